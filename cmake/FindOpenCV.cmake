@@ -1,0 +1,22 @@
+# Debian's per-module OpenCV packages ship no CMake config: this finds the modules the project
+# uses and gives them the usual imported target names (opencv_core, opencv_imgproc, ...).
+
+set(_pm_opencv_modules core imgproc imgcodecs photo calib3d video dnn features2d flann)
+find_path(OpenCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4)
+set(OpenCV_LIBS)
+foreach(_m IN LISTS _pm_opencv_modules)
+  find_library(OpenCV_${_m}_LIBRARY NAMES opencv_${_m})
+  if(OpenCV_${_m}_LIBRARY AND NOT TARGET opencv_${_m})
+    add_library(opencv_${_m} SHARED IMPORTED GLOBAL)
+    set_target_properties(opencv_${_m} PROPERTIES
+      IMPORTED_LOCATION "${OpenCV_${_m}_LIBRARY}"
+      INTERFACE_INCLUDE_DIRECTORIES "${OpenCV_INCLUDE_DIR}")
+  endif()
+  if(TARGET opencv_${_m})
+    list(APPEND OpenCV_LIBS opencv_${_m})
+  endif()
+endforeach()
+set(OpenCV_INCLUDE_DIRS "${OpenCV_INCLUDE_DIR}")
+
+include(FindPackageHandleStandardArgs)
+find_package_handle_standard_args(OpenCV REQUIRED_VARS OpenCV_INCLUDE_DIR OpenCV_core_LIBRARY)

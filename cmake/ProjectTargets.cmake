@@ -1,0 +1,42 @@
+# Short functions that make the project's targets, so each folder's CMakeLists.txt stays a few lines.
+
+# pm_add_library(NAME [FOLDER dir] [DEPS targets...] [PRIVATE_DEPS targets...])
+# One static library per subsystem, made of every source in its folder. Consumers include
+# headers relative to the repository root ("utils/BvException.h").
+function(pm_add_library name)
+  cmake_parse_arguments(A "" "FOLDER" "DEPS;PRIVATE_DEPS;SOURCES" ${ARGN})
+  if(NOT A_FOLDER)
+    set(A_FOLDER "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  if(A_SOURCES)
+    set(srcs ${A_SOURCES})
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS "${A_FOLDER}/*.cpp" "${A_FOLDER}/*.h")
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE pm_warnings ${A_PRIVATE_DEPS})
+endfunction()
+
+# pm_add_test(NAME [FOLDER dir] [SOURCES files...] [DEPS targets...] [DISPLAY])
+# One GoogleTest program per test folder, registered with CTest. DISPLAY marks tests that need
+# an X display (test.sh runs CTest under Xvfb).
+function(pm_add_test name)
+  cmake_parse_arguments(A "DISPLAY" "FOLDER" "SOURCES;DEPS" ${ARGN})
+  if(NOT A_FOLDER)
+    set(A_FOLDER "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  if(A_SOURCES)
+    set(srcs ${A_SOURCES})
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS "${A_FOLDER}/*.cpp")
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock pm_warnings)
+  target_compile_definitions(${name} PRIVATE
+    PM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    PM_TEST_BIN_DIR="${PM_BIN_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  # Discovery at test time: a test program that needs a display or GL can only list itself there.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()

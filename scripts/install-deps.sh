@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests and the application need on Debian 12.
+# Idempotent: packages already present are left alone, ONNX Runtime is fetched only when missing.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  # Qt 6
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
+  qt6-l10n-tools qt6-qpa-plugins libgl-dev libegl-dev libopengl-dev
+  # OpenCV modules
+  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-photo-dev
+  libopencv-calib3d-dev libopencv-video-dev libopencv-dnn-dev
+  # FFmpeg
+  libavformat-dev libavcodec-dev libavutil-dev libavfilter-dev libswscale-dev
+  # image formats and metadata
+  libheif-dev libde265-dev libraw-dev libexiv2-dev libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev
+  libwebp-dev libopenjp2-7-dev libtiff-dev zlib1g-dev
+  # packages, crypto, json, maths
+  libcrypto++-dev liblzma-dev rapidjson-dev libeigen3-dev libtbb-dev uuid-dev
+  # text and colour
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev libuchardet-dev libopencolorio-dev librlottie-dev
+  fonts-dejavu-core fonts-noto-cjk
+  # Vulkan
+  libvulkan-dev
+  # tests: GoogleTest, software OpenGL/EGL, a virtual display
+  libgtest-dev libgmock-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev xvfb xauth
+  # model tooling (system interpreter)
+  python3-onnx python3-numpy
+  # ONNX Runtime comes from npm
+  nodejs npm
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+# nodejs/npm may come from outside Debian's packages; a working npm is enough.
+if command -v npm >/dev/null 2>&1; then
+  filtered=()
+  for p in "${missing[@]}"; do [[ "$p" == nodejs || "$p" == npm ]] || filtered+=("$p"); done
+  missing=("${filtered[@]}")
+fi
+
+if ((${#missing[@]})); then
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "install-deps: missing packages (run as root to install): ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "install-deps: installing ${#missing[@]} packages"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+"$here/scripts/fetch-onnxruntime.sh"

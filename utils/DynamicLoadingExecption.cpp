@@ -1,0 +1,3 @@
+#include "utils/DynamicLoadingExecption.h"
+
+DynamicLoadingExecption::~DynamicLoadingExecption() = default;

@@ -1,0 +1,3 @@
+#include "utils/SerializationException.h"
+
+SerializationException::~SerializationException() = default;

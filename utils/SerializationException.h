@@ -1,0 +1,10 @@
+#pragma once
+// Thrown when reading or writing a persistent object's JSON form failed.
+
+#include "utils/BvException.h"
+
+class SerializationException : public BvException {
+public:
+    using BvException::BvException;
+    ~SerializationException() override;
+};

@@ -1,0 +1,3 @@
+#include "utils/VersionException.h"
+
+VersionException::~VersionException() = default;
