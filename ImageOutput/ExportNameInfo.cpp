@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "utils/Logging.h"
+#include "utils/StringHelper.h"
 
 namespace {
 
@@ -56,9 +57,7 @@ void ExportNameInfo::setNameScaleParts(bool hasCustomSize, bool usesResolution, 
             return;
         }
     }
-    // Appended, not concatenated: g++ 12 warns falsely (-Wrestrict) on "x" + std::string.
-    mScale = "x";
-    mScale += std::to_string(ratio);
+    mScale = FormatString("x%d", ratio);
 }
 
 void ExportNameInfo::setNameResolutionValues(double width, double height) {
