@@ -96,16 +96,10 @@ ExifMetaData::ExifMetaData() : mBlock(std::make_unique<Block>()) {}
 ExifMetaData::ExifMetaData(const std::string& path) : mBlock(std::make_unique<Block>()) { readExifMetaData(path); }
 
 ExifMetaData::ExifMetaData(const ExifMetaData& other)
-    : mBlock(std::make_unique<Block>(*other.mBlock)),
-      mUnicodeHeader(other.mUnicodeHeader),
-      mAsciiHeader(other.mAsciiHeader) {}
+    : mBlock(std::make_unique<Block>(*other.mBlock)) {}
 
 ExifMetaData& ExifMetaData::operator=(const ExifMetaData& other) {
-    if (this != &other) {
-        mBlock = std::make_unique<Block>(*other.mBlock);
-        mUnicodeHeader = other.mUnicodeHeader;
-        mAsciiHeader = other.mAsciiHeader;
-    }
+    if (this != &other) mBlock = std::make_unique<Block>(*other.mBlock);
     return *this;
 }
 
@@ -152,7 +146,8 @@ bool ExifMetaData::writeExifMetaData(const std::string& path, const ExifMetaData
         image->setExifData(exif.mBlock->data);
         // Keep the source block's byte order, so its values (a Unicode comment among them) are
         // stored as they came.
-        if (exif.mBlock->byteOrder != Exiv2::invalidByteOrder) image->setByteOrder(exif.mBlock->byteOrder);
+        image->setByteOrder(exif.mBlock->byteOrder != Exiv2::invalidByteOrder ? exif.mBlock->byteOrder
+                                                                               : Exiv2::littleEndian);
         image->writeMetadata();
     } catch (const std::exception& e) {
         LOG_WARN("ExifMetaData::writeExifMetaData writeMetadata error:%s,file:%s", e.what(), path.c_str());
@@ -296,7 +291,27 @@ void ExifMetaData::setResolution(const int& value, const int& unit) {
 }
 
 void ExifMetaData::setUserComment(const std::string& text) {
-    mBlock->data[kUserComment] = text.empty() ? std::string() : mUnicodeHeader + text;
+    if (text.empty()) {
+        mBlock->data[kUserComment] = std::string();
+        return;
+    }
+    // Encoded here as UTF-16 in the block's byte order rather than from the text form
+    // "charset=Unicode " + text:
+    // Exiv2 0.27 converts through UCS-2 and would keep the UTF-8 bytes of any text outside the
+    // basic plane (an emoji in a prompt) under the Unicode code, which no reader decodes.
+    const Exiv2::ByteOrder order =
+        mBlock->byteOrder != Exiv2::invalidByteOrder ? mBlock->byteOrder : Exiv2::littleEndian;
+    const std::u16string units = Utf8ToWide(text);
+    std::string raw("UNICODE\0", 8);
+    for (const char16_t unit : units) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        raw.push_back(order == Exiv2::bigEndian ? high : low);
+        raw.push_back(order == Exiv2::bigEndian ? low : high);
+    }
+    Exiv2::CommentValue value;
+    value.read(reinterpret_cast<const Exiv2::byte*>(raw.data()), static_cast<long>(raw.size()), order);
+    mBlock->data[kUserComment] = value;
 }
 
 void ExifMetaData::setPixelDimensions(int width, int height) {

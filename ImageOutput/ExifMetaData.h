@@ -59,6 +59,4 @@ private:
 
     struct Block;  // Exiv2's entry list and the byte order of the source's block
     std::unique_ptr<Block> mBlock;
-    std::string mUnicodeHeader = "charset=Unicode ";
-    std::string mAsciiHeader = "charset=Ascii ";
 };
