@@ -93,10 +93,11 @@ bool Utf16ToUtf8(const std::u16string& units, std::string& out) {
 
 ExifMetaData::ExifMetaData() : mBlock(std::make_unique<Block>()) {}
 
-ExifMetaData::ExifMetaData(const std::string& path) : mBlock(std::make_unique<Block>()) { readExifMetaData(path); }
+ExifMetaData::ExifMetaData(const std::string& path) : mBlock(std::make_unique<Block>()) {
+    readExifMetaData(path);
+}
 
-ExifMetaData::ExifMetaData(const ExifMetaData& other)
-    : mBlock(std::make_unique<Block>(*other.mBlock)) {}
+ExifMetaData::ExifMetaData(const ExifMetaData& other) : mBlock(std::make_unique<Block>(*other.mBlock)) {}
 
 ExifMetaData& ExifMetaData::operator=(const ExifMetaData& other) {
     if (this != &other) mBlock = std::make_unique<Block>(*other.mBlock);
@@ -147,7 +148,7 @@ bool ExifMetaData::writeExifMetaData(const std::string& path, const ExifMetaData
         // Keep the source block's byte order, so its values (a Unicode comment among them) are
         // stored as they came.
         image->setByteOrder(exif.mBlock->byteOrder != Exiv2::invalidByteOrder ? exif.mBlock->byteOrder
-                                                                               : Exiv2::littleEndian);
+                                                                              : Exiv2::littleEndian);
         image->writeMetadata();
     } catch (const std::exception& e) {
         LOG_WARN("ExifMetaData::writeExifMetaData writeMetadata error:%s,file:%s", e.what(), path.c_str());
@@ -180,8 +181,8 @@ std::string ExifMetaData::getExifUserCommentString() const {
             for (size_t i = 0; i + 1 < body.size(); i += 2) {
                 const auto b0 = static_cast<unsigned char>(body[i]);
                 const auto b1 = static_cast<unsigned char>(body[i + 1]);
-                const char16_t unit = bigEndian ? static_cast<char16_t>((b0 << 8) | b1)
-                                                : static_cast<char16_t>((b1 << 8) | b0);
+                const char16_t unit =
+                    bigEndian ? static_cast<char16_t>((b0 << 8) | b1) : static_cast<char16_t>((b1 << 8) | b0);
                 if (unit == 0) break;
                 units.push_back(unit);
             }
@@ -232,9 +233,13 @@ std::vector<ExifEntry> ExifMetaData::getExifData() const {
     return entries;
 }
 
-bool ExifMetaData::empty() const { return mBlock->data.empty(); }
+bool ExifMetaData::empty() const {
+    return mBlock->data.empty();
+}
 
-void ExifMetaData::resetOrientation() { mBlock->data[kOrientation] = static_cast<uint16_t>(1); }
+void ExifMetaData::resetOrientation() {
+    mBlock->data[kOrientation] = static_cast<uint16_t>(1);
+}
 
 void ExifMetaData::eraseThumbnail() {
     // Every entry of IFD1 (Exiv2's "Thumbnail" group), which takes the embedded image with it.

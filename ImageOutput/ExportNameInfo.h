@@ -31,7 +31,8 @@ public:
     // Any scale record with HasCustomSize(), UsesResolution(), GetResolution() and GetRatio().
     template <class Scale>
     void setNameScale(const Scale& scale) {
-        setNameScaleParts(scale.HasCustomSize(), scale.UsesResolution(), scale.GetResolution(), scale.GetRatio());
+        setNameScaleParts(scale.HasCustomSize(), scale.UsesResolution(), scale.GetResolution(),
+                          scale.GetRatio());
     }
     // Any size record with x (width) and y (height) convertible to double.
     template <class Size>

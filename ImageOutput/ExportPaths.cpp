@@ -14,7 +14,9 @@ namespace {
 constexpr size_t kMaxNameBytes = 255;
 constexpr int kMaxNumbered = 100000;
 
-bool IsWritableFolder(const std::string& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
+bool IsWritableFolder(const std::string& folder) {
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
 
 bool IsFolder(const std::string& path) {
     std::error_code ec;
@@ -38,10 +40,9 @@ bool ExportPaths::SanitizeFileName(std::string& name) {
     }
     while (!cleaned.empty() && cleaned.front() == ' ') cleaned.erase(0, 1);
     while (!cleaned.empty() && (cleaned.back() == ' ' || cleaned.back() == '.')) cleaned.pop_back();
-    static const std::array<const char*, 22> kReserved = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
-                                                          "COM3", "COM4", "COM5", "COM6", "COM7", "COM8",
-                                                          "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5",
-                                                          "LPT6", "LPT7", "LPT8", "LPT9"};
+    static const std::array<const char*, 22> kReserved = {
+        "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+        "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
     for (const char* reserved : kReserved) {
         if (cleaned == reserved) {
             cleaned.resize(1);

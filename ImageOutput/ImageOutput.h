@@ -12,7 +12,8 @@ public:
     virtual bool open(const std::string& path) = 0;
     // Converts the pixels to the file's layout if needed and encodes the whole picture. Rows are
     // packed (channels x width bytes), top row first; hasAlpha selects RGBA over RGB.
-    virtual bool cvColorCon(const uint8_t* pixels, const int& width, const int& height, const bool& hasAlpha) = 0;
+    virtual bool cvColorCon(const uint8_t* pixels, const int& width, const int& height,
+                            const bool& hasAlpha) = 0;
     // Closes the file; false when none was open or closing failed.
     virtual bool close() = 0;
 };

@@ -14,8 +14,8 @@ struct JpegErrorManager {
 
 // Runs the whole libjpeg compression in a frame without C++ objects, so that the error exit's
 // longjmp skips no destructor.
-bool Compress(FILE* file, const uint8_t* pixels, int width, int height, bool hasAlpha, J_COLOR_SPACE colorSpace,
-              int quality) {
+bool Compress(FILE* file, const uint8_t* pixels, int width, int height, bool hasAlpha,
+              J_COLOR_SPACE colorSpace, int quality) {
     jpeg_compress_struct cinfo;
     JpegErrorManager error;
     cinfo.err = jpeg_std_error(&error.pub);
@@ -46,7 +46,9 @@ bool Compress(FILE* file, const uint8_t* pixels, int width, int height, bool has
 
 }  // namespace
 
-JpegOutput::~JpegOutput() { close(); }
+JpegOutput::~JpegOutput() {
+    close();
+}
 
 bool JpegOutput::open(const std::string& path) {
     close();
@@ -85,7 +87,8 @@ void JpegOutput::AVPixelFormatToJpegPixelFormat(const int& avPixelFormat) {
     }
 }
 
-bool JpegOutput::cvColorCon(const uint8_t* pixels, const int& width, const int& height, const bool& hasAlpha) {
+bool JpegOutput::cvColorCon(const uint8_t* pixels, const int& width, const int& height,
+                            const bool& hasAlpha) {
     if (!mFile || !pixels || width <= 0 || height <= 0) {
         LOG_WARN("JpegOutput::cvColorCon invalid picture %dx%d or no open file", width, height);
         return false;

@@ -17,7 +17,8 @@ public:
     JpegOutput& operator=(const JpegOutput&) = delete;
 
     bool open(const std::string& path) override;
-    bool cvColorCon(const uint8_t* pixels, const int& width, const int& height, const bool& hasAlpha) override;
+    bool cvColorCon(const uint8_t* pixels, const int& width, const int& height,
+                    const bool& hasAlpha) override;
     bool close() override;
 
     // Quality 1..100.

@@ -18,7 +18,9 @@ constexpr int kGoOn = -1;
 
 PictureOutputThread::PictureOutputThread() : mProcessCallback([](const double&) {}) {}
 
-PictureOutputThread::~PictureOutputThread() { stop(); }
+PictureOutputThread::~PictureOutputThread() {
+    stop();
+}
 
 void PictureOutputThread::setProcessCallback(ProcessCallback callback) {
     mProcessCallback = callback ? std::move(callback) : ProcessCallback([](const double&) {});
@@ -44,8 +46,9 @@ bool PictureOutputThread::start() {
 void PictureOutputThread::stop() {
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        mStop = true;
+        // The PNG writer's stop flag first: whoever sees mStop also sees it.
         mStopRequested = true;
+        mStop = true;
         mNotEmpty.notify_all();
         mNotFull.notify_all();
     }
@@ -77,7 +80,9 @@ void PictureOutputThread::getProgress(int64_t& done, int64_t& total) {
     total = mTotal;
 }
 
-void PictureOutputThread::report(double progress) { mProcessCallback(progress); }
+void PictureOutputThread::report(double progress) {
+    mProcessCallback(progress);
+}
 
 void PictureOutputThread::finish(int code) {
     if (mFinishCallback) mFinishCallback(static_cast<PictureOutputError>(code));
@@ -140,7 +145,8 @@ int PictureOutputThread::process(Data& data) {
             const std::string dir = JoinPath(mOutputPath, name, "/");
             std::string error;
             if (!ExportPaths::CreateDirectories(dir, error)) {
-                LOG_WARN("ExportPictures::run3() LocalResourceFolderPtr CreateDirectories fail:%s", dir.c_str());
+                LOG_WARN("ExportPictures::run3() LocalResourceFolderPtr CreateDirectories fail:%s",
+                         dir.c_str());
                 if (!error.empty()) LOG_WARN("CreateDirectories: %s", error.c_str());
                 return SourceNotFound;
             }
@@ -165,7 +171,8 @@ int PictureOutputThread::process(Data& data) {
         return PathNotCreatable;
     }
 
-    if (mExportInfoCallback) mExportInfoCallback(data.cell, path, OutputSize{double(data.width), double(data.height)});
+    if (mExportInfoCallback)
+        mExportInfoCallback(data.cell, path, OutputSize{double(data.width), double(data.height)});
     if (data.announceOnly) return kGoOn;
 
     const double total = mTotal > 0 ? static_cast<double>(mTotal) : 1.0;
@@ -175,7 +182,8 @@ int PictureOutputThread::process(Data& data) {
     if (mFormat == 0) {
         JpegOutput writer;
         if (!writer.open(path)) {
-            LOG_WARN("PictureOutputThread::run() JpegOutput open fail. dst=%s,src=%s", path.c_str(), source.c_str());
+            LOG_WARN("PictureOutputThread::run() JpegOutput open fail. dst=%s,src=%s", path.c_str(),
+                     source.c_str());
             error = SaveFailed;
         } else {
             writer.setQuality(mQuality);
@@ -196,11 +204,13 @@ int PictureOutputThread::process(Data& data) {
     } else {
         PngOutput writer;
         if (!writer.open(path)) {
-            LOG_WARN("PictureOutputThread::run() PngOutput open fail. dst=%s,src=%s", path.c_str(), source.c_str());
+            LOG_WARN("PictureOutputThread::run() PngOutput open fail. dst=%s,src=%s", path.c_str(),
+                     source.c_str());
             error = SaveFailed;
         } else {
             const double done = static_cast<double>(mDone);
-            writer.setProcessCallback([this, done, total](double p) { report((done + 0.5 + 0.5 * p) / total); });
+            writer.setProcessCallback(
+                [this, done, total](double p) { report((done + 0.5 + 0.5 * p) / total); });
             writer.setIsStopCallback([this] { return mStopRequested.load(); });
             ExifMetaData exif(source);
             exif.prepareForExport(mKeepPrompt, data.width, data.height);

@@ -43,7 +43,7 @@ public:
 
     // One queued picture, a picture announcement or a failure.
     struct Data {
-        bool hasAlpha = true;  // RGBA pixels, else RGB
+        bool hasAlpha = true;        // RGBA pixels, else RGB
         std::shared_ptr<Cell> cell;  // the picture's entry in the image list, handed back to the exporter
         std::string sourcePath;      // full path of the picture's source file
         std::string folderName;      // sub-folder of the picture's group; empty: the output folder
@@ -57,8 +57,8 @@ public:
         ExportNameInfo nameInfo;
     };
 
-    using ExportInfoCallback =
-        std::function<void(const std::shared_ptr<Cell>& cell, const std::string& path, const OutputSize& size)>;
+    using ExportInfoCallback = std::function<void(const std::shared_ptr<Cell>& cell, const std::string& path,
+                                                  const OutputSize& size)>;
     using FinishCallback = std::function<void(const PictureOutputError&)>;
     using ProcessCallback = std::function<void(const double& progress)>;
 
@@ -95,6 +95,8 @@ public:
     // The worker waits for a record.
     bool isIdle();
     void getProgress(int64_t& done, int64_t& total);
+    // A stop was requested (the writer abandons its current picture).
+    bool isStopping() const { return mStop; }
 
 private:
     void run();

@@ -14,7 +14,9 @@ void ReaderError(png_structp png, png_const_charp message) {
     png_longjmp(png, 1);
 }
 
-void ReaderWarning(png_structp, png_const_charp message) { LOG_DEBUG("PngDpiInfo libpng: %s", message ? message : ""); }
+void ReaderWarning(png_structp, png_const_charp message) {
+    LOG_DEBUG("PngDpiInfo libpng: %s", message ? message : "");
+}
 
 // 1: read (pHYs per metre in x, y), 0: read without usable pHYs, 2: other unit, -1: libpng error.
 int ReadPhys(png_structp png, png_infop info, FILE* file, png_uint_32& x, png_uint_32& y) {

@@ -50,8 +50,9 @@ PngWriteResult WriteRows(png_structp png, png_infop info, const PngWriteJob& job
         png_set_pHYs(png, info, static_cast<png_uint_32>(job.pixelsPerMeter),
                      static_cast<png_uint_32>(job.pixelsPerMeter), PNG_RESOLUTION_METER);
     }
-    png_set_IHDR(png, info, static_cast<png_uint_32>(job.width), static_cast<png_uint_32>(job.height), job.bitDepth,
-                 job.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(job.width), static_cast<png_uint_32>(job.height),
+                 job.bitDepth, job.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     const size_t samples = static_cast<size_t>(job.channels) * static_cast<size_t>(job.width);
     for (int i = 0; i < job.height; ++i) {
@@ -77,7 +78,9 @@ PngWriteResult WriteRows(png_structp png, png_infop info, const PngWriteJob& job
 
 PngOutput::PngOutput() : mProcessCallback([](double) {}), mIsStopCallback([] { return false; }) {}
 
-PngOutput::~PngOutput() { close(); }
+PngOutput::~PngOutput() {
+    close();
+}
 
 bool PngOutput::open(const std::string& path) {
     close();
@@ -154,7 +157,8 @@ void PngOutput::AVPixelFormatToPngPixelFormat(const int& avPixelFormat) {
             mChannels = 2;
             break;
         default:
-            LOG_WARN("PngOutput::AVPixelFormatToPngPixelFormat %d not support,use PNG_COLOR_TYPE_RGB", avPixelFormat);
+            LOG_WARN("PngOutput::AVPixelFormatToPngPixelFormat %d not support,use PNG_COLOR_TYPE_RGB",
+                     avPixelFormat);
             mColorType = PNG_COLOR_TYPE_RGB_ALPHA;
             mChannels = 4;
             break;
@@ -166,7 +170,8 @@ bool PngOutput::cvColorCon(const uint8_t* pixels, const int& width, const int& h
         LOG_WARN("PngOutput::cvColorCon invalid picture %dx%d", width, height);
         return false;
     }
-    if ((hasAlpha && mColorType == PNG_COLOR_TYPE_RGB_ALPHA) || (!hasAlpha && mColorType == PNG_COLOR_TYPE_RGB)) {
+    if ((hasAlpha && mColorType == PNG_COLOR_TYPE_RGB_ALPHA) ||
+        (!hasAlpha && mColorType == PNG_COLOR_TYPE_RGB)) {
         return write(pixels, width, height);
     }
     const cv::Mat input(height, width, hasAlpha ? CV_8UC4 : CV_8UC3, const_cast<uint8_t*>(pixels));
@@ -232,9 +237,18 @@ bool PngOutput::write(const uint8_t* rows, const int& width, const int& height) 
 
     std::vector<png_byte> wideRow;
     if (mBitDepth == 16) wideRow.resize(static_cast<size_t>(mChannels) * static_cast<size_t>(width) * 2);
-    const PngWriteJob job{mFile,         rows,          width,           height,
-                          mChannels,     mColorType,    mBitDepth,       mCompressLevel,
-                          mPixelsPerMeter, &mProcessCallback, &mIsStopCallback, wideRow.empty() ? nullptr : wideRow.data()};
+    const PngWriteJob job{mFile,
+                          rows,
+                          width,
+                          height,
+                          mChannels,
+                          mColorType,
+                          mBitDepth,
+                          mCompressLevel,
+                          mPixelsPerMeter,
+                          &mProcessCallback,
+                          &mIsStopCallback,
+                          wideRow.empty() ? nullptr : wideRow.data()};
     const PngWriteResult result = WriteRows(png, info, job);
     png_destroy_write_struct(&png, &info);
     switch (result) {

@@ -16,7 +16,8 @@ public:
     PngOutput& operator=(const PngOutput&) = delete;
 
     bool open(const std::string& path) override;
-    bool cvColorCon(const uint8_t* pixels, const int& width, const int& height, const bool& hasAlpha) override;
+    bool cvColorCon(const uint8_t* pixels, const int& width, const int& height,
+                    const bool& hasAlpha) override;
     bool close() override;
 
     // zlib level 0..9.

@@ -6,11 +6,11 @@
 
 // Unit of a density value.
 enum DpiUnit : int {
-    DpiUnitNone = 0,         // no density found
-    DpiUnitAspect = 1,       // no absolute unit: the values give the pixel aspect only (JFIF unit 0)
-    DpiUnitInch = 2,         // dots per inch (JFIF unit 1, EXIF ResolutionUnit 2, the user's setting)
-    DpiUnitCentimetre = 3,   // dots per centimetre (JFIF unit 2, EXIF ResolutionUnit 3)
-    DpiUnitMetre = 4,        // pixels per metre (PNG pHYs)
+    DpiUnitNone = 0,        // no density found
+    DpiUnitAspect = 1,      // no absolute unit: the values give the pixel aspect only (JFIF unit 0)
+    DpiUnitInch = 2,        // dots per inch (JFIF unit 1, EXIF ResolutionUnit 2, the user's setting)
+    DpiUnitCentimetre = 3,  // dots per centimetre (JFIF unit 2, EXIF ResolutionUnit 3)
+    DpiUnitMetre = 4,       // pixels per metre (PNG pHYs)
 };
 
 struct SourceDpi {

@@ -75,9 +75,10 @@ TEST(ExifMetaDataTest, FixtureReadsOrientationAndCommentAndExportEditsKeepTheRes
         const Exiv2::ExifData original = ReadExif(source);
         EXPECT_EQ(Tag(written, "Exif.Image.Orientation"), "1");
         EXPECT_FALSE(HasThumbnail(written));
-        for (const char* key : {"Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", "Exif.GPSInfo.GPSLongitude",
-                                "Exif.GPSInfo.GPSLongitudeRef", "Exif.GPSInfo.GPSVersionID", "Exif.Image.Model",
-                                "Exif.Photo.DateTimeOriginal"}) {
+        for (const char* key :
+             {"Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", "Exif.GPSInfo.GPSLongitude",
+              "Exif.GPSInfo.GPSLongitudeRef", "Exif.GPSInfo.GPSVersionID", "Exif.Image.Model",
+              "Exif.Photo.DateTimeOriginal"}) {
             EXPECT_EQ(Tag(written, key), Tag(original, key)) << key;
             EXPECT_NE(Tag(written, key), "<none>") << key;
         }
@@ -100,10 +101,8 @@ TEST(ExifMetaDataTest, UserCommentFollowsCharsetAndByteOrder) {
         const char* expected;
     };
     const Case cases[] = {
-        {"charset=Ascii Hello", false, "Hello"},
-        {"charset=Unicode A cat", true, "A cat"},
-        {"charset=Unicode A cat", false, "A cat"},
-        {"charset=Unicode Grüße 猫", true, "Grüße 猫"},
+        {"charset=Ascii Hello", false, "Hello"},         {"charset=Unicode A cat", true, "A cat"},
+        {"charset=Unicode A cat", false, "A cat"},       {"charset=Unicode Grüße 猫", true, "Grüße 猫"},
         {"charset=Unicode Grüße 猫", false, "Grüße 猫"},
     };
     for (const Case& c : cases) {
@@ -112,8 +111,10 @@ TEST(ExifMetaDataTest, UserCommentFollowsCharsetAndByteOrder) {
         AddFixtureExif(path, 1, c.stored, c.bigEndian, false);
         const auto bytes = ReadFile(path);
         const std::string text(bytes.begin(), bytes.end());
-        ASSERT_NE(text.find(c.bigEndian ? std::string("MM\0*", 4) : std::string("II*\0", 4)), std::string::npos);
-        EXPECT_EQ(ExifMetaData(path).getExifUserCommentString(), c.expected) << c.stored << " " << c.bigEndian;
+        ASSERT_NE(text.find(c.bigEndian ? std::string("MM\0*", 4) : std::string("II*\0", 4)),
+                  std::string::npos);
+        EXPECT_EQ(ExifMetaData(path).getExifUserCommentString(), c.expected)
+            << c.stored << " " << c.bigEndian;
     }
 
     LogCapture log;
@@ -143,7 +144,8 @@ TEST(ExifMetaDataTest, SetUserCommentRoundTripsThroughABigEndianBlock) {
 
 TEST(ExifMetaDataTest, OrientationTable) {
     TempDir dir("orient");
-    for (const auto& [tag, degrees] : std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {3, 180}, {6, 90}, {8, 270}, {5, 0}}) {
+    for (const auto& [tag, degrees] :
+         std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {3, 180}, {6, 90}, {8, 270}, {5, 0}}) {
         const std::string path = dir.Path("o.jpg");
         WriteJpeg(path, 8, 8);
         AddFixtureExif(path, tag, "", false, false);
@@ -254,9 +256,9 @@ TEST(SourceDpiTest, JfifThenPhysThenNothing) {
         const char* name;
         int x, y, unit;
     };
-    const Case cases[] = {{"inch.jpg", 300, 200, 2}, {"aspect.jpg", 1, 1, 1}, {"cm.jpg", 118, 118, 3},
+    const Case cases[] = {{"inch.jpg", 300, 200, 2}, {"aspect.jpg", 1, 1, 1},     {"cm.jpg", 118, 118, 3},
                           {"nojfif.jpg", 0, 0, 0},   {"phys.png", 3780, 3780, 4}, {"plain.png", 0, 0, 4},
-                          {"unknown.png", 0, 0, 4},  {"text.heic", 0, 0, 0},  {"missing.jpg", 0, 0, 0}};
+                          {"unknown.png", 0, 0, 4},  {"text.heic", 0, 0, 0},      {"missing.jpg", 0, 0, 0}};
     for (const Case& c : cases) {
         const SourceDpi dpi = ReadSourceDpi(dir.Path(c.name));
         EXPECT_EQ(dpi.x, c.x) << c.name;
@@ -288,9 +290,9 @@ TEST(OutputDpiTest, RulesForJpegAndPngOutput) {
         int ppm;  // expected PNG pHYs, 0 for none
     };
     const Case cases[] = {
-        {"jfif300.jpg", 0, "300/1", "2", 11811}, {"aspect.jpg", 0, "<none>", "<none>", 0},
-        {"exif72.jpg", 0, "72/1", "2", 2834},    {"phys.png", 0, "37/1", "3", 3780},
-        {"plain.png", 0, "<none>", "<none>", 0}, {"plain.png", 300, "300/1", "2", 11811},
+        {"jfif300.jpg", 0, "300/1", "2", 11811},  {"aspect.jpg", 0, "<none>", "<none>", 0},
+        {"exif72.jpg", 0, "72/1", "2", 2834},     {"phys.png", 0, "37/1", "3", 3780},
+        {"plain.png", 0, "<none>", "<none>", 0},  {"plain.png", 300, "300/1", "2", 11811},
         {"exif72.jpg", 300, "300/1", "2", 11811},
     };
     for (const Case& c : cases) {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "ImageOutput/JpegOutput.h"
 #include <png.h>
+#include "ImageOutput/JpegOutput.h"
 
 #include "ImageOutput/PngOutput.h"
 #include "TestImages.h"
@@ -76,7 +76,8 @@ TEST(JpegOutputTest, UnknownPixelFormatWarnsAndUsesYCbCr) {
     JpegOutput writer;
     writer.AVPixelFormatToJpegPixelFormat(99);
     EXPECT_EQ(writer.colorSpace(), JCS_YCbCr);
-    EXPECT_TRUE(log.Contains("JpegOutput::AVPixelFormatToJpegPixelFormat avpixelFormat99 not support,use JCS_YCbCr"));
+    EXPECT_TRUE(
+        log.Contains("JpegOutput::AVPixelFormatToJpegPixelFormat avpixelFormat99 not support,use JCS_YCbCr"));
     writer.AVPixelFormatToJpegPixelFormat(8);
     EXPECT_EQ(writer.colorSpace(), JCS_GRAYSCALE);
 }

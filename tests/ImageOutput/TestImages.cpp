@@ -7,9 +7,9 @@
 #include <fstream>
 #include <stdexcept>
 
-#include <exiv2/exiv2.hpp>
 #include <jpeglib.h>
 #include <png.h>
+#include <exiv2/exiv2.hpp>
 
 #include "ImageOutput/JpegOutput.h"
 #include "platform/log/CLog.h"
@@ -71,8 +71,8 @@ void WritePng(const std::string& path, int width, int height, int ppm, bool perM
         throw std::runtime_error("libpng failed on " + path);
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (ppm > 0) png_set_pHYs(png, info, ppm, ppm, perMetre ? PNG_RESOLUTION_METER : PNG_RESOLUTION_UNKNOWN);
     png_write_info(png, info);
     const auto pixels = MakePixels(width, height, 3);
@@ -87,7 +87,9 @@ struct ReadError {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
 };
-void ReadErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ReadError*>(cinfo->err)->jump, 1); }
+void ReadErrorExit(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<ReadError*>(cinfo->err)->jump, 1);
+}
 }  // namespace
 
 JpegInfo ReadJpeg(const std::string& path) {
@@ -116,7 +118,8 @@ JpegInfo ReadJpeg(const std::string& path) {
     info.yDensity = cinfo.Y_density;
     for (int t = 0; t < NUM_QUANT_TBLS; ++t) {
         if (!cinfo.quant_tbl_ptrs[t]) continue;
-        info.quantTables.emplace_back(cinfo.quant_tbl_ptrs[t]->quantval, cinfo.quant_tbl_ptrs[t]->quantval + DCTSIZE2);
+        info.quantTables.emplace_back(cinfo.quant_tbl_ptrs[t]->quantval,
+                                      cinfo.quant_tbl_ptrs[t]->quantval + DCTSIZE2);
     }
     jpeg_start_decompress(&cinfo);
     info.firstRow.resize(static_cast<size_t>(cinfo.output_width) * cinfo.output_components);
@@ -217,7 +220,9 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { CLogSetLogFunc(nullptr); }
+LogCapture::~LogCapture() {
+    CLogSetLogFunc(nullptr);
+}
 
 bool LogCapture::Contains(const std::string& text) const {
     std::lock_guard<std::mutex> lock(mMutex);

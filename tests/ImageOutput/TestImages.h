@@ -43,8 +43,8 @@ std::vector<uint8_t> ReadFile(const std::string& path);
 
 // Adds a fixture EXIF block to an existing image: orientation, a thumbnail, GPS position, a
 // camera model and a user comment given in Exiv2's "charset=..." text form (empty: none).
-void AddFixtureExif(const std::string& path, int orientation, const std::string& comment, bool bigEndian = false,
-                    bool thumbnail = true);
+void AddFixtureExif(const std::string& path, int orientation, const std::string& comment,
+                    bool bigEndian = false, bool thumbnail = true);
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempDir {
