@@ -85,12 +85,16 @@ void PictureOutputThread::report(double progress) {
 }
 
 void PictureOutputThread::finish(int code) {
+    // Refuse further records before announcing the end, so an exporter that reacts to the
+    // callback can never have a record accepted that nobody will write.
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mFinished = true;
+        mIdle = true;
+        // An exporter waiting in pushData must learn that nobody takes its record.
+        mNotFull.notify_all();
+    }
     if (mFinishCallback) mFinishCallback(static_cast<PictureOutputError>(code));
-    std::lock_guard<std::mutex> lock(mMutex);
-    mFinished = true;
-    mIdle = true;
-    // An exporter waiting in pushData must learn that nobody takes its record.
-    mNotFull.notify_all();
 }
 
 void PictureOutputThread::run() {
