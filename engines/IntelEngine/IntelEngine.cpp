@@ -42,13 +42,18 @@ bool IntelEngine::innerLoadModel(const void* data, uint64_t size, int32_t device
         // Same address, size and device normally means the same model; bytes that changed in place
         // are a new model all the same, and reading the stale copy would run the old one.
         const bool sameModel = data == m_modelData && size == m_modelSize && device == m_device &&
-                               (m_modelBytes.empty() || std::memcmp(m_modelBytes.data(), data, size) == 0);
+                               (m_modelBytes.empty() || size == 0 || data == nullptr ||
+                                std::memcmp(m_modelBytes.data(), data, static_cast<size_t>(size)) == 0);
         if (!sameModel || reshape) {
             ReleaseModel();
             m_modelData = data;
             m_modelSize = size;
             m_device = device;
         }
+        // From here a failure leaves no request: runs must not use the model this load replaces.
+        m_detectorOutput = ov::Tensor();
+        m_request.reset();
+        m_outputBoundToCaller = false;
         const std::string deviceName = DeviceName(device);
         if (!m_core) m_core = std::make_shared<ov::Core>("");
         if (m_modelBytes.empty()) {
@@ -92,9 +97,6 @@ bool IntelEngine::innerLoadModel(const void* data, uint64_t size, int32_t device
             Console("[OpenVINOInstance]Failed to compile model, core->compile_model");
             return false;
         }
-        m_request.reset();
-        m_detectorOutput = ov::Tensor();
-        m_outputBoundToCaller = false;
         m_request = std::make_shared<ov::InferRequest>(m_compiledModel->create_infer_request());
         if (!m_request || !*m_request) {
             m_request.reset();
@@ -110,7 +112,6 @@ bool IntelEngine::innerLoadModel(const void* data, uint64_t size, int32_t device
         m_lastMessage = error.what();
         Console("[OpenVINOInstance]Load model std::exception error: %s", error.what());
     }
-    // A load that failed part-way must not leave the previous model's request runnable.
     m_request.reset();
     return false;
 }

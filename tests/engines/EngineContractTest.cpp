@@ -56,6 +56,8 @@ TEST_P(EngineContractTest, EmptyEngineIsHarmless) {
 }
 
 TEST_P(EngineContractTest, NotAModelFailsAndRunsStayRefused) {
+    // The failed load replaces a working model: nothing is left to run.
+    ASSERT_TRUE(Load("upscale2x.onnx"));
     testing::internal::CaptureStdout();
     EXPECT_FALSE(Load("not_a_model.onnx"));
     const std::string console = testing::internal::GetCapturedStdout();
