@@ -53,6 +53,12 @@ public:
     void Add(uint64_t task, int value) {
         std::lock_guard<std::mutex> lock(mutex);
         entries.emplace_back(task, value);
+        added.notify_all();
+    }
+    // Bounded, so a lost wake-up fails the test instead of hanging it.
+    bool WaitForCount(size_t count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return added.wait_for(lock, std::chrono::seconds(20), [&] { return entries.size() >= count; });
     }
     std::vector<std::pair<uint64_t, int>> Entries() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -62,6 +68,7 @@ public:
 
 private:
     std::mutex mutex;
+    std::condition_variable added;
     std::vector<std::pair<uint64_t, int>> entries;
 };
 
@@ -330,6 +337,20 @@ TEST(PipelineProcessor, AddTaskAfterShutdownDoesNotStartTheStage) {
     EXPECT_TRUE(stage->IsFinished());
     EXPECT_EQ(stage->GetTaskQueue()->Size(), 1u);
     EXPECT_FALSE(stage->Start("closed"));
+}
+
+// A task queued just as the idle stage tests for work must still wake it: each task here is only
+// added once the stage is back waiting, many times over.
+TEST(PipelineProcessor, EveryTaskAddedToAnIdleStageIsPickedUp) {
+    Recorder recorder;
+    auto sink = std::make_shared<TestStage>("sink", 2);
+    sink->recorder = &recorder;
+    for (uint64_t index = 0; index < 500; ++index) {
+        ASSERT_TRUE(sink->PushFrame(index, nullptr));
+        sink->AddTask(std::make_shared<Task>(index));
+        ASSERT_TRUE(recorder.WaitForCount(index + 1)) << index;
+        sink->WaitUntilIdle();
+    }
 }
 
 // Starts and stops a two-stage pipeline mid-job many times; run under ThreadSanitizer.
