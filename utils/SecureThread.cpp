@@ -163,7 +163,7 @@ void SecureThread::SecureThreadProc(SecureThread* self) {
     try {
         self->Run();
     } catch (const std::exception& e) {
-        // Run loops catch at the edge of each piece of work; this only keeps a missed exception
+        // Run loops catch at the edge of each unit of work; this only keeps a missed exception
         // from terminating the process.
         LOG_ERROR("Thread \"%s\" ended by an exception: %s", threadName.c_str(), e.what());
     } catch (...) {
