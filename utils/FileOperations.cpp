@@ -191,6 +191,12 @@ void File::Close() {
     }
 }
 
+void File::Reset(std::string newPath, std::string newMode) {
+    Close();
+    path = std::move(newPath);
+    mode = std::move(newMode);
+}
+
 std::unique_ptr<char[]> File::Read(size_t itemSize, size_t& itemCount) {
     if (itemSize == 0 || itemCount == 0) return nullptr;
     if (itemCount > (SIZE_MAX - 1) / itemSize) {

@@ -28,6 +28,8 @@ public:
     void Open(const std::string& path, const std::string& mode);
     void OpenStored();
     void Close();
+    // Closes any open stream and stores a new path and mode without opening.
+    void Reset(std::string newPath, std::string newMode);
     bool IsOpen() const { return stream != nullptr; }
 
     // Up to `itemCount` items into a new array of itemSize * itemCount + 1 bytes, zero-terminated
