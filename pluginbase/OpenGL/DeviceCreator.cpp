@@ -1,5 +1,7 @@
 #include "pluginbase/OpenGL/DeviceCreator.h"
 
+#include <algorithm>
+
 #include "pluginbase/OpenGL/EglGLDevice.h"
 #include "pluginbase/OpenGL/EglWidgetDevice.h"
 #include "utils/Logging.h"
@@ -65,7 +67,7 @@ EglGLDevice* DeviceCreator::CreateDevice(GlobalOpenGL* owner, bool offscreen) {
         if (!mSpares.empty()) {
             EglGLDevice* device = mSpares.back();
             mSpares.pop_back();
-            if (static_cast<int>(mSpares.size()) < kRestockLevel && !mRestockPosted) {
+            if (static_cast<int>(mSpares.size()) < mRestockLevel && !mRestockPosted) {
                 mRestockPosted = true;
                 QMetaObject::invokeMethod(this, "restock", Qt::QueuedConnection);
             }
@@ -97,9 +99,20 @@ EglGLDevice* DeviceCreator::CreateDevice(GlobalOpenGL* owner, bool offscreen) {
         // Spares serve workers, which may only have hidden devices, so they are hidden whatever the
         // GUI thread asked for now.
         mSpareOwner = owner;
-        for (int i = 0; i < kSpareCount; ++i) mSpares.push_back(NewDevice(owner, true));
+        for (int i = 0; i < mSpareCount; ++i) mSpares.push_back(NewDevice(owner, true));
     }
     return NewDevice(owner, offscreen);
+}
+
+void DeviceCreator::SetSpareStock(int count, int restockLevel) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mSpareCount = std::max(count, 0);
+    mRestockLevel = std::clamp(restockLevel, 0, mSpareCount);
+}
+
+int DeviceCreator::SpareStock() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSpareCount;
 }
 
 void DeviceCreator::create() {
@@ -110,8 +123,8 @@ void DeviceCreator::create() {
 void DeviceCreator::restock() {
     std::lock_guard<std::mutex> lock(mMutex);
     mRestockPosted = false;
-    if (static_cast<int>(mSpares.size()) >= kRestockLevel || !mSpareOwner) return;
-    while (static_cast<int>(mSpares.size()) < kSpareCount) mSpares.push_back(NewDevice(mSpareOwner, true));
+    if (static_cast<int>(mSpares.size()) >= mRestockLevel || !mSpareOwner) return;
+    while (static_cast<int>(mSpares.size()) < mSpareCount) mSpares.push_back(NewDevice(mSpareOwner, true));
 }
 
 GLDevice* CreateGLDevice(GlobalOpenGL* owner, bool offscreen, bool swapChain) {

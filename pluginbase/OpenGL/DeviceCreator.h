@@ -24,6 +24,11 @@ public:
     // Below this many spares, a worker that takes one asks the GUI thread to restock.
     static constexpr int kRestockLevel = 10;
 
+    // Changes the stock size and restock level. Tests keep the stock small: every spare is a context,
+    // and a software renderer makes contexts slowly.
+    void SetSpareStock(int count, int restockLevel);
+    int SpareStock();
+
     // The process's creator, made on the calling thread by the first call.
     static DeviceCreator* Instance();
 
@@ -58,6 +63,8 @@ private:
     GlobalOpenGL* mSpareOwner = nullptr;
     bool mRestockPosted = false;
     std::chrono::milliseconds mTimeout{5000};
+    int mSpareCount = kSpareCount;
+    int mRestockLevel = kRestockLevel;
 };
 
 // The entry point every owner makes its devices with. A request for the Direct3D presenting device

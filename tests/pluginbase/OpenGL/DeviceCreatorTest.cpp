@@ -27,24 +27,24 @@ TEST(DeviceCreator, SparesServeWorkersAndTheGuiThreadServesTheRest) {
     DeviceCreator* creator = DeviceCreator::Instance();
     ASSERT_TRUE(creator->IsGuiThread());
 
-    // The first request with an owner on the GUI thread stocks 50 spares and makes one more.
+    // The first request with an owner on the GUI thread stocks its spares and makes one more.
     GLDevice* own = CreateGLDevice(&global, true, false);
     ASSERT_NE(own, nullptr);
     EXPECT_TRUE(own->isValid());
-    EXPECT_EQ(creator->SpareCount(), static_cast<size_t>(DeviceCreator::kSpareCount));
+    EXPECT_EQ(creator->SpareCount(), static_cast<size_t>(creator->SpareStock()));
     // While spares remain, the GUI thread builds exactly one new device.
     GLDevice* another = CreateGLDevice(&global, true, false);
-    EXPECT_EQ(creator->SpareCount(), static_cast<size_t>(DeviceCreator::kSpareCount));
+    EXPECT_EQ(creator->SpareCount(), static_cast<size_t>(creator->SpareStock()));
 
     // Workers take the spares without the GUI thread's help (its event loop does not run meanwhile).
     std::atomic<int> taken{0};
     std::thread([&] {
-        for (int i = 0; i < DeviceCreator::kSpareCount; ++i) {
+        for (int i = 0; i < creator->SpareStock(); ++i) {
             GLDevice* device = CreateGLDevice(&global, true, false);
             if (device && device->isValid()) ++taken;
         }
     }).join();
-    EXPECT_EQ(taken.load(), DeviceCreator::kSpareCount);
+    EXPECT_EQ(taken.load(), creator->SpareStock());
     EXPECT_EQ(creator->SpareCount(), 0u);
 
     // The next worker request is served by the GUI thread's event loop.
@@ -66,7 +66,7 @@ TEST(DeviceCreator, SparesServeWorkersAndTheGuiThreadServesTheRest) {
     EXPECT_FALSE(log.Contains("did not answer"));
     // The stock was refilled on the GUI thread once it ran low.
     QCoreApplication::processEvents();
-    EXPECT_EQ(creator->SpareCount(), static_cast<size_t>(DeviceCreator::kSpareCount));
+    EXPECT_EQ(creator->SpareCount(), static_cast<size_t>(creator->SpareStock()));
     delete own;
     delete another;
 }

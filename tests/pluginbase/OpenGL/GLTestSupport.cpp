@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 
+#include "pluginbase/OpenGL/DeviceCreator.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 
@@ -20,6 +21,8 @@ public:
         static char name[] = "test_opengl";
         static char* argv[] = {name, nullptr};
         mApp = new QApplication(argc, argv);
+        // A small stock keeps the tests quick on the software renderer; the tests read the size back.
+        DeviceCreator::Instance()->SetSpareStock(8, 3);
     }
     // The application object is left to process exit: GL devices of the global context live as long.
 
