@@ -75,3 +75,8 @@ bool PackageWrapKey::FromHex(const std::string& text, std::array<uint8_t, kSize>
     CryptoPP::SecureWipeBuffer(parsed.data(), parsed.size());
     return true;
 }
+
+PackageWrapKey PackageWrapKey::FromSettings(CConfigurations* store) {
+    (void)store;
+    return Default();
+}
