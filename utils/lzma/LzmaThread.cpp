@@ -103,7 +103,7 @@ LzmaThread::~LzmaThread() {
 }
 
 PackageWrapKey LzmaThread::WrapKey() const {
-    return PackageWrapKey::FromSettings(settings.get());
+    return wrapKey ? *wrapKey : PackageWrapKey::FromSettings(settings.get());
 }
 
 void LzmaThread::Run(std::shared_ptr<LzmaTask> newTask, std::atomic<uint64_t>* byteCounter,

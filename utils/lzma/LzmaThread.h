@@ -9,16 +9,17 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "utils/lzma/ByteRing.h"
+#include "utils/lzma/PackageWrapKey.h"
 
 class CConfigurations;
 class LzmaData;
 class LzmaTask;
-class PackageWrapKey;
 
 class LzmaThread {
 public:
@@ -65,6 +66,8 @@ public:
     bool IsCanceled() const { return canceled.load(); }
     uint64_t FileinfoSize() const { return fileinfoSize.load(); }
     void SetLimits(const Limits& value) { limits = value; }
+    // A wrapping pair that takes the place of the settings store's (tools and tests).
+    void SetWrapKey(const PackageWrapKey& pair) { wrapKey = pair; }
 
 private:
     enum class Sink { Folder, Memory };
@@ -118,4 +121,5 @@ private:
     std::shared_ptr<LzmaData>* holder = nullptr;
     std::string fileinfoText;  // packing: the JSON file list written at the head of the stream
     Limits limits;
+    std::optional<PackageWrapKey> wrapKey;
 };

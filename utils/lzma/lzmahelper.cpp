@@ -1,12 +1,16 @@
 #include "utils/lzma/lzmahelper.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include <lzma.h>
 
+#include "utils/StringHelper.h"
 #include "utils/lzma/LzmaException.h"
+#include "utils/lzma/StagedFile.h"
 
 namespace {
 
@@ -75,4 +79,30 @@ std::vector<uint8_t> LzmaHelper::DecompressM2M(const uint8_t* data, size_t lengt
 
 std::vector<uint8_t> LzmaHelper::DecompressM2MVector(const std::vector<uint8_t>& data) {
     return DecompressM2M(data.data(), data.size());
+}
+
+void LzmaHelper::CompressToFile(const uint8_t* data, size_t length, const std::string& path) {
+    const auto packed = CompressM2M(data, length);
+    // Written beside the target and renamed over it: the old file stays whole until the new one is.
+    StagedFile file(path);
+    file.Write(packed.data(), packed.size());
+    file.Commit();
+}
+
+std::vector<uint8_t> LzmaHelper::DecompressFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        throw BvException(FormatString("%s: %s", path.c_str(), std::strerror(errno)),
+                          BV_ORIGIN("LzmaHelper::DecompressFile"));
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[kStep];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        throw BvException(FormatString("%s: Failed to read file", path.c_str()),
+                          BV_ORIGIN("LzmaHelper::DecompressFile"));
+    return DecompressM2M(bytes.data(), bytes.size());
 }

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -87,4 +88,17 @@ TEST(LzmaHelperTest, BadStreamsFailWithTheStatusText) {
     auto trailing = packed;
     trailing.push_back(0);
     EXPECT_EQ(MessageOf(trailing), "Decompression error:  Data is corrupt");
+}
+
+TEST(LzmaHelperTest, FileFormsRoundTripAndReplaceWhole) {
+    const std::string path = ::testing::TempDir() + "/lzmahelper_file.xz";
+    const auto first = RandomBytes(30000, 12);
+    LzmaHelper::CompressToFile(first.data(), first.size(), path);
+    EXPECT_EQ(LzmaHelper::DecompressFile(path), first);
+    const std::string text = "a small version list";
+    LzmaHelper::CompressToFile(reinterpret_cast<const uint8_t*>(text.data()), text.size(), path);
+    const auto back = LzmaHelper::DecompressFile(path);
+    EXPECT_EQ(std::string(back.begin(), back.end()), text);
+    std::remove(path.c_str());
+    EXPECT_THROW(LzmaHelper::DecompressFile(path), BvException);
 }

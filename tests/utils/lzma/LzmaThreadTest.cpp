@@ -1,3 +1,4 @@
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -380,4 +381,34 @@ TEST(PackageJob, CancelEndsEveryThreadAndLeavesNothing) {
         job->Run(task, nullptr, nullptr);
         job.reset();
     }
+}
+
+// A package written under one wrapping pair does not read under another.
+TEST(PackageJob, AnotherWrappingPairCannotRead) {
+    ScratchFolder source, target, output;
+    WriteFile(source.Path() / "a.bin", RandomBytes(20000, 6));
+    std::array<uint8_t, 16> key{}, iv{};
+    key.fill(0x11);
+    iv.fill(0x22);
+    auto task = std::make_shared<LzmaTask>(source.Path().string(), target.Path().string(), 0);
+    {
+        LzmaThread job;
+        job.SetWrapKey(PackageWrapKey(key, iv));
+        job.Run(task, nullptr, nullptr);
+        job.Join();
+        ASSERT_EQ(job.Error(), "");
+    }
+    const std::string package = target / (task->packageName + ".brp");
+    const std::string error = Unpack(package, output.Path().string());
+    EXPECT_EQ(error.rfind("Decompression error: ", 0), 0u) << error;
+    EXPECT_TRUE(ListTree(output.Path()).empty());
+
+    auto unpack = std::make_shared<LzmaTask>(package, "", 1);
+    unpack->SetOutputDirectory(output.Path().string());
+    LzmaThread job;
+    job.SetWrapKey(PackageWrapKey(key, iv));
+    job.Run(unpack, nullptr, nullptr);
+    job.Join();
+    EXPECT_EQ(job.Error(), "");
+    EXPECT_EQ(ReadFile(output.Path() / "a.bin"), RandomBytes(20000, 6));
 }
