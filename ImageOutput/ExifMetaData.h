@@ -1,0 +1,62 @@
+#pragma once
+// The EXIF block of one image file: read from a source, edited for export (prompt, orientation,
+// thumbnail, resolution, pixel size) and written into a finished output file. This class is the
+// only place that talks to Exiv2; no operation throws.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// One EXIF entry as text, for logging and inspection.
+struct ExifEntry {
+    std::string key;       // "Exif.Image.Orientation"
+    std::string typeName;  // "Short"
+    std::string value;     // Exiv2's text form of the value
+};
+
+class ExifMetaData {
+public:
+    // An empty block (no entries, invalid byte order).
+    ExifMetaData();
+    // Reads the file's EXIF block; an unreadable file gives an empty block and a warning.
+    explicit ExifMetaData(const std::string& path);
+    ExifMetaData(const ExifMetaData& other);
+    ExifMetaData& operator=(const ExifMetaData& other);
+    ExifMetaData(ExifMetaData&&) noexcept;
+    ExifMetaData& operator=(ExifMetaData&&) noexcept;
+    ~ExifMetaData();
+
+    // Replaces the EXIF block of an existing image file by this one's entries.
+    static bool writeExifMetaData(const std::string& path, const ExifMetaData& exif);
+
+    // The user comment (the prompt of generated images) as UTF-8; empty when there is none or its
+    // character code is undefined.
+    std::string getExifUserCommentString() const;
+    // Rotation in degrees from the orientation tag: 6 -> 90, 3 -> 180, 8 -> 270, else 0.
+    int getOrientation() const;
+    std::vector<ExifEntry> getExifData() const;
+    bool empty() const;
+
+    void resetOrientation();
+    void eraseThumbnail();
+    // X/Y resolution and unit all present, a positive integer value and a unit of 1, 2 or 3.
+    bool hasResolution() const;
+    void getResolution(int& value, int& unit) const;
+    // Value in a DpiUnit (2 inch, 3 centimetre, 4 metre: stored per centimetre). Other units, and a
+    // value that would be stored as 0, leave the tags as they are.
+    void setResolution(const int& value, const int& unit);
+    // A non-empty text is stored as Unicode; an empty one leaves an empty comment.
+    void setUserComment(const std::string& text);
+    // The pixel-dimension tags of the Exif directory.
+    void setPixelDimensions(int width, int height);
+
+    // The edits every exported picture gets: the prompt emptied unless kept, orientation reset
+    // (the pixels are already upright), no thumbnail (it shows the source), the output's size.
+    void prepareForExport(bool keepPrompt, int width, int height);
+
+private:
+    void readExifMetaData(const std::string& path);
+
+    struct Block;  // Exiv2's entry list and the byte order of the source's block
+    std::unique_ptr<Block> mBlock;
+};

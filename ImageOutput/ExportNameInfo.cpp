@@ -1,0 +1,140 @@
+#include "ImageOutput/ExportNameInfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+#include "utils/Logging.h"
+#include "utils/StringHelper.h"
+
+namespace {
+
+// Truncated toward zero; non-finite or out-of-range sizes give 0 rather than undefined behaviour.
+int ToInt(double value) {
+    if (!std::isfinite(value)) return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+ExportNameInfo::ExportNameInfo()
+    : mStyleNames{{"moreDetail-v2", "MoreDetail-v2"},
+                  {"moreDetail-v3", "MoreDetail-v3"},
+                  {"smooth-v2", "Smooth-v2"},
+                  {"smooth-v3", "Tavenor-v3"},
+                  {"photo-v3", "Dostrin-v3"}} {}
+
+void ExportNameInfo::setNameStyle(const std::string& styleKey) {
+    auto it = mStyleNames.find(styleKey);
+    if (it == mStyleNames.end()) {
+        LOG_WARN("ExportNameInfo::setNameStyle fail %s", styleKey.c_str());
+        return;
+    }
+    mStyle = it->second;
+}
+
+void ExportNameInfo::setName2pass(const std::string& styleKey) {
+    auto it = mStyleNames.find(styleKey);
+    if (it == mStyleNames.end()) {
+        LOG_WARN("ExportNameInfo::setName2pass fail %s", styleKey.c_str());
+        return;
+    }
+    mTwoPassStyle = "2pass_" + it->second;
+}
+
+void ExportNameInfo::setNameScaleParts(bool hasCustomSize, bool usesResolution, int resolution, int ratio) {
+    if (hasCustomSize) {
+        mScale.clear();
+        return;
+    }
+    if (usesResolution) {
+        static const char* const kClasses[] = {"1K", "2K", "4K", "8K"};
+        if (resolution >= 1 && resolution <= 4) {
+            mScale = kClasses[resolution - 1];
+            return;
+        }
+    }
+    mScale = FormatString("x%d", ratio);
+}
+
+void ExportNameInfo::setNameResolutionValues(double width, double height) {
+    mResolution = std::to_string(ToInt(width)) + "x" + std::to_string(ToInt(height));
+}
+
+void ExportNameInfo::setNameFaceEnhance(const int& blendMode) {
+    switch (blendMode) {
+        case 0:
+            mFaceEnhance = "routine";
+            break;
+        case 1:
+            mFaceEnhance = "gradient";
+            break;
+        case 2:
+            break;
+        default:
+            LOG_WARN("ExportNameInfo::setNameFaceEnhance fail");
+            break;
+    }
+}
+
+std::string ExportNameInfo::GenerateExportName(std::vector<ExportNameType> types) const {
+    if (types.empty()) {
+        LOG_WARN("GenerateExportName() faile.");
+        return {};
+    }
+    std::string result;
+    auto append = [&result](const std::string& part) {
+        if (!part.empty()) result += "_" + part;
+    };
+    const bool listsResolution = std::find(types.begin(), types.end(), Resolution) != types.end();
+    for (const ExportNameType type : types) {
+        switch (type) {
+            case OriginalName:
+                append(mOriginalName);
+                break;
+            case CustomText:
+                append(mCustomText);
+                break;
+            case AIModel:
+                append(mStyle);
+                break;
+            case Upscale:
+                // A custom size has no scale text: show the size unless it is listed on its own.
+                if (!mScale.empty()) {
+                    append(mScale);
+                } else if (!listsResolution) {
+                    append(mResolution);
+                }
+                break;
+            case Resolution:
+                append(mResolution);
+                break;
+            case TwoPassAIModel:
+                append(mTwoPassStyle);
+                break;
+            case FaceRestoration:
+                append(mFaceEnhance);
+                break;
+            case Date: {
+                const std::time_t now = std::time(nullptr);
+                std::tm local{};
+                localtime_r(&now, &local);
+                char text[32] = {};
+                std::strftime(text, sizeof(text), "D%Y%m%d%H%M%S", &local);
+                append(text);
+                break;
+            }
+            default:
+                LOG_WARN("GenerateExportName() nameType faile%d.", static_cast<int>(type));
+                break;
+        }
+    }
+    if (result.empty()) {
+        LOG_WARN("GenerateExportName() faile.");
+        return {};
+    }
+    return result.substr(1);
+}

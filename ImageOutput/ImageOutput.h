@@ -1,0 +1,19 @@
+#pragma once
+// Abstract writer of one rendered picture (8-bit RGB or RGBA pixels) into an image file.
+// Writers report failure by a false result and a warning; they never throw.
+
+#include <cstdint>
+#include <string>
+
+class ImageOutput {
+public:
+    virtual ~ImageOutput() = default;
+    // Creates or truncates the file at the UTF-8 path for binary writing.
+    virtual bool open(const std::string& path) = 0;
+    // Converts the pixels to the file's layout if needed and encodes the whole picture. Rows are
+    // packed (channels x width bytes), top row first; hasAlpha selects RGBA over RGB.
+    virtual bool cvColorCon(const uint8_t* pixels, const int& width, const int& height,
+                            const bool& hasAlpha) = 0;
+    // Closes the file; false when none was open or closing failed.
+    virtual bool close() = 0;
+};

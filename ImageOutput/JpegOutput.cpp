@@ -1,0 +1,105 @@
+#include "ImageOutput/JpegOutput.h"
+
+#include <csetjmp>
+
+#include "utils/Logging.h"
+
+namespace {
+
+// libjpeg's error manager extended by the return point of the write in progress.
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+// Runs the whole libjpeg compression in a frame without C++ objects, so that the error exit's
+// longjmp skips no destructor.
+bool Compress(FILE* file, const uint8_t* pixels, int width, int height, bool hasAlpha,
+              J_COLOR_SPACE colorSpace, int quality) {
+    jpeg_compress_struct cinfo;
+    JpegErrorManager error;
+    cinfo.err = jpeg_std_error(&error.pub);
+    error.pub.error_exit = &JpegOutput::jpegError;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = hasAlpha ? 4 : 3;
+    cinfo.in_color_space = hasAlpha ? JCS_EXT_RGBA : JCS_EXT_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, colorSpace);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    const size_t stride = static_cast<size_t>(cinfo.input_components) * static_cast<size_t>(width);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels + static_cast<size_t>(cinfo.next_scanline) * stride);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+}  // namespace
+
+JpegOutput::~JpegOutput() {
+    close();
+}
+
+bool JpegOutput::open(const std::string& path) {
+    close();
+    mFile = std::fopen(path.c_str(), "wb");
+    if (!mFile) {
+        LOG_WARN("JpegOutput::open can't open %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool JpegOutput::close() {
+    if (!mFile) return false;
+    const int result = std::fclose(mFile);
+    mFile = nullptr;
+    if (result != 0) {
+        LOG_WARN("JpegOutput::close() fail error %d", result);
+        return false;
+    }
+    return true;
+}
+
+void JpegOutput::AVPixelFormatToJpegPixelFormat(const int& avPixelFormat) {
+    switch (avPixelFormat) {
+        case 0:
+            mColorSpace = JCS_YCbCr;
+            break;
+        case 8:
+            mColorSpace = JCS_GRAYSCALE;
+            break;
+        default:
+            LOG_WARN("JpegOutput::AVPixelFormatToJpegPixelFormat avpixelFormat%d not support,use JCS_YCbCr",
+                     avPixelFormat);
+            mColorSpace = JCS_YCbCr;
+            break;
+    }
+}
+
+bool JpegOutput::cvColorCon(const uint8_t* pixels, const int& width, const int& height,
+                            const bool& hasAlpha) {
+    if (!mFile || !pixels || width <= 0 || height <= 0) {
+        LOG_WARN("JpegOutput::cvColorCon invalid picture %dx%d or no open file", width, height);
+        return false;
+    }
+    if (!Compress(mFile, pixels, width, height, hasAlpha, mColorSpace, mQuality)) return false;
+    LOG_DEBUG("JpegOutput success.\n");
+    return true;
+}
+
+void JpegOutput::jpegError(j_common_ptr cinfo) {
+    LOG_WARN("JpegOutput::jpegError  %d\n", cinfo->global_state);
+    auto* error = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    std::longjmp(error->jump, 1);
+}

@@ -1,0 +1,248 @@
+#include "ImageOutput/PictureOutputThread.h"
+
+#include <pthread.h>
+
+#include <exception>
+
+#include "ImageOutput/ExifMetaData.h"
+#include "ImageOutput/ExportPaths.h"
+#include "ImageOutput/JpegOutput.h"
+#include "ImageOutput/OutputDpi.h"
+#include "ImageOutput/PngOutput.h"
+#include "utils/Logging.h"
+#include "utils/StringHelper.h"
+
+namespace {
+constexpr int kGoOn = -1;
+}
+
+PictureOutputThread::PictureOutputThread() : mProcessCallback([](const double&) {}) {}
+
+PictureOutputThread::~PictureOutputThread() {
+    stop();
+}
+
+void PictureOutputThread::setProcessCallback(ProcessCallback callback) {
+    mProcessCallback = callback ? std::move(callback) : ProcessCallback([](const double&) {});
+}
+
+void PictureOutputThread::setOutputPath(const std::string& path) {
+    mOutputPath = path;
+    if (!mOutputPath.empty() && mOutputPath.back() != '/' && mOutputPath.back() != '\\') mOutputPath += "/";
+}
+
+bool PictureOutputThread::start() {
+    stop();
+    mStop = false;
+    mFinished = false;
+    mStopRequested = false;
+    mDone = 0;
+    mThread = std::thread([this] { run(); });
+    // Thread names are cut to 15 bytes by the system.
+    pthread_setname_np(mThread.native_handle(), std::string("PictureOutputThread").substr(0, 15).c_str());
+    return true;
+}
+
+void PictureOutputThread::stop() {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        // The PNG writer's stop flag first: whoever sees mStop also sees it.
+        mStopRequested = true;
+        mStop = true;
+        mNotEmpty.notify_all();
+        mNotFull.notify_all();
+    }
+    if (mThread.joinable()) mThread.join();
+    std::deque<std::shared_ptr<Data>> released;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        released.swap(mQueue);
+        mIdle = true;
+    }
+}
+
+bool PictureOutputThread::pushData(std::shared_ptr<Data> data) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    mNotFull.wait(lock, [this] { return mQueue.size() < mCapacity || mStop || mFinished; });
+    if (mStop || mFinished) return false;
+    mQueue.push_back(std::move(data));
+    mNotEmpty.notify_all();
+    return true;
+}
+
+bool PictureOutputThread::isIdle() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mIdle;
+}
+
+void PictureOutputThread::getProgress(int64_t& done, int64_t& total) {
+    done = mDone;
+    total = mTotal;
+}
+
+void PictureOutputThread::report(double progress) {
+    mProcessCallback(progress);
+}
+
+void PictureOutputThread::finish(int code) {
+    // Refuse further records before announcing the end, so an exporter that reacts to the
+    // callback can never have a record accepted that nobody will write.
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mFinished = true;
+        mIdle = true;
+        // An exporter waiting in pushData must learn that nobody takes its record.
+        mNotFull.notify_all();
+    }
+    if (mFinishCallback) mFinishCallback(static_cast<PictureOutputError>(code));
+}
+
+void PictureOutputThread::run() {
+    for (;;) {
+        if (mStop) return;
+        std::shared_ptr<Data> data;
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            mIdle = true;
+            mNotEmpty.wait(lock, [this] { return mStop || !mQueue.empty(); });
+            if (mStop) return;
+            mIdle = false;
+            data = mQueue.front();
+            mQueue.pop_front();
+            mNotFull.notify_all();
+        }
+        int code = kGoOn;
+        try {
+            code = process(*data);
+        } catch (const std::exception& e) {
+            // A throwing callback or library must not take the process down with this thread.
+            LOG_WARN("PictureOutputThread::run() exception:%s", e.what());
+            code = mStop ? UserInterrupted : SaveFailed;
+        } catch (...) {
+            LOG_WARN("PictureOutputThread::run() unknown exception");
+            code = mStop ? UserInterrupted : SaveFailed;
+        }
+        data.reset();  // the pixel buffer goes as soon as the picture is written
+        if (code != kGoOn) {
+            finish(code);
+            return;
+        }
+    }
+}
+
+int PictureOutputThread::process(Data& data) {
+    if (data.errorInfo != 0) {
+        LOG_WARN("PictureOutputThread::run() data->errorInfo=%d.", data.errorInfo);
+        return data.errorInfo;
+    }
+
+    std::string folder = mOutputPath;
+    if (!data.folderName.empty()) {
+        if (!data.groupFolder) data.groupFolder = std::make_shared<std::string>();
+        if (data.groupFolder->empty()) {
+            std::string name = data.folderName;
+            if (ExportPaths::CreatableDirName(mOutputPath, name) != ExportPaths::Ok) {
+                LOG_WARN("PictureOutputThread::run() FileOperations::GetCreatableDirName folder  fail:%s",
+                         (mOutputPath + data.folderName).c_str());
+                return PathNotCreatable;
+            }
+            const std::string dir = JoinPath(mOutputPath, name, "/");
+            std::string error;
+            if (!ExportPaths::CreateDirectories(dir, error)) {
+                LOG_WARN("ExportPictures::run3() LocalResourceFolderPtr CreateDirectories fail:%s",
+                         dir.c_str());
+                if (!error.empty()) LOG_WARN("CreateDirectories: %s", error.c_str());
+                return SourceNotFound;
+            }
+            *data.groupFolder = dir + "/";
+        }
+        folder = *data.groupFolder;
+    }
+
+    const std::string& source = data.sourcePath;
+    const std::string sourceBase = ExportPaths::BaseName(source);
+    data.nameInfo.setNameOriginal(sourceBase);
+    std::string name = data.nameInfo.GenerateExportName(mNameTypes);
+    // Never a hidden ".jpeg": an empty composed name falls back to the source's name.
+    if (name.empty()) name = sourceBase.empty() ? std::string("image") : sourceBase;
+    if (mFormat != 0 && mFormat != 1) {
+        LOG_WARN("PictureOutputThread::run() not support.");
+        return SourceNotFound;
+    }
+    std::string path = folder + name + (mFormat == 0 ? ".jpeg" : ".png");
+    if (ExportPaths::CreatableFilePath(path) != ExportPaths::Ok) {
+        LOG_WARN("PictureOutputThread::run() FileOperations::GetCreatableFilePath  fail:%s", path.c_str());
+        return PathNotCreatable;
+    }
+
+    if (mExportInfoCallback)
+        mExportInfoCallback(data.cell, path, OutputSize{double(data.width), double(data.height)});
+    if (data.announceOnly) return kGoOn;
+
+    const double total = mTotal > 0 ? static_cast<double>(mTotal) : 1.0;
+    report((static_cast<double>(mDone) + 0.5) / total);
+
+    int error = 0;
+    if (mFormat == 0) {
+        JpegOutput writer;
+        if (!writer.open(path)) {
+            LOG_WARN("PictureOutputThread::run() JpegOutput open fail. dst=%s,src=%s", path.c_str(),
+                     source.c_str());
+            error = SaveFailed;
+        } else {
+            writer.setQuality(mQuality);
+            writer.AVPixelFormatToJpegPixelFormat(data.pixelFormat);
+            const bool written = writer.cvColorCon(data.pixels.get(), data.width, data.height, data.hasAlpha);
+            const bool closed = writer.close();
+            if (written && closed) {
+                ExifMetaData exif(source);
+                exif.prepareForExport(mKeepPrompt, data.width, data.height);
+                OutputDpi::ApplyJpegRules(mDpi, source, exif);
+                ExifMetaData::writeExifMetaData(path, exif);
+            } else {
+                LOG_WARN("PictureOutputThread::run() JpegOutput write fail. dst=%s,src=%s", path.c_str(),
+                         source.c_str());
+                error = SaveFailed;
+            }
+        }
+    } else {
+        PngOutput writer;
+        if (!writer.open(path)) {
+            LOG_WARN("PictureOutputThread::run() PngOutput open fail. dst=%s,src=%s", path.c_str(),
+                     source.c_str());
+            error = SaveFailed;
+        } else {
+            const double done = static_cast<double>(mDone);
+            writer.setProcessCallback(
+                [this, done, total](double p) { report((done + 0.5 + 0.5 * p) / total); });
+            writer.setIsStopCallback([this] { return mStopRequested.load(); });
+            ExifMetaData exif(source);
+            exif.prepareForExport(mKeepPrompt, data.width, data.height);
+            OutputDpi::ApplyPngRules(mDpi, source, exif, writer);
+            writer.setCompressLevel(mCompressLevel);
+            writer.AVPixelFormatToPngPixelFormat(data.pixelFormat);
+            writer.setBitDepth(mBitDepth);
+            const bool written = writer.cvColorCon(data.pixels.get(), data.width, data.height, data.hasAlpha);
+            const bool closed = writer.close();
+            if (written && closed) {
+                ExifMetaData::writeExifMetaData(path, exif);
+            } else {
+                LOG_WARN("PictureOutputThread::run() PngOutput write fail. dst=%s,src=%s", path.c_str(),
+                         source.c_str());
+                error = SaveFailed;
+            }
+        }
+    }
+    if (error != 0) {
+        // A failed picture leaves no partial file that could pass for a finished one.
+        if (ExportPaths::Exists(path) && !ExportPaths::Remove(path)) {
+            LOG_WARN("PictureOutputThread::run() remove file fail:%s.", path.c_str());
+        }
+        return mStop ? UserInterrupted : error;
+    }
+
+    if (++mDone == mTotal) {
+        if (mFinishCallback) mFinishCallback(NoError);
+    }
+    return kGoOn;
+}

@@ -1,0 +1,131 @@
+#pragma once
+// Writer thread of a batch export: takes rendered pictures from a small bounded queue, composes
+// each output folder and file name, writes the JPEG or PNG file with the source's EXIF block and
+// the output resolution, reports progress and each file, and reports the end of the batch or
+// its first failure once through the finish callback. One writer serves one export.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ImageOutput/ExportNameInfo.h"
+#include "ImageOutput/OutputSize.h"
+
+class Cell;
+
+// Result codes of an export.
+enum PictureOutputError : int {
+    NoError = 0,              // every expected picture was written
+    UserInterrupted = 1,      // the export was stopped
+    RenderFailed = 2,         // rendering a picture failed
+    SaveFailed = 3,           // opening or writing the output file failed
+    PromptWriteFailed = 4,    // writing the prompt failed
+    ModelFileError = 5,       // downloading, finding or loading a model failed
+    IntermediateMissing = 6,  // an intermediate file disappeared
+    PathNotCreatable = 7,     // no creatable output folder name or file path
+    SourcesMissing = 8,       // source files were missing at the end of the batch
+    SourceNotFound = 9,       // nothing to export; creating the output folder failed; unknown format
+};
+
+class PictureOutputThread {
+public:
+    struct FreeDeleter {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+
+    // One queued picture, a picture announcement or a failure.
+    struct Data {
+        bool hasAlpha = true;        // RGBA pixels, else RGB
+        std::shared_ptr<Cell> cell;  // the picture's entry in the image list, handed back to the exporter
+        std::string sourcePath;      // full path of the picture's source file
+        std::string folderName;      // sub-folder of the picture's group; empty: the output folder
+        std::shared_ptr<std::string> groupFolder;  // shared by a group; set once its folder exists
+        int pixelFormat = -1;                      // FFmpeg pixel format of the source
+        int width = 0;
+        int height = 0;
+        std::unique_ptr<uint8_t, FreeDeleter> pixels;  // malloc'ed by the exporter
+        int errorInfo = 0;          // a PictureOutputError; non-zero: the record only carries a failure
+        bool announceOnly = false;  // the pixels follow in a later record
+        ExportNameInfo nameInfo;
+    };
+
+    using ExportInfoCallback = std::function<void(const std::shared_ptr<Cell>& cell, const std::string& path,
+                                                  const OutputSize& size)>;
+    using FinishCallback = std::function<void(const PictureOutputError&)>;
+    using ProcessCallback = std::function<void(const double& progress)>;
+
+    PictureOutputThread();
+    ~PictureOutputThread();
+    PictureOutputThread(const PictureOutputThread&) = delete;
+    PictureOutputThread& operator=(const PictureOutputThread&) = delete;
+
+    // Settings and callbacks: set before start. Callbacks run on the writer's thread.
+    void setExportInfoCallback(ExportInfoCallback callback) { mExportInfoCallback = std::move(callback); }
+    void setFinishCallback(FinishCallback callback) { mFinishCallback = std::move(callback); }
+    void setProcessCallback(ProcessCallback callback);
+    // The output folder; a trailing "/" is added when missing.
+    void setOutputPath(const std::string& path);
+    void setKeepPrompt(bool keep) { mKeepPrompt = keep; }
+    // 0 or less: "Original DPI".
+    void setDpi(int dpi) { mDpi = dpi; }
+    void setNameTypes(const std::vector<ExportNameType>& types) { mNameTypes = types; }
+    void setQuality(int quality) { mQuality = quality; }
+    void setCompressLevel(int level) { mCompressLevel = level; }
+    // 0 JPEG, 1 PNG.
+    void setFormat(int format) { mFormat = format; }
+    void setTotal(int64_t total) { mTotal = total; }
+    void setBitDepth(int bitDepth) { mBitDepth = bitDepth; }
+
+    // Stops a previous run, then starts the worker. Always true.
+    bool start();
+    // Ends the worker (an unfinished PNG is abandoned and removed), joins it and releases every
+    // queued record. Not to be called from the callbacks.
+    void stop();
+    // Queues a record; waits while four are queued. False (record dropped) once the writer is
+    // stopped or has ended: the exporter then ends its run.
+    bool pushData(std::shared_ptr<Data> data);
+    // The worker waits for a record.
+    bool isIdle();
+    void getProgress(int64_t& done, int64_t& total);
+    // A stop was requested (the writer abandons its current picture).
+    bool isStopping() const { return mStop; }
+
+private:
+    void run();
+    // Writes one record; returns the code that ends the worker, or -1 to go on.
+    int process(Data& data);
+    void finish(int code);
+    void report(double progress);
+
+    ExportInfoCallback mExportInfoCallback;
+    FinishCallback mFinishCallback;
+    ProcessCallback mProcessCallback;
+    std::string mOutputPath;
+    bool mKeepPrompt = false;
+    int mDpi = 0;
+    std::vector<ExportNameType> mNameTypes{OriginalName};
+    int mQuality = 100;
+    int mCompressLevel = 9;
+    int mFormat = 0;
+    int64_t mTotal = 1;
+    int mBitDepth = 8;
+    std::deque<std::shared_ptr<Data>> mQueue;
+    const size_t mCapacity = 4;
+    std::thread mThread;
+    std::atomic<bool> mStop{true};
+    std::atomic<bool> mFinished{false};
+    std::mutex mMutex;
+    std::condition_variable mNotFull;
+    std::condition_variable mNotEmpty;
+    std::atomic<bool> mStopRequested{false};  // read by the PNG writer between rows
+    std::atomic<int64_t> mDone{0};
+    bool mIdle = true;
+};

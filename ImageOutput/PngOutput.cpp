@@ -1,0 +1,266 @@
+#include "ImageOutput/PngOutput.h"
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include <png.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "utils/Logging.h"
+
+namespace {
+
+void PngError(png_structp png, png_const_charp message) {
+    LOG_DEBUG("PngOutput::pngError:%s", message ? message : "");
+    png_longjmp(png, 1);
+}
+
+struct PngWriteJob {
+    FILE* file;
+    const uint8_t* rows;
+    int width;
+    int height;
+    int channels;
+    int colorType;
+    int bitDepth;
+    int compressLevel;
+    int pixelsPerMeter;
+    const std::function<void(double)>* progress;
+    const std::function<bool()>* isStop;
+    png_bytep wideRow;  // one row of 16-bit samples, or null at 8 bits
+};
+
+enum class PngWriteResult { Ok, Stopped, Failed };
+
+// The libpng part of a write, in a frame without C++ objects of its own, so the error longjmp
+// skips no destructor. The callbacks run between rows; an exception from one is not expected
+// (they are the writer thread's own lambdas).
+PngWriteResult WriteRows(png_structp png, png_infop info, const PngWriteJob& job) {
+    if (setjmp(png_jmpbuf(png))) return PngWriteResult::Failed;
+    png_init_io(png, job.file);
+    png_set_compression_level(png, job.compressLevel);
+    png_set_compression_mem_level(png, 8);
+    png_set_compression_strategy(png, 0);
+    png_set_compression_window_bits(png, 15);
+    png_set_compression_method(png, 8);
+    png_set_compression_buffer_size(png, 8192);
+    if (job.pixelsPerMeter > 0) {
+        png_set_pHYs(png, info, static_cast<png_uint_32>(job.pixelsPerMeter),
+                     static_cast<png_uint_32>(job.pixelsPerMeter), PNG_RESOLUTION_METER);
+    }
+    png_set_IHDR(png, info, static_cast<png_uint_32>(job.width), static_cast<png_uint_32>(job.height),
+                 job.bitDepth, job.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const size_t samples = static_cast<size_t>(job.channels) * static_cast<size_t>(job.width);
+    for (int i = 0; i < job.height; ++i) {
+        const uint8_t* row = job.rows + static_cast<size_t>(i) * samples;
+        if (job.wideRow) {
+            // v * 257: both bytes of the 16-bit sample equal v, whatever the byte order.
+            for (size_t s = 0; s < samples; ++s) {
+                job.wideRow[2 * s] = row[s];
+                job.wideRow[2 * s + 1] = row[s];
+            }
+            png_write_row(png, job.wideRow);
+        } else {
+            png_write_row(png, const_cast<png_bytep>(row));
+        }
+        if (i % 10 == 0) (*job.progress)(static_cast<double>(i) / job.height);
+        if ((*job.isStop)()) return PngWriteResult::Stopped;
+    }
+    png_write_end(png, info);
+    return PngWriteResult::Ok;
+}
+
+}  // namespace
+
+PngOutput::PngOutput() : mProcessCallback([](double) {}), mIsStopCallback([] { return false; }) {}
+
+PngOutput::~PngOutput() {
+    close();
+}
+
+bool PngOutput::open(const std::string& path) {
+    close();
+    mFile = std::fopen(path.c_str(), "wb");
+    if (!mFile) {
+        LOG_WARN("PngOutput::open can't open %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool PngOutput::close() {
+    if (!mFile) return false;
+    const int result = std::fclose(mFile);
+    mFile = nullptr;
+    if (result != 0) {
+        LOG_WARN("PngOutput::close() fail error %d", result);
+        return false;
+    }
+    return true;
+}
+
+void PngOutput::setResolution(int value, int unit) {
+    if (value <= 0) return;
+    switch (unit) {
+        case 2:
+            // Single precision, truncated: 300 dpi gives 11811.
+            mPixelsPerMeter = static_cast<int>(static_cast<float>(value) * 39.37008f);
+            break;
+        case 3:
+            mPixelsPerMeter = value * 100;
+            break;
+        case 4:
+            mPixelsPerMeter = value;
+            break;
+        default:
+            LOG_WARN("PngOutput::setResolution uint:%d", unit);
+            break;
+    }
+}
+
+void PngOutput::setProcessCallback(const std::function<void(double)>& callback) {
+    if (!callback) {
+        LOG_WARN("PngOutput::setProcessCallback null");
+        return;
+    }
+    mProcessCallback = callback;
+}
+
+void PngOutput::setIsStopCallback(const std::function<bool()>& callback) {
+    if (!callback) {
+        LOG_WARN("PngOutput::setIsStopCallback null");
+        return;
+    }
+    mIsStopCallback = callback;
+}
+
+void PngOutput::AVPixelFormatToPngPixelFormat(const int& avPixelFormat) {
+    switch (avPixelFormat) {
+        case 2:
+            mColorType = PNG_COLOR_TYPE_RGB;
+            mChannels = 3;
+            break;
+        case 8:
+            mColorType = PNG_COLOR_TYPE_GRAY;
+            mChannels = 1;
+            break;
+        case 26:
+            mColorType = PNG_COLOR_TYPE_RGB_ALPHA;
+            mChannels = 4;
+            break;
+        case 56:
+            mColorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+            mChannels = 2;
+            break;
+        default:
+            LOG_WARN("PngOutput::AVPixelFormatToPngPixelFormat %d not support,use PNG_COLOR_TYPE_RGB",
+                     avPixelFormat);
+            mColorType = PNG_COLOR_TYPE_RGB_ALPHA;
+            mChannels = 4;
+            break;
+    }
+}
+
+bool PngOutput::cvColorCon(const uint8_t* pixels, const int& width, const int& height, const bool& hasAlpha) {
+    if (!pixels || width <= 0 || height <= 0) {
+        LOG_WARN("PngOutput::cvColorCon invalid picture %dx%d", width, height);
+        return false;
+    }
+    if ((hasAlpha && mColorType == PNG_COLOR_TYPE_RGB_ALPHA) ||
+        (!hasAlpha && mColorType == PNG_COLOR_TYPE_RGB)) {
+        return write(pixels, width, height);
+    }
+    const cv::Mat input(height, width, hasAlpha ? CV_8UC4 : CV_8UC3, const_cast<uint8_t*>(pixels));
+    cv::Mat converted;
+    if (hasAlpha) {
+        switch (mColorType) {
+            case PNG_COLOR_TYPE_GRAY:
+                cv::cvtColor(input, converted, cv::COLOR_RGBA2GRAY);
+                break;
+            case PNG_COLOR_TYPE_RGB:
+                cv::cvtColor(input, converted, cv::COLOR_RGBA2RGB);
+                break;
+            case PNG_COLOR_TYPE_GRAY_ALPHA: {
+                cv::Mat gray;
+                cv::cvtColor(input, gray, cv::COLOR_RGBA2GRAY);
+                cv::Mat alpha;
+                cv::extractChannel(input, alpha, 3);
+                cv::merge(std::vector<cv::Mat>{gray, alpha}, converted);
+                break;
+            }
+            default:
+                LOG_ERROR("PngOutput::cvColorCon %d=", mColorType);
+                return false;
+        }
+    } else {
+        switch (mColorType) {
+            case PNG_COLOR_TYPE_GRAY:
+                cv::cvtColor(input, converted, cv::COLOR_RGB2GRAY);
+                break;
+            case PNG_COLOR_TYPE_RGB_ALPHA:
+                cv::cvtColor(input, converted, cv::COLOR_RGB2RGBA);
+                break;
+            default:
+                LOG_ERROR("PngOutput::cvColorCon out=%d ,alpha=%d", mColorType, 0);
+                return false;
+        }
+    }
+    return write(converted.data, width, height);
+}
+
+bool PngOutput::write(const uint8_t* rows, const int& width, const int& height) {
+    if (!mFile || !rows || width <= 0 || height <= 0) {
+        LOG_WARN("PngOutput::write invalid picture %dx%d or no open file", width, height);
+        return false;
+    }
+    // Checked before anything reaches the file, so a refused depth leaves no half-written header.
+    if (mBitDepth != 8 && mBitDepth != 16) {
+        LOG_WARN("PngOutput::write:bpp=%d not support", mBitDepth);
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) {
+        LOG_WARN("PngOutput::write Error png_ptr null");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        LOG_WARN("PngOutput::write Error info_ptr null");
+        return false;
+    }
+    png_set_error_fn(png, nullptr, &PngError, nullptr);
+
+    std::vector<png_byte> wideRow;
+    if (mBitDepth == 16) wideRow.resize(static_cast<size_t>(mChannels) * static_cast<size_t>(width) * 2);
+    const PngWriteJob job{mFile,
+                          rows,
+                          width,
+                          height,
+                          mChannels,
+                          mColorType,
+                          mBitDepth,
+                          mCompressLevel,
+                          mPixelsPerMeter,
+                          &mProcessCallback,
+                          &mIsStopCallback,
+                          wideRow.empty() ? nullptr : wideRow.data()};
+    const PngWriteResult result = WriteRows(png, info, job);
+    png_destroy_write_struct(&png, &info);
+    switch (result) {
+        case PngWriteResult::Ok:
+            LOG_DEBUG("PngImageout success.\n");
+            return true;
+        case PngWriteResult::Stopped:
+            LOG_INFO("PngOutput::write stopped");
+            return false;
+        case PngWriteResult::Failed:
+        default:
+            LOG_WARN("PngOutput::write Error png_jmpbuf");
+            return false;
+    }
+}

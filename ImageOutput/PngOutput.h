@@ -1,0 +1,54 @@
+#pragma once
+// PNG writer on libpng: 8- or 16-bit samples in grey, grey+alpha, RGB or RGBA, with an optional
+// pHYs resolution. Reports row progress and stops between rows when its stop callback says so.
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "ImageOutput/ImageOutput.h"
+
+class PngOutput : public ImageOutput {
+public:
+    PngOutput();
+    ~PngOutput() override;
+    PngOutput(const PngOutput&) = delete;
+    PngOutput& operator=(const PngOutput&) = delete;
+
+    bool open(const std::string& path) override;
+    bool cvColorCon(const uint8_t* pixels, const int& width, const int& height,
+                    const bool& hasAlpha) override;
+    bool close() override;
+
+    // zlib level 0..9.
+    void setCompressLevel(int level) { mCompressLevel = level; }
+    // 8 or 16; any other depth makes the write fail.
+    void setBitDepth(int bitDepth) { mBitDepth = bitDepth; }
+    // Value in a DpiUnit (2 inch, 3 centimetre, 4 metre); a value <= 0 or another unit gives no pHYs.
+    void setResolution(int value, int unit);
+    // Called with the fraction of rows written (every tenth row); an empty function is refused.
+    void setProcessCallback(const std::function<void(double)>& callback);
+    // Asked after every row; true ends the write with false. An empty function is refused.
+    void setIsStopCallback(const std::function<bool()>& callback);
+    // Chooses the file's colour type and channel count from the source's FFmpeg pixel format.
+    void AVPixelFormatToPngPixelFormat(const int& avPixelFormat);
+
+    // Encodes rows already in the file's layout (mChannels bytes a pixel, packed).
+    bool write(const uint8_t* rows, const int& width, const int& height);
+
+    int colorType() const { return mColorType; }
+    int channels() const { return mChannels; }
+    int bitDepth() const { return mBitDepth; }
+    int compressLevel() const { return mCompressLevel; }
+    int pixelsPerMeter() const { return mPixelsPerMeter; }
+
+private:
+    FILE* mFile = nullptr;
+    int mCompressLevel = 5;
+    std::function<void(double)> mProcessCallback;
+    std::function<bool()> mIsStopCallback;
+    int mColorType = 2;
+    int mChannels = 3;
+    int mBitDepth = 8;
+    int mPixelsPerMeter = 0;
+};

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "ImageOutput/ExportNameInfo.h"
+#include "TestImages.h"
+
+using testimg::LogCapture;
+
+namespace {
+
+// Stand-in with the scale record's interface: a ratio, a resolution class or a custom size.
+struct Scale {
+    int width = 0, height = 0, resolution = 0, ratio = 0;
+    bool HasCustomSize() const { return width > 0 && height > 0; }
+    bool UsesResolution() const { return !HasCustomSize() && resolution >= 1 && resolution <= 4; }
+    int GetResolution() const { return resolution; }
+    int GetRatio() const { return ratio; }
+};
+
+struct Size {
+    double x, y;
+};
+
+}  // namespace
+
+TEST(ExportNameInfoTest, ComposedNames) {
+    ExportNameInfo ratio4;
+    ratio4.setNameOriginal("IMG_001");
+    ratio4.setNameStyle("smooth-v2");
+    ratio4.setNameScale(Scale{0, 0, 0, 4});
+    ratio4.setNameResolution(Size{3840.9, 2160.2});
+
+    ExportNameInfo custom;
+    custom.setNameOriginal("IMG_001");
+    custom.setNameScale(Scale{3000, 2000, 0, 2});
+    custom.setNameResolution(Size{3000, 2000});
+
+    ExportNameInfo twoPass;
+    twoPass.setName2pass("photo-v3");
+    twoPass.setNameCustomText("mine");
+
+    struct Case {
+        const ExportNameInfo* info;
+        std::vector<ExportNameType> types;
+        std::string name;
+    };
+    const Case cases[] = {
+        {&ratio4, {OriginalName}, "IMG_001"},
+        {&ratio4, {OriginalName, AIModel, Upscale}, "IMG_001_Smooth-v2_x4"},
+        {&ratio4, {Upscale, Resolution, OriginalName}, "x4_3840x2160_IMG_001"},
+        {&custom, {OriginalName, Upscale}, "IMG_001_3000x2000"},
+        {&custom, {OriginalName, Upscale, Resolution}, "IMG_001_3000x2000"},
+        {&custom, {OriginalName, AIModel, FaceRestoration, OriginalName}, "IMG_001_IMG_001"},
+        {&twoPass, {TwoPassAIModel}, "2pass_Dostrin-v3"},
+        {&twoPass, {CustomText, static_cast<ExportNameType>(9), TwoPassAIModel}, "mine_2pass_Dostrin-v3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.info->GenerateExportName(c.types), c.name);
+}
+
+TEST(ExportNameInfoTest, SettersAndRefusals) {
+    ExportNameInfo info;
+    LogCapture log;
+    info.setName2pass("");
+    EXPECT_TRUE(log.Contains("ExportNameInfo::setName2pass fail "));
+    EXPECT_EQ(info.GenerateExportName({TwoPassAIModel}), "");
+    EXPECT_TRUE(log.Contains("GenerateExportName() faile."));
+    info.setNameStyle("no-such-style");
+    EXPECT_TRUE(log.Contains("ExportNameInfo::setNameStyle fail no-such-style"));
+    EXPECT_EQ(info.GenerateExportName({}), "");
+
+    info.setNameOriginal("a");
+    EXPECT_EQ(info.GenerateExportName({OriginalName, static_cast<ExportNameType>(9)}), "a");
+    EXPECT_TRUE(log.Contains("GenerateExportName() nameType faile9."));
+
+    const std::pair<int, const char*> classes[] = {{1, "1K"}, {2, "2K"}, {3, "4K"}, {4, "8K"}};
+    for (const auto& [resolution, text] : classes) {
+        info.setNameScale(Scale{0, 0, resolution, 2});
+        EXPECT_EQ(info.scale(), text);
+    }
+
+    info.setNameFaceEnhance(1);
+    EXPECT_EQ(info.faceEnhance(), "gradient");
+    info.setNameFaceEnhance(2);
+    EXPECT_EQ(info.faceEnhance(), "gradient");
+    info.setNameFaceEnhance(0);
+    EXPECT_EQ(info.faceEnhance(), "routine");
+    info.setNameFaceEnhance(7);
+    EXPECT_EQ(info.faceEnhance(), "routine");
+    EXPECT_TRUE(log.Contains("ExportNameInfo::setNameFaceEnhance fail"));
+
+    const std::string date = info.GenerateExportName({Date});
+    EXPECT_TRUE(std::regex_match(date, std::regex("D20[0-9]{12}"))) << date;
+}

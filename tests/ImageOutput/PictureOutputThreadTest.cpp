@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include <exiv2/exiv2.hpp>
+
+#include "ImageOutput/ExifMetaData.h"
+#include "ImageOutput/PictureOutputThread.h"
+#include "TestImages.h"
+
+using namespace testimg;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the writer reported, gathered from its thread.
+struct Reports {
+    std::mutex mutex;
+    std::vector<std::string> paths;
+    std::vector<OutputSize> sizes;
+    std::vector<double> progress;
+    std::vector<int> finishes;
+    std::promise<int> finished;
+    bool promised = false;
+
+    void Attach(PictureOutputThread& writer) {
+        writer.setExportInfoCallback(
+            [this](const std::shared_ptr<Cell>&, const std::string& path, const OutputSize& s) {
+                std::lock_guard<std::mutex> lock(mutex);
+                paths.push_back(path);
+                sizes.push_back(s);
+            });
+        writer.setProcessCallback([this](const double& p) {
+            std::lock_guard<std::mutex> lock(mutex);
+            progress.push_back(p);
+        });
+        writer.setFinishCallback([this](const PictureOutputError& code) {
+            std::lock_guard<std::mutex> lock(mutex);
+            finishes.push_back(code);
+            if (!promised) {
+                promised = true;
+                finished.set_value(code);
+            }
+        });
+    }
+    int WaitFinish() { return finished.get_future().get(); }
+};
+
+std::shared_ptr<PictureOutputThread::Data> Picture(const std::string& source, int w, int h,
+                                                   bool alpha = false) {
+    auto data = std::make_shared<PictureOutputThread::Data>();
+    data->sourcePath = source;
+    data->hasAlpha = alpha;
+    data->pixelFormat = alpha ? 26 : 2;
+    data->width = w;
+    data->height = h;
+    const auto pixels = MakePixels(w, h, alpha ? 4 : 3);
+    data->pixels.reset(static_cast<uint8_t*>(std::malloc(pixels.size())));
+    std::memcpy(data->pixels.get(), pixels.data(), pixels.size());
+    return data;
+}
+
+class PictureOutputThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        out = dir.Path("out");
+        fs::create_directories(out);
+        for (const char* name : {"IMG_001", "IMG_002", "IMG_003"}) {
+            const std::string path = dir.Path(std::string(name) + ".jpg");
+            WriteJpeg(path, 32, 24, true, 1, 300, 300);
+            AddFixtureExif(path, 6, "charset=Ascii Hello");
+        }
+    }
+    std::string Source(int i) const { return dir.Path("IMG_00" + std::to_string(i) + ".jpg"); }
+
+    TempDir dir{"writer"};
+    std::string out;
+};
+
+}  // namespace
+
+TEST_F(PictureOutputThreadTest, ThreeJpegsWithAnAnnouncementFinishOnceWithNoError) {
+    Reports reports;
+    PictureOutputThread writer;
+    reports.Attach(writer);
+    writer.setOutputPath(out);
+    writer.setTotal(3);
+    writer.setDpi(0);
+    ASSERT_TRUE(writer.start());
+
+    auto announce = std::make_shared<PictureOutputThread::Data>();
+    announce->sourcePath = Source(1);
+    announce->announceOnly = true;
+    announce->width = 64;
+    announce->height = 48;
+    ASSERT_TRUE(writer.pushData(announce));
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(writer.pushData(Picture(Source(i), 40, 30)));
+    EXPECT_EQ(reports.WaitFinish(), NoError);
+    writer.stop();
+
+    ASSERT_EQ(reports.paths.size(), 4u);
+    EXPECT_EQ(reports.paths[0], out + "/IMG_001.jpeg");
+    EXPECT_EQ(reports.sizes[0].x, 64);
+    EXPECT_EQ(reports.sizes[1].y, 30);
+    EXPECT_EQ(reports.finishes, std::vector<int>{NoError});
+    EXPECT_EQ(reports.progress, (std::vector<double>{0.5 / 3, 1.5 / 3, 2.5 / 3}));
+    int64_t done = 0, total = 0;
+    writer.getProgress(done, total);
+    EXPECT_EQ(done, 3);
+    EXPECT_EQ(total, 3);
+    for (int i = 1; i <= 3; ++i) {
+        const std::string path = out + "/IMG_00" + std::to_string(i) + ".jpeg";
+        EXPECT_EQ(reports.paths[i], path);
+        const JpegInfo info = ReadJpeg(path);
+        ASSERT_TRUE(info.ok) << path;
+        EXPECT_EQ(info.width, 40);
+        const ExifMetaData exif(path);
+        EXPECT_EQ(exif.getOrientation(), 0);
+        EXPECT_EQ(exif.getExifUserCommentString(), "");
+        int value = 0, unit = 0;
+        exif.getResolution(value, unit);
+        EXPECT_EQ(value, 300);  // from the source's JFIF density
+        EXPECT_EQ(unit, 2);
+    }
+}
+
+TEST_F(PictureOutputThreadTest, PngProgressGroupFolderAndKeptPrompt) {
+    Reports reports;
+    PictureOutputThread writer;
+    reports.Attach(writer);
+    writer.setOutputPath(out + "/");
+    writer.setFormat(1);
+    writer.setTotal(2);
+    writer.setKeepPrompt(true);
+    writer.setDpi(300);
+    writer.setNameTypes({OriginalName, Upscale});
+    ASSERT_TRUE(writer.start());
+    auto group = std::make_shared<std::string>();
+    for (int i = 1; i <= 2; ++i) {
+        auto data = Picture(Source(i), 16, 25, true);
+        data->folderName = "Trip";
+        data->groupFolder = group;
+        data->nameInfo.setNameScaleParts(false, false, 0, 2);
+        ASSERT_TRUE(writer.pushData(data));
+    }
+    EXPECT_EQ(reports.WaitFinish(), NoError);
+    writer.stop();
+    EXPECT_EQ(*group, out + "/Trip/");
+    for (int i = 1; i <= 2; ++i) {
+        const std::string path = out + "/Trip/IMG_00" + std::to_string(i) + "_x2.png";
+        ASSERT_EQ(reports.paths.at(i - 1), path);
+        const PngInfo info = ReadPng(path);
+        ASSERT_TRUE(info.ok);
+        EXPECT_EQ(info.colorType, 6);
+        EXPECT_EQ(info.physX, 11811u);
+        EXPECT_EQ(ExifMetaData(path).getExifUserCommentString(), "Hello");
+    }
+    // 0.25 when the first picture starts, rows up to 0.5 (exclusive), then 0.75 and rows below 1.
+    ASSERT_GE(reports.progress.size(), 4u);
+    EXPECT_DOUBLE_EQ(reports.progress.front(), 0.25);
+    bool secondStarted = false;
+    for (double p : reports.progress) {
+        EXPECT_LT(p, 1.0);
+        if (p >= 0.75) secondStarted = true;
+        if (!secondStarted) {
+            EXPECT_GE(p, 0.25);
+            EXPECT_LT(p, 0.5);
+        }
+    }
+    EXPECT_TRUE(std::find(reports.progress.begin(), reports.progress.end(), 0.75) != reports.progress.end());
+}
+
+TEST_F(PictureOutputThreadTest, TakenNamesEmptyNamesAndFailures) {
+    {
+        // A taken name gets "_1" on the whole name; digits at its end stay.
+        std::fclose(std::fopen((out + "/IMG_001.jpeg").c_str(), "wb"));
+        Reports reports;
+        PictureOutputThread writer;
+        reports.Attach(writer);
+        writer.setOutputPath(out);
+        writer.setTotal(2);
+        // No second pass: the composed name is empty and falls back to the source's name.
+        writer.setNameTypes({TwoPassAIModel});
+        ASSERT_TRUE(writer.start());
+        ASSERT_TRUE(writer.pushData(Picture(Source(1), 8, 8)));
+        ASSERT_TRUE(writer.pushData(Picture(Source(1), 8, 8)));
+        EXPECT_EQ(reports.WaitFinish(), NoError);
+        writer.stop();
+        EXPECT_EQ(reports.paths,
+                  (std::vector<std::string>{out + "/IMG_001_1.jpeg", out + "/IMG_001_2.jpeg"}));
+    }
+    struct Case {
+        const char* name;
+        int format;
+        std::string folderName;
+        int width;
+        int expected;
+    };
+    const Case cases[] = {
+        {"format 2", 2, "", 8, SourceNotFound},
+        {"folder name of nothing", 0, "???", 8, PathNotCreatable},
+        {"jpeg too wide", 0, "", 70000, SaveFailed},
+    };
+    for (const Case& c : cases) {
+        Reports reports;
+        PictureOutputThread writer;
+        reports.Attach(writer);
+        writer.setOutputPath(out);
+        writer.setFormat(c.format);
+        writer.setNameTypes({CustomText});
+        ASSERT_TRUE(writer.start());
+        auto data = Picture(Source(2), c.width, 1);
+        data->folderName = c.folderName;
+        data->nameInfo.setNameCustomText("fail");
+        ASSERT_TRUE(writer.pushData(data));
+        EXPECT_EQ(reports.WaitFinish(), c.expected) << c.name;
+        EXPECT_FALSE(writer.pushData(Picture(Source(2), 8, 8))) << c.name;
+        writer.stop();
+        EXPECT_EQ(reports.finishes.size(), 1u) << c.name;
+        // A failed picture leaves no file behind.
+        EXPECT_FALSE(fs::exists(out + "/fail.jpeg")) << c.name;
+    }
+}
+
+TEST_F(PictureOutputThreadTest, FailureRecordEndsTheWriter) {
+    Reports reports;
+    PictureOutputThread writer;
+    reports.Attach(writer);
+    writer.setOutputPath(out);
+    ASSERT_TRUE(writer.start());
+    auto failure = std::make_shared<PictureOutputThread::Data>();
+    failure->errorInfo = ModelFileError;
+    ASSERT_TRUE(writer.pushData(failure));
+    EXPECT_EQ(reports.WaitFinish(), ModelFileError);
+    EXPECT_FALSE(writer.pushData(Picture(Source(1), 8, 8)));
+    writer.stop();
+    writer.stop();  // a second stop after the end still returns
+    EXPECT_EQ(reports.finishes, std::vector<int>{ModelFileError});
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
+TEST_F(PictureOutputThreadTest, StopDuringAPngRemovesItAndReportsInterruption) {
+    Reports reports;
+    PictureOutputThread writer;
+    reports.Attach(writer);
+    std::atomic<int> rowReports{0};
+    // The first row report holds the writer until the stop is under way.
+    writer.setProcessCallback([&](const double&) {
+        if (++rowReports == 2) {
+            while (!writer.isStopping()) std::this_thread::yield();
+        }
+    });
+    writer.setOutputPath(out);
+    writer.setFormat(1);
+    ASSERT_TRUE(writer.start());
+    ASSERT_TRUE(writer.pushData(Picture(Source(1), 64, 64)));
+    // Records waiting behind it are released by the stop.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(writer.pushData(Picture(Source(2), 8, 8)));
+    while (rowReports < 2) std::this_thread::yield();
+    writer.stop();
+    EXPECT_EQ(reports.finishes, std::vector<int>{UserInterrupted});
+    EXPECT_FALSE(fs::exists(out + "/IMG_001.png"));
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_FALSE(writer.pushData(Picture(Source(1), 8, 8)));
+}
+
+TEST_F(PictureOutputThreadTest, PushBlockedOnAFullQueueReturnsFalseOnStop) {
+    Reports reports;
+    PictureOutputThread writer;
+    reports.Attach(writer);
+    std::atomic<bool> holding{false};
+    writer.setExportInfoCallback([&](const std::shared_ptr<Cell>&, const std::string&, const OutputSize&) {
+        holding = true;
+        while (!writer.isStopping()) std::this_thread::yield();
+    });
+    writer.setOutputPath(out);
+    writer.setTotal(10);
+    ASSERT_TRUE(writer.start());
+    ASSERT_TRUE(writer.pushData(Picture(Source(1), 8, 8)));
+    while (!holding) std::this_thread::yield();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(writer.pushData(Picture(Source(1), 8, 8)));
+    EXPECT_FALSE(writer.isIdle());
+    auto blocked = std::async(std::launch::async, [&] { return writer.pushData(Picture(Source(1), 8, 8)); });
+    writer.stop();
+    EXPECT_FALSE(blocked.get());
+}
