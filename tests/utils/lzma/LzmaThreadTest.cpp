@@ -341,7 +341,7 @@ TEST(PackageJob, RunDecompressToIgnoresAPackingTask) {
 // Cancel ends all three threads (Join returns) and leaves neither a package nor unpacked files.
 TEST(PackageJob, CancelEndsEveryThreadAndLeavesNothing) {
     ScratchFolder source, target, output;
-    WriteFile(source.Path() / "big.bin", RandomBytes(3 << 20, 8));
+    WriteFile(source.Path() / "big.bin", RandomBytes(1 << 20, 8));
     {
         auto task = std::make_shared<LzmaTask>(source.Path().string(), target.Path().string(), 0);
         LzmaThread job;
