@@ -7,6 +7,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build --parallel "$jobs"
+# Before CTest, whose summary must stay the last lines of the output.
+./scripts/tsan-tests.sh
 
 cd build
 ctest_cmd=(ctest --output-on-failure --timeout 900 --parallel "$jobs")

@@ -14,3 +14,5 @@ set_target_properties(onnxruntime::onnxruntime PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${ONNXRUNTIME_ROOT}/include")
 file(MAKE_DIRECTORY "${PM_BIN_DIR}")
 configure_file("${ONNXRUNTIME_ROOT}/lib/libonnxruntime.so" "${PM_BIN_DIR}/libonnxruntime.so" COPYONLY)
+# The library's soname is libonnxruntime.so.1, which is what users of it ask the loader for.
+file(CREATE_LINK libonnxruntime.so "${PM_BIN_DIR}/libonnxruntime.so.1" SYMBOLIC)

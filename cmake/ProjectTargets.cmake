@@ -40,3 +40,37 @@ function(pm_add_test name)
   # Discovery at test time: a test program that needs a display or GL can only list itself there.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# pm_add_plugin(NAME EXPORTS symbols... [FOLDER dir] [SOURCES files...] [DEPS targets...])
+# A plug-in shared library lib<NAME>.so in the program's folder. Only the EXPORTS symbols are
+# visible; it finds the libraries beside it (libonnxruntime.so) through a $ORIGIN run path.
+function(pm_add_plugin name)
+  cmake_parse_arguments(A "" "FOLDER" "SOURCES;DEPS;EXPORTS" ${ARGN})
+  if(NOT A_FOLDER)
+    set(A_FOLDER "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  if(A_SOURCES)
+    set(srcs ${A_SOURCES})
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS "${A_FOLDER}/*.cpp" "${A_FOLDER}/*.h")
+  endif()
+  if(NOT A_EXPORTS)
+    message(FATAL_ERROR "pm_add_plugin(${name}): EXPORTS names no symbol")
+  endif()
+  list(JOIN A_EXPORTS "; " exported)
+  set(map "${CMAKE_CURRENT_BINARY_DIR}/${name}.map")
+  file(CONFIGURE OUTPUT "${map}" CONTENT "{\n  global: ${exported};\n  local: *;\n};\n")
+  add_library(${name} SHARED ${srcs})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE pm_warnings ${A_DEPS})
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${map}" "LINKER:--enable-new-dtags"
+                      "LINKER:--no-undefined")
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY "${PM_BIN_DIR}"
+    BUILD_WITH_INSTALL_RPATH ON
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN"
+    LINK_DEPENDS "${map}")
+endfunction()

@@ -6,5 +6,8 @@
 class DynamicLoadingExecption : public LastErrorException {
 public:
     using LastErrorException::LastErrorException;
+    // The loader's own text in place of the system's text for the code.
+    DynamicLoadingExecption(uint32_t errorCode, const std::string& loaderText, std::string function,
+                            std::string file, int line);
     ~DynamicLoadingExecption() override;
 };

@@ -1,0 +1,23 @@
+# A ThreadSanitizer build of the worker-thread foundation and its tests, configured with
+# -DPM_TSAN=ON into its own build folder (test.sh uses build-tsan). Only the logger, the thread,
+# queue, pipeline and timer sources and their test program are built, so it stays quick and does
+# not depend on the rest of the tree.
+
+add_compile_options(-fsanitize=thread -g -O1)
+add_link_options(-fsanitize=thread)
+
+add_subdirectory(platform/log)
+pm_add_library(pm_utils_threads
+  SOURCES
+    utils/CTimer.cpp
+    utils/Logging.cpp
+    utils/PipelineFrameQueue.cpp
+    utils/PipelineProcessor.cpp
+    utils/SecureThread.cpp
+    utils/StopWatch.cpp
+  DEPS pm_platform_log)
+
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+pm_add_test(test_utils_threads FOLDER "${PROJECT_SOURCE_DIR}/tests/utils/threads" DEPS pm_utils_threads)

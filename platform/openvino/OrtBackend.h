@@ -1,0 +1,27 @@
+#pragma once
+// The ONNX Runtime side of the inference runtime layer: session creation from model bytes with
+// open dimensions fixed by name, and the translation of runtime failures into ov::Exception.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <onnxruntime_cxx_api.h>
+
+#include "platform/openvino/Model.h"
+
+namespace ov::ort {
+
+// The process's ONNX Runtime environment, made on first use.
+std::shared_ptr<Ort::Env> Environment();
+
+// A CPU session over `bytes`; each named open dimension in `fixed` is given that length.
+// Throws ov::Exception with the runtime's text on failure.
+std::shared_ptr<Ort::Session> CreateSession(const std::string& bytes,
+                                            const std::map<std::string, int64_t>& fixed, bool optimiseAll);
+
+// Names and shapes of the session's inputs and outputs.
+std::vector<PortInfo> ReadPorts(Ort::Session& session, bool inputs);
+
+}  // namespace ov::ort

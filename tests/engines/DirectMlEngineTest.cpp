@@ -1,0 +1,115 @@
+// The DirectML engine: device selection on a platform without Direct3D 12 adapters, runtime
+// error texts, and the shapes it records.
+
+#include <gtest/gtest.h>
+
+#include "tests/engines/EngineTestSupport.h"
+
+using namespace enginetest;
+
+namespace {
+
+class DirectMlEngineTest : public testing::Test {
+protected:
+    void SetUp() override {
+        library = std::make_unique<EngineLibrary>("libDirectMlEngine.so");
+        engine = library->Create();
+    }
+
+    bool Load(const std::string& name, int32_t device = -1) {
+        modelBytes = ReadModel(name);
+        return engine->LoadModel(modelBytes.data(), modelBytes.size(), device);
+    }
+
+    std::unique_ptr<EngineLibrary> library;
+    std::shared_ptr<IImageAIInference> engine;
+    std::string modelBytes;
+};
+
+TEST_F(DirectMlEngineTest, NotAModelReportsTheRuntimeCodeName) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Load("not_a_model.onnx"));
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(engine->GetLastMessage().rfind("INVALID_PROTOBUF,", 0), 0u) << engine->GetLastMessage();
+    EXPECT_EQ(console.rfind("[OnnxInstance]Load model file error, code: INVALID_PROTOBUF, ", 0), 0u)
+        << console;
+}
+
+TEST_F(DirectMlEngineTest, GpuIndexesFindNoAdapter) {
+    for (int32_t device : {5, 0}) {
+        SCOPED_TRACE(device);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(Load("upscale2x.onnx", device));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "[OnnxInstance]Not found availabled Direct12 device.");
+        EXPECT_EQ(engine->GetLastMessage(), "Not found availabled Direct12 device.");
+    }
+    // The engine is still usable on the CPU afterwards; -4 is the CPU like -1.
+    EXPECT_TRUE(Load("upscale2x.onnx", -4)) << engine->GetLastMessage();
+    EXPECT_EQ(engine->GetLastMessage(), "");
+}
+
+TEST_F(DirectMlEngineTest, NpuAndAllDevicesRunOnTheCpuAndSaySo) {
+    for (int32_t device : {-2, -3}) {
+        SCOPED_TRACE(device);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(Load("identity.onnx", device)) << engine->GetLastMessage();
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("runs on the CPU"), std::string::npos);
+        const std::vector<float> image = MakeImage(8, 6);
+        std::vector<float> out(image.size());
+        ASSERT_TRUE(engine->DoInference(8, 6, image.data(), nullptr, 8, 6, out.data()));
+        EXPECT_EQ(out, image);
+    }
+}
+
+TEST_F(DirectMlEngineTest, OpenDimensionsAreReportedUntilARunFixesThem) {
+    ASSERT_TRUE(Load("upscale2x.onnx"));
+    int64_t d[4] = {};
+    ASSERT_EQ(engine->GetInputShape(0, &d[0], &d[1], &d[2], &d[3], nullptr), 4);
+    EXPECT_EQ(std::vector<int64_t>(d, d + 4), (std::vector<int64_t>{1, 3, -1, -1}));
+    ASSERT_EQ(engine->GetOutputShape(0, &d[0], &d[1], &d[2], &d[3], nullptr), 4);
+    EXPECT_EQ(std::vector<int64_t>(d, d + 4), (std::vector<int64_t>{1, 3, -1, -1}));
+
+    const std::vector<float> image = MakeImage(300, 200);
+    std::vector<float> out(3 * 600 * 400);
+    ASSERT_TRUE(engine->DoInference(300, 200, image.data(), nullptr, 600, 400, out.data()));
+    ASSERT_EQ(engine->GetInputShape(0, &d[0], &d[1], &d[2], &d[3], nullptr), 4);
+    EXPECT_EQ(std::vector<int64_t>(d, d + 4), (std::vector<int64_t>{1, 3, 200, 300}));
+    ASSERT_EQ(engine->GetOutputShape(0, &d[0], &d[1], &d[2], &d[3], nullptr), 4);
+    EXPECT_EQ(std::vector<int64_t>(d, d + 4), (std::vector<int64_t>{1, 3, 400, 600}));
+
+    // Release forgets the recorded shapes.
+    engine->ReleaseModel();
+    EXPECT_EQ(engine->GetInputShape(0, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+TEST_F(DirectMlEngineTest, RefusedOutputBufferGoesThroughTheRuntimeExceptionPath) {
+    ASSERT_TRUE(Load("identity.onnx"));
+    const std::vector<float> image = MakeImage(6, 4);
+    // Height and width exchanged: same element count, but not the shape the model produces.
+    std::vector<float> out(image.size());
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(engine->DoInference(6, 4, image.data(), nullptr, 4, 6, out.data()));
+    const std::string console = testing::internal::GetCapturedStdout();
+    const std::string message = engine->GetLastMessage();
+    const size_t comma = message.find(',');
+    ASSERT_NE(comma, std::string::npos) << message;
+    EXPECT_NE(message.substr(0, comma), "Unknow");
+    EXPECT_EQ(console.rfind("[OnnxInstance]DoInference error, code: " + message.substr(0, comma) + ", ", 0),
+              0u)
+        << console;
+}
+
+TEST_F(DirectMlEngineTest, ZeroSizedImageIsRefusedBeforeTheRuntime) {
+    ASSERT_TRUE(Load("identity.onnx"));
+    const std::vector<float> image = MakeImage(2, 2);
+    float* output = nullptr;
+    uint64_t count = 0, dim1 = 0, dim2 = 0;
+    // A zero-sized image is refused before the runtime sees it.
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(engine->DoInference(0, 2, image.data(), &output, &count, &dim1, &dim2));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[OnnxInstance]DoInference error: invalid input image");
+    EXPECT_EQ(engine->GetLastMessage(), "invalid input image");
+}
+
+}  // namespace

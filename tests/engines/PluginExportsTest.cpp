@@ -1,0 +1,57 @@
+// The engine libraries show the loader nothing but their two entry points, and find ONNX Runtime
+// beside themselves.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "tests/engines/EngineTestSupport.h"
+
+using namespace enginetest;
+
+namespace {
+
+// Names the toolchain may add to any shared library's dynamic symbol table.
+const std::set<std::string> kToolchainNames = {"_init", "_fini", "_edata", "_end", "__bss_start"};
+
+std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
+    std::istringstream lines(RunCommand("nm -D --defined-only '" + path + "'"));
+    std::set<std::string> names;
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string address, type, name;
+        if (fields >> address >> type >> name) {
+            if (type != "A" && kToolchainNames.count(name) == 0) names.insert(name);
+        }
+    }
+    return names;
+}
+
+TEST(PluginExportsTest, OnlyTheTwoEntryPointsAreExported) {
+    for (const char* library : {"libDirectMlEngine.so", "libIntelEngine.so"}) {
+        SCOPED_TRACE(library);
+        const std::string path = std::string(PM_TEST_BIN_DIR) + "/" + library;
+        EXPECT_EQ(DefinedDynamicSymbols(path), (std::set<std::string>{"InitModule", "ReleaseModule"}));
+        const std::string dynamic = RunCommand("readelf -d '" + path + "'");
+        EXPECT_NE(dynamic.find("(RUNPATH)            Library runpath: [$ORIGIN]"), std::string::npos)
+            << dynamic;
+    }
+}
+
+TEST(PluginExportsTest, LibrariesLoadByAbsolutePathWithTheirExports) {
+    for (const char* library : {"libDirectMlEngine.so", "libIntelEngine.so"}) {
+        SCOPED_TRACE(library);
+        EngineLibrary loaded(library);
+        ASSERT_NE(loaded.Init(), nullptr);
+        ASSERT_NE(loaded.Release(), nullptr);
+        IImageAIInference* engine = loaded.Init()();
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(engine->GetLastMessage(), "");
+        loaded.Release()(engine);
+        loaded.Release()(nullptr);
+    }
+}
+
+}  // namespace

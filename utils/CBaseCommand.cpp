@@ -1,0 +1,5 @@
+#include "utils/CBaseCommand.h"
+
+CBaseCommand::CBaseCommand() = default;
+
+CBaseCommand::~CBaseCommand() = default;

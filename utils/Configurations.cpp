@@ -1,0 +1,3 @@
+#include "utils/Configurations.h"
+
+CConfigurations::~CConfigurations() = default;

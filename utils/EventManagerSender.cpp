@@ -1,0 +1,5 @@
+#include "utils/EventManagerSender.h"
+
+EventManagerSender::EventManagerSender() = default;
+
+EventManagerSender::~EventManagerSender() = default;

@@ -1,0 +1,11 @@
+#pragma once
+// The concrete event registry that owners create and share (a block's change events, the resource
+// list's cells).
+
+#include "utils/EventManager.h"
+
+class EventManagerSender : public EventManager {
+public:
+    EventManagerSender();
+    ~EventManagerSender() override;
+};

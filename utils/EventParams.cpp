@@ -1,0 +1,3 @@
+#include "utils/EventParams.h"
+
+EventParams::~EventParams() = default;

@@ -1,0 +1,102 @@
+#include "utils/Geometry.h"
+
+#include <cmath>
+
+ValueKey RadiansToDegrees(const ValueKey& radians) {
+    return ValueKey(radians.value / kPi * 180.0);
+}
+
+ValueKey DegreesToRadians(const ValueKey& degrees) {
+    return ValueKey(degrees.value / 180.0 * kPi);
+}
+
+ValueKey PointDistance(const PairF& p, const PairF& q) {
+    const double dx = q.x.value - p.x.value;
+    const double dy = q.y.value - p.y.value;
+    return ValueKey(std::sqrt(dy * dy + dx * dx));
+}
+
+PairF PointAtAngle(const PairF& centre, const ValueKey& angle, const ValueKey& distance) {
+    const ValueKey a(std::fmod(angle.value, 2.0 * kPi));
+    const double d = distance.value;
+    PairF offset;
+    if (a == ValueKey(0.0)) {
+        offset = PairF(d, 0.0);
+    } else if (a == ValueKey(kPi)) {
+        offset = PairF(-d, 0.0);
+    } else if (a == ValueKey(kPi / 2.0)) {
+        offset = PairF(0.0, d);
+    } else if (a == ValueKey(4.71238898038469)) {
+        offset = PairF(0.0, -d);
+    } else {
+        offset = PairF(d * std::cos(a.value), d * std::sin(a.value));
+    }
+    return centre + offset;
+}
+
+ValueKey VectorAngleByRatio(const PairF& from, const PairF& to, const ValueKey& ratio) {
+    if (ratio == ValueKey(0.0) || !ratio.IsFinite()) return ValueKey(0.0);
+    double angle =
+        std::atan2(to.y.value - from.y.value, to.x.value * ratio.value - from.x.value * ratio.value);
+    if (angle < 0) angle += 2.0 * kPi;
+    return ValueKey(angle);
+}
+
+ValueKey VectorAngle(const PairF& from, const PairF& to, const PairF& scale) {
+    if (scale.x <= ValueKey(0.0) || scale.y <= ValueKey(0.0)) return ValueKey(0.0);
+    return VectorAngleByRatio(from, to, scale.x / scale.y);
+}
+
+PairF RotatePointByRatio(const PairF& centre, const PairF& point, const ValueKey& angle,
+                         const ValueKey& ratio) {
+    if (ratio == ValueKey(0.0) || !ratio.IsFinite()) return point;
+    const double r = ratio.value;
+    const double cx = centre.x.value * r;
+    const double dx = point.x.value * r - cx;
+    const double dy = point.y.value - centre.y.value;
+    const double c = std::cos(angle.value);
+    const double s = std::sin(angle.value);
+    const double x = dx * c - dy * s + cx;
+    const double y = dy * c + dx * s + centre.y.value;
+    return PairF(x / r, y);
+}
+
+PairF RotatePoint(const PairF& centre, const PairF& point, const ValueKey& angle, const PairF& scale) {
+    if (scale.x <= ValueKey(0.0) || scale.y <= ValueKey(0.0)) return point;
+    return RotatePointByRatio(centre, point, angle, scale.x / scale.y);
+}
+
+void ScaleToFitWH(PairF& size, const ValueKey& width, const ValueKey& height) {
+    const ValueKey zero(0.0);
+    if (size.x <= zero || size.y <= zero) return;
+    const bool widthBounds = width > zero;
+    const bool heightBounds = height > zero;
+    if (!widthBounds && !heightBounds) return;
+    if (!widthBounds) {
+        size.x = height / size.y * size.x;
+        size.y = height;
+    } else if (!heightBounds) {
+        size.y = width / size.x * size.y;
+        size.x = width;
+    } else {
+        const ValueKey r = size.x / size.y;
+        const ValueKey bound = width / height;
+        if (r > bound) {
+            size.x = width;
+            size.y = width / r;
+        } else {
+            size.y = height;
+            size.x = height * r;
+        }
+    }
+}
+
+void ScaleToFit(PairF& size, const PairF& bound) {
+    ScaleToFitWH(size, bound.x, bound.y);
+}
+
+bool IsNearPoint(const PairF& pixelScale, const ValueKey& factor, const PairF& a, const PairF& b) {
+    const double limit = 5.0 * factor.value;
+    return std::fabs(b.x.value - a.x.value) * pixelScale.x.value < limit &&
+           std::fabs(b.y.value - a.y.value) * pixelScale.y.value < limit;
+}

@@ -1,0 +1,268 @@
+#include "utils/JsonConfigurations.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "utils/FileOperations.h"
+#include "utils/Logging.h"
+#include "utils/SerializationException.h"
+#include "utils/StringHelper.h"
+
+namespace {
+
+rapidjson::Value NameRef(const std::string& name) {
+    return rapidjson::Value(rapidjson::StringRef(name.data(), static_cast<rapidjson::SizeType>(name.size())));
+}
+
+rapidjson::Value CopyString(const std::string& text, rapidjson::Document::AllocatorType& allocator) {
+    return rapidjson::Value(text.data(), static_cast<rapidjson::SizeType>(text.size()), allocator);
+}
+
+// Same JSON kind: both numbers (whatever their storage), strings, arrays, nulls, or both booleans.
+bool SameKind(const rapidjson::Value& a, const rapidjson::Value& b) {
+    if (a.IsBool() && b.IsBool()) return true;
+    return a.GetType() == b.GetType();
+}
+
+// Moves a settings file that could not be read out of the way, so that the next save cannot
+// overwrite the user's settings before anybody has looked at them.
+void KeepAside(const std::string& filePath) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(filePath, ec)) return;
+    const std::string aside = filePath + ".bad";
+    try {
+        FileOperations::Move(filePath, aside, true);
+        LOG_WARN("kept the unreadable settings file as %s", aside.c_str());
+    } catch (const std::exception& e) {
+        LOG_WARN("could not keep %s aside : %s", filePath.c_str(), e.what());
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<CJsonConfigurations> CJsonConfigurations::Create() {
+    return std::make_shared<CJsonConfigurations>();
+}
+
+CJsonConfigurations::CJsonConfigurations() = default;
+
+CJsonConfigurations::~CJsonConfigurations() = default;
+
+std::vector<std::string> CJsonConfigurations::SplitKeyPath(const std::string& key) {
+    std::vector<std::string> names;
+    SplitString(key, "/", names);
+    if (!names.empty() && names.back().empty()) names.pop_back();
+    return names;
+}
+
+bool CJsonConfigurations::Load(const std::string& filePath) {
+    std::lock_guard<std::mutex> lock(mutex);
+    path = filePath;
+    document.reset();
+    if (FileOperations::Exists(filePath)) {
+        try {
+            SerializationBase::Load(filePath);
+        } catch (const std::exception& e) {
+            CloseFile();
+            LOG_WARN("loading %s failed : %s", filePath.c_str(), e.what());
+            KeepAside(filePath);
+            document.reset();
+        }
+    }
+    if (!document) {
+        document = std::make_unique<rapidjson::Document>();
+        document->SetObject();
+    }
+    return true;
+}
+
+bool CJsonConfigurations::Save() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!document || path.empty()) return false;
+    try {
+        SerializationBase::Save(path);
+    } catch (const std::exception& e) {
+        LOG_WARN("failed to %s : %s", path.c_str(), e.what());
+        return false;
+    }
+    return true;
+}
+
+rapidjson::Value CJsonConfigurations::Serialize(rapidjson::Document& target) {
+    rapidjson::Value copy(rapidjson::kObjectType);
+    if (document) copy.CopyFrom(*document, target.GetAllocator());
+    return copy;
+}
+
+bool CJsonConfigurations::Unserialize(const rapidjson::Value& value) {
+    // Every lookup and write starts at an object; another root is no settings file.
+    if (!value.IsObject()) {
+        throw SerializationException("the settings root is not an object",
+                                     BV_ORIGIN("CJsonConfigurations::Unserialize"));
+    }
+    auto fresh = std::make_unique<rapidjson::Document>();
+    fresh->CopyFrom(value, fresh->GetAllocator());
+    document = std::move(fresh);
+    return true;
+}
+
+const rapidjson::Value* CJsonConfigurations::FindValue(const std::vector<std::string>& names) const {
+    if (!document || names.empty()) return nullptr;
+    const rapidjson::Value* current = document.get();
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!current->IsObject()) return nullptr;
+        const auto member = current->FindMember(NameRef(names[i]));
+        if (member == current->MemberEnd()) return nullptr;
+        current = &member->value;
+    }
+    return current->IsObject() ? nullptr : current;
+}
+
+bool CJsonConfigurations::EnsurePath(const std::vector<std::string>& names, rapidjson::Value& value) {
+    if (!document || names.empty()) return false;
+    auto& allocator = document->GetAllocator();
+    rapidjson::Value* current = document.get();
+    for (size_t i = 0; i < names.size(); ++i) {
+        const auto member = current->FindMember(NameRef(names[i]));
+        if (member == current->MemberEnd()) {
+            // Build the missing objects from the innermost outwards, then hang them in.
+            rapidjson::Value built(std::move(value));
+            for (size_t j = names.size() - 1; j > i; --j) {
+                rapidjson::Value holder(rapidjson::kObjectType);
+                holder.AddMember(CopyString(names[j], allocator), built, allocator);
+                built = std::move(holder);
+            }
+            current->AddMember(CopyString(names[i], allocator), built, allocator);
+            return true;
+        }
+        rapidjson::Value& found = member->value;
+        if (i + 1 == names.size()) {
+            if (found.IsObject() || !SameKind(found, value)) return false;
+            found = std::move(value);
+            return true;
+        }
+        if (!found.IsObject()) return false;
+        current = &found;
+    }
+    return false;
+}
+
+bool CJsonConfigurations::EnsurePath(const std::string& key, rapidjson::Value&& value) {
+    return EnsurePath(SplitKeyPath(key), value);
+}
+
+bool CJsonConfigurations::SetInt(const std::string& key, int32_t value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return EnsurePath(key, rapidjson::Value(value));
+}
+
+bool CJsonConfigurations::SetString(const std::string& key, const std::string& value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!document) return false;
+    return EnsurePath(key, CopyString(value, document->GetAllocator()));
+}
+
+bool CJsonConfigurations::SetStringList(const std::string& key, const std::vector<std::string>& values) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!document) return false;
+    rapidjson::Value array(rapidjson::kArrayType);
+    for (const std::string& text : values)
+        array.PushBack(CopyString(text, document->GetAllocator()), document->GetAllocator());
+    return EnsurePath(key, std::move(array));
+}
+
+bool CJsonConfigurations::SetDouble(const std::string& key, double value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return EnsurePath(key, rapidjson::Value(value));
+}
+
+bool CJsonConfigurations::SetBool(const std::string& key, bool value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return EnsurePath(key, rapidjson::Value(value));
+}
+
+int32_t CJsonConfigurations::GetInt(const std::string& key, int32_t defaultValue) {
+    std::lock_guard<std::mutex> lock(mutex);
+    const std::vector<std::string> names = SplitKeyPath(key);
+    const rapidjson::Value* found = FindValue(names);
+    if (found && found->IsInt()) return found->GetInt();
+    rapidjson::Value value(defaultValue);
+    EnsurePath(names, value);
+    return defaultValue;
+}
+
+std::string CJsonConfigurations::GetString(const std::string& key, const std::string& defaultValue) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!document) return defaultValue;
+    const std::vector<std::string> names = SplitKeyPath(key);
+    const rapidjson::Value* found = FindValue(names);
+    if (found && found->IsString()) return std::string(found->GetString(), found->GetStringLength());
+    rapidjson::Value value = CopyString(defaultValue, document->GetAllocator());
+    EnsurePath(names, value);
+    return defaultValue;
+}
+
+bool CJsonConfigurations::GetStringList(const std::string& key, std::vector<std::string>& values) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!document) return false;
+    const std::vector<std::string> names = SplitKeyPath(key);
+    if (const rapidjson::Value* found = FindValue(names)) {
+        if (!found->IsArray() || found->Empty()) return false;
+        for (const rapidjson::Value& element : found->GetArray()) {
+            if (!element.IsString()) return false;
+        }
+        for (const rapidjson::Value& element : found->GetArray()) {
+            values.emplace_back(element.GetString(), element.GetStringLength());
+        }
+        return true;
+    }
+    if (values.empty()) return false;
+    rapidjson::Value array(rapidjson::kArrayType);
+    for (const std::string& text : values)
+        array.PushBack(CopyString(text, document->GetAllocator()), document->GetAllocator());
+    return EnsurePath(names, array);
+}
+
+double CJsonConfigurations::GetDouble(const std::string& key, double defaultValue) {
+    std::lock_guard<std::mutex> lock(mutex);
+    const std::vector<std::string> names = SplitKeyPath(key);
+    const rapidjson::Value* found = FindValue(names);
+    if (found && found->IsDouble()) return found->GetDouble();
+    rapidjson::Value value(defaultValue);
+    EnsurePath(names, value);
+    return defaultValue;
+}
+
+bool CJsonConfigurations::GetBool(const std::string& key, bool defaultValue) {
+    std::lock_guard<std::mutex> lock(mutex);
+    const std::vector<std::string> names = SplitKeyPath(key);
+    const rapidjson::Value* found = FindValue(names);
+    if (found && found->IsBool()) return found->GetBool();
+    rapidjson::Value value(defaultValue);
+    EnsurePath(names, value);
+    return defaultValue;
+}
+
+bool CJsonConfigurations::Remove(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!document) return true;
+    const auto member = document->FindMember(NameRef(key));
+    if (member == document->MemberEnd()) return false;
+    // The root's last member takes the removed one's place.
+    document->RemoveMember(member);
+    return true;
+}
+
+bool CJsonConfigurations::Contains(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex);
+    const std::vector<std::string> names = SplitKeyPath(key);
+    if (!document || names.empty()) return false;
+    const rapidjson::Value* current = document.get();
+    for (const std::string& name : names) {
+        if (!current->IsObject()) return false;
+        const auto member = current->FindMember(NameRef(name));
+        if (member == current->MemberEnd()) return false;
+        current = &member->value;
+    }
+    return true;
+}

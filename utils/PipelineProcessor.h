@@ -1,0 +1,72 @@
+#pragma once
+// One stage of a pipeline: a worker thread that takes its tasks in order from a task queue, takes
+// each task's frames from its bounded frame queue, turns each into an output frame and forwards it
+// to the next stage, then forwards an end mark so every stage downstream learns the task is done.
+// Concrete stages write ProcessFrame; a first stage overrides RunTask, a last stage Forward.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "utils/PipelineFrame.h"
+#include "utils/PipelineFrameQueue.h"
+#include "utils/PipelineTask.h"
+#include "utils/PipelineTaskQueue.h"
+#include "utils/SecureThread.h"
+
+namespace Pipeline {
+
+class Processor : public SecureThread {
+public:
+    // `stageName` names the thread on every start; the export stages use a frame capacity of 2.
+    Processor(std::string stageName, uint32_t frameCapacity);
+    // Concrete stages call Shutdown() in their own destructor, while their ProcessFrame still exists.
+    ~Processor() override;
+
+    // The stage that receives this one's output; set before the first task.
+    void SetNext(std::shared_ptr<Processor> next);
+
+    // Queues a task and starts the thread when it is not running (refused after Quit()).
+    virtual void AddTask(std::shared_ptr<Task> task);
+    // Hands this stage a frame of task `index` (an empty frame: the task's end mark), waiting for
+    // room. False tells the producer that the stage wants no more frames of that task.
+    virtual bool PushFrame(uint64_t index, std::shared_ptr<Frame> frame);
+    // Resets the stage between jobs: wakes a producer waiting for room (it gets false), ends the
+    // thread at its next test and joins it, and leaves the frame queue open and empty. Queued tasks
+    // stay queued and run after the next start.
+    virtual void StopAll();
+    // Quit for good, then StopAll().
+    void Shutdown();
+
+    std::shared_ptr<TaskQueue> GetTaskQueue() const { return taskQueue; }
+    std::shared_ptr<FrameQueue> GetFrameQueue() const { return frameQueue; }
+
+protected:
+    void Run() override;
+    bool HasWork() override;
+    bool FetchWork() override;
+
+    // Turns one input frame of `task` into the frame to forward. `frame` is an end frame once the
+    // task's frames are exhausted; an empty result ends the task at this stage.
+    virtual std::shared_ptr<Frame> ProcessFrame(const std::shared_ptr<Task>& task,
+                                                const std::shared_ptr<Frame>& frame) = 0;
+    // Works through one task; ends with SendEnd().
+    virtual void RunTask(const std::shared_ptr<Task>& task);
+    // Hands a frame of the current task to the next stage; false when there is none (the frame
+    // is dropped) or it refused the frame.
+    virtual bool Forward(std::shared_ptr<Frame> frame);
+
+    // Marks the current task complete here (later frames of it are refused at once) and downstream.
+    void SendEnd();
+    // The task being worked on; only meaningful on the stage's own thread.
+    const std::shared_ptr<Task>& CurrentTask() const { return currentTask; }
+
+private:
+    const std::string stageName;
+    std::shared_ptr<TaskQueue> taskQueue;
+    std::shared_ptr<FrameQueue> frameQueue;
+    std::shared_ptr<Task> currentTask;
+    std::shared_ptr<Processor> next;
+};
+
+}  // namespace Pipeline

@@ -1,0 +1,13 @@
+#pragma once
+// The queue that tells a pipeline stage which task to work on next (no size limit).
+
+#include <memory>
+
+#include "utils/BlockingQueue.h"
+#include "utils/PipelineTask.h"
+
+namespace Pipeline {
+
+using TaskQueue = BlockingQueue<std::shared_ptr<Task>>;
+
+}  // namespace Pipeline
