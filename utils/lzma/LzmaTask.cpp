@@ -2,14 +2,12 @@
 
 #include <filesystem>
 
-#include <cryptopp/hex.h>
-#define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
-#include <cryptopp/md5.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "utils/Logging.h"
+#include "utils/Md5.h"
 #include "utils/SerializationException.h"
 #include "utils/StringHelper.h"
 
@@ -18,15 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Md5Upper(const std::string& text) {
-    CryptoPP::Weak::MD5 md5;
-    uint8_t digest[CryptoPP::Weak::MD5::DIGESTSIZE];
-    md5.CalculateDigest(digest, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (uint8_t b : digest) {
-        hex.push_back(digits[b >> 4]);
-        hex.push_back(digits[b & 15]);
-    }
+    char hex[33] = {};
+    Md5HexUpperString(text.c_str(), hex);
     return hex;
 }
 
@@ -101,19 +92,6 @@ bool LzmaTask::Unserialize(const rapidjson::Value& value) {
                          item["size"].GetUint64()});
     }
     return true;
-}
-
-std::string LzmaTask::ToJsonString() {
-    rapidjson::Document document;
-    return CompactJson(Serialize(document));
-}
-
-void LzmaTask::Parse(const std::string& text) {
-    rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
-    if (document.HasParseError())
-        throw SerializationException("Invalid json file", BV_ORIGIN("SerializationBase::Parse"));
-    Unserialize(document);
 }
 
 bool LzmaTask::IsSafeEntryPath(const std::string& path) {

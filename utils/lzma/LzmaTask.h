@@ -9,7 +9,9 @@
 
 #include <rapidjson/document.h>
 
-class LzmaTask {
+#include "utils/Serialization.h"
+
+class LzmaTask : public SerializationBase {
 public:
     struct FileEntry {
         std::string path;
@@ -20,17 +22,14 @@ public:
     // one file given; entry paths are stored relative to `baseFolder` (the folder, or the file's
     // own folder). Unpacking (any other mode) lists nothing until the package's list is read.
     LzmaTask(std::string source, std::string target, int32_t mode);
-    virtual ~LzmaTask();
+    ~LzmaTask() override;
 
     void SetOutputDirectory(const std::string& folder) { outputDirectory = folder; }
 
-    virtual rapidjson::Value Serialize(rapidjson::Document& document);
+    rapidjson::Value Serialize(rapidjson::Document& document) override;
     // Replaces `files` from a package's list. Anything but an array of {"path": safe relative path,
     // "size": unsigned 64-bit} is a SerializationException: a package is untrusted input.
-    virtual bool Unserialize(const rapidjson::Value& value);
-
-    std::string ToJsonString();
-    void Parse(const std::string& text);
+    bool Unserialize(const rapidjson::Value& value) override;
 
     // True when `path` is a relative path made of "/"-separated names, none empty, "." or "..",
     // with no backslash, no drive prefix and no control character.

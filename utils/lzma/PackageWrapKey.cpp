@@ -4,6 +4,8 @@
 #include <cryptopp/misc.h>
 #include <cryptopp/modes.h>
 
+#include "utils/Configurations.h"
+#include "utils/StringHelper.h"
 #include "utils/lzma/LzmaException.h"
 
 namespace {
@@ -77,6 +79,24 @@ bool PackageWrapKey::FromHex(const std::string& text, std::array<uint8_t, kSize>
 }
 
 PackageWrapKey PackageWrapKey::FromSettings(CConfigurations* store) {
-    (void)store;
-    return Default();
+    if (!store) return Default();
+    std::array<uint8_t, kSize> key{}, iv{};
+    {
+        const PackageWrapKey fixed = Default();
+        std::string defaultKey = ToHex(fixed.key), defaultIv = ToHex(fixed.iv);
+        std::string keyText = store->GetString(kKeySetting, defaultKey);
+        std::string ivText = store->GetString(kIvSetting, defaultIv);
+        const bool valid = FromHex(keyText, key) && FromHex(ivText, iv);
+        for (std::string* text : {&defaultKey, &defaultIv, &keyText, &ivText})
+            CryptoPP::SecureWipeBuffer(text->data(), text->size());
+        // The values are secret: the message names the settings, never their content.
+        if (!valid)
+            throw LzmaException(FormatString("the settings %s and %s must each hold 32 hexadecimal digits",
+                                             kKeySetting, kIvSetting),
+                                BV_ORIGIN("PackageWrapKey::FromSettings"));
+    }
+    PackageWrapKey result(key, iv);
+    CryptoPP::SecureWipeBuffer(key.data(), key.size());
+    CryptoPP::SecureWipeBuffer(iv.data(), iv.size());
+    return result;
 }

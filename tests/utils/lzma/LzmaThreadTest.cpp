@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "PackageTestSupport.h"
+#include "utils/JsonConfigurations.h"
 #include "utils/lzma/LzmaData.h"
 #include "utils/lzma/LzmaTask.h"
 #include "utils/lzma/LzmaThread.h"
@@ -411,4 +412,44 @@ TEST(PackageJob, AnotherWrappingPairCannotRead) {
     job.Join();
     EXPECT_EQ(job.Error(), "");
     EXPECT_EQ(ReadFile(output.Path() / "a.bin"), RandomBytes(20000, 6));
+}
+
+// The wrapping pair comes from the settings store: a missing setting gets the fixed pair written,
+// another pair written there makes earlier packages unreadable, a malformed one fails the job.
+TEST(PackageJob, WrappingPairComesFromTheSettingsStore) {
+    ScratchFolder source, target, output, data;
+    WriteFile(source.Path() / "a.bin", RandomBytes(5000, 2));
+    auto store = CJsonConfigurations::Create();
+    store->Load(data / "config.json");
+    auto task = std::make_shared<LzmaTask>(source.Path().string(), target.Path().string(), 0);
+    {
+        LzmaThread job(store);
+        job.Run(task, nullptr, nullptr);
+        job.Join();
+        ASSERT_EQ(job.Error(), "");
+    }
+    std::array<uint8_t, 16> key{}, iv{};
+    ASSERT_TRUE(PackageWrapKey::FromHex(store->GetString(PackageWrapKey::kKeySetting, ""), key));
+    ASSERT_TRUE(PackageWrapKey::FromHex(store->GetString(PackageWrapKey::kIvSetting, ""), iv));
+    const std::string package = target / (task->packageName + ".brp");
+    EXPECT_EQ(Unpack(package, output.Path().string()), "");  // the default pair, without a store
+
+    store->SetString(PackageWrapKey::kKeySetting, "000102030405060708090A0B0C0D0E0F");
+    auto unpack = std::make_shared<LzmaTask>(package, "", 1);
+    unpack->SetOutputDirectory((output.Path() / "again").string());
+    {
+        LzmaThread job(store);
+        job.Run(unpack, nullptr, nullptr);
+        job.Join();
+        EXPECT_EQ(job.Error().rfind("Decompression error: ", 0), 0u) << job.Error();
+    }
+    store->SetString(PackageWrapKey::kKeySetting, "not hex");
+    {
+        LzmaThread job(store);
+        job.Run(unpack, nullptr, nullptr);
+        job.Join();
+        EXPECT_NE(job.Error().find("32 hexadecimal digits"), std::string::npos) << job.Error();
+        EXPECT_EQ(job.Error().find("not hex"), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(output.Path() / "again/a.bin"));
 }
