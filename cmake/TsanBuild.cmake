@@ -21,3 +21,8 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 pm_add_test(test_utils_threads FOLDER "${PROJECT_SOURCE_DIR}/tests/utils/threads" DEPS pm_utils_threads)
+
+# The resource package jobs (three threads joined by byte buffers) run under ThreadSanitizer too.
+add_subdirectory(utils)
+add_subdirectory(utils/lzma)
+pm_add_test(test_utils_lzma FOLDER "${PROJECT_SOURCE_DIR}/tests/utils/lzma" DEPS pm_utils_lzma)

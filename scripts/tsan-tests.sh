@@ -9,17 +9,22 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPM_TSAN=ON
 cmake --build build-tsan --parallel "$jobs"
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-program=build-tsan/tests/test_utils_threads
-log=build-tsan/tsan-tests.log
-if "$program" --gtest_brief=1 >"$log" 2>&1; then
-  tail -n 3 "$log"
-  exit 0
-fi
-# Kernels with many bits of mmap randomisation break ThreadSanitizer's memory layout; without
-# address randomisation for this program it runs.
-if grep -q "unexpected memory mapping" "$log" && setarch "$(uname -m)" -R true 2>/dev/null; then
-  setarch "$(uname -m)" -R "$program" --gtest_brief=1
-  exit $?
-fi
-cat "$log"
-exit 1
+run_one() {
+  local program=$1 log="$1.log"
+  if "$program" --gtest_brief=1 >"$log" 2>&1; then
+    tail -n 3 "$log"
+    return 0
+  fi
+  # Kernels with many bits of mmap randomisation break ThreadSanitizer's memory layout; without
+  # address randomisation for this program it runs.
+  if grep -q "unexpected memory mapping" "$log" && setarch "$(uname -m)" -R true 2>/dev/null; then
+    setarch "$(uname -m)" -R "$program" --gtest_brief=1
+    return $?
+  fi
+  cat "$log"
+  return 1
+}
+
+for program in build-tsan/tests/test_utils_threads build-tsan/tests/test_utils_lzma; do
+  run_one "$program"
+done

@@ -1,0 +1,104 @@
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "utils/lzma/LzmaException.h"
+#include "utils/lzma/lzmahelper.h"
+
+namespace {
+
+std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> bytes(n);
+    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+    return bytes;
+}
+
+std::string MessageOf(const std::vector<uint8_t>& input) {
+    try {
+        LzmaHelper::DecompressM2MVector(input);
+    } catch (const LzmaException& e) {
+        return e.what();
+    }
+    return "(no exception)";
+}
+
+}  // namespace
+
+TEST(LzmaStatusTextTest, NamesEveryStatusAndNothingElse) {
+    EXPECT_EQ(LzmaStatusText(0), "Operation completed successfully");
+    EXPECT_EQ(LzmaStatusText(7), "File format not recognized");
+    EXPECT_EQ(LzmaStatusText(12), "Request to change the input file position");
+    EXPECT_EQ(LzmaStatusText(13), "");
+    EXPECT_EQ(LzmaStatusText(-1), "");
+}
+
+TEST(LzmaExceptionTest, StatusFormJoinsPrefixAndTextWithOneBlank) {
+    LzmaException e("Decompression error: ", 9, "F", "f.cpp", 3);
+    EXPECT_STREQ(e.what(), "Decompression error:  Data is corrupt");
+    EXPECT_EQ(e.Function(), "F");
+    LzmaException copy{BvException("m", "G", "g.cpp", 4)};
+    EXPECT_EQ(copy.Message(), "m");
+    EXPECT_EQ(copy.Line(), 4);
+}
+
+TEST(LzmaHelperTest, EmptyInputGivesEmptyOutputBothWays) {
+    EXPECT_TRUE(LzmaHelper::CompressM2M(nullptr, 0).empty());
+    EXPECT_TRUE(LzmaHelper::DecompressM2M(nullptr, 0).empty());
+}
+
+// Sizes around the 4096-byte piece and window boundaries, compressible and incompressible.
+TEST(LzmaHelperTest, RoundTripsAtPieceBoundaries) {
+    for (size_t size : {size_t(1), size_t(4095), size_t(4096), size_t(4097), size_t(8192), size_t(100000)}) {
+        for (bool random : {false, true}) {
+            std::vector<uint8_t> input = random ? RandomBytes(size, 7) : std::vector<uint8_t>(size, 'a');
+            const auto packed = LzmaHelper::CompressM2M(input.data(), input.size());
+            ASSERT_GE(packed.size(), 6u);
+            EXPECT_EQ(0, std::memcmp(packed.data(),
+                                     "\xFD"
+                                     "7zXZ",
+                                     6))
+                << size;
+            EXPECT_EQ(LzmaHelper::DecompressM2MVector(packed), input) << size << " random=" << random;
+        }
+    }
+}
+
+TEST(LzmaHelperTest, BadStreamsFailWithTheStatusText) {
+    const std::vector<uint8_t> text(100, 'x');
+    EXPECT_EQ(MessageOf(text), "Decompression error:  File format not recognized");
+
+    const auto input = RandomBytes(20000, 3);
+    const auto packed = LzmaHelper::CompressM2M(input.data(), input.size());
+
+    // A cut stream is never returned as a shorter result.
+    for (size_t keep : {size_t(12), packed.size() / 2, packed.size() - 1}) {
+        std::vector<uint8_t> cut(packed.begin(), packed.begin() + keep);
+        EXPECT_EQ(MessageOf(cut).rfind("Decompression error: ", 0), 0u) << keep;
+    }
+    // A flipped byte in the compressed data fails the integrity check or the decoder.
+    auto flipped = packed;
+    flipped[packed.size() / 2] ^= 0x55;
+    EXPECT_EQ(MessageOf(flipped).rfind("Decompression error:  ", 0), 0u);
+    // Bytes after the end of the stream are not silently ignored.
+    auto trailing = packed;
+    trailing.push_back(0);
+    EXPECT_EQ(MessageOf(trailing), "Decompression error:  Data is corrupt");
+}
+
+TEST(LzmaHelperTest, FileFormsRoundTripAndReplaceWhole) {
+    const std::string path = ::testing::TempDir() + "/lzmahelper_file.xz";
+    const auto first = RandomBytes(30000, 12);
+    LzmaHelper::CompressToFile(first.data(), first.size(), path);
+    EXPECT_EQ(LzmaHelper::DecompressFile(path), first);
+    const std::string text = "a small version list";
+    LzmaHelper::CompressToFile(reinterpret_cast<const uint8_t*>(text.data()), text.size(), path);
+    const auto back = LzmaHelper::DecompressFile(path);
+    EXPECT_EQ(std::string(back.begin(), back.end()), text);
+    std::remove(path.c_str());
+    EXPECT_THROW(LzmaHelper::DecompressFile(path), BvException);
+}

@@ -1,0 +1,1 @@
+#include "utils/lzma/LzmaFileData.h"
