@@ -1,7 +1,7 @@
 # A ThreadSanitizer build of the worker-thread foundation and its tests, configured with
 # -DPM_TSAN=ON into its own build folder (test.sh uses build-tsan). Only the logger, the thread,
-# queue, pipeline and timer sources and their test program are built, so it stays quick and does
-# not depend on the rest of the tree.
+# queue, pipeline and timer sources, the package jobs and what they use are built, with their test
+# programs, so it stays quick and does not depend on the rest of the tree.
 
 add_compile_options(-fsanitize=thread -g -O1)
 add_link_options(-fsanitize=thread)
@@ -22,7 +22,23 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 pm_add_test(test_utils_threads FOLDER "${PROJECT_SOURCE_DIR}/tests/utils/threads" DEPS pm_utils_threads)
 
-# The resource package jobs (three threads joined by byte buffers) run under ThreadSanitizer too.
-add_subdirectory(utils)
+# The resource package jobs (three threads joined by byte buffers) run under ThreadSanitizer too,
+# on the part of the foundation they use (not all of it, to keep this build quick).
+pm_add_library(pm_utils
+  SOURCES
+    utils/BvException.cpp
+    utils/ErrnoException.cpp
+    utils/LastErrorException.cpp
+    utils/StdErrorCodeException.cpp
+    utils/SerializationException.cpp
+    utils/FileException.cpp
+    utils/FileOperations.cpp
+    utils/DirectroyOperations.cpp
+    utils/Serialization.cpp
+    utils/Configurations.cpp
+    utils/JsonConfigurations.cpp
+    utils/Md5.cpp
+    utils/StringHelper.cpp
+  DEPS pm_utils_threads)
 add_subdirectory(utils/lzma)
 pm_add_test(test_utils_lzma FOLDER "${PROJECT_SOURCE_DIR}/tests/utils/lzma" DEPS pm_utils_lzma)
