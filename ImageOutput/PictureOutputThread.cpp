@@ -5,16 +5,60 @@
 #include <exception>
 
 #include "ImageOutput/ExifMetaData.h"
-#include "ImageOutput/ExportPaths.h"
 #include "ImageOutput/JpegOutput.h"
 #include "ImageOutput/OutputDpi.h"
 #include "ImageOutput/PngOutput.h"
+#include "utils/DirectroyOperations.h"
+#include "utils/FileOperations.h"
 #include "utils/Logging.h"
 #include "utils/StringHelper.h"
 
 namespace {
+
 constexpr int kGoOn = -1;
+// A file name on this system may not exceed 255 bytes.
+constexpr size_t kMaxNameBytes = 255;
+// Numbered names tried before giving up; only a folder crowded beyond reason reaches it.
+constexpr long long kMaxNumbered = 100000;
+
+// The absolute, cleaned path of an export file that names nothing yet, with the folder and name
+// checks of FileOperations::GetCreatableFilePath (same result codes). A taken name gets "_1",
+// "_2", ... after the whole composed name, so a name ending in digits keeps them ("IMG_001" ->
+// "IMG_001_1"): counting on from those digits, as the general rule does, would give the name of
+// another source's export ("IMG_002").
+int CreatableExportPath(std::string& path) {
+    using namespace FileOperations;
+    if (path.empty() || path.find('\0') != std::string::npos) return kCreatableBadInput;
+    std::string absolute;
+    try {
+        absolute = diropt::AbsolutePath(path);
+    } catch (const std::exception& e) {
+        LOG_WARN("PictureOutputThread: no absolute form of %s: %s", path.c_str(), e.what());
+        return kCreatableBadInput;
+    }
+    const std::string folder = GetDirectory(absolute);
+    std::string fileName = GetFileName(absolute);
+    if (folder.empty() || folder == "." || fileName.empty() || !diropt::IsDirectory(folder)) {
+        return kCreatableBadInput;
+    }
+    if (!IsWritable(folder)) return kCreatableNotWritable;
+    if (!SanitizeFileName(fileName)) return kCreatableEmptyName;
+    std::string stem;
+    std::string extension;
+    int limit = 0;
+    if (!FitFileName(folder, fileName, stem, limit, &extension)) return kCreatableNoRoom;
+
+    std::string name = stem + extension;
+    for (long long n = 1; Exists(JoinPath(folder, name, "/")); ++n) {
+        if (n > kMaxNumbered) return kCreatableNoRoom;
+        name = stem + "_" + std::to_string(n) + extension;
+    }
+    if (name.size() > kMaxNameBytes) return kCreatableNoRoom;
+    path = JoinPath(folder, name, "/");
+    return kCreatableOk;
 }
+
+}  // namespace
 
 PictureOutputThread::PictureOutputThread() : mProcessCallback([](const double&) {}) {}
 
@@ -141,14 +185,20 @@ int PictureOutputThread::process(Data& data) {
         if (!data.groupFolder) data.groupFolder = std::make_shared<std::string>();
         if (data.groupFolder->empty()) {
             std::string name = data.folderName;
-            if (ExportPaths::CreatableDirName(mOutputPath, name) != ExportPaths::Ok) {
+            if (FileOperations::GetCreatableDirName(mOutputPath, name) != FileOperations::kCreatableOk) {
                 LOG_WARN("PictureOutputThread::run() FileOperations::GetCreatableDirName folder  fail:%s",
                          (mOutputPath + data.folderName).c_str());
                 return PathNotCreatable;
             }
             const std::string dir = JoinPath(mOutputPath, name, "/");
             std::string error;
-            if (!ExportPaths::CreateDirectories(dir, error)) {
+            try {
+                diropt::CreateDirectories(dir);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            // Something other than a folder may already stand at the path.
+            if (!diropt::IsDirectory(dir)) {
                 LOG_WARN("ExportPictures::run3() LocalResourceFolderPtr CreateDirectories fail:%s",
                          dir.c_str());
                 if (!error.empty()) LOG_WARN("CreateDirectories: %s", error.c_str());
@@ -160,7 +210,7 @@ int PictureOutputThread::process(Data& data) {
     }
 
     const std::string& source = data.sourcePath;
-    const std::string sourceBase = ExportPaths::BaseName(source);
+    const std::string sourceBase = FileOperations::GetBaseName(source);
     data.nameInfo.setNameOriginal(sourceBase);
     std::string name = data.nameInfo.GenerateExportName(mNameTypes);
     // Never a hidden ".jpeg": an empty composed name falls back to the source's name.
@@ -170,13 +220,12 @@ int PictureOutputThread::process(Data& data) {
         return SourceNotFound;
     }
     std::string path = folder + name + (mFormat == 0 ? ".jpeg" : ".png");
-    if (ExportPaths::CreatableFilePath(path) != ExportPaths::Ok) {
+    if (CreatableExportPath(path) != FileOperations::kCreatableOk) {
         LOG_WARN("PictureOutputThread::run() FileOperations::GetCreatableFilePath  fail:%s", path.c_str());
         return PathNotCreatable;
     }
 
-    if (mExportInfoCallback)
-        mExportInfoCallback(data.cell, path, OutputSize{double(data.width), double(data.height)});
+    if (mExportInfoCallback) mExportInfoCallback(data.cell, path, PairF(data.width, data.height));
     if (data.announceOnly) return kGoOn;
 
     const double total = mTotal > 0 ? static_cast<double>(mTotal) : 1.0;
@@ -235,7 +284,7 @@ int PictureOutputThread::process(Data& data) {
     }
     if (error != 0) {
         // A failed picture leaves no partial file that could pass for a finished one.
-        if (ExportPaths::Exists(path) && !ExportPaths::Remove(path)) {
+        if (FileOperations::Exists(path) && !FileOperations::Remove(path)) {
             LOG_WARN("PictureOutputThread::run() remove file fail:%s.", path.c_str());
         }
         return mStop ? UserInterrupted : error;

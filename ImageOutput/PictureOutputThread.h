@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "ImageOutput/ExportNameInfo.h"
-#include "ImageOutput/OutputSize.h"
+#include "utils/PairF.h"
 
 class Cell;
 
@@ -57,8 +57,8 @@ public:
         ExportNameInfo nameInfo;
     };
 
-    using ExportInfoCallback = std::function<void(const std::shared_ptr<Cell>& cell, const std::string& path,
-                                                  const OutputSize& size)>;
+    using ExportInfoCallback =
+        std::function<void(const std::shared_ptr<Cell>& cell, const std::string& path, const PairF& size)>;
     using FinishCallback = std::function<void(const PictureOutputError&)>;
     using ProcessCallback = std::function<void(const double& progress)>;
 

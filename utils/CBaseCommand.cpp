@@ -1,5 +1,5 @@
 #include "utils/CBaseCommand.h"
 
-CBaseCommand::CBaseCommand() = default;
+CBaseCommand::CBaseCommand() : SerializationBase() {}
 
 CBaseCommand::~CBaseCommand() = default;

@@ -1,15 +1,18 @@
 #pragma once
 // Base of every undoable command handed to the host's undo history. Execute(true) only announces a
-// change the creating control has already made; Execute(false) makes it again (redo).
+// change the creating control has already made; Execute(false) makes it again (redo). A command is
+// persistent: each kind writes and reads its own JSON form through SerializationBase.
 
 #include <string>
 
-class CBaseCommand {
+#include "utils/Serialization.h"
+
+class CBaseCommand : public SerializationBase {
 public:
     CBaseCommand();
     CBaseCommand(const CBaseCommand&) = default;
     CBaseCommand& operator=(const CBaseCommand&) = default;
-    virtual ~CBaseCommand();
+    ~CBaseCommand() override;
 
     virtual bool Execute(bool alreadyApplied) = 0;
     virtual bool Undo() = 0;

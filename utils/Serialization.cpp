@@ -1,5 +1,14 @@
 #include "utils/Serialization.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -31,12 +40,87 @@ bool NestingWithinLimit(const char* text) {
     return true;
 }
 
+// Text to double, correctly rounded and independent of the process locale (Qt sets it from the
+// environment, and some locales write a decimal comma).
+double StrtodC(const char* text) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return strtod_l(text, nullptr, cLocale);
+}
+
+// Builds the document from the reader's events, turning each number's text into a value itself.
+// RapidJSON's own conversion is off by a bit for many 17-digit numbers (saved values would drift
+// on every load), and its full-precision mode gives plainly wrong values for some long inputs;
+// the C library's conversion is exact. Integers get the kinds RapidJSON gives them.
+class ExactNumberHandler {
+public:
+    explicit ExactNumberHandler(rapidjson::Document& document) : document(document) {}
+
+    bool Null() { return document.Null(); }
+    bool Bool(bool b) { return document.Bool(b); }
+    bool Int(int i) { return document.Int(i); }
+    bool Uint(unsigned i) { return document.Uint(i); }
+    bool Int64(int64_t i) { return document.Int64(i); }
+    bool Uint64(uint64_t i) { return document.Uint64(i); }
+    bool Double(double d) { return document.Double(d); }
+    bool String(const char* str, rapidjson::SizeType length, bool copy) {
+        return document.String(str, length, copy);
+    }
+    bool StartObject() { return document.StartObject(); }
+    bool Key(const char* str, rapidjson::SizeType length, bool copy) {
+        return document.Key(str, length, copy);
+    }
+    bool EndObject(rapidjson::SizeType count) { return document.EndObject(count); }
+    bool StartArray() { return document.StartArray(); }
+    bool EndArray(rapidjson::SizeType count) { return document.EndArray(count); }
+
+    bool RawNumber(const char* str, rapidjson::SizeType length, bool) {
+        const std::string text(str, length);
+        const char* first = text.c_str();
+        const char* last = first + text.size();
+        if (text.find_first_of(".eE") == std::string::npos) {
+            if (text.front() == '-') {
+                int64_t value = 0;
+                const auto [end, error] = std::from_chars(first, last, value);
+                if (error == std::errc() && end == last) {
+                    return value >= INT_MIN ? document.Int(static_cast<int>(value)) : document.Int64(value);
+                }
+            } else {
+                uint64_t value = 0;
+                const auto [end, error] = std::from_chars(first, last, value);
+                if (error == std::errc() && end == last) {
+                    return value <= UINT_MAX ? document.Uint(static_cast<unsigned>(value))
+                                             : document.Uint64(value);
+                }
+            }
+            // Beyond 64 bits: a double, as RapidJSON makes it.
+        }
+        const double value = StrtodC(first);
+        // JSON has no infinity: a number too big is an error, not a value.
+        if (!std::isfinite(value)) return false;
+        return document.Double(value);
+    }
+
+private:
+    rapidjson::Document& document;
+};
+
 }  // namespace
 
 bool ParseJson(const char* text, rapidjson::Document& document) {
     if (!text || !NestingWithinLimit(text)) return false;
-    document.Parse<rapidjson::kParseIterativeFlag>(text);
-    return !document.HasParseError();
+    rapidjson::Reader reader;
+    rapidjson::StringStream stream(text);
+    bool parsed = false;
+    auto generator = [&](rapidjson::Document& target) {
+        ExactNumberHandler handler(target);
+        parsed = !reader
+                      .Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(stream,
+                                                                                                     handler)
+                      .IsError();
+        return parsed;
+    };
+    document.Populate(generator);
+    return parsed;
 }
 
 std::string JsonToString(const rapidjson::Value& value) {

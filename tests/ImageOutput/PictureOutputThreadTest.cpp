@@ -22,7 +22,7 @@ namespace {
 struct Reports {
     std::mutex mutex;
     std::vector<std::string> paths;
-    std::vector<OutputSize> sizes;
+    std::vector<PairF> sizes;
     std::vector<double> progress;
     std::vector<int> finishes;
     std::promise<int> finished;
@@ -30,7 +30,7 @@ struct Reports {
 
     void Attach(PictureOutputThread& writer) {
         writer.setExportInfoCallback(
-            [this](const std::shared_ptr<Cell>&, const std::string& path, const OutputSize& s) {
+            [this](const std::shared_ptr<Cell>&, const std::string& path, const PairF& s) {
                 std::lock_guard<std::mutex> lock(mutex);
                 paths.push_back(path);
                 sizes.push_back(s);
@@ -274,7 +274,7 @@ TEST_F(PictureOutputThreadTest, PushBlockedOnAFullQueueReturnsFalseOnStop) {
     PictureOutputThread writer;
     reports.Attach(writer);
     std::atomic<bool> holding{false};
-    writer.setExportInfoCallback([&](const std::shared_ptr<Cell>&, const std::string&, const OutputSize&) {
+    writer.setExportInfoCallback([&](const std::shared_ptr<Cell>&, const std::string&, const PairF&) {
         holding = true;
         while (!writer.isStopping()) std::this_thread::yield();
     });

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <string>
 
+#include <rapidjson/document.h>
+
+#include "tests/utils/FileTestSupport.h"
 #include "utils/CBaseCommand.h"
 #include "utils/HostServices.h"
+#include "utils/SerializationException.h"
 
 namespace {
 
@@ -49,11 +55,13 @@ TEST(HostServices, ChannelLifecycle) {
     EXPECT_EQ(QueryHost("GetAnswer", &answer), -1);
 }
 
+// Sets a text to "after" and back; its JSON form {"before": text, "after": text} is enough to
+// undo and redo it after a reload.
 class RenameCommand : public CBaseCommand {
 public:
     explicit RenameCommand(std::string& target) : target(target), before(target) {}
     bool Execute(bool alreadyApplied) override {
-        if (!alreadyApplied) target = "after";
+        if (!alreadyApplied) target = after;
         return true;
     }
     bool Undo() override {
@@ -63,9 +71,29 @@ public:
     std::string GetName() override { return "RenameCmd"; }
     std::string GetDescription() override { return GetName(); }
 
+    rapidjson::Value Serialize(rapidjson::Document& document) override {
+        rapidjson::Value value(rapidjson::kObjectType);
+        value.AddMember("before", rapidjson::Value(before.c_str(), document.GetAllocator()),
+                        document.GetAllocator());
+        value.AddMember("after", rapidjson::Value(after.c_str(), document.GetAllocator()),
+                        document.GetAllocator());
+        return value;
+    }
+    bool Unserialize(const rapidjson::Value& value) override {
+        if (!value.IsObject() || !value.HasMember("before") || !value["before"].IsString() ||
+            !value.HasMember("after") || !value["after"].IsString()) {
+            throw SerializationException("value lost key information",
+                                         BV_ORIGIN("RenameCommand::Unserialize"));
+        }
+        before = value["before"].GetString();
+        after = value["after"].GetString();
+        return true;
+    }
+
 private:
     std::string& target;
     std::string before;
+    std::string after = "after";
 };
 
 TEST(CBaseCommand, ExecuteUndoRedoThroughTheBase) {
@@ -79,6 +107,38 @@ TEST(CBaseCommand, ExecuteUndoRedoThroughTheBase) {
     EXPECT_TRUE(command->Execute(false));
     EXPECT_EQ(text, "after");
     EXPECT_EQ(command->GetDescription(), "RenameCmd");
+}
+
+TEST(CBaseCommand, SavedCommandUndoesAndRedoesAfterALoad) {
+    testsupport::TempFolder temp;
+    const std::string path = temp / "command.json";
+    std::string text = "before";
+    std::unique_ptr<CBaseCommand> command = std::make_unique<RenameCommand>(text);
+    EXPECT_EQ(command->ToJsonString(), R"({"before":"before","after":"after"})");
+    command->Save(path);
+
+    // Another command over another text takes its whole state from the file.
+    std::string other = "unrelated";
+    std::unique_ptr<CBaseCommand> loaded = std::make_unique<RenameCommand>(other);
+    loaded->Load(path);
+    EXPECT_TRUE(loaded->Execute(false));
+    EXPECT_EQ(other, "after");
+    EXPECT_TRUE(loaded->Undo());
+    EXPECT_EQ(other, "before");
+
+    // A held command is persisted through the base alone.
+    SerializationBase& base = *loaded;
+    EXPECT_EQ(base.ToJsonString(), command->ToJsonString());
+}
+
+TEST(CBaseCommand, MalformedJsonLeavesTheCommandAsItWas) {
+    std::string text = "before";
+    RenameCommand command(text);
+    const char* inputs[] = {R"({"before":3,"after":"x"})", R"(["before","after"])", "{", ""};
+    for (const char* input : inputs) {
+        EXPECT_THROW(command.Parse(input), SerializationException) << input;
+    }
+    EXPECT_EQ(command.ToJsonString(), R"({"before":"before","after":"after"})");
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <rapidjson/document.h>
 
@@ -241,6 +244,64 @@ TEST(JsonToString, WritesShortestNumbersAndRefusesNonFinite) {
     Sample sample;
     rapidjson::Value member = SerializationBase::InvokeSerialize(sample, document);
     EXPECT_EQ(JsonToString(member), "{\"name\":\"sample\",\"ratio\":0.25}");
+}
+
+// A saved number must load as the same double, or values drift by a bit on every save and load.
+TEST(ParseJson, ReadsEveryWrittenNumberBackExactly) {
+    std::vector<double> numbers = {0.1,       1.8446744073678903e25,  1.2345678901234566e29,
+                                   5e-324,    1.7976931348623157e308, -2.2250738585072014e-308,
+                                   123456.789};
+    std::mt19937_64 random(20240131);
+    while (numbers.size() < 20000) {
+        const uint64_t bits = random();
+        double number = 0;
+        std::memcpy(&number, &bits, sizeof(number));
+        if (std::isfinite(number)) numbers.push_back(number);
+    }
+    int drifted = 0;
+    for (const double number : numbers) {
+        const std::string text = JsonToString(rapidjson::Value(number));
+        rapidjson::Document document;
+        ASSERT_TRUE(ParseJson(text.c_str(), document)) << text;
+        ASSERT_TRUE(document.IsDouble()) << text;
+        const double read = document.GetDouble();
+        if (std::memcmp(&number, &read, sizeof(number)) != 0 && ++drifted <= 5) {
+            ADD_FAILURE() << text << " read back as " << JsonToString(document);
+        }
+    }
+    EXPECT_EQ(drifted, 0);
+}
+
+TEST(ParseJson, NumbersKeepTheirKindsAndExactValues) {
+    struct Case {
+        const char* text;
+        bool isInt, isUint, isInt64, isUint64, isDouble;
+        double value;
+    };
+    const Case cases[] = {
+        {"-0", true, true, true, true, false, 0},
+        {"2147483648", false, true, true, true, false, 2147483648.0},
+        {"-2147483649", false, false, true, false, false, -2147483649.0},
+        {"18446744073709551615", false, false, false, true, false, 18446744073709551615.0},
+        {"18446744073709551616", false, false, false, false, true, 18446744073709551616.0},
+        {"184467440737095516158", false, false, false, false, true, 184467440737095516158.0},
+        {"0.0000000000000000000000000000", false, false, false, false, true, 0},
+        {"1e-400", false, false, false, false, true, 0},
+        {"1E+2", false, false, false, false, true, 100},
+    };
+    for (const Case& c : cases) {
+        rapidjson::Document document;
+        ASSERT_TRUE(ParseJson(c.text, document)) << c.text;
+        EXPECT_EQ(document.IsInt(), c.isInt) << c.text;
+        EXPECT_EQ(document.IsUint(), c.isUint) << c.text;
+        EXPECT_EQ(document.IsInt64(), c.isInt64) << c.text;
+        EXPECT_EQ(document.IsUint64(), c.isUint64) << c.text;
+        EXPECT_EQ(document.IsDouble(), c.isDouble) << c.text;
+        EXPECT_EQ(document.GetDouble(), c.value) << c.text;
+    }
+    rapidjson::Document document;
+    EXPECT_FALSE(ParseJson("[1e400]", document));
+    EXPECT_FALSE(ParseJson("[-1e309]", document));
 }
 
 }  // namespace

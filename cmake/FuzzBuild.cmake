@@ -1,0 +1,34 @@
+# A libFuzzer build of the JSON fuzz entry, configured with clang and -DPM_FUZZ=ON into its own
+# build folder (scripts/fuzz-json.sh uses build-fuzz). Only the logger and the foundation sources
+# the JSON readers need are built, all instrumented for coverage, AddressSanitizer and
+# UndefinedBehaviorSanitizer, so it stays quick and does not depend on the rest of the tree.
+
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "PM_FUZZ needs clang for libFuzzer: configure with CC=clang CXX=clang++")
+endif()
+
+add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -g -O1)
+# RapidJSON's member iterators trip this C++20 note under clang; the code is not ours.
+add_compile_options(-Wno-ambiguous-reversed-operator)
+add_link_options(-fsanitize=address,undefined)
+
+add_subdirectory(platform/log)
+pm_add_library(pm_utils_json
+  SOURCES
+    utils/BvException.cpp
+    utils/Configurations.cpp
+    utils/ErrnoException.cpp
+    utils/FileException.cpp
+    utils/FileOperations.cpp
+    utils/JsonConfigurations.cpp
+    utils/LastErrorException.cpp
+    utils/Logging.cpp
+    utils/Serialization.cpp
+    utils/SerializationException.cpp
+    utils/StdErrorCodeException.cpp
+    utils/StringHelper.cpp
+  DEPS pm_platform_log)
+
+add_executable(fuzz_json_libfuzzer "${PROJECT_SOURCE_DIR}/tests/fuzz/JsonFuzzTarget.cpp")
+target_link_libraries(fuzz_json_libfuzzer PRIVATE pm_utils_json pm_warnings)
+target_link_options(fuzz_json_libfuzzer PRIVATE -fsanitize=fuzzer)

@@ -1,0 +1,106 @@
+// Fuzz entry of the JSON readers of outside text: the strict parser behind every persistent object
+// and the settings store loading a file. Any input must give a clean result or a clean error; the
+// checks below abort (which the fuzzer reports as a crash) when a promise of the readers breaks.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "platform/log/CLog.h"
+#include "utils/FileOperations.h"
+#include "utils/JsonConfigurations.h"
+#include "utils/Serialization.h"
+
+namespace {
+
+void Require(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "fuzz_json: broken promise: %s\n", what);
+        std::abort();
+    }
+}
+
+// A private folder for the settings files of one process, removed when the process ends normally.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pm-fuzz-json-XXXXXX").string();
+        Require(::mkdtemp(pattern.data()) != nullptr, "a scratch folder can be made");
+        path = pattern;
+        // A bad settings file is logged on every run; the fuzzer's output stays readable without it.
+        CLogSetLogFunc([](const CLogRecord&) {});
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+
+    std::string path;
+};
+
+// Whatever parses must write back as text that parses and writes to the same text again (texts,
+// not documents, are compared: a document with a repeated member name is not equal to itself
+// under RapidJSON's comparison).
+void CheckParser(const std::string& text) {
+    rapidjson::Document document;
+    if (!ParseJson(text.c_str(), document)) return;
+    const std::string written = JsonToString(document);
+    Require(!written.empty(), "a parsed document can be written");
+    rapidjson::Document again;
+    Require(ParseJson(written.c_str(), again), "written text parses");
+    Require(JsonToString(again) == written, "written text is written back unchanged");
+}
+
+// Loading never fails the caller and always leaves a usable store; a store that loaded saves a
+// file that loads again.
+void CheckSettingsStore(const std::string& folder, const uint8_t* data, size_t size) {
+    const std::string file = folder + "/config.json";
+    FileOperations::WriteFileAtomically(file, data, size);
+
+    auto store = CJsonConfigurations::Create();
+    Require(store->Load(file), "Load answers true");
+    // Getters on whatever the file held: nested paths, every kind.
+    (void)store->GetInt("general/count", 3);
+    (void)store->GetString("general/name", "x");
+    (void)store->GetDouble("ratio", 0.5);
+    (void)store->GetBool("flags/on", true);
+    std::vector<std::string> list{"a"};
+    (void)store->GetStringList("recent", list);
+    (void)store->Contains("general");
+    // The file may hold "fuzz" of any kind, even more than once (lookups see the first); without
+    // it a fresh path can always be written.
+    while (store->Remove("fuzz")) {
+    }
+    Require(store->SetInt("fuzz/int", 7), "a fresh key can be set");
+    Require(store->Save(), "the store saves");
+    std::error_code ec;
+    std::filesystem::remove(file + ".bad", ec);
+
+    auto reloaded = CJsonConfigurations::Create();
+    reloaded->Load(file);
+    Require(reloaded->GetInt("fuzz/int", 0) == 7, "a saved store loads again");
+    Require(!FileOperations::Exists(file + ".bad"), "a saved store is not put aside");
+
+    std::filesystem::remove(file, ec);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static ScratchFolder scratch;
+    // The parser reads up to the first zero byte, as it does for a file's bytes.
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    CheckParser(text);
+    CheckSettingsStore(scratch.path, data, size);
+    return 0;
+}
