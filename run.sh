@@ -2,6 +2,8 @@
 # Installs what is missing, builds the application (Release) and starts it.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
+# Clones in other folders share the compiler cache.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release

@@ -2,6 +2,8 @@
 # Installs what is missing, builds, and runs every test. Tests that need a display run under Xvfb.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
+# Clones in other folders share the compiler cache.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
 ./scripts/install-deps.sh
 jobs=$(nproc)
