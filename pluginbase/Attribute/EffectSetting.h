@@ -15,6 +15,7 @@
 
 #include "pluginbase/Attribute/EffectSettingBase.h"
 #include "pluginbase/Attribute/PresetRange.h"
+#include "pluginbase/Attribute/SettingValueJson.h"
 #include "pluginbase/Attribute/SettingValueTraits.h"
 #include "utils/PairF.h"
 #include "utils/SerializationException.h"
@@ -259,6 +260,9 @@ T EffectSetting<T>::ValueFromJson(const rapidjson::Value& json) const {
     } else if constexpr (std::is_same_v<T, ValueKey>) {
         if (!json.IsNumber()) ThrowWrongKind("a number");
         return ValueKey(json.GetDouble());
+    } else if constexpr (std::is_same_v<T, PairF>) {
+        if (!json.IsObject()) ThrowWrongKind("an object");
+        return PairFFromJson(json);  // an object without both coordinates gives (0, 0)
     } else {
         T read;
         read.Unserialize(json);  // a value type reports a partial read by its own result; kept as read
@@ -286,6 +290,8 @@ rapidjson::Value EffectSetting<T>::ValueToJson(const T& v, rapidjson::Document& 
         return rapidjson::Value(v.c_str(), document.GetAllocator());  // up to the first zero byte
     } else if constexpr (std::is_same_v<T, ValueKey>) {
         return rapidjson::Value(v.value);
+    } else if constexpr (std::is_same_v<T, PairF>) {
+        return PairFToJson(v, document);
     } else {
         return v.ToJson(document);
     }

@@ -1,0 +1,123 @@
+#include "pluginbase/OpenGL/DeviceCreator.h"
+
+#include "pluginbase/OpenGL/EglGLDevice.h"
+#include "pluginbase/OpenGL/EglWidgetDevice.h"
+#include "utils/Logging.h"
+
+DeviceCreator* DeviceCreator::Instance() {
+    // Lives to the end of the process: devices may be asked for until then, and a QObject must not be
+    // destroyed after the application object is gone.
+    static DeviceCreator* creator = new DeviceCreator();
+    return creator;
+}
+
+EglGLDevice* DeviceCreator::NewDevice(GlobalOpenGL* owner, bool offscreen) {
+    if (offscreen) return new EglGLDevice(owner);
+    return new EglWidgetDevice(owner);
+}
+
+size_t DeviceCreator::SpareCount() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSpares.size();
+}
+
+bool DeviceCreator::HasPendingRequest() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRequest != nullptr;
+}
+
+void DeviceCreator::SetRequestTimeout(std::chrono::milliseconds timeout) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mTimeout = timeout;
+}
+
+bool DeviceCreator::IsGuiThread() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mGuiThreadId == std::this_thread::get_id();
+}
+
+void DeviceCreator::ServePendingLocked() {
+    if (mRequest && !mRequest->served) {
+        if (!mRequest->device) mRequest->device = NewDevice(mRequest->owner, mRequest->offscreen);
+        mRequest->served = true;
+        mRequest.reset();
+        mCondition.notify_all();
+    }
+}
+
+EglGLDevice* DeviceCreator::CreateDevice(GlobalOpenGL* owner, bool offscreen) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (!owner) mGuiThreadId = std::this_thread::get_id();
+    const bool onGuiThread = mGuiThreadId == std::this_thread::get_id();
+
+    if (!onGuiThread) {
+        CHECK_FATAL(offscreen, "Can't create GLDevice in none gui threads.");
+        const auto deadline = std::chrono::steady_clock::now() + mTimeout;
+        const auto timeoutMs = static_cast<int>(mTimeout.count());
+        if (!mCondition.wait_until(lock, deadline, [this] { return !mRequest; })) {
+            LOG_ERROR(
+                "GL device request: the GUI thread answered no earlier request within %d ms; "
+                "making the device on the calling thread",
+                timeoutMs);
+            lock.unlock();
+            return NewDevice(owner, offscreen);
+        }
+        if (!mSpares.empty()) {
+            EglGLDevice* device = mSpares.back();
+            mSpares.pop_back();
+            if (static_cast<int>(mSpares.size()) < kRestockLevel && !mRestockPosted) {
+                mRestockPosted = true;
+                QMetaObject::invokeMethod(this, "restock", Qt::QueuedConnection);
+            }
+            return device;
+        }
+        auto request = std::make_shared<Request>();
+        request->owner = owner;
+        request->offscreen = offscreen;
+        mRequest = request;
+        QMetaObject::invokeMethod(this, "create", Qt::QueuedConnection);
+        if (mCondition.wait_until(lock, deadline, [&request] { return request->served; })) {
+            return request->device;
+        }
+        // Withdrawn: the GUI thread no longer serves it, and the next waiter may go on.
+        request->served = true;
+        if (mRequest == request) mRequest.reset();
+        mCondition.notify_all();
+        LOG_ERROR(
+            "GL device request: the GUI thread did not answer within %d ms; "
+            "making the device on the calling thread",
+            timeoutMs);
+        lock.unlock();
+        return NewDevice(owner, offscreen);
+    }
+
+    // The GUI thread never waits for a pending worker request (it is the one that serves them).
+    ServePendingLocked();
+    if (owner && mSpares.empty()) {
+        // Spares serve workers, which may only have hidden devices, so they are hidden whatever the
+        // GUI thread asked for now.
+        mSpareOwner = owner;
+        for (int i = 0; i < kSpareCount; ++i) mSpares.push_back(NewDevice(owner, true));
+    }
+    return NewDevice(owner, offscreen);
+}
+
+void DeviceCreator::create() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    ServePendingLocked();
+}
+
+void DeviceCreator::restock() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mRestockPosted = false;
+    if (static_cast<int>(mSpares.size()) >= kRestockLevel || !mSpareOwner) return;
+    while (static_cast<int>(mSpares.size()) < kSpareCount) mSpares.push_back(NewDevice(mSpareOwner, true));
+}
+
+GLDevice* CreateGLDevice(GlobalOpenGL* owner, bool offscreen, bool swapChain) {
+    if (swapChain) {
+        LOG_WARN("No Direct3D swap-chain device on this platform; no presenting device is made.");
+        return nullptr;
+    }
+    return DeviceCreator::Instance()->CreateDevice(owner, offscreen);
+}

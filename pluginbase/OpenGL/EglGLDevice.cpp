@@ -1,0 +1,193 @@
+#include "pluginbase/OpenGL/EglGLDevice.h"
+
+#include <mutex>
+
+#include <QGuiApplication>
+
+#include "platform/egl/EglDisplay.h"
+#include "platform/egl/GLApi.h"
+#include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "utils/Logging.h"
+
+namespace {
+
+// Restores the calling thread's current context when device creation had to make its own current:
+// a thread that holds another device while it creates one keeps that device current.
+class CurrentContextKeeper {
+public:
+    CurrentContextKeeper()
+        : mContext(eglGetCurrentContext()),
+          mDraw(eglGetCurrentSurface(EGL_DRAW)),
+          mRead(eglGetCurrentSurface(EGL_READ)) {}
+    ~CurrentContextKeeper() {
+        EglDisplay& display = EglDisplay::Instance();
+        if (mContext != EGL_NO_CONTEXT) {
+            eglMakeCurrent(display.Handle(), mDraw, mRead, mContext);
+        } else {
+            display.DoneCurrent();
+        }
+    }
+
+private:
+    EGLContext mContext;
+    EGLSurface mDraw;
+    EGLSurface mRead;
+};
+
+std::mutex gGladMutex;
+bool gGladDone = false;
+bool gGladOutcome = false;
+
+}  // namespace
+
+EglGLDevice::EglGLDevice(GlobalOpenGL* owner) : EglGLDevice(owner, true) {}
+
+EglGLDevice::EglGLDevice(GlobalOpenGL* owner, bool createContextNow) : GLDevice(owner) {
+    if (createContextNow && !createGLContext()) LOG_ERROR("Opengl inited failed!");
+}
+
+EglGLDevice::~EglGLDevice() {
+    EglDisplay& display = EglDisplay::Instance();
+    auto context = static_cast<EGLContext>(GetNativeContext());
+    if (context != EGL_NO_CONTEXT && eglGetCurrentContext() == context) display.DoneCurrent();
+    display.DestroyContext(context);
+    display.DestroySurface(mSurface);
+}
+
+bool EglGLDevice::CreateSurface(EGLSurface& surface) {
+    EglDisplay& display = EglDisplay::Instance();
+    surface = display.CreateHiddenSurface();
+    return surface != EGL_NO_SURFACE || display.HasExtension("EGL_KHR_surfaceless_context");
+}
+
+bool EglGLDevice::createGLContext() {
+    if (GetNativeContext()) return true;
+    // The one display of the process: X11 when Qt shows windows there (the preview needs a window
+    // surface on it), else the surfaceless platform. Decided by the first device.
+    static std::once_flag platformChosen;
+    std::call_once(platformChosen, [] {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+            QGuiApplication::platformName() == QLatin1String("xcb")) {
+            EglDisplay::SelectPlatform(EglDisplay::Platform::X11);
+        }
+    });
+    EglDisplay& display = EglDisplay::Instance();
+    if (!display.IsValid()) {
+        LOG_WARN("Load library failed: EGL display (%s)!", display.InitError().c_str());
+        return false;
+    }
+    EGLSurface surface = EGL_NO_SURFACE;
+    if (!CreateSurface(surface)) {
+        const EGLint code = eglGetError();
+        LOG_ERROR("eglCreateSurface Failed: %d, %s", code, EglDisplay::ErrorText(code).c_str());
+        return false;
+    }
+    EGLContext share = EGL_NO_CONTEXT;
+    if (GlobalOpenGL* owner = GetGlobalOpenGL()) {
+        GLDevice* main = owner->GetMainDevice();
+        if (main && main != this && main->GetNativeContext())
+            share = static_cast<EGLContext>(main->GetNativeContext());
+    }
+    // Sharing is fixed at creation with EGL, so the main device need not be locked here.
+    EGLContext context = display.CreateContext(share);
+    if (context == EGL_NO_CONTEXT) {
+        const EGLint code = eglGetError();
+        LOG_ERROR("eglCreateContextCall Failed: %d, %s", code, EglDisplay::ErrorText(code).c_str());
+        display.DestroySurface(surface);
+        return false;
+    }
+    {
+        CurrentContextKeeper keeper;
+        if (!display.MakeCurrent(surface, context)) {
+            const EGLint code = eglGetError();
+            LOG_ERROR("eglMakeCurrentCall Failed: %d, %s", code, EglDisplay::ErrorText(code).c_str());
+            display.DestroyContext(context);
+            display.DestroySurface(surface);
+            return false;
+        }
+        if (!initGlad()) {
+            LOG_ERROR("initGlad Failed");
+            display.DoneCurrent();
+            display.DestroyContext(context);
+            display.DestroySurface(surface);
+            return false;
+        }
+    }
+    mSurface = surface;
+    SetNativeContext(context);
+    return true;
+}
+
+bool EglGLDevice::initGlad() {
+    std::lock_guard<std::mutex> lock(gGladMutex);
+    if (gGladDone) return gGladOutcome;
+    gGladDone = true;
+    const std::vector<std::string> missing = EglDisplay::MissingGLEntryPoints();
+    if (!missing.empty()) {
+        LOG_WARN("gladLoadGL faield!");
+        for (const std::string& name : missing) LOG_WARN("missing GL entry point: %s", name.c_str());
+    }
+    gGladOutcome = true;
+    for (const char* name :
+         {"eglSwapInterval", "eglSwapBuffers", "eglCreateWindowSurface", "eglGetPlatformDisplay"}) {
+        if (!eglGetProcAddress(name)) gGladOutcome = false;
+    }
+    if (!gGladOutcome) {
+        LOG_WARN("gladLoadWGL faield!");
+        GLint major = 0, minor = 0;
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        glGetIntegerv(GL_MINOR_VERSION, &minor);
+        auto text = [](GLenum name) {
+            const GLubyte* s = glGetString(name);
+            return s ? reinterpret_cast<const char*>(s) : "";
+        };
+        LOG_INFO("GL vendor:%s", text(GL_VENDOR));
+        LOG_INFO("GL renderer:%s", text(GL_RENDERER));
+        LOG_INFO("GL version(s):%s", text(GL_VERSION));
+        LOG_INFO("GL version(d):%d,%d", major, minor);
+        LOG_INFO("GLSL version:%s", text(GL_SHADING_LANGUAGE_VERSION));
+    }
+    return gGladOutcome;
+}
+
+void EglGLDevice::swapBuffer() {
+    if (mSurface == EGL_NO_SURFACE) return;
+    if (!EglDisplay::Instance().SwapBuffers(mSurface)) {
+        LOG_WARN("[EglGLDevice]swapBuffer() error, code: %d", eglGetError());
+    }
+}
+
+void EglGLDevice::setVSync(bool on) {
+    if (mSurface != EGL_NO_SURFACE) EglDisplay::Instance().SwapInterval(on ? 1 : 0);
+}
+
+void EglGLDevice::makeCurrent() {
+    auto context = static_cast<EGLContext>(GetNativeContext());
+    if (context == EGL_NO_CONTEXT) return;
+    mPreviousContext = eglGetCurrentContext();
+    mPreviousDraw = eglGetCurrentSurface(EGL_DRAW);
+    mPreviousRead = eglGetCurrentSurface(EGL_READ);
+    if (mPreviousContext == context) mPreviousContext = EGL_NO_CONTEXT;
+    EglDisplay::Instance().MakeCurrent(mSurface, context);
+}
+
+void EglGLDevice::doneCurrent() {
+    if (!GetNativeContext()) return;
+    EglDisplay& display = EglDisplay::Instance();
+    if (mPreviousContext != EGL_NO_CONTEXT) {
+        if (!eglMakeCurrent(display.Handle(), mPreviousDraw, mPreviousRead, mPreviousContext)) {
+            LOG_ERROR("[EGL]restoring the previous context failed: %s",
+                      EglDisplay::ErrorText(eglGetError()).c_str());
+        }
+        mPreviousContext = EGL_NO_CONTEXT;
+    } else {
+        display.DoneCurrent();
+    }
+}
+
+void EglGLDevice::GetHdrLuminance(float& peak, float& fullFrame) {
+    // No HDR output is known on this platform: the recorded pair stays at its start value (-1, -1).
+    constexpr float kReferenceWhiteNits = 80.0f;
+    peak = -1.0f / kReferenceWhiteNits;
+    fullFrame = -1.0f / kReferenceWhiteNits;
+}

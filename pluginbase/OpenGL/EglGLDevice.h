@@ -1,0 +1,48 @@
+#pragma once
+
+#include <EGL/egl.h>
+
+#include "pluginbase/OpenGL/GLDevice.h"
+
+// The GL device of this platform: an OpenGL 3.3 core context of the process's EGL display that shares
+// its objects with the main device of its owner. This class is the hidden kind, made current without a
+// window (surfaceless, or a 1x1 pbuffer where the display lacks that); EglWidgetDevice adds the window.
+class EglGLDevice : public GLDevice {
+public:
+    explicit EglGLDevice(GlobalOpenGL* owner);
+    ~EglGLDevice() override;
+
+    bool isValid() const override { return GetNativeContext() != nullptr; }
+    void swapBuffer() override;
+    void setVSync(bool on) override;
+    void enableInputMethod() override {}
+    void disableInputMethod() override {}
+    int width() const override { return 0; }
+    int height() const override { return 0; }
+    unsigned defaultFramebuffer() const override { return 0; }
+    PairF cursorPos() const override { return MapPoint(PairF()); }
+    void makeCurrent() override;
+    void doneCurrent() override;
+
+    // Creates the context (once); false leaves the device without context.
+    bool createGLContext();
+    // Checks once per process that the GL and EGL entry points the layer calls are resolved.
+    static bool initGlad();
+    // Peak and full-frame luminance of an HDR output in units of 80 nits; no output here is HDR, so
+    // both are -1/80.
+    static void GetHdrLuminance(float& peak, float& fullFrame);
+
+protected:
+    // For subclasses that need their own surface before the context is made.
+    EglGLDevice(GlobalOpenGL* owner, bool createContextNow);
+    // The surface the context is made current with; false when the device cannot have one.
+    virtual bool CreateSurface(EGLSurface& surface);
+
+private:
+    EGLSurface mSurface = EGL_NO_SURFACE;
+    // What was current on the holding thread before makeCurrent, restored by doneCurrent, so that a
+    // thread holding one device can hold another inside (the global context's main device).
+    EGLContext mPreviousContext = EGL_NO_CONTEXT;
+    EGLSurface mPreviousDraw = EGL_NO_SURFACE;
+    EGLSurface mPreviousRead = EGL_NO_SURFACE;
+};

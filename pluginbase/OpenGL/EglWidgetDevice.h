@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QWidget>
+
+#include "pluginbase/OpenGL/EglGLDevice.h"
+
+// The preview surface: a native X11 window whose EGL window surface the device's context draws to. It
+// turns the widget's mouse, wheel, key, text, focus and drag events into the device's event callbacks
+// (positions normalised to the widget, y up) and shows the cursor the callbacks ask for.
+class EglWidgetDevice : public QWidget, public EglGLDevice {
+public:
+    explicit EglWidgetDevice(GlobalOpenGL* owner);
+    ~EglWidgetDevice() override;
+
+    void enableInputMethod() override;
+    void disableInputMethod() override;
+    int width() const override { return QWidget::width(); }
+    int height() const override { return QWidget::height(); }
+    void setFocus() override { QWidget::setFocus(); }
+    void setCursorShape(const MouseShape& shape) override;
+    PairF cursorPos() const override;
+    void showWarning() override;
+
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+    // The key code passed to the callbacks for a Qt key, or -1 when the key produces no callback.
+    static int TranslateKey(int qtKey);
+    static int TranslateModifiers(Qt::KeyboardModifiers modifiers);
+    // How many cursor pictures were rendered from SVG in this process.
+    static int CursorRenderCount();
+
+protected:
+    bool CreateSurface(EGLSurface& surface) override;
+
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent*) override {}
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    PairF Normalise(const QPointF& pos) const;
+
+    bool mInputMethodEnabled = false;
+    QWidget* mWarningOverlay = nullptr;
+};

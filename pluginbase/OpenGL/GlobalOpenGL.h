@@ -1,0 +1,96 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "utils/PairF.h"
+
+class GLDevice;
+class Texture2D;
+
+// The GL capabilities the processing pipeline takes from the start-up log.
+struct GLDeviceInfo {
+    std::string version;
+    std::string renderer;
+    std::string vendor;
+    int maxTextureWidth = 0;
+    int maxTextureHeight = 0;
+};
+
+// The process-wide GL context. Owns the main device that every other context shares its objects with,
+// a pool of named worker devices, the spare and large textures that outlive a device's pool, and the
+// shaders shared by name. A timer trims the devices' texture pools once a second to their peak demand.
+class GlobalOpenGL {
+public:
+    static constexpr int kTrimPeriodMs = 1000;
+    static constexpr int kSamplesPerTrim = 10;
+    static constexpr size_t kKeptSpareTextures = 5;
+    static constexpr size_t kKeptLargeTextures = 2;
+
+    // Made on first use, which must be on the GUI thread.
+    static GlobalOpenGL& Instance();
+
+    GlobalOpenGL();
+    ~GlobalOpenGL();
+    GlobalOpenGL(const GlobalOpenGL&) = delete;
+    GlobalOpenGL& operator=(const GlobalOpenGL&) = delete;
+
+    GLDevice* GetMainDevice() const { return mMainDevice; }
+    GLDevice* AcquireDevice(const std::string& name, bool offscreen);
+    void RecycleDevice(GLDevice* device);
+    void TrimTextures();
+    Texture2D* TakeSpareTexture();
+    Texture2D* TakeLargeTexture(const PairF& size);
+    void ReleaseLargeTexture(Texture2D* texture);
+    void Reset();
+
+    // Shader programs; run with a device held. Failures are logged and give 0.
+    unsigned CompileShader(unsigned type, const char* source, const std::string& moduleName,
+                           std::string* log);
+    unsigned LinkProgram(unsigned vertexShader, unsigned fragmentShader, const std::string& moduleName,
+                         std::string* log);
+    unsigned CreateProgram(const char* vertexSource, const char* fragmentSource,
+                           const std::string& moduleName, std::string* log);
+    std::shared_ptr<unsigned> FindShader(const std::string& name);
+    void StoreShader(const std::string& name, const std::shared_ptr<unsigned>& shader);
+
+    // Logs the GL capabilities; false when there is no valid main context or GL is below 3.3.
+    bool LogGLInfo(GLDeviceInfo* info);
+    // The largest texture edge the system uses for a driver's maximum texture size.
+    static int TextureSizeLimit(int maxTextureSize);
+    static bool IsSupportedVersion(int major, int minor);
+
+    size_t SpareTextureCount();
+    size_t LargeTextureCount();
+    std::string GetDeviceName(GLDevice* device);
+
+private:
+    void StartTrimTimer();
+    void StopTrimTimer();
+    void DestroyWithMainDevice(std::list<Texture2D*>& textures);
+
+    GLDevice* mMainDevice = nullptr;
+    std::mutex mMutex;
+    std::set<GLDevice*> mFreeDevices;
+    std::map<GLDevice*, std::string> mDeviceNames;
+    std::map<GLDevice*, std::multiset<int>> mUsageSamples;
+    std::list<Texture2D*> mSpareTextures;
+    std::multimap<int64_t, Texture2D*> mLargeTextures;
+    std::set<Texture2D*> mLargeTextureSet;
+
+    // The trimming timer: a thread of its own that ticks every kTrimPeriodMs until stopped.
+    std::mutex mTimerMutex;
+    std::condition_variable mTimerCondition;
+    bool mTimerStop = false;
+    std::thread mTrimTimer;
+
+    std::mutex mShaderMutex;
+    std::map<std::string, std::shared_ptr<unsigned>> mShaders;
+};

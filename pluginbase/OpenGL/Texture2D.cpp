@@ -1,0 +1,403 @@
+#include "pluginbase/OpenGL/Texture2D.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include "platform/egl/GLApi.h"
+#include "pluginbase/OpenGL/GLDevice.h"
+#include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "pluginbase/OpenGL/TexturePool.h"
+#include "utils/Logging.h"
+
+namespace {
+
+bool IsChromaKind(ImagePixelFormat format) {
+    const int id = static_cast<int>(format);
+    return id >= 7 && id <= 27 && format != ImagePixelFormat::RECT;
+}
+
+bool HasAlphaPlane(ImagePixelFormat format) {
+    return format == ImagePixelFormat::YUVA444P || format == ImagePixelFormat::YUVA444P10 ||
+           format == ImagePixelFormat::YUVA444P12 || format == ImagePixelFormat::YUVA444P16;
+}
+
+// A frame of FFmpeg's RGBA made from a frame whose format has no id of its own; null on failure.
+AVFrame* ConvertToRgba(const AVFrame* frame) {
+    const auto source = static_cast<AVPixelFormat>(frame->format);
+    if (!av_pix_fmt_desc_get(source) || !sws_isSupportedInput(source)) {
+        LOG_ERROR("Texture upload: pixel format %d cannot be converted; the frame is not uploaded",
+                  frame->format);
+        return nullptr;
+    }
+    AVFrame* converted = av_frame_alloc();
+    if (!converted) return nullptr;
+    converted->format = AV_PIX_FMT_RGBA;
+    converted->width = frame->width;
+    converted->height = frame->height;
+    SwsContext* context = nullptr;
+    bool ok = av_frame_get_buffer(converted, 0) == 0 && av_frame_copy_props(converted, frame) == 0;
+    if (ok) {
+        context = sws_getContext(frame->width, frame->height, source, frame->width, frame->height,
+                                 AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr, nullptr);
+        ok = context && sws_scale(context, frame->data, frame->linesize, 0, frame->height, converted->data,
+                                  converted->linesize) == frame->height;
+    }
+    sws_freeContext(context);
+    if (!ok) {
+        LOG_ERROR("Texture upload: converting pixel format %s to RGBA failed; the frame is not uploaded",
+                  av_get_pix_fmt_name(source));
+        converted->opaque = nullptr;  // the block still belongs to the caller's frame
+        av_frame_free(&converted);
+        return nullptr;
+    }
+    LOG_INFO("Texture upload: pixel format %s converted to RGBA with libswscale",
+             av_get_pix_fmt_name(source));
+    return converted;
+}
+
+}  // namespace
+
+Texture2D::Texture2D(TexturePool* pool) {
+    glGenTextures(4, mState.names);
+    mState.pool = pool;
+}
+
+Texture2D::~Texture2D() = default;
+
+void Texture2D::Destroy(Texture2D* texture, bool deleteGLObjects) {
+    if (!texture) return;
+    texture->DropFrame();
+    if (deleteGLObjects) {
+        glDeleteTextures(4, texture->mState.names);
+        if (texture->mState.multisampleName) glDeleteTextures(1, &texture->mState.multisampleName);
+        texture->DeleteRetiredFences();
+        if (texture->mState.fence) glDeleteSync(texture->mState.fence);
+    }
+    delete texture;
+}
+
+void Texture2D::SetFormatAndSize(int width, int height, ImagePixelFormat format) {
+    mState.width = width;
+    mState.height = height;
+    mState.format = format;
+    mState.chromaWidth = width;
+    mState.chromaHeight = height;
+    if (IsChromaKind(format) && !TextureFormatIs444(format)) {
+        mState.chromaWidth = (width + 1) / 2;
+        if (!TextureFormatIs422(format)) mState.chromaHeight = (height + 1) / 2;
+    }
+}
+
+void Texture2D::SizeGuard(int width, int height) {
+    const int64_t area = static_cast<int64_t>(width) * height;
+    if (area <= kLargeTextureArea || GetCapacityArea() >= kLargeTextureArea) return;
+    if (!mState.pool || !mState.pool->GetDevice()) return;
+    Texture2D* other = mState.pool->GetDevice()->AcquireTexture(PairF(ValueKey(width), ValueKey(height)), "");
+    if (other == this) return;
+    if (other->GetCapacityArea() > GetCapacityArea()) std::swap(mState, other->mState);
+    other->Release();
+}
+
+void Texture2D::SpecifyPlane(int plane, const void* data) {
+    const PixelFormatLayout& layout = GetPixelFormatLayout(mState.format);
+    int w = 0, h = 0;
+    GetPlaneSize(plane, w, h);
+    glBindTexture(GL_TEXTURE_2D, mState.names[plane]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
+    const bool first = plane == 0;
+    glTexImage2D(GL_TEXTURE_2D, 0,
+                 static_cast<GLint>(first ? layout.internalFormat0 : layout.internalFormat1), w, h, 0,
+                 first ? layout.format0 : layout.format1, layout.type, data);
+}
+
+void Texture2D::RecordAllocation() {
+    glBindTexture(GL_TEXTURE_2D, 0);
+    mState.allocatedWidth = mState.width;
+    mState.allocatedHeight = mState.height;
+    mState.allocatedFormat = mState.format;
+    if (mState.width > mState.capacityWidth) mState.capacityWidth = mState.width;
+    if (mState.height > mState.capacityHeight) mState.capacityHeight = mState.height;
+    InsertFence();
+}
+
+void Texture2D::Resize(int width, int height, ImagePixelFormat format) {
+    SizeGuard(width, height);
+    SetFormatAndSize(width, height, format);
+    mState.alignment = 1;
+    mState.rowLength[0] = width;
+    mState.rowLength[1] = mState.rowLength[2] = mState.rowLength[3] = 0;
+    if (IsChromaKind(format)) {
+        mState.rowLength[1] = mState.chromaWidth;
+        if (!TextureFormatIsSemiPlanar(format)) mState.rowLength[2] = mState.chromaWidth;
+        if (HasAlphaPlane(format)) mState.rowLength[3] = mState.chromaWidth;
+    }
+    if (mState.contentValid && mState.allocatedWidth == width && mState.allocatedHeight == height &&
+        mState.allocatedFormat == format) {
+        return;
+    }
+    for (int plane = 0; plane < 4; ++plane) {
+        if (mState.rowLength[plane] != 0) SpecifyPlane(plane, nullptr);
+    }
+    if (width == 0 || height == 0) return;
+    RecordAllocation();
+}
+
+void Texture2D::ResizeMultisample(int width, int height, int samples) {
+    Resize(width, height, ImagePixelFormat::RGBA);
+    if (samples <= 0 || width <= 0 || height <= 0) return;
+    // The multisample store is a texture object of its own beside the plane names.
+    if (!mState.multisampleName) glGenTextures(1, &mState.multisampleName);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, mState.multisampleName);
+    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, GL_RGBA, width, height, GL_TRUE);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+}
+
+void Texture2D::Create(const void* data, int width, int height, int alignment, ImagePixelFormat format) {
+    SizeGuard(width, height);
+    CHECK_FATAL(alignment == 1 || alignment == 4 || alignment == 8, "Create: Align Error");
+    SetFormatAndSize(width, height, format);
+    mState.alignment = alignment;
+    // Row padding is expressed through GL_UNPACK_ALIGNMENT alone: a row length rounded up in pixels
+    // would read past the padding of every row.
+    mState.rowLength[0] = width;
+    mState.rowLength[1] = mState.rowLength[2] = mState.rowLength[3] = 0;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
+    SpecifyPlane(0, data);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    mState.contentValid = true;
+    RecordAllocation();
+}
+
+bool Texture2D::UploadPlanes(const AVFrame* frame) {
+    const PixelFormatLayout& layout = GetPixelFormatLayout(mState.format);
+    struct Plane {
+        const uint8_t* data;
+        int rowLength;
+        std::vector<uint8_t> packed;
+    };
+    Plane planes[4];
+    for (int p = 0; p < layout.planes; ++p) {
+        int w = 0, h = 0;
+        GetPlaneSize(p, w, h);
+        const int bpp = p == 0 ? layout.bytesPerPixel0 : layout.bytesPerPixel1;
+        const int lineSize = frame->linesize[p];
+        const int rowBytes = w * bpp;
+        if (!frame->data[p] || (lineSize >= 0 ? lineSize : -lineSize) < rowBytes) {
+            LOG_ERROR(
+                "Texture upload: plane %d of the frame is missing or narrower than %d bytes; not uploaded", p,
+                rowBytes);
+            return false;
+        }
+        if (lineSize > 0 && lineSize % bpp == 0) {
+            planes[p].data = frame->data[p];
+            planes[p].rowLength = lineSize / bpp;
+        } else {
+            // A line size that is not a whole number of texels (or rows stored bottom-up): repack the
+            // rows so that GL reads exactly the plane's bytes.
+            planes[p].packed.resize(static_cast<size_t>(rowBytes) * h);
+            for (int y = 0; y < h; ++y) {
+                std::memcpy(planes[p].packed.data() + static_cast<size_t>(y) * rowBytes,
+                            frame->data[p] + static_cast<ptrdiff_t>(y) * lineSize, rowBytes);
+            }
+            planes[p].data = planes[p].packed.data();
+            planes[p].rowLength = w;
+        }
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, mState.alignment);
+    for (int p = 0; p < layout.planes; ++p) {
+        mState.rowLength[p] = planes[p].rowLength;
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, planes[p].rowLength);
+        SpecifyPlane(p, planes[p].data);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        if (p == 0) mState.contentValid = true;
+    }
+    return true;
+}
+
+void Texture2D::UploadAVFrame(const AVFrame* frame) {
+    if (!frame || frame->width <= 0 || frame->height <= 0) {
+        LOG_ERROR("Texture upload: no frame, or a frame without size; not uploaded");
+        return;
+    }
+    SizeGuard(frame->width, frame->height);
+    ImagePixelFormat format = ImagePixelFormat::RGBA;
+    const auto source = static_cast<AVPixelFormat>(frame->format);
+    AVFrame* held = nullptr;
+    if (TryTextureFormatFromPixelFormat(source, format)) {
+        held = av_frame_alloc();
+        if (!held || av_frame_ref(held, frame) != 0) {
+            av_frame_free(&held);
+            LOG_ERROR("Texture upload: the frame could not be referenced; not uploaded");
+            return;
+        }
+    } else {
+        format = TextureFormatFromPixelFormat(source);  // logs the unmapped format
+        held = ConvertToRgba(frame);
+        if (!held) return;
+    }
+    DropFrame();
+    mState.frame = held;
+    SetFormatAndSize(held->width, held->height, format);
+    mState.alignment = 1;
+    mState.rowLength[0] = mState.rowLength[1] = mState.rowLength[2] = mState.rowLength[3] = 0;
+    CHECK_FATAL(format != ImagePixelFormat::RGBA16F && format != ImagePixelFormat::RECT,
+                "Wrong AVFrame for Texture2D");
+    const bool uploaded = UploadPlanes(held);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    DropFrame();
+    if (uploaded) RecordAllocation();
+}
+
+void Texture2D::Export(void* data, int plane, int alignment) {
+    CHECK_FATAL(alignment == 1 || alignment == 4 || alignment == 8, "Export: Align Error");
+    if (!data) return;
+    CHECK_FATAL(plane >= 0 && plane <= 3, "exportToHost error: error idtype.");
+    const PixelFormatLayout& layout = GetPixelFormatLayout(mState.format);
+    GLenum readFormat = GL_RGBA;
+    int w = mState.width, h = mState.height;
+    if (IsRgb()) {
+        readFormat = (IsHalfFloat() || HasAlpha()) ? GL_RGBA : GL_RGB;
+    } else if (IsPacked()) {
+        readFormat = GL_RGBA;
+    } else if (plane == 0) {
+        readFormat = layout.format0;
+    } else {
+        readFormat = layout.format1;
+        GetPlaneSize(plane, w, h);
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_PACK_ROW_LENGTH, w);
+    glPixelStorei(GL_PACK_IMAGE_HEIGHT, h);
+    glReadPixels(0, 0, w, h, readFormat, layout.type, data);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_IMAGE_HEIGHT, 0);
+}
+
+void Texture2D::DeleteRetiredFences() {
+    for (GLsync fence : mState.retiredFences) glDeleteSync(fence);
+    mState.retiredFences.clear();
+}
+
+void Texture2D::InsertFence() {
+    DeleteRetiredFences();
+    if (mState.fence) mState.retiredFences.push_back(mState.fence);
+    mState.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    // Flushed so that the fence reaches the GPU and other contexts of the share group can wait on it.
+    glFlush();
+}
+
+void Texture2D::WaitFence() {
+    DeleteRetiredFences();
+    if (!mState.fence) return;
+    const GLenum result = glClientWaitSync(mState.fence, 0, kFenceTimeoutNs);
+    if (result == GL_TIMEOUT_EXPIRED) LOG_WARN("GL_TIMEOUT_EXPIRED");
+    if (result == GL_WAIT_FAILED) LOG_WARN("GL_WAIT_FAILED");
+    if (result == GL_INVALID_VALUE) LOG_WARN("GL_INVALID_VALUE");
+    glDeleteSync(mState.fence);
+    mState.fence = nullptr;
+}
+
+unsigned Texture2D::GetTextureId(int selector) const {
+    switch (selector) {
+        case 1:
+        case 2:
+        case 3:
+            return mState.names[selector];
+        case 4:
+            return mState.contentValid ? mState.names[0] : 0;
+        case 5:
+            return 0;
+        default:
+            return mState.names[0];
+    }
+}
+
+void Texture2D::BindPlane(int selector, unsigned target) {
+    glBindTexture(target, GetTextureId(selector));
+    const GLfloat transparent[4] = {0, 0, 0, 0};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, transparent);
+}
+
+unsigned Texture2D::GetTarget() const {
+    return GL_TEXTURE_2D;
+}
+
+void Texture2D::GetPlaneSize(int plane, int& width, int& height) const {
+    if (plane != 0 && IsChromaKind(mState.format)) {
+        width = mState.chromaWidth;
+        height = mState.chromaHeight;
+    } else {
+        width = mState.width;
+        height = mState.height;
+    }
+}
+
+void Texture2D::GetSize(int& width, int& height) const {
+    width = mState.width;
+    height = mState.height;
+}
+
+PairF Texture2D::GetSizePair() const {
+    return PairF(ValueKey(mState.width), ValueKey(mState.height));
+}
+
+void Texture2D::Release() {
+    mState.format = ImagePixelFormat::RGBA;
+    DropFrame();
+    mState.width = mState.height = mState.allocatedWidth = mState.allocatedHeight = 0;
+    mState.rowLength[0] = mState.rowLength[1] = mState.rowLength[2] = mState.rowLength[3] = 0;
+    if (mState.fence) {
+        mState.retiredFences.push_back(mState.fence);
+        mState.fence = nullptr;
+    }
+    mState.contentValid = false;
+    mState.name = "";
+    if (TexturePool* pool = mState.pool) {
+        bool toLargeStore = false;
+        if (GetCapacityArea() > kLargeTextureArea) {
+            GLDevice* device = pool->GetDevice();
+            GlobalOpenGL* global = device ? device->GetGlobalOpenGL() : nullptr;
+            if (global) {
+                global->ReleaseLargeTexture(this);
+                toLargeStore = true;
+            }
+        }
+        pool->TextureReleased(this, !toLargeStore);
+    }
+}
+
+void Texture2D::ReleaseHeld(Texture2D*& holder) {
+    if (!holder) return;
+    holder->Release();
+    holder = nullptr;
+}
+
+void Texture2D::Discard(Texture2D*& holder) {
+    if (!holder) return;
+    if (TexturePool* pool = holder->mState.pool) {
+        pool->TextureDiscarded(holder);
+    } else {
+        Destroy(holder, true);
+    }
+    holder = nullptr;
+}
+
+void Texture2D::DropFrame() {
+    if (!mState.frame) return;
+    // A block in `opaque` travels with the frame from the decoder and belongs to the texture now.
+    void* block = mState.frame->opaque;
+    mState.frame->opaque = nullptr;
+    av_frame_free(&mState.frame);
+    std::free(block);
+}

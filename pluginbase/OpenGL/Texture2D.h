@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pluginbase/OpenGL/ImagePixelFormat.h"
+#include "utils/PairF.h"
+
+struct AVFrame;
+struct __GLsync;
+class TexturePool;
+
+// An image held on the graphics card in one of the ImagePixelFormat layouts, one GL texture per plane.
+// Handed out by a device's TexturePool and given back with Release, which keeps the GL storage for the
+// next user. Fences order its use across contexts: a fill ends with InsertFence, a reader on another
+// context calls WaitFence first. Used by one thread at a time, with a device of the shared context held.
+class Texture2D {
+public:
+    // Textures above this many pixels live in the large-texture store of the global context.
+    static constexpr int64_t kLargeTextureArea = 7680LL * 4320LL;
+    static constexpr uint64_t kFenceTimeoutNs = 1000000000ULL;
+
+    // Made only by a TexturePool (or the global context); generates the four plane names.
+    explicit Texture2D(TexturePool* pool);
+    // Destroys a texture that belongs to no one any more; GL objects are deleted when asked (a
+    // context of the share group must then be current).
+    static void Destroy(Texture2D* texture, bool deleteGLObjects);
+
+    void Resize(int width, int height, ImagePixelFormat format);
+    void ResizeMultisample(int width, int height, int samples);
+    void Create(const void* data, int width, int height, int alignment, ImagePixelFormat format);
+    // Uploads every plane of a decoded frame. A format without an id of its own is converted to RGBA
+    // with libswscale first; rows are uploaded byte-exact (repacked where the line size is not a whole
+    // number of pixels). A frame that cannot be read safely is refused with an error logged.
+    void UploadAVFrame(const AVFrame* frame);
+    // Reads a plane of the texture attached to the bound read frame buffer into host memory.
+    void Export(void* data, int plane, int alignment);
+    void InsertFence();
+    void WaitFence();
+
+    unsigned GetTextureId(int selector) const;
+    void BindPlane(int selector, unsigned target);
+    unsigned GetTarget() const;
+    void GetPlaneSize(int plane, int& width, int& height) const;
+    void GetSize(int& width, int& height) const;
+    PairF GetSizePair() const;
+    ImagePixelFormat GetFormat() const { return mState.format; }
+    bool IsRgb() const { return static_cast<int>(mState.format) <= 6; }
+    bool IsYuv() const { return TextureFormatIsYuv(mState.format); }
+    bool HasAlpha() const { return TextureFormatHasAlpha(mState.format); }
+    bool IsSemiPlanar() const { return TextureFormatIsSemiPlanar(mState.format); }
+    bool IsPacked() const { return mState.format == ImagePixelFormat::AYUV64; }
+    bool IsHalfFloat() const { return mState.format == ImagePixelFormat::RGBA16F; }
+    int GetBitsMinus8() const { return TextureFormatBitsMinus8(mState.format); }
+    int GetCapacityWidth() const { return mState.capacityWidth; }
+    int GetCapacityHeight() const { return mState.capacityHeight; }
+    int64_t GetCapacityArea() const {
+        return static_cast<int64_t>(mState.capacityWidth) * mState.capacityHeight;
+    }
+    int GetRowLength(int plane) const { return mState.rowLength[plane]; }
+    bool HasFence() const { return mState.fence != nullptr; }
+
+    void SetContentValid(bool valid) { mState.contentValid = valid; }
+    bool GetContentValid() const { return mState.contentValid; }
+    // The text must outlive the texture's use.
+    void SetName(const char* name) { mState.name = name ? name : ""; }
+    const char* GetName() const { return mState.name; }
+
+    void Release();
+    static void ReleaseHeld(Texture2D*& holder);
+    static void Discard(Texture2D*& holder);
+
+    TexturePool* GetPool() const { return mState.pool; }
+    void SetPool(TexturePool* pool) { mState.pool = pool; }
+
+private:
+    ~Texture2D();
+    Texture2D(const Texture2D&) = delete;
+    Texture2D& operator=(const Texture2D&) = delete;
+
+    // Everything the size guard exchanges between two textures.
+    struct State {
+        unsigned names[4] = {0, 0, 0, 0};
+        unsigned multisampleName = 0;
+        AVFrame* frame = nullptr;
+        int alignment = 1;
+        ImagePixelFormat format = ImagePixelFormat::RGBA;
+        int width = 0;
+        int height = 0;
+        int rowLength[4] = {0, 0, 0, 0};
+        int chromaWidth = 0;
+        int chromaHeight = 0;
+        bool contentValid = false;
+        int allocatedWidth = 0;
+        int allocatedHeight = 0;
+        ImagePixelFormat allocatedFormat = ImagePixelFormat::RGBA;
+        int capacityWidth = 0;
+        int capacityHeight = 0;
+        TexturePool* pool = nullptr;
+        __GLsync* fence = nullptr;
+        std::vector<__GLsync*> retiredFences;
+        const char* name = "";
+    };
+
+    void SetFormatAndSize(int width, int height, ImagePixelFormat format);
+    void SizeGuard(int width, int height);
+    void SpecifyPlane(int plane, const void* data);
+    void RecordAllocation();
+    void DeleteRetiredFences();
+    void DropFrame();
+    bool UploadPlanes(const AVFrame* frame);
+
+    State mState;
+};

@@ -1,0 +1,112 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+
+#include "GLTestSupport.h"
+#include "pluginbase/OpenGL/DeviceCreator.h"
+#include "pluginbase/OpenGL/EglGLDevice.h"
+#include "pluginbase/OpenGL/GlobalOpenGL.h"
+
+namespace {
+
+// Runs the GUI thread's event loop until the flag is set.
+void PumpUntil(const std::atomic<bool>& flag) {
+    while (!flag.load()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+}  // namespace
+
+TEST(DeviceCreator, SparesServeWorkersAndTheGuiThreadServesTheRest) {
+    GlobalOpenGL& global = GlobalOpenGL::Instance();  // the main device fixes the GUI thread
+    DeviceCreator* creator = DeviceCreator::Instance();
+    ASSERT_TRUE(creator->IsGuiThread());
+
+    // The first request with an owner on the GUI thread stocks 50 spares and makes one more.
+    GLDevice* own = CreateGLDevice(&global, true, false);
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(own->isValid());
+    EXPECT_EQ(creator->SpareCount(), static_cast<size_t>(DeviceCreator::kSpareCount));
+    // While spares remain, the GUI thread builds exactly one new device.
+    GLDevice* another = CreateGLDevice(&global, true, false);
+    EXPECT_EQ(creator->SpareCount(), static_cast<size_t>(DeviceCreator::kSpareCount));
+
+    // Workers take the spares without the GUI thread's help (its event loop does not run meanwhile).
+    std::atomic<int> taken{0};
+    std::thread([&] {
+        for (int i = 0; i < DeviceCreator::kSpareCount; ++i) {
+            GLDevice* device = CreateGLDevice(&global, true, false);
+            if (device && device->isValid()) ++taken;
+        }
+    }).join();
+    EXPECT_EQ(taken.load(), DeviceCreator::kSpareCount);
+    EXPECT_EQ(creator->SpareCount(), 0u);
+
+    // The next worker request is served by the GUI thread's event loop.
+    LogCapture log;
+    std::atomic<bool> done{false};
+    GLDevice* beyond = nullptr;
+    std::thread worker([&] {
+        beyond = CreateGLDevice(&global, true, false);
+        done = true;
+    });
+    // The event loop runs only once the request waits for it.
+    while (!creator->HasPendingRequest() && !done.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(creator->HasPendingRequest());
+    PumpUntil(done);
+    worker.join();
+    ASSERT_NE(beyond, nullptr);
+    EXPECT_TRUE(beyond->isValid());
+    EXPECT_FALSE(log.Contains("did not answer"));
+    // The stock was refilled on the GUI thread once it ran low.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(creator->SpareCount(), static_cast<size_t>(DeviceCreator::kSpareCount));
+    delete own;
+    delete another;
+}
+
+TEST(DeviceCreator, WorkerRequestTimesOutInsteadOfDeadlocking) {
+    GlobalOpenGL& global = GlobalOpenGL::Instance();
+    DeviceCreator* creator = DeviceCreator::Instance();
+    CreateGLDevice(&global, true, false);  // stock the spares
+    // A worker drains them while the GUI thread's event loop does not run (no restocking).
+    std::thread([&] {
+        while (creator->SpareCount() > 0) CreateGLDevice(&global, true, false);
+    }).join();
+
+    creator->SetRequestTimeout(std::chrono::milliseconds(200));
+    LogCapture log;
+    GLDevice* device = nullptr;
+    // The GUI thread joins the worker without running its event loop: the worker must not hang.
+    std::thread([&] { device = CreateGLDevice(&global, true, false); }).join();
+    creator->SetRequestTimeout(std::chrono::milliseconds(5000));
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->isValid());
+    EXPECT_TRUE(log.Contains("did not answer"));
+    QCoreApplication::processEvents();  // the withdrawn request and the restock run now
+}
+
+TEST(DeviceCreator, WorkerAskingForAnOnScreenDeviceIsFatal) {
+    GlobalOpenGL::Instance();
+    LogCapture log;
+    bool threw = false;
+    std::thread([&] {
+        try {
+            CreateGLDevice(&GlobalOpenGL::Instance(), false, false);
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+    }).join();
+    EXPECT_TRUE(threw);
+    EXPECT_TRUE(log.Contains("Can't create GLDevice in none gui threads."));
+}
+
+TEST(DeviceCreator, SwapChainDeviceDoesNotExistHere) {
+    EXPECT_EQ(CreateGLDevice(&GlobalOpenGL::Instance(), true, true), nullptr);
+}

@@ -1,0 +1,74 @@
+#include "GLTestSupport.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <QApplication>
+
+#include "pluginbase/OpenGL/FrameBufferObject.h"
+#include "pluginbase/OpenGL/Texture2D.h"
+
+namespace {
+
+// The program's application object, made on the main thread before any test: it is the GUI thread of
+// the device creation. Without an X display Qt runs on its offscreen platform and EGL surfaceless.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (!HasDisplay()) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "test_opengl";
+        static char* argv[] = {name, nullptr};
+        mApp = new QApplication(argc, argv);
+    }
+    // The application object is left to process exit: GL devices of the global context live as long.
+
+private:
+    QApplication* mApp = nullptr;
+};
+
+const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new QtEnvironment());
+
+}  // namespace
+
+bool HasDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+std::vector<uint8_t> ReadPlane(FrameBufferObject& fbo, Texture2D* texture, int plane, size_t bytes) {
+    std::vector<uint8_t> out(bytes, 0xCD);
+    fbo.Attach(texture, plane, false, FrameBufferObject::kNoColor);
+    texture->Export(out.data(), plane, 1);
+    fbo.Unbind(false);
+    return out;
+}
+
+LogCapture::LogCapture() {
+    CLogSetLogFunc([this](const CLogRecord& record) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mRecords.push_back(record);
+    });
+}
+
+LogCapture::~LogCapture() {
+    CLogSetLogFunc(nullptr);
+}
+
+bool LogCapture::Contains(const std::string& text) const {
+    return Count(text) > 0;
+}
+
+int LogCapture::Count(const std::string& text) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    int n = 0;
+    for (const CLogRecord& record : mRecords) {
+        if (record.message.find(text) != std::string::npos) ++n;
+    }
+    return n;
+}
+
+std::vector<CLogRecord> LogCapture::Records() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRecords;
+}
