@@ -1,0 +1,40 @@
+#pragma once
+// One plug-in item (an effect kind, a preset, a text style) read from or written to one JSON file
+// of an item folder. Holds the item's identity, display title and icon and where it sits in its
+// item set; subclasses add their own content.
+
+#include <string>
+
+#include <rapidjson/document.h>
+
+class PluginItem {
+public:
+    PluginItem() = default;
+    PluginItem(const PluginItem&) = default;
+    PluginItem& operator=(const PluginItem&) = default;
+    virtual ~PluginItem();
+
+    // Reads "uuid", "name", "title" and "icon" (each optional, each a string; "title" may also be
+    // an object of language code to text). True when the item has a uuid. A member of another
+    // JSON kind throws SerializationException and changes nothing.
+    virtual bool Unserialize(const std::string& language, const rapidjson::Value& json);
+    // Run once after the item was loaded from its folder; nothing to do for plain items.
+    virtual void AfterLoad() {}
+    // {"uuid", "name", "title", "icon"} in this order; the icon as its file name only.
+    virtual rapidjson::Value Serialize(rapidjson::Document& document);
+
+    // The title text for `language` from a "title" member: a string is the title; an object gives
+    // its member for the language when that is a non-empty string, else its "en" member, else "".
+    // Throws SerializationException when the member or the chosen text is of another kind.
+    static std::string ReadLocalizedText(const rapidjson::Value& title, const std::string& language,
+                                         const char* function);
+
+    std::string path;  // the item's JSON file
+    std::string uuid;
+    std::string name;
+    std::string title;
+    std::string icon;
+    bool userItem = false;  // added by the user; lives in the loader's second folder
+    std::string childGroup;
+    std::string group;
+};
