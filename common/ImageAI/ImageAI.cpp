@@ -1,0 +1,507 @@
+#include "common/ImageAI/ImageAI.h"
+
+#include <algorithm>
+#include <exception>
+#include <set>
+
+#include "utils/BvException.h"
+#include "utils/DirectroyOperations.h"
+#include "utils/DynamicLoadingExecption.h"
+#include "utils/Logging.h"
+#include "utils/StringHelper.h"
+
+namespace {
+
+const char* const kResolutionOption = "resolution";
+const char* const kResolutionPlaceholder = "resolution_placeholder";
+
+// The plug-in file of each platform the host knows a file for; Core ML has none.
+const std::map<int, std::string>& PluginFiles() {
+    static const std::map<int, std::string> files = {{0, "/libDirectMlEngine.so"},
+                                                     {1, "/libCudaEngine.so"},
+                                                     {2, "/libIntelEngine.so"},
+                                                     {3, "/libNvidiaEngine.so"}};
+    return files;
+}
+
+// The text of whatever an engine or plug-in call threw.
+std::string CurrentExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+}  // namespace
+
+IImageAI::~IImageAI() = default;
+
+IImageAI& ImageAI::Instance() {
+    static ImageAI host;
+    return host;
+}
+
+ImageAI::ImageAI(std::string folder) : pluginFolder(std::move(folder)) {}
+
+ImageAI::~ImageAI() {
+    loadedKey = ModelKey();
+    for (auto& [id, module] : platforms) {
+        try {
+            module->engine->ReleaseModel();
+            if (module->releaseModule) module->releaseModule(module->engine);
+        } catch (...) {
+            LOG_WARN("[ImageAI]Releasing %s failed: %s", PlatformName(id).c_str(),
+                     CurrentExceptionText().c_str());
+        }
+        module->engine = nullptr;
+        module->library.Free();
+    }
+    platforms.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plug-ins
+
+void ImageAI::LoadInferenceLibraries(std::vector<int> requested) {
+    if (!platforms.empty()) return;
+    LOG_INFO("[ImageAI]Loading Inference Libraries...");
+    if (libraryPaths.empty()) {
+        const std::string folder = pluginFolder.empty() ? diropt::CurrentPath() : pluginFolder;
+        for (int id = 0; id <= 3; ++id) libraryPaths[id] = folder + PluginFiles().at(id);
+    }
+    for (int id : {0, 3, 2}) LoadPlatformModule(requested, id);
+    if (platforms.empty())
+        throw BvException("Load Inference Library Failed.", BV_ORIGIN("ImageAI::LoadInferenceLibraries"));
+    LOG_INFO("[ImageAI]Loading Inference Libraries Finished.");
+}
+
+void ImageAI::LoadPlatformModule(const std::vector<int>& requested, int id) {
+    const std::string name = PlatformName(id);
+    LOG_INFO("Loading AI Platform: %s ...", name.c_str());
+    auto module = std::make_shared<PlatformModule>();
+    module->platform = id;
+    if (std::find(requested.begin(), requested.end(), id) == requested.end()) {
+        LOG_INFO("No load command.");
+        return;
+    }
+    const std::string& path = libraryPaths.at(id);
+    LOG_INFO("Loading library... %s", path.c_str());
+    try {
+        module->library.Load(path);
+    } catch (const DynamicLoadingExecption& error) {
+        LOG_WARN("LoadDynamicLibrary Load(%s) DynamicLoadingExecption failed, %s", path.c_str(),
+                 error.what());
+        return;
+    } catch (const BvException& error) {
+        LOG_WARN("LoadDynamicLibrary Load(%s) BvException failed, %s", path.c_str(), error.what());
+        return;
+    } catch (...) {
+        LOG_WARN("LoadDynamicLibrary Load(%s) Exception... failed", path.c_str());
+        return;
+    }
+
+    // Resolves an export; a missing one is logged and gives null.
+    auto resolve = [&module](const char* function) -> void* {
+        try {
+            return module->library.GetFunction(function);
+        } catch (const DynamicLoadingExecption& error) {
+            LOG_WARN("LoadDynamicLibrary GetFunction(%s) DynamicLoadingExecption failed, %s", function,
+                     error.what());
+        } catch (const BvException& error) {
+            LOG_WARN("LoadDynamicLibrary GetFunction(%s) BvException failed, %s", function, error.what());
+        } catch (...) {
+            LOG_WARN("LoadDynamicLibrary GetFunction(%s) Exception... failed", function);
+        }
+        return nullptr;
+    };
+
+    LOG_INFO("Loading function...");
+    auto init = reinterpret_cast<InitModuleFunc>(resolve("InitModule"));
+    if (init == nullptr) return;
+    LOG_INFO("Loading interface...");
+    try {
+        module->engine = init();
+    } catch (...) {
+        LOG_WARN("[ImageAI]InitModule of %s threw: %s", name.c_str(), CurrentExceptionText().c_str());
+        module->engine = nullptr;
+    }
+    if (module->engine == nullptr) {
+        LOG_WARN("ImageAI Error: Load function from plugin failed.");
+        return;
+    }
+    module->releaseModule = reinterpret_cast<ReleaseModuleFunc>(resolve("ReleaseModule"));
+    platforms.emplace(id, module);
+    LOG_INFO("Loading %s succesfully", name.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Category tables
+
+void ImageAI::InitModels(const std::map<std::string, ModelCategoryInfo>& categories) {
+    if (platforms.empty())
+        throw BvException("None module is loading successfully.", BV_ORIGIN("ImageAI::InitModels"));
+    LOG_INFO("[ImageAI]Initializing Models ...");
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+
+    std::vector<std::string> names;
+    bool valid = !categories.empty();
+    for (const auto& [category, info] : categories) {
+        if (info.name.empty() || static_cast<uint32_t>(info.platform) > 4 || !info.manager) valid = false;
+        names.push_back(info.name);
+    }
+    CHECK_FATAL(valid, "UI Error: Init ImageAI with none ModelInfo.");
+    if (categories == categoryTable) return;
+
+    categoryList = std::move(names);
+    categoryTable = categories;
+    modelTable.clear();
+
+    for (const auto& [category, info] : categories) {
+        LOG_INFO("InitModels: %s, %s", category.c_str(), PlatformName(info.platform).c_str());
+        const std::vector<std::string> optionNames = info.manager->getOptions();
+        const std::vector<std::string> modelNames = info.manager->getModels();
+        const bool sized = !optionNames.empty() && optionNames.back() == kResolutionOption;
+
+        std::set<std::string> baseNames;
+        for (const std::string& model : modelNames) {
+            if (sized && HasSizeSuffix(model)) {
+                const auto cut = model.rfind('_');
+                baseNames.insert(cut == std::string::npos ? model : model.substr(0, cut));
+            } else {
+                baseNames.insert(model);
+            }
+        }
+
+        auto models = std::make_shared<std::vector<ModelParams>>();
+        modelTable[category] = models;
+        const size_t optionCount = optionNames.size() - (sized ? 1 : 0);
+        for (const std::string& base : baseNames) {
+            std::vector<std::string> pieces;
+            SplitString(base, "_", pieces);
+            CHECK_FATAL(pieces.size() == optionCount, "ImageAI Error: Model info params confilict.");
+            ModelParams params;
+            params.category = category;
+            for (size_t i = 0; i < optionCount; ++i) {
+                const std::vector<std::string> values = info.manager->getOptionValues(optionNames[i]);
+                CHECK_FATAL(std::find(values.begin(), values.end(), pieces[i]) != values.end(),
+                            "ImageAI Error: Model info params confilict.");
+                params.options[optionNames[i]] = pieces[i];
+            }
+            models->push_back(std::move(params));
+        }
+        CHECK_FATAL(!models->empty(), "Image AI Init Error: None valid models for category %s",
+                    category.c_str());
+    }
+}
+
+std::shared_ptr<ModelInfo> ImageAI::GetModelInfo(const std::string& category) {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    auto found = categoryTable.find(category);
+    return found == categoryTable.end() ? nullptr : found->second.manager;
+}
+
+std::vector<std::string> ImageAI::GetCategories() {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    return categoryList;
+}
+
+ImageAI::CategoryTables ImageAI::FindCategory(const std::string& category, int* platform) {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    CHECK_FATAL(!categoryTable.empty() && !modelTable.empty(), "ImageAI is not inited");
+    auto info = categoryTable.find(category);
+    auto models = modelTable.find(category);
+    CHECK_FATAL(info != categoryTable.end() && models != modelTable.end(), "ImageAI found none category: %s",
+                category.c_str());
+    if (platform) *platform = info->second.platform;
+    return {info->second.manager, models->second};
+}
+
+std::vector<std::string> ImageAI::GetOptionNames(const std::string& category) {
+    return FindCategory(category, nullptr).manager->getOptions();
+}
+
+std::vector<std::string> ImageAI::GetCategoryOptions(const std::string& category, const std::string& option) {
+    return FindCategory(category, nullptr).manager->getOptionValues(option);
+}
+
+int ImageAI::FindOptionIndex(const std::string& category, const std::string& option,
+                             const std::string& value) {
+    const std::vector<std::string> values = GetCategoryOptions(category, option);
+    auto found = std::find(values.begin(), values.end(), value);
+    return found == values.end() ? -1 : static_cast<int>(found - values.begin());
+}
+
+bool ImageAI::HasOption(const std::string& category, const std::string& option, const std::string& value) {
+    return FindOptionIndex(category, option, value) >= 0;
+}
+
+std::shared_ptr<const std::vector<ModelParams>> ImageAI::GetCategory(const std::string& category) {
+    return FindCategory(category, nullptr).models;
+}
+
+bool ImageAI::IsModelListed(const ModelParams& params) {
+    const auto models = FindCategory(params.category, nullptr).models;
+    return std::any_of(models->begin(), models->end(),
+                       [&params](const ModelParams& model) { return model.options == params.options; });
+}
+
+bool ImageAI::IsModelUsable(const ModelKey& key) {
+    int platform = 0;
+    const auto models = FindCategory(key.category, &platform).models;
+    if (platform != key.platform || models->empty()) return false;
+    return std::any_of(models->begin(), models->end(),
+                       [&key](const ModelParams& model) { return model.options == key.params.options; });
+}
+
+std::string ImageAI::ModelName(const std::vector<std::string>& optionNames, const ModelParams& params,
+                               const std::string& resolutionPiece, bool skipResolution) {
+    std::string name;
+    for (const std::string& option : optionNames) {
+        std::string piece;
+        auto value = params.options.find(option);
+        if (value != params.options.end()) {
+            piece = value->second;
+        } else if (option == kResolutionOption) {
+            if (skipResolution) continue;
+            piece = resolutionPiece;
+        } else {
+            CHECK_FATAL(false, "Params has none option from modelinfo");
+        }
+        if (!name.empty()) name += "_";
+        name += piece;
+    }
+    return name;
+}
+
+std::vector<std::pair<int, int>> ImageAI::ListResolutions(const std::shared_ptr<ModelInfo>& manager,
+                                                          const ModelParams& params) {
+    std::vector<std::pair<int, int>> sizes;
+    if (!manager) return sizes;
+    const std::vector<std::string> optionNames = manager->getOptions();
+    const std::vector<std::string> modelNames = manager->getModels();
+    if (optionNames.empty() || modelNames.empty()) return sizes;
+    const std::string pattern = ModelName(optionNames, params, kResolutionPlaceholder, false);
+    for (const std::string& value : manager->getOptionValues(kResolutionOption)) {
+        if (value.empty()) continue;
+        const std::string name = ReplaceAllCopy(pattern, kResolutionPlaceholder, value);
+        if (std::find(modelNames.begin(), modelNames.end(), name) == modelNames.end()) continue;
+        std::vector<std::string> sides;
+        SplitString(value, "x", sides);
+        sizes.emplace_back(StringToInt(sides.front()), StringToInt(sides.back()));
+    }
+    return sizes;
+}
+
+ModelKey ImageAI::MakeModelKey(std::shared_ptr<InputSizeChooser> effect, const ModelParams& params,
+                               const PairF& requestedSize, int device, const DeviceMemoryInfo& memory,
+                               bool flag) {
+    if (!IsModelListed(params)) return ModelKey();
+    int platform = 0;
+    const auto manager = FindCategory(params.category, &platform).manager;
+    if (!manager) return ModelKey();
+    const auto sizes = ListResolutions(manager, params);
+
+    int width = -1;
+    int height = -1;
+    if (!sizes.empty()) {
+        // Without an effect (detectors, re-targeting) the base rule picks the size covering the request.
+        if (!effect) effect = std::make_shared<InputSizeChooser>();
+        effect->ChooseInputSize(params, requestedSize, sizes, platform, device, memory, flag, width, height);
+        CHECK_FATAL(width >= 1 && height >= 1, "ImageAI Error: wrong size.");
+    }
+    const std::string name = ModelName(manager->getOptions(), params,
+                                       IntToString(width) + "x" + IntToString(height), sizes.empty());
+    const std::vector<std::string> modelNames = manager->getModels();
+    if (std::find(modelNames.begin(), modelNames.end(), name) == modelNames.end()) return ModelKey();
+
+    ModelKey key;
+    key.category = params.category;
+    key.params = params;
+    key.name = name;
+    key.width = width;
+    key.height = height;
+    key.scale = params.GetScale();
+    key.device = device;
+    key.memory = memory;
+    key.platform = platform;
+    return key;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading and running
+
+ModelKey ImageAI::GetLoadedModel(int* platform) {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    if (platform) *platform = loadedKey.IsEmpty() ? loadedKey.platform : loadedPlatform;
+    return loadedKey;
+}
+
+std::string ImageAI::GetLastMessage() {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    return lastMessage;
+}
+
+IImageAIInference* ImageAI::LoadedEngine() {
+    auto module = platforms.find(loadedPlatform);
+    return module == platforms.end() ? nullptr : module->second->engine;
+}
+
+void ImageAI::ReleaseLoadedModel() {
+    if (loadedKey.IsEmpty()) return;
+    if (IImageAIInference* engine = LoadedEngine()) {
+        try {
+            engine->ReleaseModel();
+        } catch (...) {
+            LOG_WARN("[ImageAI]ReleaseModel failed: %s", CurrentExceptionText().c_str());
+        }
+    }
+    LOG_INFO("[ImageAI]ReleaseModel");
+    loadedKey = ModelKey();
+}
+
+void ImageAI::ReleaseModel() {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    ReleaseLoadedModel();
+}
+
+bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source) {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    CHECK_FATAL(source != nullptr, "Loading Model with empty ModelSource.");
+    const ModelKey& key = source->key;
+    const std::string params = key.params.ToLogText();
+    LOG_INFO("[ImageAI]LoadModel Platform:%s, Device:%d, Scale:%d, Name:%s, Params:%s",
+             PlatformName(key.platform).c_str(), key.device, key.scale, key.name.c_str(), params.c_str());
+    CHECK_FATAL(source->file != nullptr, "UI Error: Model file is invalid.");
+    auto category = categoryTable.find(key.category);
+    CHECK_FATAL(category != categoryTable.end(), "Invalid category: %s", key.category.c_str());
+    const int platform = category->second.platform;
+    auto module = platforms.find(platform);
+    CHECK_FATAL(module != platforms.end(), "Invalid platform: %s", PlatformName(platform).c_str());
+
+    if (!loadedKey.IsEmpty() && platform == loadedPlatform && key.name == loadedKey.name &&
+        key.device == loadedKey.device && key.category == loadedKey.category) {
+        LOG_INFO("[ImageAI]Load model successfully(0).");
+        return true;
+    }
+    ReleaseLoadedModel();
+
+    const ModelFileData data = source->file->getFileDataAt(0);
+    LOG_INFO("[ImageAI]LoadModel ModelSize: %lld", static_cast<long long>(data.size));
+    bool loaded = false;
+    std::string error;
+    if (data.data == nullptr || data.size == 0) {
+        error = "model file has no data";
+    } else {
+        IImageAIInference* engine = module->second->engine;
+        try {
+            loaded = engine->LoadModel(data.data, data.size, key.device);
+            if (!loaded) error = engine->GetLastMessage();
+        } catch (...) {
+            error = CurrentExceptionText();
+        }
+    }
+    std::string suffix;
+    if (!loaded) {
+        lastMessage = error;
+        suffix = ", Error: " + error;
+    }
+    LOG_INFO("[ImageAI]LoadModel %s: Platform:%s, Device:%d, Scale:%d, Name:%s, Params:%s%s",
+             loaded ? "Successfully" : "Failed", PlatformName(key.platform).c_str(), key.device, key.scale,
+             key.name.c_str(), params.c_str(), suffix.c_str());
+    if (loaded) {
+        loadedKey = key;
+        loadedPlatform = platform;
+    }
+    return loaded;
+}
+
+bool ImageAI::DoInferenceDetect(int width, int height, const float* input, float** output, uint64_t* count,
+                                uint64_t* dim1, uint64_t* dim2) {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    CHECK_FATAL(!loadedKey.IsEmpty(), "DoInference Error: Model Released");
+    LOG_INFO("[ImageAI]DoInference Platform:%s, ModelSize:%dx%d, Device:%d, %s",
+             PlatformName(loadedPlatform).c_str(), width, height, loadedKey.device,
+             loadedKey.params.ToLogText().c_str());
+    IImageAIInference* engine = LoadedEngine();
+    bool done = false;
+    try {
+        done = engine->DoInference(width, height, input, output, count, dim1, dim2);
+        if (!done) lastMessage = engine->GetLastMessage();
+    } catch (...) {
+        lastMessage = CurrentExceptionText();
+    }
+    if (!done) LOG_ERROR("[ImageAI]inference error: %s", lastMessage.c_str());
+    return done;
+}
+
+bool ImageAI::DoInferenceImage(int width, int height, const float* input, const int64_t* shapes, int outWidth,
+                               int outHeight, float* output) {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    CHECK_FATAL(!loadedKey.IsEmpty(), "DoInference Error: Model Released");
+    LOG_INFO("[ImageAI]DoInference Platform:%s, ModelSize:%dx%d, Device:%d, Scale:%d, Name:%s, Params:%s",
+             PlatformName(loadedPlatform).c_str(), width, height, loadedKey.device, loadedKey.scale,
+             loadedKey.name.c_str(), loadedKey.params.ToLogText().c_str());
+    IImageAIInference* engine = LoadedEngine();
+    bool done = false;
+    try {
+        done = engine->DoInference(width, height, input, shapes, outWidth, outHeight, output);
+        if (!done) lastMessage = engine->GetLastMessage();
+    } catch (...) {
+        lastMessage = CurrentExceptionText();
+    }
+    if (!done) LOG_ERROR("[ImageAI]inference error: %s", lastMessage.c_str());
+    return done;
+}
+
+int ImageAI::GetInputShape(int index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3, int64_t* d4) {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    CHECK_FATAL(!loadedKey.IsEmpty(), "DoInference Error: Model Released");
+    LOG_INFO("[ImageAI]DoInference GetInputShape");
+    try {
+        return LoadedEngine()->GetInputShape(static_cast<uint32_t>(index), d0, d1, d2, d3, d4);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int ImageAI::GetOutputShape(int index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3, int64_t* d4) {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    CHECK_FATAL(!loadedKey.IsEmpty(), "DoInference Error: Model Released");
+    LOG_INFO("[ImageAI]DoInference GetOutputShape");
+    try {
+        return LoadedEngine()->GetOutputShape(static_cast<uint32_t>(index), d0, d1, d2, d3, d4);
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool ImageAI::RebindModelSource(std::shared_ptr<ModelSource>& source, int device) {
+    if (!source) return false;
+    if (device == source->key.device) return true;
+    const ModelKey& key = source->key;
+    ModelKey rebound =
+        MakeModelKey(nullptr, key.params, PairF(key.width, key.height), device, key.memory, false);
+    source = std::make_shared<ModelSource>(std::move(rebound), source->file);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cache
+
+std::shared_ptr<VideoAICache> ImageAI::LockCache() {
+    cacheMutex.lock();
+    if (!cache) cache = std::make_shared<VideoAICache>();
+    return cache;
+}
+
+void ImageAI::UnlockCache() {
+    cacheMutex.unlock();
+}
+
+void ImageAI::ClearCache() {
+    std::lock_guard<std::recursive_mutex> lock(cacheMutex);
+    cache.reset();
+}

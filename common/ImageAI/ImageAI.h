@@ -1,0 +1,94 @@
+#pragma once
+// The process-wide inference host (see IImageAI). Every engine call of the process runs under
+// its instance mutex; the cache has a mutex of its own, always taken before the instance mutex.
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/ImageAI/IImageAI.h"
+#include "common/ImageAI/PlatformModule.h"
+
+class ImageAI : public IImageAI {
+public:
+    // The host of the process, loading plug-ins from the program's own folder.
+    static IImageAI& Instance();
+
+    // A host loading its plug-ins from `pluginFolder` (absolute); empty means the folder of the
+    // running program. Tests make their own hosts over the build's program folder.
+    explicit ImageAI(std::string pluginFolder = std::string());
+    ImageAI(const ImageAI&) = delete;
+    ImageAI& operator=(const ImageAI&) = delete;
+    // Resets the loaded key, then per platform: ReleaseModel, ReleaseModule, unload.
+    ~ImageAI() override;
+
+    void LoadInferenceLibraries(std::vector<int> platforms) override;
+    void InitModels(const std::map<std::string, ModelCategoryInfo>& categories) override;
+    std::shared_ptr<ModelInfo> GetModelInfo(const std::string& category) override;
+    std::vector<std::string> GetCategories() override;
+    std::vector<std::string> GetOptionNames(const std::string& category) override;
+    std::vector<std::string> GetCategoryOptions(const std::string& category,
+                                                const std::string& option) override;
+    int FindOptionIndex(const std::string& category, const std::string& option,
+                        const std::string& value) override;
+    bool HasOption(const std::string& category, const std::string& option, const std::string& value) override;
+    std::shared_ptr<const std::vector<ModelParams>> GetCategory(const std::string& category) override;
+    bool IsModelListed(const ModelParams& params) override;
+    bool IsModelUsable(const ModelKey& key) override;
+    ModelKey MakeModelKey(std::shared_ptr<InputSizeChooser> effect, const ModelParams& params,
+                          const PairF& requestedSize, int device, const DeviceMemoryInfo& memory,
+                          bool flag) override;
+    ModelKey GetLoadedModel(int* platform) override;
+    bool DoInferenceDetect(int width, int height, const float* input, float** output, uint64_t* count,
+                           uint64_t* dim1, uint64_t* dim2) override;
+    bool DoInferenceImage(int width, int height, const float* input, const int64_t* shapes, int outWidth,
+                          int outHeight, float* output) override;
+    int GetInputShape(int index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3, int64_t* d4) override;
+    int GetOutputShape(int index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3, int64_t* d4) override;
+    std::shared_ptr<VideoAICache> LockCache() override;
+    void UnlockCache() override;
+    void ClearCache() override;
+
+    // Loads the source's model into the engine of its category's platform unless the same model
+    // (category, name, platform, device) is loaded already. The key is recorded as loaded only
+    // when the engine succeeded.
+    bool LoadModel(std::shared_ptr<ModelSource> source);
+    void ReleaseModel();
+    std::string GetLastMessage();
+    // Re-makes the source for another device (same model file); false for a null source.
+    bool RebindModelSource(std::shared_ptr<ModelSource>& source, int device);
+
+    // A category's catalogue and models; fatal before InitModels or for an unknown category.
+    struct CategoryTables {
+        std::shared_ptr<ModelInfo> manager;
+        std::shared_ptr<const std::vector<ModelParams>> models;
+    };
+    CategoryTables FindCategory(const std::string& category, int* platform);
+    // The input sizes for which a model of these option values exists, in resolution-value order.
+    std::vector<std::pair<int, int>> ListResolutions(const std::shared_ptr<ModelInfo>& manager,
+                                                     const ModelParams& params);
+
+private:
+    void LoadPlatformModule(const std::vector<int>& requested, int platform);
+    // Unlocked helpers; the caller holds the instance mutex.
+    void ReleaseLoadedModel();
+    IImageAIInference* LoadedEngine();
+    std::string ModelName(const std::vector<std::string>& optionNames, const ModelParams& params,
+                          const std::string& resolutionPiece, bool skipResolution);
+
+    std::recursive_mutex mutex;
+    std::string pluginFolder;
+    std::map<int, std::string> libraryPaths;
+    std::map<int, std::shared_ptr<PlatformModule>> platforms;
+    std::map<std::string, ModelCategoryInfo> categoryTable;
+    std::vector<std::string> categoryList;
+    std::map<std::string, std::shared_ptr<const std::vector<ModelParams>>> modelTable;
+    ModelKey loadedKey;
+    // The platform whose engine holds the loaded model (the category's platform at load time).
+    int loadedPlatform = 0;
+    std::recursive_mutex cacheMutex;
+    std::shared_ptr<VideoAICache> cache;
+    std::string lastMessage;
+};

@@ -1,0 +1,73 @@
+#include "common/ImageAI/PixelLayoutConverters.h"
+
+namespace {
+
+// Small images stay on the calling thread: a parallel region costs more than it saves there.
+constexpr size_t kSerialLimit = 256;
+
+bool RunParallel(size_t width, size_t height) {
+    return width > kSerialLimit && height > kSerialLimit;
+}
+
+inline float ToUnitFloat(uint8_t sample, double scale) {
+    const float value = static_cast<float>(static_cast<double>(sample) * scale);
+    return value > 1.0f ? 1.0f : (value < 0.0f ? 0.0f : value);
+}
+
+inline uint8_t ToByte(float value, double scale) {
+    const double product = static_cast<double>(value) * scale;
+    // Clamped before the narrowing, so an out-of-range product saturates instead of wrapping.
+    if (!(product > 0.0)) return 0;  // negative, zero or NaN
+    if (product >= 255.0) return 255;
+    return static_cast<uint8_t>(product);
+}
+
+void HwcToChwRows(size_t channels, size_t width, size_t firstRow, size_t endRow, size_t plane,
+                  const uint8_t* input, float* output, double scale) {
+    for (size_t p = firstRow * width; p < endRow * width; ++p) {
+        const uint8_t* pixel = input + p * channels;
+        for (size_t c = 0; c < channels; ++c) output[c * plane + p] = ToUnitFloat(pixel[c], scale);
+    }
+}
+
+void ChwToHwcRows(size_t channels, size_t width, size_t firstRow, size_t endRow, size_t plane,
+                  const float* input, uint8_t* output, double scale) {
+    for (size_t p = firstRow * width; p < endRow * width; ++p) {
+        uint8_t* pixel = output + p * channels;
+        for (size_t c = 0; c < channels; ++c) pixel[c] = ToByte(input[c * plane + p], scale);
+    }
+}
+
+}  // namespace
+
+void ConvertHwcToChw(size_t channels, size_t width, size_t height, const uint8_t* input, float* output,
+                     double scale) {
+    const size_t plane = width * height;
+    if (plane == 0 || channels == 0) return;
+    if (!RunParallel(width, height)) {
+        HwcToChwRows(channels, width, 0, height, plane, input, output, scale);
+        return;
+    }
+    const long long rows = static_cast<long long>(height);
+#pragma omp parallel for schedule(static)
+    for (long long y = 0; y < rows; ++y) {
+        HwcToChwRows(channels, width, static_cast<size_t>(y), static_cast<size_t>(y) + 1, plane, input,
+                     output, scale);
+    }
+}
+
+void ConvertChwToHwc(size_t channels, size_t width, size_t height, const float* input, uint8_t* output,
+                     double scale) {
+    const size_t plane = width * height;
+    if (plane == 0 || channels == 0) return;
+    if (!RunParallel(width, height)) {
+        ChwToHwcRows(channels, width, 0, height, plane, input, output, scale);
+        return;
+    }
+    const long long rows = static_cast<long long>(height);
+#pragma omp parallel for schedule(static)
+    for (long long y = 0; y < rows; ++y) {
+        ChwToHwcRows(channels, width, static_cast<size_t>(y), static_cast<size_t>(y) + 1, plane, input,
+                     output, scale);
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+// One loaded engine plug-in: its library, the engine object its InitModule made and its
+// ReleaseModule (null when the plug-in lacks it). Platform ids and their display names.
+
+#include <map>
+#include <string>
+
+#include "engines/include/IImageAIInference.h"
+#include "utils/DynamicLoading.h"
+
+// 0 "ONNXRuntime", 1 "ONNXRuntimeCuda", 2 "OpenVINO", 3 "TensorRT", 4 "CoreML".
+const std::map<int, std::string>& PlatformNames();
+// The display name of a platform id; "Unknown" for an id without one.
+std::string PlatformName(int platform);
+
+struct PlatformModule {
+    int platform = 0;
+    DynamicLoading library;
+    IImageAIInference* engine = nullptr;
+    ReleaseModuleFunc releaseModule = nullptr;
+};

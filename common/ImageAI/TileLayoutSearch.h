@@ -1,0 +1,35 @@
+#pragma once
+// Finds grids of overlapping tiles that cover an image: per axis and candidate tile extent the
+// ways to cover it, paired into layouts, ranked (fewest tiles, least covered area, overlap
+// nearest a tenth of the tile, then a fixed tie-break) with repeated tile lists dropped. Results
+// never depend on thread timing. Stateless; any thread may call it.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "common/ImageAI/TileLayout.h"
+
+class TileLayoutSearch {
+public:
+    // Tile sizes from a list (the sizes a model accepts). `alignment` is not used.
+    static std::vector<TileLayout> SearchListedSizes(int32_t width, int32_t height, int32_t alignment,
+                                                     const std::vector<std::pair<int32_t, int32_t>>& sizes,
+                                                     int32_t lowerOverlap, int32_t upperOverlap);
+    // Square tile edges generated downwards from `maxEdge` in steps of `alignment`. With
+    // `squareOnly` only square tiles; with `bestOnly` at most the best layout.
+    static std::vector<TileLayout> SearchGeneratedSizes(int32_t width, int32_t height, int32_t alignment,
+                                                        int32_t maxEdge, int32_t lowerOverlap,
+                                                        int32_t upperOverlap, bool squareOnly, bool bestOnly);
+    // True when `a` ranks before `b`; a strict total order on distinct grids.
+    static bool CompareLayouts(const TileLayout& a, const TileLayout& b);
+
+    // The tiles of a grid; a further row or column only while it starts inside the image.
+    static std::vector<TileRect> MakeTiles(int32_t width, int32_t height, int32_t tileWidth,
+                                           int32_t tileHeight, int32_t countX, int32_t countY,
+                                           int32_t overlapX, int32_t overlapY);
+    // A plain grid of `tileWidth` x `tileHeight` tiles with the given overlap (reduced when the tile
+    // is too small for it) that covers the image; the last resort when no search finds a grid.
+    static TileLayout UniformLayout(int32_t width, int32_t height, int32_t tileWidth, int32_t tileHeight,
+                                    int32_t overlap);
+};

@@ -1,0 +1,46 @@
+#pragma once
+// Decides how large one model input may be and how an image is cut into tiles for a
+// super-resolution pass: from the model's style and scale, the image size, the sizes the model
+// accepts, the engine platform and device, the machine's free memory, the tile-size tables and
+// the user's tile settings (read through the host's "GetConfiguration" service).
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/ImageAI/DeviceMemoryInfo.h"
+#include "common/ImageAI/ModelParams.h"
+#include "common/ImageAI/TileLayout.h"
+#include "utils/PairF.h"
+
+// The maximum texture size when none is configured; tile settings are clamped to it.
+constexpr int32_t kDefaultMaxTextureSize = 8192;
+
+// "ENABLE_FIXED_TILE_SIZE", "FIXED_TILE_WIDTH", "FIXED_TILE_HEIGHT": true when enabled and both
+// sides are at least 32; the sides are then at most `maxTextureSize`. Without a settings store the
+// defaults apply (off, -1, -1).
+bool ReadFixedTileSize(int32_t& width, int32_t& height, int32_t maxTextureSize = kDefaultMaxTextureSize);
+// "MAXIMUM_TILE_SIZE" (64 or less: no bound), at most `maxTextureSize`; -1 without a store.
+bool ReadMaximumTileSize(int32_t& value, int32_t maxTextureSize = kDefaultMaxTextureSize);
+// 0 "ONNXRuntime", 1 "ONNXRuntime_CUDA", 2 "OpenVINO", 3 "TensorRT", 4 "CoreML", else "Unknown".
+std::string GetPlatformName(int32_t platform);
+
+class TileSizeSelection {
+public:
+    // The tile size, tiles and grid for one image. Returns false, touching nothing, when the
+    // options have no "style". `warmUpFirstTile` is set for a GPU with at most 2 GB of memory.
+    static bool CalculateTileSize(const ModelParams& params, const PairF& sourceSize,
+                                  const std::vector<std::pair<int32_t, int32_t>>& supportedSizes,
+                                  int32_t platform, int32_t device, const DeviceMemoryInfo& memory,
+                                  int32_t& tileWidth, int32_t& tileHeight, std::vector<TileRect>& tiles,
+                                  TileInfo& grid, bool& warmUpFirstTile,
+                                  int32_t maxTextureSize = kDefaultMaxTextureSize);
+
+    // Megabytes of memory free for inference on a platform and device, as logged.
+    static int64_t AvailableMemoryMB(int32_t platform, int32_t device, const DeviceMemoryInfo& memory,
+                                     int64_t imageBytes);
+
+    // Counts, size and overlaps of a tile list (zeros for an empty one), logged with the tiles.
+    static void GetTilesInfo(const std::vector<TileRect>& tiles, TileInfo& grid);
+};

@@ -1,0 +1,3 @@
+#include "modelmanager/ModelFile.h"
+
+ModelFile::~ModelFile() = default;

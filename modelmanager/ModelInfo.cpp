@@ -1,0 +1,3 @@
+#include "modelmanager/ModelInfo.h"
+
+ModelInfo::~ModelInfo() = default;

@@ -1,0 +1,58 @@
+#pragma once
+// Helpers of the inference host tests: captured log lines, model files held in memory, and
+// catalogues parsed from JSON text that hand out those files.
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "modelmanager/ModelFile.h"
+#include "modelmanager/ModelInfoJson.h"
+#include "platform/log/CLog.h"
+
+namespace imageaitest {
+
+// Captures every log line while it exists.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    std::vector<CLogRecord> Records() const;
+    // Messages of the given level (all levels when level < 0), in order.
+    std::vector<std::string> Messages(int level = -1) const;
+    bool Contains(const std::string& text, int level = -1) const;
+    int Count(const std::string& text, int level = -1) const;
+    void Clear();
+
+private:
+    mutable std::mutex mutex;
+    std::vector<CLogRecord> records;
+};
+
+// A model package held in memory: entries of (name, bytes).
+class MemoryModelFile : public ModelFile {
+public:
+    MemoryModelFile(std::string key, std::vector<std::pair<std::string, std::string>> entries);
+    int getFileCount() override;
+    std::vector<std::string> getFileNames() override;
+    ModelFileData getFileDataAt(int index) override;
+    ModelFileData getFileData(const std::string& fileName) override;
+
+private:
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+
+// A catalogue read from JSON text whose models are generated ONNX files: requestModel gives the
+// file named by the model's entry (its file name plus ".onnx" in the test model folder).
+class TestCatalogue : public ModelInfoJson {
+public:
+    explicit TestCatalogue(const std::string& json);
+    std::shared_ptr<ModelFile> requestModel(const std::string& key) override;
+};
+
+std::string ReadFileBytes(const std::string& path);
+std::string ModelPath(const std::string& name);
+
+}  // namespace imageaitest

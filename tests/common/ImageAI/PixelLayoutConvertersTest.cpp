@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include <omp.h>
+
+#include "common/ImageAI/PixelLayoutConverters.h"
+
+namespace {
+
+std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> value(0, 255);
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(value(random));
+    return bytes;
+}
+
+TEST(PixelLayoutConverters, ScalesAndClampsValues) {
+    const uint8_t bytes[] = {0, 128, 255};
+    float planes[3] = {-1, -1, -1};
+    ConvertHwcToChw(1, 3, 1, bytes, planes, 1.0 / 255.0);
+    EXPECT_EQ(planes[0], 0.0f);
+    EXPECT_NEAR(planes[1], 0.50196f, 1e-5);
+    EXPECT_EQ(planes[2], 1.0f);
+
+    // Products outside [0, 1] are clamped.
+    float scaled[3];
+    ConvertHwcToChw(1, 3, 1, bytes, scaled, 2.0 / 255.0);
+    EXPECT_EQ(scaled[2], 1.0f);
+    ConvertHwcToChw(1, 3, 1, bytes, scaled, -1.0 / 255.0);
+    EXPECT_EQ(scaled[1], 0.0f);
+
+    const float values[] = {-0.1f, 0.5f, 0.999f, 1.2f,
+                            // Far out of range: saturates, never wraps through 16 bits.
+                            65546.0f / 255.0f, 40000.0f / 255.0f, 1e30f, -1e30f,
+                            std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+    const uint8_t expected[] = {0, 127, 254, 255, 255, 255, 255, 0, 0, 255};
+    uint8_t out[10];
+    ConvertChwToHwc(1, 10, 1, values, out, 255.0);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(out[i], expected[i]) << "value " << values[i];
+}
+
+TEST(PixelLayoutConverters, MovesChannelsBetweenLayouts) {
+    // 2 x 1 pixels of four channels: the fourth plane maps to the fourth sample of every pixel.
+    const uint8_t hwc[] = {10, 20, 30, 40, 50, 60, 70, 80};
+    float chw[8];
+    ConvertHwcToChw(4, 2, 1, hwc, chw, 0.01);
+    const float planes[] = {0.1f, 0.5f, 0.2f, 0.6f, 0.3f, 0.7f, 0.4f, 0.8f};  // R, G, B, A planes
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(chw[i], planes[i]) << i;
+    uint8_t back[8];
+    ConvertChwToHwc(4, 2, 1, planes, back, 100.01);
+    const uint8_t interleaved[] = {10, 20, 30, 40, 50, 60, 70, 80};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(back[i], interleaved[i]) << i;
+
+    uint8_t untouched[4] = {9, 9, 9, 9};
+    ConvertChwToHwc(3, 0, 5, planes, untouched, 255.0);  // width 0: nothing converted
+    ConvertChwToHwc(3, 5, 0, planes, untouched, 255.0);
+    EXPECT_EQ(untouched[0], 9);
+}
+
+// A 257 x 257 image runs in parallel, a 256 x 4096 one serially; every thread count gives the
+// same planes and bytes as a one-thread run, and a round trip restores the bytes.
+TEST(PixelLayoutConverters, ParallelEqualsSerial) {
+    struct Size {
+        size_t width;
+        size_t height;
+        size_t channels;
+    };
+    for (const Size size : {Size{257, 257, 3}, Size{256, 4096, 3}, Size{300, 301, 4}, Size{513, 260, 1}}) {
+        const size_t count = size.width * size.height * size.channels;
+        const std::vector<uint8_t> bytes = RandomBytes(count, 7);
+
+        const int threads = omp_get_max_threads();
+        omp_set_num_threads(1);
+        std::vector<float> serialPlanes(count);
+        ConvertHwcToChw(size.channels, size.width, size.height, bytes.data(), serialPlanes.data(),
+                        1.0 / 255.0);
+        std::vector<uint8_t> serialBytes(count);
+        ConvertChwToHwc(size.channels, size.width, size.height, serialPlanes.data(), serialBytes.data(),
+                        255.5);
+        omp_set_num_threads(std::max(threads, 3));
+
+        std::vector<float> planes(count, -1.0f);
+        ConvertHwcToChw(size.channels, size.width, size.height, bytes.data(), planes.data(), 1.0 / 255.0);
+        std::vector<uint8_t> back(count, 0);
+        ConvertChwToHwc(size.channels, size.width, size.height, planes.data(), back.data(), 255.5);
+        omp_set_num_threads(threads);
+
+        EXPECT_EQ(planes, serialPlanes) << size.width << "x" << size.height;
+        EXPECT_EQ(back, serialBytes);
+        EXPECT_EQ(back, bytes);  // half a step above 255, so truncation gives back the byte
+        // Planar layout: channel c of pixel p sits at c * plane + p.
+        const size_t plane = size.width * size.height;
+        const size_t p = plane - 1;
+        EXPECT_EQ(planes[(size.channels - 1) * plane + p],
+                  static_cast<float>(bytes[p * size.channels + size.channels - 1] / 255.0));
+    }
+}
+
+}  // namespace
