@@ -26,7 +26,7 @@ import torch.nn.functional as F
 import sr_common
 
 # Per scale: low-resolution patch edge, batch size, iterations.
-SETTINGS = {2: dict(patch=48, batch=16, iters=3000), 4: dict(patch=32, batch=32, iters=3000)}
+SETTINGS = {2: dict(patch=48, batch=16, iters=3000), 4: dict(patch=32, batch=32, iters=6000)}
 SEED = 20240623
 PEAK_LR = 1e-3
 FINAL_LR = 1e-5
