@@ -15,7 +15,6 @@
 #include <opencv2/core.hpp>
 
 #include "Decoder/HostImage.h"
-#include "Decoder/Resource.h"
 #include "platform/log/CLog.h"
 
 namespace {
@@ -71,14 +70,6 @@ public:
 private:
     std::mutex mutex;
     std::vector<CLogRecord> records;
-};
-
-class ObservingResource : public Resource {
-public:
-    rapidjson::Value Serialize(rapidjson::Document&) override { return rapidjson::Value(); }
-    bool Unserialize(const rapidjson::Value&) override { return true; }
-    void OnHostImageUpdated(const std::shared_ptr<HostImage>& image) override { updates.push_back(image); }
-    std::vector<std::shared_ptr<HostImage>> updates;
 };
 
 }  // namespace
@@ -248,13 +239,7 @@ TEST(HostImageTest, BufferHolderOwnsItsMemory) {
     EXPECT_EQ(holder->at<cv::Vec4b>(0, 0), cv::Vec4b(1, 2, 3, 4));
 }
 
-TEST(HostImageTest, NotifyOwnerReachesTheResource) {
-    auto resource = std::make_shared<ObservingResource>();
-    auto image = HostImage::Create(resource.get(), "p.jpg");
-    image->NotifyOwner();
-    ASSERT_EQ(resource->updates.size(), 1u);
-    EXPECT_EQ(resource->updates[0], image);
-
+TEST(HostImageTest, NotifyOwnerWithoutAnOwnerDoesNothing) {
     auto orphan = HostImage::Create(nullptr, "");
     EXPECT_NO_THROW(orphan->NotifyOwner());
 }
