@@ -8,6 +8,8 @@
 
 #include "utils/Serialization.h"
 
+class HostImage;
+
 class Resource : public SerializationBase, public std::enable_shared_from_this<Resource> {
 public:
     Resource() = default;
@@ -17,6 +19,9 @@ public:
     const std::string& GetUuid() const { return uuid; }
     // The stored path when it is absolute; otherwise the resource root, "/" and the path.
     std::string GetFullPath() const;
+
+    // Called by the resource's host image when its picture changed; resources ignore it by default.
+    virtual void OnHostImageUpdated(const std::shared_ptr<HostImage>& image);
 
     // The process-wide folder against which stored paths are relative; empty unless set.
     static const std::string& ResourceRoot();
