@@ -15,7 +15,7 @@
 #include <opencv2/core.hpp>
 
 #include "Decoder/HostImage.h"
-#include "Decoder/Resource.h"
+#include "Decoder/EffectResource.h"
 #include "platform/log/CLog.h"
 
 namespace {
@@ -73,10 +73,9 @@ private:
     std::vector<CLogRecord> records;
 };
 
-class ObservingResource : public Resource {
+class ObservingResource : public EffectResource {
 public:
-    rapidjson::Value Serialize(rapidjson::Document&) override { return rapidjson::Value(); }
-    bool Unserialize(const rapidjson::Value&) override { return true; }
+    std::shared_ptr<Effect> CreateEffect(std::shared_ptr<BlockDuration>) override { return {}; }
     void OnHostImageUpdated(const std::shared_ptr<HostImage>& image) override { updates.push_back(image); }
     std::vector<std::shared_ptr<HostImage>> updates;
 };
