@@ -1,0 +1,10 @@
+#pragma once
+// The resource of an effect that works on pictures: the block effects, LUTs, masks and text.
+
+#include "Decoder/EffectResource.h"
+
+class VideoEffectResource : public EffectResource {
+public:
+    VideoEffectResource();
+    ~VideoEffectResource() override;
+};
