@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -114,6 +115,53 @@ public:
         return settingvalue::AllInterpolationCodes();
     }
     bool ShiftKeyframes(const TimeKey& offset) override = 0;
+
+    // Writes "constantValue" for a constant preset (true: nothing more to write), else
+    // "fixed_duration" in whole milliseconds (false: the keyframes follow). The range's start is
+    // moved into the valid range; an end before it becomes the valid end.
+    bool SingleValuePresetSerialize(rapidjson::Document& document, PresetRange& range,
+                                    rapidjson::Value& object) {
+        if (range.start < this->validStart) range.start = this->validStart;
+        if (range.start > this->validEnd) range.start = this->validEnd;
+        auto& allocator = document.GetAllocator();
+        if (!range.keyframed) {
+            T copy;
+            {
+                std::lock_guard lock(this->Mutex());
+                copy = this->value;
+            }
+            object.AddMember("constantValue", this->ValueToJson(copy, document), allocator);
+            return true;
+        }
+        if (range.end < range.start) range.end = this->validEnd;
+        object.AddMember("fixed_duration", static_cast<int64_t>(range.fixedDuration.ToWholeMilliseconds()),
+                         allocator);
+        return false;
+    }
+
+    // Applies "constantValue" at the (valid) start and returns true, or reads "fixed_duration"
+    // into `duration` and returns false; a duration of 0 or less covers the whole valid range.
+    bool SingleValuePresetUnserialize(const rapidjson::Value& json, TimeKey& start, TimeKey& duration) {
+        const std::string function =
+            this->DynamicFunctionName("DynamicSetting", "SingleValuePresetUnserialize");
+        if (start < this->validStart) start = this->validStart;
+        if (start > this->validEnd) start = this->validEnd;
+        if (const rapidjson::Value* constant = settingjson::Find(json, "constantValue")) {
+            this->SetValue(start, this->ValueFromJson(*constant));
+            return true;
+        }
+        const rapidjson::Value* fixed = settingjson::Find(json, "fixed_duration");
+        if (fixed == nullptr) throw SerializationException("value has none values", BV_ORIGIN(function));
+        if (!fixed->IsInt64()) {
+            throw SerializationException("member \"fixed_duration\" is not an integer", BV_ORIGIN(function));
+        }
+        duration = TimeKey(static_cast<double>(fixed->GetInt64()));
+        if (!(duration > TimeKey(0.0))) {
+            start = this->validStart;
+            duration = this->GetValidDuration();
+        }
+        return false;
+    }
 
 protected:
     static std::string DynamicFunctionName(const char* level, const char* operation) {
@@ -351,6 +399,234 @@ public:
         return true;
     }
 
+    // ---- following the time line ----
+    // Keeps the animation of [start, end]. Edges that fall between keyframes get a keyframe with
+    // the record there; a setting whose keyframes all lie outside takes the value at the nearer
+    // edge as its constant. Without a speed curve the kept keyframes move so that start becomes
+    // 0; with one they keep their times. Runs under the lock that ApplyCut holds.
+    void CutKeyframes(const TimeKey& start, const TimeKey& end) override {
+        std::lock_guard lock(this->Mutex());
+        if (store.empty()) return;
+        if (FirstTime() > end) this->value = this->GetValue(end);
+        if (LastTime() < start) this->value = this->GetValue(start);
+        if (FirstTime() < start && LastTime() > start) store.TryEmplace(start, GetKeyframeData(start));
+        if (FirstTime() < end && LastTime() > end) store.TryEmplace(end, GetKeyframeData(end));
+        if (!this->HasBlockCurveSpeed()) {
+            Store kept;
+            for (auto it = store.begin(); it != store.end(); ++it) {
+                const TimeKey time = store.ExactTime(it);
+                if (time >= start && time <= end) kept.TryEmplace(time - start, it->second);
+            }
+            store = std::move(kept);
+            return;
+        }
+        while (!store.empty() && !(FirstTime() >= start)) store.Erase(store.begin());
+        while (!store.empty() && !(LastTime() <= end)) store.Erase(std::prev(store.end()));
+    }
+
+    // Moves every keyframe by -start, dropping none; a block with a speed curve keeps its times.
+    void CutKeyframesRebased(const TimeKey& start, const TimeKey&) override {
+        std::lock_guard lock(this->Mutex());
+        if (this->HasBlockCurveSpeed() || store.empty()) return;
+        Store moved;
+        for (auto it = store.begin(); it != store.end(); ++it)
+            moved.TryEmplace(store.ExactTime(it) - start, it->second);
+        store = std::move(moved);
+    }
+
+    // Re-times the keyframes span by span when spans of the time line change length. A frozen
+    // frame inside the animation gets a pair of frozen hold keyframes at its two ends carrying the
+    // value of the frozen moment; a span collapsing to nothing drops its keyframes but a plain one
+    // at its start. The new keyframes and duration are committed only when the spans add up to
+    // the record's duration; otherwise the check fails and the setting is left as it was.
+    void Stretch(const StretchedInfoVec& info) override {
+        std::lock_guard lock(this->Mutex());
+        const bool unchanged =
+            std::all_of(info.infos.begin(), info.infos.end(),
+                        [](const StretchedInfo& item) { return item.end - item.start == item.newDuration; });
+        if (unchanged) return;
+
+        struct Span {
+            TimeKey start;
+            TimeKey end;
+            TimeKey length;
+            bool frozen = false;
+            Store keys;
+        };
+        std::vector<Span> spans;
+        TimeKey cursor(0.0);
+        for (const StretchedInfo& item : info.infos) {
+            if (!(cursor == item.start))
+                spans.push_back({cursor, item.start, item.start - cursor, false, {}});
+            spans.push_back({item.start, item.end, item.newDuration, item.frozen, {}});
+            cursor = item.end;
+        }
+        if (cursor < this->duration)
+            spans.push_back({cursor, this->duration, this->duration - cursor, false, {}});
+
+        // Hand each keyframe to its span; the span position never moves back.
+        std::size_t current = 0;
+        for (auto it = store.begin(); it != store.end(); ++it) {
+            const TimeKey time = store.ExactTime(it);
+            while (current + 1 < spans.size()) {
+                const Span& span = spans[current];
+                if (time < span.end || time == span.start ||
+                    (time == span.end && span.length == TimeKey(0.0) && it->second.frozen)) {
+                    break;
+                }
+                ++current;
+            }
+            spans[current].keys.TryEmplace(time, it->second);
+        }
+
+        Store laid;
+        const bool hadKeyframes = !store.empty();
+        const TimeKey firstBefore = hadKeyframes ? FirstTime() : TimeKey(0.0);
+        const TimeKey lastBefore = hadKeyframes ? LastTime() : TimeKey(0.0);
+        TimeKey placed(0.0);
+        for (const Span& span : spans) {
+            if (span.start == span.end) {
+                if (!span.keys.empty()) laid.TryEmplace(placed, span.keys.begin()->second);
+                if (span.frozen && span.length > TimeKey(0.0) && hadKeyframes && firstBefore <= placed &&
+                    lastBefore > placed) {
+                    Record hold = GetKeyframeData(span.start);  // still the keyframes before the stretch
+                    hold.intp = GetDefaultInterpolation();
+                    hold.frozen = true;
+                    if (!store.contains(placed)) laid.TryEmplace(placed, hold);
+                    laid.TryEmplace(placed + span.length, hold);
+                }
+            } else if (span.length > TimeKey(0.0)) {
+                const ValueKey ratio = span.length / (span.end - span.start);
+                for (auto it = span.keys.begin(); it != span.keys.end(); ++it) {
+                    laid.TryEmplace(placed + (span.keys.ExactTime(it) - span.start) * ratio, it->second);
+                }
+            } else if (!span.keys.empty()) {
+                auto first = span.keys.begin();
+                if (span.keys.ExactTime(first) == span.start && !first->second.frozen)
+                    laid.TryEmplace(placed, first->second);
+            }
+            placed = placed + span.length;
+        }
+
+        CHECK_FATAL(placed == info.duration, "Dynmiac Stretch Duartion Error.");
+        store = std::move(laid);
+        this->duration = placed;
+    }
+
+    // Takes the value and, from a keyframed source, the keyframes, carried through block time: a
+    // keyframe keeps its block time, only the part that both blocks play survives, and the
+    // source's values at the two ends of that part become keyframes. When exactly one block plays
+    // reversed, ease-in and ease-out codes swap. Both settings are locked, in address order, so
+    // two copies in opposite directions cannot deadlock.
+    bool CopyValueFrom(const std::shared_ptr<EffectSettingBase>& source,
+                       const std::shared_ptr<BlockDuration>& sourceBlock) override {
+        if (!std::dynamic_pointer_cast<EffectSetting<T>>(source)) return false;
+        auto keyed = std::dynamic_pointer_cast<SimpleDynamicSetting<T>>(source);
+        if (!keyed) {
+            this->CopyValueOf(source);
+            return false;
+        }
+
+        std::recursive_mutex& mine = this->Mutex();
+        std::recursive_mutex& theirs = keyed->Mutex();
+        const bool mineFirst = std::less<const void*>()(&mine, &theirs);
+        std::unique_lock first(mineFirst ? mine : theirs);
+        std::unique_lock second(mineFirst ? theirs : mine, std::defer_lock);
+        if (&mine != &theirs) second.lock();
+
+        this->CopyValueOf(source);
+        Store copied = keyed->store;
+        const TimeKey targetPlay = this->GetBlockPlayDuration();
+        const TimeKey sourcePlay = keyed->GetBlockPlayDuration();
+        if (!copied.empty()) {
+            TimeKey firstBlock = keyed->SettingTimeToBlockTime(copied.ExactTime(copied.begin()), sourceBlock);
+            TimeKey lastBlock =
+                keyed->SettingTimeToBlockTime(copied.ExactTimeBefore(copied.end()), sourceBlock);
+            if (firstBlock > lastBlock) std::swap(firstBlock, lastBlock);
+            if (firstBlock < TimeKey(0.0)) {
+                const TimeKey start = keyed->BlockTimeToSettingTime(TimeKey(0.0), sourceBlock);
+                copied.TryEmplace(start, keyed->GetKeyframeData(start));
+            }
+            if (lastBlock > targetPlay || lastBlock > sourcePlay) {
+                const TimeKey common = targetPlay < sourcePlay ? targetPlay : sourcePlay;
+                const TimeKey end = keyed->BlockTimeToSettingTime(common, sourceBlock);
+                copied.TryEmplace(end, keyed->GetKeyframeData(end));
+            }
+        }
+        const bool reverse = keyed->IsBlockCurveReversed(sourceBlock) != this->IsBlockCurveReversed();
+        Store retimed;
+        for (auto it = copied.begin(); it != copied.end(); ++it) {
+            const TimeKey block = keyed->SettingTimeToBlockTime(copied.ExactTime(it), sourceBlock);
+            if (block < TimeKey(0.0) || block > targetPlay || block > sourcePlay) continue;
+            Record record = it->second;
+            if (reverse && record.intp >= easing::kLinear && record.intp <= easing::kLastEasing) {
+                record.intp = ReverseEasingType(record.intp);
+            }
+            retimed.TryEmplace(this->BlockTimeToSettingTime(block), record);
+        }
+        store = std::move(retimed);
+        return true;
+    }
+
+    // A constant preset ({"constantValue"}), or an animated one: "fixed_duration" and the
+    // keyframes of [range.start, range.end], which always begins and ends with a keyframe (the
+    // record there is added to a copy; the setting is not changed).
+    rapidjson::Value PresetSerialize(rapidjson::Document& document, PresetRange& range) override {
+        rapidjson::Value object(rapidjson::kObjectType);
+        if (this->SingleValuePresetSerialize(document, range, object) || !HasKeyframes()) return object;
+        Store copy = SnapshotKeyframes();
+        if (!copy.contains(range.start)) copy.TryEmplace(range.start, GetKeyframeData(range.start));
+        if (!copy.contains(range.end)) copy.TryEmplace(range.end, GetKeyframeData(range.end));
+        auto& allocator = document.GetAllocator();
+        rapidjson::Value values(rapidjson::kArrayType);
+        for (auto it = copy.begin(); it != copy.end(); ++it) {
+            const TimeKey time = copy.ExactTime(it);
+            if (time < range.start || time > range.end) continue;
+            values.PushBack(KeyframeToJson(time, it->second, document), allocator);
+        }
+        object.AddMember("values", values, allocator);
+        return object;
+    }
+
+    // A constant preset sets the value at `start`. An animated preset replaces the keyframes of
+    // the window that starts at `start` and lasts end - start (when end lies after start), else
+    // "fixed_duration", else the valid range: its keyframes are spread over the window keeping
+    // their proportional spacing (a single keyframe lands on `start`). The preset is read and
+    // checked completely before any keyframe of the setting is touched.
+    void PresetUnserialize(const rapidjson::Value& json, TimeKey start, TimeKey end) override {
+        const std::string function = this->DynamicFunctionName("SimpleDynamicSetting", "PresetUnserialize");
+        if (!json.IsObject())
+            throw SerializationException("value is not object, id: " + this->GetId(), BV_ORIGIN(function));
+        std::lock_guard lock(this->Mutex());
+        TimeKey duration(0.0);
+        if (this->SingleValuePresetUnserialize(json, start, duration)) return;
+        if (end > start) duration = end - start;
+
+        const rapidjson::Value* values = settingjson::Find(json, "values");
+        if (values == nullptr) throw SerializationException("value has none values", BV_ORIGIN(function));
+        const Store read = KeyframesFromJson(*values, function);
+        if (read.empty()) throw SerializationException("value has none values", BV_ORIGIN(function));
+
+        const TimeKey windowEnd = start + duration;
+        for (auto it = store.begin(); it != store.end();) {
+            const TimeKey time = store.ExactTime(it);
+            if (time > windowEnd) break;
+            auto next = std::next(it);
+            if (!(time < start)) store.Erase(it);
+            it = next;
+        }
+        const TimeKey first = read.ExactTime(read.begin());
+        const TimeKey last = read.ExactTimeBefore(read.end());
+        for (auto it = read.begin(); it != read.end(); ++it) {
+            if (read.size() == 1) {
+                store.TryEmplace(start, it->second);
+                break;
+            }
+            const ValueKey share = (read.ExactTime(it) - first) / (last - first);
+            store.TryEmplace(TimeKey(start + share * duration), it->second);
+        }
+    }
+
     // ---- operations this level adds ----
     // The record in effect at the (clamped) time: the last keyframe at or before its microsecond,
     // the first keyframe before all of them, the constant value with the default code without
@@ -385,19 +661,29 @@ protected:
 
     Record ConstantRecord() const { return Record(GetDefaultInterpolation(), this->value); }
 
+    // Exact times of the first and last keyframe; the store must not be empty.
+    TimeKey FirstTime() const { return store.ExactTime(store.begin()); }
+    TimeKey LastTime() const { return store.ExactTimeBefore(store.end()); }
+
+    // {"time": exact time, "intp": code, "value": value}, the item of the keyframed and preset forms.
+    rapidjson::Value KeyframeToJson(const TimeKey& time, const Record& record,
+                                    rapidjson::Document& document) const {
+        auto& allocator = document.GetAllocator();
+        rapidjson::Value item(rapidjson::kObjectType);
+        item.AddMember("time", time.value, allocator);
+        item.AddMember("intp", record.intp, allocator);
+        item.AddMember("value", this->ValueToJson(record.value, document), allocator);
+        return item;
+    }
+
     // The keyframes of [first, last) as the JSON array of the keyframed and preset forms.
     rapidjson::Value KeyframesToJson(const Store& from, typename Store::const_iterator first,
                                      typename Store::const_iterator last,
                                      rapidjson::Document& document) const {
         auto& allocator = document.GetAllocator();
         rapidjson::Value array(rapidjson::kArrayType);
-        for (auto it = first; it != last; ++it) {
-            rapidjson::Value item(rapidjson::kObjectType);
-            item.AddMember("time", from.ExactTime(it).value, allocator);
-            item.AddMember("intp", it->second.intp, allocator);
-            item.AddMember("value", this->ValueToJson(it->second.value, document), allocator);
-            array.PushBack(item, allocator);
-        }
+        for (auto it = first; it != last; ++it)
+            array.PushBack(KeyframeToJson(from.ExactTime(it), it->second, document), allocator);
         return array;
     }
 
@@ -442,6 +728,13 @@ public:
     // The simple level's copy; true only when the source is linear too (all is copied either way).
     bool CopyFrom(const std::shared_ptr<EffectSettingBase>& source) override {
         if (!SimpleDynamicSetting<T>::CopyFrom(source)) return false;
+        return dynamic_cast<const LinearDynamicSetting<T>*>(source.get()) != nullptr;
+    }
+
+    // The simple level's copy; true only when the source is linear too.
+    bool CopyValueFrom(const std::shared_ptr<EffectSettingBase>& source,
+                       const std::shared_ptr<BlockDuration>& sourceBlock) override {
+        if (!SimpleDynamicSetting<T>::CopyValueFrom(source, sourceBlock)) return false;
         return dynamic_cast<const LinearDynamicSetting<T>*>(source.get()) != nullptr;
     }
 
