@@ -1,6 +1,7 @@
 #pragma once
-// The resource of one kind of effect: it makes the effects of its kind for the blocks that hold
-// them. Not a media file, so it has no streams.
+// A resource that stands for one kind of effect rather than a file: it makes the effects of its
+// kind. It has no streams, blocks, file handles or decoder, is not stored in resource lists (its JSON
+// form is null) and is not a media source.
 
 #include <memory>
 
@@ -11,10 +12,29 @@ class Effect;
 
 class EffectResource : public Resource {
 public:
-    EffectResource() = default;
+    EffectResource();
     ~EffectResource() override;
 
-    // A new effect of this kind for a block with the given time model. Needs this resource to be
-    // held by a shared pointer.
-    virtual std::shared_ptr<Effect> CreateEffect(const std::shared_ptr<BlockDuration>& duration) = 0;
+    // A new effect of this kind for the block whose duration is given. The effect holds a shared
+    // pointer to this resource, so the resource must be owned by one (else std::bad_weak_ptr).
+    virtual std::shared_ptr<Effect> CreateEffect(std::shared_ptr<BlockDuration> duration) = 0;
+
+    rapidjson::Value Serialize(rapidjson::Document& document) override;
+    bool Unserialize(const rapidjson::Value& value) override;
+    bool Load(const std::string& path) override;
+    bool IsCompatibleWith(const std::shared_ptr<Resource>& other) override;
+    bool HasVideo() override { return false; }
+    bool HasAudio() override { return false; }
+    bool HasText() override { return false; }
+    bool IsLut() override { return false; }
+    std::shared_ptr<VideoStream> GetVideoStream() override;
+    std::shared_ptr<AudioStream> GetAudioStream() override;
+    std::shared_ptr<BlockAttribute> CreateDefaultVideoBlock(std::shared_ptr<void> context) override;
+    std::shared_ptr<BlockAttribute> CreateDefaultAudioBlock(std::shared_ptr<void> context) override;
+    std::shared_ptr<BlockAttribute> CreateDefaultTextBlock(std::shared_ptr<void> context) override;
+    std::shared_ptr<BlockAttribute> CreateDefaultEffectBlock(std::shared_ptr<void> context) override;
+    std::shared_ptr<FileHandle> CreateFileHandle(int32_t streamIndex) override;
+    std::shared_ptr<IDecoder> CreateDecoder() override;
+    std::shared_ptr<HostImage> CreateHostImage(std::shared_ptr<HostImage> current) override;
+    void OnHostImageUpdated(const std::shared_ptr<HostImage>& image) override;
 };

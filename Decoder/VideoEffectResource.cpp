@@ -1,3 +1,4 @@
 #include "Decoder/VideoEffectResource.h"
 
+VideoEffectResource::VideoEffectResource() = default;
 VideoEffectResource::~VideoEffectResource() = default;

@@ -1,11 +1,10 @@
 #pragma once
-// Base of the resources whose effects work on pictures; only these can be added to the picture
-// attributes of a block.
+// The resource of an effect that works on pictures: the block effects, LUTs, masks and text.
 
 #include "Decoder/EffectResource.h"
 
 class VideoEffectResource : public EffectResource {
 public:
-    VideoEffectResource() = default;
+    VideoEffectResource();
     ~VideoEffectResource() override;
 };

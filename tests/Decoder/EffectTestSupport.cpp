@@ -52,7 +52,7 @@ std::shared_ptr<TestEffect> TestEffectResource::Make(Effect* parent) {
     return effect;
 }
 
-std::shared_ptr<Effect> TestEffectResource::CreateEffect(const std::shared_ptr<BlockDuration>&) {
+std::shared_ptr<Effect> TestEffectResource::CreateEffect(std::shared_ptr<BlockDuration>) {
     return Make();
 }
 

@@ -55,9 +55,7 @@ class TestEffectResource : public VideoEffectResource {
 public:
     explicit TestEffectResource(std::string uuid, EffectOptions options = {});
 
-    rapidjson::Value Serialize(rapidjson::Document&) override { return rapidjson::Value(); }
-    bool Unserialize(const rapidjson::Value&) override { return true; }
-    std::shared_ptr<Effect> CreateEffect(const std::shared_ptr<BlockDuration>& duration) override;
+    std::shared_ptr<Effect> CreateEffect(std::shared_ptr<BlockDuration> duration) override;
     // A detached effect (no block needed).
     std::shared_ptr<TestEffect> Make(Effect* parent = nullptr);
 
@@ -75,11 +73,11 @@ public:
     bool IsDecoderStream() override { return true; }
 };
 
-class MediaResource : public Resource {
+// A resource with streams of its own; not a picture effect's resource, so no attribute adds it.
+class MediaResource : public EffectResource {
 public:
     explicit MediaResource(std::string uuid) { this->uuid = std::move(uuid); }
-    rapidjson::Value Serialize(rapidjson::Document&) override { return rapidjson::Value(); }
-    bool Unserialize(const rapidjson::Value&) override { return true; }
+    std::shared_ptr<Effect> CreateEffect(std::shared_ptr<BlockDuration>) override { return nullptr; }
     std::vector<std::shared_ptr<Stream>> GetStreams() override { return streams; }
     std::vector<std::shared_ptr<Stream>> streams;
 };

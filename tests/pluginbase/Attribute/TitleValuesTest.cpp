@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/Resource.h"
+#include "Decoder/EffectResource.h"
 #include "pluginbase/Attribute/GradientStop.h"
 #include "pluginbase/Attribute/SettingResource.h"
 #include "pluginbase/Attribute/TitleColor.h"
@@ -262,14 +262,13 @@ TEST(TitleDirectionValue, JsonAndOrder) {
 
 namespace {
 
-class FakeResource : public Resource {
+class FakeResource : public EffectResource {
 public:
     FakeResource(std::string id, std::string file) {
         uuid = std::move(id);
         path = std::move(file);
     }
-    rapidjson::Value Serialize(rapidjson::Document&) override { return rapidjson::Value(); }
-    bool Unserialize(const rapidjson::Value&) override { return true; }
+    std::shared_ptr<Effect> CreateEffect(std::shared_ptr<BlockDuration>) override { return {}; }
 };
 
 // A host whose "GetStaticEffectResource" service hands out the resource registered for a uuid.

@@ -1,0 +1,54 @@
+#pragma once
+// Helpers shared by the media model tests: JSON in and out, and a capture of log lines.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include "platform/log/CLog.h"
+#include "utils/Serialization.h"
+
+namespace decodertest {
+
+inline rapidjson::Document Json(const char* text) {
+    rapidjson::Document document;
+    EXPECT_TRUE(ParseJson(text, document)) << text;
+    return document;
+}
+
+template <typename T>
+std::string Write(T& object) {
+    rapidjson::Document document;
+    rapidjson::Value value = object.Serialize(document);
+    return JsonToString(value);
+}
+
+// Collects the log lines written while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        CLogSetLogFunc([this](const CLogRecord& record) {
+            std::lock_guard<std::mutex> lock(mutex);
+            lines.push_back(record);
+        });
+    }
+    ~LogCapture() { CLogSetLogFunc(nullptr); }
+
+    std::vector<CLogRecord> AtLevel(LOGLEVEL level) {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<CLogRecord> found;
+        for (const CLogRecord& record : lines) {
+            if (record.level == level) found.push_back(record);
+        }
+        return found;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<CLogRecord> lines;
+};
+
+}  // namespace decodertest
