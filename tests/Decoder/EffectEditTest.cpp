@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Decoder/AttributePresetLoader.h"
 #include "Decoder/EffectCopyCmd.h"
 #include "Decoder/VideoAttribute.h"
 #include "EffectTestSupport.h"
@@ -288,4 +289,23 @@ TEST(EffectEventTest, PostChangeEventCollectsFlags) {
     // A detached effect has nowhere to post.
     scene.resource->Make()->PostChangeEvent();
     EXPECT_EQ(scene.block->received.size(), 1u);
+}
+
+TEST(AttributeCommandTest, ACommandWithoutEventManagerSendsNothing) {
+    auto resource = std::make_shared<TestEffectResource>("fx");
+    auto effect = resource->Make();
+    EffectCopyCmd command(nullptr, std::make_shared<AttributeEvent>(), effect, effect->Clone(nullptr),
+                          "quiet");
+    EXPECT_TRUE(command.Execute(true));
+    EXPECT_EQ(command.GetDescription(), "EffectCopyCmdquiet");
+    EXPECT_EQ(command.GetEffectId(), "fx");
+    EXPECT_EQ(command.GetMediaAttributeId(), "");
+}
+
+TEST(AttributePresetLoaderTest, FoldersComeFromRootsAndKey) {
+    AttributePresetLoader loader("en", "", "/presets", "VideoAttribute/{KEY}");
+    EXPECT_EQ(loader.GetFolderA(), "");
+    EXPECT_EQ(loader.GetFolderB(), "/presets/VideoAttribute/{KEY}");
+    EXPECT_EQ(loader.GetKey(), "VideoAttribute/{KEY}");
+    EXPECT_EQ(AttributePresetLoader::ItemFolder("a", "b"), "a/b");
 }
