@@ -15,9 +15,10 @@ namespace srtest {
 
 namespace {
 const char* const kCatalogue = R"({
-  "arguments": {"options": ["style", "scale"], "style": ["smooth", "invert", "broken"], "scale": ["x2"]},
+  "arguments": {"options": ["style", "scale"], "style": ["smooth", "invert", "mislabelled"],
+                "scale": ["x2", "x4"]},
   "models": {"smooth_x2": ["upscale2x", "1"], "invert_x2": ["upscale2x_invert", "2"],
-             "broken_x2": ["not_a_model", "3"]}
+             "mislabelled_x4": ["upscale2x", "3"]}
 })";
 }  // namespace
 
@@ -27,10 +28,10 @@ SrHost::SrHost() {
                       {"super_resolution", 0, std::make_shared<imageaitest::TestCatalogue>(kCatalogue)}}});
 }
 
-void SrHost::Load(const std::string& style, const DeviceMemoryInfo& memory) {
+void SrHost::Load(const std::string& style, const DeviceMemoryInfo& memory, const std::string& scale) {
     ModelParams params;
     params.category = "super_resolution";
-    params.options = {{"style", style}, {"scale", "x2"}};
+    params.options = {{"style", style}, {"scale", scale}};
     ModelKey key = host.MakeModelKey(nullptr, params, PairF(64, 64), -1, memory, false);
     ASSERT_FALSE(key.IsEmpty());
     auto source =
@@ -79,4 +80,13 @@ void SaveOnFailure(const std::string& name, const cv::Mat& actual, const cv::Mat
     cv::imwrite(base + "_expected.png", expected);
 }
 
+}  // namespace srtest
+
+namespace srtest {
+DeviceMemoryInfo SrHost::RoomyHost() {
+    DeviceMemoryInfo memory;
+    memory.hostTotal = int64_t(16) << 30;
+    memory.hostUsed = int64_t(4) << 30;
+    return memory;
+}
 }  // namespace srtest

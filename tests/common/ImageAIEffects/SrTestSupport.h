@@ -13,12 +13,16 @@
 namespace srtest {
 
 // The host over the build's program folder with a "super_resolution" category whose styles
-// "invert" (1 - x after a nearest 2x) and "smooth" (nearest 2x) run on ONNX Runtime's CPU.
+// "invert" (1 - x after a nearest 2x) and "smooth" (nearest 2x) run on ONNX Runtime's CPU;
+// "mislabelled" x4 is the 2x model listed as 4x, so every run of it fails in the engine.
 class SrHost {
 public:
     SrHost();
     // Loads the style's 2x model; the key carries `memory` (zero figures when not given).
-    void Load(const std::string& style, const DeviceMemoryInfo& memory = DeviceMemoryInfo());
+    void Load(const std::string& style, const DeviceMemoryInfo& memory = DeviceMemoryInfo(),
+              const std::string& scale = "x2");
+    // 16 GB of host memory, 4 GB of it used: room for large tiles on the processor.
+    static DeviceMemoryInfo RoomyHost();
     ImageAI host{PM_TEST_BIN_DIR};
 };
 
