@@ -1,15 +1,202 @@
 #pragma once
-// The effect that owns settings. Settings keep a plain, non-owning pointer to it and reach the
-// timeline block that plays it through GetBlockAttribute. Effects live in shared pointers.
+// Base of every effect: its typed settings in the order its constructor added them, a tree of
+// child effects limited to registered child resources, at most one mask effect, an optional root
+// setting group and the links back to the media attribute or parent effect that holds it. Effects
+// always live in shared pointers (make them with std::make_shared). Children, child resources and
+// the mask link are guarded by one recursive mutex, taken parent before child.
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include <rapidjson/document.h>
+
+#include "pluginbase/Attribute/CutInfo.h"
+#include "pluginbase/Attribute/EffectSetting.h"
+#include "pluginbase/Attribute/EffectSettingBase.h"
+#include "pluginbase/Attribute/StretchedInfoVec.h"
+#include "utils/Serialization.h"
+#include "utils/TimeKey.h"
+
+class AttributeEvent;
 class BlockAttribute;
+class BlockDuration;
+class EffectCopyCmd;
+class EventManagerSender;
+class MediaAttribute;
+class Resource;
+class SettingGroup;
+class UniversalInfo;
+class VideoFrame;
 
-class Effect : public std::enable_shared_from_this<Effect> {
+class Effect : public SerializationBase, public std::enable_shared_from_this<Effect> {
 public:
-    virtual ~Effect() = default;
+    // A top-level effect; the media attribute that takes it in sets the owner when it is null.
+    Effect(std::shared_ptr<Resource> resource, MediaAttribute* owner);
+    // A child or mask effect of `parent` (may be null: the parent is set when it is inserted).
+    Effect(std::shared_ptr<Resource> resource, Effect* parent);
+    Effect(const Effect&) = delete;
+    Effect& operator=(const Effect&) = delete;
+    ~Effect() override;
 
-    // The attribute of the block that plays this effect; empty while the effect is not attached.
-    virtual std::shared_ptr<BlockAttribute> GetBlockAttribute() = 0;
+    // {"settings": {id: value...}, "children": [{"Resource", "Effect"}...], "SettingGroupValue"}.
+    rapidjson::Value Serialize(rapidjson::Document& document) override;
+    // Fills the existing settings and rebuilds the children through their resources. Malformed
+    // members are skipped; only a setting's own reader may throw.
+    bool Unserialize(const rapidjson::Value& value) override;
+
+    std::string GetPresetName() const { return presetName; }
+    void SetPresetName(const std::string& name) { presetName = name; }
+
+    // Routes a request to the child with the id; the base has no such routing.
+    virtual bool QueryChildById(const std::string& id, void* argument);
+    // A new effect of the same kind and resource with the given parent, holding a copy of this one.
+    virtual std::shared_ptr<Effect> Clone(Effect* parent) = 0;
+    // Applies a block cut to every setting (by its time mode), the mask and the children.
+    virtual void Cut(const CutInfo& fileRecord, const CutInfo& blockRecord);
+
+    // ---- mask and children ----
+    // Attaches the mask (empty detaches it), giving it this effect as parent and the number 1.
+    virtual bool SetMaskEffect(const std::shared_ptr<Effect>& mask);
+    virtual std::shared_ptr<Effect> GetMaskEffect();
+    // Child resources are registered and the effect plays in a block.
+    virtual bool HasChildResources();
+    virtual std::vector<std::shared_ptr<Effect>> GetChildEffects();
+    virtual std::vector<std::shared_ptr<Resource>> GetChildResources();
+    // Undoable child edits: each returns the command of an edit already made, or empty when
+    // nothing changed.
+    virtual std::shared_ptr<EffectCopyCmd> AddChildEffect(const std::shared_ptr<Resource>& resource,
+                                                          std::shared_ptr<Effect>& child, int32_t index);
+    virtual std::shared_ptr<EffectCopyCmd> RemoveChildEffect(const std::shared_ptr<Effect>& child);
+    virtual std::shared_ptr<EffectCopyCmd> ReorderChildEffects(
+        const std::vector<std::shared_ptr<Effect>>& order);
+
+    // ---- settings ----
+    virtual std::vector<std::shared_ptr<EffectSettingBase>> GetSettings();
+    virtual std::shared_ptr<EffectSettingBase> FindSetting(const std::string& id);
+    // The first bool or AIEnable setting marked as the effect's enable switch, or empty.
+    virtual std::shared_ptr<EffectSettingBase> GetEnableSetting();
+    // The enable switch at the time; true without one.
+    virtual bool IsSettingOn(const TimeKey& time);
+    // Sets the enable switch at the time; false without one or when nothing changed.
+    virtual bool SetSettingOn(bool on, const TimeKey& time);
+
+    // ---- rendering and hooks ----
+    virtual int32_t GetHookValue() { return 0; }
+    // Renders one frame of the effect into the output frame's texture.
+    virtual bool filter(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>& auxiliary,
+                        const std::vector<std::shared_ptr<VideoFrame>>& inputs,
+                        const std::shared_ptr<VideoFrame>& output) = 0;
+    virtual bool HookCheck() { return false; }
+    virtual std::string GetHookText(void* argument, bool& handled);
+    virtual void HookNotifyFirst() {}
+    virtual void HookNotifySecond() {}
+
+    // ---- whole-effect edits ----
+    // Settings back to default, mask detached, children reset and all but the first removed.
+    virtual bool Reset(const std::shared_ptr<AttributeEvent>& event);
+    // Takes over everything of another effect of the same resource (false and no change else).
+    virtual bool CopyFrom(const std::shared_ptr<Effect>& other);
+    // Takes over the values of another effect of the same resource; true when a setting changed.
+    virtual bool CopyValuesFrom(const std::shared_ptr<Effect>& other,
+                                const std::shared_ptr<BlockDuration>& otherDuration);
+
+    // ---- non-undoable child edits ----
+    // Inserts before `index` (negative or past the end appends); false for a resource that is not
+    // a registered child resource.
+    virtual bool InsertChildEffect(const std::shared_ptr<Effect>& child, int32_t index);
+    // A new child made by the resource with the block's time model; empty outside a block.
+    virtual std::shared_ptr<Effect> CreateChildEffect(const std::shared_ptr<Resource>& resource,
+                                                      int32_t index);
+    virtual bool EraseChildEffect(const std::shared_ptr<Effect>& child);
+    // The same children in a new order; anything else changes nothing and gives false.
+    virtual bool ApplyChildEffectOrder(const std::vector<std::shared_ptr<Effect>>& order);
+
+    // The block that plays the effect (through its media attribute); empty when detached.
+    virtual std::shared_ptr<BlockAttribute> GetBlockAttribute();
+
+    // ---- settings list ----
+    // Appends and returns the new index; the index is 8 bits wide and wraps after 256 settings.
+    uint8_t AddSetting(const std::shared_ptr<EffectSettingBase>& setting);
+    // Empty for an index past the end.
+    std::shared_ptr<EffectSettingBase> GetSettingAt(uint8_t index) const;
+    template <typename T>
+    std::shared_ptr<EffectSetting<T>> GetSetting(uint8_t index) const {
+        return std::dynamic_pointer_cast<EffectSetting<T>>(GetSettingAt(index));
+    }
+    // Registers a resource whose effects may become children; the same object only once.
+    void AddChildResource(const std::shared_ptr<Resource>& resource);
+
+    // ---- identity and flags ----
+    std::shared_ptr<Resource> GetResource() const { return resource; }
+    const std::string& GetResourceUuid() const;
+    // The id once the effect is numbered, else its resource's uuid.
+    const std::string& GetId() const;
+    std::string GetName() const { return name; }
+    void SetName(const std::string& text) { name = text; }
+    bool IsEnabled() const { return enabled; }
+    void SetEnabled(bool flag) { enabled = flag; }
+    bool IsBuiltIn() const { return builtIn; }
+    void SetBuiltIn(bool flag) { builtIn = flag; }
+    bool IsPresetSupported() const { return presetSupported; }
+    void SetPresetSupported(bool flag) { presetSupported = flag; }
+    void MarkChanged() { changed = true; }
+    bool IsChanged() const { return changed; }
+    const uint64_t& GetChildIndex() const { return childIndex; }
+    std::shared_ptr<SettingGroup> GetSettingGroup() const { return settingGroup; }
+    void SetSettingGroup(const std::shared_ptr<SettingGroup>& group) { settingGroup = group; }
+
+    // ---- links ----
+    // Sets the owner only when the effect has neither owner nor parent.
+    void SetOwner(MediaAttribute* mediaAttribute);
+    std::shared_ptr<Effect> GetParent() const;
+    // The owner, else the parent's media attribute, else empty.
+    std::shared_ptr<MediaAttribute> GetMediaAttribute() const;
+    std::shared_ptr<BlockDuration> GetBlockDuration();
+    std::shared_ptr<EventManagerSender> GetEventManager() const;
+    // Numbers the effect once (a numbered effect keeps its number and id) and builds its id from
+    // its resource uuid and the numbers of its ancestors.
+    void AssignChildIndex(uint64_t number);
+
+    // ---- edits reported to the block ----
+    // Sends a change event for this effect to the block's event manager, when there is one.
+    void PostChangeEvent();
+    // Brackets a drag that changes settings many times: one command for the whole edit.
+    void BeginContinuousSetting(const std::string& commandName);
+    // keep: the command of the edit; otherwise the edit is rolled back and nothing is returned.
+    std::shared_ptr<EffectCopyCmd> EndContinuousSetting(bool keep);
+    void ResetForDuration(const TimeKey& fileDuration, const TimeKey& sourceBlockDuration);
+    void Stretch(const StretchedInfoVec& fileRecord, const StretchedInfoVec& blockRecord);
+
+    // ---- helpers for effect constructors that build setting groups ----
+    static void AddEmptyItemIfExclusive(const std::shared_ptr<SettingGroup>& group);
+    static void AddItemFor(const std::shared_ptr<SettingGroup>& group,
+                           const std::shared_ptr<EffectSettingBase>& setting);
+
+protected:
+    std::recursive_mutex& Mutex() const { return mutex; }
+
+private:
+    std::shared_ptr<Effect> CopyForUndo();
+
+    std::shared_ptr<Resource> resource;
+    bool enabled = true;
+    bool builtIn = false;
+    std::string name;
+    std::vector<std::shared_ptr<EffectSettingBase>> settings;
+    mutable std::recursive_mutex mutex;
+    std::shared_ptr<Effect> maskEffect;
+    std::vector<std::shared_ptr<Resource>> childResources;
+    std::vector<std::shared_ptr<Effect>> children;
+    std::shared_ptr<SettingGroup> settingGroup;
+    MediaAttribute* owner = nullptr;
+    Effect* parent = nullptr;
+    uint64_t childIndex = 0;
+    std::string id;
+    std::shared_ptr<EffectCopyCmd> pendingCommand;
+    bool presetSupported = false;
+    bool changed = false;
+    std::string presetName;
 };

@@ -4,6 +4,8 @@
 
 Resource::~Resource() = default;
 
+void Resource::OnHostImageUpdated(const std::shared_ptr<HostImage>& /*image*/) {}
+
 std::string Resource::GetFullPath() const {
     // On this platform an absolute path has no drive but starts at the root.
     if (!path.empty() && path.front() == '/') return path;

@@ -5,8 +5,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "utils/Serialization.h"
+
+class HostImage;
+class Stream;
 
 class Resource : public SerializationBase, public std::enable_shared_from_this<Resource> {
 public:
@@ -17,6 +21,11 @@ public:
     const std::string& GetUuid() const { return uuid; }
     // The stored path when it is absolute; otherwise the resource root, "/" and the path.
     std::string GetFullPath() const;
+    // The streams the resource presents; none unless a decoder filled them.
+    virtual std::vector<std::shared_ptr<Stream>> GetStreams() { return {}; }
+
+    // Called by the resource's host image when its picture changed; resources ignore it by default.
+    virtual void OnHostImageUpdated(const std::shared_ptr<HostImage>& image);
 
     // The process-wide folder against which stored paths are relative; empty unless set.
     static const std::string& ResourceRoot();

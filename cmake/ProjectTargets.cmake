@@ -37,6 +37,8 @@ function(pm_add_test name)
     PM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     PM_TEST_BIN_DIR="${PM_BIN_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  # Test code needs little optimisation, and -O1 compiles it in about half the time of -O3.
+  target_compile_options(${name} PRIVATE -O1)
   # Discovery at test time: a test program that needs a display or GL can only list itself there.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -42,3 +42,20 @@ pm_add_library(pm_utils
   DEPS pm_utils_threads)
 add_subdirectory(utils/lzma)
 pm_add_test(test_utils_lzma FOLDER "${PROJECT_SOURCE_DIR}/tests/utils/lzma" DEPS pm_utils_lzma)
+
+# The decoder's frame hand-off and host image, each shared between a producer and a consumer thread.
+find_package(OpenCV REQUIRED)
+pm_add_library(pm_decoder_threads
+  SOURCES
+    Decoder/HostImage.cpp
+    Decoder/MediaFrame.cpp
+    Decoder/SourceFrameQueue.cpp
+    utils/Rational.cpp
+    utils/TimeKey.cpp
+    utils/ValueKey.cpp
+  DEPS pm_utils_threads opencv_core)
+pm_add_test(test_decoder_threads
+  SOURCES
+    "${PROJECT_SOURCE_DIR}/tests/Decoder/HostImageTest.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/Decoder/SourceFrameQueueTest.cpp"
+  DEPS pm_decoder_threads)

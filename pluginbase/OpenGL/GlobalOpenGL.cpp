@@ -1,6 +1,7 @@
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
 
 #include <algorithm>
+#include <system_error>
 #include <vector>
 
 #include "platform/egl/GLApi.h"
@@ -8,6 +9,7 @@
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/OpenGL/TexturePool.h"
+#include "utils/CTimer.h"
 #include "utils/Logging.h"
 
 namespace {
@@ -15,6 +17,8 @@ namespace {
 constexpr int kInfoLogLength = 1024;
 constexpr int kTextureEdgeCap = 32766;
 constexpr int kTextureEdgeAlignment = 32;
+// CTimer resolution 3: the timer looks at the clock once a second.
+constexpr int kTrimTimerResolution = 3;
 
 // Locks a device without a scope object for the length of a block.
 class DeviceHold {
@@ -50,7 +54,7 @@ GlobalOpenGL::GlobalOpenGL() {
 }
 
 GlobalOpenGL::~GlobalOpenGL() {
-    StopTrimTimer();
+    StopTrimTimers();
     std::lock_guard<std::mutex> lock(mMutex);
     // Devices outlive the context: they must not call back into it.
     for (auto& entry : mDeviceNames) entry.first->SetGlobalOpenGL(nullptr);
@@ -73,7 +77,7 @@ GLDevice* GlobalOpenGL::AcquireDevice(const std::string& name, bool offscreen) {
     }
     mUsageSamples.try_emplace(device);
     mDeviceNames.try_emplace(device, name);
-    StartTrimTimer();
+    RestartTrimTimer();
     device->SetName(name);
     return device;
 }
@@ -173,30 +177,35 @@ void GlobalOpenGL::Reset() {
     DestroyWithMainDevice(doomed);
 }
 
-void GlobalOpenGL::StartTrimTimer() {
-    std::lock_guard<std::mutex> lock(mTimerMutex);
-    if (mTrimTimer.joinable()) return;
-    mTimerStop = false;
-    mTrimTimer = std::thread([this] {
-        std::unique_lock<std::mutex> timerLock(mTimerMutex);
-        while (!mTimerCondition.wait_for(timerLock, std::chrono::milliseconds(kTrimPeriodMs),
-                                         [this] { return mTimerStop; })) {
-            timerLock.unlock();
-            TrimTextures();
-            timerLock.lock();
-        }
-    });
+void GlobalOpenGL::RestartTrimTimer() {
+    // A replaced timer is stopped at once (without waiting: its call may be waiting for mMutex)
+    // and kept until it has ended, so no call outlives this object.
+    std::erase_if(mRetiredTimers, [](const std::shared_ptr<CTimer>& timer) { return timer->IsStopped(); });
+    std::shared_ptr<CTimer> timer;
+    try {
+        timer = CTimer::Create([this] { TrimTextures(); }, kTrimPeriodMs, false, kTrimTimerResolution);
+    } catch (const std::system_error& e) {
+        // The device is handed out all the same; trimming goes on with the timer already running.
+        LOG_WARN("No thread for a new texture trimming timer (%s); the running one is kept", e.what());
+        return;
+    }
+    if (mTrimTimer) {
+        mTrimTimer->Stop();
+        mRetiredTimers.push_back(std::move(mTrimTimer));
+    }
+    mTrimTimer = std::move(timer);
 }
 
-void GlobalOpenGL::StopTrimTimer() {
-    std::thread timer;
+void GlobalOpenGL::StopTrimTimers() {
+    std::vector<std::shared_ptr<CTimer>> timers;
     {
-        std::lock_guard<std::mutex> lock(mTimerMutex);
-        mTimerStop = true;
-        timer.swap(mTrimTimer);
+        std::lock_guard<std::mutex> lock(mMutex);
+        timers.swap(mRetiredTimers);
+        if (mTrimTimer) timers.push_back(std::move(mTrimTimer));
     }
-    mTimerCondition.notify_all();
-    if (timer.joinable()) timer.join();
+    // Waited for outside mMutex, which a running call takes.
+    for (auto& timer : timers) timer->Stop();
+    for (auto& timer : timers) timer->WaitStopped();
 }
 
 unsigned GlobalOpenGL::CompileShader(unsigned type, const char* source, const std::string& moduleName,

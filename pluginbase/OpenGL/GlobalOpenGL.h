@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -8,10 +7,11 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "utils/PairF.h"
 
+class CTimer;
 class GLDevice;
 class Texture2D;
 
@@ -72,8 +72,10 @@ public:
     std::string GetDeviceName(GLDevice* device);
 
 private:
-    void StartTrimTimer();
-    void StopTrimTimer();
+    // With mMutex held.
+    void RestartTrimTimer();
+    // Stops every trimming timer and waits until none runs; takes mMutex itself.
+    void StopTrimTimers();
     void DestroyWithMainDevice(std::list<Texture2D*>& textures);
 
     GLDevice* mMainDevice = nullptr;
@@ -84,12 +86,10 @@ private:
     std::list<Texture2D*> mSpareTextures;
     std::multimap<int64_t, Texture2D*> mLargeTextures;
     std::set<Texture2D*> mLargeTextureSet;
-
-    // The trimming timer: a thread of its own that ticks every kTrimPeriodMs until stopped.
-    std::mutex mTimerMutex;
-    std::condition_variable mTimerCondition;
-    bool mTimerStop = false;
-    std::thread mTrimTimer;
+    // Runs TrimTextures every kTrimPeriodMs; made anew by each device request (under mMutex).
+    std::shared_ptr<CTimer> mTrimTimer;
+    // Replaced timers whose last call may still run; waited for before the context goes.
+    std::vector<std::shared_ptr<CTimer>> mRetiredTimers;
 
     std::mutex mShaderMutex;
     std::map<std::string, std::shared_ptr<unsigned>> mShaders;

@@ -6,6 +6,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "utils/DirectroyOperations.h"
+#include "utils/FileOperations.h"
 #include "utils/Logging.h"
 #include "utils/Md5.h"
 #include "utils/SerializationException.h"
@@ -33,22 +35,21 @@ std::string CompactJson(const rapidjson::Value& value) {
 LzmaTask::LzmaTask(std::string sourcePath, std::string targetPath, int32_t taskMode)
     : mode(taskMode), source(std::move(sourcePath)), target(std::move(targetPath)) {
     if (mode != 0) return;
-    std::error_code ec;
-    if (fs::is_directory(source, ec)) {
-        baseFolder = source;
-        for (auto it = fs::recursive_directory_iterator(source); it != fs::recursive_directory_iterator();
-             ++it) {
-            const std::string name = it->path().filename().string();
-            if (!name.empty() && name[0] == '.') {
-                if (it->is_directory()) it.disable_recursion_pending();
-                continue;
-            }
-            if (it->is_directory()) continue;
-            files.push_back({it->path().string(), fs::file_size(it->path())});
-        }
+    if (diropt::IsDirectory(source)) {
+        // The walk gives paths in the native form ("/" only); the base must match them.
+        FileOperations::ToNativePath(source, baseFolder);
+        // Hidden entries are left out; a hidden folder is still walked, and its files that are not
+        // hidden themselves are packed. Links to folders are not followed.
+        diropt::TraverseDirectory(
+            source, nullptr,
+            [this](const std::string& path) {
+                files.push_back({path, FileOperations::Size(path)});
+                return true;
+            },
+            true, false);
     } else {
-        baseFolder = fs::path(source).parent_path().string();
-        files.push_back({source, fs::file_size(source)});
+        baseFolder = diropt::ParentPath(source);
+        files.push_back({source, FileOperations::Size(source)});
     }
     packageName = Md5Upper(source);
 }
@@ -60,7 +61,8 @@ rapidjson::Value LzmaTask::Serialize(rapidjson::Document& document) {
     rapidjson::Value list(rapidjson::kArrayType);
     for (const auto& entry : files) {
         std::string path = entry.path;
-        if (!baseFolder.empty()) path = fs::path(path).lexically_relative(baseFolder).generic_string();
+        if (!baseFolder.empty() && FileOperations::ToNativePath(entry.path, path))
+            path = fs::path(path).lexically_relative(baseFolder).generic_string();
         rapidjson::Value item(rapidjson::kObjectType);
         item.AddMember(
             "path", rapidjson::Value(path.c_str(), static_cast<rapidjson::SizeType>(path.size()), allocator),

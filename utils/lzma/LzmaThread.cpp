@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include <lzma.h>
 
+#include "utils/DirectroyOperations.h"
+#include "utils/FileOperations.h"
 #include "utils/Logging.h"
+#include "utils/SecureThread.h"
 #include "utils/StringHelper.h"
 #include "utils/lzma/LzmaData.h"
 #include "utils/lzma/LzmaException.h"
@@ -32,39 +33,18 @@ uint32_t CoderThreads(int requested) {
     return std::min(static_cast<uint32_t>(requested), cpus);
 }
 
-[[noreturn]] void ThrowFileError(const std::string& path, const char* function, int line) {
-    throw BvException(FormatString("%s: %s", path.c_str(), std::strerror(errno)), function, __FILE_NAME__,
-                      line);
+// File errors carry their path apart from their text; a job's error text is all its caller sees, so
+// it names the file.
+std::string MessageOf(const BvException& e) {
+    if (const auto* file = dynamic_cast<const FileOperations::FileException*>(&e))
+        return FormatString("%s: %s", file->Path().c_str(), e.what());
+    return e.what();
 }
 
-// A package or a packed file read from the start.
-class InputFile {
-public:
-    explicit InputFile(const std::string& path) : path(path), file(std::fopen(path.c_str(), "rb")) {
-        if (!file) ThrowFileError(path, "InputFile::InputFile", __LINE__);
-    }
-    ~InputFile() { std::fclose(file); }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-
-    size_t Read(uint8_t* bytes, size_t n) {
-        const size_t got = std::fread(bytes, 1, n, file);
-        if (got < n && std::ferror(file)) ThrowFileError(path, "InputFile::Read", __LINE__);
-        return got;
-    }
-    uint64_t Size() {
-        std::error_code ec;
-        const auto size = fs::file_size(path, ec);
-        if (ec)
-            throw BvException(FormatString("%s: %s", path.c_str(), ec.message().c_str()),
-                              BV_ORIGIN("InputFile::Size"));
-        return size;
-    }
-
-private:
-    std::string path;
-    std::FILE* file;
-};
+size_t Read(FileOperations::File& file, uint8_t* bytes, size_t n) {
+    size_t count = n;
+    return file.ReadBuffer(bytes, 1, count);
+}
 
 // The path under `output` for a package entry, its folders created on the way. A package is
 // untrusted: the entry must be a plain relative path, and no folder on the way may be a link (it
@@ -126,7 +106,7 @@ void LzmaThread::RunDecompressTo(std::shared_ptr<LzmaTask> newTask, std::atomic<
 
 void LzmaThread::StartThread(std::thread& slot, const char* name, void (LzmaThread::*body)()) {
     slot = std::thread([this, name, body] {
-        pthread_setname_np(pthread_self(), name);
+        SetThreadName(name);
         (this->*body)();
     });
 }
@@ -257,17 +237,24 @@ void LzmaThread::FileReaderThread() {
             if (canceled || stopped) break;
             if (entry.size == 0) continue;
             LOG_DEBUG("reading %s ...", entry.path.c_str());
-            InputFile file(entry.path);
+            FileOperations::File file;
+            file.Open(entry.path, "rb");
             bool taken = true;
             // Exactly the listed size: a file that changed since it was listed would shift every
             // later file's bytes.
             uint64_t left = entry.size;
             while (left > 0 && !canceled && !stopped) {
                 const size_t want = static_cast<size_t>(std::min<uint64_t>(left, kStep));
-                if (file.Read(buffer, want) != want)
+                size_t got = want;
+                if (file.ReadBuffer(buffer, 1, got) != want) {
+                    // Still long enough: the read itself failed.
+                    if (file.Size() >= entry.size)
+                        throw FileOperations::FileException(entry.path, "Failed to read file",
+                                                            BV_ORIGIN("LzmaThread::FileReaderThread"));
                     throw LzmaException(
                         FormatString("file %s changed while it was packed", entry.path.c_str()),
                         BV_ORIGIN("LzmaThread::FileReaderThread"));
+                }
                 taken = readRing.Write(buffer, want);
                 if (!taken) break;  // the encoder has ended
                 left -= want;
@@ -276,8 +263,8 @@ void LzmaThread::FileReaderThread() {
             LOG_DEBUG("read out %s", entry.path.c_str());
         }
     } catch (const BvException& e) {
-        LOG_WARN("%s", e.what());
-        SetError(e.what());
+        LOG_WARN("%s", MessageOf(e).c_str());
+        SetError(MessageOf(e));
     } catch (const std::exception& e) {
         LOG_WARN("%s", e.what());
         SetError(FormatString("read file thread,%s", e.what()));
@@ -321,8 +308,8 @@ void LzmaThread::EncoderThread() {
             if (action == LZMA_FINISH) break;
         }
     } catch (const BvException& e) {
-        LOG_WARN("%s", e.what());
-        SetError(e.what());
+        LOG_WARN("%s", MessageOf(e).c_str());
+        SetError(MessageOf(e));
     } catch (const std::exception& e) {
         LOG_WARN("%s", e.what());
         SetError(FormatString("lzma thread,%s", e.what()));
@@ -335,7 +322,7 @@ void LzmaThread::EncoderThread() {
 void LzmaThread::PackageWriterThread() {
     try {
         const std::string packagePath = task->target + "/" + task->packageName + ResourcePackage::kExtension;
-        LOG_INFO("create output file %s", fs::absolute(packagePath).string().c_str());
+        LOG_INFO("create output file %s", diropt::AbsolutePath(packagePath).c_str());
         StagedFile staged(packagePath);
 
         ResourcePackage::Key key, iv;
@@ -361,8 +348,8 @@ void LzmaThread::PackageWriterThread() {
             LOG_INFO("package written %s", packagePath.c_str());
         }
     } catch (const BvException& e) {
-        LOG_ERROR("%s", e.what());
-        SetError(e.what());
+        LOG_ERROR("%s", MessageOf(e).c_str());
+        SetError(MessageOf(e));
     } catch (const std::exception& e) {
         SetError(FormatString("write thread,%s", e.what()));
     }
@@ -383,22 +370,24 @@ void LzmaThread::PackageReaderThread() {
         LOG_DEBUG("begins the compressed file reading thread");
         LOG_DEBUG("open compressed file %s", path.c_str());
         const uint64_t start = counter ? counter->load() : 0;
-        InputFile file(path);
-        if (file.Size() == 0)
+        FileOperations::File file;
+        file.Open(path, "rb");
+        const uint64_t packageSize = file.Size();
+        if (packageSize == 0)
             throw LzmaException(FormatString("Brevanti Resource Package Length is 0 (%s)", path.c_str()),
                                 BV_ORIGIN("LzmaThread::PackageReaderThread"));
         uint8_t header[ResourcePackage::kHeaderSize];
-        if (file.Read(header, 4) != 4 || !ResourcePackage::IsFourCC(header, 4))
+        if (Read(file, header, 4) != 4 || !ResourcePackage::IsFourCC(header, 4))
             throw LzmaException(FormatString("Brevanti Resource Package FourCC Error (%s)", path.c_str()),
                                 BV_ORIGIN("LzmaThread::PackageReaderThread"));
-        if (file.Read(header + 4, 8) != 8 || (size = ResourcePackage::ReadFileinfoSize(header + 4)) == 0 ||
+        if (Read(file, header + 4, 8) != 8 || (size = ResourcePackage::ReadFileinfoSize(header + 4)) == 0 ||
             size > limits.fileinfoSize) {
             size = 0;
             throw LzmaException(FormatString("Brevanti Resource Package Files Info Error (%s)", path.c_str()),
                                 BV_ORIGIN("LzmaThread::PackageReaderThread"));
         }
         AnnounceFileinfo(size);
-        if (file.Read(header + 12, 32) != 32)
+        if (Read(file, header + 12, 32) != 32)
             throw LzmaException(FormatString("Brevanti Resource Package Key Error (%s)", path.c_str()),
                                 BV_ORIGIN("LzmaThread::PackageReaderThread"));
         ResourcePackage::Key key, iv;
@@ -411,19 +400,25 @@ void LzmaThread::PackageReaderThread() {
         if (counter) *counter = start + consumed;
         uint8_t buffer[kStep];
         while (!canceled) {
-            const size_t n = file.Read(buffer, kStep);
+            const size_t n = Read(file, buffer, kStep);
             cipher.Process(buffer, n);
             if (n > 0 && !readRing.Write(buffer, n)) break;  // the decoder has ended
             consumed += n;
             if (counter) *counter = start + consumed;
-            if (n < kStep) break;
+            if (n < kStep) {
+                // Short of the size it had when opened: the read failed rather than ended.
+                if (consumed < packageSize)
+                    throw FileOperations::FileException(path, "Failed to read file",
+                                                        BV_ORIGIN("LzmaThread::PackageReaderThread"));
+                break;
+            }
         }
         readRing.Finish();
         LOG_INFO("the compressed file has been read");
     } catch (const BvException& e) {
-        SetError(e.what());
+        SetError(MessageOf(e));
         readRing.Finish();
-        LOG_WARN("%s", e.what());
+        LOG_WARN("%s", MessageOf(e).c_str());
         AnnounceFileinfo(size);
     } catch (const std::exception& e) {
         SetError("read file thread,unknow error");
@@ -485,7 +480,7 @@ void LzmaThread::DecoderThread() {
         }
         LOG_DEBUG("decompression completed");
     } catch (const BvException& e) {
-        SetError(e.what());
+        SetError(MessageOf(e));
         LOG_WARN("%s", e.what());
     } catch (const std::exception& e) {
         SetError("lzma thread,unknow error");
@@ -554,8 +549,8 @@ void LzmaThread::UnpackWriterThread() {
             else
                 UnpackToFolder();
         } catch (const BvException& e) {
-            SetError(e.what());
-            LOG_WARN("%s", e.what());
+            SetError(MessageOf(e));
+            LOG_WARN("%s", MessageOf(e).c_str());
         } catch (const std::exception& e) {
             SetError("write thread,unknow error");
             LOG_WARN("%s", e.what());

@@ -1,18 +1,13 @@
 #include "utils/lzma/StagedFile.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
 
 #include <sys/random.h>
 
 #include "utils/BvException.h"
 #include "utils/ErrnoException.h"
+#include "utils/LastErrorException.h"
 #include "utils/StringHelper.h"
-
-struct StagedFile::Stream {
-    std::FILE* file = nullptr;
-};
 
 namespace {
 
@@ -25,26 +20,15 @@ std::string RandomSuffix() {
     return text;
 }
 
-[[noreturn]] void ThrowFileError(const std::string& path, int number, const char* function, int line) {
-    throw BvException(FormatString("%s: %s", path.c_str(), ErrnoException::Describe(number).c_str()),
-                      function, __FILE_NAME__, line);
-}
-
 }  // namespace
 
-StagedFile::StagedFile(std::string target)
-    : targetPath(std::move(target)), stream(std::make_unique<Stream>()) {
-    const std::filesystem::path path(targetPath);
-    const std::filesystem::path folder = path.parent_path();
-    std::string name(".");
-    name += path.filename().string();
-    name += ".";
-    name += RandomSuffix();
-    name += ".part";
-    temporaryPath = folder.empty() ? name : (folder / name).string();
+StagedFile::StagedFile(std::string target) : targetPath(std::move(target)) {
+    // Same folder as the target, so Commit is a rename within one file system.
+    const std::string name = FileOperations::GetFileName(targetPath);
+    const std::string folder = targetPath.substr(0, targetPath.size() - name.size());
+    temporaryPath = folder + "." + name + "." + RandomSuffix() + ".part";
     // "x": a new file only (O_EXCL), never an existing file or a link planted under the name.
-    stream->file = std::fopen(temporaryPath.c_str(), "wbx");
-    if (!stream->file) ThrowFileError(temporaryPath, errno, "StagedFile::StagedFile", __LINE__);
+    file.Open(temporaryPath, "wbx");
 }
 
 StagedFile::~StagedFile() {
@@ -52,34 +36,33 @@ StagedFile::~StagedFile() {
 }
 
 void StagedFile::Write(const uint8_t* bytes, size_t length) {
-    if (!stream->file)
-        throw BvException(FormatString("%s: no file open", temporaryPath.c_str()),
-                          BV_ORIGIN("StagedFile::Write"));
-    if (length > 0 && std::fwrite(bytes, 1, length, stream->file) != length)
-        ThrowFileError(temporaryPath, errno, "StagedFile::Write", __LINE__);
+    file.Write(bytes, 1, length);
 }
 
 void StagedFile::Close() {
-    if (!stream->file) return;
-    const bool flushed = std::fflush(stream->file) == 0;
-    const int flushError = errno;
-    const bool closed = std::fclose(stream->file) == 0;
-    stream->file = nullptr;
-    if (!flushed || !closed)
-        ThrowFileError(temporaryPath, flushed ? errno : flushError, "StagedFile::Close", __LINE__);
+    if (!file.IsOpen()) return;
+    try {
+        file.Sync();
+    } catch (...) {
+        file.Close();
+        throw;
+    }
+    file.Close();
 }
 
 void StagedFile::Commit() {
     Close();
-    if (std::rename(temporaryPath.c_str(), targetPath.c_str()) != 0)
-        ThrowFileError(targetPath, errno, "StagedFile::Commit", __LINE__);
+    try {
+        FileOperations::Move(temporaryPath, targetPath, true);
+    } catch (const LastErrorException& e) {
+        // The job's error text is all its caller sees: it names the file.
+        throw FileOperations::FileException(targetPath, static_cast<int>(e.ErrorCode()),
+                                            BV_ORIGIN("StagedFile::Commit"));
+    }
     committed = true;
 }
 
 void StagedFile::Discard() noexcept {
-    if (stream->file) {
-        std::fclose(stream->file);
-        stream->file = nullptr;
-    }
-    if (!committed) std::remove(temporaryPath.c_str());
+    file.Close();
+    if (!committed) FileOperations::Remove(temporaryPath);
 }

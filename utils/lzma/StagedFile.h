@@ -5,8 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
+
+#include "utils/FileOperations.h"
 
 class StagedFile {
 public:
@@ -16,9 +17,10 @@ public:
     StagedFile& operator=(const StagedFile&) = delete;
 
     void Write(const uint8_t* bytes, size_t length);
-    // Flushes and closes the temporary file (a full disk shows here at the latest).
+    // Flushes the temporary file to the disk and closes it (a full disk shows here at the latest).
     void Close();
-    // Close, then rename onto the target (replacing it).
+    // Close, then rename onto the target (replacing it; a link under the target's name is
+    // replaced, never written through).
     void Commit();
     // Removes the temporary file; the target is untouched.
     void Discard() noexcept;
@@ -27,9 +29,8 @@ public:
     const std::string& TemporaryPath() const { return temporaryPath; }
 
 private:
-    struct Stream;
     std::string targetPath;
     std::string temporaryPath;
-    std::unique_ptr<Stream> stream;
+    FileOperations::File file;
     bool committed = false;
 };

@@ -1,14 +1,11 @@
 #include "utils/lzma/lzmahelper.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <limits>
 
 #include <lzma.h>
 
-#include "utils/StringHelper.h"
+#include "utils/FileOperations.h"
 #include "utils/lzma/LzmaException.h"
 #include "utils/lzma/StagedFile.h"
 
@@ -90,19 +87,8 @@ void LzmaHelper::CompressToFile(const uint8_t* data, size_t length, const std::s
 }
 
 std::vector<uint8_t> LzmaHelper::DecompressFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        throw BvException(FormatString("%s: %s", path.c_str(), std::strerror(errno)),
-                          BV_ORIGIN("LzmaHelper::DecompressFile"));
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[kStep];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        throw BvException(FormatString("%s: Failed to read file", path.c_str()),
-                          BV_ORIGIN("LzmaHelper::DecompressFile"));
-    return DecompressM2M(bytes.data(), bytes.size());
+    FileOperations::File file(path, "rb");
+    uint64_t size = 0;
+    const auto bytes = file.ReadAll(&size);
+    return DecompressM2M(reinterpret_cast<const uint8_t*>(bytes.get()), static_cast<size_t>(size));
 }

@@ -48,12 +48,21 @@ class FakeBlockAttribute : public BlockAttribute {
 public:
     std::shared_ptr<BlockDuration> duration;
     std::shared_ptr<BlockDuration> GetBlockDuration() override { return duration; }
+    std::shared_ptr<MediaAttribute> GetAttribute(const std::string&) override { return nullptr; }
+    std::shared_ptr<EventManagerSender> GetEventManager() override { return nullptr; }
 };
 
 class FakeEffect : public Effect {
 public:
+    FakeEffect() : Effect(nullptr, static_cast<MediaAttribute*>(nullptr)) {}
     std::shared_ptr<BlockAttribute> attribute;
     std::shared_ptr<BlockAttribute> GetBlockAttribute() override { return attribute; }
+    std::shared_ptr<Effect> Clone(Effect*) override { return nullptr; }
+    bool filter(const std::shared_ptr<UniversalInfo>&, const std::shared_ptr<void>&,
+                const std::vector<std::shared_ptr<VideoFrame>>&,
+                const std::shared_ptr<VideoFrame>&) override {
+        return false;
+    }
 };
 
 // A setting without a value of its own: it records the keyframe operations the base calls and

@@ -1,3 +1,5 @@
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -117,6 +119,25 @@ TEST(GlobalOpenGL, TrimmingKeepsThePeakOfTenSamples) {
     EXPECT_LE(global.SpareTextureCount(), GlobalOpenGL::kKeptSpareTextures);
     for (int i = 0; i < 3; ++i) textures[i]->Release();
     device->Recycle();
+}
+
+// The trimming timer runs on its own: spares beyond the kept number go within a few ticks. The wait
+// is capped only so that a broken timer fails the test instead of hanging it.
+TEST(GlobalOpenGL, TimerTrimsTheSpareListOnItsOwn) {
+    GlobalOpenGL& global = GlobalOpenGL::Instance();
+    GLDevice* device = global.AcquireDevice("timer", true);
+    {
+        GLEnvironment env(device);
+        std::vector<Texture2D*> textures;
+        for (int i = 0; i < 8; ++i) textures.push_back(device->AcquireTexture(Size(4, 4), "t"));
+        for (Texture2D* t : textures) t->Release();
+    }
+    device->Recycle();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (global.SpareTextureCount() > GlobalOpenGL::kKeptSpareTextures &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_LE(global.SpareTextureCount(), GlobalOpenGL::kKeptSpareTextures);
 }
 
 TEST(GlobalOpenGL, LargeTextureStoreChoosesSmallestLargerArea) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -173,6 +174,62 @@ TEST(PackageJob, EmptyFolderAndSingleFile) {
     EXPECT_EQ(std::string(plain.begin(), plain.begin() + 35), "[{\"path\":\"model.onnx\",\"size\":5000}]");
     EXPECT_EQ(Unpack(single.package, output.Path().string()), "");
     EXPECT_EQ(ReadFile(output.Path() / "model.onnx"), RandomBytes(5000, 1));
+}
+
+// Hidden entries stay out of a package, but a hidden folder is walked: the files in it that are not
+// hidden themselves are packed. A link to a folder is not followed.
+TEST(PackageJob, HiddenEntriesAreSkippedAndHiddenFoldersWalked) {
+    ScratchFolder source, target, output, outside;
+    WriteFile(source.Path() / "visible.txt", std::string("v"));
+    WriteFile(source.Path() / ".skipped", std::string("s"));
+    WriteFile(source.Path() / ".cache/inside.txt", std::string("inside"));
+    WriteFile(source.Path() / ".cache/.secret", std::string("secret"));
+    WriteFile(outside.Path() / "elsewhere.txt", std::string("e"));
+    fs::create_directory_symlink(outside.Path(), source.Path() / "linked");
+
+    auto task = std::make_shared<LzmaTask>(source.Path().string(), target.Path().string(), 0);
+    std::vector<std::string> listed;
+    for (const auto& entry : task->files)
+        listed.push_back(fs::path(entry.path).lexically_relative(source.Path()).generic_string());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{".cache/inside.txt", "visible.txt"}));
+
+    const auto packed = Pack(source.Path().string(), target.Path().string());
+    ASSERT_EQ(packed.error, "");
+    ASSERT_EQ(Unpack(packed.package, output.Path().string()), "");
+    EXPECT_EQ(ListTree(output.Path()),
+              (std::vector<std::string>{".cache", ".cache/inside.txt", "visible.txt"}));
+    EXPECT_EQ(ReadFile(output.Path() / ".cache/inside.txt"), ReadFile(source.Path() / ".cache/inside.txt"));
+}
+
+// A file that cannot be read fails the job with an error naming it; a listed file that shrank
+// before it was read fails too. No package is left behind.
+TEST(PackageJob, UnreadableFilesFailTheJobByName) {
+    ScratchFolder source, target, output;
+    const std::string gone = source / "gone.bin";
+    const std::string shrunk = source / "shrunk.bin";
+    WriteFile(gone, RandomBytes(100, 3));
+    WriteFile(shrunk, RandomBytes(10000, 4));
+    {
+        auto task = std::make_shared<LzmaTask>(gone, target.Path().string(), 0);
+        fs::remove(gone);
+        LzmaThread job;
+        job.Run(task, nullptr, nullptr);
+        job.Join();
+        EXPECT_EQ(job.Error(), gone + ": No such file or directory");
+    }
+    {
+        auto task = std::make_shared<LzmaTask>(shrunk, target.Path().string(), 0);
+        WriteFile(shrunk, RandomBytes(5000, 4));
+        LzmaThread job;
+        job.Run(task, nullptr, nullptr);
+        job.Join();
+        EXPECT_EQ(job.Error(), "file " + shrunk + " changed while it was packed");
+    }
+    EXPECT_TRUE(ListTree(target.Path()).empty());
+    const std::string missing = source / "missing.brp";
+    EXPECT_EQ(Unpack(missing, output.Path().string()), missing + ": No such file or directory");
+    EXPECT_TRUE(ListTree(output.Path()).empty());
 }
 
 // Each bad header gives its own message naming the package; nothing is created.

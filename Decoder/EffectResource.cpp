@@ -1,0 +1,3 @@
+#include "Decoder/EffectResource.h"
+
+EffectResource::~EffectResource() = default;

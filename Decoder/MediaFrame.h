@@ -1,0 +1,47 @@
+#pragma once
+// A decoded unit of media on its way between decoders, processing and export: a presentation time
+// stamp with its time base, or an end marker without content. Frames take no lock; the thread that
+// holds one changes it and hands it on through a queue.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "utils/Rational.h"
+#include "utils/TimeKey.h"
+
+class MediaFrame {
+public:
+    MediaFrame() = default;
+    virtual ~MediaFrame();
+    MediaFrame(const MediaFrame&) = delete;
+    MediaFrame& operator=(const MediaFrame&) = delete;
+
+    // The frame's time in milliseconds: its explicit time when one was set and `fromPts` is false,
+    // else pts in units of the time base (0 while the time base has no value).
+    virtual TimeKey GetTime(bool fromPts) const;
+
+    // A frame without content marking the end of a decode run.
+    static std::shared_ptr<MediaFrame> Create();
+
+    bool IsEndMarker() const { return endMarker; }
+    void SetPts(int64_t value) { pts = value; }
+    int64_t GetPts() const { return pts; }
+    void SetTimebase(const Rational& value) { timebase = value; }
+    const Rational& GetTimebase() const { return timebase; }
+    void SetDirectionFlag(bool value) { direction = value; }
+    bool GetDirectionFlag() const { return direction; }
+    // An explicit time that replaces the pts-derived one.
+    void SetTime(const TimeKey& value) { time = std::make_shared<TimeKey>(value); }
+    void ClearTime() { time.reset(); }
+
+protected:
+    bool endMarker = false;
+    Rational timebase{0, 0, ValueKey(-1.0)};
+    int64_t pts = 0;
+    bool flag = false;
+    bool direction = false;
+    std::shared_ptr<TimeKey> time;
+    // For the media decoders' frames, which fill themselves from more than one thread.
+    std::mutex mutex;
+};

@@ -1,0 +1,3 @@
+#include "Decoder/TextStream.h"
+
+TextStream::~TextStream() = default;

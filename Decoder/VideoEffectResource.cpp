@@ -1,0 +1,3 @@
+#include "Decoder/VideoEffectResource.h"
+
+VideoEffectResource::~VideoEffectResource() = default;

@@ -1,0 +1,76 @@
+#pragma once
+// A frame carrying a picture on the graphics card, in a pooled texture of a GL device, with its cached
+// size and colour description. The frame never deletes its texture: it gives it back to its pool.
+// Texture calls need a context of the device's share group current on the calling thread.
+
+#include <cstdint>
+
+#include "Decoder/MediaFrame.h"
+#include "utils/PairF.h"
+#include "utils/ValueKey.h"
+
+class ColorParameter;
+class Texture2D;
+
+class VideoFrame : public MediaFrame {
+public:
+    VideoFrame() = default;
+    // Gives the texture back to its pool.
+    ~VideoFrame() override;
+
+    // Gives the held texture back to its pool and holds `newTexture` (may be null).
+    virtual void SetTexture(Texture2D* newTexture);
+    // The media decoders' frames wrap a decoded frame of the media engine.
+    virtual bool HasNativeFrame() const { return false; }
+    virtual void* GetNativeFrame() const { return nullptr; }
+    virtual void SetNativeFrame(void* /*frame*/) {}
+    // The size, pixel format and alpha of a CPU picture, when the frame has one.
+    virtual bool GetMatWidth(int& /*width*/) const { return false; }
+    virtual bool GetMatHeight(int& /*height*/) const { return false; }
+    virtual bool GetMatPixelFormat(int& /*format*/) const { return false; }
+    virtual bool GetMatAlpha(bool& /*alpha*/) const { return false; }
+
+    // From the texture when it holds content, else from the CPU picture; the answer is cached, and
+    // the cache (-1 at first) is returned when neither answers.
+    int GetWidth();
+    int GetHeight();
+    PairF GetSize();
+    double GetAspectRatio();
+    int GetPixelFormat();
+    bool GetAlphaFlag();
+    void SetPixelFormat(int format, bool hasAlpha);
+    void SetAspectRatio(double ratio) { aspectRatio = ratio; }
+    void SetSize(int newWidth, int newHeight);
+    void SetSizeFromPair(const PairF& size);
+
+    bool HasTexture() const { return texture != nullptr; }
+    Texture2D* GetTexture() const { return texture; }
+    // Detaches the texture; the caller becomes its holder.
+    Texture2D* TakeTexture();
+    // Gives the texture back to its pool and forgets it.
+    void ReleaseTexture();
+
+    ColorParameter* GetColorParameter() const { return colorParameter; }
+    void SetColorParameter(ColorParameter* parameter) { colorParameter = parameter; }
+    bool IsColorConverted() const { return colorConverted; }
+    void SetColorConverted() { colorConverted = true; }
+    ValueKey GetDuration() const { return duration; }
+    void SetDuration(const ValueKey& value) { duration = value; }
+    bool GetReverseFlag() const { return reverse; }
+    void SetReverseFlag(bool value) { reverse = value; }
+
+protected:
+    bool TextureHasContent() const;
+
+    int width = -1;
+    int height = -1;
+    double aspectRatio = -1.0;
+    int pixelFormat = 0;
+    bool alpha = false;
+    ColorParameter* colorParameter = nullptr;
+    Texture2D* texture = nullptr;
+    bool textureReady = false;
+    bool reverse = false;
+    ValueKey duration = 0.0;
+    bool colorConverted = false;
+};

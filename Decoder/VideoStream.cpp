@@ -1,0 +1,3 @@
+#include "Decoder/VideoStream.h"
+
+VideoStream::~VideoStream() = default;

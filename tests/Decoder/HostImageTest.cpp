@@ -1,0 +1,245 @@
+// The host image between a producer thread and its readers: callbacks, waits, formats, NotifyOwner.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "Decoder/HostImage.h"
+#include "platform/log/CLog.h"
+
+namespace {
+
+constexpr auto kBound = std::chrono::seconds(10);
+
+// What the callbacks saw, shared by the producer thread and the test.
+struct CallbackLog {
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+    std::vector<HostImage*> images;
+    int extraReads = 0;
+};
+
+void RecordCallback(const std::shared_ptr<HostImage>& image, void* context) {
+    auto* log = static_cast<CallbackLog*>(context);
+    std::lock_guard<std::mutex> lock(log->mutex);
+    log->threads.push_back(std::this_thread::get_id());
+    log->images.push_back(image.get());
+}
+
+// Reads the image from inside its own callback, as a viewer that redraws at once would.
+void ReadBackCallback(const std::shared_ptr<HostImage>& image, void* context) {
+    uint8_t* pixels = nullptr;
+    int width = 0, height = 0, stride = 0;
+    if (image->GetPixels(pixels, width, height, stride, nullptr, nullptr)) {
+        static_cast<CallbackLog*>(context)->extraReads += width;
+    }
+}
+
+uint8_t* NewPixels(int width, int height) {
+    auto* pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width) * height * 4));
+    std::memset(pixels, 0x5A, static_cast<size_t>(width) * height * 4);
+    return pixels;
+}
+
+class LogCapture {
+public:
+    LogCapture() {
+        CLogSetLogFunc([this](const CLogRecord& record) {
+            std::lock_guard<std::mutex> lock(mutex);
+            records.push_back(record);
+        });
+    }
+    ~LogCapture() { CLogSetLogFunc(nullptr); }
+    bool Has(int level, const std::string& message) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& r : records)
+            if (r.level == level && r.message == message) return true;
+        return false;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<CLogRecord> records;
+};
+
+}  // namespace
+
+TEST(HostImageTest, NewImageIsNotReadyAndFourChannel) {
+    auto image = HostImage::Create(nullptr, "a.png");
+    EXPECT_FALSE(image->IsReady());
+    EXPECT_EQ(image->GetPath(), "a.png");
+    EXPECT_EQ(image->GetOwner(), nullptr);
+    int format = -1;
+    uint8_t* pixels = reinterpret_cast<uint8_t*>(1);
+    int width = -7, height = -7, stride = -7;
+    EXPECT_FALSE(image->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr));
+    EXPECT_EQ(width, -7) << "outputs stay untouched while not ready";
+    image->Reset(true);
+    ASSERT_TRUE(image->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr));
+    EXPECT_EQ(format, 1);
+    EXPECT_EQ(pixels, nullptr);
+    EXPECT_EQ(width, 0);
+}
+
+TEST(HostImageTest, CallbackRegisteredOnceRunsOnceOnTheProducerThread) {
+    auto image = HostImage::Create(nullptr, "");
+    CallbackLog log;
+    uint8_t* pixels = nullptr;
+    int width = 0, height = 0, stride = 0;
+    EXPECT_FALSE(image->GetPixels(pixels, width, height, stride, &RecordCallback, &log));
+    EXPECT_FALSE(image->GetPixels(pixels, width, height, stride, &RecordCallback, &log));
+
+    std::thread::id producerId;
+    std::thread producer([&] {
+        producerId = std::this_thread::get_id();
+        image->SetPixelsReady(NewPixels(8, 4), 8, 4, 32, 3);
+    });
+    producer.join();
+
+    ASSERT_EQ(log.threads.size(), 1u);
+    EXPECT_EQ(log.threads[0], producerId);
+    EXPECT_EQ(log.images[0], image.get());
+
+    // Delivered callbacks are dropped: the next delivery runs none.
+    image->SetPixelsReady(NewPixels(2, 2), 2, 2, 8, 0);
+    EXPECT_EQ(log.threads.size(), 1u);
+
+    ASSERT_TRUE(image->GetPixels(pixels, width, height, stride, &RecordCallback, &log));
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(stride, 8);
+    EXPECT_EQ(pixels[0], 0x5A);
+    EXPECT_EQ(log.threads.size(), 1u) << "a ready image registers nothing";
+}
+
+TEST(HostImageTest, DistinctContextsAreDistinctRegistrations) {
+    auto image = HostImage::Create(nullptr, "");
+    CallbackLog first, second;
+    uint8_t* pixels = nullptr;
+    int width = 0, height = 0, stride = 0;
+    image->GetPixels(pixels, width, height, stride, &RecordCallback, &first);
+    image->GetPixels(pixels, width, height, stride, &RecordCallback, &second);
+    image->GetPixels(pixels, width, height, stride, &ReadBackCallback, &first);
+    image->SetPixelsReady(NewPixels(5, 1), 5, 1, 20, 0);
+    EXPECT_EQ(first.threads.size(), 1u);
+    EXPECT_EQ(second.threads.size(), 1u);
+    EXPECT_EQ(first.extraReads, 5) << "a callback may read the image it is called for";
+}
+
+TEST(HostImageTest, WaitReadyReturnsOnceAnotherThreadDelivers) {
+    auto image = HostImage::Create(nullptr, "");
+    EXPECT_FALSE(image->WaitReadyFor(std::chrono::milliseconds(1)));
+    auto waiter = std::async(std::launch::async, [image] {
+        image->WaitReady();
+        return image->IsReady();
+    });
+    std::thread producer([image] { image->SetFile(1, "/tmp/picture.png", 10, 20, 40, 0); });
+    producer.join();
+    ASSERT_EQ(waiter.wait_for(kBound), std::future_status::ready);
+    EXPECT_TRUE(waiter.get());
+    EXPECT_TRUE(image->WaitReadyFor(std::chrono::milliseconds(0)));
+}
+
+TEST(HostImageTest, ThreeChannelImageFailsGetPixelsButNotGetPixelsEx) {
+    LogCapture capture;
+    auto image = HostImage::Create(nullptr, "");
+    image->SetPixels(0, NewPixels(3, 3), 3, 3, 9, 0);
+    uint8_t* pixels = nullptr;
+    int width = 0, height = 0, stride = 0;
+    try {
+        image->GetPixels(pixels, width, height, stride, nullptr, nullptr);
+        FAIL() << "a three-channel image passed the format check";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "CHECK_FATAL");
+    }
+    EXPECT_TRUE(capture.Has(3, "Wrong HostImage pixelformat."));
+    EXPECT_EQ(width, 0) << "nothing is handed out by a failed check";
+    int format = -1;
+    ASSERT_TRUE(image->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr));
+    EXPECT_EQ(format, 0);
+    EXPECT_EQ(width, 3);
+}
+
+TEST(HostImageTest, SetFileDropsPixelsAndKeepsThePixelFormat) {
+    auto image = HostImage::Create(nullptr, "");
+    image->SetPixels(0, NewPixels(4, 4), 4, 4, 12, 0);
+    image->SetFile(1, "/data/big.tif", 40000, 30000, 120000, 9);
+    int format = -1;
+    uint8_t* pixels = reinterpret_cast<uint8_t*>(1);
+    int width = 0, height = 0, stride = 0;
+    ASSERT_TRUE(image->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr));
+    EXPECT_EQ(format, 0) << "SetFile does not store its pixel format";
+    EXPECT_EQ(pixels, nullptr);
+    EXPECT_EQ(width, 40000);
+    EXPECT_EQ(stride, 120000);
+    EXPECT_EQ(image->GetTag(), 9);
+    EXPECT_EQ(image->GetFilePath(), "/data/big.tif");
+}
+
+TEST(HostImageTest, ResetWithoutFreeingLeavesTheMemoryToItsHolder) {
+    auto image = HostImage::Create(nullptr, "");
+    uint8_t* pixels = NewPixels(16, 16);
+    image->SetPixelsReady(pixels, 16, 16, 64, 0);
+    image->Reset(false);
+    // Still ours: writing and freeing it must not meet a double free.
+    pixels[0] = 1;
+    std::free(pixels);
+    uint8_t* out = reinterpret_cast<uint8_t*>(1);
+    int width = -1, height = -1, stride = -1;
+    ASSERT_TRUE(image->GetPixels(out, width, height, stride, nullptr, nullptr));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+}
+
+TEST(HostImageTest, DeliveringTheHeldBufferAgainKeepsIt) {
+    auto image = HostImage::Create(nullptr, "");
+    uint8_t* pixels = NewPixels(8, 8);
+    image->SetPixelsReady(pixels, 8, 8, 32, 0);
+    pixels[1] = 7;  // the producer updates its picture in place and delivers it again
+    image->SetPixelsReady(pixels, 8, 8, 32, 1);
+    uint8_t* out = nullptr;
+    int width = 0, height = 0, stride = 0;
+    ASSERT_TRUE(image->GetPixels(out, width, height, stride, nullptr, nullptr));
+    EXPECT_EQ(out, pixels);
+    EXPECT_EQ(out[1], 7);
+}
+
+TEST(HostImageTest, BufferHolderOwnsItsMemory) {
+    auto image = HostImage::Create(nullptr, "");
+    auto holder = std::make_shared<cv::Mat>(6, 5, CV_8UC4, cv::Scalar(1, 2, 3, 4));
+    image->SetPixelsHeld(holder, 2);
+    EXPECT_EQ(holder.use_count(), 2);
+    uint8_t* out = nullptr;
+    int width = 0, height = 0, stride = 0;
+    ASSERT_TRUE(image->GetPixels(out, width, height, stride, nullptr, nullptr));
+    EXPECT_EQ(out, holder->data);
+    EXPECT_EQ(width, 5);
+    EXPECT_EQ(height, 6);
+    EXPECT_EQ(stride, 20);
+    // Giving the pixels up goes through the holder (freeing the Mat's memory directly would crash).
+    image->Reset(true);
+    EXPECT_EQ(holder.use_count(), 1);
+    image->SetPixelsHeld(holder, 0);
+    image->SetFile(1, "/x.png", 5, 6, 20, 0);
+    EXPECT_EQ(holder.use_count(), 1);
+    image->SetPixelsHeld(holder, 0);
+    image.reset();
+    EXPECT_EQ(holder.use_count(), 1) << "the destructor releases the holder";
+    EXPECT_EQ(holder->at<cv::Vec4b>(0, 0), cv::Vec4b(1, 2, 3, 4));
+}
+
+TEST(HostImageTest, NotifyOwnerWithoutAnOwnerDoesNothing) {
+    auto orphan = HostImage::Create(nullptr, "");
+    EXPECT_NO_THROW(orphan->NotifyOwner());
+}

@@ -1,0 +1,213 @@
+"""Shared pieces of the super-resolution training tools: the photo list, the
+degradation (how a low-resolution image is made), the bicubic kernel the
+network starts from, the network itself and the quality measures.
+
+Run everything with Debian's /usr/bin/python3 (python3-torch, python3-pil,
+python3-numpy, python3-onnx).
+"""
+
+import math
+import os
+
+import numpy as np
+from PIL import Image
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
+PHOTO_LIST = os.path.join(HERE, "photos.tsv")
+VALIDATION_DIR = os.path.join(REPO, "tests", "data", "sr_validation")
+
+# Package versions the photo list (and its checksums) was made from.
+PACKAGES = {
+    "lomiri-wallpapers-16.04": "20.04.0-2",
+    "lomiri-wallpapers-20.04": "20.04.0-2",
+    "mate-backgrounds": "1.26.0-1",
+    "palapeli-data": "4:22.12.3-1",
+    "plasma-workspace-wallpapers": "4:5.27.5-2",
+    "tuxpaint-data": "1:0.9.28-sdl2-1",
+}
+
+# Photos larger than this (shorter side, pixels) are reduced by an integer
+# factor before use: camera-sized pictures are soft at pixel level and carry
+# JPEG noise, and reducing them gives crisp ground truth.
+TARGET_SHORT_SIDE = 800
+
+# Bicubic coefficient of OpenCV's INTER_CUBIC, which the application uses for
+# its plain resizes; the network's skip branch starts as exactly this filter.
+CUBIC_A = -0.75
+
+
+def read_photo_list():
+    """Rows of photos.tsv as dicts (role, package, path, sha256, licence, author)."""
+    rows = []
+    with open(PHOTO_LIST, encoding="utf-8") as f:
+        for line in f:
+            if not line.strip() or line.startswith("#"):
+                continue
+            role, package, path, sha, licence, author = line.rstrip("\n").split("\t")
+            rows.append(dict(role=role, package=package, path=path, sha256=sha,
+                             licence=licence, author=author))
+    return rows
+
+
+def photo_name(row):
+    """A short unique name: the file name, or the wallpaper folder for Plasma."""
+    parts = row["path"].strip("/").split("/")
+    if row["package"] == "plasma-workspace-wallpapers":
+        return parts[3]
+    return os.path.splitext(parts[-1])[0]
+
+
+def prepared_path(work, row):
+    return os.path.join(work, "hr", row["role"], photo_name(row) + ".png")
+
+
+def load_rgb(path):
+    with Image.open(path) as im:
+        return np.asarray(im.convert("RGB"), dtype=np.uint8).copy()
+
+
+def reduce_photo(im):
+    """Reduce a large photo by an integer factor (Lanczos) to clean ground truth."""
+    w, h = im.size
+    k = max(1, min(w, h) // TARGET_SHORT_SIDE)
+    if k == 1:
+        return im
+    return im.resize((w // k, h // k), Image.LANCZOS)
+
+
+def degrade(hr, scale):
+    """The low-resolution image of an 8-bit HR array: cropped to a multiple of
+    the scale, then PIL bicubic (antialiased, a = -0.5) down by the scale,
+    kept 8-bit. Returns (hr_cropped, lr)."""
+    h, w = hr.shape[:2]
+    h, w = h - h % scale, w - w % scale
+    hr = hr[:h, :w]
+    lr = Image.fromarray(hr).resize((w // scale, h // scale), Image.BICUBIC)
+    return hr, np.asarray(lr, dtype=np.uint8).copy()
+
+
+def cubic_weight(x, a=CUBIC_A):
+    x = abs(x)
+    if x <= 1:
+        return ((a + 2) * x - (a + 3)) * x * x + 1
+    if x < 2:
+        return ((a * x - 5 * a) * x + 8 * a) * x - 4 * a
+    return 0.0
+
+
+def cubic_phase_kernels(scale):
+    """For each output phase i of an integer upscale, the 5 weights applied to
+    input pixels -2..2 around the phase's source pixel (half-pixel centres,
+    as OpenCV's resize maps coordinates)."""
+    kernels = np.zeros((scale, 5), dtype=np.float64)
+    for i in range(scale):
+        d = (i + 0.5) / scale - 0.5
+        s = math.floor(d)
+        t = d - s
+        for k in range(-1, 3):
+            kernels[i, s + k + 2] = cubic_weight(k - t)
+    return kernels
+
+
+def bicubic_skip_weights(scale):
+    """Depthwise conv weights [3*r*r, 1, 5, 5] whose pixel-shuffled output on a
+    replicate-padded input is OpenCV's INTER_CUBIC upscale by r."""
+    k = cubic_phase_kernels(scale)
+    w = np.zeros((3 * scale * scale, 1, 5, 5), dtype=np.float32)
+    for c in range(3):
+        for i in range(scale):
+            for j in range(scale):
+                w[c * scale * scale + i * scale + j, 0] = np.outer(k[i], k[j])
+    return w
+
+
+def make_network(scale):
+    import torch
+    from torch import nn
+    import torch.nn.functional as F
+
+    class Espcn(nn.Module):
+        """ESPCN-style upscaler on the low-resolution grid: a small conv body
+        predicts the sub-pixel detail that a bicubic skip branch misses."""
+
+        def __init__(self, r):
+            super().__init__()
+            self.r = r
+            self.body = nn.Sequential(
+                nn.Conv2d(3, 64, 5, padding=2), nn.ReLU(inplace=True),
+                nn.Conv2d(64, 32, 3, padding=1), nn.ReLU(inplace=True),
+                nn.Conv2d(32, 3 * r * r, 3, padding=1))
+            self.skip = nn.Conv2d(3, 3 * r * r, 5, groups=3, bias=False)
+            self.shuffle = nn.PixelShuffle(r)
+            with torch.no_grad():
+                self.skip.weight.copy_(torch.from_numpy(bicubic_skip_weights(r)))
+                # The untrained network is exactly bicubic.
+                self.body[-1].weight.zero_()
+                self.body[-1].bias.zero_()
+
+        def forward(self, x):
+            detail = self.body(x - 0.5)
+            base = self.skip(F.pad(x, (2, 2, 2, 2), mode="replicate"))
+            return self.shuffle(detail + base)
+
+    return Espcn(scale)
+
+
+class Clipped:
+    """Wraps the network for export: output clipped to 0..1."""
+
+    @staticmethod
+    def wrap(net):
+        import torch
+        from torch import nn
+
+        class _Clipped(nn.Module):
+            def __init__(self, inner):
+                super().__init__()
+                self.inner = inner
+
+            def forward(self, images):
+                return torch.clamp(self.inner(images), 0.0, 1.0)
+
+        return _Clipped(net)
+
+
+def bicubic_upscale(lr, scale):
+    """OpenCV INTER_CUBIC upscale of a float HxWx3 array (values kept as float)."""
+    import torch
+    import torch.nn.functional as F
+    w = torch.from_numpy(bicubic_skip_weights(scale))
+    x = torch.from_numpy(np.ascontiguousarray(lr.transpose(2, 0, 1)))[None].float()
+    with torch.no_grad():
+        y = F.pixel_shuffle(F.conv2d(F.pad(x, (2, 2, 2, 2), mode="replicate"), w, groups=3), scale)
+    return y[0].numpy().transpose(1, 2, 0)
+
+
+def run_network(net, lr_u8):
+    """The network on an 8-bit HxWx3 image; float HxWx3 output clipped to 0..1."""
+    import torch
+    x = torch.from_numpy(np.ascontiguousarray(lr_u8.transpose(2, 0, 1)))[None].float() / 255.0
+    with torch.no_grad():
+        y = net(x).clamp(0.0, 1.0)
+    return y[0].numpy().transpose(1, 2, 0)
+
+
+def to_u8(img):
+    return np.clip(np.rint(np.asarray(img, dtype=np.float64) * 255.0), 0, 255).astype(np.uint8)
+
+
+def luma(u8):
+    """BT.601 studio-range Y (16..235) of an 8-bit RGB image, as MATLAB's rgb2ycbcr."""
+    x = u8.astype(np.float64) / 255.0
+    return 16.0 + 65.481 * x[..., 0] + 128.553 * x[..., 1] + 24.966 * x[..., 2]
+
+
+def psnr(a, b, shave):
+    """(Y-PSNR, RGB-PSNR) in dB of two 8-bit RGB images, `shave` border pixels left out."""
+    if shave:
+        a = a[shave:-shave, shave:-shave]
+        b = b[shave:-shave, shave:-shave]
+    mse_y = np.mean((luma(a) - luma(b)) ** 2)
+    mse_rgb = np.mean((a.astype(np.float64) - b.astype(np.float64)) ** 2)
+    return 10 * math.log10(255.0 ** 2 / mse_y), 10 * math.log10(255.0 ** 2 / mse_rgb)
