@@ -1,0 +1,352 @@
+// Times the super-resolution pass (tile plan, framed tiles, blending) on a photograph against ONNX
+// Runtime running the same model over the same pixels in one call, and prints output megapixels
+// per second, peak memory and the ratio of the two times.
+//
+//   bench_super_resolution [--image PHOTO] [--model MODEL.onnx --scale N] [--output FILE]
+//
+// Without --image the program paints a 1280x720 test photograph of its own (sky, sun, hills,
+// textured ground, fine lines and text). Without --model it runs the generated benchmark
+// networks at 2x and 4x. --output writes the (last) enlarged image; --verbose shows the log
+// (per-tile times).
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "common/ImageAI/ImageAI.h"
+#include "common/ImageAI/PixelLayoutConverters.h"
+#include "common/ImageAIEffects/SuperResolutionImageFilter.h"
+#include "modelmanager/ModelFile.h"
+#include "modelmanager/ModelInfoJson.h"
+#include "platform/log/CLog.h"
+#include "player/AIProcessingEnabled.h"
+#include "utils/StringHelper.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// ONNX Runtime plans its memory on the first runs of each input shape: the first run is reported
+// as "cold", the best of the later ones as "warm".
+constexpr int kRuns = 4;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) return {};
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    return bytes.str();
+}
+
+// A figure of /proc/self/status in megabytes ("VmHWM", "VmRSS").
+double StatusMB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::stod(line.substr(length + 1)) / 1024.0;
+    }
+    return 0.0;
+}
+
+// Starts a new peak: the kernel resets the high-water mark to the current resident size.
+void ResetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+DeviceMemoryInfo HostMemory() {
+    DeviceMemoryInfo memory;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string name;
+    int64_t kb = 0;
+    std::string unit;
+    int64_t available = 0;
+    while (meminfo >> name >> kb >> unit) {
+        if (name == "MemTotal:") memory.hostTotal = kb * 1024;
+        if (name == "MemAvailable:") available = kb * 1024;
+    }
+    memory.hostUsed = memory.hostTotal - available;
+    return memory;
+}
+
+// The repository's own test photograph: smooth and textured areas, hard edges and fine detail.
+cv::Mat PaintPhotograph(int width, int height) {
+    cv::Mat image(height, width, CV_32FC3);
+    for (int y = 0; y < height; ++y) {
+        const float t = static_cast<float>(y) / static_cast<float>(height);
+        image.row(y).setTo(cv::Scalar(235 - 90 * t, 190 - 60 * t, 120 + 40 * t));  // BGR sky
+    }
+    cv::circle(image, {width * 3 / 4, height / 5}, height / 10, cv::Scalar(170, 240, 255), cv::FILLED,
+               cv::LINE_AA);
+    cv::RNG random(1234);
+    // Texture: noise at several scales, summed like a landscape's detail.
+    cv::Mat texture(height, width, CV_32FC1, cv::Scalar(0));
+    for (int octave = 0; octave < 6; ++octave) {
+        const int cell = 4 << octave;
+        cv::Mat coarse((height + cell - 1) / cell + 1, (width + cell - 1) / cell + 1, CV_32FC1);
+        random.fill(coarse, cv::RNG::NORMAL, 0, 1);
+        cv::Mat fine;
+        cv::resize(coarse, fine, cv::Size(width, height), 0, 0, cv::INTER_CUBIC);
+        texture += fine * static_cast<float>(6 + 3 * octave);
+    }
+    for (int y = 0; y < height; ++y) {
+        const float* noise = texture.ptr<float>(y);
+        cv::Vec3f* pixel = image.ptr<cv::Vec3f>(y);
+        for (int x = 0; x < width; ++x) {
+            const double u = static_cast<double>(x) / width;
+            const double ridge = height * (0.55 + 0.08 * std::sin(u * 7.0) + 0.04 * std::sin(u * 23.0 + 1.0));
+            const double field = height * (0.75 + 0.03 * std::sin(u * 3.0 + 2.0));
+            if (y > field) {
+                pixel[x] = cv::Vec3f(40, 120 + noise[x] * 0.8f, 90 + noise[x] * 0.5f);
+            } else if (y > ridge) {
+                pixel[x] = cv::Vec3f(70 + noise[x] * 0.4f, 100 + noise[x] * 0.6f, 110 + noise[x] * 0.6f);
+            } else {
+                pixel[x] += cv::Vec3f(noise[x] * 0.05f, noise[x] * 0.05f, noise[x] * 0.05f);
+            }
+        }
+    }
+    for (int i = 0; i < 40; ++i) {
+        const int x = width / 10 + i * width / 60;
+        cv::line(image, {x, height * 9 / 10}, {x + 6, height * 6 / 10}, cv::Scalar(30, 60, 50), 1,
+                 cv::LINE_AA);
+    }
+    cv::putText(image, "Pixelmend 2x 4x", {width / 20, height / 8}, cv::FONT_HERSHEY_SIMPLEX, height / 360.0,
+                cv::Scalar(250, 250, 250), 2, cv::LINE_AA);
+    cv::Mat bytes;
+    image.convertTo(bytes, CV_8UC3);
+    return bytes;
+}
+
+class BenchModelFile : public ModelFile {
+public:
+    BenchModelFile(std::string key, std::string modelBytes)
+        : ModelFile(std::move(key)), bytes(std::move(modelBytes)) {}
+    int getFileCount() override { return 1; }
+    std::vector<std::string> getFileNames() override { return {"model.onnx"}; }
+    ModelFileData getFileDataAt(int index) override {
+        if (index != 0) return {};
+        return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+    }
+    ModelFileData getFileData(const std::string& fileName) override {
+        return fileName == "model.onnx" ? getFileDataAt(0) : ModelFileData{};
+    }
+
+private:
+    std::string bytes;
+};
+
+// A one-model catalogue: style "smooth" (whose tile-size tables apply) at the model's scale.
+class BenchCatalogue : public ModelInfoJson {
+public:
+    BenchCatalogue(int scale, std::string path) : modelPath(std::move(path)) {
+        Parse(FormatString(
+            R"({"arguments": {"options": ["style", "scale"], "style": ["smooth"], "scale": ["x%d"]},
+                               "models": {"smooth_x%d": ["bench", "1"]}})",
+            scale, scale));
+    }
+    std::shared_ptr<ModelFile> requestModel(const std::string& key) override {
+        return std::make_shared<BenchModelFile>(key, ReadBytes(modelPath));
+    }
+
+private:
+    std::string modelPath;
+};
+
+struct Figures {
+    double effectCold = 0;
+    double referenceCold = 0;
+    double effectSeconds = 0;
+    double effectPeakMB = 0;
+    double referenceSeconds = 0;
+    double referencePeakMB = 0;
+    std::string tiles;
+};
+
+bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, cv::Mat& enlarged,
+            Figures& figures) {
+    ImageAI host(PM_BENCH_BIN_DIR);
+    host.LoadInferenceLibraries({0});
+    host.InitModels(
+        {{"super_resolution", {"super_resolution", 0, std::make_shared<BenchCatalogue>(scale, modelPath)}}});
+    ModelParams params;
+    params.category = "super_resolution";
+    params.options = {{"style", "smooth"}, {"scale", FormatString("x%d", scale)}};
+    const ModelKey key =
+        host.MakeModelKey(nullptr, params, PairF(photo.cols, photo.rows), -1, HostMemory(), false);
+    if (key.IsEmpty()) return false;
+    auto source =
+        std::make_shared<ModelSource>(key, host.GetModelInfo("super_resolution")->requestModel(key.name));
+    if (!host.LoadModel(source)) {
+        std::fprintf(stderr, "model not loaded: %s\n", host.GetLastMessage().c_str());
+        return false;
+    }
+    SuperResolutionImageFilter filter(host, AIProcessingEnabled);
+    {
+        // First runs pay the runtime's one-off set-up; neither measurement should.
+        cv::Mat small = photo(cv::Rect(0, 0, std::min(photo.cols, 96), std::min(photo.rows, 96))).clone();
+        cv::Mat ignored;
+        filter.Filter(small, ignored, nullptr, nullptr);
+    }
+
+    // The peak is the largest of the runs (the first ones grow the runtime's pools).
+    figures.effectSeconds = 1e30;
+    for (int run = 0; run < kRuns; ++run) {
+        enlarged.release();
+        ResetPeak();
+        const double before = StatusMB("VmRSS");
+        const Clock::time_point start = Clock::now();
+        if (!filter.Filter(photo, enlarged, nullptr, nullptr)) return false;
+        const double seconds = SecondsSince(start);
+        if (run == 0)
+            figures.effectCold = seconds;
+        else
+            figures.effectSeconds = std::min(figures.effectSeconds, seconds);
+        figures.effectPeakMB = std::max(figures.effectPeakMB, StatusMB("VmHWM") - before);
+    }
+    if (filter.FailedTiles() > 0) std::fprintf(stderr, "warning: %s\n", filter.LastError().c_str());
+
+    // The same pixels in one call: planes in, one inference, planes out (only the call is timed).
+    {
+        const size_t inValues = 3 * photo.total();
+        std::vector<float> input(inValues);
+        std::vector<float> output(inValues * static_cast<size_t>(scale * scale));
+        ConvertHwcToChw(3, static_cast<size_t>(photo.cols), static_cast<size_t>(photo.rows), photo.data,
+                        input.data(), 1.0 / 255.0);
+        const int64_t shapes[8] = {1, 3, photo.rows,         photo.cols,
+                                   1, 3, photo.rows * scale, photo.cols * scale};
+        figures.referenceSeconds = 1e30;
+        for (int run = 0; run < kRuns; ++run) {
+            ResetPeak();
+            const double before = StatusMB("VmRSS");
+            const Clock::time_point start = Clock::now();
+            if (!host.DoInferenceImage(photo.cols, photo.rows, input.data(), shapes, photo.cols * scale,
+                                       photo.rows * scale, output.data())) {
+                std::fprintf(stderr, "one-call run failed: %s\n", host.GetLastMessage().c_str());
+                return false;
+            }
+            const double seconds = SecondsSince(start);
+            if (run == 0)
+                figures.referenceCold = seconds;
+            else
+                figures.referenceSeconds = std::min(figures.referenceSeconds, seconds);
+            figures.referencePeakMB = std::max(figures.referencePeakMB, StatusMB("VmHWM") - before);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string imagePath;
+    std::string modelPath;
+    std::string outputPath;
+    int scale = 0;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--image" && hasValue) {
+            imagePath = argv[++i];
+        } else if (arg == "--model" && hasValue) {
+            modelPath = argv[++i];
+        } else if (arg == "--scale" && hasValue) {
+            scale = std::atoi(argv[++i]);
+        } else if (arg == "--verbose") {
+            verbose = true;
+        } else if (arg == "--output" && hasValue) {
+            outputPath = argv[++i];
+        } else {
+            std::fprintf(
+                stderr,
+                "usage: %s [--image PHOTO] [--model MODEL.onnx --scale N] [--output FILE] [--verbose]\n",
+                argv[0]);
+            return 2;
+        }
+    }
+    if (!modelPath.empty() && scale < 1) {
+        std::fprintf(stderr, "--model needs --scale (the model's integer scale)\n");
+        return 2;
+    }
+    // Only warnings and errors reach the console; the tile plan lines are picked up for the report.
+    std::mutex logMutex;
+    std::string tilePlan;
+    CLogSetLogFunc([&](const CLogRecord& record) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        if (record.message.find("Tile Count") != std::string::npos) tilePlan.clear();
+        if (record.message.find("Tile Count") != std::string::npos ||
+            record.message.find("Tile Size") != std::string::npos)
+            tilePlan += record.message.substr(record.message.find(':') + 1) + " ";
+        if (record.level >= LOGLEVEL_WARN || (verbose && record.level >= LOGLEVEL_INFO))
+            std::fprintf(stderr, "%s\n", record.message.c_str());
+    });
+
+    cv::Mat photo;
+    std::string photoName;
+    if (imagePath.empty()) {
+        photo = PaintPhotograph(1280, 720);
+        photoName = "painted test photograph";
+    } else {
+        photo = cv::imread(imagePath, cv::IMREAD_COLOR);
+        photoName = imagePath;
+        if (photo.empty()) {
+            std::fprintf(stderr, "cannot read image %s\n", imagePath.c_str());
+            return 1;
+        }
+    }
+    std::vector<std::pair<std::string, int>> runs;
+    if (modelPath.empty()) {
+        runs = {{std::string(PM_BENCH_MODEL_DIR) + "/sr_bench_x2.onnx", 2},
+                {std::string(PM_BENCH_MODEL_DIR) + "/sr_bench_x4.onnx", 4}};
+    } else {
+        runs = {{modelPath, scale}};
+    }
+    std::printf("machine: %u hardware threads; image: %s, %dx%d (%.2f MP)\n",
+                std::thread::hardware_concurrency(), photoName.c_str(), photo.cols, photo.rows,
+                photo.total() / 1e6);
+    cv::Mat enlarged;
+    for (const auto& [path, runScale] : runs) {
+        Figures figures;
+        tilePlan.clear();
+        if (!RunOne(photo, path, runScale, enlarged, figures)) {
+            std::fprintf(stderr, "run of %s failed\n", path.c_str());
+            return 1;
+        }
+        const double outputMP = static_cast<double>(enlarged.total()) / 1e6;
+        std::printf(
+            "%dx %s -> %dx%d, tiles (count, size):%s\n"
+            "   effect:   warm %.3f s = %.2f MP/s of output (cold %.3f s = %.2f MP/s), peak +%.0f MB\n"
+            "   one call: warm %.3f s (cold %.3f s), peak +%.0f MB\n"
+            "   effect / one call: warm %.2f, cold %.2f\n",
+            runScale, path.substr(path.find_last_of('/') + 1).c_str(), enlarged.cols, enlarged.rows,
+            tilePlan.c_str(), figures.effectSeconds, outputMP / figures.effectSeconds, figures.effectCold,
+            outputMP / figures.effectCold, figures.effectPeakMB, figures.referenceSeconds,
+            figures.referenceCold, figures.referencePeakMB, figures.effectSeconds / figures.referenceSeconds,
+            figures.effectCold / figures.referenceCold);
+    }
+    std::printf("resident memory at the end: %.0f MB\n", StatusMB("VmRSS"));
+    if (!outputPath.empty() && !cv::imwrite(outputPath, enlarged)) {
+        std::fprintf(stderr, "cannot write %s\n", outputPath.c_str());
+        return 1;
+    }
+    CLogSetLogFunc(nullptr);
+    return 0;
+}

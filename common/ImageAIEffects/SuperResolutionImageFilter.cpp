@@ -1,0 +1,250 @@
+#include "common/ImageAIEffects/SuperResolutionImageFilter.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <omp.h>
+#include <opencv2/imgproc.hpp>
+
+#include "common/ImageAI/IImageAI.h"
+#include "common/ImageAI/TileSizeSelection.h"
+#include "common/ImageAIEffects/TiledInference.h"
+#include "utils/Logging.h"
+#include "utils/StringHelper.h"
+
+namespace {
+
+// Outputs this large no longer keep the tile buffers for the next pass.
+constexpr int kLargeOutput = 8192;
+
+// Takes the host's cache and gives it back on every way out.
+class CacheLock {
+public:
+    explicit CacheLock(IImageAI& inferenceHost) : host(inferenceHost), cache(host.LockCache()) {}
+    ~CacheLock() { host.UnlockCache(); }
+    CacheLock(const CacheLock&) = delete;
+    CacheLock& operator=(const CacheLock&) = delete;
+
+    IImageAI& host;
+    std::shared_ptr<VideoAICache> cache;
+};
+
+// The range of pixels thread `t` of `n` handles; the last thread takes the remainder.
+std::pair<size_t, size_t> ThreadRange(size_t pixels, int t, int n) {
+    const size_t chunk = pixels / static_cast<size_t>(n);
+    const size_t first = chunk * static_cast<size_t>(t);
+    return {first, t == n - 1 ? pixels : first + chunk};
+}
+
+}  // namespace
+
+SuperResolutionImageFilter::SuperResolutionImageFilter(IImageAI& inferenceHost,
+                                                       const std::atomic<bool>& runFlag)
+    : host(inferenceHost), enabled(runFlag) {}
+
+void SuperResolutionImageFilter::SetWarmUpFirstTile(bool warmUp) {
+    std::lock_guard<std::mutex> lock(filterMutex);
+    warmUpFirstTile = warmUp;
+}
+
+bool SuperResolutionImageFilter::WarmUpFirstTile() {
+    std::lock_guard<std::mutex> lock(filterMutex);
+    return warmUpFirstTile;
+}
+
+std::string SuperResolutionImageFilter::LastError() {
+    std::lock_guard<std::mutex> lock(filterMutex);
+    return lastError;
+}
+
+int SuperResolutionImageFilter::FailedTiles() {
+    std::lock_guard<std::mutex> lock(filterMutex);
+    return failedTiles;
+}
+
+bool SuperResolutionImageFilter::IsSingleColour(const uint8_t* bytes, size_t count,
+                                                std::array<uint8_t, 3>& colour) {
+    colour = {0, 0, 0};
+    const size_t pixels = count / 3;
+    if (bytes == nullptr || pixels == 0) return false;
+    colour = {bytes[0], bytes[1], bytes[2]};
+    std::atomic<bool> same{true};
+#pragma omp parallel
+    {
+        const auto [first, end] = ThreadRange(pixels, omp_get_thread_num(), omp_get_num_threads());
+        for (size_t p = first; p < end; ++p) {
+            // Checked now and then, so one thread's difference stops the others early.
+            if ((p & 4095) == 0 && !same.load(std::memory_order_relaxed)) break;
+            const uint8_t* pixel = bytes + 3 * p;
+            if (pixel[0] != colour[0] || pixel[1] != colour[1] || pixel[2] != colour[2]) {
+                same.store(false, std::memory_order_relaxed);
+                break;
+            }
+        }
+    }
+    return same.load();
+}
+
+void SuperResolutionImageFilter::FillColour(cv::Mat& image, const std::array<uint8_t, 3>& colour) {
+    CHECK_FATAL(image.type() == CV_8UC3 && image.isContinuous(),
+                "FillColour needs a continuous 3-channel image");
+    if (colour[0] == colour[1] && colour[1] == colour[2]) {
+        std::memset(image.data, colour[0], image.step[0] * static_cast<size_t>(image.rows));
+        return;
+    }
+    const size_t pixels = image.total();
+    uint8_t* data = image.data;
+#pragma omp parallel
+    {
+        const auto [first, end] = ThreadRange(pixels, omp_get_thread_num(), omp_get_num_threads());
+        for (size_t p = first; p < end; ++p) std::memcpy(data + 3 * p, colour.data(), 3);
+    }
+}
+
+bool SuperResolutionImageFilter::Filter(const cv::Mat& input, cv::Mat& output, const Progress& colourProgress,
+                                        const Progress& alphaProgress) {
+    if (input.empty()) {
+        LOG_ERROR("[ImageAI]filter() input frame holds no image.");
+        return false;
+    }
+    if (!enabled.load()) {
+        LOG_INFO("[ImageAI]filter was canceled by user.");
+        return false;
+    }
+    if (input.depth() != CV_8U || (input.channels() != 3 && input.channels() != 4)) {
+        LOG_ERROR("[ImageAI]filter() input_mat channel is not equal 3,4.");
+        return false;
+    }
+    if (input.channels() == 3) {
+        cv::Mat result;
+        if (!FilterPri(input, result, colourProgress)) return false;
+        output = result;
+        return true;
+    }
+    std::vector<cv::Mat> channels;
+    cv::split(input, channels);
+    if (channels.size() != 4) {
+        LOG_ERROR("[ImageAI]filter() split_rgba_mat size is not equal 4.");
+        return false;
+    }
+    cv::Mat alphaChannel = channels[3];
+    cv::Mat colourResult;
+    {
+        cv::Mat colour;
+        cv::merge(std::vector<cv::Mat>{channels[0], channels[1], channels[2]}, colour);
+        channels.clear();
+        if (!FilterPri(colour, colourResult, colourProgress)) {
+            LOG_WARN("[ImageAI]filterPri(rgb_mat_in) failed.");
+            return false;
+        }
+    }
+    cv::Mat alphaResult;
+    {
+        cv::Mat grey;
+        cv::merge(std::vector<cv::Mat>{alphaChannel, alphaChannel, alphaChannel}, grey);
+        alphaChannel.release();
+        if (!FilterPri(grey, alphaResult, alphaProgress)) {
+            LOG_WARN("[ImageAI]filterPri(aaa_mat_in) failed.");
+            return false;
+        }
+    }
+    cv::Mat alpha;
+    cv::cvtColor(alphaResult, alpha, cv::COLOR_RGB2GRAY);
+    alphaResult.release();
+    std::vector<cv::Mat> planes;
+    cv::split(colourResult, planes);
+    colourResult.release();
+    planes.push_back(alpha);
+    cv::Mat merged;
+    cv::merge(planes, merged);
+    output = merged;
+    return true;
+}
+
+bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output, Progress progress) {
+    std::lock_guard<std::mutex> lock(filterMutex);
+    if (!enabled.load()) {
+        LOG_INFO("[ImageAI]filterPri was canceled by user.");
+        return false;
+    }
+    CacheLock cacheLock(host);
+    CHECK_FATAL(cacheLock.cache != nullptr, "SuperResolutionZELQAI got none cache.");
+    if (input.empty() || input.type() != CV_8UC3) return false;
+
+    const int w = input.cols;
+    const int h = input.rows;
+    int platform = 0;
+    const ModelKey key = host.GetLoadedModel(&platform);
+    std::vector<TileRect> tiles;
+    TileInfo info;
+    if (!key.IsEmpty()) {
+        std::vector<std::pair<int32_t, int32_t>> candidates;
+        if (key.width > 0 && key.height > 0) candidates.emplace_back(key.width, key.height);
+        int32_t tileW = key.width;
+        int32_t tileH = key.height;
+        TileSizeSelection::CalculateTileSize(key.params, PairF(w, h), candidates, platform, key.device,
+                                             key.memory, tileW, tileH, tiles, info, warmUpFirstTile);
+    }
+    auto style = key.params.options.find("style");
+    LOG_INFO("[ImageAI]Super Resolution Filter: ");
+    LOG_INFO("[ImageAI]Input Size   :%5d x%5d", w, h);
+    LOG_INFO("[ImageAI]Model Key    :%s", key.name.c_str());
+    LOG_INFO("[ImageAI]Model Style  :%s", style == key.params.options.end() ? "" : style->second.c_str());
+    LOG_INFO("[ImageAI]Model Scale  :%d", key.scale);
+    LOG_INFO("[ImageAI]Model Size   :%5d x%5d\n", key.width, key.height);
+    LOG_INFO("[ImageAI]Tile Count   :%5d x%5d", info.count.x.ToInt(), info.count.y.ToInt());
+    LOG_INFO("[ImageAI]Tile Size    :%5d x%5d", info.size.x.ToInt(), info.size.y.ToInt());
+    LOG_INFO("[ImageAI]Tile Overlap :%5d x%5d\n", info.overlap.x.ToInt(), info.overlap.y.ToInt());
+    if (key.IsEmpty()) {
+        lastError = "No super-resolution model is loaded.";
+        return false;
+    }
+    if (tiles.empty()) {
+        // A model without a style has no tile plan; refused rather than run over no tiles.
+        lastError = "No tile plan for model " + key.name + ".";
+        LOG_ERROR("[ImageAI]%s", lastError.c_str());
+        return false;
+    }
+
+    const int scale = key.scale;
+    const auto start = std::chrono::steady_clock::now();
+    cv::Mat result(h * scale, w * scale, CV_8UC3);
+    // The input as one continuous block of bytes for the colour check.
+    const cv::Mat continuous = input.isContinuous() ? input : input.clone();
+    std::array<uint8_t, 3> colour{};
+    failedTiles = 0;
+    if (IsSingleColour(continuous.data, continuous.total() * 3, colour)) {
+        LOG_INFO("[ImageAI]Maybe this picture is full of same color RGB(%d,%d,%d).", colour[0], colour[1],
+                 colour[2]);
+        FillColour(result, colour);
+    } else {
+        LOG_INFO("[ImageAI]This picture is not full of same color.");
+        TiledInference run(host, enabled, warmUpFirstTile);
+        const bool ok =
+            run.inference_full_image(cacheLock.cache, std::move(progress), input, result, scale, tiles);
+        failedTiles = run.FailedTiles();
+        if (!ok) {
+            LOG_WARN("[ImageAI]inference_full_image() failed.");
+            return false;
+        }
+        if (failedTiles > 0) {
+            // The pass finished, but part of the picture is only resized: said, never silent.
+            lastError = FormatString("%d of %d tiles failed inference and hold a bicubic enlargement.",
+                                     failedTiles, run.TileCount());
+            LOG_WARN("[ImageAI]%s", lastError.c_str());
+        }
+    }
+    output = result;
+    if (result.cols >= kLargeOutput || result.rows >= kLargeOutput) {
+        cacheLock.cache->inputPlanes = std::vector<float>();
+        cacheLock.cache->outputPlanes = std::vector<float>();
+    }
+    const auto total =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    LOG_INFO("[ImageAI]Inference all tiles total: %ldms.", static_cast<long>(total));
+    return true;
+}

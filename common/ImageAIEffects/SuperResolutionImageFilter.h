@@ -1,0 +1,55 @@
+#pragma once
+// The memory-image road of the super-resolution effect: one pass of the inference host's loaded
+// model over an 8-bit image of three or four channels (alpha enlarged in a second, grey run). It
+// plans the tiles for the loaded model, answers single-colour pictures with a fill, and otherwise
+// runs the tiled inference. One pass at a time per object; the host's cache is held for a pass.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+class IImageAI;
+
+class SuperResolutionImageFilter {
+public:
+    using Progress = std::function<void(double)>;
+
+    // `host` runs the model (the process's host in the program); `enabled` is the AI run flag.
+    SuperResolutionImageFilter(IImageAI& host, const std::atomic<bool>& enabled);
+
+    // Three channels: one run; four: the colour run, then the alpha channel as a grey picture, merged
+    // again. Each run reports its fraction to its own callback (either may be empty). False, with a
+    // log line, for an empty input, another channel count, a cancelled or failed run; `output` is
+    // then left as it was.
+    bool Filter(const cv::Mat& input, cv::Mat& output, const Progress& colourProgress,
+                const Progress& alphaProgress);
+    // One model run over a three-channel image into `output` (input size x the model's scale).
+    bool FilterPri(const cv::Mat& input, cv::Mat& output, Progress progress);
+
+    void SetWarmUpFirstTile(bool warmUp);
+    bool WarmUpFirstTile();
+    // Why the last pass failed, or how many tiles fell back to resizing; kept until overwritten.
+    std::string LastError();
+    // Tiles of the last pass that hold the bicubic enlargement because their inference failed.
+    int FailedTiles();
+
+    // True when every 3-byte pixel equals the first; `colour` receives the first pixel.
+    static bool IsSingleColour(const uint8_t* bytes, size_t count, std::array<uint8_t, 3>& colour);
+    // Fills a continuous 8-bit 3-channel image with the colour.
+    static void FillColour(cv::Mat& image, const std::array<uint8_t, 3>& colour);
+
+private:
+    IImageAI& host;
+    const std::atomic<bool>& enabled;
+    // Held for a whole pass; also guards the fields below.
+    std::mutex filterMutex;
+    bool warmUpFirstTile = false;
+    std::string lastError;
+    int failedTiles = 0;
+};

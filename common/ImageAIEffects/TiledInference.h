@@ -1,0 +1,61 @@
+#pragma once
+// Enlarges one 8-bit, three-channel image by a model's integer scale, tile by tile through the
+// inference host. Tiles normally run inside a 32-pixel frame of real neighbouring pixels that is
+// cut away again, and overlapping tiles are faded in along a gamma ramp; small images and tiles
+// take a plain path. A tile whose inference fails gets the bicubic enlargement instead, and the
+// run counts it. One object per run; the caller holds the host's cache lock meanwhile.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "common/ImageAI/TileLayout.h"
+
+class IImageAI;
+struct VideoAICache;
+
+class TiledInference {
+public:
+    using Progress = std::function<void(double)>;
+
+    // `enabled` is the run flag read before the run and before every tile; clearing it cancels.
+    TiledInference(IImageAI& host, const std::atomic<bool>& enabled, bool warmUpFirstTile = false);
+
+    // Runs the tiles over `input` into `output` (input size x scale, 8-bit, 3 channels, allocated
+    // by the caller). False when cancelled or when the images or tiles cannot be used (logged at
+    // ERROR); true otherwise, also when tiles fell back to resizing (see FailedTiles).
+    bool inference_full_image(const std::shared_ptr<VideoAICache>& cache, Progress progress,
+                              const cv::Mat& input, cv::Mat& output, int scale, std::vector<TileRect> tiles);
+
+    // Tiles of the last run whose inference failed and that hold the bicubic enlargement.
+    int FailedTiles() const { return failedTiles; }
+    // Tiles of the last run's final grid, row by row (after the layout search and the edge moves).
+    const std::vector<TileRect>& Tiles() const { return runTiles; }
+    int TileCount() const { return static_cast<int>(runTiles.size()); }
+
+    // Columns, rows, tile size and overlaps of a tile list (zeros for an empty one).
+    static TileInfo ComputeTileInfo(const std::vector<TileRect>& tiles);
+    // Lower and upper overlap bound of the layout search for a tile's inner size.
+    static void OverlapRange(int innerWidth, int innerHeight, int& lower, int& upper);
+    // Writes the colour of a four-channel tile (colour, weight) over `output`: weight 255 copies,
+    // others mix trunc(tile * a + output * (1 - a)) with a = weight / 255. Rows in parallel.
+    static void BlendTile(cv::Mat& output, const cv::Mat& tile, const cv::Rect& destination,
+                          const cv::Rect& source);
+    // The fade-in weights of `rows` rows (or columns) of an overlap of `overlap` pixels.
+    static std::vector<uint8_t> RampWeights(int overlap);
+
+    // One tile through the model: X to planes, inference, planes to W. Durations in whole ms.
+    bool InferTile(VideoAICache& cache, const cv::Mat& x, cv::Mat& w, int64_t& convertInMs, int64_t& inferMs,
+                   int64_t& convertOutMs);
+
+private:
+    IImageAI& host;
+    const std::atomic<bool>& enabled;
+    bool warmUpFirstTile;
+    int failedTiles = 0;
+    std::vector<TileRect> runTiles;
+};

@@ -1,0 +1,3 @@
+#include "player/AIProcessingEnabled.h"
+
+std::atomic<bool> AIProcessingEnabled{true};

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include <opencv2/imgproc.hpp>
+
+#include "common/ImageAI/VideoAICache.h"
+#include "common/ImageAIEffects/SuperResolutionImageFilter.h"
+#include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "tests/common/ImageAIEffects/SrTestSupport.h"
+
+namespace {
+
+using imageaitest::LogCapture;
+using srtest::RandomImage;
+using srtest::SrHost;
+
+cv::Mat Nearest2x(const cv::Mat& image) {
+    cv::Mat doubled;
+    cv::resize(image, doubled, cv::Size(), 2, 2, cv::INTER_NEAREST);
+    return doubled;
+}
+
+class SuperResolutionFilter : public ::testing::Test {
+protected:
+    SrHost sr;
+    std::atomic<bool> enabled{true};
+    SuperResolutionImageFilter filter{sr.host, enabled};
+};
+
+TEST_F(SuperResolutionFilter, ThreeChannelsGiveThePredictionInOneTile) {
+    sr.Load("invert", SrHost::RoomyHost());
+    LogCapture log;
+    const cv::Mat input = RandomImage(300, 200, CV_8UC3);
+    cv::Mat output;
+    std::vector<double> fractions;
+    ASSERT_TRUE(filter.Filter(
+        input, output, [&](double f) { fractions.push_back(f); }, nullptr));
+    const cv::Mat expected = srtest::PredictInvert(input);
+    srtest::SaveOnFailure("filter_three_channels", output, expected);
+    ASSERT_EQ(output.size(), cv::Size(600, 400));
+    EXPECT_EQ(cv::norm(output, expected, cv::NORM_INF), 0.0);
+    EXPECT_EQ(log.Count("inference tile ("), 1);
+    EXPECT_TRUE(log.Contains("[ImageAI]inference tile (1/1): "));
+    EXPECT_TRUE(log.Contains("[ImageAI]Model Key    :invert_x2"));
+    EXPECT_TRUE(log.Contains("[ImageAI]Model Scale  :2"));
+    EXPECT_TRUE(log.Contains("[ImageAI]This picture is not full of same color."));
+    EXPECT_TRUE(log.Contains("[ImageAI]Inference all tiles total: "));
+    EXPECT_EQ(fractions.back(), 1.0);
+    EXPECT_EQ(filter.FailedTiles(), 0);
+    EXPECT_FALSE(filter.WarmUpFirstTile());  // the processor never warms up
+}
+
+TEST_F(SuperResolutionFilter, FourChannelsKeepTheirAlphaThroughTheGreyRun) {
+    sr.Load("smooth", SrHost::RoomyHost());
+    LogCapture log;
+    const cv::Mat input = RandomImage(130, 90, CV_8UC4, 21);
+    cv::Mat output;
+    int colourCalls = 0;
+    int alphaCalls = 0;
+    ASSERT_TRUE(filter.Filter(
+        input, output, [&](double) { ++colourCalls; }, [&](double) { ++alphaCalls; }))
+        << ::testing::PrintToString(log.Messages(LOGLEVEL_WARN))
+        << ::testing::PrintToString(log.Messages(LOGLEVEL_ERROR));
+    ASSERT_EQ(output.type(), CV_8UC4);
+    const cv::Mat expected = Nearest2x(input);
+    srtest::SaveOnFailure("filter_four_channels", output, expected);
+    EXPECT_EQ(cv::norm(output, expected, cv::NORM_INF), 0.0);
+    EXPECT_EQ(log.Count("[ImageAI]Super Resolution Filter: "), 2);  // colour run, then alpha run
+    EXPECT_GT(colourCalls, 0);
+    EXPECT_GT(alphaCalls, 0);
+}
+
+TEST_F(SuperResolutionFilter, ASingleColourIsFilledWithoutTheEngine) {
+    sr.Load("invert", SrHost::RoomyHost());
+    for (const cv::Scalar& colour : {cv::Scalar(10, 200, 30), cv::Scalar(77, 77, 77)}) {
+        LogCapture log;
+        const cv::Mat input(100, 70, CV_8UC3, colour);
+        cv::Mat output;
+        ASSERT_TRUE(filter.Filter(input, output, nullptr, nullptr));
+        EXPECT_EQ(cv::norm(output, cv::Mat(200, 140, CV_8UC3, colour), cv::NORM_INF), 0.0);
+        const std::string line = "[ImageAI]Maybe this picture is full of same color RGB(" +
+                                 std::to_string(static_cast<int>(colour[0])) + "," +
+                                 std::to_string(static_cast<int>(colour[1])) + "," +
+                                 std::to_string(static_cast<int>(colour[2])) + ").";
+        EXPECT_TRUE(log.Contains(line, LOGLEVEL_INFO)) << line;
+        EXPECT_FALSE(log.Contains("DoInference"));
+        EXPECT_FALSE(log.Contains("inference tile ("));
+    }
+    // One different byte anywhere (here the last) is not a single colour.
+    std::vector<uint8_t> bytes(3 * 5000, 9);
+    std::array<uint8_t, 3> found{};
+    EXPECT_TRUE(SuperResolutionImageFilter::IsSingleColour(bytes.data(), bytes.size(), found));
+    bytes.back() = 8;
+    EXPECT_FALSE(SuperResolutionImageFilter::IsSingleColour(bytes.data(), bytes.size(), found));
+    EXPECT_EQ(found, (std::array<uint8_t, 3>{9, 9, 9}));
+}
+
+TEST_F(SuperResolutionFilter, RefusesWhatItCannotRun) {
+    LogCapture log;
+    cv::Mat output(3, 3, CV_8UC3, cv::Scalar(1, 2, 3));
+    const cv::Mat before = output.clone();
+    EXPECT_FALSE(filter.Filter(cv::Mat(), output, nullptr, nullptr));
+    EXPECT_FALSE(filter.Filter(RandomImage(40, 40, CV_8UC1), output, nullptr, nullptr));
+    EXPECT_FALSE(filter.Filter(RandomImage(40, 40, CV_8UC2), output, nullptr, nullptr));
+    EXPECT_EQ(log.Count("[ImageAI]filter() input_mat channel is not equal 3,4.", LOGLEVEL_ERROR), 2);
+    // No model loaded: the plan block with zero tiles, then false.
+    EXPECT_FALSE(filter.Filter(RandomImage(40, 40, CV_8UC3), output, nullptr, nullptr));
+    EXPECT_TRUE(log.Contains("[ImageAI]Tile Count   :    0 x    0"));
+    EXPECT_FALSE(filter.LastError().empty());
+    EXPECT_EQ(cv::norm(output, before, cv::NORM_INF), 0.0);
+}
+
+TEST_F(SuperResolutionFilter, TheRunFlagCancelsAtEveryLevel) {
+    sr.Load("invert", SrHost::RoomyHost());
+    LogCapture log;
+    enabled = false;
+    cv::Mat output;
+    EXPECT_FALSE(filter.Filter(RandomImage(80, 80, CV_8UC3), output, nullptr, nullptr));
+    EXPECT_TRUE(log.Contains("[ImageAI]filter was canceled by user.", LOGLEVEL_INFO));
+    EXPECT_FALSE(filter.FilterPri(RandomImage(80, 80, CV_8UC3), output, nullptr));
+    EXPECT_TRUE(log.Contains("[ImageAI]filterPri was canceled by user.", LOGLEVEL_INFO));
+    EXPECT_TRUE(output.empty());
+}
+
+TEST_F(SuperResolutionFilter, FailedTilesAreReportedNotSilent) {
+    // The 2x model listed as 4x: the engine refuses every run, tiles are resized instead.
+    sr.Load("mislabelled", SrHost::RoomyHost(), "x4");
+    LogCapture log;
+    const cv::Mat input = RandomImage(120, 100, CV_8UC3);
+    cv::Mat output;
+    ASSERT_TRUE(filter.Filter(input, output, nullptr, nullptr));
+    EXPECT_EQ(output.size(), cv::Size(480, 400));
+    EXPECT_GT(filter.FailedTiles(), 0);
+    EXPECT_NE(filter.LastError().find("tiles failed inference and hold a bicubic enlargement."),
+              std::string::npos);
+    EXPECT_TRUE(log.Contains("tiles failed inference and hold a bicubic enlargement.", LOGLEVEL_WARN));
+}
+
+TEST_F(SuperResolutionFilter, VeryLargeOutputsGiveBackTheTileBuffers) {
+    sr.Load("invert", SrHost::RoomyHost());
+    for (const auto& [width, emptied] : {std::pair{4096, true}, std::pair{4095, false}}) {
+        {
+            std::shared_ptr<VideoAICache> cache = sr.host.LockCache();
+            cache->inputPlanes.assign(12, 0.5f);
+            cache->outputPlanes.assign(48, 0.5f);
+            sr.host.UnlockCache();
+        }
+        cv::Mat output;
+        ASSERT_TRUE(filter.Filter(cv::Mat(4, width, CV_8UC3, cv::Scalar(5, 6, 7)), output, nullptr, nullptr));
+        std::shared_ptr<VideoAICache> cache = sr.host.LockCache();
+        EXPECT_EQ(cache->inputPlanes.empty(), emptied) << width;
+        EXPECT_EQ(cache->outputPlanes.empty(), emptied) << width;
+        sr.host.UnlockCache();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "common/ImageAI/VideoAICache.h"
+#include "common/ImageAIEffects/TiledInference.h"
+#include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "tests/common/ImageAIEffects/SrTestSupport.h"
+
+namespace {
+
+using imageaitest::LogCapture;
+using srtest::PredictInvert;
+using srtest::RandomImage;
+
+class TiledInferenceRun : public ::testing::Test {
+protected:
+    void SetUp() override { sr.Load("invert"); }
+
+    // Runs the loaded model over `input` with the given tile list; the output starts mid-grey.
+    bool Run(const cv::Mat& input, const std::vector<TileRect>& tiles, cv::Mat& output, int scale = 2,
+             TiledInference::Progress progress = nullptr, bool warmUp = false) {
+        output = cv::Mat(input.rows * scale, input.cols * scale, CV_8UC3, cv::Scalar(128, 128, 128));
+        run = std::make_unique<TiledInference>(sr.host, enabled, warmUp);
+        return run->inference_full_image(cache, std::move(progress), input, output, scale, tiles);
+    }
+
+    srtest::SrHost sr;
+    std::atomic<bool> enabled{true};
+    std::shared_ptr<VideoAICache> cache = std::make_shared<VideoAICache>();
+    std::unique_ptr<TiledInference> run;
+};
+
+TEST(TiledInferenceRules, InvertTableStaysWithinOneOfTheExactInverse) {
+    // The byte conversion truncates, so the model's 1 - x comes back at most one step low.
+    for (int v = 0; v < 256; ++v) {
+        const int got = srtest::InvertTable()[static_cast<size_t>(v)];
+        EXPECT_TRUE(got == 255 - v || got == 254 - v) << v << " -> " << got;
+    }
+}
+
+TEST(TiledInferenceRules, OverlapRangeFollowsTheInnerTileSize) {
+    struct Case {
+        int w, h, lower, upper;
+    };
+    for (const Case& c : {Case{300, 500, 30, 100}, Case{320, 320, 32, 102}, Case{321, 400, 27, 97},
+                          Case{400, 710, 27, 98}, Case{40, 40, 4, 74}}) {
+        int lower = 0;
+        int upper = 0;
+        TiledInference::OverlapRange(c.w, c.h, lower, upper);
+        EXPECT_EQ(lower, c.lower) << c.w << "x" << c.h;
+        EXPECT_EQ(upper, c.upper) << c.w << "x" << c.h;
+    }
+}
+
+TEST(TiledInferenceRules, RampRisesFromZeroAlongAGammaCurve) {
+    const std::vector<uint8_t> ramp = TiledInference::RampWeights(4);
+    ASSERT_EQ(ramp.size(), 4u);
+    EXPECT_EQ(ramp[0], 0);
+    EXPECT_EQ(ramp[1], 136);  // 255 * 0.25^(1/2.2) = 135.9
+    EXPECT_EQ(ramp[2], 186);
+    EXPECT_EQ(ramp[3], 224);
+    EXPECT_TRUE(TiledInference::RampWeights(0).empty());
+    EXPECT_TRUE(TiledInference::RampWeights(-3).empty());
+}
+
+TEST(TiledInferenceRules, TileInfoCountsTheLastRowAndTheOverlaps) {
+    const std::vector<TileRect> tiles = {{0, 0, 100, 80},  {90, 0, 100, 80},  {180, 0, 100, 80},
+                                         {0, 70, 100, 80}, {90, 70, 100, 80}, {180, 70, 100, 80}};
+    const TileInfo info = TiledInference::ComputeTileInfo(tiles);
+    EXPECT_EQ(info.count.x.ToInt(), 3);
+    EXPECT_EQ(info.count.y.ToInt(), 2);
+    EXPECT_EQ(info.size.x.ToInt(), 100);
+    EXPECT_EQ(info.size.y.ToInt(), 80);
+    EXPECT_EQ(info.overlap.x.ToInt(), 10);
+    EXPECT_EQ(info.overlap.y.ToInt(), 10);
+    const TileInfo empty = TiledInference::ComputeTileInfo({});
+    EXPECT_EQ(empty.count.x.ToInt(), 0);
+}
+
+TEST(TiledInferenceRules, BlendCopiesFullWeightAndMixesTheRest) {
+    cv::Mat output(2, 3, CV_8UC3, cv::Scalar(100, 100, 100));
+    cv::Mat tile(2, 2, CV_8UC4);
+    tile.at<cv::Vec4b>(0, 0) = {200, 10, 0, 255};
+    tile.at<cv::Vec4b>(0, 1) = {200, 10, 0, 0};
+    tile.at<cv::Vec4b>(1, 0) = {200, 10, 0, 51};  // a = 0.2
+    tile.at<cv::Vec4b>(1, 1) = {200, 10, 0, 128};
+    // The rectangle reaches past the output: only what lies inside both is written.
+    TiledInference::BlendTile(output, tile, cv::Rect(1, 0, 5, 5), cv::Rect(0, 0, 2, 2));
+    EXPECT_EQ(output.at<cv::Vec3b>(0, 0), cv::Vec3b(100, 100, 100));
+    EXPECT_EQ(output.at<cv::Vec3b>(0, 1), cv::Vec3b(200, 10, 0));
+    EXPECT_EQ(output.at<cv::Vec3b>(0, 2), cv::Vec3b(100, 100, 100));
+    EXPECT_EQ(output.at<cv::Vec3b>(1, 1), cv::Vec3b(120, 82, 80));
+    EXPECT_EQ(output.at<cv::Vec3b>(1, 2), cv::Vec3b(150, 54, 49));
+}
+
+TEST_F(TiledInferenceRun, OneFramedTileGivesThePredictionExactly) {
+    LogCapture log;
+    const cv::Mat input = RandomImage(300, 200, CV_8UC3);
+    cv::Mat output;
+    std::vector<double> fractions;
+    ASSERT_TRUE(Run(input, {{0, 0, 368, 272}}, output, 2, [&](double f) { fractions.push_back(f); }));
+    const cv::Mat expected = PredictInvert(input);
+    srtest::SaveOnFailure("tiled_one_tile", output, expected);
+    ASSERT_EQ(output.size(), cv::Size(600, 400));
+    EXPECT_EQ(cv::norm(output, expected, cv::NORM_INF), 0.0);
+    EXPECT_EQ(log.Count("inference tile ("), 1);
+    EXPECT_TRUE(log.Contains("[ImageAI]inference tile (1/1): 0 0 304 208, inference success", LOGLEVEL_INFO));
+    // The model saw the tile inside its 32-pixel frame.
+    EXPECT_TRUE(log.Contains("ModelSize:368x272"));
+    EXPECT_TRUE(log.Contains("[ImageAI]inference_full_image() duration: ", LOGLEVEL_DEBUG));
+    EXPECT_EQ(fractions, std::vector<double>{1.0});
+    EXPECT_EQ(run->FailedTiles(), 0);
+    EXPECT_EQ(cache->inputPlanes.size(), 3u * 368 * 272);
+    EXPECT_EQ(cache->outputPlanes.size(), 3u * 736 * 544);
+}
+
+TEST_F(TiledInferenceRun, ManyOverlappingTilesBlendWithinOneStepAndExactOutsideOverlaps) {
+    LogCapture log;
+    const cv::Mat input = RandomImage(421, 333, CV_8UC3, 11);
+    cv::Mat output;
+    std::vector<double> fractions;
+    // A 160-pixel model input: 96 inner pixels per tile inside the frame.
+    ASSERT_TRUE(Run(input, {{0, 0, 160, 160}}, output, 2, [&](double f) { fractions.push_back(f); }));
+    const std::vector<TileRect>& tiles = run->Tiles();
+    ASSERT_GE(tiles.size(), 16u);
+    EXPECT_EQ(log.Count("inference tile ("), static_cast<int>(tiles.size()));
+    EXPECT_TRUE(log.Contains("ModelSize:160x160"));
+    ASSERT_EQ(fractions.size(), tiles.size());
+    EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
+
+    // How many tiles cover each output pixel.
+    cv::Mat coverage(output.size(), CV_8UC1, cv::Scalar(0));
+    for (const TileRect& t : tiles) {
+        EXPECT_EQ(t.width, 96);
+        const cv::Rect area =
+            cv::Rect(2 * t.x, 2 * t.y, 2 * t.width, 2 * t.height) & cv::Rect(0, 0, output.cols, output.rows);
+        coverage(area) += 1;
+    }
+    const cv::Mat expected = PredictInvert(input);
+    srtest::SaveOnFailure("tiled_many_tiles", output, expected);
+    int overlapPixels = 0;
+    for (int y = 0; y < output.rows; ++y) {
+        for (int x = 0; x < output.cols; ++x) {
+            const uint8_t covered = coverage.at<uint8_t>(y, x);
+            ASSERT_GE(covered, 1) << x << "," << y;
+            const cv::Vec3b got = output.at<cv::Vec3b>(y, x);
+            const cv::Vec3b want = expected.at<cv::Vec3b>(y, x);
+            for (int c = 0; c < 3; ++c) {
+                const int diff = std::abs(got[c] - want[c]);
+                if (covered == 1) {
+                    ASSERT_EQ(diff, 0) << "outside overlaps at " << x << "," << y;
+                } else {
+                    ASSERT_LE(diff, 1) << "in an overlap at " << x << "," << y;
+                }
+            }
+            if (covered > 1) ++overlapPixels;
+        }
+    }
+    EXPECT_GT(overlapPixels, 0);
+    // The last column and row end at the image's edge.
+    EXPECT_EQ(tiles.back().x + tiles.back().width, input.cols);
+    EXPECT_EQ(tiles.back().y + tiles.back().height, input.rows);
+}
+
+TEST_F(TiledInferenceRun, SmallImagesAndTilesRunPlainAndExact) {
+    struct Case {
+        int w, h;
+        std::vector<TileRect> tiles;
+        const char* firstLine;
+    };
+    const std::vector<Case> cases = {
+        // 64 high: plain mode, tiles copied over each other without frame; the last column moves to the edge.
+        {200, 64, {{0, 0, 96, 64}, {80, 0, 96, 64}, {160, 0, 96, 64}}, "(1/3): 0 0 96 64"},
+        // A 96-pixel tile (inner 32) is plain even on a large image.
+        {150, 120, {{0, 0, 96, 96}, {54, 0, 96, 96}, {0, 24, 96, 96}, {54, 24, 96, 96}}, "(1/4): 0 0 96 96"},
+        // A tile larger than the image is reflected to full size; the log names the clipped size.
+        {50, 40, {{0, 0, 64, 64}}, "(1/1): 0 0 50 40"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        const cv::Mat input = RandomImage(c.w, c.h, CV_8UC3, 3);
+        cv::Mat output;
+        ASSERT_TRUE(Run(input, c.tiles, output)) << c.w << "x" << c.h;
+        EXPECT_EQ(cv::norm(output, PredictInvert(input), cv::NORM_INF), 0.0) << c.w << "x" << c.h;
+        EXPECT_TRUE(log.Contains(std::string("[ImageAI]inference tile ") + c.firstLine)) << c.firstLine;
+        const TileRect& tile = c.tiles.front();
+        EXPECT_TRUE(
+            log.Contains("ModelSize:" + std::to_string(tile.width) + "x" + std::to_string(tile.height)));
+    }
+}
+
+TEST_F(TiledInferenceRun, AFailedTileHoldsTheBicubicEnlargementAndIsCounted) {
+    LogCapture log;
+    const cv::Mat input = RandomImage(300, 200, CV_8UC3, 5);
+    cv::Mat output;
+    // Asking the 2x model for a 3x result fails in the engine's output check.
+    ASSERT_TRUE(Run(input, {{0, 0, 368, 272}}, output, 3));
+    EXPECT_EQ(run->FailedTiles(), 1);
+    EXPECT_TRUE(log.Contains("[ImageAI]inference tile (1/1): 0 0 304 208, inference failed", LOGLEVEL_WARN));
+    // The tile (reflected to its 304 x 208) resized by three, cut to the output.
+    cv::Mat region;
+    cv::copyMakeBorder(input, region, 0, 8, 0, 4, cv::BORDER_REFLECT);
+    cv::Mat enlarged;
+    cv::resize(region, enlarged, cv::Size(912, 624), 0, 0, cv::INTER_CUBIC);
+    const cv::Mat expected = enlarged(cv::Rect(0, 0, 900, 600));
+    srtest::SaveOnFailure("tiled_fallback", output, expected);
+    EXPECT_EQ(cv::norm(output, expected, cv::NORM_INF), 0.0);
+}
+
+TEST_F(TiledInferenceRun, ClearingTheRunFlagCancelsBeforeTheNextTile) {
+    const cv::Mat input = RandomImage(421, 333, CV_8UC3);
+    cv::Mat output;
+    {
+        LogCapture log;
+        enabled = false;
+        EXPECT_FALSE(Run(input, {{0, 0, 160, 160}}, output));
+        EXPECT_TRUE(log.Contains("[ImageAI]inference_full_image was canceled by user.", LOGLEVEL_INFO));
+        EXPECT_EQ(log.Count("inference tile ("), 0);
+    }
+    enabled = true;
+    LogCapture log;
+    int calls = 0;
+    EXPECT_FALSE(Run(input, {{0, 0, 160, 160}}, output, 2, [&](double) {
+        if (++calls == 2) enabled = false;
+    }));
+    const std::string total = std::to_string(run->TileCount());
+    EXPECT_TRUE(
+        log.Contains("[ImageAI]inference_full_image (3/" + total + ") was canceled by user.", LOGLEVEL_INFO));
+    EXPECT_EQ(log.Count("inference tile ("), 2);
+}
+
+TEST_F(TiledInferenceRun, WarmUpRunsTheFirstTileTwiceLoggedAsTileZero) {
+    LogCapture log;
+    const cv::Mat input = RandomImage(300, 200, CV_8UC3);
+    cv::Mat output;
+    ASSERT_TRUE(Run(input, {{0, 0, 368, 272}}, output, 2, nullptr, true));
+    const std::vector<std::string> lines = log.Messages(LOGLEVEL_INFO);
+    std::vector<std::string> tileLines;
+    for (const std::string& line : lines) {
+        if (line.find("inference tile (") != std::string::npos) tileLines.push_back(line);
+    }
+    ASSERT_EQ(tileLines.size(), 2u);
+    EXPECT_NE(tileLines[0].find("inference tile (0/1)"), std::string::npos);
+    EXPECT_NE(tileLines[1].find("inference tile (1/1)"), std::string::npos);
+    EXPECT_EQ(cv::norm(output, PredictInvert(input), cv::NORM_INF), 0.0);
+}
+
+TEST_F(TiledInferenceRun, UnusableImagesAndTilesAreRefusedWithAnError) {
+    LogCapture log;
+    const cv::Mat input = RandomImage(100, 80, CV_8UC3);
+    cv::Mat output(160, 200, CV_8UC3);
+    TiledInference tiled(sr.host, enabled);
+    EXPECT_FALSE(tiled.inference_full_image(cache, nullptr, RandomImage(100, 80, CV_8UC1), output, 2,
+                                            {{0, 0, 96, 96}}));
+    cv::Mat wrongSize(100, 100, CV_8UC3);
+    EXPECT_FALSE(tiled.inference_full_image(cache, nullptr, input, wrongSize, 2, {{0, 0, 96, 96}}));
+    EXPECT_FALSE(tiled.inference_full_image(cache, nullptr, input, output, 2, {}));
+    // A tile that starts outside the image.
+    EXPECT_FALSE(
+        tiled.inference_full_image(cache, nullptr, input, output, 2, {{0, 0, 64, 64}, {120, 0, 64, 64}}));
+    EXPECT_EQ(log.Count("[ImageAI]inference_full_image: ", LOGLEVEL_ERROR), 4);
+    EXPECT_EQ(log.Count("inference tile ("), 0);
+}
+
+}  // namespace
