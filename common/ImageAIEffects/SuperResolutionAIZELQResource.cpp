@@ -8,7 +8,7 @@ SuperResolutionAIZELQResource::SuperResolutionAIZELQResource() {
 
 SuperResolutionAIZELQResource::~SuperResolutionAIZELQResource() = default;
 
-std::shared_ptr<Effect> SuperResolutionAIZELQResource::CreateEffect(const std::shared_ptr<BlockDuration>&) {
+std::shared_ptr<Effect> SuperResolutionAIZELQResource::CreateEffect(std::shared_ptr<BlockDuration>) {
     // shared_from_this throws std::bad_weak_ptr when no shared pointer owns the resource.
     return std::make_shared<SuperResolutionZELQAI>(shared_from_this(), nullptr);
 }

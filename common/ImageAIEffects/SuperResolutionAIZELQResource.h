@@ -14,5 +14,5 @@ public:
     rapidjson::Value Serialize(rapidjson::Document&) override { return rapidjson::Value(); }
     bool Unserialize(const rapidjson::Value&) override { return true; }
     // A new effect with no parent; the argument is not used.
-    std::shared_ptr<Effect> CreateEffect(const std::shared_ptr<BlockDuration>& duration) override;
+    std::shared_ptr<Effect> CreateEffect(std::shared_ptr<BlockDuration> duration) override;
 };
