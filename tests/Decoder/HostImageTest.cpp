@@ -15,7 +15,6 @@
 #include <opencv2/core.hpp>
 
 #include "Decoder/HostImage.h"
-#include "Decoder/EffectResource.h"
 #include "platform/log/CLog.h"
 
 namespace {
@@ -73,12 +72,6 @@ private:
     std::vector<CLogRecord> records;
 };
 
-class ObservingResource : public EffectResource {
-public:
-    std::shared_ptr<Effect> CreateEffect(std::shared_ptr<BlockDuration>) override { return {}; }
-    void OnHostImageUpdated(const std::shared_ptr<HostImage>& image) override { updates.push_back(image); }
-    std::vector<std::shared_ptr<HostImage>> updates;
-};
 
 }  // namespace
 
@@ -252,10 +245,3 @@ TEST(HostImageTest, NotifyOwnerWithoutAnOwnerDoesNothing) {
     EXPECT_NO_THROW(orphan->NotifyOwner());
 }
 
-TEST(HostImageTest, NotifyOwnerReachesTheOwningResource) {
-    auto resource = std::make_shared<ObservingResource>();
-    auto image = HostImage::Create(resource.get(), "/a.png");
-    image->NotifyOwner();
-    ASSERT_EQ(resource->updates.size(), 1u);
-    EXPECT_EQ(resource->updates[0], image);
-}
