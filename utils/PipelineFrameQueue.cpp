@@ -66,25 +66,21 @@ std::shared_ptr<Frame> FrameQueue::Take(uint64_t index) {
 }
 
 void FrameQueue::SetRunning(bool run) {
+    ChangeState(run, !run);
+}
+
+void FrameQueue::Reopen() {
+    ChangeState(true, true);
+}
+
+void FrameQueue::ChangeState(bool run, bool discard) {
     std::unique_lock<std::mutex> lock(mutex);
     running = run;
-    if (!run) {
+    if (discard) {
         frames.clear();
         lastIndex.reset();
         completeIndex.reset();
     }
-    condition.notify_all();
-    const OwnerWakeup wake = owner;
-    lock.unlock();
-    wake.Notify();
-}
-
-void FrameQueue::Reopen() {
-    std::unique_lock<std::mutex> lock(mutex);
-    running = true;
-    frames.clear();
-    lastIndex.reset();
-    completeIndex.reset();
     condition.notify_all();
     const OwnerWakeup wake = owner;
     lock.unlock();

@@ -45,6 +45,10 @@ public:
     uint64_t Capacity() const { return capacity; }
 
 private:
+    // Sets the running flag, drops every frame and forgets both indices when `discard` is set,
+    // then wakes every waiter and the owner.
+    void ChangeState(bool run, bool discard);
+
     // Called with the lock held.
     void MarkComplete(uint64_t index);
     bool IsExhausted(uint64_t index) const;

@@ -38,36 +38,34 @@ void ChwToHwcRows(size_t channels, size_t width, size_t firstRow, size_t endRow,
     }
 }
 
+// One layout conversion over the whole image: on the calling thread for a small image, else one
+// row per OpenMP iteration. The row function is a template argument so that each conversion
+// compiles to its own loop, as fast as one written out by hand.
+template <typename In, typename Out,
+          void (*Rows)(size_t, size_t, size_t, size_t, size_t, const In*, Out*, double)>
+void ConvertLayout(size_t channels, size_t width, size_t height, const In* input, Out* output, double scale) {
+    const size_t plane = width * height;
+    if (plane == 0 || channels == 0) return;
+    if (!RunParallel(width, height)) {
+        Rows(channels, width, 0, height, plane, input, output, scale);
+        return;
+    }
+    const long long rows = static_cast<long long>(height);
+#pragma omp parallel for schedule(static)
+    for (long long y = 0; y < rows; ++y) {
+        Rows(channels, width, static_cast<size_t>(y), static_cast<size_t>(y) + 1, plane, input, output,
+             scale);
+    }
+}
+
 }  // namespace
 
 void ConvertHwcToChw(size_t channels, size_t width, size_t height, const uint8_t* input, float* output,
                      double scale) {
-    const size_t plane = width * height;
-    if (plane == 0 || channels == 0) return;
-    if (!RunParallel(width, height)) {
-        HwcToChwRows(channels, width, 0, height, plane, input, output, scale);
-        return;
-    }
-    const long long rows = static_cast<long long>(height);
-#pragma omp parallel for schedule(static)
-    for (long long y = 0; y < rows; ++y) {
-        HwcToChwRows(channels, width, static_cast<size_t>(y), static_cast<size_t>(y) + 1, plane, input,
-                     output, scale);
-    }
+    ConvertLayout<uint8_t, float, HwcToChwRows>(channels, width, height, input, output, scale);
 }
 
 void ConvertChwToHwc(size_t channels, size_t width, size_t height, const float* input, uint8_t* output,
                      double scale) {
-    const size_t plane = width * height;
-    if (plane == 0 || channels == 0) return;
-    if (!RunParallel(width, height)) {
-        ChwToHwcRows(channels, width, 0, height, plane, input, output, scale);
-        return;
-    }
-    const long long rows = static_cast<long long>(height);
-#pragma omp parallel for schedule(static)
-    for (long long y = 0; y < rows; ++y) {
-        ChwToHwcRows(channels, width, static_cast<size_t>(y), static_cast<size_t>(y) + 1, plane, input,
-                     output, scale);
-    }
+    ConvertLayout<float, uint8_t, ChwToHwcRows>(channels, width, height, input, output, scale);
 }

@@ -1,28 +1,22 @@
 #include "engines/DirectMlEngine/DirectMlEngine.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "engines/DirectMlEngine/DirectMlModule.h"
-#include "engines/include/ShapeQuery.h"
 
 namespace {
 
 constexpr char kNoDevice[] = "Not found availabled Direct12 device.";
 constexpr char kEmptyOutput[] = "output tensor is empty";
-constexpr char kOtherException[] = "another exception error.";
-
-// The engine's own failure lines go to standard output, without a line end.
-__attribute__((format(printf, 1, 2))) void Console(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::fflush(stdout);
-}
 
 std::string RuntimeMessage(const Ort::Exception& error) {
     return std::string(DirectMlEngine::GetErrorCodeName(error.GetOrtErrorCode())) + "," + error.what();
+}
+
+// The runtime only reads inputs; the value merely views the caller's {1, 3, height, width} image.
+Ort::Value ViewInputImage(const Ort::MemoryInfo& memory, int32_t width, int32_t height, const float* input) {
+    const int64_t inputShape[] = {1, 3, height, width};
+    return Ort::Value::CreateTensor<float>(memory, const_cast<float*>(input),
+                                           static_cast<size_t>(width) * static_cast<size_t>(height) * 3,
+                                           inputShape, 4);
 }
 
 }  // namespace
@@ -201,20 +195,32 @@ bool DirectMlEngine::CheckInputImage(int32_t width, int32_t height, const float*
     return false;
 }
 
+// Records and prints the exception a run ended with; called only from a catch block.
+bool DirectMlEngine::ReportRunException() {
+    try {
+        throw;
+    } catch (const Ort::Exception& error) {
+        m_lastMessage = RuntimeMessage(error);
+        Console("[OnnxInstance]DoInference error, code: %s, %s", GetErrorCodeName(error.GetOrtErrorCode()),
+                error.what());
+    } catch (const std::exception& error) {
+        m_lastMessage = error.what();
+        Console("[OnnxInstance]DoInference std::exception error: %s", error.what());
+    } catch (...) {
+        m_lastMessage = kOtherException;
+        Console("[OnnxInstance]DoInference another exception error.");
+    }
+    return false;
+}
+
 bool DirectMlEngine::DoInference(int32_t width, int32_t height, const float* input, float** output,
                                  uint64_t* count, uint64_t* dim1, uint64_t* dim2) {
     if (!m_loaded) return false;
-    if (output == nullptr || count == nullptr || dim1 == nullptr || dim2 == nullptr) {
-        return RunFailed("invalid output arguments");
-    }
+    if (!DetectorOutputValid(output, count, dim1, dim2)) return RunFailed("invalid output arguments");
     if (!CheckInputImage(width, height, input)) return false;
     try {
         Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeCPU);
-        const int64_t inputShape[] = {1, 3, height, width};
-        // The runtime only reads inputs; the value merely views the caller's image.
-        Ort::Value inputValue = Ort::Value::CreateTensor<float>(
-            memory, const_cast<float*>(input), static_cast<size_t>(width) * static_cast<size_t>(height) * 3,
-            inputShape, 4);
+        Ort::Value inputValue = ViewInputImage(memory, width, height, input);
         std::vector<Ort::Value> outputs =
             m_session->Run(Ort::RunOptions{nullptr}, m_inputNames.data(), &inputValue, 1,
                            m_outputNames.data(), m_outputNames.size());
@@ -231,39 +237,24 @@ bool DirectMlEngine::DoInference(int32_t width, int32_t height, const float* inp
         m_outputShapes = {outputShape};
         *output = m_keptOutputs[0].GetTensorMutableData<float>();
         *count = info.GetElementCount();
-        // A model output of fewer than three dimensions has no such dimension: report 0.
-        *dim1 = outputShape.size() > 1 ? static_cast<uint64_t>(outputShape[1]) : 0;
-        *dim2 = outputShape.size() > 2 ? static_cast<uint64_t>(outputShape[2]) : 0;
+        ReportDetectorDims(outputShape, dim1, dim2);
         m_lastMessage.clear();
         return true;
-    } catch (const Ort::Exception& error) {
-        m_lastMessage = RuntimeMessage(error);
-        Console("[OnnxInstance]DoInference error, code: %s, %s", GetErrorCodeName(error.GetOrtErrorCode()),
-                error.what());
-    } catch (const std::exception& error) {
-        m_lastMessage = error.what();
-        Console("[OnnxInstance]DoInference std::exception error: %s", error.what());
     } catch (...) {
-        m_lastMessage = kOtherException;
-        Console("[OnnxInstance]DoInference another exception error.");
+        return ReportRunException();
     }
-    return false;
 }
 
 bool DirectMlEngine::DoInference(int32_t width, int32_t height, const float* input, const int64_t* shapes,
                                  int32_t outWidth, int32_t outHeight, float* output) {
     if (!m_loaded) return false;
-    const int64_t channels = shapes != nullptr ? shapes[5] : 3;
-    if (output == nullptr || outWidth <= 0 || outHeight <= 0 || channels <= 0 || channels > 65535) {
+    const int64_t channels = ImageRunChannels(shapes);
+    if (!ImageRunOutputValid(output, outWidth, outHeight, channels))
         return RunFailed("invalid output arguments");
-    }
     if (!CheckInputImage(width, height, input)) return false;
     try {
         Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeCPU);
-        const int64_t inputShape[] = {1, 3, height, width};
-        Ort::Value inputValue = Ort::Value::CreateTensor<float>(
-            memory, const_cast<float*>(input), static_cast<size_t>(width) * static_cast<size_t>(height) * 3,
-            inputShape, 4);
+        Ort::Value inputValue = ViewInputImage(memory, width, height, input);
         const int64_t expectedCount = channels * outHeight * outWidth;
         const int64_t outputShape[] = {1, channels, outHeight, outWidth};
         Ort::Value outputValue = Ort::Value::CreateTensor<float>(
@@ -304,26 +295,7 @@ bool DirectMlEngine::DoInference(int32_t width, int32_t height, const float* inp
         }
         m_lastMessage.clear();
         return true;
-    } catch (const Ort::Exception& error) {
-        m_lastMessage = RuntimeMessage(error);
-        Console("[OnnxInstance]DoInference error, code: %s, %s", GetErrorCodeName(error.GetOrtErrorCode()),
-                error.what());
-    } catch (const std::exception& error) {
-        m_lastMessage = error.what();
-        Console("[OnnxInstance]DoInference std::exception error: %s", error.what());
     } catch (...) {
-        m_lastMessage = kOtherException;
-        Console("[OnnxInstance]DoInference another exception error.");
+        return ReportRunException();
     }
-    return false;
-}
-
-int32_t DirectMlEngine::GetInputShape(uint32_t index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3,
-                                      int64_t* d4) {
-    return AnswerShapeQuery(m_inputShapes, index, d0, d1, d2, d3, d4);
-}
-
-int32_t DirectMlEngine::GetOutputShape(uint32_t index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3,
-                                       int64_t* d4) {
-    return AnswerShapeQuery(m_outputShapes, index, d0, d1, d2, d3, d4);
 }

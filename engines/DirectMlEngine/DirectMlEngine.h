@@ -9,10 +9,10 @@
 
 #include <onnxruntime_cxx_api.h>
 
-#include "engines/include/IImageAIInference.h"
+#include "engines/common/EngineBase.h"
 #include "platform/d3d12/D3D12Device.h"
 
-class DirectMlEngine : public IImageAIInference {
+class DirectMlEngine : public EngineBase {
 public:
     DirectMlEngine() = default;
     ~DirectMlEngine() override;
@@ -25,11 +25,6 @@ public:
                      uint64_t* dim1, uint64_t* dim2) override;
     bool DoInference(int32_t width, int32_t height, const float* input, const int64_t* shapes,
                      int32_t outWidth, int32_t outHeight, float* output) override;
-    int32_t GetInputShape(uint32_t index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3,
-                          int64_t* d4) override;
-    int32_t GetOutputShape(uint32_t index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3,
-                           int64_t* d4) override;
-    std::string GetLastMessage() override { return m_lastMessage; }
 
     // The name of a runtime status code as the last messages spell it ("Unknow" for other codes).
     static const char* GetErrorCodeName(int code);
@@ -39,6 +34,7 @@ private:
     void CreateDmlDevice(int32_t adapterIndex);
     void RecordPorts();
     bool RunFailed(const char* reason);
+    bool ReportRunException();
     bool CheckInputImage(int32_t width, int32_t height, const float* input);
 
     bool m_loaded = false;
@@ -53,8 +49,5 @@ private:
     std::vector<Ort::AllocatedStringPtr> m_outputNameStrings;
     std::vector<const char*> m_inputNames;
     std::vector<const char*> m_outputNames;
-    std::vector<std::vector<int64_t>> m_inputShapes;
-    std::vector<std::vector<int64_t>> m_outputShapes;
     std::vector<Ort::Value> m_keptOutputs;
-    std::string m_lastMessage;
 };

@@ -1,23 +1,14 @@
 #include "engines/IntelEngine/IntelEngine.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
-#include "engines/include/ShapeQuery.h"
-
 namespace {
 
-constexpr char kOtherException[] = "another exception error.";
-
-// The engine's own failure lines go to standard output, without a line end.
-__attribute__((format(printf, 1, 2))) void Console(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::fflush(stdout);
+// The runtime only reads the input; the tensor merely views the caller's image.
+ov::Tensor ViewInputImage(int32_t width, int32_t height, const float* input) {
+    return ov::Tensor(ov::element::f32, {1, 3, static_cast<size_t>(height), static_cast<size_t>(width)},
+                      const_cast<float*>(input));
 }
 
 }  // namespace
@@ -187,21 +178,37 @@ bool IntelEngine::RunFailed(const char* reason) {
     return false;
 }
 
+// Records and prints the exception a run ended with; called only from a catch block.
+bool IntelEngine::ReportRunException() {
+    try {
+        throw;
+    } catch (const ov::Busy& error) {
+        m_lastMessage = error.what();
+        Console("[OpenVINOInstance]DoInference ov::Busy error: %s", error.what());
+    } catch (const ov::Exception& error) {
+        m_lastMessage = error.what();
+        Console("[OpenVINOInstance]DoInference ov::Exception error: %s", error.what());
+    } catch (const std::exception& error) {
+        m_lastMessage = error.what();
+        Console("[OpenVINOInstance]DoInference std::exception error: %s", error.what());
+    } catch (...) {
+        m_lastMessage = kOtherException;
+        Console("[OpenVINOInstance]DoInference another exception error.");
+    }
+    return false;
+}
+
 bool IntelEngine::DoInference(int32_t width, int32_t height, const float* input, const int64_t* shapes,
                               int32_t outWidth, int32_t outHeight, float* output) {
     if (!m_request) return false;
-    const int64_t channels = shapes != nullptr ? shapes[5] : 3;
+    const int64_t channels = ImageRunChannels(shapes);
     if (width <= 0 || height <= 0 || input == nullptr) return RunFailed("invalid input image");
-    if (output == nullptr || outWidth <= 0 || outHeight <= 0 || channels <= 0 || channels > 65535) {
+    if (!ImageRunOutputValid(output, outWidth, outHeight, channels))
         return RunFailed("invalid output arguments");
-    }
     try {
         if (!RebuildModel(width, height)) return false;
         m_detectorOutput = ov::Tensor();
-        // The runtime only reads the input; the tensor merely views the caller's image.
-        ov::Tensor inputTensor(ov::element::f32,
-                               {1, 3, static_cast<size_t>(height), static_cast<size_t>(width)},
-                               const_cast<float*>(input));
+        ov::Tensor inputTensor = ViewInputImage(width, height, input);
         ov::Tensor outputTensor(
             ov::element::f32,
             {1, static_cast<size_t>(channels), static_cast<size_t>(outHeight), static_cast<size_t>(outWidth)},
@@ -213,38 +220,23 @@ bool IntelEngine::DoInference(int32_t width, int32_t height, const float* input,
         m_request->wait();
         m_lastMessage.clear();
         return true;
-    } catch (const ov::Busy& error) {
-        m_lastMessage = error.what();
-        Console("[OpenVINOInstance]DoInference ov::Busy error: %s", error.what());
-    } catch (const ov::Exception& error) {
-        m_lastMessage = error.what();
-        Console("[OpenVINOInstance]DoInference ov::Exception error: %s", error.what());
-    } catch (const std::exception& error) {
-        m_lastMessage = error.what();
-        Console("[OpenVINOInstance]DoInference std::exception error: %s", error.what());
     } catch (...) {
-        m_lastMessage = kOtherException;
-        Console("[OpenVINOInstance]DoInference another exception error.");
+        return ReportRunException();
     }
-    return false;
 }
 
 bool IntelEngine::DoInference(int32_t width, int32_t height, const float* input, float** output,
                               uint64_t* count, uint64_t* dim1, uint64_t* dim2) {
     if (!m_request) return false;
     if (width <= 0 || height <= 0 || input == nullptr) return RunFailed("invalid input image");
-    if (output == nullptr || count == nullptr || dim1 == nullptr || dim2 == nullptr) {
-        return RunFailed("invalid output arguments");
-    }
+    if (!DetectorOutputValid(output, count, dim1, dim2)) return RunFailed("invalid output arguments");
     try {
         m_detectorOutput = ov::Tensor();
         if (m_outputBoundToCaller) {
             m_request = std::make_shared<ov::InferRequest>(m_compiledModel->create_infer_request());
             m_outputBoundToCaller = false;
         }
-        ov::Tensor inputTensor(ov::element::f32,
-                               {1, 3, static_cast<size_t>(height), static_cast<size_t>(width)},
-                               const_cast<float*>(input));
+        ov::Tensor inputTensor = ViewInputImage(width, height, input);
         m_request->set_input_tensor(inputTensor);
         m_request->start_async();
         m_request->wait();
@@ -252,35 +244,12 @@ bool IntelEngine::DoInference(int32_t width, int32_t height, const float* input,
         const ov::Shape& shape = m_detectorOutput.get_shape();
         *output = m_detectorOutput.data<float>();
         *count = m_detectorOutput.get_size();
-        // An output of fewer than three dimensions has no such dimension: report 0.
-        *dim1 = shape.size() > 1 ? shape[1] : 0;
-        *dim2 = shape.size() > 2 ? shape[2] : 0;
+        ReportDetectorDims(shape, dim1, dim2);
         if (m_outputShapes.empty()) m_outputShapes.resize(1);
         m_outputShapes[0].assign(shape.begin(), shape.end());
         m_lastMessage.clear();
         return true;
-    } catch (const ov::Busy& error) {
-        m_lastMessage = error.what();
-        Console("[OpenVINOInstance]DoInference ov::Busy error: %s", error.what());
-    } catch (const ov::Exception& error) {
-        m_lastMessage = error.what();
-        Console("[OpenVINOInstance]DoInference ov::Exception error: %s", error.what());
-    } catch (const std::exception& error) {
-        m_lastMessage = error.what();
-        Console("[OpenVINOInstance]DoInference std::exception error: %s", error.what());
     } catch (...) {
-        m_lastMessage = kOtherException;
-        Console("[OpenVINOInstance]DoInference another exception error.");
+        return ReportRunException();
     }
-    return false;
-}
-
-int32_t IntelEngine::GetInputShape(uint32_t index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3,
-                                   int64_t* d4) {
-    return AnswerShapeQuery(m_inputShapes, index, d0, d1, d2, d3, d4);
-}
-
-int32_t IntelEngine::GetOutputShape(uint32_t index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3,
-                                    int64_t* d4) {
-    return AnswerShapeQuery(m_outputShapes, index, d0, d1, d2, d3, d4);
 }

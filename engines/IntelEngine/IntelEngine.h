@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engines/include/IImageAIInference.h"
+#include "engines/common/EngineBase.h"
 #include "platform/openvino/OpenVino.h"
 
-class IntelEngine : public IImageAIInference {
+class IntelEngine : public EngineBase {
 public:
     IntelEngine() = default;
     ~IntelEngine() override;
@@ -23,11 +23,6 @@ public:
                      uint64_t* dim1, uint64_t* dim2) override;
     bool DoInference(int32_t width, int32_t height, const float* input, const int64_t* shapes,
                      int32_t outWidth, int32_t outHeight, float* output) override;
-    int32_t GetInputShape(uint32_t index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3,
-                          int64_t* d4) override;
-    int32_t GetOutputShape(uint32_t index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3,
-                           int64_t* d4) override;
-    std::string GetLastMessage() override { return m_lastMessage; }
 
     // "GPU" for 0 and above, "CPU" for -1, "MULTI" for every other value.
     static std::string DeviceName(int32_t device);
@@ -39,6 +34,7 @@ private:
     void ConfigureDeviceProperties(const std::string& deviceName);
     void RecordShapes();
     bool RunFailed(const char* reason);
+    bool ReportRunException();
 
     std::shared_ptr<ov::Core> m_core;
     std::shared_ptr<ov::Model> m_readModel;
@@ -47,14 +43,11 @@ private:
     std::shared_ptr<ov::InferRequest> m_request;
     std::shared_ptr<ov::Tensor> m_weights;
     std::string m_modelBytes;
-    std::string m_lastMessage;
     const void* m_modelData = nullptr;
     uint64_t m_modelSize = 0;
     int32_t m_device = -1;
     int32_t m_lastInputWidth = -1;
     int32_t m_lastInputHeight = -1;
-    std::vector<std::vector<uint64_t>> m_inputShapes;
-    std::vector<std::vector<uint64_t>> m_outputShapes;
     // The detector run's output, held until the next run, release or load.
     ov::Tensor m_detectorOutput;
     // An image run binds the caller's buffer as the request's output; a detector run must not

@@ -9,21 +9,9 @@ using namespace enginetest;
 
 namespace {
 
-class DirectMlEngineTest : public testing::Test {
+class DirectMlEngineTest : public testing::Test, protected LoadedEngine {
 protected:
-    void SetUp() override {
-        library = std::make_unique<EngineLibrary>("libDirectMlEngine.so");
-        engine = library->Create();
-    }
-
-    bool Load(const std::string& name, int32_t device = -1) {
-        modelBytes = ReadModel(name);
-        return engine->LoadModel(modelBytes.data(), modelBytes.size(), device);
-    }
-
-    std::unique_ptr<EngineLibrary> library;
-    std::shared_ptr<IImageAIInference> engine;
-    std::string modelBytes;
+    void SetUp() override { Open("libDirectMlEngine.so"); }
 };
 
 TEST_F(DirectMlEngineTest, NotAModelReportsTheRuntimeCodeName) {

@@ -19,23 +19,12 @@ void PrintTo(const EngineCase& c, std::ostream* os) {
     *os << c.library;
 }
 
-class EngineContractTest : public testing::TestWithParam<EngineCase> {
+class EngineContractTest : public testing::TestWithParam<EngineCase>, protected LoadedEngine {
 protected:
     void SetUp() override {
-        library = std::make_unique<EngineLibrary>(GetParam().library);
-        engine = library->Create();
+        Open(GetParam().library);
         ASSERT_NE(engine, nullptr);
     }
-
-    // Loads a model whose bytes stay alive with the fixture, as the host keeps them.
-    bool Load(const std::string& name, int32_t device = -1) {
-        modelBytes = ReadModel(name);
-        return engine->LoadModel(modelBytes.data(), modelBytes.size(), device);
-    }
-
-    std::unique_ptr<EngineLibrary> library;
-    std::shared_ptr<IImageAIInference> engine;
-    std::string modelBytes;
 };
 
 TEST_P(EngineContractTest, EmptyEngineIsHarmless) {

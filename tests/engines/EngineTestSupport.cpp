@@ -29,6 +29,16 @@ std::shared_ptr<IImageAIInference> EngineLibrary::Create() const {
                                               [release](IImageAIInference* engine) { release(engine); });
 }
 
+void LoadedEngine::Open(const std::string& libraryFileName) {
+    library = std::make_unique<EngineLibrary>(libraryFileName);
+    engine = library->Create();
+}
+
+bool LoadedEngine::Load(const std::string& modelName, int32_t device) {
+    modelBytes = ReadModel(modelName);
+    return engine->LoadModel(modelBytes.data(), modelBytes.size(), device);
+}
+
 std::string ModelPath(const std::string& name) {
     return std::string(PM_TEST_MODEL_DIR) + "/" + name;
 }

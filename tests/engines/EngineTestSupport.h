@@ -33,6 +33,19 @@ private:
     ReleaseModuleFunc m_release = nullptr;
 };
 
+// One engine of a plug-in, and the bytes of the model last loaded into it, kept alive with the
+// engine as the host keeps them. A base of the engine test fixtures.
+class LoadedEngine {
+protected:
+    // Loads the plug-in library and makes an engine (null when InitModule gives none).
+    void Open(const std::string& libraryFileName);
+    bool Load(const std::string& modelName, int32_t device = -1);
+
+    std::unique_ptr<EngineLibrary> library;
+    std::shared_ptr<IImageAIInference> engine;
+    std::string modelBytes;
+};
+
 std::string ModelPath(const std::string& name);
 std::string ReadModel(const std::string& name);
 

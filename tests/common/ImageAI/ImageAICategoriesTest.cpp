@@ -1,29 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include "common/ImageAI/ImageAI.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
 
 namespace {
 
+using imageaitest::FatalMessage;
 using imageaitest::LogCapture;
 using imageaitest::TestCatalogue;
 using Texts = std::vector<std::string>;
 using Sizes = std::vector<std::pair<int, int>>;
-
-template <typename Call>
-std::string FatalMessage(Call call) {
-    LogCapture log;
-    try {
-        call();
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "CHECK_FATAL");
-        const auto errors = log.Messages(LOGLEVEL_ERROR);
-        return errors.empty() ? "(not logged)" : errors.back();
-    }
-    return "(no failure)";
-}
 
 const char* const kSized = R"({
   "arguments": {"options": ["style", "scale", "resolution"], "style": ["smooth", "sharp"], "scale": ["x2", "x4"],

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
-#include <stdexcept>
 
 #include "common/ImageAI/ImageAI.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
@@ -11,26 +10,13 @@
 
 namespace {
 
+using imageaitest::FatalMessage;
 using imageaitest::LogCapture;
 using imageaitest::TestCatalogue;
 using Texts = std::vector<std::string>;
 
 const std::string kBinDir = PM_TEST_BIN_DIR;
 const std::string kFakeDir = PM_FAKE_ENGINE_DIR;
-
-// The logged message of the fatal check `call` runs into, or "(no failure)".
-template <typename Call>
-std::string FatalMessage(Call call) {
-    LogCapture log;
-    try {
-        call();
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "CHECK_FATAL");
-        const auto errors = log.Messages(LOGLEVEL_ERROR);
-        return errors.empty() ? "(not logged)" : errors.back();
-    }
-    return "(no failure)";
-}
 
 std::string LoadFailure(ImageAI& host, std::vector<int> platforms) {
     try {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <stdexcept>
 #include <thread>
 
 #include "common/ImageAI/ImageAI.h"
@@ -9,21 +8,9 @@
 
 namespace {
 
+using imageaitest::FatalMessage;
 using imageaitest::LogCapture;
 using imageaitest::TestCatalogue;
-
-template <typename Call>
-std::string FatalMessage(Call call) {
-    LogCapture log;
-    try {
-        call();
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "CHECK_FATAL");
-        const auto errors = log.Messages(LOGLEVEL_ERROR);
-        return errors.empty() ? "(not logged)" : errors.back();
-    }
-    return "(no failure)";
-}
 
 const char* const kUpscale = R"({
   "arguments": {"options": ["style", "scale"], "style": ["smooth", "invert", "broken"], "scale": ["x2"]},

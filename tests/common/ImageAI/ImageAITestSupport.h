@@ -1,12 +1,15 @@
 #pragma once
-// Helpers of the inference host tests: captured log lines, model files held in memory, and
-// catalogues parsed from JSON text that hand out those files.
+// Helpers of the inference host tests: captured log lines and fatal-check messages, model files
+// held in memory, and catalogues parsed from JSON text that hand out those files.
 
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "modelmanager/ModelFile.h"
 #include "modelmanager/ModelInfoJson.h"
@@ -51,6 +54,21 @@ public:
     explicit TestCatalogue(const std::string& json);
     std::shared_ptr<ModelFile> requestModel(const std::string& key) override;
 };
+
+// The logged message of the fatal check `call` runs into, "(not logged)" when it logged no error,
+// or "(no failure)" when it ran through.
+template <typename Call>
+std::string FatalMessage(Call call) {
+    LogCapture log;
+    try {
+        call();
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "CHECK_FATAL");
+        const auto errors = log.Messages(LOGLEVEL_ERROR);
+        return errors.empty() ? "(not logged)" : errors.back();
+    }
+    return "(no failure)";
+}
 
 std::string ReadFileBytes(const std::string& path);
 std::string ModelPath(const std::string& name);

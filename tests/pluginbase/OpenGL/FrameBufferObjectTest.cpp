@@ -6,8 +6,6 @@
 #include "platform/egl/GLApi.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLEnvironment.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 
 namespace {
@@ -16,18 +14,9 @@ PairF Size(double w, double h) {
     return PairF(ValueKey(w), ValueKey(h));
 }
 
-class FrameBufferObjectTest : public ::testing::Test {
+class FrameBufferObjectTest : public CurrentDeviceTest {
 protected:
-    void SetUp() override {
-        device = GlobalOpenGL::Instance().AcquireDevice("FboTest", true);
-        env = std::make_unique<GLEnvironment>(device);
-        fbo = std::make_unique<FrameBufferObject>();
-    }
-    void TearDown() override {
-        fbo.reset();
-        env.reset();
-        device->Recycle();
-    }
+    FrameBufferObjectTest() : CurrentDeviceTest("FboTest") {}
     Texture2D* Filled(int w, int h, uint8_t value) {
         Texture2D* t = device->AcquireTexture(Size(w, h), "filled");
         std::vector<uint8_t> data(static_cast<size_t>(w) * h * 4, value);
@@ -39,9 +28,6 @@ protected:
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
         return bound;
     }
-    GLDevice* device = nullptr;
-    std::unique_ptr<GLEnvironment> env;
-    std::unique_ptr<FrameBufferObject> fbo;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "pluginbase/OpenGL/DeviceCreator.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
+#include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 
 namespace {
@@ -74,4 +75,16 @@ int LogCapture::Count(const std::string& text) const {
 std::vector<CLogRecord> LogCapture::Records() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mRecords;
+}
+
+void CurrentDeviceTest::SetUp() {
+    device = GlobalOpenGL::Instance().AcquireDevice(mDeviceName, true);
+    env = std::make_unique<GLEnvironment>(device);
+    fbo = std::make_unique<FrameBufferObject>();
+}
+
+void CurrentDeviceTest::TearDown() {
+    fbo.reset();
+    env.reset();
+    device->Recycle();
 }

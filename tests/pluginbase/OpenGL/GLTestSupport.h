@@ -1,13 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/log/CLog.h"
+#include <gtest/gtest.h>
 
-class FrameBufferObject;
+#include "platform/log/CLog.h"
+#include "pluginbase/OpenGL/FrameBufferObject.h"
+#include "pluginbase/OpenGL/GLDevice.h"
+#include "pluginbase/OpenGL/GLEnvironment.h"
+
 class Texture2D;
 
 // True when an X display is available (the preview widget tests need one).
@@ -28,4 +33,20 @@ public:
 private:
     mutable std::mutex mMutex;
     std::vector<CLogRecord> mRecords;
+};
+
+// A fixture whose tests run on a hidden device of the global context, made current, with a frame
+// buffer object on it; the device goes back to the global context after each test.
+class CurrentDeviceTest : public ::testing::Test {
+protected:
+    explicit CurrentDeviceTest(std::string deviceName) : mDeviceName(std::move(deviceName)) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    GLDevice* device = nullptr;
+    std::unique_ptr<GLEnvironment> env;
+    std::unique_ptr<FrameBufferObject> fbo;
+
+private:
+    std::string mDeviceName;
 };

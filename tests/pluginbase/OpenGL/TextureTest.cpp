@@ -70,21 +70,9 @@ std::vector<uint8_t> PlaneBytes(const AVFrame* frame, int plane) {
     return out;
 }
 
-class TextureTest : public ::testing::Test {
+class TextureTest : public CurrentDeviceTest {
 protected:
-    void SetUp() override {
-        device = GlobalOpenGL::Instance().AcquireDevice("TextureTest", true);
-        env = std::make_unique<GLEnvironment>(device);
-        fbo = std::make_unique<FrameBufferObject>();
-    }
-    void TearDown() override {
-        fbo.reset();
-        env.reset();
-        device->Recycle();
-    }
-    GLDevice* device = nullptr;
-    std::unique_ptr<GLEnvironment> env;
-    std::unique_ptr<FrameBufferObject> fbo;
+    TextureTest() : CurrentDeviceTest("TextureTest") {}
 };
 
 }  // namespace

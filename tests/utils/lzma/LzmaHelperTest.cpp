@@ -1,22 +1,17 @@
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/utils/lzma/PackageTestSupport.h"
 #include "utils/lzma/LzmaException.h"
 #include "utils/lzma/lzmahelper.h"
 
 namespace {
 
-std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> bytes(n);
-    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
-    return bytes;
-}
+using packagetest::RandomBytes;
 
 std::string MessageOf(const std::vector<uint8_t>& input) {
     try {

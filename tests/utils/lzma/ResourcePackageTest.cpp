@@ -1,23 +1,14 @@
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/utils/lzma/PackageTestSupport.h"
 #include "utils/lzma/PackageCipher.h"
 #include "utils/lzma/PackageWrapKey.h"
 #include "utils/lzma/ResourcePackage.h"
 
-namespace {
-
-std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> bytes(n);
-    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
-    return bytes;
-}
-
-}  // namespace
+using packagetest::RandomBytes;
 
 TEST(ResourcePackageTest, HeaderLayout) {
     ResourcePackage::Key key, iv;

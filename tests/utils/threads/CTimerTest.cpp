@@ -13,19 +13,13 @@
 #include <vector>
 
 #include "platform/log/CLog.h"
+#include "tests/utils/threads/ThreadTestSupport.h"
 #include "utils/CTimer.h"
 #include "utils/StopWatch.h"
 
 namespace {
 
-bool Eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using threadtest::Eventually;
 
 TEST(CTimer, EmptyCallbackGivesNoTimer) {
     EXPECT_EQ(CTimer::Create(nullptr, 10, false, 0), nullptr);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/utils/threads/ThreadTestSupport.h"
 #include "utils/PipelineFrameQueue.h"
 #include "utils/PipelineProcessor.h"
 
@@ -37,15 +38,7 @@ int ValueOf(const std::shared_ptr<Frame>& frame) {
     return number ? number->value : kEnd;
 }
 
-// Waits (bounded, so a fault fails instead of hanging) until the condition holds.
-bool Eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using threadtest::Eventually;
 
 // What reached the end of a pipeline: (task index, frame value or kEnd), in order.
 class Recorder {

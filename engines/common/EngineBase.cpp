@@ -1,0 +1,39 @@
+#include "engines/common/EngineBase.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+// Writes dimension k through the k-th address when that address is set and the shape has more
+// than k dimensions; an index without a recorded shape writes nothing and gives 0.
+int32_t AnswerShapeQuery(const std::vector<std::vector<int64_t>>& shapes, uint32_t index, int64_t* d0,
+                         int64_t* d1, int64_t* d2, int64_t* d3, int64_t* d4) {
+    if (index >= shapes.size()) return 0;
+    const std::vector<int64_t>& shape = shapes[index];
+    int64_t* const targets[] = {d0, d1, d2, d3, d4};
+    for (size_t k = 0; k < 5 && k < shape.size(); ++k) {
+        if (targets[k] != nullptr) *targets[k] = shape[k];
+    }
+    return static_cast<int32_t>(shape.size());
+}
+
+}  // namespace
+
+int32_t EngineBase::GetInputShape(uint32_t index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3,
+                                  int64_t* d4) {
+    return AnswerShapeQuery(m_inputShapes, index, d0, d1, d2, d3, d4);
+}
+
+int32_t EngineBase::GetOutputShape(uint32_t index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3,
+                                   int64_t* d4) {
+    return AnswerShapeQuery(m_outputShapes, index, d0, d1, d2, d3, d4);
+}
+
+void EngineBase::Console(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
+}

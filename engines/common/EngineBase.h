@@ -1,0 +1,44 @@
+#pragma once
+// What every engine plug-in does alike: it keeps its last message and the port shapes it
+// recorded, answers the shape queries from them, and checks a run's arguments the same way.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engines/include/IImageAIInference.h"
+
+class EngineBase : public IImageAIInference {
+public:
+    int32_t GetInputShape(uint32_t index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3,
+                          int64_t* d4) override;
+    int32_t GetOutputShape(uint32_t index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3,
+                           int64_t* d4) override;
+    std::string GetLastMessage() override { return m_lastMessage; }
+
+protected:
+    static constexpr char kOtherException[] = "another exception error.";
+
+    // The engine's own failure lines go to standard output, without a line end.
+    __attribute__((format(printf, 1, 2))) static void Console(const char* format, ...);
+
+    // The output channels of an image run: the output C of `shapes`, 3 without a record.
+    static int64_t ImageRunChannels(const int64_t* shapes) { return shapes != nullptr ? shapes[5] : 3; }
+    static bool ImageRunOutputValid(const float* output, int32_t outWidth, int32_t outHeight,
+                                    int64_t channels) {
+        return output != nullptr && outWidth > 0 && outHeight > 0 && channels > 0 && channels <= 65535;
+    }
+    static bool DetectorOutputValid(float** output, uint64_t* count, uint64_t* dim1, uint64_t* dim2) {
+        return output != nullptr && count != nullptr && dim1 != nullptr && dim2 != nullptr;
+    }
+    // The second and third dimension of a detector's output; one it lacks is reported as 0.
+    template <class Shape>
+    static void ReportDetectorDims(const Shape& shape, uint64_t* dim1, uint64_t* dim2) {
+        *dim1 = shape.size() > 1 ? static_cast<uint64_t>(shape[1]) : 0;
+        *dim2 = shape.size() > 2 ? static_cast<uint64_t>(shape[2]) : 0;
+    }
+
+    std::string m_lastMessage;
+    std::vector<std::vector<int64_t>> m_inputShapes;
+    std::vector<std::vector<int64_t>> m_outputShapes;
+};
