@@ -170,8 +170,16 @@ IBezierCurve::PointPtr BezierCurve::SplitAt(const TimeKey& time) const {
         return point;
     }
     point->SetCurveType(1);
+    // A quadratic half is raised to a cubic with the same path: each handle goes two thirds of
+    // the way from its key point to the single inner point.
+    auto raise = [](const PairF& from, const Bezier::Point& inner) {
+        return from + (ToPair(inner) - from) * ValueKey(2.0 / 3.0);
+    };
     const Bezier::PointList a = Inner(*left);
-    if (!a.empty()) {
+    if (a.size() == 1) {
+        point->GetPrevControl()->SetPos(raise(point->GetPos(), a.front()));
+        start->GetNextControl()->SetPos(raise(start->GetPos(), a.front()));
+    } else if (!a.empty()) {
         point->GetPrevControl()->SetPos(ToPair(a.back()));
         start->GetNextControl()->SetPos(ToPair(a.front()));
     } else {
@@ -179,7 +187,10 @@ IBezierCurve::PointPtr BezierCurve::SplitAt(const TimeKey& time) const {
     }
     start->SetCurveType(1);
     const Bezier::PointList b = Inner(*right);
-    if (!b.empty()) {
+    if (b.size() == 1) {
+        point->GetNextControl()->SetPos(raise(point->GetPos(), b.front()));
+        end->GetPrevControl()->SetPos(raise(end->GetPos(), b.front()));
+    } else if (!b.empty()) {
         point->GetNextControl()->SetPos(ToPair(b.front()));
         end->GetPrevControl()->SetPos(ToPair(b.back()));
     } else {
