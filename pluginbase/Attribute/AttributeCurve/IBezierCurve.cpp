@@ -1,0 +1,3 @@
+#include "pluginbase/Attribute/AttributeCurve/IBezierCurve.h"
+
+IBezierCurve::~IBezierCurve() = default;

@@ -1,0 +1,3 @@
+#include "pluginbase/Attribute/AttributeCurve/IBezierPoint.h"
+
+IBezierPoint::~IBezierPoint() = default;
