@@ -47,3 +47,16 @@ struct TileInfo {
     PairF size;
     PairF overlap;
 };
+
+// Tiles are aligned to 16 pixels for 2x models, 8 for 4x and 32 otherwise, so the model's output
+// tiles stay aligned too.
+inline int32_t TileAlignmentOf(int32_t scale) {
+    switch (scale) {
+        case 2:
+            return 16;
+        case 4:
+            return 8;
+        default:
+            return 32;
+    }
+}

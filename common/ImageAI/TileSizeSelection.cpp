@@ -31,17 +31,6 @@ int64_t WholeMB(int64_t bytes) {
     return static_cast<int64_t>(std::trunc(MB(bytes)));
 }
 
-int32_t AlignmentOf(int32_t scale) {
-    switch (scale) {
-        case 2:
-            return 16;
-        case 4:
-            return 8;
-        default:
-            return 32;
-    }
-}
-
 int32_t AlignUp(int32_t value, int32_t alignment) {
     return static_cast<int32_t>((static_cast<int64_t>(value) + alignment - 1) / alignment * alignment);
 }
@@ -140,7 +129,7 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
     const int32_t height = sourceSize.y.ToInt();
     const int32_t paddedWidth = width + kPadding;
     const int32_t paddedHeight = height + kPadding;
-    const int32_t alignment = AlignmentOf(scale);
+    const int32_t alignment = TileAlignmentOf(scale);
 
     auto mb = [](int64_t bytes) { return static_cast<long long>(static_cast<uint64_t>(bytes) >> 20); };
     LOG_INFO(

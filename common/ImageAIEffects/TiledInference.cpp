@@ -26,19 +26,6 @@ int64_t WholeMs(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
 
-int AlignmentOf(int scale) {
-    switch (scale) {
-        case 1:
-            return 32;
-        case 2:
-            return 16;
-        case 4:
-            return 8;
-        default:
-            return 32;
-    }
-}
-
 void LogTile(bool ok, int counter, int count, int x, int y, int w, int h, int64_t infer, int64_t in,
              int64_t out, int64_t total) {
     if (ok) {
@@ -210,7 +197,7 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
         int upper = 0;
         OverlapRange(innerW, innerH, lower, upper);
         std::vector<TileLayout> layouts = TileLayoutSearch::SearchListedSizes(
-            input.cols, input.rows, AlignmentOf(scale), {{innerW, innerH}}, lower, upper);
+            input.cols, input.rows, TileAlignmentOf(scale), {{innerW, innerH}}, lower, upper);
         if (!layouts.empty()) {
             tiles = std::move(layouts.front().tiles);
             info = ComputeTileInfo(tiles);

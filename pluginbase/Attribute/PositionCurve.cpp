@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pluginbase/Attribute/PositionTimeMap.h"
+#include "pluginbase/Attribute/SyncScope.h"
 #include "utils/Geometry.h"
 
 namespace {
@@ -13,18 +14,6 @@ bool IsFinite(const PairF& value) {
     return std::isfinite(value.x.value) && std::isfinite(value.y.value);
 }
 
-// Sets a curve's syncing flag for the length of one mirrored call.
-class SyncScope {
-public:
-    explicit SyncScope(bool& flag) : flag(flag), previous(flag) { flag = true; }
-    ~SyncScope() { flag = previous; }
-    SyncScope(const SyncScope&) = delete;
-    SyncScope& operator=(const SyncScope&) = delete;
-
-private:
-    bool& flag;
-    bool previous;
-};
 
 }  // namespace
 

@@ -3,23 +3,7 @@
 #include <cmath>
 
 #include "pluginbase/Attribute/PositionCurve.h"
-
-namespace {
-
-// Sets the owner's syncing flag for the length of one mirrored call.
-class SyncScope {
-public:
-    explicit SyncScope(bool& flag) : flag(flag), previous(flag) { flag = true; }
-    ~SyncScope() { flag = previous; }
-    SyncScope(const SyncScope&) = delete;
-    SyncScope& operator=(const SyncScope&) = delete;
-
-private:
-    bool& flag;
-    bool previous;
-};
-
-}  // namespace
+#include "pluginbase/Attribute/SyncScope.h"
 
 PositionTimeMap::PositionTimeMap(std::weak_ptr<void> owner, const TimeKey& duration)
     : ValueKeyCurve(duration, 1.0), owner(std::move(owner)) {}
