@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include "Decoder/AudioStream.h"
+#include "Decoder/VideoStream.h"
 #include "platform/log/CLog.h"
 #include "utils/Serialization.h"
 
@@ -49,6 +51,17 @@ public:
 private:
     std::mutex mutex;
     std::vector<CLogRecord> lines;
+};
+
+// Concrete streams for tests: a picture stream the decoders do not read, a sound stream they do.
+class PictureStream : public VideoStream {
+public:
+    bool IsDecoderStream() override { return false; }
+};
+
+class SoundStream : public AudioStream {
+public:
+    bool IsDecoderStream() override { return true; }
 };
 
 }  // namespace decodertest

@@ -9,19 +9,13 @@
 #include "Decoder/FileHandle.h"
 #include "Decoder/TextStream.h"
 #include "Decoder/VideoStream.h"
+#include "tests/Decoder/DecoderTestSupport.h"
 #include "tests/utils/FileTestSupport.h"
 
+using decodertest::PictureStream;
+using decodertest::SoundStream;
+
 namespace {
-
-class PictureStream : public VideoStream {
-public:
-    bool IsDecoderStream() override { return false; }
-};
-
-class SoundStream : public AudioStream {
-public:
-    bool IsDecoderStream() override { return true; }
-};
 
 // A stream of a kind the handle does not know.
 class OtherStream : public Stream {

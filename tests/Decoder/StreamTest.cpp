@@ -12,19 +12,11 @@
 
 using decodertest::Json;
 using decodertest::LogCapture;
+using decodertest::PictureStream;
+using decodertest::SoundStream;
 using decodertest::Write;
 
 namespace {
-
-class PictureStream : public VideoStream {
-public:
-    bool IsDecoderStream() override { return false; }
-};
-
-class SoundStream : public AudioStream {
-public:
-    bool IsDecoderStream() override { return true; }
-};
 
 Rational Fraction(int num, int den) {
     Rational r;
