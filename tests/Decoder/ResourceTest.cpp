@@ -283,11 +283,7 @@ TEST(EffectResources, ABlockEffectResourceIsAnEffectWithAnEmptyPlaceholderImage)
 }
 
 TEST(StreamOwner, GivesTheOwningResourceWhileItIsShared) {
-    class PictureStream : public VideoStream {
-    public:
-        bool IsDecoderStream() override { return false; }
-    };
-    PictureStream stream;
+    decodertest::PictureStream stream;
     EXPECT_EQ(stream.GetResource(), nullptr);
 
     auto owner = std::make_shared<FileResource>(kResourceImage);
