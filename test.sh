@@ -5,12 +5,24 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 # Clones in other folders share the compiler cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
+# Each phase's time, so every CI log shows where the time goes.
+phase_start=$SECONDS
+phase_done() {
+  local took=$((SECONDS - phase_start))
+  printf 'test.sh: %s took %d min %02d s\n' "$1" $((took / 60)) $((took % 60))
+  phase_start=$SECONDS
+}
+
 ./scripts/install-deps.sh
+phase_done "installing packages"
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+phase_done "configuring"
 cmake --build build --parallel "$jobs"
+phase_done "building"
 # Before CTest, whose summary must stay the last lines of the output.
 ./scripts/tsan-tests.sh
+phase_done "the ThreadSanitizer run"
 
 cd build
 ctest_cmd=(ctest --output-on-failure --timeout 900 --parallel "$jobs")

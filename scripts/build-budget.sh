@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Measures what CI pays on a new two-core machine: a clean clone of the committed tree, an empty
+# compiler cache, then configure, build, the ThreadSanitizer run and the tests, each pinned to two
+# cores. Prints each phase's time, the total and the ten slowest translation units.
+# Package installs are not counted (run scripts/install-deps.sh first); CI adds them on a new machine.
+#   scripts/build-budget.sh [CORES]      CORES defaults to "0,1"
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cores=${1:-0,1}
+jobs=$(tr ',' '\n' <<<"$cores" | wc -l)
+
+work=$(mktemp -d /tmp/pm-budget.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+git clone -q "$here" "$work/src"
+cd "$work/src"
+export CCACHE_DIR="$work/ccache" CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+
+pin=(taskset -c "$cores")
+phase() {
+  local name=$1; shift
+  local start=$SECONDS
+  "$@" >"$work/$name.log" 2>&1 || { echo "build-budget: $name failed, see $work/$name.log" >&2; tail -n 30 "$work/$name.log" >&2; trap - EXIT; exit 1; }
+  local took=$((SECONDS - start))
+  printf '%-10s %4d min %02d s\n' "$name" $((took / 60)) $((took % 60))
+  total=$((total + took))
+}
+
+total=0
+echo "cold run on cores $cores (-j$jobs), tree: $(git ls-files | wc -l) files, $(git ls-files '*.cpp' '*.h' | xargs cat | wc -l) lines of C++"
+phase configure "${pin[@]}" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+phase build "${pin[@]}" cmake --build build --parallel "$jobs"
+phase tsan "${pin[@]}" ./scripts/tsan-tests.sh
+phase tests "${pin[@]}" bash -c "cd build && xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp' ctest --timeout 900 --parallel $jobs"
+printf '%-10s %4d min %02d s\n' total $((total / 60)) $((total % 60))
+
+echo "slowest translation units (s):"
+# .ninja_log: start ms, end ms, mtime, output, hash
+awk -F'\t' 'NR > 1 && $4 ~ /\.o$/ { printf "%7.1f  %s\n", ($2 - $1) / 1000, $4 }' build/.ninja_log | sort -rn | head -n 10
