@@ -2,7 +2,8 @@
 # Measures what CI pays on a new two-core machine: a clean clone of the committed tree, an empty
 # compiler cache, then configure, build, the ThreadSanitizer run and the tests, each pinned to two
 # cores. Prints each phase's time, the total and the ten slowest translation units.
-# Package installs are not counted (run scripts/install-deps.sh first); CI adds them on a new machine.
+# Debian packages already installed are not fetched again, so "packages" counts only the ONNX Runtime
+# layout of the clone; on a new machine CI also pays the apt installs.
 #   scripts/build-budget.sh [CORES]      CORES defaults to "0,1"
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -27,6 +28,7 @@ phase() {
 
 total=0
 echo "cold run on cores $cores (-j$jobs), tree: $(git ls-files | wc -l) files, $(git ls-files '*.cpp' '*.h' | xargs cat | wc -l) lines of C++"
+phase packages "${pin[@]}" ./scripts/install-deps.sh
 phase configure "${pin[@]}" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 phase build "${pin[@]}" cmake --build build --parallel "$jobs"
 phase tsan "${pin[@]}" ./scripts/tsan-tests.sh
