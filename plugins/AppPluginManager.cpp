@@ -55,7 +55,8 @@ void AppPluginManager::InitStaticPlugin() {
     }
 }
 
-void AppPluginManager::OnPluginRegistered(const char* type, const char* name, std::shared_ptr<Plugin> plugin) {
+void AppPluginManager::OnPluginRegistered(const char* type, const char* name,
+                                          std::shared_ptr<Plugin> plugin) {
     if (type == nullptr || !plugin) return;
     if (std::strcmp(type, "decoder") == 0) {
         std::shared_ptr<AppPluginManager> self = shared_from_this();

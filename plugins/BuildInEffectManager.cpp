@@ -16,7 +16,8 @@ BuildInEffectManager::~BuildInEffectManager() {
     byName.clear();
 }
 
-void BuildInEffectManager::ForEach(const std::function<void(const std::string& name, IEffectPlugin* plugin)>& visit) {
+void BuildInEffectManager::ForEach(
+    const std::function<void(const std::string& name, IEffectPlugin* plugin)>& visit) {
     if (!visit) return;
     for (const Registration& registration : registrations) visit(registration.name, registration.plugin);
 }

@@ -9,6 +9,7 @@ class IEffectPlugin;
 class BuildInEffectPluginManagerInterface {
 public:
     virtual ~BuildInEffectPluginManagerInterface() = default;
-    virtual void ForEach(const std::function<void(const std::string& name, IEffectPlugin* plugin)>& visit) = 0;
+    virtual void ForEach(
+        const std::function<void(const std::string& name, IEffectPlugin* plugin)>& visit) = 0;
     virtual IEffectPlugin* Find(const std::string& name) = 0;
 };

@@ -61,16 +61,17 @@ void CNuvrelData::Init(const std::string& folder) {
     const std::string settingsPath = folder + "/config.json";
     std::shared_ptr<CJsonConfigurations> store = CJsonConfigurations::Create();
     if (!store) {
-        throw ApplicationException("failed to load the configuration file", "CNuvrelData::Init", "cnuvreldata",
-                                   __LINE__);
+        throw ApplicationException("failed to load the configuration file", "CNuvrelData::Init",
+                                   "cnuvreldata", __LINE__);
     }
     {
         std::lock_guard<std::mutex> guard(membersMutex);
         configurations = store;
     }
     if (!store->Load(settingsPath)) {
-        throw ApplicationException(FormatString("failed to load configuration file (%s)", settingsPath.c_str()),
-                                   "CNuvrelData::Init", "cnuvreldata", __LINE__);
+        throw ApplicationException(
+            FormatString("failed to load configuration file (%s)", settingsPath.c_str()), "CNuvrelData::Init",
+            "cnuvreldata", __LINE__);
     }
     // A store written before versions were recorded names a model folder of the old layout.
     if (store->GetString("CurVersionNum", "").empty()) store->Remove("MODEL_PATH");
@@ -91,18 +92,17 @@ void CNuvrelData::initPluginEnvironment(ProgressCallback callback, void* userVal
         return;
     }
     std::shared_ptr<CNuvrelData> self = shared_from_this();
-    {
-        std::lock_guard<std::mutex> guard(finishedMutex);
-        loadingRunning = true;
-    }
+    std::shared_ptr<LoadingState> state = loadingState;
+    state->SetRunning(true);
     std::thread thread;
     try {
-        thread = std::thread([self, callback = std::move(callback), userValue]() mutable {
+        thread = std::thread([self, state, callback = std::move(callback), userValue]() mutable {
             self->RunLoading(std::move(callback), userValue);
-            self->MarkLoadingFinished();
+            self.reset();
+            state->SetRunning(false);
         });
     } catch (...) {
-        MarkLoadingFinished();
+        state->SetRunning(false);
         throw;
     }
     loadingStarted = true;
@@ -110,14 +110,14 @@ void CNuvrelData::initPluginEnvironment(ProgressCallback callback, void* userVal
 }
 
 bool CNuvrelData::WaitLoadingFinished(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(finishedMutex);
-    return finishedChanged.wait_for(lock, timeout, [this] { return !loadingRunning; });
+    std::unique_lock<std::mutex> lock(loadingState->mutex);
+    return loadingState->changed.wait_for(lock, timeout, [this] { return !loadingState->running; });
 }
 
-void CNuvrelData::MarkLoadingFinished() {
-    std::lock_guard<std::mutex> guard(finishedMutex);
-    loadingRunning = false;
-    finishedChanged.notify_all();
+void CNuvrelData::LoadingState::SetRunning(bool value) {
+    std::lock_guard<std::mutex> guard(mutex);
+    running = value;
+    changed.notify_all();
 }
 
 void CNuvrelData::RunLoading(ProgressCallback callback, void* userValue) {
@@ -155,8 +155,8 @@ void CNuvrelData::RunLoading(ProgressCallback callback, void* userValue) {
 
         manager = std::make_shared<AppPluginManager>(staticLibraries);
         if (!manager) {
-            throw ApplicationException("failed to create plugin manager", "CNuvrelData::RunLoading", "cnuvreldata",
-                                       __LINE__);
+            throw ApplicationException("failed to create plugin manager", "CNuvrelData::RunLoading",
+                                       "cnuvreldata", __LINE__);
         }
         {
             std::lock_guard<std::mutex> guard(membersMutex);

@@ -67,8 +67,16 @@ protected:
     virtual void loadSamples() {}
 
 private:
+    // Shared with the loading thread, which signals its end after dropping its reference to the
+    // data root (so a waiter never races the root's destruction on that thread).
+    struct LoadingState {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool running = false;
+        void SetRunning(bool value);
+    };
+
     void RunLoading(ProgressCallback callback, void* userValue);
-    void MarkLoadingFinished();
 
     std::atomic<bool> loadingStarted{false};
     std::string dataFolder;
@@ -78,9 +86,7 @@ private:
     std::shared_ptr<LocalResourceManager> resourceManager;
     std::vector<StaticPluginLibrary> staticLibraries;
 
-    std::mutex finishedMutex;
-    std::condition_variable finishedChanged;
-    bool loadingRunning = false;
+    const std::shared_ptr<LoadingState> loadingState = std::make_shared<LoadingState>();
 };
 
 // The decoders for the extension from the instance's plug-in manager; empty without either.

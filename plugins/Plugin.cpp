@@ -27,7 +27,8 @@ Plugin::~Plugin() = default;
 
 void* Plugin::Create(const std::string& text, const std::shared_ptr<PluginManager>& manager) {
     if (create == nullptr) {
-        throw PluginManagerException("unable to create plug-in object", "Plugin::Create", "PluginManager", __LINE__);
+        throw PluginManagerException("unable to create plug-in object", "Plugin::Create", "PluginManager",
+                                     __LINE__);
     }
     PluginCreateInfo info;
     info.name = text.c_str();

@@ -65,8 +65,9 @@ const PluginHostInterface* PluginManager::GetHostInterface(PluginManager* manage
 
 void PluginManager::AddInvokeService(const std::string& name, const Service& service) {
     if (services.count(name) != 0) {
-        throw PluginManagerException(FormatString("cannot add calling services with the same name (%s)", name.c_str()),
-                                     "PluginManager::AddInvokeService", kSource, __LINE__);
+        throw PluginManagerException(
+            FormatString("cannot add calling services with the same name (%s)", name.c_str()),
+            "PluginManager::AddInvokeService", kSource, __LINE__);
     }
     services.emplace(name, service);
 }
@@ -102,8 +103,8 @@ int32_t PluginManager::PluginRegister(const char* type, const char* name, const 
             "PluginManager::PluginRegister", kSource, __LINE__);
     }
     if (*type == '\0' || *name == '\0') {
-        throw PluginManagerException("the plug-in type or name is empty", "PluginManager::PluginRegister", kSource,
-                                     __LINE__);
+        throw PluginManagerException("the plug-in type or name is empty", "PluginManager::PluginRegister",
+                                     kSource, __LINE__);
     }
     // 0.0 is no version; a negative part is none either.
     if ((info->major < 1 && info->minor < 1) || info->major < 0 || info->minor < 0) {
@@ -131,8 +132,8 @@ void PluginManager::InitPluginLibrary(const std::string& name, PluginInitFunctio
                 FormatString("no initialization function found in %s", loader->Name().c_str()),
                 "PluginManager::InitPluginLibrary", kSource, __LINE__);
         }
-        throw PluginManagerException("no initialization function found", "PluginManager::InitPluginLibrary", kSource,
-                                     __LINE__);
+        throw PluginManagerException("no initialization function found", "PluginManager::InitPluginLibrary",
+                                     kSource, __LINE__);
     }
     const PluginHostInterface* host = GetHostInterface(this);
     currentLibrary = std::make_shared<PluginLibrary>(std::move(loader), name);
@@ -154,7 +155,8 @@ std::string PluginManager::RefusalReason(const std::string& root, const std::str
     if (!IsUnder(target.string(), root)) {
         return FormatString("%s leads out of %s", path.c_str(), root.c_str());
     }
-    if (!std::filesystem::is_regular_file(target, error)) return FormatString("%s is not a file", path.c_str());
+    if (!std::filesystem::is_regular_file(target, error))
+        return FormatString("%s is not a file", path.c_str());
     if (WritableByOthers(target.string())) {
         return FormatString("%s is writable by group or others", path.c_str());
     }

@@ -46,12 +46,14 @@ public:
     static int32_t InvokeService(const char* name, void* param, void* host);
     // 0 accepted, -1 refused (invalid version, already registered). Throws PluginManagerException
     // for null or empty arguments.
-    static int32_t PluginRegister(const char* type, const char* name, const PluginRegistration* info, void* host);
+    static int32_t PluginRegister(const char* type, const char* name, const PluginRegistration* info,
+                                  void* host);
 
     // Calls init with the host table and keeps the library under `name` (replacing and releasing an
     // earlier record of that name). Throws PluginManagerException without an init function; what
     // init throws passes to the caller.
-    void InitPluginLibrary(const std::string& name, PluginInitFunction init, std::shared_ptr<DynamicLoading> loader);
+    void InitPluginLibrary(const std::string& name, PluginInitFunction init,
+                           std::shared_ptr<DynamicLoading> loader);
     // Loads the library at the absolute path and initialises it through its export "initPlugin".
     // Throws DynamicLoadingExecption when it cannot be loaded or has no such export.
     void LoadPluginLibrary(const std::string& path);

@@ -59,8 +59,11 @@ TEST(AppPluginManager, FailureNamesTheLibraryThatFailedAndStopsTheSequence) {
     struct Case {
         size_t failing;
         const char* displayName;
-    } cases[] = {{0, "Raw Image Decoder"}, {1, "OpenCV Decoder"}, {2, "FFmpeg Decoder"},
-                 {3, "HEIC Decoder"},      {4, "Buildin Text"}};
+    } cases[] = {{0, "Raw Image Decoder"},
+                 {1, "OpenCV Decoder"},
+                 {2, "FFmpeg Decoder"},
+                 {3, "HEIC Decoder"},
+                 {4, "Buildin Text"}};
     std::shared_ptr<AppPluginManager> keep;  // one host table per process: keep the first manager
     for (const Case& c : cases) {
         SCOPED_TRACE(c.displayName);
@@ -72,8 +75,8 @@ TEST(AppPluginManager, FailureNamesTheLibraryThatFailedAndStopsTheSequence) {
             manager->InitStaticPlugin();
             ADD_FAILURE() << "no exception";
         } catch (const ApplicationException& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      std::string("failed to initialize ") + c.displayName + " static plug-in : codec table missing");
+            EXPECT_EQ(std::string(e.what()), std::string("failed to initialize ") + c.displayName +
+                                                 " static plug-in : codec table missing");
         }
         for (size_t i = c.failing; i < libraries.size(); ++i) {
             EXPECT_EQ(manager->FindLibrary(libraries[i].name), nullptr) << libraries[i].name;
@@ -166,7 +169,8 @@ TEST(AppPluginManager, StaticTextEffectFoldersAreBuiltOnceWithExactlyThreeFonts)
     EXPECT_STREQ(first.secondTextPresetsRoot, "");
     ASSERT_NE(first.fontFolders, nullptr);
     EXPECT_EQ(std::string(first.fontFolders[0]), program + "/preset/fonts");
-    EXPECT_EQ(std::string(first.fontFolders[1]), diropt::IsDirectory("/usr/share/fonts") ? "/usr/share/fonts" : "");
+    EXPECT_EQ(std::string(first.fontFolders[1]),
+              diropt::IsDirectory("/usr/share/fonts") ? "/usr/share/fonts" : "");
     EXPECT_EQ(std::string(first.fontFolders[2]), dataHome.path + "/fonts");
     EXPECT_EQ(first.fontFolders[3], nullptr);
 }

@@ -105,7 +105,8 @@ TEST(PluginManager, NamesAreScopedByType) {
     EXPECT_EQ(Register(manager, Registration("TextPlugin", "opencvdecoder", 1, 0)), 0);
     EXPECT_EQ(manager.registered, 3);
     EXPECT_NE(manager.FindPlugin("decoder", "ffmpegdecoder"), nullptr);
-    EXPECT_NE(manager.FindPlugin("TextPlugin", "opencvdecoder"), manager.FindPlugin("decoder", "opencvdecoder"));
+    EXPECT_NE(manager.FindPlugin("TextPlugin", "opencvdecoder"),
+              manager.FindPlugin("decoder", "opencvdecoder"));
 }
 
 TEST(PluginManager, MissingOrEmptyRegistrationArgumentsThrow) {
@@ -280,7 +281,8 @@ TEST(PluginManager, InitFailuresReachTheCaller) {
         manager.InitPluginLibrary("Loaded", nullptr, loader);
         ADD_FAILURE() << "no exception";
     } catch (const PluginManagerException& e) {
-        EXPECT_EQ(std::string(e.what()), std::string("no initialization function found in ") + PM_PLUGIN_NOINIT_LIB);
+        EXPECT_EQ(std::string(e.what()),
+                  std::string("no initialization function found in ") + PM_PLUGIN_NOINIT_LIB);
     }
     EXPECT_THROW(manager.InitPluginLibrary("Throwing", InitThrowing, nullptr), std::runtime_error);
     EXPECT_EQ(manager.FindLibrary("Throwing"), nullptr);

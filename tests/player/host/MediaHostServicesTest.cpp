@@ -100,8 +100,9 @@ TEST(MediaHostServices, ThrowingServiceGivesMinusOne) {
 // The tile planner reads its keys from the data root's store through the plug-in manager's table.
 TEST(MediaHostServices, TilePlannerReadsTheDataRootsStoreThroughTheManager) {
     testsupport::TempFolder folder;
-    testsupport::WriteText(folder / "config.json",
-                           R"({"ENABLE_FIXED_TILE_SIZE":true,"FIXED_TILE_WIDTH":512,"FIXED_TILE_HEIGHT":256})");
+    testsupport::WriteText(
+        folder / "config.json",
+        R"({"ENABLE_FIXED_TILE_SIZE":true,"FIXED_TILE_WIDTH":512,"FIXED_TILE_HEIGHT":256})");
     auto data = std::make_shared<CNuvrelData>();
     data->Init(folder.path);
     CNuvrelData::SetInstance(data);
