@@ -36,6 +36,8 @@ protected:
         folder = temp / "plugins";
         std::filesystem::create_directory(folder);
         ::chmod(folder.c_str(), 0755);
+        // Reports name libraries under the folder's resolved path.
+        folder = std::filesystem::canonical(folder).string();
     }
     void Copy(const std::string& from, const std::string& to, mode_t mode = 0755) {
         std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
@@ -142,4 +144,17 @@ TEST_F(PluginFolder, MissingFolderLoadsNothing) {
     manager.SetProgressCallback([&calls](const ProgressBase*, void*) { return ++calls, true; }, nullptr);
     EXPECT_TRUE(manager.LoadPluginDirectory(folder + "/none"));
     EXPECT_EQ(calls, 0);
+}
+
+TEST_F(PluginFolder, HiddenLibrariesAndFoldersAreLoadedToo) {
+    const std::string hidden = folder + "/.hidden";
+    std::filesystem::create_directory(hidden);
+    ::chmod(hidden.c_str(), 0755);
+    Copy(PM_PLUGIN_INIT_LIB, hidden + "/.plugin.so");
+    FolderManager manager;
+    std::vector<Report> reports = Load(manager);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].library, hidden + "/.plugin.so");
+    EXPECT_EQ(reports[0].message, "");
+    EXPECT_NE(manager.FindPlugin("testlib", "alpha"), nullptr);
 }
