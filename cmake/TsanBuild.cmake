@@ -59,3 +59,13 @@ pm_add_test(test_decoder_threads
     "${PROJECT_SOURCE_DIR}/tests/Decoder/HostImageTest.cpp"
     "${PROJECT_SOURCE_DIR}/tests/Decoder/SourceFrameQueueTest.cpp"
   DEPS pm_decoder_threads)
+
+# Progress records: polled by one thread while another reports through them.
+pm_add_library(pm_progress_threads
+  SOURCES
+    plugins/ProgressBase.cpp
+    plugins/ApplicationInitProgress.cpp
+    plugins/PluginLoadingProgress.cpp)
+pm_add_test(test_progress_threads
+  SOURCES "${PROJECT_SOURCE_DIR}/tests/plugins/ProgressRecordsTest.cpp"
+  DEPS pm_progress_threads)

@@ -1,0 +1,3 @@
+#include "plugins/ApplicationException.h"
+
+ApplicationException::~ApplicationException() = default;

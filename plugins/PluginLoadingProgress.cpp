@@ -1,0 +1,30 @@
+#include "plugins/PluginLoadingProgress.h"
+
+#include <utility>
+
+PluginLoadingProgress::PluginLoadingProgress(ProgressCallback callback, void* userValue)
+    : ProgressBase(std::move(callback), userValue) {
+    (void)reserved;
+}
+
+PluginLoadingProgress::~PluginLoadingProgress() = default;
+
+void PluginLoadingProgress::SetLibrary(const std::string& text) {
+    std::lock_guard<std::mutex> guard(lock);
+    library = text;
+}
+
+std::string PluginLoadingProgress::GetLibrary() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return library;
+}
+
+std::string PluginLoadingProgress::GetPluginType() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return pluginType;
+}
+
+std::string PluginLoadingProgress::GetPluginName() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return pluginName;
+}

@@ -1,0 +1,3 @@
+#include "plugins/PluginManagerException.h"
+
+PluginManagerException::~PluginManagerException() = default;

@@ -1,0 +1,209 @@
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "player/host/MediaHostServices.h"
+#include "plugins/AppHostServices.h"
+#include "plugins/AppPluginManager.h"
+#include "plugins/ApplicationException.h"
+#include "plugins/CNuvrelData.h"
+#include "plugins/Plugin.h"
+#include "tests/plugins/PluginTestSupport.h"
+#include "tests/utils/FileTestSupport.h"
+#include "utils/Configurations.h"
+#include "utils/DirectroyOperations.h"
+#include "utils/HostServices.h"
+
+using namespace plugintest;
+
+TEST(AppPluginManager, InitStaticPluginSortsRegistrationsIntoTheRegistries) {
+    LogCapture log;
+    FakeEffect::created = 0;
+    FakeEffect::destroyed = 0;
+    {
+        auto manager = std::make_shared<AppPluginManager>(FakeLibraries());
+        manager->InitStaticPlugin();
+        DecoderManager& decoders = manager->GetDecoderManager();
+        auto* opencv = dynamic_cast<FakeDecoder*>(decoders.GetDefaultDecoder());
+        ASSERT_NE(opencv, nullptr);
+        EXPECT_EQ(opencv->name, "opencvdecoder");
+        // RAW, OpenCV, FFmpeg, HEIC: the still-image decoder answers ".jpg" ahead of FFmpeg.
+        auto jpg = decoders.GetDecoders(".jpg");
+        ASSERT_EQ(jpg.size(), 2u);
+        EXPECT_EQ(jpg[0], opencv);
+        EXPECT_EQ(dynamic_cast<FakeDecoder*>(jpg[1])->name, "ffmpegdecoder");
+        EXPECT_EQ(dynamic_cast<FakeDecoder*>(decoders.GetDecoder(".heic"))->name, "HEICDecoder");
+        EXPECT_EQ(dynamic_cast<FakeDecoder*>(decoders.GetDecoder(".dng"))->name, "RawImageDecoder");
+        EXPECT_NE(manager->GetBuildInEffectManager().Find("Text Style"), nullptr);
+        EXPECT_EQ(manager->FindPlugin("decoder", "ffmpegdecoder")->created.size(), 1u);
+        for (const char* library : {"RawImageDecoderPlugin", "OpenCVDecoderPlugin", "FFmpegDecoderPlugin",
+                                    "InitHEICDecoderPlugin", "BuildinTextPlugin"}) {
+            EXPECT_NE(manager->FindLibrary(library), nullptr) << library;
+        }
+        EXPECT_EQ(log.Count(LOGLEVEL_INFO, "load opencv decoder"), 1);
+        EXPECT_EQ(log.Count(LOGLEVEL_INFO, "load build in text"), 1);
+        // The table reaches both media host channels.
+        ResourceDefaultDurations queried, invoked;
+        EXPECT_EQ(QueryHost("GetResourceDefaultDuration", &queried), 0);
+        EXPECT_EQ(InvokeMediaHostService("GetResourceDefaultDuration", &invoked), 0);
+        EXPECT_EQ(queried.image, 1.0);
+        EXPECT_EQ(invoked.image, 1.0);
+    }
+    // The effect registry owns its objects.
+    EXPECT_EQ(FakeEffect::destroyed, 1);
+}
+
+TEST(AppPluginManager, FailureNamesTheLibraryThatFailedAndStopsTheSequence) {
+    struct Case {
+        size_t failing;
+        const char* displayName;
+    } cases[] = {{0, "Raw Image Decoder"},
+                 {1, "OpenCV Decoder"},
+                 {2, "FFmpeg Decoder"},
+                 {3, "HEIC Decoder"},
+                 {4, "Buildin Text"}};
+    std::shared_ptr<AppPluginManager> keep;  // one host table per process: keep the first manager
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.displayName);
+        auto libraries = FakeLibraries();
+        libraries[c.failing].init = ThrowingInit;
+        auto manager = std::make_shared<AppPluginManager>(libraries);
+        if (!keep) keep = manager;
+        try {
+            manager->InitStaticPlugin();
+            ADD_FAILURE() << "no exception";
+        } catch (const ApplicationException& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("failed to initialize ") + c.displayName +
+                                                 " static plug-in : codec table missing");
+        }
+        for (size_t i = c.failing; i < libraries.size(); ++i) {
+            EXPECT_EQ(manager->FindLibrary(libraries[i].name), nullptr) << libraries[i].name;
+        }
+    }
+}
+
+TEST(AppPluginManager, UnknownTypesAndNullObjectsJoinNoRegistry) {
+    auto manager = std::make_shared<AppPluginManager>(std::vector<StaticPluginLibrary>{});
+    PluginRegistration info;
+    info.major = 1;
+    info.create = [](const PluginCreateInfo*) -> void* { return nullptr; };
+    EXPECT_EQ(PluginManager::PluginRegister("decoder", "opencvdecoder", &info, manager.get()), 0);
+    EXPECT_EQ(PluginManager::PluginRegister("TextPlugin", "Text Style", &info, manager.get()), 0);
+    info.create = CreateFakeDecoder;
+    EXPECT_EQ(PluginManager::PluginRegister("encoder", "opencvdecoder", &info, manager.get()), 0);
+    EXPECT_EQ(manager->GetDecoderManager().GetDefaultDecoder(), nullptr);
+    EXPECT_TRUE(manager->GetDecoderManager().GetAllDecoders().empty());
+    EXPECT_EQ(manager->GetBuildInEffectManager().Find("Text Style"), nullptr);
+    EXPECT_TRUE(manager->FindPlugin("encoder", "opencvdecoder")->created.empty());
+}
+
+TEST(AppPluginManager, EffectRegistryKeepsTheFirstObjectOfANameAndVisitsInOrder) {
+    FakeEffect::destroyed = 0;
+    {
+        TextManagerPriv effects;
+        auto* first = new FakeEffect();
+        auto* second = new FakeEffect();
+        auto* third = new FakeEffect();
+        effects.Add("b", first);
+        effects.Add("a", second);
+        effects.Add("b", third);
+        EXPECT_EQ(effects.Find("b"), first);
+        EXPECT_EQ(effects.Find("none"), nullptr);
+        std::vector<std::string> names;
+        effects.ForEach([&names](const std::string& name, IEffectPlugin*) { names.push_back(name); });
+        EXPECT_EQ(names, (std::vector<std::string>{"b", "a", "b"}));
+        effects.ForEach(nullptr);
+    }
+    EXPECT_EQ(FakeEffect::destroyed, 3);
+}
+
+TEST(AppPluginManager, ServicesGiveMinusOneForANullParameter) {
+    auto manager = std::make_shared<AppPluginManager>(std::vector<StaticPluginLibrary>{});
+    for (const char* name :
+         {"GetConfiguration", "GetStaticTextEffect", "GetStaticOpenImage", "GetResourceDefaultDuration"}) {
+        EXPECT_EQ(PluginManager::InvokeService(name, nullptr, manager.get()), -1) << name;
+    }
+}
+
+TEST(AppPluginManager, GetConfigurationWithoutDataRootGivesMinusTwoAndNull) {
+    CConfigurations* store = reinterpret_cast<CConfigurations*>(0x1);
+    EXPECT_EQ(ServiceGetConfiguration(&store), -2);
+    EXPECT_EQ(store, nullptr);
+}
+
+TEST(AppPluginManager, GetConfigurationWithoutStoreGivesMinusTwo) {
+    CNuvrelData::SetInstance(std::make_shared<CNuvrelData>());
+    CConfigurations* store = reinterpret_cast<CConfigurations*>(0x1);
+    EXPECT_EQ(ServiceGetConfiguration(&store), -2);
+    EXPECT_EQ(store, nullptr);
+}
+
+TEST(AppPluginManager, GetConfigurationHandsOutTheDataRootsStore) {
+    testsupport::TempFolder folder;
+    auto data = std::make_shared<CNuvrelData>();
+    data->Init(folder.path);
+    CNuvrelData::SetInstance(data);
+    auto manager = std::make_shared<AppPluginManager>(std::vector<StaticPluginLibrary>{});
+    CConfigurations* store = nullptr;
+    EXPECT_EQ(PluginManager::InvokeService("GetConfiguration", &store, manager.get()), 0);
+    EXPECT_EQ(store, data->GetConfigurations().lock().get());
+}
+
+TEST(AppPluginManager, StaticTextEffectFoldersAreBuiltOnceWithExactlyThreeFonts) {
+    testsupport::TempFolder dataHome;
+    ::setenv("XDG_DATA_HOME", dataHome.path.c_str(), 1);
+    StaticTextEffectInfo first, second;
+    ASSERT_EQ(ServiceGetStaticTextEffect(&first), 0);
+    ::setenv("XDG_DATA_HOME", "/elsewhere", 1);
+    ASSERT_EQ(ServiceGetStaticTextEffect(&second), 0);
+    EXPECT_EQ(first.textStylesFolder, second.textStylesFolder);
+    EXPECT_EQ(first.fontFolders, second.fontFolders);
+    EXPECT_EQ(first.textPresetsFolder, second.textPresetsFolder);
+    EXPECT_EQ(first.secondTextPresetsRoot, second.secondTextPresetsRoot);
+
+    const std::string program = diropt::CurrentPath();
+    EXPECT_EQ(std::string(first.textStylesFolder), program + "/preset/textstyles");
+    EXPECT_EQ(std::string(first.textPresetsFolder), program + "/preset/textpresets");
+    EXPECT_STREQ(first.secondTextPresetsRoot, "");
+    ASSERT_NE(first.fontFolders, nullptr);
+    EXPECT_EQ(std::string(first.fontFolders[0]), program + "/preset/fonts");
+    EXPECT_EQ(std::string(first.fontFolders[1]),
+              diropt::IsDirectory("/usr/share/fonts") ? "/usr/share/fonts" : "");
+    EXPECT_EQ(std::string(first.fontFolders[2]), dataHome.path + "/fonts");
+    EXPECT_EQ(first.fontFolders[3], nullptr);
+}
+
+TEST(AppPluginManager, StaticTextEffectUserFontsDefaultToTheHomeFolder) {
+    ::unsetenv("XDG_DATA_HOME");
+    ::setenv("HOME", "/home/someone", 1);
+    StaticTextEffectInfo info;
+    ASSERT_EQ(ServiceGetStaticTextEffect(&info), 0);
+    EXPECT_STREQ(info.fontFolders[2], "/home/someone/.local/share/fonts");
+    EXPECT_EQ(info.fontFolders[3], nullptr);
+}
+
+namespace {
+void OpenImage(const char*, int32_t*, int32_t*, void**) {}
+void FreeImage(const void*) {}
+}  // namespace
+
+TEST(AppPluginManager, StaticOpenImageCopiesTheStoredPair) {
+    StaticOpenImageFunctions pair{OpenImage, FreeImage};
+    ASSERT_EQ(ServiceGetStaticOpenImage(&pair), 0);
+    EXPECT_EQ(pair.open, nullptr);
+    EXPECT_EQ(pair.free, nullptr);
+    SetStaticOpenImageFunctions(OpenImage, FreeImage);
+    ASSERT_EQ(ServiceGetStaticOpenImage(&pair), 0);
+    EXPECT_EQ(pair.open, &OpenImage);
+    EXPECT_EQ(pair.free, &FreeImage);
+}
+
+TEST(AppPluginManager, ResourceDefaultDurationWritesBothValues) {
+    ResourceDefaultDurations durations{7.0, 7.0};
+    auto manager = std::make_shared<AppPluginManager>(std::vector<StaticPluginLibrary>{});
+    ASSERT_EQ(PluginManager::InvokeService("GetResourceDefaultDuration", &durations, manager.get()), 0);
+    EXPECT_EQ(durations.image, 1.0);
+    EXPECT_EQ(durations.trackLut, 0.0);
+}
