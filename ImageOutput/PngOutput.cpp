@@ -1,5 +1,6 @@
 #include "ImageOutput/PngOutput.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -83,9 +84,20 @@ PngOutput::~PngOutput() {
 }
 
 bool PngOutput::open(const std::string& path) {
+    return openWith(path, "wb", nullptr);
+}
+
+bool PngOutput::openNew(const std::string& path, bool* taken) {
+    // "x": O_EXCL, so an export never replaces a file that appeared after its name was chosen.
+    return openWith(path, "wbx", taken);
+}
+
+bool PngOutput::openWith(const std::string& path, const char* mode, bool* taken) {
     close();
-    mFile = std::fopen(path.c_str(), "wb");
+    if (taken) *taken = false;
+    mFile = std::fopen(path.c_str(), mode);
     if (!mFile) {
+        if (taken) *taken = errno == EEXIST;
         LOG_WARN("PngOutput::open can't open %s\n", path.c_str());
         return false;
     }

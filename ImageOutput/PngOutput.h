@@ -16,6 +16,7 @@ public:
     PngOutput& operator=(const PngOutput&) = delete;
 
     bool open(const std::string& path) override;
+    bool openNew(const std::string& path, bool* taken = nullptr) override;
     bool cvColorCon(const uint8_t* pixels, const int& width, const int& height,
                     const bool& hasAlpha) override;
     bool close() override;
@@ -43,6 +44,8 @@ public:
     int pixelsPerMeter() const { return mPixelsPerMeter; }
 
 private:
+    bool openWith(const std::string& path, const char* mode, bool* taken);
+
     FILE* mFile = nullptr;
     int mCompressLevel = 5;
     std::function<void(double)> mProcessCallback;
