@@ -242,8 +242,11 @@ int PictureOutputThread::process(Data& data) {
     const std::string sourceBase = FileOperations::GetBaseName(source);
     data.nameInfo.setNameOriginal(sourceBase);
     std::string name = data.nameInfo.GenerateExportName(mNameTypes);
-    // Never a hidden ".jpeg": an empty composed name falls back to the source's name.
-    if (name.empty()) name = sourceBase.empty() ? std::string("image") : sourceBase;
+    // Never a hidden ".jpeg": a composed name that is empty, or nothing once cleaned (only dots
+    // or blanks), falls back to the source's name.
+    std::string cleaned = name;
+    if (name.empty() || !FileOperations::SanitizeFileName(cleaned))
+        name = sourceBase.empty() ? std::string("image") : sourceBase;
     if (mFormat != 0 && mFormat != 1) {
         LOG_WARN("PictureOutputThread::run() not support.");
         return SourceNotFound;
@@ -327,11 +330,12 @@ int PictureOutputThread::process(Data& data) {
             writer.setCompressLevel(mCompressLevel);
             writer.AVPixelFormatToPngPixelFormat(data.pixelFormat);
             writer.setBitDepth(mBitDepth);
+            // The block travels in the file's eXIf chunk, written with the pixels: the finished
+            // file is never rewritten.
+            writer.setExif(exif.encodeBlock());
             const bool written = writer.cvColorCon(data.pixels.get(), data.width, data.height, data.hasAlpha);
             const bool closed = writer.close();
-            if (written && closed) {
-                ExifMetaData::writeExifMetaData(path, exif);
-            } else {
+            if (!written || !closed) {
                 LOG_WARN("PictureOutputThread::run() PngOutput write fail. dst=%s,src=%s", path.c_str(),
                          source.c_str());
                 error = SaveFailed;

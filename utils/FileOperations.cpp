@@ -348,17 +348,24 @@ uint64_t Size(const std::string& path) {
 bool IsWritable(const std::string& folder) {
     // An empty folder would make the probe "/0" in the root folder.
     if (folder.empty() || folder.find('\0') != std::string::npos) return false;
-    std::string probe = JoinPath(folder, "0");
-    for (int count = 1; Exists(probe); ++count) probe = JoinPath(folder, std::to_string(count));
-    try {
-        File file;
-        // Exclusive creation: a file that appeared since the probe is not truncated.
-        file.Open(probe, "wbx");
-    } catch (const FileException&) {
-        return false;
+    // Two probes of one folder at once (two exports into it) may pick the same free name: the one
+    // that finds it taken by then takes the next, instead of calling the folder read-only.
+    for (int count = 0, taken = 0; taken < 1000; ++count) {
+        const std::string probe = JoinPath(folder, std::to_string(count));
+        if (Exists(probe)) continue;
+        try {
+            File file;
+            // Exclusive creation: a file that appeared since the probe is not truncated.
+            file.Open(probe, "wbx");
+        } catch (const FileException& e) {
+            if (e.ErrorNumber() != EEXIST) return false;
+            ++taken;
+            continue;
+        }
+        Remove(probe);
+        return true;
     }
-    Remove(probe);
-    return true;
+    return false;
 }
 
 void WriteFileAtomically(const std::string& path, const void* data, size_t size) {
