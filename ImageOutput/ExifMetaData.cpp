@@ -157,6 +157,21 @@ bool ExifMetaData::writeExifMetaData(const std::string& path, const ExifMetaData
     return true;
 }
 
+std::vector<uint8_t> ExifMetaData::encodeBlock() const {
+    InitExiv2();
+    if (mBlock->data.empty()) return {};
+    try {
+        Exiv2::Blob blob;
+        const Exiv2::ByteOrder order =
+            mBlock->byteOrder != Exiv2::invalidByteOrder ? mBlock->byteOrder : Exiv2::littleEndian;
+        Exiv2::ExifParser::encode(blob, order, mBlock->data);
+        return std::vector<uint8_t>(blob.begin(), blob.end());
+    } catch (const std::exception& e) {
+        LOG_WARN("ExifMetaData::encodeBlock error:%s", e.what());
+        return {};
+    }
+}
+
 std::string ExifMetaData::getExifUserCommentString() const {
     auto it = Find(mBlock->data, kUserComment);
     if (it == mBlock->data.end()) return {};

@@ -3,6 +3,7 @@
 // thumbnail, resolution, pixel size) and written into a finished output file. This class is the
 // only place that talks to Exiv2; no operation throws.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ public:
 
     // Replaces the EXIF block of an existing image file by this one's entries.
     static bool writeExifMetaData(const std::string& path, const ExifMetaData& exif);
+    // The entries as one TIFF-structured EXIF block in the source's byte order (little-endian
+    // when there was none), as a PNG eXIf chunk holds it. Empty when there are no entries or
+    // Exiv2 cannot encode them (with a warning).
+    std::vector<uint8_t> encodeBlock() const;
 
     // The user comment (the prompt of generated images) as UTF-8; empty when there is none or its
     // character code is undefined.

@@ -20,6 +20,14 @@ int ToInt(double value) {
 
 }  // namespace
 
+std::string ExportNameInfo::SafeNamePart(std::string part) {
+    for (char& c : part) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) c = '_';
+    }
+    return part;
+}
+
 ExportNameInfo::ExportNameInfo()
     : mStyleNames{{"moreDetail-v2", "MoreDetail-v2"},
                   {"moreDetail-v3", "MoreDetail-v3"},
@@ -87,7 +95,9 @@ std::string ExportNameInfo::GenerateExportName(std::vector<ExportNameType> types
     }
     std::string result;
     auto append = [&result](const std::string& part) {
-        if (!part.empty()) result += "_" + part;
+        if (part.empty()) return;
+        result += '_';
+        result += SafeNamePart(part);
     };
     const bool listsResolution = std::find(types.begin(), types.end(), Resolution) != types.end();
     for (const ExportNameType type : types) {

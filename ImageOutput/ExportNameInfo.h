@@ -42,7 +42,10 @@ public:
     // 0 "routine", 1 "gradient", 2 leaves the part as it is.
     void setNameFaceEnhance(const int& blendMode);
 
-    // The composed name; empty (with a warning) when no part gives any text.
+    // A part's text as it may stand in a file name: "/", "\\" and control characters become "_",
+    // so no part can name a folder or leave the export folder.
+    static std::string SafeNamePart(std::string part);
+    // The composed name, every part made safe; empty (with a warning) when no part gives any text.
     std::string GenerateExportName(std::vector<ExportNameType> types) const;
 
     void setNameScaleParts(bool hasCustomSize, bool usesResolution, int resolution, int ratio);

@@ -10,6 +10,9 @@ public:
     virtual ~ImageOutput() = default;
     // Creates or truncates the file at the UTF-8 path for binary writing.
     virtual bool open(const std::string& path) = 0;
+    // Creates a new file at the path; never opens, truncates or follows anything already there.
+    // `taken` (when given) tells whether the failure was a name already in use.
+    virtual bool openNew(const std::string& path, bool* taken = nullptr) = 0;
     // Converts the pixels to the file's layout if needed and encodes the whole picture. Rows are
     // packed (channels x width bytes), top row first; hasAlpha selects RGBA over RGB.
     virtual bool cvColorCon(const uint8_t* pixels, const int& width, const int& height,

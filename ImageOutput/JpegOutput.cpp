@@ -1,5 +1,6 @@
 #include "ImageOutput/JpegOutput.h"
 
+#include <cerrno>
 #include <csetjmp>
 
 #include "utils/Logging.h"
@@ -51,9 +52,20 @@ JpegOutput::~JpegOutput() {
 }
 
 bool JpegOutput::open(const std::string& path) {
+    return openWith(path, "wb", nullptr);
+}
+
+bool JpegOutput::openNew(const std::string& path, bool* taken) {
+    // "x": O_EXCL, so an export never replaces a file that appeared after its name was chosen.
+    return openWith(path, "wbx", taken);
+}
+
+bool JpegOutput::openWith(const std::string& path, const char* mode, bool* taken) {
     close();
-    mFile = std::fopen(path.c_str(), "wb");
+    if (taken) *taken = false;
+    mFile = std::fopen(path.c_str(), mode);
     if (!mFile) {
+        if (taken) *taken = errno == EEXIST;
         LOG_WARN("JpegOutput::open can't open %s\n", path.c_str());
         return false;
     }

@@ -17,6 +17,7 @@ public:
     JpegOutput& operator=(const JpegOutput&) = delete;
 
     bool open(const std::string& path) override;
+    bool openNew(const std::string& path, bool* taken = nullptr) override;
     bool cvColorCon(const uint8_t* pixels, const int& width, const int& height,
                     const bool& hasAlpha) override;
     bool close() override;
@@ -34,6 +35,8 @@ public:
     static void jpegError(j_common_ptr cinfo);
 
 private:
+    bool openWith(const std::string& path, const char* mode, bool* taken);
+
     FILE* mFile = nullptr;
     int mQuality = 100;
     J_COLOR_SPACE mColorSpace = JCS_RGB;

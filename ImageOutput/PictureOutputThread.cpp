@@ -21,41 +21,70 @@ constexpr size_t kMaxNameBytes = 255;
 // Numbered names tried before giving up; only a folder crowded beyond reason reaches it.
 constexpr long long kMaxNumbered = 100000;
 
-// The absolute, cleaned path of an export file that names nothing yet, with the folder and name
-// checks of FileOperations::GetCreatableFilePath (same result codes). A taken name gets "_1",
-// "_2", ... after the whole composed name, so a name ending in digits keeps them ("IMG_001" ->
-// "IMG_001_1"): counting on from those digits, as the general rule does, would give the name of
-// another source's export ("IMG_002").
-int CreatableExportPath(std::string& path) {
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// Where an export file goes: the export folder (absolute, cleaned), the file's cleaned stem and its
+// extension. Number 0 is the plain name; a taken name gets "_1", "_2", ... after the whole composed
+// name, so a name ending in digits keeps them ("IMG_001" -> "IMG_001_1"): counting on from those
+// digits, as the general rule does, would give the name of another source's export ("IMG_002").
+struct ExportTarget {
+    std::string folder;
+    std::string stem;
+    std::string extension;
+    long long number = 0;
+
+    std::string Name() const {
+        return number == 0 ? stem + extension : stem + "_" + std::to_string(number) + extension;
+    }
+    std::string Path() const { return JoinPath(folder, Name(), "/"); }
+};
+
+// Plans the file `fileName` in `exportFolder`, with the folder and name checks of
+// FileOperations::GetCreatableFilePath (same result codes). The name must be one file name: a
+// composed path whose folder is not the export folder is refused, whatever made the name.
+int PlanExportPath(const std::string& exportFolder, const std::string& fileName, ExportTarget& target) {
     using namespace FileOperations;
-    if (path.empty() || path.find('\0') != std::string::npos) return kCreatableBadInput;
-    std::string absolute;
+    if (exportFolder.empty() || fileName.empty() || exportFolder.find('\0') != std::string::npos ||
+        fileName.find('\0') != std::string::npos)
+        return kCreatableBadInput;
+    std::string folder;
     try {
-        absolute = diropt::AbsolutePath(path);
+        folder = WithoutTrailingSlash(diropt::AbsolutePath(exportFolder));
     } catch (const std::exception& e) {
-        LOG_WARN("PictureOutputThread: no absolute form of %s: %s", path.c_str(), e.what());
+        LOG_WARN("PictureOutputThread: no absolute form of %s: %s", exportFolder.c_str(), e.what());
         return kCreatableBadInput;
     }
-    const std::string folder = GetDirectory(absolute);
-    std::string fileName = GetFileName(absolute);
-    if (folder.empty() || folder == "." || fileName.empty() || !diropt::IsDirectory(folder)) {
+    if (!diropt::IsDirectory(folder)) return kCreatableBadInput;
+    if (fileName.find_first_of("/\\") != std::string::npos) {
+        LOG_WARN("PictureOutputThread: the file name %s would leave the export folder %s", fileName.c_str(),
+                 folder.c_str());
         return kCreatableBadInput;
     }
     if (!IsWritable(folder)) return kCreatableNotWritable;
-    if (!SanitizeFileName(fileName)) return kCreatableEmptyName;
-    std::string stem;
-    std::string extension;
+    std::string name = fileName;
+    if (!SanitizeFileName(name)) return kCreatableEmptyName;
     int limit = 0;
-    if (!FitFileName(folder, fileName, stem, limit, &extension)) return kCreatableNoRoom;
-
-    std::string name = stem + extension;
-    for (long long n = 1; Exists(JoinPath(folder, name, "/")); ++n) {
-        if (n > kMaxNumbered) return kCreatableNoRoom;
-        name = stem + "_" + std::to_string(n) + extension;
+    if (!FitFileName(folder, name, target.stem, limit, &target.extension)) return kCreatableNoRoom;
+    target.folder = folder;
+    target.number = 0;
+    const std::string composed = diropt::AbsolutePath(target.Path());
+    if (WithoutTrailingSlash(GetDirectory(composed)) != folder || GetFileName(composed) != target.Name()) {
+        LOG_WARN("PictureOutputThread: %s is not a file of the export folder %s", composed.c_str(),
+                 folder.c_str());
+        return kCreatableBadInput;
     }
-    if (name.size() > kMaxNameBytes) return kCreatableNoRoom;
-    path = JoinPath(folder, name, "/");
     return kCreatableOk;
+}
+
+// Moves `target` to the first number whose name is free. False when none is left.
+bool FindFreeName(ExportTarget& target) {
+    while (FileOperations::Exists(target.Path())) {
+        if (++target.number > kMaxNumbered) return false;
+    }
+    return target.Name().size() <= kMaxNameBytes;
 }
 
 }  // namespace
@@ -213,32 +242,68 @@ int PictureOutputThread::process(Data& data) {
     const std::string sourceBase = FileOperations::GetBaseName(source);
     data.nameInfo.setNameOriginal(sourceBase);
     std::string name = data.nameInfo.GenerateExportName(mNameTypes);
-    // Never a hidden ".jpeg": an empty composed name falls back to the source's name.
-    if (name.empty()) name = sourceBase.empty() ? std::string("image") : sourceBase;
+    // Never a hidden ".jpeg": a composed name that is empty, or nothing once cleaned (only dots
+    // or blanks), falls back to the source's name.
+    std::string cleaned = name;
+    if (name.empty() || !FileOperations::SanitizeFileName(cleaned))
+        name = sourceBase.empty() ? std::string("image") : sourceBase;
     if (mFormat != 0 && mFormat != 1) {
         LOG_WARN("PictureOutputThread::run() not support.");
         return SourceNotFound;
     }
-    std::string path = folder + name + (mFormat == 0 ? ".jpeg" : ".png");
-    if (CreatableExportPath(path) != FileOperations::kCreatableOk) {
-        LOG_WARN("PictureOutputThread::run() FileOperations::GetCreatableFilePath  fail:%s", path.c_str());
+    ExportTarget target;
+    if (PlanExportPath(folder, name + (mFormat == 0 ? ".jpeg" : ".png"), target) !=
+            FileOperations::kCreatableOk ||
+        !FindFreeName(target)) {
+        LOG_WARN("PictureOutputThread::run() FileOperations::GetCreatableFilePath  fail:%s",
+                 (folder + name).c_str());
         return PathNotCreatable;
     }
+    if (data.announceOnly) {
+        if (mExportInfoCallback)
+            mExportInfoCallback(data.cell, target.Path(), PairF(data.width, data.height));
+        return kGoOn;
+    }
 
-    if (mExportInfoCallback) mExportInfoCallback(data.cell, path, PairF(data.width, data.height));
-    if (data.announceOnly) return kGoOn;
+    // The file is created exclusively, so two exports (or anything else writing into the folder)
+    // never overwrite each other: a name taken since it was found free gets the next number.
+    JpegOutput jpeg;
+    PngOutput png;
+    ImageOutput& output = mFormat == 0 ? static_cast<ImageOutput&>(jpeg) : static_cast<ImageOutput&>(png);
+    bool opened = false;
+    for (;;) {
+        bool taken = false;
+        opened = output.openNew(target.Path(), &taken);
+        if (opened || !taken) break;
+        ++target.number;
+        if (!FindFreeName(target)) {
+            LOG_WARN("PictureOutputThread::run() FileOperations::GetCreatableFilePath  fail:%s",
+                     target.Path().c_str());
+            return PathNotCreatable;
+        }
+    }
+    const std::string path = target.Path();
+    if (mExportInfoCallback) {
+        try {
+            mExportInfoCallback(data.cell, path, PairF(data.width, data.height));
+        } catch (...) {
+            output.close();
+            FileOperations::Remove(path);
+            throw;
+        }
+    }
 
     const double total = mTotal > 0 ? static_cast<double>(mTotal) : 1.0;
-    report((static_cast<double>(mDone) + 0.5) / total);
-
     int error = 0;
-    if (mFormat == 0) {
-        JpegOutput writer;
-        if (!writer.open(path)) {
-            LOG_WARN("PictureOutputThread::run() JpegOutput open fail. dst=%s,src=%s", path.c_str(),
-                     source.c_str());
+    try {
+        report((static_cast<double>(mDone) + 0.5) / total);
+
+        if (!opened) {
+            LOG_WARN("PictureOutputThread::run() %s open fail. dst=%s,src=%s",
+                     mFormat == 0 ? "JpegOutput" : "PngOutput", path.c_str(), source.c_str());
             error = SaveFailed;
-        } else {
+        } else if (mFormat == 0) {
+            JpegOutput& writer = jpeg;
             writer.setQuality(mQuality);
             writer.AVPixelFormatToJpegPixelFormat(data.pixelFormat);
             const bool written = writer.cvColorCon(data.pixels.get(), data.width, data.height, data.hasAlpha);
@@ -253,14 +318,8 @@ int PictureOutputThread::process(Data& data) {
                          source.c_str());
                 error = SaveFailed;
             }
-        }
-    } else {
-        PngOutput writer;
-        if (!writer.open(path)) {
-            LOG_WARN("PictureOutputThread::run() PngOutput open fail. dst=%s,src=%s", path.c_str(),
-                     source.c_str());
-            error = SaveFailed;
         } else {
+            PngOutput& writer = png;
             const double done = static_cast<double>(mDone);
             writer.setProcessCallback(
                 [this, done, total](double p) { report((done + 0.5 + 0.5 * p) / total); });
@@ -271,20 +330,27 @@ int PictureOutputThread::process(Data& data) {
             writer.setCompressLevel(mCompressLevel);
             writer.AVPixelFormatToPngPixelFormat(data.pixelFormat);
             writer.setBitDepth(mBitDepth);
+            // The block travels in the file's eXIf chunk, written with the pixels: the finished
+            // file is never rewritten.
+            writer.setExif(exif.encodeBlock());
             const bool written = writer.cvColorCon(data.pixels.get(), data.width, data.height, data.hasAlpha);
             const bool closed = writer.close();
-            if (written && closed) {
-                ExifMetaData::writeExifMetaData(path, exif);
-            } else {
+            if (!written || !closed) {
                 LOG_WARN("PictureOutputThread::run() PngOutput write fail. dst=%s,src=%s", path.c_str(),
                          source.c_str());
                 error = SaveFailed;
             }
         }
+    } catch (...) {
+        // A throwing callback: the file this picture created goes with it.
+        output.close();
+        if (opened) FileOperations::Remove(path);
+        throw;
     }
     if (error != 0) {
-        // A failed picture leaves no partial file that could pass for a finished one.
-        if (FileOperations::Exists(path) && !FileOperations::Remove(path)) {
+        // A failed picture leaves no partial file that could pass for a finished one (and a file
+        // this picture did not create is never touched).
+        if (opened && FileOperations::Exists(path) && !FileOperations::Remove(path)) {
             LOG_WARN("PictureOutputThread::run() remove file fail:%s.", path.c_str());
         }
         return mStop ? UserInterrupted : error;

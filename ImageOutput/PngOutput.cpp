@@ -1,5 +1,6 @@
 #include "ImageOutput/PngOutput.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -30,6 +31,8 @@ struct PngWriteJob {
     const std::function<void(double)>* progress;
     const std::function<bool()>* isStop;
     png_bytep wideRow;  // one row of 16-bit samples, or null at 8 bits
+    png_bytep exif;     // the eXIf chunk's content, or null
+    png_uint_32 exifSize;
 };
 
 enum class PngWriteResult { Ok, Stopped, Failed };
@@ -53,6 +56,9 @@ PngWriteResult WriteRows(png_structp png, png_infop info, const PngWriteJob& job
     png_set_IHDR(png, info, static_cast<png_uint_32>(job.width), static_cast<png_uint_32>(job.height),
                  job.bitDepth, job.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    // The standard chunk that viewers read (not a text chunk): written by png_write_info, ahead of
+    // the image data.
+    if (job.exif && job.exifSize > 0) png_set_eXIf_1(png, info, job.exifSize, job.exif);
     png_write_info(png, info);
     const size_t samples = static_cast<size_t>(job.channels) * static_cast<size_t>(job.width);
     for (int i = 0; i < job.height; ++i) {
@@ -70,7 +76,9 @@ PngWriteResult WriteRows(png_structp png, png_infop info, const PngWriteJob& job
         if (i % 10 == 0) (*job.progress)(static_cast<double>(i) / job.height);
         if ((*job.isStop)()) return PngWriteResult::Stopped;
     }
-    png_write_end(png, info);
+    // No info here: everything was written ahead of the pixels, and libpng would write the eXIf
+    // chunk a second time after them.
+    png_write_end(png, nullptr);
     return PngWriteResult::Ok;
 }
 
@@ -83,9 +91,20 @@ PngOutput::~PngOutput() {
 }
 
 bool PngOutput::open(const std::string& path) {
+    return openWith(path, "wb", nullptr);
+}
+
+bool PngOutput::openNew(const std::string& path, bool* taken) {
+    // "x": O_EXCL, so an export never replaces a file that appeared after its name was chosen.
+    return openWith(path, "wbx", taken);
+}
+
+bool PngOutput::openWith(const std::string& path, const char* mode, bool* taken) {
     close();
-    mFile = std::fopen(path.c_str(), "wb");
+    if (taken) *taken = false;
+    mFile = std::fopen(path.c_str(), mode);
     if (!mFile) {
+        if (taken) *taken = errno == EEXIST;
         LOG_WARN("PngOutput::open can't open %s\n", path.c_str());
         return false;
     }
@@ -248,7 +267,9 @@ bool PngOutput::write(const uint8_t* rows, const int& width, const int& height) 
                           mPixelsPerMeter,
                           &mProcessCallback,
                           &mIsStopCallback,
-                          wideRow.empty() ? nullptr : wideRow.data()};
+                          wideRow.empty() ? nullptr : wideRow.data(),
+                          mExif.empty() ? nullptr : mExif.data(),
+                          static_cast<png_uint_32>(mExif.size())};
     const PngWriteResult result = WriteRows(png, info, job);
     png_destroy_write_struct(&png, &info);
     switch (result) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ImageOutput/ImageOutput.h"
 
@@ -16,6 +17,7 @@ public:
     PngOutput& operator=(const PngOutput&) = delete;
 
     bool open(const std::string& path) override;
+    bool openNew(const std::string& path, bool* taken = nullptr) override;
     bool cvColorCon(const uint8_t* pixels, const int& width, const int& height,
                     const bool& hasAlpha) override;
     bool close() override;
@@ -26,6 +28,9 @@ public:
     void setBitDepth(int bitDepth) { mBitDepth = bitDepth; }
     // Value in a DpiUnit (2 inch, 3 centimetre, 4 metre); a value <= 0 or another unit gives no pHYs.
     void setResolution(int value, int unit);
+    // A TIFF-structured EXIF block (ExifMetaData::encodeBlock) written as the standard eXIf chunk
+    // ahead of the pixels; empty writes none.
+    void setExif(std::vector<uint8_t> block) { mExif = std::move(block); }
     // Called with the fraction of rows written (every tenth row); an empty function is refused.
     void setProcessCallback(const std::function<void(double)>& callback);
     // Asked after every row; true ends the write with false. An empty function is refused.
@@ -43,6 +48,8 @@ public:
     int pixelsPerMeter() const { return mPixelsPerMeter; }
 
 private:
+    bool openWith(const std::string& path, const char* mode, bool* taken);
+
     FILE* mFile = nullptr;
     int mCompressLevel = 5;
     std::function<void(double)> mProcessCallback;
@@ -51,4 +58,5 @@ private:
     int mChannels = 3;
     int mBitDepth = 8;
     int mPixelsPerMeter = 0;
+    std::vector<uint8_t> mExif;
 };

@@ -38,6 +38,8 @@ pm_add_library(pm_utils
     utils/Configurations.cpp
     utils/JsonConfigurations.cpp
     utils/Md5.cpp
+    utils/SecureRandom.cpp
+    utils/StagedFile.cpp
     utils/StringHelper.cpp
   DEPS pm_utils_threads)
 add_subdirectory(utils/lzma)

@@ -1,7 +1,6 @@
 #include "utils/FileOperations.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "utils/LastErrorException.h"
+#include "utils/StagedFile.h"
 #include "utils/StdErrorCodeException.h"
 #include "utils/StringHelper.h"
 
@@ -79,35 +79,18 @@ std::string FolderOf(const std::string& nativePath) {
     return nativePath.substr(0, slash);
 }
 
-// Writes a new file beside `target` through `fill`, syncs it and renames it over the target.
+// Writes a new file beside `target` through `fill` and renames it over the target (StagedFile).
 // The new file is created with `mode` when it is not 0 (before the umask otherwise). On failure
 // the new file is removed and the errno value returned; the target is untouched.
 int ReplaceFile(const std::string& target, const std::function<int(int)>& fill, mode_t mode) {
-    const std::string folder = FolderOf(target);
-    const std::string name =
-        target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
-        uint32_t salt = 0;
-        if (::getrandom(&salt, sizeof salt, 0) != sizeof salt) salt = static_cast<uint32_t>(attempt);
-        temp = folder + "/." + name + FormatString(".%08x.tmp", salt);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return errno;
+    try {
+        StagedFile staged(target, mode);
+        if (const int error = fill(staged.Descriptor())) return error;
+        staged.Commit();
+        return 0;
+    } catch (const FileException& e) {
+        return e.ErrorNumber() != 0 ? e.ErrorNumber() : EIO;
     }
-    if (fd < 0) return EEXIST;
-
-    int error = fill(fd);
-    if (error == 0 && mode != 0 && ::fchmod(fd, mode) != 0) error = errno;
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        return error;
-    }
-    SyncFolder(folder);
-    return 0;
 }
 
 // Copies the regular file `source` over `target`; returns 0 or an errno value.
@@ -365,17 +348,24 @@ uint64_t Size(const std::string& path) {
 bool IsWritable(const std::string& folder) {
     // An empty folder would make the probe "/0" in the root folder.
     if (folder.empty() || folder.find('\0') != std::string::npos) return false;
-    std::string probe = JoinPath(folder, "0");
-    for (int count = 1; Exists(probe); ++count) probe = JoinPath(folder, std::to_string(count));
-    try {
-        File file;
-        // Exclusive creation: a file that appeared since the probe is not truncated.
-        file.Open(probe, "wbx");
-    } catch (const FileException&) {
-        return false;
+    // Two probes of one folder at once (two exports into it) may pick the same free name: the one
+    // that finds it taken by then takes the next, instead of calling the folder read-only.
+    for (int count = 0, taken = 0; taken < 1000; ++count) {
+        const std::string probe = JoinPath(folder, std::to_string(count));
+        if (Exists(probe)) continue;
+        try {
+            File file;
+            // Exclusive creation: a file that appeared since the probe is not truncated.
+            file.Open(probe, "wbx");
+        } catch (const FileException& e) {
+            if (e.ErrorNumber() != EEXIST) return false;
+            ++taken;
+            continue;
+        }
+        Remove(probe);
+        return true;
     }
-    Remove(probe);
-    return true;
+    return false;
 }
 
 void WriteFileAtomically(const std::string& path, const void* data, size_t size) {

@@ -1,12 +1,12 @@
 #include "utils/StringHelper.h"
 
-#include <sys/random.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+
+#include "utils/SecureRandom.h"
 
 namespace {
 
@@ -150,15 +150,7 @@ std::string AnsiToUtf8(const std::string& text) {
 
 std::string CreateGuidString() {
     unsigned char bytes[16];
-    size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw std::runtime_error("CreateGuidString: the system's random source failed");
-        }
-        got += static_cast<size_t>(n);
-    }
+    SecureRandom::Fill(bytes, sizeof bytes);
     // A version 4 (random) GUID, as the system's generator makes.
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);

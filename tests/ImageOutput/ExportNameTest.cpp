@@ -92,3 +92,29 @@ TEST(ExportNameInfoTest, SettersAndRefusals) {
     const std::string date = info.GenerateExportName({Date});
     EXPECT_TRUE(std::regex_match(date, std::regex("D20[0-9]{12}"))) << date;
 }
+
+// No part can name a folder: "/", "\\" and control characters become "_" in every part.
+TEST(ExportNameInfoTest, PartsNeverHoldSeparatorsOrControlCharacters) {
+    const struct {
+        const char* custom;
+        const char* expected;
+    } cases[] = {
+        {"../escape", "IMG_.._escape"},
+        {"x/../../t", "IMG_x_.._.._t"},
+        {"2024/01/31", "IMG_2024_01_31"},
+        {"a\\b", "IMG_a_b"},
+        {"tab\there\nnew\x7f", "IMG_tab_here_new_"},
+        {"/", "IMG__"},
+        {"caf\xc3\xa9 ok", "IMG_caf\xc3\xa9 ok"},  // other text stays as it is
+    };
+    for (const auto& c : cases) {
+        ExportNameInfo info;
+        info.setNameOriginal("IMG");
+        info.setNameCustomText(c.custom);
+        EXPECT_EQ(info.GenerateExportName({OriginalName, CustomText}), c.expected) << c.custom;
+    }
+    ExportNameInfo info;
+    info.setNameOriginal("a/b");
+    info.setNameFaceEnhanceText("..\\..");
+    EXPECT_EQ(info.GenerateExportName({OriginalName, FaceRestoration}), "a_b_.._..");
+}

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <exiv2/exiv2.hpp>
@@ -288,4 +292,191 @@ TEST_F(PictureOutputThreadTest, PushBlockedOnAFullQueueReturnsFalseOnStop) {
     auto blocked = std::async(std::launch::async, [&] { return writer.pushData(Picture(Source(1), 8, 8)); });
     writer.stop();
     EXPECT_FALSE(blocked.get());
+}
+
+// Custom texts that hold separators stay one file name in the export folder; none ends the batch.
+TEST_F(PictureOutputThreadTest, NamesNeverLeaveTheExportFolder) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"../escape", ".._escape.jpeg"},
+        {"x/../../t", "x_.._.._t.jpeg"},
+        {"2024/01/31", "2024_01_31.jpeg"},
+        {"..", "IMG_001.jpeg"},  // nothing once cleaned: the source's name
+    };
+    fs::create_directories(out + "/x");
+    const auto before = fs::path(out).parent_path();
+    std::vector<std::string> outsideBefore;
+    for (const auto& entry : fs::directory_iterator(before)) outsideBefore.push_back(entry.path().string());
+
+    Reports reports;
+    PictureOutputThread writer;
+    reports.Attach(writer);
+    writer.setOutputPath(out);
+    writer.setTotal(static_cast<int64_t>(cases.size()));
+    writer.setNameTypes({CustomText});
+    ASSERT_TRUE(writer.start());
+    for (const auto& c : cases) {
+        auto data = Picture(Source(1), 8, 8);
+        data->nameInfo.setNameCustomText(c.first);
+        ASSERT_TRUE(writer.pushData(data));
+    }
+    EXPECT_EQ(reports.WaitFinish(), NoError);
+    writer.stop();
+    ASSERT_EQ(reports.paths.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(reports.paths[i], out + "/" + cases[i].second) << cases[i].first;
+        EXPECT_TRUE(ReadJpeg(reports.paths[i]).ok) << cases[i].first;
+    }
+    std::vector<std::string> outsideAfter;
+    for (const auto& entry : fs::directory_iterator(before)) outsideAfter.push_back(entry.path().string());
+    std::sort(outsideBefore.begin(), outsideBefore.end());
+    std::sort(outsideAfter.begin(), outsideAfter.end());
+    EXPECT_EQ(outsideAfter, outsideBefore);
+    EXPECT_TRUE(fs::is_empty(out + "/x"));
+}
+
+// A file that appears under the chosen name before the picture is written (another export into
+// the same folder) is never overwritten: the picture takes the next number.
+TEST_F(PictureOutputThreadTest, AFileThatAppearsUnderTheNameIsNeverOverwritten) {
+    Reports reports;
+    PictureOutputThread writer;
+    reports.Attach(writer);
+    std::vector<std::string> claimed;
+    writer.setExportInfoCallback([&](const std::shared_ptr<Cell>&, const std::string& path, const PairF&) {
+        // Another writer claims the name the way a careful one would: only if nothing is there.
+        if (FILE* file = std::fopen(path.c_str(), "wbx")) {
+            std::fputs("another export", file);
+            std::fclose(file);
+            claimed.push_back(path);
+        }
+        std::lock_guard<std::mutex> lock(reports.mutex);
+        reports.paths.push_back(path);
+    });
+    writer.setOutputPath(out);
+    writer.setTotal(2);
+    ASSERT_TRUE(writer.start());
+    ASSERT_TRUE(writer.pushData(Picture(Source(1), 8, 8)));
+    ASSERT_TRUE(writer.pushData(Picture(Source(1), 8, 8)));
+    EXPECT_EQ(reports.WaitFinish(), NoError);
+    writer.stop();
+    for (const auto& path : claimed) {
+        const auto bytes = ReadFile(path);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "another export") << path;
+    }
+    ASSERT_EQ(reports.paths.size(), 2u);
+    EXPECT_NE(reports.paths[0], reports.paths[1]);
+    for (const auto& path : reports.paths) {
+        if (std::find(claimed.begin(), claimed.end(), path) == claimed.end()) {
+            EXPECT_TRUE(ReadJpeg(path).ok) << path;
+        }
+    }
+}
+
+// Two exports of the same pictures into one folder at once: every picture gets its own file.
+TEST_F(PictureOutputThreadTest, TwoExportsIntoOneFolderKeepEveryPicture) {
+    constexpr int kPictures = 12;
+    std::array<Reports, 2> reports;
+    std::array<PictureOutputThread, 2> writers;
+    for (int w = 0; w < 2; ++w) {
+        reports[w].Attach(writers[w]);
+        writers[w].setOutputPath(out);
+        writers[w].setTotal(kPictures);
+        ASSERT_TRUE(writers[w].start());
+    }
+    std::thread second([&] {
+        for (int i = 0; i < kPictures; ++i) writers[1].pushData(Picture(Source(1), 8, 8));
+    });
+    for (int i = 0; i < kPictures; ++i) writers[0].pushData(Picture(Source(1), 8, 8));
+    second.join();
+    EXPECT_EQ(reports[0].WaitFinish(), NoError);
+    EXPECT_EQ(reports[1].WaitFinish(), NoError);
+    for (auto& writer : writers) writer.stop();
+    std::set<std::string> paths;
+    for (auto& r : reports) paths.insert(r.paths.begin(), r.paths.end());
+    EXPECT_EQ(paths.size(), 2u * kPictures);
+    EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(out), fs::directory_iterator())),
+              2u * kPictures);
+    for (const auto& path : paths) EXPECT_TRUE(ReadJpeg(path).ok) << path;
+}
+
+namespace {
+
+// The chunk types of a PNG file in order, read straight from its bytes.
+std::vector<std::string> PngChunks(const std::string& path, std::vector<std::string>* texts = nullptr) {
+    const auto bytes = ReadFile(path);
+    std::vector<std::string> types;
+    size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+        const uint32_t length = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
+                                uint32_t(bytes[at + 2]) << 8 | uint32_t(bytes[at + 3]);
+        const std::string type(bytes.begin() + static_cast<long>(at) + 4,
+                               bytes.begin() + static_cast<long>(at) + 8);
+        types.push_back(type);
+        if (texts && (type == "tEXt" || type == "zTXt" || type == "iTXt")) {
+            const auto begin = bytes.begin() + static_cast<long>(at) + 8;
+            texts->push_back(std::string(begin, begin + std::min<long>(length, 40)));
+        }
+        at += 12 + length;
+    }
+    return types;
+}
+
+// EXIF tags as exiftool reads them (numeric values), by tag name.
+std::map<std::string, std::string> ExifToolTags(const std::string& path) {
+    std::map<std::string, std::string> tags;
+    const std::string command = "exiftool -args -n -EXIF:all '" + path + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return tags;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        const size_t equals = text.find('=');
+        if (text.size() > 1 && text[0] == '-' && equals != std::string::npos)
+            tags[text.substr(1, equals - 1)] = text.substr(equals + 1);
+        else
+            tags["(output)"] += text;
+    }
+    pclose(pipe);
+    return tags;
+}
+
+}  // namespace
+
+// The EXIF block of a PNG lands in the standard eXIf chunk ahead of the pixels, where a reader
+// other than Exiv2 finds orientation, resolution, camera data and the kept prompt.
+TEST_F(PictureOutputThreadTest, PngExifIsAStandardChunkThatOtherReadersFind) {
+    Reports reports;
+    PictureOutputThread writer;
+    reports.Attach(writer);
+    writer.setOutputPath(out);
+    writer.setFormat(1);
+    writer.setKeepPrompt(true);
+    writer.setDpi(300);
+    ASSERT_TRUE(writer.start());
+    ASSERT_TRUE(writer.pushData(Picture(Source(1), 20, 10, true)));
+    EXPECT_EQ(reports.WaitFinish(), NoError);
+    writer.stop();
+    const std::string path = out + "/IMG_001.png";
+
+    std::vector<std::string> texts;
+    const auto chunks = PngChunks(path, &texts);
+    const auto exif = std::find(chunks.begin(), chunks.end(), "eXIf");
+    ASSERT_NE(exif, chunks.end());
+    EXPECT_LT(exif - chunks.begin(), std::find(chunks.begin(), chunks.end(), "IDAT") - chunks.begin());
+    EXPECT_EQ(std::count(chunks.begin(), chunks.end(), "eXIf"), 1);
+    for (const auto& text : texts) EXPECT_EQ(text.find("Raw profile"), std::string::npos) << text;
+
+    const auto tags = ExifToolTags(path);
+    ASSERT_TRUE(tags.count("Orientation"))
+        << "exiftool (libimage-exiftool-perl) said: " << tags.count("(output)");
+    EXPECT_EQ(tags.at("Orientation"), "1");  // the source's 6: the pixels are upright already
+    EXPECT_EQ(tags.at("XResolution"), "300");
+    EXPECT_EQ(tags.at("YResolution"), "300");
+    EXPECT_EQ(tags.at("ResolutionUnit"), "2");
+    EXPECT_EQ(tags.at("UserComment"), "Hello");
+    EXPECT_EQ(tags.at("Model"), "Fixture Camera");
+    EXPECT_EQ(tags.at("ExifImageWidth"), "20");
+    EXPECT_EQ(tags.count("ThumbnailOffset"), 0u);
+    // Our own reader finds the same block.
+    EXPECT_EQ(ExifMetaData(path).getExifUserCommentString(), "Hello");
 }

@@ -1,36 +1,17 @@
 #include "utils/lzma/LzmaTask.h"
 
 #include <filesystem>
-
-#include <rapidjson/error/en.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include <set>
 
 #include "utils/DirectroyOperations.h"
 #include "utils/FileOperations.h"
 #include "utils/Logging.h"
 #include "utils/Md5.h"
+#include "utils/Serialization.h"
 #include "utils/SerializationException.h"
 #include "utils/StringHelper.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string Md5Upper(const std::string& text) {
-    char hex[33] = {};
-    Md5HexUpperString(text.c_str(), hex);
-    return hex;
-}
-
-std::string CompactJson(const rapidjson::Value& value) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    if (!value.Accept(writer)) return {};
-    return std::string(buffer.GetString(), buffer.GetSize());
-}
-
-}  // namespace
 
 LzmaTask::LzmaTask(std::string sourcePath, std::string targetPath, int32_t taskMode)
     : mode(taskMode), source(std::move(sourcePath)), target(std::move(targetPath)) {
@@ -51,7 +32,7 @@ LzmaTask::LzmaTask(std::string sourcePath, std::string targetPath, int32_t taskM
         baseFolder = diropt::ParentPath(source);
         files.push_back({source, FileOperations::Size(source)});
     }
-    packageName = Md5Upper(source);
+    packageName = Md5HexUpper(source.data(), source.size());
 }
 
 LzmaTask::~LzmaTask() = default;
@@ -78,6 +59,7 @@ bool LzmaTask::Unserialize(const rapidjson::Value& value) {
     if (!value.IsArray())
         throw SerializationException("lzma filelist data format is incorrect",
                                      BV_ORIGIN("LzmaTask::Unserialize"));
+    std::set<std::string> filePaths, folderPaths;
     for (const auto& item : value.GetArray()) {
         const bool valid =
             item.IsObject() && item.HasMember("path") && item["path"].IsString() && item.HasMember("size") &&
@@ -87,11 +69,28 @@ bool LzmaTask::Unserialize(const rapidjson::Value& value) {
             // Skipping an entry would hand its bytes to the next one: the whole list is refused.
             files.clear();
             throw SerializationException(
-                FormatString("lzma file data format is incorrect \"%s\"", CompactJson(item).c_str()),
+                FormatString("lzma file data format is incorrect \"%s\"", JsonToString(item).c_str()),
                 BV_ORIGIN("LzmaTask::Unserialize"));
         }
-        files.push_back({std::string(item["path"].GetString(), item["path"].GetStringLength()),
-                         item["size"].GetUint64()});
+        std::string path(item["path"].GetString(), item["path"].GetStringLength());
+        // Two entries under one name, or a name that is a file for one entry and a folder for
+        // another ("x/y" and "x"), cannot all be unpacked: the list is refused before anything is
+        // written.
+        bool clash = filePaths.count(path) > 0 || folderPaths.count(path) > 0;
+        for (size_t slash = path.find('/'); !clash && slash != std::string::npos;
+             slash = path.find('/', slash + 1)) {
+            const std::string folder = path.substr(0, slash);
+            clash = filePaths.count(folder) > 0;
+            folderPaths.insert(folder);
+        }
+        if (clash) {
+            files.clear();
+            throw SerializationException(
+                FormatString("package entry path \"%s\" clashes with an earlier entry", path.c_str()),
+                BV_ORIGIN("LzmaTask::Unserialize"));
+        }
+        filePaths.insert(path);
+        files.push_back({std::move(path), item["size"].GetUint64()});
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include "utils/FileOperations.h"
 #include "utils/Logging.h"
 #include "utils/SecureThread.h"
+#include "utils/StagedFile.h"
 #include "utils/StringHelper.h"
 #include "utils/lzma/LzmaData.h"
 #include "utils/lzma/LzmaException.h"
@@ -17,7 +18,6 @@
 #include "utils/lzma/PackageCipher.h"
 #include "utils/lzma/PackageWrapKey.h"
 #include "utils/lzma/ResourcePackage.h"
-#include "utils/lzma/StagedFile.h"
 
 namespace fs = std::filesystem;
 
@@ -46,29 +46,87 @@ size_t Read(FileOperations::File& file, uint8_t* bytes, size_t n) {
     return file.ReadBuffer(bytes, 1, count);
 }
 
-// The path under `output` for a package entry, its folders created on the way. A package is
-// untrusted: the entry must be a plain relative path, and no folder on the way may be a link (it
-// could lead out of the output folder).
-std::string SafeOutputPath(const fs::path& output, const std::string& entry) {
+// The output folder of an unpack job, made where missing (each folder made is noted in `created`,
+// for removal when the job fails) and resolved once: the caller may give a link or a folder under a
+// link (a home or data folder often is one); links met below it are refused.
+fs::path PrepareOutputFolder(const std::string& folder, std::vector<fs::path>& created) {
+    const char* const origin = "LzmaThread::UnpackWriterThread";
+    if (folder.empty()) throw LzmaException("no output folder for the unpacked files", BV_ORIGIN(origin));
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(folder, ec).lexically_normal();
+    if (ec)
+        throw LzmaException(FormatString("output folder %s: %s", folder.c_str(), ec.message().c_str()),
+                            BV_ORIGIN(origin));
+    // A link to a folder not made yet (a data folder on a disk being set up) leads to where the
+    // folder is made.
+    fs::path at = absolute;
+    for (int hops = 0; hops < 40 && !fs::exists(at, ec) && fs::is_symlink(at, ec); ++hops) {
+        const fs::path target = fs::read_symlink(at, ec);
+        if (ec) break;
+        at = (target.is_absolute() ? target : at.parent_path() / target).lexically_normal();
+    }
+    const fs::path start = at;
+    std::vector<fs::path> missing;
+    while (!fs::exists(at, ec) && at.has_relative_path()) {
+        missing.push_back(at);
+        at = at.parent_path();
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (!fs::create_directory(*it, ec) || ec)
+            throw LzmaException(FormatString("output folder %s cannot be created: %s", it->string().c_str(),
+                                             ec ? ec.message().c_str() : "something else is in the way"),
+                                BV_ORIGIN(origin));
+        created.push_back(*it);
+    }
+    const fs::path resolved = fs::canonical(start, ec);
+    if (ec || !fs::is_directory(resolved, ec))
+        throw LzmaException(FormatString("output folder %s is not a folder", folder.c_str()),
+                            BV_ORIGIN(origin));
+    return resolved;
+}
+
+// The path under the resolved `output` for a package entry, its folders created on the way (and
+// noted in `created`). A package is untrusted: the entry must be a plain relative path, no folder
+// on the way may be a link (it could lead out of the output folder) or anything but a folder, and no
+// folder may stand where the file goes.
+std::string SafeOutputPath(const fs::path& output, const std::string& entry, std::vector<fs::path>* created) {
+    const char* const origin = "LzmaThread::UnpackWriterThread";
     if (!LzmaTask::IsSafeEntryPath(entry))
         throw LzmaException(FormatString("package entry path \"%s\" is not allowed", entry.c_str()),
-                            BV_ORIGIN("LzmaThread::UnpackWriterThread"));
-    fs::create_directories(output);
+                            BV_ORIGIN(origin));
     std::vector<std::string> names;
     SplitString(entry, "/", names);
     fs::path at = output;
     for (size_t i = 0; i + 1 < names.size(); ++i) {
         at /= names[i];
-        const auto status = fs::symlink_status(at);
-        if (status.type() == fs::file_type::not_found) {
-            fs::create_directory(at);
+        std::error_code ec;
+        const auto status = fs::symlink_status(at, ec);
+        if (status.type() == fs::file_type::not_found && created) {
+            if (!fs::create_directory(at, ec) || ec)
+                throw LzmaException(FormatString("folder %s cannot be created: %s", at.string().c_str(),
+                                                 ec ? ec.message().c_str() : "something else is in the way"),
+                                    BV_ORIGIN(origin));
+            created->push_back(at);
         } else if (status.type() != fs::file_type::directory) {
             throw LzmaException(
                 FormatString("package entry path \"%s\" would leave the output folder", entry.c_str()),
-                BV_ORIGIN("LzmaThread::UnpackWriterThread"));
+                BV_ORIGIN(origin));
         }
     }
-    return (at / names.back()).string();
+    at /= names.back();
+    std::error_code ec;
+    if (fs::symlink_status(at, ec).type() == fs::file_type::directory)
+        throw LzmaException(FormatString("package entry \"%s\" would replace a folder", entry.c_str()),
+                            BV_ORIGIN(origin));
+    return at.string();
+}
+
+// Removes the folders a failed job made, deepest first; a folder that is not empty stays.
+void RemoveCreatedFolders(const std::vector<fs::path>& created) noexcept {
+    for (auto it = created.rbegin(); it != created.rend(); ++it) {
+        std::error_code ec;
+        fs::remove(*it, ec);
+    }
 }
 
 }  // namespace
@@ -585,23 +643,41 @@ void LzmaThread::UnpackToMemory() {
 
 void LzmaThread::UnpackToFolder() {
     const auto entries = task->files;
-    const fs::path output = task->outputDirectory;
+    std::vector<fs::path> created;
     std::vector<std::unique_ptr<StagedFile>> staged;
-    uint8_t buffer[kStep];
-    for (const auto& entry : entries) {
-        const std::string path = SafeOutputPath(output, entry.path);
-        auto file = std::make_unique<StagedFile>(path);
-        uint64_t left = entry.size;
-        while (left > 0) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(left, kStep));
-            ReadExactly(buffer, n);
-            file->Write(buffer, n);
-            left -= n;
+    try {
+        fs::path output;
+        uint8_t buffer[kStep];
+        for (const auto& entry : entries) {
+            if (output.empty()) output = PrepareOutputFolder(task->outputDirectory, created);
+            const std::string path = SafeOutputPath(output, entry.path, &created);
+            auto file = std::make_unique<StagedFile>(path);
+            uint64_t left = entry.size;
+            while (left > 0) {
+                const size_t n = static_cast<size_t>(std::min<uint64_t>(left, kStep));
+                ReadExactly(buffer, n);
+                file->Write(buffer, n);
+                left -= n;
+            }
+            file->Close();
+            staged.push_back(std::move(file));
         }
-        file->Close();
-        staged.push_back(std::move(file));
+        ExpectStreamEnd();
+        // Every file is whole and the stream verified. The output folder may have changed while
+        // the job ran: every target is checked again before the first one takes its name.
+        for (size_t i = 0; i < entries.size(); ++i) SafeOutputPath(output, entries[i].path, nullptr);
+        // All or nothing: each commit keeps what it replaced until the last one has succeeded.
+        size_t done = 0;
+        try {
+            for (; done < staged.size(); ++done) staged[done]->Commit(true);
+        } catch (...) {
+            while (done > 0) staged[--done]->Revert();
+            throw;
+        }
+        for (auto& file : staged) file->DropReplaced();
+    } catch (...) {
+        staged.clear();  // the temporary files go before the folders that hold them
+        RemoveCreatedFolders(created);
+        throw;
     }
-    ExpectStreamEnd();
-    // Every file is whole and the stream verified: only now do they take their names.
-    for (auto& file : staged) file->Commit();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // One package job on three threads joined by two ByteRings: packing (file reader -> xz encoder ->
 // package writer) or unpacking (package reader -> xz decoder -> file or memory writer). The job
-// keeps the first error it meets; a failed or canceled job leaves no package and no unpacked file
-// behind, and nothing is written outside the output folder.
+// keeps the first error it meets; a failed or canceled job leaves no package, no unpacked file and
+// no folder it made behind, files it would have replaced stay as they were, and nothing is written
+// outside the output folder (which may itself be a link: it is resolved once).
 
 #include <atomic>
 #include <condition_variable>

@@ -1,32 +1,13 @@
 #include "utils/lzma/ResourcePackage.h"
 
-#include <cerrno>
 #include <cstring>
 
-#include <sys/random.h>
-
-#include "utils/ErrnoException.h"
+#include "utils/SecureRandom.h"
 #include "utils/lzma/PackageWrapKey.h"
 
-namespace {
-
-void FillRandom(uint8_t* bytes, size_t length) {
-    while (length > 0) {
-        const ssize_t got = getrandom(bytes, length, 0);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw ErrnoException(errno, BV_ORIGIN("ResourcePackage::MakeRandomKeyAndIv"));
-        }
-        bytes += got;
-        length -= static_cast<size_t>(got);
-    }
-}
-
-}  // namespace
-
 void ResourcePackage::MakeRandomKeyAndIv(Key& key, Key& iv) {
-    FillRandom(key.data(), key.size());
-    FillRandom(iv.data(), iv.size());
+    SecureRandom::Fill(key.data(), key.size());
+    SecureRandom::Fill(iv.data(), iv.size());
 }
 
 ResourcePackage::Header ResourcePackage::MakeHeader(uint64_t fileinfoSize, const Key& key, const Key& iv,

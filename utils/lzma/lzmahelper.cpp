@@ -6,17 +6,18 @@
 #include <lzma.h>
 
 #include "utils/FileOperations.h"
+#include "utils/StagedFile.h"
+#include "utils/StringHelper.h"
 #include "utils/lzma/LzmaException.h"
-#include "utils/lzma/StagedFile.h"
 
 namespace {
 
 constexpr size_t kStep = 4096;
 
-// Feeds the input in 4096-byte pieces, the last with LZMA_FINISH, and collects the output. The
-// stream must reach its end exactly with the last input byte.
+// Feeds the input in 4096-byte pieces, the last with LZMA_FINISH, and collects the output, which
+// may not exceed `maxOutput` bytes. The stream must reach its end exactly with the last input byte.
 std::vector<uint8_t> RunCoder(lzma_stream& stream, const uint8_t* data, size_t length,
-                              const char* errorPrefix, const char* function) {
+                              const char* errorPrefix, const char* function, uint64_t maxOutput) {
     std::vector<uint8_t> result;
     uint8_t window[kStep];
     size_t offset = 0;
@@ -36,7 +37,14 @@ std::vector<uint8_t> RunCoder(lzma_stream& stream, const uint8_t* data, size_t l
                 lzma_end(&stream);
                 throw LzmaException(errorPrefix, ret, function, __FILE_NAME__, __LINE__);
             }
-            result.insert(result.end(), window, window + (sizeof(window) - stream.avail_out));
+            const size_t produced = sizeof(window) - stream.avail_out;
+            if (produced > maxOutput - result.size()) {
+                lzma_end(&stream);
+                throw LzmaException(FormatString("the decoded data exceed the limit of %llu bytes",
+                                                 static_cast<unsigned long long>(maxOutput)),
+                                    function, __FILE_NAME__, __LINE__);
+            }
+            result.insert(result.end(), window, window + produced);
             // A finishing pass goes on until the end of the stream: a cut stream then fails with
             // "No progress is possible" instead of returning what came out so far.
         } while (ret != LZMA_STREAM_END && (stream.avail_out == 0 || stream.avail_in > 0 || last));
@@ -58,10 +66,11 @@ std::vector<uint8_t> LzmaHelper::CompressM2M(const uint8_t* data, size_t length)
         lzma_end(&stream);
         return {};
     }
-    return RunCoder(stream, data, length, "Compression error: ", "LzmaHelper::CompressM2M");
+    return RunCoder(stream, data, length, "Compression error: ", "LzmaHelper::CompressM2M",
+                    std::numeric_limits<uint64_t>::max());
 }
 
-std::vector<uint8_t> LzmaHelper::DecompressM2M(const uint8_t* data, size_t length) {
+std::vector<uint8_t> LzmaHelper::DecompressM2M(const uint8_t* data, size_t length, uint64_t maxOutput) {
     lzma_stream stream = LZMA_STREAM_INIT;
     const lzma_ret ret = lzma_stream_decoder(&stream, std::numeric_limits<uint64_t>::max(), 0);
     if (ret != LZMA_OK)
@@ -71,11 +80,11 @@ std::vector<uint8_t> LzmaHelper::DecompressM2M(const uint8_t* data, size_t lengt
         lzma_end(&stream);
         return {};
     }
-    return RunCoder(stream, data, length, "Decompression error: ", "LzmaHelper::DecompressM2M");
+    return RunCoder(stream, data, length, "Decompression error: ", "LzmaHelper::DecompressM2M", maxOutput);
 }
 
-std::vector<uint8_t> LzmaHelper::DecompressM2MVector(const std::vector<uint8_t>& data) {
-    return DecompressM2M(data.data(), data.size());
+std::vector<uint8_t> LzmaHelper::DecompressM2MVector(const std::vector<uint8_t>& data, uint64_t maxOutput) {
+    return DecompressM2M(data.data(), data.size(), maxOutput);
 }
 
 void LzmaHelper::CompressToFile(const uint8_t* data, size_t length, const std::string& path) {
@@ -86,9 +95,9 @@ void LzmaHelper::CompressToFile(const uint8_t* data, size_t length, const std::s
     file.Commit();
 }
 
-std::vector<uint8_t> LzmaHelper::DecompressFile(const std::string& path) {
+std::vector<uint8_t> LzmaHelper::DecompressFile(const std::string& path, uint64_t maxOutput) {
     FileOperations::File file(path, "rb");
     uint64_t size = 0;
     const auto bytes = file.ReadAll(&size);
-    return DecompressM2M(reinterpret_cast<const uint8_t*>(bytes.get()), static_cast<size_t>(size));
+    return DecompressM2M(reinterpret_cast<const uint8_t*>(bytes.get()), static_cast<size_t>(size), maxOutput);
 }

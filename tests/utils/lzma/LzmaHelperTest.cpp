@@ -97,3 +97,28 @@ TEST(LzmaHelperTest, FileFormsRoundTripAndReplaceWhole) {
     std::remove(path.c_str());
     EXPECT_THROW(LzmaHelper::DecompressFile(path), BvException);
 }
+
+// A few hundred bytes of xz can stand for gigabytes: the decoders stop at the caller's limit.
+TEST(LzmaHelperTest, DecodedSizeIsLimited) {
+    const std::vector<uint8_t> zeros(1 << 20, 0);
+    const auto packed = LzmaHelper::CompressM2M(zeros.data(), zeros.size());
+    ASSERT_LT(packed.size(), 1000u);
+    EXPECT_EQ(LzmaHelper::DecompressM2MVector(packed, zeros.size()), zeros);
+    EXPECT_EQ(LzmaHelper::DecompressM2MVector(packed), zeros);  // below the stated maximum
+    const std::string over = "the decoded data exceed the limit of 1048575 bytes";
+    try {
+        LzmaHelper::DecompressM2M(packed.data(), packed.size(), zeros.size() - 1);
+        ADD_FAILURE() << "no exception";
+    } catch (const LzmaException& e) {
+        EXPECT_EQ(std::string(e.what()), over);
+        EXPECT_EQ(e.Function(), "LzmaHelper::DecompressM2M");
+    }
+    EXPECT_THROW(LzmaHelper::DecompressM2MVector(packed, 0), LzmaException);
+
+    const std::string path = ::testing::TempDir() + "/lzmahelper_limit.xz";
+    LzmaHelper::CompressToFile(zeros.data(), zeros.size(), path);
+    EXPECT_THROW(LzmaHelper::DecompressFile(path, 4096), LzmaException);
+    EXPECT_EQ(LzmaHelper::DecompressFile(path, zeros.size()).size(), zeros.size());
+    std::remove(path.c_str());
+    EXPECT_GE(LzmaHelper::kMaxOutputSize, 64ull << 20);
+}

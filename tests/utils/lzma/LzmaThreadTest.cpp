@@ -510,3 +510,104 @@ TEST(PackageJob, WrappingPairComesFromTheSettingsStore) {
     }
     EXPECT_FALSE(fs::exists(output.Path() / "again/a.bin"));
 }
+
+// Entries that cannot all be unpacked (the same name twice, a name that is a file for one entry and
+// a folder for another) are refused with the list, before anything is written, in either form.
+TEST(PackageJob, ClashingEntriesAreRefusedWithTheList) {
+    ScratchFolder folder, output;
+    struct Case {
+        std::string list;
+        std::string clash;
+    };
+    const std::vector<Case> cases = {
+        {"[{\"path\":\"x/y\",\"size\":1},{\"path\":\"x\",\"size\":1}]", "x"},
+        {"[{\"path\":\"x\",\"size\":1},{\"path\":\"x/y\",\"size\":1}]", "x/y"},
+        {"[{\"path\":\"a\",\"size\":1},{\"path\":\"a\",\"size\":1}]", "a"},
+        {"[{\"path\":\"a/b/c\",\"size\":1},{\"path\":\"a/b\",\"size\":1}]", "a/b"},
+        {"[{\"path\":\"ok\",\"size\":1},{\"path\":\"a/b\",\"size\":1},{\"path\":\"a/b/c/d\",\"size\":0}]",
+         "a/b/c/d"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder / "clash.brp";
+        WriteFile(path, MakePackage(c.list, {1, 2, 3}));
+        const std::string expected = "package entry path \"" + c.clash + "\" clashes with an earlier entry";
+        EXPECT_EQ(Unpack(path, output.Path().string()), expected) << c.list;
+        EXPECT_TRUE(ListTree(output.Path()).empty()) << c.list;
+        std::shared_ptr<LzmaData> holder;
+        EXPECT_EQ(UnpackToMemory(path, holder), expected) << c.list;
+        EXPECT_FALSE(holder);
+    }
+    // Names that only share a beginning do not clash.
+    const std::string path = folder / "near.brp";
+    WriteFile(path, MakePackage("[{\"path\":\"x\",\"size\":1},{\"path\":\"xy/z\",\"size\":1},"
+                                "{\"path\":\"x.d/z\",\"size\":1}]",
+                                {1, 2, 3}));
+    EXPECT_EQ(Unpack(path, output.Path().string()), "");
+    EXPECT_EQ(ListTree(output.Path()), (std::vector<std::string>{"x", "x.d", "x.d/z", "xy", "xy/z"}));
+}
+
+// A folder of the user's where a file of the package goes fails the job before any file takes
+// its name: the files before it are not left behind, and the folder keeps its content.
+TEST(PackageJob, AFolderWhereAFileGoesFailsBeforeAnythingIsWritten) {
+    ScratchFolder folder, output;
+    WriteFile(output.Path() / "x/keep", std::string("mine"));
+    WriteFile(output.Path() / "b", std::string("old b"));
+    const std::string path = folder / "folder.brp";
+    WriteFile(path, MakePackage("[{\"path\":\"a\",\"size\":1},{\"path\":\"b\",\"size\":1},"
+                                "{\"path\":\"new/c\",\"size\":1},{\"path\":\"x\",\"size\":1}]",
+                                {1, 2, 3, 4}));
+    EXPECT_EQ(Unpack(path, output.Path().string()), "package entry \"x\" would replace a folder");
+    EXPECT_EQ(ListTree(output.Path()), (std::vector<std::string>{"b", "x", "x/keep"}));
+    const auto old = ReadFile(output.Path() / "b");
+    EXPECT_EQ(std::string(old.begin(), old.end()), "old b");
+}
+
+// Folders a failed job made on the way (the output folder included) are removed again; folders
+// that were there before stay.
+TEST(PackageJob, AFailedJobRemovesTheFoldersItMade) {
+    ScratchFolder folder;
+    fs::create_directories(folder.Path() / "out/existing");
+    const fs::path output = folder.Path() / "out/new/deeper";
+    const std::string path = folder / "short.brp";
+    // The stream ends inside the second file, whose folders were made for it.
+    WriteFile(path, MakePackage("[{\"path\":\"first/one\",\"size\":3},{\"path\":\"sub/deep/f\",\"size\":10},"
+                                "{\"path\":\"existing/g\",\"size\":1}]",
+                                {1, 2, 3, 4, 5}));
+    EXPECT_EQ(Unpack(path, output.string()), "decompression failurbbe");
+    EXPECT_EQ(ListTree(folder.Path()), (std::vector<std::string>{"out", "out/existing", "short.brp"}));
+
+    // The same into an existing output folder: only the folders under it that the job made go.
+    const fs::path existing = folder.Path() / "out";
+    EXPECT_EQ(Unpack(path, existing.string()), "decompression failurbbe");
+    EXPECT_EQ(ListTree(existing), (std::vector<std::string>{"existing"}));
+}
+
+// The caller's output folder may itself be a link (or lie under one): it is resolved once and
+// used; links inside it are still refused.
+TEST(PackageJob, AnOutputFolderThatIsALinkIsUsed) {
+    ScratchFolder folder, real;
+    fs::create_directory_symlink(real.Path(), folder.Path() / "data");
+    const std::string path = folder / "pkg.brp";
+    WriteFile(path, MakePackage("[{\"path\":\"a\",\"size\":2},{\"path\":\"s/b\",\"size\":1}]", {1, 2, 3}));
+
+    EXPECT_EQ(Unpack(path, (folder.Path() / "data").string()), "");
+    EXPECT_EQ(ListTree(real.Path()), (std::vector<std::string>{"a", "s", "s/b"}));
+    EXPECT_EQ(ReadFile(real.Path() / "a"), (std::vector<uint8_t>{1, 2}));
+    EXPECT_TRUE(fs::is_symlink(folder.Path() / "data"));
+
+    EXPECT_EQ(Unpack(path, (folder.Path() / "data/new/place").string()), "");
+    EXPECT_EQ(ReadFile(real.Path() / "new/place/s/b"), (std::vector<uint8_t>{3}));
+
+    // A link to a folder that does not exist yet: the folder is made where the link points.
+    fs::create_directory_symlink(real.Path() / "later/here", folder.Path() / "pending");
+    EXPECT_EQ(Unpack(path, (folder.Path() / "pending").string()), "");
+    EXPECT_EQ(ReadFile(real.Path() / "later/here/s/b"), (std::vector<uint8_t>{3}));
+    EXPECT_TRUE(fs::is_symlink(folder.Path() / "pending"));
+
+    ScratchFolder outside;
+    fs::create_directory_symlink(outside.Path(), real.Path() / "inner");
+    WriteFile(path, MakePackage("[{\"path\":\"inner/x\",\"size\":1}]", {1}));
+    EXPECT_EQ(Unpack(path, (folder.Path() / "data").string()),
+              "package entry path \"inner/x\" would leave the output folder");
+    EXPECT_TRUE(ListTree(outside.Path()).empty());
+}
