@@ -693,7 +693,12 @@ bool SRScalingPipeline::Unserialize(const rapidjson::Value& value) {
     mScale = target;
     mPendingOperations = std::move(pending);
     mStyleFor2Pass = styleFor2Pass;
-    if (IsPlanCompleteLocked()) mScalingOperations = mPendingOperations;
+    // A plan that does not realise the restored request must not run in its place: without a
+    // complete plan the next CurrentOperations plans anew.
+    if (IsPlanCompleteLocked())
+        mScalingOperations = mPendingOperations;
+    else
+        mScalingOperations.clear();
     return true;
 }
 
