@@ -429,6 +429,16 @@ bool SRScalingPipeline::filter(const std::shared_ptr<UniversalInfo>& info, const
     const std::shared_ptr<cv::Mat> image = first->GetMat();
     const RefreshInformation report = GetRefreshInformation(PairF(image->cols, image->rows));
     if (report.passes.empty()) return false;
+    if (!(report.inputSize == PairF(image->cols, image->rows))) {
+        // The pass sizes belong to the planned size; another image would come out at a size
+        // nobody asked for.
+        std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+        mLastError = "The image is " + std::to_string(image->cols) + "x" + std::to_string(image->rows) +
+                     " but the plan was made for " + std::to_string(report.inputSize.x.ToInt()) + "x" +
+                     std::to_string(report.inputSize.y.ToInt()) + ".";
+        LOG_WARN("%s", mLastError.c_str());
+        return false;
+    }
     const std::vector<ScalingOperation> passes = GetOperations();
     if (passes.size() != report.passes.size()) return false;
 

@@ -181,6 +181,10 @@ TEST_F(ScalingRun, FailuresAnswerFalseWithTheirReason) {
     EXPECT_FALSE(pipeline->filter(nullptr, nullptr, {Frame(srtest::RandomImage(40, 30, CV_8UC1))}, output));
     EXPECT_TRUE(log.Contains("Super Resolution Failed.", LOGLEVEL_WARN));
     EXPECT_FALSE(output->HasMat());
+    // An image of another size than planned.
+    EXPECT_FALSE(pipeline->filter(nullptr, nullptr, {Frame(srtest::RandomImage(41, 30, CV_8UC3))}, output));
+    EXPECT_EQ(pipeline->GetLastError(), "The image is 41x30 but the plan was made for 40x30.");
+    EXPECT_FALSE(output->HasMat());
     // The same plan runs once the input is right.
     EXPECT_TRUE(pipeline->filter(nullptr, nullptr, {Frame(image)}, output));
 }
