@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "Decoder/Effect.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "common/ImageAIEffects/SuperResolutionAIZELQResource.h"
@@ -154,6 +156,39 @@ TEST_F(ScalingPersistence, RefusesMalformedObjectsAndChangesNothing) {
                 << error.what();
         }
         EXPECT_EQ(State(*pipeline), before);
+    }
+}
+
+// Members of a saved pipeline replaced by values of every kind, from a fixed seed: each object is
+// accepted or refused with SerializationException (nothing else escapes), and a refused one
+// changes nothing.
+TEST_F(ScalingPersistence, MutatedObjectsAreAcceptedOrRefusedCleanly) {
+    const std::vector<std::string> names = {"Category",    "ScalingStyle", "CustomSizeX", "CustomSizeY",
+                                            "Resolution",  "ModelScale",   "StyleFor2Pass", "mScalingOperations"};
+    const std::vector<std::string> values = {
+        "null", "true", "0", "-1", "1", "2", "3", "4", "5", "8", "16", "2.5", "1e300", "-1e300", "4294967296",
+        "\"\"", "\"smooth\"", "\"x2\"", "[]", "{}", "[{}]", "[1]",
+        R"([{"ScalingStyle":"smooth","ScalingScale":"x2"}])", R"([{"ScalingStyle":"","ScalingScale":""}])",
+        R"([{"ScalingStyle":"smooth","ScalingScale":"x4","styleIndex":1,"scaleIndex":2}])"};
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 300; ++round) {
+        ASSERT_TRUE(pipeline->Init(PairF(640, 480), "smooth", SRSScale::FromRatio(2), "photo"));
+        std::string text = "{";
+        for (const std::string& name : names) {
+            if (random() % 3 == 0) continue;
+            if (text.size() > 1) text += ",";
+            text += "\"" + name + "\":" + values[random() % values.size()];
+        }
+        text += "}";
+        SCOPED_TRACE(text);
+        const std::string before = State(*pipeline);
+        try {
+            pipeline->Unserialize(Parse(text));
+            // Whatever was accepted writes back.
+            (void)Text(*pipeline);
+        } catch (const SerializationException&) {
+            EXPECT_EQ(State(*pipeline), before);
+        }
     }
 }
 
