@@ -109,7 +109,8 @@ public:
         auto entry = models.find(key);
         if (entry == models.end()) return nullptr;
         const std::string file = entry->second.fileName + ".onnx";
-        return std::make_shared<ShippedFile>(key, file, ReadBytes(std::string(PM_BENCH_SHIPPED_DIR) + "/" + file));
+        return std::make_shared<ShippedFile>(key, file,
+                                             ReadBytes(std::string(PM_BENCH_SHIPPED_DIR) + "/" + file));
     }
 };
 
@@ -120,7 +121,8 @@ cv::Mat Picture(int width, int height) {
     cv::Mat image;
     cv::resize(noise, image, cv::Size(width, height), 0, 0, cv::INTER_CUBIC);
     for (int i = 0; i < 30; ++i)
-        cv::line(image, {i * width / 30, 0}, {width - i * width / 30, height - 1}, cv::Scalar(240, 240, 240), 2);
+        cv::line(image, {i * width / 30, 0}, {width - i * width / 30, height - 1}, cv::Scalar(240, 240, 240),
+                 2);
     return image;
 }
 
@@ -161,13 +163,15 @@ bool Peer(ImageAI& host, const std::vector<ScalingOperation>& passes,
             if (!host.LoadModel(passes[i].model)) return false;
             std::vector<float> in(3 * current.total());
             std::vector<float> out(3 * static_cast<size_t>(width) * static_cast<size_t>(height));
-            ConvertHwcToChw(3, static_cast<size_t>(current.cols), static_cast<size_t>(current.rows), current.data,
-                            in.data(), 1.0 / 255.0);
+            ConvertHwcToChw(3, static_cast<size_t>(current.cols), static_cast<size_t>(current.rows),
+                            current.data, in.data(), 1.0 / 255.0);
             const int64_t shapes[8] = {1, 3, current.rows, current.cols, 1, 3, height, width};
-            if (!host.DoInferenceImage(current.cols, current.rows, in.data(), shapes, width, height, out.data()))
+            if (!host.DoInferenceImage(current.cols, current.rows, in.data(), shapes, width, height,
+                                       out.data()))
                 return false;
             next.create(height, width, CV_8UC3);
-            ConvertChwToHwc(3, static_cast<size_t>(width), static_cast<size_t>(height), out.data(), next.data, 255.0);
+            ConvertChwToHwc(3, static_cast<size_t>(width), static_cast<size_t>(height), out.data(), next.data,
+                            255.0);
         }
         current = next;
     }
@@ -199,14 +203,16 @@ int main(int argc, char** argv) {
     ImageAI host(PM_BENCH_BIN_DIR);
     host.LoadInferenceLibraries({0});
     host.InitModels({{"super_resolution", {"super_resolution", 0, std::make_shared<ShippedCatalogue>()}}});
-    auto pipeline = std::make_shared<SRScalingPipeline>(std::make_shared<SRScalingPipelineResource>(), nullptr, host);
+    auto pipeline =
+        std::make_shared<SRScalingPipeline>(std::make_shared<SRScalingPipelineResource>(), nullptr, host);
 
     const cv::Mat picture = Picture(1000, 750);
     const PairF size(picture.cols, picture.rows);
     SRSScale custom;
     custom.SetCustomSize(PairF(3000, 2000));
-    const std::vector<std::pair<std::string, SRSScale>> plans = {
-        {"4k", SRSScale::FromResolution(3)}, {"ratio 8", SRSScale::FromRatio(8)}, {"custom 3000x2000", custom}};
+    const std::vector<std::pair<std::string, SRSScale>> plans = {{"4k", SRSScale::FromResolution(3)},
+                                                                 {"ratio 8", SRSScale::FromRatio(8)},
+                                                                 {"custom 3000x2000", custom}};
 
     std::printf("machine: %u hardware threads; picture 1000x750; %d runs per measurement (best warm run)\n",
                 std::thread::hardware_concurrency(), runs);
@@ -230,8 +236,8 @@ int main(int argc, char** argv) {
         std::shared_ptr<CVFrame> output;
         Measure(runs, mine, [&] {
             output = CVFrame::Create();
-            return pipeline->filter(nullptr, nullptr, {CVFrame::Create(std::make_shared<cv::Mat>(picture.clone()))},
-                                    output);
+            return pipeline->filter(nullptr, nullptr,
+                                    {CVFrame::Create(std::make_shared<cv::Mat>(picture.clone()))}, output);
         });
         const cv::Size made = output->GetMat()->size();
         output.reset();
@@ -243,8 +249,9 @@ int main(int argc, char** argv) {
             "   pipeline: warm %.2f s = %.2f MP/s (cold %.2f s), peak +%.0f MB\n"
             "   peer:     warm %.2f s = %.2f MP/s (cold %.2f s), peak +%.0f MB\n"
             "   pipeline / peer (warm): %.2f\n",
-            name.c_str(), planText.c_str(), made.width, made.height, mp, mine.seconds, mp / mine.seconds, mine.cold,
-            mine.peakMB, peer.seconds, mp / peer.seconds, peer.cold, peer.peakMB, mine.seconds / peer.seconds);
+            name.c_str(), planText.c_str(), made.width, made.height, mp, mine.seconds, mp / mine.seconds,
+            mine.cold, mine.peakMB, peer.seconds, mp / peer.seconds, peer.cold, peer.peakMB,
+            mine.seconds / peer.seconds);
     }
     CLogSetLogFunc(nullptr);
     return 0;

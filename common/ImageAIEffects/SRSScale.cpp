@@ -78,8 +78,9 @@ void SRSScale::SetInputSize(const PairF& size) {
         return;
     }
     const double limit = MaxSide();
-    CHECK_FATAL(size.IsInteger() && size.x.IsFinite() && size.y.IsFinite() && size.x <= limit && size.y <= limit,
-                "SRSSCale: Invalid Input Size.");
+    CHECK_FATAL(
+        size.IsInteger() && size.x.IsFinite() && size.y.IsFinite() && size.x <= limit && size.y <= limit,
+        "SRSSCale: Invalid Input Size.");
     if (size.x == limit || size.y == limit) {
         // An image already at the limit cannot grow: keep its size.
         Clear();
@@ -119,7 +120,8 @@ PairF SRSScale::GetTargetBox() const {
 }
 
 std::string SRSScale::GetLabel() const {
-    if (HasCustomSize()) return std::to_string(customSize.x.ToInt()) + "*" + std::to_string(customSize.y.ToInt());
+    if (HasCustomSize())
+        return std::to_string(customSize.x.ToInt()) + "*" + std::to_string(customSize.y.ToInt());
     if (UsesResolution()) return std::to_string(1 << (resolution - 1)) + "k";
     std::string label = "x";  // appended, not "x" + text: g++ 12 warns falsely about the latter
     label += std::to_string(ratio);
@@ -128,7 +130,8 @@ std::string SRSScale::GetLabel() const {
 
 PairF SRSScale::GetTargetSize(IImageAI& host) const {
     if (inputSize.x <= 0 && inputSize.y <= 0) return PairF();
-    CHECK_FATAL(inputSize.x > 0 && inputSize.y > 0 && inputSize.IsInteger(), "Invalid input for GetTargetSize");
+    CHECK_FATAL(inputSize.x > 0 && inputSize.y > 0 && inputSize.IsInteger(),
+                "Invalid input for GetTargetSize");
     const PairF box = GetTargetBox();
     if (box.x > 0 && box.y > 0) {
         PairF fitted = inputSize;
@@ -147,7 +150,8 @@ PairF SRSScale::GetTargetSize(IImageAI& host) const {
 }
 
 ValueKey SRSScale::GetTargetScale(IImageAI& host) const {
-    CHECK_FATAL(inputSize.x > 0 && inputSize.y > 0 && inputSize.IsInteger(), "Invalid input for GetTargetSize");
+    CHECK_FATAL(inputSize.x > 0 && inputSize.y > 0 && inputSize.IsInteger(),
+                "Invalid input for GetTargetSize");
     return GetTargetSize(host).x / inputSize.x;
 }
 

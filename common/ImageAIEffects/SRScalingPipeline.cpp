@@ -106,7 +106,8 @@ bool IsScaleText(const std::string& text) {
 SRScalingPipeline::SRScalingPipeline(std::shared_ptr<Resource> resource, Effect* parent)
     : SRScalingPipeline(std::move(resource), parent, static_cast<ImageAI&>(ImageAI::Instance())) {}
 
-SRScalingPipeline::SRScalingPipeline(std::shared_ptr<Resource> resource, Effect* parent, ImageAI& inferenceHost)
+SRScalingPipeline::SRScalingPipeline(std::shared_ptr<Resource> resource, Effect* parent,
+                                     ImageAI& inferenceHost)
     : ISRScalingPipeline(std::move(resource), parent), host(inferenceHost) {
     // The inner effect is this pipeline's own, on a resource of its own, running on the same host.
     auto innerResource = std::make_shared<SuperResolutionAIZELQResource>();
@@ -117,7 +118,8 @@ SRScalingPipeline::SRScalingPipeline(std::shared_ptr<Resource> resource, Effect*
 SRScalingPipeline::~SRScalingPipeline() = default;
 
 std::shared_ptr<SRScalingPipeline> SRScalingPipeline::Create() {
-    static const std::shared_ptr<SRScalingPipelineResource> shared = std::make_shared<SRScalingPipelineResource>();
+    static const std::shared_ptr<SRScalingPipelineResource> shared =
+        std::make_shared<SRScalingPipelineResource>();
     return std::make_shared<SRScalingPipeline>(shared, nullptr);
 }
 
@@ -126,7 +128,8 @@ SRScalingPipeline::DefaultQueueMap& SRScalingPipeline::DefaultQueues() {
     return table;
 }
 
-bool SRScalingPipeline::DefaultQueueLess::operator()(const DefaultQueueKey& a, const DefaultQueueKey& b) const {
+bool SRScalingPipeline::DefaultQueueLess::operator()(const DefaultQueueKey& a,
+                                                     const DefaultQueueKey& b) const {
     CHECK_FATAL(a.category == b.category, "SRScalingPipeline::DefaultQueueKey category error.");
     auto position = [this](const DefaultQueueKey& key) {
         // GetModelInfo is never fatal, so a key of an unknown category still orders.
@@ -143,8 +146,11 @@ bool SRScalingPipeline::DefaultQueueLess::operator()(const DefaultQueueKey& a, c
     auto order = [](const SRSScale& s) {
         const PairF custom = s.GetCustomSize();
         const PairF input = s.GetInputSize();
-        return std::make_tuple(s.HasCustomSize() ? 2 : s.UsesResolution() ? 1 : 0, s.GetResolution(), s.GetRatio(),
-                               custom.x.value, custom.y.value, input.x.value, input.y.value);
+        return std::make_tuple(s.HasCustomSize()    ? 2
+                               : s.UsesResolution() ? 1
+                                                    : 0,
+                               s.GetResolution(), s.GetRatio(), custom.x.value, custom.y.value, input.x.value,
+                               input.y.value);
     };
     return order(a.target) < order(b.target);
 }
@@ -160,7 +166,8 @@ void SRScalingPipeline::ChooseInputSize(const ModelParams& params, const PairF& 
                                         const std::vector<std::pair<int, int>>& candidates, int platform,
                                         int device, const DeviceMemoryInfo& memory, bool flag, int& width,
                                         int& height) {
-    mSuperResolution->ChooseInputSize(params, requested, candidates, platform, device, memory, flag, width, height);
+    mSuperResolution->ChooseInputSize(params, requested, candidates, platform, device, memory, flag, width,
+                                      height);
 }
 
 std::set<int> SRScalingPipeline::GetSupportedRatios() {
@@ -366,9 +373,10 @@ VideoAIEffect::RefreshInformation SRScalingPipeline::GetRefreshInformation(const
     ValueKey resizeFactor(1.0);
     {
         std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
-        const bool hasResize = std::any_of(passes.begin(), passes.end(),
-                                           [](const ScalingOperation& p) { return p.IsResize(); });
-        if (hasResize && IsInputSizeValid()) resizeFactor = mScale.GetTargetScale(host) / mScale.GetModelScale(host);
+        const bool hasResize =
+            std::any_of(passes.begin(), passes.end(), [](const ScalingOperation& p) { return p.IsResize(); });
+        if (hasResize && IsInputSizeValid())
+            resizeFactor = mScale.GetTargetScale(host) / mScale.GetModelScale(host);
     }
     PairF cur = report.inputSize;
     for (const ScalingOperation& pass : passes) {
@@ -380,8 +388,8 @@ VideoAIEffect::RefreshInformation SRScalingPipeline::GetRefreshInformation(const
             info.model = model;
             info.outputSize = cur * ValueKey(pass.GetScale());
             if (model) {
-                const std::vector<std::string> paths = model->file ? model->file->getFileNames()
-                                                                   : std::vector<std::string>();
+                const std::vector<std::string> paths =
+                    model->file ? model->file->getFileNames() : std::vector<std::string>();
                 info.name = paths.empty() ? std::string() : LastPathComponent(paths.front());
                 info.modelInputSize = PairF(pass.key.width, pass.key.height);
                 info.params = pass.key.params;
@@ -405,7 +413,8 @@ VideoAIEffect::RefreshInformation SRScalingPipeline::GetRefreshInformation(const
         LOG_INFO("Input Size   :%5d x %d", info.inputSize.x.ToInt(), info.inputSize.y.ToInt());
         LOG_INFO("Output Size  :%5d x %d", info.outputSize.x.ToInt(), info.outputSize.y.ToInt());
         LOG_INFO("Model Name   : %s", info.name.c_str());
-        for (const auto& [option, value] : info.params.options) LOG_INFO("%s  : %s", option.c_str(), value.c_str());
+        for (const auto& [option, value] : info.params.options)
+            LOG_INFO("%s  : %s", option.c_str(), value.c_str());
         LOG_INFO("Model Size   : %dx%d\n", info.modelInputSize.x.ToInt(), info.modelInputSize.y.ToInt());
     }
     LOG_INFO("\n");
@@ -417,7 +426,8 @@ PairF SRScalingPipeline::GetOutputSize() {
     return GetRefreshInformation(mInputSize).outputSize;
 }
 
-bool SRScalingPipeline::filter(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>& context,
+bool SRScalingPipeline::filter(const std::shared_ptr<UniversalInfo>& info,
+                               const std::shared_ptr<void>& context,
                                const std::vector<std::shared_ptr<VideoFrame>>& inputs,
                                const std::shared_ptr<VideoFrame>& output) {
     if (inputs.empty()) return false;
@@ -463,8 +473,8 @@ bool SRScalingPipeline::filter(const std::shared_ptr<UniversalInfo>& info, const
             if (!pass.model) {
                 // A pass without its model would only be a blurred enlargement: refuse it.
                 std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
-                mLastError = "The model of pass " + std::to_string(i + 1) + " (" + pass.style + " " + pass.scale +
-                             ") is not set.";
+                mLastError = "The model of pass " + std::to_string(i + 1) + " (" + pass.style + " " +
+                             pass.scale + ") is not set.";
                 LOG_WARN("%s", mLastError.c_str());
                 return false;
             }
@@ -579,7 +589,8 @@ void SRScalingPipeline::ReleaseModels() {
 
 rapidjson::Value SRScalingPipeline::SerializePlan(rapidjson::Document& document, const std::string& category,
                                                   const std::string& style, const SRSScale& target,
-                                                  const std::vector<ScalingOperation>& passes, IImageAI& host) {
+                                                  const std::vector<ScalingOperation>& passes,
+                                                  IImageAI& host) {
     auto& allocator = document.GetAllocator();
     rapidjson::Value object(rapidjson::kObjectType);
     object.AddMember("Category", rapidjson::Value(category.c_str(), allocator), allocator);
@@ -606,8 +617,9 @@ rapidjson::Value SRScalingPipeline::SerializePlan(rapidjson::Document& document,
     return object;
 }
 
-bool SRScalingPipeline::UnserializePlan(const rapidjson::Value& value, std::string& category, std::string& style,
-                                        SRSScale& target, std::vector<ScalingOperation>& passes, IImageAI& host) {
+bool SRScalingPipeline::UnserializePlan(const rapidjson::Value& value, std::string& category,
+                                        std::string& style, SRSScale& target,
+                                        std::vector<ScalingOperation>& passes, IImageAI& host) {
     if (!value.IsObject()) Refuse("plan", "must be an object");
     const rapidjson::Value* categoryValue = Find(value, "Category");
     const rapidjson::Value* styleValue = Find(value, "ScalingStyle");
@@ -626,12 +638,13 @@ bool SRScalingPipeline::UnserializePlan(const rapidjson::Value& value, std::stri
         const int64_t y = ReadWhole(*customY, "CustomSizeY", 1, std::numeric_limits<int32_t>::max());
         newTarget.SetCustomSize(PairF(static_cast<double>(x), static_cast<double>(y)));
     } else if (resolution && modelScale) {
-        const int64_t index =
-            ReadWhole(*resolution, "Resolution", std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+        const int64_t index = ReadWhole(*resolution, "Resolution", std::numeric_limits<int32_t>::min(),
+                                        std::numeric_limits<int32_t>::max());
         if (index == 0) {
             const int64_t ratio = ReadWhole(*modelScale, "ModelScale", 1, 64);
             const std::set<int> supported = SRSScale::SupportedRatios(GetModelScales(host));
-            if (supported.count(static_cast<int>(ratio)) == 0) Refuse("ModelScale", "is not a supported ratio");
+            if (supported.count(static_cast<int>(ratio)) == 0)
+                Refuse("ModelScale", "is not a supported ratio");
             newTarget.SetRatio(static_cast<int>(ratio), host);
         } else {
             if (!modelScale->IsNumber()) Refuse("ModelScale", "must be a number");
@@ -658,7 +671,8 @@ bool SRScalingPipeline::UnserializePlan(const rapidjson::Value& value, std::stri
                     complete = false;
                     continue;
                 }
-                ScalingOperation pass(ReadText(*passStyle, "ScalingStyle"), ReadText(*passScale, "ScalingScale"));
+                ScalingOperation pass(ReadText(*passStyle, "ScalingStyle"),
+                                      ReadText(*passScale, "ScalingScale"));
                 if (!IsScaleText(pass.scale)) Refuse("ScalingScale", "is not a scale");
                 // "styleIndex" and "scaleIndex" are older writers' extras: read when present, never needed.
                 if (const rapidjson::Value* index = Find(item, "styleIndex"); index && !index->IsNumber())
@@ -695,7 +709,8 @@ bool SRScalingPipeline::Unserialize(const rapidjson::Value& value) {
     std::vector<ScalingOperation> pending = mPendingOperations;
     UnserializePlan(value, category, style, target, pending, host);
     std::string styleFor2Pass = mStyleFor2Pass;
-    if (const rapidjson::Value* second = Find(value, "StyleFor2Pass")) styleFor2Pass = ReadText(*second, "StyleFor2Pass");
+    if (const rapidjson::Value* second = Find(value, "StyleFor2Pass"))
+        styleFor2Pass = ReadText(*second, "StyleFor2Pass");
     // The input size was accepted before, so completing the target cannot fail.
     target.SetInputSize(mInputSize);
 
@@ -712,11 +727,13 @@ bool SRScalingPipeline::Unserialize(const rapidjson::Value& value) {
     return true;
 }
 
-rapidjson::Value SRScalingPipeline::SerializePlanTable(rapidjson::Document& document, const DefaultQueueMap& table) {
+rapidjson::Value SRScalingPipeline::SerializePlanTable(rapidjson::Document& document,
+                                                       const DefaultQueueMap& table) {
     rapidjson::Value array(rapidjson::kArrayType);
     for (const auto& [key, passes] : table) {
-        array.PushBack(SerializePlan(document, key.category, key.style, key.target, passes, *table.key_comp().host),
-                       document.GetAllocator());
+        array.PushBack(
+            SerializePlan(document, key.category, key.style, key.target, passes, *table.key_comp().host),
+            document.GetAllocator());
     }
     return array;
 }

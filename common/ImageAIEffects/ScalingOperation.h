@@ -11,7 +11,8 @@
 
 struct ScalingOperation {
     ScalingOperation() = default;
-    ScalingOperation(std::string style, std::string scale) : style(std::move(style)), scale(std::move(scale)) {}
+    ScalingOperation(std::string style, std::string scale)
+        : style(std::move(style)), scale(std::move(scale)) {}
 
     std::string style;
     std::string scale;

@@ -35,31 +35,33 @@ TEST_F(ScalingTarget, DerivesTargetScaleAndModelScaleFromTheMode) {
         return s;
     };
     const std::vector<Case> cases = {
-        {"ratio 2", [] { return SRSScale::FromRatio(2); }, PairF(1000, 750), PairF(2000, 1500), 2, 2, false, "x2"},
-        {"4k", [] { return SRSScale::FromResolution(3); }, PairF(1000, 750), PairF(4096, 3072), 4.096, 4, true,
-         "4k"},
+        {"ratio 2", [] { return SRSScale::FromRatio(2); }, PairF(1000, 750), PairF(2000, 1500), 2, 2, false,
+         "x2"},
+        {"4k", [] { return SRSScale::FromResolution(3); }, PairF(1000, 750), PairF(4096, 3072), 4.096, 4,
+         true, "4k"},
         // The fitted factor (about 0.34) is below the smallest model scale 1.
         {"1k", [] { return SRSScale::FromResolution(1); }, PairF(3000, 2000), PairF(3000, 2000), 1, 1, false,
          "1k"},
         {"custom", [&] { return custom(3000, 3000); }, PairF(1000, 750), PairF(3000, 2250), 3, 4, true,
          "3000*3000"},
         // 2k on 1000x750: 2.048 is nearer 2 than 4.
-        {"2k", [] { return SRSScale::FromResolution(2); }, PairF(1000, 750), PairF(2048, 1536), 2.048, 2, true,
-         "2k"},
+        {"2k", [] { return SRSScale::FromResolution(2); }, PairF(1000, 750), PairF(2048, 1536), 2.048, 2,
+         true, "2k"},
         // 8k on 1000x750: 8.192 is beyond the largest ratio.
-        {"8k", [] { return SRSScale::FromResolution(4); }, PairF(1000, 750), PairF(8192, 6144), 8.192, 8, true,
-         "8k"},
+        {"8k", [] { return SRSScale::FromResolution(4); }, PairF(1000, 750), PairF(8192, 6144), 8.192, 8,
+         true, "8k"},
         // 4k on 1365x1000: 3.0007 lies just past the midpoint of 2 and 4.
-        {"4k midpoint", [] { return SRSScale::FromResolution(3); }, PairF(1365, 1000), PairF(4096 * 1365 / 1365.0, 4096 * 1000 / 1365.0),
-         4096 / 1365.0, 4, true, "4k"},
+        {"4k midpoint", [] { return SRSScale::FromResolution(3); }, PairF(1365, 1000),
+         PairF(4096 * 1365 / 1365.0, 4096 * 1000 / 1365.0), 4096 / 1365.0, 4, true, "4k"},
         // A custom size below the input: model scale 1, then a resize.
-        {"smaller", [&] { return custom(500, 500); }, PairF(1000, 750), PairF(500, 375), 0.5, 1, true, "500*500"},
+        {"smaller", [&] { return custom(500, 500); }, PairF(1000, 750), PairF(500, 375), 0.5, 1, true,
+         "500*500"},
         // Ratio 4 whose result exceeds the texture limit becomes the limit's square.
-        {"ratio 4 large", [] { return SRSScale::FromRatio(4); }, PairF(4000, 3000), PairF(8192, 6144), 2.048, 4, true,
-         "8192*8192"},
+        {"ratio 4 large", [] { return SRSScale::FromRatio(4); }, PairF(4000, 3000), PairF(8192, 6144), 2.048,
+         4, true, "8192*8192"},
         // At the texture limit: ratio 1 whatever was asked.
-        {"at limit", [] { return SRSScale::FromResolution(3); }, PairF(8192, 100), PairF(8192, 100), 1, 1, false,
-         "x1"},
+        {"at limit", [] { return SRSScale::FromResolution(3); }, PairF(8192, 100), PairF(8192, 100), 1, 1,
+         false, "x1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,8 +126,10 @@ TEST_F(ScalingTarget, FatalChecksLeaveTheValueAsItWas) {
     SRSScale scale = SRSScale::FromRatio(2);
     scale.SetInputSize(PairF(100, 80));
     const SRSScale before = scale;
-    EXPECT_EQ(FatalMessage([&] { scale.SetResolution(5); }), "SRSScale Error: Invalid picture resolution, 5.");
-    EXPECT_EQ(FatalMessage([&] { scale.SetResolution(0); }), "SRSScale Error: Invalid picture resolution, 0.");
+    EXPECT_EQ(FatalMessage([&] { scale.SetResolution(5); }),
+              "SRSScale Error: Invalid picture resolution, 5.");
+    EXPECT_EQ(FatalMessage([&] { scale.SetResolution(0); }),
+              "SRSScale Error: Invalid picture resolution, 0.");
     EXPECT_EQ(FatalMessage([&] { scale.SetRatio(3, host); }), "SRSScale Error: Invalid scaling ratio, 3");
     EXPECT_EQ(FatalMessage([&] { scale.SetRatio(0, host); }), "SRSScale Error: Invalid scaling ratio, 0");
     EXPECT_EQ(FatalMessage([&] { scale.SetRatio(16, host); }), "SRSScale Error: Invalid scaling ratio, 16");
@@ -167,7 +171,8 @@ TEST(ScalingTargetRatios, SupportedRatiosAreProductsUpToEight) {
     custom.SetCustomSize(PairF(3000, 3000));
     custom.SetInputSize(PairF(1000, 750));
     EXPECT_EQ(custom.GetModelScale(oneFour.host).ToInt(), 4);
-    EXPECT_EQ(FatalMessage([&] { custom.SetRatio(2, oneFour.host); }), "SRSScale Error: Invalid scaling ratio, 2");
+    EXPECT_EQ(FatalMessage([&] { custom.SetRatio(2, oneFour.host); }),
+              "SRSScale Error: Invalid scaling ratio, 2");
 }
 
 }  // namespace

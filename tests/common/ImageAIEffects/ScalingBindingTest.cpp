@@ -20,8 +20,8 @@ public:
                          const std::vector<std::pair<int, int>>& candidates, int platform, int device,
                          const DeviceMemoryInfo& memory, bool flag, int& width, int& height) override {
         requests.push_back(requested);
-        SRScalingPipeline::ChooseInputSize(params, requested, candidates, platform, device, memory, flag, width,
-                                           height);
+        SRScalingPipeline::ChooseInputSize(params, requested, candidates, platform, device, memory, flag,
+                                           width, height);
     }
     std::vector<PairF> requests;
 };
@@ -103,7 +103,8 @@ TEST(ScalingBinding, SetModelsRefusesListsOfAnotherPlan) {
     ScalingHost kit(scaletest::kKit);
     auto pipeline = scaletest::MakePipeline(kit.host);
     EXPECT_FALSE(pipeline->IsModelsReady());  // empty pipeline
-    EXPECT_EQ(FatalMessage([&] { pipeline->SetModels({}); }), "UI Error: Pipeline SetModels while it's not inited.");
+    EXPECT_EQ(FatalMessage([&] { pipeline->SetModels({}); }),
+              "UI Error: Pipeline SetModels while it's not inited.");
 
     ASSERT_TRUE(pipeline->Init(PairF(100, 100), "smooth", SRSScale::FromRatio(8), ""));
     auto operations = pipeline->CurrentOperations(-1, scaletest::RoomyHost(), PairF(100, 100));
@@ -112,14 +113,15 @@ TEST(ScalingBinding, SetModelsRefusesListsOfAnotherPlan) {
 
     auto info = kit.host.GetModelInfo("super_resolution");
     for (auto& operation : operations)
-        operation.model = std::make_shared<ModelSource>(*operation.key, info->requestModel(operation.key->name));
+        operation.model =
+            std::make_shared<ModelSource>(*operation.key, info->requestModel(operation.key->name));
     // Swapped entries: the first matches nothing; nothing is attached.
     LogCapture log;
     auto swapped = operations;
     std::swap(swapped[0], swapped[1]);
     EXPECT_THROW(pipeline->SetModels(swapped), std::runtime_error);
-    EXPECT_TRUE(log.Contains("SetModels Error: has key: smooth_x4, has model: smooth_x4, target key: smooth_x2",
-                             LOGLEVEL_WARN));
+    EXPECT_TRUE(log.Contains(
+        "SetModels Error: has key: smooth_x4, has model: smooth_x4, target key: smooth_x2", LOGLEVEL_WARN));
     EXPECT_EQ(log.Messages(LOGLEVEL_ERROR).back(), "UI Error: Pipeline Set Wrong Models");
     // The second entry without a model: the first stays attached.
     auto partial = operations;

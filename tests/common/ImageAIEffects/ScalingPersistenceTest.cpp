@@ -6,10 +6,10 @@
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "common/ImageAIEffects/SuperResolutionAIZELQResource.h"
 #include "common/ImageAIEffects/SuperResolutionZELQAI.h"
-#include "utils/Serialization.h"
-#include "utils/SerializationException.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
 #include "tests/common/ImageAIEffects/ScalingTestSupport.h"
+#include "utils/Serialization.h"
+#include "utils/SerializationException.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ std::string State(SRScalingPipeline& pipeline) {
     SRSScale target;
     pipeline.GetParameters(style, target, twoPass);
     const PairF input = pipeline.GetInputSize();
-    return style + "|" + twoPass + "|" + target.GetLabel() + "|" + std::to_string(target.GetResolution()) + "|" +
-           std::to_string(input.x.value) + "x" + std::to_string(input.y.value) + "|" +
+    return style + "|" + twoPass + "|" + target.GetLabel() + "|" + std::to_string(target.GetResolution()) +
+           "|" + std::to_string(input.x.value) + "x" + std::to_string(input.y.value) + "|" +
            PlanText(pipeline.GetPendingOperations()) + "|" + PlanText(pipeline.GetOperations());
 }
 
@@ -93,20 +93,23 @@ TEST_F(ScalingPersistence, ReadsWhatThePlanObjectAllows) {
 
     // "Resolution": 0 with "ModelScale": 2.0 sets ratio 2.
     ASSERT_TRUE(pipeline->Init(PairF(100, 100), "smooth", SRSScale::FromRatio(1), ""));
-    pipeline->Unserialize(Parse(R"({"Category":"super_resolution","ScalingStyle":"smooth","Resolution":0,"ModelScale":2.0})"));
+    pipeline->Unserialize(
+        Parse(R"({"Category":"super_resolution","ScalingStyle":"smooth","Resolution":0,"ModelScale":2.0})"));
     EXPECT_EQ(State(*pipeline), "smooth||x2|0|100.000000x100.000000||");
     // The old plan no longer realises the request: the next binding plans anew.
     EXPECT_EQ(pipeline->CurrentOperations(-1, scaletest::RoomyHost(), PairF(100, 100)).size(), 1u);
     EXPECT_EQ(State(*pipeline), "smooth||x2|0|100.000000x100.000000|smooth x2|smooth x2");
     // A resolution index.
-    pipeline->Unserialize(Parse(R"({"Category":"super_resolution","ScalingStyle":"smooth","Resolution":3,"ModelScale":4.0})"));
+    pipeline->Unserialize(
+        Parse(R"({"Category":"super_resolution","ScalingStyle":"smooth","Resolution":3,"ModelScale":4.0})"));
     EXPECT_EQ(State(*pipeline), "smooth||4k|3|100.000000x100.000000||");
     // "CustomSizeX" alone falls back to "Resolution"/"ModelScale".
     pipeline->Unserialize(Parse(
         R"({"Category":"super_resolution","ScalingStyle":"photo","CustomSizeX":500,"Resolution":0,"ModelScale":4.0})"));
     EXPECT_EQ(State(*pipeline), "photo||x4|0|100.000000x100.000000||");
     // Without a target, style is still taken; without "Category" nothing is.
-    pipeline->Unserialize(Parse(R"({"Category":"super_resolution","ScalingStyle":"sharp","StyleFor2Pass":"photo"})"));
+    pipeline->Unserialize(
+        Parse(R"({"Category":"super_resolution","ScalingStyle":"sharp","StyleFor2Pass":"photo"})"));
     EXPECT_EQ(State(*pipeline), "sharp|photo|x4|0|100.000000x100.000000||");
     pipeline->Unserialize(Parse(R"({"ScalingStyle":"smooth"})"));
     EXPECT_EQ(State(*pipeline), "sharp|photo|x4|0|100.000000x100.000000||");
@@ -138,11 +141,14 @@ TEST_F(ScalingPersistence, RefusesMalformedObjectsAndChangesNothing) {
         {"{" + head + R"(,"CustomSizeX":100,"CustomSizeY":1e300})", "CustomSizeY"},
         {"{" + head + R"(,"CustomSizeX":100,"CustomSizeY":true})", "CustomSizeY"},
         {"{" + head + R"(,"Resolution":0,"ModelScale":2,"mScalingOperations":{}})", "mScalingOperations"},
-        {"{" + head + R"(,"Resolution":0,"ModelScale":2,"mScalingOperations":[{"ScalingStyle":"smooth","ScalingScale":2}]})",
+        {"{" + head +
+             R"(,"Resolution":0,"ModelScale":2,"mScalingOperations":[{"ScalingStyle":"smooth","ScalingScale":2}]})",
          "ScalingScale"},
-        {"{" + head + R"(,"Resolution":0,"ModelScale":2,"mScalingOperations":[{"ScalingStyle":"smooth","ScalingScale":"x99999"}]})",
+        {"{" + head +
+             R"(,"Resolution":0,"ModelScale":2,"mScalingOperations":[{"ScalingStyle":"smooth","ScalingScale":"x99999"}]})",
          "ScalingScale"},
-        {"{" + head + R"(,"Resolution":0,"ModelScale":2,"mScalingOperations":[{"ScalingStyle":"smooth","ScalingScale":"x2","styleIndex":"a"}]})",
+        {"{" + head +
+             R"(,"Resolution":0,"ModelScale":2,"mScalingOperations":[{"ScalingStyle":"smooth","ScalingScale":"x2","styleIndex":"a"}]})",
          "styleIndex"},
         {"{" + head + R"(,"Resolution":0,"ModelScale":2,"StyleFor2Pass":1})", "StyleFor2Pass"},
     };
@@ -163,12 +169,34 @@ TEST_F(ScalingPersistence, RefusesMalformedObjectsAndChangesNothing) {
 // accepted or refused with SerializationException (nothing else escapes), and a refused one
 // changes nothing.
 TEST_F(ScalingPersistence, MutatedObjectsAreAcceptedOrRefusedCleanly) {
-    const std::vector<std::string> names = {"Category",    "ScalingStyle", "CustomSizeX", "CustomSizeY",
-                                            "Resolution",  "ModelScale",   "StyleFor2Pass", "mScalingOperations"};
+    const std::vector<std::string> names = {"Category",      "ScalingStyle",      "CustomSizeX",
+                                            "CustomSizeY",   "Resolution",        "ModelScale",
+                                            "StyleFor2Pass", "mScalingOperations"};
     const std::vector<std::string> values = {
-        "null", "true", "0", "-1", "1", "2", "3", "4", "5", "8", "16", "2.5", "1e300", "-1e300", "4294967296",
-        "\"\"", "\"smooth\"", "\"x2\"", "[]", "{}", "[{}]", "[1]",
-        R"([{"ScalingStyle":"smooth","ScalingScale":"x2"}])", R"([{"ScalingStyle":"","ScalingScale":""}])",
+        "null",
+        "true",
+        "0",
+        "-1",
+        "1",
+        "2",
+        "3",
+        "4",
+        "5",
+        "8",
+        "16",
+        "2.5",
+        "1e300",
+        "-1e300",
+        "4294967296",
+        "\"\"",
+        "\"smooth\"",
+        "\"x2\"",
+        "[]",
+        "{}",
+        "[{}]",
+        "[1]",
+        R"([{"ScalingStyle":"smooth","ScalingScale":"x2"}])",
+        R"([{"ScalingStyle":"","ScalingScale":""}])",
         R"([{"ScalingStyle":"smooth","ScalingScale":"x4","styleIndex":1,"scaleIndex":2}])"};
     std::mt19937 random(20261214);
     for (int round = 0; round < 300; ++round) {
@@ -208,11 +236,12 @@ TEST_F(ScalingPersistence, PlanTablesKeepTheFirstEntryOfAKey) {
     ASSERT_NE(photo, table.end());
     EXPECT_EQ(PlanText(photo->second), "photo x1, smooth x2");
     rapidjson::Document document;
-    EXPECT_EQ(JsonToString(SRScalingPipeline::SerializePlanTable(document, table)),
-              R"([{"Category":"super_resolution","ScalingStyle":"smooth","Resolution":0,"ModelScale":2.0,)"
-              R"("mScalingOperations":[{"ScalingStyle":"smooth","ScalingScale":"x2"}]},)"
-              R"({"Category":"super_resolution","ScalingStyle":"photo","Resolution":0,"ModelScale":2.0,)"
-              R"("mScalingOperations":[{"ScalingStyle":"photo","ScalingScale":"x1"},{"ScalingStyle":"smooth","ScalingScale":"x2"}]}])");
+    EXPECT_EQ(
+        JsonToString(SRScalingPipeline::SerializePlanTable(document, table)),
+        R"([{"Category":"super_resolution","ScalingStyle":"smooth","Resolution":0,"ModelScale":2.0,)"
+        R"("mScalingOperations":[{"ScalingStyle":"smooth","ScalingScale":"x2"}]},)"
+        R"({"Category":"super_resolution","ScalingStyle":"photo","Resolution":0,"ModelScale":2.0,)"
+        R"("mScalingOperations":[{"ScalingStyle":"photo","ScalingScale":"x1"},{"ScalingStyle":"smooth","ScalingScale":"x2"}]}])");
 
     // Refused tables leave the table as it was.
     for (const char* bad : {R"({})", R"([1])", R"([{"ScalingStyle":"smooth"}])",
@@ -237,8 +266,8 @@ TEST_F(ScalingPersistence, ResetCopyAndClone) {
     EXPECT_EQ(clone->GetResource(), pipeline->GetResource());
 
     // Another effect class: nothing copied.
-    auto other = std::make_shared<SuperResolutionZELQAI>(std::make_shared<SuperResolutionAIZELQResource>(), nullptr,
-                                                         kit.host);
+    auto other = std::make_shared<SuperResolutionZELQAI>(std::make_shared<SuperResolutionAIZELQResource>(),
+                                                         nullptr, kit.host);
     auto fresh = scaletest::MakePipeline(kit.host);
     EXPECT_FALSE(fresh->CopyFrom(other));
     EXPECT_EQ(State(*fresh), "moreDetail||x1|0|0.000000x0.000000||");

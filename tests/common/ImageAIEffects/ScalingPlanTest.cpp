@@ -42,13 +42,15 @@ TEST(ScalingPlan, PlansEveryKindOfRequest) {
         {&kit.host, "smooth", ratio(8), small, "", "smooth x2, smooth x4"},
         {&kit.host, "smooth", ratio(8), small, "photo", "photo x1, smooth x2, smooth x4"},
         {&kit.host, "smooth", [] { return SRSScale::FromResolution(3); }, small, "", "R, smooth x4"},
-        {&kit.host, "smooth", [] { return SRSScale::FromResolution(3); }, small, "photo", "photo x1, R, smooth x4"},
+        {&kit.host, "smooth", [] { return SRSScale::FromResolution(3); }, small, "photo",
+         "photo x1, R, smooth x4"},
         {&kit.host, "smooth", [] { return Custom(3000, 3000); }, small, "", "smooth x4, R"},
         {&kit.host, "smooth", [] { return Custom(3000, 3000); }, small, "photo", "photo x1, smooth x4, R"},
         {&kit.host, "smooth", [] { return Custom(500, 500); }, small, "", "smooth x1, R"},
         {&kit.host, "smooth", [] { return Custom(500, 500); }, small, "photo", "smooth x1, R"},
         // 8k: the resize sits before the last model pass.
-        {&kit.host, "smooth", [] { return SRSScale::FromResolution(4); }, small, "", "smooth x2, R, smooth x4"},
+        {&kit.host, "smooth", [] { return SRSScale::FromResolution(4); }, small, "",
+         "smooth x2, R, smooth x4"},
         // A style without the x4 model borrows it from the first listed style that has one.
         {&kit.host, "sharp", ratio(4), small, "", "smooth x4"},
         {&kit.host, "sharp", ratio(8), small, "", "sharp x2, smooth x4"},
@@ -92,8 +94,9 @@ TEST(ScalingPlan, RefusesWhatCannotBePlanned) {
     EXPECT_TRUE(log.Contains("ScalingPipilne Init, Style: smooth, Scale: x1", LOGLEVEL_INFO));
 
     // A style the category does not offer.
-    EXPECT_EQ(FatalMessage([&] { pipeline->Init(PairF(100, 100), "moreDetail", SRSScale::FromRatio(2), ""); }),
-              "SRScalingPipeline::Init Error: Invalid parameters.");
+    EXPECT_EQ(
+        FatalMessage([&] { pipeline->Init(PairF(100, 100), "moreDetail", SRSScale::FromRatio(2), ""); }),
+        "SRScalingPipeline::Init Error: Invalid parameters.");
     EXPECT_EQ(FatalMessage([&] { pipeline->Init(PairF(9000, 100), "smooth", SRSScale::FromRatio(2), ""); }),
               "SRSSCale: Invalid Input Size.");
 
@@ -174,7 +177,8 @@ TEST(ScalingPlan, ListsModelsAndOrdersPlanKeys) {
     EXPECT_FALSE(less(photo, smooth));
     EXPECT_TRUE(less(smooth, smooth4) != less(smooth4, smooth));
     const SRScalingPipeline::DefaultQueueKey other{"face", "smooth", SRSScale::FromRatio(2)};
-    EXPECT_EQ(FatalMessage([&] { less(smooth, other); }), "SRScalingPipeline::DefaultQueueKey category error.");
+    EXPECT_EQ(FatalMessage([&] { less(smooth, other); }),
+              "SRScalingPipeline::DefaultQueueKey category error.");
     EXPECT_TRUE(SRScalingPipeline::DefaultQueues().empty());
 }
 

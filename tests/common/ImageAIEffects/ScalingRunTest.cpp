@@ -32,7 +32,8 @@ cv::Mat Bilinear(const cv::Mat& image, int width, int height) {
 
 class ScalingRun : public ::testing::Test {
 protected:
-    void Plan(const PairF& size, const std::string& style, const SRSScale& target, const std::string& twoPass = "") {
+    void Plan(const PairF& size, const std::string& style, const SRSScale& target,
+              const std::string& twoPass = "") {
         ASSERT_TRUE(pipeline->Init(size, style, target, twoPass));
         scaletest::Bind(*pipeline, kit.host, size);
     }
@@ -94,13 +95,24 @@ TEST_F(ScalingRun, ReportsAResolutionAndACustomSize) {
     EXPECT_EQ(report.outputSize, PairF(4096, 3072));
     EXPECT_EQ(pipeline->GetOutputSize(), PairF(4096, 3072));
     const std::vector<std::string> lines = log.Messages(LOGLEVEL_INFO);
-    const std::vector<std::string> expected = {
-        "Refresh Information:", "Input Size   : 1000 x 750", "Output Size  : 4096 x 3072\n", "Models Information:",
-        "Input Size   : 1000 x 750", "Output Size  : 1024 x 768", "Model Name   : Tradition", "Model Size   : 0x0\n",
-        "Input Size   : 1024 x 768", "Output Size  : 4096 x 3072", "Model Name   : upscale4x.onnx", "scale  : x4",
-        "style  : smooth", "Model Size   : -1x-1\n", "\n"};
+    const std::vector<std::string> expected = {"Refresh Information:",
+                                               "Input Size   : 1000 x 750",
+                                               "Output Size  : 4096 x 3072\n",
+                                               "Models Information:",
+                                               "Input Size   : 1000 x 750",
+                                               "Output Size  : 1024 x 768",
+                                               "Model Name   : Tradition",
+                                               "Model Size   : 0x0\n",
+                                               "Input Size   : 1024 x 768",
+                                               "Output Size  : 4096 x 3072",
+                                               "Model Name   : upscale4x.onnx",
+                                               "scale  : x4",
+                                               "style  : smooth",
+                                               "Model Size   : -1x-1\n",
+                                               "\n"};
     ASSERT_GE(lines.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(expected.size())),
+              expected);
 
     auto output = CVFrame::Create();
     ASSERT_TRUE(pipeline->filter(nullptr, nullptr, {Frame(srtest::RandomImage(1000, 750, CV_8UC3))}, output));

@@ -19,8 +19,9 @@ namespace {
 using scaletest::PlanText;
 using scaletest::ScalingHost;
 
-const char* const kCrops[] = {"LadyBird", "Path", "cincinnati-bridge", "european-honey-bee",
-                              "seeding_by_Clements_Engelhardt", "wool_mill_machine"};
+const char* const kCrops[] = {
+    "LadyBird",         "Path", "cincinnati-bridge", "european-honey-bee", "seeding_by_Clements_Engelhardt",
+    "wool_mill_machine"};
 
 cv::Mat ReadRgb(const std::string& path) {
     const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
