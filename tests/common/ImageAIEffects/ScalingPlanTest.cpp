@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
@@ -180,6 +182,30 @@ TEST(ScalingPlan, ListsModelsAndOrdersPlanKeys) {
     EXPECT_EQ(FatalMessage([&] { less(smooth, other); }),
               "SRScalingPipeline::DefaultQueueKey category error.");
     EXPECT_TRUE(SRScalingPipeline::DefaultQueues().empty());
+}
+
+// Plans are built under the effect mutex: a reader on another thread sees one whole plan or the
+// other, never a half-built one.
+TEST(ScalingPlan, ReadersNeverSeeAHalfBuiltPlan) {
+    ScalingHost kit(scaletest::kKit);
+    auto pipeline = scaletest::MakePipeline(kit.host);
+    ASSERT_TRUE(pipeline->Init(PairF(100, 80), "smooth", SRSScale::FromRatio(2), ""));
+    std::atomic<bool> done{false};
+    std::vector<std::string> seen;
+    std::thread reader([&] {
+        while (!done.load()) seen.push_back(PlanText(pipeline->GetOperations()));
+    });
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(
+            pipeline->Init(PairF(100, 80), "smooth", SRSScale::FromRatio(i % 2 == 0 ? 8 : 2), "photo"));
+    }
+    done.store(true);
+    reader.join();
+    for (const std::string& plan : seen) {
+        EXPECT_TRUE(plan == "smooth x2" || plan == "photo x1, smooth x2" ||
+                    plan == "photo x1, smooth x2, smooth x4")
+            << plan;
+    }
 }
 
 }  // namespace
