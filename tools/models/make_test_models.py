@@ -4,12 +4,13 @@
 Every model is tiny and deterministic, so tests can predict each output value:
   upscale2x.onnx         {1,3,H,W} -> {1,3,2H,2W}, nearest neighbour (out[y][x] = in[y//2][x//2])
   upscale2x_invert.onnx  the same followed by 1 - x
+  upscale4x.onnx         {1,3,H,W} -> {1,3,4H,4W}, nearest neighbour (out[y][x] = in[y//4][x//4])
   identity.onnx          {1,3,H,W} -> the same tensor
   yolov8_detector.onnx   {1,3,640,640} -> constant {1,605,8400} (YOLOv8 layout, 601 classes)
   face_detector.onnx     {1,3,640,640} -> constant {1,25200,21} (YOLOv7-face rows)
   face_restorer.onnx     {1,3,512,512} -> 1 - x
   not_a_model.onnx       the bytes "not a model"
-Height and width of the first three are open (symbolic "height" and "width").
+Height and width of the upscalers and identity are open (symbolic "height" and "width").
 
 Run with the system interpreter, which carries Debian's python3-onnx:
   /usr/bin/python3 make_test_models.py OUTPUT_FOLDER
@@ -88,6 +89,18 @@ def upscaler(invert):
                       "upscale2x_invert" if invert else "upscale2x")
 
 
+def upscale4x():
+    """{1,3,H,W} -> {1,3,4H,4W}, nearest neighbour: out[y][x] = in[y//4][x//4]."""
+    scales = numpy_helper.from_array(np.array([1.0, 1.0, 4.0, 4.0], dtype=np.float32), "scales")
+    roi = numpy_helper.from_array(np.array([], dtype=np.float32), "roi")
+    node = helper.make_node("Resize", ["input", "roi", "scales"], ["output"], mode="nearest",
+                            coordinate_transformation_mode="asymmetric", nearest_mode="floor")
+    output = helper.make_tensor_value_info("output", TensorProto.FLOAT,
+                                           [1, 3, "out_height", "out_width"])
+    return make_model([node], [image_input("input", "height", "width")], [output], [scales, roi],
+                      "upscale4x")
+
+
 def identity():
     output = helper.make_tensor_value_info("output", TensorProto.FLOAT, [1, 3, "height", "width"])
     node = helper.make_node("Identity", ["input"], ["output"])
@@ -145,6 +158,7 @@ def main():
     save(upscaler(False), folder, "upscale2x.onnx")
     save(upscaler(True), folder, "upscale2x_invert.onnx")
     save(identity(), folder, "identity.onnx")
+    save(upscale4x(), folder, "upscale4x.onnx")
     save(yolov8_detector(), folder, "yolov8_detector.onnx")
     save(face_detector(), folder, "face_detector.onnx")
     save(face_restorer(), folder, "face_restorer.onnx")

@@ -1,0 +1,35 @@
+#pragma once
+// The scaling pipeline as the processing pipeline and the export code see it: turns a requested
+// ratio, resolution or custom size into a plan of model passes and plain resizes, reports it, binds
+// its models and runs it. SRScalingPipeline is the one implementation.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/ImageAIEffects/SRSScale.h"
+#include "common/ImageAIEffects/ScalingOperation.h"
+#include "common/ImageAIEffects/VideoAIEffect.h"
+
+class SuperResolutionZELQAI;
+
+class ISRScalingPipeline : public VideoAIEffect {
+public:
+    using VideoAIEffect::VideoAIEffect;
+
+    virtual std::set<int> GetSupportedRatios() = 0;
+    virtual std::vector<ScalingOperation> GetModelOperations() = 0;
+    virtual bool Init(PairF inputSize, std::string style, SRSScale target, std::string styleFor2Pass) = 0;
+    virtual bool IsInputSizeValid() = 0;
+    virtual PairF GetInputSize() = 0;
+    virtual PairF GetOutputSize() = 0;
+    virtual std::shared_ptr<SuperResolutionZELQAI> GetSuperResolutionEffect() = 0;
+    virtual std::vector<ScalingOperation> GetPendingOperations() = 0;
+    virtual std::vector<int> GetNextScales() = 0;
+    virtual bool AppendOperation(ScalingOperation operation) = 0;
+    virtual void ClearPendingOperations() = 0;
+    virtual bool IsPlanComplete() = 0;
+    virtual bool IsUsingDefaultQueue() = 0;
+    virtual std::vector<ScalingOperation> GetOperations() = 0;
+    virtual void GetParameters(std::string& style, SRSScale& target, std::string& styleFor2Pass) = 0;
+};

@@ -1,0 +1,201 @@
+#include "common/ImageAIEffects/SRSScale.h"
+
+#include <functional>
+
+#include "player/host/MediaHostServices.h"
+#include "utils/Geometry.h"
+#include "utils/Logging.h"
+
+namespace {
+const char* const kCategory = "super_resolution";
+constexpr int kLargestRatio = 8;
+
+int MaxSide() {
+    return GetMaxTextureSize();
+}
+
+int NormaliseSide(const ValueKey& side) {
+    int value = side.ToInt();
+    if (value % 2 != 0) value = value < INT32_MAX ? value + 1 : value - 1;
+    if (value < 32) value = 32;
+    if (value > MaxSide()) value = MaxSide();
+    return value;
+}
+}  // namespace
+
+std::set<int> GetModelScales(IImageAI& host) {
+    std::set<int> scales;
+    if (!host.GetModelInfo(kCategory)) return scales;
+    const auto models = host.GetCategory(kCategory);
+    if (!models) return scales;
+    for (const ModelParams& model : *models) scales.insert(model.GetScale());
+    return scales;
+}
+
+SRSScale::SRSScale() = default;
+
+SRSScale SRSScale::FromRatio(int value) {
+    SRSScale scale;
+    scale.ratio = value;
+    return scale;
+}
+
+SRSScale SRSScale::FromResolution(int index) {
+    SRSScale scale;
+    scale.SetResolution(index);
+    return scale;
+}
+
+void SRSScale::Clear() {
+    inputSize = PairF();
+    customSize = PairF();
+    resolution = 0;
+    ratio = 1;
+}
+
+void SRSScale::SetResolution(int index) {
+    CHECK_FATAL(index >= 1 && index <= 4, "SRSScale Error: Invalid picture resolution, %d.", index);
+    Clear();
+    resolution = index;
+}
+
+void SRSScale::SetRatio(int value, IImageAI& host) {
+    CHECK_FATAL(value > 0 && SupportedRatios(GetModelScales(host)).count(value) > 0,
+                "SRSScale Error: Invalid scaling ratio, %d", value);
+    Clear();
+    ratio = value;
+}
+
+void SRSScale::SetCustomSize(const PairF& size) {
+    const PairF normal(NormaliseSide(size.x), NormaliseSide(size.y));
+    Clear();
+    customSize = normal;
+}
+
+void SRSScale::SetInputSize(const PairF& size) {
+    if (size.x <= 0 || size.y <= 0) {
+        Clear();
+        return;
+    }
+    const double limit = MaxSide();
+    CHECK_FATAL(
+        size.IsInteger() && size.x.IsFinite() && size.y.IsFinite() && size.x <= limit && size.y <= limit,
+        "SRSSCale: Invalid Input Size.");
+    if (size.x == limit || size.y == limit) {
+        // An image already at the limit cannot grow: keep its size.
+        Clear();
+        ratio = 1;
+    }
+    if (UsesRatio()) {
+        const double width = static_cast<double>((size.x * ratio).ToInt64());
+        const double height = static_cast<double>((size.y * ratio).ToInt64());
+        if (width > limit || height > limit) SetCustomSize(PairF(limit, limit));
+    }
+    inputSize = size;
+}
+
+bool SRSScale::HasCustomSize() const {
+    return customSize.x > 0 && customSize.y > 0;
+}
+
+bool SRSScale::UsesResolution() const {
+    return !HasCustomSize() && resolution >= 1 && resolution <= 4;
+}
+
+bool SRSScale::UsesRatio() const {
+    return !HasCustomSize() && !(resolution >= 1 && resolution <= 4);
+}
+
+bool SRSScale::IsSet() const {
+    return HasCustomSize() || (resolution >= 1 && resolution <= 4) || ratio > 0;
+}
+
+PairF SRSScale::GetTargetBox() const {
+    if (HasCustomSize()) return customSize;
+    if (resolution >= 1 && resolution <= 4) {
+        const double side = 1024 << (resolution - 1);
+        return PairF(side, side);
+    }
+    return PairF();
+}
+
+std::string SRSScale::GetLabel() const {
+    if (HasCustomSize())
+        return std::to_string(customSize.x.ToInt()) + "*" + std::to_string(customSize.y.ToInt());
+    if (UsesResolution()) return std::to_string(1 << (resolution - 1)) + "k";
+    std::string label = "x";  // appended, not "x" + text: g++ 12 warns falsely about the latter
+    label += std::to_string(ratio);
+    return label;
+}
+
+PairF SRSScale::GetTargetSize(IImageAI& host) const {
+    if (inputSize.x <= 0 && inputSize.y <= 0) return PairF();
+    CHECK_FATAL(inputSize.x > 0 && inputSize.y > 0 && inputSize.IsInteger(),
+                "Invalid input for GetTargetSize");
+    const PairF box = GetTargetBox();
+    if (box.x > 0 && box.y > 0) {
+        PairF fitted = inputSize;
+        ScaleToFit(fitted, box);
+        if (UsesResolution()) {
+            const ValueKey factor = fitted.x == box.x ? fitted.x / inputSize.x : fitted.y / inputSize.y;
+            const std::set<int> scales = GetModelScales(host);
+            const int smallest = scales.empty() ? 1 : *scales.begin();
+            // A resolution never asks for less than the smallest model pass gives.
+            if (factor < ValueKey(smallest)) return inputSize * ValueKey(smallest);
+        }
+        return fitted;
+    }
+    CHECK_FATAL(ratio >= 1, "Invalid SRSScale");
+    return inputSize * ValueKey(ratio);
+}
+
+ValueKey SRSScale::GetTargetScale(IImageAI& host) const {
+    CHECK_FATAL(inputSize.x > 0 && inputSize.y > 0 && inputSize.IsInteger(),
+                "Invalid input for GetTargetSize");
+    return GetTargetSize(host).x / inputSize.x;
+}
+
+ValueKey SRSScale::GetModelScale(IImageAI& host) const {
+    if (UsesRatio()) return ValueKey(ratio);
+    const ValueKey t = GetTargetScale(host);
+    const std::set<int> ratios = SupportedRatios(GetModelScales(host));
+    const ValueKey smallest(*ratios.begin());
+    const ValueKey largest(*ratios.rbegin());
+    if (t <= smallest) return smallest;
+    if (t >= largest) return largest;
+    ValueKey below = smallest;
+    for (int r : ratios) {
+        const ValueKey value(r);
+        if (t == value) return value;
+        if (value < t) {
+            below = value;
+            continue;
+        }
+        // `value` is the smallest ratio above t.
+        if (HasCustomSize()) return value;
+        return (t - below) / (value - below) < ValueKey(0.5) ? below : value;
+    }
+    return largest;
+}
+
+bool SRSScale::NeedsResize(IImageAI& host) const {
+    return !(GetTargetScale(host) / GetModelScale(host) == ValueKey(1.0));
+}
+
+std::set<int> SRSScale::SupportedRatios(const std::set<int>& modelScales) {
+    std::set<int> ratios{1};
+    // Products of the scales above 1, each scale usable any number of times.
+    std::function<void(int)> grow = [&](int product) {
+        for (int scale : modelScales) {
+            if (scale < 2 || product * scale > kLargestRatio) continue;
+            if (ratios.insert(product * scale).second) grow(product * scale);
+        }
+    };
+    grow(1);
+    return ratios;
+}
+
+bool SRSScale::operator==(const SRSScale& other) const {
+    return inputSize == other.inputSize && customSize == other.customSize && resolution == other.resolution &&
+           ratio == other.ratio;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// How large a super-resolution result must be: a scaling ratio, a predefined resolution ("1k" to
+// "8k") or a custom size, completed by the size of the image to scale. A plain value, copied
+// freely. What it derives (target size, overall scale, the integral ratio the model passes must
+// realise) depends on the models the inference host lists at the time of the call, so those
+// queries take the host (the process's by default). Setters refuse bad values with a fatal check
+// and leave the value as it was.
+
+#include <set>
+#include <string>
+
+#include "common/ImageAI/ImageAI.h"
+#include "utils/PairF.h"
+
+class SRSScale {
+public:
+    // Cleared: no sizes, no resolution, ratio 1.
+    SRSScale();
+
+    // Sizes (0, 0), no resolution, the given ratio (not checked).
+    static SRSScale FromRatio(int ratio);
+    // Ratio 1, then SetResolution (index).
+    static SRSScale FromResolution(int index);
+
+    // Both sizes (0, 0), resolution 0, ratio 1. Every setter but SetInputSize starts with it.
+    void Clear();
+    // Index 1 to 4 ("1k", "2k", "4k", "8k"); anything else is fatal.
+    void SetResolution(int index);
+    // A ratio the listed models can realise (GetSupportedRatios); anything else is fatal.
+    void SetRatio(int ratio, IImageAI& host = ImageAI::Instance());
+    // Each side made integral, rounded up to even, kept within 32 and the largest texture side.
+    void SetCustomSize(const PairF& size);
+    // Completes the value with the image size. A side at most 0 clears everything; a size that is
+    // not integral or exceeds the largest texture side is fatal; a side equal to that limit
+    // switches to ratio 1; a ratio whose result would exceed it becomes a custom size of the
+    // limit's square.
+    void SetInputSize(const PairF& size);
+
+    int GetResolution() const { return resolution; }
+    int GetRatio() const { return ratio; }
+    PairF GetCustomSize() const { return customSize; }
+    PairF GetInputSize() const { return inputSize; }
+    bool HasCustomSize() const;
+    bool UsesResolution() const;
+    bool UsesRatio() const;
+    bool IsSet() const;
+    // The custom size, or the square of the resolution, or (0, 0) in ratio mode.
+    PairF GetTargetBox() const;
+    // "3000*2000", "4k" or "x2", as log lines show the request.
+    std::string GetLabel() const;
+
+    // The exact output size (not made integral); (0, 0) without an input size.
+    PairF GetTargetSize(IImageAI& host = ImageAI::Instance()) const;
+    // Target width over input width.
+    ValueKey GetTargetScale(IImageAI& host = ImageAI::Instance()) const;
+    // The supported ratio that the model passes realise (the output is then resized when it
+    // differs from the target scale).
+    ValueKey GetModelScale(IImageAI& host = ImageAI::Instance()) const;
+    bool NeedsResize(IImageAI& host = ImageAI::Instance()) const;
+
+    // 1 with every product of model scales above 1 (a scale may repeat) up to 8.
+    static std::set<int> SupportedRatios(const std::set<int>& modelScales);
+
+    bool operator==(const SRSScale& other) const;
+
+private:
+    PairF inputSize;
+    PairF customSize;
+    int resolution = 0;
+    int ratio = 1;
+};
+
+// The scales of the models listed in the category "super_resolution" (1 for a model without a
+// scale of 2 or more); empty when the host has no such category.
+std::set<int> GetModelScales(IImageAI& host = ImageAI::Instance());

@@ -1,0 +1,9 @@
+#include "common/ImageAIEffects/ScalingOperation.h"
+
+#include "common/ImageAI/ModelText.h"
+
+int ScalingOperation::GetScale() const {
+    if (scale.size() < 2) return 1;
+    const int value = StringToInt(scale.substr(1));
+    return value < 2 ? 1 : value;
+}

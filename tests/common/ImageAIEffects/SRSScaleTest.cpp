@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "common/ImageAIEffects/SRSScale.h"
+#include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
+
+namespace {
+
+using imageaitest::FatalMessage;
+using scaletest::ScalingHost;
+
+class ScalingTarget : public ::testing::Test {
+protected:
+    ScalingHost kit{scaletest::kKit};  // model scales 1, 2, 4
+    IImageAI& host = kit.host;
+};
+
+TEST_F(ScalingTarget, DerivesTargetScaleAndModelScaleFromTheMode) {
+    struct Case {
+        const char* name;
+        std::function<SRSScale()> make;
+        PairF input;
+        PairF target;
+        double targetScale;
+        int modelScale;
+        bool resize;
+        const char* label;
+    };
+    auto custom = [](double w, double h) {
+        SRSScale s;
+        s.SetCustomSize(PairF(w, h));
+        return s;
+    };
+    const std::vector<Case> cases = {
+        {"ratio 2", [] { return SRSScale::FromRatio(2); }, PairF(1000, 750), PairF(2000, 1500), 2, 2, false,
+         "x2"},
+        {"4k", [] { return SRSScale::FromResolution(3); }, PairF(1000, 750), PairF(4096, 3072), 4.096, 4,
+         true, "4k"},
+        // The fitted factor (about 0.34) is below the smallest model scale 1.
+        {"1k", [] { return SRSScale::FromResolution(1); }, PairF(3000, 2000), PairF(3000, 2000), 1, 1, false,
+         "1k"},
+        {"custom", [&] { return custom(3000, 3000); }, PairF(1000, 750), PairF(3000, 2250), 3, 4, true,
+         "3000*3000"},
+        // 2k on 1000x750: 2.048 is nearer 2 than 4.
+        {"2k", [] { return SRSScale::FromResolution(2); }, PairF(1000, 750), PairF(2048, 1536), 2.048, 2,
+         true, "2k"},
+        // 8k on 1000x750: 8.192 is beyond the largest ratio.
+        {"8k", [] { return SRSScale::FromResolution(4); }, PairF(1000, 750), PairF(8192, 6144), 8.192, 8,
+         true, "8k"},
+        // 4k on 1365x1000: 3.0007 lies just past the midpoint of 2 and 4.
+        {"4k midpoint", [] { return SRSScale::FromResolution(3); }, PairF(1365, 1000),
+         PairF(4096 * 1365 / 1365.0, 4096 * 1000 / 1365.0), 4096 / 1365.0, 4, true, "4k"},
+        // A custom size below the input: model scale 1, then a resize.
+        {"smaller", [&] { return custom(500, 500); }, PairF(1000, 750), PairF(500, 375), 0.5, 1, true,
+         "500*500"},
+        // Ratio 4 whose result exceeds the texture limit becomes the limit's square.
+        {"ratio 4 large", [] { return SRSScale::FromRatio(4); }, PairF(4000, 3000), PairF(8192, 6144), 2.048,
+         4, true, "8192*8192"},
+        // At the texture limit: ratio 1 whatever was asked.
+        {"at limit", [] { return SRSScale::FromResolution(3); }, PairF(8192, 100), PairF(8192, 100), 1, 1,
+         false, "x1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SRSScale scale = c.make();
+        scale.SetInputSize(c.input);
+        EXPECT_EQ(scale.GetLabel(), c.label);
+        const PairF target = scale.GetTargetSize(host);
+        EXPECT_NEAR(target.x.value, c.target.x.value, 1e-6);
+        EXPECT_NEAR(target.y.value, c.target.y.value, 1e-6);
+        EXPECT_NEAR(scale.GetTargetScale(host).value, c.targetScale, 1e-9);
+        EXPECT_EQ(scale.GetModelScale(host).ToInt(), c.modelScale);
+        EXPECT_EQ(scale.NeedsResize(host), c.resize);
+    }
+}
+
+TEST_F(ScalingTarget, NormalisesCustomSizesAndCompletesWithTheInput) {
+    SRSScale scale = SRSScale::FromRatio(2);
+    scale.SetCustomSize(PairF(1001, 20));
+    EXPECT_EQ(scale.GetCustomSize(), PairF(1002, 32));
+    EXPECT_TRUE(scale.HasCustomSize());
+    EXPECT_FALSE(scale.UsesRatio());
+    EXPECT_EQ(scale.GetRatio(), 1);  // the setter cleared the ratio
+    scale.SetCustomSize(PairF(9000, 9000));
+    EXPECT_EQ(scale.GetCustomSize(), PairF(8192, 8192));
+    scale.SetCustomSize(PairF(101.4, 99.9999999999));
+    EXPECT_EQ(scale.GetCustomSize(), PairF(102, 100));
+
+    // A width at the texture limit switches to ratio 1.
+    scale = SRSScale::FromRatio(2);
+    scale.SetInputSize(PairF(8192, 300));
+    EXPECT_TRUE(scale.UsesRatio());
+    EXPECT_EQ(scale.GetRatio(), 1);
+    EXPECT_EQ(scale.GetInputSize(), PairF(8192, 300));
+
+    // Ratio 4 on 4000x3000 becomes a custom size of 8192x8192, target 8192x6144.
+    scale = SRSScale::FromRatio(4);
+    scale.SetInputSize(PairF(4000, 3000));
+    EXPECT_TRUE(scale.HasCustomSize());
+    EXPECT_EQ(scale.GetCustomSize(), PairF(8192, 8192));
+    EXPECT_EQ(scale.GetTargetSize(host), PairF(8192, 6144));
+
+    // (0, 500) clears the value, mode included.
+    scale = SRSScale::FromResolution(3);
+    scale.SetInputSize(PairF(1000, 750));
+    scale.SetInputSize(PairF(0, 500));
+    EXPECT_EQ(scale, SRSScale());
+    EXPECT_TRUE(scale.UsesRatio());
+    EXPECT_EQ(scale.GetTargetSize(host), PairF(0, 0));
+
+    // Every setter but SetInputSize clears the input size.
+    scale.SetInputSize(PairF(100, 100));
+    scale.SetResolution(2);
+    EXPECT_EQ(scale.GetInputSize(), PairF(0, 0));
+    EXPECT_TRUE(scale.UsesResolution());
+    EXPECT_EQ(scale.GetTargetBox(), PairF(2048, 2048));
+    EXPECT_TRUE(scale.IsSet());
+    EXPECT_FALSE(SRSScale::FromRatio(0).IsSet());
+    EXPECT_EQ(SRSScale::FromRatio(0).GetTargetBox(), PairF(0, 0));
+}
+
+TEST_F(ScalingTarget, FatalChecksLeaveTheValueAsItWas) {
+    SRSScale scale = SRSScale::FromRatio(2);
+    scale.SetInputSize(PairF(100, 80));
+    const SRSScale before = scale;
+    EXPECT_EQ(FatalMessage([&] { scale.SetResolution(5); }),
+              "SRSScale Error: Invalid picture resolution, 5.");
+    EXPECT_EQ(FatalMessage([&] { scale.SetResolution(0); }),
+              "SRSScale Error: Invalid picture resolution, 0.");
+    EXPECT_EQ(FatalMessage([&] { scale.SetRatio(3, host); }), "SRSScale Error: Invalid scaling ratio, 3");
+    EXPECT_EQ(FatalMessage([&] { scale.SetRatio(0, host); }), "SRSScale Error: Invalid scaling ratio, 0");
+    EXPECT_EQ(FatalMessage([&] { scale.SetRatio(16, host); }), "SRSScale Error: Invalid scaling ratio, 16");
+    EXPECT_EQ(FatalMessage([&] { scale.SetInputSize(PairF(8193, 10)); }), "SRSSCale: Invalid Input Size.");
+    EXPECT_EQ(FatalMessage([&] { scale.SetInputSize(PairF(100.5, 10)); }), "SRSSCale: Invalid Input Size.");
+    EXPECT_EQ(scale, before);
+
+    SRSScale empty = SRSScale::FromRatio(2);
+    EXPECT_EQ(FatalMessage([&] { empty.GetTargetScale(host); }), "Invalid input for GetTargetSize");
+    SRSScale zero = SRSScale::FromRatio(0);
+    zero.SetInputSize(PairF(10, 10));
+    EXPECT_EQ(FatalMessage([&] { zero.GetTargetSize(host); }), "Invalid SRSScale");
+    scale.SetRatio(8, host);
+    EXPECT_EQ(scale.GetRatio(), 8);
+}
+
+TEST(ScalingTargetRatios, SupportedRatiosAreProductsUpToEight) {
+    using Set = std::set<int>;
+    EXPECT_EQ(SRSScale::SupportedRatios({1, 2, 4}), (Set{1, 2, 4, 8}));
+    EXPECT_EQ(SRSScale::SupportedRatios({1, 4}), (Set{1, 4}));
+    EXPECT_EQ(SRSScale::SupportedRatios({}), (Set{1}));
+    EXPECT_EQ(SRSScale::SupportedRatios({2}), (Set{1, 2, 4, 8}));
+    EXPECT_EQ(SRSScale::SupportedRatios({3}), (Set{1, 3}));
+
+    ScalingHost onlyTwo(scaletest::kOnlyX2);
+    EXPECT_EQ(GetModelScales(onlyTwo.host), (Set{2}));
+    ScalingHost oneFour(scaletest::kOneAndFour);
+    EXPECT_EQ(GetModelScales(oneFour.host), (Set{1, 4}));
+    // A host without the category lists no scale.
+    ImageAI bare(PM_TEST_BIN_DIR);
+    EXPECT_TRUE(GetModelScales(bare).empty());
+
+    // Without an x1 model a resolution never asks for less than x2.
+    SRSScale scale = SRSScale::FromResolution(1);
+    scale.SetInputSize(PairF(3000, 2000));
+    EXPECT_EQ(scale.GetTargetSize(onlyTwo.host), PairF(6000, 4000));
+    // With scales 1 and 4, a custom 3x target rounds up to 4.
+    SRSScale custom;
+    custom.SetCustomSize(PairF(3000, 3000));
+    custom.SetInputSize(PairF(1000, 750));
+    EXPECT_EQ(custom.GetModelScale(oneFour.host).ToInt(), 4);
+    EXPECT_EQ(FatalMessage([&] { custom.SetRatio(2, oneFour.host); }),
+              "SRSScale Error: Invalid scaling ratio, 2");
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include <opencv2/imgproc.hpp>
+
+#include "common/ImageAI/PixelLayoutConverters.h"
+#include "tests/common/ImageAI/ImageAITestSupport.h"
+
+namespace scaletest {
+
+const char* const kKit = R"({
+  "arguments": {"options": ["style", "scale"], "style": ["smooth", "photo", "sharp", "broken"],
+                "scale": ["x1", "x2", "x4"]},
+  "models": {"smooth_x1": ["identity", "1"], "smooth_x2": ["upscale2x", "2"], "smooth_x4": ["upscale4x", "3"],
+             "photo_x1": ["identity", "4"], "sharp_x1": ["identity", "5"], "sharp_x2": ["upscale2x_invert", "6"],
+             "broken_x2": ["not_a_model", "7"]}
+})";
+
+const char* const kOnlyX2 = R"({
+  "arguments": {"options": ["style", "scale"], "style": ["moreDetail", "smooth"], "scale": ["x2"]},
+  "models": {"smooth_x2": ["upscale2x", "1"]}
+})";
+
+const char* const kOneAndFour = R"({
+  "arguments": {"options": ["style", "scale"], "style": ["smooth"], "scale": ["x1", "x4"]},
+  "models": {"smooth_x1": ["identity", "1"], "smooth_x4": ["upscale4x", "2"]}
+})";
+
+const char* const kSizedKit = R"({
+  "arguments": {"options": ["style", "scale", "resolution"], "style": ["smooth"], "scale": ["x1", "x2", "x4"],
+                "resolution": ["64x64", "128x128"]},
+  "models": {"smooth_x1_64x64": ["identity", "1"], "smooth_x1_128x128": ["identity", "2"],
+             "smooth_x2_64x64": ["upscale2x", "3"], "smooth_x2_128x128": ["upscale2x", "4"],
+             "smooth_x4_64x64": ["upscale4x", "5"], "smooth_x4_128x128": ["upscale4x", "6"]}
+})";
+
+const char* const kShipped = R"({
+  "arguments": {"options": ["style", "scale"], "style": ["moreDetail", "smooth"], "scale": ["x2", "x4"]},
+  "models": {"smooth_x2": ["sr_x2", "1"], "smooth_x4": ["sr_x4", "2"]}
+})";
+
+namespace {
+// The shipped models' catalogue: files from the repository's models/ folder.
+class ShippedCatalogue : public imageaitest::TestCatalogue {
+public:
+    using TestCatalogue::TestCatalogue;
+    std::shared_ptr<ModelFile> requestModel(const std::string& key) override {
+        auto entry = models.find(key);
+        if (entry == models.end()) return nullptr;
+        const std::string file = entry->second.fileName + ".onnx";
+        return std::make_shared<imageaitest::MemoryModelFile>(
+            key, std::vector<std::pair<std::string, std::string>>{
+                     {file, imageaitest::ReadFileBytes(std::string(PM_MODELS_DIR) + "/" + file)}});
+    }
+};
+}  // namespace
+
+ScalingHost::ScalingHost(const std::string& catalogue, bool shipped) {
+    host.LoadInferenceLibraries({0});
+    std::shared_ptr<ModelInfo> info = shipped ? std::make_shared<ShippedCatalogue>(catalogue)
+                                              : std::make_shared<imageaitest::TestCatalogue>(catalogue);
+    host.InitModels({{"super_resolution", {"super_resolution", 0, info}}});
+}
+
+std::shared_ptr<SRScalingPipeline> MakePipeline(ImageAI& host) {
+    static const auto resource = std::make_shared<SRScalingPipelineResource>();
+    return std::make_shared<SRScalingPipeline>(resource, nullptr, host);
+}
+
+void Bind(SRScalingPipeline& pipeline, ImageAI& host, const PairF& size) {
+    auto operations = pipeline.CurrentOperations(-1, RoomyHost(), size);
+    for (auto& operation : operations) {
+        ASSERT_TRUE(operation.key && !operation.key->IsEmpty());
+        operation.model = std::make_shared<ModelSource>(
+            *operation.key, host.GetModelInfo("super_resolution")->requestModel(operation.key->name));
+    }
+    ASSERT_TRUE(pipeline.SetModels(operations));
+    ASSERT_TRUE(pipeline.IsModelsReady());
+}
+
+std::string PlanText(const std::vector<ScalingOperation>& passes) {
+    std::string text;
+    for (const ScalingOperation& pass : passes) {
+        if (!text.empty()) text += ", ";
+        text += pass.IsResize() ? std::string("R") : pass.style + " " + pass.scale;
+    }
+    return text;
+}
+
+DeviceMemoryInfo RoomyHost() {
+    DeviceMemoryInfo memory;
+    memory.hostTotal = int64_t(16) << 30;
+    memory.hostUsed = int64_t(4) << 30;
+    return memory;
+}
+
+cv::Mat RoundTrip(const cv::Mat& image) {
+    static const cv::Mat table = [] {
+        std::array<uint8_t, 256> bytes{};
+        for (int v = 0; v < 256; ++v) bytes[static_cast<size_t>(v)] = static_cast<uint8_t>(v);
+        std::vector<float> planes(256);
+        ConvertHwcToChw(1, 256, 1, bytes.data(), planes.data(), 1.0 / 255.0);
+        cv::Mat out(1, 256, CV_8U);
+        ConvertChwToHwc(1, 256, 1, planes.data(), out.data, 255.0);
+        return out;
+    }();
+    cv::Mat result;
+    cv::LUT(image, table, result);
+    return result;
+}
+
+cv::Mat Nearest(const cv::Mat& image, int factor) {
+    cv::Mat out;
+    cv::resize(image, out, cv::Size(), factor, factor, cv::INTER_NEAREST);
+    return out;
+}
+
+}  // namespace scaletest
