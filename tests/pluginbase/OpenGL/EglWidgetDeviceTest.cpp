@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -204,9 +205,9 @@ TEST_F(EglWidgetDeviceTest, ShippedCursorDrawingsRenderOncePerShapeAndScale) {
     EXPECT_GT(opaque, 100);
 
     // A folder without drawings: the Qt cursors, nothing rendered.
-    const QString empty = QString::fromStdString(::testing::TempDir()) + "pixelmend_no_cursors";
-    QDir().mkpath(empty);
-    EglWidgetDevice::SetCursorFolder(empty);
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    EglWidgetDevice::SetCursorFolder(empty.path());
     widget->setCursorShape(MouseShape{2, ValueKey(1.0)});
     EXPECT_EQ(widget->cursor().shape(), Qt::BlankCursor);
     widget->setCursorShape(MouseShape{4, ValueKey(1.0)});
