@@ -1,7 +1,12 @@
 #include "Decoder/CVFrame.h"
 
+#include <vector>
+
 #include <opencv2/core.hpp>
 
+#include "pluginbase/OpenGL/FrameBufferObject.h"
+#include "pluginbase/OpenGL/GLDevice.h"
+#include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "utils/Logging.h"
 
@@ -18,6 +23,73 @@ std::shared_ptr<CVFrame> CVFrame::Create(std::shared_ptr<cv::Mat> mat) {
 
 std::shared_ptr<CVFrame> CVFrame::Create() {
     return std::make_shared<CVFrame>();
+}
+
+std::shared_ptr<CVFrame> CVFrame::FromVideoFrame(GLDevice* device, VideoFrame* frame) {
+    if (!device || !frame || !frame->GetTexture() || !frame->GetTexture()->GetContentValid()) return nullptr;
+    Texture2D* source = frame->GetTexture();
+    if (source->IsYuv()) {
+        LOG_WARN("CVFrame::FromVideoFrame: a YUV texture (format %d) is not read back as a picture",
+                 static_cast<int>(source->GetFormat()));
+        return nullptr;
+    }
+    GLPainter* painter = device->GetPainter();
+    FrameBufferObject* fbo = painter ? painter->GetFrameBufferObject() : nullptr;
+    if (!fbo) return nullptr;
+    int width = 0;
+    int height = 0;
+    source->GetSize(width, height);
+    // The image type follows what Export delivers for the format: three bytes for the RGB kinds
+    // without alpha, four half floats for the half-float kind, four bytes otherwise.
+    int type = CV_8UC4;
+    if (source->GetFormat() == ImagePixelFormat::RGB24 || source->GetFormat() == ImagePixelFormat::BGR24) {
+        type = CV_8UC3;
+    } else if (source->IsHalfFloat()) {
+        type = CV_16FC4;
+    }
+    cv::Mat image(height, width, type, cv::Scalar::all(0));
+    if (!fbo->BindClear(source, false)) return nullptr;
+    source->Export(image.data, 0, 1);
+    fbo->Unbind(true);
+    // GL rows start at the bottom, image rows at the top.
+    auto flipped = std::make_shared<cv::Mat>();
+    cv::flip(image, *flipped, 0);
+    auto result = Create();
+    result->SetMat(std::move(flipped));
+    return result;
+}
+
+std::shared_ptr<CVFrame> CVFrame::FromVideoFrame(GLDevice* device, const std::shared_ptr<VideoFrame>& frame) {
+    return FromVideoFrame(device, frame.get());
+}
+
+void CVFrame::UploadMat(const std::shared_ptr<cv::Mat>& source, Texture2D* texture) {
+    if (!source || source->empty() || !texture) return;
+    cv::Mat image;
+    cv::flip(*source, image, 0);
+    if (image.type() == CV_16FC3) image.convertTo(image, CV_32FC3);
+    if (image.type() == CV_32FC3) {
+        std::vector<cv::Mat> planes;
+        cv::split(image, planes);
+        planes.emplace_back(image.size(), CV_32FC1, cv::Scalar(1.0));
+        cv::merge(planes, image);
+    }
+    if (image.type() == CV_32FC4) image.convertTo(image, CV_16FC4);
+    ImagePixelFormat format = ImagePixelFormat::RGBA;
+    switch (image.type()) {
+        case CV_16FC4:
+            format = ImagePixelFormat::RGBA16F;
+            break;
+        case CV_8UC3:
+            format = ImagePixelFormat::RGB24;
+            break;
+        case CV_8UC4:
+            format = ImagePixelFormat::RGBA;
+            break;
+        default:
+            CHECK_FATAL(false, "CVFrame uploaded a invalid image, mat type: %d", image.type());
+    }
+    texture->Create(image.data, image.cols, image.rows, 1, format);
 }
 
 void CVFrame::SetTexture(Texture2D* newTexture) {

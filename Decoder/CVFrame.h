@@ -10,6 +10,7 @@
 namespace cv {
 class Mat;
 }
+class GLDevice;
 
 class CVFrame : public VideoFrame {
 public:
@@ -20,6 +21,18 @@ public:
     static std::shared_ptr<CVFrame> Create(std::shared_ptr<cv::Mat> mat);
     // A frame without a picture.
     static std::shared_ptr<CVFrame> Create();
+    // A new frame holding the picture of `frame`'s texture, read back through the device painter's
+    // frame buffer object (the device's context current): 8-bit RGB from an RGB24 or BGR24 texture
+    // (channels in the texture's memory order), half-float RGBA from a half-float one, else 8-bit
+    // RGBA. Empty without device, painter or a texture holding content, and for YUV textures, whose
+    // planes are no picture by themselves.
+    static std::shared_ptr<CVFrame> FromVideoFrame(GLDevice* device, VideoFrame* frame);
+    static std::shared_ptr<CVFrame> FromVideoFrame(GLDevice* device,
+                                                   const std::shared_ptr<VideoFrame>& frame);
+    // Fills `texture` with the image (8-bit RGB or RGBA, 16- or 32-bit float RGB or RGBA), bottom row
+    // first as GL stores it; the caller's image is not changed. Floats go up as half-float RGBA, RGB
+    // with an alpha of 1. Any other image type is a fatal check. Nothing happens without both.
+    static void UploadMat(const std::shared_ptr<cv::Mat>& mat, Texture2D* texture);
 
     // Holding a texture drops the CPU picture.
     void SetTexture(Texture2D* newTexture) override;

@@ -1,9 +1,25 @@
 #include "Decoder/VideoFrame.h"
 
+#include "Decoder/CVFrame.h"
+#include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 
 VideoFrame::~VideoFrame() {
     if (texture) texture->Release();
+}
+
+std::shared_ptr<VideoFrame> VideoFrame::FromCVFrame(GLDevice* device, CVFrame* frame) {
+    if (!device || !frame || !frame->HasMat()) return nullptr;
+    auto result = std::make_shared<VideoFrame>();
+    Texture2D* texture = device->AcquireTexture(PairF(ValueKey(0), ValueKey(0)), "");
+    result->SetTexture(texture);
+    CVFrame::UploadMat(frame->GetMat(), texture);
+    texture->SetContentValid(true);
+    return result;
+}
+
+std::shared_ptr<VideoFrame> VideoFrame::FromCVFrame(GLDevice* device, const std::shared_ptr<CVFrame>& frame) {
+    return FromCVFrame(device, frame.get());
 }
 
 void VideoFrame::SetTexture(Texture2D* newTexture) {

@@ -9,7 +9,11 @@
 #include "utils/PairF.h"
 #include "utils/ValueKey.h"
 
+#include <memory>
+
+class CVFrame;
 class ColorParameter;
+class GLDevice;
 class Texture2D;
 
 class VideoFrame : public MediaFrame {
@@ -17,6 +21,11 @@ public:
     VideoFrame() = default;
     // Gives the texture back to its pool.
     ~VideoFrame() override;
+
+    // A new frame whose texture, taken from the device's pool, holds `frame`'s image (see
+    // CVFrame::UploadMat); the source keeps its image. Empty without device or image.
+    static std::shared_ptr<VideoFrame> FromCVFrame(GLDevice* device, CVFrame* frame);
+    static std::shared_ptr<VideoFrame> FromCVFrame(GLDevice* device, const std::shared_ptr<CVFrame>& frame);
 
     // Gives the held texture back to its pool and holds `newTexture` (may be null).
     virtual void SetTexture(Texture2D* newTexture);

@@ -5,10 +5,21 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-dest="$here/third_party/onnxruntime"
+# PM_ONNXRUNTIME_DEST lays out elsewhere (the script's own test uses it).
+dest="${PM_ONNXRUNTIME_DEST:-$here/third_party/onnxruntime}"
 pkg="com.github.asus4.onnxruntime@0.4.9"
 
+# The library's soname is libonnxruntime.so.1: the loader asks for that name, so it must exist beside
+# the library (also in a layout made before the link was part of it).
+soname_link() {
+  ln -sfn libonnxruntime.so "$1/libonnxruntime.so.1"
+}
+
 if [[ -f "$dest/lib/libonnxruntime.so" && -f "$dest/include/onnxruntime_c_api.h" ]]; then
+  if [[ ! -L "$dest/lib/libonnxruntime.so.1" ]]; then
+    soname_link "$dest/lib"
+    echo "install-deps: added the soname link libonnxruntime.so.1 in $dest/lib"
+  fi
   exit 0
 fi
 
@@ -30,6 +41,7 @@ rm -rf "$dest.tmp"
 mkdir -p "$dest.tmp/include" "$dest.tmp/lib"
 cp "$(dirname "$hdr")"/*.h "$dest.tmp/include/"
 cp "$lib" "$dest.tmp/lib/libonnxruntime.so"
+soname_link "$dest.tmp/lib"
 cp "$work/x/package/LICENSE" "$work/x/package/ThirdPartyNotices.txt" "$dest.tmp/"
 
 

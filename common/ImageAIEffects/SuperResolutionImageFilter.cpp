@@ -141,12 +141,21 @@ bool SuperResolutionImageFilter::Filter(const cv::Mat& input, cv::Mat& output, c
             return false;
         }
     }
+    // Each run counts its own failed tiles; the pass reports both runs, with the first run's text.
+    const int colourFailed = FailedTiles();
+    const std::string colourError = colourFailed > 0 ? LastError() : std::string();
     cv::Mat alphaResult;
     {
         cv::Mat grey;
         cv::merge(std::vector<cv::Mat>{alphaChannel, alphaChannel, alphaChannel}, grey);
         alphaChannel.release();
-        if (!FilterPri(grey, alphaResult, alphaProgress)) {
+        const bool alphaOk = FilterPri(grey, alphaResult, alphaProgress);
+        {
+            std::lock_guard<std::mutex> lock(filterMutex);
+            failedTiles += colourFailed;
+            if (colourFailed > 0) lastError = colourError;
+        }
+        if (!alphaOk) {
             LOG_WARN("[ImageAI]filterPri(aaa_mat_in) failed.");
             return false;
         }
@@ -166,6 +175,7 @@ bool SuperResolutionImageFilter::Filter(const cv::Mat& input, cv::Mat& output, c
 
 bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output, Progress progress) {
     std::lock_guard<std::mutex> lock(filterMutex);
+    failedTiles = 0;
     if (!enabled.load()) {
         LOG_INFO("[ImageAI]filterPri was canceled by user.");
         return false;
@@ -215,7 +225,6 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
     // The input as one continuous block of bytes for the colour check.
     const cv::Mat continuous = input.isContinuous() ? input : input.clone();
     std::array<uint8_t, 3> colour{};
-    failedTiles = 0;
     if (IsSingleColour(continuous.data, continuous.total() * 3, colour)) {
         LOG_INFO("[ImageAI]Maybe this picture is full of same color RGB(%d,%d,%d).", colour[0], colour[1],
                  colour[2]);

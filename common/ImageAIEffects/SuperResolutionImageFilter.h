@@ -34,9 +34,11 @@ public:
 
     void SetWarmUpFirstTile(bool warmUp);
     bool WarmUpFirstTile();
-    // Why the last pass failed, or how many tiles fell back to resizing; kept until overwritten.
+    // Why the last pass failed, or how many tiles fell back to resizing; kept until overwritten. For
+    // four channels the colour run's text comes first.
     std::string LastError();
-    // Tiles of the last pass that hold the bicubic enlargement because their inference failed.
+    // Tiles of the last pass that hold the bicubic enlargement because their inference failed (for
+    // four channels, those of the colour and the alpha run together).
     int FailedTiles();
 
     // True when every 3-byte pixel equals the first; `colour` receives the first pixel.

@@ -43,26 +43,58 @@ void LogTile(bool ok, int counter, int count, int x, int y, int w, int h, int64_
     }
 }
 
-// The input pixels a tile's frame can take from its neighbours (the rest stays reflected).
-void CopyNeighbours(const cv::Mat& input, cv::Mat& x, const TileRect& tile, int clippedW, int clippedH,
-                    bool firstRow, bool lastRow, bool firstColumn, bool lastColumn) {
-    const bool above = !firstRow && tile.y >= kFrame;
-    const bool below = !lastRow && tile.y + tile.height + kFrame < input.rows;
-    const bool left = !firstColumn && tile.x >= kFrame;
-    const bool right = !lastColumn && tile.x + tile.width + kFrame < input.cols;
-    auto copy = [&](int sx, int sy, int w, int h, int dx, int dy) {
-        input(cv::Rect(sx, sy, w, h)).copyTo(x(cv::Rect(dx, dy, w, h)));
+// The model input of a tile: the tile and `frame` pixels around it, taken from the image where it
+// has them, so the model sees a tile's real neighbours; only where the tile or its frame reaches past
+// the picture is the picture mirrored at its edge (as a whole-image run would see it).
+void TileWithFrame(const cv::Mat& input, const TileRect& tile, int frame, cv::Mat& x) {
+    const cv::Rect wanted(tile.x - frame, tile.y - frame, tile.width + 2 * frame, tile.height + 2 * frame);
+    const cv::Rect inside = wanted & cv::Rect(0, 0, input.cols, input.rows);
+    cv::copyMakeBorder(input(inside), x, inside.y - wanted.y, wanted.br().y - inside.br().y,
+                       inside.x - wanted.x, wanted.br().x - inside.br().x,
+                       cv::BORDER_REFLECT | cv::BORDER_ISOLATED);
+}
+
+// Lays a grid onto the image. Plans are made over the padded image, so their last columns and rows
+// may start beyond the picture: those that do are dropped, and the last remaining column and row are
+// moved to end at the image's edge. Only then is the grid checked: equal tiles in rows and columns,
+// every tile starting inside the image, and no pixel left uncovered.
+bool FitGridToImage(std::vector<TileRect>& tiles, int& rows, int& columns, int width, int height) {
+    if (tiles.empty() || rows < 1 || columns < 1 ||
+        static_cast<size_t>(rows) * static_cast<size_t>(columns) != tiles.size())
+        return false;
+    const int tileW = tiles.front().width;
+    const int tileH = tiles.front().height;
+    if (tileW <= 0 || tileH <= 0) return false;
+    std::vector<int> xs(static_cast<size_t>(columns));
+    std::vector<int> ys(static_cast<size_t>(rows));
+    for (int c = 0; c < columns; ++c) xs[static_cast<size_t>(c)] = tiles[static_cast<size_t>(c)].x;
+    for (int r = 0; r < rows; ++r) ys[static_cast<size_t>(r)] = tiles[static_cast<size_t>(r * columns)].y;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const TileRect& tile = tiles[static_cast<size_t>(r * columns + c)];
+            if (tile.width != tileW || tile.height != tileH || tile.x != xs[static_cast<size_t>(c)] ||
+                tile.y != ys[static_cast<size_t>(r)])
+                return false;
+        }
+    }
+    auto fit = [](std::vector<int>& starts, int tile, int extent) {
+        while (starts.size() > 1 && starts.back() >= extent) starts.pop_back();
+        if (starts.size() > 1) starts.back() = std::max(0, extent - tile);
+        // Starting at the image's corner, without gaps, reaching its far edge.
+        if (starts.front() != 0 || starts.back() + tile < extent) return false;
+        for (size_t i = 1; i < starts.size(); ++i) {
+            if (starts[i] < 0 || starts[i] >= extent || starts[i] > starts[i - 1] + tile) return false;
+        }
+        return true;
     };
-    const int bottom = x.rows - kFrame;
-    const int rightEdge = x.cols - kFrame;
-    if (above) copy(tile.x, tile.y - kFrame, clippedW, kFrame, kFrame, 0);
-    if (below) copy(tile.x, tile.y + clippedH, clippedW, kFrame, kFrame, bottom);
-    if (left) copy(tile.x - kFrame, tile.y, kFrame, clippedH, 0, kFrame);
-    if (right) copy(tile.x + clippedW, tile.y, kFrame, clippedH, rightEdge, kFrame);
-    if (above && left) copy(tile.x - kFrame, tile.y - kFrame, kFrame, kFrame, 0, 0);
-    if (above && right) copy(tile.x + clippedW, tile.y - kFrame, kFrame, kFrame, rightEdge, 0);
-    if (below && left) copy(tile.x - kFrame, tile.y + clippedH, kFrame, kFrame, 0, bottom);
-    if (below && right) copy(tile.x + clippedW, tile.y + clippedH, kFrame, kFrame, rightEdge, bottom);
+    if (!fit(xs, tileW, width) || !fit(ys, tileH, height)) return false;
+    rows = static_cast<int>(ys.size());
+    columns = static_cast<int>(xs.size());
+    tiles.clear();
+    for (int y : ys) {
+        for (int x : xs) tiles.push_back(TileRect{x, y, tileW, tileH});
+    }
+    return true;
 }
 
 }  // namespace
@@ -207,27 +239,14 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
 
     const int tileW = info.size.x.ToInt();
     const int tileH = info.size.y.ToInt();
-    const int rows = info.count.y.ToInt();
-    const int columns = info.count.x.ToInt();
-    bool usable =
-        tileW > 0 && tileH > 0 && static_cast<size_t>(rows) * static_cast<size_t>(columns) == tiles.size();
-    for (const TileRect& tile : tiles) {
-        usable = usable && tile.width == tileW && tile.height == tileH && tile.x >= 0 && tile.y >= 0 &&
-                 tile.x < input.cols && tile.y < input.rows;
-    }
-    if (!usable) {
+    int rows = info.count.y.ToInt();
+    int columns = info.count.x.ToInt();
+    const int givenTiles = static_cast<int>(tiles.size());
+    if (!FitGridToImage(tiles, rows, columns, input.cols, input.rows)) {
         LOG_ERROR(
             "[ImageAI]inference_full_image: the %d tiles do not form a grid of equal tiles inside %dx%d.",
-            static_cast<int>(tiles.size()), input.cols, input.rows);
+            givenTiles, input.cols, input.rows);
         return false;
-    }
-    // The last column and row end exactly at the image's edge.
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            TileRect& tile = tiles[static_cast<size_t>(r * columns + c)];
-            if (columns > 1 && c == columns - 1) tile.x = std::max(0, input.cols - tileW);
-            if (rows > 1 && r == rows - 1) tile.y = std::max(0, input.rows - tileH);
-        }
     }
 
     const int modelW = framed ? tileW + 2 * kFrame : tileW;
@@ -262,23 +281,19 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
             const TileRect& tile = tiles[static_cast<size_t>(r * columns + c)];
             const int clippedW = std::min(tile.width, input.cols - tile.x);
             const int clippedH = std::min(tile.height, input.rows - tile.y);
-            const cv::Mat inside = input(cv::Rect(tile.x, tile.y, clippedW, clippedH));
-            if (clippedW < tile.width || clippedH < tile.height) {
-                cv::copyMakeBorder(inside, region, 0, tile.height - clippedH, 0, tile.width - clippedW,
-                                   cv::BORDER_REFLECT);
-            } else {
-                inside.copyTo(region);
-            }
             if (framed) {
-                cv::copyMakeBorder(region, x, kFrame, kFrame, kFrame, kFrame, cv::BORDER_REFLECT);
                 try {
-                    CopyNeighbours(input, x, tile, clippedW, clippedH, r == 0, r == rows - 1, c == 0,
-                                   c == columns - 1);
+                    TileWithFrame(input, tile, kFrame, x);
                 } catch (const std::exception& error) {
+                    // Without neighbours the tile is mirrored into its frame.
                     LOG_INFO("%s", error.what());
+                    cv::Mat alone;
+                    TileWithFrame(input, tile, 0, alone);
+                    cv::copyMakeBorder(alone, x, kFrame, kFrame, kFrame, kFrame, cv::BORDER_REFLECT);
                 }
+                region = x(cv::Rect(kFrame, kFrame, tile.width, tile.height));
             } else {
-                region.copyTo(x);
+                TileWithFrame(input, tile, 0, x);
             }
 
             int64_t convertIn = 0;
@@ -336,7 +351,24 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
                           cv::Rect(0, 0, x1 - x0, y1 - y0));
             } else {
                 if (!ok) cv::resize(x, w, w.size(), 0, 0, cv::INTER_CUBIC);
-                w(cv::Rect(0, 0, x1 - x0, y1 - y0)).copyTo(output(cv::Rect(x0, y0, x1 - x0, y1 - y0)));
+                // A tile's outermost pixels were computed without their neighbours, so an overlap is
+                // split in the middle: each side keeps the half away from its own edge.
+                int skipX = 0;
+                int skipY = 0;
+                if (c > 0) {
+                    const TileRect& before = tiles[static_cast<size_t>(r * columns + c - 1)];
+                    skipX = std::clamp((before.x + before.width - tile.x) / 2, 0, tile.width - 1);
+                }
+                if (r > 0) {
+                    const TileRect& above = tiles[static_cast<size_t>((r - 1) * columns + c)];
+                    skipY = std::clamp((above.y + above.height - tile.y) / 2, 0, tile.height - 1);
+                }
+                const int sx = scale * skipX;
+                const int sy = scale * skipY;
+                if (x1 - x0 > sx && y1 - y0 > sy) {
+                    w(cv::Rect(sx, sy, x1 - x0 - sx, y1 - y0 - sy))
+                        .copyTo(output(cv::Rect(x0 + sx, y0 + sy, x1 - x0 - sx, y1 - y0 - sy)));
+                }
             }
             LogTile(ok, counter, count, tile.x, tile.y, logW, logH, infer, convertIn, convertOut,
                     WholeMs(tileStart, Clock::now()));

@@ -2,8 +2,9 @@
 // Enlarges one 8-bit, three-channel image by a model's integer scale, tile by tile through the
 // inference host. Tiles normally run inside a 32-pixel frame of real neighbouring pixels that is
 // cut away again, and overlapping tiles are faded in along a gamma ramp; small images and tiles
-// take a plain path. A tile whose inference fails gets the bicubic enlargement instead, and the
-// run counts it. One object per run; the caller holds the host's cache lock meanwhile.
+// take a plain path, where overlapping tiles meet in the middle of their overlap. A tile whose inference
+// fails gets the bicubic enlargement instead, and the run counts it. One object per run; the caller holds the
+// host's cache lock meanwhile.
 
 #include <atomic>
 #include <cstdint>
@@ -33,7 +34,8 @@ public:
 
     // Tiles of the last run whose inference failed and that hold the bicubic enlargement.
     int FailedTiles() const { return failedTiles; }
-    // Tiles of the last run's final grid, row by row (after the layout search and the edge moves).
+    // Tiles of the last run's final grid, row by row (after the layout search, with columns and rows
+    // that started beyond the image dropped and the last ones moved to its edge).
     const std::vector<TileRect>& Tiles() const { return runTiles; }
     int TileCount() const { return static_cast<int>(runTiles.size()); }
 

@@ -21,51 +21,6 @@ bool HasToken(const char* list, const char* name) {
     return false;
 }
 
-// Every GL function of version 3.3 that the rendering layer calls and that a driver could lack.
-const char* const kRequiredGLFunctions[] = {
-    "glGenTextures",
-    "glDeleteTextures",
-    "glBindTexture",
-    "glTexImage2D",
-    "glTexParameteri",
-    "glTexParameterfv",
-    "glPixelStorei",
-    "glReadPixels",
-    "glGenFramebuffers",
-    "glDeleteFramebuffers",
-    "glBindFramebuffer",
-    "glFramebufferTexture2D",
-    "glCheckFramebufferStatus",
-    "glCopyTexSubImage2D",
-    "glViewport",
-    "glClearColor",
-    "glClear",
-    "glEnable",
-    "glDisable",
-    "glIsEnabled",
-    "glFenceSync",
-    "glClientWaitSync",
-    "glDeleteSync",
-    "glFlush",
-    "glFinish",
-    "glCreateShader",
-    "glShaderSource",
-    "glCompileShader",
-    "glGetShaderiv",
-    "glGetShaderInfoLog",
-    "glDeleteShader",
-    "glCreateProgram",
-    "glAttachShader",
-    "glDetachShader",
-    "glLinkProgram",
-    "glGetProgramiv",
-    "glGetProgramInfoLog",
-    "glDeleteProgram",
-    "glGetString",
-    "glGetIntegerv",
-    "glTexImage2DMultisample",
-};
-
 }  // namespace
 
 void EglDisplay::SelectPlatform(Platform platform) {
@@ -209,14 +164,6 @@ bool EglDisplay::SwapBuffers(EGLSurface surface) {
 
 bool EglDisplay::SwapInterval(int interval) {
     return IsValid() && eglSwapInterval(mDisplay, interval) == EGL_TRUE;
-}
-
-std::vector<std::string> EglDisplay::MissingGLEntryPoints() {
-    std::vector<std::string> missing;
-    for (const char* name : kRequiredGLFunctions) {
-        if (!eglGetProcAddress(name)) missing.emplace_back(name);
-    }
-    return missing;
 }
 
 std::string EglDisplay::ErrorText(EGLint code) {

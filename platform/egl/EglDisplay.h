@@ -42,8 +42,6 @@ public:
     bool SwapBuffers(EGLSurface surface);
     bool SwapInterval(int interval);
 
-    // GL entry points the rendering layer needs that the dispatch library does not resolve.
-    static std::vector<std::string> MissingGLEntryPoints();
     static std::string ErrorText(EGLint code);
 
 private:

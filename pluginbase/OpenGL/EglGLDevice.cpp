@@ -118,22 +118,28 @@ bool EglGLDevice::createGLContext() {
     return true;
 }
 
+bool EglGLDevice::CheckContext(const GLContextCheck::Lookup& lookup) {
+    const std::vector<std::string> missing = GLContextCheck::Missing(lookup);
+    if (missing.empty()) return true;
+    LOG_WARN("gladLoadGL faield!");
+    for (const std::string& item : missing) LOG_WARN("the GL context lacks %s", item.c_str());
+    return false;
+}
+
 bool EglGLDevice::initGlad() {
     std::lock_guard<std::mutex> lock(gGladMutex);
     if (gGladDone) return gGladOutcome;
     gGladDone = true;
-    const std::vector<std::string> missing = EglDisplay::MissingGLEntryPoints();
-    if (!missing.empty()) {
-        LOG_WARN("gladLoadGL faield!");
-        for (const std::string& name : missing) LOG_WARN("missing GL entry point: %s", name.c_str());
-    }
-    gGladOutcome = true;
+    // A context without what the layer calls would fail later in obscure ways: it is refused here.
+    const bool contextOk = CheckContext(GLContextCheck::CurrentContext());
+    bool eglOk = true;
     for (const char* name :
          {"eglSwapInterval", "eglSwapBuffers", "eglCreateWindowSurface", "eglGetPlatformDisplay"}) {
-        if (!eglGetProcAddress(name)) gGladOutcome = false;
+        if (!eglGetProcAddress(name)) eglOk = false;
     }
+    if (!eglOk) LOG_WARN("gladLoadWGL faield!");
+    gGladOutcome = contextOk && eglOk;
     if (!gGladOutcome) {
-        LOG_WARN("gladLoadWGL faield!");
         GLint major = 0, minor = 0;
         glGetIntegerv(GL_MAJOR_VERSION, &major);
         glGetIntegerv(GL_MINOR_VERSION, &minor);

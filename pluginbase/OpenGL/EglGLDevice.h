@@ -2,6 +2,7 @@
 
 #include <EGL/egl.h>
 
+#include "platform/egl/GLContextCheck.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 
 // The GL device of this platform: an OpenGL 3.3 core context of the process's EGL display that shares
@@ -26,8 +27,12 @@ public:
 
     // Creates the context (once); false leaves the device without context.
     bool createGLContext();
-    // Checks once per process that the GL and EGL entry points the layer calls are resolved.
+    // Checks once per process, on the first context, that it offers what the layer calls (see
+    // CheckContext) and that the EGL entry points are resolved.
     static bool initGlad();
+    // True when the context described by `lookup` has everything the layer needs; otherwise logs
+    // "gladLoadGL faield!" and each missing item.
+    static bool CheckContext(const GLContextCheck::Lookup& lookup);
     // Peak and full-frame luminance of an HDR output in units of 80 nits; no output here is HDR, so
     // both are -1/80.
     static void GetHdrLuminance(float& peak, float& fullFrame);

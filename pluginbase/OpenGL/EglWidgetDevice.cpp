@@ -82,6 +82,11 @@ std::map<int, QPixmap>& CursorPictures() {
     return pictures;
 }
 int gCursorRenders = 0;
+// Empty: the "CursorShape" folder beside the program.
+QString& CursorFolderSetting() {
+    static QString folder;
+    return folder;
+}
 
 int ButtonCode(Qt::MouseButton button) {
     if (button == Qt::LeftButton) return 1;
@@ -131,13 +136,24 @@ int EglWidgetDevice::CursorRenderCount() {
     return gCursorRenders;
 }
 
+QString EglWidgetDevice::CursorFolder() {
+    const QString& folder = CursorFolderSetting();
+    return folder.isEmpty() ? QCoreApplication::applicationDirPath() + "/CursorShape" : folder;
+}
+
+void EglWidgetDevice::SetCursorFolder(const QString& folder) {
+    CursorFolderSetting() = folder;
+    // Pictures of the old folder must not stand in for the new one's.
+    CursorPictures().clear();
+}
+
 void EglWidgetDevice::setCursorShape(const MouseShape& shape) {
     const CursorEntry entry = CursorFor(shape.shape);
     const int edge = static_cast<int>(kCursorEdge * static_cast<double>(shape.scale));
     auto& pictures = CursorPictures();
     auto it = pictures.find(shape.shape);
     if (it == pictures.end() || it->second.width() != edge) {
-        const QString path = QCoreApplication::applicationDirPath() + "/CursorShape/" + entry.file;
+        const QString path = CursorFolder() + "/" + entry.file;
         if (edge > 0 && QFile::exists(path)) {
             QSvgRenderer renderer(path);
             if (renderer.isValid()) {

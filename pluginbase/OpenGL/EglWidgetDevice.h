@@ -28,6 +28,11 @@ public:
     static int TranslateModifiers(Qt::KeyboardModifiers modifiers);
     // How many cursor pictures were rendered from SVG in this process.
     static int CursorRenderCount();
+    // The folder the cursor drawings are read from: "CursorShape" beside the program (where the build
+    // puts ours) unless another was set. Setting one (empty: back to the default) drops the pictures
+    // made so far. GUI thread only, like the pictures.
+    static QString CursorFolder();
+    static void SetCursorFolder(const QString& folder);
 
 protected:
     bool CreateSurface(EGLSurface& surface) override;

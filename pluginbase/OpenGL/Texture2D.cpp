@@ -83,6 +83,16 @@ void Texture2D::Destroy(Texture2D* texture, bool deleteGLObjects) {
     delete texture;
 }
 
+void Texture2D::PlaneSizeOf(ImagePixelFormat format, int width, int height, int plane, int& planeWidth,
+                            int& planeHeight) {
+    planeWidth = width;
+    planeHeight = height;
+    if (plane != 0 && IsChromaKind(format) && !TextureFormatIs444(format)) {
+        planeWidth = (width + 1) / 2;
+        if (!TextureFormatIs422(format)) planeHeight = (height + 1) / 2;
+    }
+}
+
 void Texture2D::SetFormatAndSize(int width, int height, ImagePixelFormat format) {
     mState.width = width;
     mState.height = height;
@@ -179,17 +189,11 @@ void Texture2D::Create(const void* data, int width, int height, int alignment, I
     RecordAllocation();
 }
 
-bool Texture2D::UploadPlanes(const AVFrame* frame) {
-    const PixelFormatLayout& layout = GetPixelFormatLayout(mState.format);
-    struct Plane {
-        const uint8_t* data;
-        int rowLength;
-        std::vector<uint8_t> packed;
-    };
-    Plane planes[4];
+bool Texture2D::PreparePlanes(const AVFrame* frame, ImagePixelFormat format, PlaneSource planes[4]) {
+    const PixelFormatLayout& layout = GetPixelFormatLayout(format);
     for (int p = 0; p < layout.planes; ++p) {
         int w = 0, h = 0;
-        GetPlaneSize(p, w, h);
+        PlaneSizeOf(format, frame->width, frame->height, p, w, h);
         const int bpp = p == 0 ? layout.bytesPerPixel0 : layout.bytesPerPixel1;
         const int lineSize = frame->linesize[p];
         const int rowBytes = w * bpp;
@@ -214,6 +218,11 @@ bool Texture2D::UploadPlanes(const AVFrame* frame) {
             planes[p].rowLength = w;
         }
     }
+    return true;
+}
+
+void Texture2D::UploadPlanes(const PlaneSource planes[4]) {
+    const PixelFormatLayout& layout = GetPixelFormatLayout(mState.format);
     glPixelStorei(GL_UNPACK_ALIGNMENT, mState.alignment);
     for (int p = 0; p < layout.planes; ++p) {
         mState.rowLength[p] = planes[p].rowLength;
@@ -222,7 +231,6 @@ bool Texture2D::UploadPlanes(const AVFrame* frame) {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         if (p == 0) mState.contentValid = true;
     }
-    return true;
 }
 
 void Texture2D::UploadAVFrame(const AVFrame* frame) {
@@ -230,7 +238,6 @@ void Texture2D::UploadAVFrame(const AVFrame* frame) {
         LOG_ERROR("Texture upload: no frame, or a frame without size; not uploaded");
         return;
     }
-    SizeGuard(frame->width, frame->height);
     ImagePixelFormat format = ImagePixelFormat::RGBA;
     const auto source = static_cast<AVPixelFormat>(frame->format);
     AVFrame* held = nullptr;
@@ -246,17 +253,26 @@ void Texture2D::UploadAVFrame(const AVFrame* frame) {
         held = ConvertToRgba(frame);
         if (!held) return;
     }
+    const bool wrongFormat = format == ImagePixelFormat::RGBA16F || format == ImagePixelFormat::RECT;
+    if (wrongFormat) FreeHeldFrame(held);
+    CHECK_FATAL(!wrongFormat, "Wrong AVFrame for Texture2D");
+    // The planes are checked before anything of the texture changes: a refused frame leaves the
+    // texture's size, format and pixels as they were.
+    PlaneSource planes[4];
+    if (!PreparePlanes(held, format, planes)) {
+        FreeHeldFrame(held);
+        return;
+    }
+    SizeGuard(held->width, held->height);
     DropFrame();
     mState.frame = held;
     SetFormatAndSize(held->width, held->height, format);
     mState.alignment = 1;
     mState.rowLength[0] = mState.rowLength[1] = mState.rowLength[2] = mState.rowLength[3] = 0;
-    CHECK_FATAL(format != ImagePixelFormat::RGBA16F && format != ImagePixelFormat::RECT,
-                "Wrong AVFrame for Texture2D");
-    const bool uploaded = UploadPlanes(held);
+    UploadPlanes(planes);
     glBindTexture(GL_TEXTURE_2D, 0);
     DropFrame();
-    if (uploaded) RecordAllocation();
+    RecordAllocation();
 }
 
 void Texture2D::Export(void* data, int plane, int alignment) {
@@ -394,10 +410,14 @@ void Texture2D::Discard(Texture2D*& holder) {
 }
 
 void Texture2D::DropFrame() {
-    if (!mState.frame) return;
+    FreeHeldFrame(mState.frame);
+}
+
+void Texture2D::FreeHeldFrame(AVFrame*& frame) {
+    if (!frame) return;
     // A block in `opaque` travels with the frame from the decoder and belongs to the texture now.
-    void* block = mState.frame->opaque;
-    mState.frame->opaque = nullptr;
-    av_frame_free(&mState.frame);
+    void* block = frame->opaque;
+    frame->opaque = nullptr;
+    av_frame_free(&frame);
     std::free(block);
 }

@@ -102,13 +102,26 @@ private:
         const char* name = "";
     };
 
+    // Where the bytes of one plane come from in an upload, and the row length GL reads them with.
+    struct PlaneSource {
+        const uint8_t* data = nullptr;
+        int rowLength = 0;
+        std::vector<uint8_t> packed;
+    };
+
+    static void PlaneSizeOf(ImagePixelFormat format, int width, int height, int plane, int& planeWidth,
+                            int& planeHeight);
+    // Checks every plane of `frame` for `format` without touching the texture; false (logged) when a
+    // plane is missing or narrower than its rows.
+    static bool PreparePlanes(const AVFrame* frame, ImagePixelFormat format, PlaneSource planes[4]);
+    static void FreeHeldFrame(AVFrame*& frame);
     void SetFormatAndSize(int width, int height, ImagePixelFormat format);
     void SizeGuard(int width, int height);
     void SpecifyPlane(int plane, const void* data);
     void RecordAllocation();
     void DeleteRetiredFences();
     void DropFrame();
-    bool UploadPlanes(const AVFrame* frame);
+    void UploadPlanes(const PlaneSource planes[4]);
 
     State mState;
 };

@@ -9,6 +9,9 @@ Every model is tiny and deterministic, so tests can predict each output value:
   yolov8_detector.onnx   {1,3,640,640} -> constant {1,605,8400} (YOLOv8 layout, 601 classes)
   face_detector.onnx     {1,3,640,640} -> constant {1,25200,21} (YOLOv7-face rows)
   face_restorer.onnx     {1,3,512,512} -> 1 - x
+  upscale2x_spatial.onnx, upscale4x_spatial.onnx
+                         {1,3,H,W} -> {1,3,sH,sW}: 3x3 convolutions over whole pixel values, then
+                         depth-to-space (see spatial_upscaler)
   not_a_model.onnx       the bytes "not a model"
 Height and width of the upscalers and identity are open (symbolic "height" and "width").
 
@@ -150,6 +153,50 @@ def face_restorer():
     return make_model([node], [image_input("input", 512, 512)], [output], [one], "face_restorer")
 
 
+def spatial_weight(out_channel, in_channel, ky, kx):
+    """The fixed integer weights of spatial_upscaler, in -3..3 (the tests compute the same)."""
+    return (out_channel * 5 + in_channel * 3 + ky * 7 + kx * 11) % 7 - 3
+
+
+def spatial_upscaler(scale):
+    """A model whose every output pixel depends on a 3x3 neighbourhood, to test tiling seams.
+
+    k = round(255 x) gives the pixel bytes back as whole numbers; each of the 3 * scale^2 output
+    channels o is v = clip(floor((b(o) + sum of w(o, i, ky, kx) * k[i][y + ky - 1][x + kx - 1]) / 16),
+    0, 255) / 255 with the image's edge pixels repeated outside it (as a tile's mirrored frame gives
+    one pixel deep) and b(o) = 128 * (16 - sum of w(o, ...)), which centres v on 128; depth-to-space (CRD) puts channel c * scale^2 + dy * scale + dx at
+    (scale y + dy, scale x + dx) of colour c. Whole numbers below 2^24 add up exactly in any order,
+    so every run gives the same bytes for a pixel, whatever the tile around it.
+    """
+    channels = 3 * scale * scale
+    weights = np.array([[[[spatial_weight(o, i, ky, kx) for kx in range(3)] for ky in range(3)]
+                         for i in range(3)] for o in range(channels)], dtype=np.float32)
+    initializers = [
+        numpy_helper.from_array(np.array(255.0, dtype=np.float32), "byte"),
+        numpy_helper.from_array(np.array([0, 0, 1, 1, 0, 0, 1, 1], dtype=np.int64), "pads"),
+        numpy_helper.from_array(weights, "weights"),
+        numpy_helper.from_array((128.0 * (16.0 - weights.sum(axis=(1, 2, 3)))).astype(np.float32), "bias"),
+        numpy_helper.from_array(np.array(16.0, dtype=np.float32), "sixteen"),
+        numpy_helper.from_array(np.array(0.0, dtype=np.float32), "low"),
+        numpy_helper.from_array(np.array(255.0, dtype=np.float32), "high"),
+    ]
+    nodes = [
+        helper.make_node("Mul", ["input", "byte"], ["scaled"]),
+        helper.make_node("Round", ["scaled"], ["bytes"]),
+        helper.make_node("Pad", ["bytes", "pads"], ["padded"], mode="edge"),
+        helper.make_node("Conv", ["padded", "weights", "bias"], ["sums"], kernel_shape=[3, 3]),
+        helper.make_node("Div", ["sums", "sixteen"], ["sixteenths"]),
+        helper.make_node("Floor", ["sixteenths"], ["whole"]),
+        helper.make_node("Clip", ["whole", "low", "high"], ["clipped"]),
+        helper.make_node("Div", ["clipped", "byte"], ["planes"]),
+        helper.make_node("DepthToSpace", ["planes"], ["output"], blocksize=scale, mode="CRD"),
+    ]
+    output = helper.make_tensor_value_info("output", TensorProto.FLOAT,
+                                           [1, 3, "out_height", "out_width"])
+    name = "upscale%dx_spatial" % scale
+    return make_model(nodes, [image_input("input", "height", "width")], [output], initializers, name)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_test_models.py OUTPUT_FOLDER")
@@ -162,6 +209,8 @@ def main():
     save(yolov8_detector(), folder, "yolov8_detector.onnx")
     save(face_detector(), folder, "face_detector.onnx")
     save(face_restorer(), folder, "face_restorer.onnx")
+    for scale in (2, 4):
+        save(spatial_upscaler(scale), folder, "upscale%dx_spatial.onnx" % scale)
     with open(os.path.join(folder, "not_a_model.onnx"), "wb") as stream:
         stream.write(b"not a model")
 

@@ -74,7 +74,8 @@ TEST_F(ScalingRun, OutputEqualsTheComposedPredictionOfThePasses) {
         ASSERT_TRUE(pipeline->filter(nullptr, nullptr, {input}, output)) << pipeline->GetLastError();
         const cv::Mat expected = c.predict(image);
         ASSERT_TRUE(output->HasMat());
-        srtest::SaveOnFailure(std::string("scaling_") + c.name, *output->GetMat(), expected);
+        srtest::FailureImages images(std::string("scaling_") + c.name);
+        images.Keep(*output->GetMat(), expected);
         ASSERT_EQ(output->GetMat()->size(), expected.size());
         EXPECT_EQ(cv::norm(*output->GetMat(), expected, cv::NORM_INF), 0.0);
         EXPECT_EQ(cv::norm(*input->GetMat(), image, cv::NORM_INF), 0.0);  // the input is left alone

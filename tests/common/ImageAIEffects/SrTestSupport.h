@@ -1,6 +1,7 @@
 #pragma once
-// Helpers of the super-resolution tests: a host with the generated 2x models loaded on the
-// processor, synthetic images, and the exact output the "invert" model predicts.
+// Helpers of the super-resolution tests: a host with the generated models loaded on the processor,
+// synthetic images, the exact outputs the "invert" and "spatial" models predict, and the debug
+// images of a failed pixel comparison.
 
 #include <array>
 #include <memory>
@@ -14,7 +15,8 @@ namespace srtest {
 
 // The host over the build's program folder with a "super_resolution" category whose styles
 // "invert" (1 - x after a nearest 2x) and "smooth" (nearest 2x) run on ONNX Runtime's CPU;
-// "mislabelled" x4 is the 2x model listed as 4x, so every run of it fails in the engine.
+// "mislabelled" x4 is the 2x model listed as 4x, so every run of it fails in the engine;
+// "spatial" x2 and x4 look at each pixel's 3x3 neighbourhood (see PredictSpatial).
 class SrHost {
 public:
     SrHost();
@@ -32,7 +34,31 @@ cv::Mat RandomImage(int width, int height, int type, unsigned seed = 7);
 const std::array<uint8_t, 256>& InvertTable();
 // The whole-image prediction of the "invert" model: InvertTable of nearest2x(input).
 cv::Mat PredictInvert(const cv::Mat& input);
-// Writes actual and expected next to the test output when they differ (for a look at failures).
-void SaveOnFailure(const std::string& name, const cv::Mat& actual, const cv::Mat& expected);
+// What the "spatial" model of `scale` gives for a whole 8-bit RGB image, computed here.
+cv::Mat PredictSpatial(const cv::Mat& input, int scale);
+// One run of the loaded model over the whole image, without tiles (empty when the run fails).
+cv::Mat WholeImageRun(ImageAI& host, const cv::Mat& input, int scale);
+
+// Keeps the images of a pixel comparison and, when the test has failed by the time it goes out of
+// scope, writes them as "<name>_actual.png" and "<name>_expected.png" into Folder(). A passing
+// test writes nothing.
+class FailureImages {
+public:
+    explicit FailureImages(std::string name);
+    ~FailureImages();
+    FailureImages(const FailureImages&) = delete;
+    FailureImages& operator=(const FailureImages&) = delete;
+
+    void Keep(const cv::Mat& actual, const cv::Mat& expected);
+    // The running test's own folder under GoogleTest's temporary folder.
+    std::string Folder() const;
+    // Writes the kept images now; false when there are none or they cannot be written.
+    bool Write() const;
+
+private:
+    std::string name;
+    cv::Mat actual;
+    cv::Mat expected;
+};
 
 }  // namespace srtest

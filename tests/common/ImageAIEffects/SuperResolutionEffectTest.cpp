@@ -157,6 +157,15 @@ TEST_F(SuperResolutionEffect, ReportsFailedTilesAsItsLastError) {
                                output));
     EXPECT_EQ(output->GetMat()->size(), cv::Size(400, 320));
     EXPECT_NE(effect->GetLastError().find("tiles failed inference"), std::string::npos);
+
+    // An opaque RGBA frame: the colour tiles fail, the alpha run fills one colour. Still reported.
+    auto rgbaEffect = MakeEffect();
+    cv::Mat opaque = RandomImage(100, 80, CV_8UC4);
+    opaque.forEach<cv::Vec4b>([](cv::Vec4b& pixel, const int*) { pixel[3] = 255; });
+    ASSERT_TRUE(
+        rgbaEffect->filter(nullptr, nullptr, {CVFrame::Create(std::make_shared<cv::Mat>(opaque))}, output));
+    EXPECT_EQ(output->GetMat()->type(), CV_8UC4);
+    EXPECT_NE(rgbaEffect->GetLastError().find("tiles failed inference"), std::string::npos);
 }
 
 TEST_F(SuperResolutionEffect, ResourceCloneAndWarmUpRule) {

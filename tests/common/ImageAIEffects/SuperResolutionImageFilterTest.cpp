@@ -37,7 +37,8 @@ TEST_F(SuperResolutionFilter, ThreeChannelsGiveThePredictionInOneTile) {
     ASSERT_TRUE(filter.Filter(
         input, output, [&](double f) { fractions.push_back(f); }, nullptr));
     const cv::Mat expected = srtest::PredictInvert(input);
-    srtest::SaveOnFailure("filter_three_channels", output, expected);
+    srtest::FailureImages images("filter_three_channels");
+    images.Keep(output, expected);
     ASSERT_EQ(output.size(), cv::Size(600, 400));
     EXPECT_EQ(cv::norm(output, expected, cv::NORM_INF), 0.0);
     EXPECT_EQ(log.Count("inference tile ("), 1);
@@ -64,7 +65,8 @@ TEST_F(SuperResolutionFilter, FourChannelsKeepTheirAlphaThroughTheGreyRun) {
         << ::testing::PrintToString(log.Messages(LOGLEVEL_ERROR));
     ASSERT_EQ(output.type(), CV_8UC4);
     const cv::Mat expected = Nearest2x(input);
-    srtest::SaveOnFailure("filter_four_channels", output, expected);
+    srtest::FailureImages images("filter_four_channels");
+    images.Keep(output, expected);
     EXPECT_EQ(cv::norm(output, expected, cv::NORM_INF), 0.0);
     EXPECT_EQ(log.Count("[ImageAI]Super Resolution Filter: "), 2);  // colour run, then alpha run
     EXPECT_GT(colourCalls, 0);
@@ -135,6 +137,24 @@ TEST_F(SuperResolutionFilter, FailedTilesAreReportedNotSilent) {
     EXPECT_NE(filter.LastError().find("tiles failed inference and hold a bicubic enlargement."),
               std::string::npos);
     EXPECT_TRUE(log.Contains("tiles failed inference and hold a bicubic enlargement.", LOGLEVEL_WARN));
+}
+
+TEST_F(SuperResolutionFilter, FailedTilesOfBothRunsCountForFourChannels) {
+    sr.Load("mislabelled", SrHost::RoomyHost(), "x4");
+    cv::Mat output;
+    // Every colour tile fails; the opaque alpha is one colour and is filled without the engine.
+    cv::Mat opaque = RandomImage(120, 100, CV_8UC4, 8);
+    opaque.forEach<cv::Vec4b>([](cv::Vec4b& pixel, const int*) { pixel[3] = 255; });
+    ASSERT_TRUE(filter.Filter(RandomImage(120, 100, CV_8UC3, 8), output, nullptr, nullptr));
+    const int colourTiles = filter.FailedTiles();
+    ASSERT_GT(colourTiles, 0);
+    ASSERT_TRUE(filter.Filter(opaque, output, nullptr, nullptr));
+    EXPECT_EQ(filter.FailedTiles(), colourTiles);
+    EXPECT_NE(filter.LastError().find("tiles failed inference"), std::string::npos);
+    // Both runs fail their tiles: counted together.
+    ASSERT_TRUE(filter.Filter(RandomImage(120, 100, CV_8UC4, 9), output, nullptr, nullptr));
+    EXPECT_EQ(filter.FailedTiles(), 2 * colourTiles);
+    EXPECT_EQ(output.type(), CV_8UC4);
 }
 
 TEST_F(SuperResolutionFilter, VeryLargeOutputsGiveBackTheTileBuffers) {

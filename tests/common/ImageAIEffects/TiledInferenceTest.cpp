@@ -105,7 +105,8 @@ TEST_F(TiledInferenceRun, OneFramedTileGivesThePredictionExactly) {
     std::vector<double> fractions;
     ASSERT_TRUE(Run(input, {{0, 0, 368, 272}}, output, 2, [&](double f) { fractions.push_back(f); }));
     const cv::Mat expected = PredictInvert(input);
-    srtest::SaveOnFailure("tiled_one_tile", output, expected);
+    srtest::FailureImages images("tiled_one_tile");
+    images.Keep(output, expected);
     ASSERT_EQ(output.size(), cv::Size(600, 400));
     EXPECT_EQ(cv::norm(output, expected, cv::NORM_INF), 0.0);
     EXPECT_EQ(log.Count("inference tile ("), 1);
@@ -142,7 +143,8 @@ TEST_F(TiledInferenceRun, ManyOverlappingTilesBlendWithinOneStepAndExactOutsideO
         coverage(area) += 1;
     }
     const cv::Mat expected = PredictInvert(input);
-    srtest::SaveOnFailure("tiled_many_tiles", output, expected);
+    srtest::FailureImages images("tiled_many_tiles");
+    images.Keep(output, expected);
     int overlapPixels = 0;
     for (int y = 0; y < output.rows; ++y) {
         for (int x = 0; x < output.cols; ++x) {
@@ -208,7 +210,8 @@ TEST_F(TiledInferenceRun, AFailedTileHoldsTheBicubicEnlargementAndIsCounted) {
     cv::Mat enlarged;
     cv::resize(region, enlarged, cv::Size(912, 624), 0, 0, cv::INTER_CUBIC);
     const cv::Mat expected = enlarged(cv::Rect(0, 0, 900, 600));
-    srtest::SaveOnFailure("tiled_fallback", output, expected);
+    srtest::FailureImages images("tiled_fallback");
+    images.Keep(output, expected);
     EXPECT_EQ(cv::norm(output, expected, cv::NORM_INF), 0.0);
 }
 
@@ -260,10 +263,17 @@ TEST_F(TiledInferenceRun, UnusableImagesAndTilesAreRefusedWithAnError) {
     cv::Mat wrongSize(100, 100, CV_8UC3);
     EXPECT_FALSE(tiled.inference_full_image(cache, nullptr, input, wrongSize, 2, {{0, 0, 96, 96}}));
     EXPECT_FALSE(tiled.inference_full_image(cache, nullptr, input, output, 2, {}));
-    // A tile that starts outside the image.
-    EXPECT_FALSE(
-        tiled.inference_full_image(cache, nullptr, input, output, 2, {{0, 0, 64, 64}, {120, 0, 64, 64}}));
-    EXPECT_EQ(log.Count("[ImageAI]inference_full_image: ", LOGLEVEL_ERROR), 4);
+    // Plans that leave part of the image uncovered or are no grid: one tile smaller than the image
+    // (the column starting beyond it is dropped), a gap between columns, a misaligned row.
+    const std::vector<std::vector<TileRect>> refused = {
+        {{0, 0, 64, 64}, {120, 0, 64, 64}},
+        {{0, 0, 30, 80}, {40, 0, 30, 80}, {70, 0, 30, 80}},
+        {{0, 0, 64, 64}, {36, 0, 64, 64}, {0, 16, 64, 64}, {40, 16, 64, 64}},
+    };
+    for (const std::vector<TileRect>& tiles : refused)
+        EXPECT_FALSE(tiled.inference_full_image(cache, nullptr, input, output, 2, tiles));
+    EXPECT_EQ(log.Count("[ImageAI]inference_full_image: ", LOGLEVEL_ERROR), 6);
+    EXPECT_TRUE(log.Contains("do not form a grid of equal tiles inside 100x80", LOGLEVEL_ERROR));
     EXPECT_EQ(log.Count("inference tile ("), 0);
 }
 

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 
 #include "GLTestSupport.h"
@@ -164,6 +167,52 @@ TEST_F(EglWidgetDeviceTest, CursorShapesFallBackToQtCursors) {
     keyShape = 0;
     Key(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
     EXPECT_EQ(widget->cursor().shape(), Qt::ClosedHandCursor);
+}
+
+TEST_F(EglWidgetDeviceTest, ShippedCursorDrawingsRenderOncePerShapeAndScale) {
+    // Test programs sit apart from the program's folder; the build puts our drawings there.
+    const QString shipped = QString(PM_TEST_BIN_DIR) + "/CursorShape";
+    ASSERT_TRUE(QDir(shipped).exists()) << shipped.toStdString();
+    struct FolderReset {
+        ~FolderReset() { EglWidgetDevice::SetCursorFolder(QString()); }
+    } reset;
+    EglWidgetDevice::SetCursorFolder(shipped);
+    // Every shape code, and one beyond the table, shows its drawing, centred on the hot spot.
+    for (int code = 0; code <= 21; ++code) {
+        widget->setCursorShape(MouseShape{code, ValueKey(1.0)});
+        EXPECT_EQ(widget->cursor().shape(), Qt::BitmapCursor) << code;
+        EXPECT_EQ(widget->cursor().pixmap().width(), 50) << code;
+        EXPECT_EQ(widget->cursor().hotSpot(), QPoint(25, 25)) << code;
+    }
+    // The same shape at the same scale is rendered once; another scale renders it again.
+    const int rendered = EglWidgetDevice::CursorRenderCount();
+    widget->setCursorShape(MouseShape{3, ValueKey(1.0)});
+    widget->setCursorShape(MouseShape{3, ValueKey(1.0)});
+    EXPECT_EQ(EglWidgetDevice::CursorRenderCount(), rendered);
+    widget->setCursorShape(MouseShape{3, ValueKey(2.0)});
+    EXPECT_EQ(EglWidgetDevice::CursorRenderCount(), rendered + 1);
+    EXPECT_EQ(widget->cursor().pixmap().width(), 100);
+    widget->setCursorShape(MouseShape{3, ValueKey(2.0)});
+    EXPECT_EQ(EglWidgetDevice::CursorRenderCount(), rendered + 1);
+    widget->setCursorShape(MouseShape{3, ValueKey(1.0)});
+    EXPECT_EQ(EglWidgetDevice::CursorRenderCount(), rendered + 2);
+    // The drawings are not blank.
+    const QImage picture = widget->cursor().pixmap().toImage();
+    int opaque = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) opaque += qAlpha(picture.pixel(x, y)) > 128 ? 1 : 0;
+    }
+    EXPECT_GT(opaque, 100);
+
+    // A folder without drawings: the Qt cursors, nothing rendered.
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    EglWidgetDevice::SetCursorFolder(empty.path());
+    widget->setCursorShape(MouseShape{2, ValueKey(1.0)});
+    EXPECT_EQ(widget->cursor().shape(), Qt::BlankCursor);
+    widget->setCursorShape(MouseShape{4, ValueKey(1.0)});
+    EXPECT_EQ(widget->cursor().shape(), Qt::SizeHorCursor);
+    EXPECT_EQ(EglWidgetDevice::CursorRenderCount(), rendered + 2);
 }
 
 TEST_F(EglWidgetDeviceTest, DropsReachTheCallback) {

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -179,4 +181,53 @@ TEST(GLDevice, HdrLuminanceReportsNoHdrOutput) {
     EglGLDevice::GetHdrLuminance(peak, full);
     EXPECT_FLOAT_EQ(peak, -0.0125f);
     EXPECT_FLOAT_EQ(full, -0.0125f);
+}
+
+TEST(GLDevice, TheContextCheckAsksTheContextAndRefusesWhatFallsShort) {
+    // The real context (Mesa) has everything.
+    GLDevice* device = GlobalOpenGL::Instance().AcquireDevice("ContextCheck", true);
+    {
+        GLEnvironment env(device);
+        const GLContextCheck::Lookup current = GLContextCheck::CurrentContext();
+        EXPECT_EQ(GLContextCheck::Missing(current), std::vector<std::string>{});
+        int major = 0, minor = 0;
+        current.version(major, minor);
+        EXPECT_GE(major * 10 + minor, 33);
+        EXPECT_FALSE(current.hasExtension("GL_PIXELMEND_no_such_extension"));
+        EXPECT_TRUE(EglGLDevice::CheckContext(current));
+    }
+    device->Recycle();
+
+    // Contexts that fall short, played through the lookup.
+    auto lookup = [](int major, int minor, bool core, std::vector<std::string> lacking) {
+        GLContextCheck::Lookup fake;
+        fake.version = [=](int& ma, int& mi) {
+            ma = major;
+            mi = minor;
+        };
+        fake.coreProfile = [=] { return core; };
+        fake.hasExtension = [=](const std::string& name) {
+            return std::find(lacking.begin(), lacking.end(), name) == lacking.end();
+        };
+        return fake;
+    };
+    struct Case {
+        GLContextCheck::Lookup lookup;
+        const char* missing;
+    };
+    const std::vector<Case> cases = {
+        {lookup(3, 1, true, {}), "OpenGL 3.3 or later (the context offers 3.1)"},
+        {lookup(2, 1, false, {}), "OpenGL 3.3 or later (the context offers 2.1)"},
+        {lookup(4, 6, false, {}), "a core-profile context"},
+        {lookup(4, 6, true, {"EGL_KHR_create_context"}), "extension EGL_KHR_create_context"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        EXPECT_FALSE(EglGLDevice::CheckContext(c.lookup)) << c.missing;
+        EXPECT_TRUE(log.Contains("gladLoadGL faield!"));
+        EXPECT_TRUE(log.Contains(std::string("the GL context lacks ") + c.missing)) << c.missing;
+    }
+    LogCapture log;
+    EXPECT_TRUE(EglGLDevice::CheckContext(lookup(3, 3, true, {})));
+    EXPECT_FALSE(log.Contains("gladLoadGL faield!"));
 }

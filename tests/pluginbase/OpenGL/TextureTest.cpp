@@ -207,6 +207,35 @@ TEST_F(TextureTest, CorruptFrameIsRefused) {
     t->Release();
 }
 
+TEST_F(TextureTest, ARefusedFrameLeavesTheTextureAsItWas) {
+    Texture2D* t = device->AcquireTexture(Size(4, 4), "kept");
+    AVFrame* good = MakeFrame(AV_PIX_FMT_RGBA, 4, 4, 1, 11);
+    t->UploadAVFrame(good);
+    const std::vector<uint8_t> before = ReadPlane(*fbo, t, 0, 4 * 4 * 4);
+    ASSERT_EQ(before, PlaneBytes(good, 0));
+    // An RGBA frame of another size and a YUV frame, each with a plane narrower than its rows.
+    AVFrame* narrow = MakeFrame(AV_PIX_FMT_RGBA, 8, 2, 1, 3);
+    narrow->linesize[0] = 4;
+    AVFrame* chroma = MakeFrame(AV_PIX_FMT_NV12, 6, 4, 1, 5);
+    chroma->linesize[1] = 2;
+    for (AVFrame* refused : {narrow, chroma}) {
+        LogCapture log;
+        t->UploadAVFrame(refused);
+        EXPECT_TRUE(log.Contains("narrower"));
+        int w = 0, h = 0;
+        t->GetSize(w, h);
+        EXPECT_EQ(w, 4);
+        EXPECT_EQ(h, 4);
+        EXPECT_EQ(t->GetFormat(), ImagePixelFormat::RGBA);
+        EXPECT_TRUE(t->GetContentValid());
+        EXPECT_EQ(ReadPlane(*fbo, t, 0, 4 * 4 * 4), before);
+    }
+    av_frame_free(&good);
+    av_frame_free(&narrow);
+    av_frame_free(&chroma);
+    t->Release();
+}
+
 TEST_F(TextureTest, CreateWithPaddedRowsReadsEachRowOnce) {
     Texture2D* t = device->AcquireTexture(Size(5, 3), "create");
     // 5 RGB pixels are 15 bytes, padded to 16 with alignment 4.

@@ -1,0 +1,187 @@
+// Tiling checked with a model that looks at each pixel's neighbours: a tile that sees the wrong
+// frame, a neighbour copied from the wrong place or a seam placed badly changes output bytes here,
+// where the pixel-local models cannot tell.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/ImageAI/TileSizeSelection.h"
+#include "common/ImageAI/VideoAICache.h"
+#include "common/ImageAIEffects/TiledInference.h"
+#include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "tests/common/ImageAIEffects/SrTestSupport.h"
+
+namespace {
+
+using imageaitest::LogCapture;
+using srtest::RandomImage;
+using srtest::SrHost;
+
+struct PlanCase {
+    const char* name;
+    int width, height;
+    std::vector<TileRect> tiles;
+};
+
+class TiledInferenceSpatial : public ::testing::Test {
+protected:
+    void Load(int scale) { sr.Load("spatial", SrHost::RoomyHost(), "x" + std::to_string(scale)); }
+
+    // Runs the tiles and compares with one whole-image run of the same model: exact where one tile
+    // covers an output pixel, within one step where tiles overlap. Every pixel must be covered.
+    void RunAndCompare(const PlanCase& c, int scale) {
+        SCOPED_TRACE(c.name);
+        const cv::Mat input =
+            RandomImage(c.width, c.height, CV_8UC3, static_cast<unsigned>(c.width * 31 + c.height));
+        cv::Mat output(c.height * scale, c.width * scale, CV_8UC3, cv::Scalar(128, 128, 128));
+        TiledInference run(sr.host, enabled);
+        ASSERT_TRUE(run.inference_full_image(cache, nullptr, input, output, scale, c.tiles));
+        EXPECT_EQ(run.FailedTiles(), 0);
+        const cv::Mat expected = srtest::WholeImageRun(sr.host, input, scale);
+        ASSERT_FALSE(expected.empty());
+        srtest::FailureImages images(c.name);
+        images.Keep(output, expected);
+
+        cv::Mat coverage(output.size(), CV_8UC1, cv::Scalar(0));
+        for (const TileRect& t : run.Tiles()) {
+            const cv::Rect area = cv::Rect(scale * t.x, scale * t.y, scale * t.width, scale * t.height) &
+                                  cv::Rect(0, 0, output.cols, output.rows);
+            coverage(area) += 1;
+        }
+        int seamPixels = 0;
+        for (int y = 0; y < output.rows; ++y) {
+            for (int x = 0; x < output.cols; ++x) {
+                const uint8_t covered = coverage.at<uint8_t>(y, x);
+                ASSERT_GE(covered, 1) << "not covered at " << x << "," << y;
+                const cv::Vec3b got = output.at<cv::Vec3b>(y, x);
+                const cv::Vec3b want = expected.at<cv::Vec3b>(y, x);
+                for (int k = 0; k < 3; ++k) {
+                    const int diff = std::abs(got[k] - want[k]);
+                    if (covered == 1) {
+                        ASSERT_EQ(diff, 0) << "one tile at " << x << "," << y << " of " << run.TileCount();
+                    } else {
+                        ASSERT_LE(diff, 1) << "seam at " << x << "," << y << " of " << run.TileCount();
+                    }
+                }
+                if (covered > 1) ++seamPixels;
+            }
+        }
+        if (run.TileCount() > 1) {
+            EXPECT_GT(seamPixels, 0);
+        }
+    }
+
+    SrHost sr;
+    std::atomic<bool> enabled{true};
+    std::shared_ptr<VideoAICache> cache = std::make_shared<VideoAICache>();
+};
+
+TEST_F(TiledInferenceSpatial, TheModelGivesThePredictedBytesForWholeImages) {
+    for (int scale : {2, 4}) {
+        Load(scale);
+        const cv::Mat input = RandomImage(37, 29, CV_8UC3, 4);
+        const cv::Mat whole = srtest::WholeImageRun(sr.host, input, scale);
+        ASSERT_FALSE(whole.empty()) << scale;
+        const cv::Mat predicted = srtest::PredictSpatial(input, scale);
+        EXPECT_EQ(cv::norm(whole, predicted, cv::NORM_INF), 0.0) << scale;
+        // The model does look at neighbours: a changed pixel changes the result next to it.
+        cv::Mat changed = input.clone();
+        changed.at<cv::Vec3b>(10, 10) = cv::Vec3b(255 - input.at<cv::Vec3b>(10, 10)[0], 0, 255);
+        const cv::Mat after = srtest::PredictSpatial(changed, scale);
+        EXPECT_NE(after.at<cv::Vec3b>(scale * 10, scale * 11),
+                  predicted.at<cv::Vec3b>(scale * 10, scale * 11));
+    }
+}
+
+TEST_F(TiledInferenceSpatial, TilesMatchTheWholeImageRunForManySizesAndPlans) {
+    Load(2);
+    const std::vector<PlanCase> cases = {
+        // Framed and blended: a grid of 96-pixel inner tiles, then one with an odd size.
+        {"grid", 421, 333, {{0, 0, 160, 160}}},
+        {"odd_grid", 257, 190, {{0, 0, 130, 130}}},
+        // Strips: one row of tiles, one column of tiles.
+        {"row_strip", 700, 90, {{0, 0, 160, 160}}},
+        {"column_strip", 90, 700, {{0, 0, 160, 160}}},
+        // One framed tile larger than the image.
+        {"larger_tile", 100, 80, {{0, 0, 368, 272}}},
+        // Plain mode: an image smaller than its tile, a row of tiles 64 high, and 96-pixel tiles.
+        {"smaller_than_tile", 50, 40, {{0, 0, 64, 64}}},
+        {"plain_row", 200, 64, {{0, 0, 96, 64}, {80, 0, 96, 64}, {160, 0, 96, 64}}},
+        {"plain_grid", 150, 120, {{0, 0, 96, 96}, {54, 0, 96, 96}, {0, 24, 96, 96}, {54, 24, 96, 96}}},
+    };
+    for (const PlanCase& c : cases) RunAndCompare(c, 2);
+}
+
+TEST_F(TiledInferenceSpatial, FourTimesTilesMatchTheWholeImageRun) {
+    Load(4);
+    RunAndCompare({"x4_grid", 150, 110, {{0, 0, 112, 112}}}, 4);
+    RunAndCompare({"x4_plain", 90, 60, {{0, 0, 48, 48}, {40, 0, 48, 48}, {0, 12, 48, 48}, {40, 12, 48, 48}}},
+                  4);
+}
+
+TEST_F(TiledInferenceSpatial, ThePlanOfSixtyFourPixelTilesRunsAtFourTimes) {
+    Load(4);
+    ModelParams params;
+    params.category = "super_resolution";
+    params.options = {{"style", "spatial"}, {"scale", "x4"}};
+    int32_t tileW = 64;
+    int32_t tileH = 64;
+    std::vector<TileRect> tiles;
+    TileInfo info;
+    bool warmUp = false;
+    ASSERT_TRUE(TileSizeSelection::CalculateTileSize(params, PairF(400, 300), {{64, 64}}, 0, -1,
+                                                     SrHost::RoomyHost(), tileW, tileH, tiles, info, warmUp));
+    ASSERT_EQ(tileW, 64);
+    ASSERT_FALSE(tiles.empty());
+    // The plan is laid over the padded image: its last column and row start beyond the picture.
+    ASSERT_GE(tiles.back().x, 400);
+    ASSERT_GE(tiles.back().y, 300);
+
+    LogCapture log;
+    const cv::Mat input = RandomImage(400, 300, CV_8UC3, 64);
+    cv::Mat output(1200, 1600, CV_8UC3, cv::Scalar(0, 0, 0));
+    TiledInference run(sr.host, enabled);
+    ASSERT_TRUE(run.inference_full_image(cache, nullptr, input, output, 4, tiles))
+        << ::testing::PrintToString(log.Messages(LOGLEVEL_ERROR));
+    EXPECT_EQ(log.Count("", LOGLEVEL_ERROR), 0);
+    EXPECT_EQ(run.FailedTiles(), 0);
+    for (const TileRect& t : run.Tiles()) {
+        EXPECT_LT(t.x, 400);
+        EXPECT_LT(t.y, 300);
+    }
+    EXPECT_EQ(run.Tiles().back().x + 64, 400);
+    EXPECT_EQ(run.Tiles().back().y + 64, 300);
+    const cv::Mat expected = srtest::WholeImageRun(sr.host, input, 4);
+    srtest::FailureImages images("plan_x4_edge64");
+    images.Keep(output, expected);
+    EXPECT_EQ(cv::norm(output, expected, cv::NORM_INF), 0.0);
+}
+
+TEST(FailureImages, APassingComparisonWritesNothing) {
+    const cv::Mat a(4, 4, CV_8UC3, cv::Scalar(1, 2, 3));
+    const cv::Mat b(4, 4, CV_8UC3, cv::Scalar(1, 2, 4));  // within a test's tolerance of one
+    std::string folder;
+    {
+        srtest::FailureImages images("tolerated");
+        images.Keep(a, b);
+        folder = images.Folder();
+        std::filesystem::remove_all(folder);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    // The images go to the test's own temporary folder, never into the build tree.
+    EXPECT_EQ(folder.rfind(::testing::TempDir(), 0), 0u) << folder;
+    EXPECT_NE(folder.find("FailureImages_APassingComparisonWritesNothing"), std::string::npos) << folder;
+    srtest::FailureImages written("forced");
+    written.Keep(a, b);
+    ASSERT_TRUE(written.Write());
+    EXPECT_TRUE(std::filesystem::exists(folder + "/forced_actual.png"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/forced_expected.png"));
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
