@@ -25,6 +25,7 @@ run_one() {
   return 1
 }
 
-for program in build-tsan/tests/test_utils_threads build-tsan/tests/test_utils_lzma build-tsan/tests/test_decoder_threads; do
+for program in build-tsan/tests/test_utils_threads build-tsan/tests/test_utils_lzma build-tsan/tests/test_utils_store \
+  build-tsan/tests/test_decoder_threads; do
   run_one "$program"
 done
