@@ -51,7 +51,8 @@ std::string FollowLinks(const std::string& filePath) {
         std::error_code ec;
         if (!std::filesystem::is_symlink(current, ec)) return current.string();
         const std::filesystem::path target = std::filesystem::read_symlink(current, ec);
-        if (ec) throw FileOperations::FileException(filePath, ec.value(), BV_ORIGIN("CJsonConfigurations::Save"));
+        if (ec)
+            throw FileOperations::FileException(filePath, ec.value(), BV_ORIGIN("CJsonConfigurations::Save"));
         current = target.is_absolute() ? target : current.parent_path() / target;
     }
     throw FileOperations::FileException(filePath, ELOOP, BV_ORIGIN("CJsonConfigurations::Save"));
@@ -101,7 +102,8 @@ bool CJsonConfigurations::Save() {
         const std::string text = JsonToString(*document);
         // No valid JSON text is empty: the document holds something JSON cannot express.
         if (text.empty()) {
-            throw SerializationException("value cannot be written as JSON", BV_ORIGIN("CJsonConfigurations::Save"));
+            throw SerializationException("value cannot be written as JSON",
+                                         BV_ORIGIN("CJsonConfigurations::Save"));
         }
         FileOperations::WriteFileAtomically(FollowLinks(path), text.data(), text.size());
     } catch (const std::exception& e) {

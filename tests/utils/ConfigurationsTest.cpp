@@ -222,7 +222,8 @@ TEST_F(ConfigurationsTest, AnInterruptedSaveLeavesTheOldFile) {
 }
 
 TEST_F(ConfigurationsTest, NumbersWithoutJsonTextAreNeverStored) {
-    const double values[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+    const double values[] = {std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity()};
     for (const double value : values) {
         auto store = StoreWith(R"({"kept":0.5})");

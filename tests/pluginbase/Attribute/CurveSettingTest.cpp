@@ -282,7 +282,8 @@ namespace {
 
 // An owner effect on a block whose play duration the test sets.
 struct OwnedBlock {
-    std::shared_ptr<testdoubles::FakeBlockDuration> duration = std::make_shared<testdoubles::FakeBlockDuration>();
+    std::shared_ptr<testdoubles::FakeBlockDuration> duration =
+        std::make_shared<testdoubles::FakeBlockDuration>();
     std::shared_ptr<testdoubles::FakeEffect> effect = std::make_shared<testdoubles::FakeEffect>();
     explicit OwnedBlock(double play) {
         duration->playDuration = play;

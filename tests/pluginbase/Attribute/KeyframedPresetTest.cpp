@@ -149,9 +149,9 @@ TEST(KeyframedPreset, ThePresetWinsAtTheWindowEdges) {
         int value;
     };
     const Case cases[] = {
-        {2, 6, {1, 2, 3, 6, 7}, 2, 1},   // the target's keyframe at 2 (value 50) is replaced
-        {2, 6, {1, 2, 3, 6, 7}, 6, 3},   // and the one at 6 (value 60)
-        {1, 5, {1, 2, 5, 6, 7}, 1, 1},   // a window starting on the target's first keyframe
+        {2, 6, {1, 2, 3, 6, 7}, 2, 1},  // the target's keyframe at 2 (value 50) is replaced
+        {2, 6, {1, 2, 3, 6, 7}, 6, 3},  // and the one at 6 (value 60)
+        {1, 5, {1, 2, 5, 6, 7}, 1, 1},  // a window starting on the target's first keyframe
     };
     for (const Case& c : cases) {
         auto setting = Keyed({{1, 10}, {2, 50}, {6, 60}, {7, 70}});

@@ -231,7 +231,7 @@ TEST(FrameQueue, APushGivesUpWaitingOnceItsProducerIsStopping) {
     if (!answered) queue.SetRunning(false);
     producer.join();
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(queue.Size(), 1u);     // the queue itself is untouched
+    EXPECT_EQ(queue.Size(), 1u);                        // the queue itself is untouched
     EXPECT_FALSE(queue.Push(0, Number(3), &stopping));  // no room: refused without waiting
     stopping = false;
     EXPECT_EQ(ValueOf(queue.Take(0)), 1);
