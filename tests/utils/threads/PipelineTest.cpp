@@ -90,6 +90,7 @@ public:
     Recorder* recorder = nullptr;  // set: a sink stage
     uint64_t failingTask = UINT64_MAX;
     std::atomic<int> processed{0};
+    std::atomic<int> atGate{0};  // frames held at the closed gate
     std::atomic<size_t> largestNextQueue{0};
 
 protected:
@@ -106,7 +107,9 @@ protected:
         if (frame->IsEnd()) return nullptr;
         {
             std::unique_lock<std::mutex> lock(gateMutex);
+            ++atGate;
             gate.wait(lock, [&] { return gateOpen; });
+            --atGate;
         }
         ++processed;
         if (task->index == failingTask) throw std::runtime_error("cannot process");
@@ -272,23 +275,27 @@ TEST(PipelineProcessor, ThreeStagesDeliverTwoTasksInOrderWithinCapacity) {
 // A producer that keeps pushing frames of task 0 into a stage until it is refused.
 class Producer {
 public:
-    explicit Producer(const std::shared_ptr<TestStage>& stage)
-        : thread([this, stage] {
+    explicit Producer(std::shared_ptr<TestStage> stage)
+        : stage(std::move(stage)), thread([this] {
               for (int i = 0;; ++i) {
-                  if (!stage->PushFrame(0, Number(i))) break;
+                  if (!this->stage->PushFrame(0, Number(i))) break;
                   ++pushed;
               }
               refused = true;
           }) {}
+    // A test that ends early still ends the thread.
     ~Producer() {
-        if (thread.joinable()) thread.join();
+        if (thread.joinable()) Release();
     }
-    // Waits (bounded) for the refusal; on a time-out `release` closes the queue for good so the
-    // thread can still be joined and the test fails instead of hanging.
-    bool RefusedAfter(const std::function<void()>& release) {
+    // Waits (bounded) for the refusal; on a time-out the queue is closed for good so the thread
+    // can still be joined and the test fails instead of hanging.
+    bool Refused() {
         const bool told = Eventually([&] { return refused.load(); });
-        if (!told) release();
-        thread.join();
+        if (!told) {
+            Release();
+        } else {
+            thread.join();
+        }
         return told;
     }
 
@@ -296,6 +303,12 @@ public:
     std::atomic<bool> refused{false};
 
 private:
+    void Release() {
+        stage->GetFrameQueue()->SetRunning(false);
+        thread.join();
+    }
+
+    std::shared_ptr<TestStage> stage;
     std::thread thread;
 };
 
@@ -322,9 +335,9 @@ TEST(PipelineProcessor, OneStopAllRefusesAProducerWaitingOnAnIdleStage) {
     // The thread is not running, so StopAll reopens the queue at once: the waiting producer must
     // still learn that its job was stopped, not push into the next job's queue.
     stage->StopAll();
-    EXPECT_TRUE(producer.RefusedAfter([&] { queue->SetRunning(false); }));
+    EXPECT_TRUE(producer.Refused());
     EXPECT_EQ(producer.pushed, 2);
-    queue->SetRunning(true);
+    queue->SetRunning(true);  // in case the refusal had to be forced
     EXPECT_TRUE(queue->IsRunning());
     EXPECT_EQ(queue->Size(), 0u);
 
@@ -347,14 +360,16 @@ TEST(PipelineProcessor, OneStopAllRefusesAProducerWaitingOnARunningStage) {
     stage->CloseGate();  // the stage holds its first frame until the gate opens
     stage->AddTask(std::make_shared<Task>(0));
     Producer producer(stage);
-    ASSERT_TRUE(Eventually([&] { return queue->WaitingPushers() == 1 && queue->Size() == 2; }));
+    // The stage holds frame 0 at the gate, frames 1 and 2 are queued, the producer waits with 3.
+    ASSERT_TRUE(
+        Eventually([&] { return stage->atGate == 1 && queue->WaitingPushers() == 1 && queue->Size() == 2; }));
 
     std::thread stopper([&] { stage->StopAll(); });
     const bool closed = Eventually([&] { return !queue->IsRunning(); });
     stage->OpenGate();
     stopper.join();
     EXPECT_TRUE(closed);
-    EXPECT_TRUE(producer.RefusedAfter([&] { queue->SetRunning(false); }));
+    EXPECT_TRUE(producer.Refused());
     EXPECT_EQ(producer.pushed, 3);
     EXPECT_EQ(stage->processed, 1);
     EXPECT_FALSE(stage->IsBusy());
