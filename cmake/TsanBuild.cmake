@@ -1,7 +1,7 @@
 # A ThreadSanitizer build of the worker-thread foundation and its tests, configured with
 # -DPM_TSAN=ON into its own build folder (test.sh uses build-tsan). Only the logger, the thread,
-# queue, pipeline and timer sources, the package jobs and what they use are built, with their test
-# programs, so it stays quick and does not depend on the rest of the tree.
+# queue, pipeline and timer sources, the settings store, the package jobs and what they use are
+# built, with their test programs, so it stays quick and does not depend on the rest of the tree.
 
 add_compile_options(-fsanitize=thread -g -O1)
 add_link_options(-fsanitize=thread)
@@ -44,6 +44,11 @@ pm_add_library(pm_utils
   DEPS pm_utils_threads)
 add_subdirectory(utils/lzma)
 pm_add_test(test_utils_lzma FOLDER "${PROJECT_SOURCE_DIR}/tests/utils/lzma" DEPS pm_utils_lzma)
+
+# The settings store: setters, getters, saves and the JSON methods called from several threads.
+pm_add_test(test_utils_store
+  SOURCES "${PROJECT_SOURCE_DIR}/tests/utils/ConfigurationsThreadTest.cpp"
+  DEPS pm_utils)
 
 # The decoder's frame hand-off and host image, each shared between a producer and a consumer thread.
 find_package(OpenCV REQUIRED)

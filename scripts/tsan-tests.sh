@@ -25,7 +25,14 @@ run_one() {
   return 1
 }
 
-for program in build-tsan/tests/test_utils_threads build-tsan/tests/test_utils_lzma build-tsan/tests/test_decoder_threads \
-  build-tsan/tests/test_progress_threads; do
+# One program a line, so additions from different changes merge cleanly.
+programs=(
+  build-tsan/tests/test_utils_threads
+  build-tsan/tests/test_utils_lzma
+  build-tsan/tests/test_utils_store
+  build-tsan/tests/test_decoder_threads
+  build-tsan/tests/test_progress_threads
+)
+for program in "${programs[@]}"; do
   run_one "$program"
 done

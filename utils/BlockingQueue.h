@@ -2,7 +2,9 @@
 // A blocking hand-off queue between threads, optionally bounded. An empty item (null pointer) pushed
 // into it is the end-of-stream mark: the queue is then drained and reports the end. Stopping it wakes
 // every waiter. Items the queue refuses or throws away go through DropPolicy, so a queue of raw
-// pointers (packets) can free them; shared pointers need nothing.
+// pointers (packets) can free them; shared pointers need nothing. A pusher waiting for room when
+// the queue is stopped is refused even if the queue is reopened before it runs again: it belongs
+// to the job that was stopped.
 
 #include <condition_variable>
 #include <cstdint>
@@ -46,8 +48,13 @@ public:
     bool Push(Item item, bool dropIfRefused = true) {
         std::unique_lock<std::mutex> lock(mutex);
         const bool isEnd = !static_cast<bool>(item);
-        condition.wait(lock, [&] { return !running || ended || isEnd || items.size() < capacity; });
-        if (!running || ended) {
+        const uint64_t generation = stopGeneration;
+        ++waitingPushers;
+        condition.wait(lock, [&] {
+            return !running || ended || isEnd || generation != stopGeneration || items.size() < capacity;
+        });
+        --waitingPushers;
+        if (!running || ended || generation != stopGeneration) {
             if (dropIfRefused && !isEnd) drop(item);
             return false;
         }
@@ -97,6 +104,7 @@ public:
         running = run;
         ended = !run;
         if (!run) {
+            ++stopGeneration;
             for (Item& item : items) drop(item);
             items.clear();
         }
@@ -121,6 +129,12 @@ public:
         return items.empty();
     }
     uint64_t Capacity() const { return capacity; }
+    // Pushers inside Push (waiting for room, or about to find it); for owners and tests that must
+    // know a producer is blocked before they act.
+    size_t WaitingPushers() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return waitingPushers;
+    }
 
 private:
     // Wakes the queue's waiters, releases the lock, then wakes the owner. Always true (for Push).
@@ -137,6 +151,9 @@ private:
     OwnerWakeup owner;
     bool running = true;
     bool ended = false;
+    // Counts stops; a pusher that saw another count on entry belongs to a stopped job.
+    uint64_t stopGeneration = 0;
+    size_t waitingPushers = 0;
     std::deque<Item> items;
     const uint64_t capacity;
     DropPolicy drop;

@@ -1,8 +1,11 @@
 #include "utils/JsonConfigurations.h"
 
+#include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
+#include "utils/FileException.h"
 #include "utils/FileOperations.h"
 #include "utils/Logging.h"
 #include "utils/SerializationException.h"
@@ -38,6 +41,23 @@ void KeepAside(const std::string& filePath) {
     }
 }
 
+// The file a save replaces: symbolic links are followed to the file they name, so a config.json
+// kept elsewhere through a link stays a link. A link that names a missing file gets that file.
+std::string FollowLinks(const std::string& filePath) {
+    std::string native;
+    if (!FileOperations::ToNativePath(filePath, native)) return filePath;
+    std::filesystem::path current(native);
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(current, ec)) return current.string();
+        const std::filesystem::path target = std::filesystem::read_symlink(current, ec);
+        if (ec)
+            throw FileOperations::FileException(filePath, ec.value(), BV_ORIGIN("CJsonConfigurations::Save"));
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    throw FileOperations::FileException(filePath, ELOOP, BV_ORIGIN("CJsonConfigurations::Save"));
+}
+
 }  // namespace
 
 std::shared_ptr<CJsonConfigurations> CJsonConfigurations::Create() {
@@ -61,9 +81,8 @@ bool CJsonConfigurations::Load(const std::string& filePath) {
     document.reset();
     if (FileOperations::Exists(filePath)) {
         try {
-            SerializationBase::Load(filePath);
+            ReadFileLocked(filePath);
         } catch (const std::exception& e) {
-            CloseFile();
             LOG_WARN("loading %s failed : %s", filePath.c_str(), e.what());
             KeepAside(filePath);
             document.reset();
@@ -80,7 +99,13 @@ bool CJsonConfigurations::Save() {
     std::lock_guard<std::mutex> lock(mutex);
     if (!document || path.empty()) return false;
     try {
-        SerializationBase::Save(path);
+        const std::string text = JsonToString(*document);
+        // No valid JSON text is empty: the document holds something JSON cannot express.
+        if (text.empty()) {
+            throw SerializationException("value cannot be written as JSON",
+                                         BV_ORIGIN("CJsonConfigurations::Save"));
+        }
+        FileOperations::WriteFileAtomically(FollowLinks(path), text.data(), text.size());
     } catch (const std::exception& e) {
         LOG_WARN("failed to %s : %s", path.c_str(), e.what());
         return false;
@@ -88,13 +113,20 @@ bool CJsonConfigurations::Save() {
     return true;
 }
 
-rapidjson::Value CJsonConfigurations::Serialize(rapidjson::Document& target) {
-    rapidjson::Value copy(rapidjson::kObjectType);
-    if (document) copy.CopyFrom(*document, target.GetAllocator());
-    return copy;
+void CJsonConfigurations::ReadFileLocked(const std::string& filePath) {
+    FileOperations::File file;
+    file.Open(filePath, "rb");
+    const std::unique_ptr<char[]> bytes = file.ReadAll();
+    file.Close();
+    if (!bytes) throw SerializationException("Invalid json file", BV_ORIGIN("CJsonConfigurations::Load"));
+    rapidjson::Document parsed;
+    if (!ParseJson(bytes.get(), parsed)) {
+        throw SerializationException("Invalid json file", BV_ORIGIN("CJsonConfigurations::Load"));
+    }
+    ReplaceDocumentLocked(parsed);
 }
 
-bool CJsonConfigurations::Unserialize(const rapidjson::Value& value) {
+void CJsonConfigurations::ReplaceDocumentLocked(const rapidjson::Value& value) {
     // Every lookup and write starts at an object; another root is no settings file.
     if (!value.IsObject()) {
         throw SerializationException("the settings root is not an object",
@@ -103,6 +135,18 @@ bool CJsonConfigurations::Unserialize(const rapidjson::Value& value) {
     auto fresh = std::make_unique<rapidjson::Document>();
     fresh->CopyFrom(value, fresh->GetAllocator());
     document = std::move(fresh);
+}
+
+rapidjson::Value CJsonConfigurations::Serialize(rapidjson::Document& target) {
+    std::lock_guard<std::mutex> lock(mutex);
+    rapidjson::Value copy(rapidjson::kObjectType);
+    if (document) copy.CopyFrom(*document, target.GetAllocator());
+    return copy;
+}
+
+bool CJsonConfigurations::Unserialize(const rapidjson::Value& value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ReplaceDocumentLocked(value);
     return true;
 }
 
@@ -172,6 +216,8 @@ bool CJsonConfigurations::SetStringList(const std::string& key, const std::vecto
 }
 
 bool CJsonConfigurations::SetDouble(const std::string& key, double value) {
+    // JSON has no text for them: one stored would make every later save fail.
+    if (!std::isfinite(value)) return false;
     std::lock_guard<std::mutex> lock(mutex);
     return EnsurePath(key, rapidjson::Value(value));
 }
@@ -228,6 +274,7 @@ double CJsonConfigurations::GetDouble(const std::string& key, double defaultValu
     const std::vector<std::string> names = SplitKeyPath(key);
     const rapidjson::Value* found = FindValue(names);
     if (found && found->IsDouble()) return found->GetDouble();
+    if (!std::isfinite(defaultValue)) return defaultValue;
     rapidjson::Value value(defaultValue);
     EnsurePath(names, value);
     return defaultValue;

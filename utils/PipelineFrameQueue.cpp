@@ -11,16 +11,20 @@ void FrameQueue::SetOwner(std::mutex* ownerMutex, std::condition_variable* owner
     owner = OwnerWakeup{ownerMutex, ownerCondition};
 }
 
-bool FrameQueue::Push(uint64_t index, std::shared_ptr<Frame> frame) {
+bool FrameQueue::Push(uint64_t index, std::shared_ptr<Frame> frame, const std::atomic<bool>* giveUp) {
     std::unique_lock<std::mutex> lock(mutex);
     if (!frame || frame->IsEnd()) {
         MarkComplete(index);
     } else {
         frame->index = index;
+        const uint64_t generation = stopGeneration;
         for (;;) {
-            if (!running || IsComplete(index)) return false;
+            if (!running || generation != stopGeneration || IsComplete(index)) return false;
             if (frames.size() < capacity) break;
+            if (giveUp != nullptr && giveUp->load()) return false;
+            ++waitingPushers;
             condition.wait(lock);
+            --waitingPushers;
         }
         // The first frame of a later task completes the previous one.
         if (lastIndex && *lastIndex < index) MarkComplete(*lastIndex);
@@ -73,9 +77,16 @@ void FrameQueue::Reopen() {
     ChangeState(true, true);
 }
 
+void FrameQueue::WakePushers() {
+    std::lock_guard<std::mutex> lock(mutex);
+    condition.notify_all();
+}
+
 void FrameQueue::ChangeState(bool run, bool discard) {
     std::unique_lock<std::mutex> lock(mutex);
     running = run;
+    // Waiting producers belong to the job that ends here.
+    if (!run || discard) ++stopGeneration;
     if (discard) {
         frames.clear();
         lastIndex.reset();
@@ -90,6 +101,11 @@ void FrameQueue::ChangeState(bool run, bool discard) {
 bool FrameQueue::IsRunning() {
     std::lock_guard<std::mutex> lock(mutex);
     return running;
+}
+
+size_t FrameQueue::WaitingPushers() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return waitingPushers;
 }
 
 size_t FrameQueue::Size() {

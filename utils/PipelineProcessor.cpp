@@ -33,17 +33,21 @@ void Processor::AddTask(std::shared_ptr<Task> task) {
     Start(stageName);
 }
 
-bool Processor::PushFrame(uint64_t index, std::shared_ptr<Frame> frame) {
+bool Processor::PushFrame(uint64_t index, std::shared_ptr<Frame> frame, const std::atomic<bool>* giveUp) {
     if (frame) frame->index = index;
-    return frameQueue->Push(index, std::move(frame));
+    return frameQueue->Push(index, std::move(frame), giveUp);
 }
 
 void Processor::StopAll() {
     // The stop request goes first: a thread woken by the closed frame queue then ends after its
     // current task instead of running through the queued tasks with nothing to read.
+    stopping = true;
     Stop(false);
     frameQueue->SetRunning(false);
+    // The thread may be waiting for room in the next stage, which nobody may be emptying.
+    if (next) next->frameQueue->WakePushers();
     Join();
+    stopping = false;
     frameQueue->Reopen();
 }
 
@@ -93,7 +97,7 @@ void Processor::RunTask(const std::shared_ptr<Task>& task) {
 
 bool Processor::Forward(std::shared_ptr<Frame> frame) {
     if (!next || !currentTask) return false;
-    return next->PushFrame(currentTask->index, std::move(frame));
+    return next->PushFrame(currentTask->index, std::move(frame), &stopping);
 }
 
 void Processor::SendEnd() {

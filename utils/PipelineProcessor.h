@@ -3,7 +3,15 @@
 // each task's frames from its bounded frame queue, turns each into an output frame and forwards it
 // to the next stage, then forwards an end mark so every stage downstream learns the task is done.
 // Concrete stages write ProcessFrame; a first stage overrides RunTask, a last stage Forward.
+//
+// Stop order: an owner resets a pipeline by calling StopAll on every stage from the first to the
+// last, each call after the previous one has returned. A stage's StopAll ends its thread even
+// while it waits for room in the next stage, and the next stage's StopAll then throws away what
+// was forwarded on the way. Stopping from last to first also ends every thread, but frames of the
+// stopped job may then be left in a reopened queue of a later stage until that stage is stopped
+// again.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,11 +37,15 @@ public:
     // Queues a task and starts the thread when it is not running (refused after Quit()).
     virtual void AddTask(std::shared_ptr<Task> task);
     // Hands this stage a frame of task `index` (an empty frame: the task's end mark), waiting for
-    // room. False tells the producer that the stage wants no more frames of that task.
-    virtual bool PushFrame(uint64_t index, std::shared_ptr<Frame> frame);
+    // room. False tells the producer that the stage wants no more frames of that task, or that the
+    // stage was stopped while the producer waited. `giveUp` is a producing stage's stop request:
+    // once set, the push no longer waits for room.
+    virtual bool PushFrame(uint64_t index, std::shared_ptr<Frame> frame,
+                           const std::atomic<bool>* giveUp = nullptr);
     // Resets the stage between jobs: wakes a producer waiting for room (it gets false), ends the
-    // thread at its next test and joins it, and leaves the frame queue open and empty. Queued tasks
-    // stay queued and run after the next start.
+    // thread at its next test, also while it waits for room in the next stage, joins it, and
+    // leaves the frame queue open and empty. Queued tasks stay queued and run after the next
+    // start. One call suffices; see the stop order above.
     virtual void StopAll();
     // Quit for good, then StopAll().
     void Shutdown();
@@ -67,6 +79,8 @@ private:
     std::shared_ptr<FrameQueue> frameQueue;
     std::shared_ptr<Task> currentTask;
     std::shared_ptr<Processor> next;
+    // Set by StopAll until the thread has been joined: the forwarding wait gives up on it.
+    std::atomic<bool> stopping{false};
 };
 
 }  // namespace Pipeline

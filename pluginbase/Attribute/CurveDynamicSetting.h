@@ -6,6 +6,7 @@
 // The setting's recursive lock guards the value and every use of the curve; the curve's own mutex
 // is always taken after it.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -112,16 +113,20 @@ public:
         return true;
     }
 
-    // The value, and the source's key points re-timed through the two blocks.
+    // The value, and the source's key points re-timed through the two blocks. The re-timing asks
+    // the source for its curve and block times while this setting is locked, so both settings are
+    // locked, in address order: two copies in opposite directions cannot deadlock.
     bool CopyValueFrom(const std::shared_ptr<EffectSettingBase>& source,
                        const std::shared_ptr<BlockDuration>& sourceBlock) override {
         if (!this->CopyValueOf(source)) return false;
         auto other = std::dynamic_pointer_cast<CurveDynamicSetting<T>>(source);
         if (!other) return false;
         if (other.get() == this) return true;
-        std::unique_ptr<AttributeCurve> copy = other->CopyOfCurve();
-        std::lock_guard lock(this->Mutex());
-        curve->CopyFrom(*copy);
+        std::recursive_mutex& mine = this->Mutex();
+        std::recursive_mutex& theirs = other->Mutex();
+        const bool mineFirst = std::less<const void*>()(&mine, &theirs);
+        std::scoped_lock lock(mineFirst ? mine : theirs, mineFirst ? theirs : mine);
+        curve->CopyFrom(*other->curve);
         curve->CopyValueRange(this->duration, Self(), source, sourceBlock);
         return true;
     }

@@ -152,10 +152,12 @@ public:
         }
         const rapidjson::Value* fixed = settingjson::Find(json, "fixed_duration");
         if (fixed == nullptr) throw SerializationException("value has none values", BV_ORIGIN(function));
-        if (!fixed->IsInt64()) {
+        // Hand-written and other writers' presets may give the whole number as 4.0.
+        int64_t whole = 0;
+        if (!settingjson::ToIntegral(*fixed, whole)) {
             throw SerializationException("member \"fixed_duration\" is not an integer", BV_ORIGIN(function));
         }
-        duration = TimeKey(static_cast<double>(fixed->GetInt64()));
+        duration = TimeKey(static_cast<double>(whole));
         if (!(duration > TimeKey(0.0))) {
             start = this->validStart;
             duration = this->GetValidDuration();

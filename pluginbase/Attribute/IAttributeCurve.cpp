@@ -531,18 +531,14 @@ void AttributeCurve::CopyValueRange(const TimeKey& newDuration, const SettingPtr
     duration = newDuration;
 }
 
-namespace {
-
 // One interval of the old time line during a stretch.
-struct StretchSegment {
+struct AttributeCurve::StretchSegment {
     bool frozen = false;
     TimeKey start;
     TimeKey end;
     TimeKey length;
     KeyframeMap<std::shared_ptr<BezierPoint>> points;
 };
-
-}  // namespace
 
 void AttributeCurve::Stretch(StretchedInfoVec info) {
     const bool changes = std::any_of(info.infos.begin(), info.infos.end(), [](const StretchedInfo& record) {
@@ -562,6 +558,43 @@ void AttributeCurve::Stretch(StretchedInfoVec info) {
     if (pos < duration) segments.push_back({flag, pos, duration, duration - pos, {}});
     if (segments.empty()) return;
 
+    // The stretch moves and splits points in place, so it works on clones with segments of their
+    // own; the curve's own points and segments come back when the new time line does not add up.
+    PointMap savedPoints = keyPoints;
+    CurveMap savedCurves;
+    {
+        std::lock_guard<std::mutex> lock(curveMutex);
+        savedCurves = curves;
+    }
+    bool restored = false;
+    auto restore = [&] {
+        if (restored) return;
+        restored = true;
+        keyPoints = std::move(savedPoints);
+        std::lock_guard<std::mutex> lock(curveMutex);
+        curves = std::move(savedCurves);
+    };
+    try {
+        PointMap clones;
+        for (auto it = keyPoints.begin(); it != keyPoints.end(); ++it) {
+            clones.TryEmplace(keyPoints.ExactTime(it), it->second->Clone());
+        }
+        keyPoints = std::move(clones);
+        RebuildCurves();
+        PointMap stretched;
+        const TimeKey placed = StretchInto(segments, stretched);
+        if (!(placed == info.duration)) restore();
+        CHECK_FATAL(placed == info.duration, "Stretch Check Error.");
+        keyPoints = std::move(stretched);
+        duration = placed;
+    } catch (...) {
+        restore();
+        throw;
+    }
+    RebuildCurves();
+}
+
+TimeKey AttributeCurve::StretchInto(std::vector<StretchSegment>& segments, PointMap& stretched) {
     std::size_t cursor = 0;
     for (auto it = keyPoints.begin(); it != keyPoints.end(); ++it) {
         const TimeKey time = keyPoints.ExactTime(it);
@@ -576,7 +609,6 @@ void AttributeCurve::Stretch(StretchedInfoVec info) {
         segments[cursor].points.TryEmplace(time, it->second);
     }
 
-    PointMap stretched;
     TimeKey placed = 0.0;
     const bool hasPoints = !keyPoints.empty();
     const TimeKey firstTime = GetFirstKeyTime();
@@ -625,10 +657,7 @@ void AttributeCurve::Stretch(StretchedInfoVec info) {
         }
         placed = placed + g.length;
     }
-    keyPoints = std::move(stretched);
-    duration = placed;
-    CHECK_FATAL(duration == info.duration, "Stretch Check Error.");
-    RebuildCurves();
+    return placed;
 }
 
 rapidjson::Value AttributeCurve::PresetSerialize(rapidjson::Document& document, const TimeKey& start,

@@ -94,7 +94,8 @@ public:
     void CopyValueRange(const TimeKey& newDuration, const SettingPtr& target, const SettingPtr& source,
                         const std::shared_ptr<BlockDuration>& block);
     // Follows a block stretch; frozen frames hold the value flat. Throws CHECK_FATAL when the new
-    // time line does not add up to the record's duration.
+    // time line does not add up to the record's duration; the curve is then left as it was. The
+    // stretched curve holds new point objects (points handed out before keep their old times).
     void Stretch(StretchedInfoVec info);
     // The key points of [start, end] as a JSON array of points; the curve is left as it was.
     rapidjson::Value PresetSerialize(rapidjson::Document& document, const TimeKey& start, const TimeKey& end,
@@ -134,5 +135,9 @@ protected:
     std::mutex curveMutex;
 
 private:
+    struct StretchSegment;
+    // Lays the key points (clones, with their own segments) on the new time line of `segments`
+    // into `stretched`; returns the new time line's length.
+    TimeKey StretchInto(std::vector<StretchSegment>& segments, PointMap& stretched);
     void ReplaceByTime(PointMap& store, const std::function<TimeKey(const TimeKey&)>& retime);
 };

@@ -1,6 +1,7 @@
 #include "pluginbase/Attribute/SettingValueJson.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -53,6 +54,22 @@ int32_t ToInt(const rapidjson::Value& value, const char* name, const char* funct
 double ToNumber(const rapidjson::Value& value, const char* name, const char* function) {
     if (!value.IsNumber()) KindMismatch(name, "a number", function);
     return value.GetDouble();
+}
+
+bool ToIntegral(const rapidjson::Value& value, int64_t& out) {
+    if (value.IsInt64()) {
+        out = value.GetInt64();
+        return true;
+    }
+    if (!value.IsDouble()) return false;  // also an unsigned number beyond the signed range
+    const double number = value.GetDouble();
+    // -2^63 is a double exactly; 2^63 is the first value past the range.
+    if (!std::isfinite(number) || std::trunc(number) != number || number < -9223372036854775808.0 ||
+        number >= 9223372036854775808.0) {
+        return false;
+    }
+    out = static_cast<int64_t>(number);
+    return true;
 }
 
 std::string ToString(const rapidjson::Value& value, const char* name, const char* function) {

@@ -29,6 +29,9 @@ inline bool ToBool(const rapidjson::Value& value) {
 int32_t ToInt(const rapidjson::Value& value, const char* name, const char* function);
 // Any JSON number as a double; any other kind throws.
 double ToNumber(const rapidjson::Value& value, const char* name, const char* function);
+// A JSON number whose value is a whole number within signed 64 bits, however it is written (4 or
+// 4.0), into `out`; false for anything else (a fraction, beyond 64 bits, another kind).
+bool ToIntegral(const rapidjson::Value& value, int64_t& out);
 std::string ToString(const rapidjson::Value& value, const char* name, const char* function);
 void RequireArray(const rapidjson::Value& value, const char* name, const char* function);
 

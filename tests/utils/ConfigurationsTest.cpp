@@ -2,9 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/log/CLog.h"
@@ -220,28 +221,54 @@ TEST_F(ConfigurationsTest, AnInterruptedSaveLeavesTheOldFile) {
     EXPECT_EQ(store->GetString("long", ""), std::string(5000, 'x'));
 }
 
-TEST_F(ConfigurationsTest, ThreadsShareOneStore) {
+TEST_F(ConfigurationsTest, NumbersWithoutJsonTextAreNeverStored) {
+    const double values[] = {std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
+    for (const double value : values) {
+        auto store = StoreWith(R"({"kept":0.5})");
+        EXPECT_FALSE(store->SetDouble("kept", value)) << value;
+        EXPECT_FALSE(store->SetDouble("fresh", value)) << value;
+        EXPECT_FALSE(store->Contains("fresh")) << value;
+        const double got = store->GetDouble("asked", value);
+        EXPECT_TRUE(std::isnan(value) ? std::isnan(got) : got == value) << value;
+        EXPECT_FALSE(store->Contains("asked")) << value;
+        // Everything set afterwards still reaches the file.
+        EXPECT_TRUE(store->SetDouble("later", 1.25));
+        EXPECT_EQ(Saved(*store), R"({"kept":0.5,"later":1.25})") << value;
+    }
+}
+
+TEST_F(ConfigurationsTest, SavingThroughALinkWritesTheFileItNames) {
+    std::filesystem::create_directory(temp / "real");
+    WriteText(temp / "real/config.json", R"({"a":1})");
+    std::filesystem::create_symlink("real/config.json", file);  // relative, as users make them
     auto store = StoreWith("");
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([store, t] {
-            for (int i = 0; i < 200; ++i) {
-                // Built piece by piece: GCC 12 warns falsely (-Wrestrict) on "t" + std::to_string(t).
-                std::string key = "t";
-                key.append(std::to_string(t)).append("/k").append(std::to_string(i));
-                store->SetInt(key, i);
-                store->GetInt(key, -1);
-                if (i % 50 == 0) store->Save();
-            }
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(store->GetInt("a", 0), 1);
+    EXPECT_TRUE(store->SetInt("b", 2));
     EXPECT_TRUE(store->Save());
-    auto again = CJsonConfigurations::Create();
-    again->Load(file);
-    for (int t = 0; t < 4; ++t) {
-        EXPECT_EQ(again->GetInt(std::string("t").append(std::to_string(t)).append("/k199"), -1), 199);
-    }
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(ReadText(temp / "real/config.json"), R"({"a":1,"b":2})");
+
+    // A link through a link to a file not made yet: the file is made where the links lead.
+    std::filesystem::create_symlink(temp / "real/second.json", temp / "middle.json");
+    std::filesystem::create_symlink("middle.json", temp / "outer.json");
+    auto other = CJsonConfigurations::Create();
+    other->Load(temp / "outer.json");
+    EXPECT_TRUE(other->SetString("c", "x"));
+    EXPECT_TRUE(other->Save());
+    EXPECT_TRUE(std::filesystem::is_symlink(temp / "outer.json"));
+    EXPECT_TRUE(std::filesystem::is_symlink(temp / "middle.json"));
+    EXPECT_EQ(ReadText(temp / "real/second.json"), R"({"c":"x"})");
+
+    // Links that lead round in a circle are refused; nothing is written.
+    std::filesystem::create_symlink("loop2.json", temp / "loop1.json");
+    std::filesystem::create_symlink("loop1.json", temp / "loop2.json");
+    auto circular = CJsonConfigurations::Create();
+    circular->Load(temp / "loop1.json");
+    EXPECT_TRUE(circular->SetInt("d", 4));
+    EXPECT_FALSE(circular->Save());
+    EXPECT_TRUE(std::filesystem::is_symlink(temp / "loop1.json"));
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ TEST(AttributePreset, FixedDurationReadsEveryNumberKind) {
         double want;
     };
     const Case cases[] = {{"2.5", 2.5},
+                          {"4.0", 4.0},
                           {"-4", -4.0},
                           {"4294967296", 4294967296.0},
                           {"18446744073709551615", 1.8446744073709552e19}};

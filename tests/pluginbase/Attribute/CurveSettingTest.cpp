@@ -1,5 +1,9 @@
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +14,7 @@
 #include "pluginbase/Attribute/CurveDynamicPointF.h"
 #include "pluginbase/Attribute/PositionCurve.h"
 #include "pluginbase/Attribute/ValueKeyCurve.h"
+#include "utils/Serialization.h"
 #include "utils/SerializationException.h"
 
 namespace {
@@ -271,4 +276,205 @@ TEST(CurveRetiming, StretchHoldsAFrozenFrameAndPresetsLeaveTheCurve) {
     laid.PresetUnserialize(preset, 2, 5);
     EXPECT_EQ(Times(laid), (std::vector<double>{2, 3, 5, 8}));
     EXPECT_NEAR(laid.GetKeyPointAt(3)->GetTime().value, 3, 1e-12);
+}
+
+namespace {
+
+// An owner effect on a block whose play duration the test sets.
+struct OwnedBlock {
+    std::shared_ptr<testdoubles::FakeBlockDuration> duration =
+        std::make_shared<testdoubles::FakeBlockDuration>();
+    std::shared_ptr<testdoubles::FakeEffect> effect = std::make_shared<testdoubles::FakeEffect>();
+    explicit OwnedBlock(double play) {
+        duration->playDuration = play;
+        auto attribute = std::make_shared<testdoubles::FakeBlockAttribute>();
+        attribute->duration = duration;
+        effect->attribute = attribute;
+    }
+};
+
+std::string Json(EffectSettingBase& setting) {
+    rapidjson::Document document;
+    return JsonToString(setting.Serialize(document));
+}
+
+StretchedInfoVec FreezeAt(double at, double length, double newDuration) {
+    StretchedInfoVec info;
+    info.infos.push_back({TimeKey(at), TimeKey(at), TimeKey(length), true});
+    info.validEnd = newDuration;
+    info.duration = newDuration;
+    return info;
+}
+
+}  // namespace
+
+// Copies in both directions at once, each setting the other's source: both settings are locked
+// for the copy, so the two must never wait for each other. The threads own the settings, so a
+// deadlock fails the test (after the bounded wait) instead of hanging it.
+TEST(CurveSetting, CopiesInOppositeDirectionsDoNotDeadlock) {
+    OwnedBlock blockA(10);
+    OwnedBlock blockB(10);
+    auto a = std::make_shared<CurveDynamicPointF>(0, 10.0, PairF(0, 0), blockA.effect.get());
+    a->AddKeyframe(0);
+    a->SetValue(2, PairF(1, 1));
+    auto b = std::make_shared<CurveDynamicPointF>(0, 10.0, PairF(0.5, 0.5), blockB.effect.get());
+    b->AddKeyframe(1);
+    b->SetValue(4, PairF(0.2, 0.8));
+    std::atomic<int> finished{0};
+    std::thread forward([a, b, &finished] {
+        for (int i = 0; i < 300; ++i) a->CopyValueFrom(b, nullptr);
+        ++finished;
+    });
+    std::thread backward([a, b, &finished] {
+        for (int i = 0; i < 300; ++i) b->CopyValueFrom(a, nullptr);
+        ++finished;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (finished < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (finished < 2) {
+        forward.detach();
+        backward.detach();
+        FAIL() << "the two copies deadlocked";
+    }
+    forward.join();
+    backward.join();
+    EXPECT_TRUE(a->HasKeyframes());
+    EXPECT_TRUE(b->HasKeyframes());
+}
+
+TEST(CurveRetiming, ARefusedStretchLeavesTheSettingAsItWas) {
+    auto setting = MakeSetting(PairF(0, 0));
+    setting->AddKeyframe(1);
+    setting->SetValue(5, PairF(4, 2));
+    setting->SetValue(8, PairF(1, 1));
+    const std::string before = Json(*setting);
+    const std::vector<PairF> values = {setting->GetValue(2), setting->GetValue(6), setting->GetValue(9)};
+    std::vector<CLogRecord> lines;
+    CLogSetLogFunc([&lines](const CLogRecord& record) { lines.push_back(record); });
+    struct Case {
+        const char* label;
+        StretchedInfoVec info;
+    };
+    StretchedInfoVec longer;
+    longer.infos.push_back({TimeKey(0), TimeKey(4), TimeKey(6), false});
+    longer.duration = 13;  // 12 would add up
+    longer.validEnd = 13;
+    const Case cases[] = {{"a freeze", FreezeAt(3, 2, 12.5)}, {"a longer span", longer}};
+    for (const Case& c : cases) {
+        EXPECT_THROW(setting->ApplyStretch(c.info), std::runtime_error) << c.label;
+        EXPECT_EQ(Json(*setting), before) << c.label;
+        for (size_t i = 0; i < values.size(); ++i) {
+            const double at[] = {2, 6, 9};
+            ExpectPair(setting->GetValue(at[i]), values[i].x.value, values[i].y.value);
+        }
+    }
+    CLogSetLogFunc(nullptr);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].message, "Stretch Check Error.");
+
+    // The same stretch that adds up goes through.
+    setting->ApplyStretch(FreezeAt(3, 2, 12));
+    EXPECT_EQ(setting->GetKeyframeTimes().size(), 5u);
+    EXPECT_NEAR(setting->GetDuration().value, 12, 1e-12);
+}
+
+// A freeze on the first key point adds only the closing hold (the point itself opens it); on the
+// last key point, or after it, nothing is held.
+TEST(CurveRetiming, FreezeBoundaries) {
+    struct Case {
+        const char* label;
+        double at;
+        std::vector<double> times;
+        std::vector<bool> marked;
+    };
+    const Case cases[] = {
+        {"on the first key point", 1, {1, 3, 7}, {false, true, false}},
+        {"on the last key point", 5, {1, 5}, {false, false}},
+        {"after the last key point", 6, {1, 5}, {false, false}},
+        {"before the first key point", 0.5, {3, 7}, {false, false}},
+        {"between the key points", 3, {1, 3, 5, 7}, {false, true, true, false}},
+    };
+    for (const Case& c : cases) {
+        PositionCurve curve(10);
+        Add(curve, 1, 0, 0);
+        Add(curve, 5, 4, 2);
+        const PairF held = curve.ValueAt(c.at, false);
+        curve.Stretch(FreezeAt(c.at, 2, 12));
+        EXPECT_EQ(Times(curve), c.times) << c.label;
+        std::vector<bool> marked;
+        for (const auto& point : curve.GetKeyPoints()) marked.push_back(point->IsMarked());
+        EXPECT_EQ(marked, c.marked) << c.label;
+        EXPECT_NEAR(curve.GetDuration().value, 12, 1e-12) << c.label;
+        if (c.at >= 1 && c.at <= 5) {
+            // The value of the frozen moment holds through the frozen time.
+            ExpectPair(curve.ValueAt(c.at + 1, false), held.x.value, held.y.value);
+        }
+    }
+}
+
+// The preset's key points replace the window's, edges included.
+TEST(CurveSetting, ThePresetWinsAtTheWindowStart) {
+    auto source = MakeSetting(PairF(0, 0));
+    source->AddKeyframe(0);
+    source->SetValue(2, PairF(0.8, 0.6));
+    rapidjson::Document document;
+    PresetRange animated{TimeKey(0), true, TimeKey(2), TimeKey(2)};
+    rapidjson::Value preset = source->PresetSerialize(document, animated);
+
+    auto target = MakeSetting(PairF(0.5, 0.5));
+    target->AddKeyframe(1);
+    target->SetValue(4, PairF(0.9, 0.9));
+    target->SetValue(9, PairF(0.1, 0.1));
+    target->PresetUnserialize(preset, 4, 8);
+    EXPECT_EQ(target->GetKeyframeTimes().size(), 4u);  // 1, 4, 8, 9
+    ExpectPair(target->GetValue(4), 0, 0);
+    ExpectPair(target->GetValue(8), 0.8, 0.6);
+    ExpectPair(target->GetValue(9), 0.1, 0.1);
+}
+
+// Only what both blocks play is carried over, whichever is the shorter.
+TEST(CurveSetting, CopyingKeepsWhatBothBlocksPlay) {
+    struct Case {
+        double sourcePlay, targetPlay;
+        std::vector<double> times;
+    };
+    const Case cases[] = {
+        {5, 5, {0, 5}},
+        {5, 3, {0, 3}},  // the target plays shorter
+        {3, 5, {0, 3}},  // the source plays shorter
+    };
+    for (const Case& c : cases) {
+        OwnedBlock sourceBlock(c.sourcePlay);
+        OwnedBlock targetBlock(c.targetPlay);
+        auto from = std::make_shared<CurveDynamicPointF>(0, 10.0, PairF(0, 0), sourceBlock.effect.get());
+        from->AddKeyframe(0);
+        from->SetValue(5, PairF(5, 5));
+        const PairF atEnd = from->GetValue(std::min(c.sourcePlay, c.targetPlay));
+        auto to = std::make_shared<CurveDynamicPointF>(0, 10.0, PairF(0, 0), targetBlock.effect.get());
+        EXPECT_TRUE(to->CopyValueFrom(from, nullptr));
+        std::vector<double> times;
+        for (const TimeKey& time : to->GetKeyframeTimes()) times.push_back(time.value);
+        EXPECT_EQ(times, c.times) << c.sourcePlay << " into " << c.targetPlay;
+        ExpectPair(to->GetValue(times.back()), atEnd.x.value, atEnd.y.value);
+    }
+}
+
+TEST(CurveSetting, AFixedDurationWrittenWithAFractionIsAWholeNumber) {
+    auto source = MakeSetting(PairF(0, 0));
+    source->AddKeyframe(0);
+    source->SetValue(2, PairF(0.8, 0.6));
+    rapidjson::Document document;
+    PresetRange animated{TimeKey(0), true, TimeKey(2), TimeKey(2)};
+    rapidjson::Value preset = source->PresetSerialize(document, animated);
+    preset["fixed_duration"].SetDouble(4.0);
+    auto target = MakeSetting(PairF(0, 0));
+    target->PresetUnserialize(preset, 1, -1);
+    std::vector<double> times;
+    for (const TimeKey& time : target->GetKeyframeTimes()) times.push_back(time.value);
+    EXPECT_EQ(times, (std::vector<double>{1, 5}));
+
+    preset["fixed_duration"].SetDouble(4.5);
+    EXPECT_THROW(target->PresetUnserialize(preset, 1, -1), SerializationException);
 }

@@ -219,6 +219,28 @@ TEST(KeyframeRetiming, FrozenFramesHoldTheValueAndRelease) {
     EXPECT_EQ(Keys(onKey), (std::vector<std::string>{"3:0", "5:50", "8:100"}));
 }
 
+// Where a freeze meets the animation's ends: on the first keyframe only the closing hold is
+// added (the keyframe itself opens the hold); on the last, or past it, no hold at all.
+TEST(KeyframeRetiming, FreezeBoundaries) {
+    struct Case {
+        const char* label;
+        double at;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {"on the first keyframe", 3, {"3:0", "5:0*", "10:100"}},
+        {"on the last keyframe", 8, {"3:0", "8:100"}},
+        {"after the last keyframe", 9, {"3:0", "8:100"}},
+        {"before the first keyframe", 2, {"5:0", "10:100"}},
+    };
+    for (const Case& c : cases) {
+        auto setting = Keyed({{3, 0}, {8, 100}});
+        setting->ApplyStretch(Freeze(c.at, 2, 12));
+        EXPECT_EQ(Keys(setting), c.keys) << c.label;
+        EXPECT_DOUBLE_EQ(setting->GetDuration().value, 12.0) << c.label;
+    }
+}
+
 TEST(KeyframeRetiming, AStretchThatDoesNotAddUpLeavesTheSettingAsItWas) {
     std::vector<CLogRecord> lines;
     CLogSetLogFunc([&lines](const CLogRecord& record) { lines.push_back(record); });
@@ -267,6 +289,31 @@ TEST(KeyframeRetiming, CopyingCarriesKeyframesThroughBlockTime) {
     EXPECT_FALSE(kept->CopyValueFrom(otherType, nullptr));
     EXPECT_FALSE(Keyed({})->CopyValueFrom(Keyed<SimpleInt>({{0, 1}}), nullptr));
     EXPECT_TRUE(Keyed<SimpleInt>({})->CopyValueFrom(Keyed({{0, 1}}), nullptr));
+}
+
+// Only what both blocks play is carried over, whichever of the two is the shorter: keyframes
+// past it are dropped and the source's value at its end becomes the last keyframe.
+TEST(KeyframeRetiming, CopyingKeepsWhatBothBlocksPlay) {
+    struct Case {
+        double sourcePlay, targetPlay;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {5, 5, {"0:0", "5:100"}},
+        {5, 3, {"0:0", "3:60"}},  // the target plays shorter
+        {3, 5, {"0:0", "3:60"}},  // the source plays shorter
+        {2, 4, {"0:0", "2:40"}},
+    };
+    for (const Case& c : cases) {
+        Block source;
+        source.duration->playDuration = c.sourcePlay;
+        Block target;
+        target.duration->playDuration = c.targetPlay;
+        auto from = Keyed({{0, 0}, {5, 100}}, 10.0, source.effect.get());
+        auto to = Keyed({}, 10.0, target.effect.get());
+        EXPECT_TRUE(to->CopyValueFrom(from, nullptr));
+        EXPECT_EQ(Keys(to), c.keys) << c.sourcePlay << " into " << c.targetPlay;
+    }
 }
 
 TEST(KeyframeRetiming, CopyingBetweenOppositeDirectionsReversesEasings) {

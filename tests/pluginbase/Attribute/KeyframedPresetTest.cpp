@@ -111,6 +111,9 @@ TEST(KeyframedPreset, AnimatedPresetsAreSpreadOverTheWindow) {
         {zero, 2, -1, {0, 5, 20}},       // no duration: the whole valid range from its start
         {kPreset, -3, 1, {0, 0.25, 1}},  // the start moves into the valid range first
         {R"({"fixed_duration":3,"values":[{"time":7,"value":5}]})", 2, -1, {2}},
+        // A whole number written with a fraction, as other writers and hand-edited files do.
+        {R"({"fixed_duration":4.0,"values":[{"time":1,"value":1},{"time":3,"value":2}]})", 2, -1, {2, 6}},
+        {R"({"fixed_duration":4e0,"values":[{"time":1,"value":1},{"time":3,"value":2}]})", 2, -1, {2, 6}},
     };
     for (const Case& c : cases) {
         auto setting = Keyed({});
@@ -136,6 +139,28 @@ TEST(KeyframedPreset, TheWindowIsReplacedAndTheRestKept) {
     EXPECT_EQ(keyed->GetValue(TimeKey(2.0)), 7);
 }
 
+// The preset's keyframes replace the whole window, the edges included: a keyframe of the target
+// exactly at the window's start or end gives way to the preset's.
+TEST(KeyframedPreset, ThePresetWinsAtTheWindowEdges) {
+    struct Case {
+        double start, end;
+        std::vector<double> times;
+        double probe;
+        int value;
+    };
+    const Case cases[] = {
+        {2, 6, {1, 2, 3, 6, 7}, 2, 1},  // the target's keyframe at 2 (value 50) is replaced
+        {2, 6, {1, 2, 3, 6, 7}, 6, 3},  // and the one at 6 (value 60)
+        {1, 5, {1, 2, 5, 6, 7}, 1, 1},  // a window starting on the target's first keyframe
+    };
+    for (const Case& c : cases) {
+        auto setting = Keyed({{1, 10}, {2, 50}, {6, 60}, {7, 70}});
+        ASSERT_EQ(Apply(*setting, kPreset, c.start, c.end), "");
+        EXPECT_EQ(Times(*setting), c.times) << c.start << ", " << c.end;
+        EXPECT_EQ(setting->GetValue(TimeKey(c.probe)), c.value) << c.start << ", " << c.end;
+    }
+}
+
 TEST(KeyframedPreset, RefusedPresetsLeaveTheKeyframesAlone) {
     struct Case {
         std::string json;
@@ -145,6 +170,12 @@ TEST(KeyframedPreset, RefusedPresetsLeaveTheKeyframesAlone) {
         {"[1]", "SimpleDynamicSetting<int>::PresetUnserialize|value is not object, id: level"},
         {R"({"values":[]})", "DynamicSetting<int>::SingleValuePresetUnserialize|value has none values"},
         {R"({"fixed_duration":"8","values":[]})",
+         "DynamicSetting<int>::SingleValuePresetUnserialize|member \"fixed_duration\" is not an integer"},
+        {R"({"fixed_duration":2.5,"values":[{"time":1,"value":1}]})",
+         "DynamicSetting<int>::SingleValuePresetUnserialize|member \"fixed_duration\" is not an integer"},
+        {R"({"fixed_duration":1e300,"values":[{"time":1,"value":1}]})",
+         "DynamicSetting<int>::SingleValuePresetUnserialize|member \"fixed_duration\" is not an integer"},
+        {R"({"fixed_duration":18446744073709551615,"values":[{"time":1,"value":1}]})",
          "DynamicSetting<int>::SingleValuePresetUnserialize|member \"fixed_duration\" is not an integer"},
         {R"({"fixed_duration":3})", "SimpleDynamicSetting<int>::PresetUnserialize|value has none values"},
         {R"({"fixed_duration":3,"values":{}})",
@@ -172,6 +203,16 @@ TEST(KeyframedPreset, AppliedThroughAStoredPreset) {
     preset.SelectPresetValue(Parse(R"({"fixed_duration":3})"));
     EXPECT_FALSE(setting->ApplyPreset(&preset, TimeKey(2.0), TimeKey(6.0)));
     EXPECT_EQ(Times(*setting), (std::vector<double>{2.0, 3.0, 6.0}));
+
+    // A stored preset whose duration is written 4.0: the preset record and the setting agree.
+    AttributePreset stored;
+    rapidjson::Document record = Parse(
+        R"({"uuid":"u","value":{"fixed_duration":4.0,"values":[{"time":1,"value":1},{"time":3,"value":2}]}})");
+    ASSERT_TRUE(stored.Unserialize("en", record));
+    EXPECT_DOUBLE_EQ(stored.GetPresetFixedDuration().value, 4.0);
+    auto fresh = Keyed({});
+    EXPECT_TRUE(fresh->ApplyPreset(&stored, TimeKey(2.0), TimeKey(-1.0)));
+    EXPECT_EQ(Times(*fresh), (std::vector<double>{2.0, 6.0}));
 
     // Written from one setting, laid onto another over a new window.
     auto source = Keyed({{0, 0}, {2, 20}, {4, 40}});

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/utils/threads/ThreadTestSupport.h"
 #include "utils/BlockingQueue.h"
 
 namespace {
@@ -58,6 +59,22 @@ TEST(BlockingQueue, StoppingWakesAWaitingPusherAndPopperAndStartingReopens) {
     ASSERT_TRUE(empty.Push(nullptr));
     empty.SetRunning(true);
     EXPECT_TRUE(empty.Push(Item(5)));
+}
+
+TEST(BlockingQueue, APusherWaitingWhenTheQueueIsStoppedIsRefusedAfterItReopens) {
+    IntQueue queue(1);
+    ASSERT_TRUE(queue.Push(Item(1)));
+    std::atomic<int> result{-1};
+    std::thread pusher([&] { result = queue.Push(Item(2)) ? 1 : 0; });
+    ASSERT_TRUE(threadtest::Eventually([&] { return queue.WaitingPushers() == 1; }));
+    queue.SetRunning(false);
+    queue.SetRunning(true);
+    const bool answered = threadtest::Eventually([&] { return result != -1; });
+    if (!answered) queue.SetRunning(false);
+    pusher.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(queue.Size(), 0u);
+    EXPECT_TRUE(queue.Push(Item(3)));
 }
 
 TEST(BlockingQueue, BoundedHandOffKeepsOrderAndCapacity) {

@@ -90,6 +90,7 @@ public:
     Recorder* recorder = nullptr;  // set: a sink stage
     uint64_t failingTask = UINT64_MAX;
     std::atomic<int> processed{0};
+    std::atomic<int> atGate{0};  // frames held at the closed gate
     std::atomic<size_t> largestNextQueue{0};
 
 protected:
@@ -106,7 +107,9 @@ protected:
         if (frame->IsEnd()) return nullptr;
         {
             std::unique_lock<std::mutex> lock(gateMutex);
+            ++atGate;
             gate.wait(lock, [&] { return gateOpen; });
+            --atGate;
         }
         ++processed;
         if (task->index == failingTask) throw std::runtime_error("cannot process");
@@ -202,6 +205,42 @@ TEST(FrameQueue, AStoppedQueueRefusesFramesAndEndsTakesAtOnce) {
     EXPECT_EQ(ValueOf(queue.Take(0)), 3);
 }
 
+TEST(FrameQueue, APushWaitingWhenTheQueueIsStoppedIsRefusedAfterItReopens) {
+    FrameQueue queue(1);
+    ASSERT_TRUE(queue.Push(0, Number(1)));
+    std::atomic<int> result{-1};
+    std::thread producer([&] { result = queue.Push(0, Number(2)) ? 1 : 0; });
+    ASSERT_TRUE(Eventually([&] { return queue.WaitingPushers() == 1; }));
+    queue.SetRunning(false);
+    queue.Reopen();
+    const bool answered = Eventually([&] { return result != -1; });
+    if (!answered) queue.SetRunning(false);
+    producer.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(queue.Size(), 0u);
+    EXPECT_TRUE(queue.Push(0, Number(3)));  // a push after the reopening belongs to the new job
+}
+
+TEST(FrameQueue, APushGivesUpWaitingOnceItsProducerIsStopping) {
+    FrameQueue queue(1);
+    std::atomic<bool> stopping{false};
+    ASSERT_TRUE(queue.Push(0, Number(1), &stopping));
+    std::atomic<int> result{-1};
+    std::thread producer([&] { result = queue.Push(0, Number(2), &stopping) ? 1 : 0; });
+    ASSERT_TRUE(Eventually([&] { return queue.WaitingPushers() == 1; }));
+    stopping = true;
+    queue.WakePushers();
+    const bool answered = Eventually([&] { return result != -1; });
+    if (!answered) queue.SetRunning(false);
+    producer.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(queue.Size(), 1u);                        // the queue itself is untouched
+    EXPECT_FALSE(queue.Push(0, Number(3), &stopping));  // no room: refused without waiting
+    stopping = false;
+    EXPECT_EQ(ValueOf(queue.Take(0)), 1);
+    EXPECT_TRUE(queue.Push(0, Number(4), &stopping));
+}
+
 // --- Processor ---
 
 TEST(PipelineProcessor, ThreeStagesDeliverTwoTasksInOrderWithinCapacity) {
@@ -233,26 +272,74 @@ TEST(PipelineProcessor, ThreeStagesDeliverTwoTasksInOrderWithinCapacity) {
     EXPECT_EQ(middle->processed, 100);
 }
 
-TEST(PipelineProcessor, StopAllWakesAWaitingProducerWithFalseAndLeavesTheQueueOpen) {
-    auto stage = std::make_shared<TestStage>("idle", 2);  // no task: nothing takes its frames
-    std::atomic<bool> refused{false};
-    std::thread producer([&] {
-        for (int i = 0;; ++i) {
-            if (!stage->PushFrame(0, Number(i))) break;
+// A producer that keeps pushing frames of task 0 into a stage until it is refused.
+class Producer {
+public:
+    explicit Producer(std::shared_ptr<TestStage> stage)
+        : stage(std::move(stage)), thread([this] {
+              for (int i = 0;; ++i) {
+                  if (!this->stage->PushFrame(0, Number(i))) break;
+                  ++pushed;
+              }
+              refused = true;
+          }) {}
+    // A test that ends early still ends the thread.
+    ~Producer() {
+        if (thread.joinable()) Release();
+    }
+    // Waits (bounded) for the refusal; on a time-out the queue is closed for good so the thread
+    // can still be joined and the test fails instead of hanging.
+    bool Refused() {
+        const bool told = Eventually([&] { return refused.load(); });
+        if (!told) {
+            Release();
+        } else {
+            thread.join();
         }
-        refused = true;
+        return told;
+    }
+
+    std::atomic<int> pushed{0};
+    std::atomic<bool> refused{false};
+
+private:
+    void Release() {
+        stage->GetFrameQueue()->SetRunning(false);
+        thread.join();
+    }
+
+    std::shared_ptr<TestStage> stage;
+    std::thread thread;
+};
+
+// Runs `action` on a helper thread; false when it has not returned within the bounded wait, after
+// `release` has been called to let it finish.
+bool FinishesInTime(const std::function<void()>& action, const std::function<void()>& release) {
+    std::atomic<bool> done{false};
+    std::thread runner([&] {
+        action();
+        done = true;
     });
-    ASSERT_TRUE(Eventually([&] { return stage->GetFrameQueue()->Size() == 2; }));
-    // A push that had not begun to wait yet lands in the reopened queue; stop again until the
-    // producer has been told no.
-    ASSERT_TRUE(Eventually([&] {
-        stage->StopAll();
-        return refused.load();
-    }));
-    producer.join();
-    EXPECT_TRUE(stage->GetFrameQueue()->IsRunning());
+    const bool inTime = Eventually([&] { return done.load(); });
+    if (!inTime) release();
+    runner.join();
+    return inTime;
+}
+
+TEST(PipelineProcessor, OneStopAllRefusesAProducerWaitingOnAnIdleStage) {
+    auto stage = std::make_shared<TestStage>("idle", 2);  // no task: nothing takes its frames
+    const std::shared_ptr<FrameQueue> queue = stage->GetFrameQueue();
+    Producer producer(stage);
+    ASSERT_TRUE(Eventually([&] { return queue->WaitingPushers() == 1; }));
+    ASSERT_EQ(queue->Size(), 2u);
+    // The thread is not running, so StopAll reopens the queue at once: the waiting producer must
+    // still learn that its job was stopped, not push into the next job's queue.
     stage->StopAll();
-    EXPECT_EQ(stage->GetFrameQueue()->Size(), 0u);
+    EXPECT_TRUE(producer.Refused());
+    EXPECT_EQ(producer.pushed, 2);
+    queue->SetRunning(true);  // in case the refusal had to be forced
+    EXPECT_TRUE(queue->IsRunning());
+    EXPECT_EQ(queue->Size(), 0u);
 
     // Open for the next job, which may number its tasks from 0 again.
     Recorder recorder;
@@ -265,6 +352,68 @@ TEST(PipelineProcessor, StopAllWakesAWaitingProducerWithFalseAndLeavesTheQueueOp
     ASSERT_TRUE(stage->PushFrame(0, nullptr));
     ASSERT_TRUE(Eventually([&] { return recorder.Count() >= 2; }));
     EXPECT_EQ(recorder.Entries(), (std::vector<std::pair<uint64_t, int>>{{0, 4}, {0, kEnd}}));
+}
+
+TEST(PipelineProcessor, OneStopAllRefusesAProducerWaitingOnARunningStage) {
+    auto stage = std::make_shared<TestStage>("running", 2);
+    const std::shared_ptr<FrameQueue> queue = stage->GetFrameQueue();
+    stage->CloseGate();  // the stage holds its first frame until the gate opens
+    stage->AddTask(std::make_shared<Task>(0));
+    Producer producer(stage);
+    // The stage holds frame 0 at the gate, frames 1 and 2 are queued, the producer waits with 3.
+    ASSERT_TRUE(
+        Eventually([&] { return stage->atGate == 1 && queue->WaitingPushers() == 1 && queue->Size() == 2; }));
+
+    std::thread stopper([&] { stage->StopAll(); });
+    const bool closed = Eventually([&] { return !queue->IsRunning(); });
+    stage->OpenGate();
+    stopper.join();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(producer.Refused());
+    EXPECT_EQ(producer.pushed, 3);
+    EXPECT_EQ(stage->processed, 1);
+    EXPECT_FALSE(stage->IsBusy());
+    EXPECT_TRUE(queue->IsRunning());
+    EXPECT_EQ(queue->Size(), 0u);
+}
+
+// First to last, as owners stop: the first stage's thread is waiting for room in a next stage
+// that nobody empties (it has no task).
+TEST(PipelineProcessor, StopAllEndsAThreadWaitingForRoomInTheNextStage) {
+    auto source = std::make_shared<TestStage>("source", 2);
+    auto idle = std::make_shared<TestStage>("idle", 2);
+    source->framesPerTask = 1000;
+    source->Link(idle);
+    source->AddTask(std::make_shared<Task>(0));
+    const std::shared_ptr<FrameQueue> between = idle->GetFrameQueue();
+    ASSERT_TRUE(Eventually([&] { return between->WaitingPushers() == 1; }));
+
+    EXPECT_TRUE(FinishesInTime([&] { source->StopAll(); }, [&] { between->SetRunning(false); }));
+    EXPECT_FALSE(source->IsBusy());
+    idle->StopAll();
+    EXPECT_EQ(between->Size(), 0u);
+    EXPECT_TRUE(between->IsRunning());
+}
+
+// Last to first: the next stage's queue is reopened under the first stage, which runs its next
+// task into it until it waits for room; its own StopAll must still end it.
+TEST(PipelineProcessor, StoppingLastToFirstStillEndsEveryThread) {
+    auto source = std::make_shared<TestStage>("source", 2);
+    auto idle = std::make_shared<TestStage>("idle", 2);
+    source->framesPerTask = 1000;
+    source->Link(idle);
+    source->AddTask(std::make_shared<Task>(0));
+    source->AddTask(std::make_shared<Task>(1));
+    const std::shared_ptr<FrameQueue> between = idle->GetFrameQueue();
+    ASSERT_TRUE(Eventually([&] { return between->WaitingPushers() == 1; }));
+
+    idle->StopAll();
+    ASSERT_TRUE(Eventually([&] { return between->Size() == 2 && between->WaitingPushers() == 1; }));
+    EXPECT_TRUE(FinishesInTime([&] { source->StopAll(); }, [&] { between->SetRunning(false); }));
+    EXPECT_FALSE(source->IsBusy());
+    // What reached the reopened queue before that is thrown away by stopping it again.
+    idle->StopAll();
+    EXPECT_EQ(between->Size(), 0u);
 }
 
 TEST(PipelineProcessor, StopAllKeepsQueuedTasksForTheNextStart) {
