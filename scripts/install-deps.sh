@@ -30,6 +30,8 @@ packages=(
   libgtest-dev libgmock-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev xvfb xauth
   # model tooling (system interpreter)
   python3-onnx python3-numpy
+  # still-image test files: heif-enc, TIFF/DNG and PIL writers, a camera RAW sample (read in place)
+  libheif-examples python3-tifffile python3-pil rawtran-doc
   # ONNX Runtime comes from npm
   nodejs npm
 )
