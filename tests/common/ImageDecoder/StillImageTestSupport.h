@@ -52,6 +52,13 @@ public:
         for (const CLogRecord& record : lines) found += record.level == level ? 1 : 0;
         return found;
     }
+    // Every captured line, for failure messages.
+    std::string All() {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::string text;
+        for (const CLogRecord& record : lines) text += record.formatted + "\n";
+        return text;
+    }
     bool Has(const std::string& exact) {
         std::lock_guard<std::mutex> lock(mutex);
         for (const CLogRecord& record : lines) {
