@@ -2,8 +2,8 @@
 
 #include <climits>
 #include <cstdint>
-#include <stdexcept>
 #include <mutex>
+#include <stdexcept>
 
 #include <exiv2/exiv2.hpp>
 

@@ -1,6 +1,7 @@
 // Times the still-image decoders on large files: per file the plug-in the loader would pick, the
 // preview (OpenResource) and the full decode (DecodeImage), against OpenCV's cv::imread of the same
-// file, or against the bare libheif or LibRaw decode where imread cannot read the file.
+// file, or against the bare libheif or LibRaw decode for HEIC and RAW files, which imread cannot
+// read or develop.
 //
 //   bench_still_decode [--repeat N] [--dump DIR] [FILE...]
 //
@@ -28,10 +29,10 @@
 #include "Decoder/CVFrame.h"
 #include "Decoder/Resource.h"
 #include "common/ImageDecoder/HEICDecoder/HEICDecoderPlugin.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
-#include "common/ImageDecoder/RawImageDecoder/RawImageDecoderPlugin.h"
 #include "common/ImageDecoder/HEICDecoder/HEICResource.h"
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
+#include "common/ImageDecoder/RawImageDecoder/RawImageDecoderPlugin.h"
 #include "common/ImageDecoder/RawImageDecoder/RawImageResource.h"
 #include "platform/log/CLog.h"
 #include "utils/StringHelper.h"
@@ -52,7 +53,9 @@ double Milliseconds(const std::function<bool()>& work, int repeat, bool& ok) {
     for (int i = 0; i < repeat; ++i) {
         const auto start = std::chrono::steady_clock::now();
         ok = work() && ok;
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(
+            best,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
@@ -61,10 +64,11 @@ bool BareHeif(const std::string& path) {
     heif_context* context = heif_context_alloc();
     heif_image_handle* handle = nullptr;
     heif_image* image = nullptr;
-    bool ok = heif_context_read_from_file(context, path.c_str(), nullptr).code == heif_error_Ok &&
-              heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok &&
-              heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code ==
-                  heif_error_Ok;
+    bool ok =
+        heif_context_read_from_file(context, path.c_str(), nullptr).code == heif_error_Ok &&
+        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok &&
+        heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code ==
+            heif_error_Ok;
     if (image) heif_image_release(image);
     if (handle) heif_image_handle_release(handle);
     heif_context_free(context);
@@ -123,8 +127,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "could not write the benchmark files\n");
             return 1;
         }
-        for (const char* name : {"large.jpg", "large.png", "large.tif", "large.webp", "large.bmp", "large.jp2",
-                                 "large.heic", "large.dng"}) {
+        for (const char* name : {"large.jpg", "large.png", "large.tif", "large.webp", "large.bmp",
+                                 "large.jp2", "large.heic", "large.dng"}) {
             files.push_back((folder / name).string());
         }
         if (fs::exists(PM_RAWTRAN_CR2)) files.push_back(PM_RAWTRAN_CR2);
@@ -139,7 +143,8 @@ int main(int argc, char** argv) {
                                     {"opencvdecoder", &opencv, &OpenCVResource::DecodeImage},
                                     {"HEICDecoder", &heic, &HEICResource::DecodeImage}};
 
-    std::printf("%u hardware threads, best of %d runs\n", std::max(1u, std::thread::hardware_concurrency()), repeat);
+    std::printf("%u hardware threads, best of %d runs\n", std::max(1u, std::thread::hardware_concurrency()),
+                repeat);
     std::printf("%-16s %-16s %11s %10s %10s %10s %6s  %s\n", "file", "plug-in", "size", "preview", "decode",
                 "peer", "ratio", "peer");
     for (const std::string& path : files) {
@@ -148,7 +153,8 @@ int main(int argc, char** argv) {
         for (const Candidate& candidate : candidates) {
             for (const auto& entry : candidate.plugin->GetSupportedExtensions()) {
                 for (const auto& group : entry.groups) {
-                    if (std::find(group.extensions.begin(), group.extensions.end(), extension) != group.extensions.end()) {
+                    if (std::find(group.extensions.begin(), group.extensions.end(), extension) !=
+                        group.extensions.end()) {
                         chosen = chosen ? chosen : &candidate;
                     }
                 }
@@ -161,30 +167,35 @@ int main(int argc, char** argv) {
         }
         std::shared_ptr<Resource> resource;
         bool ok = false;
-        const double preview = Milliseconds([&] { return bool(resource = chosen->plugin->OpenResource(path)); }, repeat, ok);
+        const double preview =
+            Milliseconds([&] { return bool(resource = chosen->plugin->OpenResource(path)); }, repeat, ok);
         if (!ok) {
             std::printf("%-16s %-16s does not open\n", name.c_str(), chosen->name);
             continue;
         }
         std::shared_ptr<CVFrame> frame;
-        const double decode = Milliseconds([&] { return bool(frame = chosen->decode(resource)); }, repeat, ok);
+        const double decode =
+            Milliseconds([&] { return bool(frame = chosen->decode(resource)); }, repeat, ok);
         if (!ok) {
             std::printf("%-16s %-16s does not decode\n", name.c_str(), chosen->name);
             continue;
         }
         const cv::Mat& picture = *frame->GetMat();
 
+        // imread cannot read HEIC, and of a RAW file it reads at most an embedded TIFF picture, not
+        // the developed one: those are compared with the bare library decode.
         const char* peerName = "cv::imread";
         bool peerOk = false;
-        double peer = Milliseconds([&] { return !cv::imread(path, cv::IMREAD_UNCHANGED).empty(); }, 1, peerOk);
-        if (peerOk) {
-            peer = Milliseconds([&] { return !cv::imread(path, cv::IMREAD_UNCHANGED).empty(); }, repeat, peerOk);
-        } else if (chosen->plugin == &heic) {
-            peerName = "libheif (imread cannot read it)";
+        double peer = 0.0;
+        if (chosen->plugin == &heic) {
+            peerName = "libheif (imread cannot read HEIC)";
             peer = Milliseconds([&] { return BareHeif(path); }, repeat, peerOk);
-        } else {
-            peerName = "LibRaw (imread cannot read it)";
+        } else if (chosen->plugin == &raw) {
+            peerName = "LibRaw (imread does not develop RAW)";
             peer = Milliseconds([&] { return BareLibRaw(path); }, repeat, peerOk);
+        } else {
+            peer =
+                Milliseconds([&] { return !cv::imread(path, cv::IMREAD_UNCHANGED).empty(); }, repeat, peerOk);
         }
         const std::string size = std::to_string(picture.cols) + "x" + std::to_string(picture.rows);
         std::printf("%-16s %-16s %11s %8.1f ms %7.1f ms %7.1f ms %6.2f  %s\n", name.c_str(), chosen->name,

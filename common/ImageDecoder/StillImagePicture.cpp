@@ -1,6 +1,7 @@
 #include "common/ImageDecoder/StillImagePicture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,12 +18,15 @@
 std::vector<uint8_t> ReadStillImageFile(const std::string& path) {
     FileOperations::File file(path, "rb");
     file.OpenStored();
-    uint64_t size = 0;
-    std::unique_ptr<char[]> bytes = file.ReadAll(&size);
+    const uint64_t size = file.Size();
+    // Read straight into the buffer the decoders take: pictures can be hundreds of megabytes.
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    size_t count = bytes.size();
+    if (count > 0 && (file.ReadBuffer(bytes.data(), 1, count) != bytes.size())) {
+        throw FileOperations::FileException(path, "Failed to read file", BV_ORIGIN("ReadStillImageFile"));
+    }
     file.Close();
-    if (!bytes || size == 0) return {};
-    const auto* first = reinterpret_cast<const uint8_t*>(bytes.get());
-    return std::vector<uint8_t>(first, first + size);
+    return bytes;
 }
 
 std::shared_ptr<HostImage> MakePreviewImage(cv::Mat& picture, bool alwaysFit, int rotation) {
@@ -81,7 +85,8 @@ void RotatePicture(cv::Mat& picture, int degrees) {
 }
 
 void CorrectStreamFromPicture(StillImageStream& stream, const cv::Mat& picture) {
-    if (stream.width != picture.cols || stream.height != picture.rows || stream.Channels() != picture.channels()) {
+    if (stream.width != picture.cols || stream.height != picture.rows ||
+        stream.Channels() != picture.channels()) {
         stream.width = picture.cols;
         stream.height = picture.rows;
         stream.mChannels = picture.channels();

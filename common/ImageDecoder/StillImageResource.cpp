@@ -66,19 +66,23 @@ std::shared_ptr<VideoStream> StillImageResource::GetVideoStream() {
     return stream;
 }
 
-std::shared_ptr<BlockAttribute> StillImageResource::CreateDefaultVideoBlock(std::shared_ptr<void> /*context*/) {
+std::shared_ptr<BlockAttribute> StillImageResource::CreateDefaultVideoBlock(
+    std::shared_ptr<void> /*context*/) {
     return {};
 }
 
-std::shared_ptr<BlockAttribute> StillImageResource::CreateDefaultAudioBlock(std::shared_ptr<void> /*context*/) {
+std::shared_ptr<BlockAttribute> StillImageResource::CreateDefaultAudioBlock(
+    std::shared_ptr<void> /*context*/) {
     return {};
 }
 
-std::shared_ptr<BlockAttribute> StillImageResource::CreateDefaultTextBlock(std::shared_ptr<void> /*context*/) {
+std::shared_ptr<BlockAttribute> StillImageResource::CreateDefaultTextBlock(
+    std::shared_ptr<void> /*context*/) {
     return {};
 }
 
-std::shared_ptr<BlockAttribute> StillImageResource::CreateDefaultEffectBlock(std::shared_ptr<void> /*context*/) {
+std::shared_ptr<BlockAttribute> StillImageResource::CreateDefaultEffectBlock(
+    std::shared_ptr<void> /*context*/) {
     return {};
 }
 

@@ -12,7 +12,8 @@
 #include "utils/Logging.h"
 #include "utils/SerializationException.h"
 
-StillImageStream::StillImageStream(std::string unserializeError) : unserializeError(std::move(unserializeError)) {}
+StillImageStream::StillImageStream(std::string unserializeError)
+    : unserializeError(std::move(unserializeError)) {}
 
 StillImageStream::~StillImageStream() = default;
 
@@ -27,7 +28,8 @@ bool StillImageStream::Unserialize(const rapidjson::Value& value) {
     if (!value.IsObject() || !value.HasMember("mChannels")) throw std::runtime_error(unserializeError);
     const rapidjson::Value& channels = value["mChannels"];
     if (!channels.IsInt()) {
-        throw SerializationException("error unserialize stream object", BV_ORIGIN("StillImageStream::Unserialize"));
+        throw SerializationException("error unserialize stream object",
+                                     BV_ORIGIN("StillImageStream::Unserialize"));
     }
     mOpened = true;
     mChannels = channels.GetInt();

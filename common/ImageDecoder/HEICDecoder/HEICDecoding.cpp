@@ -79,7 +79,8 @@ std::shared_ptr<cv::Mat> CopyToMat(const heif_image* image, bool alpha) {
         std::memcpy(picture->data, plane, rowLength * static_cast<size_t>(height));
     } else {
         for (int y = 0; y < height; ++y) {
-            std::memcpy(picture->ptr(y), plane + static_cast<size_t>(y) * static_cast<size_t>(stride), rowLength);
+            std::memcpy(picture->ptr(y), plane + static_cast<size_t>(y) * static_cast<size_t>(stride),
+                        rowLength);
         }
     }
     return picture;
@@ -113,7 +114,8 @@ std::shared_ptr<cv::Mat> HEICDecodeBuffer(const std::vector<uint8_t>& bytes) {
     return {};
 }
 
-std::shared_ptr<cv::Mat> HEICThumb(const std::string& path, int32_t* width, int32_t* height, int32_t* channels) {
+std::shared_ptr<cv::Mat> HEICThumb(const std::string& path, int32_t* width, int32_t* height,
+                                   int32_t* channels) {
     return HEICThumbBuffer(ReadStillImageFile(path), width, height, channels);
 }
 

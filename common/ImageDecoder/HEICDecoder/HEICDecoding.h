@@ -21,8 +21,8 @@ std::shared_ptr<cv::Mat> HEICDecodeBuffer(const std::vector<uint8_t>& bytes);
 // The first thumbnail (the primary image when there is none), or empty. The outputs, when given,
 // describe the primary image: its width and height (not written when 0) and channels (3, or 4 with
 // alpha). A file that cannot be opened or read throws FileException.
-std::shared_ptr<cv::Mat> HEICThumb(const std::string& path, int32_t* width = nullptr, int32_t* height = nullptr,
-                                   int32_t* channels = nullptr);
+std::shared_ptr<cv::Mat> HEICThumb(const std::string& path, int32_t* width = nullptr,
+                                   int32_t* height = nullptr, int32_t* channels = nullptr);
 // The same from bytes in memory.
 std::shared_ptr<cv::Mat> HEICThumbBuffer(const std::vector<uint8_t>& bytes, int32_t* width = nullptr,
                                          int32_t* height = nullptr, int32_t* channels = nullptr);

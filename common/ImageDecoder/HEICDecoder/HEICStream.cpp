@@ -26,7 +26,7 @@ std::shared_ptr<cv::Mat> HEICStream::OpenPicture(const std::string& path) {
         height = picture->rows;
         mChannels = picture->channels();
     }
-    LOG_INFO("Raw Thumbnail, Width: %d, Height: %d, Channels: %d, Type: %d, Depth: %d", picture->cols, picture->rows,
-             picture->channels(), picture->type(), picture->depth());
+    LOG_INFO("Raw Thumbnail, Width: %d, Height: %d, Channels: %d, Type: %d, Depth: %d", picture->cols,
+             picture->rows, picture->channels(), picture->type(), picture->depth());
     return picture;
 }

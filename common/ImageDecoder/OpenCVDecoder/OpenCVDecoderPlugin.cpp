@@ -8,8 +8,8 @@ const std::vector<SupportedExtensionEntry>& OpenCVDecoderPlugin::GetSupportedExt
     static const std::vector<SupportedExtensionEntry>* const list = new std::vector<SupportedExtensionEntry>{
         {kResourceImage,
          {{"common image",
-           {".jpg", ".jpeg", ".jp2", ".j2k", ".jpf", ".jpm", ".jpg2", ".j2c", ".jpc", ".jpx", ".mj2", ".bmp", ".png",
-            ".tif", ".tiff", ".webp"}}}}};
+           {".jpg", ".jpeg", ".jp2", ".j2k", ".jpf", ".jpm", ".jpg2", ".j2c", ".jpc", ".jpx", ".mj2", ".bmp",
+            ".png", ".tif", ".tiff", ".webp"}}}}};
     return *list;
 }
 

@@ -35,7 +35,8 @@ std::shared_ptr<cv::Mat> OpenCVDecodeBuffer(const std::vector<uint8_t>& buffer, 
     try {
         // OpenCV refuses an empty buffer with an exception; that is simply no picture.
         if (!buffer.empty() && buffer.size() <= static_cast<size_t>(INT_MAX)) {
-            const cv::Mat bytes(1, static_cast<int>(buffer.size()), CV_8UC1, const_cast<uint8_t*>(buffer.data()));
+            const cv::Mat bytes(1, static_cast<int>(buffer.size()), CV_8UC1,
+                                const_cast<uint8_t*>(buffer.data()));
             *picture = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
         }
     } catch (const cv::Exception& e) {

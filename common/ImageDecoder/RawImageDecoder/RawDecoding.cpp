@@ -64,7 +64,8 @@ std::shared_ptr<cv::Mat> RawThumb(const std::string& path, bool widestFirst, int
 }
 
 std::shared_ptr<cv::Mat> RawThumbBuffer(const std::vector<uint8_t>& bytes, const std::string& path,
-                                        bool widestFirst, int32_t* width, int32_t* height, int32_t* channels) {
+                                        bool widestFirst, int32_t* width, int32_t* height,
+                                        int32_t* channels) {
     Raw raw = OpenRaw(bytes, path);
     if (!raw) return {};
     const int orientation = RawOrientation(raw->imgdata.sizes.flip);
@@ -142,7 +143,8 @@ std::shared_ptr<cv::Mat> RawDecodeBuffer(const std::vector<uint8_t>& bytes, cons
     if (image->bits != 8) return {};
     const int colors = image->colors;
     if (colors != 1 && colors != 3 && colors != 4) return {};
-    const size_t bytesNeeded = static_cast<size_t>(image->width) * image->height * static_cast<size_t>(colors);
+    const size_t bytesNeeded =
+        static_cast<size_t>(image->width) * image->height * static_cast<size_t>(colors);
     // Never read past what LibRaw made.
     if (image->width == 0 || image->height == 0 || image->data_size < bytesNeeded) return {};
     auto picture = std::make_shared<cv::Mat>(image->height, image->width, CV_8UC(colors));
@@ -155,8 +157,9 @@ std::shared_ptr<cv::Mat> DNGDecodeWithPath(const std::string& path) {
     if (ToLower(FileOperations::GetExtension(path)) != "dng") return {};
     static std::once_flag once;
     std::call_once(once, [] {
-        LOG_INFO("The DNG SDK is not available on this platform: LibRaw develops DNG files instead "
-                 "(sRGB, 8 bits a channel, interleaved, upright).");
+        LOG_INFO(
+            "The DNG SDK is not available on this platform: LibRaw develops DNG files instead "
+            "(sRGB, 8 bits a channel, interleaved, upright).");
     });
     return {};
 }

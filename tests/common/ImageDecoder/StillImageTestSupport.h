@@ -156,7 +156,8 @@ inline cv::Mat PreviewPixels(const std::shared_ptr<HostImage>& image, int* rotat
     int width = 0;
     int height = 0;
     int stride = 0;
-    if (!image->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr) || format != 1) return {};
+    if (!image->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr) || format != 1)
+        return {};
     if (rotation != nullptr) *rotation = image->GetTag();
     return cv::Mat(height, width, CV_8UC4, pixels, static_cast<size_t>(stride)).clone();
 }

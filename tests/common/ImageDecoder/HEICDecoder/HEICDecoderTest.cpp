@@ -4,8 +4,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <opencv2/core.hpp>
 #include <rapidjson/document.h>
+#include <opencv2/core.hpp>
 
 #include "Decoder/CVFrame.h"
 #include "common/ImageDecoder/HEICDecoder/HEICDecoderPlugin.h"
@@ -167,6 +167,11 @@ TEST(HEICResource, DecodeCorrectsTheStreamAndRefusesOtherClasses) {
     std::shared_ptr<CVFrame> frame = HEICResource::DecodeImage(resource);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->GetColorParameter(), nullptr);
+    // The frame carries the stream's colour parameters (those of the file's ICC profile).
+    stream->colorParams = std::make_unique<ColorParameter>();
+    frame = HEICResource::DecodeImage(resource);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->GetColorParameter(), stream->colorParams.get());
 
     auto other = std::make_shared<OpenCVResource>();
     ASSERT_TRUE(other->Load(Fixture("plain.jpg")));

@@ -25,8 +25,9 @@ TEST(OpenCVDecoderPlugin, ListsSixteenCommonImageExtensionsInOneKeptList) {
     EXPECT_EQ(list[0].type, 2);
     ASSERT_EQ(list[0].groups.size(), 1u);
     EXPECT_EQ(list[0].groups[0].label, "common image");
-    const std::vector<std::string> expected{".jpg", ".jpeg", ".jp2", ".j2k", ".jpf", ".jpm", ".jpg2", ".j2c",
-                                            ".jpc", ".jpx", ".mj2", ".bmp", ".png", ".tif", ".tiff", ".webp"};
+    const std::vector<std::string> expected{".jpg",  ".jpeg", ".jp2",  ".j2k", ".jpf", ".jpm",
+                                            ".jpg2", ".j2c",  ".jpc",  ".jpx", ".mj2", ".bmp",
+                                            ".png",  ".tif",  ".tiff", ".webp"};
     EXPECT_EQ(list[0].groups[0].extensions, expected);
 }
 
@@ -100,7 +101,8 @@ TEST(OpenCVDecoderPlugin, LoadResourceOfJsonThatIsNoResourceGivesNothingAndOneWa
         EXPECT_EQ(log.CountAt(LOGLEVEL_WARN), 1) << text;
     }
     rapidjson::Document document;
-    ASSERT_TRUE(ParseJson(R"({"type":"IMAGE","uuid":"U","title":"t","path":"/x.png","duration":0.0})", document));
+    ASSERT_TRUE(
+        ParseJson(R"({"type":"IMAGE","uuid":"U","title":"t","path":"/x.png","duration":0.0})", document));
     LogCapture log;
     plugin.LoadResource(document);
     EXPECT_TRUE(log.Has("OpenCVResource unserialize with none stream."));

@@ -7,9 +7,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
-#include <rapidjson/document.h>
 
 #include "Decoder/CVFrame.h"
 #include "Decoder/FileSizeKey.h"
@@ -133,7 +133,8 @@ TEST(OpenCVResource, DeepSamplesAreScaledToEightBitsWithAWarning) {
     for (const Case& c : cases) {
         LogCapture log;
         auto resource = Open(c.name);
-        const std::string warning = "Decode Image(" + Fixture(c.name) + ") Not Support Depth: " + std::to_string(c.depth);
+        const std::string warning =
+            "Decode Image(" + Fixture(c.name) + ") Not Support Depth: " + std::to_string(c.depth);
         EXPECT_TRUE(log.Has(warning)) << c.name;
         const cv::Mat picture = Decode(resource);
         ASSERT_EQ(picture.type(), CV_8UC3) << c.name;
@@ -250,7 +251,8 @@ TEST(OpenCVResource, JsonRoundTripKeepsResourceAndStream) {
     // key-time list once read).
     rapidjson::Document again;
     ASSERT_TRUE(ParseJson(Write(*restored).c_str(), again));
-    for (const char* key : {"type", "uuid", "title", "path", "duration"}) EXPECT_EQ(again[key], document[key]) << key;
+    for (const char* key : {"type", "uuid", "title", "path", "duration"})
+        EXPECT_EQ(again[key], document[key]) << key;
     for (const char* key : {"iWidth", "iHeight", "iRotate", "bAlpha", "bStatic", "mChannels", "timebase"}) {
         EXPECT_EQ(again["stream"][key], document["stream"][key]) << key;
     }
@@ -330,14 +332,15 @@ TEST(OpenCVDecoding, RefusesEmptyPathAndUndecodableBytes) {
 
 // OpenCV hands some files over as two channels (grey and alpha); they leave as R, G, B, A.
 TEST(OpenCVDecoding, TwoChannelPicturesBecomeRgba) {
-    const std::string header = "P7\nWIDTH 3\nHEIGHT 2\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n";
+    const std::string header =
+        "P7\nWIDTH 3\nHEIGHT 2\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n";
     std::vector<uint8_t> bytes(header.begin(), header.end());
     for (int i = 0; i < 6; ++i) {
         bytes.push_back(static_cast<uint8_t>(40 * i));
         bytes.push_back(static_cast<uint8_t>(200 - i));
     }
-    const cv::Mat raw = cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8UC1, bytes.data()),
-                                     cv::IMREAD_UNCHANGED);
+    const cv::Mat raw =
+        cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8UC1, bytes.data()), cv::IMREAD_UNCHANGED);
     ASSERT_EQ(raw.channels(), 2);
     auto picture = OpenCVDecodeBuffer(bytes, "grey-alpha.pam");
     ASSERT_TRUE(picture);
@@ -351,9 +354,9 @@ TEST(OpenCVDecoding, To8BitScalesByDepth) {
         double value;
         int expected;
     };
-    const Case cases[] = {{CV_16UC1, 65535, 255}, {CV_16UC1, 32768, 128}, {CV_16SC1, -4, 0},
-                          {CV_32SC1, 1073741824.0, 128}, {CV_32SC1, -7, 0}, {CV_32FC1, 0.5, 128},
-                          {CV_64FC1, 2.0, 255}, {CV_16FC1, 1.0, 255}, {CV_8SC1, 100, 100}};
+    const Case cases[] = {{CV_16UC1, 65535, 255},        {CV_16UC1, 32768, 128}, {CV_16SC1, -4, 0},
+                          {CV_32SC1, 1073741824.0, 128}, {CV_32SC1, -7, 0},      {CV_32FC1, 0.5, 128},
+                          {CV_64FC1, 2.0, 255},          {CV_16FC1, 1.0, 255},   {CV_8SC1, 100, 100}};
     for (const Case& c : cases) {
         cv::Mat source(2, 2, c.type);
         if (c.type == CV_16FC1) {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <opencv2/core.hpp>
 #include <rapidjson/document.h>
+#include <opencv2/core.hpp>
 
 #include "Decoder/CVFrame.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
