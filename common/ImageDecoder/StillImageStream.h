@@ -35,6 +35,10 @@ public:
     // File errors (a missing or unreadable file) throw.
     std::shared_ptr<HostImage> Open(const std::string& path);
 
+    // After a decode the stream describes the decoded picture: width, height and channels are
+    // taken from it when any of them differs.
+    void DescribePicture(const cv::Mat& picture);
+
     bool mOpened = false;
     int32_t mChannels = 0;
 

@@ -24,7 +24,7 @@ std::shared_ptr<CVFrame> HEICResource::DecodeImage(const std::shared_ptr<Resourc
     if (!picture) return {};
     PrepareDecodedPicture(picture, path);
     const auto stream = std::dynamic_pointer_cast<HEICStream>(heic->GetStillImageStream());
-    if (stream) CorrectStreamFromPicture(*stream, *picture);
+    if (stream) stream->DescribePicture(*picture);
     std::shared_ptr<CVFrame> frame = CVFrame::Create(picture);
     if (stream) frame->SetColorParameter(stream->colorParams.get());
     return frame;

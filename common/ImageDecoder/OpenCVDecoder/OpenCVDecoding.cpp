@@ -1,6 +1,7 @@
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
 
 #include <climits>
+#include <cstring>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -20,6 +21,30 @@ void GreyAlphaToRgba(cv::Mat& picture) {
     picture = rgba;
 }
 
+bool StartsWith(const std::vector<uint8_t>& bytes, size_t offset, const char* text, size_t length) {
+    return bytes.size() >= offset + length && std::memcmp(bytes.data() + offset, text, length) == 0;
+}
+
+// Whether the bytes start like a format OpenCV decodes from memory: JPEG, PNG, TIFF, BMP, WebP,
+// JPEG 2000 and Netpbm. OpenCV would hand any other content it recognises (OpenEXR, Radiance HDR,
+// ...) to a decoder that first copies the bytes into a temporary file; such files are not pictures
+// of this decoder whatever their name says.
+bool IsMemoryDecodableImage(const std::vector<uint8_t>& bytes) {
+    if (StartsWith(bytes, 0, "\xFF\xD8\xFF", 3)) return true;                               // JPEG
+    if (StartsWith(bytes, 0, "\x89PNG\r\n\x1A\n", 8)) return true;                          // PNG
+    if (StartsWith(bytes, 0, "II*\0", 4) || StartsWith(bytes, 0, "MM\0*", 4)) return true;  // TIFF
+    if (StartsWith(bytes, 0, "II+\0", 4) || StartsWith(bytes, 0, "MM\0+", 4)) return true;  // BigTIFF
+    if (StartsWith(bytes, 0, "BM", 2)) return true;                                         // BMP
+    if (StartsWith(bytes, 0, "RIFF", 4) && StartsWith(bytes, 8, "WEBP", 4)) return true;    // WebP
+    if (StartsWith(bytes, 0, "\0\0\0\x0CjP  \r\n\x87\n", 12)) return true;                  // JPEG 2000 file
+    if (StartsWith(bytes, 0, "\xFF\x4F\xFF\x51", 4)) return true;  // JPEG 2000 codestream
+    if (bytes.size() >= 2 && bytes[0] == 'P' &&
+        ((bytes[1] >= '1' && bytes[1] <= '7') || bytes[1] == 'F' || bytes[1] == 'f')) {
+        return true;  // Netpbm
+    }
+    return false;
+}
+
 }  // namespace
 
 std::shared_ptr<cv::Mat> OpenCVDecodeWithPath(const std::string& path) {
@@ -34,7 +59,7 @@ std::shared_ptr<cv::Mat> OpenCVDecodeBuffer(const std::vector<uint8_t>& buffer, 
     auto picture = std::make_shared<cv::Mat>();
     try {
         // OpenCV refuses an empty buffer with an exception; that is simply no picture.
-        if (!buffer.empty() && buffer.size() <= static_cast<size_t>(INT_MAX)) {
+        if (IsMemoryDecodableImage(buffer) && buffer.size() <= static_cast<size_t>(INT_MAX)) {
             const cv::Mat bytes(1, static_cast<int>(buffer.size()), CV_8UC1,
                                 const_cast<uint8_t*>(buffer.data()));
             *picture = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);

@@ -15,7 +15,8 @@ class Mat;
 // a file that cannot be opened or read throws FileException.
 std::shared_ptr<cv::Mat> OpenCVDecodeWithPath(const std::string& path);
 
-// The picture held in `buffer` (`path` names it in messages), or empty. Grey becomes three equal
+// The picture held in `buffer` (`path` names it in messages), or empty; only JPEG, PNG, TIFF, BMP,
+// WebP, JPEG 2000 and Netpbm content is decoded, whatever the name says. Grey becomes three equal
 // channels, grey with alpha R, G, B, A; more than 8 bits a channel is converted (with a warning).
 std::shared_ptr<cv::Mat> OpenCVDecodeBuffer(const std::vector<uint8_t>& buffer, const std::string& path);
 

@@ -24,7 +24,7 @@ std::shared_ptr<CVFrame> RawImageResource::DecodeImage(const std::shared_ptr<Res
     if (!picture) return {};
     PrepareDecodedPicture(picture, path);
     if (const auto stream = std::dynamic_pointer_cast<RawImageStream>(raw->GetStillImageStream())) {
-        CorrectStreamFromPicture(*stream, *picture);
+        stream->DescribePicture(*picture);
     }
     return CVFrame::Create(picture);
 }

@@ -348,6 +348,19 @@ TEST(OpenCVDecoding, TwoChannelPicturesBecomeRgba) {
     EXPECT_EQ(Pixel(*picture, 2, 1), (std::vector<int>{200, 200, 200, 195}));
 }
 
+// OpenCV recognises more formats by their content than this decoder claims, and decodes some of
+// them (Radiance HDR here) through a temporary file; such content is refused.
+TEST(OpenCVDecoding, RefusesContentOfFormatsItDoesNotClaim) {
+    const std::string hdr = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 2\n";
+    std::vector<uint8_t> bytes(hdr.begin(), hdr.end());
+    for (int i = 0; i < 8; ++i) bytes.push_back(128);
+    ASSERT_FALSE(
+        cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8UC1, bytes.data()), cv::IMREAD_UNCHANGED)
+            .empty());
+    LogCapture log;
+    EXPECT_FALSE(OpenCVDecodeBuffer(bytes, "/no/such/radiance.png"));
+}
+
 TEST(OpenCVDecoding, To8BitScalesByDepth) {
     struct Case {
         int type;
