@@ -311,6 +311,12 @@ TEST(OpenCVResource, UuidFollowsPathAndSize) {
     ASSERT_TRUE(b->Load(copy));
     EXPECT_EQ(a->GetUuid(), b->GetUuid());
     EXPECT_NE(a->GetUuid(), first);
+    // Names differing only in letter case are different files here.
+    const std::string upper = (folder / "COPY.png").string();
+    fs::copy_file(Fixture("grey.png"), upper, fs::copy_options::overwrite_existing);
+    auto cased = std::make_shared<OpenCVResource>();
+    ASSERT_TRUE(cased->Load(upper));
+    EXPECT_NE(cased->GetUuid(), a->GetUuid());
     {
         std::ofstream grow(copy, std::ios::app | std::ios::binary);
         grow << "trailing bytes";
