@@ -196,6 +196,9 @@ def heic_fixtures(out):
     rgb16[:] = (60000, 30000, 5000)
     heif_enc(out, "ten_bit.heic", png16_rgb(128, 96, rgb16), "-b", "10")
     heif_enc(out, "small.heic", pil_bytes(Image.new("RGB", (100, 50), (10, 120, 230)), "PNG"))
+    icc = ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes()
+    small = Image.fromarray(quadrants(80, 60, QUADS), "RGB")
+    heif_enc(out, "icc.heic", pil_bytes(small, "PNG", icc_profile=icc))
     publish(out, "not_heif.heic", b"not a heif file at all\n" * 8)
     with open(os.path.join(out, "photo_thumb.heic"), "rb") as f:
         whole = f.read()

@@ -179,6 +179,18 @@ TEST(HEICResource, DecodeCorrectsTheStreamAndRefusesOtherClasses) {
     EXPECT_FALSE(HEICResource::DecodeImage(nullptr));
 }
 
+TEST(HEICResource, IccProfileGivesColourParametersThatTheFrameCarries) {
+    auto resource = Open("icc.heic");
+    auto stream = resource->GetStillImageStream();
+    ASSERT_TRUE(stream->colorParams);
+    EXPECT_TRUE(stream->colorParams->hasPrimaries);
+    EXPECT_NEAR(RationalToValueKey(stream->colorParams->displayPrimaries[0]).value, 0.64, 0.02);
+    std::shared_ptr<CVFrame> frame = HEICResource::DecodeImage(resource);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->GetColorParameter(), stream->colorParams.get());
+    EXPECT_FALSE(Open("small.heic")->GetStillImageStream()->colorParams);
+}
+
 TEST(HEICResource, JsonRoundTripAndItsMissingMemberTexts) {
     auto resource = Open("alpha.heic");
     rapidjson::Document document;
