@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
+#include <opencv2/core/utils/filesystem.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "Decoder/HostImage.h"
 #include "common/ImageDecoder/DecoderPluginFunctions.h"
@@ -180,6 +183,29 @@ inline ::testing::AssertionResult Near(const std::vector<int>& actual, const std
     text += ") expected (";
     for (int v : expected) text += std::to_string(v) + " ";
     return ::testing::AssertionFailure() << text << ") within " << tolerance;
+}
+
+// Near for one pixel of a decoded picture; on failure the picture is written (true colours) to
+// build/tests/still-failures/<test name>.png and the message names it.
+inline ::testing::AssertionResult PixelNear(const cv::Mat& picture, int x, int y,
+                                            const std::vector<int>& expected, int tolerance) {
+    if (picture.empty() || x >= picture.cols || y >= picture.rows) {
+        return ::testing::AssertionFailure() << "no pixel " << x << "," << y;
+    }
+    ::testing::AssertionResult result = Near(Pixel(picture, x, y), expected, tolerance);
+    if (result) return result;
+    const std::string folder = std::string(PM_STILL_FIXTURE_DIR) + "/../still-failures";
+    cv::utils::fs::createDirectories(folder);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string file = folder + "/" + info->test_suite_name() + "." + info->name() + ".png";
+    cv::Mat bgr;
+    if (picture.channels() == 4) {
+        cv::cvtColor(picture, bgr, cv::COLOR_RGBA2BGRA);
+    } else {
+        cv::cvtColor(picture, bgr, cv::COLOR_RGB2BGR);
+    }
+    cv::imwrite(file, bgr);
+    return result << " at " << x << "," << y << "; picture written to " << file;
 }
 
 }  // namespace stilltest

@@ -89,15 +89,15 @@ TEST(HEICResource, PreviewComesFromTheThumbnailAndTheStreamFromThePrimary) {
     EXPECT_EQ(preview.cols, 266);
     EXPECT_EQ(preview.rows, 200);
     EXPECT_EQ(rotation, 0);
-    EXPECT_TRUE(Near(Pixel(preview, 20, 20), {220, 30, 30, 255}, 24));
+    EXPECT_TRUE(PixelNear(preview, 20, 20, {220, 30, 30, 255}, 24));
 
     const cv::Mat picture = Decode(resource);
     ASSERT_EQ(picture.cols, 1600);
     ASSERT_EQ(picture.rows, 1200);
     ASSERT_EQ(picture.type(), CV_8UC3);
-    EXPECT_TRUE(Near(Pixel(picture, 100, 100), {220, 30, 30}, 24));
-    EXPECT_TRUE(Near(Pixel(picture, 1500, 100), {30, 200, 40}, 24));
-    EXPECT_TRUE(Near(Pixel(picture, 100, 1100), {40, 50, 210}, 24));
+    EXPECT_TRUE(PixelNear(picture, 100, 100, {220, 30, 30}, 24));
+    EXPECT_TRUE(PixelNear(picture, 1500, 100, {30, 200, 40}, 24));
+    EXPECT_TRUE(PixelNear(picture, 100, 1100, {40, 50, 210}, 24));
 }
 
 TEST(HEICResource, AlphaImageHasFourChannels) {
@@ -111,7 +111,7 @@ TEST(HEICResource, AlphaImageHasFourChannels) {
     EXPECT_EQ(Pixel(preview, 60, 10)[3], 255);
     const cv::Mat picture = Decode(resource);
     ASSERT_EQ(picture.type(), CV_8UC4);
-    EXPECT_TRUE(Near(Pixel(picture, 10, 10), {200, 100, 50, 255}, 24));
+    EXPECT_TRUE(PixelNear(picture, 10, 10, {200, 100, 50, 255}, 24));
     EXPECT_EQ(Pixel(picture, 150, 10)[3], 0);
 }
 
@@ -120,7 +120,7 @@ TEST(HEICResource, TenBitImageDecodesToEightBits) {
     const cv::Mat picture = Decode(resource);
     ASSERT_EQ(picture.type(), CV_8UC3);
     ASSERT_EQ(picture.cols, 128);
-    EXPECT_TRUE(Near(Pixel(picture, 60, 40), {233, 117, 19}, 12));
+    EXPECT_TRUE(PixelNear(picture, 60, 40, {233, 117, 19}, 12));
 }
 
 TEST(HEICResource, PreviewOfAFileWithoutThumbnailIsThePrimaryFitted) {

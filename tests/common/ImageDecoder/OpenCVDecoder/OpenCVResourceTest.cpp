@@ -138,8 +138,8 @@ TEST(OpenCVResource, DeepSamplesAreScaledToEightBitsWithAWarning) {
         EXPECT_TRUE(log.Has(warning)) << c.name;
         const cv::Mat picture = Decode(resource);
         ASSERT_EQ(picture.type(), CV_8UC3) << c.name;
-        EXPECT_TRUE(Near(Pixel(picture, 1, 1), c.left, 1)) << c.name;
-        EXPECT_TRUE(Near(Pixel(picture, picture.cols - 2, 1), c.right, 1)) << c.name;
+        EXPECT_TRUE(PixelNear(picture, 1, 1, c.left, 1)) << c.name;
+        EXPECT_TRUE(PixelNear(picture, picture.cols - 2, 1, c.right, 1)) << c.name;
     }
 }
 
@@ -155,17 +155,17 @@ TEST(OpenCVResource, ExifOrientationSixTurnsTheDecodedPictureOnly) {
     EXPECT_EQ(preview.rows, 200);
     EXPECT_EQ(rotation, 90);
     // The preview itself is not turned: red stays top left.
-    EXPECT_TRUE(Near(Pixel(preview, 5, 5), {220, 30, 30, 255}, 12));
+    EXPECT_TRUE(PixelNear(preview, 5, 5, {220, 30, 30, 255}, 12));
 
     const cv::Mat picture = Decode(resource);
     ASSERT_EQ(picture.cols, 3000);
     ASSERT_EQ(picture.rows, 4000);
     // Turned a quarter clockwise: blue (was bottom left) top left, red top right, white bottom
     // left, green bottom right; R, G, B order.
-    EXPECT_TRUE(Near(Pixel(picture, 100, 100), {40, 50, 210}, 12));
-    EXPECT_TRUE(Near(Pixel(picture, 2900, 100), {220, 30, 30}, 12));
-    EXPECT_TRUE(Near(Pixel(picture, 100, 3900), {240, 240, 240}, 12));
-    EXPECT_TRUE(Near(Pixel(picture, 2900, 3900), {30, 200, 40}, 12));
+    EXPECT_TRUE(PixelNear(picture, 100, 100, {40, 50, 210}, 12));
+    EXPECT_TRUE(PixelNear(picture, 2900, 100, {220, 30, 30}, 12));
+    EXPECT_TRUE(PixelNear(picture, 100, 3900, {240, 240, 240}, 12));
+    EXPECT_TRUE(PixelNear(picture, 2900, 3900, {30, 200, 40}, 12));
     // The stream keeps the stored size.
     EXPECT_EQ(stream->width, 4000);
 }
@@ -175,8 +175,8 @@ TEST(OpenCVResource, MirroredOrientationIsNotApplied) {
     EXPECT_EQ(resource->GetVideoStream()->rotate, 0);
     const cv::Mat picture = Decode(resource);
     ASSERT_EQ(picture.cols, 80);
-    EXPECT_TRUE(Near(Pixel(picture, 5, 5), {220, 30, 30}, 12));
-    EXPECT_TRUE(Near(Pixel(picture, 75, 5), {30, 200, 40}, 12));
+    EXPECT_TRUE(PixelNear(picture, 5, 5, {220, 30, 30}, 12));
+    EXPECT_TRUE(PixelNear(picture, 75, 5, {30, 200, 40}, 12));
 }
 
 TEST(OpenCVResource, PreviewIsAlwaysFittedToThreeHundredByTwoHundred) {
@@ -194,7 +194,7 @@ TEST(OpenCVResource, PreviewIsAlwaysFittedToThreeHundredByTwoHundred) {
         const cv::Mat preview = PreviewPixels(resource->GetHostImage());
         EXPECT_EQ(preview.cols, c.width) << c.name;
         EXPECT_EQ(preview.rows, c.height) << c.name;
-        EXPECT_TRUE(Near(Pixel(preview, 0, 0), {10, 120, 230, 255}, 1)) << c.name;
+        EXPECT_TRUE(PixelNear(preview, 0, 0, {10, 120, 230, 255}, 1)) << c.name;
     }
 }
 
@@ -204,8 +204,8 @@ TEST(OpenCVResource, OtherFormatsDecode) {
         const cv::Mat picture = Decode(resource);
         ASSERT_EQ(picture.cols, 80) << name;
         ASSERT_EQ(picture.rows, 60) << name;
-        EXPECT_TRUE(Near(Pixel(picture, 5, 5), {220, 30, 30}, 2)) << name;
-        EXPECT_TRUE(Near(Pixel(picture, 5, 55), {40, 50, 210}, 2)) << name;
+        EXPECT_TRUE(PixelNear(picture, 5, 5, {220, 30, 30}, 2)) << name;
+        EXPECT_TRUE(PixelNear(picture, 5, 55, {40, 50, 210}, 2)) << name;
     }
 }
 
