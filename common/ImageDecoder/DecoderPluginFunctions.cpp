@@ -29,12 +29,12 @@ void* RegisterDecoderPlugin(const PluginHostInterface* host, const char* name,
     registration.vendor = "brevanti";
     registration.major = 1;
     registration.minor = 0;
-    registration.Create = create;
-    registration.Destroy = &DestroyDecoderPlugin;
+    registration.create = create;
+    registration.destroy = &DestroyDecoderPlugin;
     host->RegisterPlugin("decoder", name, &registration, host->host);
     return reinterpret_cast<void*>(&DecoderPluginExit);
 }
 
-bool IsSupportedCreateRecord(const PluginCreateRecord* record) {
+bool IsSupportedCreateRecord(const PluginCreateInfo* record) {
     return record != nullptr && record->host != nullptr && record->host->major == kHostMajorVersion;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "utils/PluginRegistration.h"
+#include "plugins/PluginRegistration.h"
 
 struct PluginHostInterface;
 
@@ -25,4 +25,4 @@ void* RegisterDecoderPlugin(const PluginHostInterface* host, const char* name,
                             PluginRegistration::CreateFunction create);
 
 // Whether a create record may be served: its host interface is present and of major version 1.
-bool IsSupportedCreateRecord(const PluginCreateRecord* record);
+bool IsSupportedCreateRecord(const PluginCreateInfo* record);

@@ -14,7 +14,7 @@ void* HEICDecoderPluginInit(const PluginHostInterface* host) {
     return RegisterDecoderPlugin(host, "HEICDecoder", &CreateHEICDecoderPlugin);
 }
 
-void* CreateHEICDecoderPlugin(const PluginCreateRecord* record) {
+void* CreateHEICDecoderPlugin(const PluginCreateInfo* record) {
     if (!IsSupportedCreateRecord(record)) return nullptr;
     return static_cast<IDecoderPlugin*>(new HEICDecoderPlugin());
 }

@@ -6,7 +6,7 @@
 #include "common/ImageDecoder/HEICDecoder/HEICResource.h"
 #include "common/ImageDecoder/StillImageDecoderPlugin.h"
 
-struct PluginCreateRecord;
+struct PluginCreateInfo;
 struct PluginHostInterface;
 
 class HEICDecoderPlugin : public StillImageDecoderPlugin<HEICResource> {
@@ -19,4 +19,4 @@ public:
 // was registered.
 void* HEICDecoderPluginInit(const PluginHostInterface* host);
 // A new plug-in object (IDecoderPlugin), or null for a host of another major version.
-void* CreateHEICDecoderPlugin(const PluginCreateRecord* record);
+void* CreateHEICDecoderPlugin(const PluginCreateInfo* record);

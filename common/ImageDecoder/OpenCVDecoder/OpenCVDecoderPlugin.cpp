@@ -17,7 +17,7 @@ void* OpenCVDecoderPluginInit(const PluginHostInterface* host) {
     return RegisterDecoderPlugin(host, "opencvdecoder", &CreateOpenCVDecoderPlugin);
 }
 
-void* CreateOpenCVDecoderPlugin(const PluginCreateRecord* record) {
+void* CreateOpenCVDecoderPlugin(const PluginCreateInfo* record) {
     if (!IsSupportedCreateRecord(record)) return nullptr;
     return static_cast<IDecoderPlugin*>(new OpenCVDecoderPlugin());
 }

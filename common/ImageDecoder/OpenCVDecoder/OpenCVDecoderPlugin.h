@@ -6,7 +6,7 @@
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "common/ImageDecoder/StillImageDecoderPlugin.h"
 
-struct PluginCreateRecord;
+struct PluginCreateInfo;
 struct PluginHostInterface;
 
 class OpenCVDecoderPlugin : public StillImageDecoderPlugin<OpenCVResource> {
@@ -19,4 +19,4 @@ public:
 // was registered.
 void* OpenCVDecoderPluginInit(const PluginHostInterface* host);
 // A new plug-in object (IDecoderPlugin), or null for a host of another major version.
-void* CreateOpenCVDecoderPlugin(const PluginCreateRecord* record);
+void* CreateOpenCVDecoderPlugin(const PluginCreateInfo* record);

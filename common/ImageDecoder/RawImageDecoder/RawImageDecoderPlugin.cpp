@@ -18,7 +18,7 @@ void* RawImageDecoderPluginInit(const PluginHostInterface* host) {
     return RegisterDecoderPlugin(host, "RawImageDecoder", &CreateRawImageDecoderPlugin);
 }
 
-void* CreateRawImageDecoderPlugin(const PluginCreateRecord* record) {
+void* CreateRawImageDecoderPlugin(const PluginCreateInfo* record) {
     if (!IsSupportedCreateRecord(record)) return nullptr;
     return static_cast<IDecoderPlugin*>(new RawImageDecoderPlugin());
 }

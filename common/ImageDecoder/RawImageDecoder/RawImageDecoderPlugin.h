@@ -6,7 +6,7 @@
 #include "common/ImageDecoder/RawImageDecoder/RawImageResource.h"
 #include "common/ImageDecoder/StillImageDecoderPlugin.h"
 
-struct PluginCreateRecord;
+struct PluginCreateInfo;
 struct PluginHostInterface;
 
 class RawImageDecoderPlugin : public StillImageDecoderPlugin<RawImageResource> {
@@ -19,4 +19,4 @@ public:
 // was registered.
 void* RawImageDecoderPluginInit(const PluginHostInterface* host);
 // A new plug-in object (IDecoderPlugin), or null for a host of another major version.
-void* CreateRawImageDecoderPlugin(const PluginCreateRecord* record);
+void* CreateRawImageDecoderPlugin(const PluginCreateInfo* record);

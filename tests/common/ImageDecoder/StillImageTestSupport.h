@@ -21,7 +21,7 @@
 #include "player/host/MediaHostServices.h"
 #include "utils/HostServices.h"
 #include "utils/PluginHostInterface.h"
-#include "utils/PluginRegistration.h"
+#include "plugins/PluginRegistration.h"
 
 namespace stilltest {
 
@@ -135,13 +135,13 @@ private:
         entry.vendor = info->vendor;
         entry.major = info->major;
         entry.minor = info->minor;
-        entry.destroy = info->Destroy;
+        entry.destroy = info->destroy;
         EXPECT_STREQ(info->type, type);
         EXPECT_STREQ(info->name, name);
-        PluginCreateRecord record;
+        PluginCreateInfo record;
         record.name = name;
         record.host = &self->table;
-        entry.object = info->Create(&record);
+        entry.object = info->create(&record);
         self->registered.push_back(entry);
         return 0;
     }

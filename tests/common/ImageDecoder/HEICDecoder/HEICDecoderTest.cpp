@@ -61,7 +61,7 @@ TEST(HEICDecoderPlugin, ListsHeicAndRegistersAsHEICDecoder) {
     TestHost old(2);
     EXPECT_EQ(HEICDecoderPluginInit(&old.table), nullptr);
     EXPECT_TRUE(old.registered.empty());
-    PluginCreateRecord record;
+    PluginCreateInfo record;
     record.host = &old.table;
     EXPECT_EQ(CreateHEICDecoderPlugin(&record), nullptr);
     EXPECT_EQ(HEICDecoderPluginInit(nullptr), nullptr);

@@ -74,7 +74,7 @@ TEST(OpenCVDecoderPlugin, AnotherMajorVersionRegistersNothing) {
     noRegister.table.RegisterPlugin = nullptr;
     EXPECT_EQ(OpenCVDecoderPluginInit(&noRegister.table), nullptr);
 
-    PluginCreateRecord record;
+    PluginCreateInfo record;
     record.name = "opencvdecoder";
     record.host = &host.table;
     EXPECT_EQ(CreateOpenCVDecoderPlugin(&record), nullptr);

@@ -56,7 +56,7 @@ TEST(RawImageDecoderPlugin, ListsThirtyEightRawExtensionsAndRegisters) {
     TestHost old(2);
     EXPECT_EQ(RawImageDecoderPluginInit(&old.table), nullptr);
     EXPECT_TRUE(old.registered.empty());
-    PluginCreateRecord record;
+    PluginCreateInfo record;
     record.host = &old.table;
     EXPECT_EQ(CreateRawImageDecoderPlugin(&record), nullptr);
 
