@@ -79,9 +79,10 @@ def heif_enc(out, name, png_bytes, *args):
             publish(out, name, f.read())
 
 
-def bayer_dng(width, height):
+def bayer_dng(width, height, orientation=1):
     """An uncompressed RGGB Bayer DNG: 16-bit samples holding 12-bit data, black 256, white 4095.
-    Left half a warm orange scene, right half a cool blue one."""
+    Left half a warm orange scene, right half a cool blue one (as stored; `orientation` is the
+    TIFF orientation a viewer applies)."""
     r = np.zeros((height, width), np.float64)
     g = np.zeros_like(r)
     b = np.zeros_like(r)
@@ -105,6 +106,7 @@ def bayer_dng(width, height):
     # sRGB D65 XYZ -> camera matrix for a camera that sees sRGB primaries.
     xyz_to_srgb = [3.2406, -1.5372, -0.4986, -0.9689, 1.8758, 0.0415, 0.0557, -0.2040, 1.0570]
     extratags = [
+        (274, 3, 1, orientation, True),  # Orientation
         (271, 2, 0, "Pixelmend", True),  # Make
         (272, 2, 0, "Test Camera", True),  # Model
         (50706, 1, 4, (1, 4, 0, 0), True),  # DNGVersion
@@ -124,6 +126,24 @@ def bayer_dng(width, height):
     tifffile.imwrite(buf, data, photometric=32803, planarconfig="contig", subfiletype=0,
                      extratags=extratags, metadata=None)
     return buf.getvalue()
+
+
+def mono_dng(width, height):
+    """A monochrome (LinearRaw, one sample) DNG: a left-to-right ramp, 16-bit, white 65535."""
+    ramp = np.tile(np.linspace(2000, 60000, width).astype(np.uint16), (height, 1))
+    extratags = [
+        (50706, 1, 4, (1, 4, 0, 0), True),  # DNGVersion
+        (50708, 2, 0, "Pixelmend Mono Camera", True),  # UniqueCameraModel
+        (50717, 3, 1, 65535, True),  # WhiteLevel
+    ]
+    buf = io.BytesIO()
+    # tifffile wants three samples for LinearRaw: write BlackIsZero, then change the tag in place.
+    tifffile.imwrite(buf, ramp, photometric="minisblack", subfiletype=0, extratags=extratags, metadata=None)
+    data = bytearray(buf.getvalue())
+    with tifffile.TiffFile(io.BytesIO(bytes(data))) as tif:
+        offset = tif.pages[0].tags[262].valueoffset
+    data[offset:offset + 2] = struct.pack("<H", 34892)
+    return bytes(data)
 
 
 def common_fixtures(out):
@@ -209,6 +229,8 @@ def raw_fixtures(out):
     dng = bayer_dng(600, 400)
     publish(out, "bayer.dng", dng)
     publish(out, "truncated.dng", dng[:2000])
+    publish(out, "bayer_portrait.dng", bayer_dng(600, 400, orientation=6))
+    publish(out, "mono.dng", mono_dng(64, 48))
     publish(out, "not_raw.cr2", b"definitely not a camera raw file\n" * 16)
 
 

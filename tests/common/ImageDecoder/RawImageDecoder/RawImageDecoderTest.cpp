@@ -121,6 +121,44 @@ TEST(RawImageResource, GeneratedDngIsDevelopedForItsPreviewAndDecode) {
     EXPECT_GT(right[2], right[0] + 60);
 }
 
+// Taken in portrait (orientation 6): LibRaw develops it upright, so the stream, the preview and
+// the picture are tall and nothing is left for the host to turn.
+TEST(RawImageResource, PortraitDngIsUpright) {
+    auto resource = std::make_shared<RawImageResource>();
+    ASSERT_TRUE(resource->Load(Fixture("bayer_portrait.dng")));
+    auto stream = resource->GetStillImageStream();
+    EXPECT_EQ(stream->width, 400);
+    EXPECT_EQ(stream->height, 600);
+    EXPECT_EQ(stream->rotate, 0);
+    int rotation = -1;
+    const cv::Mat preview = PreviewPixels(resource->GetHostImage(), &rotation);
+    EXPECT_EQ(preview.cols, 133);
+    EXPECT_EQ(preview.rows, 200);
+    EXPECT_EQ(rotation, 0);
+    const cv::Mat picture = Decode(resource);
+    ASSERT_EQ(picture.cols, 400);
+    ASSERT_EQ(picture.rows, 600);
+    // The stored left (warm) half is on top once turned a quarter clockwise.
+    const std::vector<int> top = Pixel(picture, 200, 150);
+    const std::vector<int> bottom = Pixel(picture, 200, 450);
+    EXPECT_GT(top[0], top[2] + 60);
+    EXPECT_GT(bottom[2], bottom[0] + 60);
+}
+
+TEST(RawImageResource, MonochromeRawHasThreeEqualChannels) {
+    auto resource = std::make_shared<RawImageResource>();
+    ASSERT_TRUE(resource->Load(Fixture("mono.dng")));
+    EXPECT_EQ(resource->GetStillImageStream()->Channels(), 3);
+    const cv::Mat picture = Decode(resource);
+    ASSERT_EQ(picture.type(), CV_8UC3);
+    for (int x : {4, 32, 60}) {
+        const std::vector<int> p = Pixel(picture, x, 24);
+        EXPECT_EQ(p[0], p[1]) << x;
+        EXPECT_EQ(p[1], p[2]) << x;
+    }
+    EXPECT_LT(Pixel(picture, 4, 24)[0] + 40, Pixel(picture, 60, 24)[0]);
+}
+
 TEST(RawImageResource, CameraRawOpensFromItsEmbeddedThumbnailUpright) {
     LogCapture log;
     auto resource = std::make_shared<RawImageResource>();
