@@ -79,10 +79,11 @@ def heif_enc(out, name, png_bytes, *args):
             publish(out, name, f.read())
 
 
-def bayer_dng(width, height, orientation=1):
+def bayer_dng(width, height, orientation=1, thumbnail=None):
     """An uncompressed RGGB Bayer DNG: 16-bit samples holding 12-bit data, black 256, white 4095.
     Left half a warm orange scene, right half a cool blue one (as stored; `orientation` is the
-    TIFF orientation a viewer applies)."""
+    TIFF orientation a viewer applies). With `thumbnail` (8-bit RGB array) the first IFD holds that
+    uncompressed preview and the raw data goes into its SubIFD, as DNG converters write them."""
     r = np.zeros((height, width), np.float64)
     g = np.zeros_like(r)
     b = np.zeros_like(r)
@@ -123,8 +124,16 @@ def bayer_dng(width, height, orientation=1):
         (50728, 5, 3, (1, 1, 1, 1, 1, 1), True),  # AsShotNeutral
     ]
     buf = io.BytesIO()
-    tifffile.imwrite(buf, data, photometric=32803, planarconfig="contig", subfiletype=0,
-                     extratags=extratags, metadata=None)
+    if thumbnail is None:
+        tifffile.imwrite(buf, data, photometric=32803, planarconfig="contig", subfiletype=0,
+                         extratags=extratags, metadata=None)
+        return buf.getvalue()
+    # Camera-wide tags in the first IFD, the raw description in the SubIFD.
+    first = [t for t in extratags if t[0] in (274, 271, 272, 50706, 50707, 50708, 50721, 50778, 50728)]
+    raw = [t for t in extratags if t not in first]
+    with tifffile.TiffWriter(buf) as tif:
+        tif.write(thumbnail, photometric="rgb", subfiletype=1, subifds=1, extratags=first, metadata=None)
+        tif.write(data, photometric=32803, planarconfig="contig", subfiletype=0, extratags=raw, metadata=None)
     return buf.getvalue()
 
 
@@ -230,6 +239,8 @@ def raw_fixtures(out):
     publish(out, "bayer.dng", dng)
     publish(out, "truncated.dng", dng[:2000])
     publish(out, "bayer_portrait.dng", bayer_dng(600, 400, orientation=6))
+    preview = quadrants(150, 100, QUADS)
+    publish(out, "thumb_portrait.dng", bayer_dng(600, 400, orientation=6, thumbnail=preview))
     publish(out, "mono.dng", mono_dng(64, 48))
     publish(out, "not_raw.cr2", b"definitely not a camera raw file\n" * 16)
 

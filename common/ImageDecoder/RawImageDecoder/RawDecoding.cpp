@@ -43,6 +43,23 @@ Raw OpenRaw(const std::vector<uint8_t>& bytes, const std::string& path) {
     return raw;
 }
 
+// An 8-bit bitmap thumbnail (one or three colours) as R, G, B; empty for any other layout or when
+// LibRaw's buffer is shorter than the size it states.
+std::shared_ptr<cv::Mat> BitmapThumbnail(const libraw_processed_image_t& thumbnail) {
+    const int colors = thumbnail.colors;
+    if (thumbnail.bits != 8 || (colors != 1 && colors != 3) || thumbnail.width == 0 ||
+        thumbnail.height == 0) {
+        return {};
+    }
+    const size_t bytes =
+        static_cast<size_t>(thumbnail.width) * thumbnail.height * static_cast<size_t>(colors);
+    if (thumbnail.data_size < bytes) return {};
+    auto picture = std::make_shared<cv::Mat>(thumbnail.height, thumbnail.width, CV_8UC(colors));
+    std::memcpy(picture->data, thumbnail.data, bytes);
+    if (colors == 1) cv::cvtColor(*picture, *picture, cv::COLOR_GRAY2BGR);
+    return picture;
+}
+
 }  // namespace
 
 int RawOrientation(int flip) {
@@ -101,10 +118,16 @@ std::shared_ptr<cv::Mat> RawUnpackThumb(LibRaw& raw, int index, const std::strin
     int error = 0;
     Processed thumbnail(raw.dcraw_make_mem_thumb(&error));
     if (!thumbnail) return {};
-    const std::vector<uint8_t> bytes(thumbnail->data, thumbnail->data + thumbnail->data_size);
-    thumbnail.reset();
-    // A JPEG thumbnail becomes 8-bit R, G, B; a bitmap one does not decode and gives no picture.
-    std::shared_ptr<cv::Mat> picture = OpenCVDecodeBuffer(bytes, std::string());
+    std::shared_ptr<cv::Mat> picture;
+    if (thumbnail->type == LIBRAW_IMAGE_BITMAP) {
+        // Uncompressed previews (DNG converters write one into the first IFD) are R, G, B rows.
+        picture = BitmapThumbnail(*thumbnail);
+    } else {
+        const std::vector<uint8_t> bytes(thumbnail->data, thumbnail->data + thumbnail->data_size);
+        thumbnail.reset();
+        // A JPEG thumbnail becomes 8-bit R, G, B.
+        picture = OpenCVDecodeBuffer(bytes, std::string());
+    }
     if (!picture) return {};
     if (!picture->isContinuous()) {
         LOG_INFO("Decode Image, Found it is not continuous, %s", path.c_str());

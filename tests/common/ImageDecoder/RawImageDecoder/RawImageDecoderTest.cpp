@@ -145,6 +145,39 @@ TEST(RawImageResource, PortraitDngIsUpright) {
     EXPECT_GT(bottom[2], bottom[0] + 60);
 }
 
+// A portrait DNG with an uncompressed preview: the preview comes from it, turned upright, and the
+// stream gives the developed size, tall.
+TEST(RawImageResource, BitmapThumbnailIsTurnedUprightAndTheSizeSwapped) {
+    LogCapture log;
+    auto resource = std::make_shared<RawImageResource>();
+    ASSERT_TRUE(resource->Load(Fixture("thumb_portrait.dng")));
+    EXPECT_EQ(log.Count(LOGLEVEL_INFO, "thumbnail take time: "), 1) << log.All();
+    EXPECT_TRUE(log.Has("Raw Thumbnail, Width: 100, Height: 150, Channels: 3, Type: 16, Depth: 0"))
+        << log.All();
+    auto stream = resource->GetStillImageStream();
+    EXPECT_EQ(stream->width, 400);
+    EXPECT_EQ(stream->height, 600);
+    EXPECT_EQ(stream->rotate, 0);
+    const cv::Mat preview = PreviewPixels(resource->GetHostImage());
+    ASSERT_EQ(preview.cols, 100);
+    ASSERT_EQ(preview.rows, 150);
+    // Stored quadrants red, green / blue, white, turned a quarter clockwise: blue, red / white, green.
+    EXPECT_TRUE(PixelNear(preview, 10, 10, {40, 50, 210, 255}, 0));
+    EXPECT_TRUE(PixelNear(preview, 90, 10, {220, 30, 30, 255}, 0));
+    EXPECT_TRUE(PixelNear(preview, 10, 140, {240, 240, 240, 255}, 0));
+    EXPECT_TRUE(PixelNear(preview, 90, 140, {30, 200, 40, 255}, 0));
+
+    int32_t width = -1;
+    int32_t height = -1;
+    EXPECT_TRUE(RawThumb(Fixture("thumb_portrait.dng"), false, &width, &height));
+    EXPECT_EQ(width, 400);
+    EXPECT_EQ(height, 600);
+    // Only one of the two asked: not swapped.
+    width = -1;
+    EXPECT_TRUE(RawThumb(Fixture("thumb_portrait.dng"), true, &width));
+    EXPECT_EQ(width, 600);
+}
+
 TEST(RawImageResource, MonochromeRawHasThreeEqualChannels) {
     auto resource = std::make_shared<RawImageResource>();
     ASSERT_TRUE(resource->Load(Fixture("mono.dng")));
