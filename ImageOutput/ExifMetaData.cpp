@@ -1,7 +1,9 @@
 #include "ImageOutput/ExifMetaData.h"
 
+#include <climits>
 #include <cstdint>
 #include <mutex>
+#include <stdexcept>
 
 #include <exiv2/exiv2.hpp>
 
@@ -130,6 +132,42 @@ void ExifMetaData::readExifMetaData(const std::string& path) {
         LOG_WARN("ExifMetaData::readExifMetaData readMetadata error:%s,file:%s", e.what(), path.c_str());
         mBlock = std::make_unique<Block>();
     }
+}
+
+std::vector<uint8_t> ExifMetaData::readIccProfile(const uint8_t* data, size_t size, const std::string& path) {
+    InitExiv2();
+    std::vector<uint8_t> profile;
+    if (data == nullptr || size == 0) return profile;
+    std::unique_ptr<Exiv2::Image> image;
+    try {
+#if EXIV2_TEST_VERSION(0, 28, 0)
+        image.reset(Exiv2::ImageFactory::open(data, size).release());
+#else
+        // Exiv2 0.27 takes the size as a long; larger buffers are not images it could read.
+        if (size > static_cast<size_t>(LONG_MAX)) throw std::runtime_error("file too large");
+        image.reset(Exiv2::ImageFactory::open(data, static_cast<long>(size)).release());
+#endif
+        if (!image) throw std::runtime_error("no image");
+    } catch (const std::exception& e) {
+        LOG_WARN("Exiv2::ImageFactory::open open failed:%s,file:%s", e.what(), path.c_str());
+        return profile;
+    }
+    try {
+        image->readMetadata();
+#if EXIV2_TEST_VERSION(0, 28, 0)
+        const Exiv2::DataBuf& icc = image->iccProfile();
+        profile.assign(icc.c_data(), icc.c_data() + icc.size());
+#else
+        const Exiv2::DataBuf* icc = image->iccProfile();
+        if (icc != nullptr && icc->pData_ != nullptr && icc->size_ > 0) {
+            profile.assign(icc->pData_, icc->pData_ + icc->size_);
+        }
+#endif
+    } catch (const std::exception& e) {
+        LOG_WARN("ExifMetaData::readExifMetaData readMetadata error:%s,file:%s", e.what(), path.c_str());
+        profile.clear();
+    }
+    return profile;
 }
 
 bool ExifMetaData::writeExifMetaData(const std::string& path, const ExifMetaData& exif) {

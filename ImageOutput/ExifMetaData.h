@@ -3,6 +3,7 @@
 // thumbnail, resolution, pixel size) and written into a finished output file. This class is the
 // only place that talks to Exiv2; no operation throws.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,10 @@ public:
     ExifMetaData(ExifMetaData&&) noexcept;
     ExifMetaData& operator=(ExifMetaData&&) noexcept;
     ~ExifMetaData();
+
+    // The ICC profile embedded in an image file held in memory (`path` names it in messages); empty
+    // when there is none or Exiv2 cannot read the bytes (logged at WARN).
+    static std::vector<uint8_t> readIccProfile(const uint8_t* data, size_t size, const std::string& path);
 
     // Replaces the EXIF block of an existing image file by this one's entries.
     static bool writeExifMetaData(const std::string& path, const ExifMetaData& exif);

@@ -32,3 +32,23 @@ pm_add_library(pm_utils_json
 add_executable(fuzz_json_libfuzzer "${PROJECT_SOURCE_DIR}/tests/fuzz/JsonFuzzTarget.cpp")
 target_link_libraries(fuzz_json_libfuzzer PRIVATE pm_utils_json pm_warnings)
 target_link_options(fuzz_json_libfuzzer PRIVATE -fsanitize=fuzzer)
+
+# The still-image decoders' memory paths (scripts/fuzz-still-images.sh): only the decoding
+# functions, which need neither the media model nor the GUI; OpenCV, libheif and LibRaw are the
+# system's (not instrumented for coverage, but their allocations are checked by AddressSanitizer).
+find_package(OpenCV REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBHEIF REQUIRED IMPORTED_TARGET libheif)
+pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
+add_executable(fuzz_still_images_libfuzzer
+  "${PROJECT_SOURCE_DIR}/tests/fuzz/StillImageFuzzTarget.cpp"
+  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/StillImagePicture.cpp"
+  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.cpp"
+  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/HEICDecoder/HEICDecoding.cpp"
+  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/HEICDecoder/HEICException.cpp"
+  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/RawImageDecoder/RawDecoding.cpp"
+  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/RawImageDecoder/RawThumbnailList.cpp")
+target_include_directories(fuzz_still_images_libfuzzer PRIVATE "${PROJECT_SOURCE_DIR}")
+target_link_libraries(fuzz_still_images_libfuzzer PRIVATE pm_utils_json pm_warnings opencv_core opencv_imgproc
+                      opencv_imgcodecs PkgConfig::LIBHEIF PkgConfig::LIBRAW)
+target_link_options(fuzz_still_images_libfuzzer PRIVATE -fsanitize=fuzzer)

@@ -32,6 +32,8 @@ packages=(
   libimage-exiftool-perl
   # model tooling (system interpreter)
   python3-onnx python3-numpy
+  # still-image test files: heif-enc, TIFF/DNG and PIL writers, a camera RAW sample (read in place)
+  libheif-examples python3-tifffile python3-pil rawtran-doc
   # ONNX Runtime comes from npm
   nodejs npm
 )

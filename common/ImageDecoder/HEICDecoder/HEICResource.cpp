@@ -1,0 +1,31 @@
+#include "common/ImageDecoder/HEICDecoder/HEICResource.h"
+
+#include <opencv2/core.hpp>
+
+#include "Decoder/CVFrame.h"
+#include "common/ImageDecoder/HEICDecoder/HEICDecoding.h"
+#include "common/ImageDecoder/HEICDecoder/HEICStream.h"
+#include "common/ImageDecoder/StillImagePicture.h"
+
+HEICResource::HEICResource() = default;
+
+HEICResource::~HEICResource() = default;
+
+std::shared_ptr<StillImageStream> HEICResource::MakeStream() const {
+    return std::make_shared<HEICStream>();
+}
+
+std::shared_ptr<CVFrame> HEICResource::DecodeImage(const std::shared_ptr<Resource>& resource) {
+    const auto heic = std::dynamic_pointer_cast<HEICResource>(resource);
+    if (!heic) return {};
+    const std::string path = heic->GetFullPath();
+    std::shared_ptr<cv::Mat> picture = HEICDecodeWithPath(path);
+    if (!picture) picture = HEICThumb(path);
+    if (!picture) return {};
+    PrepareDecodedPicture(picture, path);
+    const auto stream = std::dynamic_pointer_cast<HEICStream>(heic->GetStillImageStream());
+    if (stream) stream->DescribePicture(*picture);
+    std::shared_ptr<CVFrame> frame = CVFrame::Create(picture);
+    if (stream) frame->SetColorParameter(stream->colorParams.get());
+    return frame;
+}

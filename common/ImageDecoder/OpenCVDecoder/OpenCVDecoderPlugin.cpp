@@ -1,0 +1,23 @@
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
+
+#include "Decoder/Resource.h"
+#include "common/ImageDecoder/DecoderPluginFunctions.h"
+
+const std::vector<SupportedExtensionEntry>& OpenCVDecoderPlugin::GetSupportedExtensions() {
+    // Built once and kept for the process: the host reads it when the plug-in is added.
+    static const std::vector<SupportedExtensionEntry>* const list = new std::vector<SupportedExtensionEntry>{
+        {kResourceImage,
+         {{"common image",
+           {".jpg", ".jpeg", ".jp2", ".j2k", ".jpf", ".jpm", ".jpg2", ".j2c", ".jpc", ".jpx", ".mj2", ".bmp",
+            ".png", ".tif", ".tiff", ".webp"}}}}};
+    return *list;
+}
+
+void* OpenCVDecoderPluginInit(const PluginHostInterface* host) {
+    return RegisterDecoderPlugin(host, "opencvdecoder", &CreateOpenCVDecoderPlugin);
+}
+
+void* CreateOpenCVDecoderPlugin(const PluginCreateInfo* record) {
+    if (!IsSupportedCreateRecord(record)) return nullptr;
+    return static_cast<IDecoderPlugin*>(new OpenCVDecoderPlugin());
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The resource of a common image file, on the main road of the system: pictures users add are
+// opened, previewed and decoded for enhancement through it.
+
+#include <memory>
+
+#include "common/ImageDecoder/StillImageResource.h"
+
+class CVFrame;
+
+class OpenCVResource : public StillImageResource {
+public:
+    OpenCVResource();
+    ~OpenCVResource() override;
+
+    // The full picture, turned upright by the stream's EXIF orientation (the stream keeps the
+    // stored size), 8-bit R, G, B (A); empty when the file gives no picture. File errors throw.
+    static std::shared_ptr<CVFrame> DecodeImage(const std::shared_ptr<Resource>& resource);
+
+protected:
+    std::shared_ptr<StillImageStream> MakeStream() const override;
+};

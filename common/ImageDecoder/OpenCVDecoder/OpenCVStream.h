@@ -1,0 +1,19 @@
+#pragma once
+// The stream of a common image file (JPEG, JPEG 2000, PNG, TIFF, BMP, WebP): the picture's size,
+// channels and EXIF orientation. The preview is always fitted to the preview bound and is not
+// turned; it carries the orientation as its rotation.
+
+#include <memory>
+#include <string>
+
+#include "common/ImageDecoder/StillImageStream.h"
+
+class OpenCVStream : public StillImageStream {
+public:
+    OpenCVStream();
+    ~OpenCVStream() override;
+
+protected:
+    std::shared_ptr<cv::Mat> OpenPicture(const std::string& path) override;
+    bool AlwaysFitPreview() const override { return true; }
+};

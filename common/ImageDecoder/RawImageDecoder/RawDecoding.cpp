@@ -1,0 +1,188 @@
+#include "common/ImageDecoder/RawImageDecoder/RawDecoding.h"
+
+#include <cstring>
+#include <mutex>
+
+#include <libraw/libraw.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
+#include "common/ImageDecoder/RawImageDecoder/RawThumbnailList.h"
+#include "common/ImageDecoder/StillImagePicture.h"
+#include "utils/FileOperations.h"
+#include "utils/Logging.h"
+#include "utils/StringHelper.h"
+
+namespace {
+
+// A processed image of LibRaw's, released with LibRaw's own function.
+struct ProcessedDeleter {
+    void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
+};
+using Processed = std::unique_ptr<libraw_processed_image_t, ProcessedDeleter>;
+
+// A LibRaw object (large: kept off the stack) that recycles its buffers when it goes.
+struct RawDeleter {
+    void operator()(LibRaw* raw) const {
+        raw->recycle();
+        delete raw;
+    }
+};
+using Raw = std::unique_ptr<LibRaw, RawDeleter>;
+
+// Opens the bytes; logs and gives null when LibRaw refuses them. The bytes must outlive the object.
+Raw OpenRaw(const std::vector<uint8_t>& bytes, const std::string& path) {
+    Raw raw(new LibRaw(0));
+    // LibRaw reads the buffer only; its interface just does not say so.
+    const int result = raw->open_buffer(const_cast<uint8_t*>(bytes.data()), bytes.size());
+    if (result != LIBRAW_SUCCESS) {
+        LOG_WARN("Cannot open %s : %s", path.c_str(), libraw_strerror(result));
+        return nullptr;
+    }
+    return raw;
+}
+
+// An 8-bit bitmap thumbnail (one or three colours) as R, G, B; empty for any other layout or when
+// LibRaw's buffer is shorter than the size it states.
+std::shared_ptr<cv::Mat> BitmapThumbnail(const libraw_processed_image_t& thumbnail) {
+    const int colors = thumbnail.colors;
+    if (thumbnail.bits != 8 || (colors != 1 && colors != 3) || thumbnail.width == 0 ||
+        thumbnail.height == 0) {
+        return {};
+    }
+    const size_t bytes =
+        static_cast<size_t>(thumbnail.width) * thumbnail.height * static_cast<size_t>(colors);
+    if (thumbnail.data_size < bytes) return {};
+    auto picture = std::make_shared<cv::Mat>(thumbnail.height, thumbnail.width, CV_8UC(colors));
+    std::memcpy(picture->data, thumbnail.data, bytes);
+    if (colors == 1) cv::cvtColor(*picture, *picture, cv::COLOR_GRAY2BGR);
+    return picture;
+}
+
+}  // namespace
+
+int RawOrientation(int flip) {
+    switch (flip) {
+        case 3:
+            return 180;
+        case 5:
+            return 270;
+        case 6:
+            return 90;
+        default:
+            return 0;
+    }
+}
+
+std::shared_ptr<cv::Mat> RawThumb(const std::string& path, bool widestFirst, int32_t* width, int32_t* height,
+                                  int32_t* channels) {
+    return RawThumbBuffer(ReadStillImageFile(path), path, widestFirst, width, height, channels);
+}
+
+std::shared_ptr<cv::Mat> RawThumbBuffer(const std::vector<uint8_t>& bytes, const std::string& path,
+                                        bool widestFirst, int32_t* width, int32_t* height,
+                                        int32_t* channels) {
+    Raw raw = OpenRaw(bytes, path);
+    if (!raw) return {};
+    const int orientation = RawOrientation(raw->imgdata.sizes.flip);
+    const std::vector<RawThumbnailInfo> thumbnails = ListRawThumbnails(*raw);
+    if (thumbnails.empty()) return {};
+
+    std::shared_ptr<cv::Mat> picture;
+    for (int index : RawThumbnailOrder(thumbnails, widestFirst)) {
+        picture = RawUnpackThumb(*raw, index, path, orientation);
+        if (picture) break;
+    }
+
+    int32_t outWidth = raw->imgdata.sizes.width;
+    int32_t outHeight = raw->imgdata.sizes.height;
+    if (width != nullptr && height != nullptr && (orientation == 90 || orientation == 270)) {
+        std::swap(outWidth, outHeight);
+    }
+    if (width != nullptr) *width = outWidth;
+    if (height != nullptr) *height = outHeight;
+    if (channels != nullptr) {
+        const int colors = raw->imgdata.idata.colors;
+        *channels = colors < 4 ? 3 : colors;
+    }
+    return picture;
+}
+
+std::shared_ptr<cv::Mat> RawUnpackThumb(LibRaw& raw, int index, const std::string& path, int orientation) {
+    const int result = UnpackRawThumbnail(raw, index);
+    if (result != LIBRAW_SUCCESS) {
+        LOG_WARN("Cannot unpack %s: %s", path.c_str(), libraw_strerror(result));
+        return {};
+    }
+    int error = 0;
+    Processed thumbnail(raw.dcraw_make_mem_thumb(&error));
+    if (!thumbnail) return {};
+    std::shared_ptr<cv::Mat> picture;
+    if (thumbnail->type == LIBRAW_IMAGE_BITMAP) {
+        // Uncompressed previews (DNG converters write one into the first IFD) are R, G, B rows.
+        picture = BitmapThumbnail(*thumbnail);
+    } else {
+        const std::vector<uint8_t> bytes(thumbnail->data, thumbnail->data + thumbnail->data_size);
+        thumbnail.reset();
+        // A JPEG thumbnail becomes 8-bit R, G, B.
+        picture = OpenCVDecodeBuffer(bytes, std::string());
+    }
+    if (!picture) return {};
+    if (!picture->isContinuous()) {
+        LOG_INFO("Decode Image, Found it is not continuous, %s", path.c_str());
+        picture = std::make_shared<cv::Mat>(picture->clone());
+    }
+    RotatePicture(*picture, orientation);
+    return picture;
+}
+
+std::shared_ptr<cv::Mat> RawDecodeWithPath(const std::string& path) {
+    if (std::shared_ptr<cv::Mat> picture = DNGDecodeWithPath(path)) return picture;
+    return RawDecodeBuffer(ReadStillImageFile(path), path);
+}
+
+std::shared_ptr<cv::Mat> RawDecodeBuffer(const std::vector<uint8_t>& bytes, const std::string& path) {
+    Raw raw = OpenRaw(bytes, path);
+    if (!raw) return {};
+    int result = raw->unpack();
+    if (result != LIBRAW_SUCCESS) {
+        LOG_WARN("Cannot unpack %s: %s", path.c_str(), libraw_strerror(result));
+        return {};
+    }
+    raw->imgdata.params.use_camera_wb = 1;
+    raw->imgdata.params.use_camera_matrix = 1;
+    result = raw->dcraw_process();
+    if (result != LIBRAW_SUCCESS) {
+        LOG_WARN("Cannot process %s: %s", path.c_str(), libraw_strerror(result));
+        return {};
+    }
+    int error = 0;
+    Processed image(raw->dcraw_make_mem_image(&error));
+    if (!image) {
+        LOG_WARN("Cannot make mem image %s: %s", path.c_str(), libraw_strerror(error));
+        return {};
+    }
+    if (image->bits != 8) return {};
+    const int colors = image->colors;
+    if (colors != 1 && colors != 3 && colors != 4) return {};
+    const size_t bytesNeeded =
+        static_cast<size_t>(image->width) * image->height * static_cast<size_t>(colors);
+    // Never read past what LibRaw made.
+    if (image->width == 0 || image->height == 0 || image->data_size < bytesNeeded) return {};
+    auto picture = std::make_shared<cv::Mat>(image->height, image->width, CV_8UC(colors));
+    std::memcpy(picture->data, image->data, bytesNeeded);
+    if (colors == 1) cv::cvtColor(*picture, *picture, cv::COLOR_GRAY2BGR);
+    return picture;
+}
+
+std::shared_ptr<cv::Mat> DNGDecodeWithPath(const std::string& path) {
+    if (ToLower(FileOperations::GetExtension(path)) != "dng") return {};
+    static std::once_flag once;
+    std::call_once(once, [] {
+        LOG_INFO(
+            "The DNG SDK is not available on this platform: LibRaw develops DNG files instead "
+            "(sRGB, 8 bits a channel, interleaved, upright).");
+    });
+    return {};
+}

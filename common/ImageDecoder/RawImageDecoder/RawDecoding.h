@@ -1,0 +1,41 @@
+#pragma once
+// Camera RAW and DNG files through LibRaw, always from memory: the embedded thumbnail (upright,
+// 8-bit R, G, B) for previews, and the developed picture (camera white balance and matrix, sRGB,
+// 8 bits, upright) for enhancement. Each call uses its own LibRaw object.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cv {
+class Mat;
+}
+class LibRaw;
+
+// Degrees clockwise of LibRaw's flip value: 3 gives 180, 5 gives 270, 6 gives 90, else 0.
+int RawOrientation(int flip);
+
+// The widest (or narrowest) embedded thumbnail that decodes, trying the others by width; empty
+// without one. When the file has thumbnails the outputs (each optional) receive the picture's size
+// (turned by its orientation when both are asked) and channel count. LibRaw errors are logged at
+// WARN; a file that cannot be opened or read throws FileException.
+std::shared_ptr<cv::Mat> RawThumb(const std::string& path, bool widestFirst, int32_t* width = nullptr,
+                                  int32_t* height = nullptr, int32_t* channels = nullptr);
+// The same from bytes in memory (`path` names them in messages).
+std::shared_ptr<cv::Mat> RawThumbBuffer(const std::vector<uint8_t>& bytes, const std::string& path,
+                                        bool widestFirst, int32_t* width = nullptr, int32_t* height = nullptr,
+                                        int32_t* channels = nullptr);
+
+// The thumbnail at `index` of an opened file, decoded and turned by `orientation`; empty when it
+// cannot be unpacked or decoded.
+std::shared_ptr<cv::Mat> RawUnpackThumb(LibRaw& raw, int index, const std::string& path, int orientation);
+
+// The developed picture: 8-bit R, G, B (or R, G, B, A), or empty (LibRaw errors at WARN).
+std::shared_ptr<cv::Mat> RawDecodeWithPath(const std::string& path);
+// The same from bytes in memory.
+std::shared_ptr<cv::Mat> RawDecodeBuffer(const std::vector<uint8_t>& bytes, const std::string& path);
+
+// The DNG SDK's picture of a ".dng" file. The SDK does not exist on this platform: always empty
+// (the first DNG logs that LibRaw develops DNG files instead).
+std::shared_ptr<cv::Mat> DNGDecodeWithPath(const std::string& path);

@@ -1,0 +1,23 @@
+#pragma once
+// The resource of a camera RAW or DNG file. Adding one reads only the embedded thumbnail; the
+// full picture is developed by LibRaw when it is decoded.
+
+#include <memory>
+
+#include "common/ImageDecoder/StillImageResource.h"
+
+class CVFrame;
+
+class RawImageResource : public StillImageResource {
+public:
+    RawImageResource();
+    ~RawImageResource() override;
+
+    // The developed picture (the widest thumbnail when it cannot be developed), 8-bit R, G, B (A);
+    // the stream then describes it. Empty for another resource class or when nothing decodes.
+    // File errors throw.
+    static std::shared_ptr<CVFrame> DecodeImage(const std::shared_ptr<Resource>& resource);
+
+protected:
+    std::shared_ptr<StillImageStream> MakeStream() const override;
+};

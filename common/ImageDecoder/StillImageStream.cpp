@@ -1,0 +1,136 @@
+#include "common/ImageDecoder/StillImageStream.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "Decoder/HostImage.h"
+#include "ImageOutput/ExifMetaData.h"
+#include "utils/FileOperations.h"
+#include "utils/Geometry.h"
+#include "utils/Logging.h"
+#include "utils/PairF.h"
+#include "utils/SerializationException.h"
+
+namespace {
+
+// The preview bound of the image list.
+constexpr int kPreviewWidth = 300;
+constexpr int kPreviewHeight = 200;
+
+// The preview of `picture` as a new host image: fitted to the bound (always, or only when larger,
+// by `alwaysFit`; never below 1 pixel a side), bilinear, in place; then four channels R, G, B, A.
+// Empty for a picture of another channel count or depth than the decoders deliver.
+std::shared_ptr<HostImage> MakePreviewImage(cv::Mat& picture, bool alwaysFit, int rotation) {
+    if (picture.empty() || picture.depth() != CV_8U) return {};
+    const int channels = picture.channels();
+    if (channels != 1 && channels != 3 && channels != 4) return {};
+
+    if (alwaysFit || picture.cols > kPreviewWidth || picture.rows > kPreviewHeight) {
+        PairF size(ValueKey(picture.cols), ValueKey(picture.rows));
+        ScaleToFit(size, PairF(ValueKey(kPreviewWidth), ValueKey(kPreviewHeight)));
+        // A very thin picture would otherwise get a side of 0 pixels, which cannot be resized to.
+        const int width = std::max(1, size.x.ToInt());
+        const int height = std::max(1, size.y.ToInt());
+        if (width != picture.cols || height != picture.rows) {
+            cv::resize(picture, picture, cv::Size(width, height), 0.0, 0.0, cv::INTER_LINEAR);
+        }
+    }
+    // Appending an opaque alpha keeps the channel order (R, G, B becomes R, G, B, A).
+    if (channels == 3) cv::cvtColor(picture, picture, cv::COLOR_BGR2BGRA);
+    if (channels == 1) cv::cvtColor(picture, picture, cv::COLOR_GRAY2BGRA);
+    if (!picture.isContinuous()) picture = picture.clone();
+
+    const int stride = picture.cols * 4;
+    const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(picture.rows);
+    auto* pixels = static_cast<uint8_t*>(std::malloc(bytes));
+    if (pixels == nullptr) return {};
+    std::memcpy(pixels, picture.data, bytes);
+    std::shared_ptr<HostImage> image = HostImage::Create(nullptr, std::string());
+    image->SetPixels(1, pixels, picture.cols, picture.rows, stride, rotation);
+    return image;
+}
+
+}  // namespace
+
+StillImageStream::StillImageStream(std::string unserializeError)
+    : unserializeError(std::move(unserializeError)) {}
+
+StillImageStream::~StillImageStream() = default;
+
+rapidjson::Value StillImageStream::Serialize(rapidjson::Document& document) {
+    rapidjson::Value object = VideoStream::Serialize(document);
+    object.AddMember("mChannels", rapidjson::Value(mChannels), document.GetAllocator());
+    return object;
+}
+
+bool StillImageStream::Unserialize(const rapidjson::Value& value) {
+    VideoStream::Unserialize(value);
+    if (!value.IsObject() || !value.HasMember("mChannels")) throw std::runtime_error(unserializeError);
+    const rapidjson::Value& channels = value["mChannels"];
+    if (!channels.IsInt()) {
+        throw SerializationException("error unserialize stream object",
+                                     BV_ORIGIN("StillImageStream::Unserialize"));
+    }
+    mOpened = true;
+    mChannels = channels.GetInt();
+    return true;
+}
+
+std::shared_ptr<HostImage> StillImageStream::Open(const std::string& path) {
+    if (mOpened) return {};
+    mOpened = true;
+
+    std::shared_ptr<cv::Mat> picture = OpenPicture(path);
+    if (!picture || picture->empty()) return {};
+    SetStillImageFields();
+    alpha = mChannels == 4;
+    ReadIccProfile(path);
+    return MakePreviewImage(*picture, AlwaysFitPreview(), rotate);
+}
+
+void StillImageStream::DescribePicture(const cv::Mat& picture) {
+    if (width != picture.cols || height != picture.rows || mChannels != picture.channels()) {
+        width = picture.cols;
+        height = picture.rows;
+        mChannels = picture.channels();
+    }
+}
+
+void StillImageStream::SetStillImageFields() {
+    index = 0;
+    duration = TimeKey(0.0);
+    timebase.num = 1;
+    timebase.den = 25;
+    framerate.num = 25;
+    framerate.den = 1;
+    fieldOrder = 0;
+    vflip = true;
+    coverArt = false;
+    isStatic = true;
+    hdr = false;
+}
+
+void StillImageStream::ReadIccProfile(const std::string& path) {
+    std::unique_ptr<char[]> bytes;
+    uint64_t size = 0;
+    try {
+        FileOperations::File file(path, "rb");
+        file.OpenStored();
+        bytes = file.ReadAll(&size);
+    } catch (const std::exception&) {
+        LOG_INFO("FileOpen failed.");
+        return;
+    }
+    if (!bytes || size == 0) return;
+    const std::vector<uint8_t> profile =
+        ExifMetaData::readIccProfile(reinterpret_cast<const uint8_t*>(bytes.get()), size, path);
+    if (profile.empty()) return;
+    if (!colorParams) colorParams = std::make_unique<ColorParameter>();
+    colorParams->ParseIccProfile(profile.data(), profile.size());
+}

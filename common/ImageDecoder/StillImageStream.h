@@ -1,0 +1,58 @@
+#pragma once
+// The stream of a still-image resource: one picture described as a static video stream, with the
+// channel count of the picture the decoder delivers. Opens once: Open fills it from the file and
+// builds the small preview for the image list; a stream read from JSON counts as opened. The
+// format classes supply the picture and say how the preview is fitted.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Decoder/VideoStream.h"
+
+namespace cv {
+class Mat;
+}
+class HostImage;
+
+class StillImageStream : public VideoStream {
+public:
+    // `unserializeError` is the text of the error thrown when saved JSON lacks "mChannels".
+    explicit StillImageStream(std::string unserializeError);
+    ~StillImageStream() override;
+
+    // VideoStream's object plus "mChannels".
+    rapidjson::Value Serialize(rapidjson::Document& document) override;
+    // VideoStream's members, then "mChannels" (missing: std::runtime_error with the class's text;
+    // not an integer: SerializationException); marks the stream opened.
+    bool Unserialize(const rapidjson::Value& value) override;
+    bool IsDecoderStream() override { return false; }
+    int32_t GetChannelCount() override { return mChannels; }
+    int32_t Channels() const { return mChannels; }
+
+    // Fills the stream from the file and returns the preview (four-channel R, G, B, A, at most the
+    // preview bound), or empty when the stream was opened before or no picture could be decoded.
+    // File errors (a missing or unreadable file) throw.
+    std::shared_ptr<HostImage> Open(const std::string& path);
+
+    // After a decode the stream describes the decoded picture: width, height and channels are
+    // taken from it when any of them differs.
+    void DescribePicture(const cv::Mat& picture);
+
+    bool mOpened = false;
+    int32_t mChannels = 0;
+
+protected:
+    // The picture the preview is made from (8-bit, R, G, B or R, G, B, A). Sets width, height,
+    // mChannels (and rotate) of the full picture. Empty when nothing could be decoded.
+    virtual std::shared_ptr<cv::Mat> OpenPicture(const std::string& path) = 0;
+    // True: the preview is always fitted to the bound, up or down; false: only shrunk to it.
+    virtual bool AlwaysFitPreview() const = 0;
+
+private:
+    void SetStillImageFields();
+    // Parses the file's embedded ICC profile into the colour parameters; failures are logged only.
+    void ReadIccProfile(const std::string& path);
+
+    std::string unserializeError;
+};

@@ -1,0 +1,211 @@
+#pragma once
+// Helpers shared by the still-image decoder tests: fixture paths, a capture of log lines, a test
+// plug-in host table, and reading back previews and pictures.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/core/utils/filesystem.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "Decoder/HostImage.h"
+#include "common/ImageDecoder/DecoderPluginFunctions.h"
+#include "common/ImageDecoder/IDecoderPlugin.h"
+#include "platform/log/CLog.h"
+#include "player/host/MediaHostServices.h"
+#include "utils/HostServices.h"
+#include "utils/PluginHostInterface.h"
+#include "plugins/PluginRegistration.h"
+
+namespace stilltest {
+
+inline std::string Fixture(const std::string& name) {
+    return std::string(PM_STILL_FIXTURE_DIR) + "/" + name;
+}
+
+// Collects the log lines written while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        CLogSetLogFunc([this](const CLogRecord& record) {
+            std::lock_guard<std::mutex> lock(mutex);
+            lines.push_back(record);
+        });
+    }
+    ~LogCapture() { CLogSetLogFunc(nullptr); }
+
+    // Lines at `level` whose text contains `part`.
+    int Count(LOGLEVEL level, const std::string& part) {
+        std::lock_guard<std::mutex> lock(mutex);
+        int found = 0;
+        for (const CLogRecord& record : lines) {
+            if (record.level == level && record.message.find(part) != std::string::npos) ++found;
+        }
+        return found;
+    }
+    int CountAt(LOGLEVEL level) {
+        std::lock_guard<std::mutex> lock(mutex);
+        int found = 0;
+        for (const CLogRecord& record : lines) found += record.level == level ? 1 : 0;
+        return found;
+    }
+    // Every captured line, for failure messages.
+    std::string All() {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::string text;
+        for (const CLogRecord& record : lines) text += record.formatted + "\n";
+        return text;
+    }
+    bool Has(const std::string& exact) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const CLogRecord& record : lines) {
+            if (record.message == exact) return true;
+        }
+        return false;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<CLogRecord> lines;
+};
+
+// A plug-in host table for tests: records every registration and, like the real host, makes
+// the plug-in object at once through the registered create function.
+class TestHost {
+public:
+    explicit TestHost(int32_t major = 1) {
+        // The media host copy keeps the first table for the whole process: make that one that
+        // outlives every test, so no later call reaches a destroyed test host.
+        SetMediaHostInterface(&ProcessTable());
+        table.host = this;
+        table.major = major;
+        table.minor = 0;
+        table.RegisterPlugin = &TestHost::Register;
+        table.InvokeService = &TestHost::Invoke;
+    }
+    ~TestHost() {
+        SetHostCallbacks(nullptr);
+        for (const Registered& entry : registered) {
+            if (entry.object != nullptr) entry.destroy(entry.object);
+        }
+    }
+    TestHost(const TestHost&) = delete;
+    TestHost& operator=(const TestHost&) = delete;
+
+    struct Registered {
+        std::string type;
+        std::string name;
+        std::string vendor;
+        int32_t major = 0;
+        int32_t minor = 0;
+        void* object = nullptr;
+        PluginRegistration::DestroyFunction destroy = nullptr;
+    };
+
+    PluginHostInterface table;
+    std::vector<Registered> registered;
+    // The answer of every service call.
+    int32_t serviceAnswer = 7;
+
+    // A table that lives as long as the process and answers every service with 5.
+    static PluginHostInterface& ProcessTable() {
+        static PluginHostInterface process = [] {
+            PluginHostInterface t;
+            t.major = 1;
+            t.InvokeService = [](const char*, void*, void*) -> int32_t { return 5; };
+            return t;
+        }();
+        return process;
+    }
+
+    IDecoderPlugin* Plugin(size_t i) const { return static_cast<IDecoderPlugin*>(registered.at(i).object); }
+
+private:
+    static int32_t Register(const char* type, const char* name, const PluginRegistration* info, void* host) {
+        auto* self = static_cast<TestHost*>(host);
+        Registered entry;
+        entry.type = type;
+        entry.name = name;
+        entry.vendor = info->vendor;
+        entry.major = info->major;
+        entry.minor = info->minor;
+        entry.destroy = info->destroy;
+        EXPECT_STREQ(info->type, type);
+        EXPECT_STREQ(info->name, name);
+        PluginCreateInfo record;
+        record.name = name;
+        record.host = &self->table;
+        entry.object = info->create(&record);
+        self->registered.push_back(entry);
+        return 0;
+    }
+    static int32_t Invoke(const char* /*name*/, void* /*param*/, void* host) {
+        return static_cast<TestHost*>(host)->serviceAnswer;
+    }
+};
+
+// The preview's pixels as a four-channel picture (a copy), with its rotation; empty when the
+// host image is not ready or not four-channel.
+inline cv::Mat PreviewPixels(const std::shared_ptr<HostImage>& image, int* rotation = nullptr) {
+    if (!image) return {};
+    int format = -1;
+    uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    if (!image->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr) || format != 1)
+        return {};
+    if (rotation != nullptr) *rotation = image->GetTag();
+    return cv::Mat(height, width, CV_8UC4, pixels, static_cast<size_t>(stride)).clone();
+}
+
+inline std::vector<int> Pixel(const cv::Mat& picture, int x, int y) {
+    std::vector<int> values;
+    const uint8_t* p = picture.ptr<uint8_t>(y) + static_cast<size_t>(x) * picture.channels();
+    for (int c = 0; c < picture.channels(); ++c) values.push_back(p[c]);
+    return values;
+}
+
+// Whether every value of `actual` lies within `tolerance` of `expected`.
+inline ::testing::AssertionResult Near(const std::vector<int>& actual, const std::vector<int>& expected,
+                                       int tolerance) {
+    bool ok = actual.size() == expected.size();
+    for (size_t i = 0; ok && i < actual.size(); ++i) ok = std::abs(actual[i] - expected[i]) <= tolerance;
+    if (ok) return ::testing::AssertionSuccess();
+    std::string text = "got (";
+    for (int v : actual) text += std::to_string(v) + " ";
+    text += ") expected (";
+    for (int v : expected) text += std::to_string(v) + " ";
+    return ::testing::AssertionFailure() << text << ") within " << tolerance;
+}
+
+// Near for one pixel of a decoded picture; on failure the picture is written (true colours) to
+// build/tests/still-failures/<test name>.png and the message names it.
+inline ::testing::AssertionResult PixelNear(const cv::Mat& picture, int x, int y,
+                                            const std::vector<int>& expected, int tolerance) {
+    if (picture.empty() || x >= picture.cols || y >= picture.rows) {
+        return ::testing::AssertionFailure() << "no pixel " << x << "," << y;
+    }
+    ::testing::AssertionResult result = Near(Pixel(picture, x, y), expected, tolerance);
+    if (result) return result;
+    const std::string folder = std::string(PM_STILL_FIXTURE_DIR) + "/../still-failures";
+    cv::utils::fs::createDirectories(folder);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string file = folder + "/" + info->test_suite_name() + "." + info->name() + ".png";
+    cv::Mat bgr;
+    if (picture.channels() == 4) {
+        cv::cvtColor(picture, bgr, cv::COLOR_RGBA2BGRA);
+    } else {
+        cv::cvtColor(picture, bgr, cv::COLOR_RGB2BGR);
+    }
+    cv::imwrite(file, bgr);
+    return result << " at " << x << "," << y << "; picture written to " << file;
+}
+
+}  // namespace stilltest

@@ -1,0 +1,56 @@
+// Fuzz entry of the still-image decoders' memory paths: the OpenCV buffer decoder, the HEIC
+// primary and thumbnail decoders and the camera RAW thumbnail and developing paths. Any input must
+// give no picture or an 8-bit picture of three or four channels; anything else aborts (which the
+// fuzzer reports as a crash).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "common/ImageDecoder/HEICDecoder/HEICDecoding.h"
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
+#include "common/ImageDecoder/RawImageDecoder/RawDecoding.h"
+#include "platform/log/CLog.h"
+
+namespace {
+
+void Require(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "fuzz_still_images: broken promise: %s\n", what);
+        std::abort();
+    }
+}
+
+void CheckPicture(const std::shared_ptr<cv::Mat>& picture, const char* decoder) {
+    if (!picture) return;
+    Require(!picture->empty(), decoder);
+    Require(picture->depth() == CV_8U, decoder);
+    Require(picture->channels() == 3 || picture->channels() == 4, decoder);
+    Require(picture->isContinuous() || picture->rows == 1, decoder);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Refused inputs are logged on every run; the fuzzer's output stays readable without them.
+    static const bool quiet = [] {
+        CLogSetLogFunc([](const CLogRecord&) {});
+        return true;
+    }();
+    (void)quiet;
+    const std::vector<uint8_t> bytes(data, data + size);
+    CheckPicture(OpenCVDecodeBuffer(bytes, "fuzz"), "OpenCVDecodeBuffer");
+    CheckPicture(HEICDecodeBuffer(bytes), "HEICDecodeBuffer");
+    int32_t width = -1;
+    int32_t height = -1;
+    int32_t channels = -1;
+    CheckPicture(HEICThumbBuffer(bytes, &width, &height, &channels), "HEICThumbBuffer");
+    CheckPicture(RawThumbBuffer(bytes, "fuzz", true, &width, &height, &channels), "RawThumbBuffer");
+    CheckPicture(RawDecodeBuffer(bytes, "fuzz"), "RawDecodeBuffer");
+    return 0;
+}

@@ -1,0 +1,283 @@
+#!/usr/bin/python3
+"""Writes the still-image files the decoder tests open: common formats with PIL and tifffile, HEIC
+with heif-enc, and a small uncompressed DNG with tifffile. Every file is written under a temporary
+name and renamed, so an interrupted run never leaves a half-written fixture that looks complete.
+
+usage: make_still_fixtures.py OUTPUT_FOLDER [--large]
+--large also writes one large file per format for the benchmark (into OUTPUT_FOLDER).
+"""
+
+import io
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+import numpy as np
+import tifffile
+from PIL import Image, ImageCms
+
+
+def publish(out, name, data):
+    """Writes bytes to out/name through a temporary file in the same folder."""
+    fd, tmp = tempfile.mkstemp(prefix=".tmp-", dir=out)
+    with os.fdopen(fd, "wb") as f:
+        f.write(data)
+    os.replace(tmp, os.path.join(out, name))
+
+
+def pil_bytes(image, fmt, **options):
+    buf = io.BytesIO()
+    image.save(buf, fmt, **options)
+    return buf.getvalue()
+
+
+def quadrants(width, height, colours):
+    """RGB picture whose four quadrants (top-left, top-right, bottom-left, bottom-right) have the
+    given colours, so rotations and channel order can be read back from corner pixels."""
+    a = np.zeros((height, width, 3), np.uint8)
+    h2, w2 = height // 2, width // 2
+    a[:h2, :w2] = colours[0]
+    a[:h2, w2:] = colours[1]
+    a[h2:, :w2] = colours[2]
+    a[h2:, w2:] = colours[3]
+    return a
+
+
+QUADS = [(220, 30, 30), (30, 200, 40), (40, 50, 210), (240, 240, 240)]
+
+
+def exif_with_orientation(value):
+    exif = Image.Exif()
+    exif[0x0112] = value
+    return exif.tobytes()
+
+
+def png16_rgb(width, height, rgb16):
+    """A 16-bit RGB PNG (PIL writes 16 bits for grey only): rgb16 is an (h, w, 3) uint16 array."""
+    raw = b"".join(b"\x00" + rgb16[y].astype(">u2").tobytes() for y in range(height))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 16, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b"")
+
+
+def heif_enc(out, name, png_bytes, *args):
+    with tempfile.TemporaryDirectory(dir=out) as work:
+        src = os.path.join(work, "in.png")
+        with open(src, "wb") as f:
+            f.write(png_bytes)
+        dst = os.path.join(work, "out.heic")
+        subprocess.run(["heif-enc", "-q", "90", *args, "-o", dst, src], check=True,
+                       stdout=subprocess.DEVNULL)
+        with open(dst, "rb") as f:
+            publish(out, name, f.read())
+
+
+def bayer_dng(width, height, orientation=1, thumbnail=None):
+    """An uncompressed RGGB Bayer DNG: 16-bit samples holding 12-bit data, black 256, white 4095.
+    Left half a warm orange scene, right half a cool blue one (as stored; `orientation` is the
+    TIFF orientation a viewer applies). With `thumbnail` (8-bit RGB array) the first IFD holds that
+    uncompressed preview and the raw data goes into its SubIFD, as DNG converters write them."""
+    r = np.zeros((height, width), np.float64)
+    g = np.zeros_like(r)
+    b = np.zeros_like(r)
+    half = width // 2
+    r[:, :half], g[:, :half], b[:, :half] = 0.80, 0.45, 0.15
+    r[:, half:], g[:, half:], b[:, half:] = 0.15, 0.35, 0.80
+    cfa = np.zeros((height, width), np.float64)
+    cfa[0::2, 0::2] = r[0::2, 0::2]
+    cfa[0::2, 1::2] = g[0::2, 1::2]
+    cfa[1::2, 0::2] = g[1::2, 0::2]
+    cfa[1::2, 1::2] = b[1::2, 1::2]
+    black, white = 256, 4095
+    data = (black + cfa * (white - black)).round().astype(np.uint16)
+
+    def srational(values, den=10000):
+        out = []
+        for v in values:
+            out += [int(round(v * den)), den]
+        return tuple(out)
+
+    # sRGB D65 XYZ -> camera matrix for a camera that sees sRGB primaries.
+    xyz_to_srgb = [3.2406, -1.5372, -0.4986, -0.9689, 1.8758, 0.0415, 0.0557, -0.2040, 1.0570]
+    extratags = [
+        (274, 3, 1, orientation, True),  # Orientation
+        (271, 2, 0, "Pixelmend", True),  # Make
+        (272, 2, 0, "Test Camera", True),  # Model
+        (50706, 1, 4, (1, 4, 0, 0), True),  # DNGVersion
+        (50707, 1, 4, (1, 1, 0, 0), True),  # DNGBackwardVersion
+        (50708, 2, 0, "Pixelmend Test Camera", True),  # UniqueCameraModel
+        (33421, 3, 2, (2, 2), True),  # CFARepeatPatternDim
+        (33422, 1, 4, (0, 1, 1, 2), True),  # CFAPattern RGGB
+        (50710, 1, 3, (0, 1, 2), True),  # CFAPlaneColor
+        (50711, 3, 1, 1, True),  # CFALayout
+        (50714, 3, 1, black, True),  # BlackLevel
+        (50717, 3, 1, white, True),  # WhiteLevel
+        (50721, 10, 9, srational(xyz_to_srgb), True),  # ColorMatrix1
+        (50778, 3, 1, 21, True),  # CalibrationIlluminant1 D65
+        (50728, 5, 3, (1, 1, 1, 1, 1, 1), True),  # AsShotNeutral
+    ]
+    buf = io.BytesIO()
+    if thumbnail is None:
+        tifffile.imwrite(buf, data, photometric=32803, planarconfig="contig", subfiletype=0,
+                         extratags=extratags, metadata=None)
+        return buf.getvalue()
+    # Camera-wide tags in the first IFD, the raw description in the SubIFD.
+    first = [t for t in extratags if t[0] in (274, 271, 272, 50706, 50707, 50708, 50721, 50778, 50728)]
+    raw = [t for t in extratags if t not in first]
+    with tifffile.TiffWriter(buf) as tif:
+        tif.write(thumbnail, photometric="rgb", subfiletype=1, subifds=1, extratags=first, metadata=None)
+        tif.write(data, photometric=32803, planarconfig="contig", subfiletype=0, extratags=raw, metadata=None)
+    return buf.getvalue()
+
+
+def mono_dng(width, height):
+    """A monochrome (LinearRaw, one sample) DNG: a left-to-right ramp, 16-bit, white 65535."""
+    ramp = np.tile(np.linspace(2000, 60000, width).astype(np.uint16), (height, 1))
+    extratags = [
+        (50706, 1, 4, (1, 4, 0, 0), True),  # DNGVersion
+        (50708, 2, 0, "Pixelmend Mono Camera", True),  # UniqueCameraModel
+        (50717, 3, 1, 65535, True),  # WhiteLevel
+    ]
+    buf = io.BytesIO()
+    # tifffile wants three samples for LinearRaw: write BlackIsZero, then change the tag in place.
+    tifffile.imwrite(buf, ramp, photometric="minisblack", subfiletype=0, extratags=extratags, metadata=None)
+    data = bytearray(buf.getvalue())
+    with tifffile.TiffFile(io.BytesIO(bytes(data))) as tif:
+        offset = tif.pages[0].tags[262].valueoffset
+    data[offset:offset + 2] = struct.pack("<H", 34892)
+    return bytes(data)
+
+
+def common_fixtures(out):
+    # grey, grey with alpha, RGBA
+    grey = np.tile(np.arange(64, dtype=np.uint8) * 4, (48, 1))
+    publish(out, "grey.png", pil_bytes(Image.fromarray(grey, "L"), "PNG"))
+    la = np.dstack([grey, np.full_like(grey, 77)])
+    publish(out, "grey_alpha.png", pil_bytes(Image.fromarray(la, "LA"), "PNG"))
+    rgba = np.zeros((48, 64, 4), np.uint8)
+    rgba[:] = (200, 100, 50, 128)
+    publish(out, "rgba.png", pil_bytes(Image.fromarray(rgba, "RGBA"), "PNG"))
+    # 16-bit grey and 16-bit RGB, full white
+    publish(out, "deep16.png", pil_bytes(Image.fromarray(np.full((40, 60), 65535, np.uint16), "I;16"), "PNG"))
+    rgb16 = np.zeros((40, 60, 3), np.uint16)
+    rgb16[:] = (65535, 32768, 0)
+    publish(out, "deep16_rgb.png", png16_rgb(60, 40, rgb16))
+    # 32-bit float and 32-bit signed TIFFs
+    f32 = np.zeros((30, 40, 3), np.float32)
+    f32[:] = (1.0, 0.5, 0.0)
+    buf = io.BytesIO()
+    tifffile.imwrite(buf, f32, photometric="rgb")
+    publish(out, "float32.tif", buf.getvalue())
+    i32 = np.zeros((30, 40), np.int32)
+    i32[:, :20] = 2**31 - 1
+    i32[:, 20:] = -5
+    buf = io.BytesIO()
+    tifffile.imwrite(buf, i32, photometric="minisblack")
+    publish(out, "int32.tif", buf.getvalue())
+    # a grey TIFF with an alpha channel (OpenCV keeps two channels for it)
+    buf = io.BytesIO()
+    tifffile.imwrite(buf, la, photometric="minisblack", extrasamples=[2])
+    publish(out, "grey_alpha.tif", buf.getvalue())
+    # EXIF orientation
+    big = Image.fromarray(quadrants(4000, 3000, QUADS), "RGB")
+    publish(out, "rot6.jpg", pil_bytes(big, "JPEG", quality=90, exif=exif_with_orientation(6)))
+    small = Image.fromarray(quadrants(80, 60, QUADS), "RGB")
+    publish(out, "rot2.jpg", pil_bytes(small, "JPEG", quality=95, exif=exif_with_orientation(2)))
+    publish(out, "plain.jpg", pil_bytes(small, "JPEG", quality=95))
+    # preview fitting
+    for (w, h) in [(100, 50), (4000, 1000), (1000, 4000), (1, 3000)]:
+        publish(out, "size_%dx%d.png" % (w, h), pil_bytes(Image.new("RGB", (w, h), (10, 120, 230)), "PNG"))
+    # ICC profile
+    icc = ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes()
+    publish(out, "icc.png", pil_bytes(small, "PNG", icc_profile=icc))
+    publish(out, "icc.jpg", pil_bytes(small, "JPEG", quality=95, icc_profile=icc))
+    # other formats
+    publish(out, "quads.webp", pil_bytes(small, "WEBP", lossless=True))
+    publish(out, "quads.tif", pil_bytes(small, "TIFF"))
+    publish(out, "quads.bmp", pil_bytes(small, "BMP"))
+    publish(out, "quads.jp2", pil_bytes(small, "JPEG2000", irreversible=False))
+    # bad input
+    publish(out, "not_image.png", b"this is a text file, not a picture\n" * 4)
+    publish(out, "empty.png", b"")
+    whole = pil_bytes(big, "JPEG", quality=90)
+    publish(out, "truncated.jpg", whole[: len(whole) // 3])
+    png = pil_bytes(small, "PNG")
+    publish(out, "truncated.png", png[: len(png) // 2])
+    os.makedirs(os.path.join(out, "folder.png"), exist_ok=True)
+
+
+def heic_fixtures(out):
+    photo = pil_bytes(Image.fromarray(quadrants(1600, 1200, QUADS), "RGB"), "PNG")
+    heif_enc(out, "photo_thumb.heic", photo, "-t", "320")
+    heif_enc(out, "photo_nothumb.heic", pil_bytes(Image.fromarray(quadrants(640, 480, QUADS), "RGB"), "PNG"))
+    rgba = np.zeros((120, 160, 4), np.uint8)
+    rgba[:] = (200, 100, 50, 255)
+    rgba[:, 80:, 3] = 0
+    heif_enc(out, "alpha.heic", pil_bytes(Image.fromarray(rgba, "RGBA"), "PNG"), "-t", "64", "--no-thumb-alpha")
+    rgb16 = np.zeros((96, 128, 3), np.uint16)
+    rgb16[:] = (60000, 30000, 5000)
+    heif_enc(out, "ten_bit.heic", png16_rgb(128, 96, rgb16), "-b", "10")
+    heif_enc(out, "small.heic", pil_bytes(Image.new("RGB", (100, 50), (10, 120, 230)), "PNG"))
+    icc = ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes()
+    small = Image.fromarray(quadrants(80, 60, QUADS), "RGB")
+    heif_enc(out, "icc.heic", pil_bytes(small, "PNG", icc_profile=icc))
+    publish(out, "not_heif.heic", b"not a heif file at all\n" * 8)
+    with open(os.path.join(out, "photo_thumb.heic"), "rb") as f:
+        whole = f.read()
+    publish(out, "truncated.heic", whole[: len(whole) // 2])
+
+
+def raw_fixtures(out):
+    dng = bayer_dng(600, 400)
+    publish(out, "bayer.dng", dng)
+    publish(out, "truncated.dng", dng[:2000])
+    publish(out, "bayer_portrait.dng", bayer_dng(600, 400, orientation=6))
+    preview = quadrants(150, 100, QUADS)
+    publish(out, "thumb_portrait.dng", bayer_dng(600, 400, orientation=6, thumbnail=preview))
+    publish(out, "mono.dng", mono_dng(64, 48))
+    publish(out, "not_raw.cr2", b"definitely not a camera raw file\n" * 16)
+
+
+def large_fixtures(out):
+    """One large file per format for the benchmark (a smooth picture, like a photograph)."""
+    w, h = 6000, 4000
+    y, x = np.mgrid[0:h, 0:w].astype(np.float32)
+    pic = np.dstack([(x / w * 255), (y / h * 255), ((x + y) / (w + h) * 255)]).astype(np.uint8)
+    image = Image.fromarray(pic, "RGB")
+    publish(out, "large.jpg", pil_bytes(image, "JPEG", quality=92))
+    publish(out, "large.png", pil_bytes(image, "PNG", compress_level=6))
+    publish(out, "large.tif", pil_bytes(image, "TIFF"))
+    publish(out, "large.webp", pil_bytes(image, "WEBP", quality=90))
+    publish(out, "large.bmp", pil_bytes(image, "BMP"))
+    publish(out, "large.jp2", pil_bytes(image.resize((3000, 2000)), "JPEG2000", irreversible=True))
+    heif_enc(out, "large.heic", pil_bytes(image.resize((4000, 3000)), "PNG"), "-t", "320")
+    publish(out, "large.dng", bayer_dng(4000, 3000))
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    if shutil.which("heif-enc") is None:
+        print("make_still_fixtures: heif-enc is missing (Debian package libheif-examples)", file=sys.stderr)
+        return 1
+    if "--large" in sys.argv[2:]:
+        large_fixtures(out)
+        return 0
+    common_fixtures(out)
+    heic_fixtures(out)
+    raw_fixtures(out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
