@@ -335,6 +335,12 @@ void CNuvrelDialog::rebuildShadow() {
         if (!right.isNull()) painter.drawPixmap(W - right.width(), y, right);
         if (!left.isNull()) painter.drawPixmap(0, y, left);
     }
+    // Under the content frame the shadow keeps its inner colour, so the frame's rounded corners
+    // show shadow rather than the window behind.
+    if (!left.isNull()) {
+        const QColor inner = left.toImage().pixelColor(left.width() - 1, 0);
+        painter.fillRect(QRect(kShadowBand, kShadowBand, W - 2 * kShadowBand, H - 2 * kShadowBand), inner);
+    }
     mShadowDirty = false;
     ++mShadowBuilds;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -11,6 +12,7 @@
 
 #include "platform/component/CFramelessWindow.h"
 #include "platform/component/CSvgButton.h"
+#include "platform/component/CTextLabel.h"
 #include "tests/platform/component/WaitFor.h"
 #include "ui/CNuvrelDialog.h"
 #include "ui/DialogRegistry.h"
@@ -225,4 +227,29 @@ TEST_F(DialogTest, ZoomButtonFollowsTheMaximiseState) {
     dialog.setResizeDisabled(true);
     EXPECT_FALSE(dialog.getZoomButton()->isEnabled());
     EXPECT_TRUE(dialog.getZoomButton()->isHidden());
+}
+
+TEST_F(DialogTest, TitleBarLayout) {
+    TestDialog dialog;
+    dialog.setDialogSize(420, 260);
+    QImage shot;
+    execWith(&dialog, [&] {
+        const QWidget* bar = dialog.getHeadWidget();
+        EXPECT_EQ(bar->geometry(), QRect(0, 0, dialog.getContentWidget()->width(), 40));
+        const QWidget* close = dialog.getCloseButton();
+        const QWidget* zoom = dialog.getZoomButton();
+        EXPECT_EQ(close->pos(), QPoint(bar->width() - close->width(), 0));
+        EXPECT_EQ(zoom->pos(), QPoint(close->x() - zoom->width(), 0));
+        const QWidget* title = dialog.getTitleLabel();
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->pos(), QPoint((bar->width() - title->width()) / 2, (bar->height() - title->height()) / 2));
+        QTest::qWait(30);
+        shot = dialog.grab().toImage();
+        dialog.done(0);
+    });
+    const QString folder = QDir(QStringLiteral(PM_TEST_BIN_DIR "/../tests/screenshots")).absolutePath();
+    QDir().mkpath(folder);
+    shot.save(folder + "/dialog_base.png");
+    // The body colour of the default dialog.
+    EXPECT_EQ(shot.pixelColor(8 + 20, 8 + 60), QColor(41, 41, 41));
 }
