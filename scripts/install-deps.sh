@@ -28,6 +28,8 @@ packages=(
   libvulkan-dev
   # tests: GoogleTest, software OpenGL/EGL, a virtual display
   libgtest-dev libgmock-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev xvfb xauth
+  # widget tests send window-system messages through xcb
+  libxcb1-dev
   # model tooling (system interpreter)
   python3-onnx python3-numpy
   # ONNX Runtime comes from npm
