@@ -63,6 +63,12 @@ void CBaseButton::setBtnBorderRadius(int radius) {
     update();
 }
 
+void CBaseButton::setBgAndBorder(bool background, bool border, bool update) {
+    mBgTrans = !background;
+    mIsBorder = border;
+    if (update) upCBaseButtonState();
+}
+
 void CBaseButton::setBtnLangKey(const QString& language) {
     mLanguage = language;
     update();

@@ -32,6 +32,11 @@ public:
     void setBtnFontSize(int size, bool update = true);
     void setBtnBorder(int type);
     void setBtnBorderRadius(int radius);
+    // Background drawn (else transparent) and border drawn, in one call.
+    void setBgAndBorder(bool background, bool border, bool update = true);
+    // Where a picture sits against the text: 0 left, 1 right, 2 above.
+    void setPngPlace(int place) { mPngPlace = place; update(); }
+    int getPngPlace() const { return mPngPlace; }
     void setBtnLangKey(const QString& language);
     void setBtnDisable(bool disabled);
     void setBtnData(const QVariant& data) { mData = data; }
@@ -104,4 +109,5 @@ private:
     bool mCheckable = false;
     bool mChecked = false;
     bool mPressed = false;
+    int mPngPlace = 0;
 };

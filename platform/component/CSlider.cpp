@@ -11,15 +11,16 @@ void CSlider::setStartDownState(bool down) {
     update();
 }
 
-void CSlider::setDownProText(const QString& text) {
+void CSlider::setDownProText(const QString& text, const QString& language) {
     mDownText = text;
+    mLanguage = language;
     update();
 }
 
 void CSlider::printSlider(QPainter& painter) {
     CBaseSlider::printSlider(painter);
     if ((mDragging || mStartDown) && !mDownText.isEmpty() && mOrientation == Qt::Horizontal) {
-        QFont font = painter.font();
+        QFont font(fontFamily(mLanguage));
         font.setPixelSize(std::max(1, scaledLength(10, mScale)));
         painter.setFont(font);
         painter.setPen(QColor(0xcc, 0xcc, 0xcc));

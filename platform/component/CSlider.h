@@ -12,7 +12,7 @@ public:
     void setStartDownState(bool down);
     bool isStartDownState() const { return mStartDown; }
     // A caption drawn over the handle while it is pressed.
-    void setDownProText(const QString& text);
+    void setDownProText(const QString& text, const QString& language = QStringLiteral("en"));
     QString getDownProText() const { return mDownText; }
 
 protected:
@@ -21,4 +21,5 @@ protected:
 private:
     bool mStartDown = false;
     QString mDownText;
+    QString mLanguage = QStringLiteral("en");
 };

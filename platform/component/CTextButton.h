@@ -1,6 +1,8 @@
 #pragma once
 // A button showing one text, centred, in the text colour of its state.
 
+#include <array>
+
 #include "platform/component/CBaseButton.h"
 
 class CTextButton : public CBaseButton {
@@ -12,8 +14,11 @@ public:
     void setText(const QString& text);
     QString getText() const { return mText; }
     QString getSecondText() const { return mSecond; }
-    // A border in this colour only, without the border flag of the style.
+    // A border in this colour for every state.
     void setOnlyBorderColor(const QColor& color);
+    // A border whose colour follows the state (normal, hovered, pressed, disabled).
+    void setOnlyBorderColor(const QColor& normal, const QColor& hover, const QColor& pressed, const QColor& disabled);
+    QColor getOnlyBorderColor(int state) const { return mBorderColors.at(state < 0 ? 0 : (state > 3 ? 3 : state)); }
 
 protected:
     void paintContent(QPainter& painter, const QRect& rect) override;
@@ -21,4 +26,6 @@ protected:
 private:
     QString mText;
     QString mSecond;
+    std::array<QColor, 4> mBorderColors;
+    bool mStateBorder = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/component/CTextLabel.h"
 
 #include <QFontMetrics>
+#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTextLayout>
@@ -90,6 +91,18 @@ void CTextLabel::setTextImage(const QString& path, int designHeight) {
     mImagePath = path;
     mImageHeight = designHeight;
     update();
+}
+
+void CTextLabel::setAddTouying(bool shadow) {
+    if (!shadow) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = new QGraphicsDropShadowEffect(this);
+    effect->setBlurRadius(6);
+    effect->setOffset(0, 1);
+    effect->setColor(QColor(0, 0, 0, 160));
+    setGraphicsEffect(effect);
 }
 
 void CTextLabel::setLabMouseIgnore(bool ignore) { setAttribute(Qt::WA_TransparentForMouseEvents, ignore); }

@@ -36,6 +36,9 @@ public:
     void setTextImage(const QString& path, int designHeight = 16);
     void setLabMouseIgnore(bool ignore);
     void setLastTextCenter(bool center) { mLastCenter = center; update(); }
+    // A soft drop shadow under the text.
+    void setAddTouying(bool shadow);
+    bool hasTouying() const { return graphicsEffect() != nullptr; }
 
     QColor getTextColor() const { return mColor; }
     QColor getTextDisColor() const { return mDisColor; }

@@ -26,8 +26,10 @@ void CTextSvgButton::setText(const QString& text) {
     update();
 }
 
-void CTextSvgButton::initTextSvgHeight(int height) {
+void CTextSvgButton::initTextSvgHeight(int height, bool resizeButton) {
     mSvgHeight = height;
+    // The button may take the picture's height as its own design height.
+    if (resizeButton) initHeight(height);
     update();
 }
 

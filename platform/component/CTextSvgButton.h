@@ -16,7 +16,7 @@ public:
     QString getText() const { return mText; }
     QString getSvgPrefix() const { return mPrefix; }
     // Design height of the picture (its width follows its aspect ratio).
-    void initTextSvgHeight(int height);
+    void initTextSvgHeight(int height, bool resizeButton = false);
 
 protected:
     void paintContent(QPainter& painter, const QRect& rect) override;

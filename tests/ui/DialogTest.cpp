@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QDir>
 #include <QPointer>
 #include <QScreen>
@@ -252,4 +253,26 @@ TEST_F(DialogTest, TitleBarLayout) {
     shot.save(folder + "/dialog_base.png");
     // The body colour of the default dialog.
     EXPECT_EQ(shot.pixelColor(8 + 20, 8 + 60), QColor(41, 41, 41));
+}
+
+TEST_F(DialogTest, MovingANonModalDialogRecordsItsOffset) {
+    TestDialog dialog(nullptr, false);
+    execWith(&dialog, [&] {
+        const int before = registry.count("offset");
+        const QPoint start = dialog.pos();
+        const QPoint from(150, 20);
+        const QPoint global = dialog.mapToGlobal(from);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), QPointF(global), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&dialog, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(30, 10)), QPointF(global + QPoint(30, 10)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&dialog, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(from + QPoint(30, 10)),
+                            QPointF(global + QPoint(30, 10)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&dialog, &release);
+        EXPECT_EVENTUALLY_EQ(dialog.pos(), start + QPoint(30, 10));
+        EXPECT_EQ(registry.count("offset"), before + 1);
+        dialog.done(0);
+    });
 }

@@ -263,3 +263,13 @@ TEST(ComponentFunctionsTest, FontFamiliesAreInstalled) {
         EXPECT_EQ(QFontInfo(font).family(), family) << language;
     }
 }
+
+TEST(CBaseButtonTest, BackgroundAndBorderSwitches) {
+    CBaseButton button(nullptr);
+    button.setBgAndBorder(false, true);
+    EXPECT_TRUE(button.isBtnBgTrans());
+    EXPECT_TRUE(button.isBtnBorder());
+    button.setBgAndBorder(true, false);
+    EXPECT_FALSE(button.isBtnBgTrans());
+    EXPECT_FALSE(button.isBtnBorder());
+}

@@ -184,11 +184,13 @@ public:
     }
     QWidget* head;
     int layouts = 0, closes = 0, checks = 0, moveBegins = 0, moves = 0, dpiChanges = 0;
+    std::vector<int> maxStates;
     bool allowClose = true;
 
 protected:
     void windowReLayout() override { ++layouts; }
     void windowDpiChanged() override { ++dpiChanges; }
+    void windowMaxChanged(int state) override { maxStates.push_back(state); }
     bool windowCloseCheck() override {
         ++checks;
         return allowClose;
@@ -259,4 +261,15 @@ TEST(CFramelessWindowTest, ScaleChangeReachesTheDpiHook) {
     emit window->dpiScaling()->dpiScalingChange(1.5);
     EXPECT_EQ(window->dpiChanges, 1);
     EXPECT_EQ(window->minimumSize(), QSize(450, 300));
+}
+
+TEST(CFramelessWindowTest, DoubleClickOnTheHeadMaximisesAndRestores) {
+    auto window = shownWindow();
+    const QRect normal = window->geometry();
+    QTest::mouseDClick(window->head, Qt::LeftButton, {}, QPoint(100, 10));
+    EXPECT_TRUE(window->widgetIsMax());
+    EXPECT_EVENTUALLY_EQ(window->geometry(), window->getScreenAvailableGeometry());
+    window->setWindowMax(false);
+    EXPECT_EVENTUALLY_EQ(window->geometry(), normal);
+    EXPECT_EQ(window->maxStates, (std::vector<int>{1, 0}));
 }

@@ -1,5 +1,8 @@
 #include "WindowSystem.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
