@@ -119,6 +119,10 @@ TEST_F(MessageBoxTest, LayoutAtScaleOneAndOneAndAHalf) {
             EXPECT_EQ(buttons[1]->pos(), QPoint(content->width() - px(60, s) - buttons[1]->width(), y));
             EXPECT_EQ(buttons[0]->width(), buttons[1]->width());
             EXPECT_EQ(buttons[0]->getDesignSize().width(), 124);  // short texts: the minimum width
+            QTest::qWait(30);
+            const QString folder = QDir(QStringLiteral(PM_TEST_BIN_DIR "/../tests/screenshots")).absolutePath();
+            QDir().mkpath(folder);
+            box->grab().save(folder + QStringLiteral("/message_box_scale_%1.png").arg(s));
             box->done(0);
         });
     }

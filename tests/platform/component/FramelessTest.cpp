@@ -164,6 +164,17 @@ TEST(CFramelessWidgetTest, ScaleChangeReachesTheHookAndTheChildren) {
     EXPECT_EQ(window->minimumSize(), QSize(300, 225));
 }
 
+TEST(DpiScalingTest, WindowsStartAtTheScreensScale) {
+    // Run at the default 96 DPI and again with QT_FONT_DPI=144 (scale 1.5).
+    const double expected = qEnvironmentVariableIntValue("QT_FONT_DPI") / 96.0;
+    DpiScaling dpi(false);
+    EXPECT_DOUBLE_EQ(dpi.getCurScale(), expected);
+    RecordingFrameless window;
+    EXPECT_DOUBLE_EQ(window.getScaleFactor(), expected);
+    EXPECT_EQ(window.size(), QSize(static_cast<int>(400 * expected), static_cast<int>(300 * expected)));
+    EXPECT_EQ(window.minimumSize(), QSize(static_cast<int>(200 * expected), static_cast<int>(150 * expected)));
+}
+
 TEST(DpiScalingTest, ScaleIsLogicalDpiOver96) {
     DpiScaling dpi(false);
     QScreen* screen = dpi.getCurScreen();
