@@ -135,9 +135,13 @@ void CMessageBox::btnClickSlt() {
     done(index);
 }
 
-void CMessageBox::onCloseBtnClick() { dialogCloseBtnClick(); }
+void CMessageBox::onCloseBtnClick() {
+    dialogCloseBtnClick();
+}
 
-void CMessageBox::dialogKeyEnter() { done(mDefaultIndex); }
+void CMessageBox::dialogKeyEnter() {
+    done(mDefaultIndex);
+}
 
 void CMessageBox::subDialogSizeChange() {
     const double s = getScaleFactor();

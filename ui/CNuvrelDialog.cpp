@@ -40,11 +40,13 @@ CNuvrelDialog::CNuvrelDialog(QWidget* parent, bool modal, const QColor& backgrou
     layout->addWidget(mContent);
 
     const char* const names[8] = {"left", "right", "top", "btm", "lt", "lb", "rt", "rb"};
-    for (int i = 0; i < 8; ++i) mEdges[i] = QPixmap(QStringLiteral(":/res/png/%1.png").arg(QLatin1String(names[i])));
+    for (int i = 0; i < 8; ++i)
+        mEdges[i] = QPixmap(QStringLiteral(":/res/png/%1.png").arg(QLatin1String(names[i])));
 
-    const std::array<QKeySequence, 5> keys = {QKeySequence(QKeySequence::Undo), QKeySequence(QKeySequence::Redo),
-                                              QKeySequence(QStringLiteral("Left")), QKeySequence(QStringLiteral("Right")),
-                                              QKeySequence(QStringLiteral("Space"))};
+    const std::array<QKeySequence, 5> keys = {
+        QKeySequence(QKeySequence::Undo), QKeySequence(QKeySequence::Redo),
+        QKeySequence(QStringLiteral("Left")), QKeySequence(QStringLiteral("Right")),
+        QKeySequence(QStringLiteral("Space"))};
     const std::array<void (CNuvrelDialog::*)(), 5> hooks = {&CNuvrelDialog::undoKey, &CNuvrelDialog::redoKey,
                                                             &CNuvrelDialog::leftKey, &CNuvrelDialog::rightKey,
                                                             &CNuvrelDialog::spaceKey};
@@ -124,9 +126,13 @@ void CNuvrelDialog::setResizeDisabled(bool disabled) {
     setDisWidgetSizeChange(disabled);
 }
 
-void CNuvrelDialog::setCloseBtnDisabled(bool disabled) { mCloseBtn->setEnabled(!disabled); }
+void CNuvrelDialog::setCloseBtnDisabled(bool disabled) {
+    mCloseBtn->setEnabled(!disabled);
+}
 
-void CNuvrelDialog::setKeyCloseDisabled(bool disabled) { mKeyCloseDisabled = disabled; }
+void CNuvrelDialog::setKeyCloseDisabled(bool disabled) {
+    mKeyCloseDisabled = disabled;
+}
 
 void CNuvrelDialog::hideTitleButtons(bool hideTitleBar) {
     mCloseBtn->hide();
@@ -134,7 +140,9 @@ void CNuvrelDialog::hideTitleButtons(bool hideTitleBar) {
     if (hideTitleBar) mTitleBar->hide();
 }
 
-void CNuvrelDialog::hideHeadWidget() { mTitleBar->hide(); }
+void CNuvrelDialog::hideHeadWidget() {
+    mTitleBar->hide();
+}
 
 int CNuvrelDialog::exec() {
     reMoveDialog();
@@ -180,10 +188,13 @@ void CNuvrelDialog::onMaxBtnStateSlt(CFramelessWidget::MaxBtnState state) {
     }
 }
 
-void CNuvrelDialog::onDialogMaxClick() { maxBtnClicked(); }
+void CNuvrelDialog::onDialogMaxClick() {
+    maxBtnClicked();
+}
 
 void CNuvrelDialog::initCurScreen() {
-    if (auto* frameless = qobject_cast<CFramelessWidget*>(parentWidget())) setCurScreen(frameless->getCurScreen());
+    if (auto* frameless = qobject_cast<CFramelessWidget*>(parentWidget()))
+        setCurScreen(frameless->getCurScreen());
 }
 
 void CNuvrelDialog::upDialogPoint() {
@@ -241,7 +252,9 @@ void CNuvrelDialog::subKeyEvent(QKeyEvent* event) {
     dialogKeyEvent(event);
 }
 
-void CNuvrelDialog::widgetMovePress() { dialogMovePress(); }
+void CNuvrelDialog::widgetMovePress() {
+    dialogMovePress();
+}
 
 void CNuvrelDialog::widgetMoveRelease() {
     if (!mModal) {

@@ -2,6 +2,10 @@
 
 std::atomic<DialogRegistry*> DialogRegistry::sInstalled{nullptr};
 
-void DialogRegistry::install(DialogRegistry* registry) { sInstalled.store(registry); }
+void DialogRegistry::install(DialogRegistry* registry) {
+    sInstalled.store(registry);
+}
 
-DialogRegistry* DialogRegistry::installed() { return sInstalled.load(); }
+DialogRegistry* DialogRegistry::installed() {
+    return sInstalled.load();
+}

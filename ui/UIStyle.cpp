@@ -23,19 +23,25 @@
 namespace {
 
 const char* const kAttrNames[] = {
-    "Background",     "isBackTrans",      "IsBorder",         "BorderColor",      "bordeIsrRound",
-    "ControlType",    "textColor",        "fontBold",         "fontSize",         "popBorderColor",
-    "popSelectColor", "scrollHandColor",  "scrollHandWidth",  "ScrollHandHeight", "ScrollHandRadius",
-    "scrollBgColor",  "scrollIsVertical", "scrollWidth",      "scrollMinLen",     "CustToolTipColor",
-    "SysToolTipColor", "processColor",    "ScaleColor",       "Gradient Color",   "IsGradient",
-    "SubPage Color",  "AddPage Color",    "Color Key",        "MenuPadding",      "SeparatorColor",
-    "MenuBgColor",    "MenuTextColor"};
+    "Background",      "isBackTrans",      "IsBorder",        "BorderColor",      "bordeIsrRound",
+    "ControlType",     "textColor",        "fontBold",        "fontSize",         "popBorderColor",
+    "popSelectColor",  "scrollHandColor",  "scrollHandWidth", "ScrollHandHeight", "ScrollHandRadius",
+    "scrollBgColor",   "scrollIsVertical", "scrollWidth",     "scrollMinLen",     "CustToolTipColor",
+    "SysToolTipColor", "processColor",     "ScaleColor",      "Gradient Color",   "IsGradient",
+    "SubPage Color",   "AddPage Color",    "Color Key",       "MenuPadding",      "SeparatorColor",
+    "MenuBgColor",     "MenuTextColor"};
 
-QColor colorOf(const QVariant& value) { return QColor(value.toString()); }
+QColor colorOf(const QVariant& value) {
+    return QColor(value.toString());
+}
 
-int numberOf(const QVariant& value) { return value.toString().toInt(nullptr, 10); }
+int numberOf(const QVariant& value) {
+    return value.toString().toInt(nullptr, 10);
+}
 
-bool flagOf(const QVariant& value) { return value.toBool(); }
+bool flagOf(const QVariant& value) {
+    return value.toBool();
+}
 
 // The array elements of an attribute when it has exactly count of them (any count for count < 0).
 bool hasElements(const StyleAttr& attr, int count) {
@@ -43,7 +49,9 @@ bool hasElements(const StyleAttr& attr, int count) {
     return count < 0 ? !attr.subValues.isEmpty() : attr.subValues.size() == count;
 }
 
-QColor element(const StyleAttr& attr, int index) { return colorOf(attr.subValues.at(index).value); }
+QColor element(const StyleAttr& attr, int index) {
+    return colorOf(attr.subValues.at(index).value);
+}
 
 }  // namespace
 
@@ -66,7 +74,8 @@ void UIStyle::loadStyle() {
     QList<ControlBaseStyles> parsed;
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly)) {
-        LOG_WARN("Theme style file %s cannot be opened; controls stay unstyled", resource.toUtf8().constData());
+        LOG_WARN("Theme style file %s cannot be opened; controls stay unstyled",
+                 resource.toUtf8().constData());
     } else {
         const QByteArray content = file.readAll();
         QJsonParseError error{};
@@ -181,7 +190,8 @@ void UIStyle::createCheckBox(QWidget* parent, CCheckBox** out, const QString& st
     if (!styleName.isEmpty()) applyCheckBox(box, getControlAttr(QStringLiteral("CCheckBox"), styleName));
 }
 
-void UIStyle::createProgressBar(QWidget* parent, CProgressBar** out, const QSize& size, const QString& styleName) {
+void UIStyle::createProgressBar(QWidget* parent, CProgressBar** out, const QSize& size,
+                                const QString& styleName) {
     auto* bar = new CProgressBar(parent);
     *out = bar;
     bar->initSize(size.width(), size.height());
@@ -195,7 +205,8 @@ void UIStyle::createSplitLine(QWidget* parent, CSplitLine** out, int splitType, 
     if (!styleName.isEmpty()) applySplitLine(line, getControlAttr(QStringLiteral("CSplitLine"), styleName));
 }
 
-void UIStyle::createTextLabel(QWidget* parent, CTextLabel** out, const QString& text, const QString& styleName) {
+void UIStyle::createTextLabel(QWidget* parent, CTextLabel** out, const QString& text,
+                              const QString& styleName) {
     auto* label = new CTextLabel(parent, text, QString(), QStringLiteral("en"));
     *out = label;
     label->setLangKey(getLanguage());
@@ -245,7 +256,8 @@ void UIStyle::setButtonStyle(CBaseButton* button, const QString& styleName) {
 }
 
 void UIStyle::setTextLabelStyle(CTextLabel* label, const QString& styleName) {
-    if (label && !styleName.isEmpty()) applyTextLabel(label, getControlAttr(QStringLiteral("CTextLabel"), styleName));
+    if (label && !styleName.isEmpty())
+        applyTextLabel(label, getControlAttr(QStringLiteral("CTextLabel"), styleName));
 }
 
 void UIStyle::setMenuStyle(QWidget* menu, double scale, const QString& styleName) {
@@ -292,7 +304,8 @@ void UIStyle::applyButton(CBaseButton* button, const ControlAttr& attr) const {
                 break;
             case AttrTextColor:
                 if (hasElements(a, 4))
-                    button->setBtnTextColor(element(a, 0), element(a, 1), element(a, 2), element(a, 3), false);
+                    button->setBtnTextColor(element(a, 0), element(a, 1), element(a, 2), element(a, 3),
+                                            false);
                 break;
             case AttrFontSize:
                 if (a.value.isValid()) button->setBtnFontSize(numberOf(a.value), false);
@@ -404,7 +417,8 @@ void UIStyle::applyMenu(QWidget* menu, double scale, const ControlAttr& attr) co
                 if (a.value.isValid()) style->setItemSeparatorColor(colorOf(a.value));
                 break;
             case AttrMenuBgColor:
-                if (hasElements(a, 4)) style->setItemBgColor(element(a, 0), element(a, 1), element(a, 2), element(a, 3));
+                if (hasElements(a, 4))
+                    style->setItemBgColor(element(a, 0), element(a, 1), element(a, 2), element(a, 3));
                 break;
             case AttrMenuTextColor:
                 if (hasElements(a, 4))
@@ -428,13 +442,16 @@ void UIStyle::applyPSlider(PSlider* slider, const ControlAttr& attr) const {
                 if (a.value.isValid()) slider->setBorderColor(colorOf(a.value));
                 break;
             case AttrScrollHandColor:
-                if (hasElements(a, 4)) slider->setHandColor(element(a, 0), element(a, 1), element(a, 2), element(a, 3));
+                if (hasElements(a, 4))
+                    slider->setHandColor(element(a, 0), element(a, 1), element(a, 2), element(a, 3));
                 break;
             case AttrScrollHandWidth:
-                if (a.value.isValid() && numberOf(a.value) != 0) slider->setSliderHandWidth(numberOf(a.value));
+                if (a.value.isValid() && numberOf(a.value) != 0)
+                    slider->setSliderHandWidth(numberOf(a.value));
                 break;
             case AttrScrollHandHeight:
-                if (a.value.isValid() && numberOf(a.value) != 0) slider->setSliderHandHeight(numberOf(a.value));
+                if (a.value.isValid() && numberOf(a.value) != 0)
+                    slider->setSliderHandHeight(numberOf(a.value));
                 break;
             case AttrScrollHandRadius:
                 if (a.value.isValid()) slider->setSliderHandRadius(flagOf(a.value));

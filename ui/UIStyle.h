@@ -46,10 +46,11 @@ public:
     void createCheckBox(QWidget* parent, CCheckBox** out, const QString& styleName, const QString& text,
                         int checkType);
     void createProgressBar(QWidget* parent, CProgressBar** out, const QSize& size, const QString& styleName);
-    void createSplitLine(QWidget* parent, CSplitLine** out, int splitType, bool flag, const QString& styleName);
+    void createSplitLine(QWidget* parent, CSplitLine** out, int splitType, bool flag,
+                         const QString& styleName);
     void createTextLabel(QWidget* parent, CTextLabel** out, const QString& text, const QString& styleName);
-    void createTextSvgButton(QWidget* parent, CTextSvgButton** out, const QString& text, const QString& svgPrefix,
-                             bool flag, const QString& styleName);
+    void createTextSvgButton(QWidget* parent, CTextSvgButton** out, const QString& text,
+                             const QString& svgPrefix, bool flag, const QString& styleName);
     void createTextButton(QWidget* parent, CTextButton** out, const QString& text, const QString& second,
                           const QString& styleName);
     void createMenu(QMenu** out, double scale, const QString& styleName);

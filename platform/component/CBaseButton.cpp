@@ -74,7 +74,9 @@ void CBaseButton::setBtnLangKey(const QString& language) {
     update();
 }
 
-void CBaseButton::setBtnDisable(bool disabled) { setEnabled(!disabled); }
+void CBaseButton::setBtnDisable(bool disabled) {
+    setEnabled(!disabled);
+}
 
 void CBaseButton::setCToolTipColor(const QColor& title, const QColor& text, const QColor& button,
                                    const QColor& background) {

@@ -35,7 +35,10 @@ public:
     // Background drawn (else transparent) and border drawn, in one call.
     void setBgAndBorder(bool background, bool border, bool update = true);
     // Where a picture sits against the text: 0 left, 1 right, 2 above.
-    void setPngPlace(int place) { mPngPlace = place; update(); }
+    void setPngPlace(int place) {
+        mPngPlace = place;
+        update();
+    }
     int getPngPlace() const { return mPngPlace; }
     void setBtnLangKey(const QString& language);
     void setBtnDisable(bool disabled);

@@ -48,7 +48,9 @@ void CBaseSlider::setSliderHandHeight(int height) {
     update();
 }
 
-int CBaseSlider::axisLength() const { return mOrientation == Qt::Horizontal ? width() : height(); }
+int CBaseSlider::axisLength() const {
+    return mOrientation == Qt::Horizontal ? width() : height();
+}
 
 int CBaseSlider::handLength() const {
     return scaledLength(mOrientation == Qt::Horizontal ? mHandW : mHandH, mScale);

@@ -111,8 +111,9 @@ void CCheckBox::paintEvent(QPaintEvent* /*event*/) {
         painter.drawRoundedRect(QRectF(0.5, top + 0.5, box - 1, box - 1), 2, 2);
         if (mChecked) {
             painter.setPen(QPen(Qt::white, std::max(1.0, 1.5 * mScale)));
-            painter.drawPolyline(QPolygonF({QPointF(box * 0.22, top + box * 0.5), QPointF(box * 0.42, top + box * 0.72),
-                                            QPointF(box * 0.78, top + box * 0.28)}));
+            painter.drawPolyline(
+                QPolygonF({QPointF(box * 0.22, top + box * 0.5), QPointF(box * 0.42, top + box * 0.72),
+                           QPointF(box * 0.78, top + box * 0.28)}));
         }
     }
     QFont font(fontFamily(mLanguage));
@@ -120,5 +121,6 @@ void CCheckBox::paintEvent(QPaintEvent* /*event*/) {
     font.setBold(mBold);
     painter.setFont(font);
     painter.setPen(text);
-    painter.drawText(QRect(textLeft, 0, width() - textLeft, height()), Qt::AlignLeft | Qt::AlignVCenter, mText);
+    painter.drawText(QRect(textLeft, 0, width() - textLeft, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     mText);
 }

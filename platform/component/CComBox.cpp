@@ -4,7 +4,9 @@
 
 #include "platform/component/ComponentFunctions.h"
 
-CComBox::CComBox(QWidget* parent) : QComboBox(parent) { restyle(); }
+CComBox::CComBox(QWidget* parent) : QComboBox(parent) {
+    restyle();
+}
 
 void CComBox::updateUI(const double& scale) {
     UpdateInterface::updateUI(scale);

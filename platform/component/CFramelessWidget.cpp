@@ -21,7 +21,9 @@ CFramelessWidget::CFramelessWidget(QWidget* parent)
 
 CFramelessWidget::~CFramelessWidget() = default;
 
-void CFramelessWidget::setDisWidgetRect(bool disabled) { mCore->setMoveDisabled(disabled); }
+void CFramelessWidget::setDisWidgetRect(bool disabled) {
+    mCore->setMoveDisabled(disabled);
+}
 
 void CFramelessWidget::setDisWidgetSizeChange(bool disabled) {
     mSizeChangeDisabled = disabled;
@@ -29,9 +31,13 @@ void CFramelessWidget::setDisWidgetSizeChange(bool disabled) {
     emit upMaxBtnState(disabled ? MaxDisabled : (mCore->isMax() ? MaxMaximized : MaxNormal));
 }
 
-bool CFramelessWidget::isWidgetSizeChangeDisabled() const { return mSizeChangeDisabled; }
+bool CFramelessWidget::isWidgetSizeChangeDisabled() const {
+    return mSizeChangeDisabled;
+}
 
-void CFramelessWidget::setDisMouseCursor(bool disabled) { mCore->setCursorDisabled(disabled); }
+void CFramelessWidget::setDisMouseCursor(bool disabled) {
+    mCore->setCursorDisabled(disabled);
+}
 
 void CFramelessWidget::setWidgetSize(int width, int height) {
     mDesignSize = QSize(width, height);
@@ -43,28 +49,46 @@ void CFramelessWidget::setWidgetMiniSize(int width, int height) {
     applySizes();
 }
 
-void CFramelessWidget::setHeadWidgetH(int height) { mHeadH = height; }
+void CFramelessWidget::setHeadWidgetH(int height) {
+    mHeadH = height;
+}
 
-int CFramelessWidget::getHeadWidgetH() const { return mHeadH; }
+int CFramelessWidget::getHeadWidgetH() const {
+    return mHeadH;
+}
 
-int CFramelessWidget::headHeightPx() const { return scaledLength(mHeadH, mScale); }
+int CFramelessWidget::headHeightPx() const {
+    return scaledLength(mHeadH, mScale);
+}
 
-void CFramelessWidget::setResizeBorder(int width) { mCore->setBorderWidth(width); }
+void CFramelessWidget::setResizeBorder(int width) {
+    mCore->setBorderWidth(width);
+}
 
-QScreen* CFramelessWidget::getCurScreen() const { return mDpi->getCurScreen(); }
+QScreen* CFramelessWidget::getCurScreen() const {
+    return mDpi->getCurScreen();
+}
 
-void CFramelessWidget::setCurScreen(QScreen* screen) { mDpi->setCurScreen(screen); }
+void CFramelessWidget::setCurScreen(QScreen* screen) {
+    mDpi->setCurScreen(screen);
+}
 
-QScreen* CFramelessWidget::getCurScreenByPos(const QPoint& globalPos) { return DpiScaling::screenAt(globalPos); }
+QScreen* CFramelessWidget::getCurScreenByPos(const QPoint& globalPos) {
+    return DpiScaling::screenAt(globalPos);
+}
 
-void CFramelessWidget::initMoveLastPoint() { mCore->initMoveLastPoint(); }
+void CFramelessWidget::initMoveLastPoint() {
+    mCore->initMoveLastPoint();
+}
 
 void CFramelessWidget::setIgnoreDPI(bool ignore) {
     mIgnoreDpi = ignore;
     setScaleFactor(ignore ? 1.0 : mDpi->getCurScale());
 }
 
-bool CFramelessWidget::widgetIsMax() const { return mCore->isMax(); }
+bool CFramelessWidget::widgetIsMax() const {
+    return mCore->isMax();
+}
 
 void CFramelessWidget::setScaleFactor(double scale) {
     if (mIgnoreDpi) scale = 1.0;
@@ -76,11 +100,14 @@ void CFramelessWidget::setScaleFactor(double scale) {
     update();
 }
 
-void CFramelessWidget::onDpiScalingChange(qreal scale) { setScaleFactor(scale); }
+void CFramelessWidget::onDpiScalingChange(qreal scale) {
+    setScaleFactor(scale);
+}
 
 void CFramelessWidget::applySizes() {
     if (mDesignMinSize.isValid())
-        setMinimumSize(scaledLength(mDesignMinSize.width(), mScale), scaledLength(mDesignMinSize.height(), mScale));
+        setMinimumSize(scaledLength(mDesignMinSize.width(), mScale),
+                       scaledLength(mDesignMinSize.height(), mScale));
     if (mDesignSize.isValid() && !mCore->isMax())
         resize(scaledLength(mDesignSize.width(), mScale), scaledLength(mDesignSize.height(), mScale));
 }
@@ -107,7 +134,9 @@ void CFramelessWidget::widgetClose() {}
 void CFramelessWidget::subWidgetSizeChange() {}
 void CFramelessWidget::subWidgetDpiChange() {}
 
-QRect CFramelessWidget::headArea() const { return QRect(0, 0, width(), headHeightPx()); }
+QRect CFramelessWidget::headArea() const {
+    return QRect(0, 0, width(), headHeightPx());
+}
 
 void CFramelessWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
@@ -143,7 +172,8 @@ void CFramelessWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CFramelessWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && headArea().contains(event->position().toPoint())) maxBtnClicked();
+    if (event->button() == Qt::LeftButton && headArea().contains(event->position().toPoint()))
+        maxBtnClicked();
     event->accept();
 }
 
@@ -156,7 +186,9 @@ void CFramelessWidget::keyPressEvent(QKeyEvent* event) {
     subKeyEvent(event);
 }
 
-void CFramelessWidget::keyReleaseEvent(QKeyEvent* event) { subKeyEvent(event); }
+void CFramelessWidget::keyReleaseEvent(QKeyEvent* event) {
+    subKeyEvent(event);
+}
 
 void CFramelessWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -50,7 +50,9 @@ void CFramelessWindow::applyMinSize() {
         setMinimumSize(scaledLength(mDesignMin.width(), mScale), scaledLength(mDesignMin.height(), mScale));
 }
 
-QRect CFramelessWindow::getScreenAvailableGeometry() const { return mDpi->getCurScreenAvailableRect(); }
+QRect CFramelessWindow::getScreenAvailableGeometry() const {
+    return mDpi->getCurScreenAvailableRect();
+}
 
 void CFramelessWindow::initWindowDpi(const QPoint& globalPos) {
     mDpi->setCurScreen(DpiScaling::screenAt(globalPos));
@@ -58,11 +60,17 @@ void CFramelessWindow::initWindowDpi(const QPoint& globalPos) {
     applyMinSize();
 }
 
-QScreen* CFramelessWindow::getCurScreen() const { return mDpi->getCurScreen(); }
+QScreen* CFramelessWindow::getCurScreen() const {
+    return mDpi->getCurScreen();
+}
 
-void CFramelessWindow::setCurScreen(QScreen* screen) { mDpi->setCurScreen(screen); }
+void CFramelessWindow::setCurScreen(QScreen* screen) {
+    mDpi->setCurScreen(screen);
+}
 
-void CFramelessWindow::initMoveLastPoint() { mCore->initMoveLastPoint(); }
+void CFramelessWindow::initMoveLastPoint() {
+    mCore->initMoveLastPoint();
+}
 
 void CFramelessWindow::setScaleFactor(double scale) {
     if (scale <= 0) return;
@@ -71,9 +79,13 @@ void CFramelessWindow::setScaleFactor(double scale) {
     windowDpiChanged();
 }
 
-void CFramelessWindow::onDpiScalingChange(qreal scale) { setScaleFactor(scale); }
+void CFramelessWindow::onDpiScalingChange(qreal scale) {
+    setScaleFactor(scale);
+}
 
-bool CFramelessWindow::widgetIsMax() const { return mCore->isMax(); }
+bool CFramelessWindow::widgetIsMax() const {
+    return mCore->isMax();
+}
 
 void CFramelessWindow::setWindowMax(bool maximised) {
     if (maximised == mCore->isMax()) return;
@@ -99,9 +111,13 @@ void CFramelessWindow::windowScreenChanged() {}
 void CFramelessWindow::windowMaxChanged(int /*state*/) {}
 void CFramelessWindow::subWidgetKeyPress(QKeyEvent* /*event*/) {}
 void CFramelessWindow::subWidgetBlocked(bool /*blocked*/) {}
-bool CFramelessWindow::windowCloseCheck() { return true; }
+bool CFramelessWindow::windowCloseCheck() {
+    return true;
+}
 void CFramelessWindow::windowClose() {}
-bool CFramelessWindow::otherEventFilter(QObject* /*watched*/, QEvent* /*event*/) { return false; }
+bool CFramelessWindow::otherEventFilter(QObject* /*watched*/, QEvent* /*event*/) {
+    return false;
+}
 
 void CFramelessWindow::windowSysClose() {
     mCheckOnClose = true;
@@ -123,12 +139,14 @@ bool CFramelessWindow::handleHeadMouse(QEvent* event) {
             // Taken here, so the head keeps the mouse for the rest of the gesture.
             return mCore->current() != FramelessCore::NoAction;
         case QEvent::MouseMove:
-            if (mCore->current() == FramelessCore::NoAction || !(mouse->buttons() & Qt::LeftButton)) return false;
+            if (mCore->current() == FramelessCore::NoAction || !(mouse->buttons() & Qt::LeftButton))
+                return false;
             mCore->drag(global);
             if (mCore->current() == FramelessCore::Moving) windowMoved();
             return true;
         case QEvent::MouseButtonRelease:
-            if (mouse->button() != Qt::LeftButton || mCore->current() == FramelessCore::NoAction) return false;
+            if (mouse->button() != Qt::LeftButton || mCore->current() == FramelessCore::NoAction)
+                return false;
             if (mCore->release() == FramelessCore::Moving) setCurScreen(mCore->screenOfWindow());
             return true;
         case QEvent::MouseButtonDblClick:

@@ -27,7 +27,9 @@ void CLineEdit::setEditRange(double minimum, double maximum) {
     if (mType == 4 && !text().isEmpty()) setText(clampedText(text()));
 }
 
-void CLineEdit::setEditText(const QString& text) { setText(mType == 4 ? clampedText(text) : text); }
+void CLineEdit::setEditText(const QString& text) {
+    setText(mType == 4 ? clampedText(text) : text);
+}
 
 EditVaild CLineEdit::checkText(const QString& text, int editType, int maxLen) {
     if (text.isEmpty()) return EditEmpty;
@@ -41,7 +43,9 @@ EditVaild CLineEdit::checkText(const QString& text, int editType, int maxLen) {
     return EditOk;
 }
 
-EditVaild CLineEdit::checkEditTextVaild() const { return checkText(text(), mType, mMaxLen); }
+EditVaild CLineEdit::checkEditTextVaild() const {
+    return checkText(text(), mType, mMaxLen);
+}
 
 QString CLineEdit::clampedText(const QString& text) const {
     bool ok = false;
@@ -86,8 +90,9 @@ void CLineEdit::setBgEnColor(const QColor& color) {
 }
 
 QString CLineEdit::getLineStyleNormal() const {
-    return QStringLiteral("CLineEdit {background:%1; color:%2; border:1px solid %3; border-radius:%4px; "
-                          "font-size:%5px;} CLineEdit:focus {background:%6;}")
+    return QStringLiteral(
+               "CLineEdit {background:%1; color:%2; border:1px solid %3; border-radius:%4px; "
+               "font-size:%5px;} CLineEdit:focus {background:%6;}")
         .arg(colorTorgbString(mBgColor, true), colorTorgbString(mTextColor, true),
              mError ? QStringLiteral("rgb(230,60,60)") : colorTorgbString(mBgColor, true))
         .arg(scaledLength(4, mScale))
@@ -95,4 +100,6 @@ QString CLineEdit::getLineStyleNormal() const {
         .arg(colorTorgbString(mBgEnColor, true));
 }
 
-void CLineEdit::restyle() { setStyleSheet(getLineStyleNormal()); }
+void CLineEdit::restyle() {
+    setStyleSheet(getLineStyleNormal());
+}

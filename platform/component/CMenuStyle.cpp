@@ -16,8 +16,9 @@ QString CMenuStyle::getMenuStyle(double scale) const {
                "QMenu::item:disabled {background:%13; color:%14;}"
                "QMenu::separator {height:1px; background:%15; margin:%3px %6px;}"
                "QMenu::icon {padding-left:%6px;}")
-        .arg(colorTorgbString(mItemBg[0], true), border, px(4), px(mFontSize), colorTorgbString(mItemText[0], true),
-             px(6), px(24), px(mPadding), colorTorgbString(mItemBg[1], true))
+        .arg(colorTorgbString(mItemBg[0], true), border, px(4), px(mFontSize),
+             colorTorgbString(mItemText[0], true), px(6), px(24), px(mPadding),
+             colorTorgbString(mItemBg[1], true))
         .arg(colorTorgbString(mItemText[1], true), colorTorgbString(mItemBg[2], true),
              colorTorgbString(mItemText[2], true), colorTorgbString(mItemBg[3], true),
              colorTorgbString(mItemText[3], true), colorTorgbString(mSeparator, true));

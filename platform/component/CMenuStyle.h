@@ -18,10 +18,12 @@ public:
     void setMenuPadding(int padding) { mPadding = padding; }
     void setItemSeparatorColor(const QColor& color) { mSeparator = color; }
     // Item background and text per state: normal, hovered, selected, disabled.
-    void setItemBgColor(const QColor& normal, const QColor& hover, const QColor& selected, const QColor& disabled) {
+    void setItemBgColor(const QColor& normal, const QColor& hover, const QColor& selected,
+                        const QColor& disabled) {
         mItemBg = {normal, hover, selected, disabled};
     }
-    void setItemTextColor(const QColor& normal, const QColor& hover, const QColor& selected, const QColor& disabled) {
+    void setItemTextColor(const QColor& normal, const QColor& hover, const QColor& selected,
+                          const QColor& disabled) {
         mItemText = {normal, hover, selected, disabled};
     }
 
@@ -33,8 +35,8 @@ private:
     int mFontSize = 12;
     int mPadding = 24;
     QColor mSeparator{0x2a, 0x2a, 0x2a};
-    std::array<QColor, 4> mItemBg{QColor(0x1e, 0x1e, 0x1e), QColor(0x36, 0x36, 0x36), QColor(0x36, 0x36, 0x36),
-                                  QColor(0x1e, 0x1e, 0x1e)};
-    std::array<QColor, 4> mItemText{QColor(0x96, 0x96, 0x96), QColor(0xd9, 0xd9, 0xd9), QColor(0xd9, 0xd9, 0xd9),
-                                    QColor(0x42, 0x42, 0x42)};
+    std::array<QColor, 4> mItemBg{QColor(0x1e, 0x1e, 0x1e), QColor(0x36, 0x36, 0x36),
+                                  QColor(0x36, 0x36, 0x36), QColor(0x1e, 0x1e, 0x1e)};
+    std::array<QColor, 4> mItemText{QColor(0x96, 0x96, 0x96), QColor(0xd9, 0xd9, 0xd9),
+                                    QColor(0xd9, 0xd9, 0xd9), QColor(0x42, 0x42, 0x42)};
 };

@@ -6,7 +6,9 @@ namespace {
 const char* const kStateNames[4] = {"nor", "on", "down", "dis"};
 }
 
-CPngButton::CPngButton(QWidget* parent) : CBaseButton(parent) { setBtnBgTrans(true, false); }
+CPngButton::CPngButton(QWidget* parent) : CBaseButton(parent) {
+    setBtnBgTrans(true, false);
+}
 
 void CPngButton::setPngPrefixName(const QString& prefix) {
     mPrefix = prefix;

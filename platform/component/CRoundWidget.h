@@ -8,7 +8,8 @@
 class CRoundWidget : public UpdateInterfaceWidget {
     Q_OBJECT
 public:
-    explicit CRoundWidget(QWidget* parent = nullptr, const QColor& color = QColor(0x29, 0x29, 0x29), int radius = 6);
+    explicit CRoundWidget(QWidget* parent = nullptr, const QColor& color = QColor(0x29, 0x29, 0x29),
+                          int radius = 6);
 
     void setRoundColor(const QColor& color);
     QColor getRoundColor() const { return mColor; }

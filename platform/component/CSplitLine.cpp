@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-CSplitLine::CSplitLine(QWidget* parent, int splitType, bool flag) : UpdateInterfaceWidget(parent), mType(splitType) {
+CSplitLine::CSplitLine(QWidget* parent, int splitType, bool flag)
+    : UpdateInterfaceWidget(parent), mType(splitType) {
     setAttribute(Qt::WA_TransparentForMouseEvents, flag);
 }
 
@@ -12,7 +13,9 @@ void CSplitLine::setSplitColors(const QList<QColor>& colors) {
     update();
 }
 
-void CSplitLine::setSplitColor(const QColor& color) { setSplitColors({color}); }
+void CSplitLine::setSplitColor(const QColor& color) {
+    setSplitColors({color});
+}
 
 void CSplitLine::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);

@@ -8,7 +8,9 @@ namespace {
 const char* const kStateNames[4] = {"nor", "on", "down", "dis"};
 }
 
-CSvgButton::CSvgButton(QWidget* parent) : CBaseButton(parent) { setBtnBgTrans(true, false); }
+CSvgButton::CSvgButton(QWidget* parent) : CBaseButton(parent) {
+    setBtnBgTrans(true, false);
+}
 
 QString CSvgButton::statePath(const QString& prefix, int state) {
     return QStringLiteral(":/res/svg/%1_%2.svg").arg(prefix, QLatin1String(kStateNames[state]));

@@ -22,7 +22,9 @@ void CSvgWidget::setSvgPath(const QString& svgPath, bool sizeFromImage) {
     update();
 }
 
-bool CSvgWidget::isValidImage() const { return mRenderer->isValid(); }
+bool CSvgWidget::isValidImage() const {
+    return mRenderer->isValid();
+}
 
 void CSvgWidget::paintEvent(QPaintEvent* /*event*/) {
     if (!mRenderer->isValid()) return;

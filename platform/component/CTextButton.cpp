@@ -10,7 +10,9 @@ void CTextButton::setText(const QString& text) {
     update();
 }
 
-void CTextButton::setOnlyBorderColor(const QColor& color) { setOnlyBorderColor(color, color, color, color); }
+void CTextButton::setOnlyBorderColor(const QColor& color) {
+    setOnlyBorderColor(color, color, color, color);
+}
 
 void CTextButton::setOnlyBorderColor(const QColor& normal, const QColor& hover, const QColor& pressed,
                                      const QColor& disabled) {
@@ -22,7 +24,8 @@ void CTextButton::setOnlyBorderColor(const QColor& normal, const QColor& hover, 
 void CTextButton::paintContent(QPainter& painter, const QRect& rect) {
     if (mStateBorder) {
         const QRectF r = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
-        const double radius = getBtnBorder() == 4 ? r.height() / 2.0 : (getBtnBorder() == 0 ? 0.0 : 4.0 * mScale);
+        const double radius =
+            getBtnBorder() == 4 ? r.height() / 2.0 : (getBtnBorder() == 0 ? 0.0 : 4.0 * mScale);
         painter.setPen(QPen(mBorderColors.at(lookState()), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(r, radius, radius);

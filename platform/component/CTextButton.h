@@ -17,8 +17,11 @@ public:
     // A border in this colour for every state.
     void setOnlyBorderColor(const QColor& color);
     // A border whose colour follows the state (normal, hovered, pressed, disabled).
-    void setOnlyBorderColor(const QColor& normal, const QColor& hover, const QColor& pressed, const QColor& disabled);
-    QColor getOnlyBorderColor(int state) const { return mBorderColors.at(state < 0 ? 0 : (state > 3 ? 3 : state)); }
+    void setOnlyBorderColor(const QColor& normal, const QColor& hover, const QColor& pressed,
+                            const QColor& disabled);
+    QColor getOnlyBorderColor(int state) const {
+        return mBorderColors.at(state < 0 ? 0 : (state > 3 ? 3 : state));
+    }
 
 protected:
     void paintContent(QPainter& painter, const QRect& rect) override;

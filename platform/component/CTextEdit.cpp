@@ -2,7 +2,9 @@
 
 #include "platform/component/ComponentFunctions.h"
 
-CTextEdit::CTextEdit(QWidget* parent) : QTextEdit(parent) { restyle(); }
+CTextEdit::CTextEdit(QWidget* parent) : QTextEdit(parent) {
+    restyle();
+}
 
 void CTextEdit::updateUI(const double& scale) {
     UpdateInterface::updateUI(scale);

@@ -105,7 +105,9 @@ void CTextLabel::setAddTouying(bool shadow) {
     setGraphicsEffect(effect);
 }
 
-void CTextLabel::setLabMouseIgnore(bool ignore) { setAttribute(Qt::WA_TransparentForMouseEvents, ignore); }
+void CTextLabel::setLabMouseIgnore(bool ignore) {
+    setAttribute(Qt::WA_TransparentForMouseEvents, ignore);
+}
 
 QFont CTextLabel::textFont() const {
     QFont font(fontFamily(mLanguage));

@@ -35,7 +35,10 @@ public:
     void setAlignment(Qt::Alignment alignment);
     void setTextImage(const QString& path, int designHeight = 16);
     void setLabMouseIgnore(bool ignore);
-    void setLastTextCenter(bool center) { mLastCenter = center; update(); }
+    void setLastTextCenter(bool center) {
+        mLastCenter = center;
+        update();
+    }
     // A soft drop shadow under the text.
     void setAddTouying(bool shadow);
     bool hasTouying() const { return graphicsEffect() != nullptr; }

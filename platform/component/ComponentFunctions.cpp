@@ -60,8 +60,7 @@ QPixmap svg2Pixmap(const QString& path, double scale) {
 bool getScaledSize(const QSize& box, const QSize& image, int& outWidth, int& outHeight) {
     outWidth = 0;
     outHeight = 0;
-    if (box.width() <= 0 || box.height() <= 0 || image.width() <= 0 || image.height() <= 0)
-        return false;
+    if (box.width() <= 0 || box.height() <= 0 || image.width() <= 0 || image.height() <= 0) return false;
     // Compare the two aspect ratios in integers, so equal ratios never round the wrong way.
     const qint64 lhs = qint64(image.width()) * box.height();
     const qint64 rhs = qint64(box.width()) * image.height();

@@ -29,4 +29,6 @@ QPixmap svg2Pixmap(const QString& path, double scale);
 bool getScaledSize(const QSize& box, const QSize& image, int& outWidth, int& outHeight);
 
 // A design length times the scale, truncated to whole pixels (the rule every widget follows).
-inline int scaledLength(double length, double scale) { return static_cast<int>(length * scale); }
+inline int scaledLength(double length, double scale) {
+    return static_cast<int>(length * scale);
+}

@@ -42,7 +42,8 @@ void DpiScaling::setCurScreen(QScreen* screen) {
         disconnect(mDpiConnection);
         mScreen = screen;
         if (screen)
-            mDpiConnection = connect(screen, &QScreen::logicalDotsPerInchChanged, this, &DpiScaling::onDpiChanged);
+            mDpiConnection =
+                connect(screen, &QScreen::logicalDotsPerInchChanged, this, &DpiScaling::onDpiChanged);
     }
     onDpiChanged();
 }

@@ -52,7 +52,8 @@ bool FramelessCore::drag(const QPoint& global) {
         const int h = std::clamp(r.height() - delta.y(), minimum.height(), maximum.height());
         r.setTop(r.bottom() + 1 - h);
     }
-    if (mEdges & EdgeBottom) r.setHeight(std::clamp(r.height() + delta.y(), minimum.height(), maximum.height()));
+    if (mEdges & EdgeBottom)
+        r.setHeight(std::clamp(r.height() + delta.y(), minimum.height(), maximum.height()));
     if (r != mWindow->geometry()) mWindow->setGeometry(r);
     return true;
 }
@@ -100,4 +101,6 @@ void FramelessCore::restore() {
     mWindow->setGeometry(mNormalGeometry);
 }
 
-QScreen* FramelessCore::screenOfWindow() const { return DpiScaling::screenAt(mWindow->geometry().center()); }
+QScreen* FramelessCore::screenOfWindow() const {
+    return DpiScaling::screenAt(mWindow->geometry().center());
+}

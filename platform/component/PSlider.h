@@ -14,7 +14,8 @@ public:
 
     void setBackColor(const QColor& color) { mBack = color; }
     void setBorderColor(const QColor& color) { mBorder = color; }
-    void setHandColor(const QColor& normal, const QColor& hover, const QColor& pressed, const QColor& disabled) {
+    void setHandColor(const QColor& normal, const QColor& hover, const QColor& pressed,
+                      const QColor& disabled) {
         mHand = {normal, hover, pressed, disabled};
     }
     void setSliderHandRadius(bool round) { mRound = round; }

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCursor>
-#include <QMouseEvent>
 #include <QDir>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -120,7 +120,8 @@ TEST_F(DialogTest, DialogWithoutParentIsTopmostAndCentredOnTheScreen) {
     EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
     const QRect area = CFramelessWidget::getCurScreenByPos(QCursor::pos())->availableGeometry();
     execWith(&dialog, [&] {
-        EXPECT_EQ(dialog.pos(), QPoint(area.x() + (area.width() - 300) / 2, area.y() + (area.height() - 200) / 2));
+        EXPECT_EQ(dialog.pos(),
+                  QPoint(area.x() + (area.width() - 300) / 2, area.y() + (area.height() - 200) / 2));
         dialog.done(0);
     });
 }
@@ -243,7 +244,8 @@ TEST_F(DialogTest, TitleBarLayout) {
         EXPECT_EQ(zoom->pos(), QPoint(close->x() - zoom->width(), 0));
         const QWidget* title = dialog.getTitleLabel();
         ASSERT_NE(title, nullptr);
-        EXPECT_EQ(title->pos(), QPoint((bar->width() - title->width()) / 2, (bar->height() - title->height()) / 2));
+        EXPECT_EQ(title->pos(),
+                  QPoint((bar->width() - title->width()) / 2, (bar->height() - title->height()) / 2));
         QTest::qWait(30);
         shot = dialog.grab().toImage();
         dialog.done(0);
@@ -262,8 +264,8 @@ TEST_F(DialogTest, MovingANonModalDialogRecordsItsOffset) {
         const QPoint start = dialog.pos();
         const QPoint from(150, 20);
         const QPoint global = dialog.mapToGlobal(from);
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), QPointF(global), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), QPointF(global), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&dialog, &press);
         QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(30, 10)), QPointF(global + QPoint(30, 10)),
                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);

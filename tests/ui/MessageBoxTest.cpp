@@ -24,7 +24,8 @@ protected:
     void SetUp() override { UIStyle::getInstance()->setUiStyle("Dark", "en"); }
 
     // The application's order of calls.
-    static CMessageBox* makeBox(QWidget* parent, const QStringList& buttons, int defaultIndex, bool withIcon = true) {
+    static CMessageBox* makeBox(QWidget* parent, const QStringList& buttons, int defaultIndex,
+                                bool withIcon = true) {
         auto* box = new CMessageBox(parent, QString(), true, false, 30000);
         box->setDialogSize(560, 240);
         box->setMsgText("There are unprocessed images. Are you sure you want to exit?", "Exit Confirmation");
@@ -42,7 +43,9 @@ protected:
     }
 };
 
-int px(double length, double scale) { return static_cast<int>(length * scale); }
+int px(double length, double scale) {
+    return static_cast<int>(length * scale);
+}
 
 }  // namespace
 
@@ -110,17 +113,20 @@ TEST_F(MessageBoxTest, LayoutAtScaleOneAndOneAndAHalf) {
             EXPECT_EQ(text->getTextSize(), 17);
             const CTextLabel* info = box->getInfoLabel();
             EXPECT_EQ(info->pos(), QPoint(left, text->y() + text->height() + px(6, s)));
-            EXPECT_EQ(box->getSplitLine()->geometry(), QRect(0, box->height() - px(64, s), content->width(), 1));
+            EXPECT_EQ(box->getSplitLine()->geometry(),
+                      QRect(0, box->height() - px(64, s), content->width(), 1));
             const auto& buttons = box->getButtons();
             ASSERT_EQ(buttons.size(), 2);
             EXPECT_EQ(buttons[0]->height(), px(30, s));
-            const int y = content->y() + content->height() - px(64, s) + (px(64, s) - buttons[0]->height()) / 2;
+            const int y =
+                content->y() + content->height() - px(64, s) + (px(64, s) - buttons[0]->height()) / 2;
             EXPECT_EQ(buttons[0]->pos(), QPoint(px(60, s), y));
             EXPECT_EQ(buttons[1]->pos(), QPoint(content->width() - px(60, s) - buttons[1]->width(), y));
             EXPECT_EQ(buttons[0]->width(), buttons[1]->width());
             EXPECT_EQ(buttons[0]->getDesignSize().width(), 124);  // short texts: the minimum width
             QTest::qWait(30);
-            const QString folder = QDir(QStringLiteral(PM_TEST_BIN_DIR "/../tests/screenshots")).absolutePath();
+            const QString folder =
+                QDir(QStringLiteral(PM_TEST_BIN_DIR "/../tests/screenshots")).absolutePath();
             QDir().mkpath(folder);
             box->grab().save(folder + QStringLiteral("/message_box_scale_%1.png").arg(s));
             box->done(0);
@@ -211,8 +217,9 @@ TEST_F(MessageBoxTest, DarkScreenshotOverAKnownWindow) {
     ok &= buttonPixel(box->getButtons()[0]) == QColor("#686f7a");
     EXPECT_EQ(buttonPixel(box->getButtons()[0]), QColor("#686f7a"));  // msgbtn
     // The shadow band: darker than the window behind, but the window still shows through.
-    for (const QPoint& p : {QPoint(4, box->height() / 2), QPoint(box->width() / 2, 3),
-                            QPoint(box->width() - 5, box->height() / 2), QPoint(box->width() / 2, box->height() - 4)}) {
+    for (const QPoint& p :
+         {QPoint(4, box->height() / 2), QPoint(box->width() / 2, 3),
+          QPoint(box->width() - 5, box->height() / 2), QPoint(box->width() / 2, box->height() - 4)}) {
         const QColor band = pixel(p.x(), p.y());
         const int alpha = boxImage.pixelColor(p).alpha();
         EXPECT_GT(alpha, 0);

@@ -57,10 +57,28 @@ struct ThemeCase {
 
 TEST_F(ThemeTest, FactoriesApplyBothShippedThemes) {
     const ThemeCase cases[] = {
-        {"Dark", QColor("#1668e5"), QColor("#686f7a"), QColor("#606060"), QColor("#9c9c9c"), 13, QColor("#282828"),
-         {QColor("#242424"), QColor("#4d4d4d")}, QColor("#383838"), "#292929", "#2e2e2e"},
-        {"Light", QColor("#1668e5"), QColor("#686f7a"), QColor("#606060"), QColor("#333333"), 15, QColor("#dedede"),
-         {QColor("#b2b2b2"), QColor("#b2b2b2")}, QColor("#b6b6b6"), "#F0F0F0", "#f0f0f0"},
+        {"Dark",
+         QColor("#1668e5"),
+         QColor("#686f7a"),
+         QColor("#606060"),
+         QColor("#9c9c9c"),
+         13,
+         QColor("#282828"),
+         {QColor("#242424"), QColor("#4d4d4d")},
+         QColor("#383838"),
+         "#292929",
+         "#2e2e2e"},
+        {"Light",
+         QColor("#1668e5"),
+         QColor("#686f7a"),
+         QColor("#606060"),
+         QColor("#333333"),
+         15,
+         QColor("#dedede"),
+         {QColor("#b2b2b2"), QColor("#b2b2b2")},
+         QColor("#b6b6b6"),
+         "#F0F0F0",
+         "#f0f0f0"},
     };
     for (const ThemeCase& c : cases) {
         SCOPED_TRACE(c.theme);
@@ -212,7 +230,7 @@ TEST_F(ThemeTest, LookupsOverRepeatedEntriesAndMalformedAttributes) {
     style->createTextButton(&parent, &three, "x", QString(), "threeText");
     const CTextButton fresh(nullptr, "y");
     EXPECT_EQ(three->getBtnTextColor(0), fresh.getBtnTextColor(0));  // three colours: ignored
-    EXPECT_EQ(three->getBtnFontSize(), 16);                           // a JSON number works like "16"
+    EXPECT_EQ(three->getBtnFontSize(), 16);                          // a JSON number works like "16"
 
     CTextButton* scalar = nullptr;
     style->createTextButton(&parent, &scalar, "x", QString(), "scalarWhereArray");
@@ -221,7 +239,8 @@ TEST_F(ThemeTest, LookupsOverRepeatedEntriesAndMalformedAttributes) {
 
     CSplitLine* line = nullptr;
     style->createSplitLine(&parent, &line, 0, true, "three");
-    EXPECT_EQ(line->getSplitColors(), (QList<QColor>{QColor("#010101"), QColor("#020202"), QColor("#030303")}));
+    EXPECT_EQ(line->getSplitColors(),
+              (QList<QColor>{QColor("#010101"), QColor("#020202"), QColor("#030303")}));
 
     CTextLabel* label = nullptr;
     style->createTextLabel(&parent, &label, "x", "arrayWhereScalar");
@@ -236,7 +255,8 @@ TEST_F(ThemeTest, MissingOrBrokenThemeLeavesControlsUnstyledWithAWarning) {
         style->setUiStyle(theme, "en");
         EXPECT_TRUE(style->getStyleList().isEmpty());
         ASSERT_EQ(warnings.lines.size(), 1u);
-        EXPECT_NE(warnings.lines[0].find(std::string(":/StyleJson/style_") + theme + ".json"), std::string::npos)
+        EXPECT_NE(warnings.lines[0].find(std::string(":/StyleJson/style_") + theme + ".json"),
+                  std::string::npos)
             << warnings.lines[0];
         CTextButton* button = nullptr;
         style->createTextButton(&parent, &button, "x", QString(), "msgBlue");

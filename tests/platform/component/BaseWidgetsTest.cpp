@@ -108,8 +108,9 @@ TEST(ComponentFunctionsTest, Svg2PixmapRendersAtTheScale) {
     const QString path = dir.filePath("square.svg");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"16\" viewBox=\"0 0 24 16\">"
-               "<rect width=\"24\" height=\"16\" fill=\"#ff0000\"/></svg>");
+    file.write(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"16\" viewBox=\"0 0 24 16\">"
+        "<rect width=\"24\" height=\"16\" fill=\"#ff0000\"/></svg>");
     file.close();
 
     const QPixmap one = svg2Pixmap(path, 1.0);
@@ -121,11 +122,12 @@ TEST(ComponentFunctionsTest, Svg2PixmapRendersAtTheScale) {
 }
 
 TEST(ComponentFunctionsTest, ColourTextParsesBackThroughAStyleSheet) {
-    const QColor cases[] = {QColor(0, 0, 0),        QColor(255, 255, 255),   QColor(22, 104, 229),
+    const QColor cases[] = {QColor(0, 0, 0),         QColor(255, 255, 255),   QColor(22, 104, 229),
                             QColor(68, 68, 70, 255), QColor(10, 20, 30, 128), QColor(250, 1, 99, 0)};
     for (const QColor& color : cases) {
         for (const bool withAlpha : {false, true}) {
-            SCOPED_TRACE(QStringLiteral("%1 alpha %2").arg(color.name(QColor::HexArgb)).arg(withAlpha).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("%1 alpha %2").arg(color.name(QColor::HexArgb)).arg(withAlpha).toStdString());
             const QString text = colorTorgbString(color, withAlpha);
             QLabel label;
             label.setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(text));
@@ -161,7 +163,8 @@ TEST(CLineEditTest, NumberEditClampsToItsRange) {
     CLineEdit edit(nullptr, 4);
     edit.setEditRange(10, 300);
     QSignalSpy finished(&edit, &CLineEdit::sigEditFinish);
-    const std::pair<const char*, const char*> cases[] = {{"5", "10"}, {"1000", "300"}, {"72", "72"}, {"abc", "10"}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"5", "10"}, {"1000", "300"}, {"72", "72"}, {"abc", "10"}};
     for (const auto& [typed, shown] : cases) {
         edit.setEditText(typed);
         EXPECT_EQ(edit.text(), shown) << typed;

@@ -48,7 +48,8 @@ public:
 // Sends a mouse event at a point of the widget, with its global position, as the window system would.
 void sendMouse(QWidget* widget, QEvent::Type type, const QPoint& local, Qt::MouseButtons buttons) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(local), QPointF(widget->mapToGlobal(local)), button, buttons, Qt::NoModifier);
+    QMouseEvent event(type, QPointF(local), QPointF(widget->mapToGlobal(local)), button, buttons,
+                      Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -172,7 +173,8 @@ TEST(DpiScalingTest, WindowsStartAtTheScreensScale) {
     RecordingFrameless window;
     EXPECT_DOUBLE_EQ(window.getScaleFactor(), expected);
     EXPECT_EQ(window.size(), QSize(static_cast<int>(400 * expected), static_cast<int>(300 * expected)));
-    EXPECT_EQ(window.minimumSize(), QSize(static_cast<int>(200 * expected), static_cast<int>(150 * expected)));
+    EXPECT_EQ(window.minimumSize(),
+              QSize(static_cast<int>(200 * expected), static_cast<int>(150 * expected)));
 }
 
 TEST(DpiScalingTest, ScaleIsLogicalDpiOver96) {

@@ -4,14 +4,14 @@
 
 #include <QTest>
 
-#define EXPECT_EVENTUALLY_EQ(actual, expected)                                    \
-    do {                                                                          \
+#define EXPECT_EVENTUALLY_EQ(actual, expected)                                            \
+    do {                                                                                  \
         static_cast<void>(QTest::qWaitFor([&] { return (actual) == (expected); }, 5000)); \
-        EXPECT_EQ(actual, expected);                                              \
+        EXPECT_EQ(actual, expected);                                                      \
     } while (0)
 
-#define EXPECT_EVENTUALLY_TRUE(condition)                                         \
-    do {                                                                          \
+#define EXPECT_EVENTUALLY_TRUE(condition)                                                       \
+    do {                                                                                        \
         static_cast<void>(QTest::qWaitFor([&] { return static_cast<bool>(condition); }, 5000)); \
-        EXPECT_TRUE(condition);                                                   \
+        EXPECT_TRUE(condition);                                                                 \
     } while (0)
