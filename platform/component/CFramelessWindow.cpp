@@ -93,7 +93,25 @@ void CFramelessWindow::setWindowMax(bool maximised) {
         mCore->maximize();
     else
         mCore->restore();
+    // Qt's own state follows (setting the geometry clears it), so showNormal and showMaximized
+    // are changes from here on too.
+    const Qt::WindowStates states = windowState();
+    const Qt::WindowStates wanted =
+        maximised ? (states | Qt::WindowMaximized) : (states & ~Qt::WindowMaximized);
+    if (wanted != states) {
+        mApplyingState = true;
+        setWindowState(wanted);
+        mApplyingState = false;
+    }
     windowMaxChanged(maximised ? 1 : 0);
+}
+
+void CFramelessWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // showMaximized and showNormal reach a frameless window as state changes; no window manager
+    // may be there to act on them, so the window fills or leaves the screen's area itself.
+    if (event->type() != QEvent::WindowStateChange || isMinimized() || mApplyingState) return;
+    setWindowMax(windowState().testFlag(Qt::WindowMaximized));
 }
 
 void CFramelessWindow::setWindowDisChanged(bool start, bool disMain) {

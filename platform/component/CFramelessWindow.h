@@ -71,6 +71,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void onDpiScalingChange(qreal scale);
@@ -84,4 +85,5 @@ private:
     QSize mDesignMin;
     bool mCheckOnClose = false;
     bool mChangeDisabled = false;
+    bool mApplyingState = false;
 };

@@ -282,7 +282,20 @@ TEST(CFramelessWindowTest, DoubleClickOnTheHeadMaximisesAndRestores) {
     QTest::mouseDClick(window->head, Qt::LeftButton, {}, QPoint(100, 10));
     EXPECT_TRUE(window->widgetIsMax());
     EXPECT_EVENTUALLY_EQ(window->geometry(), window->getScreenAvailableGeometry());
-    window->setWindowMax(false);
+    EXPECT_TRUE(window->windowState().testFlag(Qt::WindowMaximized));
+    window->showNormal();
+    EXPECT_EVENTUALLY_EQ(window->geometry(), normal);
+    EXPECT_EQ(window->maxStates, (std::vector<int>{1, 0}));
+}
+
+TEST(CFramelessWindowTest, ShowMaximizedAndShowNormalWorkWithoutAWindowManager) {
+    auto window = shownWindow();
+    const QRect normal = window->geometry();
+    window->showMaximized();
+    EXPECT_TRUE(window->widgetIsMax());
+    EXPECT_EVENTUALLY_EQ(window->geometry(), window->getScreenAvailableGeometry());
+    window->showNormal();
+    EXPECT_FALSE(window->widgetIsMax());
     EXPECT_EVENTUALLY_EQ(window->geometry(), normal);
     EXPECT_EQ(window->maxStates, (std::vector<int>{1, 0}));
 }
