@@ -231,3 +231,20 @@ TEST_F(MessageBoxTest, DarkScreenshotOverAKnownWindow) {
     }
     if (!ok) ADD_FAILURE() << "actual screenshot: " << path.toStdString();
 }
+
+TEST_F(MessageBoxTest, LongMainTextGrowsByWholeLinesAndPushesTheInformationDown) {
+    std::unique_ptr<CMessageBox> box(new CMessageBox(nullptr, QString(), true, false, 30000));
+    box->setDialogSize(560, 240);
+    box->setMsgText("info",
+                    QString("A main text long enough to need more than one line in the box, ").repeated(3));
+    box->setButtons({"OK"}, 0);
+    execWith(box.get(), [&] {
+        const CTextLabel* text = box->getTextLabel();
+        EXPECT_GE(text->height(), 48);
+        EXPECT_EQ(text->height() % 24, 0);
+        EXPECT_EQ(box->getInfoLabel()->y(), text->y() + text->height() + 6);
+        const CTextButton* ok = box->getButtons().first();
+        EXPECT_EQ(ok->x(), (box->getContentWidget()->width() - ok->width()) / 2);
+        box->done(0);
+    });
+}
