@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes the widget kit's PNG pictures into ui/res/png: the eight pieces of the dialog shadow
+"""Writes the widget kit's PNG pictures into ui/res/png: the eight tiles of the dialog shadow
 (an 8-pixel band, darkest next to the dialog body) and the menu check mark."""
 
 import math
