@@ -30,6 +30,8 @@ packages=(
   libgtest-dev libgmock-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev xvfb xauth
   # tests: a metadata reader independent of Exiv2
   libimage-exiftool-perl
+  # widget tests send window-system messages through xcb
+  libxcb1-dev
   # model tooling (system interpreter)
   python3-onnx python3-numpy
   # still-image test files: heif-enc, TIFF/DNG and PIL writers, a camera RAW sample (read in place)

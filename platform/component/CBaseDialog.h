@@ -1,0 +1,37 @@
+#pragma once
+// The library's own plain frameless dialog: its own modal loop (exec returns the value given to
+// done, -1 when closed otherwise or when a loop already runs), centring on a screen, and
+// optional hiding of its maximise and close handling. The loop is guarded: a dialog deleted
+// while exec waits ends the loop and exec returns -1 without touching the freed object.
+
+#include <QPointer>
+
+#include "platform/component/CFramelessWidget.h"
+
+class QEventLoop;
+
+class CBaseDialog : public CFramelessWidget {
+    Q_OBJECT
+public:
+    explicit CBaseDialog(QWidget* parent = nullptr);
+    ~CBaseDialog() override;
+
+    // Hides the dialog's maximise (no resizing either) and its close by key.
+    void setMaxAndCloseHide(bool hide);
+    // Centres the dialog on the screen's available area before it is shown.
+    void setFromScreen(QScreen* screen);
+    int result() const { return mResult; }
+
+public slots:
+    int exec();
+    void done(int result);
+
+protected:
+    void widgetClose() override;
+    void subKeyEvent(QKeyEvent* event) override;
+
+private:
+    int mResult = -1;
+    QEventLoop* mLoop = nullptr;
+    bool mKeyCloseHidden = false;
+};

@@ -1,0 +1,3 @@
+#include "platform/component/UpdateInterfaceWidget.h"
+
+UpdateInterfaceWidget::UpdateInterfaceWidget(QWidget* parent) : QWidget(parent) {}

@@ -1,0 +1,15 @@
+#pragma once
+// A plain QWidget with the scaling mix-in; the base of the library's composite widgets.
+
+#include <QWidget>
+
+#include "platform/component/UpdateInterface.h"
+
+class UpdateInterfaceWidget : public QWidget, public UpdateInterface {
+    Q_OBJECT
+public:
+    explicit UpdateInterfaceWidget(QWidget* parent = nullptr);
+
+protected:
+    QWidget* interfaceWidget() override { return this; }
+};

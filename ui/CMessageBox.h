@@ -1,0 +1,67 @@
+#pragma once
+// The application's message dialog: an optional icon, a main text with a smaller information
+// line, an optional check box, one to three buttons behind a split line and an optional
+// countdown that ends the box with 0. exec returns the index of the pressed button, the default
+// index for Return/Enter and -1 for Escape or any other close.
+
+#include <QList>
+#include <QStringList>
+
+#include "ui/CNuvrelDialog.h"
+
+class CCheckBox;
+class CSplitLine;
+class CSvgWidget;
+class CTextButton;
+class CTextLabel;
+class QTimer;
+
+class CMessageBox : public CNuvrelDialog {
+    Q_OBJECT
+public:
+    CMessageBox(QWidget* parent, const QString& title, bool modal, bool autoClose, int milliseconds);
+
+    void setButtons(const QStringList& texts, int defaultIndex);
+    void setMsgText(const QString& info, const QString& text);
+    void setMsgIcon(const QString& svgPath);
+    void setCheckText(const QString& text);
+    bool isChecked() const { return mChecked; }
+
+    const QList<CTextButton*>& getButtons() const { return mButtons; }
+    int getDefaultIndex() const { return mDefaultIndex; }
+    CTextLabel* getTextLabel() const { return mTextLabel; }
+    CTextLabel* getInfoLabel() const { return mInfoLabel; }
+    CTextLabel* getTimeLabel() const { return mTimeLabel; }
+    CSvgWidget* getIcon() const { return mIcon; }
+    CCheckBox* getCheckBox() const { return mCheckBox; }
+    CSplitLine* getSplitLine() const { return mSplitLine; }
+    QString getTimeText() const { return mTimeText; }
+
+protected:
+    void subDialogSizeChange() override;
+    void subDialogDpiChange() override;
+    void dialogKeyEnter() override;
+
+private slots:
+    void btnClickSlt();
+    void upAutoTime(int time);
+    void onCloseBtnClick();
+
+private:
+    CSplitLine* mSplitLine = nullptr;
+    CSvgWidget* mIcon = nullptr;
+    CTextLabel* mTextLabel = nullptr;
+    CTextLabel* mInfoLabel = nullptr;
+    CTextLabel* mTimeLabel = nullptr;
+    QList<CTextButton*> mButtons;
+    QTimer* mAutoTimer = nullptr;
+    QTimer* mTickTimer = nullptr;
+    int mRemaining = 0;
+    int mDefaultIndex = -1;
+    CCheckBox* mCheckBox = nullptr;
+    QString mText;
+    QString mInfo;
+    QString mTimeText;
+    bool mChecked = false;
+    bool mAutoClose;
+};

@@ -1,0 +1,110 @@
+#pragma once
+// Base of every dialog of the application: a frameless window with a rounded content frame and a
+// drawn shadow band, a title bar (title, close and zoom buttons), keys (Escape closes, Return
+// confirms, five shortcut hooks), its own modal loop exec with an integer result, centring on
+// its parent or screen, and registration of non-modal dialogs with the application's registry.
+// exec always returns: every close ends the loop, and a dialog deleted while exec waits makes
+// exec return -1 without touching the freed object.
+
+#include <array>
+
+#include <QColor>
+#include <QPixmap>
+
+#include "platform/component/CFramelessWidget.h"
+
+class CSvgButton;
+class CTextLabel;
+class QAction;
+class QEventLoop;
+
+class CNuvrelDialog : public CFramelessWidget {
+    Q_OBJECT
+public:
+    explicit CNuvrelDialog(QWidget* parent = nullptr, bool modal = false,
+                           const QColor& background = QColor(41, 41, 41, 255));
+    ~CNuvrelDialog() override;
+
+    void setTitle(const QString& title, int height);
+    void setTitleColor(const QColor& normal, const QColor& second);
+    void setTitlePixSize(int size, bool flag);
+    void setDialogSize(int width, int height);
+    void setResizeDisabled(bool disabled);
+    void setCloseBtnDisabled(bool disabled);
+    void setKeyCloseDisabled(bool disabled);
+    bool isKeyCloseDisabled() const { return mKeyCloseDisabled; }
+    void hideTitleButtons(bool hideTitleBar);
+    void hideHeadWidget();
+    void setNoticeFlag(bool flag) { mNoticeFlag = flag; }
+    bool getNoticeFlag() const { return mNoticeFlag; }
+    QWidget* getHeadWidget() const { return mTitleBar; }
+    CTextLabel* getTitleLabel() const { return mTitleLabel; }
+    QWidget* getContentWidget() const { return mContent; }
+    CSvgButton* getCloseButton() const { return mCloseBtn; }
+    CSvgButton* getZoomButton() const { return mZoomBtn; }
+    bool isModalDialog() const { return mModal; }
+    int result() const { return mResult; }
+    bool isShadowDirty() const { return mShadowDirty; }
+    // How often the shadow cache was rebuilt (each resize or scale change rebuilds it once).
+    int shadowBuildCount() const { return mShadowBuilds; }
+
+public slots:
+    int exec();
+    void done(int res);
+    virtual void dialogCloseBtnClick();
+    void onMaxBtnStateSlt(CFramelessWidget::MaxBtnState state);
+    void onDialogMaxClick();
+    void initCurScreen();
+
+protected:
+    // Hooks, in this order.
+    virtual void upDialogPoint();
+    virtual void reMoveDialog();
+    virtual void subDialogSizeChange();
+    virtual void subDialogDpiChange();
+    virtual void subDialogAttrChange();
+    virtual void dialogKeyEvent(QEvent* event);
+    virtual void dialogKeyEnter();
+    virtual void undoKey();
+    virtual void redoKey();
+    virtual void leftKey();
+    virtual void rightKey();
+    virtual void spaceKey();
+    virtual void dialogMovePress();
+    virtual void dialogMoveRelease();
+
+    void subKeyEvent(QKeyEvent* event) override;
+    void widgetMovePress() override;
+    void widgetMoveRelease() override;
+    void widgetClose() override;
+    void subWidgetSizeChange() override;
+    void subWidgetDpiChange() override;
+    QRect headArea() const override;
+
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+    QWidget* mContent;
+
+private:
+    void rebuildShadow();
+    void registerWithApp();
+    void unregisterFromApp();
+
+    bool mNoticeFlag = false;
+    int mResult = -1;
+    QWidget* mTitleBar;
+    CSvgButton* mCloseBtn;
+    CSvgButton* mZoomBtn;
+    CTextLabel* mTitleLabel = nullptr;
+    QPixmap mShadow;
+    bool mShadowDirty = true;
+    int mShadowBuilds = 0;
+    // left, right, top, bottom edges; left-top, left-bottom, right-top, right-bottom corners
+    std::array<QPixmap, 8> mEdges;
+    QEventLoop* mLoop = nullptr;
+    std::array<QAction*, 5> mShortcuts{};
+    bool mKeyCloseDisabled = false;
+    bool mModal;
+    bool mRegistered = false;
+};

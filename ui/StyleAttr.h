@@ -1,0 +1,14 @@
+#pragma once
+// One attribute of a theme style: a scalar value (invalid for arrays) or the array's elements.
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include "ui/StyleSubValue.h"
+
+struct StyleAttr {
+    QString name;
+    QVariant value;
+    QList<StyleSubValue> subValues;
+};
