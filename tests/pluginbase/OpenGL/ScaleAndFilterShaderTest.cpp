@@ -64,6 +64,10 @@ protected:
             glUniform2f(glGetUniformLocation(program, "iTexRes"), texRes, texRes);
             glUniform1f(glGetUniformLocation(program, "iRatio"), ratio);
             glUniform1i(glGetUniformLocation(program, "TexSrc"), 0);
+            // Uniforms stay with the cached program: every draw sets the ones it relies on.
+            glUniform1i(glGetUniformLocation(program, "iUseMatrix"), 0);
+            glUniform1i(glGetUniformLocation(program, "iSmoothBorder"), 0);
+            glUniform1f(glGetUniformLocation(program, "iExtraAlpha"), 1.0f);
             if (extra) extra(program);
             glActiveTexture(GL_TEXTURE0);
             source->BindPlane(0, GL_TEXTURE_2D);
