@@ -71,11 +71,15 @@ int main(int argc, char** argv) {
     frame->height = kHeight;
     if (av_frame_get_buffer(frame, 0) != 0) return 1;
     for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>(16 + (x * 7 + y * 3 + ((x ^ y) & 31)) % 220);
+        for (int x = 0; x < kWidth; ++x)
+            frame->data[0][y * frame->linesize[0] + x] =
+                static_cast<uint8_t>(16 + (x * 7 + y * 3 + ((x ^ y) & 31)) % 220);
     }
     for (int p = 1; p < 3; ++p) {
         for (int y = 0; y < kHeight / 2; ++y) {
-            for (int x = 0; x < kWidth / 2; ++x) frame->data[p][y * frame->linesize[p] + x] = static_cast<uint8_t>(16 + (x * p + y * (3 - p)) % 224);
+            for (int x = 0; x < kWidth / 2; ++x)
+                frame->data[p][y * frame->linesize[p] + x] =
+                    static_cast<uint8_t>(16 + (x * p + y * (3 - p)) % 224);
         }
     }
 
@@ -84,7 +88,8 @@ int main(int argc, char** argv) {
                                      SWS_BILINEAR, nullptr, nullptr, nullptr);
     uint8_t* dst[4] = {rgba.data(), nullptr, nullptr, nullptr};
     int dstStride[4] = {kWidth * 4, 0, 0, 0};
-    const double swscaleMs = BestMs([&] { sws_scale(sws, frame->data, frame->linesize, 0, kHeight, dst, dstStride); });
+    const double swscaleMs =
+        BestMs([&] { sws_scale(sws, frame->data, frame->linesize, 0, kHeight, dst, dstStride); });
     sws_freeContext(sws);
 
     cv::Mat picture(kHeight, kWidth, CV_8UC4, rgba.data());
@@ -116,33 +121,38 @@ int main(int argc, char** argv) {
         });
 
         if (std::getenv("PM_BENCH_BREAKDOWN")) {
-            std::printf("upload %.1f ms\n", BestMs([&] { source->UploadAVFrame(frame); glFinish(); }));
+            std::printf("upload %.1f ms\n", BestMs([&] {
+                            source->UploadAVFrame(frame);
+                            glFinish();
+                        }));
             std::printf("draw %.1f ms\n", BestMs([&] {
-                fbo.BindClear(target, false);
-                painter->InputTransformPlain(source, nullptr, nullptr);
-                glFinish();
-                fbo.Unbind(true);
-            }));
+                            fbo.BindClear(target, false);
+                            painter->InputTransformPlain(source, nullptr, nullptr);
+                            glFinish();
+                            fbo.Unbind(true);
+                        }));
             std::printf("pure colour %.1f ms\n", BestMs([&] {
-                fbo.BindClear(target, false);
-                painter->RenderPureColor({0.2f, 0.3f, 0.4f, 1.0f});
-                glFinish();
-                fbo.Unbind(true);
-            }));
+                            fbo.BindClear(target, false);
+                            painter->RenderPureColor({0.2f, 0.3f, 0.4f, 1.0f});
+                            glFinish();
+                            fbo.Unbind(true);
+                        }));
             std::printf("read %.1f ms\n", BestMs([&] {
-                fbo.BindClear(target, false);
-                glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
-                fbo.Unbind(true);
-            }));
+                            fbo.BindClear(target, false);
+                            glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+                            fbo.Unbind(true);
+                        }));
         }
-        Texture2D* small = device->AcquireTexture(PairF(ValueKey(kOutWidth), ValueKey(kOutHeight)), "bench-small");
+        Texture2D* small =
+            device->AcquireTexture(PairF(ValueKey(kOutWidth), ValueKey(kOutHeight)), "bench-small");
         small->Resize(kOutWidth, kOutHeight, ImagePixelFormat::RGBA);
         std::vector<uint8_t> smallRead(static_cast<size_t>(kOutWidth) * kOutHeight * 4);
         const CanvasInfo canvas(kOutWidth, kOutHeight, ValueKey(1.0));
         reduceMs = BestMs([&] {
             fbo.BindClear(small, true);
-            painter->RenderTextureMatrix(target, PairF(ValueKey(0.5), ValueKey(0.5)), PairF(ValueKey(1), ValueKey(1)),
-                                         ValueKey(0), canvas, ValueKey(1), true);
+            painter->RenderTextureMatrix(target, PairF(ValueKey(0.5), ValueKey(0.5)),
+                                         PairF(ValueKey(1), ValueKey(1)), ValueKey(0), canvas, ValueKey(1),
+                                         true);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
             glReadPixels(0, 0, kOutWidth, kOutHeight, GL_RGBA, GL_UNSIGNED_BYTE, smallRead.data());
             fbo.Unbind(true);

@@ -183,15 +183,17 @@ unsigned GLPainter::FindOrCompileShader(unsigned type, const char* name, const c
 unsigned GLPainter::FixedProgram(unsigned& slot, const char* linkName, const char* vertexName,
                                  const char* fragmentName) {
     if (slot || !mOwner) return slot;
-    const unsigned vertex = FindOrCompileShader(GL_VERTEX_SHADER, vertexName, ShaderSources::Find(vertexName));
+    const unsigned vertex =
+        FindOrCompileShader(GL_VERTEX_SHADER, vertexName, ShaderSources::Find(vertexName));
     const unsigned fragment =
         FindOrCompileShader(GL_FRAGMENT_SHADER, fragmentName, ShaderSources::Find(fragmentName));
     slot = mOwner->LinkProgram(vertex, fragment, linkName, nullptr);
     return slot;
 }
 
-unsigned GLPainter::GetProgram(const std::string& programName, const char* vertexName, const char* vertexSource,
-                               const char* fragmentName, const char* fragmentSource) {
+unsigned GLPainter::GetProgram(const std::string& programName, const char* vertexName,
+                               const char* vertexSource, const char* fragmentName,
+                               const char* fragmentSource) {
     auto it = programs.find(programName);
     if (it != programs.end()) return it->second;
     if (!vertexName || !vertexSource || !fragmentName || !fragmentSource || !mOwner) return 0;
@@ -203,7 +205,8 @@ unsigned GLPainter::GetProgram(const std::string& programName, const char* verte
 }
 
 void GLPainter::AddProgram(const std::string& programName, unsigned program) {
-    if (programs.count(programName)) LOG_ERROR("[GLPainter]Already has the special tex: %s", programName.c_str());
+    if (programs.count(programName))
+        LOG_ERROR("[GLPainter]Already has the special tex: %s", programName.c_str());
     if (program == 0) LOG_ERROR("[GLPainter]Wrong program");
     programs.emplace(programName, program);
 }
@@ -247,7 +250,8 @@ unsigned GLPainter::GetScaleProgram(int filter) {
                       ShaderSources::Find(fragmentName));
 }
 
-void GLPainter::BindSampler(unsigned program, const char* label, const char* uniform, int unit, unsigned texture) {
+void GLPainter::BindSampler(unsigned program, const char* label, const char* uniform, int unit,
+                            unsigned texture) {
     const GLint location = Location(program, uniform);
     if (location < 0) {
         LOG_DEBUG("[GLPainter]Binding program texture failed: program %s, locname %s.", label, uniform);
@@ -298,8 +302,8 @@ void GLPainter::BlendMask(unsigned base, unsigned mask) {
 }
 
 void GLPainter::BlendMaskEx(unsigned base, unsigned mask, bool reverse) {
-    const unsigned program = GetProgram("blend2", "vsrc_tex", ShaderSources::Find("vsrc_tex"), "fsrc_blend_mask2",
-                                        ShaderSources::Find("fsrc_blend_mask2"));
+    const unsigned program = GetProgram("blend2", "vsrc_tex", ShaderSources::Find("vsrc_tex"),
+                                        "fsrc_blend_mask2", ShaderSources::Find("fsrc_blend_mask2"));
     mBlendMaskProgram = program;
     if (!program) return UnbindProgram();
     glUseProgram(program);
@@ -318,7 +322,8 @@ void GLPainter::RenderPureColor(ColorRGBA colour) {
 }
 
 void GLPainter::RenderTransparent(unsigned texture, float alpha) {
-    const unsigned program = FixedProgram(mTransparentProgram, "pro_transparent", "vsrc_tex", "fsrc_transparent");
+    const unsigned program =
+        FixedProgram(mTransparentProgram, "pro_transparent", "vsrc_tex", "fsrc_transparent");
     if (!program) return UnbindProgram();
     glUseProgram(program);
     BindSampler(program, "pro_transparent", "TexSrc", 1, texture);
@@ -332,8 +337,8 @@ Mat4 GLPainter::PlacementModel(const Placement& placement, const PairF& canvas) 
     Mat4 model = Mat4Translate(Mat4(), {static_cast<float>((placement.centre.x.value - 0.5) * 2.0 * a),
                                         static_cast<float>((placement.centre.y.value - 0.5) * 2.0), 0.0f});
     model = Mat4Rotate(model, static_cast<float>(placement.angle), {0, 0, 1});
-    return Mat4Scale(model, {static_cast<float>(placement.pixelWidth / h), static_cast<float>(placement.pixelHeight / h),
-                             1.0f});
+    return Mat4Scale(model, {static_cast<float>(placement.pixelWidth / h),
+                             static_cast<float>(placement.pixelHeight / h), 1.0f});
 }
 
 void GLPainter::DrawPlaced(unsigned program, const Placement& placement, const PairF& canvas,
@@ -348,8 +353,8 @@ void GLPainter::DrawPlaced(unsigned program, const Placement& placement, const P
     glDisable(GL_BLEND);
 }
 
-GLPainter::Placement GLPainter::LinePlacement(const PairF& from, const PairF& to, double width, double antialias,
-                                              const PairF& canvas) {
+GLPainter::Placement GLPainter::LinePlacement(const PairF& from, const PairF& to, double width,
+                                              double antialias, const PairF& canvas) {
     Placement p;
     const double a = UsableCanvas(canvas) ? canvas.x.value / canvas.y.value : 1.0;
     const PairF scaledFrom(ValueKey(from.x.value * a), from.y);
@@ -363,8 +368,10 @@ GLPainter::Placement GLPainter::LinePlacement(const PairF& from, const PairF& to
         antialias = 1.0;
     }
     p.antialias = antialias;
-    const double length = std::hypot(scaledTo.x.value - scaledFrom.x.value, scaledTo.y.value - scaledFrom.y.value);
-    p.centre = PairF(ValueKey((from.x.value + to.x.value) / 2.0), ValueKey((from.y.value + to.y.value) / 2.0));
+    const double length =
+        std::hypot(scaledTo.x.value - scaledFrom.x.value, scaledTo.y.value - scaledFrom.y.value);
+    p.centre =
+        PairF(ValueKey((from.x.value + to.x.value) / 2.0), ValueKey((from.y.value + to.y.value) / 2.0));
     p.pixelWidth = length * canvas.y.value;
     p.pixelHeight = width;
     return p;
@@ -395,8 +402,8 @@ void GLPainter::RenderArc(PairF position, ValueKey width, ValueKey height, PairF
     DrawPlaced(program, p, canvas, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-void GLPainter::RenderDotLine(PairF from, PairF to, ColorRGBA baseColour, ColorRGBA foilColour, ValueKey baseLength,
-                              ValueKey foilLength, PairF canvas) {
+void GLPainter::RenderDotLine(PairF from, PairF to, ColorRGBA baseColour, ColorRGBA foilColour,
+                              ValueKey baseLength, ValueKey foilLength, PairF canvas) {
     const unsigned program = FixedProgram(mDotLineProgram, "pro_dot_line", "vsrc_transform", "fsrc_dot_line");
     if (!program) return UnbindProgram();
     glUseProgram(program);
@@ -410,7 +417,8 @@ void GLPainter::RenderDotLine(PairF from, PairF to, ColorRGBA baseColour, ColorR
     DrawPlaced(program, p, canvas, p.axisAligned ? GL_ONE : GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-void GLPainter::RenderLine(PairF from, PairF to, ValueKey width, ValueKey antialias, ColorRGBA colour, PairF canvas) {
+void GLPainter::RenderLine(PairF from, PairF to, ValueKey width, ValueKey antialias, ColorRGBA colour,
+                           PairF canvas) {
     const unsigned program = FixedProgram(mLineProgram, "pro_line", "vsrc_transform", "fsrc_line");
     if (!program) return UnbindProgram();
     glUseProgram(program);
@@ -523,7 +531,8 @@ bool GLPainter::render_transform2(Texture2D* texture, bool flipX, bool flipY, in
     if (flipX) sx = -sx;
     if (flipY) sy = -sy;
     MvpMatrices mvp;
-    mvp.model = Mat4Scale(Mat4Rotate(Mat4(), static_cast<float>(-rotation * kPi / 180.0), {0, 0, 1}), {sx, sy, 1.0f});
+    mvp.model =
+        Mat4Scale(Mat4Rotate(Mat4(), static_cast<float>(-rotation * kPi / 180.0), {0, 0, 1}), {sx, sy, 1.0f});
     mvp.view = LookAt({0, 0, 1}, {0, 0, 0}, {0, 1, 0});
     mvp.projection = Perspective(kQuarterTurn, static_cast<float>(w) / static_cast<float>(h), 1.0f, 100.0f);
     glUseProgram(program);
@@ -670,11 +679,13 @@ void GLPainter::InputTransform(Texture2D* source, FrameGeometry* geometry, const
     UnbindProgram();
 }
 
-void GLPainter::InputTransformDefault(Texture2D* source, FrameGeometry* geometry, const ColorParameter* colour) {
+void GLPainter::InputTransformDefault(Texture2D* source, FrameGeometry* geometry,
+                                      const ColorParameter* colour) {
     InputTransform(source, geometry, colour, DefaultTextureIsHalfFloat());
 }
 
-void GLPainter::InputTransformPlain(Texture2D* source, FrameGeometry* geometry, const ColorParameter* colour) {
+void GLPainter::InputTransformPlain(Texture2D* source, FrameGeometry* geometry,
+                                    const ColorParameter* colour) {
     InputTransform(source, geometry, colour, false);
 }
 

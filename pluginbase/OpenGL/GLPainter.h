@@ -81,25 +81,27 @@ public:
     void BlendMaskEx(unsigned base, unsigned mask, bool reverse);
     void RenderPureColor(ColorRGBA colour);
     void RenderTransparent(unsigned texture, float alpha);
-    void RenderArc(PairF position, ValueKey width, ValueKey height, PairF centre, ValueKey radius, ValueKey angle,
-                   ColorRGBA colour, PairF canvas);
+    void RenderArc(PairF position, ValueKey width, ValueKey height, PairF centre, ValueKey radius,
+                   ValueKey angle, ColorRGBA colour, PairF canvas);
     void RenderDotLine(PairF from, PairF to, ColorRGBA baseColour, ColorRGBA foilColour, ValueKey baseLength,
                        ValueKey foilLength, PairF canvas);
     void RenderLine(PairF from, PairF to, ValueKey width, ValueKey antialias, ColorRGBA colour, PairF canvas);
     void RenderPoint(PairF centre, ValueKey radius, ColorRGBA colour, PairF canvas);
     void RenderRectColorSeparation(PairF centre, ValueKey width, ValueKey height, ValueKey angle,
-                                   ValueKey antialiasWidth, ColorRGBA colour1, ColorRGBA colour2, PairF canvas);
+                                   ValueKey antialiasWidth, ColorRGBA colour1, ColorRGBA colour2,
+                                   PairF canvas);
     // Draws the texture placed by position, scale (canvas fractions) and angle (degrees) through the
     // inverse of its placement with a scale filter; false for an unusable canvas or no program.
-    bool RenderTextureMatrix(Texture2D* texture, PairF position, PairF scale, ValueKey angle, CanvasInfo canvas,
-                             ValueKey extraAlpha, bool smooth);
+    bool RenderTextureMatrix(Texture2D* texture, PairF position, PairF scale, ValueKey angle,
+                             CanvasInfo canvas, ValueKey extraAlpha, bool smooth);
     // Draws the texture over the whole target turned by a multiple of 90 degrees and mirrored; any other
     // rotation is a fatal check.
     bool render_transform2(Texture2D* texture, bool flipX, bool flipY, int rotation);
 
     // The input colour transform of a decoded frame into the bound target; geometry and colour may be
     // null, and a geometry turned by a quarter has its width and height exchanged.
-    void InputTransform(Texture2D* source, FrameGeometry* geometry, const ColorParameter* colour, bool outputHdr);
+    void InputTransform(Texture2D* source, FrameGeometry* geometry, const ColorParameter* colour,
+                        bool outputHdr);
     void InputTransformDefault(Texture2D* source, FrameGeometry* geometry, const ColorParameter* colour);
     void InputTransformPlain(Texture2D* source, FrameGeometry* geometry, const ColorParameter* colour);
     void InputTransformHalf(Texture2D* source, FrameGeometry* geometry, const ColorParameter* colour);
@@ -115,8 +117,9 @@ public:
         bool exact = false;
         int filter = kFilterNearest;
     };
-    static TextureMatrixChoice ChooseTextureMatrixFilter(int textureWidth, int textureHeight, const PairF& scale,
-                                                         const ValueKey& angle, const CanvasInfo& canvas, bool smooth);
+    static TextureMatrixChoice ChooseTextureMatrixFilter(int textureWidth, int textureHeight,
+                                                         const PairF& scale, const ValueKey& angle,
+                                                         const CanvasInfo& canvas, bool smooth);
     // The model matrix of a placed primitive on a canvas of the given size.
     static Mat4 PlacementModel(const Placement& placement, const PairF& canvas);
     // The matrices of the input transform for a frame geometry (identity matrices without one).
@@ -127,7 +130,8 @@ public:
     static void UnbindProgram();
 
 private:
-    unsigned FixedProgram(unsigned& slot, const char* linkName, const char* vertexName, const char* fragmentName);
+    unsigned FixedProgram(unsigned& slot, const char* linkName, const char* vertexName,
+                          const char* fragmentName);
     unsigned FindOrCompileShader(unsigned type, const char* name, const char* source);
     void DrawQuad();
     void DrawPlaced(unsigned program, const Placement& placement, const PairF& canvas, unsigned sourceFactor,

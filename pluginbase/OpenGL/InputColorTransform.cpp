@@ -115,10 +115,10 @@ bool InputColorTransform::Mat3Invert(const Mat3& m, Mat3& out) {
     if (!AllFinite(m)) return false;
     const double det = Determinant(m);
     if (!std::isfinite(det) || std::abs(det) < kSingularDeterminant) return false;
-    Mat3 r{(m[4] * m[8] - m[5] * m[7]) / det,  (m[2] * m[7] - m[1] * m[8]) / det,
-           (m[1] * m[5] - m[2] * m[4]) / det,  (m[5] * m[6] - m[3] * m[8]) / det,
-           (m[0] * m[8] - m[2] * m[6]) / det,  (m[2] * m[3] - m[0] * m[5]) / det,
-           (m[3] * m[7] - m[4] * m[6]) / det,  (m[1] * m[6] - m[0] * m[7]) / det,
+    Mat3 r{(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det,
+           (m[1] * m[5] - m[2] * m[4]) / det, (m[5] * m[6] - m[3] * m[8]) / det,
+           (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
+           (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
            (m[0] * m[4] - m[1] * m[3]) / det};
     if (!AllFinite(r)) return false;
     out = r;
@@ -330,9 +330,10 @@ Mat3 InputColorTransform::ColorMappingMatrix(const ColorParameter* colour, int s
             mastering = true;
         } else {
             // The values come from the file: a broken set must not turn every pixel into NaN.
-            LOG_WARN("Mastering display primaries (%g, %g) (%g, %g) (%g, %g) white (%g, %g) are degenerate; "
-                     "using the table entry of primaries code %d",
-                     given.rx, given.ry, given.gx, given.gy, given.bx, given.by, given.wx, given.wy, source);
+            LOG_WARN(
+                "Mastering display primaries (%g, %g) (%g, %g) (%g, %g) white (%g, %g) are degenerate; "
+                "using the table entry of primaries code %d",
+                given.rx, given.ry, given.gx, given.gy, given.bx, given.by, given.wx, given.wy, source);
         }
     }
 
@@ -358,8 +359,9 @@ Mat3 InputColorTransform::ColorMappingMatrix(const ColorParameter* colour, int s
     return Mat3Multiply(xyzToDestination, Mat3Multiply(WhiteAdaptation(s, d), sourceToXyz));
 }
 
-InputColorTransform::Decision InputColorTransform::Decide(ImagePixelFormat format, const ColorParameter* colour,
-                                                          bool outputHdr, float screenPeak) {
+InputColorTransform::Decision InputColorTransform::Decide(ImagePixelFormat format,
+                                                          const ColorParameter* colour, bool outputHdr,
+                                                          float screenPeak) {
     Decision r;
     const bool halfFloat = format == ImagePixelFormat::RGBA16F;
     r.inputHdr = halfFloat || (colour && colour->colorTransfer >= 14 && colour->colorTransfer <= 18);
@@ -370,8 +372,8 @@ InputColorTransform::Decision InputColorTransform::Decide(ImagePixelFormat forma
     r.needColorMap = r.primaries != kPrimariesBt709;
     r.colorClipping = false;
     r.screenPeak = (outputHdr && screenPeak < 0.0f) ? kDefaultHdrScreenPeak : screenPeak;
-    r.colorMatrix = ColorMappingMatrix(colour, r.primaries, kPrimariesBt709, r.srcLuma, r.dstLuma, r.needColorMap,
-                                       r.colorClipping);
+    r.colorMatrix = ColorMappingMatrix(colour, r.primaries, kPrimariesBt709, r.srcLuma, r.dstLuma,
+                                       r.needColorMap, r.colorClipping);
     r.dstPeak = 1.0f;
     if (!r.inputHdr && !outputHdr) {
         r.sdrWhite = 203.0f;

@@ -19,7 +19,8 @@ struct Catalogue {
         shadertexts::AddInputTransformSources(joined);
         shadertexts::AddScaleSources(joined);
         shadertexts::AddFilterSources(joined);
-        for (auto& [name, text] : joined) texts.emplace(name, std::make_unique<const std::string>(std::move(text)));
+        for (auto& [name, text] : joined)
+            texts.emplace(name, std::make_unique<const std::string>(std::move(text)));
     }
 };
 

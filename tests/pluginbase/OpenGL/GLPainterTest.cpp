@@ -131,7 +131,8 @@ TEST_F(PainterTest, GetProgramLooksUpOnlyWithoutSourcesAndAddProgramKeepsTheFirs
 TEST_F(PainterTest, AFailedLinkIsCachedAsNoProgram) {
     LogCapture log;
     const char* broken = "#version 330\nout vec4 out_color;\nvoid main() { out_color = undefined_name; }\n";
-    EXPECT_EQ(painter->GetProgram("broken", "vsrc_tex", ShaderSources::Find("vsrc_tex"), "fsrc_broken_test", broken),
+    EXPECT_EQ(painter->GetProgram("broken", "vsrc_tex", ShaderSources::Find("vsrc_tex"), "fsrc_broken_test",
+                                  broken),
               0u);
     EXPECT_EQ(painter->GetProgram("broken", "vsrc_tex", ShaderSources::Find("vsrc_tex"), "fsrc_tex",
                                   ShaderSources::Find("fsrc_tex")),
@@ -159,11 +160,13 @@ TEST(PainterShareGroup, SecondPainterReusesBuffersAndShadersAndLinksItsOwnProgra
     {
         GLEnvironment env(&second);
         GLPainter* painter = second.GetPainter();
-        const unsigned secondProgram = painter->GetProgram("blend", "vsrc_tex", ShaderSources::Find("vsrc_tex"),
-                                                           "fsrc_blend", ShaderSources::Find("fsrc_blend"));
+        const unsigned secondProgram =
+            painter->GetProgram("blend", "vsrc_tex", ShaderSources::Find("vsrc_tex"), "fsrc_blend",
+                                ShaderSources::Find("fsrc_blend"));
         EXPECT_NE(secondProgram, 0u);
         EXPECT_NE(secondProgram, firstProgram);
-        // The store still holds the very objects the first painter made: nothing was compiled or filled again.
+        // The store still holds the very objects the first painter made: nothing was compiled or filled
+        // again.
         EXPECT_EQ(global.FindShader("rectVbo"), rect);
         EXPECT_EQ(global.FindShader("lineVbo"), line);
         EXPECT_EQ(global.FindShader("fsrc_blend"), fragment);
@@ -188,29 +191,32 @@ TEST_F(PainterTest, BlendFollowsTheModeTable) {
     const Rgba base{0.2f, 0.6f, 0.8f, 0.6f};
     const Rgba clearBlend{0.9f, 0.1f, 0.4f, 0.0f};
     for (int mode = -1; mode <= 24; ++mode) {
-        ExpectNear(BlendPixel(base, clearBlend, mode, 0.7), base, 1.5f / 255, "alpha-0 layer, mode " + std::to_string(mode));
+        ExpectNear(BlendPixel(base, clearBlend, mode, 0.7), base, 1.5f / 255,
+                   "alpha-0 layer, mode " + std::to_string(mode));
     }
-    ExpectNear(BlendPixel({0.4f, 0.5f, 0.6f, 0.0f}, {0.1f, 0.2f, 0.3f, 0.0f}, 0, 1.0), {0.4f, 0.5f, 0.6f, 0.0f},
-               1.5f / 255, "both alphas 0");
+    ExpectNear(BlendPixel({0.4f, 0.5f, 0.6f, 0.0f}, {0.1f, 0.2f, 0.3f, 0.0f}, 0, 1.0),
+               {0.4f, 0.5f, 0.6f, 0.0f}, 1.5f / 255, "both alphas 0");
     const Rgba half{0.2f, 0.4f, 0.6f, 0.5f};
     ExpectNear(BlendPixel({0.9f, 0.9f, 0.9f, 0.0f}, half, 0, 1.0), {0.2f, 0.4f, 0.6f, 0.5f}, 1.5f / 255,
                "over transparent, opacity 1");
     EXPECT_NEAR(BlendPixel({0.9f, 0.9f, 0.9f, 0.0f}, half, 0, 0.5)[3], 0.25f, 1.5f / 255);
-    ExpectNear(BlendPixel({1, 1, 1, 0.5f}, {0.5f, 0.5f, 0.5f, 1}, 2, 1.0), {0.5f, 0.5f, 0.5f, 0.5f}, 1.5f / 255,
-               "multiply");
+    ExpectNear(BlendPixel({1, 1, 1, 0.5f}, {0.5f, 0.5f, 0.5f, 1}, 2, 1.0), {0.5f, 0.5f, 0.5f, 0.5f},
+               1.5f / 255, "multiply");
     for (float grey : {0.2f, 0.5f, 0.8f}) {
         const Rgba b{grey, grey, grey, 1}, s{0.3f, 0.7f, 0.5f, 0.8f};
         ExpectNear(BlendPixel(b, s, 9, 0.9), BlendPixel(b, s, 11, 0.9), 1e-4f, "overlay = hard light");
     }
-    ExpectNear(BlendPixel({1, 1, 1, 1}, {1, 1, 1, 1}, 15, 1.0), {2, 2, 2, 1}, 1e-3f, "hard mix on half float");
+    ExpectNear(BlendPixel({1, 1, 1, 1}, {1, 1, 1, 1}, 15, 1.0), {2, 2, 2, 1}, 1e-3f,
+               "hard mix on half float");
     const Rgba b{0.3f, 0.5f, 0.7f, 0.6f}, s{0.6f, 0.2f, 0.9f, 0.5f};
     ExpectNear(BlendPixel(b, s, 23, 0.2), BlendPixel(b, s, 23, 1.0), 1e-4f, "simple add ignores opacity");
     ExpectNear(BlendPixel(b, s, 24, 0.8), BlendPixel(b, s, 0, 0.8), 1e-4f, "mode 24");
     ExpectNear(BlendPixel(b, s, -1, 0.8), BlendPixel(b, s, 0, 0.8), 1e-4f, "mode -1");
     // Without a base, the layer is drawn in mode 0 at opacity 1 whatever the caller asked for.
-    ExpectNear(BlendPixel({-1, 0, 0, 0}, {0.6f, 0.2f, 0.9f, 1.0f}, 2, 0.3), {0.6f, 0.2f, 0.9f, 1.0f}, 1.5f / 255,
-               "no base");
-    ExpectNear(BlendPixel({-1, 0, 0, 0}, s, 2, 0.3), BlendPixel({-1, 0, 0, 0}, s, 0, 1.0), 1e-4f, "no base, mode");
+    ExpectNear(BlendPixel({-1, 0, 0, 0}, {0.6f, 0.2f, 0.9f, 1.0f}, 2, 0.3), {0.6f, 0.2f, 0.9f, 1.0f},
+               1.5f / 255, "no base");
+    ExpectNear(BlendPixel({-1, 0, 0, 0}, s, 2, 0.3), BlendPixel({-1, 0, 0, 0}, s, 0, 1.0), 1e-4f,
+               "no base, mode");
     EXPECT_EQ(CurrentProgram(), 0);
 }
 
@@ -254,24 +260,28 @@ TEST_F(PainterTest, HalfFloatBlendRoundTripKeepsColours) {
 TEST_F(PainterTest, MaskBlendCutsTheBaseAlpha) {
     Texture2D* base = Solid8({0.2f, 0.4f, 0.6f, 0.8f});
     Texture2D* mask = Solid8({0.0f, 0.0f, 0.0f, 0.25f});
-    const Rgba reversed = RenderPixel([&] { painter->BlendMaskEx(base->GetTextureId(0), mask->GetTextureId(0), true); });
+    const Rgba reversed =
+        RenderPixel([&] { painter->BlendMaskEx(base->GetTextureId(0), mask->GetTextureId(0), true); });
     ExpectNear(reversed, {0.2f, 0.4f, 0.6f, 0.6f}, 1.5f / 255, "reverse");
     const Rgba plain = RenderPixel([&] { painter->BlendMask(base->GetTextureId(0), mask->GetTextureId(0)); });
     ExpectNear(plain, {0.2f, 0.4f, 0.6f, 0.2f}, 1.5f / 255, "plain");
 }
 
 TEST_F(PainterTest, PureColourAndTransparentTexture) {
-    ExpectNear(RenderPixel([&] { painter->RenderPureColor({0.1f, 0.2f, 0.3f, 0.4f}); }), {0.1f, 0.2f, 0.3f, 0.4f},
-               1e-3f, "pure colour");
+    ExpectNear(RenderPixel([&] {
+                   painter->RenderPureColor({0.1f, 0.2f, 0.3f, 0.4f});
+               }),
+               {0.1f, 0.2f, 0.3f, 0.4f}, 1e-3f, "pure colour");
     Texture2D* t = Solid8({0.2f, 0.4f, 0.6f, 0.8f});
-    ExpectNear(RenderPixel([&] { painter->RenderTransparent(t->GetTextureId(0), 0.5f); }), {0.2f, 0.4f, 0.6f, 0.4f},
-               1.5f / 255, "transparent");
+    ExpectNear(RenderPixel([&] { painter->RenderTransparent(t->GetTextureId(0), 0.5f); }),
+               {0.2f, 0.4f, 0.6f, 0.4f}, 1.5f / 255, "transparent");
     EXPECT_EQ(CurrentProgram(), 0);
 }
 
 TEST_F(PainterTest, PointWithoutAntialiasIsAHardDisc) {
-    const unsigned program = painter->GetProgram("test_point", "vsrc_transform", ShaderSources::Find("vsrc_transform"),
-                                                 "fsrc_point", ShaderSources::Find("fsrc_point"));
+    const unsigned program =
+        painter->GetProgram("test_point", "vsrc_transform", ShaderSources::Find("vsrc_transform"),
+                            "fsrc_point", ShaderSources::Find("fsrc_point"));
     ASSERT_NE(program, 0u);
     const int n = 32;
     const std::vector<float> pixels = Render(n, n, true, [&] {
@@ -295,8 +305,9 @@ TEST_F(PainterTest, PointWithoutAntialiasIsAHardDisc) {
 
 TEST_F(PainterTest, RenderPointDrawsADiscOfTheRadius) {
     const int n = 32;
-    const std::vector<float> pixels =
-        Render(n, n, true, [&] { painter->RenderPoint(P(0.5, 0.5), ValueKey(8), {0, 1, 0, 1}, P(n, n)); });
+    const std::vector<float> pixels = Render(n, n, true, [&] {
+        painter->RenderPoint(P(0.5, 0.5), ValueKey(8), {0, 1, 0, 1}, P(n, n));
+    });
     auto alpha = [&](int x, int y) { return pixels[(y * n + x) * 4 + 3]; };
     EXPECT_NEAR(alpha(16, 16), 1.0f, 1e-3f);
     EXPECT_NEAR(alpha(16, 21), 1.0f, 1e-3f);  // 5.5 pixels out: inside
@@ -337,18 +348,19 @@ TEST(PainterPlacement, LinesKeepOrGrowTheirWidth) {
 
 TEST_F(PainterTest, AxisAlignedLinesCoverTheirWidthExactly) {
     const int n = 32;
-    const std::vector<float> line =
-        Render(n, n, true, [&] { painter->RenderLine(P(0.25, 0.5), P(0.75, 0.5), ValueKey(2), ValueKey(0), {1, 1, 1, 1}, P(n, n)); });
+    const std::vector<float> line = Render(n, n, true, [&] {
+        painter->RenderLine(P(0.25, 0.5), P(0.75, 0.5), ValueKey(2), ValueKey(0), {1, 1, 1, 1}, P(n, n));
+    });
     for (int y = 12; y < 20; ++y) {
         EXPECT_NEAR(line[(y * n + 16) * 4 + 3], (y == 15 || y == 16) ? 1.0f : 0.0f, 1e-3f) << y;
     }
-    EXPECT_EQ(line[(16 * n + 4) * 4 + 3], 0.0f);   // before the start
+    EXPECT_EQ(line[(16 * n + 4) * 4 + 3], 0.0f);  // before the start
     EXPECT_NEAR(line[(16 * n + 9) * 4 + 3], 1.0f, 1e-3f);
 
     // A dashed line one pixel thick on the middle of a pixel row: 2 on, 2 off.
     const std::vector<float> dashes = Render(n, n, true, [&] {
-        painter->RenderDotLine(P(0.0, 16.5 / n), P(1.0, 16.5 / n), {1, 0, 0, 1}, {0, 0, 1, 1}, ValueKey(2), ValueKey(2),
-                               P(n, n));
+        painter->RenderDotLine(P(0.0, 16.5 / n), P(1.0, 16.5 / n), {1, 0, 0, 1}, {0, 0, 1, 1}, ValueKey(2),
+                               ValueKey(2), P(n, n));
     });
     for (int x = 0; x < n; ++x) {
         const float* px = &dashes[(16 * n + x) * 4];
@@ -367,7 +379,7 @@ TEST_F(PainterTest, ArcAndTwoColourRectangleDraw) {
                            {1, 1, 0, 1}, P(n, n));
     });
     EXPECT_NEAR(arc[(16 * n + 26) * 4 + 3], 1.0f, 1e-3f);  // on the ring: 10 pixels from the centre
-    EXPECT_EQ(arc[(16 * n + 29) * 4 + 3], 0.0f);            // 3 pixels off it
+    EXPECT_EQ(arc[(16 * n + 29) * 4 + 3], 0.0f);           // 3 pixels off it
     EXPECT_EQ(arc[(16 * n + 16) * 4 + 3], 0.0f);           // the middle stays empty
     const std::vector<float> rect = Render(n, n, true, [&] {
         painter->RenderRectColorSeparation(P(0.5, 0.5), ValueKey(20), ValueKey(20), ValueKey(0), ValueKey(0),
@@ -384,7 +396,8 @@ TEST_F(PainterTest, RenderTransform2TurnsAndMirrors) {
     // A 4 x 2 picture whose texels are all different.
     const int w = 4, h = 2;
     std::vector<uint8_t> pixels;
-    for (int i = 0; i < w * h; ++i) pixels.insert(pixels.end(), {static_cast<uint8_t>(10 + i * 20), 0, 0, 255});
+    for (int i = 0; i < w * h; ++i)
+        pixels.insert(pixels.end(), {static_cast<uint8_t>(10 + i * 20), 0, 0, 255});
     Texture2D* t = Keep(MakeRgba8(device, w, h, pixels));
     auto draw = [&](int tw, int th, bool fx, bool fy, int rotation) {
         Texture2D* target = Keep(MakeTarget(device, tw, th, false));
@@ -435,14 +448,16 @@ TEST(PainterTextureMatrix, FilterChoiceFollowsTheRatio) {
         {"3", 3.0, 0, true, GLPainter::kFilterBSpline},
     };
     for (const Case& c : cases) {
-        const auto choice = GLPainter::ChooseTextureMatrixFilter(100, 100, P(c.scale, c.scale), ValueKey(c.angle),
-                                                                 canvas, c.smooth);
+        const auto choice = GLPainter::ChooseTextureMatrixFilter(100, 100, P(c.scale, c.scale),
+                                                                 ValueKey(c.angle), canvas, c.smooth);
         EXPECT_EQ(choice.filter, c.filter) << c.what;
         EXPECT_NEAR(choice.ratio, c.scale, 1e-6) << c.what;
     }
     // Shrinking one side and enlarging the other takes the smaller ratio; shrinking both the larger.
-    EXPECT_NEAR(GLPainter::ChooseTextureMatrixFilter(100, 100, P(0.5, 2.0), ValueKey(0), canvas, true).ratio, 0.5, 1e-6);
-    EXPECT_NEAR(GLPainter::ChooseTextureMatrixFilter(100, 100, P(0.2, 0.5), ValueKey(0), canvas, true).ratio, 0.5, 1e-6);
+    EXPECT_NEAR(GLPainter::ChooseTextureMatrixFilter(100, 100, P(0.5, 2.0), ValueKey(0), canvas, true).ratio,
+                0.5, 1e-6);
+    EXPECT_NEAR(GLPainter::ChooseTextureMatrixFilter(100, 100, P(0.2, 0.5), ValueKey(0), canvas, true).ratio,
+                0.5, 1e-6);
 }
 
 TEST_F(PainterTest, RenderTextureMatrixCopiesAtExactSizeAndRefusesAnEmptyCanvas) {
@@ -453,15 +468,15 @@ TEST_F(PainterTest, RenderTextureMatrixCopiesAtExactSizeAndRefusesAnEmptyCanvas)
     Texture2D* t = Keep(MakeRgba8(device, n, n, pixels));
     Texture2D* target = Keep(MakeTarget(device, n, n, false));
     ASSERT_TRUE(fbo->Bind(target));
-    EXPECT_TRUE(painter->RenderTextureMatrix(t, P(0.5, 0.5), P(1, 1), ValueKey(0), CanvasInfo(n, n, ValueKey(1)),
-                                             ValueKey(1), true));
+    EXPECT_TRUE(painter->RenderTextureMatrix(t, P(0.5, 0.5), P(1, 1), ValueKey(0),
+                                             CanvasInfo(n, n, ValueKey(1)), ValueKey(1), true));
     fbo->Unbind(true);
     const std::vector<uint8_t> out = ReadBytes(*fbo, target);
     EXPECT_EQ(out, pixels);
     if (out != pixels) paintertest::SaveImages("texture_matrix_exact", n, n, out, pixels);
     EXPECT_EQ(CurrentProgram(), 0);
-    EXPECT_FALSE(painter->RenderTextureMatrix(t, P(0.5, 0.5), P(1, 1), ValueKey(0), CanvasInfo(0, n, ValueKey(1)),
-                                              ValueKey(1), true));
+    EXPECT_FALSE(painter->RenderTextureMatrix(t, P(0.5, 0.5), P(1, 1), ValueKey(0),
+                                              CanvasInfo(0, n, ValueKey(1)), ValueKey(1), true));
     EXPECT_FALSE(painter->RenderTextureMatrix(nullptr, P(0.5, 0.5), P(1, 1), ValueKey(0),
                                               CanvasInfo(n, n, ValueKey(1)), ValueKey(1), true));
 }

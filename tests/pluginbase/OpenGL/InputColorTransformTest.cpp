@@ -33,7 +33,8 @@ ColorParameter Colour(int primaries, int transfer, int space, int range) {
 }
 
 void SetMastering(ColorParameter& c, const double (&values)[8]) {
-    for (int i = 0; i < 6; ++i) c.displayPrimaries[i] = Rational{static_cast<int>(std::lround(values[i] * 50000)), 50000, {}};
+    for (int i = 0; i < 6; ++i)
+        c.displayPrimaries[i] = Rational{static_cast<int>(std::lround(values[i] * 50000)), 50000, {}};
     c.whitePoint[0] = Rational{static_cast<int>(std::lround(values[6] * 50000)), 50000, {}};
     c.whitePoint[1] = Rational{static_cast<int>(std::lround(values[7] * 50000)), 50000, {}};
     c.hasPrimaries = true;
@@ -77,8 +78,8 @@ TEST(InputColorTransform, MapColorParameterCodes) {
         EXPECT_EQ(m.range, c.wantRange) << c.range;
     }
     Mapped untouched;
-    ICT::MapColorParameter(nullptr, untouched.range, untouched.matrix, untouched.transfer, untouched.primaries,
-                           untouched.peak, untouched.average);
+    ICT::MapColorParameter(nullptr, untouched.range, untouched.matrix, untouched.transfer,
+                           untouched.primaries, untouched.peak, untouched.average);
     EXPECT_EQ(untouched.transfer, 5);
     EXPECT_EQ(untouched.peak, 1.0f);
 }
@@ -171,7 +172,7 @@ TEST(InputColorTransform, ColorMappingMatrix) {
     ICT::ColorMappingMatrix(&small, 1, 3, srcLuma, dstLuma, needMap, clipping);
     EXPECT_FALSE(clipping);
 
-    EXPECT_TRUE(ICT::PrimaryInsideGamut(0.3, 0.6, ICT::PrimariesTable(3)));    // a corner
+    EXPECT_TRUE(ICT::PrimaryInsideGamut(0.3, 0.6, ICT::PrimariesTable(3)));     // a corner
     EXPECT_TRUE(ICT::PrimaryInsideGamut(0.47, 0.465, ICT::PrimariesTable(3)));  // on the red-green edge
     EXPECT_FALSE(ICT::PrimaryInsideGamut(0.708, 0.292, ICT::PrimariesTable(3)));
 }
@@ -202,7 +203,8 @@ TEST(InputColorTransform, MasteringPrimariesReplaceTheTableAndBrokenOnesFallBack
         EXPECT_TRUE(IsIdentity(m)) << b.what;  // the BT.709 table entry of the primaries code
         for (double v : srcLuma) EXPECT_TRUE(std::isfinite(v)) << b.what;
         bool warned = false;
-        for (const CLogRecord& r : log.Records()) warned |= r.level == LOGLEVEL_WARN && r.message.find("degenerate") != std::string::npos;
+        for (const CLogRecord& r : log.Records())
+            warned |= r.level == LOGLEVEL_WARN && r.message.find("degenerate") != std::string::npos;
         EXPECT_TRUE(warned) << b.what;
     }
     const double nan = std::numeric_limits<double>::quiet_NaN();

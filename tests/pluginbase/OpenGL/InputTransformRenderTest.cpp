@@ -41,7 +41,8 @@ FramePtr MakeFrame(AVPixelFormat format, int w, int h) {
 template <typename T, typename F>
 void FillPlane(AVFrame* frame, int plane, int w, int h, int channels, F value) {
     for (int y = 0; y < h; ++y) {
-        T* row = reinterpret_cast<T*>(frame->data[plane] + static_cast<ptrdiff_t>(y) * frame->linesize[plane]);
+        T* row =
+            reinterpret_cast<T*>(frame->data[plane] + static_cast<ptrdiff_t>(y) * frame->linesize[plane]);
         for (int x = 0; x < w; ++x) {
             for (int c = 0; c < channels; ++c) row[x * channels + c] = static_cast<T>(value(x, y, c));
         }
@@ -57,7 +58,8 @@ protected:
         ASSERT_NE(painter, nullptr);
     }
     Texture2D* Upload(const AVFrame* frame) {
-        Texture2D* t = device->AcquireTexture(PairF(ValueKey(frame->width), ValueKey(frame->height)), "source");
+        Texture2D* t =
+            device->AcquireTexture(PairF(ValueKey(frame->width), ValueKey(frame->height)), "source");
         t->UploadAVFrame(frame);
         return t;
     }
@@ -81,7 +83,8 @@ protected:
         source->Release();
         return out;
     }
-    std::vector<uint8_t> Bytes(Texture2D* source, const ColorParameter* colour = nullptr, FrameGeometry* geometry = nullptr) {
+    std::vector<uint8_t> Bytes(Texture2D* source, const ColorParameter* colour = nullptr,
+                               FrameGeometry* geometry = nullptr) {
         return Transform(source, false, colour, ReadBytes, geometry);
     }
     std::vector<float> Floats(Texture2D* source, const ColorParameter* colour = nullptr) {
@@ -121,8 +124,9 @@ TEST_F(InputTransformRender, Yuv420MatchesLibswscaleLimitedRangeBt709) {
     FillPlane<uint8_t>(frame.get(), 2, w / 2, h / 2, 1, [&](int, int, int) { return chroma(random); });
 
     std::vector<uint8_t> expected(w * h * 4);
-    SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGBA,
-                                     SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+    SwsContext* sws =
+        sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGBA,
+                       SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
     ASSERT_NE(sws, nullptr);
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(sws, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
@@ -139,7 +143,8 @@ TEST_F(InputTransformRender, Yuv420MatchesLibswscaleLimitedRangeBt709) {
 
 TEST_F(InputTransformRender, AllZeroSamplesReadAsMidGrey) {
     FramePtr frame = MakeFrame(AV_PIX_FMT_YUV420P, 4, 4);
-    for (int p = 0; p < 3; ++p) std::memset(frame->data[p], 0, static_cast<size_t>(frame->linesize[p]) * (p ? 2 : 4));
+    for (int p = 0; p < 3; ++p)
+        std::memset(frame->data[p], 0, static_cast<size_t>(frame->linesize[p]) * (p ? 2 : 4));
     for (size_t i = 0; const uint8_t v : Bytes(Upload(frame.get()))) {
         EXPECT_NEAR(v, i % 4 == 3 ? 255 : 128, 1) << i;
         ++i;
@@ -176,7 +181,8 @@ TEST_F(InputTransformRender, HighBitDepthSamplesScaleToTheirRange) {
 
     // The alpha plane shows the scale directly: 1023 reads as 1.0 and 512 as 512 / 1023.
     FramePtr alpha = MakeFrame(AV_PIX_FMT_YUVA444P10LE, 2, 2);
-    for (int p = 0; p < 3; ++p) FillPlane<uint16_t>(alpha.get(), p, 2, 2, 1, [](int, int, int) { return 512; });
+    for (int p = 0; p < 3; ++p)
+        FillPlane<uint16_t>(alpha.get(), p, 2, 2, 1, [](int, int, int) { return 512; });
     FillPlane<uint16_t>(alpha.get(), 3, 2, 2, 1, [](int x, int, int) { return x ? 512 : 1023; });
     const std::vector<uint8_t> withAlpha = Bytes(Upload(alpha.get()));
     EXPECT_EQ(withAlpha[3], 255);
@@ -197,7 +203,8 @@ TEST_F(InputTransformRender, Nv12Ayuv64AndRgbKindsMatchTheirEquivalents) {
     FillPlane<uint8_t>(planar.get(), 2, 2, 2, 1, [&](int x, int r, int) { return v[r * 2 + x]; });
     FramePtr nv12 = MakeFrame(AV_PIX_FMT_NV12, w, h);
     FillPlane<uint8_t>(nv12.get(), 0, w, h, 1, [&](int x, int r, int) { return y[r * w + x]; });
-    FillPlane<uint8_t>(nv12.get(), 1, 2, 2, 2, [&](int x, int r, int c) { return c ? v[r * 2 + x] : u[r * 2 + x]; });
+    FillPlane<uint8_t>(nv12.get(), 1, 2, 2, 2,
+                       [&](int x, int r, int c) { return c ? v[r * 2 + x] : u[r * 2 + x]; });
     EXPECT_EQ(Bytes(Upload(nv12.get())), Bytes(Upload(planar.get())));
 
     // Packed AYUV64 against planar 4:4:4 of the same 8-bit samples.
@@ -225,8 +232,8 @@ TEST_F(InputTransformRender, Nv12Ayuv64AndRgbKindsMatchTheirEquivalents) {
         int bytes;
     };
     const Kind kinds[] = {
-        {ImagePixelFormat::RGBA, {0, 1, 2, 3}, 4}, {ImagePixelFormat::ARGB, {3, 0, 1, 2}, 4},
-        {ImagePixelFormat::BGRA, {2, 1, 0, 3}, 4}, {ImagePixelFormat::ABGR, {3, 2, 1, 0}, 4},
+        {ImagePixelFormat::RGBA, {0, 1, 2, 3}, 4},   {ImagePixelFormat::ARGB, {3, 0, 1, 2}, 4},
+        {ImagePixelFormat::BGRA, {2, 1, 0, 3}, 4},   {ImagePixelFormat::ABGR, {3, 2, 1, 0}, 4},
         {ImagePixelFormat::RGB24, {0, 1, 2, -1}, 3}, {ImagePixelFormat::BGR24, {2, 1, 0, -1}, 3},
     };
     for (const Kind& kind : kinds) {
@@ -254,7 +261,8 @@ TEST_F(InputTransformRender, GeometryTurnsTheFrame) {
     const std::vector<uint8_t> out = Bytes(t, nullptr, &geometry);
     EXPECT_EQ(geometry.width, h);
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) EXPECT_EQ(out[((w - 1 - x) * h + y) * 4], rgba[(y * w + x) * 4]) << x << "," << y;
+        for (int x = 0; x < w; ++x)
+            EXPECT_EQ(out[((w - 1 - x) * h + y) * 4], rgba[(y * w + x) * 4]) << x << "," << y;
     }
 }
 
@@ -264,7 +272,8 @@ TEST_F(InputTransformRender, PqFramesAreToneMappedForSdrAndKeptBrightForHdr) {
     const int w = 6, h = 2;
     auto makePq = [&] {
         FramePtr frame = MakeFrame(AV_PIX_FMT_YUV420P10LE, w, h);
-        FillPlane<uint16_t>(frame.get(), 0, w, h, 1, [&](int x, int, int) { return std::lround(64 + signals[x] * 876); });
+        FillPlane<uint16_t>(frame.get(), 0, w, h, 1,
+                            [&](int x, int, int) { return std::lround(64 + signals[x] * 876); });
         FillPlane<uint16_t>(frame.get(), 1, w / 2, h / 2, 1, [](int, int, int) { return 512; });
         FillPlane<uint16_t>(frame.get(), 2, w / 2, h / 2, 1, [](int, int, int) { return 512; });
         return frame;
@@ -293,7 +302,7 @@ TEST_F(InputTransformRender, SdrWhiteLandsOnTheReferenceWhiteOfAnHdrTarget) {
     t->Create(rgba.data(), 2, 2, 1, ImagePixelFormat::RGBA);
     const std::vector<float> out = Floats(t);
     const float gain = 203.0f / 80.0f;
-    EXPECT_NEAR(out[0], gain, 0.01f);                                   // white: 203 cd/m2
+    EXPECT_NEAR(out[0], gain, 0.01f);                                    // white: 203 cd/m2
     EXPECT_NEAR(out[4], std::pow(128.0f / 255.0f, 2.2f) * gain, 0.01f);  // the gain applies to linear light
     EXPECT_NEAR(out[8], 0.0f, 1e-4f);
     EXPECT_NEAR(out[3], 1.0f, 1e-3f);

@@ -109,7 +109,8 @@ TEST_F(ShaderRenderTest, BicubicWeightsAtTexelAlignedPositions) {
                 EXPECT_NEAR(At(catmull, 8, i, j, c), texel(2 * i + 1, 2 * j + 1, c), 1e-3) << i << "," << j;
                 double expected = 0;
                 for (int dy = -1; dy <= 1; ++dy) {
-                    for (int dx = -1; dx <= 1; ++dx) expected += w[dx + 1] * w[dy + 1] * texel(2 * i + 1 + dx, 2 * j + 1 + dy, c);
+                    for (int dx = -1; dx <= 1; ++dx)
+                        expected += w[dx + 1] * w[dy + 1] * texel(2 * i + 1 + dx, 2 * j + 1 + dy, c);
                 }
                 EXPECT_NEAR(At(bspline, 8, i, j, c), expected, 2e-3) << i << "," << j;
             }
@@ -123,7 +124,8 @@ TEST_F(ShaderRenderTest, BilinearClampsFetchesBeyondTheEdgeToTheEdgeTexel) {
     Texture2D* t = Keep(MakeHalfFloat(device, n, n, src));
     const std::vector<float> out = Scale(GLPainter::kFilterBiLinear, t, n, n, n, 1.0f);
     // The last pixel sits half-way between the last texel and the one beyond it: only the edge counts.
-    for (int c = 0; c < 4; ++c) EXPECT_NEAR(At(out, n, n - 1, n - 1, c), src[((n - 1) * n + n - 1) * 4 + c], 1e-3);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(At(out, n, n - 1, n - 1, c), src[((n - 1) * n + n - 1) * 4 + c], 1e-3);
 }
 
 TEST_F(ShaderRenderTest, BoxAverageGridFollowsTheRatio) {
@@ -160,14 +162,15 @@ TEST_F(ShaderRenderTest, HardBorderSamplesHalfATexelOutAndNotAWholeOne) {
     // A 1 x 1 target: the matrix moves its single position to r.x = n (tx + 1) / 2.
     auto alphaAt = [&](float rx) {
         const float tx = 2.0f * rx / n - 1.0f;
-        const std::vector<float> out = Scale(GLPainter::kFilterNearest, t, 1, 1, n, 1.0f, [&](unsigned program) {
-            Mat4 m;
-            m(0, 3) = tx;
-            m(1, 3) = 0.0f;
-            glUniform1i(glGetUniformLocation(program, "iUseMatrix"), 1);
-            glUniformMatrix4fv(glGetUniformLocation(program, "iMatrix"), 1, GL_FALSE, m.data());
-            glUniform1i(glGetUniformLocation(program, "iSmoothBorder"), 0);
-        });
+        const std::vector<float> out =
+            Scale(GLPainter::kFilterNearest, t, 1, 1, n, 1.0f, [&](unsigned program) {
+                Mat4 m;
+                m(0, 3) = tx;
+                m(1, 3) = 0.0f;
+                glUniform1i(glGetUniformLocation(program, "iUseMatrix"), 1);
+                glUniformMatrix4fv(glGetUniformLocation(program, "iMatrix"), 1, GL_FALSE, m.data());
+                glUniform1i(glGetUniformLocation(program, "iSmoothBorder"), 0);
+            });
         return out[3];
     };
     EXPECT_EQ(alphaAt(-0.5f), 1.0f);
@@ -179,7 +182,8 @@ TEST_F(ShaderRenderTest, HardBorderSamplesHalfATexelOutAndNotAWholeOne) {
 TEST_F(ShaderRenderTest, NearestAndLinearGiveTheSamePicture) {
     const std::vector<float> src = RandomPixels(16, 16, 3);
     Texture2D* t = Keep(MakeHalfFloat(device, 16, 16, src));
-    EXPECT_EQ(Scale(GLPainter::kFilterNearest, t, 11, 13, 16, 0.7f), Scale(GLPainter::kFilterLinear, t, 11, 13, 16, 0.7f));
+    EXPECT_EQ(Scale(GLPainter::kFilterNearest, t, 11, 13, 16, 0.7f),
+              Scale(GLPainter::kFilterLinear, t, 11, 13, 16, 0.7f));
 }
 
 TEST_F(ShaderRenderTest, Lut2dMixesTheTwoTilesOfTheBlueLevel) {
@@ -217,7 +221,8 @@ TEST_F(ShaderRenderTest, Lut2dMixesTheTwoTilesOfTheBlueLevel) {
 TEST_F(ShaderRenderTest, LutCubeStaysInsideTheUnitRange) {
     // A 2-point cube whose entries lie outside [0, 1].
     std::vector<float> cube;
-    for (int i = 0; i < 8; ++i) cube.insert(cube.end(), {i % 2 ? 1.5f : -0.5f, i % 3 ? 2.0f : -1.0f, 0.5f, 1.0f});
+    for (int i = 0; i < 8; ++i)
+        cube.insert(cube.end(), {i % 2 ? 1.5f : -0.5f, i % 3 ? 2.0f : -1.0f, 0.5f, 1.0f});
     GLuint cubeTexture = 0;
     glGenTextures(1, &cubeTexture);
     glBindTexture(GL_TEXTURE_3D, cubeTexture);

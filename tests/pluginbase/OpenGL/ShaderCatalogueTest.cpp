@@ -74,7 +74,8 @@ TEST_F(ShaderCatalogue, EveryProgramCompilesAndLinks) {
         const char* fs = ShaderSources::Find(entry.fragment);
         ASSERT_NE(vs, nullptr) << entry.vertex;
         ASSERT_NE(fs, nullptr) << entry.fragment;
-        EXPECT_NE(painter->GetProgram(std::string("catalogue_") + entry.program, entry.vertex, vs, entry.fragment, fs),
+        EXPECT_NE(painter->GetProgram(std::string("catalogue_") + entry.program, entry.vertex, vs,
+                                      entry.fragment, fs),
                   0u)
             << entry.program << " on " << version;
         used.insert(entry.vertex);
@@ -83,7 +84,8 @@ TEST_F(ShaderCatalogue, EveryProgramCompilesAndLinks) {
     for (const CLogRecord& record : log.Records()) ADD_FAILURE() << record.message;
     // No source of the catalogue is left out of the programs above.
     for (const std::string& name : ShaderSources::Names()) {
-        if (name.rfind("fsrc_test_", 0) != 0) EXPECT_TRUE(used.count(name)) << name;
+        if (name.rfind("fsrc_test_", 0) == 0) continue;  // registered by another test
+        EXPECT_TRUE(used.count(name)) << name;
     }
 }
 
@@ -91,14 +93,15 @@ TEST(ShaderSources, SharedPiecesAreJoinedOnceAndNamesAreTakenOnce) {
     const std::string hdr = ShaderSources::HdrColorFunctions();
     EXPECT_NE(hdr.find("uniform bool IsHDR;"), std::string::npos);
     EXPECT_EQ(hdr.find("float SDRWhite = 80.0;"), hdr.find_first_not_of("\n"));
-    for (const char* name : {"fsrc_blend", "fsrc_lut_2d", "fsrc_lut_cube", "fsrc_lut_ocio", "fsrc_denoise",
-                             "fsrc_sharpen"}) {
+    for (const char* name :
+         {"fsrc_blend", "fsrc_lut_2d", "fsrc_lut_cube", "fsrc_lut_ocio", "fsrc_denoise", "fsrc_sharpen"}) {
         const std::string text = ShaderSources::Find(name);
         EXPECT_NE(text.find(hdr), std::string::npos) << name;
         EXPECT_EQ(text.find(hdr), text.rfind(hdr)) << name;
     }
     EXPECT_EQ(std::string(ShaderSources::Find("fsrc_lut_2d")).rfind("#version 330 core", 0), 0u);
-    EXPECT_EQ(std::string(ShaderSources::Find("fsrc_scale_Nearest")), ShaderSources::Find("fsrc_scale_Linear"));
+    EXPECT_EQ(std::string(ShaderSources::Find("fsrc_scale_Nearest")),
+              ShaderSources::Find("fsrc_scale_Linear"));
     EXPECT_EQ(ShaderSources::Find("fsrc_nothing"), nullptr);
     EXPECT_TRUE(ShaderSources::Register("fsrc_test_other_subsystem", "#version 330\nvoid main() {}\n"));
     EXPECT_FALSE(ShaderSources::Register("fsrc_blend", "replaced"));
