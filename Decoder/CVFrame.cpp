@@ -34,7 +34,7 @@ std::shared_ptr<CVFrame> CVFrame::FromVideoFrame(GLDevice* device, VideoFrame* f
         return nullptr;
     }
     GLPainter* painter = device->GetPainter();
-    FrameBufferObject* fbo = painter ? painter->GetFrameBufferObject() : nullptr;
+    FrameBufferObject* fbo = painter ? painter->GetFrameBuffer() : nullptr;
     if (!fbo) return nullptr;
     int width = 0;
     int height = 0;

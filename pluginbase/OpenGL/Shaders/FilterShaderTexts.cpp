@@ -1,0 +1,179 @@
+// Image filters of the video effects: colour look-up tables (2-D laid out, cube, OpenColorIO display),
+// non-local-means denoising and unsharp-mask sharpening. Each converts HDR colours around its work.
+
+#include "pluginbase/OpenGL/Shaders/ShaderTexts.h"
+
+namespace shadertexts {
+
+namespace {
+
+const char* const kLut2dDeclarations = R"(#version 330 core
+in vec2 texuv;
+out vec4 out_color;
+uniform sampler2D TexSrc;
+uniform sampler2D TexLut;
+uniform float lut3dsize;
+)";
+
+const char* const kLut2dMain = R"(
+// The tile of index i in a row-major grid of n tiles to a row, as the lower-left corner in tile units.
+vec2 TileCorner(float i, float n) {
+    float row = floor(i / n);
+    return vec2(i - row * n, row);
+}
+
+void main() {
+    vec4 c = HdrIn(texture(TexSrc, texuv));
+    float N = lut3dsize;
+    float tiles = sqrt(N);
+    float q = clamp(c.b, 0.0, 1.0) * (N - 1.0);
+    float u = 1.0 / tiles;
+    float W = tiles * N;
+    vec2 inside = (u - 1.0 / W) * clamp(c.rg, 0.0, 1.0) + vec2(0.5 / W);
+    vec2 p1 = TileCorner(floor(q), tiles) * u + inside;
+    vec2 p2 = TileCorner(ceil(q), tiles) * u + inside;
+    vec3 rgb = mix(texture(TexLut, p1).rgb, texture(TexLut, p2).rgb, fract(q));
+    out_color = HdrOut(vec4(rgb, c.a));
+}
+)";
+
+const char* const kLutCubeDeclarations = R"(#version 330 core
+in vec2 texuv;
+out vec4 out_color;
+uniform sampler2D TexSrc;
+uniform sampler3D TexLut;
+uniform float lut3dsize;
+)";
+
+const char* const kLutCubeMain = R"(
+void main() {
+    vec4 c = HdrIn(texture(TexSrc, texuv));
+    vec3 p = c.rgb + vec3(0.5 / lut3dsize);
+    vec3 rgb = clamp(texture(TexLut, p).rgb, 0.0, 1.0);
+    out_color = HdrOut(vec4(rgb, c.a));
+}
+)";
+
+const char* const kLutOcioDeclarations = R"(#version 330 core
+in vec2 texuv;
+out vec4 out_color;
+uniform sampler2D TexSrc;
+uniform sampler3D TexLut;
+)";
+
+const char* const kLutOcioMain = R"(
+// The display transform baked by OpenColorIO into a 32-point cube.
+vec4 OCIODisplay(vec4 inPixel) {
+    vec4 x = inPixel * vec4(0.8, 0.8, 0.8, 1.0) + vec4(0.1, 0.1, 0.1, 0.0);
+    x.rgb = texture(TexLut, 0.96875 * x.rgb + 0.015625).rgb;
+    return x;
+}
+
+void main() {
+    vec4 c = HdrIn(texture(TexSrc, texuv));
+    out_color = HdrOut(OCIODisplay(c));
+}
+)";
+
+const char* const kDenoiseDeclarations = R"(#version 330
+in vec2 texuv;
+out vec4 out_color;
+uniform sampler2D TexSrc;
+uniform vec2 textureSize;
+uniform int NLMeans_ds = 1;
+uniform int NLMeans_Ds = 3;
+uniform float NLMeans_h = 4.0;
+)";
+
+const char* const kDenoiseBody = R"(
+vec4 G(vec2 p) {
+    return HdrIn(texture(TexSrc, p));
+}
+
+float Luma(vec4 c) {
+    return dot(c.rgb, vec3(0.2125, 0.7154, 0.0721));
+}
+
+void main() {
+    float dx = 1.0 / textureSize.x;
+    float dy = 1.0 / textureSize.y;
+    int ds = NLMeans_ds;
+    int Ds = NLMeans_Ds;
+    float h2 = NLMeans_h * NLMeans_h;
+    float pairs = float((2 * ds + 1) * (2 * ds + 1));
+    vec4 centre = G(texuv);
+    float weightSum = 0.0;
+    vec3 colorSum = vec3(0.0);
+    float M = 0.0;
+    for (int r = -Ds; r <= Ds; ++r) {
+        for (int s = -Ds; s <= Ds; ++s) {
+            if (r == 0 && s == 0) continue;
+            vec2 q = texuv + vec2(float(s) * dx, float(r) * dy);
+            float sum = 0.0;
+            for (int j = -ds; j <= ds; ++j) {
+                for (int i = -ds; i <= ds; ++i) {
+                    vec2 o = vec2(float(i) * dx, float(j) * dy);
+                    float d = (Luma(G(q + o)) - Luma(G(texuv + o))) * 255.0;
+                    sum += d * d;
+                }
+            }
+            float w = exp(-(sum / pairs) / h2);
+            weightSum += w;
+            colorSum += w * G(q).rgb;
+            M = max(M, w);
+        }
+    }
+    weightSum += M;
+    colorSum += M * centre.rgb;
+    vec4 result = (M > 0.0 && weightSum > 0.0) ? vec4(colorSum / weightSum, centre.a) : centre;
+    out_color = HdrOut(result);
+}
+)";
+
+const char* const kSharpenDeclarations = R"(#version 330
+in vec2 texuv;
+out vec4 out_color;
+uniform sampler2D TexSrc;
+uniform float amount = 0.0;
+uniform vec2 ScreenSize = vec2(1920.0, 1080.0);
+)";
+
+const char* const kSharpenBody = R"(
+vec4 G(vec2 p) {
+    return HdrIn(texture(TexSrc, p));
+}
+
+void main() {
+    const float PI = 3.1415926;
+    float R = 29.0 * amount / 100.0 + 1.0;
+    float sigma = 0.3 * ((R - 1.0) * 0.5 - 1.0) + 0.8;
+    float twoSigma2 = 2.0 * sigma * sigma;
+    vec3 blur = vec3(0.0);
+    float total = 0.0;
+    for (float y = -R; y <= R; y += 1.0) {
+        for (float x = -R; x <= R; x += 1.0) {
+            float g = exp(-(x * x + y * y) / twoSigma2) / (PI * twoSigma2);
+            blur += g * G(texuv + vec2(x, y) / ScreenSize).rgb;
+            total += g;
+        }
+    }
+    blur /= total;
+    vec4 c = G(texuv);
+    c.rgb += (c.rgb - blur) * 5.0 * amount / 100.0;
+    c.rgb = clamp(c.rgb, 0.0, 1.0);
+    out_color = HdrOut(c);
+}
+)";
+
+}  // namespace
+
+void AddFilterSources(Catalogue& catalogue) {
+    const std::string hdr = HdrColorFunctions();
+    catalogue["fsrc_lut_2d"] = kLut2dDeclarations + hdr + kLut2dMain;
+    catalogue["fsrc_lut_cube"] = kLutCubeDeclarations + hdr + kLutCubeMain;
+    catalogue["fsrc_lut_ocio"] = kLutOcioDeclarations + hdr + kLutOcioMain;
+    catalogue["fsrc_denoise"] = kDenoiseDeclarations + hdr + kDenoiseBody;
+    catalogue["fsrc_sharpen"] = kSharpenDeclarations + hdr + kSharpenBody;
+}
+
+}  // namespace shadertexts

@@ -1,0 +1,309 @@
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#include "Decoder/ColorParameter.h"
+#include "GLTestSupport.h"
+#include "PainterTestSupport.h"
+#include "platform/egl/GLApi.h"
+#include "pluginbase/OpenGL/GLPainter.h"
+#include "pluginbase/OpenGL/Texture2D.h"
+
+using paintertest::MakeTarget;
+using paintertest::ReadBytes;
+using paintertest::ReadFloats;
+
+namespace {
+
+struct FrameDeleter {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+
+FramePtr MakeFrame(AVPixelFormat format, int w, int h) {
+    FramePtr frame(av_frame_alloc());
+    frame->format = format;
+    frame->width = w;
+    frame->height = h;
+    EXPECT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
+    return frame;
+}
+
+// Sets every sample of a plane (8- or 16-bit) through a function of its position.
+template <typename T, typename F>
+void FillPlane(AVFrame* frame, int plane, int w, int h, int channels, F value) {
+    for (int y = 0; y < h; ++y) {
+        T* row =
+            reinterpret_cast<T*>(frame->data[plane] + static_cast<ptrdiff_t>(y) * frame->linesize[plane]);
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < channels; ++c) row[x * channels + c] = static_cast<T>(value(x, y, c));
+        }
+    }
+}
+
+class InputTransformRender : public CurrentDeviceTest {
+protected:
+    InputTransformRender() : CurrentDeviceTest("InputTransformRender") {}
+    void SetUp() override {
+        CurrentDeviceTest::SetUp();
+        painter = device->GetPainter();
+        ASSERT_NE(painter, nullptr);
+    }
+    Texture2D* Upload(const AVFrame* frame) {
+        Texture2D* t =
+            device->AcquireTexture(PairF(ValueKey(frame->width), ValueKey(frame->height)), "source");
+        t->UploadAVFrame(frame);
+        return t;
+    }
+    // Draws `source` into a new target of its size and gives the pixels back; the textures are returned.
+    template <typename Read>
+    auto Transform(Texture2D* source, bool halfFloat, const ColorParameter* colour, Read read,
+                   FrameGeometry* geometry = nullptr) {
+        int w = 0, h = 0;
+        source->GetSize(w, h);
+        if (geometry && geometry->rotation % 180 != 0) std::swap(w, h);
+        Texture2D* target = MakeTarget(device, w, h, halfFloat);
+        EXPECT_TRUE(fbo->Bind(target));
+        if (halfFloat) {
+            painter->InputTransformHalf(source, geometry, colour);
+        } else {
+            painter->InputTransformPlain(source, geometry, colour);
+        }
+        fbo->Unbind(true);
+        auto out = read(*fbo, target);
+        target->Release();
+        source->Release();
+        return out;
+    }
+    std::vector<uint8_t> Bytes(Texture2D* source, const ColorParameter* colour = nullptr,
+                               FrameGeometry* geometry = nullptr) {
+        return Transform(source, false, colour, ReadBytes, geometry);
+    }
+    std::vector<float> Floats(Texture2D* source, const ColorParameter* colour = nullptr) {
+        return Transform(source, true, colour, ReadFloats);
+    }
+
+    GLPainter* painter = nullptr;
+};
+
+int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool colourOnly = false) {
+    int worst = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (colourOnly && i % 4 == 3) continue;
+        worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    }
+    return a.size() == b.size() ? worst : 256;
+}
+
+ColorParameter PqBt2020() {
+    ColorParameter c;
+    c.colorPrimaries = 9;
+    c.colorTransfer = 16;
+    c.colorSpace = 9;
+    c.colorRange = 1;
+    return c;
+}
+
+}  // namespace
+
+TEST_F(InputTransformRender, Yuv420MatchesLibswscaleLimitedRangeBt709) {
+    const int w = 32, h = 32;
+    FramePtr frame = MakeFrame(AV_PIX_FMT_YUV420P, w, h);
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> luma(16, 235), chroma(16, 240);
+    FillPlane<uint8_t>(frame.get(), 0, w, h, 1, [&](int, int, int) { return luma(random); });
+    FillPlane<uint8_t>(frame.get(), 1, w / 2, h / 2, 1, [&](int, int, int) { return chroma(random); });
+    FillPlane<uint8_t>(frame.get(), 2, w / 2, h / 2, 1, [&](int, int, int) { return chroma(random); });
+
+    std::vector<uint8_t> expected(w * h * 4);
+    SwsContext* sws =
+        sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGBA,
+                       SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+    ASSERT_NE(sws, nullptr);
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(sws, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
+    uint8_t* dst[4] = {expected.data(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {w * 4, 0, 0, 0};
+    sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dstStride);
+    sws_freeContext(sws);
+
+    const std::vector<uint8_t> actual = Bytes(Upload(frame.get()));
+    const int worst = MaxDifference(actual, expected);
+    EXPECT_LE(worst, 2);
+    if (worst > 2) paintertest::SaveImages("yuv420p_vs_swscale", w, h, actual, expected);
+}
+
+TEST_F(InputTransformRender, AllZeroSamplesReadAsMidGrey) {
+    FramePtr frame = MakeFrame(AV_PIX_FMT_YUV420P, 4, 4);
+    for (int p = 0; p < 3; ++p)
+        std::memset(frame->data[p], 0, static_cast<size_t>(frame->linesize[p]) * (p ? 2 : 4));
+    for (size_t i = 0; const uint8_t v : Bytes(Upload(frame.get()))) {
+        EXPECT_NEAR(v, i % 4 == 3 ? 255 : 128, 1) << i;
+        ++i;
+    }
+}
+
+TEST_F(InputTransformRender, HighBitDepthSamplesScaleToTheirRange) {
+    // A row of grey levels from black to white in 8 bits, and the same levels in 10 bits, planar and
+    // semi-planar (samples in the high bits).
+    const int w = 8, h = 2;
+    const int levels8[w] = {16, 40, 80, 126, 128, 180, 220, 235};
+    FramePtr eight = MakeFrame(AV_PIX_FMT_YUV420P, w, h);
+    FillPlane<uint8_t>(eight.get(), 0, w, h, 1, [&](int x, int, int) { return levels8[x]; });
+    FillPlane<uint8_t>(eight.get(), 1, w / 2, h / 2, 1, [](int x, int, int) { return 100 + 20 * x; });
+    FillPlane<uint8_t>(eight.get(), 2, w / 2, h / 2, 1, [](int x, int, int) { return 180 - 20 * x; });
+    FramePtr ten = MakeFrame(AV_PIX_FMT_YUV420P10LE, w, h);
+    FillPlane<uint16_t>(ten.get(), 0, w, h, 1, [&](int x, int, int) { return levels8[x] * 4; });
+    FillPlane<uint16_t>(ten.get(), 1, w / 2, h / 2, 1, [](int x, int, int) { return (100 + 20 * x) * 4; });
+    FillPlane<uint16_t>(ten.get(), 2, w / 2, h / 2, 1, [](int x, int, int) { return (180 - 20 * x) * 4; });
+    FramePtr p010 = MakeFrame(AV_PIX_FMT_P010LE, w, h);
+    FillPlane<uint16_t>(p010.get(), 0, w, h, 1, [&](int x, int, int) { return (levels8[x] * 4) << 6; });
+    FillPlane<uint16_t>(p010.get(), 1, w / 2, h / 2, 2,
+                        [](int x, int, int c) { return ((c == 0 ? 100 + 20 * x : 180 - 20 * x) * 4) << 6; });
+
+    const std::vector<uint8_t> reference = Bytes(Upload(eight.get()));
+    const std::vector<uint8_t> planar = Bytes(Upload(ten.get()));
+    const std::vector<uint8_t> semiPlanar = Bytes(Upload(p010.get()));
+    // A 10-bit sample s reads as s / 1023 against the 8-bit s / 255 (the range offsets are the 8-bit
+    // ones), a difference of up to 2 levels.
+    EXPECT_LE(MaxDifference(planar, reference), 2);
+    EXPECT_LE(MaxDifference(semiPlanar, planar), 0);
+    EXPECT_EQ(planar[(w - 1) * 4 + 3], 255);
+    EXPECT_EQ(semiPlanar[3], 255);
+
+    // The alpha plane shows the scale directly: 1023 reads as 1.0 and 512 as 512 / 1023.
+    FramePtr alpha = MakeFrame(AV_PIX_FMT_YUVA444P10LE, 2, 2);
+    for (int p = 0; p < 3; ++p)
+        FillPlane<uint16_t>(alpha.get(), p, 2, 2, 1, [](int, int, int) { return 512; });
+    FillPlane<uint16_t>(alpha.get(), 3, 2, 2, 1, [](int x, int, int) { return x ? 512 : 1023; });
+    const std::vector<uint8_t> withAlpha = Bytes(Upload(alpha.get()));
+    EXPECT_EQ(withAlpha[3], 255);
+    EXPECT_EQ(withAlpha[7], 128);
+}
+
+TEST_F(InputTransformRender, Nv12Ayuv64AndRgbKindsMatchTheirEquivalents) {
+    const int w = 4, h = 4;
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> sample(16, 235);
+    std::vector<int> y(w * h), u(4), v(4);
+    for (int& s : y) s = sample(random);
+    for (int& s : u) s = sample(random);
+    for (int& s : v) s = sample(random);
+    FramePtr planar = MakeFrame(AV_PIX_FMT_YUV420P, w, h);
+    FillPlane<uint8_t>(planar.get(), 0, w, h, 1, [&](int x, int r, int) { return y[r * w + x]; });
+    FillPlane<uint8_t>(planar.get(), 1, 2, 2, 1, [&](int x, int r, int) { return u[r * 2 + x]; });
+    FillPlane<uint8_t>(planar.get(), 2, 2, 2, 1, [&](int x, int r, int) { return v[r * 2 + x]; });
+    FramePtr nv12 = MakeFrame(AV_PIX_FMT_NV12, w, h);
+    FillPlane<uint8_t>(nv12.get(), 0, w, h, 1, [&](int x, int r, int) { return y[r * w + x]; });
+    FillPlane<uint8_t>(nv12.get(), 1, 2, 2, 2,
+                       [&](int x, int r, int c) { return c ? v[r * 2 + x] : u[r * 2 + x]; });
+    EXPECT_EQ(Bytes(Upload(nv12.get())), Bytes(Upload(planar.get())));
+
+    // Packed AYUV64 against planar 4:4:4 of the same 8-bit samples.
+    FramePtr full = MakeFrame(AV_PIX_FMT_YUV444P, w, h);
+    FramePtr ayuv = MakeFrame(AV_PIX_FMT_AYUV64LE, w, h);
+    auto chromaAt = [&](const std::vector<int>& plane, int x, int r) { return plane[(r / 2) * 2 + x / 2]; };
+    FillPlane<uint8_t>(full.get(), 0, w, h, 1, [&](int x, int r, int) { return y[r * w + x]; });
+    FillPlane<uint8_t>(full.get(), 1, w, h, 1, [&](int x, int r, int) { return chromaAt(u, x, r); });
+    FillPlane<uint8_t>(full.get(), 2, w, h, 1, [&](int x, int r, int) { return chromaAt(v, x, r); });
+    FillPlane<uint16_t>(ayuv.get(), 0, w, h, 4, [&](int x, int r, int c) {
+        const int values[4] = {255, y[r * w + x], chromaAt(u, x, r), chromaAt(v, x, r)};
+        return values[c] * 257;
+    });
+    const std::vector<uint8_t> fromPlanar = Bytes(Upload(full.get()));
+    const std::vector<uint8_t> fromPacked = Bytes(Upload(ayuv.get()));
+    EXPECT_LE(MaxDifference(fromPacked, fromPlanar), 1);
+    EXPECT_EQ(fromPacked[3], 255);
+
+    // RGB kinds: the same colours in every channel order.
+    std::vector<uint8_t> rgba(w * h * 4);
+    for (uint8_t& b : rgba) b = static_cast<uint8_t>(sample(random));
+    struct Kind {
+        ImagePixelFormat format;
+        int order[4];  // source channel (r=0, g=1, b=2, a=3) of each stored byte; -1 absent
+        int bytes;
+    };
+    const Kind kinds[] = {
+        {ImagePixelFormat::RGBA, {0, 1, 2, 3}, 4},   {ImagePixelFormat::ARGB, {3, 0, 1, 2}, 4},
+        {ImagePixelFormat::BGRA, {2, 1, 0, 3}, 4},   {ImagePixelFormat::ABGR, {3, 2, 1, 0}, 4},
+        {ImagePixelFormat::RGB24, {0, 1, 2, -1}, 3}, {ImagePixelFormat::BGR24, {2, 1, 0, -1}, 3},
+    };
+    for (const Kind& kind : kinds) {
+        std::vector<uint8_t> stored;
+        for (int i = 0; i < w * h; ++i) {
+            for (int b = 0; b < kind.bytes; ++b) stored.push_back(rgba[i * 4 + kind.order[b]]);
+        }
+        Texture2D* t = device->AcquireTexture(PairF(ValueKey(w), ValueKey(h)), "rgb-kind");
+        t->Create(stored.data(), w, h, 1, kind.format);
+        std::vector<uint8_t> expected = rgba;
+        if (kind.bytes == 3) {
+            for (size_t i = 3; i < expected.size(); i += 4) expected[i] = 255;  // no alpha: opaque
+        }
+        EXPECT_EQ(Bytes(t), expected) << static_cast<int>(kind.format);
+    }
+}
+
+TEST_F(InputTransformRender, GeometryTurnsTheFrame) {
+    const int w = 4, h = 2;
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < w * h; ++i) rgba.insert(rgba.end(), {static_cast<uint8_t>(10 + 30 * i), 0, 0, 255});
+    Texture2D* t = device->AcquireTexture(PairF(ValueKey(w), ValueKey(h)), "turned");
+    t->Create(rgba.data(), w, h, 1, ImagePixelFormat::RGBA);
+    FrameGeometry geometry{w, h, 90, false};
+    const std::vector<uint8_t> out = Bytes(t, nullptr, &geometry);
+    EXPECT_EQ(geometry.width, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            EXPECT_EQ(out[((w - 1 - x) * h + y) * 4], rgba[(y * w + x) * 4]) << x << "," << y;
+    }
+}
+
+TEST_F(InputTransformRender, PqFramesAreToneMappedForSdrAndKeptBrightForHdr) {
+    // A row of PQ grey levels: signals 0.5 (92 cd/m2) to 0.9 (about 4000 cd/m2), limited-range 10-bit.
+    const double signals[] = {0.5, 0.6, 0.7, 0.75, 0.8, 0.9};
+    const int w = 6, h = 2;
+    auto makePq = [&] {
+        FramePtr frame = MakeFrame(AV_PIX_FMT_YUV420P10LE, w, h);
+        FillPlane<uint16_t>(frame.get(), 0, w, h, 1,
+                            [&](int x, int, int) { return std::lround(64 + signals[x] * 876); });
+        FillPlane<uint16_t>(frame.get(), 1, w / 2, h / 2, 1, [](int, int, int) { return 512; });
+        FillPlane<uint16_t>(frame.get(), 2, w / 2, h / 2, 1, [](int, int, int) { return 512; });
+        return frame;
+    };
+    const ColorParameter colour = PqBt2020();
+    FramePtr frame = makePq();
+    const std::vector<uint8_t> sdr = Bytes(Upload(frame.get()), &colour);
+    // Without the tone curve everything above about 200 cd/m2 would clip to white; with it, every level
+    // stays apart and below white.
+    for (int x = 1; x < w; ++x) EXPECT_GT(sdr[x * 4], sdr[(x - 1) * 4]) << x;
+    EXPECT_LT(sdr[(w - 1) * 4], 255);
+
+    FramePtr again = makePq();
+    const std::vector<float> hdr = Floats(Upload(again.get()), &colour);
+    float brightest = 0.0f;
+    for (size_t i = 0; i < hdr.size(); ++i) {
+        EXPECT_TRUE(std::isfinite(hdr[i])) << i;
+        if (i % 4 != 3) brightest = std::max(brightest, hdr[i]);
+    }
+    EXPECT_GT(brightest, 1.0f);
+}
+
+TEST_F(InputTransformRender, SdrWhiteLandsOnTheReferenceWhiteOfAnHdrTarget) {
+    std::vector<uint8_t> rgba = {255, 255, 255, 255, 128, 128, 128, 255, 0, 0, 0, 255, 255, 255, 255, 255};
+    Texture2D* t = device->AcquireTexture(PairF(ValueKey(2), ValueKey(2)), "sdr");
+    t->Create(rgba.data(), 2, 2, 1, ImagePixelFormat::RGBA);
+    const std::vector<float> out = Floats(t);
+    const float gain = 203.0f / 80.0f;
+    EXPECT_NEAR(out[0], gain, 0.01f);                                    // white: 203 cd/m2
+    EXPECT_NEAR(out[4], std::pow(128.0f / 255.0f, 2.2f) * gain, 0.01f);  // the gain applies to linear light
+    EXPECT_NEAR(out[8], 0.0f, 1e-4f);
+    EXPECT_NEAR(out[3], 1.0f, 1e-3f);
+}
