@@ -226,7 +226,8 @@ void DownloadTask::DropReply(DownloadPerid& perid) {
     QNetworkReply* reply = perid.reply;
     perid.reply = nullptr;
     reply->disconnect(this);
-    reply->abort();
+    // A reply that already failed is ending on its own.
+    if (reply->isRunning() && reply->error() == QNetworkReply::NoError) reply->abort();
     reply->deleteLater();
 }
 

@@ -243,7 +243,11 @@ void UpdateDownloader::FetchFilesInfo() {
             Post([this, okText]() { emit sig_download_info(0, okText); });
             const int64_t size = info.ranges ? info.size : 0;
             mFileRanges.emplace(name, info.ranges);
-            mFileServers.emplace(name, order);
+            // The download goes to the first server of the list: the one that confirmed the file
+            // leads, the others follow in their drawn order.
+            std::vector<std::string> servers = order;
+            std::rotate(servers.begin(), std::find(servers.begin(), servers.end(), base), servers.end());
+            mFileServers.emplace(name, servers);
             mTotalSize += static_cast<uint64_t>(size);
             mFileSizes.emplace(name, size);
             counted = true;
@@ -428,9 +432,10 @@ void UpdateDownloader::RunDownloadJob(const DownloadJob& job) {
                     }
                     const qint64 all = static_cast<qint64>(mTotalSize);
                     Post([this, downloaded, all]() { emit sig_download_progress(downloaded, all); });
-                    // Files of unknown size count 0 bytes: the run is finished only once every
-                    // file is, too.
-                    if (downloaded == all && filesDone == mFiles.size()) Post([this]() { emit sig_download_finished(); });
+                    // Every file passed its digest check: the run is finished even where a
+                    // file's size was counted as 0 (a server without byte ranges), which would
+                    // otherwise keep the byte sum from ever meeting the total.
+                    if (filesDone == mFiles.size()) Post([this]() { emit sig_download_finished(); });
                 }
                 loop.quit();
             },

@@ -95,6 +95,12 @@ void TestHttpConnection::OnReadyRead() {
     responding = true;
     requestOpen = true;
     state->RequestOpened(request);
+    TestHttpResource scripted;
+    if (state->Find(request.path, &scripted) && scripted.answerDelayMs > 0) {
+        QTimer::singleShot(scripted.answerDelayMs, this,
+                           [this, request]() { Respond(request.method, request.path, request.range); });
+        return;
+    }
     Respond(request.method, request.path, request.range);
 }
 

@@ -15,6 +15,7 @@ struct TestHttpResource {
     bool dropConnection = false;        // close the connection without any answer
     int chunkSize = 64 * 1024;          // body bytes per write
     int chunkDelayMs = 0;               // pause after each chunk
+    int answerDelayMs = 0;              // pause before the answer starts
 };
 
 struct TestHttpRequest {
