@@ -332,6 +332,8 @@ void DownloadTask::StartDownload() {
     mRunBytes = 0;
     mSecondBytes = 0;
     mSixSecondBytes = 0;
+    mMd5Hash->reset();
+    mHashedBytes = 0;
     for (size_t i = 0; i < mPerids.size(); ++i) StartPerid(static_cast<int>(i));
     StopTimer();
     mSpeedTimer = startTimer(mTickMs);
@@ -430,6 +432,7 @@ bool DownloadTask::OnPeridData(int i, QNetworkReply* reply) {
     }
     const QByteArray block = reply->readAll();
     const uint64_t n = static_cast<uint64_t>(block.size());
+    const uint64_t offset = perid->start + perid->downloaded;
     if (!mTmpFile.isOpen()) {
         mErrorText = QStringLiteral("Error occured when save download file, %1").arg(mTmpFile.errorString());
         DownloadAgain();
@@ -437,7 +440,7 @@ bool DownloadTask::OnPeridData(int i, QNetworkReply* reply) {
     }
     QString reason;
     try {
-        if (!mTmpFile.seek(static_cast<qint64>(perid->start + perid->downloaded))) {
+        if (!mTmpFile.seek(static_cast<qint64>(offset))) {
             reason = QStringLiteral("Seek file error.");
         } else {
             mSecondBytes += n;
@@ -470,6 +473,12 @@ bool DownloadTask::OnPeridData(int i, QNetworkReply* reply) {
         mErrorText = QStringLiteral("Error occured when save download file, %1").arg(reason);
         DownloadAgain();
         return false;
+    }
+    // Blocks that continue the file from its start are digested as they arrive, so completion
+    // reads back only what came out of order.
+    if (offset == mHashedBytes) {
+        mMd5Hash->addData(block);
+        mHashedBytes += n;
     }
     if (mDownloadedBytes < mFileSize) emit sig_download_process(Path(), mDownloadedBytes, mFileSize);
     return true;
@@ -522,10 +531,11 @@ void DownloadTask::CompleteFile() {
         // The bytes reach the disk before the rename makes them the target.
         ::fsync(mTmpFile.handle());
         mTmpFile.close();
-        mMd5Hash->reset();
         {
             QFile file(QString::fromStdString(TmpPath()));
-            if (file.open(QIODevice::ReadOnly)) mMd5Hash->addData(&file);
+            if (file.open(QIODevice::ReadOnly) && file.seek(static_cast<qint64>(mHashedBytes))) {
+                mMd5Hash->addData(&file);
+            }
         }
         const QString computed = QString::fromLatin1(mMd5Hash->result().toHex());
         const QString expected = QString::fromStdString(mDownMd5);
@@ -568,6 +578,7 @@ void DownloadTask::DownloadAgain() {
     mContinueLast = false;
     mDownloadedBytes = 0;
     mMd5Hash->reset();
+    mHashedBytes = 0;
     qInfo().noquote() << "Download file " << Path() << "failed, because: " << mErrorText;
     LOG_WARN("Download file failed: %s", mErrorText.toUtf8().constData());
     emit sig_download_log(2, QStringLiteral("Errors occured: %1").arg(mErrorText));

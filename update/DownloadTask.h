@@ -123,6 +123,7 @@ private:
     bool mRanges = false;
 
     bool mStarted = false;
+    uint64_t mHashedBytes = 0;  // the digest covers the temporary file's bytes before this offset
     int mTickMs = 1000;
     int mSplitCheckTicks = 6;
     int mPeridCheckTicks = 20;
