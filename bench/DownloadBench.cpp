@@ -59,8 +59,8 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                             "ALL_PROXY", "NO_PROXY"}) {
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
+                             "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"}) {
         unsetenv(name);
     }
     QCoreApplication app(argc, argv);
@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "engine download failed: %s\n", text.toLocal8Bit().constData());
             loop.quit();
         });
-        QObject::connect(&downloader, &UpdateDownloader::sig_requestfileinfo_failed, &loop, &QEventLoop::quit);
+        QObject::connect(&downloader, &UpdateDownloader::sig_requestfileinfo_failed, &loop,
+                         &QEventLoop::quit);
         // A bound on the whole run: the benchmark ends by itself whatever happens.
         QTimer::singleShot(600000, &loop, &QEventLoop::quit);
         const auto start = std::chrono::steady_clock::now();
@@ -156,8 +157,8 @@ int main(int argc, char** argv) {
     const double megabytes = static_cast<double>(size) / 1.0e6;
     std::printf("bench_download: %lld MiB over 127.0.0.1, %d hardware threads\n", static_cast<long long>(mib),
                 QThread::idealThreadCount());
-    std::printf("  engine (UpdateDownloader): %s %.2f s = %.1f MB/s\n", engineOk ? "ok " : "BAD", engineSeconds,
-                megabytes / engineSeconds);
+    std::printf("  engine (UpdateDownloader): %s %.2f s = %.1f MB/s\n", engineOk ? "ok " : "BAD",
+                engineSeconds, megabytes / engineSeconds);
     std::printf("  curl:                      %s %.2f s = %.1f MB/s\n", curlOk ? "ok " : "BAD", curlSeconds,
                 curlSeconds > 0 ? megabytes / curlSeconds : 0.0);
     if (engineOk && curlOk) {

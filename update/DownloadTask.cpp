@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr double kSplitSpeed = 5242880.0;   // bytes per second below which a download is split
+constexpr double kSplitSpeed = 5242880.0;     // bytes per second below which a download is split
 constexpr uint64_t kSplitMissing = 0x500000;  // a period is cut only with more bytes than this missing
 
 // The MD5 of a file as lower-case hexadecimal text; an unreadable file counts as empty.
@@ -56,8 +56,8 @@ QString HttpErrorDescription(QNetworkReply* reply) {
 
 }  // namespace
 
-DownloadTask::DownloadTask(const std::string& url, const std::string& file, const std::string& md5, int64_t size,
-                           bool ranges, QObject* parent)
+DownloadTask::DownloadTask(const std::string& url, const std::string& file, const std::string& md5,
+                           int64_t size, bool ranges, QObject* parent)
     : QObject(parent),
       mDownUrl(url),
       mDownFile(file),
@@ -151,8 +151,9 @@ bool DownloadTask::Unserialize(const rapidjson::Value& value) {
     mContinueLast = exitSuccess.IsBool() && exitSuccess.GetBool() && mRanges;
     if (!path.IsString() || mDownFile != path.GetString()) mContinueLast = false;
     // Digests compare ignoring letter case: catalogues hand theirs on as written.
-    if (!crc.IsString() || QString::fromUtf8(crc.GetString()).compare(QString::fromStdString(mDownMd5),
-                                                                       Qt::CaseInsensitive) != 0) {
+    if (!crc.IsString() ||
+        QString::fromUtf8(crc.GetString()).compare(QString::fromStdString(mDownMd5), Qt::CaseInsensitive) !=
+            0) {
         mContinueLast = false;
     }
     if (!end.IsUint64() || end.GetUint64() != mFileSize || !start.IsUint64() || !mContinueLast) {
@@ -166,8 +167,8 @@ bool DownloadTask::Unserialize(const rapidjson::Value& value) {
     const rapidjson::Value& perids = value["perids"];
     if (perids.IsArray()) {
         for (const rapidjson::Value& item : perids.GetArray()) {
-            if (!item.IsObject() || !item.HasMember("id") || !item.HasMember("start") || !item.HasMember("end") ||
-                !item.HasMember("downloaded")) {
+            if (!item.IsObject() || !item.HasMember("id") || !item.HasMember("start") ||
+                !item.HasMember("end") || !item.HasMember("downloaded")) {
                 continue;
             }
             const rapidjson::Value& id = item["id"];
@@ -197,7 +198,8 @@ bool DownloadTask::Unserialize(const rapidjson::Value& value) {
     }
     for (size_t i = 0; consistent && i < ordered.size(); ++i) {
         const DownloadPerid& p = ordered[i];
-        consistent = p.start == next && p.end >= p.start && p.end < mFileSize && p.downloaded <= p.end - p.start + 1;
+        consistent =
+            p.start == next && p.end >= p.start && p.end < mFileSize && p.downloaded <= p.end - p.start + 1;
         next = p.end + 1;
         written += p.downloaded;
     }
@@ -291,12 +293,13 @@ void DownloadTask::StartDownload() {
     try {
         if (!folder.empty() && !diropt::Exists(folder)) diropt::CreateDirectories(folder);
     } catch (const BvException& e) {
-        mErrorText = QStringLiteral("Can't create directory \"%1\",%2").arg(QString::fromStdString(folder),
-                                                                           QString::fromUtf8(e.what()));
+        mErrorText = QStringLiteral("Can't create directory \"%1\",%2")
+                         .arg(QString::fromStdString(folder), QString::fromUtf8(e.what()));
         DownloadAgain();
         return;
     } catch (...) {
-        mErrorText = QStringLiteral("Can't create directory \"%1\", Unknown error").arg(QString::fromStdString(folder));
+        mErrorText = QStringLiteral("Can't create directory \"%1\", Unknown error")
+                         .arg(QString::fromStdString(folder));
         DownloadAgain();
         return;
     }
@@ -319,11 +322,13 @@ void DownloadTask::StartDownload() {
         try {
             SaveSideFile();
         } catch (const std::exception& e) {
-            mErrorText = QStringLiteral("Error occured when save download file config, %1").arg(QString::fromUtf8(e.what()));
+            mErrorText = QStringLiteral("Error occured when save download file config, %1")
+                             .arg(QString::fromUtf8(e.what()));
             DownloadAgain();
             return;
         } catch (...) {
-            mErrorText = QStringLiteral("Error occured when save download file config, %1").arg("Unknown error");
+            mErrorText =
+                QStringLiteral("Error occured when save download file config, %1").arg("Unknown error");
             DownloadAgain();
             return;
         }
@@ -343,7 +348,8 @@ void DownloadTask::StartPerid(int i) {
     if (i < 0 || static_cast<size_t>(i) >= mPerids.size()) return;
     DownloadPerid& perid = mPerids[i];
     if (perid.Complete()) {
-        emit sig_download_log(0, QStringLiteral("Download perid %1 to %2 is finished").arg(perid.start).arg(perid.end));
+        emit sig_download_log(
+            0, QStringLiteral("Download perid %1 to %2 is finished").arg(perid.start).arg(perid.end));
         return;
     }
     if (mNetManager == nullptr) return;
@@ -352,16 +358,19 @@ void DownloadTask::StartPerid(int i) {
     QNetworkRequest request = MakeEngineRequest(QUrl(QString::fromStdString(mDownUrl)), mTransferTimeoutMs);
     perid.askedFrom = mRanges ? perid.start + perid.downloaded : 0;
     if (mRanges) {
-        request.setRawHeader("Range", QStringLiteral("bytes=%1-%2").arg(perid.askedFrom).arg(perid.end).toLatin1());
+        request.setRawHeader("Range",
+                             QStringLiteral("bytes=%1-%2").arg(perid.askedFrom).arg(perid.end).toLatin1());
     }
     QNetworkReply* reply = mNetManager->get(request);
     perid.reply = reply;
     if (reply == nullptr) return;
     mReplying = true;
-    connect(reply, &QNetworkReply::readyRead, reply, [this, i, reply]() { OnPeridData(i, reply); },
-            Qt::DirectConnection);
-    connect(reply, &QNetworkReply::finished, reply, [this, i, reply]() { OnPeridFinished(i, reply); },
-            Qt::DirectConnection);
+    connect(
+        reply, &QNetworkReply::readyRead, reply, [this, i, reply]() { OnPeridData(i, reply); },
+        Qt::DirectConnection);
+    connect(
+        reply, &QNetworkReply::finished, reply, [this, i, reply]() { OnPeridFinished(i, reply); },
+        Qt::DirectConnection);
 }
 
 QString DownloadTask::CheckAnswer(const DownloadPerid& perid, QNetworkReply* reply) const {
@@ -377,7 +386,8 @@ QString DownloadTask::CheckAnswer(const DownloadPerid& perid, QNetworkReply* rep
         fits = status == 200 || (status == 206 && rangeStart == 0);
     }
     if (fits) return QString();
-    return QStringLiteral("Answer does not fit the request: status %1, Content-Range \"%2\", asked from byte %3")
+    return QStringLiteral(
+               "Answer does not fit the request: status %1, Content-Range \"%2\", asked from byte %3")
         .arg(status)
         .arg(QString::fromLatin1(contentRange))
         .arg(perid.askedFrom);
@@ -459,8 +469,9 @@ bool DownloadTask::OnPeridData(int i, QNetworkReply* reply) {
             }
         }
     } catch (const BvException& e) {
-        mErrorText = QStringLiteral("Error occured when save download file, %1").arg(QString::fromUtf8(e.what())) +
-                     QStringLiteral(". %1").arg(mTmpFile.errorString());
+        mErrorText =
+            QStringLiteral("Error occured when save download file, %1").arg(QString::fromUtf8(e.what())) +
+            QStringLiteral(". %1").arg(mTmpFile.errorString());
         DownloadAgain();
         return false;
     } catch (...) {
@@ -492,7 +503,8 @@ void DownloadTask::OnPeridFinished(int i, QNetworkReply* reply) {
     if (reply->bytesAvailable() > 0 && !OnPeridData(i, reply)) return;
     if (mStopped || mRetrying || mDone) return;
     DownloadPerid& perid = mPerids[i];
-    emit sig_download_log(0, QStringLiteral("Download perid %1 to %2 is finished").arg(perid.start).arg(perid.end));
+    emit sig_download_log(
+        0, QStringLiteral("Download perid %1 to %2 is finished").arg(perid.start).arg(perid.end));
     mReplying = false;
     if (!isNetworkReplyOk(reply)) {
         FailWithReply(reply);
@@ -510,7 +522,8 @@ void DownloadTask::OnPeridFinished(int i, QNetworkReply* reply) {
         bool ok = false;
         const qlonglong announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
         if (ok && static_cast<uint64_t>(announced) > perid.downloaded) {
-            shortBody = QStringLiteral("Download ended with %1 bytes missing").arg(announced - static_cast<qlonglong>(perid.downloaded));
+            shortBody = QStringLiteral("Download ended with %1 bytes missing")
+                            .arg(announced - static_cast<qlonglong>(perid.downloaded));
         }
     }
     perid.reply = nullptr;
@@ -539,10 +552,12 @@ void DownloadTask::CompleteFile() {
         }
         const QString computed = QString::fromLatin1(mMd5Hash->result().toHex());
         const QString expected = QString::fromStdString(mDownMd5);
-        emit sig_download_log(0, QStringLiteral("File downloaded, check file MD5. Download file MD5: %1, need: %2")
-                                     .arg(computed, expected));
+        emit sig_download_log(
+            0, QStringLiteral("File downloaded, check file MD5. Download file MD5: %1, need: %2")
+                   .arg(computed, expected));
         if (computed.compare(expected, Qt::CaseInsensitive) != 0) {
-            mErrorText = QStringLiteral("Download file check md5 failed, need: %1, download file: %2").arg(expected, computed);
+            mErrorText = QStringLiteral("Download file check md5 failed, need: %1, download file: %2")
+                             .arg(expected, computed);
             DownloadAgain();
             return;
         }
@@ -595,7 +610,8 @@ void DownloadTask::DownloadAgain() {
         emit sig_download_fail(mErrorText);
         return;
     }
-    emit sig_download_log(0, QStringLiteral("Download failed, and try again, this is %1 times try").arg(mRetries + 1));
+    emit sig_download_log(
+        0, QStringLiteral("Download failed, and try again, this is %1 times try").arg(mRetries + 1));
     mPerids.clear();
     mReplying = false;
     mStopped = false;
@@ -623,7 +639,8 @@ void DownloadTask::Stop() {
 void DownloadTask::timerEvent(QTimerEvent* event) {
     if (event->timerId() == mSpeedTimer && mSpeedTimer != -1) {
         mTicks += 1;
-        emit sig_download_speed(Path(), static_cast<qlonglong>(mSecondBytes), static_cast<qlonglong>(mRunBytes / mTicks));
+        emit sig_download_speed(Path(), static_cast<qlonglong>(mSecondBytes),
+                                static_cast<qlonglong>(mRunBytes / mTicks));
         for (DownloadPerid& perid : mPerids) {
             if (perid.Complete()) continue;
             perid.realSpeed = perid.secondBytes / 1024;
@@ -659,9 +676,10 @@ void DownloadTask::TestDownloadHealth(double speed) {
     for (const DownloadPerid& perid : mPerids) {
         if (!perid.Complete()) ++alive;
     }
-    emit sig_download_log(1, QStringLiteral("Already has %1 threads downloading, Server support range downloading: %2")
-                                 .arg(alive)
-                                 .arg(mRanges ? "true" : "false"));
+    emit sig_download_log(
+        1, QStringLiteral("Already has %1 threads downloading, Server support range downloading: %2")
+               .arg(alive)
+               .arg(mRanges ? "true" : "false"));
     // Without ranges there is one period: cutting or restarting it would fetch the file from byte
     // 0 into a middle offset.
     if (alive >= 2 || !mRanges || mStopped || mDone || mRetrying) return;
@@ -670,10 +688,11 @@ void DownloadTask::TestDownloadHealth(double speed) {
         if (perid.Complete()) continue;
         const uint64_t missing = perid.Missing();
         if (missing > kSplitMissing) {
-            emit sig_download_log(1, QStringLiteral("Cut download perid %1 to %2 into two, perid already download %3")
-                                         .arg(perid.start)
-                                         .arg(perid.end)
-                                         .arg(perid.downloaded));
+            emit sig_download_log(
+                1, QStringLiteral("Cut download perid %1 to %2 into two, perid already download %3")
+                       .arg(perid.start)
+                       .arg(perid.end)
+                       .arg(perid.downloaded));
             const uint64_t oldEnd = perid.end;
             perid.end = perid.start + perid.downloaded + missing / 2;
             perid.secondBytes = 0;
@@ -683,11 +702,13 @@ void DownloadTask::TestDownloadHealth(double speed) {
             next.id = static_cast<int>(mPerids.size() + added.size());
             next.start = perid.end + 1;
             next.end = oldEnd;
-            emit sig_download_log(1, QStringLiteral("New perid is from %1 to %2").arg(next.start).arg(next.end));
+            emit sig_download_log(1,
+                                  QStringLiteral("New perid is from %1 to %2").arg(next.start).arg(next.end));
             added.push_back(next);
             if (++alive >= 2) break;
         } else {
-            emit sig_download_log(1, QStringLiteral("Perid left download size is less than %1MB, do not cut it").arg(5));
+            emit sig_download_log(
+                1, QStringLiteral("Perid left download size is less than %1MB, do not cut it").arg(5));
         }
     }
     mPerids.insert(mPerids.end(), added.begin(), added.end());
@@ -711,8 +732,9 @@ bool DownloadTask::PeridNeedsRestart(uint64_t realSpeed, uint64_t avgSpeed, uint
     if (!a && !b) return false;
     if (reason) {
         *reason = a ? QStringLiteral("perid avg speed is less than 25% of total avg speed")
-                    : QStringLiteral("perid avg speed is less than 50% of perid avg speed in last 20 seconds and perid "
-                                     "avg speed in last 20 seconds is less than 200 kb/s");
+                    : QStringLiteral(
+                          "perid avg speed is less than 50% of perid avg speed in last 20 seconds and perid "
+                          "avg speed in last 20 seconds is less than 200 kb/s");
     }
     return true;
 }
@@ -722,16 +744,21 @@ void DownloadTask::TestEveryPeridHealth(double totalavgSpeed) {
         DownloadPerid& perid = mPerids[i];
         if (perid.Complete()) continue;
         perid.windowSpeed = (perid.windowBytes / 1024) / 20;
-        emit sig_download_log(1, QStringLiteral("Perid %1 to %2 realspeed: %3 kb/s, avgspeed: %4 kb/s, last 20s avgspeed: %5 kb/s")
-                                     .arg(perid.start)
-                                     .arg(perid.end)
-                                     .arg(perid.realSpeed)
-                                     .arg(perid.avgSpeed)
-                                     .arg(perid.windowSpeed));
+        emit sig_download_log(
+            1,
+            QStringLiteral("Perid %1 to %2 realspeed: %3 kb/s, avgspeed: %4 kb/s, last 20s avgspeed: %5 kb/s")
+                .arg(perid.start)
+                .arg(perid.end)
+                .arg(perid.realSpeed)
+                .arg(perid.avgSpeed)
+                .arg(perid.windowSpeed));
         perid.windowBytes = 0;
         QString reason;
-        if (!PeridNeedsRestart(perid.realSpeed, perid.avgSpeed, perid.windowSpeed, totalavgSpeed, &reason)) continue;
-        emit sig_download_log(1, QStringLiteral("Restart perid %1 to %2 because: %3").arg(perid.start).arg(perid.end).arg(reason));
+        if (!PeridNeedsRestart(perid.realSpeed, perid.avgSpeed, perid.windowSpeed, totalavgSpeed, &reason))
+            continue;
+        emit sig_download_log(
+            1,
+            QStringLiteral("Restart perid %1 to %2 because: %3").arg(perid.start).arg(perid.end).arg(reason));
         // A request without a range always starts at byte 0: restarting it mid-file would write
         // the file's head at the wrong offset.
         if (!mRanges || mStopped || mDone || mRetrying) continue;

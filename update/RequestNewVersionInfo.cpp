@@ -24,12 +24,18 @@ void RequestNewVersionInfo::Request(QString url) {
     mData.clear();
     // The handlers read the reply that raised them: an earlier reply still running can never add
     // its bytes to the document of the latest request.
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply]() {
-        if (reply == mReply) OnReadyRead();
-    }, Qt::DirectConnection);
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() {
-        if (reply == mReply) OnFinished();
-    }, Qt::DirectConnection);
+    connect(
+        reply, &QNetworkReply::readyRead, this,
+        [this, reply]() {
+            if (reply == mReply) OnReadyRead();
+        },
+        Qt::DirectConnection);
+    connect(
+        reply, &QNetworkReply::finished, this,
+        [this, reply]() {
+            if (reply == mReply) OnFinished();
+        },
+        Qt::DirectConnection);
 }
 
 void RequestNewVersionInfo::OnReadyRead() {

@@ -53,7 +53,8 @@ UpdateDownloader::UpdateDownloader(QObject* parent) : QObject(parent) {}
 
 UpdateDownloader::UpdateDownloader(const FileList& files, QObject* parent) : QObject(parent) {
     for (const auto& [name, checksum] : files) {
-        const std::pair<std::string, std::string> stored(name == "vc_redist.x64.exe" ? name : name + ".brp", checksum);
+        const std::pair<std::string, std::string> stored(name == "vc_redist.x64.exe" ? name : name + ".brp",
+                                                         checksum);
         if (std::find(mFiles.begin(), mFiles.end(), stored) == mFiles.end()) mFiles.push_back(stored);
     }
 }
@@ -74,7 +75,8 @@ UpdateDownloader::~UpdateDownloader() {
     }
 }
 
-void UpdateDownloader::AddFiles(const std::vector<DownloadFileEntry>& entries, bool addToTotal, bool appendExtension) {
+void UpdateDownloader::AddFiles(const std::vector<DownloadFileEntry>& entries, bool addToTotal,
+                                bool appendExtension) {
     mFiles.clear();
     mFileSizes.clear();
     mTotalSize = 0;
@@ -98,7 +100,8 @@ QString UpdateDownloader::SizeText(uint64_t total) {
     return QStringLiteral("%1 bytes").arg(total);
 }
 
-bool UpdateDownloader::IsSafeFileName(const std::string& name, const std::string& savePath, std::string* fullPath) {
+bool UpdateDownloader::IsSafeFileName(const std::string& name, const std::string& savePath,
+                                      std::string* fullPath) {
     if (name.empty() || savePath.empty() || name.front() == '/') return false;
     if (name.find('\\') != std::string::npos || name.find('\0') != std::string::npos) return false;
     // "C:x" is a drive path on the systems the catalogues are written on.
@@ -128,7 +131,8 @@ bool UpdateDownloader::IsSafeFileName(const std::string& name, const std::string
 
 QString UpdateDownloader::FindRefusedFile() const {
     for (const auto& [name, checksum] : mFiles) {
-        if (!IsSafeFileName(name, mSavePath, nullptr)) return QStringLiteral("Invalid file name %1").arg(Q(name));
+        if (!IsSafeFileName(name, mSavePath, nullptr))
+            return QStringLiteral("Invalid file name %1").arg(Q(name));
         if (!DownloadTask::IsMd5Text(checksum)) {
             return QStringLiteral("No checksum for %1, download refused").arg(Q(name));
         }
@@ -176,7 +180,9 @@ void UpdateDownloader::Start() {
         return;
     }
     if (mTotalSize != 0) {
-        emit sig_download_log(0, QStringLiteral("Download file sizes already set, only need fetch one url to download all files"));
+        emit sig_download_log(
+            0,
+            QStringLiteral("Download file sizes already set, only need fetch one url to download all files"));
         SeedGenerator();
         for (const auto& file : mFiles) mFileServers.emplace(file.first, ServerOrder(file.first));
         QMetaObject::invokeMethod(this, "StartNow", Qt::QueuedConnection, Q_ARG(bool, true));
@@ -221,7 +227,9 @@ void UpdateDownloader::FetchFilesInfo() {
         bool counted = false;
         for (const std::string& base : order) {
             if (mCanceled) return;
-            EmitDirect([&]() { emit sig_download_log(0, QStringLiteral("Fetch file %1 info on %2").arg(Q(name), Q(base))); });
+            EmitDirect([&]() {
+                emit sig_download_log(0, QStringLiteral("Fetch file %1 info on %2").arg(Q(name), Q(base)));
+            });
             const QString tryText = QStringLiteral("Try to get module %1 on %2").arg(Q(name), Q(base));
             Post([this, tryText]() { emit sig_download_info(0, tryText); });
             const FileInfo info = RequestFileInfo(base + name);
@@ -229,7 +237,9 @@ void UpdateDownloader::FetchFilesInfo() {
             if (ok && info.ranges) {
                 const auto expected = mFileSizes.find(name);
                 if (expected != mFileSizes.end() && expected->second != info.size) {
-                    reason = QStringLiteral("File size check failed. Need: %1, Fetched: %2").arg(expected->second).arg(info.size);
+                    reason = QStringLiteral("File size check failed. Need: %1, Fetched: %2")
+                                 .arg(expected->second)
+                                 .arg(info.size);
                     ok = false;
                 }
             }
@@ -238,7 +248,9 @@ void UpdateDownloader::FetchFilesInfo() {
                 Post([this, failText]() { emit sig_download_info(2, failText); });
                 continue;
             }
-            EmitDirect([&]() { emit sig_download_log(3, QStringLiteral("Fetched file info and compare file size passed.")); });
+            EmitDirect([&]() {
+                emit sig_download_log(3, QStringLiteral("Fetched file info and compare file size passed."));
+            });
             const QString okText = QStringLiteral("Get module %1 on %2 success").arg(Q(name), Q(base));
             Post([this, okText]() { emit sig_download_info(0, okText); });
             const int64_t size = info.ranges ? info.size : 0;
@@ -255,7 +267,10 @@ void UpdateDownloader::FetchFilesInfo() {
         }
         if (mCanceled) return;
         if (!counted) {
-            EmitDirect([&]() { emit sig_download_log(2, QStringLiteral("Fetch file %1 info failed. %2").arg(Q(name), reason)); });
+            EmitDirect([&]() {
+                emit sig_download_log(2,
+                                      QStringLiteral("Fetch file %1 info failed. %2").arg(Q(name), reason));
+            });
             const QString file = Q(name);
             Post([this, file]() { emit sig_requestfileinfo_failed(file); });
             return;
@@ -284,8 +299,8 @@ void UpdateDownloader::StartNow(bool checkSize) {
             return;
         }
         DownFile(QByteArray::fromStdString(servers->second.front()), QByteArray::fromStdString(name),
-                 QByteArray::fromStdString(saveto), QByteArray::fromStdString(checksum), static_cast<quint64>(size),
-                 checkSize);
+                 QByteArray::fromStdString(saveto), QByteArray::fromStdString(checksum),
+                 static_cast<quint64>(size), checkSize);
     }
 }
 
@@ -295,14 +310,17 @@ void UpdateDownloader::DownFile(QByteArray baseurl, QByteArray url, QByteArray s
         mThreadPool = new QThreadPool();
         mThreadPool->setMaxThreadCount(std::max(1, mMaxThreads));
     }
-    DownloadJob job{baseurl.toStdString(), url.toStdString(), saveto.toStdString(), crc.toStdString(), fileSize,
-                    checkFileSize};
+    DownloadJob job{baseurl.toStdString(), url.toStdString(), saveto.toStdString(),
+                    crc.toStdString(),     fileSize,          checkFileSize};
     mThreadPool->start(QRunnable::create([this, job]() { RunDownloadJob(job); }), 0);
 }
 
-UpdateDownloader::CheckResult UpdateDownloader::CheckFileOnServer(const std::string& baseurl, const std::string& file) {
+UpdateDownloader::CheckResult UpdateDownloader::CheckFileOnServer(const std::string& baseurl,
+                                                                  const std::string& file) {
     CheckResult result;
-    EmitDirect([&]() { emit sig_download_log(0, QStringLiteral("Fetch file %1 info on %2").arg(Q(file), Q(baseurl))); });
+    EmitDirect([&]() {
+        emit sig_download_log(0, QStringLiteral("Fetch file %1 info on %2").arg(Q(file), Q(baseurl)));
+    });
     const QString tryText = QStringLiteral("Try to get module %1 on %2").arg(Q(file), Q(baseurl));
     Post([this, tryText]() { emit sig_download_info(0, tryText); });
     const FileInfo info = RequestFileInfo(baseurl + file);
@@ -311,17 +329,23 @@ UpdateDownloader::CheckResult UpdateDownloader::CheckFileOnServer(const std::str
     if (info.success && info.ranges) {
         const auto expected = mFileSizes.find(file);
         if (expected != mFileSizes.end() && expected->second != info.size) {
-            reason = QStringLiteral("File size check failed. Need: %1, Fetched: %2").arg(expected->second).arg(info.size);
+            reason = QStringLiteral("File size check failed. Need: %1, Fetched: %2")
+                         .arg(expected->second)
+                         .arg(info.size);
             result.passed = false;
         }
     }
     result.ranges = info.ranges;
     if (result.passed) {
-        EmitDirect([&]() { emit sig_download_log(3, QStringLiteral("Fetched file info and compare file size passed.")); });
+        EmitDirect([&]() {
+            emit sig_download_log(3, QStringLiteral("Fetched file info and compare file size passed."));
+        });
         const QString okText = QStringLiteral("Get module %1 on %2 success").arg(Q(file), Q(baseurl));
         Post([this, okText]() { emit sig_download_info(0, okText); });
     } else {
-        EmitDirect([&]() { emit sig_download_log(2, QStringLiteral("Fetch file %1 info failed. %2").arg(Q(file), reason)); });
+        EmitDirect([&]() {
+            emit sig_download_log(2, QStringLiteral("Fetch file %1 info failed. %2").arg(Q(file), reason));
+        });
         const QString failText = QStringLiteral("Get module %1 on %2 failed").arg(Q(file), Q(baseurl));
         Post([this, failText]() { emit sig_download_info(2, failText); });
     }
@@ -341,7 +365,8 @@ void UpdateDownloader::RunDownloadJob(const DownloadJob& job) {
     const std::string& name = job.url;
     // A job may come straight from DownFile: its name gets the same checks as the list's.
     std::string checkedPath;
-    if (!IsSafeFileName(name, mSavePath, &checkedPath) || checkedPath != job.saveto || !DownloadTask::IsMd5Text(job.crc)) {
+    if (!IsSafeFileName(name, mSavePath, &checkedPath) || checkedPath != job.saveto ||
+        !DownloadTask::IsMd5Text(job.crc)) {
         if (mFailed.exchange(true)) return;
         const QString text = !DownloadTask::IsMd5Text(job.crc) && IsSafeFileName(name, mSavePath, nullptr)
                                  ? QStringLiteral("No checksum for %1, download refused").arg(Q(name))
@@ -372,7 +397,8 @@ void UpdateDownloader::RunDownloadJob(const DownloadJob& job) {
             if (!passed) {
                 if (mCanceled || mFailed.exchange(true)) return;
                 EmitDirect([&]() {
-                    emit sig_download_log(2, QStringLiteral("Fetch file info failed. %1").arg("File size check error"));
+                    emit sig_download_log(
+                        2, QStringLiteral("Fetch file info failed. %1").arg("File size check error"));
                     // The first failed file ends the run: the other tasks stop too.
                     emit sig_download_canceled();
                 });
@@ -395,73 +421,84 @@ void UpdateDownloader::RunDownloadJob(const DownloadJob& job) {
     connect(this, &UpdateDownloader::sig_download_canceled, &task, &DownloadTask::Stop);
     QEventLoop loop;
     const QString fileName = Q(name);
-    Post([this, fileName]() { emit sig_download_info(0, QStringLiteral("Start download %1").arg(fileName)); });
+    Post(
+        [this, fileName]() { emit sig_download_info(0, QStringLiteral("Start download %1").arg(fileName)); });
     connect(&task, &DownloadTask::sig_download_canceled, &loop, &QEventLoop::quit);
-    connect(&task, &DownloadTask::sig_download_process, &task,
-            [this, name, fileName](QString, uint64_t cur, uint64_t total) {
-                if (mFailed) return;
-                SetFileProgress(name, static_cast<int64_t>(cur));
+    connect(
+        &task, &DownloadTask::sig_download_process, &task,
+        [this, name, fileName](QString, uint64_t cur, uint64_t total) {
+            if (mFailed) return;
+            SetFileProgress(name, static_cast<int64_t>(cur));
+            int64_t downloaded;
+            {
+                std::lock_guard lock(mProgressMutex);
+                downloaded = mDownloadedSize;
+            }
+            const qint64 all = static_cast<qint64>(mTotalSize);
+            Post([this, fileName, cur, total]() {
+                emit sig_single_process(fileName, static_cast<qint64>(cur), static_cast<qint64>(total));
+            });
+            Post([this, downloaded, all]() { emit sig_download_progress(downloaded, all); });
+        },
+        Qt::DirectConnection);
+    // A finished or failed task always ends its job's loop; after a failure elsewhere its result is
+    // only not reported.
+    connect(
+        &task, &DownloadTask::sig_download_finish, &task,
+        [this, name, fileName, &job, &loop](QString) {
+            if (!mFailed) {
+                Post([this, fileName]() {
+                    emit sig_file_downloaded(fileName);
+                    emit sig_download_info(0, QStringLiteral("Download file success %1").arg(fileName));
+                });
+                SetFileProgress(name, static_cast<int64_t>(job.fileSize));
                 int64_t downloaded;
+                size_t filesDone;
                 {
                     std::lock_guard lock(mProgressMutex);
                     downloaded = mDownloadedSize;
+                    filesDone = ++mFilesDone;
                 }
                 const qint64 all = static_cast<qint64>(mTotalSize);
-                Post([this, fileName, cur, total]() {
-                    emit sig_single_process(fileName, static_cast<qint64>(cur), static_cast<qint64>(total));
-                });
                 Post([this, downloaded, all]() { emit sig_download_progress(downloaded, all); });
-            },
-            Qt::DirectConnection);
-    // A finished or failed task always ends its job's loop; after a failure elsewhere its result is
-    // only not reported.
-    connect(&task, &DownloadTask::sig_download_finish, &task,
-            [this, name, fileName, &job, &loop](QString) {
-                if (!mFailed) {
-                    Post([this, fileName]() {
-                        emit sig_file_downloaded(fileName);
-                        emit sig_download_info(0, QStringLiteral("Download file success %1").arg(fileName));
-                    });
-                    SetFileProgress(name, static_cast<int64_t>(job.fileSize));
-                    int64_t downloaded;
-                    size_t filesDone;
-                    {
-                        std::lock_guard lock(mProgressMutex);
-                        downloaded = mDownloadedSize;
-                        filesDone = ++mFilesDone;
-                    }
-                    const qint64 all = static_cast<qint64>(mTotalSize);
-                    Post([this, downloaded, all]() { emit sig_download_progress(downloaded, all); });
-                    // Every file passed its digest check: the run is finished even where a
-                    // file's size was counted as 0 (a server without byte ranges), which would
-                    // otherwise keep the byte sum from ever meeting the total.
-                    if (filesDone == mFiles.size()) Post([this]() { emit sig_download_finished(); });
-                }
-                loop.quit();
-            },
-            Qt::DirectConnection);
-    connect(&task, &DownloadTask::sig_download_fail, &task,
-            [this, name, fileName, &loop](QString text) {
-                if (!mFailed.exchange(true)) {
-                    Post([this, fileName]() { emit sig_download_info(2, QStringLiteral("Download file failed %1").arg(fileName)); });
-                    SetFileProgress(name, 0);
-                    qDebug() << "download file" << text << "failed";
-                    EmitDirect([&]() { emit sig_download_canceled(); });
-                    Post([this, text]() { emit sig_download_failed(text); });
-                }
-                loop.quit();
-            },
-            Qt::DirectConnection);
-    connect(&task, &DownloadTask::sig_download_log, &task,
-            [this](int level, QString text) {
-                if (!mFailed) Post([this, level, text]() { emit sig_download_log(level, text); });
-            },
-            Qt::DirectConnection);
-    connect(&task, &DownloadTask::sig_download_speed, &task,
-            [this](QString file, qlonglong realSpeed, qlonglong avgSpeed) {
-                if (!mFailed) Post([this, file, realSpeed, avgSpeed]() { emit sig_single_speed(file, realSpeed, avgSpeed); });
-            },
-            Qt::DirectConnection);
+                // Every file passed its digest check: the run is finished even where a
+                // file's size was counted as 0 (a server without byte ranges), which would
+                // otherwise keep the byte sum from ever meeting the total.
+                if (filesDone == mFiles.size()) Post([this]() { emit sig_download_finished(); });
+            }
+            loop.quit();
+        },
+        Qt::DirectConnection);
+    connect(
+        &task, &DownloadTask::sig_download_fail, &task,
+        [this, name, fileName, &loop](QString text) {
+            if (!mFailed.exchange(true)) {
+                Post([this, fileName]() {
+                    emit sig_download_info(2, QStringLiteral("Download file failed %1").arg(fileName));
+                });
+                SetFileProgress(name, 0);
+                qDebug() << "download file" << text << "failed";
+                EmitDirect([&]() { emit sig_download_canceled(); });
+                Post([this, text]() { emit sig_download_failed(text); });
+            }
+            loop.quit();
+        },
+        Qt::DirectConnection);
+    connect(
+        &task, &DownloadTask::sig_download_log, &task,
+        [this](int level, QString text) {
+            if (!mFailed) Post([this, level, text]() { emit sig_download_log(level, text); });
+        },
+        Qt::DirectConnection);
+    connect(
+        &task, &DownloadTask::sig_download_speed, &task,
+        [this](QString file, qlonglong realSpeed, qlonglong avgSpeed) {
+            if (!mFailed)
+                Post([this, file, realSpeed, avgSpeed]() {
+                    emit sig_single_speed(file, realSpeed, avgSpeed);
+                });
+        },
+        Qt::DirectConnection);
     task.LoadLastDownload();
     // Checked after the cancel connection exists: a cancel from now on reaches the task.
     if (mCanceled || mFailed) return;

@@ -15,14 +15,22 @@ constexpr int kMaxHeader = 64 * 1024;
 
 const char* Reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 416: return "Range Not Satisfiable";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 206:
+            return "Partial Content";
+        case 302:
+            return "Found";
+        case 404:
+            return "Not Found";
+        case 416:
+            return "Range Not Satisfiable";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
     }
 }
 
@@ -47,7 +55,8 @@ bool ParseRange(const QByteArray& header, qint64 size, qint64* first, qint64* la
 
 }  // namespace
 
-TestHttpConnection::TestHttpConnection(QTcpSocket* socket, std::shared_ptr<TestHttpState> state, QObject* parent)
+TestHttpConnection::TestHttpConnection(QTcpSocket* socket, std::shared_ptr<TestHttpState> state,
+                                       QObject* parent)
     : QObject(parent), socket(socket), state(std::move(state)) {
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, &TestHttpConnection::OnReadyRead);
@@ -113,7 +122,8 @@ void TestHttpConnection::SendHead(int status, const QByteArray& extraHeaders, qi
     socket->write(head);
 }
 
-void TestHttpConnection::Respond(const QByteArray& requestMethod, const QByteArray& path, const QByteArray& range) {
+void TestHttpConnection::Respond(const QByteArray& requestMethod, const QByteArray& path,
+                                 const QByteArray& range) {
     if (!state->Find(path, &resource)) {
         resource = TestHttpResource();
         resource.status = 404;
@@ -128,7 +138,8 @@ void TestHttpConnection::Respond(const QByteArray& requestMethod, const QByteArr
     const qint64 size = resource.body.size();
     QByteArray headers;
     if (!resource.acceptRanges.isEmpty()) headers += "Accept-Ranges: " + resource.acceptRanges + "\r\n";
-    if (resource.lastModified.isValid()) headers += "Last-Modified: " + HttpDate(resource.lastModified) + "\r\n";
+    if (resource.lastModified.isValid())
+        headers += "Last-Modified: " + HttpDate(resource.lastModified) + "\r\n";
     int status = 200;
     offset = 0;
     sendEnd = size;
@@ -144,8 +155,8 @@ void TestHttpConnection::Respond(const QByteArray& requestMethod, const QByteArr
         }
         last = std::min(last, size - 1);
         status = 206;
-        headers += "Content-Range: bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' +
-                   QByteArray::number(size) + "\r\n";
+        headers += "Content-Range: bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) +
+                   '/' + QByteArray::number(size) + "\r\n";
         offset = first;
         sendEnd = last + 1;
     }

@@ -19,18 +19,21 @@ bool TestHttpServer::Start() {
     listener->moveToThread(thread.get());
     thread->start();
     quint16 bound = 0;
-    QMetaObject::invokeMethod(listener, [this, &bound]() { bound = listener->Listen(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        listener, [this, &bound]() { bound = listener->Listen(); }, Qt::BlockingQueuedConnection);
     port = bound;
     return port != 0;
 }
 
 void TestHttpServer::Stop() {
     if (!thread) return;
-    QMetaObject::invokeMethod(listener, [this]() {
-        listener->Close();
-        delete listener;
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        listener,
+        [this]() {
+            listener->Close();
+            delete listener;
+        },
+        Qt::BlockingQueuedConnection);
     listener = nullptr;
     thread->quit();
     thread->wait();
@@ -54,7 +57,8 @@ std::vector<TestHttpRequest> TestHttpServer::Requests() const {
     return state->Requests();
 }
 
-std::vector<TestHttpRequest> TestHttpServer::Requests(const QByteArray& method, const QByteArray& path) const {
+std::vector<TestHttpRequest> TestHttpServer::Requests(const QByteArray& method,
+                                                      const QByteArray& path) const {
     std::vector<TestHttpRequest> found;
     for (const TestHttpRequest& request : state->Requests()) {
         if (request.method == method && (path.isEmpty() || request.path == path)) found.push_back(request);

@@ -35,7 +35,8 @@ public:
     void RemoveResource(const QByteArray& path);
     std::vector<TestHttpRequest> Requests() const;
     // Requests of one method (and path, when given).
-    std::vector<TestHttpRequest> Requests(const QByteArray& method, const QByteArray& path = QByteArray()) const;
+    std::vector<TestHttpRequest> Requests(const QByteArray& method,
+                                          const QByteArray& path = QByteArray()) const;
     void ClearLog();
     int MaxOpen(const QByteArray& method = QByteArray()) const;
     int OpenNow(const QByteArray& method = QByteArray()) const;

@@ -1,11 +1,11 @@
 #include <memory>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "tests/support/TestHttpServer.h"
 #include "tests/update/DownloadTestSupport.h"
@@ -74,8 +74,8 @@ protected:
     }
 
     std::unique_ptr<DownloadTask> MakeTask(const std::string& md5, qint64 size, bool ranges) {
-        auto task = std::make_unique<DownloadTask>(server.Url("file.bin").toStdString(), target.toStdString(), md5,
-                                                   size, ranges);
+        auto task = std::make_unique<DownloadTask>(server.Url("file.bin").toStdString(), target.toStdString(),
+                                                   md5, size, ranges);
         // The speed checks would split or restart requests at their own moments; tests that want
         // them call them or shorten them.
         task->SetHealthCheckTicks(0, 0);
@@ -108,9 +108,11 @@ TEST_F(DownloadTaskTest, RangedDownloadArrivesWholeAndRecordsItsEnd) {
     EXPECT_TRUE(gets[0].userAgent.startsWith("Pixelmend/"));
 
     QProcess python;
-    python.start("/usr/bin/python3",
-                 {"-c", "import json,sys; d=json.load(open(sys.argv[1])); print(d['start'], d['end'], d['exitsuccess'])",
-                  target + ".json"});
+    python.start(
+        "/usr/bin/python3",
+        {"-c",
+         "import json,sys; d=json.load(open(sys.argv[1])); print(d['start'], d['end'], d['exitsuccess'])",
+         target + ".json"});
     ASSERT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(python.readAllStandardOutput().trimmed(), QByteArray("8388608 8388608 True"));
 }
@@ -125,7 +127,8 @@ TEST_F(DownloadTaskTest, StoppedDownloadIsContinuedWithARange) {
         auto task = MakeTask(Md5Of(body), k8MiB, true);
         TaskProbe probe(*task);
         Begin(*task);
-        ASSERT_TRUE(QTest::qWaitFor([&]() { return task->DownloadedBytes() >= static_cast<uint64_t>(k8MiB / 2); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]() { return task->DownloadedBytes() >= static_cast<uint64_t>(k8MiB / 2); }, kWaitMs));
         task->Stop();
         EXPECT_EQ(probe.canceled, 1);
         EXPECT_EQ(probe.finished, 0);
@@ -201,13 +204,14 @@ TEST_F(DownloadTaskTest, NewerServerFileRestartsFresh) {
     ASSERT_TRUE(QDir().mkpath(folder.filePath("models")));
     const qint64 half = body.size() / 2;
     ASSERT_TRUE(WriteFileBytes(target + ".tmp", RandomBytes(half, 99)));
-    const QString record = QStringLiteral(
-                               R"({"filedate":1700000000000,"path":"%1","crc":"%2","start":%3,"end":%4,"exitsuccess":true,)"
-                               R"("perids":[{"id":0,"start":0,"end":%5,"downloaded":%3}]})")
-                               .arg(target, QString::fromStdString(Md5Of(body)))
-                               .arg(half)
-                               .arg(body.size())
-                               .arg(body.size() - 1);
+    const QString record =
+        QStringLiteral(
+            R"({"filedate":1700000000000,"path":"%1","crc":"%2","start":%3,"end":%4,"exitsuccess":true,)"
+            R"("perids":[{"id":0,"start":0,"end":%5,"downloaded":%3}]})")
+            .arg(target, QString::fromStdString(Md5Of(body)))
+            .arg(half)
+            .arg(body.size())
+            .arg(body.size() - 1);
     ASSERT_TRUE(WriteFileBytes(target + ".json", record.toUtf8()));
     auto task = MakeTask(Md5Of(body), body.size(), true);
     TaskProbe probe(*task);
@@ -246,7 +250,8 @@ TEST_F(DownloadTaskTest, AnswersThatDoNotFitFailWithoutHanging) {
     redirect.location = server.Url("elsewhere.bin").toLatin1();
     const Case cases[] = {
         {"416", unsatisfiable, true, body.size(), "Http error code: 416", nullptr},
-        {"200 to a ranged request", wholeFile, true, body.size(), "Answer does not fit the request: status 200", nullptr},
+        {"200 to a ranged request", wholeFile, true, body.size(),
+         "Answer does not fit the request: status 200", nullptr},
         // Qt reports a connection closed early as an error, or as an ordinary end.
         {"short body", cut, true, body.size(), "299000 bytes missing", "RemoteHostClosedError"},
         {"body longer than the file", tooLong, false, 1000, "Answer runs past perid 0 to 999", nullptr},
@@ -442,20 +447,23 @@ TEST(DownloadTaskRules, PeridRestartConditions) {
         const char* reason;
     };
     const char* a = "perid avg speed is less than 25% of total avg speed";
-    const char* b = "perid avg speed is less than 50% of perid avg speed in last 20 seconds and perid avg speed in last 20 "
-                    "seconds is less than 200 kb/s";
+    const char* b =
+        "perid avg speed is less than 50% of perid avg speed in last 20 seconds and perid avg speed in last "
+        "20 "
+        "seconds is less than 200 kb/s";
     const Case cases[] = {
-        {100, 10, 0, 100.0, true, a},     // 25 > 10
-        {100, 25, 0, 100.0, false, ""},   // 25 is not more than 25
-        {1024, 10, 0, 100.0, false, ""},  // a fast second keeps it
-        {100, 40, 100, 100.0, true, b},   // 40 < 50 and 100 < 200
-        {100, 40, 80, 100.0, false, ""},  // 40 is not below 40
-        {100, 40, 200, 100.0, false, ""}, // window too fast
-        {1023, 0, 1, 0.0, false, ""},     // 0 < 0 is false; 0 < 1/2 = 0 is false
+        {100, 10, 0, 100.0, true, a},      // 25 > 10
+        {100, 25, 0, 100.0, false, ""},    // 25 is not more than 25
+        {1024, 10, 0, 100.0, false, ""},   // a fast second keeps it
+        {100, 40, 100, 100.0, true, b},    // 40 < 50 and 100 < 200
+        {100, 40, 80, 100.0, false, ""},   // 40 is not below 40
+        {100, 40, 200, 100.0, false, ""},  // window too fast
+        {1023, 0, 1, 0.0, false, ""},      // 0 < 0 is false; 0 < 1/2 = 0 is false
     };
     for (const Case& c : cases) {
         QString reason;
-        EXPECT_EQ(DownloadTask::PeridNeedsRestart(c.realSpeed, c.avgSpeed, c.windowSpeed, c.total, &reason), c.restart)
+        EXPECT_EQ(DownloadTask::PeridNeedsRestart(c.realSpeed, c.avgSpeed, c.windowSpeed, c.total, &reason),
+                  c.restart)
             << c.realSpeed << " " << c.avgSpeed << " " << c.windowSpeed << " " << c.total;
         if (c.restart) {
             EXPECT_EQ(reason, QString::fromLatin1(c.reason));
@@ -465,11 +473,11 @@ TEST(DownloadTaskRules, PeridRestartConditions) {
 
 TEST(DownloadTaskRules, SpeedText) {
     const std::pair<double, const char*> cases[] = {
-        {0.0, "0Bytes/s"},        {1023.9, "1023Bytes/s"},      {1024.0, "1KB/s"},
-        {1048575.0, "1023KB/s"},  {1048576.0, "1MB/s"},         {5.5 * 1048576.0, "5MB/s"},
-        {-3.0, "0Bytes/s"},
+        {0.0, "0Bytes/s"},    {1023.9, "1023Bytes/s"},    {1024.0, "1KB/s"},  {1048575.0, "1023KB/s"},
+        {1048576.0, "1MB/s"}, {5.5 * 1048576.0, "5MB/s"}, {-3.0, "0Bytes/s"},
     };
-    for (const auto& [speed, text] : cases) EXPECT_EQ(DownloadTask::SpeedText(speed), QString::fromLatin1(text)) << speed;
+    for (const auto& [speed, text] : cases)
+        EXPECT_EQ(DownloadTask::SpeedText(speed), QString::fromLatin1(text)) << speed;
 }
 
 TEST(DownloadTaskRules, DigestText) {

@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "tests/support/TestHttpServer.h"
 #include "update/RequestNewVersionInfo.h"
@@ -77,7 +77,8 @@ TEST_F(RequestNewVersionInfoTest, NotFoundAndRedirectAreErrorsWithoutData) {
     Fetch(request, "missing");
     EXPECT_EQ(dataSpy->count(), 0);
     ASSERT_EQ(errorSpy->count(), 1);
-    EXPECT_EQ(errorSpy->at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::ContentNotFoundError);
+    EXPECT_EQ(errorSpy->at(0).at(0).value<QNetworkReply::NetworkError>(),
+              QNetworkReply::ContentNotFoundError);
 
     Fetch(request, "moved");
     EXPECT_EQ(dataSpy->count(), 0);

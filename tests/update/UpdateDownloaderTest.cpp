@@ -2,11 +2,11 @@
 #include <memory>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "tests/support/TestHttpServer.h"
 #include "tests/update/DownloadTestSupport.h"
@@ -30,18 +30,20 @@ struct DownloaderProbe {
             infoFailedFile = file;
             ++total;
         });
-        QObject::connect(&downloader, &UpdateDownloader::sig_download_progress, c, [this](qint64 done, qint64 all) {
-            lastProgress = {done, all};
-            ++total;
-        });
+        QObject::connect(&downloader, &UpdateDownloader::sig_download_progress, c,
+                         [this](qint64 done, qint64 all) {
+                             lastProgress = {done, all};
+                             ++total;
+                         });
         QObject::connect(&downloader, &UpdateDownloader::sig_download_finished, c, [this]() {
             ++finished;
             ++total;
         });
-        QObject::connect(&downloader, &UpdateDownloader::sig_download_info, c, [this](int level, QString text) {
-            infos.push_back({level, text});
-            ++total;
-        });
+        QObject::connect(&downloader, &UpdateDownloader::sig_download_info, c,
+                         [this](int level, QString text) {
+                             infos.push_back({level, text});
+                             ++total;
+                         });
         QObject::connect(&downloader, &UpdateDownloader::sig_download_canceled, c, [this]() {
             ++canceled;
             ++total;
@@ -50,12 +52,15 @@ struct DownloaderProbe {
             files.push_back(file);
             ++total;
         });
-        QObject::connect(&downloader, &UpdateDownloader::sig_single_process, c, [this](QString, qint64, qint64) { ++total; });
-        QObject::connect(&downloader, &UpdateDownloader::sig_single_speed, c, [this](QString, qint64, qint64) { ++total; });
-        QObject::connect(&downloader, &UpdateDownloader::sig_download_log, c, [this](int level, QString text) {
-            logs.push_back({level, text});
-            ++total;
-        });
+        QObject::connect(&downloader, &UpdateDownloader::sig_single_process, c,
+                         [this](QString, qint64, qint64) { ++total; });
+        QObject::connect(&downloader, &UpdateDownloader::sig_single_speed, c,
+                         [this](QString, qint64, qint64) { ++total; });
+        QObject::connect(&downloader, &UpdateDownloader::sig_download_log, c,
+                         [this](int level, QString text) {
+                             logs.push_back({level, text});
+                             ++total;
+                         });
     }
     bool Ended() const { return finished + failed + infoFailed > 0; }
     bool Logged(const QString& text) const {
@@ -103,7 +108,8 @@ protected:
         auto downloader = std::make_unique<UpdateDownloader>();
         downloader->AddFiles(entries, false, false);
         downloader->mSavePath = savePath.toStdString();
-        for (TestHttpServer* server : servers) downloader->mServers.push_back(server->Url("files/").toStdString());
+        for (TestHttpServer* server : servers)
+            downloader->mServers.push_back(server->Url("files/").toStdString());
         return downloader;
     }
 
@@ -117,11 +123,17 @@ protected:
 
 TEST(UpdateDownloaderRules, SizeText) {
     const std::pair<uint64_t, const char*> cases[] = {
-        {0, "0 bytes"},        {1023, "1023 bytes"},          {1024, "1 k"},
-        {1536, "1 k"},         {1048576, "1 M 0 k"},          {3150848, "3 M 5 k"},
-        {1073741824, "1 G 0 M 0 k"}, {1610612736, "1 G 512 M 0 k"},
+        {0, "0 bytes"},
+        {1023, "1023 bytes"},
+        {1024, "1 k"},
+        {1536, "1 k"},
+        {1048576, "1 M 0 k"},
+        {3150848, "3 M 5 k"},
+        {1073741824, "1 G 0 M 0 k"},
+        {1610612736, "1 G 512 M 0 k"},
     };
-    for (const auto& [total, text] : cases) EXPECT_EQ(UpdateDownloader::SizeText(total), QString::fromLatin1(text)) << total;
+    for (const auto& [total, text] : cases)
+        EXPECT_EQ(UpdateDownloader::SizeText(total), QString::fromLatin1(text)) << total;
 }
 
 TEST(UpdateDownloaderRules, ConstructorAndAddFilesNaming) {
@@ -133,7 +145,11 @@ TEST(UpdateDownloaderRules, ConstructorAndAddFilesNaming) {
     EXPECT_EQ(constructed.mFiles, expected);
 
     UpdateDownloader added;
-    added.AddFiles({{"model", "x", 100}, {"vc_redist.x64.exe", "y", 7}, {"model", "x", 999}, {"model", "z", 50}, {"free", "w", 0}},
+    added.AddFiles({{"model", "x", 100},
+                    {"vc_redist.x64.exe", "y", 7},
+                    {"model", "x", 999},
+                    {"model", "z", 50},
+                    {"free", "w", 0}},
                    true, true);
     const UpdateDownloader::FileList expectedAdded = {
         {"model.brp", "x"}, {"vc_redist.x64.exe.brp", "y"}, {"model.brp", "z"}, {"free.brp", "w"}};
@@ -156,10 +172,22 @@ TEST(UpdateDownloaderRules, FileNamesStayInsideTheFolder) {
     QTemporaryDir outside;
     ASSERT_TRUE(QFile::link(outside.path(), folder.filePath("escape")));
     const std::pair<std::string, bool> cases[] = {
-        {"model.brp", true},  {"a/b.brp", true},    {"inside/c.brp", true}, {"", false},
-        {"/etc/passwd", false}, {"a\\b.brp", false}, {".", false},          {"..", false},
-        {"../x.brp", false},  {"a/../b.brp", false}, {"a/./b.brp", false},  {"a//b.brp", false},
-        {"a/", false},        {"C:x.brp", false},    {std::string("a\0b", 3), false}, {"escape/x.brp", false},
+        {"model.brp", true},
+        {"a/b.brp", true},
+        {"inside/c.brp", true},
+        {"", false},
+        {"/etc/passwd", false},
+        {"a\\b.brp", false},
+        {".", false},
+        {"..", false},
+        {"../x.brp", false},
+        {"a/../b.brp", false},
+        {"a/./b.brp", false},
+        {"a//b.brp", false},
+        {"a/", false},
+        {"C:x.brp", false},
+        {std::string("a\0b", 3), false},
+        {"escape/x.brp", false},
     };
     for (const auto& [name, safe] : cases) {
         std::string full;
@@ -210,7 +238,8 @@ TEST_F(UpdateDownloaderTest, SizeMismatchFailsTheFileCheckWithoutDownload) {
     QTest::qWait(100);
     EXPECT_EQ(probe.infoFailed, 1);
     EXPECT_EQ(probe.infoFailedFile, QStringLiteral("model.brp"));
-    EXPECT_TRUE(probe.Logged("Fetch file model.brp info failed. File size check failed. Need: 100, Fetched: 99"));
+    EXPECT_TRUE(
+        probe.Logged("Fetch file model.brp info failed. File size check failed. Need: 100, Fetched: 99"));
     EXPECT_EQ(probe.finished, 0);
     EXPECT_EQ(first.Requests("HEAD").size(), 1u);
     EXPECT_TRUE(first.Requests("GET").empty());
@@ -225,7 +254,8 @@ TEST_F(UpdateDownloaderTest, WithoutByteRangesNoSizeIsCheckedOrCounted) {
         first.ClearLog();
         QDir(savePath).removeRecursively();
         // "known.brp" is expected with 100 bytes: the size question cannot see the difference.
-        auto downloader = MakeDownloader({{"model.brp", Md5Of(body), 0}, {"known.brp", Md5Of(body), 99}}, {&first});
+        auto downloader =
+            MakeDownloader({{"model.brp", Md5Of(body), 0}, {"known.brp", Md5Of(body), 99}}, {&first});
         DownloaderProbe probe(*downloader);
         downloader->Start();
         ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
@@ -267,7 +297,8 @@ TEST_F(UpdateDownloaderTest, KnownSizesAreCheckedByEachJob) {
     downloader->Start();
     ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
     EXPECT_EQ(probe.finished, 1) << probe.failText.toStdString();
-    EXPECT_TRUE(probe.Logged("Download file sizes already set, only need fetch one url to download all files"));
+    EXPECT_TRUE(
+        probe.Logged("Download file sizes already set, only need fetch one url to download all files"));
     EXPECT_TRUE(ReadFileBytes(Saved("model.brp")) == body);
     EXPECT_EQ(second.Requests("HEAD").size(), 1u);
     EXPECT_EQ(second.Requests("GET").size(), 1u);

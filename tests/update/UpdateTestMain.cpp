@@ -3,13 +3,13 @@
 
 #include <cstdlib>
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QNetworkProxy>
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                             "ALL_PROXY", "NO_PROXY"}) {
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
+                             "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"}) {
         unsetenv(name);
     }
     QCoreApplication app(argc, argv);
