@@ -11,7 +11,7 @@ RequestNewVersionInfo::RequestNewVersionInfo(QObject* parent)
 
 RequestNewVersionInfo::~RequestNewVersionInfo() {
     // The manager owns its replies; none of them may call back into this object any more.
-    if (mReply) mReply->disconnect(this);
+    for (QNetworkReply* reply : mManager->findChildren<QNetworkReply*>()) reply->disconnect(this);
     delete mManager;
 }
 

@@ -480,6 +480,15 @@ TEST(DownloadTaskRules, SpeedText) {
         EXPECT_EQ(DownloadTask::SpeedText(speed), QString::fromLatin1(text)) << speed;
 }
 
+TEST(DownloadTaskRules, IsAQtObjectAndASerializableRecord) {
+    DownloadTask task("http://127.0.0.1:1/x", "/nonexistent/x", std::string(32, 'a'), 10, true);
+    EXPECT_NE(task.qt_metacast("DownloadTask"), nullptr);
+    EXPECT_EQ(task.qt_metacast("SerializationBase"), static_cast<SerializationBase*>(&task));
+    EXPECT_EQ(task.ToJsonString(), std::string(R"({"filedate":0,"path":"/nonexistent/x","crc":")") +
+                                       std::string(32, 'a') +
+                                       R"(","start":0,"end":10,"exitsuccess":false,"perids":[]})");
+}
+
 TEST(DownloadTaskRules, DigestText) {
     EXPECT_TRUE(DownloadTask::IsMd5Text("0123456789abcdefABCDEF0123456789"));
     EXPECT_FALSE(DownloadTask::IsMd5Text(""));

@@ -422,6 +422,21 @@ TEST_F(UpdateDownloaderTest, UnsafeNamesAndMissingDigestsAreRefusedWithoutReques
     EXPECT_FALSE(QFile::exists(folder.filePath("evil.brp")));
 }
 
+TEST_F(UpdateDownloaderTest, ModuleServersServeTheirPackage) {
+    const QByteArray body = RandomBytes(30000, 90);
+    Serve(second, "model.brp", body);
+    auto downloader = MakeDownloader({{"model.brp", Md5Of(body), 0}}, {});
+    // The module of "model.brp" is "model"; no general server is given.
+    downloader->mModuleUrls["model"] = {second.Url("files/").toStdString()};
+    downloader->mModuleUrls["other"] = {first.Url("files/").toStdString()};
+    DownloaderProbe probe(*downloader);
+    downloader->Start();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+    EXPECT_EQ(probe.finished, 1) << probe.failText.toStdString();
+    EXPECT_TRUE(ReadFileBytes(Saved("model.brp")) == body);
+    EXPECT_TRUE(first.Requests().empty());
+}
+
 TEST_F(UpdateDownloaderTest, NoServerFailsAtOnce) {
     auto downloader = MakeDownloader({{"ok.brp", std::string(32, 'a'), 0}}, {});
     DownloaderProbe probe(*downloader);
