@@ -32,6 +32,8 @@ packages=(
   libimage-exiftool-perl
   # widget tests send window-system messages through xcb
   libxcb1-dev
+  # benchmark peer of the update engine's downloads
+  curl
   # model tooling (system interpreter)
   python3-onnx python3-numpy
   # still-image test files: heif-enc, TIFF/DNG and PIL writers, a camera RAW sample (read in place)

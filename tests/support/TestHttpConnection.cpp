@@ -1,0 +1,202 @@
+#include "tests/support/TestHttpConnection.h"
+
+#include <algorithm>
+
+#include <QLocale>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "tests/support/TestHttpState.h"
+
+namespace {
+
+constexpr qint64 kHighWater = 4 * 1024 * 1024;  // bytes queued in the socket before waiting
+constexpr int kMaxHeader = 64 * 1024;
+
+const char* Reason(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 206:
+            return "Partial Content";
+        case 302:
+            return "Found";
+        case 404:
+            return "Not Found";
+        case 416:
+            return "Range Not Satisfiable";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
+    }
+}
+
+QByteArray HttpDate(const QDateTime& time) {
+    return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+}
+
+// "bytes=a-b" or "bytes=a-"; false for anything else.
+bool ParseRange(const QByteArray& header, qint64 size, qint64* first, qint64* last) {
+    const QByteArray text = header.trimmed();
+    if (!text.startsWith("bytes=")) return false;
+    const QByteArray spec = text.mid(6);
+    const int dash = spec.indexOf('-');
+    if (dash <= 0 || spec.contains(',')) return false;
+    bool ok = false;
+    *first = spec.left(dash).toLongLong(&ok);
+    if (!ok) return false;
+    const QByteArray tail = spec.mid(dash + 1);
+    *last = tail.isEmpty() ? size - 1 : tail.toLongLong(&ok);
+    return ok;
+}
+
+}  // namespace
+
+TestHttpConnection::TestHttpConnection(QTcpSocket* socket, std::shared_ptr<TestHttpState> state,
+                                       QObject* parent)
+    : QObject(parent), socket(socket), state(std::move(state)) {
+    socket->setParent(this);
+    connect(socket, &QTcpSocket::readyRead, this, &TestHttpConnection::OnReadyRead);
+    connect(socket, &QTcpSocket::bytesWritten, this, [this]() {
+        if (responding && !waiting && !finished) Pump();
+    });
+    connect(socket, &QTcpSocket::disconnected, this, &TestHttpConnection::Dispose);
+}
+
+TestHttpConnection::~TestHttpConnection() {
+    if (requestOpen) state->RequestClosed(method);
+}
+
+void TestHttpConnection::OnReadyRead() {
+    if (responding) {
+        socket->readAll();
+        return;
+    }
+    input += socket->readAll();
+    const int end = input.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (input.size() > kMaxHeader) socket->abort();
+        return;
+    }
+    const QList<QByteArray> lines = input.left(end).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    if (requestLine.size() < 2) {
+        socket->abort();
+        return;
+    }
+    TestHttpRequest request;
+    request.method = requestLine[0];
+    request.path = requestLine[1];
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const int colon = line.indexOf(':');
+        if (colon <= 0) continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "range") request.range = value;
+        if (name == "user-agent") request.userAgent = value;
+    }
+    request.msecs = state->Elapsed();
+    method = request.method;
+    responding = true;
+    requestOpen = true;
+    state->RequestOpened(request);
+    TestHttpResource scripted;
+    if (state->Find(request.path, &scripted) && scripted.answerDelayMs > 0) {
+        QTimer::singleShot(scripted.answerDelayMs, this,
+                           [this, request]() { Respond(request.method, request.path, request.range); });
+        return;
+    }
+    Respond(request.method, request.path, request.range);
+}
+
+void TestHttpConnection::SendHead(int status, const QByteArray& extraHeaders, qint64 contentLength) {
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + Reason(status) + "\r\n";
+    head += "Content-Length: " + QByteArray::number(contentLength) + "\r\n";
+    head += "Connection: close\r\n";
+    head += extraHeaders;
+    head += "\r\n";
+    socket->write(head);
+}
+
+void TestHttpConnection::Respond(const QByteArray& requestMethod, const QByteArray& path,
+                                 const QByteArray& range) {
+    if (!state->Find(path, &resource)) {
+        resource = TestHttpResource();
+        resource.status = 404;
+        resource.body = "not found";
+    }
+    if (resource.dropConnection) {
+        socket->abort();
+        Dispose();
+        return;
+    }
+    const bool head = requestMethod == "HEAD";
+    const qint64 size = resource.body.size();
+    QByteArray headers;
+    if (!resource.acceptRanges.isEmpty()) headers += "Accept-Ranges: " + resource.acceptRanges + "\r\n";
+    if (resource.lastModified.isValid())
+        headers += "Last-Modified: " + HttpDate(resource.lastModified) + "\r\n";
+    int status = 200;
+    offset = 0;
+    sendEnd = size;
+    if (resource.status != 0) {
+        status = resource.status;
+        if (!resource.location.isEmpty()) headers += "Location: " + resource.location + "\r\n";
+    } else if (!range.isEmpty() && resource.honourRanges && !head) {
+        qint64 first = 0, last = 0;
+        if (!ParseRange(range, size, &first, &last) || first >= size || first > last) {
+            SendHead(416, "Content-Range: bytes */" + QByteArray::number(size) + "\r\n", 0);
+            Finish();
+            return;
+        }
+        last = std::min(last, size - 1);
+        status = 206;
+        headers += "Content-Range: bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) +
+                   '/' + QByteArray::number(size) + "\r\n";
+        offset = first;
+        sendEnd = last + 1;
+    }
+    SendHead(status, headers, sendEnd - offset);
+    if (head) {
+        Finish();
+        return;
+    }
+    if (resource.cutAfter >= 0) sendEnd = std::min(sendEnd, offset + resource.cutAfter);
+    Pump();
+}
+
+void TestHttpConnection::Pump() {
+    while (offset < sendEnd) {
+        if (socket->bytesToWrite() > kHighWater) return;
+        const qint64 n = std::min<qint64>(std::max(1, resource.chunkSize), sendEnd - offset);
+        socket->write(resource.body.constData() + offset, n);
+        offset += n;
+        if (resource.chunkDelayMs > 0 && offset < sendEnd) {
+            waiting = true;
+            QTimer::singleShot(resource.chunkDelayMs, this, [this]() {
+                waiting = false;
+                Pump();
+            });
+            return;
+        }
+    }
+    Finish();
+}
+
+void TestHttpConnection::Dispose() {
+    if (disposed) return;
+    disposed = true;
+    deleteLater();
+}
+
+void TestHttpConnection::Finish() {
+    if (finished) return;
+    finished = true;
+    // Closes once the queued bytes are out; a short body is simply a closed connection.
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState) Dispose();
+}

@@ -1,0 +1,67 @@
+#include "tests/support/TestHttpState.h"
+
+#include <algorithm>
+
+TestHttpState::TestHttpState() {
+    clock.start();
+}
+
+void TestHttpState::SetResource(const QByteArray& path, const TestHttpResource& resource) {
+    std::lock_guard lock(mutex);
+    resources[path] = resource;
+}
+
+void TestHttpState::RemoveResource(const QByteArray& path) {
+    std::lock_guard lock(mutex);
+    resources.erase(path);
+}
+
+bool TestHttpState::Find(const QByteArray& path, TestHttpResource* resource) const {
+    std::lock_guard lock(mutex);
+    const auto it = resources.find(path);
+    if (it == resources.end()) return false;
+    *resource = it->second;
+    return true;
+}
+
+void TestHttpState::RequestOpened(const TestHttpRequest& request) {
+    std::lock_guard lock(mutex);
+    log.push_back(request);
+    for (const QByteArray& key : {request.method, QByteArray()}) {
+        const int now = ++open[key];
+        maxOpen[key] = std::max(maxOpen[key], now);
+    }
+}
+
+void TestHttpState::RequestClosed(const QByteArray& method) {
+    std::lock_guard lock(mutex);
+    --open[method];
+    --open[QByteArray()];
+}
+
+std::vector<TestHttpRequest> TestHttpState::Requests() const {
+    std::lock_guard lock(mutex);
+    return log;
+}
+
+void TestHttpState::ClearLog() {
+    std::lock_guard lock(mutex);
+    log.clear();
+    maxOpen = open;
+}
+
+int TestHttpState::MaxOpen(const QByteArray& method) const {
+    std::lock_guard lock(mutex);
+    const auto it = maxOpen.find(method);
+    return it == maxOpen.end() ? 0 : it->second;
+}
+
+int TestHttpState::OpenNow(const QByteArray& method) const {
+    std::lock_guard lock(mutex);
+    const auto it = open.find(method);
+    return it == open.end() ? 0 : it->second;
+}
+
+qint64 TestHttpState::Elapsed() const {
+    return clock.elapsed();
+}

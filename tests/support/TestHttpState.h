@@ -1,0 +1,40 @@
+#pragma once
+// The state the test server's thread shares with the test: the scripted answers, the request log
+// and the open-request counts, all under one mutex.
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include <QByteArray>
+#include <QElapsedTimer>
+
+#include "tests/support/TestHttpResource.h"
+
+class TestHttpState {
+public:
+    TestHttpState();
+
+    void SetResource(const QByteArray& path, const TestHttpResource& resource);
+    void RemoveResource(const QByteArray& path);
+    // A copy of the answer for `path`; false when none is set.
+    bool Find(const QByteArray& path, TestHttpResource* resource) const;
+
+    void RequestOpened(const TestHttpRequest& request);
+    void RequestClosed(const QByteArray& method);
+
+    std::vector<TestHttpRequest> Requests() const;
+    void ClearLog();
+    // Most requests open at once, of one method or (empty) of all.
+    int MaxOpen(const QByteArray& method) const;
+    int OpenNow(const QByteArray& method) const;
+    qint64 Elapsed() const;
+
+private:
+    mutable std::mutex mutex;
+    std::map<QByteArray, TestHttpResource> resources;
+    std::vector<TestHttpRequest> log;
+    std::map<QByteArray, int> open;
+    std::map<QByteArray, int> maxOpen;
+    QElapsedTimer clock;
+};

@@ -1,0 +1,500 @@
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "tests/support/TestHttpServer.h"
+#include "tests/update/DownloadTestSupport.h"
+#include "update/DownloadTask.h"
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+constexpr qint64 k8MiB = 8 * 1024 * 1024;
+
+// Records what a task reports.
+struct TaskProbe {
+    explicit TaskProbe(DownloadTask& task) {
+        QObject::connect(&task, &DownloadTask::sig_download_finish, &task, [this](QString) { ++finished; });
+        QObject::connect(&task, &DownloadTask::sig_download_fail, &task, [this](QString text) {
+            ++failed;
+            failText = text;
+        });
+        QObject::connect(&task, &DownloadTask::sig_download_canceled, &task, [this]() { ++canceled; });
+        QObject::connect(&task, &DownloadTask::sig_download_log, &task, [this](int level, QString text) {
+            logs.push_back({level, text});
+            if (onLog) onLog(level, text);
+        });
+        QObject::connect(&task, &DownloadTask::sig_download_process, &task,
+                         [this](QString, uint64_t cur, uint64_t total) {
+                             lastCur = cur;
+                             lastTotal = total;
+                         });
+    }
+    bool Ended() const { return finished + failed + canceled > 0; }
+    bool Logged(const QString& text) const {
+        for (const auto& entry : logs) {
+            if (entry.second.contains(text)) return true;
+        }
+        return false;
+    }
+
+    int finished = 0;
+    int failed = 0;
+    int canceled = 0;
+    QString failText;
+    std::vector<std::pair<int, QString>> logs;
+    std::function<void(int, const QString&)> onLog;
+    uint64_t lastCur = 0;
+    uint64_t lastTotal = 0;
+};
+
+void Begin(DownloadTask& task) {
+    task.LoadLastDownload();
+    QMetaObject::invokeMethod(&task, "StartDownload", Qt::QueuedConnection);
+}
+
+class DownloadTaskTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Start());
+        ASSERT_TRUE(folder.isValid());
+        target = folder.filePath("models/file.bin");
+    }
+
+    TestHttpResource Served(const QByteArray& body) {
+        TestHttpResource resource;
+        resource.body = body;
+        resource.lastModified = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        return resource;
+    }
+
+    std::unique_ptr<DownloadTask> MakeTask(const std::string& md5, qint64 size, bool ranges) {
+        auto task = std::make_unique<DownloadTask>(server.Url("file.bin").toStdString(), target.toStdString(),
+                                                   md5, size, ranges);
+        // The speed checks would split or restart requests at their own moments; tests that want
+        // them call them or shorten them.
+        task->SetHealthCheckTicks(0, 0);
+        return task;
+    }
+
+    TestHttpServer server;
+    QTemporaryDir folder;
+    QString target;
+};
+
+TEST_F(DownloadTaskTest, RangedDownloadArrivesWholeAndRecordsItsEnd) {
+    const QByteArray body = RandomBytes(k8MiB, 1);
+    server.SetResource("/file.bin", Served(body));
+    {
+        auto task = MakeTask(Md5Of(body), k8MiB, true);
+        TaskProbe probe(*task);
+        Begin(*task);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+        QTest::qWait(50);
+        EXPECT_EQ(probe.finished, 1);
+        EXPECT_EQ(probe.failed, 0) << probe.failText.toStdString();
+        EXPECT_EQ(probe.lastCur, static_cast<uint64_t>(k8MiB));
+    }
+    EXPECT_TRUE(ReadFileBytes(target) == body);
+    EXPECT_FALSE(QFile::exists(target + ".tmp"));
+    const auto gets = server.Requests("GET");
+    ASSERT_EQ(gets.size(), 1u);
+    EXPECT_EQ(gets[0].range, QByteArray("bytes=0-8388607"));
+    EXPECT_TRUE(gets[0].userAgent.startsWith("Pixelmend/"));
+
+    QProcess python;
+    python.start(
+        "/usr/bin/python3",
+        {"-c",
+         "import json,sys; d=json.load(open(sys.argv[1])); print(d['start'], d['end'], d['exitsuccess'])",
+         target + ".json"});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.readAllStandardOutput().trimmed(), QByteArray("8388608 8388608 True"));
+}
+
+TEST_F(DownloadTaskTest, StoppedDownloadIsContinuedWithARange) {
+    const QByteArray body = RandomBytes(k8MiB, 2);
+    TestHttpResource slow = Served(body);
+    slow.chunkSize = 64 * 1024;
+    slow.chunkDelayMs = 10;
+    server.SetResource("/file.bin", slow);
+    {
+        auto task = MakeTask(Md5Of(body), k8MiB, true);
+        TaskProbe probe(*task);
+        Begin(*task);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]() { return task->DownloadedBytes() >= static_cast<uint64_t>(k8MiB / 2); }, kWaitMs));
+        task->Stop();
+        EXPECT_EQ(probe.canceled, 1);
+        EXPECT_EQ(probe.finished, 0);
+    }
+    const qint64 onDisk = QFileInfo(target + ".tmp").size();
+    ASSERT_GT(onDisk, 0);
+    ASSERT_LT(onDisk, k8MiB);
+    EXPECT_FALSE(QFile::exists(target));
+
+    server.SetResource("/file.bin", Served(body));
+    server.ClearLog();
+    {
+        auto task = MakeTask(Md5Of(body), k8MiB, true);
+        TaskProbe probe(*task);
+        Begin(*task);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+        EXPECT_EQ(probe.finished, 1) << probe.failText.toStdString();
+        EXPECT_TRUE(probe.Logged("Continue last download"));
+    }
+    const auto gets = server.Requests("GET");
+    ASSERT_EQ(gets.size(), 1u);
+    EXPECT_EQ(gets[0].range, QStringLiteral("bytes=%1-8388607").arg(onDisk).toLatin1());
+    EXPECT_TRUE(ReadFileBytes(target) == body);
+}
+
+TEST_F(DownloadTaskTest, WrongDigestGivesUpAfterFiveAttemptsAndKeepsTheOldFile) {
+    const QByteArray body = RandomBytes(256 * 1024, 3);
+    server.SetResource("/file.bin", Served(body));
+    const QByteArray old = "a working model the new download must not destroy";
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("models")));
+    ASSERT_TRUE(WriteFileBytes(target, old));
+    const std::string wrong(32, 'a');
+    auto task = MakeTask(wrong, body.size(), true);
+    TaskProbe probe(*task);
+    int oldFileChanged = 0;
+    probe.onLog = [&](int, const QString&) {
+        if (ReadFileBytes(target) != old) ++oldFileChanged;
+    };
+    Begin(*task);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+    EXPECT_EQ(probe.failed, 1);
+    EXPECT_EQ(probe.finished, 0);
+    EXPECT_EQ(server.Requests("GET").size(), 5u);
+    EXPECT_TRUE(probe.Logged("Retry over 5 times, end download"));
+    EXPECT_EQ(probe.failText, QStringLiteral("Download file check md5 failed, need: %1, download file: %2")
+                                  .arg(QString::fromStdString(wrong), QString::fromStdString(Md5Of(body))));
+    EXPECT_EQ(probe.lastCur, 0u);
+    EXPECT_EQ(oldFileChanged, 0);
+    task.reset();
+    EXPECT_EQ(ReadFileBytes(target), old);
+    EXPECT_FALSE(QFile::exists(target + ".tmp"));
+    // Giving up leaves no record behind.
+    EXPECT_FALSE(QFile::exists(target + ".json"));
+}
+
+TEST_F(DownloadTaskTest, DigestComparesIgnoringCase) {
+    const QByteArray body = RandomBytes(100000, 4);
+    server.SetResource("/file.bin", Served(body));
+    auto task = MakeTask(QByteArray::fromStdString(Md5Of(body)).toUpper().toStdString(), body.size(), true);
+    TaskProbe probe(*task);
+    Begin(*task);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+    EXPECT_EQ(probe.finished, 1) << probe.failText.toStdString();
+    EXPECT_TRUE(ReadFileBytes(target) == body);
+}
+
+TEST_F(DownloadTaskTest, NewerServerFileRestartsFresh) {
+    const QByteArray body = RandomBytes(1024 * 1024, 5);
+    TestHttpResource newer = Served(body);
+    newer.lastModified = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    server.SetResource("/file.bin", newer);
+    // A record of an orderly stopped download of an older version of the file.
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("models")));
+    const qint64 half = body.size() / 2;
+    ASSERT_TRUE(WriteFileBytes(target + ".tmp", RandomBytes(half, 99)));
+    const QString record =
+        QStringLiteral(
+            R"({"filedate":1700000000000,"path":"%1","crc":"%2","start":%3,"end":%4,"exitsuccess":true,)"
+            R"("perids":[{"id":0,"start":0,"end":%5,"downloaded":%3}]})")
+            .arg(target, QString::fromStdString(Md5Of(body)))
+            .arg(half)
+            .arg(body.size())
+            .arg(body.size() - 1);
+    ASSERT_TRUE(WriteFileBytes(target + ".json", record.toUtf8()));
+    auto task = MakeTask(Md5Of(body), body.size(), true);
+    TaskProbe probe(*task);
+    Begin(*task);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+    EXPECT_TRUE(probe.Logged("Continue last download"));
+    EXPECT_TRUE(probe.Logged("Errors occured: Tmp file is too old, need fresh download"));
+    ASSERT_EQ(probe.finished, 1) << probe.failText.toStdString();
+    EXPECT_TRUE(ReadFileBytes(target) == body);
+    const auto gets = server.Requests("GET");
+    ASSERT_EQ(gets.size(), 2u);
+    EXPECT_EQ(gets[0].range, QStringLiteral("bytes=%1-%2").arg(half).arg(body.size() - 1).toLatin1());
+    EXPECT_EQ(gets[1].range, QStringLiteral("bytes=0-%1").arg(body.size() - 1).toLatin1());
+}
+
+TEST_F(DownloadTaskTest, AnswersThatDoNotFitFailWithoutHanging) {
+    const QByteArray body = RandomBytes(300000, 6);
+    struct Case {
+        const char* name;
+        TestHttpResource resource;
+        bool ranges;
+        qint64 size;
+        const char* failText;
+        const char* otherFailText;  // a second acceptable text, or null
+    };
+    TestHttpResource unsatisfiable = Served(body);
+    unsatisfiable.status = 416;
+    unsatisfiable.body.clear();
+    TestHttpResource wholeFile = Served(body);
+    wholeFile.honourRanges = false;
+    TestHttpResource cut = Served(body);
+    cut.cutAfter = 1000;
+    TestHttpResource tooLong = Served(body);
+    TestHttpResource redirect = Served(body);
+    redirect.status = 302;
+    redirect.location = server.Url("elsewhere.bin").toLatin1();
+    const Case cases[] = {
+        {"416", unsatisfiable, true, body.size(), "Http error code: 416", nullptr},
+        {"200 to a ranged request", wholeFile, true, body.size(),
+         "Answer does not fit the request: status 200", nullptr},
+        // Qt reports a connection closed early as an error, or as an ordinary end.
+        {"short body", cut, true, body.size(), "299000 bytes missing", "RemoteHostClosedError"},
+        {"body longer than the file", tooLong, false, 1000, "Answer runs past perid 0 to 999", nullptr},
+        {"redirect", redirect, true, body.size(), "Http error code: 302", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.SetResource("/file.bin", c.resource);
+        server.ClearLog();
+        auto task = MakeTask(Md5Of(body.left(c.size)), c.size, c.ranges);
+        TaskProbe probe(*task);
+        Begin(*task);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+        EXPECT_EQ(probe.failed, 1);
+        EXPECT_EQ(probe.finished, 0);
+        EXPECT_TRUE(probe.failText.contains(c.failText) ||
+                    (c.otherFailText && probe.failText.contains(c.otherFailText)))
+            << probe.failText.toStdString();
+        // One request per attempt; Qt itself sends a request again once when the server closed
+        // the connection early.
+        EXPECT_GE(server.Requests("GET", "/file.bin").size(), 5u);
+        EXPECT_LE(server.Requests("GET", "/file.bin").size(), 10u);
+        EXPECT_TRUE(server.Requests("GET", "/elsewhere.bin").empty());
+        task.reset();
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_FALSE(QFile::exists(target + ".tmp"));
+    }
+}
+
+TEST_F(DownloadTaskTest, CompleteRecordFinishesWithoutRequestOnlyWithRanges) {
+    const QByteArray body = RandomBytes(512 * 1024, 7);
+    server.SetResource("/file.bin", Served(body));
+    {
+        auto task = MakeTask(Md5Of(body), body.size(), true);
+        TaskProbe probe(*task);
+        Begin(*task);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+        ASSERT_EQ(probe.finished, 1);
+    }
+    server.ClearLog();
+    {
+        auto task = MakeTask(Md5Of(body), body.size(), true);
+        TaskProbe probe(*task);
+        Begin(*task);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+        EXPECT_EQ(probe.finished, 1);
+        EXPECT_TRUE(probe.Logged(QStringLiteral("File %1 is already downloaded").arg(target)));
+        EXPECT_EQ(probe.lastCur, static_cast<uint64_t>(body.size()));
+        EXPECT_TRUE(server.Requests().empty());
+    }
+    {
+        // The same record, but the server no longer takes ranges: the file comes again from byte 0.
+        auto task = MakeTask(Md5Of(body), body.size(), false);
+        TaskProbe probe(*task);
+        Begin(*task);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+        EXPECT_EQ(probe.finished, 1);
+        const auto gets = server.Requests("GET");
+        ASSERT_EQ(gets.size(), 1u);
+        EXPECT_TRUE(gets[0].range.isEmpty());
+    }
+    EXPECT_TRUE(ReadFileBytes(target) == body);
+}
+
+TEST_F(DownloadTaskTest, ChangedTargetIsDownloadedAgainDespiteACompleteRecord) {
+    const QByteArray body = RandomBytes(200000, 8);
+    server.SetResource("/file.bin", Served(body));
+    {
+        auto task = MakeTask(Md5Of(body), body.size(), true);
+        TaskProbe probe(*task);
+        Begin(*task);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+        ASSERT_EQ(probe.finished, 1);
+    }
+    QByteArray damaged = body;
+    damaged[1000] = static_cast<char>(damaged[1000] ^ 0x55);
+    ASSERT_TRUE(WriteFileBytes(target, damaged));
+    server.ClearLog();
+    auto task = MakeTask(Md5Of(body), body.size(), true);
+    TaskProbe probe(*task);
+    Begin(*task);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+    EXPECT_EQ(probe.finished, 1);
+    EXPECT_EQ(server.Requests("GET").size(), 1u);
+    EXPECT_TRUE(ReadFileBytes(target) == body);
+}
+
+TEST_F(DownloadTaskTest, MissingDigestIsRefusedBeforeAnyRequest) {
+    const QByteArray body = RandomBytes(1000, 9);
+    server.SetResource("/file.bin", Served(body));
+    for (const std::string& digest : {std::string(), std::string("1234"), std::string(31, 'a') + "g"}) {
+        SCOPED_TRACE(digest);
+        auto task = MakeTask(digest, body.size(), true);
+        TaskProbe probe(*task);
+        Begin(*task);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+        EXPECT_EQ(probe.failed, 1);
+        EXPECT_EQ(probe.failText, QStringLiteral("No checksum for %1, download refused").arg(target));
+        task.reset();
+        EXPECT_FALSE(QFile::exists(target + ".json"));
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+// Starts a download that stays slow and waits until its first bytes are written.
+void StartSlow(TestHttpServer& server, DownloadTask& task, const QByteArray& body) {
+    TestHttpResource slow;
+    slow.body = body;
+    slow.chunkSize = 16 * 1024;
+    slow.chunkDelayMs = 100;
+    server.SetResource("/file.bin", slow);
+    Begin(task);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return task.DownloadedBytes() > 0; }, kWaitMs));
+}
+
+TEST_F(DownloadTaskTest, SlowDownloadIsCutInHalfOnlyWithEnoughMissing) {
+    {
+        const QByteArray body = RandomBytes(k8MiB, 10);
+        auto task = MakeTask(Md5Of(body), k8MiB, true);
+        StartSlow(server, *task, body);
+        const uint64_t downloaded = task->Perids()[0].downloaded;
+        const uint64_t missing = k8MiB - downloaded;
+        const uint64_t cut = downloaded + missing / 2;
+        server.ClearLog();
+        task->TestDownloadHealth(1000.0);
+        ASSERT_EQ(task->Perids().size(), 2u);
+        EXPECT_EQ(task->Perids()[0].end, cut);
+        EXPECT_EQ(task->Perids()[1].start, cut + 1);
+        EXPECT_EQ(task->Perids()[1].end, static_cast<uint64_t>(k8MiB - 1));
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return server.Requests("GET").size() >= 2; }, kWaitMs));
+        std::vector<QByteArray> ranges;
+        for (const auto& request : server.Requests("GET")) ranges.push_back(request.range);
+        std::sort(ranges.begin(), ranges.end());
+        const std::vector<QByteArray> expected = {
+            QStringLiteral("bytes=%1-%2").arg(cut + 1).arg(k8MiB - 1).toLatin1(),
+            QStringLiteral("bytes=%1-%2").arg(downloaded).arg(cut).toLatin1()};
+        std::vector<QByteArray> sortedExpected = expected;
+        std::sort(sortedExpected.begin(), sortedExpected.end());
+        EXPECT_EQ(ranges, sortedExpected);
+        task->Stop();
+    }
+    {
+        const QByteArray body = RandomBytes(4 * 1024 * 1024, 11);
+        auto task = MakeTask(Md5Of(body), body.size(), true);
+        TaskProbe probe(*task);
+        StartSlow(server, *task, body);
+        server.ClearLog();
+        task->TestDownloadHealth(1000.0);
+        EXPECT_EQ(task->Perids().size(), 1u);
+        EXPECT_TRUE(probe.Logged("Perid left download size is less than 5MB, do not cut it"));
+        task->Stop();
+    }
+    {
+        // Without range support nothing is cut or asked again.
+        const QByteArray body = RandomBytes(k8MiB, 12);
+        auto task = MakeTask(Md5Of(body), k8MiB, false);
+        StartSlow(server, *task, body);
+        server.ClearLog();
+        task->TestDownloadHealth(1000.0);
+        task->TestEveryPeridHealth(1.0e9);
+        EXPECT_EQ(task->Perids().size(), 1u);
+        QTest::qWait(200);
+        EXPECT_TRUE(server.Requests("GET").empty());
+        task->Stop();
+    }
+}
+
+TEST_F(DownloadTaskTest, TimerSplitsASlowDownloadThatStillArrivesWhole) {
+    const QByteArray body = RandomBytes(k8MiB, 13);
+    TestHttpResource slow = Served(body);
+    slow.chunkSize = 32 * 1024;
+    slow.chunkDelayMs = 10;
+    server.SetResource("/file.bin", slow);
+    auto task = std::make_unique<DownloadTask>(server.Url("file.bin").toStdString(), target.toStdString(),
+                                               Md5Of(body), k8MiB, true);
+    task->SetTickInterval(100);
+    task->SetHealthCheckTicks(6, 0);
+    TaskProbe probe(*task);
+    Begin(*task);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+    EXPECT_EQ(probe.finished, 1) << probe.failText.toStdString();
+    EXPECT_TRUE(probe.Logged("Cut download perid 0 to 8388607 into two"));
+    EXPECT_GE(task->Perids().size(), 2u);
+    EXPECT_GE(server.Requests("GET").size(), 3u);
+    EXPECT_TRUE(ReadFileBytes(target) == body);
+}
+
+TEST(DownloadTaskRules, PeridRestartConditions) {
+    struct Case {
+        uint64_t realSpeed, avgSpeed, windowSpeed;
+        double total;
+        bool restart;
+        const char* reason;
+    };
+    const char* a = "perid avg speed is less than 25% of total avg speed";
+    const char* b =
+        "perid avg speed is less than 50% of perid avg speed in last 20 seconds and perid avg speed in last "
+        "20 "
+        "seconds is less than 200 kb/s";
+    const Case cases[] = {
+        {100, 10, 0, 100.0, true, a},      // 25 > 10
+        {100, 25, 0, 100.0, false, ""},    // 25 is not more than 25
+        {1024, 10, 0, 100.0, false, ""},   // a fast second keeps it
+        {100, 40, 100, 100.0, true, b},    // 40 < 50 and 100 < 200
+        {100, 40, 80, 100.0, false, ""},   // 40 is not below 40
+        {100, 40, 200, 100.0, false, ""},  // window too fast
+        {1023, 0, 1, 0.0, false, ""},      // 0 < 0 is false; 0 < 1/2 = 0 is false
+    };
+    for (const Case& c : cases) {
+        QString reason;
+        EXPECT_EQ(DownloadTask::PeridNeedsRestart(c.realSpeed, c.avgSpeed, c.windowSpeed, c.total, &reason),
+                  c.restart)
+            << c.realSpeed << " " << c.avgSpeed << " " << c.windowSpeed << " " << c.total;
+        if (c.restart) {
+            EXPECT_EQ(reason, QString::fromLatin1(c.reason));
+        }
+    }
+}
+
+TEST(DownloadTaskRules, SpeedText) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "0Bytes/s"},    {1023.9, "1023Bytes/s"},    {1024.0, "1KB/s"},  {1048575.0, "1023KB/s"},
+        {1048576.0, "1MB/s"}, {5.5 * 1048576.0, "5MB/s"}, {-3.0, "0Bytes/s"},
+    };
+    for (const auto& [speed, text] : cases)
+        EXPECT_EQ(DownloadTask::SpeedText(speed), QString::fromLatin1(text)) << speed;
+}
+
+TEST(DownloadTaskRules, IsAQtObjectAndASerializableRecord) {
+    DownloadTask task("http://127.0.0.1:1/x", "/nonexistent/x", std::string(32, 'a'), 10, true);
+    EXPECT_NE(task.qt_metacast("DownloadTask"), nullptr);
+    EXPECT_EQ(task.qt_metacast("SerializationBase"), static_cast<SerializationBase*>(&task));
+    EXPECT_EQ(task.ToJsonString(), std::string(R"({"filedate":0,"path":"/nonexistent/x","crc":")") +
+                                       std::string(32, 'a') +
+                                       R"(","start":0,"end":10,"exitsuccess":false,"perids":[]})");
+}
+
+TEST(DownloadTaskRules, DigestText) {
+    EXPECT_TRUE(DownloadTask::IsMd5Text("0123456789abcdefABCDEF0123456789"));
+    EXPECT_FALSE(DownloadTask::IsMd5Text(""));
+    EXPECT_FALSE(DownloadTask::IsMd5Text("0123456789abcdefABCDEF012345678"));
+    EXPECT_FALSE(DownloadTask::IsMd5Text("0123456789abcdefABCDEF01234567890"));
+    EXPECT_FALSE(DownloadTask::IsMd5Text("0123456789abcdefABCDEF012345678z"));
+}
+
+}  // namespace

@@ -1,0 +1,771 @@
+#include "update/DownloadTask.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDebug>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimerEvent>
+
+#include "update/NetworkReply.h"
+#include "utils/BvException.h"
+#include "utils/DirectroyOperations.h"
+#include "utils/FileOperations.h"
+#include "utils/Logging.h"
+
+namespace {
+
+constexpr double kSplitSpeed = 5242880.0;     // bytes per second below which a download is split
+constexpr uint64_t kSplitMissing = 0x500000;  // a period is cut only with more bytes than this missing
+
+// The MD5 of a file as lower-case hexadecimal text; an unreadable file counts as empty.
+QString FileMd5(const std::string& path) {
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    QFile file(QString::fromStdString(path));
+    if (file.open(QIODevice::ReadOnly)) hash.addData(&file);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// The first byte of a "Content-Range: bytes a-b/total" header; -1 when there is none or it is
+// malformed.
+int64_t ContentRangeStart(const QByteArray& header) {
+    const QByteArray text = header.trimmed();
+    if (!text.startsWith("bytes ")) return -1;
+    const int dash = text.indexOf('-', 6);
+    if (dash < 0) return -1;
+    bool ok = false;
+    const qlonglong start = text.mid(6, dash - 6).trimmed().toLongLong(&ok);
+    return ok && start >= 0 ? start : -1;
+}
+
+QString HttpErrorDescription(QNetworkReply* reply) {
+    if (reply == nullptr) return QStringLiteral("Http reply is an empty pointer");
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
+    return QStringLiteral("Http error string: %1, Http error code: %2, Error type: %3")
+        .arg(reply->errorString())
+        .arg(status)
+        .arg(QString::fromLatin1(name ? name : "UnknownError"));
+}
+
+}  // namespace
+
+DownloadTask::DownloadTask(const std::string& url, const std::string& file, const std::string& md5,
+                           int64_t size, bool ranges, QObject* parent)
+    : QObject(parent),
+      mDownUrl(url),
+      mDownFile(file),
+      mDownMd5(md5),
+      mFileSize(size > 0 ? static_cast<uint64_t>(size) : 0),
+      // A file of unknown size cannot be cut into ranges.
+      mRanges(ranges && size > 0) {
+    mContinueLast = mRanges;
+    mMd5Hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Md5);
+    mTmpFile.setFileName(QString::fromStdString(TmpPath()));
+}
+
+DownloadTask::~DownloadTask() {
+    mMd5Hash.reset();
+    mExiting = true;
+    if (mStarted && !mGaveUp && !mRetrying) {
+        try {
+            SaveSideFile();
+        } catch (const std::exception& e) {
+            LOG_WARN("Saving the download record of %s failed: %s", mDownFile.c_str(), e.what());
+        }
+    }
+    StopTimer();
+    mTmpFile.close();
+    for (DownloadPerid& perid : mPerids) {
+        if (perid.reply) perid.reply->disconnect(this);
+    }
+    mPerids.clear();
+    delete mNetManager;
+}
+
+bool DownloadTask::IsMd5Text(const std::string& text) {
+    if (text.size() != 32) return false;
+    for (const char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+void DownloadTask::LoadLastDownload() {
+    try {
+        if (FileOperations::Exists(TmpPath()) || FileOperations::Exists(mDownFile)) {
+            Load(SidePath());
+        }
+    } catch (...) {
+        mContinueLast = false;
+    }
+}
+
+rapidjson::Value DownloadTask::Serialize(rapidjson::Document& document) {
+    auto& allocator = document.GetAllocator();
+    rapidjson::Value root(rapidjson::kObjectType);
+    root.AddMember("filedate", rapidjson::Value(static_cast<int64_t>(mFileDate)), allocator);
+    root.AddMember("path", rapidjson::Value(mDownFile.c_str(), allocator), allocator);
+    root.AddMember("crc", rapidjson::Value(mDownMd5.c_str(), allocator), allocator);
+    root.AddMember("start", rapidjson::Value(static_cast<uint64_t>(mDownloadedBytes)), allocator);
+    root.AddMember("end", rapidjson::Value(static_cast<uint64_t>(mFileSize)), allocator);
+    root.AddMember("exitsuccess", rapidjson::Value(mExiting), allocator);
+    rapidjson::Value perids(rapidjson::kArrayType);
+    for (const DownloadPerid& perid : mPerids) {
+        rapidjson::Value item(rapidjson::kObjectType);
+        item.AddMember("id", rapidjson::Value(perid.id), allocator);
+        item.AddMember("start", rapidjson::Value(static_cast<uint64_t>(perid.start)), allocator);
+        item.AddMember("end", rapidjson::Value(static_cast<uint64_t>(perid.end)), allocator);
+        item.AddMember("downloaded", rapidjson::Value(static_cast<uint64_t>(perid.downloaded)), allocator);
+        perids.PushBack(item, allocator);
+    }
+    root.AddMember("perids", perids, allocator);
+    return root;
+}
+
+bool DownloadTask::Unserialize(const rapidjson::Value& value) {
+    const char* keys[] = {"path", "crc", "start", "end", "perids", "exitsuccess", "filedate"};
+    if (!value.IsObject()) {
+        mContinueLast = false;
+        return false;
+    }
+    for (const char* key : keys) {
+        if (!value.HasMember(key)) {
+            mContinueLast = false;
+            return false;
+        }
+    }
+    const rapidjson::Value& fileDate = value["filedate"];
+    const rapidjson::Value& path = value["path"];
+    const rapidjson::Value& crc = value["crc"];
+    const rapidjson::Value& start = value["start"];
+    const rapidjson::Value& end = value["end"];
+    const rapidjson::Value& exitSuccess = value["exitsuccess"];
+    mFileDate = fileDate.IsInt64() ? fileDate.GetInt64() : 0;
+    mContinueLast = exitSuccess.IsBool() && exitSuccess.GetBool() && mRanges;
+    if (!path.IsString() || mDownFile != path.GetString()) mContinueLast = false;
+    // Digests compare ignoring letter case: catalogues hand theirs on as written.
+    if (!crc.IsString() ||
+        QString::fromUtf8(crc.GetString()).compare(QString::fromStdString(mDownMd5), Qt::CaseInsensitive) !=
+            0) {
+        mContinueLast = false;
+    }
+    if (!end.IsUint64() || end.GetUint64() != mFileSize || !start.IsUint64() || !mContinueLast) {
+        mPerids.clear();
+        mDownloadedBytes = 0;
+        mFileDate = 0;
+        mContinueLast = false;
+        return true;
+    }
+    mDownloadedBytes = start.GetUint64();
+    const rapidjson::Value& perids = value["perids"];
+    if (perids.IsArray()) {
+        for (const rapidjson::Value& item : perids.GetArray()) {
+            if (!item.IsObject() || !item.HasMember("id") || !item.HasMember("start") ||
+                !item.HasMember("end") || !item.HasMember("downloaded")) {
+                continue;
+            }
+            const rapidjson::Value& id = item["id"];
+            const rapidjson::Value& s = item["start"];
+            const rapidjson::Value& e = item["end"];
+            const rapidjson::Value& d = item["downloaded"];
+            if (!id.IsInt() || !s.IsUint64() || !e.IsUint64() || !d.IsUint64()) continue;
+            DownloadPerid perid;
+            perid.id = id.GetInt();
+            perid.start = s.GetUint64();
+            perid.end = e.GetUint64();
+            perid.downloaded = d.GetUint64();
+            mPerids.push_back(perid);
+        }
+    }
+    // A record only continues when its periods tile the file and account for the bytes it claims;
+    // anything else would write at wrong offsets. Periods made by a split follow in id order, not
+    // in file order.
+    std::vector<DownloadPerid> ordered = mPerids;
+    std::sort(ordered.begin(), ordered.end(),
+              [](const DownloadPerid& a, const DownloadPerid& b) { return a.start < b.start; });
+    uint64_t next = 0;
+    uint64_t written = 0;
+    bool consistent = !mPerids.empty();
+    for (size_t i = 0; consistent && i < mPerids.size(); ++i) {
+        consistent = mPerids[i].id == static_cast<int>(i);
+    }
+    for (size_t i = 0; consistent && i < ordered.size(); ++i) {
+        const DownloadPerid& p = ordered[i];
+        consistent =
+            p.start == next && p.end >= p.start && p.end < mFileSize && p.downloaded <= p.end - p.start + 1;
+        next = p.end + 1;
+        written += p.downloaded;
+    }
+    if (!consistent || next != mFileSize || written != mDownloadedBytes) {
+        mPerids.clear();
+        mDownloadedBytes = 0;
+        mFileDate = 0;
+        mContinueLast = false;
+    }
+    return true;
+}
+
+void DownloadTask::SaveSideFile() {
+    Save(SidePath());
+}
+
+void DownloadTask::StopTimer() {
+    if (mSpeedTimer != -1) {
+        killTimer(mSpeedTimer);
+        mSpeedTimer = -1;
+    }
+}
+
+void DownloadTask::DropReply(DownloadPerid& perid) {
+    if (perid.reply == nullptr) return;
+    QNetworkReply* reply = perid.reply;
+    perid.reply = nullptr;
+    reply->disconnect(this);
+    // A reply that already failed is ending on its own.
+    if (reply->isRunning() && reply->error() == QNetworkReply::NoError) reply->abort();
+    reply->deleteLater();
+}
+
+void DownloadTask::StartDownload() {
+    mStarted = true;
+    // Nothing unverified may ever take the target's name.
+    if (!IsMd5Text(mDownMd5)) {
+        mErrorText = QStringLiteral("No checksum for %1, download refused").arg(Path());
+        mGaveUp = true;
+        LOG_WARN("Download file failed: %s", mErrorText.toUtf8().constData());
+        emit sig_download_log(2, mErrorText);
+        emit sig_download_fail(mErrorText);
+        return;
+    }
+    if (mContinueLast && mDownloadedBytes >= mFileSize) {
+        if (FileMd5(mDownFile).compare(QString::fromStdString(mDownMd5), Qt::CaseInsensitive) != 0) {
+            mContinueLast = false;
+            mPerids.clear();
+            mDownloadedBytes = 0;
+            mFileDate = 0;
+        }
+    }
+    if (mContinueLast && mDownloadedBytes < mFileSize) {
+        // The recorded bytes must still be in the temporary file.
+        uint64_t needed = 0;
+        for (const DownloadPerid& p : mPerids) needed = std::max(needed, p.start + p.downloaded);
+        uint64_t have = 0;
+        try {
+            if (FileOperations::Exists(TmpPath())) have = FileOperations::Size(TmpPath());
+        } catch (const std::exception&) {
+        }
+        if (mPerids.empty() || have < needed) {
+            mContinueLast = false;
+            mPerids.clear();
+            mDownloadedBytes = 0;
+            mFileDate = 0;
+        }
+    }
+    LOG_INFO("Download realy sarted");
+    if (mContinueLast) {
+        if (mDownloadedBytes >= mFileSize) {
+            LOG_INFO("Download finished");
+            mDone = true;
+            emit sig_download_log(3, QStringLiteral("File %1 is already downloaded").arg(Path()));
+            emit sig_download_process(Path(), mDownloadedBytes, mFileSize);
+            emit sig_download_finish(Path());
+            return;
+        }
+        emit sig_download_log(0, QStringLiteral("Continue last download"));
+    } else {
+        emit sig_download_log(0, QStringLiteral("File need fresh download, clear cached files "));
+        // The target stays: it may be a working file that this download is meant to replace.
+        mTmpFile.close();
+        FileOperations::Remove(TmpPath());
+        FileOperations::Remove(SidePath());
+        mPerids.clear();
+        mDownloadedBytes = 0;
+    }
+
+    const std::string folder = diropt::ParentPath(mDownFile);
+    try {
+        if (!folder.empty() && !diropt::Exists(folder)) diropt::CreateDirectories(folder);
+    } catch (const BvException& e) {
+        mErrorText = QStringLiteral("Can't create directory \"%1\",%2")
+                         .arg(QString::fromStdString(folder), QString::fromUtf8(e.what()));
+        DownloadAgain();
+        return;
+    } catch (...) {
+        mErrorText = QStringLiteral("Can't create directory \"%1\", Unknown error")
+                         .arg(QString::fromStdString(folder));
+        DownloadAgain();
+        return;
+    }
+
+    // Read-write keeps the bytes already there and, unlike append mode, lets each block land at
+    // its period's offset.
+    if (!mTmpFile.isOpen() && !mTmpFile.open(QIODevice::ReadWrite)) {
+        mErrorText = QStringLiteral("Can't open file ") + mTmpFile.errorString();
+        DownloadAgain();
+        return;
+    }
+    if (mNetManager == nullptr) mNetManager = new QNetworkAccessManager();
+
+    if (mPerids.empty()) {
+        DownloadPerid perid;
+        perid.id = 0;
+        perid.start = 0;
+        perid.end = SizeKnown() ? mFileSize - 1 : std::numeric_limits<uint64_t>::max();
+        mPerids.push_back(perid);
+        try {
+            SaveSideFile();
+        } catch (const std::exception& e) {
+            mErrorText = QStringLiteral("Error occured when save download file config, %1")
+                             .arg(QString::fromUtf8(e.what()));
+            DownloadAgain();
+            return;
+        } catch (...) {
+            mErrorText =
+                QStringLiteral("Error occured when save download file config, %1").arg("Unknown error");
+            DownloadAgain();
+            return;
+        }
+    }
+    mTicks = 0;
+    mRunBytes = 0;
+    mSecondBytes = 0;
+    mSixSecondBytes = 0;
+    mMd5Hash->reset();
+    mHashedBytes = 0;
+    for (size_t i = 0; i < mPerids.size(); ++i) StartPerid(static_cast<int>(i));
+    StopTimer();
+    mSpeedTimer = startTimer(mTickMs);
+}
+
+void DownloadTask::StartPerid(int i) {
+    if (i < 0 || static_cast<size_t>(i) >= mPerids.size()) return;
+    DownloadPerid& perid = mPerids[i];
+    if (perid.Complete()) {
+        emit sig_download_log(
+            0, QStringLiteral("Download perid %1 to %2 is finished").arg(perid.start).arg(perid.end));
+        return;
+    }
+    if (mNetManager == nullptr) return;
+    DropReply(perid);
+    perid.secondBytes = 0;
+    QNetworkRequest request = MakeEngineRequest(QUrl(QString::fromStdString(mDownUrl)), mTransferTimeoutMs);
+    perid.askedFrom = mRanges ? perid.start + perid.downloaded : 0;
+    if (mRanges) {
+        request.setRawHeader("Range",
+                             QStringLiteral("bytes=%1-%2").arg(perid.askedFrom).arg(perid.end).toLatin1());
+    }
+    QNetworkReply* reply = mNetManager->get(request);
+    perid.reply = reply;
+    if (reply == nullptr) return;
+    mReplying = true;
+    connect(
+        reply, &QNetworkReply::readyRead, reply, [this, i, reply]() { OnPeridData(i, reply); },
+        Qt::DirectConnection);
+    connect(
+        reply, &QNetworkReply::finished, reply, [this, i, reply]() { OnPeridFinished(i, reply); },
+        Qt::DirectConnection);
+}
+
+QString DownloadTask::CheckAnswer(const DownloadPerid& perid, QNetworkReply* reply) const {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray contentRange = reply->rawHeader("Content-Range");
+    const int64_t rangeStart = ContentRangeStart(contentRange);
+    bool fits;
+    if (mRanges) {
+        // A ranged request needs the range it asked for; a whole file at a middle offset would
+        // write wrong bytes.
+        fits = status == 206 && rangeStart == static_cast<int64_t>(perid.askedFrom);
+    } else {
+        fits = status == 200 || (status == 206 && rangeStart == 0);
+    }
+    if (fits) return QString();
+    return QStringLiteral(
+               "Answer does not fit the request: status %1, Content-Range \"%2\", asked from byte %3")
+        .arg(status)
+        .arg(QString::fromLatin1(contentRange))
+        .arg(perid.askedFrom);
+}
+
+void DownloadTask::FailWithReply(QNetworkReply* reply) {
+    mErrorText = QStringLiteral("Download file error %1").arg(HttpErrorDescription(reply));
+    DownloadAgain();
+}
+
+bool DownloadTask::OnPeridData(int i, QNetworkReply* reply) {
+    if (mStopped || mRetrying || static_cast<size_t>(i) >= mPerids.size()) return false;
+    DownloadPerid* perid = &mPerids[i];
+    if (perid->restarting || perid->reply != reply) return false;
+    if (!isNetworkReplyOk(reply)) {
+        FailWithReply(reply);
+        return false;
+    }
+    const QString breach = CheckAnswer(*perid, reply);
+    if (!breach.isEmpty()) {
+        mErrorText = QStringLiteral("Download file error %1").arg(breach);
+        DownloadAgain();
+        return false;
+    }
+    const QDateTime modified = reply->header(QNetworkRequest::LastModifiedHeader).toDateTime();
+    if (modified.isValid()) {
+        const int64_t date = modified.toMSecsSinceEpoch();
+        if (mFileDate == 0) {
+            mFileDate = date;
+        } else if (mFileDate < date) {
+            mErrorText = QStringLiteral("Tmp file is too old, need fresh download");
+            DownloadAgain();
+            return false;
+        }
+    }
+    const std::string folder = diropt::ParentPath(mDownFile);
+    try {
+        if (!folder.empty() && !diropt::Exists(folder)) diropt::CreateDirectories(folder);
+    } catch (...) {
+    }
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0) return true;
+    if (SizeKnown() && static_cast<uint64_t>(available) > perid->Missing()) {
+        mErrorText = QStringLiteral("Download file error %1")
+                         .arg(QStringLiteral("Answer runs past perid %1 to %2: %3 bytes for %4 missing")
+                                  .arg(perid->start)
+                                  .arg(perid->end)
+                                  .arg(available)
+                                  .arg(perid->Missing()));
+        DownloadAgain();
+        return false;
+    }
+    const QByteArray block = reply->readAll();
+    const uint64_t n = static_cast<uint64_t>(block.size());
+    const uint64_t offset = perid->start + perid->downloaded;
+    if (!mTmpFile.isOpen()) {
+        mErrorText = QStringLiteral("Error occured when save download file, %1").arg(mTmpFile.errorString());
+        DownloadAgain();
+        return false;
+    }
+    QString reason;
+    try {
+        if (!mTmpFile.seek(static_cast<qint64>(offset))) {
+            reason = QStringLiteral("Seek file error.");
+        } else {
+            mSecondBytes += n;
+            mSixSecondBytes += n;
+            mDownloadedBytes += n;
+            mRunBytes += n;
+            perid->downloaded += n;
+            perid->secondBytes += n;
+            perid->avgBytes += n;
+            perid->windowBytes += n;
+            SaveSideFile();
+            const qint64 written = mTmpFile.write(block);
+            mTmpFile.flush();
+            if (written <= 0 || static_cast<uint64_t>(written) != n) {
+                reason = QStringLiteral("Can not write date to file, please check your disk size.");
+            }
+        }
+    } catch (const BvException& e) {
+        mErrorText =
+            QStringLiteral("Error occured when save download file, %1").arg(QString::fromUtf8(e.what())) +
+            QStringLiteral(". %1").arg(mTmpFile.errorString());
+        DownloadAgain();
+        return false;
+    } catch (...) {
+        mErrorText = QStringLiteral("Error occured when save download file") +
+                     QStringLiteral(". %1").arg(mTmpFile.errorString());
+        DownloadAgain();
+        return false;
+    }
+    if (!reason.isEmpty()) {
+        mErrorText = QStringLiteral("Error occured when save download file, %1").arg(reason);
+        DownloadAgain();
+        return false;
+    }
+    // Blocks that continue the file from its start are digested as they arrive, so completion
+    // reads back only what came out of order.
+    if (offset == mHashedBytes) {
+        mMd5Hash->addData(block);
+        mHashedBytes += n;
+    }
+    if (mDownloadedBytes < mFileSize) emit sig_download_process(Path(), mDownloadedBytes, mFileSize);
+    return true;
+}
+
+void DownloadTask::OnPeridFinished(int i, QNetworkReply* reply) {
+    LOG_INFO("download perid finished, %d", i);
+    if (mStopped || mDone || mRetrying || static_cast<size_t>(i) >= mPerids.size()) return;
+    if (mPerids[i].restarting || mPerids[i].reply != reply) return;
+    // Bytes that arrived with the end of the reply.
+    if (reply->bytesAvailable() > 0 && !OnPeridData(i, reply)) return;
+    if (mStopped || mRetrying || mDone) return;
+    DownloadPerid& perid = mPerids[i];
+    emit sig_download_log(
+        0, QStringLiteral("Download perid %1 to %2 is finished").arg(perid.start).arg(perid.end));
+    mReplying = false;
+    if (!isNetworkReplyOk(reply)) {
+        FailWithReply(reply);
+        return;
+    }
+    // A body shorter than its range leaves bytes nobody will ask for again: the attempt fails
+    // rather than waiting for ever.
+    QString shortBody;
+    if (SizeKnown() && !perid.Complete()) {
+        shortBody = QStringLiteral("Download perid %1 to %2 ended with %3 bytes missing")
+                        .arg(perid.start)
+                        .arg(perid.end)
+                        .arg(perid.Missing());
+    } else if (!SizeKnown()) {
+        bool ok = false;
+        const qlonglong announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+        if (ok && static_cast<uint64_t>(announced) > perid.downloaded) {
+            shortBody = QStringLiteral("Download ended with %1 bytes missing")
+                            .arg(announced - static_cast<qlonglong>(perid.downloaded));
+        }
+    }
+    perid.reply = nullptr;
+    reply->disconnect(this);
+    reply->deleteLater();
+    if (!shortBody.isEmpty()) {
+        mErrorText = shortBody;
+        DownloadAgain();
+        return;
+    }
+    if (mDownloadedBytes >= mFileSize) CompleteFile();
+}
+
+void DownloadTask::CompleteFile() {
+    mDone = true;
+    if (mTmpFile.isOpen()) {
+        mTmpFile.flush();
+        // The bytes reach the disk before the rename makes them the target.
+        ::fsync(mTmpFile.handle());
+        mTmpFile.close();
+        {
+            QFile file(QString::fromStdString(TmpPath()));
+            if (file.open(QIODevice::ReadOnly) && file.seek(static_cast<qint64>(mHashedBytes))) {
+                mMd5Hash->addData(&file);
+            }
+        }
+        const QString computed = QString::fromLatin1(mMd5Hash->result().toHex());
+        const QString expected = QString::fromStdString(mDownMd5);
+        emit sig_download_log(
+            0, QStringLiteral("File downloaded, check file MD5. Download file MD5: %1, need: %2")
+                   .arg(computed, expected));
+        if (computed.compare(expected, Qt::CaseInsensitive) != 0) {
+            mErrorText = QStringLiteral("Download file check md5 failed, need: %1, download file: %2")
+                             .arg(expected, computed);
+            DownloadAgain();
+            return;
+        }
+        // The rename below replaces the old file in one step; it is never removed beforehand.
+        emit sig_download_log(0, QStringLiteral("Remove old model file exist"));
+        emit sig_download_log(0, QStringLiteral("Rename download file to correct file name"));
+        bool renamed = false;
+        for (int attempt = 0; attempt < 4 && !renamed; ++attempt) {
+            try {
+                renamed = FileOperations::Move(TmpPath(), mDownFile, true);
+            } catch (const std::exception& e) {
+                LOG_WARN("Renaming %s failed: %s", TmpPath().c_str(), e.what());
+            }
+        }
+        if (!renamed) {
+            mErrorText = QStringLiteral("Rename file failed");
+            DownloadAgain();
+            return;
+        }
+    }
+    StopTimer();
+    emit sig_download_log(3, QStringLiteral("File %1 download finished").arg(Path()));
+    emit sig_download_process(Path(), mDownloadedBytes, mFileSize);
+    emit sig_download_finish(Path());
+}
+
+void DownloadTask::DownloadAgain() {
+    mTmpFile.close();
+    // Only this download's own files go; the target stays as it was.
+    FileOperations::Remove(SidePath());
+    FileOperations::Remove(TmpPath());
+    StopTimer();
+    mContinueLast = false;
+    mDownloadedBytes = 0;
+    mMd5Hash->reset();
+    mHashedBytes = 0;
+    qInfo().noquote() << "Download file " << Path() << "failed, because: " << mErrorText;
+    LOG_WARN("Download file failed: %s", mErrorText.toUtf8().constData());
+    emit sig_download_log(2, QStringLiteral("Errors occured: %1").arg(mErrorText));
+    mRetrying = true;
+    for (DownloadPerid& perid : mPerids) {
+        LOG_INFO("stop download perid %d", perid.id);
+        DropReply(perid);
+    }
+    ++mRetries;
+    if (mRetries >= 5) {
+        mGaveUp = true;
+        emit sig_download_log(2, QStringLiteral("Retry over 5 times, end download"));
+        emit sig_download_process(Path(), 0, mFileSize);
+        emit sig_download_fail(mErrorText);
+        return;
+    }
+    emit sig_download_log(
+        0, QStringLiteral("Download failed, and try again, this is %1 times try").arg(mRetries + 1));
+    mPerids.clear();
+    mReplying = false;
+    mStopped = false;
+    mRetrying = false;
+    mDone = false;
+    mRunBytes = 0;
+    mFileDate = 0;
+    mErrorText.clear();
+    StartDownload();
+}
+
+void DownloadTask::Stop() {
+    LOG_INFO("User cancel download");
+    mStopped = true;
+    mRetrying = false;
+    if (mReplying) {
+        for (DownloadPerid& perid : mPerids) {
+            LOG_INFO("stop download perid %d", perid.id);
+            DropReply(perid);
+        }
+    }
+    emit sig_download_canceled();
+}
+
+void DownloadTask::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == mSpeedTimer && mSpeedTimer != -1) {
+        mTicks += 1;
+        emit sig_download_speed(Path(), static_cast<qlonglong>(mSecondBytes),
+                                static_cast<qlonglong>(mRunBytes / mTicks));
+        for (DownloadPerid& perid : mPerids) {
+            if (perid.Complete()) continue;
+            perid.realSpeed = perid.secondBytes / 1024;
+            perid.secondBytes = 0;
+            perid.avgSpeed = (perid.avgBytes / 1024) / mTicks;
+        }
+        if (mPeridCheckTicks > 0 && mTicks % mPeridCheckTicks == 0) {
+            TestEveryPeridHealth(static_cast<double>((mRunBytes / 1024) / mTicks));
+        }
+        if (mSplitCheckTicks > 0 && mTicks % mSplitCheckTicks == 0 && mSpeedTimer != -1) {
+            const double average = mSixSecondBytes / static_cast<double>(mSplitCheckTicks);
+            qDebug() << "last 5 seconds download speed:" << average;
+            TestDownloadHealth(average);
+            mSixSecondBytes = 0;
+        }
+        mSecondBytes = 0;
+    }
+    QObject::timerEvent(event);
+}
+
+QString DownloadTask::SpeedText(double bytesPerSecond) {
+    const uint64_t bytes = bytesPerSecond > 0 ? static_cast<uint64_t>(bytesPerSecond) : 0;
+    if (bytes / 1024 / 1024 != 0) return QStringLiteral("%1%2").arg(bytes / 1024 / 1024).arg("MB/s");
+    if (bytes / 1024 != 0) return QStringLiteral("%1%2").arg(bytes / 1024).arg("KB/s");
+    return QStringLiteral("%1%2").arg(bytes).arg("Bytes/s");
+}
+
+void DownloadTask::TestDownloadHealth(double speed) {
+    emit sig_download_log(0, QStringLiteral("The avgspeed in last 5 seconds is %1").arg(SpeedText(speed)));
+    if (speed > kSplitSpeed) return;
+    emit sig_download_log(1, QStringLiteral("Speed is lower than 5MB/s download the file seprate"));
+    int alive = 0;
+    for (const DownloadPerid& perid : mPerids) {
+        if (!perid.Complete()) ++alive;
+    }
+    emit sig_download_log(
+        1, QStringLiteral("Already has %1 threads downloading, Server support range downloading: %2")
+               .arg(alive)
+               .arg(mRanges ? "true" : "false"));
+    // Without ranges there is one period: cutting or restarting it would fetch the file from byte
+    // 0 into a middle offset.
+    if (alive >= 2 || !mRanges || mStopped || mDone || mRetrying) return;
+    std::vector<DownloadPerid> added;
+    for (DownloadPerid& perid : mPerids) {
+        if (perid.Complete()) continue;
+        const uint64_t missing = perid.Missing();
+        if (missing > kSplitMissing) {
+            emit sig_download_log(
+                1, QStringLiteral("Cut download perid %1 to %2 into two, perid already download %3")
+                       .arg(perid.start)
+                       .arg(perid.end)
+                       .arg(perid.downloaded));
+            const uint64_t oldEnd = perid.end;
+            perid.end = perid.start + perid.downloaded + missing / 2;
+            perid.secondBytes = 0;
+            perid.avgBytes = 0;
+            perid.windowBytes = 0;
+            DownloadPerid next;
+            next.id = static_cast<int>(mPerids.size() + added.size());
+            next.start = perid.end + 1;
+            next.end = oldEnd;
+            emit sig_download_log(1,
+                                  QStringLiteral("New perid is from %1 to %2").arg(next.start).arg(next.end));
+            added.push_back(next);
+            if (++alive >= 2) break;
+        } else {
+            emit sig_download_log(
+                1, QStringLiteral("Perid left download size is less than %1MB, do not cut it").arg(5));
+        }
+    }
+    mPerids.insert(mPerids.end(), added.begin(), added.end());
+    emit sig_download_log(1, QStringLiteral("Seprate this download into %1 perids, and has %2 alive threads")
+                                 .arg(mPerids.size())
+                                 .arg(alive));
+    for (size_t i = 0; i < mPerids.size(); ++i) {
+        DownloadPerid& perid = mPerids[i];
+        perid.restarting = true;
+        DropReply(perid);
+        perid.restarting = false;
+        StartPerid(static_cast<int>(i));
+    }
+}
+
+bool DownloadTask::PeridNeedsRestart(uint64_t realSpeed, uint64_t avgSpeed, uint64_t windowSpeed,
+                                     double totalavgSpeed, QString* reason) {
+    if (realSpeed >= 1024) return false;
+    const bool a = totalavgSpeed * 0.25 > static_cast<double>(avgSpeed);
+    const bool b = avgSpeed < windowSpeed / 2 && windowSpeed < 200;
+    if (!a && !b) return false;
+    if (reason) {
+        *reason = a ? QStringLiteral("perid avg speed is less than 25% of total avg speed")
+                    : QStringLiteral(
+                          "perid avg speed is less than 50% of perid avg speed in last 20 seconds and perid "
+                          "avg speed in last 20 seconds is less than 200 kb/s");
+    }
+    return true;
+}
+
+void DownloadTask::TestEveryPeridHealth(double totalavgSpeed) {
+    for (size_t i = 0; i < mPerids.size(); ++i) {
+        DownloadPerid& perid = mPerids[i];
+        if (perid.Complete()) continue;
+        perid.windowSpeed = (perid.windowBytes / 1024) / 20;
+        emit sig_download_log(
+            1,
+            QStringLiteral("Perid %1 to %2 realspeed: %3 kb/s, avgspeed: %4 kb/s, last 20s avgspeed: %5 kb/s")
+                .arg(perid.start)
+                .arg(perid.end)
+                .arg(perid.realSpeed)
+                .arg(perid.avgSpeed)
+                .arg(perid.windowSpeed));
+        perid.windowBytes = 0;
+        QString reason;
+        if (!PeridNeedsRestart(perid.realSpeed, perid.avgSpeed, perid.windowSpeed, totalavgSpeed, &reason))
+            continue;
+        emit sig_download_log(
+            1,
+            QStringLiteral("Restart perid %1 to %2 because: %3").arg(perid.start).arg(perid.end).arg(reason));
+        // A request without a range always starts at byte 0: restarting it mid-file would write
+        // the file's head at the wrong offset.
+        if (!mRanges || mStopped || mDone || mRetrying) continue;
+        perid.restarting = true;
+        perid.avgBytes = 0;
+        DropReply(perid);
+        perid.restarting = false;
+        StartPerid(static_cast<int>(i));
+    }
+}

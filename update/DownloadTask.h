@@ -1,0 +1,131 @@
+#pragma once
+// The download of one file over HTTP in byte ranges ("perids") into "<target>.tmp", with its
+// progress recorded in the side file "<target>.json" so that a later task continues an orderly
+// stopped one. The file takes its target name only after its MD5 digest matched, in one rename
+// that replaces the old file; a failed attempt removes only the temporary and side files, so the
+// target is never deleted or truncated. Every answer must fit the range it was asked for. Lives
+// on one thread with an event loop; five attempts in all.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QFile>
+#include <QObject>
+#include <QString>
+
+#include "update/DownloadPerid.h"
+#include "utils/Serialization.h"
+
+class QCryptographicHash;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class DownloadTask : public QObject, public SerializationBase {
+    Q_OBJECT
+public:
+    // `md5`: the expected digest, 32 hexadecimal digits in either case; without one the task
+    // refuses to download. `size` 0 means unknown: one whole request, no ranges.
+    DownloadTask(const std::string& url, const std::string& file, const std::string& md5, int64_t size,
+                 bool ranges, QObject* parent = nullptr);
+    ~DownloadTask() override;
+
+    // Reads the side file of an earlier task for the same target.
+    void LoadLastDownload();
+
+    rapidjson::Value Serialize(rapidjson::Document& document) override;
+    bool Unserialize(const rapidjson::Value& value) override;
+
+    // Timing of the speed checks; the defaults are a 1000 ms tick, the split check every 6 ticks,
+    // the per-period check every 20 ticks and a 30000 ms transfer time-out. Set before starting.
+    void SetTickInterval(int milliseconds) { mTickMs = milliseconds; }
+    void SetHealthCheckTicks(int splitTicks, int peridTicks) {
+        mSplitCheckTicks = splitTicks;
+        mPeridCheckTicks = peridTicks;
+    }
+    void SetTransferTimeout(int milliseconds) { mTransferTimeoutMs = milliseconds; }
+
+    const std::vector<DownloadPerid>& Perids() const { return mPerids; }
+    uint64_t DownloadedBytes() const { return mDownloadedBytes; }
+    int Retries() const { return mRetries; }
+    const QString& ErrorText() const { return mErrorText; }
+
+    // "12MB/s", "512KB/s", "100Bytes/s": the largest non-zero whole unit.
+    static QString SpeedText(double bytesPerSecond);
+    // Whether a period is restarted for slowness (speeds in KiB/s); `reason` gets the log text.
+    static bool PeridNeedsRestart(uint64_t realSpeed, uint64_t avgSpeed, uint64_t windowSpeed,
+                                  double totalavgSpeed, QString* reason);
+    // 32 hexadecimal digits.
+    static bool IsMd5Text(const std::string& text);
+
+signals:
+    void sig_download_process(QString file, uint64_t cur, uint64_t total);
+    void sig_download_finish(QString file);
+    void sig_download_fail(QString file);
+    void sig_download_again();
+    void sig_download_canceled();
+    void sig_download_speed(QString file, qlonglong realSpeed, qlonglong avgSpeed);
+    void sig_download_log(int level, QString infomation);
+
+public slots:
+    void StartDownload();
+    void DownloadAgain();
+    void TestDownloadHealth(double speed);
+    void TestEveryPeridHealth(double totalavgSpeed);
+    void Stop();
+    void StartPerid(int i);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    // Handlers of period i's reply; false when the block failed the attempt.
+    bool OnPeridData(int i, QNetworkReply* reply);
+    void OnPeridFinished(int i, QNetworkReply* reply);
+    // Checks the first answer of a request against what it asked for; empty when it fits.
+    QString CheckAnswer(const DownloadPerid& perid, QNetworkReply* reply) const;
+    void FailWithReply(QNetworkReply* reply);
+    void CompleteFile();
+    void SaveSideFile();
+    // Aborts and forgets the reply of one period.
+    void DropReply(DownloadPerid& perid);
+    void StopTimer();
+    QString Path() const { return QString::fromStdString(mDownFile); }
+    std::string TmpPath() const { return mDownFile + ".tmp"; }
+    std::string SidePath() const { return mDownFile + ".json"; }
+    bool SizeKnown() const { return mFileSize > 0; }
+
+    std::string mDownUrl;
+    std::string mDownFile;
+    std::string mDownMd5;
+    uint64_t mDownloadedBytes = 0;
+    uint64_t mFileSize = 0;
+    bool mContinueLast = false;
+    bool mReplying = false;
+    bool mStopped = false;
+    bool mDone = false;
+    QNetworkAccessManager* mNetManager = nullptr;
+    std::vector<DownloadPerid> mPerids;
+    QFile mTmpFile;
+    uint64_t mSecondBytes = 0;
+    uint64_t mSixSecondBytes = 0;
+    uint64_t mRunBytes = 0;
+    uint64_t mTicks = 0;
+    int mSpeedTimer = -1;
+    bool mExiting = false;
+    std::unique_ptr<QCryptographicHash> mMd5Hash;
+    int32_t mRetries = 0;
+    QString mErrorText;
+    bool mGaveUp = false;
+    bool mRetrying = false;
+    int64_t mFileDate = 0;
+    bool mRanges = false;
+
+    bool mStarted = false;
+    uint64_t mHashedBytes = 0;  // the digest covers the temporary file's bytes before this offset
+    int mTickMs = 1000;
+    int mSplitCheckTicks = 6;
+    int mPeridCheckTicks = 20;
+    int mTransferTimeoutMs = 30000;
+};

@@ -1,0 +1,55 @@
+#include "update/RequestNewVersionInfo.h"
+
+#include <QNetworkAccessManager>
+
+#include "update/NetworkReply.h"
+
+RequestNewVersionInfo::RequestNewVersionInfo(QObject* parent)
+    : QObject(parent), mManager(new QNetworkAccessManager()), mTransferTimeoutMs(kEngineTransferTimeoutMs) {
+    qRegisterMetaType<QNetworkReply::NetworkError>("QNetworkReply::NetworkError");
+}
+
+RequestNewVersionInfo::~RequestNewVersionInfo() {
+    // The manager owns its replies; none of them may call back into this object any more.
+    for (QNetworkReply* reply : mManager->findChildren<QNetworkReply*>()) reply->disconnect(this);
+    delete mManager;
+}
+
+void RequestNewVersionInfo::Request(QString url) {
+    mUrl = url;
+    QNetworkRequest request = MakeEngineRequest(QUrl(url, QUrl::TolerantMode), mTransferTimeoutMs);
+    request.setAttribute(QNetworkRequest::AutoDeleteReplyOnFinishAttribute, true);
+    QNetworkReply* reply = mManager->get(request);
+    mReply = reply;
+    mData.clear();
+    // The handlers read the reply that raised them: an earlier reply still running can never add
+    // its bytes to the document of the latest request.
+    connect(
+        reply, &QNetworkReply::readyRead, this,
+        [this, reply]() {
+            if (reply == mReply) OnReadyRead();
+        },
+        Qt::DirectConnection);
+    connect(
+        reply, &QNetworkReply::finished, this,
+        [this, reply]() {
+            if (reply == mReply) OnFinished();
+        },
+        Qt::DirectConnection);
+}
+
+void RequestNewVersionInfo::OnReadyRead() {
+    if (isNetworkReplyOk(mReply)) {
+        mData.append(mReply->readAll());
+    }
+}
+
+void RequestNewVersionInfo::OnFinished() {
+    if (isNetworkReplyOk(mReply)) {
+        // Bytes that arrived together with the end of the reply.
+        if (mReply->bytesAvailable() > 0) mData.append(mReply->readAll());
+        emit sig_updateinfo(QByteArray(mData));
+    } else {
+        emit sig_updateinfo_error(mReply->error(), mReply->errorString());
+    }
+}
