@@ -370,6 +370,28 @@ TEST(BlockDuration, StretchBracketReportsChangedLengthsOnly) {
     EXPECT_EQ(received.size(), 2u);
 }
 
+TEST(BlockDuration, EndStretchUsesOnlyTheItemsItsBeginCollected) {
+    // The bracket opens on a block without stills; a read in between brings one in.
+    auto block = BlockDuration::Create(TimeKey(8000.0), true, nullptr);
+    block->BeginStretch();
+    BlockFixture fixture = Timed(8000.0, 0.0, 9000.0);
+    fixture.stills = {{3000.0, 1000.0, 3000.0, 0.0}};
+    block->Unserialize(blocktest::Parse(fixture.Json()));
+    std::vector<std::pair<StretchedInfoVec, StretchedInfoVec>> received;
+    block->SetCallbacks(
+        nullptr,
+        [&](const StretchedInfoVec& file, const StretchedInfoVec& source) {
+            received.emplace_back(file, source);
+        },
+        nullptr);
+    block->EndStretch();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_TRUE(received[0].first.infos.empty());
+    ASSERT_EQ(received[0].second.infos.size(), 1u);
+    EXPECT_DOUBLE_EQ(received[0].second.infos[0].end.value, 8000.0);
+    EXPECT_DOUBLE_EQ(received[0].second.infos[0].newDuration.value, 9000.0);
+}
+
 TEST(BlockDuration, CallbacksAreTakenOnlyWhereNoneIsSet) {
     auto block = BlockDuration::Create(TimeKey(5000.0), false, nullptr);
     std::vector<int> seen;
