@@ -355,6 +355,11 @@ void BlockCurveSpeed::ApplyRangeFrom(const std::shared_ptr<IBlockCurveSpeed>& so
                                      const TimeKey& start, const TimeKey& end) {
     auto source = std::dynamic_pointer_cast<BlockCurveSpeed>(sourceCurve);
     if (!source) return;
+    // An empty or backward range has no speed to take; the base speed would be infinite.
+    if (!(end > start)) {
+        LOG_WARN("ApplyRangeFrom: empty range %g..%g ignored", start.value, end.value);
+        return;
+    }
     std::shared_ptr<BlockCurveSpeed> k = source->Clone();
     const TimeKey a1 = k->CurveTimeToSourceFileTime(TimeKey(start * k->baseSpeed));
     const TimeKey a2 = k->CurveTimeToSourceFileTime(TimeKey(end * k->baseSpeed));

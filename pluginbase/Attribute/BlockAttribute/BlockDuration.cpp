@@ -718,6 +718,17 @@ bool BlockDuration::Unserialize(const rapidjson::Value& value) {
         }
     }
     work.RebuildSegments(true);
+    // A played range reaching outside the block would leave conversions without a segment.
+    const TimeKey zero(0.0);
+    const bool inside = curveSpeed
+                            ? zero <= work.validFileStart && zero <= work.validFileDuration &&
+                                  work.validFileStart + work.validFileDuration <= work.fileDuration
+                            : zero <= work.validSourceBlockStart && zero <= work.validSourceBlockDuration &&
+                                  work.PlayEnd() <= work.sourceBlockDuration;
+    if (!inside) {
+        throw SerializationException("BlockDuration Unserialize: played range lies outside the block.",
+                                     BV_ORIGIN(kReader));
+    }
     CommitFrom(work);
 
     StretchedInfoVec fileRecord;

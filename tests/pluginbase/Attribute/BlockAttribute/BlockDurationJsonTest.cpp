@@ -100,6 +100,10 @@ TEST(BlockDurationJson, ReaderErrorsNameTheirCauseAndChangeNothing) {
         {Replace(still, "\"mInsertedDuration\":500", "\"mInsertedDuration\":null"),
          "member \"mInsertedDuration\" is not a number"},
         {Replace(good, "\"framedur\":100", "\"framedur\":0"), "member \"framedur\" is not a positive number"},
+        {Replace(good, "\"validFileDuration\":2000", "\"validFileDuration\":4500"),
+         "BlockDuration Unserialize: played range lies outside the block."},
+        {Replace(good, "\"validFileDuration\":2000", "\"validFileDuration\":-20"),
+         "BlockDuration Unserialize: played range lies outside the block."},
     };
     for (const Case& c : cases) {
         BlockFixture current = Timed(5000.0, 500.0, 4000.0);
@@ -211,6 +215,9 @@ TEST(BlockDurationJson, LenientMembersReadAsThePersistedFormAllows) {
     EXPECT_DOUBLE_EQ(still->GetFileDuration().value, 0.0);
     EXPECT_EQ(still->GetFrozenFrames().size(), 1u);
     EXPECT_EQ(still->GetFileSegments().size(), 1u);
+    staticFixture.validSourceBlockStart = 2000.0;
+    EXPECT_THROW(still->Unserialize(Parse(staticFixture.Json())), SerializationException);
+    EXPECT_DOUBLE_EQ(still->GetValidSourceBlockStart().value, 0.0);
 }
 
 }  // namespace
