@@ -717,6 +717,21 @@ bool BlockDuration::Unserialize(const rapidjson::Value& value) {
             work.frozenFrames.TryEmplace(frame->mInsertdSourceFileTime, frame);
         }
     }
+    // Stills lie on the footage in freeze-time order without overlapping; anything else would
+    // leave segments that run backwards or past the resource.
+    TimeKey covered(0.0);
+    for (const auto& entry : work.frozenFrames) {
+        const FrozenFrame& frame = *entry.second;
+        const bool onFootage =
+            TimeKey(0.0) <= frame.mInsertdSourceFileTime && frame.mInsertdSourceFileTime <= defaultDuration &&
+            TimeKey(0.0) <= frame.mInsertedDuration && TimeKey(0.0) <= frame.mCoverageSourceFileDuration &&
+            covered <= frame.mCoverageSourceFileTime && frame.CoverageEnd() <= defaultDuration;
+        if (!onFootage) {
+            throw SerializationException("BlockDuration Unserialize: frozen frame lies outside the footage.",
+                                         BV_ORIGIN(kReader));
+        }
+        covered = frame.CoverageEnd();
+    }
     work.RebuildSegments(true);
     // A played range reaching outside the block would leave conversions without a segment.
     const TimeKey zero(0.0);

@@ -102,6 +102,16 @@ TEST(BlockDurationJson, ReaderErrorsNameTheirCauseAndChangeNothing) {
         {Replace(good, "\"framedur\":100", "\"framedur\":0"), "member \"framedur\" is not a positive number"},
         {Replace(good, "\"validFileDuration\":2000", "\"validFileDuration\":4500"),
          "BlockDuration Unserialize: played range lies outside the block."},
+        {Replace(still, "\"mCoverageSourceFileDuration\":0", "\"mCoverageSourceFileDuration\":3500"),
+         "BlockDuration Unserialize: frozen frame lies outside the footage."},
+        {Replace(still, "\"mInsertdSourceFileTime\":2000", "\"mInsertdSourceFileTime\":-1"),
+         "BlockDuration Unserialize: frozen frame lies outside the footage."},
+        {Replace(
+             still,
+             "\"mInsertedDuration\":500,\"mCoverageSourceFileTime\":2000,\"mCoverageSourceFileDuration\":0",
+             "\"mInsertedDuration\":-500,\"mCoverageSourceFileTime\":2000,\"mCoverageSourceFileDuration\":"
+             "900"),
+         "BlockDuration Unserialize: frozen frame lies outside the footage."},
         {Replace(good, "\"validFileDuration\":2000", "\"validFileDuration\":-20"),
          "BlockDuration Unserialize: played range lies outside the block."},
     };
@@ -144,8 +154,10 @@ TEST(BlockDurationJson, ARangeOutsideTheSegmentsFailsItsRefreshAndChangesNothing
     const std::string before = ToText(*block);
     LogCapture log;
     EXPECT_THROW(block->Unserialize(Parse(Timed(5000.0, -100.0, 2000.0).Json())), std::runtime_error);
+    EXPECT_THROW(block->Unserialize(Parse(Timed(5000.0, 0.0, -100.0).Json())), std::runtime_error);
     EXPECT_EQ(log.Messages(LOGLEVEL_ERROR),
-              (std::vector<std::string>{"RefreshBlockDuration: Fount none valid segment."}));
+              (std::vector<std::string>{"RefreshBlockDuration: Fount none valid segment.",
+                                        "RefreshBlockDuration: Found none valid segment."}));
     EXPECT_EQ(ToText(*block), before);
 }
 
