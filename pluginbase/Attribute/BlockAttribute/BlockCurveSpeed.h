@@ -32,6 +32,9 @@ public:
     BlockCurveSpeed(const TimeKey& duration, BlockDuration* owner);
     ~BlockCurveSpeed() override;
 
+    int ZeroQuery() override { return 0; }
+    std::shared_ptr<void> EmptyQuery() override { return nullptr; }
+    bool TextQuery(std::string, std::string, const void*, std::string, std::string) override { return false; }
     bool IsModified() override;
     ValueKey GetBaseSpeed() override;
     SpeedCSTime ConvertToSpeedCSTime(const TimeKey& sourceFileTime) override;

@@ -56,6 +56,9 @@ TEST(BlockCurveSpeed, NewCurveIsOneConstantSegmentAndWritesEveryMember) {
     EXPECT_DOUBLE_EQ(curve->GetFrameDuration().value, 100.0);
     EXPECT_DOUBLE_EQ(curve->GetBaseSpeed().value, 1.0);
     EXPECT_FALSE(curve->IsModified());
+    EXPECT_EQ(curve->ZeroQuery(), 0);
+    EXPECT_EQ(curve->EmptyQuery(), nullptr);
+    EXPECT_FALSE(curve->TextQuery("a", "b", nullptr, "c", "d"));
     for (double t : {0.0, 1234.5, 5000.0}) {
         EXPECT_NEAR(curve->SourceFileTimeToCurveTime(TimeKey(t)).value, t, 1e-9);
         EXPECT_NEAR(curve->SourceFileTimeToCurveSpeedTime(TimeKey(t)).value, t, 1e-9);
