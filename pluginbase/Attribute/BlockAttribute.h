@@ -1,23 +1,12 @@
 #pragma once
-// One timeline block as the effects see it: its duration model, its media attributes by id and
-// the event manager its edits report to. Blocks live in shared pointers and hand out shared
+// One timeline block as the effects see it. Blocks live in shared pointers and hand out shared
 // pointers to themselves.
 
 #include <memory>
-#include <string>
 
-class BlockDuration;
-class EventManagerSender;
-class MediaAttribute;
+#include "pluginbase/Attribute/BlockAttribute/IBlockAttribute.h"
 
-class BlockAttribute : public std::enable_shared_from_this<BlockAttribute> {
+class BlockAttribute : public IBlockAttribute, public std::enable_shared_from_this<BlockAttribute> {
 public:
-    virtual ~BlockAttribute() = default;
-
-    // The block's duration model; may be empty.
-    virtual std::shared_ptr<BlockDuration> GetBlockDuration() = 0;
-    // The first attached media attribute with the id, or empty.
-    virtual std::shared_ptr<MediaAttribute> GetAttribute(const std::string& id) = 0;
-    // Where the block's commands post their change events; may be empty.
-    virtual std::shared_ptr<EventManagerSender> GetEventManager() = 0;
+    ~BlockAttribute() override = default;
 };

@@ -7,7 +7,7 @@
 #include "Decoder/Effect.h"
 #include "pluginbase/Attribute/AttributePreset.h"
 #include "pluginbase/Attribute/BlockAttribute.h"
-#include "pluginbase/Attribute/BlockDuration.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "utils/Logging.h"
 #include "utils/SerializationException.h"
 

@@ -15,7 +15,7 @@
 #include "Decoder/VideoEffectResource.h"
 #include "Decoder/VideoStream.h"
 #include "pluginbase/Attribute/BlockAttribute.h"
-#include "pluginbase/Attribute/BlockDuration.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/Attribute/EffectSetting.h"
 #include "utils/EventManagerSender.h"
 
@@ -82,19 +82,6 @@ public:
     std::vector<std::shared_ptr<Stream>> streams;
 };
 
-class TestBlockDuration : public BlockDuration {
-public:
-    TimeKey GetPlayDuration() override { return TimeKey(1000.0); }
-    bool HasCurveSpeed() override { return false; }
-    bool IsCurveSpeedReversed() override { return false; }
-    TimeKey SettingTimeToBlockTime(const TimeKey& time, const std::shared_ptr<EffectSettingBase>&) override {
-        return time;
-    }
-    TimeKey BlockTimeToSettingTime(const TimeKey& time, const std::shared_ptr<EffectSettingBase>&) override {
-        return time;
-    }
-};
-
 // A block holding media attributes, with its own duration and event manager; it records events.
 class TestBlock : public BlockAttribute {
 public:
@@ -106,7 +93,8 @@ public:
     std::shared_ptr<EventManagerSender> GetEventManager() override { return events; }
     void Attach(const std::shared_ptr<MediaAttribute>& attribute);
 
-    std::shared_ptr<BlockDuration> duration = std::make_shared<TestBlockDuration>();
+    // A real static block of one second.
+    std::shared_ptr<BlockDuration> duration = BlockDuration::Create(TimeKey(1000.0), false, nullptr);
     std::shared_ptr<EventManagerSender> events = std::make_shared<EventManagerSender>();
     std::vector<std::shared_ptr<MediaAttribute>> attributes;
     std::vector<std::shared_ptr<EventParams>> received;

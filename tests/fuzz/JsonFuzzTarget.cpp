@@ -19,6 +19,15 @@
 #include "utils/JsonConfigurations.h"
 #include "utils/Serialization.h"
 
+#ifdef PM_FUZZ_BLOCK_READERS
+#include <memory>
+#include <stdexcept>
+
+#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "utils/SerializationException.h"
+#endif
+
 namespace {
 
 void Require(bool condition, const char* what) {
@@ -94,6 +103,62 @@ void CheckSettingsStore(const std::string& folder, const uint8_t* data, size_t s
     std::filesystem::remove(file, ec);
 }
 
+#ifdef PM_FUZZ_BLOCK_READERS
+template <typename T>
+std::string TextOf(T& object) {
+    rapidjson::Document document;
+    rapidjson::Value value = object.Serialize(document);
+    return JsonToString(value);
+}
+
+// Reads `value` into `object`: a refused value leaves the object exactly as it was. Returns whether
+// the object took it.
+template <typename T>
+bool ReadWholeOrNothing(T& object, const rapidjson::Value& value) {
+    const std::string before = TextOf(object);
+    try {
+        return object.Unserialize(value);
+    } catch (const SerializationException&) {
+    } catch (const std::runtime_error& error) {
+        Require(std::string(error.what()) == "CHECK_FATAL", "readers fail only by their documented errors");
+    }
+    Require(TextOf(object) == before, "a refused object changes nothing");
+    return false;
+}
+
+// The timeline block readers: a block duration of either kind, or a bare speed curve, from the
+// document or its "curveSpeed" member. A block that took the object still answers its queries.
+void CheckBlockReaders(const std::string& text) {
+    rapidjson::Document document;
+    if (!ParseJson(text.c_str(), document)) return;
+    for (bool timed : {true, false}) {
+        auto block = BlockDuration::Create(TimeKey(8000.0), timed, nullptr);
+        if (!ReadWholeOrNothing(*block, document)) continue;
+        try {
+            TimeKey start(0.0);
+            TimeKey end = block->GetPlayDuration();
+            (void)block->GetSourceFileRanges(start, end);
+            (void)block->BlockTimeToFileTime(TimeKey(block->GetPlayDuration().value / 2.0));
+            (void)block->GetAverageSpeed();
+            (void)block->GetFrozenFrames();
+        } catch (const std::runtime_error& error) {
+            Require(std::string(error.what()) == "CHECK_FATAL", "queries fail only by their fatal checks");
+        }
+    }
+    const rapidjson::Value* curveValue = &document;
+    if (document.IsObject() && document.HasMember("curveSpeed")) curveValue = &document["curveSpeed"];
+    auto curve = std::make_shared<BlockCurveSpeed>(TimeKey(8000.0), nullptr);
+    if (ReadWholeOrNothing(*curve, *curveValue)) {
+        try {
+            (void)curve->ConvertToSpeedCSTime(TimeKey(1000.0));
+        } catch (const std::runtime_error& error) {
+            Require(std::string(error.what()) == "CHECK_FATAL",
+                    "conversions fail only by their fatal checks");
+        }
+    }
+}
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -101,6 +166,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The parser reads up to the first zero byte, as it does for a file's bytes.
     const std::string text(reinterpret_cast<const char*>(data), size);
     CheckParser(text);
+#ifdef PM_FUZZ_BLOCK_READERS
+    // The block readers log their refusals; the sink the scratch folder installed keeps them quiet.
+    CheckBlockReaders(text);
+#endif
     CheckSettingsStore(scratch.path, data, size);
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/log/CLog.h"
 #include "pluginbase/Attribute/AttributePreset.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/Attribute/EffectSettingBase.h"
 #include "tests/pluginbase/Attribute/TestDoubles.h"
 #include "utils/Serialization.h"
@@ -255,6 +256,39 @@ TEST(EffectSettingBase, BlockQueriesGoThroughTheOwnersBlock) {
     EXPECT_DOUBLE_EQ(owned.setting->SettingTimeToBlockTime(TimeKey(5.0), other).value, 6.0);
     EXPECT_DOUBLE_EQ(owned.setting->GetBlockPlayDuration(other).value, 2.0);
     EXPECT_FALSE(owned.setting->HasBlockCurveSpeed(other));
+}
+
+TEST(EffectSettingBase, ARealTrimmedBlockShiftsSettingTimes) {
+    // A static block playing its own time 2..8 and a timed one playing file time 2..8 backwards.
+    const char* trimmed =
+        "{\"fileDuration\":0,\"validFileStart\":0,\"validFileDuration\":0,\"sourceBlockDuration\":10,"
+        "\"validSourceBlockStart\":2,\"validSourceBlockDuration\":6,\"reversePlay\":false}";
+    const char* reversed =
+        "{\"curveSpeed\":{\"framedur\":100,\"duration\":10,\"baseSpeed\":1,\"points\":["
+        "{\"sourceFileTime\":0,\"weight\":0.3333333333333333,\"stuck\":false,\"speedL\":1,\"speedR\":1,"
+        "\"curveTime\":0},{\"sourceFileTime\":10,\"weight\":0.3333333333333333,\"stuck\":false,\"speedL\":1,"
+        "\"speedR\":1,\"curveTime\":10}]},\"fileDuration\":10,\"validFileStart\":2,\"validFileDuration\":6,"
+        "\"sourceBlockDuration\":10,\"validSourceBlockStart\":2,\"validSourceBlockDuration\":6,"
+        "\"reversePlay\":true}";
+    struct Case {
+        const char* json;
+        bool timed;
+        double blockTimeOf5;
+    };
+    for (const Case& c : {Case{trimmed, false, 3.0}, Case{reversed, true, 3.0}}) {
+        for (int timeMode : {0, 1}) {
+            OwnedSetting owned(timeMode);
+            auto block = BlockDuration::Create(TimeKey(10.0), c.timed, nullptr);
+            block->Unserialize(Parse(c.json));
+            owned.attribute->duration = block;
+            EXPECT_DOUBLE_EQ(owned.setting->SettingTimeToBlockTime(TimeKey(5.0)).value, c.blockTimeOf5);
+            EXPECT_DOUBLE_EQ(owned.setting->SettingTimeToBlockTime(TimeKey(4.0)).value, c.timed ? 4.0 : 2.0);
+            EXPECT_DOUBLE_EQ(owned.setting->BlockTimeToSettingTime(TimeKey(1.0)).value, c.timed ? 7.0 : 3.0);
+            EXPECT_DOUBLE_EQ(owned.setting->GetBlockPlayDuration().value, 6.0);
+            EXPECT_EQ(owned.setting->HasBlockCurveSpeed(), c.timed);
+            EXPECT_EQ(owned.setting->IsBlockCurveReversed(), c.timed);
+        }
+    }
 }
 
 TEST(EffectSettingBase, BlockWithoutDurationModelIsLogged) {

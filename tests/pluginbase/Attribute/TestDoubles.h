@@ -10,17 +10,19 @@
 
 #include "Decoder/Effect.h"
 #include "pluginbase/Attribute/BlockAttribute.h"
-#include "pluginbase/Attribute/BlockDuration.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/Attribute/EffectSettingBase.h"
 #include "pluginbase/Attribute/PresetRange.h"
 #include "utils/SerializationException.h"
 
 namespace testdoubles {
 
-// A block whose setting time is block time shifted by `offset`; it records the time mode of the
-// setting that asked.
+// A real static block of 5 ms whose reported play duration, kind and setting-time shift the tests
+// set freely; it records the time mode of the setting that asked.
 class FakeBlockDuration : public BlockDuration {
 public:
+    FakeBlockDuration() : BlockDuration(TimeKey(5.0), false, nullptr) {}
+
     TimeKey playDuration = 5.0;
     bool curveSpeed = false;
     bool reversed = false;

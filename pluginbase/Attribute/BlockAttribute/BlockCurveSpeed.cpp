@@ -1,0 +1,461 @@
+#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeed.h"
+
+#include <cmath>
+#include <iterator>
+#include <vector>
+
+#include "platform/log/CLog.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/Attribute/BlockAttribute/FileRange.h"
+#include "pluginbase/Attribute/SettingValueJson.h"
+#include "utils/Logging.h"
+#include "utils/SerializationException.h"
+
+namespace {
+
+constexpr const char* kReader = "BlockCurveSpeed::Unserialize";
+const ValueKey kThird(1.0 / 3.0);
+
+// The entry with the greatest key not above the time's key, or end() when every key is above it.
+template <typename Map>
+typename Map::const_iterator AtOrBefore(const Map& map, const TimeKey& time) {
+    auto position = map.upper_bound(time);
+    if (position == map.begin()) return map.end();
+    return std::prev(position);
+}
+
+double PositiveNumber(const rapidjson::Value& value, const char* name) {
+    const double number = settingjson::ToNumber(value, name, kReader);
+    if (!std::isfinite(number) || number <= 0.0) {
+        throw SerializationException(std::string("member \"") + name + "\" is not a positive number", kReader,
+                                     __FILE_NAME__, __LINE__);
+    }
+    return number;
+}
+
+}  // namespace
+
+BlockCurveSpeed::BlockCurveSpeed(const TimeKey& duration, BlockDuration* owner)
+    : duration(duration.value), owner(owner) {
+    BlockCurveSpeedPoint first;
+    first.sourceFileTime = 0.0;
+    BlockCurveSpeedPoint last;
+    last.sourceFileTime = duration.value;
+    InsertCopy(points, first);
+    InsertCopy(points, last);
+    RefreshPoints();
+    RefreshSegments();
+}
+
+BlockCurveSpeed::~BlockCurveSpeed() = default;
+
+void BlockCurveSpeed::InsertCopy(CurvePointMap& map, const BlockCurveSpeedPoint& point) {
+    map.TryEmplace(point.sourceFileTime, std::make_shared<BlockCurveSpeedPoint>(point));
+}
+
+void BlockCurveSpeed::RefreshCurveTimes(CurvePointMap& map) {
+    CHECK_FATAL(map.size() >= 2, "RefreshPoints:: wrong points's size");
+    auto a = map.begin();
+    TimeKey c = a->second->sourceFileTime;
+    for (auto b = std::next(a); b != map.end(); a = b, ++b) {
+        BlockCurveSpeedPoint& left = *a->second;
+        BlockCurveSpeedPoint& right = *b->second;
+        left.curveTime = c;
+        const ValueKey d = (right.speedL + left.speedR) / ValueKey(2.0);
+        right.curveTime = c + (right.sourceFileTime - left.sourceFileTime) / d;
+        c = right.curveTime;
+    }
+}
+
+void BlockCurveSpeed::BuildSegments(const CurvePointMap& map, const TimeKey& framedur, SegmentMap& bySource,
+                                    SegmentMap& byCurve) {
+    CHECK_FATAL(map.size() >= 2, "RefreshPoints:: wrong points's size");
+    bySource.clear();
+    byCurve.clear();
+    auto l = map.begin();
+    for (auto r = std::next(l); r != map.end(); l = r, ++r) {
+        auto segment = std::make_shared<BlockCurveSegment>();
+        TimeKey step = framedur;
+        segment->Init(l->second, r->second, step);
+        bySource.TryEmplace(segment->sourceStart, segment);
+        byCurve.TryEmplace(segment->curveStart, segment);
+    }
+}
+
+void BlockCurveSpeed::RefreshPoints() {
+    RefreshCurveTimes(points);
+}
+
+void BlockCurveSpeed::RefreshSegments(int /*unused*/) {
+    BuildSegments(points, framedur, segmentsBySource, segmentsByCurve);
+}
+
+FileRange BlockCurveSpeed::PlayedRange() const {
+    if (owner != nullptr) return owner->GetSourceFileRange();
+    return FileRange{TimeKey(0.0), duration, duration};
+}
+
+void BlockCurveSpeed::LogOpenFixing(const char* operation) const {
+    if (fixSnapshot.empty()) return;
+    // The copy, cut and reset carry no reason of their own; the open fixing's reason stands for both.
+    LOG_ERROR(
+        "BlockCurveSpeed::%s while last fixing is not finished, last fixing reason: %s, current fixing "
+        "reason: %s",
+        operation, fixReason.c_str(), fixReason.c_str());
+}
+
+bool BlockCurveSpeed::IsModified() {
+    if (points.size() != 2) return true;
+    if (!(baseSpeed == ValueKey(1.0))) return true;
+    const FileRange range = PlayedRange();
+    const BlockCurveSpeedPoint& first = *points.begin()->second;
+    const BlockCurveSpeedPoint& last = *std::prev(points.end())->second;
+    auto untouched = [](const BlockCurveSpeedPoint& p) {
+        return p.speedL == ValueKey(1.0) && p.speedR == ValueKey(1.0) && p.weight == kThird && !p.stuck;
+    };
+    if (!untouched(first) || !(first.sourceFileTime == range.start)) return true;
+    if (!untouched(last) || !(last.sourceFileTime == TimeKey(range.start + range.length))) return true;
+    return false;
+}
+
+ValueKey BlockCurveSpeed::GetBaseSpeed() {
+    return baseSpeed;
+}
+
+void BlockCurveSpeed::SetFrameDuration(const TimeKey& value) {
+    framedur = value;
+}
+
+void BlockCurveSpeed::SetBaseSpeedValue(const ValueKey& speed) {
+    baseSpeed = speed;
+}
+
+TimeKey BlockCurveSpeed::SourceFileTimeToCurveTime(const TimeKey& time) const {
+    const auto position = AtOrBefore(segmentsBySource, time);
+    if (position == segmentsBySource.end()) return TimeKey(time.value);
+    const BlockCurveSegment& segment = *position->second;
+    // Past the last point curve time runs at speed 1.
+    if (time > segment.sourceEnd) return TimeKey(segment.curveEnd + (time - segment.sourceEnd));
+    return segment.SourceFileTimeToCurveTime(time);
+}
+
+TimeKey BlockCurveSpeed::CurveTimeToSourceFileTime(const TimeKey& time) const {
+    const auto position = AtOrBefore(segmentsByCurve, time);
+    if (position == segmentsByCurve.end()) return TimeKey(time.value);
+    const BlockCurveSegment& segment = *position->second;
+    if (time > segment.curveEnd) return TimeKey(segment.sourceEnd + (time - segment.curveEnd));
+    return segment.CurveTimeToSourceFileTime(time);
+}
+
+TimeKey BlockCurveSpeed::SourceFileTimeToCurveSpeedTime(const TimeKey& time) const {
+    return TimeKey(SourceFileTimeToCurveTime(time) / baseSpeed);
+}
+
+TimeKey BlockCurveSpeed::CurveSpeedTimeToSourceFileTime(const TimeKey& time) const {
+    return CurveTimeToSourceFileTime(TimeKey(time * baseSpeed));
+}
+
+SpeedCSTime BlockCurveSpeed::ConvertToSpeedCSTime(const TimeKey& p) {
+    SpeedCSTime result{TimeKey(0.0), TimeKey(0.0), ValueKey(0.0)};
+    CHECK_FATAL(!segmentsBySource.empty(), "ConvertToSpeedCSTime: Found none segment");
+    const TimeKey first = segmentsBySource.ExactTime(segmentsBySource.begin());
+    if (p < first) {
+        result.end = first;
+        // A curve starting at 0 has no span before its first point to measure in.
+        result.ratio = first > TimeKey(0.0) ? ValueKey(p / first) : ValueKey(0.0);
+        return result;
+    }
+    const FileRange range = PlayedRange();
+    const TimeKey vs = range.start;
+    const TimeKey ve = range.start + range.length;
+    if (p < vs || p > ve) return SpeedCSTime{p, p, ValueKey(0.0)};
+
+    auto position = AtOrBefore(segmentsBySource, p);
+    if (position == segmentsBySource.end()) position = segmentsBySource.begin();
+    // The played range's end at a point belongs to the end of the segment before it.
+    if (position->second->sourceStart == ve && position != segmentsBySource.begin()) --position;
+    const BlockCurveSegment& segment = *position->second;
+    result.start = segment.sourceStart;
+    result.end = segment.sourceEnd;
+    result.ratio =
+        (segment.SourceFileTimeToCurveTime(p) - segment.curveStart) / (segment.curveEnd - segment.curveStart);
+    if (p > result.end) {
+        const TimeKey oldEnd = result.end;
+        const TimeKey d = SourceFileTimeToCurveTime(ve) - SourceFileTimeToCurveTime(oldEnd);
+        result.ratio = d == TimeKey(0.0)
+                           ? ValueKey(0.0)
+                           : ValueKey((SourceFileTimeToCurveTime(p) - SourceFileTimeToCurveTime(oldEnd)) / d);
+        result.start = oldEnd;
+        result.end = ve;
+    }
+    CHECK_FATAL(ValueKey(0.0) <= result.ratio && result.ratio <= ValueKey(1.0),
+                "ConvertToSpeedCSTime:: Wrong Ratio Output.");
+    return result;
+}
+
+TimeKey BlockCurveSpeed::ConvertToSourceFileTime(const SpeedCSTime& q) {
+    FileRange range = PlayedRange();
+    TimeKey vs = range.start;
+    TimeKey ve = range.start + range.length;
+    CHECK_FATAL(!points.empty(), "ConvertToSourceFileTime: Found none segment");
+    const TimeKey firstT = points.ExactTime(points.begin());
+    const TimeKey lastT = points.ExactTimeBefore(points.end());
+    if (q.end == firstT) {
+        CHECK_FATAL(q.start == vs, "ConvertToSourceFileTime: Wrong cstime.");
+        return TimeKey(q.end * q.ratio);
+    }
+    if (q.start == lastT) {
+        CHECK_FATAL(q.end == ve, "ConvertToSourceFileTime: Wrong cstime.");
+        return TimeKey((q.end - q.start) * q.ratio + q.start);
+    }
+    CHECK_FATAL(ValueKey(0.0) <= q.ratio && q.ratio <= ValueKey(1.0),
+                "ConvertToSourceFileTime: Wrong Ratio Input.");
+    if (!points.contains(q.start) || !points.contains(q.end)) {
+        range = PlayedRange();
+        vs = range.start;
+        ve = range.start + range.length;
+        if (q.start == vs || q.end == ve) {
+            const TimeKey c0 = SourceFileTimeToCurveTime(q.start);
+            const TimeKey c1 = SourceFileTimeToCurveTime(q.end);
+            return CurveTimeToSourceFileTime(TimeKey(c0 + (c1 - c0) * q.ratio));
+        }
+        CLogLog1(LOGLEVEL_FAIL, __FILE_NAME__, __LINE__, "Found none segment for cstime.");
+    }
+    const auto position = segmentsBySource.find(q.start);
+    CHECK_FATAL(position != segmentsBySource.end(), "ConvertToSourceFileTime: Found none segment");
+    const BlockCurveSegment& segment = *position->second;
+    return segment.CurveTimeToSourceFileTime(
+        TimeKey(segment.curveStart + (segment.curveEnd - segment.curveStart) * q.ratio));
+}
+
+std::shared_ptr<BlockCurveSpeed> BlockCurveSpeed::Clone() {
+    std::shared_ptr<BlockCurveSpeed> self = shared_from_this();
+    auto clone = std::make_shared<BlockCurveSpeed>(duration, owner);
+    clone->Copy(self);
+    return clone;
+}
+
+void BlockCurveSpeed::CopyPointMap(CurvePointMap& destination, const CurvePointMap& source) {
+    destination.clear();
+    for (const auto& entry : source) InsertCopy(destination, *entry.second);
+}
+
+void BlockCurveSpeed::Copy(const std::shared_ptr<IBlockCurveSpeed>& sourceCurve) {
+    auto source = std::dynamic_pointer_cast<BlockCurveSpeed>(sourceCurve);
+    if (!source) return;
+    LogOpenFixing("Copy");
+    framedur = source->framedur;
+    duration = source->duration;
+    CopyPointMap(points, source->points);
+    SegmentMap bySource;
+    SegmentMap byCurve;
+    for (const auto& entry : source->segmentsBySource) {
+        // The copy shares its end points and Bezier with the source's segment, as a snapshot.
+        auto segment = std::make_shared<BlockCurveSegment>(*entry.second);
+        bySource.TryEmplace(segment->sourceStart, segment);
+        byCurve.TryEmplace(segment->curveStart, segment);
+    }
+    segmentsBySource = std::move(bySource);
+    segmentsByCurve = std::move(byCurve);
+    baseSpeed = source->baseSpeed;
+}
+
+AdjacentPoints BlockCurveSpeed::FindAdjacentPoints(const TimeKey& time, const CurvePointMap& map,
+                                                   std::shared_ptr<BlockCurveSpeedPoint>* exact) {
+    AdjacentPoints result;
+    const int64_t key = CurvePointMap::KeyOf(time);
+    const auto below = map.keyframes.lower_bound(key);
+    if (below != map.keyframes.begin()) result.previous = std::prev(below)->second;
+    const auto above = map.keyframes.upper_bound(key);
+    if (above != map.keyframes.end()) result.next = above->second;
+    if (exact != nullptr) {
+        const auto found = map.keyframes.find(key);
+        *exact = found == map.keyframes.end() ? nullptr : found->second;
+    }
+    return result;
+}
+
+std::shared_ptr<BlockCurveSpeedPoint> BlockCurveSpeed::MakePointAt(const TimeKey& time) {
+    std::shared_ptr<BlockCurveSpeedPoint> exact;
+    const AdjacentPoints around = FindAdjacentPoints(time, points, &exact);
+    if (exact) return nullptr;
+    auto point = std::make_shared<BlockCurveSpeedPoint>();
+    point->sourceFileTime = time;
+    if (around.previous && around.next) {
+        const auto position = segmentsBySource.find(around.previous->sourceFileTime);
+        if (position != segmentsBySource.end()) {
+            const BlockCurveSegment& segment = *position->second;
+            const TimeKey c = SourceFileTimeToCurveTime(time);
+            // Speeds whose means over the two halves give exactly the curve time c, so the refresh
+            // keeps every other point where it was.
+            point->speedL =
+                ValueKey(2.0) * (time - segment.sourceStart) / (c - segment.curveStart) - segment.speedStart;
+            point->speedR =
+                ValueKey(2.0) * (segment.sourceEnd - time) / (segment.curveEnd - c) - segment.speedEnd;
+        }
+    }
+    return point;
+}
+
+bool BlockCurveSpeed::Cut(const TimeKey& time, BlockSide side, bool inCurveSpeedTime) {
+    if (segmentsBySource.size() == 1 && segmentsBySource.begin()->second->IsConstant()) return true;
+    LogOpenFixing("Cut");
+    const TimeKey p = inCurveSpeedTime ? CurveSpeedTimeToSourceFileTime(time) : TimeKey(time.value);
+    const std::shared_ptr<BlockCurveSpeedPoint> cutPoint = MakePointAt(p);
+    if (cutPoint) points.TryEmplace(cutPoint->sourceFileTime, cutPoint);
+
+    if (side == BlockSide::Left) {
+        while (!points.empty()) {
+            auto last = std::prev(points.end());
+            BlockCurveSpeedPoint& point = *last->second;
+            if (point.sourceFileTime < p) break;
+            if (point.sourceFileTime == p) {
+                point.stuck = false;
+                break;
+            }
+            points.Erase(last);
+        }
+    } else {
+        while (!points.empty()) {
+            auto first = points.begin();
+            BlockCurveSpeedPoint& point = *first->second;
+            if (point.sourceFileTime > p) break;
+            if (point.sourceFileTime == p) {
+                point.stuck = false;
+                break;
+            }
+            points.Erase(first);
+        }
+    }
+
+    if (points.size() == 1) {
+        const FileRange range = PlayedRange();
+        const TimeKey edge = side == BlockSide::Left ? range.start : TimeKey(range.start + range.length);
+        const std::shared_ptr<BlockCurveSpeedPoint> edgePoint = MakePointAt(edge);
+        if (edgePoint) points.TryEmplace(edgePoint->sourceFileTime, edgePoint);
+    }
+    if (cutPoint) {
+        if (side == BlockSide::Left)
+            cutPoint->speedR = 1.0;
+        else
+            cutPoint->speedL = 1.0;
+        cutPoint->stuck = false;
+    }
+    if (points.size() == 1) {
+        BlockCurveSpeedPoint extra;
+        extra.sourceFileTime = side == BlockSide::Left ? duration : TimeKey(0.0);
+        InsertCopy(points, extra);
+    }
+    RefreshPoints();
+    RefreshSegments();
+    return true;
+}
+
+void BlockCurveSpeed::ApplyRangeFrom(const std::shared_ptr<IBlockCurveSpeed>& sourceCurve,
+                                     const TimeKey& start, const TimeKey& end) {
+    auto source = std::dynamic_pointer_cast<BlockCurveSpeed>(sourceCurve);
+    if (!source) return;
+    // An empty or backward range has no speed to take; the base speed would be infinite.
+    if (!(end > start)) {
+        LOG_WARN("ApplyRangeFrom: empty range %g..%g ignored", start.value, end.value);
+        return;
+    }
+    std::shared_ptr<BlockCurveSpeed> k = source->Clone();
+    const TimeKey a1 = k->CurveTimeToSourceFileTime(TimeKey(start * k->baseSpeed));
+    const TimeKey a2 = k->CurveTimeToSourceFileTime(TimeKey(end * k->baseSpeed));
+    k->Cut(a1, BlockSide::Right, false);
+    k->Cut(a2, BlockSide::Left, false);
+
+    const TimeKey first = k->points.ExactTime(k->points.begin());
+    const TimeKey last = k->points.ExactTimeBefore(k->points.end());
+    const ValueKey scale = duration / (last - first);
+    CurvePointMap taken;
+    for (const auto& entry : k->points) {
+        const BlockCurveSpeedPoint& point = *entry.second;
+        if (point.sourceFileTime < first) continue;
+        if (point.sourceFileTime > last) break;
+        BlockCurveSpeedPoint copy = point;
+        copy.sourceFileTime = (point.sourceFileTime - first) * scale;
+        InsertCopy(taken, copy);
+    }
+    // Built aside, so a range that leaves too few points keeps this curve as it was.
+    CHECK_FATAL(taken.size() >= 2, "RefreshPoints:: wrong points's size");
+    RefreshCurveTimes(taken);
+    SegmentMap bySource;
+    SegmentMap byCurve;
+    BuildSegments(taken, framedur, bySource, byCurve);
+    points = std::move(taken);
+    segmentsBySource = std::move(bySource);
+    segmentsByCurve = std::move(byCurve);
+    const TimeKey curveEnd = std::prev(segmentsBySource.end())->second->curveEnd;
+    baseSpeed = curveEnd / (end - start);
+}
+
+rapidjson::Value BlockCurveSpeed::Serialize(rapidjson::Document& document) {
+    auto& allocator = document.GetAllocator();
+    rapidjson::Value out(rapidjson::kObjectType);
+    out.AddMember("framedur", framedur.value, allocator);
+    out.AddMember("duration", duration.value, allocator);
+    out.AddMember("baseSpeed", baseSpeed.value, allocator);
+    rapidjson::Value array(rapidjson::kArrayType);
+    for (const auto& entry : points) {
+        const BlockCurveSpeedPoint& point = *entry.second;
+        rapidjson::Value object(rapidjson::kObjectType);
+        object.AddMember("sourceFileTime", point.sourceFileTime.value, allocator);
+        object.AddMember("weight", point.weight.value, allocator);
+        object.AddMember("stuck", point.stuck, allocator);
+        object.AddMember("speedL", point.speedL.value, allocator);
+        object.AddMember("speedR", point.speedR.value, allocator);
+        object.AddMember("curveTime", point.curveTime.value, allocator);
+        array.PushBack(object, allocator);
+    }
+    out.AddMember("points", array, allocator);
+    return out;
+}
+
+bool BlockCurveSpeed::Unserialize(const rapidjson::Value& value) {
+    if (!value.IsObject()) return false;
+    const rapidjson::Value* framedurValue = settingjson::Find(value, "framedur");
+    const rapidjson::Value* durationValue = settingjson::Find(value, "duration");
+    const rapidjson::Value* baseSpeedValue = settingjson::Find(value, "baseSpeed");
+    const rapidjson::Value* pointsValue = settingjson::Find(value, "points");
+    if (!framedurValue || !durationValue || !baseSpeedValue || !pointsValue) return false;
+    // A zero frame duration would make the reverse decoding plan loop for ever, a zero base speed
+    // divide every conversion.
+    const double newFramedur = PositiveNumber(*framedurValue, "framedur");
+    const double newDuration = PositiveNumber(*durationValue, "duration");
+    const double newBaseSpeed = PositiveNumber(*baseSpeedValue, "baseSpeed");
+    settingjson::RequireArray(*pointsValue, "points", kReader);
+
+    CurvePointMap read;
+    for (const rapidjson::Value& element : pointsValue->GetArray()) {
+        if (!element.IsObject()) return false;
+        const rapidjson::Value* members[6];
+        const char* names[6] = {"sourceFileTime", "weight", "stuck", "speedL", "speedR", "curveTime"};
+        for (int i = 0; i < 6; ++i) {
+            members[i] = settingjson::Find(element, names[i]);
+            if (members[i] == nullptr) return false;
+        }
+        BlockCurveSpeedPoint point;
+        point.sourceFileTime = settingjson::ToNumber(*members[0], names[0], kReader);
+        point.weight = settingjson::ToNumber(*members[1], names[1], kReader);
+        point.stuck = settingjson::ToBool(*members[2]);
+        point.speedL = PositiveNumber(*members[3], names[3]);
+        point.speedR = PositiveNumber(*members[4], names[4]);
+        point.curveTime = settingjson::ToNumber(*members[5], names[5], kReader);
+        InsertCopy(read, point);
+    }
+    // Stored curve times are replaced by the ones the points give.
+    RefreshCurveTimes(read);
+    SegmentMap bySource;
+    SegmentMap byCurve;
+    BuildSegments(read, TimeKey(newFramedur), bySource, byCurve);
+
+    framedur = newFramedur;
+    duration = newDuration;
+    baseSpeed = newBaseSpeed;
+    points = std::move(read);
+    segmentsBySource = std::move(bySource);
+    segmentsByCurve = std::move(byCurve);
+    return true;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// A block's varying play speed: points in source-file time carrying the speed on each side, a
+// speed Bezier between neighbours. Integrating 1/speed gives curve time; curve time divided by the
+// base speed is curve-speed time, the axis the owning block duration lays its segments on. Points
+// and segments are filed under TimeKey::ToMicroseconds; every change of points ends in
+// RefreshPoints and RefreshSegments. Always held by a shared pointer; no lock of its own.
+
+#include <memory>
+#include <string>
+
+#include <rapidjson/document.h>
+
+#include "pluginbase/Attribute/BlockAttribute/AdjacentPoints.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockCurveSegment.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockSide.h"
+#include "pluginbase/Attribute/BlockAttribute/IBlockCurveSpeed.h"
+#include "pluginbase/Attribute/KeyframeMap.h"
+#include "utils/Serialization.h"
+
+class BlockDuration;
+struct FileRange;
+
+class BlockCurveSpeed : public IBlockCurveSpeed,
+                        public SerializationBase,
+                        public std::enable_shared_from_this<BlockCurveSpeed> {
+public:
+    using SegmentMap = KeyframeMap<std::shared_ptr<BlockCurveSegment>>;
+
+    // Two default points at 0 and `duration`, refreshed. A duration of 0 leaves one point and fails
+    // with "RefreshPoints:: wrong points's size".
+    BlockCurveSpeed(const TimeKey& duration, BlockDuration* owner);
+    ~BlockCurveSpeed() override;
+
+    int ZeroQuery() override { return 0; }
+    std::shared_ptr<void> EmptyQuery() override { return nullptr; }
+    bool TextQuery(std::string, std::string, const void*, std::string, std::string) override { return false; }
+    bool IsModified() override;
+    ValueKey GetBaseSpeed() override;
+    SpeedCSTime ConvertToSpeedCSTime(const TimeKey& sourceFileTime) override;
+    TimeKey ConvertToSourceFileTime(const SpeedCSTime& position) override;
+
+    // {"framedur", "duration", "baseSpeed", "points"}.
+    rapidjson::Value Serialize(rapidjson::Document& document) override;
+    // All or nothing. A missing member or an incomplete point changes nothing and answers false; a
+    // member of another JSON kind, a non-positive or non-finite "framedur", "duration" or
+    // "baseSpeed", or a non-positive speed throws SerializationException naming it; fewer than two
+    // points log "RefreshPoints:: wrong points's size" and throw std::runtime_error("CHECK_FATAL").
+    bool Unserialize(const rapidjson::Value& value) override;
+
+    // Recomputes every point's curve time from the first point on.
+    void RefreshPoints();
+    // Rebuilds both segment maps from consecutive point pairs (the argument is not read).
+    void RefreshSegments(int unused = 0);
+
+    // A new curve for the same owner with this curve's content; std::bad_weak_ptr when this curve is
+    // not held by a shared pointer.
+    std::shared_ptr<BlockCurveSpeed> Clone();
+    static void CopyPointMap(CurvePointMap& destination, const CurvePointMap& source);
+    // Takes the source's points between two of its curve-speed times, stretched to this duration,
+    // with the base speed that makes the whole curve last end - start.
+    void ApplyRangeFrom(const std::shared_ptr<IBlockCurveSpeed>& source, const TimeKey& start,
+                        const TimeKey& end);
+    // Takes the whole content of another curve (not refreshed; owner stays).
+    void Copy(const std::shared_ptr<IBlockCurveSpeed>& source);
+    // Keeps the part of the curve on `side` of the time; a one-segment constant curve is left alone.
+    bool Cut(const TimeKey& time, BlockSide side, bool inCurveSpeedTime);
+
+    void SetFrameDuration(const TimeKey& duration);
+    void SetBaseSpeedValue(const ValueKey& speed);
+    TimeKey GetFrameDuration() const { return framedur; }
+    TimeKey GetDuration() const { return duration; }
+    BlockDuration* GetOwner() const { return owner; }
+
+    static AdjacentPoints FindAdjacentPoints(const TimeKey& time, const CurvePointMap& map,
+                                             std::shared_ptr<BlockCurveSpeedPoint>* exact = nullptr);
+    // A new point at the time whose speeds keep its neighbours' curve span; null when a point is
+    // stored there. Not inserted.
+    std::shared_ptr<BlockCurveSpeedPoint> MakePointAt(const TimeKey& time);
+
+    TimeKey SourceFileTimeToCurveTime(const TimeKey& time) const;
+    TimeKey CurveTimeToSourceFileTime(const TimeKey& time) const;
+    TimeKey SourceFileTimeToCurveSpeedTime(const TimeKey& time) const;
+    TimeKey CurveSpeedTimeToSourceFileTime(const TimeKey& time) const;
+
+    const CurvePointMap& GetPoints() const { return points; }
+    const SegmentMap& GetSegmentsBySource() const { return segmentsBySource; }
+    const SegmentMap& GetSegmentsByCurve() const { return segmentsByCurve; }
+
+private:
+    static void RefreshCurveTimes(CurvePointMap& map);
+    static void BuildSegments(const CurvePointMap& map, const TimeKey& framedur, SegmentMap& bySource,
+                              SegmentMap& byCurve);
+    // The owner's played source range; a curve without owner plays its whole duration.
+    FileRange PlayedRange() const;
+    void LogOpenFixing(const char* operation) const;
+    static void InsertCopy(CurvePointMap& map, const BlockCurveSpeedPoint& point);
+
+    TimeKey framedur{100.0};
+    TimeKey duration;
+    CurvePointMap points;
+    SegmentMap segmentsBySource;
+    SegmentMap segmentsByCurve;
+    // Non-empty exactly while a point fixing runs; the fixing edits fill it.
+    CurvePointMap fixSnapshot;
+    std::string fixReason;
+    ValueKey baseSpeed{1.0};
+    BlockDuration* owner = nullptr;
+};

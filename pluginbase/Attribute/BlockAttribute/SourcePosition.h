@@ -1,0 +1,11 @@
+#pragma once
+// The frame on screen at a block time: a source-file time, or inside a frozen still the freeze time
+// and the offset into the still.
+
+#include "utils/TimeKey.h"
+
+struct SourcePosition {
+    TimeKey time;
+    bool inFrozenFrame = false;
+    TimeKey frozenOffset;
+};
