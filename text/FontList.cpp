@@ -38,6 +38,7 @@ void FontList::Scan(const std::string& languageTag, const std::vector<std::strin
     scanned = true;
     // The system font folder is not read: the program uses only the folders it is given.
     LOG_INFO("scan windows fonts:%ld", 0L);
+    std::vector<std::unique_ptr<ICharFont>> collected;
     for (const std::string& folder : folders) {
         FontArray found;
         try {
@@ -46,8 +47,19 @@ void FontList::Scan(const std::string& languageTag, const std::vector<std::strin
             LOG_WARN("font folder '%s' could not be read: %s", folder.c_str(), e.what());
         }
         LOG_INFO("scan extra fonts:%ld,%s", static_cast<long>(found.size()), folder.c_str());
-        for (auto& font : found) fonts.push_back(std::move(font));
+        for (auto& font : found) collected.push_back(std::move(font));
     }
+    scanned = false;
+    Build(languageTag, std::move(collected));
+}
+
+void FontList::Build(const std::string& languageTag, std::vector<std::unique_ptr<ICharFont>> faces) {
+    if (scanned) {
+        LOG_WARN("font list already built; a further scan changes nothing");
+        return;
+    }
+    scanned = true;
+    fonts = std::move(faces);
     RemoveDuplicates();
     SortForLanguage(languageTag);
     language = languageTag;

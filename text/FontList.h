@@ -32,6 +32,9 @@ public:
     // A folder that cannot be walked is logged and skipped. Only the first call builds; later
     // calls log a warning and change nothing, so the faces text points at stay alive.
     void Scan(const std::string& language, const std::vector<std::string>& folders, const Callback& callback);
+    // The steps of Scan after the faces are collected: duplicates, order for the language,
+    // unique display names, keys, fallback order and families. Once only, like Scan.
+    void Build(const std::string& language, std::vector<std::unique_ptr<ICharFont>> faces);
 
     const std::vector<std::unique_ptr<ICharFont>>& Fonts() const { return fonts; }
     const std::vector<std::unique_ptr<FontFamily>>& Families() const { return families; }
