@@ -26,6 +26,6 @@ run_one() {
 }
 
 for program in build-tsan/tests/test_utils_threads build-tsan/tests/test_utils_lzma build-tsan/tests/test_decoder_threads \
-  build-tsan/tests/test_progress_threads; do
+  build-tsan/tests/test_progress_threads build-tsan/tests/test_text_threads; do
   run_one "$program"
 done
