@@ -74,7 +74,8 @@ int ShapeAndDecompose(const std::vector<TextRun>& runs) {
     for (const TextRun& run : runs) {
         if (run.isBreak || !run.font) continue;
         // One size in this paragraph: each face is sized and wrapped for HarfBuzz once.
-        auto found = std::find_if(faces.begin(), faces.end(), [&run](const Face& f) { return f.font == run.font; });
+        auto found =
+            std::find_if(faces.begin(), faces.end(), [&run](const Face& f) { return f.font == run.font; });
         if (found == faces.end()) {
             FT_Face face = library.OpenFace(run.font->path, run.font->faceIndex);
             SetFaceCharSize(face, run.chars.front().styled.size);
@@ -86,7 +87,8 @@ int ShapeAndDecompose(const std::vector<TextRun>& runs) {
         hb_buffer_t* buffer = hb_buffer_create();
         std::vector<uint32_t> codes;
         for (const RunChar& c : run.chars) codes.push_back(c.styled.code);
-        hb_buffer_add_utf32(buffer, codes.data(), static_cast<int>(codes.size()), 0, static_cast<int>(codes.size()));
+        hb_buffer_add_utf32(buffer, codes.data(), static_cast<int>(codes.size()), 0,
+                            static_cast<int>(codes.size()));
         hb_buffer_guess_segment_properties(buffer);
         hb_shape(font, buffer, nullptr, 0);
         unsigned count = 0;
@@ -145,9 +147,8 @@ int main(int argc, char** argv) {
     const std::vector<TextRun> runs = ItemizeText(text, FontListFallback());
 
     size_t glyphs = 0;
-    const double layoutSeconds = Best(rounds, [&] {
-        glyphs = CreateTextLayout(text, DirectionAuto, AlignStart, 0, 0)->Glyphs().size();
-    });
+    const double layoutSeconds = Best(
+        rounds, [&] { glyphs = CreateTextLayout(text, DirectionAuto, AlignStart, 0, 0)->Glyphs().size(); });
     int commands = 0;
     const double peerSeconds = Best(rounds, [&] { commands = ShapeAndDecompose(runs); });
     std::printf("paragraph: %zu characters, %zu runs, %zu glyphs, %d outline commands\n", paragraph.size(),

@@ -1,6 +1,8 @@
 #include "text/CharFontFT.h"
 
+// fcfreetype.h needs fontconfig.h first.
 #include <fontconfig/fontconfig.h>
+
 #include <fontconfig/fcfreetype.h>
 #include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_TABLES_H
@@ -68,7 +70,8 @@ std::unique_ptr<CharFontFT> CharFontFT::FromFace(FT_Face face, int openNumber, c
 
     std::vector<uint32_t> codes;
     FT_UInt glyph = 0;
-    for (FT_ULong code = FT_Get_First_Char(face, &glyph); glyph != 0; code = FT_Get_Next_Char(face, code, &glyph)) {
+    for (FT_ULong code = FT_Get_First_Char(face, &glyph); glyph != 0;
+         code = FT_Get_Next_Char(face, code, &glyph)) {
         codes.push_back(static_cast<uint32_t>(code));
     }
     std::sort(codes.begin(), codes.end());
@@ -83,16 +86,20 @@ std::unique_ptr<CharFontFT> CharFontFT::FromFace(FT_Face face, int openNumber, c
     return font;
 }
 
-std::unique_ptr<FontNames> QueryFontNames(FT_Face face, const std::string& path, int openNumber, int32_t& weight) {
+std::unique_ptr<FontNames> QueryFontNames(FT_Face face, const std::string& path, int openNumber,
+                                          int32_t& weight) {
     auto names = std::make_unique<FontNames>();
     FcPattern* pattern = FcFreeTypeQueryFace(face, reinterpret_cast<const FcChar8*>(path.c_str()),
                                              static_cast<unsigned int>(openNumber), nullptr);
     if (!pattern) return names;
     const std::string family = face->family_name ? face->family_name : "";
     const std::string style = face->style_name ? face->style_name : "";
-    names->fullNames = PairNames(PatternStrings(pattern, FC_FULLNAME), PatternStrings(pattern, FC_FULLNAMELANG), "");
-    names->familyNames = PairNames(PatternStrings(pattern, FC_FAMILY), PatternStrings(pattern, FC_FAMILYLANG), family);
-    names->styleNames = PairNames(PatternStrings(pattern, FC_STYLE), PatternStrings(pattern, FC_STYLELANG), style);
+    names->fullNames =
+        PairNames(PatternStrings(pattern, FC_FULLNAME), PatternStrings(pattern, FC_FULLNAMELANG), "");
+    names->familyNames =
+        PairNames(PatternStrings(pattern, FC_FAMILY), PatternStrings(pattern, FC_FAMILYLANG), family);
+    names->styleNames =
+        PairNames(PatternStrings(pattern, FC_STYLE), PatternStrings(pattern, FC_STYLELANG), style);
 
     FcLangSet* langSet = nullptr;
     if (FcPatternGetLangSet(pattern, FC_LANG, 0, &langSet) == FcResultMatch && langSet) {
@@ -113,7 +120,8 @@ std::unique_ptr<FontNames> QueryFontNames(FT_Face face, const std::string& path,
     return names;
 }
 
-void OpenFontFile(FreeTypeLibrary& library, const std::string& path, const FontCallback& callback, FontArray& output) {
+void OpenFontFile(FreeTypeLibrary& library, const std::string& path, const FontCallback& callback,
+                  FontArray& output) {
     FontArray kept;
     long count = 1;
     for (long i = 0; i < count; ++i) {
@@ -123,7 +131,8 @@ void OpenFontFile(FreeTypeLibrary& library, const std::string& path, const FontC
             continue;
         }
         count = face->num_faces;
-        if (auto font = CharFontFT::FromFace(face, static_cast<int>(i), path)) kept.push_back(std::move(font));
+        if (auto font = CharFontFT::FromFace(face, static_cast<int>(i), path))
+            kept.push_back(std::move(font));
         FT_Done_Face(face);
     }
     for (auto& font : kept) {
@@ -140,10 +149,12 @@ FontArray ScanFontFolder(const std::string& folder, const FontCallback& callback
         return faces;
     }
     diropt::TraverseDirectory(
-        folder, {}, [&](const std::string& path) {
+        folder, {},
+        [&](const std::string& path) {
             OpenFontFile(library, path, callback, faces);
             return true;
-        }, false, false);
+        },
+        false, false);
     return faces;
 }
 

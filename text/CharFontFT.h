@@ -44,6 +44,7 @@ FontArray ScanFontFolder(const std::string& folder, const FontCallback& callback
 void OpenFontFile(FreeTypeLibrary& library, const std::string& path, const FontCallback& callback,
                   FontArray& output);
 // The face's names per language from fontconfig; replaces `weight` by fontconfig's when it has one.
-std::unique_ptr<FontNames> QueryFontNames(FT_Face face, const std::string& path, int openNumber, int32_t& weight);
+std::unique_ptr<FontNames> QueryFontNames(FT_Face face, const std::string& path, int openNumber,
+                                          int32_t& weight);
 
 }  // namespace brevanti

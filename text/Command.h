@@ -69,7 +69,9 @@ public:
 class CmdConicTo : public CmdWithPoints {
 public:
     CmdConicTo(PointF control, PointF to) : CmdWithPoints(ConicTo, 2) { points = {control, to, {}}; }
-    std::unique_ptr<Command> Clone() const override { return std::make_unique<CmdConicTo>(points[0], points[1]); }
+    std::unique_ptr<Command> Clone() const override {
+        return std::make_unique<CmdConicTo>(points[0], points[1]);
+    }
 };
 
 class CmdCubicTo : public CmdWithPoints {

@@ -30,7 +30,8 @@ FontList& FontList::Instance() {
 
 FontList::~FontList() = default;
 
-void FontList::Scan(const std::string& languageTag, const std::vector<std::string>& folders, const Callback& callback) {
+void FontList::Scan(const std::string& languageTag, const std::vector<std::string>& folders,
+                    const Callback& callback) {
     if (scanned) {
         LOG_WARN("font list already built; a further scan changes nothing");
         return;

@@ -39,7 +39,8 @@ CommandList FreeTypeLoader::get(uint32_t glyphIndex, bool& failed) {
     failed = false;
     width = height = left = top = 0;
     CommandList commands;
-    const FT_Error error = face ? FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_BITMAP) : FT_Err_Invalid_Face_Handle;
+    const FT_Error error =
+        face ? FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_BITMAP) : FT_Err_Invalid_Face_Handle;
     if (error != 0) {
         LOG_INFO("FT_Load_Char(...) error 0x%x", static_cast<unsigned>(error));
     } else if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {

@@ -18,7 +18,9 @@ class GlyphItem {
 public:
     bool HasOutline() const { return !commands.empty(); }
     // Fake-bold widening: ceil(size x 0.035) for a bold glyph with an outline.
-    float BoldExtra() const { return bold && HasOutline() ? std::ceil(static_cast<float>(size) * 0.035f) : 0.0f; }
+    float BoldExtra() const {
+        return bold && HasOutline() ? std::ceil(static_cast<float>(size) * 0.035f) : 0.0f;
+    }
 
     // Restyling in place, used by the renderer.
     void setColor(uint32_t value) { color = value; }

@@ -1,8 +1,8 @@
 #include "text/ICharFont.h"
 
+#include <strings.h>
 #include <array>
 #include <cstdio>
-#include <strings.h>
 
 #include "utils/Md5.h"
 #include "utils/StringHelper.h"
@@ -64,9 +64,9 @@ void ICharFont::ApplyStyleNameWeight() {
         const char* name;
         int32_t weight;
     } kWeights[] = {
-        {"ExtraBlack", 950}, {"Black", 900},     {"ExtraBold", 800}, {"Bold", 700},
-        {"SemiBold", 600},   {"Medium", 500},    {"Normal", 400},    {"Regular", 400},
-        {"SemiLight", 350},  {"Light", 300},     {"ExtraLight", 200}, {"Thin", 100},
+        {"ExtraBlack", 950}, {"Black", 900},  {"ExtraBold", 800},  {"Bold", 700},
+        {"SemiBold", 600},   {"Medium", 500}, {"Normal", 400},     {"Regular", 400},
+        {"SemiLight", 350},  {"Light", 300},  {"ExtraLight", 200}, {"Thin", 100},
     };
     for (const auto& row : kWeights) {
         if (strcasecmp(row.name, styleName.c_str()) != 0) continue;

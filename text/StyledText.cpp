@@ -248,11 +248,13 @@ StyledText MakeStyledChars(const std::u32string& codes, ICharFont* font, int32_t
 void StyledTextAppend(StyledText& text, const std::u32string& codes) {
     if (codes.empty()) return;
     if (text.empty()) {
-        text = MakeStyledChars(codes, FontList::Instance().DefaultFont(), DefaultCharSize(), 0xFFFFFFFF, false, 5);
+        text = MakeStyledChars(codes, FontList::Instance().DefaultFont(), DefaultCharSize(), 0xFFFFFFFF,
+                               false, 5);
         return;
     }
     const StyledChar last = text.back();
-    const StyledText added = MakeStyledChars(codes, last.font, last.size, last.color, last.outline, last.lineSize);
+    const StyledText added =
+        MakeStyledChars(codes, last.font, last.size, last.color, last.outline, last.lineSize);
     text.insert(text.end(), added.begin(), added.end());
 }
 
@@ -297,8 +299,9 @@ void StyledTextReplace(StyledText& text, const std::u32string& codes, int index,
     if (count != 0 && beforeEnd && !text.empty()) {
         if (index < 0) index = 0;
         const StyledChar style = StyledTextInsertStyle(text, index);
-        const size_t keepFrom = count < 0 ? static_cast<size_t>(index)
-                                          : std::min(text.size(), static_cast<size_t>(index) + static_cast<size_t>(count));
+        const size_t keepFrom =
+            count < 0 ? static_cast<size_t>(index)
+                      : std::min(text.size(), static_cast<size_t>(index) + static_cast<size_t>(count));
         const StyledText kept(text.begin() + static_cast<long>(keepFrom), text.end());
         text.resize(static_cast<size_t>(index));
         if (text.empty()) {

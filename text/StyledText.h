@@ -21,8 +21,8 @@ StyledText ParseStyledText(const char* text, size_t length);
 StyledText ParseStyledText(const std::string& text);
 // The styled-text string: one full block for the first character, then a difference block
 // wherever the style changes; "" for an empty text. A "@" directly followed by "{" in the text
-// is written as "@", "@{}", "{" so that it reads back as those two characters, not as a block. A code point that cannot be encoded throws
-// std::range_error("bad conversion").
+// is written as "@", "@{}", "{" so that it reads back as those two characters, not as a block. A code point
+// that cannot be encoded throws std::range_error("bad conversion").
 std::string FormatStyledText(const StyledText& text);
 // The full tag block of one character's style.
 std::string FormatStyleTags(const StyledChar& styled);

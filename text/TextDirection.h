@@ -5,11 +5,11 @@
 namespace brevanti {
 
 enum TextDirectionCode : int {
-    DirectionAuto = 0,        // horizontal; left-to-right or right-to-left chosen after shaping
+    DirectionAuto = 0,  // horizontal; left-to-right or right-to-left chosen after shaping
     DirectionL2R = 1,
     DirectionR2L = 2,
-    DirectionT2B = 3,         // vertical, glyphs upright
-    DirectionT2BSideways = 4, // vertical, runs shaped by their script and turned sideways
+    DirectionT2B = 3,          // vertical, glyphs upright
+    DirectionT2BSideways = 4,  // vertical, runs shaped by their script and turned sideways
     DirectionB2T = 5,
 };
 

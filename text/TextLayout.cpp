@@ -8,17 +8,23 @@
 
 namespace brevanti {
 
-std::unique_ptr<TextLayoutBase> LayOutShapedRuns(ShapedRuns& runs, int direction, int alignment, int charSpacing,
-                                                 int lineSpacing) {
+std::unique_ptr<TextLayoutBase> LayOutShapedRuns(ShapedRuns& runs, int direction, int alignment,
+                                                 int charSpacing, int lineSpacing) {
     std::unique_ptr<TextLayoutBase> layout;
     switch (direction) {
-        case DirectionL2R: layout = std::make_unique<TextLayoutL2R>(direction, alignment, charSpacing, lineSpacing); break;
-        case DirectionR2L: layout = std::make_unique<TextLayoutR2L>(direction, alignment, charSpacing, lineSpacing); break;
+        case DirectionL2R:
+            layout = std::make_unique<TextLayoutL2R>(direction, alignment, charSpacing, lineSpacing);
+            break;
+        case DirectionR2L:
+            layout = std::make_unique<TextLayoutR2L>(direction, alignment, charSpacing, lineSpacing);
+            break;
         case DirectionT2B:
         case DirectionT2BSideways:
             layout = std::make_unique<TextLayoutT2B>(direction, alignment, charSpacing, lineSpacing);
             break;
-        case DirectionB2T: layout = std::make_unique<TextLayoutB2T>(direction, alignment, charSpacing, lineSpacing); break;
+        case DirectionB2T:
+            layout = std::make_unique<TextLayoutB2T>(direction, alignment, charSpacing, lineSpacing);
+            break;
         default: {
             int leftToRight = 0, rightToLeft = 0;
             for (const auto& run : runs) {

@@ -13,7 +13,7 @@ namespace brevanti {
 std::unique_ptr<TextLayoutBase> CreateTextLayout(const StyledText& text, int direction, int alignment,
                                                  int charSpacing, int lineSpacing);
 // The same over already shaped runs (whose glyphs it takes).
-std::unique_ptr<TextLayoutBase> LayOutShapedRuns(ShapedRuns& runs, int direction, int alignment, int charSpacing,
-                                                 int lineSpacing);
+std::unique_ptr<TextLayoutBase> LayOutShapedRuns(ShapedRuns& runs, int direction, int alignment,
+                                                 int charSpacing, int lineSpacing);
 
 }  // namespace brevanti

@@ -11,8 +11,8 @@ namespace {
 
 std::unique_ptr<LineFrag> MakeFragment(ShapedRun& run) {
     if (run.isBreak) return std::make_unique<LineBreakFragHolder>();
-    const bool anyOutline =
-        std::any_of(run.glyphs.begin(), run.glyphs.end(), [](const auto& glyph) { return glyph->HasOutline(); });
+    const bool anyOutline = std::any_of(run.glyphs.begin(), run.glyphs.end(),
+                                        [](const auto& glyph) { return glyph->HasOutline(); });
     std::unique_ptr<LineFrag> fragment;
     if (!anyOutline) {
         fragment = std::make_unique<LineEmptyFragHolder>(false, run.direction);
@@ -32,7 +32,8 @@ std::unique_ptr<LineFrag> MakeFragment(ShapedRun& run) {
 float MaxGlyphSize(const TextLine& line) {
     float largest = 0;
     for (const auto& fragment : line.fragments) {
-        for (const auto& glyph : fragment->glyphs) largest = std::max(largest, static_cast<float>(glyph->size));
+        for (const auto& glyph : fragment->glyphs)
+            largest = std::max(largest, static_cast<float>(glyph->size));
     }
     return largest;
 }
@@ -103,7 +104,8 @@ void TextLayoutBase::AlignFragments(bool vertical) {
 void TextLayoutBase::SizeEmptyLines(bool vertical) {
     const auto cross = [vertical](TextLine& line) -> float& { return vertical ? line.width : line.height; };
     const auto along = [vertical](TextLine& line) -> float& { return vertical ? line.height : line.width; };
-    const auto firstFull = std::find_if(lines.begin(), lines.end(), [](const auto& line) { return !line->isEmpty; });
+    const auto firstFull =
+        std::find_if(lines.begin(), lines.end(), [](const auto& line) { return !line->isEmpty; });
     for (size_t i = 0; i < lines.size(); ++i) {
         TextLine& line = *lines[i];
         if (!line.isEmpty) continue;
@@ -145,12 +147,14 @@ float TextLayoutBase::MaxBold(const TextLine& line) {
 }
 
 float TextLayoutBase::SpacingAndBold(const TextLine& line) const {
-    const float spacing = line.glyphCount >= 2 ? static_cast<float>((line.glyphCount - 1) * charSpacing) : 0.0f;
+    const float spacing =
+        line.glyphCount >= 2 ? static_cast<float>((line.glyphCount - 1) * charSpacing) : 0.0f;
     return spacing + BoldSum(line);
 }
 
 bool TextLayoutBase::SetArrangement(int newAlignment, int newCharSpacing, int newLineSpacing) {
-    if (newAlignment == alignment && newCharSpacing == charSpacing && newLineSpacing == lineSpacing) return false;
+    if (newAlignment == alignment && newCharSpacing == charSpacing && newLineSpacing == lineSpacing)
+        return false;
     alignment = newAlignment;
     charSpacing = newCharSpacing;
     lineSpacing = newLineSpacing;

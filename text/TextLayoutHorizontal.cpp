@@ -45,7 +45,8 @@ void TextLayoutHorizontal::Arrange() {
         const float u = line->underlineThickness;
         const float b = MaxBold(*line);
         float pen = 0;
-        const float free = ref - line->width - BoldSum(*line) - static_cast<float>(line->glyphCount - 1) * spacing;
+        const float free =
+            ref - line->width - BoldSum(*line) - static_cast<float>(line->glyphCount - 1) * spacing;
         if (alignment == AlignCentre) pen = free * 0.5f;
         if (alignment == AlignEnd) pen = free;
         for (auto& fragment : line->fragments) {
@@ -67,7 +68,8 @@ void TextLayoutHorizontal::Arrange() {
             }
             endsWithSpace = fragment->glyphs.size() >= 2 && fragment->glyphs.back()->code == 32;
         }
-        lineY = static_cast<int>(static_cast<float>(static_cast<int>(static_cast<float>(lineSpacing + lineY) + u)) + b);
+        lineY = static_cast<int>(
+            static_cast<float>(static_cast<int>(static_cast<float>(lineSpacing + lineY) + u)) + b);
         total += line->height + static_cast<float>(lineSpacing) + u + b;
     }
     // Nothing to show (only invisible characters) is an empty box, not a negative height.

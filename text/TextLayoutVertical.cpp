@@ -76,7 +76,8 @@ void TextLayoutVertical::Arrange() {
         const float u = line.underlineThickness;
         const float b = MaxBold(line);
         float pen = 0;
-        const float free = ref - (line.height + BoldSum(line)) - static_cast<float>(line.glyphCount - 1) * spacing;
+        const float free =
+            ref - (line.height + BoldSum(line)) - static_cast<float>(line.glyphCount - 1) * spacing;
         if (alignment == AlignCentre) pen = free * 0.5f;
         if (alignment == AlignEnd) pen = free;
         for (auto& fragment : line.fragments) {
@@ -93,7 +94,8 @@ void TextLayoutVertical::Arrange() {
                 pen += spacing;
             }
         }
-        colX = static_cast<int>(static_cast<float>(static_cast<int>(static_cast<float>(colX + lineSpacing) + u)) + b);
+        colX = static_cast<int>(
+            static_cast<float>(static_cast<int>(static_cast<float>(colX + lineSpacing) + u)) + b);
         total += line.width + static_cast<float>(lineSpacing) + u + b;
     }
     size = lines.empty() ? PointF{0, 0} : PointF{total - static_cast<float>(lineSpacing), ref};

@@ -16,11 +16,16 @@ namespace {
 
 int CodeOfDirection(hb_direction_t direction) {
     switch (direction) {
-        case HB_DIRECTION_LTR: return DirectionL2R;
-        case HB_DIRECTION_RTL: return DirectionR2L;
-        case HB_DIRECTION_TTB: return DirectionT2B;
-        case HB_DIRECTION_BTT: return DirectionB2T;
-        default: return DirectionAuto;
+        case HB_DIRECTION_LTR:
+            return DirectionL2R;
+        case HB_DIRECTION_RTL:
+            return DirectionR2L;
+        case HB_DIRECTION_TTB:
+            return DirectionT2B;
+        case HB_DIRECTION_BTT:
+            return DirectionB2T;
+        default:
+            return DirectionAuto;
     }
 }
 
@@ -85,15 +90,26 @@ std::unique_ptr<ShapedRun> TextShaper::ShapeRun(const TextRun& run) {
     std::vector<uint32_t> codes;
     codes.reserve(run.chars.size());
     for (const RunChar& c : run.chars) codes.push_back(c.styled.code);
-    hb_buffer_add_utf32(buffer, codes.data(), static_cast<int>(codes.size()), 0, static_cast<int>(codes.size()));
+    hb_buffer_add_utf32(buffer, codes.data(), static_cast<int>(codes.size()), 0,
+                        static_cast<int>(codes.size()));
     hb_buffer_guess_segment_properties(buffer);
     int code = direction;
     switch (direction) {
-        case DirectionL2R: hb_buffer_set_direction(buffer, HB_DIRECTION_LTR); break;
-        case DirectionR2L: hb_buffer_set_direction(buffer, HB_DIRECTION_RTL); break;
-        case DirectionT2B: hb_buffer_set_direction(buffer, HB_DIRECTION_TTB); break;
-        case DirectionB2T: hb_buffer_set_direction(buffer, HB_DIRECTION_BTT); break;
-        default: code = CodeOfDirection(hb_buffer_get_direction(buffer)); break;
+        case DirectionL2R:
+            hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+            break;
+        case DirectionR2L:
+            hb_buffer_set_direction(buffer, HB_DIRECTION_RTL);
+            break;
+        case DirectionT2B:
+            hb_buffer_set_direction(buffer, HB_DIRECTION_TTB);
+            break;
+        case DirectionB2T:
+            hb_buffer_set_direction(buffer, HB_DIRECTION_BTT);
+            break;
+        default:
+            code = CodeOfDirection(hb_buffer_get_direction(buffer));
+            break;
     }
     hb_shape(font, buffer, nullptr, 0);
 

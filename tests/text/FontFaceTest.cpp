@@ -51,7 +51,8 @@ TEST(FontFace, ScanKeepsScalableFacesOnlyAndLogsFilesThatAreNoFonts) {
 
     const std::string textError = "font: Error opening font '" + folder.path + "/readme.txt'";
     int errors = 0;
-    for (const std::string& line : log.Messages(LOGLEVEL_INFO)) errors += line.rfind("font: Error opening font", 0) == 0;
+    for (const std::string& line : log.Messages(LOGLEVEL_INFO))
+        errors += line.rfind("font: Error opening font", 0) == 0;
     EXPECT_EQ(errors, 1);
     const auto info = log.Messages(LOGLEVEL_INFO);
     EXPECT_NE(std::find(info.begin(), info.end(), textError), info.end());
@@ -92,7 +93,8 @@ TEST(FontFace, ReadsWeightSlantNamesAndCharacters) {
 
     const auto* sans = static_cast<const CharFontFT*>(ByFile(faces, "DejaVuSans.ttf"));
     EXPECT_GT(sans->GlyphCount(), 5000);
-    for (uint32_t code : {0x41u, 0x5D0u, 0x627u, 0x1F600u}) EXPECT_TRUE(sans->HasChar(code)) << std::hex << code;
+    for (uint32_t code : {0x41u, 0x5D0u, 0x627u, 0x1F600u})
+        EXPECT_TRUE(sans->HasChar(code)) << std::hex << code;
     EXPECT_FALSE(sans->HasChar(0x6F22));
     // The edges of every range are inside, the code after a range is not.
     for (const auto& range : sans->charRanges) {
@@ -142,7 +144,8 @@ TEST(FontFace, StyleNameWeightTable) {
 }
 
 TEST(FontNames, PickNameForLanguage) {
-    const NamePairs chinese = {{"Name EN", "en"}, {"Name TW", "zh-tw"}, {"Name CN", "zh-cn"}, {"Name HK", "zh-hk"}};
+    const NamePairs chinese = {
+        {"Name EN", "en"}, {"Name TW", "zh-tw"}, {"Name CN", "zh-cn"}, {"Name HK", "zh-hk"}};
     const NamePairs traditional = {{"Name EN", "en"}, {"Name TW", "zh-tw"}, {"Name JA", "ja"}};
     const NamePairs european = {{"Name EN", "en"}, {"Name DE", "de"}};
     struct Case {
@@ -150,10 +153,10 @@ TEST(FontNames, PickNameForLanguage) {
         const char* tag;
         const char* expected;
     } cases[] = {
-        {&chinese, "zh-hans", "Name CN"},   {&chinese, "zh-hant", "Name HK"},
+        {&chinese, "zh-hans", "Name CN"},     {&chinese, "zh-hant", "Name HK"},
         {&traditional, "zh-hant", "Name TW"}, {&chinese, "zh-cn", "Name CN"},
-        {&european, "fr", "Name DE"},       {&european, "de-at", "Name DE"},
-        {&european, "", "Name EN"},         {&chinese, "ja", "Name HK"},
+        {&european, "fr", "Name DE"},         {&european, "de-at", "Name DE"},
+        {&european, "", "Name EN"},           {&chinese, "ja", "Name HK"},
     };
     for (const Case& c : cases) EXPECT_EQ(PickNameForLanguage(*c.pairs, c.tag), c.expected) << c.tag;
     EXPECT_EQ(PickNameForLanguage({}, "en"), "");

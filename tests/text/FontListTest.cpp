@@ -57,7 +57,8 @@ TEST(FontList, ScanLogsItsThreeLinesInOrder) {
         ASSERT_NE(font.family, nullptr);
     }
     // Display order by name; the two DejaVu Sans faces form one family, lightest first.
-    EXPECT_EQ(DisplayNames(list), (std::vector<std::string>{"DejaVu Sans", "DejaVu Sans Bold", "DejaVu Serif"}));
+    EXPECT_EQ(DisplayNames(list),
+              (std::vector<std::string>{"DejaVu Sans", "DejaVu Sans Bold", "DejaVu Serif"}));
     ASSERT_EQ(list.Families().size(), 2u);
     const FontFamily& sans = *list.Families()[0];
     EXPECT_EQ(sans.name, "DejaVu Sans");

@@ -43,7 +43,15 @@ TEST(StyledTextEdit, Operations) {
     } cases[] = {
         {"append plain after bold", Append, U"abc", U"xy", 0, 0, U"abcxy", {0, 1, 2, 2, 2}, {1, 1, 1, 0, 0}},
         {"append nothing", Append, U"ab", U"", 0, 0, U"ab", {0, 1}, {1, 1}},
-        {"insert at 3 copies char 2", Insert, U"abcde", U"XY", 3, 0, U"abcXYde", {0, 1, 2, 2, 2, 3, 4}, {1, 1, 1, 1, 1, 1, 1}},
+        {"insert at 3 copies char 2",
+         Insert,
+         U"abcde",
+         U"XY",
+         3,
+         0,
+         U"abcXYde",
+         {0, 1, 2, 2, 2, 3, 4},
+         {1, 1, 1, 1, 1, 1, 1}},
         {"insert at 0 copies char 0", Insert, U"abc", U"X", 0, 0, U"Xabc", {0, 0, 1, 2}, {1, 1, 1, 1}},
         {"insert below 0", Insert, U"abc", U"X", -5, 0, U"Xabc", {0, 0, 1, 2}, {1, 1, 1, 1}},
         {"insert past end appends", Insert, U"abc", U"X", 3, 0, U"abcX", {0, 1, 2, 2}, {1, 1, 1, 0}},
@@ -60,10 +68,18 @@ TEST(StyledTextEdit, Operations) {
     for (const Case& c : cases) {
         StyledText text = Text(c.start);
         switch (c.op) {
-            case Append: StyledTextAppend(text, c.codes); break;
-            case Insert: StyledTextInsert(text, c.codes, c.index); break;
-            case Erase: StyledTextErase(text, c.index, c.count); break;
-            case Replace: StyledTextReplace(text, c.codes, c.index, c.count); break;
+            case Append:
+                StyledTextAppend(text, c.codes);
+                break;
+            case Insert:
+                StyledTextInsert(text, c.codes, c.index);
+                break;
+            case Erase:
+                StyledTextErase(text, c.index, c.count);
+                break;
+            case Replace:
+                StyledTextReplace(text, c.codes, c.index, c.count);
+                break;
         }
         ASSERT_EQ(Codes(text), c.result) << c.name;
         for (size_t i = 0; i < text.size(); ++i) {
@@ -137,8 +153,9 @@ TEST(StyledTextEdit, GettersPickByClampedIndexAndSettersChangeAll) {
 }
 
 TEST(StyledTextEdit, TextThatLooksLikeATagSurvivesAWriteAndARead) {
-    for (const std::u32string& codes : {std::u32string(U"a@{b"), std::u32string(U"@{"), std::u32string(U"x@{}y"),
-                                        std::u32string(U"end@"), std::u32string(U"@@{{"), std::u32string(U"{@")}) {
+    for (const std::u32string& codes :
+         {std::u32string(U"a@{b"), std::u32string(U"@{"), std::u32string(U"x@{}y"), std::u32string(U"end@"),
+          std::u32string(U"@@{{"), std::u32string(U"{@")}) {
         const StyledText text = MakeStyledChars(codes, nullptr, 200, 0xFFFFFFFF, false, 5);
         const std::string stored = FormatStyledText(text);
         EXPECT_EQ(Codes(ParseStyledText(stored)), codes) << stored;

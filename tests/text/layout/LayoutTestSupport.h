@@ -20,8 +20,8 @@ inline const std::string& LayoutFontFolder() {
     static std::unique_ptr<TempFolder> folder;
     std::call_once(once, [] {
         folder = std::make_unique<TempFolder>();
-        for (const FontFile* font : {&kDejaVuSans, &kDejaVuSansBold, &kDejaVuSansOblique, &kDejaVuSerif, &kNotoCjk,
-                                     &kNotoEmoji, &kTerminus}) {
+        for (const FontFile* font : {&kDejaVuSans, &kDejaVuSansBold, &kDejaVuSansOblique, &kDejaVuSerif,
+                                     &kNotoCjk, &kNotoEmoji, &kTerminus}) {
             folder->Add(*font);
         }
         brevanti::FontList::Instance().Scan("en", {folder->path}, [](const brevanti::ICharFont*) {});

@@ -30,7 +30,7 @@ std::unique_ptr<GlyphItem> Glyph(float w, uint32_t code = 'a', int size = 100, b
 }
 
 std::unique_ptr<ShapedRun> MakeRun(std::vector<std::unique_ptr<GlyphItem>> glyphs, bool startsLine = false,
-                               int direction = DirectionL2R) {
+                                   int direction = DirectionL2R) {
     auto run = std::make_unique<ShapedRun>();
     run->glyphs = std::move(glyphs);
     run->startsLine = startsLine;
@@ -125,20 +125,95 @@ TEST(TextLayout, ArrangementOfHandMadeRuns) {
         PointF size;
     };
     const std::vector<Case> cases = {
-        {"centre", [] { ShapedRuns r; r.push_back(MakeRun(Glyphs(Glyph(100)))); r.push_back(MakeRun(Glyphs(Glyph(60)), true)); return r; },
-         AlignCentre, 0, 0, {{0, 0, 2}, {1, 20, 56}}, {0, 20}, {100, 108}},
-        {"end", [] { ShapedRuns r; r.push_back(MakeRun(Glyphs(Glyph(100)))); r.push_back(MakeRun(Glyphs(Glyph(60)), true)); return r; },
-         AlignEnd, 0, 10, {{0, 0, 2}, {1, 40, 66}}, {0, 40}, {100, 118}},
-        {"char spacing", [] { ShapedRuns r; r.push_back(MakeRun(Glyphs(Glyph(10), Glyph(10), Glyph(10)))); return r; },
-         AlignStart, 5, 0, {{0, 0, 2}, {1, 15, 2}, {2, 30, 2}}, {0}, {40, 54}},
-        {"bold extra", [] { ShapedRuns r; r.push_back(MakeRun(Glyphs(Glyph(10, 'a', 100, true), Glyph(10), Glyph(10)))); return r; },
-         AlignStart, 0, 0, {{0, 2, 2}, {1, 14, 2}, {2, 24, 2}}, {0}, {34, 58}},
-        {"space carry within a line", [] { ShapedRuns r; r.push_back(MakeRun(Glyphs(Glyph(10), Glyph(5, 32)))); r.push_back(MakeRun(Glyphs(Glyph(20)))); return r; },
-         AlignStart, 0, 0, {{2, 27, 2}}, {0}, {47, 54}},
-        {"space carry across a line end", [] { ShapedRuns r; r.push_back(MakeRun(Glyphs(Glyph(10), Glyph(5, 32)))); r.push_back(MakeRun(Glyphs(Glyph(20)), true)); return r; },
-         AlignStart, 0, 0, {{2, 12, 56}}, {0, 0}, {32, 108}},
-        {"underline", [] { ShapedRuns r; r.push_back(MakeRun(Glyphs(Glyph(10, 'a', 200, false, true)))); r.push_back(MakeRun(Glyphs(Glyph(10)), true)); return r; },
-         AlignStart, 0, 10, {{0, 0, 2}, {1, 0, 73}}, {0, 0}, {10, 54 + 10 + 7 + 54}},
+        {"centre",
+         [] {
+             ShapedRuns r;
+             r.push_back(MakeRun(Glyphs(Glyph(100))));
+             r.push_back(MakeRun(Glyphs(Glyph(60)), true));
+             return r;
+         },
+         AlignCentre,
+         0,
+         0,
+         {{0, 0, 2}, {1, 20, 56}},
+         {0, 20},
+         {100, 108}},
+        {"end",
+         [] {
+             ShapedRuns r;
+             r.push_back(MakeRun(Glyphs(Glyph(100))));
+             r.push_back(MakeRun(Glyphs(Glyph(60)), true));
+             return r;
+         },
+         AlignEnd,
+         0,
+         10,
+         {{0, 0, 2}, {1, 40, 66}},
+         {0, 40},
+         {100, 118}},
+        {"char spacing",
+         [] {
+             ShapedRuns r;
+             r.push_back(MakeRun(Glyphs(Glyph(10), Glyph(10), Glyph(10))));
+             return r;
+         },
+         AlignStart,
+         5,
+         0,
+         {{0, 0, 2}, {1, 15, 2}, {2, 30, 2}},
+         {0},
+         {40, 54}},
+        {"bold extra",
+         [] {
+             ShapedRuns r;
+             r.push_back(MakeRun(Glyphs(Glyph(10, 'a', 100, true), Glyph(10), Glyph(10))));
+             return r;
+         },
+         AlignStart,
+         0,
+         0,
+         {{0, 2, 2}, {1, 14, 2}, {2, 24, 2}},
+         {0},
+         {34, 58}},
+        {"space carry within a line",
+         [] {
+             ShapedRuns r;
+             r.push_back(MakeRun(Glyphs(Glyph(10), Glyph(5, 32))));
+             r.push_back(MakeRun(Glyphs(Glyph(20))));
+             return r;
+         },
+         AlignStart,
+         0,
+         0,
+         {{2, 27, 2}},
+         {0},
+         {47, 54}},
+        {"space carry across a line end",
+         [] {
+             ShapedRuns r;
+             r.push_back(MakeRun(Glyphs(Glyph(10), Glyph(5, 32))));
+             r.push_back(MakeRun(Glyphs(Glyph(20)), true));
+             return r;
+         },
+         AlignStart,
+         0,
+         0,
+         {{2, 12, 56}},
+         {0, 0},
+         {32, 108}},
+        {"underline",
+         [] {
+             ShapedRuns r;
+             r.push_back(MakeRun(Glyphs(Glyph(10, 'a', 200, false, true))));
+             r.push_back(MakeRun(Glyphs(Glyph(10)), true));
+             return r;
+         },
+         AlignStart,
+         0,
+         10,
+         {{0, 0, 2}, {1, 0, 73}},
+         {0, 0},
+         {10, 54 + 10 + 7 + 54}},
     };
     for (const Case& c : cases) {
         ShapedRuns runs = c.runs();
@@ -150,7 +225,8 @@ TEST(TextLayout, ArrangementOfHandMadeRuns) {
         }
         const auto boxes = layout->LineBoxes();
         ASSERT_EQ(boxes.size(), c.lineX.size()) << c.name;
-        for (size_t i = 0; i < boxes.size(); ++i) EXPECT_FLOAT_EQ(boxes[i].rect.x, c.lineX[i]) << c.name << " line " << i;
+        for (size_t i = 0; i < boxes.size(); ++i)
+            EXPECT_FLOAT_EQ(boxes[i].rect.x, c.lineX[i]) << c.name << " line " << i;
         EXPECT_FLOAT_EQ(layout->Size().x, c.size.x) << c.name;
         EXPECT_FLOAT_EQ(layout->Size().y, c.size.y) << c.name;
     }
@@ -205,8 +281,8 @@ TEST(TextLayout, SidewaysRunsTurnAndBottomToTopReverses) {
     const auto upright = CreateTextLayout(text, DirectionT2B, AlignStart, 0, 0);
     EXPECT_EQ(upright->Glyphs()[0]->box.w, flat->Glyphs()[0]->box.w);
 
-    const auto reversed = CreateTextLayout(Styled(U"AB\u6F22", LayoutFont("NotoSansCJK-Regular.ttc")), DirectionB2T,
-                                           AlignStart, 0, 0);
+    const auto reversed = CreateTextLayout(Styled(U"AB\u6F22", LayoutFont("NotoSansCJK-Regular.ttc")),
+                                           DirectionB2T, AlignStart, 0, 0);
     ASSERT_NE(dynamic_cast<TextLayoutB2T*>(reversed.get()), nullptr);
     const auto& fragments = reversed->Lines()[0]->fragments;
     ASSERT_EQ(fragments.size(), 2u);

@@ -23,9 +23,9 @@ Signature Sign(const TextLayoutBase& layout) {
     signature.numbers = {layout.Size().x, layout.Size().y};
     for (const GlyphItem* glyph : layout.Glyphs()) {
         signature.glyphIds.push_back(glyph->glyphId);
-        signature.numbers.insert(signature.numbers.end(), {glyph->position.x, glyph->position.y, glyph->box.x,
-                                                           glyph->box.y, glyph->box.w, glyph->box.h,
-                                                           static_cast<float>(glyph->commands.size())});
+        signature.numbers.insert(signature.numbers.end(),
+                                 {glyph->position.x, glyph->position.y, glyph->box.x, glyph->box.y,
+                                  glyph->box.w, glyph->box.h, static_cast<float>(glyph->commands.size())});
         for (const auto& command : glyph->commands) {
             if (const auto* points = dynamic_cast<const CmdWithPoints*>(command.get())) {
                 signature.numbers.push_back(points->points[0].x);

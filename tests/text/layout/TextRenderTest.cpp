@@ -29,9 +29,15 @@ QPainterPath GlyphPath(const GlyphItem& glyph) {
                 path.closeSubpath();
                 path.moveTo(p[0].x, p[0].y);
                 break;
-            case Command::LineTo: path.lineTo(p[0].x, p[0].y); break;
-            case Command::ConicTo: path.quadTo(p[0].x, p[0].y, p[1].x, p[1].y); break;
-            case Command::CubicTo: path.cubicTo(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y); break;
+            case Command::LineTo:
+                path.lineTo(p[0].x, p[0].y);
+                break;
+            case Command::ConicTo:
+                path.quadTo(p[0].x, p[0].y, p[1].x, p[1].y);
+                break;
+            case Command::CubicTo:
+                path.cubicTo(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
+                break;
         }
     }
     path.closeSubpath();
@@ -41,7 +47,8 @@ QPainterPath GlyphPath(const GlyphItem& glyph) {
 void DrawLayout(QPainter& painter, const TextLayoutBase& layout, QPointF at) {
     for (const GlyphItem* glyph : layout.Glyphs()) {
         painter.save();
-        painter.translate(at.x() + glyph->position.x + glyph->box.x, at.y() + glyph->position.y + glyph->box.y);
+        painter.translate(at.x() + glyph->position.x + glyph->box.x,
+                          at.y() + glyph->position.y + glyph->box.y);
         painter.fillPath(GlyphPath(*glyph), Qt::black);
         painter.restore();
     }
@@ -74,7 +81,8 @@ TEST(TextRender, OutlinesCoverFreeTypeRendering) {
             const FT_Bitmap& bitmap = face->glyph->bitmap;
             ASSERT_EQ(face->glyph->bitmap_left, static_cast<int>(glyph->bearing.x));
             ASSERT_EQ(face->glyph->bitmap_top, static_cast<int>(glyph->bearing.y));
-            QImage filled(static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows), QImage::Format_Grayscale8);
+            QImage filled(static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows),
+                          QImage::Format_Grayscale8);
             filled.fill(0);
             {
                 QPainter painter(&filled);
@@ -110,7 +118,8 @@ TEST(TextRender, WritesSamplePicture) {
         {Styled(U"AVATAR Wave", sans, 40), DirectionAuto, AlignStart},
         {Styled(U"\u6F22\u5B57\u3068\u304B\u306A", cjk, 40), DirectionAuto, AlignStart},
         {Styled(U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD", sans, 40), DirectionAuto, AlignStart},
-        {Styled(U"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645", sans, 40), DirectionAuto, AlignStart},
+        {Styled(U"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645", sans, 40),
+         DirectionAuto, AlignStart},
         {Styled(U"Hello \u05E9\u05DC\u05D5\u05DD \U0001F600", sans, 40), DirectionAuto, AlignStart},
         {Styled(U"\u6F22\u5B57\u3068\n\u304B\u306A", cjk, 36), DirectionT2B, AlignStart},
         {Styled(U"Sideways\nruns", sans, 30), DirectionT2BSideways, AlignStart},
@@ -149,7 +158,8 @@ TEST(TextRender, WritesSamplePicture) {
     for (size_t i = 0; i < boxes.size(); ++i) {
         int ink = 0;
         for (int py = boxes[i].top(); py <= boxes[i].bottom(); ++py) {
-            for (int px = boxes[i].left(); px <= boxes[i].right(); ++px) ink += qGray(picture.pixel(px, py)) < 100;
+            for (int px = boxes[i].left(); px <= boxes[i].right(); ++px)
+                ink += qGray(picture.pixel(px, py)) < 100;
         }
         EXPECT_GT(ink, 20) << "sample " << i;
     }

@@ -39,14 +39,15 @@ struct Reference {
     std::vector<hb_glyph_position_t> positions;
 };
 
-Reference ShapeWithHarfBuzz(const ICharFont& font, const std::u32string& codes, int size, hb_direction_t direction) {
+Reference ShapeWithHarfBuzz(const ICharFont& font, const std::u32string& codes, int size,
+                            hb_direction_t direction) {
     hb_blob_t* blob = hb_blob_create_from_file(font.path.c_str());
     hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(font.faceIndex));
     hb_font_t* hbFont = hb_font_create(face);
     hb_font_set_scale(hbFont, size * 64, size * 64);
     hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(codes.data()), static_cast<int>(codes.size()), 0,
-                        static_cast<int>(codes.size()));
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(codes.data()),
+                        static_cast<int>(codes.size()), 0, static_cast<int>(codes.size()));
     hb_buffer_guess_segment_properties(buffer);
     if (direction != HB_DIRECTION_INVALID) hb_buffer_set_direction(buffer, direction);
     hb_shape(hbFont, buffer, nullptr, 0);
@@ -76,9 +77,14 @@ TEST(TextItemize, LineBreaksMakeBreakRunsAndStartLines) {
         std::u32string text;
         std::vector<std::string> runs;
     } cases[] = {
-        {U"A\n\nB", {"A", "|", "^B"}},       {U"\n\nA", {"|", "|", "^A"}},  {U"A\n\n", {"A", "|"}},
-        {U"A\r\nB", {"A", "|", "^B"}},       {U"A\nB", {"A", "^B"}},         {U"\n", {"|"}},
-        {U"A\n", {"A"}},                     {U"\r\n\r\n", {"|", "|", "|", "|"}},
+        {U"A\n\nB", {"A", "|", "^B"}},
+        {U"\n\nA", {"|", "|", "^A"}},
+        {U"A\n\n", {"A", "|"}},
+        {U"A\r\nB", {"A", "|", "^B"}},
+        {U"A\nB", {"A", "^B"}},
+        {U"\n", {"|"}},
+        {U"A\n", {"A"}},
+        {U"\r\n\r\n", {"|", "|", "|", "|"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> got;
@@ -244,7 +250,8 @@ TEST(TextShaping, MatchesHarfBuzzOwnShaping) {
         const ShapedRuns shaped = Shape(runs, DirectionAuto);
         ASSERT_EQ(shaped.size(), runs.size()) << name;
         for (size_t r = 0; r < runs.size(); ++r) {
-            const Reference reference = ShapeWithHarfBuzz(*runs[r].font, RunCodes(runs[r]), size, HB_DIRECTION_INVALID);
+            const Reference reference =
+                ShapeWithHarfBuzz(*runs[r].font, RunCodes(runs[r]), size, HB_DIRECTION_INVALID);
             const auto& glyphs = shaped[r]->glyphs;
             ASSERT_EQ(glyphs.size(), reference.infos.size()) << name;
             for (size_t i = 0; i < glyphs.size(); ++i) {
@@ -262,12 +269,14 @@ TEST(TextShaping, MatchesHarfBuzzOwnShaping) {
         const auto layout = CreateTextLayout(Styled(c.text, c.font, size), DirectionAuto, AlignStart, 0, 0);
         const auto runs = ItemizeText(Styled(c.text, c.font, size), FontListFallback());
         ASSERT_EQ(runs.size(), 1u);
-        const Reference reference = ShapeWithHarfBuzz(*runs[0].font, RunCodes(runs[0]), size, HB_DIRECTION_INVALID);
+        const Reference reference =
+            ShapeWithHarfBuzz(*runs[0].font, RunCodes(runs[0]), size, HB_DIRECTION_INVALID);
         double pen = 0;
         for (size_t i = 0; i < layout->Glyphs().size(); ++i) {
             const GlyphItem& glyph = *layout->Glyphs()[i];
             const double expected = pen + reference.positions[i].x_offset / 64.0 + glyph.bearing.x;
-            EXPECT_NEAR(glyph.position.x + glyph.box.x, expected, 1.0) << Utf32ToUtf8(c.text) << " glyph " << i;
+            EXPECT_NEAR(glyph.position.x + glyph.box.x, expected, 1.0)
+                << Utf32ToUtf8(c.text) << " glyph " << i;
             pen += reference.positions[i].x_advance / 64.0;
         }
     }
@@ -284,11 +293,13 @@ TEST(TextShaping, ArabicTakesJoiningFormsAndHebrewLaysOutRightToLeft) {
     FT_Face face = library.OpenFace(sans->path, 0);
     ASSERT_NE(face, nullptr);
     int joined = 0;
-    for (const auto& glyph : shaped[0]->glyphs) joined += glyph->glyphId != FT_Get_Char_Index(face, glyph->code);
+    for (const auto& glyph : shaped[0]->glyphs)
+        joined += glyph->glyphId != FT_Get_Char_Index(face, glyph->code);
     library.CloseFace(face);
     EXPECT_GE(joined, 3);
 
-    const auto layout = CreateTextLayout(Styled(U"\u05E9\u05DC\u05D5\u05DD", sans), DirectionAuto, AlignStart, 0, 0);
+    const auto layout =
+        CreateTextLayout(Styled(U"\u05E9\u05DC\u05D5\u05DD", sans), DirectionAuto, AlignStart, 0, 0);
     EXPECT_NE(dynamic_cast<TextLayoutR2L*>(layout.get()), nullptr);
     float firstLeft = 0, otherMax = -1e9f;
     for (const GlyphItem* glyph : layout->Glyphs()) {
