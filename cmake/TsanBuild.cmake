@@ -76,3 +76,14 @@ pm_add_library(pm_progress_threads
 pm_add_test(test_progress_threads
   SOURCES "${PROJECT_SOURCE_DIR}/tests/plugins/ProgressRecordsTest.cpp"
   DEPS pm_progress_threads)
+
+# The text engine: the preview and the export lay out text at the same time on the one font list
+# and the shared FreeType library.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PM_TEXT_FONTS REQUIRED IMPORTED_TARGET GLOBAL freetype2 harfbuzz fontconfig)
+pm_add_library(pm_text_threads FOLDER "${PROJECT_SOURCE_DIR}/text" DEPS pm_utils PkgConfig::PM_TEXT_FONTS)
+include("${PROJECT_SOURCE_DIR}/tests/text/TextFonts.cmake")
+pm_add_test(test_text_threads
+  SOURCES "${PROJECT_SOURCE_DIR}/tests/text/layout/TextLayoutThreadsTest.cpp"
+  DEPS pm_text_threads)
+pm_text_font_definitions(test_text_threads)

@@ -24,6 +24,8 @@ packages=(
   # text and colour
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libuchardet-dev libopencolorio-dev librlottie-dev
   fonts-dejavu-core fonts-noto-cjk
+  # tests: faces of the text engine (extra DejaVu styles, a colour face, a bitmap-only face)
+  fonts-dejavu-extra fonts-noto-color-emoji fonts-terminus-otb
   # Vulkan
   libvulkan-dev
   # tests: GoogleTest, software OpenGL/EGL, a virtual display

@@ -32,6 +32,7 @@ programs=(
   build-tsan/tests/test_utils_store
   build-tsan/tests/test_decoder_threads
   build-tsan/tests/test_progress_threads
+  build-tsan/tests/test_text_threads
 )
 for program in "${programs[@]}"; do
   run_one "$program"

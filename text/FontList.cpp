@@ -1,10 +1,27 @@
 #include "text/FontList.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <exception>
 
+#include "text/CharFontFT.h"
 #include "text/ICharFont.h"
+#include "utils/Logging.h"
 
 namespace brevanti {
+
+namespace {
+
+bool ByDisplayName(const ICharFont* a, const ICharFont* b) {
+    return a->displayName < b->displayName;
+}
+
+std::string LanguageBase(const std::string& tag) {
+    return tag.substr(0, tag.find('-'));
+}
+
+}  // namespace
 
 FontList& FontList::Instance() {
     static FontList list;
@@ -13,13 +30,129 @@ FontList& FontList::Instance() {
 
 FontList::~FontList() = default;
 
+void FontList::Scan(const std::string& languageTag, const std::vector<std::string>& folders,
+                    const Callback& callback) {
+    if (scanned) {
+        LOG_WARN("font list already built; a further scan changes nothing");
+        return;
+    }
+    scanned = true;
+    // The system font folder is not read: the program uses only the folders it is given.
+    LOG_INFO("scan windows fonts:%ld", 0L);
+    std::vector<std::unique_ptr<ICharFont>> collected;
+    for (const std::string& folder : folders) {
+        FontArray found;
+        try {
+            found = ScanFontFolder(folder, callback);
+        } catch (const std::exception& e) {
+            LOG_WARN("font folder '%s' could not be read: %s", folder.c_str(), e.what());
+        }
+        LOG_INFO("scan extra fonts:%ld,%s", static_cast<long>(found.size()), folder.c_str());
+        for (auto& font : found) collected.push_back(std::move(font));
+    }
+    scanned = false;
+    Build(languageTag, std::move(collected));
+}
+
+void FontList::Build(const std::string& languageTag, std::vector<std::unique_ptr<ICharFont>> faces) {
+    if (scanned) {
+        LOG_WARN("font list already built; a further scan changes nothing");
+        return;
+    }
+    scanned = true;
+    fonts = std::move(faces);
+    RemoveDuplicates();
+    SortForLanguage(languageTag);
+    language = languageTag;
+    MakeDisplayNamesUnique();
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        ICharFont& font = *fonts[i];
+        font.SetOrderIndex(static_cast<int32_t>(i));
+        font.Key();
+        font.ApplyStyleNameWeight();
+        // Computed here, not on first lookup, so lookups from several threads only read.
+        font.styleCode = font.StyleCode();
+    }
+    fallbackOrder.clear();
+    for (const auto& font : fonts) fallbackOrder.push_back(font.get());
+    std::sort(fallbackOrder.begin(), fallbackOrder.end(),
+              [](const ICharFont* a, const ICharFont* b) { return a->GlyphCount() > b->GlyphCount(); });
+    BuildFamilies();
+    LOG_INFO("total get %ld font", static_cast<long>(fonts.size()));
+}
+
+void FontList::RemoveDuplicates() {
+    std::vector<std::unique_ptr<ICharFont>> kept;
+    for (auto& font : fonts) {
+        const bool duplicate = std::any_of(kept.begin(), kept.end(), [&font](const auto& earlier) {
+            return earlier->faceIndex == font->faceIndex && earlier->path == font->path;
+        });
+        if (!duplicate) kept.push_back(std::move(font));
+    }
+    fonts = std::move(kept);
+}
+
+void FontList::SortForLanguage(const std::string& tag) {
+    const std::string base = LanguageBase(tag);
+    std::vector<std::unique_ptr<ICharFont>> first, second;
+    for (auto& font : fonts) {
+        const bool inLanguage =
+            font->names && (font->names->HasLang(FontNames::FullNames, tag) ||
+                            (base != tag && font->names->HasLang(FontNames::FullNames, base)));
+        font->Localize(tag);
+        (inLanguage ? first : second).push_back(std::move(font));
+    }
+    const auto byName = [](const auto& a, const auto& b) { return ByDisplayName(a.get(), b.get()); };
+    std::sort(first.begin(), first.end(), byName);
+    std::sort(second.begin(), second.end(), byName);
+    fonts = std::move(first);
+    for (auto& font : second) fonts.push_back(std::move(font));
+}
+
+void FontList::MakeDisplayNamesUnique() {
+    std::vector<ICharFont*> sorted;
+    for (const auto& font : fonts) sorted.push_back(font.get());
+    // Stable so that the numbers follow the display order among equal names.
+    std::stable_sort(sorted.begin(), sorted.end(), ByDisplayName);
+    // The names are compared as they were before numbering began.
+    size_t runStart = 0;
+    std::vector<std::string> names;
+    for (ICharFont* font : sorted) names.push_back(font->displayName);
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (names[i] != names[runStart]) runStart = i;
+        if (i != runStart) sorted[i]->displayName += " (" + std::to_string(i - runStart) + ")";
+    }
+}
+
+void FontList::BuildFamilies() {
+    families.clear();
+    std::vector<bool> placed(fonts.size(), false);
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        if (placed[i]) continue;
+        auto family = std::make_unique<FontFamily>();
+        family->name = fonts[i]->localFamily;
+        for (size_t j = i; j < fonts.size(); ++j) {
+            if (placed[j] || fonts[j]->localFamily != family->name) continue;
+            placed[j] = true;
+            family->fonts.push_back(fonts[j].get());
+            family->hasBold = family->hasBold || fonts[j]->weight > 400;
+            family->hasItalic = family->hasItalic || fonts[j]->slant > 0;
+        }
+        std::sort(family->fonts.begin(), family->fonts.end(), [](const ICharFont* a, const ICharFont* b) {
+            return a->weight * 1000 + a->slant < b->weight * 1000 + b->slant;
+        });
+        for (ICharFont* font : family->fonts) font->family = family.get();
+        families.push_back(std::move(family));
+    }
+}
+
 ICharFont* FontList::DefaultFont() const {
     return fallbackOrder.empty() ? nullptr : fallbackOrder.front();
 }
 
 ICharFont* FontList::FindByKey(const std::string& key) const {
     for (const std::unique_ptr<ICharFont>& font : fonts) {
-        if (font->Key() == key) return font.get();
+        if (font->faceKey == key) return font.get();
     }
     return DefaultFont();
 }
@@ -32,6 +165,29 @@ ICharFont* FontList::FindByFamilyStyle(const std::string& family, const std::str
         }
     }
     return DefaultFont();
+}
+
+ICharFont* FontList::FindFallback(const ICharFont* reference, uint32_t code) const {
+    if (!reference) {
+        for (ICharFont* font : fallbackOrder) {
+            if (font->HasChar(code)) return font;
+        }
+        return nullptr;
+    }
+    // Faces of this list carry their style code from the scan; a foreign reference is computed.
+    const int32_t wanted = reference->styleCode >= 0 ? reference->styleCode : reference->StyleCode();
+    ICharFont* best = nullptr;
+    int32_t bestDistance = 0;
+    for (ICharFont* font : fallbackOrder) {
+        if (!font->HasChar(code)) continue;
+        const int32_t distance = std::abs(font->styleCode - wanted);
+        if (distance == 0) return font;
+        if (!best || distance < bestDistance) {
+            best = font;
+            bestDistance = distance;
+        }
+    }
+    return best ? best : DefaultFont();
 }
 
 bool ContainsNoCase(const std::string& haystack, const std::string& needle) {

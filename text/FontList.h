@@ -1,11 +1,15 @@
 #pragma once
 // The process-wide catalogue of the fonts text can use. It owns its faces for the life of the
-// process and answers lookups by face key and by family and style; before it is filled every
-// lookup finds nothing and answers null.
+// process and answers lookups by face key, by family and style and by character (fallback);
+// before it is filled every lookup finds nothing and answers null. It is built once; afterwards
+// it is only read, from any thread.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "text/FontFamily.h"
 
 namespace brevanti {
 
@@ -13,12 +17,28 @@ class ICharFont;
 
 class FontList {
 public:
+    using Callback = std::function<void(const ICharFont*)>;
+
+    // The one list the program's text uses.
     static FontList& Instance();
 
+    // Separate lists exist only for tools and tests; the program uses Instance().
+    FontList() = default;
+    ~FontList();
     FontList(const FontList&) = delete;
     FontList& operator=(const FontList&) = delete;
 
+    // Builds the list from the fonts directly in each folder, for the user-interface language.
+    // A folder that cannot be walked is logged and skipped. Only the first call builds; later
+    // calls log a warning and change nothing, so the faces text points at stay alive.
+    void Scan(const std::string& language, const std::vector<std::string>& folders, const Callback& callback);
+    // The steps of Scan after the faces are collected: duplicates, order for the language,
+    // unique display names, keys, fallback order and families. Once only, like Scan.
+    void Build(const std::string& language, std::vector<std::unique_ptr<ICharFont>> faces);
+
     const std::vector<std::unique_ptr<ICharFont>>& Fonts() const { return fonts; }
+    const std::vector<std::unique_ptr<FontFamily>>& Families() const { return families; }
+    const std::string& Language() const { return language; }
     // The first font of the fallback order (most glyphs first); null when there are no fonts.
     ICharFont* DefaultFont() const;
     // The first font whose face key equals `key` exactly, else the default font.
@@ -26,13 +46,22 @@ public:
     // The first font whose family name contains `family` and, when `style` is not empty, whose
     // style name contains `style`, both ignoring case; else the default font.
     ICharFont* FindByFamilyStyle(const std::string& family, const std::string& style) const;
+    // A font that has `code`, nearest in slant and then weight to `reference`. Without a
+    // reference, the first of the fallback order that has it, or null; with one, the default
+    // font when no font has it.
+    ICharFont* FindFallback(const ICharFont* reference, uint32_t code) const;
 
 private:
-    FontList() = default;
-    ~FontList();
+    void RemoveDuplicates();
+    void SortForLanguage(const std::string& tag);
+    void MakeDisplayNamesUnique();
+    void BuildFamilies();
 
+    bool scanned = false;
+    std::string language;
     std::vector<std::unique_ptr<ICharFont>> fonts;
     std::vector<ICharFont*> fallbackOrder;
+    std::vector<std::unique_ptr<FontFamily>> families;
 };
 
 // Whether `needle` occurs in `haystack`, comparing bytes after upper-casing both in the global

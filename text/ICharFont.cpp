@@ -1,5 +1,6 @@
 #include "text/ICharFont.h"
 
+#include <strings.h>
 #include <array>
 #include <cstdio>
 
@@ -28,6 +29,54 @@ const std::string& ICharFont::Key() {
         faceKey = key + FormatString("V%d", faceIndex);
     }
     return faceKey;
+}
+
+void ICharFont::Localize(const std::string& languageTag) {
+    if (!displayName.empty()) return;
+    if (!names) {
+        localFamily = familyName;
+        localStyle = styleName;
+        ComposeDisplayName();
+        return;
+    }
+    std::string tag = ToLower(languageTag);
+    if (tag == "zh") tag = "zh-cn";
+    displayName = PickNameForLanguage(names->fullNames, tag);
+    localFamily = PickNameForLanguage(names->familyNames, tag);
+    localStyle = PickNameForLanguage(names->styleNames, tag);
+    if (localFamily.empty()) localFamily = familyName;
+    if (localStyle.empty()) localStyle = styleName;
+    if (displayName.empty()) ComposeDisplayName();
+}
+
+void ICharFont::ComposeDisplayName() {
+    if (localFamily.empty()) {
+        displayName = "Undef Name";
+    } else if (!localStyle.empty()) {
+        displayName = familyName + " " + styleName;
+    } else {
+        displayName = localFamily;
+    }
+}
+
+void ICharFont::ApplyStyleNameWeight() {
+    static constexpr struct {
+        const char* name;
+        int32_t weight;
+    } kWeights[] = {
+        {"ExtraBlack", 950}, {"Black", 900},  {"ExtraBold", 800},  {"Bold", 700},
+        {"SemiBold", 600},   {"Medium", 500}, {"Normal", 400},     {"Regular", 400},
+        {"SemiLight", 350},  {"Light", 300},  {"ExtraLight", 200}, {"Thin", 100},
+    };
+    for (const auto& row : kWeights) {
+        if (strcasecmp(row.name, styleName.c_str()) != 0) continue;
+        if (row.weight > 400) {
+            if (weight < row.weight) weight = row.weight;
+        } else if (weight > row.weight) {
+            weight = row.weight;
+        }
+        return;
+    }
 }
 
 }  // namespace brevanti

@@ -39,6 +39,19 @@ void AppendUtf8(uint32_t code, std::string& out) {
     }
 }
 
+// A text "@{" would read back as a tag block; an empty block between the two keeps them text.
+void AppendTextCode(uint32_t code, std::string& out) {
+    if (code == '{' && !out.empty() && out.back() == '@') out += "@{}";
+    AppendUtf8(code, out);
+}
+
+// A character picked the way every per-index getter picks it; the text is not empty.
+const StyledChar& CharAt(const StyledText& text, int index) {
+    if (index <= 0) return text.front();
+    if (static_cast<size_t>(index) >= text.size()) return text.back();
+    return text[static_cast<size_t>(index)];
+}
+
 bool IsTagLetter(char c) {
     return c == 'f' || c == 'l' || c == 'b' || c == 'i' || c == 'u';
 }
@@ -190,7 +203,7 @@ std::string FormatStyleDiff(const StyleState& previous, const StyledChar& curren
 std::string FormatStyledText(const StyledText& text) {
     if (text.empty()) return std::string();
     std::string out = FormatStyleTags(text.front());
-    AppendUtf8(text.front().code, out);
+    AppendTextCode(text.front().code, out);
     StyleState previous = text.front().Style();
     for (size_t i = 1; i < text.size(); ++i) {
         const StyleState style = text[i].Style();
@@ -198,7 +211,7 @@ std::string FormatStyledText(const StyledText& text) {
             out += FormatStyleDiff(previous, text[i]);
             previous = style;
         }
-        AppendUtf8(text[i].code, out);
+        AppendTextCode(text[i].code, out);
     }
     return out;
 }
@@ -213,6 +226,159 @@ uint32_t ColorFromHexString(const char* text) {
     unsigned int a = 0xFF, r = 0xFF, g = 0xFF, b = 0xFF;
     std::sscanf(text, "#%02X%02X%02X%02X", &a, &r, &g, &b);
     return ((a & 0xFFu) << 24) | ((r & 0xFFu) << 16) | ((g & 0xFFu) << 8) | (b & 0xFFu);
+}
+
+StyledText MakeStyledChars(const std::u32string& codes, ICharFont* font, int32_t size, uint32_t color,
+                           bool outline, int32_t lineSize) {
+    StyledText result;
+    result.reserve(codes.size());
+    for (char32_t code : codes) {
+        StyledChar styled;
+        styled.code = static_cast<uint32_t>(code);
+        styled.font = font;
+        styled.size = size;
+        styled.color = color;
+        styled.outline = outline;
+        styled.lineSize = lineSize;
+        result.push_back(styled);
+    }
+    return result;
+}
+
+void StyledTextAppend(StyledText& text, const std::u32string& codes) {
+    if (codes.empty()) return;
+    if (text.empty()) {
+        text = MakeStyledChars(codes, FontList::Instance().DefaultFont(), DefaultCharSize(), 0xFFFFFFFF,
+                               false, 5);
+        return;
+    }
+    const StyledChar last = text.back();
+    const StyledText added =
+        MakeStyledChars(codes, last.font, last.size, last.color, last.outline, last.lineSize);
+    text.insert(text.end(), added.begin(), added.end());
+}
+
+StyledChar StyledTextInsertStyle(const StyledText& text, int index) {
+    if (text.empty()) {
+        StyledChar styled;
+        styled.font = FontList::Instance().DefaultFont();
+        return styled;
+    }
+    if (index <= 0) return text.front();
+    if (static_cast<size_t>(index) > text.size()) return text.back();
+    return text[static_cast<size_t>(index) - 1];
+}
+
+void StyledTextInsert(StyledText& text, const std::u32string& codes, int index) {
+    if (codes.empty()) return;
+    if (text.empty() || (index > 0 && static_cast<size_t>(index) >= text.size())) {
+        StyledTextAppend(text, codes);
+        return;
+    }
+    if (index < 0) index = 0;
+    const StyledChar style = StyledTextInsertStyle(text, index);
+    StyledText added(codes.size(), style);
+    for (size_t i = 0; i < codes.size(); ++i) added[i].code = static_cast<uint32_t>(codes[i]);
+    text.insert(text.begin() + index, added.begin(), added.end());
+}
+
+void StyledTextErase(StyledText& text, int index, int count) {
+    if (text.empty() || count <= 0 || (index > 0 && static_cast<size_t>(index) >= text.size())) return;
+    const long end = std::min(static_cast<long>(index) + count, static_cast<long>(text.size()));
+    const long from = std::max(index, 0);
+    if (end <= from) return;
+    text.erase(text.begin() + from, text.begin() + end);
+}
+
+void StyledTextReplace(StyledText& text, const std::u32string& codes, int index, int count) {
+    if (codes.empty()) {
+        StyledTextErase(text, index, count);
+        return;
+    }
+    const bool beforeEnd = index < 0 || static_cast<size_t>(index) < text.size();
+    if (count != 0 && beforeEnd && !text.empty()) {
+        if (index < 0) index = 0;
+        const StyledChar style = StyledTextInsertStyle(text, index);
+        const size_t keepFrom =
+            count < 0 ? static_cast<size_t>(index)
+                      : std::min(text.size(), static_cast<size_t>(index) + static_cast<size_t>(count));
+        const StyledText kept(text.begin() + static_cast<long>(keepFrom), text.end());
+        text.resize(static_cast<size_t>(index));
+        if (text.empty()) {
+            text = MakeStyledChars(codes, style.font, style.size, style.color, style.outline, style.lineSize);
+        } else {
+            StyledTextAppend(text, codes);
+        }
+        text.insert(text.end(), kept.begin(), kept.end());
+        return;
+    }
+    if (count == 0 && !text.empty() && beforeEnd) {
+        StyledTextInsert(text, codes, index);
+        return;
+    }
+    StyledTextAppend(text, codes);
+}
+
+bool StyledTextBoldAt(const StyledText& text, int index) {
+    return !text.empty() && CharAt(text, index).bold;
+}
+
+bool StyledTextItalicAt(const StyledText& text, int index) {
+    return !text.empty() && CharAt(text, index).italic;
+}
+
+bool StyledTextUnderlineAt(const StyledText& text, int index) {
+    return !text.empty() && CharAt(text, index).underline;
+}
+
+bool StyledTextOutlineAt(const StyledText& text, int index) {
+    return !text.empty() && CharAt(text, index).outline;
+}
+
+uint32_t StyledTextColorAt(const StyledText& text, int index) {
+    return text.empty() ? 0xFFFFFFFF : CharAt(text, index).color;
+}
+
+ICharFont* StyledTextFontAt(const StyledText& text, int index) {
+    return text.empty() ? FontList::Instance().DefaultFont() : CharAt(text, index).font;
+}
+
+int32_t StyledTextLineSizeAt(const StyledText& text, int index) {
+    return text.empty() ? 5 : CharAt(text, index).lineSize;
+}
+
+void StyledTextSetBold(StyledText& text, bool on) {
+    for (StyledChar& c : text) c.bold = on;
+}
+
+void StyledTextSetItalic(StyledText& text, bool on) {
+    for (StyledChar& c : text) c.italic = on;
+}
+
+void StyledTextSetUnderline(StyledText& text, bool on) {
+    for (StyledChar& c : text) c.underline = on;
+}
+
+void StyledTextSetOutline(StyledText& text, bool on) {
+    for (StyledChar& c : text) c.outline = on;
+}
+
+void StyledTextSetColor(StyledText& text, uint32_t color) {
+    for (StyledChar& c : text) c.color = color;
+}
+
+void StyledTextSetFont(StyledText& text, ICharFont* font) {
+    for (StyledChar& c : text) c.font = font;
+}
+
+void StyledTextSetLineSize(StyledText& text, int32_t lineSize) {
+    for (StyledChar& c : text) c.lineSize = lineSize;
+}
+
+std::string StyledTextToUtf8(const StyledText& text) {
+    std::string out;
+    for (const StyledChar& c : text) AppendUtf8(c.code, out);
+    return out;
 }
 
 std::u32string Utf8ToUtf32(const char* text, size_t length) {

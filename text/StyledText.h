@@ -20,8 +20,9 @@ constexpr int32_t DefaultCharSize() {
 StyledText ParseStyledText(const char* text, size_t length);
 StyledText ParseStyledText(const std::string& text);
 // The styled-text string: one full block for the first character, then a difference block
-// wherever the style changes; "" for an empty text. A code point that cannot be encoded throws
-// std::range_error("bad conversion").
+// wherever the style changes; "" for an empty text. A "@" directly followed by "{" in the text
+// is written as "@", "@{}", "{" so that it reads back as those two characters, not as a block. A code point
+// that cannot be encoded throws std::range_error("bad conversion").
 std::string FormatStyledText(const StyledText& text);
 // The full tag block of one character's style.
 std::string FormatStyleTags(const StyledChar& styled);
@@ -32,6 +33,45 @@ std::string FormatStyleDiff(const StyleState& previous, const StyledChar& curren
 std::string ColorToHexString(uint32_t color);
 // Reads "#AARRGGBB"; a byte that does not scan counts as 0xFF, a null text gives 0xFFFFFFFF.
 uint32_t ColorFromHexString(const char* text);
+
+// True for line feed and carriage return.
+constexpr bool IsLineBreak(uint32_t code) {
+    return code == 10 || code == 13;
+}
+
+// Editing, as the text panel calls it. Characters made by MakeStyledChars and by appending are
+// never bold, italic or underlined; inserted characters copy every style field of their
+// neighbour (StyledTextInsertStyle). Out-of-range indexes are clamped, never an error.
+StyledText MakeStyledChars(const std::u32string& codes, ICharFont* font, int32_t size, uint32_t color,
+                           bool outline, int32_t lineSize);
+void StyledTextAppend(StyledText& text, const std::u32string& codes);
+void StyledTextInsert(StyledText& text, const std::u32string& codes, int index);
+void StyledTextReplace(StyledText& text, const std::u32string& codes, int index, int count);
+void StyledTextErase(StyledText& text, int index, int count);
+// The character whose style new characters at `index` take: the one before the index, the
+// first for index 0 or below, the last past the end; a default-styled one on an empty text.
+StyledChar StyledTextInsertStyle(const StyledText& text, int index);
+
+// Per-index getters: index 0 or below reads the first character, at or past the end the last.
+bool StyledTextBoldAt(const StyledText& text, int index);
+bool StyledTextItalicAt(const StyledText& text, int index);
+bool StyledTextUnderlineAt(const StyledText& text, int index);
+bool StyledTextOutlineAt(const StyledText& text, int index);
+uint32_t StyledTextColorAt(const StyledText& text, int index);
+ICharFont* StyledTextFontAt(const StyledText& text, int index);
+int32_t StyledTextLineSizeAt(const StyledText& text, int index);
+
+// Setters change every character.
+void StyledTextSetBold(StyledText& text, bool on);
+void StyledTextSetItalic(StyledText& text, bool on);
+void StyledTextSetUnderline(StyledText& text, bool on);
+void StyledTextSetOutline(StyledText& text, bool on);
+void StyledTextSetColor(StyledText& text, uint32_t color);
+void StyledTextSetFont(StyledText& text, ICharFont* font);
+void StyledTextSetLineSize(StyledText& text, int32_t lineSize);
+
+// The code points alone as UTF-8.
+std::string StyledTextToUtf8(const StyledText& text);
 
 // Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF); anything else throws
 // std::range_error("bad conversion").

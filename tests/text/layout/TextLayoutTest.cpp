@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "tests/text/layout/LayoutTestSupport.h"
+#include "text/TextDirection.h"
+#include "text/TextLayout.h"
+#include "text/TextLayoutHorizontal.h"
+#include "text/TextLayoutVertical.h"
+
+using namespace brevanti;
+using namespace texttest;
+
+namespace {
+
+// A glyph standing on the baseline: w wide, h high, advancing by w, with an outline.
+std::unique_ptr<GlyphItem> Glyph(float w, uint32_t code = 'a', int size = 100, bool bold = false,
+                                 bool underline = false, float h = 50) {
+    auto glyph = std::make_unique<GlyphItem>();
+    glyph->code = code;
+    glyph->size = size;
+    glyph->bold = bold;
+    glyph->underline = underline;
+    glyph->extent = {w, h};
+    glyph->bearing = {0, h};
+    glyph->advance = {w, 0};
+    if (code != 32) glyph->commands.push_back(std::make_unique<CmdMoveTo>(PointF{0, 0}));
+    return glyph;
+}
+
+std::unique_ptr<ShapedRun> MakeRun(std::vector<std::unique_ptr<GlyphItem>> glyphs, bool startsLine = false,
+                                   int direction = DirectionL2R) {
+    auto run = std::make_unique<ShapedRun>();
+    run->glyphs = std::move(glyphs);
+    run->startsLine = startsLine;
+    run->direction = direction;
+    return run;
+}
+
+template <typename... G>
+std::vector<std::unique_ptr<GlyphItem>> Glyphs(G... glyphs) {
+    std::vector<std::unique_ptr<GlyphItem>> out;
+    (out.push_back(std::move(glyphs)), ...);
+    return out;
+}
+
+float Left(const GlyphItem& glyph) {
+    return glyph.position.x + glyph.box.x;
+}
+
+float Top(const GlyphItem& glyph) {
+    return glyph.position.y + glyph.box.y;
+}
+
+}  // namespace
+
+TEST(TextLayout, LinesFollowTheLineBreaks) {
+    ICharFont* sans = LayoutFont("DejaVuSans.ttf");
+    struct Case {
+        std::u32string text;
+        int direction;
+        std::vector<bool> empty;
+    } cases[] = {
+        {U"A\nB", DirectionL2R, {false, false}},
+        {U"A\n\nB", DirectionL2R, {false, true, false}},
+        {U"\nA", DirectionL2R, {true, false}},
+        {U"A\n", DirectionL2R, {false}},
+        {U"ab\r\ncd", DirectionL2R, {false, true, false}},
+        {U"\n\n", DirectionL2R, {true, true}},
+        {U" ", DirectionL2R, {true}},
+        {U"A\n\nB", DirectionT2B, {false, true, false}},
+        {U"\n\n", DirectionT2B, {true, true}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = Utf32ToUtf8(c.text) + " direction " + std::to_string(c.direction);
+        const auto layout = CreateTextLayout(Styled(c.text, sans), c.direction, AlignStart, 0, 0);
+        ASSERT_EQ(layout->Lines().size(), c.empty.size()) << name;
+        const bool vertical = IsVerticalDirection(c.direction);
+        const bool allEmpty = std::all_of(c.empty.begin(), c.empty.end(), [](bool e) { return e; });
+        for (size_t i = 0; i < c.empty.size(); ++i) {
+            const TextLine& line = *layout->Lines()[i];
+            EXPECT_EQ(line.isEmpty, c.empty[i]) << name << " line " << i;
+            if (!line.isEmpty) continue;
+            const float cross = vertical ? line.width : line.height;
+            // An empty line takes the extent of the nearest full line before it, else of the next after.
+            const TextLine* model = nullptr;
+            for (size_t j = i; j-- > 0 && !model;) {
+                if (!layout->Lines()[j]->isEmpty) model = layout->Lines()[j].get();
+            }
+            for (size_t j = i + 1; j < c.empty.size() && !model; ++j) {
+                if (!layout->Lines()[j]->isEmpty) model = layout->Lines()[j].get();
+            }
+            if (allEmpty) {
+                EXPECT_EQ(cross, 200.0f) << name;
+            } else {
+                ASSERT_NE(model, nullptr);
+                EXPECT_EQ(cross, vertical ? model->width : model->height) << name;
+            }
+            EXPECT_EQ(vertical ? line.height : line.width, 0.0f) << name;
+        }
+    }
+    // Only invisible characters: nothing to lay out, an empty box.
+    const auto nothing = CreateTextLayout(Styled(U"\u200B\uFEFF", sans), DirectionAuto, AlignStart, 0, 10);
+    EXPECT_TRUE(nothing->Lines().empty());
+    EXPECT_EQ(nothing->Size(), (PointF{0, 0}));
+    // Two lines are stacked: the second starts where the first ends.
+    const auto two = CreateTextLayout(Styled(U"A\nB", sans), DirectionAuto, AlignStart, 0, 0);
+    const GlyphItem& b = *two->Glyphs()[1];
+    EXPECT_EQ(b.origin.y, std::trunc(two->Lines()[0]->height));
+}
+
+TEST(TextLayout, ArrangementOfHandMadeRuns) {
+    struct Expect {
+        size_t glyph;
+        float left;
+        float top;
+    };
+    struct Case {
+        const char* name;
+        std::function<ShapedRuns()> runs;
+        int alignment, charSpacing, lineSpacing;
+        std::vector<Expect> glyphs;
+        std::vector<float> lineX;
+        PointF size;
+    };
+    const std::vector<Case> cases = {
+        {"centre",
+         [] {
+             ShapedRuns r;
+             r.push_back(MakeRun(Glyphs(Glyph(100))));
+             r.push_back(MakeRun(Glyphs(Glyph(60)), true));
+             return r;
+         },
+         AlignCentre,
+         0,
+         0,
+         {{0, 0, 2}, {1, 20, 56}},
+         {0, 20},
+         {100, 108}},
+        {"end",
+         [] {
+             ShapedRuns r;
+             r.push_back(MakeRun(Glyphs(Glyph(100))));
+             r.push_back(MakeRun(Glyphs(Glyph(60)), true));
+             return r;
+         },
+         AlignEnd,
+         0,
+         10,
+         {{0, 0, 2}, {1, 40, 66}},
+         {0, 40},
+         {100, 118}},
+        {"char spacing",
+         [] {
+             ShapedRuns r;
+             r.push_back(MakeRun(Glyphs(Glyph(10), Glyph(10), Glyph(10))));
+             return r;
+         },
+         AlignStart,
+         5,
+         0,
+         {{0, 0, 2}, {1, 15, 2}, {2, 30, 2}},
+         {0},
+         {40, 54}},
+        {"bold extra",
+         [] {
+             ShapedRuns r;
+             r.push_back(MakeRun(Glyphs(Glyph(10, 'a', 100, true), Glyph(10), Glyph(10))));
+             return r;
+         },
+         AlignStart,
+         0,
+         0,
+         {{0, 2, 2}, {1, 14, 2}, {2, 24, 2}},
+         {0},
+         {34, 58}},
+        {"space carry within a line",
+         [] {
+             ShapedRuns r;
+             r.push_back(MakeRun(Glyphs(Glyph(10), Glyph(5, 32))));
+             r.push_back(MakeRun(Glyphs(Glyph(20))));
+             return r;
+         },
+         AlignStart,
+         0,
+         0,
+         {{2, 27, 2}},
+         {0},
+         {47, 54}},
+        {"space carry across a line end",
+         [] {
+             ShapedRuns r;
+             r.push_back(MakeRun(Glyphs(Glyph(10), Glyph(5, 32))));
+             r.push_back(MakeRun(Glyphs(Glyph(20)), true));
+             return r;
+         },
+         AlignStart,
+         0,
+         0,
+         {{2, 12, 56}},
+         {0, 0},
+         {32, 108}},
+        {"underline",
+         [] {
+             ShapedRuns r;
+             r.push_back(MakeRun(Glyphs(Glyph(10, 'a', 200, false, true))));
+             r.push_back(MakeRun(Glyphs(Glyph(10)), true));
+             return r;
+         },
+         AlignStart,
+         0,
+         10,
+         {{0, 0, 2}, {1, 0, 73}},
+         {0, 0},
+         {10, 54 + 10 + 7 + 54}},
+    };
+    for (const Case& c : cases) {
+        ShapedRuns runs = c.runs();
+        const auto layout = LayOutShapedRuns(runs, DirectionL2R, c.alignment, c.charSpacing, c.lineSpacing);
+        for (const Expect& e : c.glyphs) {
+            ASSERT_LT(e.glyph, layout->Glyphs().size()) << c.name;
+            EXPECT_FLOAT_EQ(Left(*layout->Glyphs()[e.glyph]), e.left) << c.name << " glyph " << e.glyph;
+            EXPECT_FLOAT_EQ(Top(*layout->Glyphs()[e.glyph]), e.top) << c.name << " glyph " << e.glyph;
+        }
+        const auto boxes = layout->LineBoxes();
+        ASSERT_EQ(boxes.size(), c.lineX.size()) << c.name;
+        for (size_t i = 0; i < boxes.size(); ++i)
+            EXPECT_FLOAT_EQ(boxes[i].rect.x, c.lineX[i]) << c.name << " line " << i;
+        EXPECT_FLOAT_EQ(layout->Size().x, c.size.x) << c.name;
+        EXPECT_FLOAT_EQ(layout->Size().y, c.size.y) << c.name;
+    }
+}
+
+TEST(TextLayout, UnderlineThicknessAndRefresh) {
+    ShapedRuns runs;
+    runs.push_back(MakeRun(Glyphs(Glyph(10, 'a', 200), Glyph(10, 'a', 100))));
+    const auto layout = LayOutShapedRuns(runs, DirectionL2R, AlignStart, 0, 0);
+    EXPECT_EQ(layout->LineBoxes()[0].underlineThickness, 0.0f);
+    // The thickness follows the largest glyph of the line, underlined or not.
+    layout->Glyphs()[1]->setUnderline(true);
+    layout->RefreshUnderlines();
+    EXPECT_EQ(layout->LineBoxes()[0].underlineThickness, 7.0f);
+    EXPECT_FLOAT_EQ(layout->Size().y, 54 + 7);
+}
+
+TEST(TextLayout, SetArrangementOnlyActsOnChanges) {
+    ShapedRuns runs;
+    runs.push_back(MakeRun(Glyphs(Glyph(100))));
+    runs.push_back(MakeRun(Glyphs(Glyph(60)), true));
+    const auto layout = LayOutShapedRuns(runs, DirectionL2R, AlignStart, 0, 0);
+    EXPECT_FALSE(layout->SetArrangement(AlignStart, 0, 0));
+    EXPECT_TRUE(layout->SetArrangement(AlignCentre, 0, 0));
+    EXPECT_EQ(layout->Alignment(), AlignCentre);
+    EXPECT_FLOAT_EQ(layout->LineBoxes()[1].rect.x, 20);
+    EXPECT_TRUE(layout->SetArrangement(AlignCentre, 0, 12));
+    EXPECT_EQ(layout->LineSpacing(), 12);
+    EXPECT_FLOAT_EQ(layout->LineBoxes()[1].rect.y, 54 + 12);
+    EXPECT_FLOAT_EQ(Left(*layout->Glyphs()[1]), 20);
+}
+
+TEST(TextLayout, SidewaysRunsTurnAndBottomToTopReverses) {
+    ICharFont* sans = LayoutFont("DejaVuSans.ttf");
+    const StyledText text = Styled(U"AB", sans);
+    const auto flat = CreateTextLayout(text, DirectionL2R, AlignStart, 0, 0);
+    const auto turned = CreateTextLayout(text, DirectionT2BSideways, AlignStart, 0, 0);
+    ASSERT_NE(dynamic_cast<TextLayoutT2B*>(turned.get()), nullptr);
+    ASSERT_EQ(turned->Lines().size(), 1u);
+    const LineFrag& fragment = *turned->Lines()[0]->fragments.at(0);
+    EXPECT_NE(dynamic_cast<const LineFrag_VFake*>(&fragment), nullptr);
+    EXPECT_EQ(fragment.direction, DirectionT2BSideways);
+    ASSERT_EQ(turned->Glyphs().size(), flat->Glyphs().size());
+    for (size_t i = 0; i < flat->Glyphs().size(); ++i) {
+        EXPECT_EQ(turned->Glyphs()[i]->box.w, flat->Glyphs()[i]->box.h);
+        EXPECT_EQ(turned->Glyphs()[i]->box.h, flat->Glyphs()[i]->box.w);
+    }
+    // The run reads downwards: B below A.
+    EXPECT_GT(Top(*turned->Glyphs()[1]), Top(*turned->Glyphs()[0]));
+    EXPECT_GT(turned->Size().y, turned->Size().x);
+    // Upright vertical text keeps its glyphs' shape.
+    const auto upright = CreateTextLayout(text, DirectionT2B, AlignStart, 0, 0);
+    EXPECT_EQ(upright->Glyphs()[0]->box.w, flat->Glyphs()[0]->box.w);
+
+    const auto reversed = CreateTextLayout(Styled(U"AB\u6F22", LayoutFont("NotoSansCJK-Regular.ttc")),
+                                           DirectionB2T, AlignStart, 0, 0);
+    ASSERT_NE(dynamic_cast<TextLayoutB2T*>(reversed.get()), nullptr);
+    const auto& fragments = reversed->Lines()[0]->fragments;
+    ASSERT_EQ(fragments.size(), 2u);
+    EXPECT_EQ(fragments[0]->glyphs[0]->textIndex, 2);
+    EXPECT_LT(fragments[1]->glyphs[0]->textIndex, 2);
+}
+
+TEST(TextLayout, VerticalColumnsRunRightToLeft) {
+    ICharFont* cjk = LayoutFont("NotoSansCJK-Regular.ttc");
+    const auto layout = CreateTextLayout(Styled(U"\u6F22\n\u5B57", cjk), DirectionT2B, AlignStart, 0, 8);
+    ASSERT_EQ(layout->Lines().size(), 2u);
+    // The first line is the rightmost column.
+    EXPECT_GT(Left(*layout->Glyphs()[0]), Left(*layout->Glyphs()[1]));
+    const auto boxes = layout->LineBoxes();
+    EXPECT_FLOAT_EQ(boxes[1].rect.x, 0);
+    EXPECT_FLOAT_EQ(boxes[0].rect.x, boxes[1].rect.w + 8);
+    EXPECT_FLOAT_EQ(layout->Size().x, boxes[0].rect.w + boxes[1].rect.w + 8);
+}

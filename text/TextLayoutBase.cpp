@@ -1,0 +1,195 @@
+#include "text/TextLayoutBase.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "text/TextDirection.h"
+
+namespace brevanti {
+
+namespace {
+
+std::unique_ptr<LineFrag> MakeFragment(ShapedRun& run) {
+    if (run.isBreak) return std::make_unique<LineBreakFragHolder>();
+    const bool anyOutline = std::any_of(run.glyphs.begin(), run.glyphs.end(),
+                                        [](const auto& glyph) { return glyph->HasOutline(); });
+    std::unique_ptr<LineFrag> fragment;
+    if (!anyOutline) {
+        fragment = std::make_unique<LineEmptyFragHolder>(false, run.direction);
+    } else if (run.direction == DirectionR2L) {
+        fragment = std::make_unique<LineFrag_R2L>(run.startsLine, run.direction);
+    } else if (run.direction == DirectionT2B) {
+        fragment = std::make_unique<LineFrag_T2B>(run.startsLine, run.direction);
+    } else if (run.direction == DirectionB2T) {
+        fragment = std::make_unique<LineFrag_B2T>(run.startsLine, run.direction);
+    } else {
+        fragment = std::make_unique<LineFrag_L2R>(run.startsLine, run.direction);
+    }
+    fragment->glyphs = std::move(run.glyphs);
+    return fragment;
+}
+
+float MaxGlyphSize(const TextLine& line) {
+    float largest = 0;
+    for (const auto& fragment : line.fragments) {
+        for (const auto& glyph : fragment->glyphs)
+            largest = std::max(largest, static_cast<float>(glyph->size));
+    }
+    return largest;
+}
+
+}  // namespace
+
+void TextLayoutBase::Layout(ShapedRuns&) {}
+
+void TextLayoutBase::BuildLines(ShapedRuns& runs) {
+    std::vector<std::vector<std::unique_ptr<LineFrag>>> groups;
+    for (auto& run : runs) {
+        std::unique_ptr<LineFrag> fragment = MakeFragment(*run);
+        if (groups.empty() || fragment->startsLine) groups.emplace_back();
+        groups.back().push_back(std::move(fragment));
+    }
+    lines.clear();
+    for (auto& group : groups) {
+        auto line = std::make_unique<TextLine>();
+        if (group.size() == 1 && group.front()->IsHolder()) {
+            line->isEmpty = true;
+        } else {
+            line->fragments = std::move(group);
+        }
+        lines.push_back(std::move(line));
+    }
+}
+
+void TextLayoutBase::UpdateUnderline(TextLine& line) const {
+    line.underlineThickness = 0;
+    bool underlined = false;
+    for (const auto& fragment : line.fragments) {
+        for (const auto& glyph : fragment->glyphs) underlined = underlined || glyph->underline;
+    }
+    if (underlined) line.underlineThickness = 2 * std::floor(MaxGlyphSize(line) * 0.03f * 0.5f) + 1;
+}
+
+void TextLayoutBase::MeasureLines(bool vertical) {
+    for (auto& line : lines) {
+        line->glyphCount = 0;
+        line->width = line->height = line->maxAscent = line->maxDescent = 0;
+        for (const auto& fragment : line->fragments) {
+            line->glyphCount += static_cast<int>(fragment->glyphs.size());
+            if (vertical) {
+                line->height += fragment->height;
+                line->width = std::max(line->width, fragment->width);
+            } else {
+                line->width += fragment->width;
+                line->height = std::max(line->height, fragment->height);
+            }
+            line->maxAscent = std::max(line->maxAscent, fragment->ascent);
+            line->maxDescent = std::max(line->maxDescent, fragment->descent);
+        }
+        float& cross = vertical ? line->width : line->height;
+        if (!(cross > 0.2f)) cross = line->fragments.empty() ? 4 : MaxGlyphSize(*line) + 4;
+        UpdateUnderline(*line);
+    }
+}
+
+void TextLayoutBase::AlignFragments(bool vertical) {
+    for (auto& line : lines) {
+        for (auto& fragment : line->fragments) {
+            const float shift = line->maxAscent - fragment->ascent;
+            for (auto& glyph : fragment->glyphs) (vertical ? glyph->box.x : glyph->box.y) += shift;
+        }
+    }
+}
+
+void TextLayoutBase::SizeEmptyLines(bool vertical) {
+    const auto cross = [vertical](TextLine& line) -> float& { return vertical ? line.width : line.height; };
+    const auto along = [vertical](TextLine& line) -> float& { return vertical ? line.height : line.width; };
+    const auto firstFull =
+        std::find_if(lines.begin(), lines.end(), [](const auto& line) { return !line->isEmpty; });
+    for (size_t i = 0; i < lines.size(); ++i) {
+        TextLine& line = *lines[i];
+        if (!line.isEmpty) continue;
+        float extent = 200;
+        if (firstFull != lines.end()) {
+            const size_t first = static_cast<size_t>(firstFull - lines.begin());
+            if (i < first) {
+                extent = cross(*lines[first]);
+            } else {
+                for (size_t j = i; j-- > 0;) {
+                    if (!lines[j]->isEmpty) {
+                        extent = cross(*lines[j]);
+                        break;
+                    }
+                }
+            }
+        }
+        cross(line) = extent;
+        along(line) = 0;
+        line.glyphCount = 0;
+        line.underlineThickness = 0;
+    }
+}
+
+float TextLayoutBase::BoldSum(const TextLine& line) {
+    float sum = 0;
+    for (const auto& fragment : line.fragments) {
+        for (const auto& glyph : fragment->glyphs) sum += glyph->BoldExtra();
+    }
+    return sum;
+}
+
+float TextLayoutBase::MaxBold(const TextLine& line) {
+    float largest = 0;
+    for (const auto& fragment : line.fragments) {
+        for (const auto& glyph : fragment->glyphs) largest = std::max(largest, glyph->BoldExtra());
+    }
+    return largest;
+}
+
+float TextLayoutBase::SpacingAndBold(const TextLine& line) const {
+    const float spacing =
+        line.glyphCount >= 2 ? static_cast<float>((line.glyphCount - 1) * charSpacing) : 0.0f;
+    return spacing + BoldSum(line);
+}
+
+bool TextLayoutBase::SetArrangement(int newAlignment, int newCharSpacing, int newLineSpacing) {
+    if (newAlignment == alignment && newCharSpacing == charSpacing && newLineSpacing == lineSpacing)
+        return false;
+    alignment = newAlignment;
+    charSpacing = newCharSpacing;
+    lineSpacing = newLineSpacing;
+    Arrange();
+    return true;
+}
+
+void TextLayoutBase::RefreshUnderlines() {
+    for (auto& line : lines) {
+        if (!line->isEmpty) UpdateUnderline(*line);
+    }
+    Arrange();
+}
+
+std::vector<LineBox> TextLayoutBase::LineBoxes() const {
+    std::vector<LineBox> boxes;
+    for (const auto& line : lines) {
+        LineBox box;
+        box.rect = line->rect;
+        box.glyphCount = line->glyphCount;
+        box.underlineThickness = line->underlineThickness;
+        box.maxBoldExtra = MaxBold(*line);
+        box.isEmpty = line->isEmpty;
+        boxes.push_back(box);
+    }
+    return boxes;
+}
+
+void TextLayoutBase::CollectGlyphs() {
+    glyphs.clear();
+    for (const auto& line : lines) {
+        for (const auto& fragment : line->fragments) {
+            for (const auto& glyph : fragment->glyphs) glyphs.push_back(glyph.get());
+        }
+    }
+}
+
+}  // namespace brevanti

@@ -1,0 +1,34 @@
+#pragma once
+// Vertical layouts: columns placed right to left (the first line rightmost), aligned and spaced
+// along y. Top-to-bottom with sideways runs turns horizontally shaped runs a quarter turn;
+// bottom-to-top reverses the fragments of every column.
+
+#include "text/TextLayoutBase.h"
+
+namespace brevanti {
+
+class TextLayoutVertical : public TextLayoutBase {
+public:
+    using TextLayoutBase::TextLayoutBase;
+    void Layout(ShapedRuns& runs) override;
+    void Arrange() override;
+
+private:
+    void TurnSideways();
+};
+
+class TextLayoutT2B : public TextLayoutVertical {
+public:
+    using TextLayoutVertical::TextLayoutVertical;
+    bool SidewaysRuns() const override { return true; }
+};
+
+class TextLayoutB2T : public TextLayoutVertical {
+public:
+    using TextLayoutVertical::TextLayoutVertical;
+
+protected:
+    void ReorderFragments() override;
+};
+
+}  // namespace brevanti

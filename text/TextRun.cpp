@@ -1,0 +1,156 @@
+#include "text/TextRun.h"
+
+#include <hb.h>
+
+#include "text/FontList.h"
+#include "text/ICharFont.h"
+#include "text/StyledText.h"
+
+namespace brevanti {
+
+namespace {
+
+struct ItemChar {
+    StyledChar styled;
+    int textIndex = 0;
+    hb_script_t script = HB_SCRIPT_UNKNOWN;
+    ICharFont* resolvedFont = nullptr;
+};
+
+bool IsNeutral(hb_script_t script) {
+    return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED;
+}
+
+void ResolveScripts(std::vector<ItemChar>& chars) {
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    for (ItemChar& c : chars) c.script = hb_unicode_script(unicode, c.styled.code);
+    hb_script_t running = HB_SCRIPT_UNKNOWN;
+    bool backward = false;
+    for (ItemChar& c : chars) {
+        if (IsNeutral(c.script)) {
+            if (running != HB_SCRIPT_UNKNOWN) {
+                c.script = running;
+            } else {
+                backward = true;
+            }
+        } else {
+            running = c.script;
+        }
+    }
+    if (!backward) return;
+    running = HB_SCRIPT_UNKNOWN;
+    for (auto it = chars.rbegin(); it != chars.rend(); ++it) {
+        if (IsNeutral(it->script) && running != HB_SCRIPT_UNKNOWN) it->script = running;
+        running = it->script;
+    }
+}
+
+void ResolveFonts(std::vector<ItemChar>& chars, const LayoutFontFallback& fallback) {
+    ICharFont* lastFallback = nullptr;
+    for (ItemChar& c : chars) {
+        const uint32_t code = c.styled.code;
+        ICharFont* font = c.styled.font;
+        if (font && font->HasChar(code)) {
+            c.resolvedFont = font;
+            continue;
+        }
+        if (IsLineBreak(code) || !fallback) {
+            c.resolvedFont = nullptr;
+            continue;
+        }
+        if (!lastFallback) {
+            lastFallback = fallback(font, code);
+            if (!lastFallback) {
+                c.resolvedFont = nullptr;
+                continue;
+            }
+        }
+        if (lastFallback->HasChar(code)) {
+            c.resolvedFont = lastFallback;
+            continue;
+        }
+        c.resolvedFont = fallback(font, code);
+        if (c.resolvedFont) lastFallback = c.resolvedFont;
+    }
+}
+
+TextRun BreakRun() {
+    TextRun run;
+    run.startsLine = true;
+    run.isBreak = true;
+    return run;
+}
+
+}  // namespace
+
+LayoutFontFallback FontListFallback() {
+    return [](ICharFont* font, uint32_t code) { return FontList::Instance().FindFallback(font, code); };
+}
+
+bool IsInvisibleChar(uint32_t c) {
+    return c == 0x00AD || c == 0x034F || c == 0x061C || (c >= 0x17B4 && c <= 0x17B5) ||
+           (c >= 0x180B && c <= 0x180E) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x206F) || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF ||
+           (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+std::vector<TextRun> ItemizeText(const StyledText& text, const LayoutFontFallback& fallback) {
+    std::vector<ItemChar> chars;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (IsInvisibleChar(text[i].code)) continue;
+        ItemChar c;
+        c.styled = text[i];
+        c.textIndex = static_cast<int>(i);
+        chars.push_back(c);
+    }
+    std::vector<TextRun> runs;
+    if (chars.empty()) return runs;
+    ResolveScripts(chars);
+    ResolveFonts(chars, fallback);
+
+    size_t i = 0;
+    while (i < chars.size() && IsLineBreak(chars[i].styled.code)) {
+        runs.push_back(BreakRun());
+        ++i;
+    }
+    TextRun current;
+    bool open = false;
+    bool nextStartsLine = i > 0;
+    while (i < chars.size()) {
+        const ItemChar& c = chars[i];
+        if (IsLineBreak(c.styled.code)) {
+            size_t k = 0;
+            while (i < chars.size() && IsLineBreak(chars[i].styled.code)) {
+                ++k;
+                ++i;
+            }
+            if (open && !current.chars.empty()) runs.push_back(std::move(current));
+            current = TextRun();
+            open = false;
+            for (size_t b = 1; b < k; ++b) runs.push_back(BreakRun());
+            nextStartsLine = true;
+            continue;
+        }
+        const bool sameRun = open && c.resolvedFont == current.font && c.script == current.script &&
+                             c.styled.size == current.chars.front().styled.size;
+        if (!sameRun) {
+            if (open && !current.chars.empty()) runs.push_back(std::move(current));
+            current = TextRun();
+            current.font = c.resolvedFont;
+            current.script = c.script;
+            current.startsLine = nextStartsLine;
+            nextStartsLine = false;
+            open = true;
+        }
+        current.chars.push_back({c.styled, c.textIndex});
+        ++i;
+    }
+    if (open && !current.chars.empty()) runs.push_back(std::move(current));
+    ICharFont* defaultFont = FontList::Instance().DefaultFont();
+    for (TextRun& run : runs) {
+        if (!run.font && !run.isBreak) run.font = defaultFont;
+    }
+    return runs;
+}
+
+}  // namespace brevanti

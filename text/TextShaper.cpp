@@ -1,0 +1,169 @@
+#include "text/TextShaper.h"
+
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <cmath>
+
+#include "text/FreeTypeLibrary.h"
+#include "text/FreeTypeLoader.h"
+#include "text/ICharFont.h"
+#include "text/TextDirection.h"
+
+namespace brevanti {
+
+namespace {
+
+int CodeOfDirection(hb_direction_t direction) {
+    switch (direction) {
+        case HB_DIRECTION_LTR:
+            return DirectionL2R;
+        case HB_DIRECTION_RTL:
+            return DirectionR2L;
+        case HB_DIRECTION_TTB:
+            return DirectionT2B;
+        case HB_DIRECTION_BTT:
+            return DirectionB2T;
+        default:
+            return DirectionAuto;
+    }
+}
+
+}  // namespace
+
+TextShaper::TextShaper(const std::vector<TextRun>& runs, int direction) : direction(direction) {
+    FreeTypeLibrary& library = FreeTypeLibrary::Shared();
+    for (const TextRun& run : runs) {
+        if (!run.font || FaceFor(run.font)) continue;
+        ShaperFace entry;
+        entry.font = run.font;
+        entry.face = library.OpenFace(run.font->path, run.font->faceIndex);
+        faces.push_back(entry);
+    }
+}
+
+TextShaper::~TextShaper() {
+    FreeTypeLibrary& library = FreeTypeLibrary::Shared();
+    for (ShaperFace& entry : faces) {
+        if (entry.hbFont) hb_font_destroy(entry.hbFont);
+        library.CloseFace(entry.face);
+    }
+}
+
+ShaperFace* TextShaper::FaceFor(const ICharFont* font) {
+    for (ShaperFace& entry : faces) {
+        if (entry.font == font) return &entry;
+    }
+    return nullptr;
+}
+
+ShapedRuns TextShaper::Shape(const std::vector<TextRun>& runs) {
+    ShapedRuns shaped;
+    for (const TextRun& run : runs) {
+        if (run.isBreak) {
+            auto brk = std::make_unique<ShapedRun>();
+            brk->isBreak = true;
+            brk->startsLine = true;
+            shaped.push_back(std::move(brk));
+            continue;
+        }
+        if (auto result = ShapeRun(run)) shaped.push_back(std::move(result));
+    }
+    return shaped;
+}
+
+std::unique_ptr<ShapedRun> TextShaper::ShapeRun(const TextRun& run) {
+    if (run.chars.empty()) return nullptr;
+    int size = run.chars.front().styled.size;
+    if (size <= 0) size = defaultSize;
+    ShaperFace* entry = run.font ? FaceFor(run.font) : nullptr;
+    if (entry && entry->face && entry->size != size) {
+        SetFaceCharSize(entry->face, size);
+        if (entry->hbFont) hb_font_destroy(entry->hbFont);
+        entry->hbFont = hb_ft_font_create(entry->face, nullptr);
+        entry->size = size;
+    }
+    // Without a face harfbuzz shapes with its empty font: one glyph per character, no advance.
+    hb_font_t* font = entry && entry->hbFont ? entry->hbFont : hb_font_get_empty();
+
+    hb_buffer_t* buffer = hb_buffer_create();
+    std::vector<uint32_t> codes;
+    codes.reserve(run.chars.size());
+    for (const RunChar& c : run.chars) codes.push_back(c.styled.code);
+    hb_buffer_add_utf32(buffer, codes.data(), static_cast<int>(codes.size()), 0,
+                        static_cast<int>(codes.size()));
+    hb_buffer_guess_segment_properties(buffer);
+    int code = direction;
+    switch (direction) {
+        case DirectionL2R:
+            hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+            break;
+        case DirectionR2L:
+            hb_buffer_set_direction(buffer, HB_DIRECTION_RTL);
+            break;
+        case DirectionT2B:
+            hb_buffer_set_direction(buffer, HB_DIRECTION_TTB);
+            break;
+        case DirectionB2T:
+            hb_buffer_set_direction(buffer, HB_DIRECTION_BTT);
+            break;
+        default:
+            code = CodeOfDirection(hb_buffer_get_direction(buffer));
+            break;
+    }
+    hb_shape(font, buffer, nullptr, 0);
+
+    auto shaped = std::make_unique<ShapedRun>();
+    unsigned int count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+    for (unsigned int i = 0; i < count; ++i) {
+        const RunChar& source = run.chars[std::min<size_t>(infos[i].cluster, run.chars.size() - 1)];
+        auto glyph = std::make_unique<GlyphItem>();
+        glyph->textIndex = source.textIndex;
+        glyph->color = source.styled.color;
+        glyph->size = source.styled.size;
+        glyph->lineSize = source.styled.lineSize;
+        glyph->outline = source.styled.outline;
+        glyph->underline = source.styled.underline;
+        glyph->bold = source.styled.bold;
+        glyph->italic = source.styled.italic;
+        glyph->code = source.styled.code;
+        glyph->cluster = infos[i].cluster;
+        glyph->glyphId = infos[i].codepoint;
+        glyph->advance = {positions[i].x_advance / 64.0f, positions[i].y_advance / 64.0f};
+        glyph->offset = {positions[i].x_offset / 64.0f, positions[i].y_offset / 64.0f};
+        shaped->glyphs.push_back(std::move(glyph));
+    }
+    hb_buffer_destroy(buffer);
+    if (shaped->glyphs.empty()) return nullptr;
+    shaped->font = run.font;
+    shaped->startsLine = run.startsLine;
+    shaped->direction = code;
+
+    if (shaped->glyphs.size() == 1 && shaped->glyphs.front()->code == 32) {
+        GlyphItem& space = *shaped->glyphs.front();
+        space.extent = {std::floor(static_cast<float>(size) * 0.45f), 1.0f};
+        space.bearing = {0, 0};
+        return shaped;
+    }
+    if (!run.font) return shaped;
+    FreeTypeLoader loader(entry ? entry->face : nullptr);
+    for (auto& glyph : shaped->glyphs) {
+        bool failed = false;
+        glyph->commands = loader.get(glyph->glyphId, failed);
+        glyph->extent = loader.Extent();
+        glyph->bearing = loader.Bearing();
+    }
+    return shaped;
+}
+
+std::unique_ptr<TextShaper> CreateTextShaper(const std::vector<TextRun>& runs, int direction) {
+    return std::make_unique<TextShaper>(runs, direction);
+}
+
+ShapedRuns ShapeTextRuns(TextShaper& shaper, const std::vector<TextRun>& runs) {
+    return shaper.Shape(runs);
+}
+
+}  // namespace brevanti
