@@ -148,6 +148,7 @@ public:
     const std::vector<SupportedExtensionEntry>& GetSupportedExtensions() override { return formats; }
     std::shared_ptr<Resource> LoadResource(const rapidjson::Value&) override { return {}; }
     std::shared_ptr<Resource> OpenResource(std::string path) override {
+        ++started;
         const FileOrders orders = ReadOrders(path);
         if (orders.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(orders.delayMs));
         ++opened;
@@ -156,6 +157,7 @@ public:
     }
 
     std::vector<SupportedExtensionEntry> formats;
+    std::atomic<int> started{0};
     std::atomic<int> opened{0};
 };
 
@@ -212,6 +214,25 @@ inline std::shared_ptr<CNuvrelData> TestDataRoot() {
         return data;
     }();
     return root;
+}
+
+// The test data root's image decoder.
+inline FakeImageDecoder* TestImageDecoder() {
+    TestDataRoot();
+    for (IDecoderPlugin* decoder : GetDecodersForExtension("png")) {
+        if (auto* images = dynamic_cast<FakeImageDecoder*>(decoder)) return images;
+    }
+    return nullptr;
+}
+
+// Waits until `condition` holds, checking every few milliseconds; false after the time-out.
+inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kWait) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 // Collects log lines while alive.
