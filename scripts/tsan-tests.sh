@@ -29,3 +29,4 @@ for program in build-tsan/tests/test_utils_threads build-tsan/tests/test_utils_l
   build-tsan/tests/test_progress_threads; do
   run_one "$program"
 done
+run_one build-tsan/tests/test_resources_threads
