@@ -76,12 +76,14 @@ rapidjson::Value Cell::Serialize(rapidjson::Document& document) {
 
     rapidjson::Value object(rapidjson::kObjectType);
     const std::string type = GetType();
-    object.AddMember("type", rapidjson::Value(type.c_str(), static_cast<rapidjson::SizeType>(type.size()), allocator),
+    object.AddMember("type",
+                     rapidjson::Value(type.c_str(), static_cast<rapidjson::SizeType>(type.size()), allocator),
                      allocator);
-    object.AddMember("title",
-                     rapidjson::Value(title.c_str(), static_cast<rapidjson::SizeType>(title.size()), allocator),
-                     allocator);
-    object.AddMember("uuid", rapidjson::Value(uuid.c_str(), static_cast<rapidjson::SizeType>(uuid.size()), allocator),
+    object.AddMember(
+        "title", rapidjson::Value(title.c_str(), static_cast<rapidjson::SizeType>(title.size()), allocator),
+        allocator);
+    object.AddMember("uuid",
+                     rapidjson::Value(uuid.c_str(), static_cast<rapidjson::SizeType>(uuid.size()), allocator),
                      allocator);
     rapidjson::Value cells(rapidjson::kArrayType);
     for (const CellPtr& child : children) {
@@ -113,7 +115,9 @@ bool Cell::Unserialize(const rapidjson::Value& value) {
             if (!element.IsObject()) Fail("a child is not a JSON object", "Cell::Unserialize", __LINE__);
             const std::string type = RequiredString(element, "type");
             CreateCell(type, child);
-            if (!child) Fail(FormatString("no node for the type \"%s\"", type.c_str()), "Cell::Unserialize", __LINE__);
+            if (!child)
+                Fail(FormatString("no node for the type \"%s\"", type.c_str()), "Cell::Unserialize",
+                     __LINE__);
             child->Unserialize(element);
             Append(child);
         } catch (const BvException& error) {
@@ -177,7 +181,8 @@ void Cell::Insert(CellPtr child, uint64_t& index) {
     if (!child) Fail("invalid object", "Cell::Insert", __LINE__);
     CellPtr self = shared_from_this();
     std::lock_guard<std::mutex> guard(childrenMutex);
-    if (IndexOf(child) >= 0) Fail(FormatString("%s has been added", child->GetTitle().c_str()), "Cell::Insert", __LINE__);
+    if (IndexOf(child) >= 0)
+        Fail(FormatString("%s has been added", child->GetTitle().c_str()), "Cell::Insert", __LINE__);
     if (index < children.size()) {
         children.insert(children.begin() + static_cast<std::ptrdiff_t>(index), child);
     } else {

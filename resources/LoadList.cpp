@@ -123,7 +123,8 @@ WalkResult WalkFolder(const std::string& folder, const std::string& parentFolder
             onFolder = [&](const std::string& subFolder) {
                 // Links are not entered: a link back up the tree would be walked for ever.
                 if (IsFolderLink(subFolder)) return true;
-                for (auto& entry : WalkFolder(subFolder, folder, true)) result[entry.first] = std::move(entry.second);
+                for (auto& entry : WalkFolder(subFolder, folder, true))
+                    result[entry.first] = std::move(entry.second);
                 return true;
             };
         }
@@ -138,10 +139,12 @@ WalkResult WalkFolder(const std::string& folder, const std::string& parentFolder
     return result;
 }
 
-std::vector<LoadListEntry> ExpandLoadList(std::vector<std::string> paths, const std::shared_ptr<Cell>& targetFolder,
-                                          bool keepSubfolders, const std::shared_ptr<Cell>& rootFolder) {
-    std::stable_sort(paths.begin(), paths.end(),
-                     [](const std::string& x, const std::string& y) { return NaturalCompare(x, y, false) < 0; });
+std::vector<LoadListEntry> ExpandLoadList(std::vector<std::string> paths,
+                                          const std::shared_ptr<Cell>& targetFolder, bool keepSubfolders,
+                                          const std::shared_ptr<Cell>& rootFolder) {
+    std::stable_sort(paths.begin(), paths.end(), [](const std::string& x, const std::string& y) {
+        return NaturalCompare(x, y, false) < 0;
+    });
     const bool toRoot = !targetFolder || targetFolder == rootFolder;
     const std::string targetPath = toRoot ? std::string() : targetFolder->GetPath();
     std::vector<LoadListEntry> entries;

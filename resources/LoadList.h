@@ -26,8 +26,9 @@ constexpr size_t kMaxLoadPathLength = PATH_MAX - 1;
 
 // Folders are walked (WalkFolder); with a target sub-folder other than `rootFolder` the walked
 // files go to the target and the folders' own entries are dropped. Sorted naturally.
-std::vector<LoadListEntry> ExpandLoadList(std::vector<std::string> paths, const std::shared_ptr<Cell>& targetFolder,
-                                          bool keepSubfolders, const std::shared_ptr<Cell>& rootFolder);
+std::vector<LoadListEntry> ExpandLoadList(std::vector<std::string> paths,
+                                          const std::shared_ptr<Cell>& targetFolder, bool keepSubfolders,
+                                          const std::shared_ptr<Cell>& rootFolder);
 // {folder -> parentFolder} plus every file that is not itself hidden (absolute path -> folder):
 // with keepSubfolders false every level is walked and every file points to `folder`; with true
 // only the first level, and each sub-folder (folder links excepted) is walked the same way. A walk

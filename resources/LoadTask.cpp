@@ -25,8 +25,12 @@ std::string NormalizePath(const std::string& path) {
 
 }  // namespace
 
-LoadTask::LoadTask(const std::string& filePath, std::string folder, std::string fileKey, std::string fileTitle)
-    : path(NormalizePath(filePath)), folderPath(std::move(folder)), key(std::move(fileKey)), title(std::move(fileTitle)) {
+LoadTask::LoadTask(const std::string& filePath, std::string folder, std::string fileKey,
+                   std::string fileTitle)
+    : path(NormalizePath(filePath)),
+      folderPath(std::move(folder)),
+      key(std::move(fileKey)),
+      title(std::move(fileTitle)) {
     LOG_DEBUG("add task - %s", path.c_str());
 }
 

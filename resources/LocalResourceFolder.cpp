@@ -11,7 +11,8 @@
 namespace {
 
 rapidjson::Value Text(const std::string& text, rapidjson::Document& document) {
-    return rapidjson::Value(text.c_str(), static_cast<rapidjson::SizeType>(text.size()), document.GetAllocator());
+    return rapidjson::Value(text.c_str(), static_cast<rapidjson::SizeType>(text.size()),
+                            document.GetAllocator());
 }
 
 // The last component of a folder path: backslash runs read as one "/", separators at the end
@@ -81,7 +82,8 @@ bool LocalResourceFolder::Unserialize(const rapidjson::Value& value) {
     const auto list = value.FindMember("RootRes");
     if (list != value.MemberEnd()) {
         if (!list->value.IsArray()) {
-            throw SerializationException("\"RootRes\" is not an array", BV_ORIGIN("LocalResourceFolder::Unserialize"));
+            throw SerializationException("\"RootRes\" is not an array",
+                                         BV_ORIGIN("LocalResourceFolder::Unserialize"));
         }
         for (const rapidjson::Value& element : list->value.GetArray()) {
             if (!element.IsObject()) continue;
@@ -151,7 +153,8 @@ std::shared_ptr<ProjectResource> LocalResourceFolder::AddResource(const std::sha
         return node;
     }
     node = std::make_shared<ProjectResource>(pack, uuid);
-    if (resource->GetType() != kResourceText) node->SetExists(FileOperations::Exists(resource->GetFullPath()), false);
+    if (resource->GetType() != kResourceText)
+        node->SetExists(FileOperations::Exists(resource->GetFullPath()), false);
     pack->AddShortcut(node);
     Append(node);
     {

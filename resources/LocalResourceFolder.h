@@ -52,7 +52,8 @@ public:
     void ForgetFolder(const std::string& path);
     // The entry for the pack's resource: the existing one revived (shown, exists flag refreshed,
     // moved to the end) or a new one appended.
-    std::shared_ptr<ProjectResource> AddResource(const std::shared_ptr<PackResource>& pack, const std::string& uuid);
+    std::shared_ptr<ProjectResource> AddResource(const std::shared_ptr<PackResource>& pack,
+                                                 const std::string& uuid);
     // The living entry registered for a resource uuid, if any.
     std::shared_ptr<ProjectResource> FindResource(const std::string& resourceUuid);
     void ForgetResource(const std::string& resourceUuid);

@@ -106,12 +106,14 @@ bool LocalResourceManager::LoadResourceList(const std::string& path) {
 std::shared_ptr<ProjectResource> LocalResourceManager::AddResource(std::shared_ptr<PackResource> pack,
                                                                    std::shared_ptr<Cell> folder, bool notify,
                                                                    std::string uuid) {
-    if (!pack) throw ResourceException("invalid resource", "LocalResourceManager::AddResource", "ResourceList", __LINE__);
+    if (!pack)
+        throw ResourceException("invalid resource", "LocalResourceManager::AddResource", "ResourceList",
+                                __LINE__);
     std::shared_ptr<LocalResourceFolder> target =
         folder ? std::dynamic_pointer_cast<LocalResourceFolder>(folder) : rootFolder;
     if (!target) {
-        throw ResourceException("the folder is not a local resource folder", "LocalResourceManager::AddResource",
-                                "ResourceList", __LINE__);
+        throw ResourceException("the folder is not a local resource folder",
+                                "LocalResourceManager::AddResource", "ResourceList", __LINE__);
     }
     const std::string key = pack->GetResource()->GetUuid();
     bool isNew = false;
@@ -135,7 +137,8 @@ std::shared_ptr<ProjectResource> LocalResourceManager::AddResource(std::shared_p
     return shortcut;
 }
 
-void LocalResourceManager::RemoveResources(std::vector<std::shared_ptr<Cell>> cells, std::shared_ptr<Cell> currentFolder) {
+void LocalResourceManager::RemoveResources(std::vector<std::shared_ptr<Cell>> cells,
+                                           std::shared_ptr<Cell> currentFolder) {
     if (cells.empty()) return;
     std::vector<std::shared_ptr<PackResource>> removedPacks;
     for (const std::shared_ptr<Cell>& cell : cells) {
@@ -152,7 +155,8 @@ void LocalResourceManager::RemoveResources(std::vector<std::shared_ptr<Cell>> ce
     bool folderRemoved = false;
     if (!currentFolder || !currentFolder->GetOwner()) {
         RemoveCells(rootFolder, cells, false);
-    } else if (std::shared_ptr<LocalResourceFolder> shown = rootFolder->FindFolder(currentFolder->GetPath())) {
+    } else if (std::shared_ptr<LocalResourceFolder> shown =
+                   rootFolder->FindFolder(currentFolder->GetPath())) {
         RemoveCells(shown, cells, false);
         if (shown->GetCount() == 0) {
             RemoveCells(rootFolder, {currentFolder}, true);
@@ -308,8 +312,8 @@ bool LocalResourceManager::WaitWorkerIdle(std::chrono::milliseconds timeout) {
 }
 
 void LocalResourceManager::LoadFiles(std::vector<std::string> files, int32_t maxWidth, int32_t maxHeight,
-                                     std::shared_ptr<Cell> targetFolder, bool keepSubfolders, ProgressCallback callback,
-                                     void* userValue) {
+                                     std::shared_ptr<Cell> targetFolder, bool keepSubfolders,
+                                     ProgressCallback callback, void* userValue) {
     bool idle = false;
     if (!loading.compare_exchange_strong(idle, true)) return;
     LoadRequest request;
@@ -366,9 +370,9 @@ void LocalResourceManager::RunLoad(LoadRequest request) {
         Report(progress);
 
         const std::vector<LoadListEntry> entries =
-            request.fromFiles
-                ? ExpandLoadList(std::move(request.files), request.targetFolder, request.keepSubfolders, rootFolder)
-                : std::move(request.entries);
+            request.fromFiles ? ExpandLoadList(std::move(request.files), request.targetFolder,
+                                               request.keepSubfolders, rootFolder)
+                              : std::move(request.entries);
         progress.SetProgress(0, CountOf(entries.size()));
         progress.SetStep(Step::Added);
         Report(progress);
@@ -410,7 +414,8 @@ void LocalResourceManager::RunLoad(LoadRequest request) {
 }
 
 void LocalResourceManager::ClassifyEntries(LoadRequest& request, const std::vector<LoadListEntry>& entries,
-                                           LoadingResourceProgress& progress, LoadManager& loader, int32_t& counter) {
+                                           LoadingResourceProgress& progress, LoadManager& loader,
+                                           int32_t& counter) {
     const int32_t total = CountOf(entries.size());
     auto reportEntry = [&](const std::string& path, int32_t step) {
         progress.SetFilePath(path);
@@ -474,11 +479,12 @@ void LocalResourceManager::ClassifyEntries(LoadRequest& request, const std::vect
     }
 }
 
-void LocalResourceManager::CollectResults(LoadRequest& request, LoadingResourceProgress& progress, LoadManager& loader,
-                                          int32_t& counter) {
+void LocalResourceManager::CollectResults(LoadRequest& request, LoadingResourceProgress& progress,
+                                          LoadManager& loader, int32_t& counter) {
     int32_t total = 0;
     progress.GetProgress(nullptr, &total);
-    auto target = request.fromFiles ? std::dynamic_pointer_cast<LocalResourceFolder>(request.targetFolder) : nullptr;
+    auto target =
+        request.fromFiles ? std::dynamic_pointer_cast<LocalResourceFolder>(request.targetFolder) : nullptr;
     for (const std::unique_ptr<LoadTask>& task : loader.GetTasks()) {
         task->WaitFinished([this] { return stopRequested.load(); });
         if (stopRequested.load()) break;
@@ -500,8 +506,9 @@ void LocalResourceManager::CollectResults(LoadRequest& request, LoadingResourceP
         if (!folder) folder = target;
         if (!folder) folder = rootFolder;
         if (!folder) {
-            throw ResourceException(FormatString("cannot found resource list (%s)", task->GetFolderPath().c_str()),
-                                    "LocalResourceManager::LoadFiles", "ResourceList", __LINE__);
+            throw ResourceException(
+                FormatString("cannot found resource list (%s)", task->GetFolderPath().c_str()),
+                "LocalResourceManager::LoadFiles", "ResourceList", __LINE__);
         }
         const std::shared_ptr<PackResource>& pack = task->GetPack();
         const ResourceType type = pack->GetResource()->GetType();
@@ -526,7 +533,8 @@ void LocalResourceManager::CollectResults(LoadRequest& request, LoadingResourceP
     }
 }
 
-void LocalResourceManager::LoadPrefFiles(std::vector<std::string> files, int32_t maxWidth, int32_t maxHeight) {
+void LocalResourceManager::LoadPrefFiles(std::vector<std::string> files, int32_t maxWidth,
+                                         int32_t maxHeight) {
     bool idle = false;
     if (!loading.compare_exchange_strong(idle, true)) return;
     std::unique_ptr<LoadManager> loader;
@@ -592,11 +600,12 @@ void LocalResourceManager::LoadPrefFiles(std::vector<std::string> files, int32_t
     loading = false;
 }
 
-void LocalResourceManager::CheckMissingResources(std::vector<std::string> paths, bool isFolder, ProgressCallback callback,
-                                                 void* userValue) {
-    StartWorker([this, paths = std::move(paths), isFolder, callback = std::move(callback), userValue]() mutable {
-        RunCheck(std::move(paths), isFolder, std::move(callback), userValue);
-    });
+void LocalResourceManager::CheckMissingResources(std::vector<std::string> paths, bool isFolder,
+                                                 ProgressCallback callback, void* userValue) {
+    StartWorker(
+        [this, paths = std::move(paths), isFolder, callback = std::move(callback), userValue]() mutable {
+            RunCheck(std::move(paths), isFolder, std::move(callback), userValue);
+        });
 }
 
 std::shared_ptr<Cell> LocalResourceManager::FindMissingCell(const std::string& path, bool isFolder) {
@@ -627,7 +636,8 @@ void LocalResourceManager::RunCheck(std::vector<std::string> paths, bool isFolde
     try {
         std::vector<std::shared_ptr<Cell>> found;
         for (const std::string& path : paths) {
-            if (std::shared_ptr<Cell> cell = FindMissingCell(path, isFolder)) found.push_back(std::move(cell));
+            if (std::shared_ptr<Cell> cell = FindMissingCell(path, isFolder))
+                found.push_back(std::move(cell));
         }
         if (found.empty()) return;
 
@@ -639,7 +649,8 @@ void LocalResourceManager::RunCheck(std::vector<std::string> paths, bool isFolde
         for (const std::shared_ptr<Cell>& cell : found) {
             if (cell->GetType() == "LocalResourceFolder") {
                 for (const std::shared_ptr<Cell>& child : cell->GetCells()) {
-                    if (auto entry = std::dynamic_pointer_cast<ProjectResource>(child)) entries.push_back(entry);
+                    if (auto entry = std::dynamic_pointer_cast<ProjectResource>(child))
+                        entries.push_back(entry);
                 }
                 rootFolder->ForgetFolder(cell->GetPath());
             } else if (auto entry = std::dynamic_pointer_cast<ProjectResource>(cell)) {

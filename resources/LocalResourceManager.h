@@ -39,7 +39,8 @@ class LocalResourceManager : public SerializationBase {
 public:
     // The callback and user value are kept for the application; the manager's own reports go to
     // the callbacks given with each load or check. Decoders are found through `lookup`.
-    LocalResourceManager(ProgressCallback callback, void* userValue, DecoderLookup lookup = DataRootDecoderLookup());
+    LocalResourceManager(ProgressCallback callback, void* userValue,
+                         DecoderLookup lookup = DataRootDecoderLookup());
     LocalResourceManager(const LocalResourceManager&) = delete;
     LocalResourceManager& operator=(const LocalResourceManager&) = delete;
     // Asks a running load to stop and joins the worker thread.
@@ -52,18 +53,20 @@ public:
     // Adds the pack to the folder (empty: the root), reusing the pack already mapped for its
     // resource uuid; with notify sends ResourceAdded (flag: the pack was new). Null pack:
     // ResourceException "invalid resource".
-    virtual std::shared_ptr<ProjectResource> AddResource(std::shared_ptr<PackResource> pack, std::shared_ptr<Cell> folder,
-                                                         bool notify, std::string uuid);
+    virtual std::shared_ptr<ProjectResource> AddResource(std::shared_ptr<PackResource> pack,
+                                                         std::shared_ptr<Cell> folder, bool notify,
+                                                         std::string uuid);
     // Removes the user's selection (entries and folders) shown in `currentFolder` and sends one
     // ResourcesRemoved with the paths whose packs nothing uses any more. An empty list does nothing.
-    virtual void RemoveResources(std::vector<std::shared_ptr<Cell>> cells, std::shared_ptr<Cell> currentFolder);
+    virtual void RemoveResources(std::vector<std::shared_ptr<Cell>> cells,
+                                 std::shared_ptr<Cell> currentFolder);
     // Reserved; no meaning yet.
     virtual std::shared_ptr<void> GetReserved() { return {}; }
 
     // Takes the cells out of the tree below `folder` (entries in use are hidden instead unless
     // `force`); a folder left empty by the removal of its last entry goes too, with its path.
-    void RemoveCells(const std::shared_ptr<LocalResourceFolder>& folder, const std::vector<std::shared_ptr<Cell>>& cells,
-                     bool force);
+    void RemoveCells(const std::shared_ptr<LocalResourceFolder>& folder,
+                     const std::vector<std::shared_ptr<Cell>>& cells, bool force);
 
     std::shared_ptr<LocalResourceFolder> GetRootFolder() const { return rootFolder; }
     std::shared_ptr<EventManager> GetEventSender() const { return eventSender; }
@@ -78,8 +81,9 @@ public:
 
     // Loads the chosen files and folders on the worker thread into `targetFolder` (empty: the
     // root), reporting every entry through a LoadingResourceProgress. Dropped while a load runs.
-    void LoadFiles(std::vector<std::string> files, int32_t maxWidth, int32_t maxHeight, std::shared_ptr<Cell> targetFolder,
-                   bool keepSubfolders, ProgressCallback callback, void* userValue);
+    void LoadFiles(std::vector<std::string> files, int32_t maxWidth, int32_t maxHeight,
+                   std::shared_ptr<Cell> targetFolder, bool keepSubfolders, ProgressCallback callback,
+                   void* userValue);
     // Loads the root folder's pending entries (read by LoadResourceList from `listPath`).
     void LoadLocalResMap(std::string listPath, int32_t maxWidth, int32_t maxHeight, ProgressCallback callback,
                          void* userValue);
@@ -87,7 +91,8 @@ public:
     void LoadPrefFiles(std::vector<std::string> files, int32_t maxWidth, int32_t maxHeight);
     // Starts a check for vanished files (or folders, with isFolder) on the worker thread, after the
     // load or check now running there.
-    void CheckMissingResources(std::vector<std::string> paths, bool isFolder, ProgressCallback callback, void* userValue);
+    void CheckMissingResources(std::vector<std::string> paths, bool isFolder, ProgressCallback callback,
+                               void* userValue);
     // Waits until the worker thread has nothing to do; false after the time-out.
     bool WaitWorkerIdle(std::chrono::milliseconds timeout);
 

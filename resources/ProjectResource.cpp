@@ -10,7 +10,8 @@
 namespace {
 
 rapidjson::Value Text(const std::string& text, rapidjson::Document& document) {
-    return rapidjson::Value(text.c_str(), static_cast<rapidjson::SizeType>(text.size()), document.GetAllocator());
+    return rapidjson::Value(text.c_str(), static_cast<rapidjson::SizeType>(text.size()),
+                            document.GetAllocator());
 }
 
 [[noreturn]] void Fail(const char* message, const char* function, int line) {
@@ -21,7 +22,8 @@ rapidjson::Value Text(const std::string& text, rapidjson::Document& document) {
 
 ProjectResource::ProjectResource(std::shared_ptr<PackResource> pack, const std::string& uuid)
     : ResourceShortcut(std::move(pack), uuid) {
-    if (std::shared_ptr<PackResource> held = GetPackResource()) SetTitle(held->GetResource()->GetTitle(), false);
+    if (std::shared_ptr<PackResource> held = GetPackResource())
+        SetTitle(held->GetResource()->GetTitle(), false);
 }
 
 ProjectResource::ProjectResource(const ProjectResource& source) : ResourceShortcut(source) {}
@@ -34,7 +36,8 @@ rapidjson::Value ProjectResource::Serialize(rapidjson::Document& document) {
     CellPtr owner = GetOwner();
     rapidjson::Value object(rapidjson::kObjectType);
     object.AddMember("path", Text(pack->GetResource()->GetFullPath(), document), document.GetAllocator());
-    object.AddMember("owner", Text(owner ? owner->GetPath() : std::string(), document), document.GetAllocator());
+    object.AddMember("owner", Text(owner ? owner->GetPath() : std::string(), document),
+                     document.GetAllocator());
     return object;
 }
 

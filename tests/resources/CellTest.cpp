@@ -176,7 +176,8 @@ TEST(Cell, MoveUpAndDownStopAtTheEnds) {
 
 TEST(Cell, SortAndForEach) {
     ThreeChildren tree;
-    tree.parent->Sort([](const Cell::CellPtr& x, const Cell::CellPtr& y) { return x->GetTitle() > y->GetTitle(); });
+    tree.parent->Sort(
+        [](const Cell::CellPtr& x, const Cell::CellPtr& y) { return x->GetTitle() > y->GetTitle(); });
     EXPECT_EQ(Titles(tree.parent), (std::vector<std::string>{"c", "b", "a"}));
     // A comparison that is no order at all must not break the list.
     tree.parent->Sort([](const Cell::CellPtr&, const Cell::CellPtr&) { return true; });
@@ -266,8 +267,9 @@ TEST(Cell, SerializeWritesTheBaseForm) {
     track->type = "Precut Video Track";
     parent->Append(child);
     parent->Append(track);
-    EXPECT_EQ(Serialized(*parent),
-              R"({"type":"TestCell","title":"p","uuid":"{P}","cells":[{"type":"TestCell","title":"c","uuid":"{C}"}]})");
+    EXPECT_EQ(
+        Serialized(*parent),
+        R"({"type":"TestCell","title":"p","uuid":"{P}","cells":[{"type":"TestCell","title":"c","uuid":"{C}"}]})");
     auto onlyTrack = std::make_shared<TestCell>("q", "{Q}");
     onlyTrack->Append(std::make_shared<TestCell>(*track));
     std::static_pointer_cast<TestCell>(onlyTrack->At(0))->type = "Precut Audio Track";

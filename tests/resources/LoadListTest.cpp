@@ -165,11 +165,10 @@ TEST(LoadList, ListShapesWithAndWithoutSubfolders) {
     WriteFile(loose);
 
     // "T" sorts before "loose" (upper case first).
-    EXPECT_EQ(Expand({loose, t}, false), (std::vector<LoadListEntry>{{t, ""},
-                                                                      {t + "/a.png", t},
-                                                                      {t + "/sub/b.png", t},
-                                                                      {t + "/sub/inner/c.png", t},
-                                                                      {loose, ""}}));
+    EXPECT_EQ(
+        Expand({loose, t}, false),
+        (std::vector<LoadListEntry>{
+            {t, ""}, {t + "/a.png", t}, {t + "/sub/b.png", t}, {t + "/sub/inner/c.png", t}, {loose, ""}}));
     EXPECT_EQ(Expand({t}, true), (std::vector<LoadListEntry>{{t, ""},
                                                              {t + "/a.png", t},
                                                              {t + "/empty", t},
@@ -189,9 +188,9 @@ TEST(LoadList, ATargetSubfolderTakesEveryWalkedFile) {
     auto target = root->AddFolder("/target", 0);
     EXPECT_EQ(Expand({t}, false, target, root),
               (std::vector<LoadListEntry>{{t + "/a.png", "/target"}, {t + "/sub/b.png", "/target"}}));
-    EXPECT_EQ(Expand({t}, true, target, root), (std::vector<LoadListEntry>{{t + "/a.png", "/target"},
-                                                                           {t + "/sub", "/target"},
-                                                                           {t + "/sub/b.png", "/target"}}));
+    EXPECT_EQ(Expand({t}, true, target, root),
+              (std::vector<LoadListEntry>{
+                  {t + "/a.png", "/target"}, {t + "/sub", "/target"}, {t + "/sub/b.png", "/target"}}));
     // The root as target is no target.
     EXPECT_EQ(Expand({t}, false, root, root).front(), (LoadListEntry{t, ""}));
 }
@@ -201,9 +200,11 @@ TEST(LoadList, FoldersGivenTwiceListTheirFilesTwice) {
     const std::string p = temp / "P";
     diropt::CreateDirectories(p + "/q");
     WriteFile(p + "/q/x.png");
-    EXPECT_EQ(Expand({p, p}, false), (std::vector<LoadListEntry>{{p, ""}, {p, ""}, {p + "/q/x.png", p}, {p + "/q/x.png", p}}));
+    EXPECT_EQ(Expand({p, p}, false),
+              (std::vector<LoadListEntry>{{p, ""}, {p, ""}, {p + "/q/x.png", p}, {p + "/q/x.png", p}}));
     const auto nested = Expand({p, p + "/q"}, false);
-    EXPECT_EQ(nested, (std::vector<LoadListEntry>{{p, ""}, {p + "/q", ""}, {p + "/q/x.png", p}, {p + "/q/x.png", p + "/q"}}));
+    EXPECT_EQ(nested, (std::vector<LoadListEntry>{
+                          {p, ""}, {p + "/q", ""}, {p + "/q/x.png", p}, {p + "/q/x.png", p + "/q"}}));
 }
 
 TEST(LoadList, AFolderLinkIsNotEnteredWhenKeepingSubfolders) {
@@ -231,8 +232,9 @@ TEST(LoadList, AWalkFailingHalfWayKeepsWhatItFound) {
         if (name == "chain") break;
         expected.emplace_back(f + "/" + name, f);
     }
-    std::sort(expected.begin() + 1, expected.end(),
-              [](const LoadListEntry& x, const LoadListEntry& y) { return NaturalCompare(x.first, y.first, false) < 0; });
+    std::sort(expected.begin() + 1, expected.end(), [](const LoadListEntry& x, const LoadListEntry& y) {
+        return NaturalCompare(x.first, y.first, false) < 0;
+    });
     EXPECT_EQ(Expand({f}, false), expected);
     EXPECT_EQ(log.CountPrefix(LOGLEVEL_WARN, f + " "), 1);
 }

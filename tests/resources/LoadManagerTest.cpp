@@ -18,7 +18,8 @@ struct Queue {
     testsupport::TempFolder temp;
     std::unique_ptr<LoadManager> manager;
 
-    Queue(DecoderLookup lookup, int count, const std::string& orders = "", const std::string& extension = "png")
+    Queue(DecoderLookup lookup, int count, const std::string& orders = "",
+          const std::string& extension = "png")
         : manager(std::make_unique<LoadManager>(std::move(lookup))) {
         for (int i = 0; i < count; ++i) Add("f" + std::to_string(i) + "." + extension, orders);
     }
@@ -54,7 +55,8 @@ DecoderLookup Only(std::vector<IDecoderPlugin*> decoders) {
 
 TEST(LoadManager, ThreadCountFollowsTheQueue) {
     FakeImageDecoder images({ImageList({".png"})});
-    for (const auto& [tasks, threads] : std::vector<std::pair<int, size_t>>{{0, 0}, {1, 1}, {4, 4}, {5, 5}, {12, 5}}) {
+    for (const auto& [tasks, threads] :
+         std::vector<std::pair<int, size_t>>{{0, 0}, {1, 1}, {4, 4}, {5, 5}, {12, 5}}) {
         SCOPED_TRACE(tasks);
         LogCapture log;
         Queue queue(Only({&images}), tasks, "delay=20");
@@ -111,7 +113,9 @@ TEST(LoadManager, ExtensionTest) {
         {"/p/a.jpg", {SupportedExtensionEntry{2, {}}}, false},
         // Only the first group of the first image category counts.
         {"/p/a.jpg", {ImageList({".png"}), ImageList({".jpg"})}, false},
-        {"/p/a.jpg", {SupportedExtensionEntry{2, {ExtensionGroup{"one", {".png"}}, ExtensionGroup{"two", {".jpg"}}}}}, false},
+        {"/p/a.jpg",
+         {SupportedExtensionEntry{2, {ExtensionGroup{"one", {".png"}}, ExtensionGroup{"two", {".jpg"}}}}},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -164,10 +168,12 @@ TEST(LoadManager, NoDecoderEndsInFail) {
 }
 
 TEST(LoadManager, FitsLimits) {
-    auto wide = std::make_shared<PackResource>(std::make_shared<FakeResource>("/w.png", kResourceImage, 8000, 100));
+    auto wide =
+        std::make_shared<PackResource>(std::make_shared<FakeResource>("/w.png", kResourceImage, 8000, 100));
     EXPECT_FALSE(LoadManager::FitsLimits(wide, 7999, 8000));
     EXPECT_TRUE(LoadManager::FitsLimits(wide, 8000, 8000));
-    auto tall = std::make_shared<PackResource>(std::make_shared<FakeResource>("/t.png", kResourceImage, 100, 8000));
+    auto tall =
+        std::make_shared<PackResource>(std::make_shared<FakeResource>("/t.png", kResourceImage, 100, 8000));
     EXPECT_FALSE(LoadManager::FitsLimits(tall, 8000, 7999));
     EXPECT_TRUE(LoadManager::FitsLimits(tall, 100, 8000));
     auto sound = std::make_shared<PackResource>(std::make_shared<FakeResource>("/s.snd", kResourceAudio));
@@ -186,14 +192,16 @@ TEST(LoadManager, StopLeavesUnclaimedTasksAndTheyAreLoggedWhenDestroyed) {
     int unclaimed = 0;
     for (const auto& task : queue.manager->GetTasks()) {
         const int32_t state = task->GetState();
-        EXPECT_TRUE(state == LoadTask::NotStarted || state == LoadTask::Succeed) << LoadTask::StateName(state);
+        EXPECT_TRUE(state == LoadTask::NotStarted || state == LoadTask::Succeed)
+            << LoadTask::StateName(state);
         unclaimed += state == LoadTask::NotStarted;
     }
     // At most one file per thread was being decoded when the stop came.
     EXPECT_GE(unclaimed, 15);
     EXPECT_EQ(images.opened.load(), 20 - unclaimed);
     queue.manager.reset();
-    for (const std::string& path : paths) EXPECT_EQ(log.Count(LOGLEVEL_DEBUG, "remove task - " + path), 1) << path;
+    for (const std::string& path : paths)
+        EXPECT_EQ(log.Count(LOGLEVEL_DEBUG, "remove task - " + path), 1) << path;
 }
 
 TEST(LoadManager, TaskPathsAreNormalised) {

@@ -51,7 +51,8 @@ TEST(LocalResourceManager, KeepsItsConstructionValues) {
 TEST(LocalResourceManager, SameResourceTwiceMakesOneEntryAndOneShortcut) {
     ManagerFixture f;
     auto first = f.Pack("a.png");
-    auto sameUuid = MakePack(first->GetResource()->GetFullPath(), kResourceImage, first->GetResource()->GetUuid());
+    auto sameUuid =
+        MakePack(first->GetResource()->GetFullPath(), kResourceImage, first->GetResource()->GetUuid());
     auto shortcut = f.manager.AddResource(first, nullptr, true, "");
     f.manager.AddResource(f.Pack("b.png"), nullptr, true, "");
     auto again = f.manager.AddResource(sameUuid, nullptr, true, "");
@@ -199,9 +200,9 @@ TEST(LocalResourceManager, SaveAndLoadResourceListRoundTrip) {
     const std::string listPath = f.temp / "localRes.json";
     f.manager.Save(listPath);
     const std::string folder = f.temp / "F";
-    EXPECT_EQ(ReadFile(listPath), R"({"RootFolder":{"RootRes":[{"path":")" + folder + R"(","owner":""},{"path":")" +
-                                      folder + R"(/A.png","owner":")" + folder + R"("},{"path":")" + f.temp.path +
-                                      R"(/B.png","owner":""}]}})");
+    EXPECT_EQ(ReadFile(listPath), R"({"RootFolder":{"RootRes":[{"path":")" + folder +
+                                      R"(","owner":""},{"path":")" + folder + R"(/A.png","owner":")" +
+                                      folder + R"("},{"path":")" + f.temp.path + R"(/B.png","owner":""}]}})");
 
     LocalResourceManager next(nullptr, nullptr);
     EXPECT_TRUE(next.LoadResourceList(listPath));

@@ -43,7 +43,8 @@ struct LoadFixture {
     void Load(std::vector<std::string> files, std::shared_ptr<Cell> target = nullptr, int32_t maxWidth = 8000,
               int32_t maxHeight = 8000, Recorder* into = nullptr) {
         Recorder& r = into ? *into : recorder;
-        manager.LoadFiles(std::move(files), maxWidth, maxHeight, std::move(target), false, r.Callback(), r.User());
+        manager.LoadFiles(std::move(files), maxWidth, maxHeight, std::move(target), false, r.Callback(),
+                          r.User());
         ASSERT_TRUE(r.WaitForEnd());
         ASSERT_TRUE(manager.WaitWorkerIdle(kWait));
     }
@@ -81,8 +82,8 @@ TEST(ResourceLoading, TwoFilesOfOneFolder) {
     const std::string b = f.File("trip/b.png");
     f.Load({folder});
 
-    EXPECT_EQ(Sequence(f.recorder.All()), (std::vector<std::string>{"R1.0", "R1.1", "R2.3", "R2.1", "E0", "E3", "R2.1",
-                                                                     "E3", "E8", "R3.1"}));
+    EXPECT_EQ(Sequence(f.recorder.All()), (std::vector<std::string>{"R1.0", "R1.1", "R2.3", "R2.1", "E0",
+                                                                    "E3", "R2.1", "E3", "E8", "R3.1"}));
     const auto all = f.recorder.All();
     EXPECT_EQ(all[1].current, 0);
     EXPECT_EQ(all[1].total, 3);
@@ -305,12 +306,13 @@ TEST(ResourceLoading, AThrowingListenerEndsTheLoadWithItsText) {
 TEST(ResourceLoading, AThrowingProgressReceiverDoesNotStopTheLoad) {
     LoadFixture f;
     std::atomic<int> calls{0};
-    f.manager.LoadFiles({f.File("a.png")}, 8000, 8000, nullptr, false,
-                        [&](const ProgressBase*, void*) -> bool {
-                            ++calls;
-                            throw std::runtime_error("window closed");
-                        },
-                        nullptr);
+    f.manager.LoadFiles(
+        {f.File("a.png")}, 8000, 8000, nullptr, false,
+        [&](const ProgressBase*, void*) -> bool {
+            ++calls;
+            throw std::runtime_error("window closed");
+        },
+        nullptr);
     ASSERT_TRUE(f.manager.WaitWorkerIdle(kWait));
     EXPECT_EQ(Titles(f.root), (std::vector<std::string>{"a.png"}));
     EXPECT_GE(calls.load(), 4);

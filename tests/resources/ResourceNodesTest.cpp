@@ -80,16 +80,17 @@ TEST(ResourceNodes, SavedListSkipsPreferredRootEntriesAndDeeperLevels) {
     root->AddResource(MakePack("/mine/m.png"), "");
     // An entry without a pack is left out, not an error.
     root->Append(std::make_shared<ProjectResource>(nullptr, ""));
-    EXPECT_EQ(Saved(*root), R"({"RootRes":[{"path":"/pics","owner":""},{"path":"/pics/sample.png","owner":"/pics"},)"
-                            R"({"path":"/mine/m.png","owner":""}]})");
+    EXPECT_EQ(Saved(*root),
+              R"({"RootRes":[{"path":"/pics","owner":""},{"path":"/pics/sample.png","owner":"/pics"},)"
+              R"({"path":"/mine/m.png","owner":""}]})");
 }
 
 TEST(ResourceNodes, ReadingKeepsOnlyCompletePairs) {
     auto root = MakeRoot();
     root->Parse(R"({"RootRes":[{"path":"/only/path"},{"path":"/kept","owner":""},{"owner":"/x"},)"
                 R"({"path":7,"owner":""},"text",{"path":"/a/b.png","owner":"/a"}]})");
-    EXPECT_EQ(root->GetPendingEntries(), (std::vector<LocalResourceFolder::PendingEntry>{
-                                             {"/kept", ""}, {"/a/b.png", "/a"}}));
+    EXPECT_EQ(root->GetPendingEntries(),
+              (std::vector<LocalResourceFolder::PendingEntry>{{"/kept", ""}, {"/a/b.png", "/a"}}));
     // Children, title and uuid are not touched; a second read replaces the entries.
     EXPECT_EQ(root->GetCount(), 0u);
     EXPECT_EQ(root->GetUuid(), "video_folder");
@@ -212,7 +213,8 @@ TEST(ResourceNodes, ClonedFolderHasEmptyMaps) {
 TEST(ResourceNodes, CreateCellFactories) {
     auto folder = std::make_shared<LocalResourceFolder>(7, "");
     Cell::CellPtr out;
-    EXPECT_NE(std::dynamic_pointer_cast<ProjectResource>(folder->CreateCell("ResourceShortcut", out)), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ProjectResource>(folder->CreateCell("ResourceShortcut", out)),
+              nullptr);
     auto made = std::dynamic_pointer_cast<LocalResourceFolder>(folder->CreateCell("ResourceFolder", out));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetFolderType(), 7);

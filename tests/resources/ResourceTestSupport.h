@@ -184,7 +184,8 @@ inline void* CreateImages(const PluginCreateInfo*) {
     return decoder;
 }
 
-inline void Register(const PluginHostInterface* host, const char* name, PluginRegistration::CreateFunction create) {
+inline void Register(const PluginHostInterface* host, const char* name,
+                     PluginRegistration::CreateFunction create) {
     PluginRegistration info;
     info.type = "decoder";
     info.name = name;
@@ -327,11 +328,14 @@ public:
 
     // Waits for a report with DONE or EXCEPTION.
     bool WaitForEnd(std::chrono::milliseconds timeout = kWait) {
-        return WaitFor([](const Happening& h) {
-            return !h.isEvent && (h.status == ProgressBase::DONE || h.status == ProgressBase::EXCEPTION);
-        }, timeout);
+        return WaitFor(
+            [](const Happening& h) {
+                return !h.isEvent && (h.status == ProgressBase::DONE || h.status == ProgressBase::EXCEPTION);
+            },
+            timeout);
     }
-    bool WaitFor(const std::function<bool(const Happening&)>& wanted, std::chrono::milliseconds timeout = kWait) {
+    bool WaitFor(const std::function<bool(const Happening&)>& wanted,
+                 std::chrono::milliseconds timeout = kWait) {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, timeout, [&] {
             for (const Happening& h : seen) {

@@ -73,7 +73,9 @@ public:
     std::shared_ptr<BlockAttribute> CreateDefaultEffectBlock(std::shared_ptr<void>) override { return {}; }
     std::shared_ptr<FileHandle> CreateFileHandle(int32_t) override { return {}; }
     std::shared_ptr<IDecoder> CreateDecoder() override { return {}; }
-    std::shared_ptr<HostImage> CreateHostImage(std::shared_ptr<HostImage> current) override { return current; }
+    std::shared_ptr<HostImage> CreateHostImage(std::shared_ptr<HostImage> current) override {
+        return current;
+    }
     void OnHostImageUpdated(const std::shared_ptr<HostImage>&) override {}
 
     std::shared_ptr<Stream> stream = std::make_shared<Stream>();
@@ -87,7 +89,8 @@ public:
         std::this_thread::sleep_for(1ms);
         return std::make_shared<Picture>(path);
     }
-    std::vector<SupportedExtensionEntry> formats{SupportedExtensionEntry{2, {ExtensionGroup{"image", {".png"}}}}};
+    std::vector<SupportedExtensionEntry> formats{
+        SupportedExtensionEntry{2, {ExtensionGroup{"image", {".png"}}}}};
 };
 
 struct TempFolder {
@@ -169,12 +172,12 @@ TEST(ResourceThreads, LoadsRemovalsAndChecksShareTheTree) {
         std::ofstream(files.back()) << i;
     }
     PictureDecoder decoder;
-    LocalResourceManager manager(nullptr, nullptr, [&](const std::string&) {
-        return std::vector<IDecoderPlugin*>{&decoder};
-    });
+    LocalResourceManager manager(nullptr, nullptr,
+                                 [&](const std::string&) { return std::vector<IDecoderPlugin*>{&decoder}; });
     std::atomic<int> finished{0};
     auto done = [&](const ProgressBase* progress, void*) {
-        if (progress->GetStatus() == ProgressBase::DONE || progress->GetStatus() == ProgressBase::EXCEPTION) ++finished;
+        if (progress->GetStatus() == ProgressBase::DONE || progress->GetStatus() == ProgressBase::EXCEPTION)
+            ++finished;
         return true;
     };
     manager.LoadFiles({folder}, 8000, 8000, nullptr, false, done, nullptr);
