@@ -160,6 +160,8 @@ void Cell::SetExists(bool value, bool notify) {
 void Cell::ChangeOwner(CellPtr newOwner, uint64_t index) {
     if (!newOwner) Fail("owner cannot be null", "Cell::ChangeOwner", __LINE__);
     CellPtr self = shared_from_this();
+    // Refused before the cell leaves its current list, so nothing changes.
+    if (newOwner == self) Fail("invalid object", "Cell::ChangeOwner", __LINE__);
     // The owner mutex is released before the two lists are touched, so no two children mutexes
     // are ever held at once.
     if (CellPtr current = GetOwner()) current->Remove(self);
@@ -180,6 +182,8 @@ void Cell::Append(CellPtr child) {
 void Cell::Insert(CellPtr child, uint64_t& index) {
     if (!child) Fail("invalid object", "Cell::Insert", __LINE__);
     CellPtr self = shared_from_this();
+    // A cell inside itself would make every walk of the tree endless.
+    if (child == self) Fail("invalid object", "Cell::Insert", __LINE__);
     std::lock_guard<std::mutex> guard(childrenMutex);
     if (IndexOf(child) >= 0)
         Fail(FormatString("%s has been added", child->GetTitle().c_str()), "Cell::Insert", __LINE__);

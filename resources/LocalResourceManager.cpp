@@ -292,7 +292,12 @@ void LocalResourceManager::StartWorker(std::function<void()> body) {
     try {
         worker = std::thread([this, body = std::move(body)] {
             workerId = std::this_thread::get_id();
-            body();
+            try {
+                body();
+            } catch (...) {
+                // The bodies catch their own failures; nothing may end the process from here.
+                LOG_ERROR("the resource list's worker thread ended by an exception");
+            }
             workerId = std::thread::id();
             std::lock_guard<std::mutex> idle(idleMutex);
             workerBusy = false;

@@ -99,6 +99,9 @@ TEST(Cell, DuplicatesAndNullsAreRefused) {
     EXPECT_EQ(CellErrorOf([&] { tree.parent->Find(nullptr); }), "invalid object");
     EXPECT_EQ(CellErrorOf([&] { tree.parent->Remove(nullptr); }), "invalid object");
     EXPECT_EQ(CellErrorOf([&] { tree.a->ChangeOwner(nullptr, 0); }), "owner cannot be null");
+    EXPECT_EQ(CellErrorOf([&] { tree.parent->Append(tree.parent); }), "invalid object");
+    EXPECT_EQ(CellErrorOf([&] { tree.a->Append(tree.a); }), "invalid object");
+    EXPECT_EQ(tree.a->GetOwner(), tree.parent);
     EXPECT_EQ(Titles(tree.parent), (std::vector<std::string>{"a", "b", "c"}));
     try {
         tree.parent->Append(tree.a);

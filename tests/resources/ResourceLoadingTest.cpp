@@ -390,3 +390,14 @@ TEST(ResourceLoading, PreferredFilesLoadSilentlyAndStayOutOfTheSavedList) {
     EXPECT_EQ(events[0].type, Event::ResourceAdded);
     EXPECT_FALSE(events[0].flag);
 }
+
+TEST(ResourceLoading, AFolderLoadsInNaturalOrderWithoutItsHiddenFile) {
+    LoadFixture f;
+    const std::string folder = f.Folder("shots");
+    for (const char* name : {"img10.png", "img2.png", "img02.png", ".x.png"}) f.File(std::string("shots/") + name);
+    f.Load({folder});
+    auto made = f.root->FindFolder(folder);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(Titles(made), (std::vector<std::string>{"img02.png", "img2.png", "img10.png"}));
+    for (const Happening& h : f.recorder.Reports()) EXPECT_EQ(h.filePath.find(".x.png"), std::string::npos);
+}
