@@ -27,21 +27,10 @@ struct Queue {
         WriteFile(temp / name, orders);
         return manager->AddTask(std::make_unique<LoadTask>(temp / name, "", key));
     }
+    // Bounded: a stuck task fails the test instead of hanging it.
     bool WaitAll() {
         for (const auto& task : manager->GetTasks()) {
-            bool finished = false;
-            std::thread waiter([&] { finished = task->WaitFinished(nullptr); });
-            // Bounded: a stuck task fails the test instead of hanging it.
-            const auto deadline = std::chrono::steady_clock::now() + kWait;
-            while (task->GetState() < LoadTask::Succeed && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(5ms);
-            }
-            task->Wake();
-            if (task->GetState() < LoadTask::Succeed) {
-                waiter.detach();
-                return false;
-            }
-            waiter.join();
+            if (!WaitUntil([&] { return task->GetState() >= LoadTask::Succeed; })) return false;
         }
         return true;
     }
@@ -184,7 +173,7 @@ TEST(LoadManager, FitsLimits) {
 TEST(LoadManager, StopLeavesUnclaimedTasksAndTheyAreLoggedWhenDestroyed) {
     LogCapture log;
     FakeImageDecoder images({ImageList({".png"})});
-    Queue queue(Only({&images}), 20, "delay=100");
+    Queue queue(Only({&images}), 20, "delay=300");
     std::vector<std::string> paths;
     for (const auto& task : queue.manager->GetTasks()) paths.push_back(task->GetPath());
     ASSERT_TRUE(queue.manager->Start());

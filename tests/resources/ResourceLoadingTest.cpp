@@ -229,7 +229,7 @@ TEST(ResourceLoading, StopLoadingInTheResultPhaseStillFinishes) {
     FakeImageDecoder* images = TestImageDecoder();
     ASSERT_NE(images, nullptr);
     const int before = images->started.load();
-    const std::string slow = f.File("a.png", "delay=500");
+    const std::string slow = f.File("a.png", "delay=1000");
     f.File("b.png");
     f.File("c.png");
     f.manager.LoadFiles({slow, f.temp / "b.png", f.temp / "c.png"}, 8000, 8000, nullptr, false,
