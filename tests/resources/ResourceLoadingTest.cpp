@@ -394,7 +394,8 @@ TEST(ResourceLoading, PreferredFilesLoadSilentlyAndStayOutOfTheSavedList) {
 TEST(ResourceLoading, AFolderLoadsInNaturalOrderWithoutItsHiddenFile) {
     LoadFixture f;
     const std::string folder = f.Folder("shots");
-    for (const char* name : {"img10.png", "img2.png", "img02.png", ".x.png"}) f.File(std::string("shots/") + name);
+    for (const char* name : {"img10.png", "img2.png", "img02.png", ".x.png"})
+        f.File(std::string("shots/") + name);
     f.Load({folder});
     auto made = f.root->FindFolder(folder);
     ASSERT_NE(made, nullptr);
