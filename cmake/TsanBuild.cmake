@@ -87,3 +87,34 @@ pm_add_test(test_text_threads
   SOURCES "${PROJECT_SOURCE_DIR}/tests/text/layout/TextLayoutThreadsTest.cpp"
   DEPS pm_text_threads)
 pm_text_font_definitions(test_text_threads)
+# The resource list: one cell tree and one lookup map shared by the GUI, loading, decoding and
+# check threads. The decoders are handed in by the tests (no data root here).
+pm_add_library(pm_resources_threads
+  SOURCES
+    resources/Cell.cpp
+    resources/CellException.cpp
+    resources/LoadList.cpp
+    resources/LoadManager.cpp
+    resources/LoadTask.cpp
+    resources/LoadingResourceProgress.cpp
+    resources/LocalResourceFolder.cpp
+    resources/LocalResourceManager.cpp
+    resources/MissResourceProgress.cpp
+    resources/PackResource.cpp
+    resources/ProjectResource.cpp
+    resources/ResourceException.cpp
+    resources/ResourceFolder.cpp
+    resources/ResourceShortcut.cpp
+    Decoder/ColorParameter.cpp
+    Decoder/FileSizeKey.cpp
+    Decoder/MediaJson.cpp
+    Decoder/Resource.cpp
+    Decoder/Stream.cpp
+    Decoder/VideoStream.cpp
+    utils/EventManager.cpp
+    utils/EventManagerSender.cpp
+    utils/EventParams.cpp
+    utils/HostServices.cpp
+    utils/PairF.cpp
+  DEPS pm_utils pm_decoder_threads pm_progress_threads)
+pm_add_test(test_resources_threads FOLDER "${PROJECT_SOURCE_DIR}/tests/resources/threads" DEPS pm_resources_threads)

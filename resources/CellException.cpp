@@ -1,0 +1,3 @@
+#include "resources/CellException.h"
+
+CellException::~CellException() = default;

@@ -1,0 +1,40 @@
+#pragma once
+// The progress record of a load into the resource list: besides the status and counts, the path
+// of the entry or task last reported and a step code saying what happened to it.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "plugins/ProgressBase.h"
+
+class LoadingResourceProgress : public ProgressBase {
+public:
+    enum Step : int32_t {
+        None = 0,
+        // Status START: the load list is ready; PROGRESSING: an image was added to its folder.
+        Added = 1,
+        FolderCreated = 3,
+        // No decoder made a resource (message set), or the resource is not an image (no message).
+        Unsupported = 4,
+        ResolutionExceeded = 5,
+        Existing = 6,
+        EmptyFolder = 7,
+        PathTooLong = 8,
+        FileMissing = 9,
+    };
+
+    LoadingResourceProgress(ProgressCallback callback, void* userValue);
+    ~LoadingResourceProgress() override;
+
+    std::string GetFilePath() const;
+    void SetFilePath(const std::string& path);
+    int32_t GetStep() const;
+    void SetStep(int32_t step);
+
+private:
+    mutable std::mutex filePathMutex;
+    std::string filePath;
+    mutable std::mutex stepMutex;
+    int32_t step = None;
+};

@@ -1,0 +1,3 @@
+#include "resources/ResourceException.h"
+
+ResourceException::~ResourceException() = default;

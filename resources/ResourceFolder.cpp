@@ -1,0 +1,7 @@
+#include "resources/ResourceFolder.h"
+
+ResourceFolder::ResourceFolder(const std::string& uuid) : Cell(uuid) {}
+
+ResourceFolder::ResourceFolder(const ResourceFolder& source) : Cell(source) {}
+
+ResourceFolder::~ResourceFolder() = default;
