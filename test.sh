@@ -29,5 +29,7 @@ ctest_cmd=(ctest --output-on-failure --timeout 900 --parallel "$jobs")
 if [[ -n "${DISPLAY:-}" ]]; then
   "${ctest_cmd[@]}"
 else
-  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "${ctest_cmd[@]}"
+  # -noreset: the server would otherwise reset whenever its last client leaves, dropping the
+  # connections that parallel tests open at that moment.
+  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" "${ctest_cmd[@]}"
 fi

@@ -1,13 +1,19 @@
 #include "plugins/BuiltinPluginLibraries.h"
 
-// Each built-in plug-in adds its line here with its init function, declared beside it:
-//   {"RawImageDecoderPlugin", "Raw Image Decoder", StaticPluginLibrary::Decoder, RawImageDecoderPluginInit},
-//   {"OpenCVDecoderPlugin", "OpenCV Decoder", StaticPluginLibrary::Decoder, OpenCVDecoderPluginInit},
+#include "common/ImageDecoder/HEICDecoder/HEICDecoderPlugin.h"
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
+#include "common/ImageDecoder/RawImageDecoder/RawImageDecoderPlugin.h"
+
+// Each built-in plug-in adds its line here with its init function, declared beside it. Still to
+// come, in their places:
 //   {"FFmpegDecoderPlugin", "FFmpeg Decoder", StaticPluginLibrary::Decoder, FFmpegDecoderPluginInit},
-//   {"InitHEICDecoderPlugin", "HEIC Decoder", StaticPluginLibrary::Decoder, HEICDecoderPluginInit},
 //   {"BuildinTextPlugin", "Buildin Text", StaticPluginLibrary::Text, BuildinTextPluginInit},
 // Decoders are tried in this order: the still-image decoders ahead of FFmpeg, which opens many of
 // the same extensions and is the next choice when they refuse a file.
 std::vector<StaticPluginLibrary> BuiltinPluginLibraries() {
-    return {};
+    return {
+        {"RawImageDecoderPlugin", "Raw Image Decoder", StaticPluginLibrary::Decoder, RawImageDecoderPluginInit},
+        {"OpenCVDecoderPlugin", "OpenCV Decoder", StaticPluginLibrary::Decoder, OpenCVDecoderPluginInit},
+        {"InitHEICDecoderPlugin", "HEIC Decoder", StaticPluginLibrary::Decoder, HEICDecoderPluginInit},
+    };
 }

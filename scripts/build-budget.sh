@@ -32,7 +32,7 @@ phase packages "${pin[@]}" ./scripts/install-deps.sh
 phase configure "${pin[@]}" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 phase build "${pin[@]}" cmake --build build --parallel "$jobs"
 phase tsan "${pin[@]}" ./scripts/tsan-tests.sh
-phase tests "${pin[@]}" bash -c "cd build && xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp' ctest --timeout 900 --parallel $jobs"
+phase tests "${pin[@]}" bash -c "cd build && xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp -noreset' ctest --timeout 900 --parallel $jobs"
 printf '%-10s %4d min %02d s\n' total $((total / 60)) $((total % 60))
 
 echo "slowest translation units (s):"
