@@ -16,6 +16,7 @@
 #include "utils/Logging.h"
 #include "utils/PairF.h"
 #include "utils/SerializationException.h"
+#include "utils/StopWatch.h"
 
 namespace {
 
@@ -133,4 +134,26 @@ void StillImageStream::ReadIccProfile(const std::string& path) {
     if (profile.empty()) return;
     if (!colorParams) colorParams = std::make_unique<ColorParameter>();
     colorParams->ParseIccProfile(profile.data(), profile.size());
+}
+
+std::shared_ptr<cv::Mat> StillImageStream::OpenThumbnailOrWhole(
+    const std::string& path, const std::function<std::shared_ptr<cv::Mat>()>& thumbnail,
+    const std::function<std::shared_ptr<cv::Mat>()>& whole) {
+    LOG_INFO("Start init %s", FileOperations::GetBaseName(path).c_str());
+    StopWatch watch;
+    watch.Start();
+    std::shared_ptr<cv::Mat> picture = thumbnail();
+    if (picture) {
+        LOG_INFO("thumbnail take time: %d", static_cast<int>(watch.ElapsedMs()));
+    } else {
+        picture = whole();
+        LOG_INFO("thumbnail use Raw");
+        if (!picture) return {};
+        width = picture->cols;
+        height = picture->rows;
+        mChannels = picture->channels();
+    }
+    LOG_INFO("Raw Thumbnail, Width: %d, Height: %d, Channels: %d, Type: %d, Depth: %d", picture->cols,
+             picture->rows, picture->channels(), picture->type(), picture->depth());
+    return picture;
 }

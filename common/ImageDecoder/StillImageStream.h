@@ -5,6 +5,7 @@
 // format classes supply the picture and say how the preview is fitted.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,12 @@ protected:
     virtual std::shared_ptr<cv::Mat> OpenPicture(const std::string& path) = 0;
     // True: the preview is always fitted to the bound, up or down; false: only shrunk to it.
     virtual bool AlwaysFitPreview() const = 0;
+    // The embedded thumbnail when `thumbnail` gives one (it fills width, height and mChannels of the
+    // full picture), else the whole picture from `whole`; logs which, as the formats with thumbnails
+    // share it.
+    std::shared_ptr<cv::Mat> OpenThumbnailOrWhole(
+        const std::string& path, const std::function<std::shared_ptr<cv::Mat>()>& thumbnail,
+        const std::function<std::shared_ptr<cv::Mat>()>& whole);
 
 private:
     void SetStillImageFields();
