@@ -143,15 +143,25 @@ std::shared_ptr<CopyBlockAttributeCmd> BlockAttribute::RunEdit(
     std::shared_ptr<BlockAttribute> self = shared_from_this();
     auto event = NewBlockEvent();
     auto snapshot = std::static_pointer_cast<BlockAttribute>(Clone(nullptr));
-    if (!(this->*worker)(source)) return nullptr;
+    if (!RunWorker(snapshot, [&] { return (this->*worker)(source); })) return nullptr;
     return std::make_shared<CopyBlockAttributeCmd>(eventManager, event, self, snapshot, name);
+}
+
+bool BlockAttribute::RunWorker(const std::shared_ptr<BlockAttribute>& snapshot, const std::function<bool()>& worker) {
+    try {
+        return worker();
+    } catch (...) {
+        // A failed edit leaves no half-edited block and no undo entry behind.
+        CopyFrom(snapshot);
+        throw;
+    }
 }
 
 std::shared_ptr<CopyBlockAttributeCmd> BlockAttribute::Reset() {
     std::shared_ptr<BlockAttribute> self = shared_from_this();
     auto event = NewBlockEvent();
     auto snapshot = std::static_pointer_cast<BlockAttribute>(Clone(nullptr));
-    if (!ResetValues(event)) return nullptr;
+    if (!RunWorker(snapshot, [&] { return ResetValues(event); })) return nullptr;
     return std::make_shared<CopyBlockAttributeCmd>(eventManager, event, self, snapshot, "BlockAttribute::Reset");
 }
 

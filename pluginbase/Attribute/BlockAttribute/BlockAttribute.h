@@ -6,6 +6,7 @@
 // (CopyBlockAttributeCmd). Always held by a shared pointer; no lock, so callers serialise the edits
 // of one block.
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -91,6 +92,8 @@ private:
     std::shared_ptr<CopyBlockAttributeCmd> RunEdit(bool (BlockAttribute::*worker)(const std::shared_ptr<IBlockAttribute>&),
                                                    const std::shared_ptr<IBlockAttribute>& source,
                                                    const char* name);
+    // Runs an edit's worker; when it throws, the block takes the snapshot back and the error goes on.
+    bool RunWorker(const std::shared_ptr<BlockAttribute>& snapshot, const std::function<bool()>& worker);
     // Throws SerializationException for the malformed parts the reader refuses.
     static void CheckStoredBlock(const rapidjson::Value& value);
     // The reader's steps on this block, without the all-or-nothing frame.

@@ -480,12 +480,19 @@ std::shared_ptr<CopyBlockAttributeCmd> BlockCurveSpeed::Reset() {
         return nullptr;
     if (first->sourceFileTime == last->sourceFileTime) return nullptr;
     BeginSpeedChange();
-    points.clear();
-    points.TryEmplace(first->sourceFileTime, first);
-    points.TryEmplace(last->sourceFileTime, last);
-    RefreshPoints();
-    RefreshSegments();
-    if (owner == nullptr) return nullptr;
-    owner->EndStretch();
+    try {
+        points.clear();
+        points.TryEmplace(first->sourceFileTime, first);
+        points.TryEmplace(last->sourceFileTime, last);
+        RefreshPoints();
+        RefreshSegments();
+        if (owner == nullptr) return nullptr;
+        owner->EndStretch();
+    } catch (...) {
+        // The open "Speed Change" edit would hold the block and swallow the next edit's start: it
+        // is rolled back (the block returns to its state before the reset) and closed.
+        if (owner != nullptr) owner->EndContinuousSetting(false);
+        throw;
+    }
     return owner->EndContinuousSetting(true);
 }

@@ -238,3 +238,18 @@ TEST(BlockAttribute, AnEffectWithTwoChildrenRoundTripsInsideTheBlock) {
     EXPECT_EQ(children[0]->GetBlockAttribute(), target.block);
     EXPECT_EQ(target.Json(), text);
 }
+
+TEST(BlockAttribute, EffectQueriesVisitEveryAttribute) {
+    Scene scene;
+    scene.block->Detach("TextAttribute", nullptr);
+    // Detached attributes still count: both render chains hold an effect of "fx".
+    EXPECT_EQ(scene.block->GetEffectResourceUuids(), (std::vector<std::string>{"fx", "fx"}));
+    EXPECT_FALSE(scene.block->CanAddEffect(scene.fx));  // each attribute already has one enabled
+    auto other = std::make_shared<blockscene::TestEffectResource>("other");
+    EXPECT_TRUE(scene.block->CanAddEffect(other));
+    // Effects enter through the attributes' AddEffect; the block's request changes nothing.
+    EXPECT_EQ(scene.block->CreateEffect(other, "other"), nullptr);
+    EXPECT_EQ(scene.video->GetRenderEffects().size(), 1u);
+    scene.block->ReleaseAttributeCaches();
+    EXPECT_EQ(scene.block->GetEffectResourceUuids().size(), 2u);
+}

@@ -34,9 +34,11 @@ public:
         : EffectSetting<float>(1, TimeKey(1000.0), 0.0f, nullptr, nullptr, nullptr, effect) {}
     void Stretch(const StretchedInfoVec& info) override {
         ++stretches;
+        if (failStretch) throw std::runtime_error("stretch failed");
         EffectSetting<float>::Stretch(info);
     }
     int stretches = 0;
+    bool failStretch = false;
 };
 
 }  // namespace
@@ -265,4 +267,21 @@ TEST(CurveReset, AnEditedCurveGoesBackInOneSpeedChangeAndOneStretch) {
     ASSERT_NE(scene.block->Reset(), nullptr);
     EXPECT_EQ(counting->stretches, 1);
     EXPECT_TRUE(log.Messages(LOGLEVEL_ERROR).empty());
+}
+
+TEST(CurveReset, ABlockResetThatFailsLeavesTheBlockAsItWas) {
+    Scene scene(SceneOptions{true});
+    auto failing = std::make_shared<CountingSetting>(scene.videoEffect.get());
+    scene.videoEffect->AddSetting(failing);
+    BlockFixture fixture = blocktest::Timed(5000.0, 0.0, 5000.0);
+    fixture.curve = CurveJson(5000.0, {{0.0}, {2500.0, 2.0, 2.0}, {5000.0}});
+    ReadInto(scene, fixture);
+    scene.videoEffect->Level()->SetValue(TimeKey(0.0), 5);
+    failing->failStretch = true;
+    const std::string before = scene.Json();
+    EXPECT_THROW(scene.block->Reset(), std::runtime_error);
+    EXPECT_EQ(scene.Json(), before);
+    EXPECT_EQ(scene.videoEffect->Level()->GetValue(TimeKey(0.0)), 5);
+    EXPECT_EQ(scene.block->GetBlockDuration()->GetCurveSpeed()->GetPoints().size(), 3u);
+    EXPECT_EQ(scene.block->GetBlockDuration()->EndContinuousSetting(true), nullptr);  // nothing left open
 }
