@@ -23,7 +23,8 @@ std::shared_ptr<AttributeEvent> NewBlockEvent() {
 }  // namespace
 
 BlockAttribute::BlockAttribute(std::shared_ptr<EventManagerSender> eventManager,
-                               const std::shared_ptr<IBlockDuration>& duration, const AttributeList& attributes)
+                               const std::shared_ptr<IBlockDuration>& duration,
+                               const AttributeList& attributes)
     : eventManager(std::move(eventManager)) {
     if (!duration) throw std::invalid_argument("BlockAttribute: no block duration");
     blockDuration = duration->Clone(this);
@@ -40,8 +41,9 @@ BlockAttribute::BlockAttribute(std::shared_ptr<EventManagerSender> eventManager,
     }
 }
 
-BlockAttribute::BlockAttribute(std::shared_ptr<EventManagerSender> eventManager, const TimeKey& defaultDuration,
-                               bool withCurveSpeed, const AttributeList& attributes)
+BlockAttribute::BlockAttribute(std::shared_ptr<EventManagerSender> eventManager,
+                               const TimeKey& defaultDuration, bool withCurveSpeed,
+                               const AttributeList& attributes)
     : BlockAttribute(std::move(eventManager), BlockDuration::Create(defaultDuration, withCurveSpeed, nullptr),
                      attributes) {}
 
@@ -56,11 +58,11 @@ std::shared_ptr<BlockAttribute> BlockAttribute::Create(std::shared_ptr<EventMana
     return std::make_shared<BlockAttribute>(std::move(eventManager), duration, attributes);
 }
 
-std::shared_ptr<BlockAttribute> BlockAttribute::CreateWithDuration(std::shared_ptr<EventManagerSender> eventManager,
-                                                                   const TimeKey& defaultDuration,
-                                                                   bool withCurveSpeed,
-                                                                   const AttributeList& attributes) {
-    return std::make_shared<BlockAttribute>(std::move(eventManager), defaultDuration, withCurveSpeed, attributes);
+std::shared_ptr<BlockAttribute> BlockAttribute::CreateWithDuration(
+    std::shared_ptr<EventManagerSender> eventManager, const TimeKey& defaultDuration, bool withCurveSpeed,
+    const AttributeList& attributes) {
+    return std::make_shared<BlockAttribute>(std::move(eventManager), defaultDuration, withCurveSpeed,
+                                            attributes);
 }
 
 // ---- relays ----
@@ -70,12 +72,14 @@ void BlockAttribute::CutEffects(const CutInfo& fileRecord, const CutInfo& source
         if (attribute) attribute->CutEffects(fileRecord, sourceBlockRecord);
 }
 
-void BlockAttribute::StretchEffects(const StretchedInfoVec& fileRecord, const StretchedInfoVec& sourceBlockRecord) {
+void BlockAttribute::StretchEffects(const StretchedInfoVec& fileRecord,
+                                    const StretchedInfoVec& sourceBlockRecord) {
     for (const auto& attribute : mediaAttrVec)
         if (attribute) attribute->StretchEffects(fileRecord, sourceBlockRecord);
 }
 
-void BlockAttribute::ResetEffectsForDuration(const TimeKey& fileDuration, const TimeKey& sourceBlockDuration) {
+void BlockAttribute::ResetEffectsForDuration(const TimeKey& fileDuration,
+                                             const TimeKey& sourceBlockDuration) {
     for (const auto& attribute : mediaAttrVec)
         if (attribute) attribute->ResetEffectsForDuration(fileDuration, sourceBlockDuration);
 }
@@ -147,7 +151,8 @@ std::shared_ptr<CopyBlockAttributeCmd> BlockAttribute::RunEdit(
     return std::make_shared<CopyBlockAttributeCmd>(eventManager, event, self, snapshot, name);
 }
 
-bool BlockAttribute::RunWorker(const std::shared_ptr<BlockAttribute>& snapshot, const std::function<bool()>& worker) {
+bool BlockAttribute::RunWorker(const std::shared_ptr<BlockAttribute>& snapshot,
+                               const std::function<bool()>& worker) {
     try {
         return worker();
     } catch (...) {
@@ -162,14 +167,16 @@ std::shared_ptr<CopyBlockAttributeCmd> BlockAttribute::Reset() {
     auto event = NewBlockEvent();
     auto snapshot = std::static_pointer_cast<BlockAttribute>(Clone(nullptr));
     if (!RunWorker(snapshot, [&] { return ResetValues(event); })) return nullptr;
-    return std::make_shared<CopyBlockAttributeCmd>(eventManager, event, self, snapshot, "BlockAttribute::Reset");
+    return std::make_shared<CopyBlockAttributeCmd>(eventManager, event, self, snapshot,
+                                                   "BlockAttribute::Reset");
 }
 
 std::shared_ptr<CopyBlockAttributeCmd> BlockAttribute::Copy(const std::shared_ptr<IBlockAttribute>& source) {
     return RunEdit(&BlockAttribute::CopyFrom, source, "BlockAttribute::Copy");
 }
 
-std::shared_ptr<CopyBlockAttributeCmd> BlockAttribute::ValueCopy(const std::shared_ptr<IBlockAttribute>& source) {
+std::shared_ptr<CopyBlockAttributeCmd> BlockAttribute::ValueCopy(
+    const std::shared_ptr<IBlockAttribute>& source) {
     return RunEdit(&BlockAttribute::ValueCopyAttributes, source, "BlockAttribute::ValueCopy");
 }
 
@@ -177,13 +184,14 @@ void BlockAttribute::BeginContinuousSetting(const std::string& name) {
     std::shared_ptr<BlockAttribute> self = shared_from_this();
     std::shared_ptr<BlockAttribute> snapshot;
     if (continuousCommand) {
-        LOG_WARN("Last continous setting is not finished: %s, new: %s", continuousCommand->GetCommandName().c_str(),
-                 name.c_str());
+        LOG_WARN("Last continous setting is not finished: %s, new: %s",
+                 continuousCommand->GetCommandName().c_str(), name.c_str());
         snapshot = continuousCommand->GetSnapshot();
     } else {
         snapshot = std::static_pointer_cast<BlockAttribute>(Clone(nullptr));
     }
-    continuousCommand = std::make_shared<CopyBlockAttributeCmd>(eventManager, NewBlockEvent(), self, snapshot, name);
+    continuousCommand =
+        std::make_shared<CopyBlockAttributeCmd>(eventManager, NewBlockEvent(), self, snapshot, name);
 }
 
 std::shared_ptr<CopyBlockAttributeCmd> BlockAttribute::EndContinuousSetting(bool keep) {
@@ -289,7 +297,8 @@ rapidjson::Value BlockAttribute::Serialize(rapidjson::Document& document) {
 
 void BlockAttribute::CheckStoredBlock(const rapidjson::Value& value) {
     if (!value.HasMember("blockDuration"))
-        throw SerializationException("BlockAttribute::Unserialize: None blockduration.", kReader, __FILE__, __LINE__);
+        throw SerializationException("BlockAttribute::Unserialize: None blockduration.", kReader, __FILE__,
+                                     __LINE__);
     auto attributes = value.FindMember("mediaAttrVec");
     if (attributes != value.MemberEnd() && !attributes->value.IsObject())
         throw SerializationException("BlockAttribute::Unserialize: mediaAttrVec is not an object.", kReader,
@@ -298,8 +307,8 @@ void BlockAttribute::CheckStoredBlock(const rapidjson::Value& value) {
     if (detached != value.MemberEnd() && detached->value.IsArray()) {
         for (const auto& element : detached->value.GetArray()) {
             if (!element.IsString())
-                throw SerializationException("BlockAttribute::Unserialize: detached id is not a string.", kReader,
-                                             __FILE__, __LINE__);
+                throw SerializationException("BlockAttribute::Unserialize: detached id is not a string.",
+                                             kReader, __FILE__, __LINE__);
         }
     }
 }

@@ -25,8 +25,8 @@ public:
 
     // Clones the duration (this block becomes the clone's owner) and takes the attributes, which get
     // this block as owner; empty entries are skipped.
-    BlockAttribute(std::shared_ptr<EventManagerSender> eventManager, const std::shared_ptr<IBlockDuration>& duration,
-                   const AttributeList& attributes);
+    BlockAttribute(std::shared_ptr<EventManagerSender> eventManager,
+                   const std::shared_ptr<IBlockDuration>& duration, const AttributeList& attributes);
     BlockAttribute(std::shared_ptr<EventManagerSender> eventManager, const TimeKey& defaultDuration,
                    bool withCurveSpeed, const AttributeList& attributes);
     BlockAttribute(const BlockAttribute&) = delete;
@@ -37,9 +37,9 @@ public:
     static std::shared_ptr<BlockAttribute> Create(std::shared_ptr<EventManagerSender> eventManager,
                                                   const std::shared_ptr<IBlockDuration>& duration,
                                                   const AttributeList& attributes);
-    static std::shared_ptr<BlockAttribute> CreateWithDuration(std::shared_ptr<EventManagerSender> eventManager,
-                                                              const TimeKey& defaultDuration, bool withCurveSpeed,
-                                                              const AttributeList& attributes);
+    static std::shared_ptr<BlockAttribute> CreateWithDuration(
+        std::shared_ptr<EventManagerSender> eventManager, const TimeKey& defaultDuration, bool withCurveSpeed,
+        const AttributeList& attributes);
 
     std::shared_ptr<IBlockAttribute> Clone(std::shared_ptr<EventManagerSender> eventManager) override;
     std::shared_ptr<CopyBlockAttributeCmd> Reset() override;
@@ -89,9 +89,9 @@ public:
     void ResetEffectsForDuration(const TimeKey& fileDuration, const TimeKey& sourceBlockDuration);
 
 private:
-    std::shared_ptr<CopyBlockAttributeCmd> RunEdit(bool (BlockAttribute::*worker)(const std::shared_ptr<IBlockAttribute>&),
-                                                   const std::shared_ptr<IBlockAttribute>& source,
-                                                   const char* name);
+    std::shared_ptr<CopyBlockAttributeCmd> RunEdit(
+        bool (BlockAttribute::*worker)(const std::shared_ptr<IBlockAttribute>&),
+        const std::shared_ptr<IBlockAttribute>& source, const char* name);
     // Runs an edit's worker; when it throws, the block takes the snapshot back and the error goes on.
     bool RunWorker(const std::shared_ptr<BlockAttribute>& snapshot, const std::function<bool()>& worker);
     // Throws SerializationException for the malformed parts the reader refuses.

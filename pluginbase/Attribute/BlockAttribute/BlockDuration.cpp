@@ -820,7 +820,7 @@ void BlockDuration::ReleaseOwner(IBlockAttribute* block) {
 }
 
 std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::CreateCommand(Worker worker, std::string name,
-                                                                   bool eventFlag) {
+                                                                    bool eventFlag) {
     CHECK_FATAL(static_cast<bool>(worker), "CreateCommand: None fun.");
     std::shared_ptr<BlockAttribute> block = OwnerBlock(owner);
     if (!block) {
@@ -835,12 +835,13 @@ std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::CreateCommand(Worker worke
         if (snapshot) block->CopyFrom(snapshot);
         throw;
     }
-    return std::make_shared<CopyBlockAttributeCmd>(block->GetEventManager(), NewDurationEvent(eventFlag), block,
-                                                   snapshot, std::move(name));
+    return std::make_shared<CopyBlockAttributeCmd>(block->GetEventManager(), NewDurationEvent(eventFlag),
+                                                   block, snapshot, std::move(name));
 }
 
 std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::SetReverse(bool reverse) {
-    return CreateCommand([this, reverse] { return DoSetReverse(reverse); }, "BlockDuration::SetReverse", false);
+    return CreateCommand([this, reverse] { return DoSetReverse(reverse); }, "BlockDuration::SetReverse",
+                         false);
 }
 
 std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::ResetReverse() {
@@ -855,14 +856,14 @@ void BlockDuration::BeginContinuousSetting(const std::string& name) {
     }
     std::shared_ptr<BlockAttribute> snapshot;
     if (continuousCommand) {
-        LOG_WARN("Last continous setting is not finished: %s, new: %s", continuousCommand->GetCommandName().c_str(),
-                 name.c_str());
+        LOG_WARN("Last continous setting is not finished: %s, new: %s",
+                 continuousCommand->GetCommandName().c_str(), name.c_str());
         snapshot = continuousCommand->GetSnapshot();
     } else {
         snapshot = std::dynamic_pointer_cast<BlockAttribute>(block->Clone(nullptr));
     }
-    continuousCommand = std::make_shared<CopyBlockAttributeCmd>(block->GetEventManager(), NewDurationEvent(false),
-                                                                block, snapshot, name);
+    continuousCommand = std::make_shared<CopyBlockAttributeCmd>(
+        block->GetEventManager(), NewDurationEvent(false), block, snapshot, name);
 }
 
 std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::EndContinuousSetting(bool keep) {
@@ -930,10 +931,12 @@ void BlockDuration::GetFrozenFrameTrimRange(const TimeKey& id, BlockSide side, T
     }
     CHECK_FATAL(position != sourceBlockSegments.end(), "Segment Search Error.");
     const FileSegment& segment = *position->second;
-    const TimeKey stillEnd = still->mSourceBlockTime + still->mInsertedDuration + still->mCoverageCurveDuration;
+    const TimeKey stillEnd =
+        still->mSourceBlockTime + still->mInsertedDuration + still->mCoverageCurveDuration;
     if (edge == BlockSide::Left) {
         low = TimeKey(kLowest);
-        high = std::min((still->mInsertedDuration - d).value, (PlayEnd() - still->mSourceBlockTime - d).value);
+        high =
+            std::min((still->mInsertedDuration - d).value, (PlayEnd() - still->mSourceBlockTime - d).value);
     } else {
         low = std::max((d - segment.sourceBlockDuration).value, (validSourceBlockStart - stillEnd + d).value);
         if (!limitToNeighbour) {

@@ -7,8 +7,8 @@
 // shared pointer; no lock of its own, so one block's edits are serialised by the caller.
 
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 

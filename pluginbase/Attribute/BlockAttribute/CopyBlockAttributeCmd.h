@@ -13,9 +13,9 @@ class BlockAttribute;
 
 class CopyBlockAttributeCmd : public AttributeCommand {
 public:
-    CopyBlockAttributeCmd(std::shared_ptr<EventManagerSender> eventManager, std::shared_ptr<AttributeEvent> event,
-                          std::shared_ptr<BlockAttribute> target, std::shared_ptr<BlockAttribute> snapshot,
-                          std::string name);
+    CopyBlockAttributeCmd(std::shared_ptr<EventManagerSender> eventManager,
+                          std::shared_ptr<AttributeEvent> event, std::shared_ptr<BlockAttribute> target,
+                          std::shared_ptr<BlockAttribute> snapshot, std::string name);
     ~CopyBlockAttributeCmd() override;
 
     // alreadyDone: only posts the event; otherwise swaps (redo) and posts. Always true.

@@ -25,7 +25,8 @@ public:
     // Undoable edits; each returns an applied command, or null when nothing changed.
     virtual std::shared_ptr<CopyBlockAttributeCmd> Reset() = 0;
     virtual std::shared_ptr<CopyBlockAttributeCmd> Copy(const std::shared_ptr<IBlockAttribute>& source) = 0;
-    virtual std::shared_ptr<CopyBlockAttributeCmd> ValueCopy(const std::shared_ptr<IBlockAttribute>& source) = 0;
+    virtual std::shared_ptr<CopyBlockAttributeCmd> ValueCopy(
+        const std::shared_ptr<IBlockAttribute>& source) = 0;
     // Brackets a run of changes (a drag) into one undoable step.
     virtual void BeginContinuousSetting(const std::string& name) = 0;
     virtual std::shared_ptr<CopyBlockAttributeCmd> EndContinuousSetting(bool keep) = 0;

@@ -154,7 +154,8 @@ TEST(BlockAttribute, RefusedObjectsChangeNothing) {
     // A reversed duration that would be taken if the rest were sound.
     std::string reversed = duration;
     reversed.replace(reversed.find("\"reversePlay\":false"), 19, "\"reversePlay\":true");
-    const std::string level9 = R"({"VideoAttribute":{"index":4294967295,"effects":{"fx_1":{"settings":{"level":9}}}}})";
+    const std::string level9 =
+        R"({"VideoAttribute":{"index":4294967295,"effects":{"fx_1":{"settings":{"level":9}}}}})";
     struct Case {
         const char* name;
         std::string json;
@@ -168,7 +169,8 @@ TEST(BlockAttribute, RefusedObjectsChangeNothing) {
         {"mediaAttrVec not an object", R"({"mediaAttrVec":[],"blockDuration":)" + reversed + "}",
          "BlockAttribute::Unserialize: mediaAttrVec is not an object."},
         {"detached id not a string",
-         R"({"detachedAttrs":["TextAttribute",5],"mediaAttrVec":)" + level9 + R"(,"blockDuration":)" + reversed + "}",
+         R"({"detachedAttrs":["TextAttribute",5],"mediaAttrVec":)" + level9 + R"(,"blockDuration":)" +
+             reversed + "}",
          "BlockAttribute::Unserialize: detached id is not a string."},
     };
     const std::string before = scene.Json();
@@ -233,7 +235,8 @@ TEST(BlockAttribute, AnEffectWithTwoChildrenRoundTripsInsideTheBlock) {
     EXPECT_EQ(children[0]->GetResource(), target.childA);
     EXPECT_EQ(children[1]->GetResource(), target.childB);
     EXPECT_EQ(std::static_pointer_cast<TestEffect>(children[0])->Level()->GetValue(TimeKey(0.0)), 11);
-    EXPECT_FLOAT_EQ(std::static_pointer_cast<TestEffect>(children[1])->Amount()->GetValue(TimeKey(0.0)), 0.25f);
+    EXPECT_FLOAT_EQ(std::static_pointer_cast<TestEffect>(children[1])->Amount()->GetValue(TimeKey(0.0)),
+                    0.25f);
     EXPECT_EQ(children[0]->GetMediaAttribute(), target.video);
     EXPECT_EQ(children[0]->GetBlockAttribute(), target.block);
     EXPECT_EQ(target.Json(), text);

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "BlockSceneSupport.h"
 #include "Decoder/EffectCopyCmd.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeed.h"
-#include "BlockSceneSupport.h"
 #include "pluginbase/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
 
 using blockscene::LevelOf;
@@ -56,7 +56,7 @@ TEST(BlockEdit, ResetOfATimedBlockResetsEffectsAndCurveInOneCommand) {
     EXPECT_EQ(duration->GetCurveSpeed()->GetPoints().size(), 2u);
     EXPECT_FALSE(duration->IsCurveSpeedModified());
     EXPECT_EQ(duration->EndContinuousSetting(true), nullptr);  // the curve's own edit is closed
-    EXPECT_TRUE(scene.received.empty());                        // the edit posts nothing itself
+    EXPECT_TRUE(scene.received.empty());                       // the edit posts nothing itself
     const std::string after = scene.Json();
 
     EXPECT_TRUE(command->Execute(true));
@@ -90,10 +90,12 @@ TEST(BlockEdit, CopyUndoRedoKeepsTheAttributeObjects) {
         EXPECT_TRUE(command->Undo());
         EXPECT_EQ(LevelOf(*target.block, "VideoAttribute"), 1);
         EXPECT_EQ(LevelOf(*target.block, "TextAttribute"), 0);
-        EXPECT_EQ(target.block->GetMediaAttributes(), (BlockAttribute::AttributeList{target.video, target.text}));
+        EXPECT_EQ(target.block->GetMediaAttributes(),
+                  (BlockAttribute::AttributeList{target.video, target.text}));
         EXPECT_EQ(target.video->GetFixedEffects().front(), target.videoEffect);
         EXPECT_TRUE(command->Execute(false));
-        EXPECT_EQ(target.block->GetMediaAttributes(), (BlockAttribute::AttributeList{target.video, target.text}));
+        EXPECT_EQ(target.block->GetMediaAttributes(),
+                  (BlockAttribute::AttributeList{target.video, target.text}));
         EXPECT_EQ(target.received.size(), 3u + 2u * round);
         ExpectAllAffected(target.LastEvent());
     }
@@ -102,8 +104,8 @@ TEST(BlockEdit, CopyUndoRedoKeepsTheAttributeObjects) {
 
 TEST(BlockEdit, ValueCopyNeedsACommonAttributeId) {
     Scene target(SceneOptions{false, false});
-    auto textOnly = std::make_shared<TextAttribute>(
-        nullptr, nullptr, MediaAttribute::EffectList{target.fx->Make()}, nullptr);
+    auto textOnly = std::make_shared<TextAttribute>(nullptr, nullptr,
+                                                    MediaAttribute::EffectList{target.fx->Make()}, nullptr);
     auto other = BlockAttribute::CreateWithDuration(nullptr, TimeKey(5000.0), false, {textOnly});
     EXPECT_EQ(target.block->ValueCopy(other), nullptr);
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "BlockTestSupport.h"
 #include "Decoder/TextAttribute.h"
 #include "Decoder/VideoAttribute.h"
 #include "pluginbase/Attribute/AttributeEvent.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "tests/Decoder/EffectTestSupport.h"
-#include "BlockTestSupport.h"
 #include "utils/EventManagerSender.h"
 
 namespace blockscene {
@@ -44,7 +44,8 @@ public:
             attributes.push_back(text);
         }
         events->Add(&Record, this, "block scene");
-        block = BlockAttribute::CreateWithDuration(events, TimeKey(options.duration), options.timed, attributes);
+        block =
+            BlockAttribute::CreateWithDuration(events, TimeKey(options.duration), options.timed, attributes);
     }
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;

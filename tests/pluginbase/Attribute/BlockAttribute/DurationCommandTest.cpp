@@ -5,8 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeed.h"
 #include "BlockSceneSupport.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeed.h"
 #include "pluginbase/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
 #include "pluginbase/Attribute/EffectSetting.h"
 
@@ -254,7 +254,8 @@ TEST(CurveReset, AnEditedCurveGoesBackInOneSpeedChangeAndOneStretch) {
     const auto& points = duration->GetCurveSpeed()->GetPoints();
     ASSERT_EQ(points.size(), 2u);
     EXPECT_NEAR(points.begin()->second->sourceFileTime.value, played.start.value, 0.001);
-    EXPECT_NEAR(std::prev(points.end())->second->sourceFileTime.value, (played.start + played.length).value, 0.001);
+    EXPECT_NEAR(std::prev(points.end())->second->sourceFileTime.value, (played.start + played.length).value,
+                0.001);
     EXPECT_NE(duration->GetSourceBlockDuration().value, playedBefore);
     EXPECT_EQ(counting->stretches, 1);
     EXPECT_DOUBLE_EQ(counting->GetDuration().value, duration->GetSourceBlockDuration().value);
