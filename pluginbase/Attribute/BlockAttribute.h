@@ -1,12 +1,4 @@
 #pragma once
-// One timeline block as the effects see it. Blocks live in shared pointers and hand out shared
-// pointers to themselves.
+// The timeline block lives in the block folder; this path stays for the code that includes it.
 
-#include <memory>
-
-#include "pluginbase/Attribute/BlockAttribute/IBlockAttribute.h"
-
-class BlockAttribute : public IBlockAttribute, public std::enable_shared_from_this<BlockAttribute> {
-public:
-    ~BlockAttribute() override = default;
-};
+#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"

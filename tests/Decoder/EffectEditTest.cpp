@@ -21,7 +21,7 @@ struct Scene {
         std::make_shared<TestEffectResource>("fx", EffectOptions{true, true, false});
     std::shared_ptr<TestEffectResource> childResource = std::make_shared<TestEffectResource>("kid");
     std::shared_ptr<TestEffectResource> foreign = std::make_shared<TestEffectResource>("foreign");
-    std::shared_ptr<TestBlock> block = std::make_shared<TestBlock>();
+    std::shared_ptr<TestBlock> block;
     std::shared_ptr<TestEffect> effect;
     std::shared_ptr<VideoAttribute> attribute;
 
@@ -30,7 +30,7 @@ struct Scene {
         effect = resource->Make();
         attribute =
             std::make_shared<VideoAttribute>(nullptr, nullptr, MediaAttribute::EffectList{effect}, nullptr);
-        block->Attach(attribute);
+        block = std::make_shared<TestBlock>(BlockAttribute::AttributeList{attribute});
     }
     int Level() { return effect->Level()->GetValue(TimeKey(0.0)); }
 };

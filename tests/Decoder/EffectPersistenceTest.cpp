@@ -18,7 +18,7 @@ struct Scene {
         std::make_shared<TestEffectResource>("parent", EffectOptions{true, true, false});
     std::shared_ptr<TestEffectResource> childA = std::make_shared<TestEffectResource>("childA");
     std::shared_ptr<TestEffectResource> childB = std::make_shared<TestEffectResource>("childB");
-    std::shared_ptr<TestBlock> block = std::make_shared<TestBlock>();
+    std::shared_ptr<TestBlock> block;
     std::shared_ptr<TestEffect> effect;
     std::shared_ptr<VideoAttribute> attribute;
 
@@ -27,7 +27,7 @@ struct Scene {
         effect = parentResource->Make();
         attribute =
             std::make_shared<VideoAttribute>(nullptr, nullptr, MediaAttribute::EffectList{effect}, nullptr);
-        block->Attach(attribute);
+        block = std::make_shared<TestBlock>(BlockAttribute::AttributeList{attribute});
     }
 };
 

@@ -62,24 +62,17 @@ void Record(void* userData, std::shared_ptr<EventParams> event) {
 }
 }  // namespace
 
-TestBlock::TestBlock() {
+TestBlock::TestBlock(const AttributeList& attributes)
+    : TestBlock(std::make_shared<EventManagerSender>(), attributes) {}
+
+TestBlock::TestBlock(std::shared_ptr<EventManagerSender> manager, const AttributeList& attributes)
+    : BlockAttribute(manager, BlockDuration::Create(TimeKey(1000.0), false, nullptr), attributes),
+      events(std::move(manager)) {
     events->Add(&Record, this, "test block");
 }
 
 TestBlock::~TestBlock() {
     events->RemoveByUserData(this);
-}
-
-std::shared_ptr<MediaAttribute> TestBlock::GetAttribute(const std::string& id) {
-    for (const auto& attribute : attributes) {
-        if (attribute->GetId() == id) return attribute;
-    }
-    return nullptr;
-}
-
-void TestBlock::Attach(const std::shared_ptr<MediaAttribute>& attribute) {
-    attribute->SetOwnerBlock(this);
-    attributes.push_back(attribute);
 }
 
 }  // namespace effecttest

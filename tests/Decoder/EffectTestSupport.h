@@ -82,21 +82,15 @@ public:
     std::vector<std::shared_ptr<Stream>> streams;
 };
 
-// A block holding media attributes, with its own duration and event manager; it records events.
+// A real static block of one second around the attributes, whose event manager records every
+// event it is sent.
 class TestBlock : public BlockAttribute {
 public:
-    TestBlock();
+    explicit TestBlock(const AttributeList& attributes = {});
+    TestBlock(std::shared_ptr<EventManagerSender> events, const AttributeList& attributes);
     ~TestBlock() override;
 
-    std::shared_ptr<BlockDuration> GetBlockDuration() override { return duration; }
-    std::shared_ptr<MediaAttribute> GetAttribute(const std::string& id) override;
-    std::shared_ptr<EventManagerSender> GetEventManager() override { return events; }
-    void Attach(const std::shared_ptr<MediaAttribute>& attribute);
-
-    // A real static block of one second.
-    std::shared_ptr<BlockDuration> duration = BlockDuration::Create(TimeKey(1000.0), false, nullptr);
-    std::shared_ptr<EventManagerSender> events = std::make_shared<EventManagerSender>();
-    std::vector<std::shared_ptr<MediaAttribute>> attributes;
+    std::shared_ptr<EventManagerSender> events;
     std::vector<std::shared_ptr<EventParams>> received;
 };
 

@@ -132,10 +132,9 @@ TEST(EffectChildrenTest, CreatingAChildNeedsABlock) {
     EXPECT_EQ(tree.root->CreateChildEffect(tree.childResource, -1), nullptr);
     EXPECT_FALSE(tree.root->HasChildResources());
 
-    auto block = std::make_shared<TestBlock>();
     auto attribute =
         std::make_shared<VideoAttribute>(nullptr, nullptr, MediaAttribute::EffectList{tree.root}, nullptr);
-    block->Attach(attribute);
+    auto block = std::make_shared<TestBlock>(BlockAttribute::AttributeList{attribute});
     EXPECT_TRUE(tree.root->HasChildResources());
     auto child = tree.root->CreateChildEffect(tree.childResource, -1);
     ASSERT_NE(child, nullptr);

@@ -30,7 +30,7 @@ struct Built {
     std::shared_ptr<TestEffectResource> source = std::make_shared<TestEffectResource>("source");
     std::shared_ptr<TestEffect> g0, g1a, g1b, g5;
     std::shared_ptr<VideoAttribute> attribute;
-    std::shared_ptr<TestBlock> block = std::make_shared<TestBlock>();
+    std::shared_ptr<TestBlock> block;
 
     Built() {
         g0 = source->Make();
@@ -39,7 +39,7 @@ struct Built {
         g5 = fx->Make();
         MediaAttribute::EffectGroups groups{{0, {g0}}, {1, {g1a, g1b}}, {3, {}}, {5, {g5}}};
         attribute = std::make_shared<VideoAttribute>(media, nullptr, groups, nullptr);
-        block->Attach(attribute);
+        block = std::make_shared<TestBlock>(BlockAttribute::AttributeList{attribute});
     }
 };
 
@@ -181,9 +181,8 @@ TEST(MediaAttributeTest, CloneCopiesEveryGroupAndCopyFromPairsEffects) {
     auto added = built.other->Make();
     built.attribute->AddEffect(added);
 
-    auto otherBlock = std::make_shared<TestBlock>();
-    auto clone = built.attribute->Clone(otherBlock.get());
-    otherBlock->Attach(clone);
+    auto clone = built.attribute->Clone(nullptr);
+    auto otherBlock = std::make_shared<TestBlock>(BlockAttribute::AttributeList{clone});
     auto groups = clone->GetEffectGroups();
     ASSERT_EQ(groups.at(1).size(), 2u);
     EXPECT_NE(groups.at(1)[0], built.g1a);

@@ -23,6 +23,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "Decoder/TextAttribute.h"
+#include "Decoder/VideoAttribute.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeed.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "utils/SerializationException.h"
@@ -144,6 +147,20 @@ void CheckBlockReaders(const std::string& text) {
         } catch (const std::runtime_error& error) {
             Require(std::string(error.what()) == "CHECK_FATAL", "queries fail only by their fatal checks");
         }
+    }
+    // A whole block of both kinds around a video and a text attribute: whatever it refuses leaves it
+    // as it was, and what it took it writes out and reads again.
+    for (bool timed : {true, false}) {
+        BlockAttribute::AttributeList attributes{
+            std::make_shared<VideoAttribute>(nullptr, nullptr, MediaAttribute::EffectList{}, nullptr),
+            std::make_shared<TextAttribute>(nullptr, nullptr, MediaAttribute::EffectList{}, nullptr)};
+        auto block = BlockAttribute::CreateWithDuration(nullptr, TimeKey(8000.0), timed, attributes);
+        if (!ReadWholeOrNothing(*block, document)) continue;
+        rapidjson::Document written;
+        rapidjson::Value value = block->Serialize(written);
+        auto again = std::static_pointer_cast<BlockAttribute>(block->Clone(nullptr));
+        Require(ReadWholeOrNothing(*again, value) || !value.IsObject(), "a written block reads again");
+        Require(TextOf(*again) == TextOf(*block), "a written block reads back the same");
     }
     const rapidjson::Value* curveValue = &document;
     if (document.IsObject() && document.HasMember("curveSpeed")) curveValue = &document["curveSpeed"];

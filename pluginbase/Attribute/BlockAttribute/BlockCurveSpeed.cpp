@@ -6,6 +6,7 @@
 
 #include "platform/log/CLog.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
 #include "pluginbase/Attribute/BlockAttribute/FileRange.h"
 #include "pluginbase/Attribute/SettingValueJson.h"
 #include "utils/Logging.h"
@@ -458,4 +459,40 @@ bool BlockCurveSpeed::Unserialize(const rapidjson::Value& value) {
     segmentsBySource = std::move(bySource);
     segmentsByCurve = std::move(byCurve);
     return true;
+}
+
+// ---- reset ----
+
+void BlockCurveSpeed::BeginSpeedChange() {
+    if (owner == nullptr) return;
+    owner->BeginContinuousSetting("Speed Change");
+    owner->BeginStretch();
+}
+
+std::shared_ptr<CopyBlockAttributeCmd> BlockCurveSpeed::Reset() {
+    LogOpenFixing("Reset");
+    const FileRange range = PlayedRange();
+    auto first = std::make_shared<BlockCurveSpeedPoint>();
+    first->sourceFileTime = range.start;
+    auto last = std::make_shared<BlockCurveSpeedPoint>();
+    last->sourceFileTime = range.start + range.length;
+    if (points.size() == 2 && *points.begin()->second == *first && *std::prev(points.end())->second == *last)
+        return nullptr;
+    if (first->sourceFileTime == last->sourceFileTime) return nullptr;
+    BeginSpeedChange();
+    try {
+        points.clear();
+        points.TryEmplace(first->sourceFileTime, first);
+        points.TryEmplace(last->sourceFileTime, last);
+        RefreshPoints();
+        RefreshSegments();
+        if (owner == nullptr) return nullptr;
+        owner->EndStretch();
+    } catch (...) {
+        // The open "Speed Change" edit would hold the block and swallow the next edit's start: it
+        // is rolled back (the block returns to its state before the reset) and closed.
+        if (owner != nullptr) owner->EndContinuousSetting(false);
+        throw;
+    }
+    return owner->EndContinuousSetting(true);
 }

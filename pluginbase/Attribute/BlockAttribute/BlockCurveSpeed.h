@@ -39,6 +39,9 @@ public:
     ValueKey GetBaseSpeed() override;
     SpeedCSTime ConvertToSpeedCSTime(const TimeKey& sourceFileTime) override;
     TimeKey ConvertToSourceFileTime(const SpeedCSTime& position) override;
+    std::shared_ptr<CopyBlockAttributeCmd> Reset() override;
+    // Opens a speed edit on the owner: its continuous setting "Speed Change" and its stretch bracket.
+    void BeginSpeedChange();
 
     // {"framedur", "duration", "baseSpeed", "points"}.
     rapidjson::Value Serialize(rapidjson::Document& document) override;

@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
+#include "Decoder/MediaAttribute.h"
+#include "Decoder/VideoStream.h"
+#include "pluginbase/Attribute/AttributeEvent.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "pluginbase/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
 #include "pluginbase/Attribute/BlockAttribute/IBlockAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute/MinimumDuration.h"
 #include "pluginbase/Attribute/EffectSettingBase.h"
@@ -766,4 +772,202 @@ void BlockDuration::CommitFrom(BlockDuration& work) {
     frozenFrames = std::move(work.frozenFrames);
     fileSegments = std::move(work.fileSegments);
     sourceBlockSegments = std::move(work.sourceBlockSegments);
+}
+
+// ---- commands and continuous edits ----
+
+namespace {
+
+// The owner as the concrete block the snapshots need; empty without one.
+std::shared_ptr<BlockAttribute> OwnerBlock(IBlockAttribute* owner) {
+    auto* block = dynamic_cast<BlockAttribute*>(owner);
+    return block != nullptr ? block->shared_from_this() : nullptr;
+}
+
+std::shared_ptr<AttributeEvent> NewDurationEvent(bool eventFlag) {
+    auto event = std::make_shared<AttributeEvent>();
+    event->SetAllAffected();
+    event->affectBlockDuration = eventFlag;
+    return event;
+}
+
+constexpr double kLowest = std::numeric_limits<double>::lowest();
+constexpr double kHighest = std::numeric_limits<double>::max();
+
+BlockSide Opposite(BlockSide side) {
+    return side == BlockSide::Left ? BlockSide::Right : BlockSide::Left;
+}
+
+void Mirror(TimeKey& low, TimeKey& high) {
+    const double oldLow = low.value;
+    low = TimeKey(-high.value);
+    high = TimeKey(-oldLow);
+}
+
+}  // namespace
+
+void BlockDuration::ReleaseOwner(IBlockAttribute* block) {
+    if (owner != block) return;
+    owner = nullptr;
+    cutCallback = nullptr;
+    stretchCallback = nullptr;
+    durationCallback = nullptr;
+    for (auto& entry : frozenFrames)
+        if (entry.second->mOwner == block) entry.second->mOwner = nullptr;
+    for (auto& entry : fileSegments)
+        if (entry.second->frozenFrame && entry.second->frozenFrame->mOwner == block)
+            entry.second->frozenFrame->mOwner = nullptr;
+}
+
+std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::CreateCommand(Worker worker, std::string name,
+                                                                    bool eventFlag) {
+    CHECK_FATAL(static_cast<bool>(worker), "CreateCommand: None fun.");
+    std::shared_ptr<BlockAttribute> block = OwnerBlock(owner);
+    if (!block) {
+        LOG_WARN("BlockDuration %s: the duration has no owning block; nothing changed.", name.c_str());
+        return nullptr;
+    }
+    auto snapshot = std::dynamic_pointer_cast<BlockAttribute>(block->Clone(nullptr));
+    try {
+        if (!worker()) return nullptr;
+    } catch (...) {
+        // A failed edit leaves no half-edited block behind: the snapshot goes back, effects included.
+        if (snapshot) block->CopyFrom(snapshot);
+        throw;
+    }
+    return std::make_shared<CopyBlockAttributeCmd>(block->GetEventManager(), NewDurationEvent(eventFlag),
+                                                   block, snapshot, std::move(name));
+}
+
+std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::SetReverse(bool reverse) {
+    return CreateCommand([this, reverse] { return DoSetReverse(reverse); }, "BlockDuration::SetReverse",
+                         false);
+}
+
+std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::ResetReverse() {
+    return CreateCommand([this] { return DoResetReverse(); }, "BlockDuration::ResetReverse", false);
+}
+
+void BlockDuration::BeginContinuousSetting(const std::string& name) {
+    std::shared_ptr<BlockAttribute> block = OwnerBlock(owner);
+    if (!block) {
+        LOG_WARN("BlockDuration continuous setting %s: the duration has no owning block.", name.c_str());
+        return;
+    }
+    std::shared_ptr<BlockAttribute> snapshot;
+    if (continuousCommand) {
+        LOG_WARN("Last continous setting is not finished: %s, new: %s",
+                 continuousCommand->GetCommandName().c_str(), name.c_str());
+        snapshot = continuousCommand->GetSnapshot();
+    } else {
+        snapshot = std::dynamic_pointer_cast<BlockAttribute>(block->Clone(nullptr));
+    }
+    continuousCommand = std::make_shared<CopyBlockAttributeCmd>(
+        block->GetEventManager(), NewDurationEvent(false), block, snapshot, name);
+}
+
+std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::EndContinuousSetting(bool keep) {
+    std::shared_ptr<CopyBlockAttributeCmd> command = std::move(continuousCommand);
+    continuousCommand.reset();
+    if (!command) {
+        if (owner == nullptr) LOG_WARN("BlockDuration continuous setting: the duration has no owning block.");
+        return nullptr;
+    }
+    if (keep) return command;
+    command->Undo();
+    return nullptr;
+}
+
+// ---- trim limits, reverse play, curve reset ----
+
+void BlockDuration::GetTrimRange(BlockSide side, TimeKey& low, TimeKey& high) {
+    const BlockSide edge = reversePlay ? Opposite(side) : side;
+    if (!HasCurveSpeed()) {
+        if (edge == BlockSide::Left) {
+            low = TimeKey(kLowest);
+            high = sourceBlockDuration - MinimumDuration;
+        } else {
+            low = MinimumDuration - sourceBlockDuration;
+            high = TimeKey(kHighest);
+        }
+        return;
+    }
+    if (edge == BlockSide::Left) {
+        low = TimeKey(-validSourceBlockStart.value);
+        high = validSourceBlockDuration - MinimumDuration;
+    } else {
+        low = MinimumDuration - validSourceBlockDuration;
+        high = sourceBlockDuration - PlayEnd();
+    }
+    if (reversePlay) Mirror(low, high);
+}
+
+void BlockDuration::GetFrozenFrameTrimRange(const TimeKey& id, BlockSide side, TimeKey& low, TimeKey& high,
+                                            bool limitToNeighbour) {
+    if (!HasCurveSpeed()) {
+        low = TimeKey(0.0);
+        high = TimeKey(0.0);
+        return;
+    }
+    const BlockSide edge = reversePlay ? Opposite(side) : side;
+    // One frame of the block's video, in whole milliseconds; 10 ms without a video stream.
+    double frame = 10.0;
+    if (owner != nullptr) {
+        if (std::shared_ptr<MediaAttribute> video = owner->GetAttribute("VideoAttribute")) {
+            if (auto stream = std::dynamic_pointer_cast<VideoStream>(video->GetStream())) {
+                const double rate = RationalToValueKey(stream->framerate).value;
+                if (rate > 0.0 && std::isfinite(rate)) frame = std::trunc(1000.0 / rate);
+            }
+        }
+    }
+    const TimeKey d(frame);
+    std::shared_ptr<FrozenFrame> still = GetFrozenFrame(id);
+    auto position = sourceBlockSegments.end();
+    for (auto it = sourceBlockSegments.begin(); it != sourceBlockSegments.end(); ++it) {
+        if (it->second->frozenFrame == still) {
+            position = it;
+            break;
+        }
+    }
+    CHECK_FATAL(position != sourceBlockSegments.end(), "Segment Search Error.");
+    const FileSegment& segment = *position->second;
+    const TimeKey stillEnd =
+        still->mSourceBlockTime + still->mInsertedDuration + still->mCoverageCurveDuration;
+    if (edge == BlockSide::Left) {
+        low = TimeKey(kLowest);
+        high =
+            std::min((still->mInsertedDuration - d).value, (PlayEnd() - still->mSourceBlockTime - d).value);
+    } else {
+        low = std::max((d - segment.sourceBlockDuration).value, (validSourceBlockStart - stillEnd + d).value);
+        if (!limitToNeighbour) {
+            high = TimeKey(kHighest);
+        } else {
+            high = TimeKey(0.0);
+            auto next = std::next(position);
+            if (next != sourceBlockSegments.end() && !next->second->frozenFrame)
+                high = next->second->sourceBlockDuration;
+            if (stillEnd + high > PlayEnd()) high = PlayEnd() - stillEnd;
+        }
+    }
+    if (reversePlay) Mirror(low, high);
+}
+
+bool BlockDuration::DoSetReverse(bool reverse) {
+    if (!HasCurveSpeed() || reversePlay == reverse) return false;
+    reversePlay = reverse;
+    return true;
+}
+
+bool BlockDuration::DoResetReverse() {
+    if (!HasCurveSpeed() || !reversePlay) return false;
+    reversePlay = false;
+    return true;
+}
+
+bool BlockDuration::ResetCurveSpeed() {
+    if (!HasCurveSpeed()) return false;
+    // The curve's reset brackets its own stretch when it changes anything; a second bracket here
+    // would tell the settings the same stretch twice.
+    curveSpeed->Reset();
+    return true;
 }

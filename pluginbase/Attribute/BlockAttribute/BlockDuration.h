@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "pluginbase/Attribute/StretchedInfoVec.h"
 #include "utils/Serialization.h"
 
+class BlockAttribute;
+class CopyBlockAttributeCmd;
 class EventManagerSender;
 
 class BlockDuration : public IBlockDuration,
@@ -34,6 +37,8 @@ public:
         std::function<void(const TimeKey& fileDuration, const TimeKey& sourceBlockDuration)>;
     using SegmentMap = KeyframeMap<std::shared_ptr<FileSegment>>;
     using FrozenFrameMap = KeyframeMap<std::shared_ptr<FrozenFrame>>;
+    // An edit's worker: changes this duration in place and says whether anything changed.
+    using Worker = std::function<bool()>;
 
     // A timed block (with a speed curve over `duration`) or a static one; one segment over it all.
     BlockDuration(const TimeKey& duration, bool withCurveSpeed, IBlockAttribute* owner);
@@ -98,6 +103,31 @@ public:
     // tells the settings the loaded lengths. A refused object (SerializationException, or a
     // rebuild's fatal check) changes nothing. Kind and default duration come from construction.
     bool Unserialize(const rapidjson::Value& value) override;
+
+    // Snapshots the owning block, runs the worker and, when it changed something, returns the applied
+    // command (the event's block-duration flag is eventFlag). An empty worker is a fatal check. When
+    // the worker throws, the block is put back from the snapshot and the error goes on. Without an
+    // owning block nothing runs: a WARN line and null.
+    std::shared_ptr<CopyBlockAttributeCmd> CreateCommand(Worker worker, std::string name, bool eventFlag);
+    std::shared_ptr<CopyBlockAttributeCmd> SetReverse(bool reverse) override;
+    std::shared_ptr<CopyBlockAttributeCmd> ResetReverse() override;
+    // A drag over the block's timing: one snapshot at the start, one command at the end. Without an
+    // owning block both only log a WARN line.
+    void BeginContinuousSetting(const std::string& name) override;
+    std::shared_ptr<CopyBlockAttributeCmd> EndContinuousSetting(bool keep) override;
+
+    // The inclusive bounds of a trim delta of the edge (block time; mirrored under reverse play).
+    void GetTrimRange(BlockSide side, TimeKey& low, TimeKey& high) override;
+    // The bounds for moving an edge of a frozen frame's still; at least one frame's length stays.
+    void GetFrozenFrameTrimRange(const TimeKey& id, BlockSide side, TimeKey& low, TimeKey& high,
+                                 bool limitToNeighbour) override;
+    virtual bool DoSetReverse(bool reverse);
+    virtual bool DoResetReverse();
+    // The speed curve back to constant speed over the played range; the settings hear the stretch
+    // once. False for a static block.
+    bool ResetCurveSpeed();
+    // Called by the owning block as it goes: no relay or owner link may outlive it.
+    void ReleaseOwner(IBlockAttribute* block);
 
     // The owner's event manager, or empty without owner.
     std::shared_ptr<EventManagerSender> GetEventManager();
@@ -164,4 +194,5 @@ private:
     StretchedInfoVec fileStretch;
     StretchedInfoVec blockStretch;
     TimeKey fixedSourceTime{-1.0};
+    std::shared_ptr<CopyBlockAttributeCmd> continuousCommand;
 };

@@ -9,6 +9,8 @@
 #include "utils/TimeKey.h"
 #include "utils/ValueKey.h"
 
+class CopyBlockAttributeCmd;
+
 class IBlockCurveSpeed {
 public:
     virtual ~IBlockCurveSpeed() = default;
@@ -26,4 +28,7 @@ public:
     virtual ValueKey GetBaseSpeed() = 0;
     virtual SpeedCSTime ConvertToSpeedCSTime(const TimeKey& sourceFileTime) = 0;
     virtual TimeKey ConvertToSourceFileTime(const SpeedCSTime& position) = 0;
+    // Constant speed 1 over the played source range as one undoable "Speed Change" edit of the
+    // owning block; empty when the curve is already that or the played range is empty.
+    virtual std::shared_ptr<CopyBlockAttributeCmd> Reset() = 0;
 };

@@ -4,9 +4,11 @@
 // between them, frozen frames, and the decode ranges of a span of block time.
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "pluginbase/Attribute/BlockAttribute/BlockSide.h"
 #include "pluginbase/Attribute/BlockAttribute/FileRange.h"
 #include "pluginbase/Attribute/BlockAttribute/SFrozenFrame.h"
 #include "pluginbase/Attribute/BlockAttribute/SourcePosition.h"
@@ -14,6 +16,7 @@
 #include "utils/TimeKey.h"
 
 class BlockCurveSpeed;
+class CopyBlockAttributeCmd;
 class BlockDuration;
 class EffectSettingBase;
 class IBlockAttribute;
@@ -69,4 +72,13 @@ public:
     virtual std::vector<std::pair<TimeKey, TimeKey>> GetSourceFileRanges(TimeKey& blockStart,
                                                                          TimeKey& blockEnd) = 0;
     virtual bool IsInFrozenFrame(const TimeKey& blockTime) = 0;
+
+    // Undoable timing edits: an applied command of the owning block, or null when nothing changed.
+    virtual std::shared_ptr<CopyBlockAttributeCmd> SetReverse(bool reverse) = 0;
+    virtual std::shared_ptr<CopyBlockAttributeCmd> ResetReverse() = 0;
+    virtual void BeginContinuousSetting(const std::string& name) = 0;
+    virtual std::shared_ptr<CopyBlockAttributeCmd> EndContinuousSetting(bool keep) = 0;
+    virtual void GetTrimRange(BlockSide side, TimeKey& low, TimeKey& high) = 0;
+    virtual void GetFrozenFrameTrimRange(const TimeKey& id, BlockSide side, TimeKey& low, TimeKey& high,
+                                         bool limitToNeighbour) = 0;
 };

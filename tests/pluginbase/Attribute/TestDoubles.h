@@ -46,12 +46,13 @@ public:
     }
 };
 
+// A real block without media attributes whose duration the settings tests swap freely (a fake
+// duration, or none at all).
 class FakeBlockAttribute : public BlockAttribute {
 public:
+    FakeBlockAttribute() : BlockAttribute(nullptr, TimeKey(5.0), false, {}) {}
     std::shared_ptr<BlockDuration> duration;
     std::shared_ptr<BlockDuration> GetBlockDuration() override { return duration; }
-    std::shared_ptr<MediaAttribute> GetAttribute(const std::string&) override { return nullptr; }
-    std::shared_ptr<EventManagerSender> GetEventManager() override { return nullptr; }
 };
 
 class FakeEffect : public Effect {
