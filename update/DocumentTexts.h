@@ -14,5 +14,6 @@ public:
     static std::vector<std::string> TextsOf(const rapidjson::Value& array);
     // For each member of an object whose value is an array with at least one text: name -> texts.
     // The first of a repeated name stays. Nothing for a value that is not an object.
-    static void TextListsOf(const rapidjson::Value& object, std::map<std::string, std::vector<std::string>>& out);
+    static void TextListsOf(const rapidjson::Value& object,
+                            std::map<std::string, std::vector<std::string>>& out);
 };

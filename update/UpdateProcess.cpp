@@ -68,15 +68,16 @@ void UpdateProcess::SetDownloadFolder(const std::string& folder) {
 }
 
 void UpdateProcess::QueueInfo(int level, const QString& text) {
-    QMetaObject::invokeMethod(this, [this, level, text]() { emit sig_update_info(level, text); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, level, text]() { emit sig_update_info(level, text); }, Qt::QueuedConnection);
 }
 
 void UpdateProcess::EndRefused(const std::string& note) {
     emit sig_update_info(2, Q(note));
     mErrors.push_back(note);
     // The owner waits for the end of the run whatever ended it.
-    QMetaObject::invokeMethod(this, [this]() { emit sig_update_finished(true); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this]() { emit sig_update_finished(true); }, Qt::QueuedConnection);
 }
 
 void UpdateProcess::RequestVersionInfo(const ModuleServers& moduleServers) {
@@ -163,7 +164,8 @@ void UpdateProcess::FetchVersionInfo(ModuleServers moduleServers) {
             const bool timedOut = lastError == QNetworkReply::TimeoutError ||
                                   lastError == QNetworkReply::OperationCanceledError;
             mErrorCodes.push_back(timedOut ? 1 : 2);
-            mErrors.push_back(FormatString("Can't get version info: because %s", reason.toStdString().c_str()));
+            mErrors.push_back(
+                FormatString("Can't get version info: because %s", reason.toStdString().c_str()));
             break;
         }
     }
@@ -172,8 +174,8 @@ void UpdateProcess::FetchVersionInfo(ModuleServers moduleServers) {
         mErrors.push_back(kNoValidServers);
         QueueInfo(2, QString::fromLatin1(kNoValidServers));
     }
-    QMetaObject::invokeMethod(this, [this, success]() { emit sig_requestupdateinfo(success); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, success]() { emit sig_requestupdateinfo(success); }, Qt::QueuedConnection);
 }
 
 void UpdateProcess::StoreVersionInfo(VersionAttempt& attempt, const QByteArray& data) {
@@ -231,7 +233,8 @@ void UpdateProcess::BuildUpdateList() {
     if (mServerVersions.empty()) return;
     for (const auto& [module, local] : mLocalVersions) {
         const auto server = mServerVersions.find(module);
-        if (server != mServerVersions.end() && server->second != local) mUpdateList.emplace_back(module, server->second);
+        if (server != mServerVersions.end() && server->second != local)
+            mUpdateList.emplace_back(module, server->second);
     }
     for (const auto& entry : mServerVersions) {
         if (mLocalVersions.count(entry.first) == 0) mUpdateList.push_back(entry);
@@ -253,7 +256,8 @@ void UpdateProcess::DownloadUpdates(const UpdateList& list) {
     connect(downloader, &UpdateDownloader::sig_single_process, this, &UpdateProcess::sig_single_process);
     connect(downloader, &UpdateDownloader::sig_download_finished, this, &UpdateProcess::onDownloadFinished);
     connect(downloader, &UpdateDownloader::sig_download_failed, this, &UpdateProcess::onDownloadFailed);
-    connect(downloader, &UpdateDownloader::sig_requestfileinfo_failed, this, &UpdateProcess::onRequestFileFailed);
+    connect(downloader, &UpdateDownloader::sig_requestfileinfo_failed, this,
+            &UpdateProcess::onRequestFileFailed);
     connect(downloader, &UpdateDownloader::sig_download_info, this, &UpdateProcess::sig_update_info);
     connect(downloader, &UpdateDownloader::sig_single_speed, this, &UpdateProcess::sig_single_speed);
     connect(downloader, &UpdateDownloader::sig_download_log, this, &UpdateProcess::sig_download_log);
@@ -289,7 +293,8 @@ void UpdateProcess::InstallDownloadedFiles() {
         LOG_INFO("Errors occured while decompressing files");
         if (mErrors.empty()) mErrors.push_back("Errors occured while decompressing files");
     }
-    QMetaObject::invokeMethod(this, [this, error]() { emit sig_update_finished(error); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, error]() { emit sig_update_finished(error); }, Qt::QueuedConnection);
 }
 
 void UpdateProcess::onDownloadFailed(QString file) {

@@ -72,7 +72,9 @@ public:
     // Transfer time-out of the version requests and downloads (default 30000 ms).
     void SetRequestTimeout(int milliseconds) { mRequestTimeoutMs = milliseconds; }
     // The settings store with the package wrapping key (none: the default key).
-    void SetPackageSettings(std::shared_ptr<CConfigurations> settings) { mPackageSettings = std::move(settings); }
+    void SetPackageSettings(std::shared_ptr<CConfigurations> settings) {
+        mPackageSettings = std::move(settings);
+    }
 
     std::map<std::string, std::string> mLocalVersions;
     std::map<std::string, std::string> mServerVersions;

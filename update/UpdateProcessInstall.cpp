@@ -82,8 +82,9 @@ bool UpdateProcess::LoadLocalVersionFile(const std::string& path) {
     if (loaded) {
         for (const auto& entry : list.mVersions) mLocalVersions.insert(entry);
     }
-    emit sig_update_info(loaded ? 0 : 2, QStringLiteral("End load local version file: %1")
-                                             .arg(loaded ? QStringLiteral("success") : QStringLiteral("failed")));
+    emit sig_update_info(loaded ? 0 : 2,
+                         QStringLiteral("End load local version file: %1")
+                             .arg(loaded ? QStringLiteral("success") : QStringLiteral("failed")));
     return loaded;
 }
 
@@ -104,7 +105,8 @@ void UpdateProcess::ModifyVersionFile(const UpdateList& list) {
         mTotalPackageBytes += static_cast<int64_t>(FileOperations::Size(path));
         tasks.emplace_back(path, std::move(task));
     }
-    QMetaObject::invokeMethod(this, [this]() { emit sig_decompress_started(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this]() { emit sig_decompress_started(); }, Qt::QueuedConnection);
     for (const auto& [path, task] : tasks) {
         if (mCanceled) return;
         LOG_INFO("Decompress file %s", path.c_str());
@@ -132,8 +134,10 @@ std::string UpdateProcess::UnpackPackage(const std::string& path, const std::sha
             std::lock_guard lock(sPackageHelperMutex);
             // Cancel sets the flag before it takes the lock: either it sees this helper or the
             // flag is seen here.
-            if (mCanceled) start = false;
-            else sPackageHelper = helper.get();
+            if (mCanceled)
+                start = false;
+            else
+                sPackageHelper = helper.get();
         }
         if (!start) return std::string();
         helper->Run(task, &mPackageBytesRead, &threads);
@@ -207,8 +211,8 @@ bool UpdateProcess::CopyFiles(int32_t processId) {
                 std::error_code ec;
                 if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec))) return true;
                 const std::string relative = diropt::RelativePath(file, source, true);
-                const bool versionFile =
-                    relative.find('/') == std::string::npos && ToLower(FileOperations::GetExtension(relative)) == "json";
+                const bool versionFile = relative.find('/') == std::string::npos &&
+                                         ToLower(FileOperations::GetExtension(relative)) == "json";
                 (versionFile ? versionFiles : files).push_back(file);
                 return true;
             },
@@ -222,11 +226,13 @@ bool UpdateProcess::CopyFiles(int32_t processId) {
             const std::string relative = diropt::RelativePath(file, source, true);
             const std::string destination = target + "/" + relative;
             diropt::CreateDirectories(diropt::ParentPath(destination));
-            emit sig_update_info(0, QStringLiteral("Copying file %1, %2 of %3").arg(Q(relative)).arg(copied + 1).arg(count));
+            emit sig_update_info(
+                0, QStringLiteral("Copying file %1, %2 of %3").arg(Q(relative)).arg(copied + 1).arg(count));
             FileOperations::Copy(file, destination);
             ++copied;
             QMetaObject::invokeMethod(
-                this, [this, copied, count]() { emit sig_file_copy_progress(copied, count); }, Qt::QueuedConnection);
+                this, [this, copied, count]() { emit sig_file_copy_progress(copied, count); },
+                Qt::QueuedConnection);
         }
     } catch (const BvException& e) {
         mErrors.push_back(FormatString("Copy files to failed :%s", e.what()));

@@ -20,12 +20,18 @@ const char* const kTestFailed = "Networkproxy test failed! Use direct connnectio
 
 QString ProxyTypeName(QNetworkProxy::ProxyType type) {
     switch (type) {
-        case QNetworkProxy::DefaultProxy: return QStringLiteral("DefaultProxy");
-        case QNetworkProxy::Socks5Proxy: return QStringLiteral("Socks5Proxy");
-        case QNetworkProxy::HttpProxy: return QStringLiteral("HttpProxy");
-        case QNetworkProxy::HttpCachingProxy: return QStringLiteral("HttpCachingProxy");
-        case QNetworkProxy::FtpCachingProxy: return QStringLiteral("FtpCachingProxy");
-        default: return QStringLiteral("No Proxy");
+        case QNetworkProxy::DefaultProxy:
+            return QStringLiteral("DefaultProxy");
+        case QNetworkProxy::Socks5Proxy:
+            return QStringLiteral("Socks5Proxy");
+        case QNetworkProxy::HttpProxy:
+            return QStringLiteral("HttpProxy");
+        case QNetworkProxy::HttpCachingProxy:
+            return QStringLiteral("HttpCachingProxy");
+        case QNetworkProxy::FtpCachingProxy:
+            return QStringLiteral("FtpCachingProxy");
+        default:
+            return QStringLiteral("No Proxy");
     }
 }
 
@@ -52,7 +58,8 @@ QString UpdateProcess::UpdateServerRoot() {
 }
 
 void UpdateProcess::QueueNetworkTestDone(bool result) {
-    QMetaObject::invokeMethod(this, [this, result]() { emit sig_networktest_done(result); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, result]() { emit sig_networktest_done(result); }, Qt::QueuedConnection);
 }
 
 void UpdateProcess::SetNetworkProxy(QNetworkProxy::ProxyType type, const QString& hostAddress, quint16 port,
@@ -72,8 +79,8 @@ void UpdateProcess::SetNetworkProxy(QNetworkProxy::ProxyType type, const QString
 
 void UpdateProcess::UseSystemProxy() {
     const QString root = UpdateServerRoot();
-    const QList<QNetworkProxy> proxies =
-        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(QUrl(root), QNetworkProxyQuery::UrlRequest));
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(
+        QNetworkProxyQuery(QUrl(root), QNetworkProxyQuery::UrlRequest));
     if (proxies.isEmpty()) {
         emit sig_update_info(2, QStringLiteral("No system networkproxy exists!"));
         QueueNetworkTestDone(false);
@@ -85,7 +92,8 @@ void UpdateProcess::UseSystemProxy() {
 }
 
 void UpdateProcess::DisableProxy() {
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy, QString(), 0, QString(), QString()));
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::NoProxy, QString(), 0, QString(), QString()));
 }
 
 void UpdateProcess::StartNetworkTest(const QString& url) {
@@ -104,7 +112,8 @@ void UpdateProcess::NetworkTest(QString url) {
         QTcpSocket socket;
         // The proxy itself is reached directly: this checks that it accepts connections.
         socket.setProxy(QNetworkProxy::NoProxy);
-        socket.connectToHost(proxy.hostName(), proxy.port(), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+        socket.connectToHost(proxy.hostName(), proxy.port(), QIODevice::ReadWrite,
+                             QAbstractSocket::AnyIPProtocol);
         const bool connected = socket.waitForConnected(kProxyConnectMs);
         socket.abort();
         if (!connected) {

@@ -11,9 +11,10 @@ rapidjson::Value VersionInfoList::Serialize(rapidjson::Document& document) {
     rapidjson::Value root(rapidjson::kObjectType);
     auto& allocator = document.GetAllocator();
     for (const auto& [name, version] : mVersions) {
-        root.AddMember(rapidjson::Value(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), allocator),
-                       rapidjson::Value(version.c_str(), static_cast<rapidjson::SizeType>(version.size()), allocator),
-                       allocator);
+        root.AddMember(
+            rapidjson::Value(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), allocator),
+            rapidjson::Value(version.c_str(), static_cast<rapidjson::SizeType>(version.size()), allocator),
+            allocator);
     }
     return root;
 }

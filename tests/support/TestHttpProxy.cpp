@@ -19,7 +19,8 @@ bool TestHttpProxy::Start(quint16 upstreamPort) {
     listener->moveToThread(thread.get());
     thread->start();
     quint16 bound = 0;
-    QMetaObject::invokeMethod(listener, [this, &bound]() { bound = listener->Listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        listener, [this, &bound]() { bound = listener->Listen(); }, Qt::BlockingQueuedConnection);
     port = bound;
     return port != 0;
 }

@@ -44,8 +44,10 @@ void TestHttpProxyListener::OnClientData(QTcpSocket* client) {
     QByteArray head = client->property("head").toByteArray() + client->readAll();
     const qsizetype end = head.indexOf("\r\n\r\n");
     if (end < 0) {
-        if (head.size() > kMaxHead) client->abort();
-        else client->setProperty("head", head);
+        if (head.size() > kMaxHead)
+            client->abort();
+        else
+            client->setProperty("head", head);
         return;
     }
     client->setProperty("relaying", true);
@@ -67,8 +69,10 @@ void TestHttpProxyListener::OnClientData(QTcpSocket* client) {
     const QByteArray rest = head.mid(end + 4);
     if (request.method == "CONNECT") {
         client->write("HTTP/1.1 200 Connection established\r\n\r\n");
-        if (upstreamPort != 0) Relay(client, rest, true);
-        else client->disconnectFromHost();
+        if (upstreamPort != 0)
+            Relay(client, rest, true);
+        else
+            client->disconnectFromHost();
         return;
     }
     const QUrl url(QString::fromLatin1(request.target));
@@ -85,8 +89,9 @@ void TestHttpProxyListener::OnClientData(QTcpSocket* client) {
     QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
     if (path.isEmpty()) path = "/";
     if (url.hasQuery()) path += "?" + url.query(QUrl::FullyEncoded).toLatin1();
-    const QByteArray forwarded = request.method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                 QByteArray::number(upstreamPort) + "\r\n" + headers + "Connection: close\r\n\r\n" + rest;
+    const QByteArray forwarded = request.method + " " + path +
+                                 " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(upstreamPort) + "\r\n" +
+                                 headers + "Connection: close\r\n\r\n" + rest;
     Relay(client, forwarded, false);
 }
 
@@ -96,17 +101,18 @@ void TestHttpProxyListener::Relay(QTcpSocket* client, const QByteArray& firstByt
     connect(upstream, &QTcpSocket::connected, upstream, [upstream, firstBytes]() {
         if (!firstBytes.isEmpty()) upstream->write(firstBytes);
     });
-    connect(upstream, &QTcpSocket::readyRead, client, [upstream, client]() { client->write(upstream->readAll()); });
+    connect(upstream, &QTcpSocket::readyRead, client,
+            [upstream, client]() { client->write(upstream->readAll()); });
     connect(upstream, &QTcpSocket::disconnected, client, [client]() { client->disconnectFromHost(); });
-    connect(upstream, &QTcpSocket::errorOccurred, client, [client](QAbstractSocket::SocketError) {
-        client->disconnectFromHost();
-    });
+    connect(upstream, &QTcpSocket::errorOccurred, client,
+            [client](QAbstractSocket::SocketError) { client->disconnectFromHost(); });
     connect(client, &QTcpSocket::disconnected, upstream, [upstream]() {
         upstream->disconnectFromHost();
         upstream->deleteLater();
     });
     if (tunnel) {
-        connect(client, &QTcpSocket::readyRead, upstream, [upstream, client]() { upstream->write(client->readAll()); });
+        connect(client, &QTcpSocket::readyRead, upstream,
+                [upstream, client]() { upstream->write(client->readAll()); });
     }
     upstream->connectToHost(QHostAddress::LocalHost, upstreamPort);
 }

@@ -3,11 +3,11 @@
 
 #include <cstdlib>
 
+#include <gtest/gtest.h>
 #include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "tests/support/TestHttpProxy.h"
 #include "tests/support/TestHttpServer.h"
@@ -53,7 +53,8 @@ protected:
     }
     bool ProxyRelayedHead() const {
         for (const TestProxyRequest& request : proxy.Requests())
-            if (request.method == "HEAD" && request.target == kRoot.toLatin1() && request.relayed) return true;
+            if (request.method == "HEAD" && request.target == kRoot.toLatin1() && request.relayed)
+                return true;
         return false;
     }
 
@@ -67,7 +68,8 @@ protected:
 TEST_F(NetworkProxyTest, AnEmptyHostIsRefusedAndTheProxyKept) {
     const QNetworkProxy before(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 1);
     QNetworkProxy::setApplicationProxy(before);
-    process.SetNetworkProxy(QNetworkProxy::HttpProxy, QString(), 8080, QStringLiteral("u"), QStringLiteral("p"));
+    process.SetNetworkProxy(QNetworkProxy::HttpProxy, QString(), 8080, QStringLiteral("u"),
+                            QStringLiteral("p"));
     EXPECT_TRUE(EndsOnceWith(false));
     EXPECT_EQ(Notes(), QStringList{"Networkproxy can't be set when hostaddress is empty!"});
     EXPECT_EQ(info.at(0).at(0).toInt(), 2);
@@ -79,7 +81,8 @@ TEST_F(NetworkProxyTest, AClosedProxyPortFailsTheTest) {
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 port = closed.serverPort();
     closed.close();
-    process.SetNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port, QString(), QString());
+    process.SetNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port, QString(),
+                            QString());
     EXPECT_TRUE(EndsOnceWith(false));
     EXPECT_TRUE(Notes().contains(kFailed));
     EXPECT_FALSE(Notes().contains("Networkproxy test pass!"));
@@ -92,20 +95,25 @@ TEST_F(NetworkProxyTest, AWorkingProxyPassesWithoutShowingItsCredentials) {
     process.SetNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.Port(),
                             QStringLiteral("alice-user"), QStringLiteral("s3cret-word"));
     EXPECT_TRUE(EndsOnceWith(true));
-    EXPECT_EQ(Notes(), (QStringList{QStringLiteral("Set Networkproxy, proxy type: HttpProxy, address: 127.0.0.1, port: %1")
-                                        .arg(proxy.Port()),
-                                    "Start test network proxy", "Networkproxy test pass!"}));
+    EXPECT_EQ(
+        Notes(),
+        (QStringList{QStringLiteral("Set Networkproxy, proxy type: HttpProxy, address: 127.0.0.1, port: %1")
+                         .arg(proxy.Port()),
+                     "Start test network proxy", "Networkproxy test pass!"}));
     EXPECT_TRUE(ProxyRelayedHead());
     EXPECT_EQ(upstream.Requests("HEAD", "/").size(), 1u);
-    for (const QString& note : Notes()) EXPECT_FALSE(note.contains("alice") || note.contains("s3cret")) << note.toStdString();
+    for (const QString& note : Notes())
+        EXPECT_FALSE(note.contains("alice") || note.contains("s3cret")) << note.toStdString();
     for (const CLogRecord& line : log.Lines())
-        EXPECT_TRUE(line.formatted.find("alice") == std::string::npos && line.formatted.find("s3cret") == std::string::npos)
+        EXPECT_TRUE(line.formatted.find("alice") == std::string::npos &&
+                    line.formatted.find("s3cret") == std::string::npos)
             << line.formatted;
 }
 
 TEST_F(NetworkProxyTest, AnHttpErrorThroughTheProxyFailsTheTest) {
     UpdateProcess::SetUpdateServerRoot(kRoot + "missing/");
-    process.SetNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.Port(), QString(), QString());
+    process.SetNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.Port(), QString(),
+                            QString());
     EXPECT_TRUE(EndsOnceWith(false));
     EXPECT_TRUE(Notes().contains(kFailed));
     EXPECT_EQ(upstream.Requests("HEAD", "/missing/").size(), 1u);
@@ -113,14 +121,16 @@ TEST_F(NetworkProxyTest, AnHttpErrorThroughTheProxyFailsTheTest) {
 
 TEST_F(NetworkProxyTest, WithoutAnUpdateServerTheTestFails) {
     UpdateProcess::SetUpdateServerRoot(QString());
-    process.SetNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.Port(), QString(), QString());
+    process.SetNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.Port(), QString(),
+                            QString());
     EXPECT_TRUE(EndsOnceWith(false));
     EXPECT_TRUE(Notes().contains(kFailed));
     EXPECT_TRUE(proxy.Requests().empty());
 }
 
 TEST_F(NetworkProxyTest, DisablingSendsNothing) {
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 1));
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 1));
     process.DisableProxy();
     QTest::qWait(100);
     EXPECT_EQ(done.count(), 0);

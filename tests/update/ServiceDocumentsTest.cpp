@@ -89,7 +89,8 @@ TEST(ServiceDocumentsTest, ModelConfigurationKeepsTheFirstTwoTexts) {
     info.Parse(R"({"models":{"z":["z.brp","md5z","extra"],"a":["a.brp","md5a"],"one":["only"],
                    "num":["x",2],"obj":{},"a":["again","again"]},"other":1})");
     using Pair = std::pair<std::string, std::string>;
-    EXPECT_EQ(info.mModels, (std::map<std::string, Pair>{{"a", {"a.brp", "md5a"}}, {"z", {"z.brp", "md5z"}}}));
+    EXPECT_EQ(info.mModels,
+              (std::map<std::string, Pair>{{"a", {"a.brp", "md5a"}}, {"z", {"z.brp", "md5z"}}}));
     EXPECT_EQ(info.mModelList, (std::vector<Pair>{{"z.brp", "md5z"}, {"a.brp", "md5a"}}));
 
     for (const char* text : {R"({"other":{}})", "[]"}) {
@@ -110,12 +111,8 @@ TEST(ServiceDocumentsTest, SizeTableReadsHexadecimalTexts) {
     ModelSizeInfo sizes;
     sizes.Parse(R"({"a":["x","1f4"],"b":["x","zz"],"c":["x"],"d":["x","1fzz"],"e":["x","FFFFFFFFFFFFFFFF"],
                     "f":["x","10000000000000000"],"g":["x",500],"h":["x","-1"],"i":"1f4"})");
-    EXPECT_EQ(sizes.mSizes, (std::map<std::string, uint64_t>{{"a", 500},
-                                                             {"b", 0},
-                                                             {"d", 0},
-                                                             {"e", UINT64_MAX},
-                                                             {"f", 0},
-                                                             {"h", 0}}));
+    EXPECT_EQ(sizes.mSizes, (std::map<std::string, uint64_t>{
+                                {"a", 500}, {"b", 0}, {"d", 0}, {"e", UINT64_MAX}, {"f", 0}, {"h", 0}}));
 }
 
 TEST(ServiceDocumentsTest, NothingIsWrittenBack) {
@@ -129,7 +126,8 @@ TEST(ServiceDocumentsTest, NothingIsWrittenBack) {
     models.Parse(R"({"models":{"a":["a","b"]}})");
     ModelSizeInfo sizes;
     sizes.Parse(R"({"a":["a","10"]})");
-    for (SerializationBase* record : std::initializer_list<SerializationBase*>{&modules, &logs, &devices, &models, &sizes})
+    for (SerializationBase* record :
+         std::initializer_list<SerializationBase*>{&modules, &logs, &devices, &models, &sizes})
         EXPECT_EQ(record->ToJsonString(), "{}");
 }
 

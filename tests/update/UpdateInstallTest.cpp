@@ -52,7 +52,7 @@ TEST_F(UpdateInstallTest, PackagesUnpackIntoTheDecompressFolder) {
     EXPECT_EQ(ReadText(Decompressed("c.txt")), "gamma");
     EXPECT_TRUE(process.mErrors.empty());
     EXPECT_EQ(process.mTotalPackageBytes, static_cast<int64_t>(fs::file_size(root + "/download/A.brp") +
-                                                              fs::file_size(root + "/download/B.brp")));
+                                                               fs::file_size(root + "/download/B.brp")));
     EXPECT_EQ(process.mPackageBytesRead.load(), static_cast<uint64_t>(process.mTotalPackageBytes));
     EXPECT_TRUE(started.wait(kWaitMs));
     EXPECT_EQ(started.count(), 1);
@@ -139,7 +139,8 @@ TEST_F(UpdateInstallTest, ExecutablesFailTheCheckWhateverTheirCaseOrVisibility) 
         WriteText(check.mDecompressFolder + "/" + file, "MZ");
         EXPECT_THROW(check.CheckNewExcutableFiles(), BvException);
         EXPECT_EQ(check.mErrorCodes, std::vector<int32_t>{5});
-        EXPECT_EQ(check.mErrors, std::vector<std::string>{"Check executable file error: " + fs::path(file).filename().string()});
+        EXPECT_EQ(check.mErrors, std::vector<std::string>{"Check executable file error: " +
+                                                          fs::path(file).filename().string()});
     }
 }
 

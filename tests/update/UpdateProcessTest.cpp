@@ -1,11 +1,11 @@
 // Whole update runs against the loopback test server: version request, decision, download,
 // unpacking and check, with the error codes and texts of each failure.
 
+#include <gtest/gtest.h>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "tests/support/TestHttpServer.h"
 #include "tests/update/DownloadTestSupport.h"
@@ -131,7 +131,8 @@ TEST_F(UpdateProcessTest, EqualVersionsNeedNoUpdate) {
 TEST_F(UpdateProcessTest, VersionRequestFailuresGiveTheirCodes) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const std::string dead = QStringLiteral("http://127.0.0.1:%1/mods/").arg(closed.serverPort()).toStdString();
+    const std::string dead =
+        QStringLiteral("http://127.0.0.1:%1/mods/").arg(closed.serverPort()).toStdString();
     closed.close();
     TestHttpResource slow;
     slow.body = XzOf("{}");
@@ -142,8 +143,9 @@ TEST_F(UpdateProcessTest, VersionRequestFailuresGiveTheirCodes) {
         UpdateProcess::ModuleServers servers;
         int code;
     };
-    for (const Case& c : {Case{"dead server", {{"A", {dead}}}, 2}, Case{"slow server", {{"A", {Base("slow")}}}, 1},
-                          Case{"missing document", {{"A", {Base("none")}}}, 2}}) {
+    for (const Case& c :
+         {Case{"dead server", {{"A", {dead}}}, 2}, Case{"slow server", {{"A", {Base("slow")}}}, 1},
+          Case{"missing document", {{"A", {Base("none")}}}, 2}}) {
         SCOPED_TRACE(c.name);
         process.SetRequestTimeout(300);
         ASSERT_TRUE(Run(c.servers));
@@ -202,7 +204,8 @@ TEST_F(UpdateProcessTest, ModuleNamesThatLeaveTheirFolderAreNeverRequested) {
     ASSERT_EQ(finished.count(), 1);
     EXPECT_FALSE(finished.at(0).at(0).toBool());
     EXPECT_EQ(process.mServerVersions, (std::map<std::string, std::string>{{"A", md5}}));
-    for (const QByteArray& path : RequestedPaths()) EXPECT_FALSE(path.contains("x.brp") || path.contains("abs")) << path.constData();
+    for (const QByteArray& path : RequestedPaths())
+        EXPECT_FALSE(path.contains("x.brp") || path.contains("abs")) << path.constData();
     EXPECT_TRUE(HasNote("Invalid module name skipped: ../x"));
     EXPECT_FALSE(fs::exists(root + "/download/x.brp"));
 }
@@ -225,9 +228,10 @@ TEST_F(UpdateProcessTest, RefusedRunsEndOnceWithAReason) {
         UpdateProcess::ModuleServers servers;
         const char* text;
     };
-    for (const Case& c : {Case{"no valid local version", true, {{"A", {Base()}}}, "No valid local version, can't continue!"},
-                          Case{"no modules", false, {}, "No valid file servers, can't continue!"},
-                          Case{"models only", false, {{"models", {Base()}}}, "No valid file servers, can't continue!"}}) {
+    for (const Case& c :
+         {Case{"no valid local version", true, {{"A", {Base()}}}, "No valid local version, can't continue!"},
+          Case{"no modules", false, {}, "No valid file servers, can't continue!"},
+          Case{"models only", false, {{"models", {Base()}}}, "No valid file servers, can't continue!"}}) {
         SCOPED_TRACE(c.name);
         UpdateProcess refused;
         refused.SetDownloadFolder(root + "/download");
