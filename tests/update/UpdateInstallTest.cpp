@@ -35,6 +35,24 @@ protected:
         for (const auto& [path, text] : files) WriteText(source + "/" + path, text);
         ASSERT_EQ(MakePackage(source, root + "/download/" + name + ".brp"), "");
     }
+    // "large.brp" in the download folder: 64 MiB made of one random block, packed once per program.
+    // Packed fast, but writing it out takes long enough to be stopped half-way.
+    void LargePackage() {
+        static QTemporaryDir cache;
+        const std::string cached = cache.path().toStdString() + "/large.brp";
+        if (!fs::exists(cached)) {
+            std::mt19937 generator(7);
+            std::string block(64u << 10, '\0');
+            for (char& c : block) c = static_cast<char>(generator());
+            std::string noise;
+            noise.reserve(64u << 20);
+            for (int i = 0; i < 1024; ++i) noise += block;
+            WriteText(cache.path().toStdString() + "/source/noise.bin", noise);
+            ASSERT_EQ(MakePackage(cache.path().toStdString() + "/source", cached), "");
+        }
+        fs::create_directories(root + "/download");
+        fs::copy_file(cached, root + "/download/large.brp");
+    }
     std::string Decompressed(const std::string& path) const { return process.mDecompressFolder + "/" + path; }
 
     QTemporaryDir dir;
@@ -90,15 +108,7 @@ TEST_F(UpdateInstallTest, ACorruptPackageFailsAfterFiveAttemptsAndStopsTheRest) 
 }
 
 TEST_F(UpdateInstallTest, CancelStopsALargePackageAndSkipsTheRest) {
-    // 64 MiB made of one random block: packed fast, but writing it out takes long enough to be
-    // stopped half-way.
-    std::mt19937 generator(7);
-    std::string block(64u << 10, '\0');
-    for (char& c : block) c = static_cast<char>(generator());
-    std::string noise;
-    noise.reserve(64u << 20);
-    for (int i = 0; i < 1024; ++i) noise += block;
-    Package("large", {{"noise.bin", noise}});
+    LargePackage();
     Package("small", {{"s.txt", "small"}});
     std::atomic<bool> ended{false};
     std::thread worker([&]() {
@@ -120,6 +130,33 @@ TEST_F(UpdateInstallTest, CancelStopsALargePackageAndSkipsTheRest) {
     // While the flag stays set nothing is unpacked.
     process.ModifyVersionFile({{"small", ""}});
     EXPECT_FALSE(fs::exists(Decompressed("s.txt")));
+}
+
+TEST_F(UpdateInstallTest, AnUnpackStoppedByAnotherProcessFailsItsPackage) {
+    LargePackage();
+    std::atomic<bool> ended{false};
+    std::atomic<bool> threw{false};
+    std::thread worker([&]() {
+        try {
+            process.ModifyVersionFile({{"large", ""}});
+        } catch (const BvException&) {
+            threw = true;
+        }
+        ended = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return process.mPackageBytesRead.load() > 0 || ended; }, kWaitMs));
+    // The unpacking job is one for the application: another process's Cancel stops it too, and
+    // this process must not take the missing files for an unpacked package.
+    UpdateProcess other;
+    other.Cancel();
+    const bool stopped = QTest::qWaitFor([&]() { return ended.load(); }, kWaitMs);
+    worker.join();
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(threw.load());
+    EXPECT_EQ(process.mErrorCodes, std::vector<int32_t>{5});
+    ASSERT_EQ(process.mErrors.size(), 1u);
+    EXPECT_EQ(process.mErrors[0].rfind("Decompress file:\"" + root + "/download/large.brp\" Error! ", 0), 0u);
+    EXPECT_FALSE(fs::exists(Decompressed("noise.bin")));
 }
 
 TEST_F(UpdateInstallTest, AnEmptyListStillAnnouncesTheUnpacking) {

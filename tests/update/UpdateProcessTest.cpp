@@ -221,6 +221,25 @@ TEST_F(UpdateProcessTest, AnExecutableInAPackageFailsTheInstall) {
     EXPECT_EQ(process.mErrors, std::vector<std::string>{"Check executable file error: tool.exe"});
 }
 
+TEST_F(UpdateProcessTest, UpdateAllModeInstallsEveryReportedModuleWithoutARuntimeInstaller) {
+    const std::string a = ServePackage("A", {{"a.txt", "alpha"}});
+    const std::string b = ServePackage("B", {{"b/b.txt", "beta"}});
+    ServeVersions("{\"A\":\"" + a + "\",\"B\":\"" + b + "\"}");
+    LocalVersions("A", "{\"A\":\"" + a + "\",\"B\":\"" + b + "\"}");
+    process.mUpdateAllModules = true;
+    process.LoadLocalVersions(target, {"A"});
+    EXPECT_TRUE(process.mLocalVersions.empty());
+    ASSERT_TRUE(Run({{"A", {Base()}}}));
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_FALSE(finished.at(0).at(0).toBool());
+    EXPECT_FALSE(process.mInstallRuntime);
+    EXPECT_EQ(process.mUpdateList, (UpdateProcess::UpdateList{{"A", a}, {"B", b}}));
+    EXPECT_TRUE(HasNote("Modules need update below: A\nB\n"));
+    EXPECT_EQ(ReadText(root + "/download/decompress/b/b.txt"), "beta");
+    for (const QByteArray& path : RequestedPaths())
+        EXPECT_FALSE(path.contains("vc_redist")) << path.constData();
+}
+
 TEST_F(UpdateProcessTest, RefusedRunsEndOnceWithAReason) {
     struct Case {
         const char* name;
