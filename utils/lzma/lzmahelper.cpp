@@ -70,9 +70,10 @@ std::vector<uint8_t> LzmaHelper::CompressM2M(const uint8_t* data, size_t length)
                     std::numeric_limits<uint64_t>::max());
 }
 
-std::vector<uint8_t> LzmaHelper::DecompressM2M(const uint8_t* data, size_t length, uint64_t maxOutput) {
+std::vector<uint8_t> LzmaHelper::DecompressM2M(const uint8_t* data, size_t length, uint64_t maxOutput,
+                                               uint64_t memoryLimit) {
     lzma_stream stream = LZMA_STREAM_INIT;
-    const lzma_ret ret = lzma_stream_decoder(&stream, std::numeric_limits<uint64_t>::max(), 0);
+    const lzma_ret ret = lzma_stream_decoder(&stream, memoryLimit, 0);
     if (ret != LZMA_OK)
         throw LzmaException("Failed to initialize the decoder: ", ret,
                             BV_ORIGIN("LzmaHelper::DecompressM2M"));
@@ -83,8 +84,9 @@ std::vector<uint8_t> LzmaHelper::DecompressM2M(const uint8_t* data, size_t lengt
     return RunCoder(stream, data, length, "Decompression error: ", "LzmaHelper::DecompressM2M", maxOutput);
 }
 
-std::vector<uint8_t> LzmaHelper::DecompressM2MVector(const std::vector<uint8_t>& data, uint64_t maxOutput) {
-    return DecompressM2M(data.data(), data.size(), maxOutput);
+std::vector<uint8_t> LzmaHelper::DecompressM2MVector(const std::vector<uint8_t>& data, uint64_t maxOutput,
+                                                     uint64_t memoryLimit) {
+    return DecompressM2M(data.data(), data.size(), maxOutput, memoryLimit);
 }
 
 void LzmaHelper::CompressToFile(const uint8_t* data, size_t length, const std::string& path) {
@@ -95,9 +97,11 @@ void LzmaHelper::CompressToFile(const uint8_t* data, size_t length, const std::s
     file.Commit();
 }
 
-std::vector<uint8_t> LzmaHelper::DecompressFile(const std::string& path, uint64_t maxOutput) {
+std::vector<uint8_t> LzmaHelper::DecompressFile(const std::string& path, uint64_t maxOutput,
+                                                uint64_t memoryLimit) {
     FileOperations::File file(path, "rb");
     uint64_t size = 0;
     const auto bytes = file.ReadAll(&size);
-    return DecompressM2M(reinterpret_cast<const uint8_t*>(bytes.get()), static_cast<size_t>(size), maxOutput);
+    return DecompressM2M(reinterpret_cast<const uint8_t*>(bytes.get()), static_cast<size_t>(size), maxOutput,
+                         memoryLimit);
 }

@@ -18,13 +18,17 @@ public:
     // The content of one complete xz stream. Empty input gives an empty result; a cut stream or
     // bytes after the stream's end are errors, never a silently shortened result. Content longer
     // than `maxOutput` (the caller's expected size, else kMaxOutputSize) fails as soon as the
-    // decoder passes it, before the memory is taken.
+    // decoder passes it, before the memory is taken. `memoryLimit` bounds the decoder's own memory
+    // (the dictionary a stream asks for); a stream that needs more fails.
     static std::vector<uint8_t> DecompressM2M(const uint8_t* data, size_t length,
-                                              uint64_t maxOutput = kMaxOutputSize);
+                                              uint64_t maxOutput = kMaxOutputSize,
+                                              uint64_t memoryLimit = UINT64_MAX);
     static std::vector<uint8_t> DecompressM2MVector(const std::vector<uint8_t>& data,
-                                                    uint64_t maxOutput = kMaxOutputSize);
+                                                    uint64_t maxOutput = kMaxOutputSize,
+                                                    uint64_t memoryLimit = UINT64_MAX);
     // CompressM2M into the file at `path`, which is replaced only once the new content is whole.
     static void CompressToFile(const uint8_t* data, size_t length, const std::string& path);
     // DecompressM2M of the whole file at `path`.
-    static std::vector<uint8_t> DecompressFile(const std::string& path, uint64_t maxOutput = kMaxOutputSize);
+    static std::vector<uint8_t> DecompressFile(const std::string& path, uint64_t maxOutput = kMaxOutputSize,
+                                               uint64_t memoryLimit = UINT64_MAX);
 };
