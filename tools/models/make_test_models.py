@@ -278,6 +278,15 @@ SCENARIOS = {
                                                       pass_face(600, 600, 150, 150, 0.7)]),
     "face_pass_wide": lambda name: face_model(name, [pass_face(100, 100, 721, 300, 0.9)]),
     "face_pass_edge": lambda name: face_model(name, [pass_face(0, 300, 256, 256)]),
+    # A face whose five landmarks coincide (no alignment exists) beside a good one.
+    "face_pass_degenerate": lambda name: face_model(name, [
+        face_row(100.0, 100.0, 80.0, 80.0, 0.95, 0.99, [(100.0, 100.0)] * 5),
+        pass_face(600, 600, 200, 200, 0.8),
+    ]),
+    # A face 4 pixels high with wide-set eyes: its box in the model input is under 5 pixels high,
+    # too low for a feather ramp.
+    "face_pass_flat": lambda name: face_model(name, [face_row(400.0, 400.0, 240.0, 2.5, 0.95, 0.99, [
+        (300.0, 399.0), (500.0, 399.0), (400.0, 400.0), (330.0, 401.0), (470.0, 401.0)])]),
     # Objects against face_pass_one's face (300..556 both ways): an Animal overlapping half of it,
     # and a Calculator (Electronics, a later group) elsewhere.
     "yolo_v8_animal_half": lambda name: v8_model(name, [

@@ -227,7 +227,11 @@ FaceRestorationPass::Outcome FaceRestorationPass::Run(const Options& options, co
         records.push_back(std::move(record));
     }
 
-    host.LoadModel(options.modelSource);  // a failed load shows in the face runs
+    // A failed load would leave a detector's model in the engine for the face runs.
+    if (!host.LoadModel(options.modelSource)) {
+        LOG_ERROR("[FaceEnhancer]The face restoration model could not be loaded: %s", host.GetLastMessage().c_str());
+        return Outcome::NoPicture;
+    }
     result = input.clone();
 
     const int total = static_cast<int>(records.size());

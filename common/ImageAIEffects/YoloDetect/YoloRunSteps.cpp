@@ -48,7 +48,11 @@ bool YoloRunSteps::Process(ImageAI& host, const std::shared_ptr<ModelSource>& so
     LOG_INFO("%sProcess", names.detector);
     const auto t0 = Clock::now();
     LOG_INFO("%s%d", names.loadModel, device);
-    host.LoadModel(source);  // a failed load shows in the run that follows
+    // A failed load would leave the previous model in the engine, and the run would use it.
+    if (!host.LoadModel(source)) {
+        LOG_WARN("%sLoadModel failed: %s", names.detector, host.GetLastMessage().c_str());
+        return false;
+    }
     const auto t1 = Clock::now();
     const auto t2 = Clock::now();
     std::vector<float> input;

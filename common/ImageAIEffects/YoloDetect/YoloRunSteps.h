@@ -28,7 +28,7 @@ public:
     // Checks the image (not empty, 8-bit samples, 1, 3 or 4 channels) and gives a three-channel
     // working image: converted for 1 and 4 channels, shared for 3. False, with a WARN line, else.
     static bool PrepareImage(const cv::Mat& image, cv::Mat& working, const Names& names);
-    // Load, pre-process, run and summary; false when the run failed.
+    // Load, pre-process, run and summary; false when the load or the run failed.
     static bool Process(ImageAI& host, const std::shared_ptr<ModelSource>& source, int device,
                         const cv::Mat& working, YoloMiddleObject& middle, const Names& names);
     // Stretches to 640 x 640 (area averaging when shrinking more than 409,600 samples, bicubic

@@ -205,6 +205,29 @@ TEST(FaceRestorationPass, FaceTouchingTheEdgePasses) {
     }
 }
 
+TEST(FaceRestorationPass, AFaceWithoutAlignmentIsSkippedAndThePassGoesOn) {
+    const cv::Mat image = Picture();
+    Pass pass("face_pass_degenerate");
+    pass.effect->SetFaceBlendPattern(0);
+    cv::Mat out;
+    LogCapture log;
+    ASSERT_TRUE(pass.Run(image, out));
+    EXPECT_EQ(log.Count("skipped", LOGLEVEL_WARN), 1);
+    EXPECT_EQ(log.Count("inference success"), 1);
+    EXPECT_GT(Changed(out, image, cv::Rect(650, 650, 100, 100)), 0.9);
+}
+
+TEST(FaceRestorationPass, AFlatFaceClonesWithoutARamp) {
+    const cv::Mat image = Picture();
+    Pass pass("face_pass_flat");
+    pass.effect->SetFaceBlendPattern(1);
+    cv::Mat out;
+    LogCapture log;
+    ASSERT_TRUE(pass.Run(image, out));
+    EXPECT_EQ(log.Count("inference success") + log.Count("skipped", LOGLEVEL_WARN), 1);
+    ASSERT_EQ(out.size(), image.size());
+}
+
 TEST(FaceRestorationPass, CancellingStopsThePass) {
     const cv::Mat image = Picture();
     Pass pass("face_pass_two");

@@ -195,10 +195,23 @@ TEST(YoloDetector, Yolov10RowsAndRefusedOutputs) {
         EXPECT_FALSE(objects.Detect(image, 0.5f)) << file;
         EXPECT_EQ(objects.GetResult(), kept) << file;
     }
+    // A model the engine cannot load: no run on whatever model is still loaded.
+    fixture.host.ReleaseModel();  // the host knows scenario files only by their shared model name
+    ASSERT_TRUE(objects.SetModels({fixture.Objects("yolo_v8_cases")}));
+    ASSERT_TRUE(objects.Detect(image, 0.5f));
+    const auto cases = objects.GetResult();
+    ASSERT_TRUE(objects.SetModels({fixture.Operation("yolo", "yolov8-s-oiv7", "not_a_model")}));
+    fixture.host.ReleaseModel();
+    {
+        LogCapture log;
+        EXPECT_FALSE(objects.Detect(image, 0.5f));
+        EXPECT_TRUE(log.Contains("Yolo Detect Failed", LOGLEVEL_WARN));
+        EXPECT_EQ(objects.GetResult(), cases);
+    }
     for (int type : {CV_8UC2, CV_16UC3}) EXPECT_FALSE(objects.Detect(facetest::RandomImage(64, 64, type), 0.5f));
     EXPECT_FALSE(objects.Detect(cv::Mat(), 0.5f));
     EXPECT_FALSE(objects.Detect(cv::Mat(8, 8, CV_8UC(5), cv::Scalar::all(0)), 0.5f));
-    EXPECT_EQ(objects.GetResult(), kept);
+    EXPECT_EQ(objects.GetResult(), cases);
 }
 
 TEST(YoloDetector, RelabellingNeedsEveryBodyPartToBeAFace) {
