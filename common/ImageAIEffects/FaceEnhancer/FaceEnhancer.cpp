@@ -10,6 +10,7 @@
 #include "common/ImageAIEffects/YoloDetect/v8_oiv7/YoloDetector_v8_oiv7.h"
 #include "player/AIProcessingEnabled.h"
 #include "utils/Logging.h"
+#include "utils/SerializationException.h"
 
 namespace {
 const char* const kEnableKey = "FaceEnhancer_enable";
@@ -18,11 +19,15 @@ const char* const kPatternKey = "FaceEnhancer_faceBlendPattern";
 
 FaceEnhancer::FaceEnhancer(std::shared_ptr<Resource> resource, Effect* parent)
     : FaceEnhancer(std::move(resource), parent, static_cast<ImageAI&>(ImageAI::Instance()),
-                   yolov7_face::YoloDetector_v7_face::Instance(), yolov8_oiv7::YoloDetector_v8_oiv7::Instance()) {}
+                   yolov7_face::YoloDetector_v7_face::Instance(),
+                   yolov8_oiv7::YoloDetector_v8_oiv7::Instance()) {}
 
 FaceEnhancer::FaceEnhancer(std::shared_ptr<Resource> resource, Effect* parent, ImageAI& inferenceHost,
                            IYoloDetector& faces, IYoloDetector& objects)
-    : IFaceEnhancer(std::move(resource), parent), host(inferenceHost), faceDetector(faces), objectDetector(objects) {}
+    : IFaceEnhancer(std::move(resource), parent),
+      host(inferenceHost),
+      faceDetector(faces),
+      objectDetector(objects) {}
 
 FaceEnhancer::~FaceEnhancer() = default;
 
@@ -30,7 +35,8 @@ rapidjson::Value FaceEnhancer::Serialize(rapidjson::Document& document) {
     std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
     rapidjson::Value object(rapidjson::kObjectType);
     object.AddMember(rapidjson::StringRef(kEnableKey), rapidjson::Value(enable), document.GetAllocator());
-    object.AddMember(rapidjson::StringRef(kPatternKey), rapidjson::Value(faceBlendPattern), document.GetAllocator());
+    object.AddMember(rapidjson::StringRef(kPatternKey), rapidjson::Value(faceBlendPattern),
+                     document.GetAllocator());
     return object;
 }
 
@@ -40,7 +46,9 @@ bool FaceEnhancer::Unserialize(const rapidjson::Value& value) {
     const auto pattern = value.FindMember(kPatternKey);
     const bool hasPattern = pattern != value.MemberEnd();
     // A pattern that is no whole number is refused before anything changes.
-    if (hasPattern && !pattern->value.IsInt()) return false;
+    if (hasPattern && !pattern->value.IsInt())
+        throw SerializationException("FaceEnhancer_faceBlendPattern is not an integer.",
+                                     BV_ORIGIN("FaceEnhancer::Unserialize"));
     const auto enabled = value.FindMember(kEnableKey);
     if (enabled != value.MemberEnd()) enable = enabled->value.IsBool() && enabled->value.GetBool();
     if (hasPattern) faceBlendPattern = pattern->value.GetInt();
@@ -85,7 +93,8 @@ bool FaceEnhancer::ObjectModelListed() {
     return host.IsModelListed(params);
 }
 
-std::vector<VideoAIEffect::Operation> FaceEnhancer::CurrentOperations(int device, const DeviceMemoryInfo& options,
+std::vector<VideoAIEffect::Operation> FaceEnhancer::CurrentOperations(int device,
+                                                                      const DeviceMemoryInfo& options,
                                                                       PairF sizeHint) {
     LOG_INFO("[FaceEnhancer]CurrentOperations");
     std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
@@ -214,7 +223,9 @@ bool FaceEnhancer::filter(const std::shared_ptr<UniversalInfo>&, const std::shar
     }
     const bool useObjects = objectDetector.IsModelFilesReady();
     if (!useObjects && !loggedNoObjectModel) {
-        LOG_WARN("[FaceEnhancer]No object detection model is installed; faces are restored without the object check.");
+        LOG_WARN(
+            "[FaceEnhancer]No object detection model is installed; faces are restored without the object "
+            "check.");
         loggedNoObjectModel = true;
     }
 

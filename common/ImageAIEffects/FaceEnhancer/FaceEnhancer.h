@@ -21,8 +21,8 @@ public:
     // On the process's inference host and detectors.
     FaceEnhancer(std::shared_ptr<Resource> resource, Effect* parent);
     // On the given host and detectors (tests run their own).
-    FaceEnhancer(std::shared_ptr<Resource> resource, Effect* parent, ImageAI& host, IYoloDetector& faceDetector,
-                 IYoloDetector& objectDetector);
+    FaceEnhancer(std::shared_ptr<Resource> resource, Effect* parent, ImageAI& host,
+                 IYoloDetector& faceDetector, IYoloDetector& objectDetector);
     ~FaceEnhancer() override;
 
     rapidjson::Value Serialize(rapidjson::Document& document) override;
@@ -36,7 +36,8 @@ public:
 
     const std::string& GetCategory() override;
     RefreshInformation GetRefreshInformation(const PairF& requested) override;
-    std::vector<Operation> CurrentOperations(int device, const DeviceMemoryInfo& options, PairF sizeHint) override;
+    std::vector<Operation> CurrentOperations(int device, const DeviceMemoryInfo& options,
+                                             PairF sizeHint) override;
     bool SetModels(std::vector<Operation> operations) override;
     void ReleaseModels() override;
     bool IsModelsReady() override;

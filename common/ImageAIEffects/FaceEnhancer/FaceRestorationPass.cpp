@@ -93,8 +93,7 @@ double FaceRestorationPass::OverlapRatio(const cv::Vec4d& face, const cv::Vec4d&
 FaceRestorationPass::Outcome FaceRestorationPass::Run(const Options& options, const cv::Mat& input,
                                                       const cv::Mat& raw, cv::Mat& result) {
     cv::Mat detection = input;
-    if (options.afterProcess)
-        cv::resize(raw, detection, input.size(), 0, 0, options.resizeInterpolation);
+    if (options.afterProcess) cv::resize(raw, detection, input.size(), 0, 0, options.resizeInterpolation);
     const int width = detection.cols;
     const int height = detection.rows;
 
@@ -159,10 +158,12 @@ FaceRestorationPass::Outcome FaceRestorationPass::Run(const Options& options, co
                     const cv::Vec4d object = Normalised(*group->items[j]);
                     const double ratio = OverlapRatio(face, object);
                     const bool similar = ratio >= options.overlapThreshold;
-                    LOG_INFO("[%d]Yolov7Rect(%.4f %.4f %.4f %.4f) vs [%d]Yolov8Rect(%.4f %.4f %.4f %.4f), %s(ovr:%.2f%%)",
-                             static_cast<int>(i), face[0], face[1], face[2], face[3], static_cast<int>(j), object[0],
-                             object[1], object[2], object[3],
-                             similar ? "Face Objects Similar!" : "Face Objects NOT Similar!", ratio * 100);
+                    LOG_INFO(
+                        "[%d]Yolov7Rect(%.4f %.4f %.4f %.4f) vs [%d]Yolov8Rect(%.4f %.4f %.4f %.4f), "
+                        "%s(ovr:%.2f%%)",
+                        static_cast<int>(i), face[0], face[1], face[2], face[3], static_cast<int>(j),
+                        object[0], object[1], object[2], object[3],
+                        similar ? "Face Objects Similar!" : "Face Objects NOT Similar!", ratio * 100);
                     if (similar) answer = group->group;
                 }
                 if (!Excluding(codes[i]) && answer != -1) codes[i] = answer;
@@ -191,24 +192,25 @@ FaceRestorationPass::Outcome FaceRestorationPass::Run(const Options& options, co
         const cv::Rect box = PixelBox(*faces[i], width, height);
         if (options.afterProcess) {
             if (box.width > options.maxFaceSize || box.height > options.maxFaceSize) continue;
-            LOG_INFO("[FaceEnhancer]It is a %s Process, Face Rect[%d %d %d %d]", "After", box.x, box.y, box.width,
-                     box.height);
+            LOG_INFO("[FaceEnhancer]It is a %s Process, Face Rect[%d %d %d %d]", "After", box.x, box.y,
+                     box.width, box.height);
         } else {
             const double s = options.targetScale;
             if (!(s * box.width > options.maxFaceSize || s * box.height > options.maxFaceSize)) continue;
             LOG_INFO("[FaceEnhancer]It is a %s Process, Face TargetRect[%d %d %d %d]", "Before",
-                     static_cast<int>(s * box.x), static_cast<int>(s * box.y), static_cast<int>(s * box.width),
-                     static_cast<int>(s * box.height));
+                     static_cast<int>(s * box.x), static_cast<int>(s * box.y),
+                     static_cast<int>(s * box.width), static_cast<int>(s * box.height));
         }
         FaceRecord record;
         record.score = faces[i]->score;
-        record.box = cv::Rect2f(static_cast<float>(box.x), static_cast<float>(box.y), static_cast<float>(box.width),
-                                static_cast<float>(box.height));
+        record.box = cv::Rect2f(static_cast<float>(box.x), static_cast<float>(box.y),
+                                static_cast<float>(box.width), static_cast<float>(box.height));
         const auto* face = dynamic_cast<const Yolov7FaceItem*>(faces[i].get());
         if (!face) continue;
         for (size_t k = 0; k < 5; ++k) {
-            record.landmarks[k] = cv::Point2f(static_cast<float>(width * static_cast<double>(face->landmarks[k].point.x)),
-                                              static_cast<float>(height * static_cast<double>(face->landmarks[k].point.y)));
+            record.landmarks[k] =
+                cv::Point2f(static_cast<float>(width * static_cast<double>(face->landmarks[k].point.x)),
+                            static_cast<float>(height * static_cast<double>(face->landmarks[k].point.y)));
         }
         try {
             const std::vector<cv::Point2f> from(record.landmarks.begin(), record.landmarks.end());
@@ -216,7 +218,8 @@ FaceRestorationPass::Outcome FaceRestorationPass::Run(const Options& options, co
             cv::Mat inliers;
             record.forward = cv::estimateAffinePartial2D(from, to, inliers, cv::LMEDS, 3, 2000, 0.99, 10);
             if (record.forward.empty()) {
-                LOG_WARN("[FaceEnhancer]Face %d skipped: its landmarks give no alignment.", static_cast<int>(i));
+                LOG_WARN("[FaceEnhancer]Face %d skipped: its landmarks give no alignment.",
+                         static_cast<int>(i));
                 continue;
             }
             cv::invertAffineTransform(record.forward, record.inverse);
@@ -229,7 +232,8 @@ FaceRestorationPass::Outcome FaceRestorationPass::Run(const Options& options, co
 
     // A failed load would leave a detector's model in the engine for the face runs.
     if (!host.LoadModel(options.modelSource)) {
-        LOG_ERROR("[FaceEnhancer]The face restoration model could not be loaded: %s", host.GetLastMessage().c_str());
+        LOG_ERROR("[FaceEnhancer]The face restoration model could not be loaded: %s",
+                  host.GetLastMessage().c_str());
         return Outcome::NoPicture;
     }
     result = input.clone();
@@ -276,15 +280,19 @@ FaceRestorationPass::Outcome FaceRestorationPass::Run(const Options& options, co
         }
         const int64_t elapsed = Milliseconds(start, Clock::now());
         if (inferred) {
-            LOG_INFO("[FaceEnhancer]inference face (%d/%d): %d %d %d %d, inference success, infer: %ldms, hwc2chw: "
-                     "%ldms, chw2hwc: %ldms, total: %ldms",
-                     n, total, box.x, box.y, box.width, box.height, static_cast<long>(timing.infer),
-                     static_cast<long>(timing.hwc2chw), static_cast<long>(timing.chw2hwc), static_cast<long>(elapsed));
+            LOG_INFO(
+                "[FaceEnhancer]inference face (%d/%d): %d %d %d %d, inference success, infer: %ldms, "
+                "hwc2chw: "
+                "%ldms, chw2hwc: %ldms, total: %ldms",
+                n, total, box.x, box.y, box.width, box.height, static_cast<long>(timing.infer),
+                static_cast<long>(timing.hwc2chw), static_cast<long>(timing.chw2hwc),
+                static_cast<long>(elapsed));
         } else {
-            LOG_WARN("[FaceEnhancer]inference face (%d/%d): %d %d %d %d, inference failed, infer: %ldms, hwc2chw: "
-                     "%ldms, chw2hwc: %ldms, total: %ldms",
-                     n, total, box.x, box.y, box.width, box.height, static_cast<long>(timing.infer),
-                     static_cast<long>(timing.hwc2chw), 0L, static_cast<long>(elapsed));
+            LOG_WARN(
+                "[FaceEnhancer]inference face (%d/%d): %d %d %d %d, inference failed, infer: %ldms, hwc2chw: "
+                "%ldms, chw2hwc: %ldms, total: %ldms",
+                n, total, box.x, box.y, box.width, box.height, static_cast<long>(timing.infer),
+                static_cast<long>(timing.hwc2chw), 0L, static_cast<long>(elapsed));
         }
     }
     return Outcome::Done;
@@ -308,14 +316,14 @@ bool FaceRestorationPass::InferFace(const cv::Mat& crop, cv::Mat& restored, Timi
     const auto inferred = Clock::now();
     timing.infer = Milliseconds(converted, inferred);
     if (!done) return false;
-    ConvertChwToHwc(3, static_cast<size_t>(restored.cols), static_cast<size_t>(restored.rows), outputPlanes->data(),
-                    restored.ptr<uint8_t>(), 255.0);
+    ConvertChwToHwc(3, static_cast<size_t>(restored.cols), static_cast<size_t>(restored.rows),
+                    outputPlanes->data(), restored.ptr<uint8_t>(), 255.0);
     timing.chw2hwc = Milliseconds(inferred, Clock::now());
     return true;
 }
 
-void FaceRestorationPass::SoftMaskPaste(const Options& options, const std::vector<FaceRecord>& records, size_t index,
-                                        const cv::Mat& restored, cv::Mat& result) {
+void FaceRestorationPass::SoftMaskPaste(const Options& options, const std::vector<FaceRecord>& records,
+                                        size_t index, const cv::Mat& restored, cv::Mat& result) {
     const FaceRecord& record = records[index];
     const cv::Size size = result.size();
     const int interpolation = static_cast<int64_t>(size.width) * size.height < int64_t(kFaceSize) * kFaceSize
@@ -394,7 +402,8 @@ void FaceRestorationPass::SeamlessClonePaste(const Options& options, const FaceR
     if (fv > 0) {
         for (int g = 1; g <= fv; ++g) mask.row(fv - g).setTo(Ramp(static_cast<double>(g) / fv));
         cv::Mat bottomRamp(kFaceSize, kFaceSize, CV_8UC1, cv::Scalar(255));
-        for (int m = 0; m <= fv; ++m) bottomRamp.row(kFaceSize - 1 - fv + m).setTo(Ramp(static_cast<double>(m) / fv));
+        for (int m = 0; m <= fv; ++m)
+            bottomRamp.row(kFaceSize - 1 - fv + m).setTo(Ramp(static_cast<double>(m) / fv));
         cv::min(mask, bottomRamp, mask);
     }
     if (fh > 0) {
@@ -402,13 +411,15 @@ void FaceRestorationPass::SeamlessClonePaste(const Options& options, const FaceR
         for (int g = 1; g <= fh; ++g) leftRamp.col(fh - g).setTo(Ramp(static_cast<double>(g) / fh));
         cv::min(mask, leftRamp, mask);
         cv::Mat rightRamp(kFaceSize, kFaceSize, CV_8UC1, cv::Scalar(255));
-        for (int m = 0; m <= fh; ++m) rightRamp.col(kFaceSize - 1 - fh + m).setTo(Ramp(static_cast<double>(m) / fh));
+        for (int m = 0; m <= fh; ++m)
+            rightRamp.col(kFaceSize - 1 - fh + m).setTo(Ramp(static_cast<double>(m) / fh));
         cv::min(mask, rightRamp, mask);
     }
     cv::Mat warpedMask;
     cv::Mat warpedFace;
     cv::warpAffine(mask, warpedMask, record.inverse, size, interpolation, cv::BORDER_CONSTANT, cv::Scalar(0));
-    cv::warpAffine(restored, warpedFace, record.inverse, size, interpolation, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::warpAffine(restored, warpedFace, record.inverse, size, interpolation, cv::BORDER_CONSTANT,
+                   cv::Scalar(0));
     const cv::Rect bounds = cv::boundingRect(warpedMask);
     if (bounds.area() == 0) return;  // the face lies outside the picture
     const cv::Point centre(static_cast<int>(bounds.width * 0.5 + bounds.x),

@@ -32,9 +32,9 @@ public:
         bool useObjectDetector = true;
     };
     enum class Outcome {
-        Done,          // the result holds the picture (true)
-        Failed,        // the result holds the picture as far as the pass came (false)
-        NoPicture,     // nothing was written (false): cancelled before the pasting or detection failed
+        Done,       // the result holds the picture (true)
+        Failed,     // the result holds the picture as far as the pass came (false)
+        NoPicture,  // nothing was written (false): cancelled before the pasting or detection failed
     };
 
     FaceRestorationPass(ImageAI& host, IYoloDetector& faceDetector, IYoloDetector& objectDetector,

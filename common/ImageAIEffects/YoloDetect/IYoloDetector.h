@@ -24,7 +24,8 @@ public:
     // True once SetModels gave the detector its model.
     virtual bool IsModelFilesReady() = 0;
     // The one model the detector needs ("yolo"), with an empty source for the caller to fill.
-    virtual std::vector<VideoAIEffect::Operation> CurrentOperations(int device, const DeviceMemoryInfo& options,
+    virtual std::vector<VideoAIEffect::Operation> CurrentOperations(int device,
+                                                                    const DeviceMemoryInfo& options,
                                                                     PairF sizeHint) = 0;
     // Takes the first operation's source when it names this detector's model.
     virtual bool SetModels(std::vector<VideoAIEffect::Operation> operations) = 0;

@@ -70,8 +70,9 @@ bool YoloRunSteps::Process(ImageAI& host, const std::shared_ptr<ModelSource>& so
         "in:[" + std::to_string(d[0]) + "," + std::to_string(d[1]) + "," + std::to_string(d[2]) + "," +
         std::to_string(d[3]) + "]" + ", out:[" + std::to_string(o[0]) + "," + std::to_string(o[1]) + "," +
         std::to_string(o[2]) + "]" + ", load_model: " + std::to_string(Milliseconds(t0, t1)) + "ms" +
-        ", infer: " + std::to_string(Milliseconds(t3, t4)) + "ms" + ", before:" +
-        std::to_string(Milliseconds(t2, t3)) + "ms" + ", after:" + std::to_string(Milliseconds(t4, t5)) + "ms" +
+        ", infer: " + std::to_string(Milliseconds(t3, t4)) + "ms" +
+        ", before:" + std::to_string(Milliseconds(t2, t3)) + "ms" +
+        ", after:" + std::to_string(Milliseconds(t4, t5)) + "ms" +
         ", total: " + std::to_string(Milliseconds(t2, t5)) + "ms\n";
     LOG_INFO("%s%s", names.summary, summary.c_str());
     return true;
@@ -101,8 +102,8 @@ bool YoloRunSteps::DoInference(ImageAI& host, YoloMiddleObject& middle, const st
     LOG_INFO("%s", names.doInference);
     float* output = nullptr;
     uint64_t count = 0;
-    const bool done = host.DoInferenceDetect(middle.inputWidth, middle.inputHeight, input.data(), &output, &count,
-                                             &middle.outputDim1, &middle.outputDim2);
+    const bool done = host.DoInferenceDetect(middle.inputWidth, middle.inputHeight, input.data(), &output,
+                                             &count, &middle.outputDim1, &middle.outputDim2);
     // The engine keeps its buffer until its next run; the steps after this work on the copy.
     if (done && output != nullptr && count > 0)
         middle.do_infer_result.assign(output, output + count);

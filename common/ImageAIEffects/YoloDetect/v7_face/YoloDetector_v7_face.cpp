@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "common/ImageAI/ImageAI.h"
-#include "common/ImageAIEffects/YoloDetect/Yolov7FaceItem.h"
 #include "common/ImageAIEffects/YoloDetect/YoloRunSteps.h"
+#include "common/ImageAIEffects/YoloDetect/Yolov7FaceItem.h"
 #include "utils/Logging.h"
 
 namespace yolov7_face {
@@ -30,7 +30,8 @@ void SortByScore(std::vector<Yolov7FaceObject>& faces) {
 }  // namespace
 
 YoloDetector_v7_face& YoloDetector_v7_face::Instance() {
-    static YoloDetector_v7_face* detector = new YoloDetector_v7_face(static_cast<ImageAI&>(ImageAI::Instance()));
+    static YoloDetector_v7_face* detector =
+        new YoloDetector_v7_face(static_cast<ImageAI&>(ImageAI::Instance()));
     return *detector;
 }
 
@@ -73,7 +74,8 @@ std::vector<VideoAIEffect::Operation> YoloDetector_v7_face::CurrentOperations(in
 bool YoloDetector_v7_face::SetModels(std::vector<VideoAIEffect::Operation> operations) {
     LOG_INFO("[YoloDetector_v7_face]SetModels");
     std::lock_guard<std::recursive_mutex> lock(mutex);
-    if (operations.empty() || !operations.front().key || operations.front().key->name != kModelName) return false;
+    if (operations.empty() || !operations.front().key || operations.front().key->name != kModelName)
+        return false;
     modelSource = operations.front().model;
     return true;
 }
@@ -119,13 +121,14 @@ bool YoloDetector_v7_face::Detect(const cv::Mat& image, float threshold) {
     return true;
 }
 
-bool YoloDetector_v7_face::Yolov7AfterProcess(const YoloMiddleObject& middle, float confidence, float suppression,
-                                              std::vector<Yolov7FaceObject>& faces) {
+bool YoloDetector_v7_face::Yolov7AfterProcess(const YoloMiddleObject& middle, float confidence,
+                                              float suppression, std::vector<Yolov7FaceObject>& faces) {
     LOG_INFO("[YoloDetector_v7_face]Yolov7AfterProcess");
     if (middle.do_infer_result.size() != kOutputValues) {
-        LOG_WARN("OpenCV(%s) error: (-215:Assertion failed) in_mid_obj->do_infer_result.size() == 529200 in "
-                 "function 'yolov7_face::YoloDetector_v7_face::Yolov7AfterProcess' (the output holds %zu values)",
-                 CV_VERSION, middle.do_infer_result.size());
+        LOG_WARN(
+            "OpenCV(%s) error: (-215:Assertion failed) in_mid_obj->do_infer_result.size() == 529200 in "
+            "function 'yolov7_face::YoloDetector_v7_face::Yolov7AfterProcess' (the output holds %zu values)",
+            CV_VERSION, middle.do_infer_result.size());
         return false;
     }
     std::vector<Yolov7FaceObject> decoded = filterYolov7Detections(middle.do_infer_result, confidence);
@@ -158,8 +161,8 @@ std::vector<Yolov7FaceObject> YoloDetector_v7_face::filterYolov7Detections(const
     return faces;
 }
 
-std::vector<Yolov7FaceObject> YoloDetector_v7_face::NmsSortedBboxes(const std::vector<Yolov7FaceObject>& sorted,
-                                                                    float threshold) {
+std::vector<Yolov7FaceObject> YoloDetector_v7_face::NmsSortedBboxes(
+    const std::vector<Yolov7FaceObject>& sorted, float threshold) {
     LOG_INFO("[YoloDetector_v7_face]NmsSortedBboxes");
     std::vector<Yolov7FaceObject> faces = sorted;
     SortByScore(faces);
@@ -188,7 +191,8 @@ std::vector<Yolov7FaceObject> YoloDetector_v7_face::NmsSortedBboxes(const std::v
 }
 
 std::vector<Yolov7FaceObject> YoloDetector_v7_face::filterPickedRollbackImageSizeResult(
-    const std::vector<Yolov7FaceObject>& kept, int sourceWidth, int sourceHeight, float scaleX, float scaleY) {
+    const std::vector<Yolov7FaceObject>& kept, int sourceWidth, int sourceHeight, float scaleX,
+    float scaleY) {
     LOG_INFO("[YoloDetector_v7_face]filterPickedRollbackImageSizeResult");
     const float w = static_cast<float>(sourceWidth);
     const float h = static_cast<float>(sourceHeight);

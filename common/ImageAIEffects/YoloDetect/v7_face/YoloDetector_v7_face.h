@@ -41,14 +41,16 @@ public:
     static bool Yolov7AfterProcess(const YoloMiddleObject& middle, float confidence, float suppression,
                                    std::vector<Yolov7FaceObject>& faces);
     // Rows whose objectness and objectness x class score are both above the threshold.
-    static std::vector<Yolov7FaceObject> filterYolov7Detections(const std::vector<float>& data, float confidence);
+    static std::vector<Yolov7FaceObject> filterYolov7Detections(const std::vector<float>& data,
+                                                                float confidence);
     // The kept records in order: a record is removed when its inclusive-pixel overlap with an
     // earlier kept one is at least the threshold.
     static std::vector<Yolov7FaceObject> NmsSortedBboxes(const std::vector<Yolov7FaceObject>& sorted,
                                                          float threshold);
     // Fractions of the source image, each value limited to 0..1 on its own.
     static std::vector<Yolov7FaceObject> filterPickedRollbackImageSizeResult(
-        const std::vector<Yolov7FaceObject>& kept, int sourceWidth, int sourceHeight, float scaleX, float scaleY);
+        const std::vector<Yolov7FaceObject>& kept, int sourceWidth, int sourceHeight, float scaleX,
+        float scaleY);
 
 private:
     ImageAI& host;

@@ -43,7 +43,8 @@ float Intersection(const YoloObject& a, const YoloObject& b) {
 
 YoloDetector_v8_oiv7& YoloDetector_v8_oiv7::Instance() {
     // Never destroyed: other process-wide objects may still detect while the process ends.
-    static YoloDetector_v8_oiv7* detector = new YoloDetector_v8_oiv7(static_cast<ImageAI&>(ImageAI::Instance()));
+    static YoloDetector_v8_oiv7* detector =
+        new YoloDetector_v8_oiv7(static_cast<ImageAI&>(ImageAI::Instance()));
     return *detector;
 }
 
@@ -98,7 +99,8 @@ std::vector<VideoAIEffect::Operation> YoloDetector_v8_oiv7::CurrentOperations(in
 bool YoloDetector_v8_oiv7::SetModels(std::vector<VideoAIEffect::Operation> operations) {
     LOG_INFO("[YoloDetector_v8_oiv7]SetModels");
     std::lock_guard<std::recursive_mutex> lock(mutex);
-    if (operations.empty() || !operations.front().key || operations.front().key->name != kModelName) return false;
+    if (operations.empty() || !operations.front().key || operations.front().key->name != kModelName)
+        return false;
     modelSource = operations.front().model;
     return true;
 }
@@ -146,8 +148,8 @@ bool YoloDetector_v8_oiv7::Detect(const cv::Mat& image, float threshold) {
     return true;
 }
 
-bool YoloDetector_v8_oiv7::YoloAfterProcess(const YoloMiddleObject& middle, float confidence, float suppression,
-                                            std::vector<YoloObject>& objects) {
+bool YoloDetector_v8_oiv7::YoloAfterProcess(const YoloMiddleObject& middle, float confidence,
+                                            float suppression, std::vector<YoloObject>& objects) {
     LOG_INFO("[YoloDetector_v8_oiv7]YoloAfterProcess");
     std::vector<YoloObject> decoded;
     if (middle.do_infer_result.size() == kYolov10Values) {
@@ -156,15 +158,17 @@ bool YoloDetector_v8_oiv7::YoloAfterProcess(const YoloMiddleObject& middle, floa
         const int classCount = static_cast<int>(Oiv7ClassTables::ClassNames().size());
         if (middle.outputDim1 != static_cast<uint64_t>(4 + classCount) ||
             middle.do_infer_result.size() != middle.outputDim1 * middle.outputDim2) {
-            LOG_WARN("[YoloDetector_v8_oiv7]The model output {%llu, %llu} with %zu values is no YOLOv8 output of "
-                     "%d classes.",
-                     static_cast<unsigned long long>(middle.outputDim1),
-                     static_cast<unsigned long long>(middle.outputDim2), middle.do_infer_result.size(),
-                     classCount);
+            LOG_WARN(
+                "[YoloDetector_v8_oiv7]The model output {%llu, %llu} with %zu values is no YOLOv8 output of "
+                "%d classes.",
+                static_cast<unsigned long long>(middle.outputDim1),
+                static_cast<unsigned long long>(middle.outputDim2), middle.do_infer_result.size(),
+                classCount);
             return false;
         }
-        decoded = filterYolov8Detections(middle.do_infer_result.data(), confidence, middle.outputDim1,
-                                         middle.outputDim2, classCount, middle.inputWidth, middle.inputHeight);
+        decoded =
+            filterYolov8Detections(middle.do_infer_result.data(), confidence, middle.outputDim1,
+                                   middle.outputDim2, classCount, middle.inputWidth, middle.inputHeight);
     }
     LOG_INFO("[YoloDetector_v8_oiv7]QsortDescentInplace");
     // Stable, so records of equal score keep their decoding order.
@@ -206,8 +210,9 @@ bool YoloDetector_v8_oiv7::filterYolov10Detections(const std::vector<float>& dat
 }
 
 std::vector<YoloObject> YoloDetector_v8_oiv7::filterYolov8Detections(const float* data, float confidence,
-                                                                     uint64_t dim1, uint64_t dim2, int classCount,
-                                                                     int inputWidth, int inputHeight) {
+                                                                     uint64_t dim1, uint64_t dim2,
+                                                                     int classCount, int inputWidth,
+                                                                     int inputHeight) {
     LOG_INFO("[YoloDetector_v8_oiv7]filterYolov8Detections");
     // Row k of the output is feature k over all anchors; transposed, a row is one anchor.
     const cv::Mat view(static_cast<int>(dim1), static_cast<int>(dim2), CV_32F, const_cast<float*>(data));
@@ -255,8 +260,8 @@ std::vector<YoloObject> YoloDetector_v8_oiv7::filterYolov8Detections(const float
     return objects;
 }
 
-std::vector<size_t> YoloDetector_v8_oiv7::NmsSortedBboxes(const std::vector<YoloObject>& sorted, float threshold,
-                                                          bool anyGroup) {
+std::vector<size_t> YoloDetector_v8_oiv7::NmsSortedBboxes(const std::vector<YoloObject>& sorted,
+                                                          float threshold, bool anyGroup) {
     LOG_INFO("[YoloDetector_v8_oiv7]NmsSortedBboxes");
     std::vector<float> areas(sorted.size());
     for (size_t i = 0; i < sorted.size(); ++i) areas[i] = sorted[i].width * sorted[i].height;
@@ -278,8 +283,8 @@ std::vector<size_t> YoloDetector_v8_oiv7::NmsSortedBboxes(const std::vector<Yolo
 }
 
 std::vector<YoloObject> YoloDetector_v8_oiv7::filterPickedRollbackImageSizeResult(
-    const std::vector<YoloObject>& sorted, const std::vector<size_t>& picked, int sourceWidth, int sourceHeight,
-    float scaleX, float scaleY) {
+    const std::vector<YoloObject>& sorted, const std::vector<size_t>& picked, int sourceWidth,
+    int sourceHeight, float scaleX, float scaleY) {
     LOG_INFO("[YoloDetector_v8_oiv7]filterPickedRollbackImageSizeResult");
     std::vector<YoloObject> mapped;
     const float w = static_cast<float>(sourceWidth);

@@ -7,6 +7,7 @@
 #include "tests/common/ImageAI/ImageAITestSupport.h"
 #include "tests/common/ImageAIEffects/Face/FaceTestSupport.h"
 #include "utils/Serialization.h"
+#include "utils/SerializationException.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ using yolov8_oiv7::YoloDetector_v8_oiv7;
 struct EffectFixture {
     explicit EffectFixture(bool withObjectModel = true) : fixture(withObjectModel) {}
     std::shared_ptr<FaceEnhancer> Make() {
-        return std::make_shared<FaceEnhancer>(FaceEnhancerResource::Shared(), nullptr, fixture.host, faces, objects);
+        return std::make_shared<FaceEnhancer>(FaceEnhancerResource::Shared(), nullptr, fixture.host, faces,
+                                              objects);
     }
     FaceHost fixture;
     YoloDetector_v7_face faces{fixture.host};
@@ -47,7 +49,7 @@ TEST(FaceEnhancerEffect, JsonFormAndItsReader) {
     // A pattern that is no whole number changes nothing.
     effect->SetEnable(true);
     input.Parse(R"({"FaceEnhancer_enable": false, "FaceEnhancer_faceBlendPattern": "2"})");
-    EXPECT_FALSE(effect->Unserialize(input));
+    EXPECT_THROW(effect->Unserialize(input), SerializationException);
     EXPECT_TRUE(effect->GetEnable());
     EXPECT_EQ(effect->GetFaceBlendPattern(), 0);
 }
@@ -122,7 +124,8 @@ TEST(FaceEnhancerEffect, CopiesClonesAndTheResource) {
         Other() : VideoAIEffect(nullptr, static_cast<Effect*>(nullptr)) {}
         std::shared_ptr<Effect> Clone(Effect*) override { return nullptr; }
         bool filter(const std::shared_ptr<UniversalInfo>&, const std::shared_ptr<void>&,
-                    const std::vector<std::shared_ptr<VideoFrame>>&, const std::shared_ptr<VideoFrame>&) override {
+                    const std::vector<std::shared_ptr<VideoFrame>>&,
+                    const std::shared_ptr<VideoFrame>&) override {
             return false;
         }
         const std::string& GetCategory() override {

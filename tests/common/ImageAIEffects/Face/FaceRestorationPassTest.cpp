@@ -21,8 +21,9 @@ cv::Mat Picture(int type = CV_8UC3) {
     cv::Mat image(1024, 1024, CV_8UC3);
     for (int y = 0; y < image.rows; ++y) {
         for (int x = 0; x < image.cols; ++x) {
-            image.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uint8_t>(40 + x / 8), static_cast<uint8_t>(60 + y / 8),
-                                                  static_cast<uint8_t>(90 + (x + y) / 16));
+            image.at<cv::Vec3b>(y, x) =
+                cv::Vec3b(static_cast<uint8_t>(40 + x / 8), static_cast<uint8_t>(60 + y / 8),
+                          static_cast<uint8_t>(90 + (x + y) / 16));
         }
     }
     cv::Mat noise = facetest::RandomImage(1024, 1024, CV_8UC3, 3);
@@ -55,7 +56,8 @@ struct Pass {
     // `objects` empty: the catalogue lists no object model, so the pass runs without the check.
     Pass(const std::string& facesFile, const std::string& objectsFile = std::string(), bool after = true)
         : fixture(!objectsFile.empty()) {
-        effect = std::make_shared<FaceEnhancer>(FaceEnhancerResource::Shared(), nullptr, fixture.host, faces, objects);
+        effect = std::make_shared<FaceEnhancer>(FaceEnhancerResource::Shared(), nullptr, fixture.host, faces,
+                                                objects);
         effect->SetEnable(true);
         effect->SetAfterProcess(after);
         std::vector<VideoAIEffect::Operation> operations = {fixture.Faces(facesFile)};
@@ -113,7 +115,9 @@ TEST(FaceRestorationPass, BlendPatternsPasteInsideTheFaceOnly) {
         // The restored face is the inverted crop: bright becomes dark in the face's middle.
         const cv::Vec3b before = image.at<cv::Vec3b>(428, 428);
         const cv::Vec3b after = out.at<cv::Vec3b>(428, 428);
-        if (pattern == 0) EXPECT_NEAR(after[0], 255 - before[0], 12) << pattern;
+        if (pattern == 0) {
+            EXPECT_NEAR(after[0], 255 - before[0], 12) << pattern;
+        }
         const std::string name = "face_pattern" + std::to_string(pattern) + ".png";
         cv::Mat bgr;
         cv::cvtColor(out, bgr, cv::COLOR_RGB2BGR);
@@ -236,7 +240,8 @@ TEST(FaceRestorationPass, CancellingStopsThePass) {
     // Cleared while the first face is logged, on the pass's own thread: the next face sees it.
     CLogSetLogFunc([&lines](const CLogRecord& record) {
         lines.push_back(record.message);
-        if (record.message.find("inference face (1/2)") != std::string::npos) AIProcessingEnabled.store(false);
+        if (record.message.find("inference face (1/2)") != std::string::npos)
+            AIProcessingEnabled.store(false);
     });
     cv::Mat out;
     const bool done = pass.Run(image, out);

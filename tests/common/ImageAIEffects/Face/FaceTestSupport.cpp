@@ -26,7 +26,9 @@ const char* const kFaceEnhancer = R"({
 FaceHost::FaceHost(bool withObjectModel) {
     host.LoadInferenceLibraries({0});
     host.InitModels(
-        {{"yolo", {"yolo", 0, std::make_shared<imageaitest::TestCatalogue>(withObjectModel ? kYolo : kYoloFacesOnly)}},
+        {{"yolo",
+          {"yolo", 0,
+           std::make_shared<imageaitest::TestCatalogue>(withObjectModel ? kYolo : kYoloFacesOnly)}},
          {"faceenhancer", {"faceenhancer", 0, std::make_shared<imageaitest::TestCatalogue>(kFaceEnhancer)}}});
 }
 
@@ -48,7 +50,8 @@ cv::Mat RandomImage(int width, int height, int type, unsigned seed) {
     cv::Mat image(height, width, type);
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> value(0, 255);
-    for (size_t i = 0; i < image.total() * image.elemSize(); ++i) image.data[i] = static_cast<uint8_t>(value(random));
+    for (size_t i = 0; i < image.total() * image.elemSize(); ++i)
+        image.data[i] = static_cast<uint8_t>(value(random));
     return image;
 }
 

@@ -22,8 +22,12 @@ public:
     // An operation for the catalogue model `name` whose bytes come from the generated `file`.
     VideoAIEffect::Operation Operation(const std::string& category, const std::string& name,
                                        const std::string& file);
-    VideoAIEffect::Operation Objects(const std::string& file) { return Operation("yolo", "yolov8-s-oiv7", file); }
-    VideoAIEffect::Operation Faces(const std::string& file) { return Operation("yolo", "yolov7-tiny-face", file); }
+    VideoAIEffect::Operation Objects(const std::string& file) {
+        return Operation("yolo", "yolov8-s-oiv7", file);
+    }
+    VideoAIEffect::Operation Faces(const std::string& file) {
+        return Operation("yolo", "yolov7-tiny-face", file);
+    }
     VideoAIEffect::Operation Restorer() { return Operation("faceenhancer", "GFPGANv1.4", "face_restorer"); }
 
     ImageAI host{PM_TEST_BIN_DIR};

@@ -30,7 +30,8 @@ std::vector<Item> Flatten(const std::vector<std::shared_ptr<YoloGroup>>& groups)
         for (const auto& item : group->items) {
             EXPECT_EQ(item->group, group->group);
             items.push_back({group->group, item->score, static_cast<double>(item->placement.centreX),
-                             static_cast<double>(item->placement.centreY), static_cast<double>(item->placement.sizeW),
+                             static_cast<double>(item->placement.centreY),
+                             static_cast<double>(item->placement.sizeW),
                              static_cast<double>(item->placement.sizeH)});
         }
     }
@@ -103,7 +104,8 @@ TEST(YoloDetector, CurrentOperationsAsksForOneYoloModelAndKeepsTheDevice) {
     EXPECT_TRUE(log.Contains("[YoloDetector_v8_oiv7]LoadModel device: -1"));
     int summaries = 0;
     for (const std::string& line : log.Messages()) {
-        if (line.rfind("[YoloDetector]Inference success: in:[1,3,640,640], out:[1,605,9]", 0) == 0) ++summaries;
+        if (line.rfind("[YoloDetector]Inference success: in:[1,3,640,640], out:[1,605,9]", 0) == 0)
+            ++summaries;
     }
     EXPECT_EQ(summaries, 1);
 }
@@ -208,7 +210,8 @@ TEST(YoloDetector, Yolov10RowsAndRefusedOutputs) {
         EXPECT_TRUE(log.Contains("Yolo Detect Failed", LOGLEVEL_WARN));
         EXPECT_EQ(objects.GetResult(), cases);
     }
-    for (int type : {CV_8UC2, CV_16UC3}) EXPECT_FALSE(objects.Detect(facetest::RandomImage(64, 64, type), 0.5f));
+    for (int type : {CV_8UC2, CV_16UC3})
+        EXPECT_FALSE(objects.Detect(facetest::RandomImage(64, 64, type), 0.5f));
     EXPECT_FALSE(objects.Detect(cv::Mat(), 0.5f));
     EXPECT_FALSE(objects.Detect(cv::Mat(8, 8, CV_8UC(5), cv::Scalar::all(0)), 0.5f));
     EXPECT_EQ(objects.GetResult(), cases);
@@ -225,7 +228,8 @@ TEST(YoloDetector, RelabellingNeedsEveryBodyPartToBeAFace) {
         std::vector<int> labels;
         std::vector<int> groups;
     };
-    for (const Case& c : std::vector<Case>{{{264}, {11}}, {{264, 267}, {10, 10}}, {{264, 322}, {11, 0}}, {{7}, {1}}}) {
+    for (const Case& c :
+         std::vector<Case>{{{264}, {11}}, {{264, 267}, {10, 10}}, {{264, 322}, {11, 0}}, {{7}, {1}}}) {
         std::vector<YoloObject> list;
         for (int label : c.labels) list.push_back(objectOf(label));
         YoloDetector_v8_oiv7::RelabelFaces(list);
