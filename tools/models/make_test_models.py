@@ -8,6 +8,10 @@ Every model is tiny and deterministic, so tests can predict each output value:
   identity.onnx          {1,3,H,W} -> the same tensor
   yolov8_detector.onnx   {1,3,640,640} -> constant {1,605,8400} (YOLOv8 layout, 601 classes)
   face_detector.onnx     {1,3,640,640} -> constant {1,25200,21} (YOLOv7-face rows)
+  yolo_*.onnx, face_*.onnx
+                         detector scenarios of the detection and face-pass tests: constant outputs
+                         in the {1,605,A} (YOLOv8), {1,300,6} (YOLOv10) and {1,25200,21} (face)
+                         layouts with a few chosen anchors or rows (see SCENARIOS)
   face_restorer.onnx     {1,3,512,512} -> 1 - x
   upscale2x_spatial.onnx, upscale4x_spatial.onnx
                          {1,3,H,W} -> {1,3,sH,sW}: 3x3 convolutions over whole pixel values, then
@@ -39,8 +43,9 @@ DETECTOR_HITS = [
     (1, 100.0, 100.0, 40.0, 60.0, 5, 0.60),
     (4200, 600.0, 600.0, 100.0, 100.0, 600, 0.75),
 ]
-# Face detector: (row, centre x, centre y, width, height, objectness, 5 landmarks (x, y) each
-# followed by a visibility value, class score).
+# Face detector: (row, centre x, centre y, width, height, objectness, 5 landmarks (x, y), class
+# score); a row holds centre x, centre y, width, height, objectness, class score, then each
+# landmark's x, y and score (1).
 FACE_HITS = [
     (0, 320.0, 320.0, 128.0, 160.0, 0.95,
      [(290.0, 290.0), (350.0, 290.0), (320.0, 320.0), (295.0, 355.0), (345.0, 355.0)], 0.97),
@@ -110,40 +115,189 @@ def identity():
     return make_model([node], [image_input("input", "height", "width")], [output], [], "identity")
 
 
-def constant_output_model(values, name):
+def constant_output_model(values, name, blocks=None, axis=1):
     """A model whose output is the given constant, whatever the 640x640 image it is fed.
 
     The image still flows into the graph (multiplied by zero and reduced to one value), so the
-    input is a real, used input and the runtime checks its shape like any model's.
+    input is a real, used input and the runtime checks its shape like any model's. With `blocks`
+    the constant is assembled along `axis` from small tables and zero runs made by ConstantOfShape,
+    so a mostly empty output costs a few bytes in the file: each block is (array) or (zero length).
     """
-    const = numpy_helper.from_array(values.astype(np.float32), "table")
-    zero = numpy_helper.from_array(np.array(0.0, dtype=np.float32), "zero")
+    initializers = [numpy_helper.from_array(np.array(0.0, dtype=np.float32), "zero")]
     nodes = [
         helper.make_node("ReduceMax", ["input"], ["peak"], keepdims=0),
         helper.make_node("Mul", ["peak", "zero"], ["nothing"]),
-        helper.make_node("Add", ["table", "nothing"], ["output"]),
     ]
+    if blocks is None:
+        initializers.append(numpy_helper.from_array(values.astype(np.float32), "table"))
+    else:
+        parts = []
+        for index, block in enumerate(blocks):
+            part = "block%d" % index
+            if isinstance(block, int):
+                shape = list(values.shape)
+                shape[axis] = block
+                initializers.append(numpy_helper.from_array(np.array(shape, dtype=np.int64), part + "_shape"))
+                nodes.append(helper.make_node(
+                    "ConstantOfShape", [part + "_shape"], [part],
+                    value=numpy_helper.from_array(np.array([0.0], dtype=np.float32))))
+            else:
+                initializers.append(numpy_helper.from_array(block.astype(np.float32), part))
+            parts.append(part)
+        nodes.append(helper.make_node("Concat", parts, ["table"], axis=axis))
+    nodes.append(helper.make_node("Add", ["table", "nothing"], ["output"]))
     output = helper.make_tensor_value_info("output", TensorProto.FLOAT, list(values.shape))
-    return make_model(nodes, [image_input("input", 640, 640)], [output], [const, zero], name)
+    return make_model(nodes, [image_input("input", 640, 640)], [output], initializers, name)
+
+
+def sparse_model(values, name, axis, used):
+    """constant_output_model over `values`, keeping only the slices `used` along `axis` as tables."""
+    blocks = []
+    position = 0
+    for index in sorted(used):
+        if index > position:
+            blocks.append(index - position)
+        blocks.append(np.take(values, [index], axis=axis))
+        position = index + 1
+    if position < values.shape[axis]:
+        blocks.append(values.shape[axis] - position)
+    return constant_output_model(values, name, blocks, axis)
+
+
+def v8_model(name, anchors, count=None, features=4 + DETECTOR_CLASSES):
+    """YOLOv8 layout {1, features, count}: anchors are (centre x, centre y, width, height,
+    {class: score}) in input pixels; every other value is 0."""
+    count = len(anchors) if count is None else count
+    table = np.zeros((1, features, count), dtype=np.float32)
+    for anchor, (cx, cy, w, h, scores) in anchors.items() if isinstance(anchors, dict) else enumerate(anchors):
+        table[0, 0:4, anchor] = [cx, cy, w, h]
+        for cls, score in scores.items():
+            table[0, 4 + cls, anchor] = score
+    used = anchors.keys() if isinstance(anchors, dict) else range(len(anchors))
+    return sparse_model(table, name, 2, used)
+
+
+def v10_model(name, rows):
+    """YOLOv10 layout {1, 300, 6}: rows of (x1, y1, x2, y2, score, class); the rest 0."""
+    table = np.zeros((1, 300, 6), dtype=np.float32)
+    for index, row in enumerate(rows):
+        table[0, index, :] = row
+    return constant_output_model(table, name)
+
+
+def face_row(cx, cy, w, h, objectness, score, marks=None):
+    """One face row: box, objectness, class score, then five landmarks (x, y, score 1). Without
+    marks the landmarks sit where the restoration template puts them inside the box."""
+    if marks is None:
+        template = [(192.98138, 239.94708), (318.90277, 240.1936), (256.63416, 314.01935),
+                    (201.26117, 371.41043), (313.08905, 371.15118)]
+        marks = [(cx - w / 2 + x / 512.0 * w, cy - h / 2 + y / 512.0 * h) for x, y in template]
+    values = [cx, cy, w, h, objectness, score]
+    for x, y in marks:
+        values += [x, y, 1.0]
+    return values
+
+
+def face_model(name, rows, count=FACE_ROWS):
+    table = np.zeros((1, count, FACE_VALUES), dtype=np.float32)
+    for index, row in enumerate(rows):
+        table[0, index, :] = row
+    return sparse_model(table, name, 1, range(len(rows)))
 
 
 def yolov8_detector():
-    table = np.zeros((1, 4 + DETECTOR_CLASSES, DETECTOR_ANCHORS), dtype=np.float32)
-    for anchor, cx, cy, w, h, cls, score in DETECTOR_HITS:
-        table[0, 0:4, anchor] = [cx, cy, w, h]
-        table[0, 4 + cls, anchor] = score
-    return constant_output_model(table, "yolov8_detector")
+    anchors = {anchor: (cx, cy, w, h, {cls: score}) for anchor, cx, cy, w, h, cls, score in DETECTOR_HITS}
+    return v8_model("yolov8_detector", anchors, DETECTOR_ANCHORS)
 
 
 def face_detector():
+    rows = {row: face_row(cx, cy, w, h, objectness, score, marks)
+            for row, cx, cy, w, h, objectness, marks, score in FACE_HITS}
     table = np.zeros((1, FACE_ROWS, FACE_VALUES), dtype=np.float32)
-    for row, cx, cy, w, h, objectness, marks, score in FACE_HITS:
-        values = [cx, cy, w, h, objectness]
-        for x, y in marks:
-            values += [x, y, 1.0]
-        values.append(score)
+    for row, values in rows.items():
         table[0, row, :] = values
-    return constant_output_model(table, "face_detector")
+    return sparse_model(table, "face_detector", 1, rows.keys())
+
+
+def box(x0, y0, x1, y1):
+    """(centre x, centre y, width, height) of a box given by its corners."""
+    return ((x0 + x1) / 2.0, (y0 + y1) / 2.0, x1 - x0, y1 - y0)
+
+
+def pass_face(x, y, w, h, score=0.9):
+    """A face row for the pass tests: a box in pixels of a 1024 x 1024 picture (the model sees
+    640 x 640, so every value is 0.625 times the pixel value)."""
+    k = 0.625
+    return face_row((x + w / 2.0) * k, (y + h / 2.0) * k, w * k, h * k, 0.95, score / 0.95)
+
+
+def pass_object(x0, y0, x1, y1, scores):
+    k = 0.625
+    return box(x0 * k, y0 * k, x1 * k, y1 * k) + (scores,)
+
+
+# The detector scenarios the tests run; the tests state the same values.
+SCENARIOS = {
+    # Detect threshold 0.5 on a 640 x 640 picture.
+    "yolo_v8_cases": lambda name: v8_model(name, [
+        box(75, 75, 125, 125) + ({322: 0.5},),                 # score equal to the threshold
+        box(280, 80, 320, 120) + ({7: 0.8, 322: 0.8},),        # equal top scores: Animal (7) wins
+        (620.0, 300.0, 60.0, 40.0, {264: 0.7}),                # a face past the right edge
+        box(0, 400, 100, 500) + ({96: 0.9},),                  # Cat
+        box(0, 400, 61, 500) + ({160: 0.85},),                 # Dog, IoU 0.61 with the Cat
+        box(200, 400, 300, 500) + ({96: 0.75},),               # Cat
+        box(200, 400, 260, 500) + ({160: 0.65},),              # Dog, IoU exactly 0.6
+        box(400, 400, 500, 500) + ({7: 0.95},),                # Animal
+        box(400, 400, 500, 490) + ({322: 0.92},),              # Man, IoU 0.9 with the Animal
+    ]),
+    # 84 features instead of 605.
+    "yolo_v8_80classes": lambda name: v8_model(name, [(320.0, 320.0, 50.0, 50.0, {0: 0.9})], 4, 84),
+    "yolo_v10_cases": lambda name: v10_model(name, [
+        (10.0, 20.0, 50.0, 80.0, 0.5, 7.0),      # equal to the threshold 0.5: kept
+        (100.0, 100.0, 150.0, 150.0, 0.49, 322.0),
+        (200.0, 200.0, 300.0, 260.0, 0.7, 264.9),
+    ]),
+    "yolo_v10_badclass": lambda name: v10_model(name, [(10.0, 10.0, 50.0, 50.0, 0.9, 601.0)]),
+    # Threshold 0.4 on a 640 x 640 picture.
+    "face_cases": lambda name: face_model(name, [
+        face_row(50.0, 50.0, 40.0, 40.0, 0.5, 0.7),                     # 0.35: dropped
+        face_row(300.0, 60.0, 40.0, 40.0, 0.9, 0.5,                     # 0.45: kept
+                 [(290.0, -5.0), (310.0, 50.0), (300.0, 60.0), (292.0, 70.0), (308.0, 70.0)]),
+        face_row(149.5, 249.5, 99.0, 99.0, 0.9, 0.9),                   # 0.81
+        face_row(129.5, 249.5, 59.0, 99.0, 0.9, 0.8),                   # 0.72, overlap exactly 0.6
+        face_row(700.0, 400.0, 200.0, 100.0, 0.9, 0.6),                 # 0.54, past the right edge
+    ]),
+    "face_none": lambda name: face_model(name, []),
+    "face_wrong_size": lambda name: face_model(name, [face_row(50.0, 50.0, 40.0, 40.0, 0.9, 0.9)], 100),
+    # The face pass, on 1024 x 1024 pictures.
+    "face_pass_one": lambda name: face_model(name, [pass_face(300, 300, 256, 256)]),
+    "face_pass_two": lambda name: face_model(name, [pass_face(100, 100, 200, 200, 0.9),
+                                                    pass_face(600, 600, 200, 200, 0.8)]),
+    "face_pass_sizes": lambda name: face_model(name, [pass_face(100, 100, 720, 300, 0.9),
+                                                      pass_face(100, 600, 200, 100, 0.8),
+                                                      pass_face(600, 600, 150, 150, 0.7)]),
+    "face_pass_wide": lambda name: face_model(name, [pass_face(100, 100, 721, 300, 0.9)]),
+    "face_pass_edge": lambda name: face_model(name, [pass_face(0, 300, 256, 256)]),
+    # A face whose five landmarks coincide (no alignment exists) beside a good one.
+    "face_pass_degenerate": lambda name: face_model(name, [
+        face_row(100.0, 100.0, 80.0, 80.0, 0.95, 0.99, [(100.0, 100.0)] * 5),
+        pass_face(600, 600, 200, 200, 0.8),
+    ]),
+    # A face 4 pixels high with wide-set eyes: its box in the model input is under 5 pixels high,
+    # too low for a feather ramp.
+    "face_pass_flat": lambda name: face_model(name, [face_row(400.0, 400.0, 240.0, 2.5, 0.95, 0.99, [
+        (300.0, 399.0), (500.0, 399.0), (400.0, 400.0), (330.0, 401.0), (470.0, 401.0)])]),
+    # Objects against face_pass_one's face (300..556 both ways): an Animal overlapping half of it,
+    # and a Calculator (Electronics, a later group) elsewhere.
+    "yolo_v8_animal_half": lambda name: v8_model(name, [
+        pass_object(428, 300, 940, 556, {7: 0.9}),
+        pass_object(800, 800, 900, 900, {80: 0.9}),
+    ]),
+    "yolo_v8_animal_049": lambda name: v8_model(name, [
+        pass_object(431, 300, 943, 556, {7: 0.9}),
+        pass_object(800, 800, 900, 900, {80: 0.9}),
+    ]),
+}
 
 
 def face_restorer():
@@ -209,6 +363,8 @@ def main():
     save(yolov8_detector(), folder, "yolov8_detector.onnx")
     save(face_detector(), folder, "face_detector.onnx")
     save(face_restorer(), folder, "face_restorer.onnx")
+    for name, build in SCENARIOS.items():
+        save(build(name), folder, name + ".onnx")
     for scale in (2, 4):
         save(spatial_upscaler(scale), folder, "upscale%dx_spatial.onnx" % scale)
     with open(os.path.join(folder, "not_a_model.onnx"), "wb") as stream:

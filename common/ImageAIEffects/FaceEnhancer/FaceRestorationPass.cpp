@@ -1,0 +1,428 @@
+#include "common/ImageAIEffects/FaceEnhancer/FaceRestorationPass.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
+
+#include "common/ImageAI/ImageAI.h"
+#include "common/ImageAI/PixelLayoutConverters.h"
+#include "common/ImageAIEffects/YoloDetect/IYoloDetector.h"
+#include "common/ImageAIEffects/YoloDetect/Yolov7FaceItem.h"
+#include "utils/Logging.h"
+
+namespace {
+
+constexpr int kFaceSize = 512;
+constexpr float kFaceThreshold = 0.4f;
+constexpr float kObjectThreshold = 0.6f;
+
+using Clock = std::chrono::steady_clock;
+
+int64_t Milliseconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count() / 1000000;
+}
+
+// Unlocks the inference cache on every way out of the pass.
+class CacheLock {
+public:
+    explicit CacheLock(ImageAI& owner) : host(owner) { cache = host.LockCache(); }
+    ~CacheLock() { host.UnlockCache(); }
+    CacheLock(const CacheLock&) = delete;
+    CacheLock& operator=(const CacheLock&) = delete;
+    std::shared_ptr<VideoAICache> cache;
+
+private:
+    ImageAI& host;
+};
+
+// The item's box in pixels of a W x H picture, each value truncated toward zero.
+cv::Rect PixelBox(const YoloItem& item, int width, int height) {
+    const double cx = static_cast<double>(item.placement.centreX);
+    const double cy = static_cast<double>(item.placement.centreY);
+    const double w = static_cast<double>(item.placement.sizeW);
+    const double h = static_cast<double>(item.placement.sizeH);
+    return cv::Rect(static_cast<int>(width * (cx - w / 2)), static_cast<int>(height * (1 - cy - h / 2)),
+                    static_cast<int>(width * w), static_cast<int>(height * h));
+}
+
+cv::Vec4d Normalised(const YoloItem& item) {
+    return cv::Vec4d(static_cast<double>(item.placement.centreX), static_cast<double>(item.placement.centreY),
+                     static_cast<double>(item.placement.sizeW), static_cast<double>(item.placement.sizeH));
+}
+
+bool Excluding(int code) {
+    return code == 1 || code == 3 || code == 4;
+}
+
+// 255 at t = 0 falling to 0 at t = 1, fast at first.
+uint8_t Ramp(double t) {
+    const double e = t >= 1.0 ? 1.0 : 1.0 - std::pow(2.0, -10.0 * t);
+    return cv::saturate_cast<uint8_t>(255.0 * std::pow(1.0 - e, 1.0 / 2.2));
+}
+
+}  // namespace
+
+FaceRestorationPass::FaceRestorationPass(ImageAI& inferenceHost, IYoloDetector& faces, IYoloDetector& objects,
+                                         const std::atomic<bool>& flag)
+    : host(inferenceHost), faceDetector(faces), objectDetector(objects), runFlag(flag) {}
+
+const std::array<cv::Point2f, 5>& FaceRestorationPass::FaceTemplate() {
+    static const std::array<cv::Point2f, 5> points = {
+        cv::Point2f(192.98138f, 239.94708f), cv::Point2f(318.90277f, 240.1936f),
+        cv::Point2f(256.63416f, 314.01935f), cv::Point2f(201.26117f, 371.41043f),
+        cv::Point2f(313.08905f, 371.15118f)};
+    return points;
+}
+
+double FaceRestorationPass::OverlapRatio(const cv::Vec4d& face, const cv::Vec4d& object) {
+    const double ix = std::min(face[0] + face[2] / 2, object[0] + object[2] / 2) -
+                      std::max(face[0] - face[2] / 2, object[0] - object[2] / 2);
+    if (ix <= 0) return 0.0;
+    const double iy = std::min(face[1] + face[3] / 2, object[1] + object[3] / 2) -
+                      std::max(face[1] - face[3] / 2, object[1] - object[3] / 2);
+    if (iy <= 0) return 0.0;
+    const double smaller = std::min(face[2] * face[3], object[2] * object[3]);
+    return smaller == 0 ? 0.0 : ix * iy / smaller;
+}
+
+FaceRestorationPass::Outcome FaceRestorationPass::Run(const Options& options, const cv::Mat& input,
+                                                      const cv::Mat& raw, cv::Mat& result) {
+    cv::Mat detection = input;
+    if (options.afterProcess) cv::resize(raw, detection, input.size(), 0, 0, options.resizeInterpolation);
+    const int width = detection.cols;
+    const int height = detection.rows;
+
+    CacheLock cacheLock(host);
+    CHECK_FATAL(cacheLock.cache != nullptr, "SuperResolutionZELQAI got none cache.");
+    inputPlanes = &cacheLock.cache->inputPlanes;
+    outputPlanes = &cacheLock.cache->outputPlanes;
+
+    // Faces. A failed run would leave another picture's faces published, so it ends the pass.
+    if (!faceDetector.Detect(detection, kFaceThreshold)) {
+        LOG_ERROR("[FaceEnhancer]Face detection failed; the picture is left unchanged.");
+        return Outcome::NoPicture;
+    }
+    const auto faceGroups = faceDetector.GetResult();
+    if (faceGroups.empty()) {
+        LOG_WARN("[FaceEnhancer]Yolov7Face detect object count is empty.");
+        result = input.clone();
+        return Outcome::Done;
+    }
+    const auto& faces = faceGroups.front()->items;
+    if (faces.empty()) {
+        LOG_WARN("[FaceEnhancer]Yolov7Face detect face count is empty.");
+        result = input.clone();
+        return Outcome::Done;
+    }
+    LOG_INFO("Yolov7-face Detect Result Count :%5d\nDetect Result:", static_cast<int>(faces.size()));
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const cv::Rect box = PixelBox(*faces[i], width, height);
+        LOG_INFO("  [%2d]Socre: %.2f%%, Rect(%d %d %d %d)", static_cast<int>(i),
+                 static_cast<double>(faces[i]->score) * 100, box.x, box.y, box.width, box.height);
+    }
+
+    // Objects: a face keeps the first excluding code any group gives it.
+    std::vector<int> codes(faces.size(), -1);
+    if (options.useObjectDetector) {
+        std::vector<std::shared_ptr<YoloGroup>> objectGroups;
+        if (objectDetector.Detect(detection, kObjectThreshold))
+            objectGroups = objectDetector.GetResult();
+        else
+            LOG_WARN("[FaceEnhancer]Object detection failed; no face is excluded.");
+        if (objectGroups.empty()) {
+            LOG_WARN("[FaceEnhancer]Yolov8Oiv7 detect object count is empty.");
+        } else if (objectGroups.front()->items.empty()) {
+            LOG_WARN("[FaceEnhancer]Yolov8Oiv7 detect face count is empty.");
+        } else {
+            LOG_INFO("Yolov8-oiv7 Detect Result Count :%5d\nDetect Result:",
+                     static_cast<int>(objectGroups.front()->items.size()));
+            int index = 0;
+            for (const auto& group : objectGroups) {
+                for (const auto& item : group->items) {
+                    const cv::Rect box = PixelBox(*item, width, height);
+                    LOG_INFO("  [%2d]GroupID: %d,  Socre: %.2f%%, Rect(%d %d %d %d)", index++, group->group,
+                             static_cast<double>(item->score) * 100, box.x, box.y, box.width, box.height);
+                }
+            }
+        }
+        for (const auto& group : objectGroups) {
+            for (size_t i = 0; i < faces.size(); ++i) {
+                int answer = -1;
+                const cv::Vec4d face = Normalised(*faces[i]);
+                for (size_t j = 0; j < group->items.size(); ++j) {
+                    const cv::Vec4d object = Normalised(*group->items[j]);
+                    const double ratio = OverlapRatio(face, object);
+                    const bool similar = ratio >= options.overlapThreshold;
+                    LOG_INFO(
+                        "[%d]Yolov7Rect(%.4f %.4f %.4f %.4f) vs [%d]Yolov8Rect(%.4f %.4f %.4f %.4f), "
+                        "%s(ovr:%.2f%%)",
+                        static_cast<int>(i), face[0], face[1], face[2], face[3], static_cast<int>(j),
+                        object[0], object[1], object[2], object[3],
+                        similar ? "Face Objects Similar!" : "Face Objects NOT Similar!", ratio * 100);
+                    if (similar) answer = group->group;
+                }
+                if (!Excluding(codes[i]) && answer != -1) codes[i] = answer;
+            }
+        }
+    }
+
+    int platform = 0;
+    const ModelKey loaded = host.GetLoadedModel(&platform);
+    const auto style = loaded.params.options.find("style");
+    LOG_INFO("Face Enhancer Filter: ");
+    LOG_INFO("Input Size   :%5d x%5d", width, height);
+    LOG_INFO("Model Key    :%s", loaded.name.c_str());
+    LOG_INFO("Model Style  :%s", style == loaded.params.options.end() ? "" : style->second.c_str());
+    LOG_INFO("Model Scale  :%d", loaded.scale);
+    LOG_INFO("Model Size   :%5d x%5d\n", loaded.width, loaded.height);
+
+    // Selection.
+    std::vector<FaceRecord> records;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (Excluding(codes[i])) continue;
+        if (!runFlag.load()) {
+            LOG_INFO("filter was canceled by user.");
+            return Outcome::NoPicture;
+        }
+        const cv::Rect box = PixelBox(*faces[i], width, height);
+        if (options.afterProcess) {
+            if (box.width > options.maxFaceSize || box.height > options.maxFaceSize) continue;
+            LOG_INFO("[FaceEnhancer]It is a %s Process, Face Rect[%d %d %d %d]", "After", box.x, box.y,
+                     box.width, box.height);
+        } else {
+            const double s = options.targetScale;
+            if (!(s * box.width > options.maxFaceSize || s * box.height > options.maxFaceSize)) continue;
+            LOG_INFO("[FaceEnhancer]It is a %s Process, Face TargetRect[%d %d %d %d]", "Before",
+                     static_cast<int>(s * box.x), static_cast<int>(s * box.y),
+                     static_cast<int>(s * box.width), static_cast<int>(s * box.height));
+        }
+        FaceRecord record;
+        record.score = faces[i]->score;
+        record.box = cv::Rect2f(static_cast<float>(box.x), static_cast<float>(box.y),
+                                static_cast<float>(box.width), static_cast<float>(box.height));
+        const auto* face = dynamic_cast<const Yolov7FaceItem*>(faces[i].get());
+        if (!face) continue;
+        for (size_t k = 0; k < 5; ++k) {
+            record.landmarks[k] =
+                cv::Point2f(static_cast<float>(width * static_cast<double>(face->landmarks[k].point.x)),
+                            static_cast<float>(height * static_cast<double>(face->landmarks[k].point.y)));
+        }
+        try {
+            const std::vector<cv::Point2f> from(record.landmarks.begin(), record.landmarks.end());
+            const std::vector<cv::Point2f> to(FaceTemplate().begin(), FaceTemplate().end());
+            cv::Mat inliers;
+            record.forward = cv::estimateAffinePartial2D(from, to, inliers, cv::LMEDS, 3, 2000, 0.99, 10);
+            if (record.forward.empty()) {
+                LOG_WARN("[FaceEnhancer]Face %d skipped: its landmarks give no alignment.",
+                         static_cast<int>(i));
+                continue;
+            }
+            cv::invertAffineTransform(record.forward, record.inverse);
+        } catch (const cv::Exception& error) {
+            LOG_WARN("[FaceEnhancer]Face %d skipped: %s", static_cast<int>(i), error.what());
+            continue;
+        }
+        records.push_back(std::move(record));
+    }
+
+    // A failed load would leave a detector's model in the engine for the face runs.
+    if (!host.LoadModel(options.modelSource)) {
+        LOG_ERROR("[FaceEnhancer]The face restoration model could not be loaded: %s",
+                  host.GetLastMessage().c_str());
+        return Outcome::NoPicture;
+    }
+    result = input.clone();
+
+    const int total = static_cast<int>(records.size());
+    for (int n = 1; n <= total; ++n) {
+        if (!runFlag.load()) {
+            LOG_INFO("filter was canceled by user.");
+            return Outcome::Failed;
+        }
+        const auto start = Clock::now();
+        const FaceRecord& record = records[static_cast<size_t>(n - 1)];
+        const cv::Rect box(static_cast<int>(record.box.x), static_cast<int>(record.box.y),
+                           static_cast<int>(record.box.width), static_cast<int>(record.box.height));
+        Timing timing;
+        bool inferred = false;
+        try {
+            cv::Mat crop;
+            const int interpolation = static_cast<int64_t>(box.width) * box.height > kFaceSize * kFaceSize
+                                          ? options.shrinkInterpolation
+                                          : options.resizeInterpolation;
+            cv::warpAffine(detection, crop, record.forward, cv::Size(kFaceSize, kFaceSize), interpolation,
+                           cv::BORDER_REPLICATE);
+            cv::Mat restored = cv::Mat::zeros(kFaceSize, kFaceSize, crop.type());
+            inferred = InferFace(crop, restored, timing);
+            if (inferred) {
+                switch (options.faceBlendPattern) {
+                    case 0:
+                        SoftMaskPaste(options, records, static_cast<size_t>(n - 1), restored, result);
+                        break;
+                    case 1:
+                        SeamlessClonePaste(options, record, restored, result);
+                        break;
+                    case 2:
+                        break;
+                    default:
+                        LOG_ERROR("[FaceEnhancer]Face blend pattern unknown");
+                        return Outcome::Failed;
+                }
+            }
+        } catch (const cv::Exception& error) {
+            LOG_WARN("[FaceEnhancer]inference face (%d/%d) skipped: %s", n, total, error.what());
+            continue;
+        }
+        const int64_t elapsed = Milliseconds(start, Clock::now());
+        if (inferred) {
+            LOG_INFO(
+                "[FaceEnhancer]inference face (%d/%d): %d %d %d %d, inference success, infer: %ldms, "
+                "hwc2chw: "
+                "%ldms, chw2hwc: %ldms, total: %ldms",
+                n, total, box.x, box.y, box.width, box.height, static_cast<long>(timing.infer),
+                static_cast<long>(timing.hwc2chw), static_cast<long>(timing.chw2hwc),
+                static_cast<long>(elapsed));
+        } else {
+            LOG_WARN(
+                "[FaceEnhancer]inference face (%d/%d): %d %d %d %d, inference failed, infer: %ldms, hwc2chw: "
+                "%ldms, chw2hwc: %ldms, total: %ldms",
+                n, total, box.x, box.y, box.width, box.height, static_cast<long>(timing.infer),
+                static_cast<long>(timing.hwc2chw), 0L, static_cast<long>(elapsed));
+        }
+    }
+    return Outcome::Done;
+}
+
+bool FaceRestorationPass::InferFace(const cv::Mat& crop, cv::Mat& restored, Timing& timing) {
+    const auto start = Clock::now();
+    const size_t values = 3 * static_cast<size_t>(crop.cols) * static_cast<size_t>(crop.rows);
+    if (inputPlanes->size() != values || outputPlanes->size() != values) {
+        inputPlanes->resize(values);
+        outputPlanes->resize(values);
+    }
+    const cv::Mat source = crop.isContinuous() ? crop : crop.clone();
+    ConvertHwcToChw(3, static_cast<size_t>(crop.cols), static_cast<size_t>(crop.rows), source.ptr<uint8_t>(),
+                    inputPlanes->data(), 1.0 / 255.0);
+    const auto converted = Clock::now();
+    timing.hwc2chw = Milliseconds(start, converted);
+    const int64_t shapes[8] = {1, 3, crop.rows, crop.cols, 1, 3, restored.rows, restored.cols};
+    const bool done = host.DoInferenceImage(crop.cols, crop.rows, inputPlanes->data(), shapes, restored.cols,
+                                            restored.rows, outputPlanes->data());
+    const auto inferred = Clock::now();
+    timing.infer = Milliseconds(converted, inferred);
+    if (!done) return false;
+    ConvertChwToHwc(3, static_cast<size_t>(restored.cols), static_cast<size_t>(restored.rows),
+                    outputPlanes->data(), restored.ptr<uint8_t>(), 255.0);
+    timing.chw2hwc = Milliseconds(inferred, Clock::now());
+    return true;
+}
+
+void FaceRestorationPass::SoftMaskPaste(const Options& options, const std::vector<FaceRecord>& records,
+                                        size_t index, const cv::Mat& restored, cv::Mat& result) {
+    const FaceRecord& record = records[index];
+    const cv::Size size = result.size();
+    const int interpolation = static_cast<int64_t>(size.width) * size.height < int64_t(kFaceSize) * kFaceSize
+                                  ? options.shrinkInterpolation
+                                  : options.resizeInterpolation;
+    cv::Mat inverse;
+    record.inverse.convertTo(inverse, CV_32F);
+    cv::Mat mask(kFaceSize, kFaceSize, CV_8UC1, cv::Scalar(255));
+    cv::Mat warpedMask;
+    cv::warpAffine(mask, warpedMask, inverse, size, interpolation, cv::BORDER_CONSTANT, cv::Scalar(0));
+    if (records.size() > 1) {
+        for (size_t other = 0; other < records.size(); ++other) {
+            if (other == index) continue;
+            const cv::Rect2f& box = records[other].box;
+            const cv::Rect area(cvRound(box.x), cvRound(box.y), cvRound(box.width), cvRound(box.height));
+            warpedMask(area & cv::Rect(0, 0, size.width, size.height)).setTo(0);
+        }
+    }
+    cv::Mat warpedFace;
+    cv::warpAffine(restored, warpedFace, inverse, size, interpolation, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::Mat core;
+    cv::erode(warpedMask, core, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(4, 4)));
+    cv::Mat pasted = cv::Mat::zeros(size, warpedFace.type());
+    warpedFace.copyTo(pasted, core);
+    const int area = cv::countNonZero(core);
+    const int e = 2 * static_cast<int>(std::ceil(std::sqrt(static_cast<double>(area)) / 20.0));
+    if (e <= 0) return;  // nothing of the face lies in the picture
+    cv::Mat inner;
+    cv::erode(core, inner, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(e, e)));
+    cv::Mat soft;
+    cv::GaussianBlur(inner, soft, cv::Size(e + 1, e + 1), 0);
+    for (int y = 0; y < size.height; ++y) {
+        const uint8_t* alpha = soft.ptr<uint8_t>(y);
+        const cv::Vec3b* face = pasted.ptr<cv::Vec3b>(y);
+        cv::Vec3b* out = result.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < size.width; ++x) {
+            const float a = static_cast<float>(alpha[x]) / 255.0f;
+            for (int c = 0; c < 3; ++c) {
+                out[x][c] = static_cast<uint8_t>(static_cast<float>(out[x][c]) * (1.0f - a) +
+                                                 static_cast<float>(face[x][c]) * a);
+            }
+        }
+    }
+}
+
+void FaceRestorationPass::SeamlessClonePaste(const Options& options, const FaceRecord& record,
+                                             const cv::Mat& restored, cv::Mat& result) {
+    const cv::Size size = result.size();
+    const int interpolation = static_cast<int64_t>(size.width) * size.height < int64_t(kFaceSize) * kFaceSize
+                                  ? options.shrinkInterpolation
+                                  : options.resizeInterpolation;
+    std::vector<cv::Point2f> marks(record.landmarks.begin(), record.landmarks.end());
+    std::vector<cv::Point2f> cropMarks;
+    cv::transform(marks, cropMarks, record.forward);
+    const double d = cv::norm(marks[1] - marks[0]);
+    const double r = cv::norm(cropMarks[1] - cropMarks[0]) / d;
+    if (!std::isfinite(r)) {
+        LOG_WARN("[FaceEnhancer]Face skipped: its eyes coincide.");
+        return;
+    }
+    // The feathered box lies in the crop, so it is limited to the crop's pixels.
+    const double limit = kFaceSize - 1;
+    double left = cropMarks[0].x - (marks[0].x - record.box.x) * r;
+    double top = cropMarks[0].y - (marks[0].y - record.box.y) * r;
+    double right = left + record.box.width * r;
+    double bottom = top + record.box.height * r;
+    top = std::clamp(top, 0.0, limit);
+    bottom = std::clamp(bottom, 0.0, limit);
+    left = std::clamp(left, 0.0, limit);
+    right = std::clamp(right, 0.0, limit);
+    const int fv = static_cast<int>(0.2 * std::abs(std::trunc(bottom) - std::trunc(top)));
+    const int fh = static_cast<int>(0.2 * std::abs(std::trunc(right) - std::trunc(left)));
+
+    cv::Mat mask(kFaceSize, kFaceSize, CV_8UC1, cv::Scalar(255));
+    // A side without feather keeps its full mask: there is nothing to ramp.
+    if (fv > 0) {
+        for (int g = 1; g <= fv; ++g) mask.row(fv - g).setTo(Ramp(static_cast<double>(g) / fv));
+        cv::Mat bottomRamp(kFaceSize, kFaceSize, CV_8UC1, cv::Scalar(255));
+        for (int m = 0; m <= fv; ++m)
+            bottomRamp.row(kFaceSize - 1 - fv + m).setTo(Ramp(static_cast<double>(m) / fv));
+        cv::min(mask, bottomRamp, mask);
+    }
+    if (fh > 0) {
+        cv::Mat leftRamp(kFaceSize, kFaceSize, CV_8UC1, cv::Scalar(255));
+        for (int g = 1; g <= fh; ++g) leftRamp.col(fh - g).setTo(Ramp(static_cast<double>(g) / fh));
+        cv::min(mask, leftRamp, mask);
+        cv::Mat rightRamp(kFaceSize, kFaceSize, CV_8UC1, cv::Scalar(255));
+        for (int m = 0; m <= fh; ++m)
+            rightRamp.col(kFaceSize - 1 - fh + m).setTo(Ramp(static_cast<double>(m) / fh));
+        cv::min(mask, rightRamp, mask);
+    }
+    cv::Mat warpedMask;
+    cv::Mat warpedFace;
+    cv::warpAffine(mask, warpedMask, record.inverse, size, interpolation, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::warpAffine(restored, warpedFace, record.inverse, size, interpolation, cv::BORDER_CONSTANT,
+                   cv::Scalar(0));
+    const cv::Rect bounds = cv::boundingRect(warpedMask);
+    if (bounds.area() == 0) return;  // the face lies outside the picture
+    const cv::Point centre(static_cast<int>(bounds.width * 0.5 + bounds.x),
+                           static_cast<int>(bounds.height * 0.5 + bounds.y));
+    cv::seamlessClone(warpedFace(bounds), result, warpedMask(bounds), centre, result, cv::NORMAL_CLONE);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The face pass on plain 8-bit three-channel images: finds the faces, leaves out those lying on an
+// animal, food or utensils, or an electronic device, aligns each remaining face by its five
+// landmarks onto the restoration model's 512 x 512 template, restores it and blends it back.
+// Takes the inference host, the two detectors and the run flag from its owner; keeps nothing
+// between runs.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+class ImageAI;
+class IYoloDetector;
+class ModelSource;
+
+class FaceRestorationPass {
+public:
+    struct Options {
+        int32_t faceBlendPattern = 1;
+        bool afterProcess = false;
+        double targetScale = 1.0;
+        int32_t maxFaceSize = 720;
+        float overlapThreshold = 0.5f;
+        int32_t resizeInterpolation = 2;  // cv::INTER_CUBIC
+        int32_t shrinkInterpolation = 3;  // cv::INTER_AREA
+        std::shared_ptr<ModelSource> modelSource;
+        // Without an object model the pass restores faces without the object check.
+        bool useObjectDetector = true;
+    };
+    enum class Outcome {
+        Done,       // the result holds the picture (true)
+        Failed,     // the result holds the picture as far as the pass came (false)
+        NoPicture,  // nothing was written (false): cancelled before the pasting or detection failed
+    };
+
+    FaceRestorationPass(ImageAI& host, IYoloDetector& faceDetector, IYoloDetector& objectDetector,
+                        const std::atomic<bool>& runFlag);
+
+    // `input` and `raw` are 8-bit, three channels; `raw` is only read by an "after" run.
+    Outcome Run(const Options& options, const cv::Mat& input, const cv::Mat& raw, cv::Mat& result);
+
+    // Where the five landmarks belong in the 512 x 512 model input.
+    static const std::array<cv::Point2f, 5>& FaceTemplate();
+    // The overlap ratio of two boxes given as (centre x, centre y, width, height): intersection
+    // over the smaller area; 0 when they do not overlap or an area is 0.
+    static double OverlapRatio(const cv::Vec4d& face, const cv::Vec4d& object);
+
+private:
+    struct FaceRecord {
+        float score = 0.0f;
+        cv::Mat forward;
+        cv::Mat inverse;
+        cv::Rect2f box;
+        std::array<cv::Point2f, 5> landmarks;
+    };
+    struct Timing {
+        int64_t hwc2chw = 0;
+        int64_t infer = 0;
+        int64_t chw2hwc = 0;
+    };
+
+    bool InferFace(const cv::Mat& crop, cv::Mat& restored, Timing& timing);
+    void SoftMaskPaste(const Options& options, const std::vector<FaceRecord>& records, size_t index,
+                       const cv::Mat& restored, cv::Mat& result);
+    void SeamlessClonePaste(const Options& options, const FaceRecord& record, const cv::Mat& restored,
+                            cv::Mat& result);
+
+    ImageAI& host;
+    IYoloDetector& faceDetector;
+    IYoloDetector& objectDetector;
+    const std::atomic<bool>& runFlag;
+    std::vector<float>* inputPlanes = nullptr;
+    std::vector<float>* outputPlanes = nullptr;
+};

@@ -1,0 +1,3 @@
+#include "common/ImageAIEffects/YoloDetect/IYoloDetector.h"
+
+IYoloDetector::~IYoloDetector() = default;

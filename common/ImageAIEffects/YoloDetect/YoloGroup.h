@@ -1,0 +1,13 @@
+#pragma once
+// The published detections of one group, in descending order of score.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/ImageAIEffects/YoloDetect/YoloItem.h"
+
+struct YoloGroup {
+    std::vector<std::shared_ptr<YoloItem>> items;
+    int32_t group = 0;
+};

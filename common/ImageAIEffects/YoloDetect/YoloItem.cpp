@@ -1,0 +1,5 @@
+#include "common/ImageAIEffects/YoloDetect/YoloItem.h"
+
+YoloItem::YoloItem() = default;
+
+YoloItem::~YoloItem() = default;

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "Decoder/CVFrame.h"
+#include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
+#include "player/AIProcessingEnabled.h"
+#include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "tests/common/ImageAIEffects/Face/FaceTestSupport.h"
+
+namespace {
+
+using facetest::FaceHost;
+using imageaitest::LogCapture;
+using yolov7_face::YoloDetector_v7_face;
+using yolov8_oiv7::YoloDetector_v8_oiv7;
+
+// A smooth picture with a little noise, 1024 x 1024 like the pass scenarios.
+cv::Mat Picture(int type = CV_8UC3) {
+    cv::Mat image(1024, 1024, CV_8UC3);
+    for (int y = 0; y < image.rows; ++y) {
+        for (int x = 0; x < image.cols; ++x) {
+            image.at<cv::Vec3b>(y, x) =
+                cv::Vec3b(static_cast<uint8_t>(40 + x / 8), static_cast<uint8_t>(60 + y / 8),
+                          static_cast<uint8_t>(90 + (x + y) / 16));
+        }
+    }
+    cv::Mat noise = facetest::RandomImage(1024, 1024, CV_8UC3, 3);
+    cv::Mat small;
+    noise.convertTo(small, CV_8UC3, 0.1);
+    image += small;
+    if (type == CV_8UC4) {
+        cv::Mat rgba;
+        cv::cvtColor(image, rgba, cv::COLOR_RGB2RGBA);
+        std::vector<cv::Mat> planes;
+        cv::split(rgba, planes);
+        planes[3] = facetest::RandomImage(1024, 1024, CV_8UC1, 11);
+        cv::merge(planes, rgba);
+        return rgba;
+    }
+    return image;
+}
+
+// Share of the pixels in `area` that differ.
+double Changed(const cv::Mat& a, const cv::Mat& b, const cv::Rect& area) {
+    cv::Mat diff;
+    cv::absdiff(a(area), b(area), diff);
+    cv::Mat grey = diff.reshape(1, diff.rows * diff.cols);
+    cv::Mat any;
+    cv::reduce(grey, any, 1, cv::REDUCE_MAX);
+    return static_cast<double>(cv::countNonZero(any)) / area.area();
+}
+
+struct Pass {
+    // `objects` empty: the catalogue lists no object model, so the pass runs without the check.
+    Pass(const std::string& facesFile, const std::string& objectsFile = std::string(), bool after = true)
+        : fixture(!objectsFile.empty()) {
+        effect = std::make_shared<FaceEnhancer>(FaceEnhancerResource::Shared(), nullptr, fixture.host, faces,
+                                                objects);
+        effect->SetEnable(true);
+        effect->SetAfterProcess(after);
+        std::vector<VideoAIEffect::Operation> operations = {fixture.Faces(facesFile)};
+        if (!objectsFile.empty()) operations.push_back(fixture.Objects(objectsFile));
+        operations.push_back(fixture.Restorer());
+        EXPECT_TRUE(effect->SetModels(operations));
+    }
+    // Runs the effect on a copy of `image`; `out` receives the output frame's picture (empty when
+    // the frame got none).
+    bool Run(const cv::Mat& image, cv::Mat& out, std::shared_ptr<CVFrame> raw = nullptr) {
+        auto input = CVFrame::Create(std::make_shared<cv::Mat>(image.clone()));
+        output = CVFrame::Create();
+        std::vector<std::shared_ptr<VideoFrame>> inputs = {input};
+        if (raw) inputs.push_back(raw);
+        const bool done = effect->filter(nullptr, nullptr, inputs, output);
+        out = output->HasMat() ? *output->GetMat() : cv::Mat();
+        inputMat = input->GetMat();
+        return done;
+    }
+    FaceHost fixture;
+    YoloDetector_v7_face faces{fixture.host};
+    YoloDetector_v8_oiv7 objects{fixture.host};
+    std::shared_ptr<FaceEnhancer> effect;
+    std::shared_ptr<CVFrame> output;
+    std::shared_ptr<cv::Mat> inputMat;
+};
+
+const cv::Rect kOneFace(300, 300, 256, 256);
+const cv::Rect kOneFaceCore(360, 360, 136, 136);
+const cv::Rect kFarAway(0, 800, 200, 200);
+
+TEST(FaceRestorationPass, NoFaceGivesACopy) {
+    Pass pass("face_none");
+    const cv::Mat image = Picture();
+    cv::Mat out;
+    LogCapture log;
+    ASSERT_TRUE(pass.Run(image, out));
+    EXPECT_EQ(cv::norm(out, image, cv::NORM_INF), 0.0);
+    EXPECT_TRUE(log.Contains("[FaceEnhancer]Yolov7Face detect face count is empty.", LOGLEVEL_WARN));
+    EXPECT_TRUE(log.Contains("No object detection model is installed", LOGLEVEL_WARN));
+}
+
+TEST(FaceRestorationPass, BlendPatternsPasteInsideTheFaceOnly) {
+    const cv::Mat image = Picture();
+    for (int pattern : {0, 1}) {
+        Pass pass("face_pass_one");
+        pass.effect->SetFaceBlendPattern(pattern);
+        cv::Mat out;
+        LogCapture log;
+        ASSERT_TRUE(pass.Run(image, out)) << pattern;
+        EXPECT_GT(Changed(out, image, kOneFaceCore), 0.9) << pattern;
+        EXPECT_EQ(Changed(out, image, kFarAway), 0.0) << pattern;
+        EXPECT_EQ(Changed(out, image, cv::Rect(700, 0, 324, 200)), 0.0) << pattern;
+        EXPECT_EQ(log.Count("inference success"), 1) << pattern;
+        // The restored face is the inverted crop: bright becomes dark in the face's middle.
+        const cv::Vec3b before = image.at<cv::Vec3b>(428, 428);
+        const cv::Vec3b after = out.at<cv::Vec3b>(428, 428);
+        if (pattern == 0) {
+            EXPECT_NEAR(after[0], 255 - before[0], 12) << pattern;
+        }
+        const std::string name = "face_pattern" + std::to_string(pattern) + ".png";
+        cv::Mat bgr;
+        cv::cvtColor(out, bgr, cv::COLOR_RGB2BGR);
+        cv::imwrite(::testing::TempDir() + name, bgr);
+    }
+}
+
+TEST(FaceRestorationPass, PatternTwoInfersAndChangesNothingAndAnUnknownOneFails) {
+    const cv::Mat image = Picture();
+    Pass pass("face_pass_two");
+    pass.effect->SetFaceBlendPattern(2);
+    cv::Mat out;
+    LogCapture log;
+    ASSERT_TRUE(pass.Run(image, out));
+    EXPECT_EQ(cv::norm(out, image, cv::NORM_INF), 0.0);
+    EXPECT_EQ(log.Count("inference success"), 2);
+
+    pass.effect->SetFaceBlendPattern(7);
+    log.Clear();
+    EXPECT_FALSE(pass.Run(image, out));
+    EXPECT_TRUE(log.Contains("[FaceEnhancer]Face blend pattern unknown", LOGLEVEL_ERROR));
+}
+
+TEST(FaceRestorationPass, AlphaPlaneIsKeptExactly) {
+    const cv::Mat image = Picture(CV_8UC4);
+    Pass pass("face_pass_one");
+    pass.effect->SetFaceBlendPattern(0);
+    cv::Mat out;
+    ASSERT_TRUE(pass.Run(image, out));
+    ASSERT_EQ(out.type(), CV_8UC4);
+    cv::Mat alphaIn, alphaOut;
+    cv::extractChannel(image, alphaIn, 3);
+    cv::extractChannel(out, alphaOut, 3);
+    EXPECT_EQ(cv::norm(alphaIn, alphaOut, cv::NORM_INF), 0.0);
+    EXPECT_GT(Changed(out, image, kOneFaceCore), 0.9);
+}
+
+TEST(FaceRestorationPass, AfterAndBeforeRunsSplitFacesBySize) {
+    const cv::Mat image = Picture();
+    cv::Mat out;
+    {
+        Pass pass("face_pass_wide");  // 721 x 300
+        ASSERT_TRUE(pass.Run(image, out));
+        EXPECT_EQ(cv::norm(out, image, cv::NORM_INF), 0.0);
+    }
+    {
+        Pass pass("face_pass_sizes", std::string(), false);
+        pass.effect->SetFaceBlendPattern(0);
+        pass.effect->SetTargetScale(ValueKey(4.0));
+        LogCapture log;
+        ASSERT_TRUE(pass.Run(image, out));
+        // 720 x 300 and 200 x 100 grow past 720; 150 x 150 becomes 600 x 600 and waits for the after run.
+        EXPECT_EQ(log.Count("inference success"), 2);
+        EXPECT_TRUE(log.Contains("Face TargetRect[400 2400 800 400]"));
+        EXPECT_GT(Changed(out, image, cv::Rect(150, 620, 100, 60)), 0.9);
+        EXPECT_EQ(Changed(out, image, cv::Rect(640, 700, 70, 40)), 0.0);
+    }
+}
+
+TEST(FaceRestorationPass, FacesOnAnimalsAreLeftAlone) {
+    const cv::Mat image = Picture();
+    cv::Mat out;
+    {
+        // Half of the face lies on the animal; an electronic device elsewhere comes later and
+        // does not undo the exclusion.
+        Pass pass("face_pass_one", "yolo_v8_animal_half");
+        LogCapture log;
+        ASSERT_TRUE(pass.Run(image, out));
+        EXPECT_EQ(cv::norm(out, image, cv::NORM_INF), 0.0);
+        EXPECT_TRUE(log.Contains("Face Objects Similar!(ovr:50.00%)"));
+        EXPECT_FALSE(log.Contains("No object detection model"));
+    }
+    {
+        Pass pass("face_pass_one", "yolo_v8_animal_049");
+        ASSERT_TRUE(pass.Run(image, out));
+        EXPECT_GT(Changed(out, image, kOneFaceCore), 0.9);
+    }
+}
+
+TEST(FaceRestorationPass, FaceTouchingTheEdgePasses) {
+    const cv::Mat image = Picture();
+    for (int pattern : {0, 1}) {
+        Pass pass("face_pass_edge");
+        pass.effect->SetFaceBlendPattern(pattern);
+        cv::Mat out;
+        ASSERT_TRUE(pass.Run(image, out)) << pattern;
+        ASSERT_EQ(out.size(), image.size());
+        EXPECT_EQ(Changed(out, image, kFarAway), 0.0) << pattern;
+    }
+}
+
+TEST(FaceRestorationPass, AFaceWithoutAlignmentIsSkippedAndThePassGoesOn) {
+    const cv::Mat image = Picture();
+    Pass pass("face_pass_degenerate");
+    pass.effect->SetFaceBlendPattern(0);
+    cv::Mat out;
+    LogCapture log;
+    ASSERT_TRUE(pass.Run(image, out));
+    EXPECT_EQ(log.Count("skipped", LOGLEVEL_WARN), 1);
+    EXPECT_EQ(log.Count("inference success"), 1);
+    EXPECT_GT(Changed(out, image, cv::Rect(650, 650, 100, 100)), 0.9);
+}
+
+TEST(FaceRestorationPass, AFlatFaceClonesWithoutARamp) {
+    const cv::Mat image = Picture();
+    Pass pass("face_pass_flat");
+    pass.effect->SetFaceBlendPattern(1);
+    cv::Mat out;
+    LogCapture log;
+    ASSERT_TRUE(pass.Run(image, out));
+    EXPECT_EQ(log.Count("inference success") + log.Count("skipped", LOGLEVEL_WARN), 1);
+    ASSERT_EQ(out.size(), image.size());
+}
+
+TEST(FaceRestorationPass, CancellingStopsThePass) {
+    const cv::Mat image = Picture();
+    Pass pass("face_pass_two");
+    pass.effect->SetFaceBlendPattern(0);
+    std::vector<std::string> lines;
+    // Cleared while the first face is logged, on the pass's own thread: the next face sees it.
+    CLogSetLogFunc([&lines](const CLogRecord& record) {
+        lines.push_back(record.message);
+        if (record.message.find("inference face (1/2)") != std::string::npos)
+            AIProcessingEnabled.store(false);
+    });
+    cv::Mat out;
+    const bool done = pass.Run(image, out);
+    CLogSetLogFunc(nullptr);
+    AIProcessingEnabled.store(true);
+    EXPECT_FALSE(done);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "filter was canceled by user."), lines.end());
+    ASSERT_FALSE(out.empty());
+    EXPECT_GT(Changed(out, image, cv::Rect(150, 150, 100, 100)), 0.9);
+    EXPECT_EQ(Changed(out, image, cv::Rect(650, 650, 100, 100)), 0.0);
+
+    // Cancelled before any face is pasted: the output frame gets nothing.
+    AIProcessingEnabled.store(false);
+    const bool early = pass.Run(image, out);
+    AIProcessingEnabled.store(true);
+    EXPECT_FALSE(early);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(FaceRestorationPass, RefusedFramesAndMissingModels) {
+    const cv::Mat image = Picture();
+    Pass pass("face_pass_one");
+    cv::Mat out;
+    {
+        // One channel: the picture passes on unchanged.
+        LogCapture log;
+        cv::Mat grey(64, 64, CV_8UC1, cv::Scalar(9));
+        ASSERT_TRUE(pass.Run(grey, out));
+        EXPECT_EQ(pass.output->GetMat(), pass.inputMat);
+        EXPECT_TRUE(log.Contains("input_mat channel is equal 1", LOGLEVEL_WARN));
+    }
+    {
+        // RGBA with a one-channel raw frame.
+        auto raw = CVFrame::Create(std::make_shared<cv::Mat>(1024, 1024, CV_8UC1, cv::Scalar(1)));
+        ASSERT_TRUE(pass.Run(Picture(CV_8UC4), out, raw));
+        EXPECT_EQ(pass.output->GetMat(), pass.inputMat);
+    }
+    {
+        // The output must hold a picture in memory.
+        auto input = CVFrame::Create(std::make_shared<cv::Mat>(image.clone()));
+        auto texture = std::make_shared<VideoFrame>();
+        LogCapture log;
+        EXPECT_FALSE(pass.effect->filter(nullptr, nullptr, {input}, texture));
+        EXPECT_TRUE(log.Contains("output object is not CVFramePtr", LOGLEVEL_ERROR));
+        EXPECT_FALSE(pass.effect->filter(nullptr, nullptr, {}, CVFrame::Create()));
+        EXPECT_FALSE(pass.effect->filter(nullptr, nullptr, {CVFrame::Create()}, CVFrame::Create()));
+    }
+    {
+        // Enabled without the restoration model: an error naming it, nothing written.
+        pass.effect->ReleaseModels();
+        LogCapture log;
+        EXPECT_FALSE(pass.Run(image, out));
+        EXPECT_TRUE(out.empty());
+        EXPECT_TRUE(log.Contains("the face restoration model", LOGLEVEL_ERROR));
+    }
+    {
+        // Disabled: the output shares the input's picture.
+        pass.effect->SetEnable(false);
+        ASSERT_TRUE(pass.Run(image, out));
+        EXPECT_EQ(pass.output->GetMat(), pass.inputMat);
+    }
+}
+
+TEST(FaceRestorationPass, AcloneStartsAsABeforeRunAtScaleOne) {
+    const cv::Mat image = Picture();
+    Pass pass("face_pass_one");
+    pass.effect->SetFaceBlendPattern(0);
+    auto clone = std::dynamic_pointer_cast<FaceEnhancer>(pass.effect->Clone(nullptr));
+    ASSERT_TRUE(clone);
+    auto input = CVFrame::Create(std::make_shared<cv::Mat>(image.clone()));
+    auto output = CVFrame::Create();
+    ASSERT_TRUE(clone->filter(nullptr, nullptr, {input}, output));
+    // The 256-pixel face stays below 720 at scale 1, so a "before" run leaves it alone.
+    EXPECT_EQ(cv::norm(*output->GetMat(), image, cv::NORM_INF), 0.0);
+}
+
+}  // namespace

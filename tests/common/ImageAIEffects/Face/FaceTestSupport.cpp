@@ -1,0 +1,58 @@
+#include "tests/common/ImageAIEffects/Face/FaceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/common/ImageAI/ImageAITestSupport.h"
+
+namespace facetest {
+
+namespace {
+const char* const kYolo = R"({
+  "arguments": {"options": ["style"], "style": ["yolov8-s-oiv7", "yolov7-tiny-face"]},
+  "models": {"yolov8-s-oiv7": ["yolov8_detector", "1"], "yolov7-tiny-face": ["face_detector", "2"]}
+})";
+const char* const kYoloFacesOnly = R"({
+  "arguments": {"options": ["style"], "style": ["yolov7-tiny-face"]},
+  "models": {"yolov7-tiny-face": ["face_detector", "2"]}
+})";
+const char* const kFaceEnhancer = R"({
+  "arguments": {"options": ["style"], "style": ["GFPGANv1.4"]},
+  "models": {"GFPGANv1.4": ["face_restorer", "1"]}
+})";
+}  // namespace
+
+FaceHost::FaceHost(bool withObjectModel) {
+    host.LoadInferenceLibraries({0});
+    host.InitModels(
+        {{"yolo",
+          {"yolo", 0,
+           std::make_shared<imageaitest::TestCatalogue>(withObjectModel ? kYolo : kYoloFacesOnly)}},
+         {"faceenhancer", {"faceenhancer", 0, std::make_shared<imageaitest::TestCatalogue>(kFaceEnhancer)}}});
+}
+
+VideoAIEffect::Operation FaceHost::Operation(const std::string& category, const std::string& name,
+                                             const std::string& file) {
+    ModelParams params;
+    params.category = category;
+    params.options = {{"style", name}};
+    ModelKey key = host.MakeModelKey(nullptr, params, PairF(640, 640), -1, DeviceMemoryInfo(), false);
+    EXPECT_FALSE(key.IsEmpty()) << name;
+    auto bytes = imageaitest::ReadFileBytes(imageaitest::ModelPath(file + ".onnx"));
+    auto modelFile = std::make_shared<imageaitest::MemoryModelFile>(
+        key.name, std::vector<std::pair<std::string, std::string>>{{file + ".onnx", bytes}});
+    return VideoAIEffect::Operation{category, std::make_shared<ModelKey>(key),
+                                    std::make_shared<ModelSource>(key, modelFile)};
+}
+
+cv::Mat RandomImage(int width, int height, int type, unsigned seed) {
+    cv::Mat image(height, width, type);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> value(0, 255);
+    for (size_t i = 0; i < image.total() * image.elemSize(); ++i)
+        image.data[i] = static_cast<uint8_t>(value(random));
+    return image;
+}
+
+}  // namespace facetest

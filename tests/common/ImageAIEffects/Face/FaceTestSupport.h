@@ -1,0 +1,39 @@
+#pragma once
+// Helpers of the detector and face-pass tests: a host over the build's program folder with the
+// "yolo" and "faceenhancer" categories, detectors and an effect on it, and model operations that
+// hand a generated scenario file over under a catalogue name.
+
+#include <memory>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "common/ImageAI/ImageAI.h"
+#include "common/ImageAIEffects/FaceEnhancer/FaceEnhancer.h"
+#include "common/ImageAIEffects/YoloDetect/v7_face/YoloDetector_v7_face.h"
+#include "common/ImageAIEffects/YoloDetect/v8_oiv7/YoloDetector_v8_oiv7.h"
+
+namespace facetest {
+
+class FaceHost {
+public:
+    // `withObjectModel` false: the catalogue lists no object-detection model (as shipped).
+    explicit FaceHost(bool withObjectModel = true);
+    // An operation for the catalogue model `name` whose bytes come from the generated `file`.
+    VideoAIEffect::Operation Operation(const std::string& category, const std::string& name,
+                                       const std::string& file);
+    VideoAIEffect::Operation Objects(const std::string& file) {
+        return Operation("yolo", "yolov8-s-oiv7", file);
+    }
+    VideoAIEffect::Operation Faces(const std::string& file) {
+        return Operation("yolo", "yolov7-tiny-face", file);
+    }
+    VideoAIEffect::Operation Restorer() { return Operation("faceenhancer", "GFPGANv1.4", "face_restorer"); }
+
+    ImageAI host{PM_TEST_BIN_DIR};
+};
+
+// Random pixels from a fixed seed.
+cv::Mat RandomImage(int width, int height, int type, unsigned seed = 7);
+
+}  // namespace facetest
