@@ -82,6 +82,12 @@ ModelEnv::~ModelEnv() {
     std::filesystem::remove_all(root, ec);
 }
 
+void ModelEnv::UseProgramFolder(const std::string& folder) {
+    program = folder;
+    app = std::make_shared<ConfigModelApplication>(store, program);
+    IModelApplication::Install(app);
+}
+
 void ModelEnv::SetBool(const std::string& key, bool value) {
     store->SetBool(key, value);
 }

@@ -42,6 +42,8 @@ public:
     // catalogue folder of a versioned sub-folder.
     void WriteCatalogue(const std::string& versionedFolder, const std::string& config, const char* records);
     std::string CatalogueFolder(const std::string& versionedFolder) const;
+    // Reads the catalogues from another program folder (the build's, with the shipped models).
+    void UseProgramFolder(const std::string& folder);
 
 private:
     std::filesystem::path root;
