@@ -45,10 +45,12 @@ rapidjson::Value ModelCrcCheck::Serialize(rapidjson::Document& document) {
     char hex[32];
     for (const auto& [key, record] : records) {
         rapidjson::Value item(rapidjson::kArrayType);
-        item.PushBack(rapidjson::Value(record.crc.c_str(), allocator), allocator);
+        item.PushBack(rapidjson::Value(record.crc.data(), static_cast<rapidjson::SizeType>(record.crc.size()), allocator),
+                      allocator);
         std::snprintf(hex, sizeof(hex), "%llx", static_cast<unsigned long long>(record.size));
         item.PushBack(rapidjson::Value(hex, allocator), allocator);
-        object.AddMember(rapidjson::Value(key.c_str(), allocator), item, allocator);
+        object.AddMember(rapidjson::Value(key.data(), static_cast<rapidjson::SizeType>(key.size()), allocator), item,
+                         allocator);
     }
     return object;
 }
