@@ -214,8 +214,10 @@ bool ModelManager::hiddenV2(const std::string& key) {
 
 std::string ModelManager::packagePathLocked(const std::string& key) {
     auto found = models.find(key);
-    if (found == models.end()) return std::string();
-    return IModelApplication::Current()->ModelPath() + "/" +
+    const std::string modelPath = IModelApplication::Current()->ModelPath();
+    // Without a model folder no package exists (never a path from the file system's root).
+    if (found == models.end() || modelPath.empty()) return std::string();
+    return modelPath + "/" +
            AIModelManager::modelSubFolder(categoryId, false).toStdString() + "/" + found->second.fileName + ".brp";
 }
 
@@ -559,6 +561,12 @@ void ModelManager::download(const std::string& key, const std::string& crc, int6
     if (fileName.empty()) {
         lastError = InvalidKey;
         LOG_ERROR("[ModelManager]This special log here if download modelfile failed for model key error.");
+        return;
+    }
+    if (IModelApplication::Current()->ModelPath().empty()) {
+        LOG_ERROR("[ModelManager]No model folder is set, download of %s refused", key.c_str());
+        lastError = DownloadFailed;
+        currentModel.reset();
         return;
     }
     if (crc.empty()) {

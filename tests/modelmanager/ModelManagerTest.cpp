@@ -247,7 +247,9 @@ TEST(ModelCache, EvictsByInsertionOrderAndKeepsCategoriesApart) {
     std::vector<std::shared_ptr<ModelFile>> files;
     for (int i = 0; i < 21; ++i) {
         files.push_back(std::make_shared<RealModelFile>("k" + std::to_string(i)));
-        if (i == 20) EXPECT_NE(cache.Get(1, "k0"), nullptr);  // a lookup does not refresh
+        if (i == 20) {
+            EXPECT_NE(cache.Get(1, "k0"), nullptr);  // a lookup does not refresh
+        }
         cache.Put(1, "k" + std::to_string(i), files.back(), 1, budget);
     }
     EXPECT_EQ(cache.Get(1, "k0"), nullptr);
