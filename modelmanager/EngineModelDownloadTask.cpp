@@ -10,6 +10,16 @@ EngineModelDownloadTask::~EngineModelDownloadTask() {
         current->Stop();
         delete current;
     }
+    for (DownloadTask* task : retired) {
+        task->disconnect(this);
+        delete task;
+    }
+}
+
+void EngineModelDownloadTask::Retire() {
+    // A task ends inside its own signal; it is deleted with this object, after the wait.
+    retired.push_back(current);
+    current = nullptr;
 }
 
 void EngineModelDownloadTask::SetServers(const QStringList& list) {
@@ -53,8 +63,7 @@ void EngineModelDownloadTask::StartCurrent() {
     connect(current, &DownloadTask::sig_download_speed, this, &ModelDownloadTask::sig_single_speed);
     connect(current, &DownloadTask::sig_download_log, this, &ModelDownloadTask::sig_download_log);
     connect(current, &DownloadTask::sig_download_finish, this, [this](QString) {
-        current->deleteLater();
-        current = nullptr;
+        Retire();
         doneBytes += files[fileIndex].size;
         if (++fileIndex >= files.size()) {
             emit sig_task_success(QString());
@@ -72,8 +81,7 @@ void EngineModelDownloadTask::StartCurrent() {
 void EngineModelDownloadTask::OnFileFailed() {
     if (current) {
         emit sig_download_log(2, current->ErrorText());
-        current->deleteLater();
-        current = nullptr;
+        Retire();
     }
     ++serverIndex;
     StartCurrent();

@@ -26,6 +26,7 @@ public slots:
 private:
     void StartCurrent();
     void OnFileFailed();
+    void Retire();
 
     QStringList servers;
     QString savePath;
@@ -33,6 +34,7 @@ private:
     size_t fileIndex = 0;
     int serverIndex = 0;
     DownloadTask* current = nullptr;
+    std::vector<DownloadTask*> retired;
     qlonglong doneBytes = 0;
     qlonglong totalBytes = 0;
 };
