@@ -413,3 +413,29 @@ TEST(ManagerCancel, CancelWithoutARequestOnlySignals) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ManagerDownload, DownloadedPackageMakesTheCatalogueCrcTheRecords) {
+    mmtest::ModelEnv env;
+    const std::string staging = env.modelPath + "/../staging";
+    const std::string package = mmtest::ReadText(mmtest::MakePackage(ShippedModel(), staging, "sr_a"));
+    const std::string crc = mmtest::Md5Lower(staging + "/sr_a.brp");
+    // The catalogue still names an older version; the records name the current one.
+    env.WriteCatalogue(kSrFolder, R"({"arguments": {"options": ["style", "scale"], "style": ["smooth"], "scale": ["x2"]},
+                                      "models": {"smooth_x2": ["sr_a", "OLDCRC"]}})",
+                       (R"({"smooth_x2": [")" + crc + R"(", ")" + mmtest::HexSize(package.size()) + R"("]})").c_str());
+    env.SetBool("UseLocalModelOnly", false);
+    env.SetUrls({"http://127.0.0.1:9"});
+    ModelManager manager("super_resolution", true);
+    manager.setDownloadTaskFactory(
+        [package]() { return std::make_unique<mmtest::ScriptedTask>(mmtest::ScriptedTask::Mode::Succeed, package); });
+    ASSERT_NE(manager.requestModel("smooth_x2"), nullptr);
+    EXPECT_FALSE(manager.checkModelKey("smooth_x2", true));
+    EXPECT_EQ(manager.getValue("smooth_x2"), crc);
+    // The next reload reads the catalogue file again.
+    ASSERT_TRUE(manager.reload(QString::fromStdString(env.CatalogueFolder(kSrFolder))));
+    EXPECT_TRUE(manager.checkModelKey("smooth_x2", true));
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/BulkModelDownloader.h"
 #include "modelmanager/ModelManager.h"
+#include "modelmanager/RealModelFile.h"
 #include "tests/modelmanager/ModelTestSupport.h"
 
 namespace {
@@ -197,6 +198,20 @@ TEST_F(Registry, DestructionDuringAWaitingRunReturns) {
     ASSERT_TRUE(WaitFor([&]() { return ScriptedEngine::made == 1; }));
     registry.reset();  // cancels the run and joins it
     SUCCEED();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Registry, ForcedRetargetEmptiesTheModelCache) {
+    AIModelManager registry;
+    Build(registry);
+    auto manager = registry.getModelManager("yolo");
+    manager->cacheModel("det", std::make_shared<RealModelFile>("det"));
+    EXPECT_NE(manager->getCachedModel("det"), nullptr);
+    EXPECT_TRUE(registry.initModelManagers("Another device", true));
+    EXPECT_EQ(registry.getModelManager("yolo")->getCachedModel("det"), nullptr);
 }
 
 }  // namespace
