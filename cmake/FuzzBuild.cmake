@@ -29,7 +29,9 @@ pm_add_library(pm_utils_json
     utils/StringHelper.cpp
   DEPS pm_platform_log)
 
-add_executable(fuzz_json_libfuzzer "${PROJECT_SOURCE_DIR}/tests/fuzz/JsonFuzzTarget.cpp")
+add_executable(fuzz_json_libfuzzer "${PROJECT_SOURCE_DIR}/tests/fuzz/JsonFuzzTarget.cpp"
+               "${PROJECT_SOURCE_DIR}/modelmanager/ModelCrcCheck.cpp")
+target_include_directories(fuzz_json_libfuzzer PRIVATE "${PROJECT_SOURCE_DIR}")
 target_link_libraries(fuzz_json_libfuzzer PRIVATE pm_utils_json pm_warnings)
 target_link_options(fuzz_json_libfuzzer PRIVATE -fsanitize=fuzzer)
 

@@ -14,7 +14,9 @@
 
 #include <rapidjson/document.h>
 
+#include "modelmanager/ModelCrcCheck.h"
 #include "platform/log/CLog.h"
+#include "utils/BvException.h"
 #include "utils/FileOperations.h"
 #include "utils/JsonConfigurations.h"
 #include "utils/Serialization.h"
@@ -106,6 +108,31 @@ void CheckSettingsStore(const std::string& folder, const uint8_t* data, size_t s
     std::filesystem::remove(file, ec);
 }
 
+// The model CRC records: a document either reads or is refused with the reader's error, and what
+// was read writes back as a document that reads to the same records.
+void CheckCrcRecords(const std::string& text) {
+    rapidjson::Document document;
+    if (!ParseJson(text.c_str(), document)) return;
+    ModelCrcCheck records;
+    try {
+        records.Unserialize(document);
+    } catch (const BvException&) {
+        Require(!document.IsObject() && records.records.empty(), "only a non-object is refused, leaving no records");
+        return;
+    }
+    rapidjson::Document written;
+    rapidjson::Value value = records.Serialize(written);
+    const std::string text2 = JsonToString(value);
+    ModelCrcCheck again;
+    again.Parse(text2);
+    Require(again.records.size() == records.records.size(), "written records read back whole");
+    for (const auto& [key, record] : records.records) {
+        auto found = again.records.find(key);
+        Require(found != again.records.end() && found->second.crc == record.crc && found->second.size == record.size,
+                "written records read back unchanged");
+    }
+}
+
 #ifdef PM_FUZZ_BLOCK_READERS
 template <typename T>
 std::string TextOf(T& object) {
@@ -183,6 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The parser reads up to the first zero byte, as it does for a file's bytes.
     const std::string text(reinterpret_cast<const char*>(data), size);
     CheckParser(text);
+    CheckCrcRecords(text);
 #ifdef PM_FUZZ_BLOCK_READERS
     // The block readers log their refusals; the sink the scratch folder installed keeps them quiet.
     CheckBlockReaders(text);

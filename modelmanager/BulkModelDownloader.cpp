@@ -1,0 +1,3 @@
+#include "modelmanager/BulkModelDownloader.h"
+
+BulkModelDownloader::~BulkModelDownloader() = default;

@@ -1,0 +1,4 @@
+#include "modelmanager/CustomOnnxModelManager.h"
+
+CustomOnnxModelManager::CustomOnnxModelManager(QObject* parent)
+    : CustomListModelManager("onnx.config", {"style", "scale"}, parent) {}

@@ -1,0 +1,9 @@
+#pragma once
+// The custom ONNX models listed in "onnx.config" of the common model folder (options style, scale).
+
+#include "modelmanager/CustomListModelManager.h"
+
+class CustomOnnxModelManager : public CustomListModelManager {
+public:
+    explicit CustomOnnxModelManager(QObject* parent = nullptr);
+};

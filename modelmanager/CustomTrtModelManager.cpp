@@ -1,0 +1,4 @@
+#include "modelmanager/CustomTrtModelManager.h"
+
+CustomTrtModelManager::CustomTrtModelManager(QObject* parent)
+    : CustomListModelManager("trt.config", {"style", "scale", "resolution"}, parent) {}

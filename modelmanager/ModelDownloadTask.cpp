@@ -1,0 +1,3 @@
+#include "modelmanager/ModelDownloadTask.h"
+
+ModelDownloadTask::~ModelDownloadTask() = default;

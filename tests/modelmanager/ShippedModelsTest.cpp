@@ -1,0 +1,122 @@
+// The shipped models on a fresh data folder, offline: the build's packages and records, the
+// registry over the build's program folder, and an enlargement through the inference host.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <rapidjson/document.h>
+
+#include "Decoder/CVFrame.h"
+#include "common/ImageAIEffects/SRScalingPipeline.h"
+#include "modelmanager/AIModelManager.h"
+#include "modelmanager/ModelManager.h"
+#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
+#include "tests/common/ImageAIEffects/SrTestSupport.h"
+#include "tests/modelmanager/ModelTestSupport.h"
+
+namespace {
+
+const std::string kShippedFolder = std::string(PM_TEST_BIN_DIR) + "/model/super_resolution_v3/onnx";
+
+TEST(ShippedModels, RecordsMatchThePackagesJustMade) {
+    rapidjson::Document records;
+    records.Parse(mmtest::ReadText(kShippedFolder + "/updateinfo.json").c_str());
+    ASSERT_TRUE(records.IsObject());
+    rapidjson::Document catalogue;
+    catalogue.Parse(mmtest::ReadText(kShippedFolder + "/config.json").c_str());
+    ASSERT_TRUE(catalogue.IsObject());
+    for (const char* name : {"sr_x2", "sr_x4"}) {
+        SCOPED_TRACE(name);
+        const std::string key = std::string("smooth_") + (name + 3);
+        const std::string package = kShippedFolder + "/" + name + ".brp";
+        ASSERT_TRUE(records.HasMember(key.c_str()));
+        const std::string md5 = mmtest::Md5Lower(package);
+        EXPECT_EQ(records[key.c_str()][0].GetString(), md5);
+        EXPECT_EQ(records[key.c_str()][1].GetString(), mmtest::HexSize(std::filesystem::file_size(package)));
+        EXPECT_EQ(catalogue["models"][key.c_str()][0].GetString(), std::string(name));
+        EXPECT_EQ(catalogue["models"][key.c_str()][1].GetString(), md5);
+    }
+}
+
+TEST(ShippedModels, FreshDataFolderEnhancesOffline) {
+    mmtest::ModelEnv env;
+    env.UseProgramFolder(PM_TEST_BIN_DIR);
+    env.SetBool("UseLocalModelOnly", false);  // no server is configured: the local packages must do
+    AIModelManager registry;
+    registry.createModelManagers("AMD Ryzen 7 CPU", {"super_resolution", "faceenhancer", "yolo"});
+    const auto table = registry.getModelManagers();
+    ASSERT_EQ(table.size(), 3u);
+    for (const auto& [name, entry] : table) {
+        SCOPED_TRACE(name);
+        auto manager = registry.getModelManager(name);
+        ASSERT_NE(manager, nullptr);
+        EXPECT_TRUE(manager->isValid());
+        EXPECT_EQ(entry.platform, 0);
+    }
+    for (const char* name : {"sr_x2", "sr_x4"}) {
+        const std::string copy = env.modelPath + "/super_resolution/onnx/" + name + ".brp";
+        ASSERT_TRUE(std::filesystem::exists(copy)) << copy;
+        EXPECT_EQ(mmtest::ReadText(copy), mmtest::ReadText(kShippedFolder + "/" + name + ".brp"));
+    }
+    EXPECT_TRUE(registry.hasAllLocalModels());
+    EXPECT_FALSE(registry.needDownloadModels());
+
+    auto sr = registry.getModelManager("super_resolution");
+    auto model = sr->requestModel("smooth_x2");
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(sr->getLastError(), None);
+    EXPECT_EQ(model->getFileDataAt(0).size, std::filesystem::file_size(std::string(PM_MODELS_DIR) + "/sr_x2.onnx"));
+    {
+        mmtest::LogCapture log;
+        EXPECT_EQ(sr->requestModel("smooth_x2"), model);
+        EXPECT_TRUE(log.Contains("request model incache smooth_x2: success"));
+    }
+
+    // The host runs the catalogue as the program does; "moreDetail" reaches the smooth x2 model.
+    ImageAI host(PM_TEST_BIN_DIR);
+    host.LoadInferenceLibraries({0});
+    host.InitModels({{"super_resolution", table.at("super_resolution")}});
+    auto pipeline = scaletest::MakePipeline(host);
+    const cv::Mat image = srtest::RandomImage(96, 64, CV_8UC3, 11);
+    const PairF size(image.cols, image.rows);
+    ASSERT_TRUE(pipeline->Init(size, "moreDetail", SRSScale::FromRatio(2), ""));
+    EXPECT_EQ(scaletest::PlanText(pipeline->GetOperations()), "smooth x2");
+    scaletest::Bind(*pipeline, host, size);
+    auto output = CVFrame::Create();
+    ASSERT_TRUE(pipeline->filter(nullptr, nullptr, {CVFrame::Create(std::make_shared<cv::Mat>(image.clone()))}, output))
+        << pipeline->GetLastError();
+    ASSERT_TRUE(output->HasMat());
+    const cv::Mat enlarged = *output->GetMat();
+    const cv::Mat whole = srtest::WholeImageRun(host, image, 2);
+    ASSERT_FALSE(whole.empty()) << host.GetLastMessage();
+    ASSERT_EQ(enlarged.size(), whole.size());
+    // At the picture's edge the tiles see mirrored pixels where a whole-image run sees the model's
+    // zero padding; inside, both must agree.
+    const int border = 16;
+    const cv::Rect inner(border, border, whole.cols - 2 * border, whole.rows - 2 * border);
+    cv::Mat difference;
+    cv::absdiff(enlarged(inner), whole(inner), difference);
+    double worst = 0;
+    cv::minMaxLoc(difference.reshape(1), nullptr, &worst);
+    EXPECT_LE(worst, 1.0);
+    srtest::FailureImages images("shipped_x2");
+    images.Keep(enlarged, whole);
+}
+
+TEST(ShippedModels, MoreDetailPlansTheSmoothModelOfTheShippedCatalogue) {
+    mmtest::ModelEnv env;
+    env.UseProgramFolder(PM_TEST_BIN_DIR);
+    auto manager = std::make_shared<ModelManager>("super_resolution", true);
+    ASSERT_TRUE(manager->isValid());
+    ImageAI host(PM_TEST_BIN_DIR);
+    host.LoadInferenceLibraries({0});
+    host.InitModels({{"super_resolution", {"super_resolution", 0, manager}}});
+    auto pipeline = scaletest::MakePipeline(host);
+    ASSERT_TRUE(pipeline->Init(PairF(640, 480), "moreDetail", SRSScale::FromRatio(2), ""));
+    EXPECT_EQ(scaletest::PlanText(pipeline->GetOperations()), "smooth x2");
+    ASSERT_TRUE(pipeline->Init(PairF(640, 480), "moreDetail", SRSScale::FromRatio(4), ""));
+    EXPECT_EQ(scaletest::PlanText(pipeline->GetOperations()), "smooth x4");
+}
+
+}  // namespace
