@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "GLTestSupport.h"
+#include "Decoder/MediaAttribute.h"
 #include "Decoder/VideoEffect.h"
+#include "pluginbase/Attribute/BlockAttribute/IBlockAttribute.h"
+#include "pluginbase/OpenGL/GLController/CanChooseBlock.h"
 #include "pluginbase/OpenGL/DeviceCreator.h"
 #include "pluginbase/OpenGL/EglWidgetDevice.h"
 #include "pluginbase/OpenGL/GLController/GLControlFactory.h"
@@ -115,6 +118,20 @@ private:
     Journal& mJournal;
 };
 
+// A control that picks the blocks of the targets it is told are under the pointer.
+class ChooserCtrl final : public RecordingCtrl, public CanChooseBlock {
+public:
+    ChooserCtrl(std::string name, Journal& journal, std::set<const void*>& hits)
+        : RecordingCtrl(std::move(name), journal), mHits(hits) {}
+    bool ContainsBlockPoint(const std::shared_ptr<void>& target, const std::shared_ptr<Effect>&,
+                            const PairF&) override {
+        return mHits.count(target.get()) > 0;
+    }
+
+private:
+    std::set<const void*>& mHits;
+};
+
 // An effect that names a control kind and makes recording controls of it.
 class ControlledEffect : public VideoEffect {
 public:
@@ -129,13 +146,34 @@ public:
     GLCtrlBase* CreateCtrl(const std::string& name) override {
         if (mCtrlName.empty()) return nullptr;
         ++made;
+        if (hits) return new ChooserCtrl(name, mJournal, *hits);
         return new RecordingCtrl(name, mJournal);
     }
     int made = 0;
+    std::set<const void*>* hits = nullptr;
 
 private:
     std::string mCtrlName;
     Journal& mJournal;
+};
+
+class EffectsAttribute final : public MediaAttribute {
+public:
+    explicit EffectsAttribute(const EffectList& effects) : MediaAttribute(nullptr, nullptr, effects, nullptr) {}
+    std::shared_ptr<MediaAttribute> Clone(BlockAttribute*) override { return nullptr; }
+    bool CanAddEffect(const std::shared_ptr<Resource>&) override { return false; }
+};
+
+// A block holding media attributes by id.
+class FakeBlock final : public IBlockAttribute {
+public:
+    std::shared_ptr<BlockDuration> GetBlockDuration() override { return nullptr; }
+    std::shared_ptr<MediaAttribute> GetAttribute(const std::string& id) override {
+        auto found = attributes.find(id);
+        return found == attributes.end() ? nullptr : found->second;
+    }
+    std::shared_ptr<EventManagerSender> GetEventManager() override { return nullptr; }
+    std::map<std::string, std::shared_ptr<MediaAttribute>> attributes;
 };
 
 class GLControllerTest : public ::testing::Test {
@@ -307,6 +345,49 @@ TEST_F(GLControllerTest, ChooseTargetKeepsOrEmptiesWhenNothingIsHit) {
     EXPECT_EQ(kept, 1);
     EXPECT_EQ(listed, 3);
     EXPECT_EQ(renders, 3);
+}
+
+TEST_F(GLControllerTest, ChooseTargetWalksTheHostEntriesLastToFirst) {
+    Make(0);
+    std::set<const void*> hits;
+    auto first = std::make_shared<int>(1);
+    auto second = std::make_shared<int>(2);
+    auto firstEffect = std::make_shared<ControlledEffect>("GLChooser", journal);
+    auto secondEffect = std::make_shared<ControlledEffect>("GLChooser", journal);
+    firstEffect->hits = secondEffect->hits = &hits;
+    // The first block shows through its video attribute, the second is a title with a text attribute.
+    auto firstBlock = std::make_shared<FakeBlock>();
+    firstBlock->attributes["VideoAttribute"] =
+        std::make_shared<EffectsAttribute>(MediaAttribute::EffectList{firstEffect});
+    auto secondBlock = std::make_shared<FakeBlock>();
+    secondBlock->attributes["TextAttribute"] =
+        std::make_shared<EffectsAttribute>(MediaAttribute::EffectList{secondEffect});
+    std::vector<std::shared_ptr<void>> selected;
+    controller->SetGeometryCallbacks(nullptr, [this] { ++renders; },
+                                     [&](const std::shared_ptr<void>& t, int) { selected.push_back(t); }, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr);
+    controller->SetQueryCallbacks(
+        nullptr, nullptr, nullptr, [&] { return std::vector<GLController::HostEntry>{{first}, {second}}; },
+        [&](const std::shared_ptr<void>& t) {
+            return std::vector<GLController::Block>{t == first ? firstBlock : secondBlock};
+        },
+        nullptr);
+    hits = {first.get(), second.get()};
+    EXPECT_EQ(controller->ChooseTarget(P(0.5, 0.5), nullptr, true), second);
+    EXPECT_EQ(selected, (std::vector<std::shared_ptr<void>>{second}));
+    auto* active = static_cast<RecordingCtrl*>(controller->GetActiveControl());
+    EXPECT_EQ(active->GetName(), "GLChooser");
+    EXPECT_EQ(active->bound, secondEffect);
+    // The active control's own target is left out of the search: the first entry is picked now.
+    EXPECT_EQ(controller->ChooseTarget(P(0.5, 0.5), second, true), first);
+    EXPECT_EQ(active->bound, firstEffect);
+    EXPECT_EQ(firstEffect->made + secondEffect->made, 1);
+    // Kept target: the current one stays, with the effect found bound to it.
+    controller->SetKeepTarget(true);
+    hits = {second.get()};
+    EXPECT_EQ(controller->ChooseTarget(P(0.5, 0.5), first, true), first);
+    EXPECT_EQ(active->bound, secondEffect);
+    EXPECT_EQ(selected.size(), 2u);
 }
 
 TEST_F(GLControllerTest, FlagsGiveTheVisibleAndLockedStatesAndPaintFollowsDispatchOrder) {
