@@ -186,7 +186,7 @@ bool GLPainter::SkiaRenderBezier(const std::vector<std::vector<PairF>>& segments
         if (s.size() == 3) path.quadTo(Pt(s[1]), Pt(s[2]));
         if (s.size() == 4) path.cubicTo(Pt(s[1]), Pt(s[2]), Pt(s[3]));
     }
-    return SkiaStrokePath(path, QTransform(), 1.0, true, colour, second, Qt::SquareCap, Qt::MiterJoin);
+    return SkiaStrokePath(path, QTransform(), 1.0, true, colour, second, Qt::FlatCap, Qt::MiterJoin);
 }
 
 bool GLPainter::SkiaRenderCircleStroke(PairF centre, ValueKey radius, ColorRGBA colour, ColorRGBA second) {
@@ -239,7 +239,7 @@ bool GLPainter::SkiaRenderRectStroke(ValueKey x, ValueKey y, ValueKey width, Val
     path.addRect(r);
     const bool turned = D(angle) != 0.0;
     return SkiaStrokePath(path, turned ? RotationAbout(r.center(), D(angle)) : QTransform(), 1.0, turned, colour,
-                          second, Qt::SquareCap, Qt::MiterJoin);
+                          second, Qt::FlatCap, Qt::MiterJoin);
 }
 
 namespace {

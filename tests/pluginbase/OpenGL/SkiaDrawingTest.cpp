@@ -182,6 +182,16 @@ TEST_F(SkiaDrawingTest, CallsOutsideAFrameFailAndASecondBeginReusesTheSurface) {
     EXPECT_TRUE(painter->SkiaBeginFrame(fbo.get()));
     EXPECT_EQ(painter->GetSkiaInfo().context, canvas);
     EXPECT_TRUE(painter->GetSkiaInfo().surface);
+    EXPECT_EQ(painter->GetSkiaInfo().texture, target);
+    // Another texture on the same frame buffer object: a new surface for it.
+    Texture2D* other = MakeTarget(device, 32, 16, false);
+    ASSERT_TRUE(fbo->Bind(other));
+    EXPECT_TRUE(painter->SkiaBeginFrame(fbo.get()));
+    EXPECT_EQ(painter->GetSkiaInfo().texture, other);
+    EXPECT_EQ(painter->GetSkiaInfo().width, 32);
+    EXPECT_TRUE(painter->SkiaRenderCircle(P(8, 8), ValueKey(4), kRed, kNone));
+    fbo->Unbind(true);
+    other->Release();
     painter->SkiaEndFrame();
     EXPECT_FALSE(painter->SkiaRenderLine(P(0, 0), P(5, 5), ValueKey(1), kRed, kNone));
     EXPECT_FALSE(painter->SkiaRenderText("x", ValueKey(12), kRed, P(1, 10), 0, false,
