@@ -36,7 +36,9 @@ double BestMs(const std::function<void()>& run, int repeats = 20) {
     for (int i = 0; i < repeats; ++i) {
         const auto start = std::chrono::steady_clock::now();
         run();
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(
+            best,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
@@ -59,11 +61,11 @@ std::vector<QPointF> Handles() {
 
 void DrawOverlay(GLPainter& painter, std::shared_ptr<CanvasFont>& face) {
     const ColorRGBA white{1, 1, 1, 1}, blue{0.2f, 0.5f, 1, 1}, none{-1, -1, -1, -1}, black{0, 0, 0, 1};
-    painter.SkiaRenderRectStroke(ValueKey(560), ValueKey(315), ValueKey(800), ValueKey(450), ValueKey(kAngle), blue,
-                                 none);
+    painter.SkiaRenderRectStroke(ValueKey(560), ValueKey(315), ValueKey(800), ValueKey(450), ValueKey(kAngle),
+                                 blue, none);
     for (const QPointF& h : Handles()) painter.SkiaRenderCircle(P(h.x(), h.y()), ValueKey(6), white, blue);
-    painter.SkiaRenderRectStroke(ValueKey(200), ValueKey(120), ValueKey(1520), ValueKey(840), ValueKey(0), white,
-                                 black);
+    painter.SkiaRenderRectStroke(ValueKey(200), ValueKey(120), ValueKey(1520), ValueKey(840), ValueKey(0),
+                                 white, black);
     painter.SkiaRenderBezier({{P(300, 900), P(700, 700), P(1100, 1000), P(1600, 800)}}, blue, none);
     painter.SkiaRenderText("Transform 800 x 450", ValueKey(24), white, P(960, 280), 4, true, face);
 }
@@ -86,10 +88,22 @@ void DrawOverlayQt(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing, false);
     QPen dash(white, 1);
     dash.setDashPattern({10, 5});
-    p.strokePath([] { QPainterPath r; r.addRect(200, 120, 1519, 839); return r; }(), dash);
+    p.strokePath(
+        [] {
+            QPainterPath r;
+            r.addRect(200, 120, 1519, 839);
+            return r;
+        }(),
+        dash);
     dash.setColor(black);
     dash.setDashOffset(7.5);
-    p.strokePath([] { QPainterPath r; r.addRect(200, 120, 1519, 839); return r; }(), dash);
+    p.strokePath(
+        [] {
+            QPainterPath r;
+            r.addRect(200, 120, 1519, 839);
+            return r;
+        }(),
+        dash);
     p.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath curve(QPointF(300, 900));
     curve.cubicTo(700, 700, 1100, 1000, 1600, 800);
@@ -112,7 +126,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--save") == 0) save = argv[i + 1];
     }
-    std::printf("overlay on %dx%d, %u hardware threads\n", kWidth, kHeight, std::thread::hardware_concurrency());
+    std::printf("overlay on %dx%d, %u hardware threads\n", kWidth, kHeight,
+                std::thread::hardware_concurrency());
 
     QImage alone(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     const double qtMs = BestMs([&] {
@@ -129,7 +144,8 @@ int main(int argc, char** argv) {
         std::printf("GL: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
         GLPainter* painter = device->GetPainter();
         FrameBufferObject fbo;
-        Texture2D* target = device->AcquireTexture(PairF(ValueKey(kWidth), ValueKey(kHeight)), "overlay-target");
+        Texture2D* target =
+            device->AcquireTexture(PairF(ValueKey(kWidth), ValueKey(kHeight)), "overlay-target");
         target->Resize(kWidth, kHeight, ImagePixelFormat::RGBA);
         std::shared_ptr<CanvasFont> face;
         canvasMs = BestMs([&] {

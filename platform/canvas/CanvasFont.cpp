@@ -9,7 +9,8 @@ std::shared_ptr<CanvasFont> CanvasFont::Default() {
     return FromFamily(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family().toStdString());
 }
 
-std::shared_ptr<CanvasFont> CanvasFont::FromFamily(const std::string& family, int weight, int width, bool italic) {
+std::shared_ptr<CanvasFont> CanvasFont::FromFamily(const std::string& family, int weight, int width,
+                                                   bool italic) {
     auto font = std::make_shared<CanvasFont>();
     font->family = family;
     font->weight = weight;

@@ -113,7 +113,8 @@ bool VectorCanvas::Draw(const QRectF& bounds, const std::function<void(QPainter&
 }
 
 void VectorCanvas::Composite(const QRect& region) {
-    GLint previousFramebuffer = 0, previousTexture = 0, previousActive = 0, previousProgram = 0, previousVao = 0;
+    GLint previousFramebuffer = 0, previousTexture = 0, previousActive = 0, previousProgram = 0,
+          previousVao = 0;
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousFramebuffer);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &previousActive);

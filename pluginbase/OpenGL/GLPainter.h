@@ -143,24 +143,26 @@ public:
     bool SkiaRenderPolygon(const std::vector<PairF>& points, ColorRGBA fill, ColorRGBA stroke);
     bool SkiaRenderRoundRect(ValueKey x, ValueKey y, ValueKey width, ValueKey height, ColorRGBA fill,
                              ColorRGBA stroke);
-    bool SkiaRenderRect(ValueKey x, ValueKey y, ValueKey width, ValueKey height, ValueKey angle, ColorRGBA fill,
-                        ColorRGBA stroke);
-    bool SkiaRenderBezier(const std::vector<std::vector<PairF>>& segments, ColorRGBA colour, ColorRGBA second);
+    bool SkiaRenderRect(ValueKey x, ValueKey y, ValueKey width, ValueKey height, ValueKey angle,
+                        ColorRGBA fill, ColorRGBA stroke);
+    bool SkiaRenderBezier(const std::vector<std::vector<PairF>>& segments, ColorRGBA colour,
+                          ColorRGBA second);
     bool SkiaRenderCircleStroke(PairF centre, ValueKey radius, ColorRGBA colour, ColorRGBA second);
     bool SkiaRenderLine(PairF from, PairF to, ValueKey width, ColorRGBA colour, ColorRGBA second);
     bool SkiaRenderPolylines(const std::vector<std::vector<PairF>>& lines, ValueKey width, ColorRGBA colour,
                              ColorRGBA second);
     bool SkiaRenderPathStroke(const std::vector<PairF>& points, ValueKey width, ColorRGBA colour,
                               ColorRGBA second);
-    bool SkiaRenderOval(ValueKey x, ValueKey y, ValueKey width, ValueKey height, ValueKey angle, ColorRGBA colour,
-                        ColorRGBA second);
+    bool SkiaRenderOval(ValueKey x, ValueKey y, ValueKey width, ValueKey height, ValueKey angle,
+                        ColorRGBA colour, ColorRGBA second);
     bool SkiaRenderRectStroke(ValueKey x, ValueKey y, ValueKey width, ValueKey height, ValueKey angle,
                               ColorRGBA colour, ColorRGBA second);
     // UTF-8 text on its baseline; align 2 right, 4 centred, else left. An empty face holder is filled
     // with the default face.
     bool SkiaRenderText(const std::string& text, ValueKey size, ColorRGBA colour, PairF position, int align,
                         bool outline, std::shared_ptr<CanvasFont>& typeface);
-    static int SkiaMeasureText(const std::string& text, ValueKey size, const std::shared_ptr<CanvasFont>& typeface);
+    static int SkiaMeasureText(const std::string& text, ValueKey size,
+                               const std::shared_ptr<CanvasFont>& typeface);
     static int SkiaTextAdvance(const std::string& text, ValueKey size, std::shared_ptr<CanvasFont>& typeface);
     // The largest size of the face "Tahoma" at which the text fits the width (0 for a negative width).
     static int SkiaFitTextSize(const std::string& text, int maxWidth);
@@ -179,8 +181,8 @@ private:
     bool SkiaDraw(const QRectF& bounds, const std::function<void(QPainter&)>& paint);
     bool SkiaStrokePath(const QPainterPath& path, const QTransform& transform, double width, bool antialias,
                         const ColorRGBA& colour, const ColorRGBA& second, int capStyle, int joinStyle);
-    bool SkiaFillShape(const QPainterPath& path, const QTransform& transform, bool antialias, const ColorRGBA& fill,
-                       const ColorRGBA& stroke);
+    bool SkiaFillShape(const QPainterPath& path, const QTransform& transform, bool antialias,
+                       const ColorRGBA& fill, const ColorRGBA& stroke);
     void ReleaseOpenCLContext();
     unsigned FixedProgram(unsigned& slot, const char* linkName, const char* vertexName,
                           const char* fragmentName);

@@ -82,7 +82,8 @@ bool GLPainter::SkiaBeginFrame(FrameBufferObject* target) {
     const int name = static_cast<int>(fbo->GetFramebuffer());
     Texture2D* texture = fbo->GetAttachment();
     if (!info.context) info.context = std::make_shared<VectorCanvas>();
-    if (info.surface && info.width == w && info.height == h && info.framebuffer == name && info.texture == texture) {
+    if (info.surface && info.width == w && info.height == h && info.framebuffer == name &&
+        info.texture == texture) {
         return true;
     }
     info.surface = false;
@@ -108,8 +109,9 @@ bool GLPainter::SkiaDraw(const QRectF& bounds, const std::function<void(QPainter
     return info.context->Draw(bounds, paint);
 }
 
-bool GLPainter::SkiaStrokePath(const QPainterPath& path, const QTransform& transform, double width, bool antialias,
-                               const ColorRGBA& colour, const ColorRGBA& second, int capStyle, int joinStyle) {
+bool GLPainter::SkiaStrokePath(const QPainterPath& path, const QTransform& transform, double width,
+                               bool antialias, const ColorRGBA& colour, const ColorRGBA& second, int capStyle,
+                               int joinStyle) {
     const auto cap = static_cast<Qt::PenCapStyle>(capStyle);
     const auto join = static_cast<Qt::PenJoinStyle>(joinStyle);
     const bool dashed = Usable(second);
@@ -153,7 +155,8 @@ bool GLPainter::SkiaRenderPolygon(const std::vector<PairF>& points, ColorRGBA fi
     if (!mSkiaInfo->surface || points.size() < 3) return false;
     QPainterPath path(Pt(points.front()));
     for (size_t i = 1; i < points.size(); ++i) path.lineTo(Pt(points[i]));
-    if (!(points.back().x == points.front().x) || !(points.back().y == points.front().y)) path.lineTo(Pt(points.front()));
+    if (!(points.back().x == points.front().x) || !(points.back().y == points.front().y))
+        path.lineTo(Pt(points.front()));
     return SkiaFillShape(path, QTransform(), true, fill, stroke);
 }
 
@@ -202,8 +205,8 @@ bool GLPainter::SkiaRenderLine(PairF from, PairF to, ValueKey width, ColorRGBA c
     return SkiaStrokePath(path, QTransform(), D(width), slanted, colour, second, Qt::RoundCap, Qt::RoundJoin);
 }
 
-bool GLPainter::SkiaRenderPolylines(const std::vector<std::vector<PairF>>& lines, ValueKey width, ColorRGBA colour,
-                                    ColorRGBA second) {
+bool GLPainter::SkiaRenderPolylines(const std::vector<std::vector<PairF>>& lines, ValueKey width,
+                                    ColorRGBA colour, ColorRGBA second) {
     QPainterPath path;
     for (const auto& line : lines) {
         if (line.empty()) continue;
@@ -238,8 +241,8 @@ bool GLPainter::SkiaRenderRectStroke(ValueKey x, ValueKey y, ValueKey width, Val
     const QRectF r(left, D(y), D(width) - 1.0, D(height) - 1.0);
     path.addRect(r);
     const bool turned = D(angle) != 0.0;
-    return SkiaStrokePath(path, turned ? RotationAbout(r.center(), D(angle)) : QTransform(), 1.0, turned, colour,
-                          second, Qt::FlatCap, Qt::MiterJoin);
+    return SkiaStrokePath(path, turned ? RotationAbout(r.center(), D(angle)) : QTransform(), 1.0, turned,
+                          colour, second, Qt::FlatCap, Qt::MiterJoin);
 }
 
 namespace {
@@ -251,8 +254,8 @@ QString MeasuredPart(const std::string& text) {
 
 }  // namespace
 
-bool GLPainter::SkiaRenderText(const std::string& text, ValueKey size, ColorRGBA colour, PairF position, int align,
-                               bool outline, std::shared_ptr<CanvasFont>& typeface) {
+bool GLPainter::SkiaRenderText(const std::string& text, ValueKey size, ColorRGBA colour, PairF position,
+                               int align, bool outline, std::shared_ptr<CanvasFont>& typeface) {
     if (!mSkiaInfo->surface) return false;
     if (!typeface) typeface = CanvasFont::Default();
     const double px = std::max(0.0, D(size));
@@ -278,14 +281,16 @@ bool GLPainter::SkiaRenderText(const std::string& text, ValueKey size, ColorRGBA
     });
 }
 
-int GLPainter::SkiaMeasureText(const std::string& text, ValueKey size, const std::shared_ptr<CanvasFont>& typeface) {
+int GLPainter::SkiaMeasureText(const std::string& text, ValueKey size,
+                               const std::shared_ptr<CanvasFont>& typeface) {
     const auto face = typeface ? typeface : CanvasFont::Default();
     if (D(size) < 1.0) return 0;
     const QFontMetricsF metrics(face->ToQFont(D(size)));
     return static_cast<int>(metrics.tightBoundingRect(QString::fromUtf8(text.data(), text.size())).height());
 }
 
-int GLPainter::SkiaTextAdvance(const std::string& text, ValueKey size, std::shared_ptr<CanvasFont>& typeface) {
+int GLPainter::SkiaTextAdvance(const std::string& text, ValueKey size,
+                               std::shared_ptr<CanvasFont>& typeface) {
     if (!typeface) typeface = CanvasFont::Default();
     if (D(size) < 1.0) return 0;
     const QFontMetricsF metrics(typeface->ToQFont(D(size)));

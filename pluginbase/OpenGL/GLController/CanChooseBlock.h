@@ -11,6 +11,6 @@ class CanChooseBlock {
 public:
     virtual ~CanChooseBlock() = default;
     // True when the point hits the target's block as the effect places it.
-    virtual bool ContainsBlockPoint(const std::shared_ptr<void>& target, const std::shared_ptr<Effect>& effect,
-                                    const PairF& point) = 0;
+    virtual bool ContainsBlockPoint(const std::shared_ptr<void>& target,
+                                    const std::shared_ptr<Effect>& effect, const PairF& point) = 0;
 };

@@ -14,7 +14,8 @@
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 GLController::GLController(GLDevice* device, GLPainter* painter, std::function<void()> update, int flags,
-                           std::unique_ptr<GLCtrlBase> transformControl, std::shared_ptr<GLControlFactory> factory)
+                           std::unique_ptr<GLCtrlBase> transformControl,
+                           std::shared_ptr<GLControlFactory> factory)
     : mDevice(device),
       mPainter(painter),
       mUpdateCallback(std::move(update)),
@@ -28,7 +29,8 @@ GLController::GLController(GLDevice* device, GLPainter* painter, std::function<v
             [this](PairF p, int k, int m) { return keyPress(p, k, m); },
             [this](PairF p, int k, int m) { return keyRelease(p, k, m); },
             [this](const std::u16string& t) { return stringInsert(t); }, [this] { return focusOut(); },
-            [this](MouseShape& s) { return dragEnter(s); }, [this](PairF p, MouseShape& s) { return dragMove(p, s); },
+            [this](MouseShape& s) { return dragEnter(s); },
+            [this](PairF p, MouseShape& s) { return dragMove(p, s); },
             [this](MouseShape& s) { return dragLeave(s); }, [this](MouseShape& s) { return drop(s); },
             [this](PairF p, int d, int m) { return wheel(p, d, m); });
     }
@@ -84,8 +86,8 @@ void GLController::Attach(GLCtrlBase* control) {
 // ---- callbacks and forwarders --------------------------------------------------------------------
 
 void GLController::SetQueryCallbacks(EditTimeCallback editTime, EditTimeCallback displayTime,
-                                     TargetTimeCallback targetTime, HostListCallback hostList, BlocksCallback blocks,
-                                     BlocksCallback placementBlocks) {
+                                     TargetTimeCallback targetTime, HostListCallback hostList,
+                                     BlocksCallback blocks, BlocksCallback placementBlocks) {
     mEditTime = std::move(editTime);
     mDisplayTime = std::move(displayTime);
     mTargetTime = std::move(targetTime);
@@ -96,8 +98,9 @@ void GLController::SetQueryCallbacks(EditTimeCallback editTime, EditTimeCallback
 
 void GLController::SetGeometryCallbacks(RepaintCallback repaint, VoidCallback render,
                                         TargetChosenCallback targetChosen, SeekCallback seek,
-                                        CommandCallback pushCommand, VoidCallback stored, VoidCallback targetKept,
-                                        VoidCallback refLinesChanged, NotifyCallback notify) {
+                                        CommandCallback pushCommand, VoidCallback stored,
+                                        VoidCallback targetKept, VoidCallback refLinesChanged,
+                                        NotifyCallback notify) {
     mRepaint = std::move(repaint);
     mRender = std::move(render);
     mTargetChosen = std::move(targetChosen);
@@ -105,14 +108,16 @@ void GLController::SetGeometryCallbacks(RepaintCallback repaint, VoidCallback re
     mPushCommand = std::move(pushCommand);
     mStored = std::move(stored);
     mTargetKept = std::move(targetKept);
-    if (mRefLineControl) mFactory->SetRefLinesChangedCallback(mRefLineControl.get(), std::move(refLinesChanged));
+    if (mRefLineControl)
+        mFactory->SetRefLinesChangedCallback(mRefLineControl.get(), std::move(refLinesChanged));
     mNotify = std::move(notify);
 }
 
 void GLController::SetMappingCallbacks(SizeCallback canvasSize, ValueCallback zoom, SizeCallback pixelScale,
                                        MapCallback toCanvas, MapCallback toWidget, PointCallback pan,
-                                       ZoomStepCallback zoomStep, ValueCallback viewZoom, PointCallback fitToggle,
-                                       VoidCallback refresh, RecordListCallback recordList) {
+                                       ZoomStepCallback zoomStep, ValueCallback viewZoom,
+                                       PointCallback fitToggle, VoidCallback refresh,
+                                       RecordListCallback recordList) {
     mCanvasSize = std::move(canvasSize);
     mZoom = std::move(zoom);
     mPixelScale = std::move(pixelScale);

@@ -71,8 +71,9 @@ public:
     GLController(const GLController&) = delete;
     GLController& operator=(const GLController&) = delete;
 
-    void SetQueryCallbacks(EditTimeCallback editTime, EditTimeCallback displayTime, TargetTimeCallback targetTime,
-                           HostListCallback hostList, BlocksCallback blocks, BlocksCallback placementBlocks);
+    void SetQueryCallbacks(EditTimeCallback editTime, EditTimeCallback displayTime,
+                           TargetTimeCallback targetTime, HostListCallback hostList, BlocksCallback blocks,
+                           BlocksCallback placementBlocks);
     void SetGeometryCallbacks(RepaintCallback repaint, VoidCallback render, TargetChosenCallback targetChosen,
                               SeekCallback seek, CommandCallback pushCommand, VoidCallback stored,
                               VoidCallback targetKept, VoidCallback refLinesChanged, NotifyCallback notify);

@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QTest>
-#include <gtest/gtest.h>
 
-#include "GLTestSupport.h"
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/VideoEffect.h"
+#include "GLTestSupport.h"
 #include "pluginbase/Attribute/BlockAttribute/IBlockAttribute.h"
-#include "pluginbase/OpenGL/GLController/CanChooseBlock.h"
 #include "pluginbase/OpenGL/DeviceCreator.h"
 #include "pluginbase/OpenGL/EglWidgetDevice.h"
+#include "pluginbase/OpenGL/GLController/CanChooseBlock.h"
 #include "pluginbase/OpenGL/GLController/GLControlFactory.h"
 #include "pluginbase/OpenGL/GLController/GLController.h"
 #include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
@@ -136,10 +136,13 @@ private:
 class ControlledEffect : public VideoEffect {
 public:
     ControlledEffect(std::string ctrlName, Journal& journal)
-        : VideoEffect(nullptr, static_cast<MediaAttribute*>(nullptr)), mCtrlName(std::move(ctrlName)), mJournal(journal) {}
+        : VideoEffect(nullptr, static_cast<MediaAttribute*>(nullptr)),
+          mCtrlName(std::move(ctrlName)),
+          mJournal(journal) {}
     std::shared_ptr<Effect> Clone(Effect*) override { return nullptr; }
     bool filter(const std::shared_ptr<UniversalInfo>&, const std::shared_ptr<void>&,
-                const std::vector<std::shared_ptr<VideoFrame>>&, const std::shared_ptr<VideoFrame>&) override {
+                const std::vector<std::shared_ptr<VideoFrame>>&,
+                const std::shared_ptr<VideoFrame>&) override {
         return true;
     }
     std::string GetCtrlName() override { return mCtrlName; }
@@ -159,7 +162,8 @@ private:
 
 class EffectsAttribute final : public MediaAttribute {
 public:
-    explicit EffectsAttribute(const EffectList& effects) : MediaAttribute(nullptr, nullptr, effects, nullptr) {}
+    explicit EffectsAttribute(const EffectList& effects)
+        : MediaAttribute(nullptr, nullptr, effects, nullptr) {}
     std::shared_ptr<MediaAttribute> Clone(BlockAttribute*) override { return nullptr; }
     bool CanAddEffect(const std::shared_ptr<Resource>&) override { return false; }
 };
@@ -188,9 +192,10 @@ protected:
     }
     void Make(int flags) {
         factory = std::make_shared<RecordingFactory>(journal);
-        controller = std::make_unique<GLController>(device, nullptr, [this] { ++updates; }, flags, nullptr, factory);
-        controller->SetGeometryCallbacks(nullptr, [this] { ++renders; }, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         nullptr, nullptr);
+        controller = std::make_unique<GLController>(
+            device, nullptr, [this] { ++updates; }, flags, nullptr, factory);
+        controller->SetGeometryCallbacks(
+            nullptr, [this] { ++renders; }, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         journal.calls.clear();
     }
 
@@ -280,8 +285,9 @@ TEST_F(GLControllerTest, TextGoesToTheActiveControlOnlyAndDragsCarryTheZoom) {
     factory->transform->takes = {"text", "dragMove"};
     EXPECT_TRUE(controller->stringInsert(u"abc"));
 
-    controller->SetMappingCallbacks(nullptr, [] { return ValueKey(2.5); }, nullptr, nullptr, nullptr, nullptr,
-                                    nullptr, nullptr, nullptr, nullptr, nullptr);
+    controller->SetMappingCallbacks(
+        nullptr, [] { return ValueKey(2.5); }, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr);
     MouseShape shape;
     EXPECT_FALSE(controller->dragEnter(shape));
     EXPECT_DOUBLE_EQ(static_cast<double>(shape.scale), 2.5);
@@ -324,16 +330,17 @@ TEST_F(GLControllerTest, ChooseTargetKeepsOrEmptiesWhenNothingIsHit) {
     auto other = std::make_shared<int>(2);
     std::vector<std::shared_ptr<void>> chosen;
     int kept = 0;
-    controller->SetGeometryCallbacks(nullptr, [this] { ++renders; },
-                                     [&](const std::shared_ptr<void>& t, int) { chosen.push_back(t); }, nullptr,
-                                     nullptr, nullptr, [&] { ++kept; }, nullptr, nullptr);
+    controller->SetGeometryCallbacks(
+        nullptr, [this] { ++renders; }, [&](const std::shared_ptr<void>& t, int) { chosen.push_back(t); },
+        nullptr, nullptr, nullptr, [&] { ++kept; }, nullptr, nullptr);
     int listed = 0;
-    controller->SetQueryCallbacks(nullptr, nullptr, nullptr,
-                                  [&] {
-                                      ++listed;
-                                      return std::vector<GLController::HostEntry>{{current}, {other}};
-                                  },
-                                  nullptr, nullptr);
+    controller->SetQueryCallbacks(
+        nullptr, nullptr, nullptr,
+        [&] {
+            ++listed;
+            return std::vector<GLController::HostEntry>{{current}, {other}};
+        },
+        nullptr, nullptr);
     // No entry has a block: nothing is hit.
     EXPECT_EQ(controller->ChooseTarget(P(0.5, 0.5), current, false), current);
     EXPECT_TRUE(chosen.empty());
@@ -363,11 +370,14 @@ TEST_F(GLControllerTest, ChooseTargetWalksTheHostEntriesLastToFirst) {
     secondBlock->attributes["TextAttribute"] =
         std::make_shared<EffectsAttribute>(MediaAttribute::EffectList{secondEffect});
     std::vector<std::shared_ptr<void>> selected;
-    controller->SetGeometryCallbacks(nullptr, [this] { ++renders; },
-                                     [&](const std::shared_ptr<void>& t, int) { selected.push_back(t); }, nullptr,
-                                     nullptr, nullptr, nullptr, nullptr, nullptr);
+    controller->SetGeometryCallbacks(
+        nullptr, [this] { ++renders; }, [&](const std::shared_ptr<void>& t, int) { selected.push_back(t); },
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     controller->SetQueryCallbacks(
-        nullptr, nullptr, nullptr, [&] { return std::vector<GLController::HostEntry>{{first}, {second}}; },
+        nullptr, nullptr, nullptr,
+        [&] {
+            return std::vector<GLController::HostEntry>{{first}, {second}};
+        },
         [&](const std::shared_ptr<void>& t) {
             return std::vector<GLController::Block>{t == first ? firstBlock : secondBlock};
         },
@@ -453,8 +463,8 @@ TEST_F(GLControllerTest, WithoutCallbacksEveryServiceHasItsFallback) {
         bare->NotifyPointB(point);
         bare->NotifyPointPair(ValueKey(2), point);
         bare.reset();
-        EXPECT_EQ(own.destroyed, (std::map<std::string, int>{{"transform", 1}, {"refline", 1}, {"split", 1},
-                                                              {"viewport", 1}}));
+        EXPECT_EQ(own.destroyed, (std::map<std::string, int>{
+                                     {"transform", 1}, {"refline", 1}, {"split", 1}, {"viewport", 1}}));
     }
     // Point notifications refresh afterwards, and the mappers reach the device.
     Make(0);

@@ -2,8 +2,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include <opencv2/core.hpp>
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
 
 #include "GLTestSupport.h"
 #include "pluginbase/OpenGL/GLPainter.h"
@@ -28,7 +28,8 @@ class FakeRuntime final : public OpenCLRuntime {
 public:
     bool HaveOpenCL() override { return have; }
     std::shared_ptr<OpenCLContextHandle> InitializeContextFromGL() override {
-        if (contextThrows) throw cv::Exception(-220, "no GL sharing", "initializeContextFromGL", "ocl.cpp", 1);
+        if (contextThrows)
+            throw cv::Exception(-220, "no GL sharing", "initializeContextFromGL", "ocl.cpp", 1);
         return context;
     }
     bool UseOpenCL() override {
@@ -109,9 +110,11 @@ TEST_F(OpenCLInteropTest, TwoDevicesAreListedInOneTextAndTheReleaseIsLogged) {
     const std::string expected =
         "[GLPainter][InitOpenCLContext]Foreach All Devices:\n"
         "(0): alpha\n  version: OpenCL 3.0\n  vendorName: Vendor alpha\n  OpenCL_C_Version: OpenCL C 1.2\n"
-        "  OpenCLVersion: 3.0\n  driverVersion: 1.0.alpha\n  isAMD: False\n  isIntel: True\n  isNVidia: False\n"
+        "  OpenCLVersion: 3.0\n  driverVersion: 1.0.alpha\n  isAMD: False\n  isIntel: True\n  isNVidia: "
+        "False\n"
         "(1): beta\n  version: OpenCL 3.0\n  vendorName: Vendor beta\n  OpenCL_C_Version: OpenCL C 1.2\n"
-        "  OpenCLVersion: 3.0\n  driverVersion: 1.0.beta\n  isAMD: False\n  isIntel: False\n  isNVidia: True\n";
+        "  OpenCLVersion: 3.0\n  driverVersion: 1.0.beta\n  isAMD: False\n  isIntel: False\n  isNVidia: "
+        "True\n";
     bool found = false;
     for (const CLogRecord& r : log.Records()) found |= r.message == expected;
     EXPECT_TRUE(found);

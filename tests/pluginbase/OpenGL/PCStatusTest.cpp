@@ -57,11 +57,11 @@ TEST(PCStatus, ProfilesInOrderAndEachFailingQueryGivesOneErrorLine) {
     {
         LogCapture log;
         WinUserPCStatus(queries).LogStatus();
-        EXPECT_EQ(Messages(log), (std::vector<std::string>{
-                                     "Check User PC Status begin ...",
-                                     "The current process has Administrator privileges.",
-                                     "Domain Firewall is enabled.", "Public Firewall is enabled.",
-                                     "Antivirus: Guard", "Antivirus Status: Enabled", "Check User PC Status end"}));
+        EXPECT_EQ(Messages(log),
+                  (std::vector<std::string>{
+                      "Check User PC Status begin ...", "The current process has Administrator privileges.",
+                      "Domain Firewall is enabled.", "Public Firewall is enabled.", "Antivirus: Guard",
+                      "Antivirus Status: Enabled", "Check User PC Status end"}));
     }
     queries->admin = false;
     queries->firewallFails = true;
@@ -71,6 +71,6 @@ TEST(PCStatus, ProfilesInOrderAndEachFailingQueryGivesOneErrorLine) {
     EXPECT_EQ(Messages(log), (std::vector<std::string>{
                                  "Check User PC Status begin ...",
                                  "The current process does NOT have Administrator privileges.",
-                                 "Error: COM initialization failed.", "Error: Failed to initialize COM library",
-                                 "Check User PC Status end"}));
+                                 "Error: COM initialization failed.",
+                                 "Error: Failed to initialize COM library", "Check User PC Status end"}));
 }

@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QImage>
-#include <gtest/gtest.h>
 
 #include "GLTestSupport.h"
 #include "PainterTestSupport.h"
@@ -93,7 +93,8 @@ bool IsColour(const Px& p, int r, int g, int b) {
 TEST_F(SkiaDrawingTest, ShapesLandWhereTheirCanvasCoordinatesSay) {
     Begin();
     // Canvas origin top left: a rectangle near the top must come back in the top rows.
-    EXPECT_TRUE(painter->SkiaRenderRect(ValueKey(4), ValueKey(2), ValueKey(10), ValueKey(6), ValueKey(0), kRed, kNone));
+    EXPECT_TRUE(painter->SkiaRenderRect(ValueKey(4), ValueKey(2), ValueKey(10), ValueKey(6), ValueKey(0),
+                                        kRed, kNone));
     EXPECT_TRUE(painter->SkiaRenderCircle(P(40, 30), ValueKey(6), kBlue, kNone));
     Read();
     EXPECT_TRUE(IsColour(At(8, 4), 255, 0, 0));
@@ -117,10 +118,9 @@ TEST_F(SkiaDrawingTest, PolygonNeedsThreePointsAndAnOpenTriangleIsClosed) {
 
 TEST_F(SkiaDrawingTest, BezierSegmentsOfTwoToFourPointsDrawAndFiveIsAFatalCheck) {
     Begin();
-    EXPECT_TRUE(painter->SkiaRenderBezier({{P(2, 5), P(60, 5)},
-                                           {P(2, 20), P(30, 10), P(60, 20)},
-                                           {P(2, 40), P(20, 30), P(40, 46), P(60, 40)}},
-                                          kRed, kNone));
+    EXPECT_TRUE(painter->SkiaRenderBezier(
+        {{P(2, 5), P(60, 5)}, {P(2, 20), P(30, 10), P(60, 20)}, {P(2, 40), P(20, 30), P(40, 46), P(60, 40)}},
+        kRed, kNone));
     Read();
     EXPECT_GT(At(30, 5)[0], 100);
     EXPECT_GT(At(2, 40)[3], 0);
@@ -164,8 +164,8 @@ TEST_F(SkiaDrawingTest, HorizontalLineHasHardEdgesAndADiagonalIsAntiAliased) {
 
 TEST_F(SkiaDrawingTest, RectStrokeAtTheLeftBorderMovesInAndAnUnusableFillIsWhite) {
     Begin();
-    EXPECT_TRUE(painter->SkiaRenderRectStroke(ValueKey(0), ValueKey(0), ValueKey(20), ValueKey(20), ValueKey(0), kRed,
-                                              kNone));
+    EXPECT_TRUE(painter->SkiaRenderRectStroke(ValueKey(0), ValueKey(0), ValueKey(20), ValueKey(20),
+                                              ValueKey(0), kRed, kNone));
     EXPECT_TRUE(painter->SkiaRenderRect(ValueKey(30), ValueKey(10), ValueKey(10), ValueKey(10), ValueKey(0),
                                         ColorRGBA{-1, 0, 0, 1}, kNone));
     Read();
@@ -201,8 +201,8 @@ TEST_F(SkiaDrawingTest, CallsOutsideAFrameFailAndASecondBeginReusesTheSurface) {
 TEST_F(SkiaDrawingTest, BlendIsOffAfterEveryCallAndTheLaterDrawWins) {
     Begin();
     glEnable(GL_BLEND);
-    EXPECT_TRUE(painter->SkiaRenderRect(ValueKey(0), ValueKey(0), ValueKey(64), ValueKey(48), ValueKey(0), kRed,
-                                        kNone));
+    EXPECT_TRUE(painter->SkiaRenderRect(ValueKey(0), ValueKey(0), ValueKey(64), ValueKey(48), ValueKey(0),
+                                        kRed, kNone));
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     // The painter's GL drawing after the canvas call covers it ...
     glViewport(0, 0, width, height);
@@ -252,7 +252,8 @@ TEST_F(SkiaDrawingTest, OutlineIsDrawnOnlyAboveSizeTwelve) {
     auto darkPixels = [&](double size) {
         Begin(120, 40);
         std::shared_ptr<CanvasFont> face;
-        EXPECT_TRUE(painter->SkiaRenderText("WWW", ValueKey(size), ColorRGBA{1, 1, 1, 1}, P(5, 30), 0, true, face));
+        EXPECT_TRUE(
+            painter->SkiaRenderText("WWW", ValueKey(size), ColorRGBA{1, 1, 1, 1}, P(5, 30), 0, true, face));
         Read();
         int dark = 0;
         for (int y = 0; y < height; ++y) {
@@ -276,7 +277,8 @@ TEST_F(SkiaDrawingTest, FitTextSizeFitsAndANegativeWidthGivesZero) {
         auto face = CanvasFont::FromFamily("Tahoma");
         EXPECT_LE(GLPainter::SkiaTextAdvance("Fit this text", ValueKey(size), face), maxWidth) << maxWidth;
         if (size > 0 && size < 299) {
-            EXPECT_GT(GLPainter::SkiaTextAdvance("Fit this text", ValueKey(size + 1), face), maxWidth) << maxWidth;
+            EXPECT_GT(GLPainter::SkiaTextAdvance("Fit this text", ValueKey(size + 1), face), maxWidth)
+                << maxWidth;
         }
     }
     LogCapture log;
