@@ -1,6 +1,8 @@
 #include "platform/canvas/VectorCanvas.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <QPainter>
 
@@ -79,6 +81,7 @@ bool VectorCanvas::Begin(unsigned framebuffer, int width, int height) {
     if (mImage.width() != width || mImage.height() != height) {
         mImage = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
         mImage.fill(Qt::transparent);
+        mInked.clear();
     }
     if (mTextureWidth != width || mTextureHeight != height) {
         GLint previous = 0;
@@ -101,18 +104,62 @@ bool VectorCanvas::Draw(const QRectF& bounds, const std::function<void(QPainter&
     const QRect region = bounds.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(mImage.rect());
     if (region.isEmpty()) return true;
     {
+        // Only the tiles the last call inked hold anything; the rest of the image is transparent.
         QPainter painter(&mImage);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(region, Qt::transparent);
+        for (const QRect& inked : mInked) painter.fillRect(inked, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setClipRect(region);
         paint(painter);
     }
-    Composite(region);
+    mInked = InkedRuns(region);
+    Composite(mInked);
     return true;
 }
 
-void VectorCanvas::Composite(const QRect& region) {
+std::vector<QRect> VectorCanvas::InkedRuns(const QRect& region) const {
+    // Tiles of the region with any non-transparent pixel, merged into runs along each tile row, so
+    // that a thin outline around a large area uploads and composites its strips, not the area.
+    std::vector<QRect> runs;
+    const int x0 = region.left() / kTile, x1 = region.right() / kTile;
+    const int y0 = region.top() / kTile, y1 = region.bottom() / kTile;
+    std::vector<char> inked(static_cast<size_t>(x1 - x0 + 1));
+    for (int ty = y0; ty <= y1; ++ty) {
+        std::fill(inked.begin(), inked.end(), 0);
+        const int top = std::max(region.top(), ty * kTile);
+        const int bottom = std::min(region.bottom(), ty * kTile + kTile - 1);
+        for (int y = top; y <= bottom; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(mImage.constScanLine(y));
+            for (int tx = x0; tx <= x1; ++tx) {
+                if (inked[tx - x0]) continue;
+                const int left = std::max(region.left(), tx * kTile);
+                const int right = std::min(region.right(), tx * kTile + kTile - 1);
+                for (int x = left; x <= right; ++x) {
+                    if (row[x]) {
+                        inked[tx - x0] = 1;
+                        break;
+                    }
+                }
+            }
+        }
+        for (int tx = x0; tx <= x1;) {
+            if (!inked[tx - x0]) {
+                ++tx;
+                continue;
+            }
+            int end = tx;
+            while (end + 1 <= x1 && inked[end + 1 - x0]) ++end;
+            const int left = std::max(region.left(), tx * kTile);
+            const int right = std::min(region.right(), end * kTile + kTile - 1);
+            runs.emplace_back(QPoint(left, top), QPoint(right, bottom));
+            tx = end + 1;
+        }
+    }
+    return runs;
+}
+
+void VectorCanvas::Composite(const std::vector<QRect>& regions) {
+    if (regions.empty()) return;
     GLint previousFramebuffer = 0, previousTexture = 0, previousActive = 0, previousProgram = 0,
           previousVao = 0;
     GLint viewport[4] = {0, 0, 0, 0};
@@ -125,25 +172,29 @@ void VectorCanvas::Composite(const QRect& region) {
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
     glBindSampler(0, 0);
 
-    // Only the painted rows and columns travel; the image keeps its top-down row order in the texture.
+    // Only the inked runs travel; the image keeps its top-down row order in the texture.
     glBindTexture(GL_TEXTURE_2D, mTexture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, mImage.bytesPerLine() / 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, region.x(), region.y(), region.width(), region.height(), GL_RGBA,
-                    GL_UNSIGNED_BYTE, mImage.constScanLine(region.y()) + region.x() * 4);
+    for (const QRect& r : regions) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, r.x(), r.y(), r.width(), r.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                        mImage.constScanLine(r.y()) + r.x() * 4);
+    }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mFramebuffer);
     glViewport(0, 0, mImage.width(), mImage.height());
     glEnable(GL_SCISSOR_TEST);
-    glScissor(region.x(), mImage.height() - region.y() - region.height(), region.width(), region.height());
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(mProgram);
     glUniform1i(glGetUniformLocation(mProgram, "Canvas"), 0);
     glUniform1f(glGetUniformLocation(mProgram, "TargetHeight"), static_cast<float>(mImage.height()));
     glBindVertexArray(mVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    for (const QRect& r : regions) {
+        glScissor(r.x(), mImage.height() - r.y() - r.height(), r.width(), r.height());
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
 
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QImage>
 #include <QRectF>
@@ -31,14 +32,19 @@ public:
     // that region. False outside Begin/End.
     bool Draw(const QRectF& bounds, const std::function<void(QPainter&)>& paint);
 
-    // The last image region painted, for inspection.
+    // The image as the last call left it, for inspection.
     const QImage& Image() const { return mImage; }
 
 private:
     bool MakeGLObjects();
-    void Composite(const QRect& region);
+    std::vector<QRect> InkedRuns(const QRect& region) const;
+    void Composite(const std::vector<QRect>& regions);
+
+    static constexpr int kTile = 32;
 
     QImage mImage;
+    // What the last call left in the image.
+    std::vector<QRect> mInked;
     bool mActive = false;
     unsigned mFramebuffer = 0;
     unsigned mProgram = 0;

@@ -285,3 +285,19 @@ TEST_F(SkiaDrawingTest, FitTextSizeFitsAndANegativeWidthGivesZero) {
     EXPECT_EQ(GLPainter::SkiaFitTextSize("text", -1), 0);
     EXPECT_TRUE(log.Contains("SkiaFitTextSize"));
 }
+
+TEST_F(SkiaDrawingTest, EachCallCompositesOnlyItsOwnInkOnce) {
+    Begin();
+    // A half-transparent square, then an outline whose bounds cover it: the square must not be
+    // composited a second time by the later call.
+    EXPECT_TRUE(painter->SkiaRenderRect(ValueKey(10), ValueKey(10), ValueKey(10), ValueKey(10), ValueKey(0),
+                                        ColorRGBA{1, 0, 0, 0.5f}, kNone));
+    EXPECT_TRUE(painter->SkiaRenderRectStroke(ValueKey(2), ValueKey(2), ValueKey(60), ValueKey(44),
+                                              ValueKey(0), kBlue, kNone));
+    EXPECT_TRUE(painter->SkiaRenderCircle(P(15, 15), ValueKey(3), ColorRGBA{0, 1, 0, 1}, kNone));
+    Read();
+    EXPECT_NEAR(At(18, 18)[3], 127, 2);
+    EXPECT_NEAR(At(18, 18)[0], 127, 2);
+    EXPECT_TRUE(IsColour(At(2, 20), 0, 0, 255));
+    EXPECT_TRUE(IsColour(At(15, 15), 0, 255, 0));
+}
