@@ -39,8 +39,9 @@ public:
 }  // namespace
 
 TEST(PCStatus, ThisMachineLogsItsLinesFromBeginToEndBeforeTheGLLines) {
+    GlobalOpenGL& global = GlobalOpenGL::Instance();  // its own start-up lines come before the capture
     LogCapture log;
-    ASSERT_TRUE(GlobalOpenGL::Instance().LogGLInfo(nullptr));
+    ASSERT_TRUE(global.LogGLInfo(nullptr));
     const auto lines = Messages(log);
     const std::vector<std::string> expected = {
         "Check User PC Status begin ...",
