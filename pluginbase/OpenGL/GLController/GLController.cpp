@@ -358,16 +358,19 @@ GLController::Target GLController::ChooseTarget(PairF point, const Target& curre
         std::shared_ptr<MediaAttribute> attribute = blocks.front()->GetAttribute("VideoAttribute");
         if (!attribute) attribute = blocks.front()->GetAttribute("TextAttribute");
         if (!attribute) continue;
-        for (const auto& effect : attribute->GetRenderEffects()) {
-            auto video = std::dynamic_pointer_cast<VideoEffect>(effect);
-            if (!video) continue;
-            GLCtrlBase* control = ControlFor(video);
-            auto* chooser = dynamic_cast<CanChooseBlock*>(control);
-            if (chooser && chooser->ContainsBlockPoint(entry->target, effect, point)) {
-                chosen = entry->target;
-                chosenEffect = video;
-                break;
+        // Every effect of the attribute, group by group; the groups are a copy, so nothing is made.
+        for (const auto& [group, effects] : attribute->GetEffectGroups()) {
+            for (const auto& effect : effects) {
+                auto video = std::dynamic_pointer_cast<VideoEffect>(effect);
+                if (!video) continue;
+                auto* chooser = dynamic_cast<CanChooseBlock*>(ControlFor(video));
+                if (chooser && chooser->ContainsBlockPoint(entry->target, effect, point)) {
+                    chosen = entry->target;
+                    chosenEffect = video;
+                    break;
+                }
             }
+            if (chosen) break;
         }
     }
     if (!chosen && !emptyWhenNothing) chosen = current;
