@@ -35,15 +35,12 @@ GLController::GLController(GLDevice* device, GLPainter* painter, std::function<v
             [this](PairF p, int d, int m) { return wheel(p, d, m); });
     }
     if (!transformControl) transformControl = mFactory->MakeTransformControl();
+    // A factory that makes none still leaves the controller a default control to fall back to.
+    if (!transformControl) transformControl = GLControlFactory().MakeTransformControl();
     GLCtrlBase* transform = transformControl.get();
     Attach(transform);
-    const std::string name = transform->GetName();
-    if (!mControls.count(name)) {
-        mControls.emplace(name, std::move(transformControl));
-    } else {
-        // A name already taken still leaves the controller owning the control it was handed.
-        mControls.emplace(name + "#default", std::move(transformControl));
-    }
+    // The map is empty here, so the default control always goes in under its own name.
+    mControls.emplace(transform->GetName(), std::move(transformControl));
     mActiveControl = transform;
     mTransformControl = transform;
 
