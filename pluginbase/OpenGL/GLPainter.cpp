@@ -117,6 +117,7 @@ GLPainter::GLPainter(GlobalOpenGL* owner)
 }
 
 GLPainter::~GLPainter() {
+    ReleaseOpenCLContext();
     glDeleteVertexArrays(1, &mQuadVao);
     glDeleteVertexArrays(1, &mLineVao);
     for (auto& entry : mVertexArrays) glDeleteVertexArrays(1, &entry.second);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pluginbase/OpenGL/ColorRGBA.h"
 #include "pluginbase/OpenGL/FrameGeometry.h"
@@ -11,7 +13,13 @@
 #include "utils/PairF.h"
 #include "utils/ValueKey.h"
 
+class CanvasFont;
 class ColorParameter;
+class OpenCLRuntime;
+class QPainter;
+class QPainterPath;
+class QRectF;
+class QTransform;
 class FrameBufferObject;
 class GlobalOpenGL;
 class Texture2D;
@@ -125,11 +133,57 @@ public:
     // The matrices of the input transform for a frame geometry (identity matrices without one).
     static void InputTransformMatrices(FrameGeometry* geometry, Mat4& projection, Mat4& view, Mat4& model);
 
+    // 2-D vector and text drawing over a frame buffer object, in canvas pixels (origin top left, angles
+    // in radians). A frame runs from SkiaBeginFrame (null: the painter's own frame buffer object) to
+    // SkiaEndFrame; each drawing call outside a frame returns false, and every call leaves GL blending
+    // off. A second colour given with all components 0 or more makes a stroke a two-colour dash.
+    bool SkiaBeginFrame(FrameBufferObject* target);
+    void SkiaEndFrame();
+    bool SkiaRenderCircle(PairF centre, ValueKey radius, ColorRGBA fill, ColorRGBA stroke);
+    bool SkiaRenderPolygon(const std::vector<PairF>& points, ColorRGBA fill, ColorRGBA stroke);
+    bool SkiaRenderRoundRect(ValueKey x, ValueKey y, ValueKey width, ValueKey height, ColorRGBA fill,
+                             ColorRGBA stroke);
+    bool SkiaRenderRect(ValueKey x, ValueKey y, ValueKey width, ValueKey height, ValueKey angle,
+                        ColorRGBA fill, ColorRGBA stroke);
+    bool SkiaRenderBezier(const std::vector<std::vector<PairF>>& segments, ColorRGBA colour,
+                          ColorRGBA second);
+    bool SkiaRenderCircleStroke(PairF centre, ValueKey radius, ColorRGBA colour, ColorRGBA second);
+    bool SkiaRenderLine(PairF from, PairF to, ValueKey width, ColorRGBA colour, ColorRGBA second);
+    bool SkiaRenderPolylines(const std::vector<std::vector<PairF>>& lines, ValueKey width, ColorRGBA colour,
+                             ColorRGBA second);
+    bool SkiaRenderPathStroke(const std::vector<PairF>& points, ValueKey width, ColorRGBA colour,
+                              ColorRGBA second);
+    bool SkiaRenderOval(ValueKey x, ValueKey y, ValueKey width, ValueKey height, ValueKey angle,
+                        ColorRGBA colour, ColorRGBA second);
+    bool SkiaRenderRectStroke(ValueKey x, ValueKey y, ValueKey width, ValueKey height, ValueKey angle,
+                              ColorRGBA colour, ColorRGBA second);
+    // UTF-8 text on its baseline; align 2 right, 4 centred, else left. An empty face holder is filled
+    // with the default face.
+    bool SkiaRenderText(const std::string& text, ValueKey size, ColorRGBA colour, PairF position, int align,
+                        bool outline, std::shared_ptr<CanvasFont>& typeface);
+    static int SkiaMeasureText(const std::string& text, ValueKey size,
+                               const std::shared_ptr<CanvasFont>& typeface);
+    static int SkiaTextAdvance(const std::string& text, ValueKey size, std::shared_ptr<CanvasFont>& typeface);
+    // The largest size of the face "Tahoma" at which the text fits the width (0 for a negative width).
+    static int SkiaFitTextSize(const std::string& text, int maxWidth);
+
+    // The OpenCL context shared with this painter's GL context, attempted once; HasOpenCL says whether
+    // the shared path is usable. The runtime seam defaults to OpenCV's own calls.
+    bool InitOpenCLContext();
+    bool HasOpenCL() const;
+    void SetOpenCLRuntime(std::shared_ptr<OpenCLRuntime> runtime);
+
     static void SetProjectionView(unsigned program, float aspect);
     static void SetInputTransformMatrices(unsigned program, FrameGeometry* geometry);
     static void UnbindProgram();
 
 private:
+    bool SkiaDraw(const QRectF& bounds, const std::function<void(QPainter&)>& paint);
+    bool SkiaStrokePath(const QPainterPath& path, const QTransform& transform, double width, bool antialias,
+                        const ColorRGBA& colour, const ColorRGBA& second, int capStyle, int joinStyle);
+    bool SkiaFillShape(const QPainterPath& path, const QTransform& transform, bool antialias,
+                       const ColorRGBA& fill, const ColorRGBA& stroke);
+    void ReleaseOpenCLContext();
     unsigned FixedProgram(unsigned& slot, const char* linkName, const char* vertexName,
                           const char* fragmentName);
     unsigned FindOrCompileShader(unsigned type, const char* name, const char* source);
@@ -161,4 +215,5 @@ private:
     std::map<std::string, unsigned> programs;
     std::unique_ptr<SkiaInfo> mSkiaInfo;
     std::unique_ptr<OpenCLInfo> mOpenCLInfo;
+    std::shared_ptr<OpenCLRuntime> mOpenCLRuntime;
 };

@@ -1,4 +1,5 @@
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "pluginbase/OpenGL/WinUserPCStatus.h"
 
 #include <algorithm>
 #include <system_error>
@@ -286,6 +287,11 @@ bool GlobalOpenGL::IsSupportedVersion(int major, int minor) {
 
 bool GlobalOpenGL::LogGLInfo(GLDeviceInfo* info) {
     if (!mMainDevice || !mMainDevice->isValid()) return false;
+    // The security state goes first in a support log; nothing of it may stop start-up.
+    try {
+        WinUserPCStatus().LogStatus();
+    } catch (...) {
+    }
     std::string vendor, renderer, version, glsl;
     GLint major = 0, minor = 0, combinedUnits = 0, textureUnits = 0, maxTexture = 0, maxRenderbuffer = 0;
     {

@@ -1,10 +1,20 @@
 #pragma once
 
-// The painter's record of an OpenCL context shared with its GL context: every flag false and no
-// context until the OpenCL interop fills it.
+#include <memory>
+
+#include "pluginbase/OpenGL/OpenCLRuntime.h"
+
+// The painter's record of an OpenCL context shared with its GL context: what OpenCV reported on the one
+// attempt, and the shared context kept for the painter's life.
 struct OpenCLInfo {
-    bool initialized = false;
-    bool available = false;
-    bool interop = false;
-    void* context = nullptr;
+    bool tried = false;
+    bool haveOpenCL = false;
+    bool useOpenCL = false;
+    bool haveAmdBlas = false;
+    bool haveAmdFft = false;
+    std::shared_ptr<OpenCLContextHandle> context;
+
+    ~OpenCLInfo() {
+        if (tried && haveOpenCL && useOpenCL && context) context->Release();
+    }
 };

@@ -110,3 +110,16 @@ TEST(DeviceCreator, WorkerAskingForAnOnScreenDeviceIsFatal) {
 TEST(DeviceCreator, SwapChainDeviceDoesNotExistHere) {
     EXPECT_EQ(CreateGLDevice(&GlobalOpenGL::Instance(), true, true), nullptr);
 }
+
+TEST(DeviceCreator, NoPresentingDeviceOnlyAWarningAndNoDeviceReportsHdr) {
+    LogCapture log;
+    EXPECT_EQ(CreateGLDevice(&GlobalOpenGL::Instance(), false, true), nullptr);
+    bool warned = false;
+    for (const CLogRecord& r : log.Records()) warned |= r.level == LOGLEVEL_WARN;
+    EXPECT_TRUE(warned);
+    GLDevice* plain = GlobalOpenGL::Instance().AcquireDevice("PresentCheck", true);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->isHdr());
+    EXPECT_FALSE(plain->usesSwapChain());
+    plain->Recycle();
+}

@@ -1,0 +1,174 @@
+// The on-canvas overlay of an editing control drawn through the painter's vector canvas on a 1920x1080
+// frame buffer object (a rotated rectangle stroke, 8 handles, a dashed outline, a Bezier path and a
+// label), against QPainter drawing the same into a QImage alone. Optional: --save overlay.png.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "platform/canvas/CanvasFont.h"
+#include "platform/egl/GLApi.h"
+#include "pluginbase/OpenGL/DeviceCreator.h"
+#include "pluginbase/OpenGL/FrameBufferObject.h"
+#include "pluginbase/OpenGL/GLDevice.h"
+#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "pluginbase/OpenGL/GLPainter.h"
+#include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "pluginbase/OpenGL/Texture2D.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr double kAngle = 0.3;
+
+double BestMs(const std::function<void()>& run, int repeats = 20) {
+    double best = 1e30;
+    for (int i = 0; i < repeats; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        best = std::min(
+            best,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+PairF P(double x, double y) {
+    return PairF(ValueKey(x), ValueKey(y));
+}
+
+// The handle centres of a 800x450 frame centred on the canvas, turned by the angle.
+std::vector<QPointF> Handles() {
+    const QPointF c(kWidth / 2.0, kHeight / 2.0);
+    std::vector<QPointF> out;
+    for (auto [u, v] : {std::pair{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}}) {
+        const double x = u * 400.0, y = v * 225.0;
+        out.emplace_back(c.x() + x * std::cos(kAngle) - y * std::sin(kAngle),
+                         c.y() + x * std::sin(kAngle) + y * std::cos(kAngle));
+    }
+    return out;
+}
+
+void DrawOverlay(GLPainter& painter, std::shared_ptr<CanvasFont>& face) {
+    const ColorRGBA white{1, 1, 1, 1}, blue{0.2f, 0.5f, 1, 1}, none{-1, -1, -1, -1}, black{0, 0, 0, 1};
+    painter.SkiaRenderRectStroke(ValueKey(560), ValueKey(315), ValueKey(800), ValueKey(450), ValueKey(kAngle),
+                                 blue, none);
+    for (const QPointF& h : Handles()) painter.SkiaRenderCircle(P(h.x(), h.y()), ValueKey(6), white, blue);
+    painter.SkiaRenderRectStroke(ValueKey(200), ValueKey(120), ValueKey(1520), ValueKey(840), ValueKey(0),
+                                 white, black);
+    painter.SkiaRenderBezier({{P(300, 900), P(700, 700), P(1100, 1000), P(1600, 800)}}, blue, none);
+    painter.SkiaRenderText("Transform 800 x 450", ValueKey(24), white, P(960, 280), 4, true, face);
+}
+
+void DrawOverlayQt(QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QColor white(255, 255, 255), blue(51, 127, 255), black(0, 0, 0);
+    p.save();
+    p.translate(960, 540);
+    p.rotate(kAngle * 180.0 / M_PI);
+    p.setPen(QPen(blue, 1));
+    p.drawRect(QRectF(-400, -225, 799, 449));
+    p.restore();
+    for (const QPointF& h : Handles()) {
+        QPainterPath circle;
+        circle.addEllipse(h, 6, 6);
+        p.fillPath(circle, white);
+        p.strokePath(circle, QPen(blue, 0));
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPen dash(white, 1);
+    dash.setDashPattern({10, 5});
+    p.strokePath(
+        [] {
+            QPainterPath r;
+            r.addRect(200, 120, 1519, 839);
+            return r;
+        }(),
+        dash);
+    dash.setColor(black);
+    dash.setDashOffset(7.5);
+    p.strokePath(
+        [] {
+            QPainterPath r;
+            r.addRect(200, 120, 1519, 839);
+            return r;
+        }(),
+        dash);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath curve(QPointF(300, 900));
+    curve.cubicTo(700, 700, 1100, 1000, 1600, 800);
+    p.strokePath(curve, QPen(blue, 1));
+    QFont font = CanvasFont::Default()->ToQFont(24);
+    QPainterPath text;
+    const double advance = QFontMetricsF(font).horizontalAdvance("Transform 800 x 450");
+    text.addText(QPointF(960 - advance / 2, 280), font, "Transform 800 x 450");
+    p.fillPath(text, white);
+    p.strokePath(text, QPen(black, 1));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    DeviceCreator::Instance()->SetSpareStock(2, 1);
+    const char* save = nullptr;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--save") == 0) save = argv[i + 1];
+    }
+    std::printf("overlay on %dx%d, %u hardware threads\n", kWidth, kHeight,
+                std::thread::hardware_concurrency());
+
+    QImage alone(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    const double qtMs = BestMs([&] {
+        alone.fill(Qt::transparent);
+        QPainter p(&alone);
+        DrawOverlayQt(p);
+    });
+
+    GlobalOpenGL& global = GlobalOpenGL::Instance();
+    GLDevice* device = global.AcquireDevice("overlay-bench", true);
+    double canvasMs = 0;
+    {
+        GLEnvironment env(device);
+        std::printf("GL: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+        GLPainter* painter = device->GetPainter();
+        FrameBufferObject fbo;
+        Texture2D* target =
+            device->AcquireTexture(PairF(ValueKey(kWidth), ValueKey(kHeight)), "overlay-target");
+        target->Resize(kWidth, kHeight, ImagePixelFormat::RGBA);
+        std::shared_ptr<CanvasFont> face;
+        canvasMs = BestMs([&] {
+            fbo.BindColor(target, FrameBufferObject::Color{0.15f, 0.15f, 0.15f, 1.0f});
+            painter->SkiaBeginFrame(&fbo);
+            DrawOverlay(*painter, face);
+            painter->SkiaEndFrame();
+            glFinish();
+            fbo.Unbind(true);
+        });
+        if (save) {
+            std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+            fbo.BindClear(target, false);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            fbo.Unbind(false);
+            QImage(pixels.data(), kWidth, kHeight, QImage::Format_RGBA8888).mirrored().save(save);
+        }
+        target->Release();
+    }
+    device->Recycle();
+    std::printf("canvas overlay on the frame buffer: %.2f ms per frame\n", canvasMs);
+    std::printf("QPainter into a QImage alone:       %.2f ms per frame\n", qtMs);
+    std::printf("ratio canvas / QPainter alone: %.2f\n", canvasMs / qtMs);
+    return 0;
+}

@@ -1,0 +1,49 @@
+#include "pluginbase/OpenGL/GLController/GLControlFactory.h"
+
+#include <string>
+
+#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
+#include "pluginbase/OpenGL/GLController/GLExtraCtrl.h"
+
+namespace {
+
+// A control of a kind that takes no input and draws nothing.
+class PlainCtrl : public GLCtrlBase {
+public:
+    explicit PlainCtrl(std::string name) : mName(std::move(name)) {}
+    std::string GetName() override { return mName; }
+    void BindEffect(const std::shared_ptr<Effect>&) override {}
+    void Paint(TimeKey) override {}
+
+private:
+    std::string mName;
+};
+
+class PlainExtraCtrl final : public PlainCtrl, public GLExtraCtrl {
+public:
+    using PlainCtrl::PlainCtrl;
+};
+
+}  // namespace
+
+std::unique_ptr<GLCtrlBase> GLControlFactory::MakeTransformControl() {
+    return std::make_unique<PlainCtrl>("GLTransformer");
+}
+
+std::unique_ptr<GLCtrlBase> GLControlFactory::MakeRefLineControl() {
+    return std::make_unique<PlainExtraCtrl>("GLRefLine");
+}
+
+std::unique_ptr<GLCtrlBase> GLControlFactory::MakeSplitControl() {
+    return std::make_unique<PlainExtraCtrl>("GLSplit");
+}
+
+std::unique_ptr<GLCtrlBase> GLControlFactory::MakeViewportControl() {
+    return std::make_unique<PlainExtraCtrl>("GLViewport");
+}
+
+void GLControlFactory::SetRefLinesChangedCallback(GLCtrlBase*, std::function<void()>) {}
+
+void GLControlFactory::SetViewportEnabled(GLCtrlBase*, bool) {}
+
+void GLControlFactory::ResetSplitPosition(GLCtrlBase*) {}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "utils/PairF.h"
+#include "utils/ValueKey.h"
+
+// A rectangle on the canvas, normalised to it: position, anchor, rotation in degrees and size.
+struct NormalRect {
+    PairF position;
+    PairF anchor;
+    ValueKey rotation;
+    PairF size;
+};
