@@ -11,7 +11,7 @@
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/VideoEffect.h"
 #include "GLTestSupport.h"
-#include "pluginbase/Attribute/BlockAttribute/IBlockAttribute.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
 #include "pluginbase/OpenGL/DeviceCreator.h"
 #include "pluginbase/OpenGL/EglWidgetDevice.h"
 #include "pluginbase/OpenGL/GLController/CanChooseBlock.h"
@@ -169,14 +169,13 @@ public:
 };
 
 // A block holding media attributes by id.
-class FakeBlock final : public IBlockAttribute {
+class FakeBlock final : public BlockAttribute {
 public:
-    std::shared_ptr<BlockDuration> GetBlockDuration() override { return nullptr; }
+    FakeBlock() : BlockAttribute(nullptr, TimeKey(1000), false, {}) {}
     std::shared_ptr<MediaAttribute> GetAttribute(const std::string& id) override {
         auto found = attributes.find(id);
         return found == attributes.end() ? nullptr : found->second;
     }
-    std::shared_ptr<EventManagerSender> GetEventManager() override { return nullptr; }
     std::map<std::string, std::shared_ptr<MediaAttribute>> attributes;
 };
 
