@@ -12,6 +12,7 @@
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
+#include "pluginbase/OpenGL/ResizeTextureToSize.h"
 #include "pluginbase/OpenGL/Shaders/ShaderSources.h"
 #include "pluginbase/OpenGL/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
@@ -190,11 +191,6 @@ void DrawQuad(GLPainter* painter) {
 }
 
 }  // namespace
-
-void SuperResolutionZELQAI::ResizeTextureToSize(Texture2D* texture, const PairF& size, int samples) {
-    if (!texture) return;
-    texture->ResizeMultisample(size.x.ToInt(), size.y.ToInt(), samples);
-}
 
 std::shared_ptr<VideoFrame> SuperResolutionZELQAI::Alpha2RGB(const std::shared_ptr<UniversalInfo>& info,
                                                              const std::shared_ptr<VideoFrame>& frame) {

@@ -13,7 +13,6 @@
 #include "common/ImageAIEffects/SuperResolutionImageFilter.h"
 
 class IImageAI;
-class Texture2D;
 
 class SuperResolutionZELQAI : public ISuperResolutionAIZELQ {
 public:
@@ -56,8 +55,6 @@ public:
     // frame's texture (resized to the colour texture's size).
     static bool MergeAlpha(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<VideoFrame>& colour,
                            const std::shared_ptr<VideoFrame>& alpha, const std::shared_ptr<VideoFrame>& output);
-    // Resizes the texture to the size (whole pixels) with that many samples (0: none).
-    static void ResizeTextureToSize(Texture2D* texture, const PairF& size, int samples);
     // The warm-up rule: a graphics adapter with at most 2048 MiB of dedicated memory.
     static bool NeedsWarmUp(int device, const DeviceMemoryInfo& memory);
 
