@@ -692,3 +692,12 @@ void GLPainter::InputTransformPlain(Texture2D* source, FrameGeometry* geometry,
 void GLPainter::InputTransformHalf(Texture2D* source, FrameGeometry* geometry, const ColorParameter* colour) {
     InputTransform(source, geometry, colour, true);
 }
+
+bool GLPainter::InitOpenCLContext() {
+    mOpenCLInfo->initialized = true;
+    return false;
+}
+
+bool GLPainter::HasOpenCL() const {
+    return mOpenCLInfo->available && mOpenCLInfo->interop && mOpenCLInfo->context != nullptr;
+}

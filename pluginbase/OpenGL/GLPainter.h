@@ -56,6 +56,10 @@ public:
     unsigned GetLineVao() const { return mLineVao; }
     SkiaInfo& GetSkiaInfo() { return *mSkiaInfo; }
     OpenCLInfo& GetOpenCLInfo() { return *mOpenCLInfo; }
+    // The OpenCL context shared with this painter's GL context. Until the OpenCL interop is built both
+    // answer "no OpenCL" (false), which is also what a machine without an OpenCL platform gives.
+    bool InitOpenCLContext();
+    bool HasOpenCL() const;
 
     // Registries emptied by the painter: named vertex arrays, named frame buffers, and frame buffers
     // that PurgeFrameBuffers destroys once marked for release.
