@@ -156,8 +156,9 @@ bool OpenCVInstance::CvtCvUMatToTexture2D(const std::shared_ptr<TempFramePool>& 
     if (!FrameBufferOf(glDevice)) return false;
     if (UseOpenCL(glDevice)) {
         try {
-            cv::ogl::Texture2D shared(umat.rows, umat.cols,
-                                      umat.channels() == 3 ? cv::ogl::Texture2D::RGB : cv::ogl::Texture2D::RGBA);
+            cv::ogl::Texture2D shared(
+                umat.rows, umat.cols,
+                umat.channels() == 3 ? cv::ogl::Texture2D::RGB : cv::ogl::Texture2D::RGBA);
             cv::ogl::convertToGLTexture2D(umat, shared);
             const bool drawn = !shared.empty() && DrawTexture(glDevice, shared.texId(), target);
             shared.release();
@@ -177,10 +178,10 @@ bool OpenCVInstance::CvtTexture2DToCvUMat(const std::shared_ptr<TempFramePool>& 
         try {
             int width = 0, height = 0;
             texture->GetSize(width, height);
-            cv::ogl::Texture2D shared(height, width,
-                                      TextureChannels(texture) == 3 ? cv::ogl::Texture2D::RGB
-                                                                    : cv::ogl::Texture2D::RGBA,
-                                      texture->GetTextureId(0), false);
+            cv::ogl::Texture2D shared(
+                height, width,
+                TextureChannels(texture) == 3 ? cv::ogl::Texture2D::RGB : cv::ogl::Texture2D::RGBA,
+                texture->GetTextureId(0), false);
             cv::ogl::convertFromGLTexture2D(shared, umat);
             return !umat.empty();
         } catch (const cv::Exception& e) {
@@ -242,7 +243,8 @@ bool OpenCVInstance::videoFrame2UMatMemory(const std::shared_ptr<TempFramePool>&
                                            const std::shared_ptr<VideoFrame>& frame, cv::Mat& mat) {
     try {
         if (!mat.isContinuous()) {
-            LOG_WARN("[OpenCVInstance][videoFrame2UMatMemory]dstMat(Create by cv::Mat::zeros) is not Continuous!");
+            LOG_WARN(
+                "[OpenCVInstance][videoFrame2UMatMemory]dstMat(Create by cv::Mat::zeros) is not Continuous!");
             return false;
         }
         Texture2D* source = RgbaSource(pool, frame, mat.cols, mat.rows, "videoFrame2UMatMemory");
@@ -263,7 +265,8 @@ bool OpenCVInstance::CvtVideoFrameToCvUMat(const std::shared_ptr<TempFramePool>&
     GLDevice* glDevice = DeviceOf(pool);
     if (!frame || !frame->GetTexture() || !glDevice) return false;
     // Frames made here live as long as the caller's pool, or this call without one.
-    std::shared_ptr<TempFramePool> work = pool && pool->GetDevice() ? pool : std::make_shared<TempFramePool>(glDevice);
+    std::shared_ptr<TempFramePool> work =
+        pool && pool->GetDevice() ? pool : std::make_shared<TempFramePool>(glDevice);
     int width = 0, height = 0;
     HostImageSize(*frame, width, height);
     if (width <= 0 || height <= 0) return false;
@@ -275,8 +278,9 @@ bool OpenCVInstance::CvtVideoFrameToCvUMat(const std::shared_ptr<TempFramePool>&
         return true;
     }
     if (openCL) {
-        LOG_WARN("[OpenCVInstance][CvtVideoFrameToCvUMat]videoFrame2UMat() is return false and "
-                 "videoFrame2UMatMemory() is return false too!");
+        LOG_WARN(
+            "[OpenCVInstance][CvtVideoFrameToCvUMat]videoFrame2UMat() is return false and "
+            "videoFrame2UMatMemory() is return false too!");
     } else {
         LOG_WARN("[OpenCVInstance][CvtVideoFrameToCvUMat]videoFrame2UMatMemory() is return false!");
     }
@@ -363,7 +367,8 @@ bool OpenCVInstance::mat2VideoFrameMemory(const std::shared_ptr<TempFramePool>& 
             // The caller's frame keeps its texture: the picture is drawn over it, scaled.
             TempFramePool scratch(glDevice);
             TempFramePool& copies = pool ? *pool : scratch;
-            if (!copies.Mat2GLTex(continuous.cols, continuous.rows, continuous.channels(), continuous.data, texture))
+            if (!copies.Mat2GLTex(continuous.cols, continuous.rows, continuous.channels(), continuous.data,
+                                  texture))
                 return false;
         } else {
             texture->Create(continuous.data, continuous.cols, continuous.rows, 1,
@@ -394,8 +399,9 @@ bool OpenCVInstance::CvtCvUMatToVideoFrame(const std::shared_ptr<TempFramePool>&
     }
     if (done) return true;
     if (openCL) {
-        LOG_WARN("[OpenCVInstance][CvtCvUMatToVideoFrame]uMat2VideoFrame() is return false and "
-                 "mat2VideoFrameMemory() is return false too!");
+        LOG_WARN(
+            "[OpenCVInstance][CvtCvUMatToVideoFrame]uMat2VideoFrame() is return false and "
+            "mat2VideoFrameMemory() is return false too!");
     } else {
         LOG_WARN("[OpenCVInstance][CvtCvUMatToVideoFrame]mat2VideoFrameMemory() is return false!");
     }

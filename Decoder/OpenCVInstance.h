@@ -38,8 +38,8 @@ public:
     // The renderer used for frames that are not RGBA; none installed makes those conversions fail.
     void SetRendererFactory(RendererFactory factory) { rendererFactory = std::move(factory); }
 
-    bool CvtVideoFrameToCvUMat(const std::shared_ptr<TempFramePool>& pool, const std::shared_ptr<VideoFrame>& frame,
-                               cv::UMat& umat) override;
+    bool CvtVideoFrameToCvUMat(const std::shared_ptr<TempFramePool>& pool,
+                               const std::shared_ptr<VideoFrame>& frame, cv::UMat& umat) override;
     bool CvtCvUMatToVideoFrame(const std::shared_ptr<TempFramePool>& pool, const cv::UMat& umat,
                                std::shared_ptr<VideoFrame>& frame) override;
     bool CvtTexture2DToCvUMat(const std::shared_ptr<TempFramePool>& pool, Texture2D* texture,
@@ -63,16 +63,17 @@ private:
     static bool DrawTexture(GLDevice* device, unsigned sourceId, Texture2D* target);
     bool videoFrame2UMat(const std::shared_ptr<TempFramePool>& pool, const std::shared_ptr<VideoFrame>& frame,
                          cv::UMat& umat);
-    bool videoFrame2UMatMemory(const std::shared_ptr<TempFramePool>& pool, const std::shared_ptr<VideoFrame>& frame,
-                               cv::Mat& mat);
+    bool videoFrame2UMatMemory(const std::shared_ptr<TempFramePool>& pool,
+                               const std::shared_ptr<VideoFrame>& frame, cv::Mat& mat);
     bool uMat2VideoFrame(const std::shared_ptr<TempFramePool>& pool, const cv::UMat& umat,
                          std::shared_ptr<VideoFrame>& frame);
     bool mat2VideoFrameMemory(const std::shared_ptr<TempFramePool>& pool, const cv::Mat& mat,
                               std::shared_ptr<VideoFrame>& frame);
     // The RGBA texture of `frame` at the host size: the frame's own texture when it already is one, else
     // drawn (through the renderer for other formats); null on failure, logged with `caller`'s name.
-    Texture2D* RgbaSource(const std::shared_ptr<TempFramePool>& pool, const std::shared_ptr<VideoFrame>& frame,
-                          int width, int height, const char* caller);
+    Texture2D* RgbaSource(const std::shared_ptr<TempFramePool>& pool,
+                          const std::shared_ptr<VideoFrame>& frame, int width, int height,
+                          const char* caller);
 
     bool haveOpenCL = false;
     GLDevice* device = nullptr;

@@ -8,7 +8,11 @@
 #include "Decoder/CVFrame.h"
 #include "Decoder/FilteringProgress.h"
 #include "Decoder/VideoFrame.h"
+#include "common/ImageAI/ImageAI.h"
+#include "common/ImageAI/TileSizeSelection.h"
 #include "platform/egl/GLApi.h"
+#include "player/AIProcessingEnabled.h"
+#include "player/VideoUniversalInfo.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
@@ -16,10 +20,6 @@
 #include "pluginbase/OpenGL/Shaders/ShaderSources.h"
 #include "pluginbase/OpenGL/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageAI/TileSizeSelection.h"
-#include "player/AIProcessingEnabled.h"
-#include "player/VideoUniversalInfo.h"
 #include "utils/Logging.h"
 
 namespace {
@@ -107,7 +107,8 @@ bool SuperResolutionZELQAI::GetWarmUpFirstTile() {
     return imageFilter.WarmUpFirstTile();
 }
 
-bool SuperResolutionZELQAI::filter(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>& context,
+bool SuperResolutionZELQAI::filter(const std::shared_ptr<UniversalInfo>& info,
+                                   const std::shared_ptr<void>& context,
                                    const std::vector<std::shared_ptr<VideoFrame>>& inputs,
                                    const std::shared_ptr<VideoFrame>& output) {
     if (inputs.empty() || !inputs.front()) {
@@ -225,8 +226,8 @@ bool SuperResolutionZELQAI::MergeAlpha(const std::shared_ptr<UniversalInfo>& inf
     auto render = std::dynamic_pointer_cast<VideoUniversalInfo>(info);
     GLPainter* painter = PainterOf(render);
     FrameBufferObject* fbo = FrameBufferOf(render);
-    if (!colour || !colour->GetTexture() || !alpha || !alpha->GetTexture() || !output || !output->GetTexture() ||
-        !fbo)
+    if (!colour || !colour->GetTexture() || !alpha || !alpha->GetTexture() || !output ||
+        !output->GetTexture() || !fbo)
         return false;
     const unsigned program = painter->GetProgram("MergeAlpha", "vsrc_tex", ShaderSources::Find("vsrc_tex"),
                                                  "fsrc_MergeAlpha", ShaderSources::Find("fsrc_MergeAlpha"));

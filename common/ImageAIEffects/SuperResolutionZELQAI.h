@@ -53,8 +53,10 @@ public:
                                                  const std::shared_ptr<VideoFrame>& frame);
     // Writes the colour frame's colour and the alpha frame's first channel, as alpha, into the output
     // frame's texture (resized to the colour texture's size).
-    static bool MergeAlpha(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<VideoFrame>& colour,
-                           const std::shared_ptr<VideoFrame>& alpha, const std::shared_ptr<VideoFrame>& output);
+    static bool MergeAlpha(const std::shared_ptr<UniversalInfo>& info,
+                           const std::shared_ptr<VideoFrame>& colour,
+                           const std::shared_ptr<VideoFrame>& alpha,
+                           const std::shared_ptr<VideoFrame>& output);
     // The warm-up rule: a graphics adapter with at most 2048 MiB of dedicated memory.
     static bool NeedsWarmUp(int device, const DeviceMemoryInfo& memory);
 

@@ -72,7 +72,8 @@ bool TempFramePool::Mat2GLTex(int width, int height, int channels, const void* p
     if (!fbo) return false;
     Texture2D* upload = NewTexture(PairF(ValueKey(0), ValueKey(0)), ImagePixelFormat::RGBA);
     if (!upload) return false;
-    upload->Create(pixels, width, height, 1, channels == 3 ? ImagePixelFormat::RGB24 : ImagePixelFormat::RGBA);
+    upload->Create(pixels, width, height, 1,
+                   channels == 3 ? ImagePixelFormat::RGB24 : ImagePixelFormat::RGBA);
     // The draw reads the upload at once.
     glFinish();
     const unsigned program = BaseProgram();

@@ -34,7 +34,8 @@ protected:
 
     static std::shared_ptr<cv::Mat> Pattern(int width, int height, int type) {
         auto mat = std::make_shared<cv::Mat>(height, width, type);
-        for (size_t i = 0; i < mat->total() * mat->elemSize(); ++i) mat->data[i] = static_cast<uint8_t>(i * 13);
+        for (size_t i = 0; i < mat->total() * mat->elemSize(); ++i)
+            mat->data[i] = static_cast<uint8_t>(i * 13);
         return mat;
     }
     // A texture frame holding the image.
@@ -130,7 +131,8 @@ TEST_F(CVFrameGpu, YuvTexturesComeBackAsRgbaPictures) {
         if (format == AV_PIX_FMT_YUV420P) {
             for (int p = 0; p < 3; ++p) {
                 const int h = p == 0 ? 4 : 2;
-                for (int y = 0; y < h; ++y) memset(av->data[p] + y * av->linesize[p], p == 0 ? 126 : 128, av->linesize[p]);
+                for (int y = 0; y < h; ++y)
+                    memset(av->data[p] + y * av->linesize[p], p == 0 ? 126 : 128, av->linesize[p]);
             }
         } else {
             for (int y = 0; y < 4; ++y) {

@@ -76,7 +76,8 @@ protected:
     }
     static cv::Mat Pattern(int width, int height, int type) {
         cv::Mat mat(height, width, type);
-        for (size_t i = 0; i < mat.total() * mat.elemSize(); ++i) mat.data[i] = static_cast<uint8_t>(i * 31 + i / 7);
+        for (size_t i = 0; i < mat.total() * mat.elemSize(); ++i)
+            mat.data[i] = static_cast<uint8_t>(i * 31 + i / 7);
         return mat;
     }
     // The texture's bytes as GL reads them (rows bottom first), 4 bytes a pixel.
@@ -191,7 +192,8 @@ TEST_F(OpenCVBridge, OtherFramesGoThroughTheRenderer) {
     av->height = 4;
     ASSERT_EQ(av_frame_get_buffer(av, 0), 0);
     for (int p = 0; p < 3; ++p) {
-        for (int y = 0; y < (p == 0 ? 4 : 2); ++y) std::memset(av->data[p] + y * av->linesize[p], p == 0 ? 126 : 128, av->linesize[p]);
+        for (int y = 0; y < (p == 0 ? 4 : 2); ++y)
+            std::memset(av->data[p] + y * av->linesize[p], p == 0 ? 126 : 128, av->linesize[p]);
     }
     auto frame = std::make_shared<VideoFrame>();
     frame->SetTexture(device->AcquireTexture(kNoSize, ""));
@@ -203,8 +205,10 @@ TEST_F(OpenCVBridge, OtherFramesGoThroughTheRenderer) {
     {
         LogCapture log;
         EXPECT_FALSE(bridge.CvtVideoFrameToCvUMat(pool, frame, umat));
-        EXPECT_TRUE(log.Contains("[OpenCVInstance][videoFrame2UMatMemory]FFmpegImageRendererResource convert error."));
-        EXPECT_TRUE(log.Contains("[OpenCVInstance][CvtVideoFrameToCvUMat]videoFrame2UMatMemory() is return false!"));
+        EXPECT_TRUE(log.Contains(
+            "[OpenCVInstance][videoFrame2UMatMemory]FFmpegImageRendererResource convert error."));
+        EXPECT_TRUE(
+            log.Contains("[OpenCVInstance][CvtVideoFrameToCvUMat]videoFrame2UMatMemory() is return false!"));
     }
     auto renderer = std::make_shared<PlainRendererResource>();
     bridge.SetRendererFactory([renderer] { return renderer; });
@@ -231,7 +235,8 @@ TEST_F(OpenCVBridge, UnsupportedImagesAreRefused) {
         EXPECT_EQ(frame, nullptr);
     }
     EXPECT_TRUE(log.Contains("[OpenCVInstance][mat2VideoFrameMemory]unsupported image, mat type: 0"));
-    EXPECT_TRUE(log.Contains("[OpenCVInstance][CvtCvUMatToVideoFrame]mat2VideoFrameMemory() is return false!"));
+    EXPECT_TRUE(
+        log.Contains("[OpenCVInstance][CvtCvUMatToVideoFrame]mat2VideoFrameMemory() is return false!"));
     std::shared_ptr<VideoFrame> none;
     EXPECT_FALSE(bridge.CvtCvUMatToVideoFrame(pool, cv::UMat(), none));
     EXPECT_TRUE(log.Contains("[OpenCVInstance][mat2VideoFrameMemory]srcMat is empty, convert error."));

@@ -58,7 +58,8 @@ public:
     PlainEffect() : VideoEffect(nullptr, static_cast<Effect*>(nullptr)) {}
     std::shared_ptr<Effect> Clone(Effect*) override { return nullptr; }
     bool filter(const std::shared_ptr<UniversalInfo>&, const std::shared_ptr<void>&,
-                const std::vector<std::shared_ptr<VideoFrame>>&, const std::shared_ptr<VideoFrame>&) override {
+                const std::vector<std::shared_ptr<VideoFrame>>&,
+                const std::shared_ptr<VideoFrame>&) override {
         return true;
     }
 };

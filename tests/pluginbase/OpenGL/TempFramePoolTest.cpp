@@ -9,9 +9,9 @@
 
 #include "Decoder/VideoFrame.h"
 #include "platform/egl/GLApi.h"
+#include "pluginbase/OpenGL/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/OpenGL/TexturePool.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
 #include "tests/pluginbase/OpenGL/GLTestSupport.h"
 #include "tests/pluginbase/OpenGL/PainterTestSupport.h"
 
@@ -63,8 +63,9 @@ TEST_F(TempFramePoolTest, Mat2GLTexScalesAFourColourImageIntoTheTarget) {
     ASSERT_TRUE(pool.Mat2GLTex(2, 2, 4, pixels, target));
     EXPECT_TRUE(target->GetContentValid());
     const std::vector<uint8_t> read = paintertest::ReadBytes(*fbo, target);
-    auto at = [&](int x, int y) { return std::vector<uint8_t>(read.begin() + (y * 8 + x) * 4,
-                                                              read.begin() + (y * 8 + x) * 4 + 4); };
+    auto at = [&](int x, int y) {
+        return std::vector<uint8_t>(read.begin() + (y * 8 + x) * 4, read.begin() + (y * 8 + x) * 4 + 4);
+    };
     EXPECT_EQ(at(0, 0), (std::vector<uint8_t>{255, 0, 0, 255}));
     EXPECT_EQ(at(7, 0), (std::vector<uint8_t>{0, 255, 0, 255}));
     EXPECT_EQ(at(0, 5), (std::vector<uint8_t>{0, 0, 255, 255}));

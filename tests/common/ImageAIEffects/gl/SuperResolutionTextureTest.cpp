@@ -65,7 +65,8 @@ protected:
     }
 
     SrHost sr;
-    std::shared_ptr<SuperResolutionAIZELQResource> resource = std::make_shared<SuperResolutionAIZELQResource>();
+    std::shared_ptr<SuperResolutionAIZELQResource> resource =
+        std::make_shared<SuperResolutionAIZELQResource>();
     std::shared_ptr<TempFramePool> pool;
     std::shared_ptr<VideoUniversalInfo> info;
 };
