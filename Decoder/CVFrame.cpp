@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
@@ -25,20 +26,41 @@ std::shared_ptr<CVFrame> CVFrame::Create() {
     return std::make_shared<CVFrame>();
 }
 
-std::shared_ptr<CVFrame> CVFrame::FromVideoFrame(GLDevice* device, VideoFrame* frame) {
+namespace {
+
+// Gives a texture taken for a conversion back on every way out.
+class TextureHolder {
+public:
+    explicit TextureHolder(Texture2D* held) : texture(held) {}
+    ~TextureHolder() { Texture2D::ReleaseHeld(texture); }
+    TextureHolder(const TextureHolder&) = delete;
+    TextureHolder& operator=(const TextureHolder&) = delete;
+    Texture2D* texture;
+};
+
+}  // namespace
+
+std::shared_ptr<cv::Mat> CVFrame::ReadTexture(GLDevice* device, VideoFrame* frame) {
     if (!device || !frame || !frame->GetTexture() || !frame->GetTexture()->GetContentValid()) return nullptr;
-    Texture2D* source = frame->GetTexture();
-    if (source->IsYuv()) {
-        LOG_WARN("CVFrame::FromVideoFrame: a YUV texture (format %d) is not read back as a picture",
-                 static_cast<int>(source->GetFormat()));
-        return nullptr;
-    }
     GLPainter* painter = device->GetPainter();
     FrameBufferObject* fbo = painter ? painter->GetFrameBuffer() : nullptr;
     if (!fbo) return nullptr;
+    Texture2D* source = frame->GetTexture();
     int width = 0;
     int height = 0;
     source->GetSize(width, height);
+    if (width <= 0 || height <= 0) return nullptr;
+    // YUV planes are no picture by themselves: they are drawn into RGBA first.
+    TextureHolder drawn(nullptr);
+    if (source->IsYuv()) {
+        drawn.texture = device->AcquireTexture(PairF(ValueKey(0), ValueKey(0)), "");
+        if (!drawn.texture) return nullptr;
+        drawn.texture->Resize(width, height, ImagePixelFormat::RGBA);
+        if (!fbo->Bind(drawn.texture)) return nullptr;
+        painter->InputTransformPlain(source, nullptr, frame->GetColorParameter());
+        fbo->Unbind(true);
+        source = drawn.texture;
+    }
     // The image type follows what Export delivers for the format: three bytes for the RGB kinds
     // without alpha, four half floats for the half-float kind, four bytes otherwise.
     int type = CV_8UC4;
@@ -54,8 +76,14 @@ std::shared_ptr<CVFrame> CVFrame::FromVideoFrame(GLDevice* device, VideoFrame* f
     // GL rows start at the bottom, image rows at the top.
     auto flipped = std::make_shared<cv::Mat>();
     cv::flip(image, *flipped, 0);
+    return flipped;
+}
+
+std::shared_ptr<CVFrame> CVFrame::FromVideoFrame(GLDevice* device, VideoFrame* frame) {
+    std::shared_ptr<cv::Mat> picture = ReadTexture(device, frame);
+    if (!picture) return nullptr;
     auto result = Create();
-    result->SetMat(std::move(flipped));
+    result->SetMat(std::move(picture));
     return result;
 }
 
@@ -153,4 +181,36 @@ std::shared_ptr<cv::Mat> CVFrame::TakeMat() {
 void CVFrame::FlipVertical() {
     if (!HoldsMat()) return;
     cv::flip(*mat, *mat, 0);
+}
+
+void CVFrame::SyncTexture(GLDevice* device) {
+    if (HasMat()) {
+        if (!device) return;
+        TextureHolder uploaded(device->AcquireTexture(PairF(ValueKey(0), ValueKey(0)), ""));
+        if (!uploaded.texture) return;
+        // A refused image throws here, before the frame has changed.
+        UploadMat(mat, uploaded.texture);
+        uploaded.texture->SetContentValid(true);
+        Texture2D::ReleaseHeld(texture);
+        texture = uploaded.texture;
+        uploaded.texture = nullptr;
+        mat.reset();
+        return;
+    }
+    if (texture && !texture->GetContentValid()) texture->WaitFence();
+    mat.reset();
+}
+
+bool CVFrame::DownloadToMat(GLDevice* device) {
+    if (TextureHasContent() && device) {
+        std::shared_ptr<cv::Mat> picture = ReadTexture(device, this);
+        // A failed read keeps the texture, the frame's only picture.
+        if (!picture) return false;
+        mat = std::move(picture);
+        Texture2D::ReleaseHeld(texture);
+        return true;
+    }
+    if (!HasMat()) return false;
+    Texture2D::ReleaseHeld(texture);
+    return true;
 }

@@ -24,8 +24,8 @@ public:
     // A new frame holding the picture of `frame`'s texture, read back through the device painter's
     // frame buffer object (the device's context current): 8-bit RGB from an RGB24 or BGR24 texture
     // (channels in the texture's memory order), half-float RGBA from a half-float one, else 8-bit
-    // RGBA. Empty without device, painter or a texture holding content, and for YUV textures, whose
-    // planes are no picture by themselves.
+    // RGBA. YUV textures are first drawn into RGBA through the plain input transform with the
+    // frame's colour description. Empty without device, painter or a texture holding content.
     static std::shared_ptr<CVFrame> FromVideoFrame(GLDevice* device, VideoFrame* frame);
     static std::shared_ptr<CVFrame> FromVideoFrame(GLDevice* device,
                                                    const std::shared_ptr<VideoFrame>& frame);
@@ -34,6 +34,13 @@ public:
     // with an alpha of 1. Any other image type is a fatal check. Nothing happens without both.
     static void UploadMat(const std::shared_ptr<cv::Mat>& mat, Texture2D* texture);
 
+    // With an image: uploads it (UploadMat's type rules) into a new texture of the device and drops the
+    // image; an image UploadMat refuses is a fatal check and the frame keeps it. Without one: waits
+    // for a texture that holds no content yet. The frame is GPU-only afterwards.
+    void SyncTexture(GLDevice* device) override;
+    // Reads a texture holding content into a new image that then replaces the texture; a read that
+    // fails leaves the frame as it was (false). With an image only: true, the texture given back.
+    bool DownloadToMat(GLDevice* device) override;
     // Holding a texture drops the CPU picture.
     void SetTexture(Texture2D* newTexture) override;
     bool GetMatWidth(int& width) const override;
@@ -53,6 +60,8 @@ public:
     void FlipVertical();
 
 private:
+    // The picture of a texture holding content, top row first; null when it cannot be read.
+    static std::shared_ptr<cv::Mat> ReadTexture(GLDevice* device, VideoFrame* frame);
     bool HoldsMat() const;
     void DropEmptyMat();
 

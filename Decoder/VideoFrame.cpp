@@ -1,6 +1,10 @@
 #include "Decoder/VideoFrame.h"
 
 #include "Decoder/CVFrame.h"
+#include "Decoder/DebugImage.h"
+
+#include <opencv2/core.hpp>
+
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 
@@ -106,4 +110,25 @@ Texture2D* VideoFrame::TakeTexture() {
 
 void VideoFrame::ReleaseTexture() {
     Texture2D::ReleaseHeld(texture);
+}
+
+void VideoFrame::SyncTexture(GLDevice*) {
+    if (!texture) return;
+    texture->WaitFence();
+    texture->InsertFence();
+}
+
+void VideoFrame::WaitTexture() {
+    if (texture) texture->WaitFence();
+}
+
+bool VideoFrame::SaveImage(GLDevice* device, const std::string& name, const std::string& folder) {
+    std::shared_ptr<cv::Mat> picture;
+    if (auto* self = dynamic_cast<CVFrame*>(this); self && self->HasMat()) picture = self->GetMat();
+    if (!picture) {
+        std::shared_ptr<CVFrame> read = CVFrame::FromVideoFrame(device, this);
+        if (read) picture = read->GetMat();
+    }
+    if (!picture) return false;
+    return SaveMatImage(*picture, name, folder);
 }

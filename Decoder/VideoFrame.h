@@ -10,6 +10,7 @@
 #include "utils/ValueKey.h"
 
 #include <memory>
+#include <string>
 
 class CVFrame;
 class ColorParameter;
@@ -33,6 +34,15 @@ public:
     virtual bool HasNativeFrame() const { return false; }
     virtual void* GetNativeFrame() const { return nullptr; }
     virtual void SetNativeFrame(void* /*frame*/) {}
+    // With a texture: waits for its pending GL work and marks the point for the next reader.
+    virtual void SyncTexture(GLDevice* device);
+    // With a texture: waits for its pending GL work.
+    virtual void WaitTexture();
+    // Moves the picture into host memory; a frame without a host picture cannot (false).
+    virtual bool DownloadToMat(GLDevice* /*device*/) { return false; }
+    // Writes the picture (the held image, else the texture read back) as a debug image (see
+    // SaveMatImage); false when there is no picture or nothing was written.
+    virtual bool SaveImage(GLDevice* device, const std::string& name, const std::string& folder);
     // The size, pixel format and alpha of a CPU picture, when the frame has one.
     virtual bool GetMatWidth(int& /*width*/) const { return false; }
     virtual bool GetMatHeight(int& /*height*/) const { return false; }

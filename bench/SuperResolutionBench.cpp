@@ -2,7 +2,11 @@
 // Runtime running the same model over the same pixels in one call, and prints output megapixels
 // per second, peak memory and the ratio of the two times.
 //
-//   bench_super_resolution [--image PHOTO] [--model MODEL.onnx --scale N] [--output FILE]
+//   bench_super_resolution [--image PHOTO] [--model MODEL.onnx --scale N] [--output FILE] [--texture]
+//
+// --texture also runs the effect over a texture frame of the same pixels on a hidden GL device (read
+// back, enlarged on the host, uploaded) and prints its read-back, enlargement and upload times and its
+// ratio to the memory-image road.
 //
 // Without --image the program paints a 1280x720 test photograph of its own (sky, sun, hills,
 // textured ground, fine lines and text). Without --model it runs the generated benchmark
@@ -23,12 +27,24 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAI/PixelLayoutConverters.h"
+#include "Decoder/CVFrame.h"
+#include "Decoder/VideoFrame.h"
+#include "common/ImageAIEffects/SuperResolutionAIZELQResource.h"
 #include "common/ImageAIEffects/SuperResolutionImageFilter.h"
+#include "common/ImageAIEffects/SuperResolutionZELQAI.h"
+#include "player/VideoUniversalInfo.h"
+#include "pluginbase/OpenGL/DeviceCreator.h"
+#include "pluginbase/OpenGL/GLDevice.h"
+#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "pluginbase/OpenGL/TempFramePool.h"
 #include "modelmanager/ModelFile.h"
 #include "modelmanager/ModelInfoJson.h"
 #include "platform/log/CLog.h"
@@ -178,10 +194,56 @@ struct Figures {
     double referenceSeconds = 0;
     double referencePeakMB = 0;
     std::string tiles;
+    // The texture road (warm: best of the later runs), and its parts in the best run, in ms.
+    double textureSeconds = 0;
+    long readMs = 0;
+    long calcMs = 0;
+    long uploadMs = 0;
 };
 
+// The parts of the last texture run, from the effect's "Total:" line.
+struct TextureTimes {
+    std::mutex mutex;
+    long total = -1, read = 0, calc = 0, upload = 0;
+};
+TextureTimes gTextureTimes;
+
+// The texture road of the effect on a hidden GL device over the same pixels.
+bool RunTexture(ImageAI& host, const cv::Mat& photo, Figures& figures) {
+    GLDevice* device = GlobalOpenGL::Instance().AcquireDevice("bench_sr_texture", true);
+    if (!device) return false;
+    bool ok = true;
+    {
+        GLEnvironment env(device);
+        auto pool = std::make_shared<TempFramePool>(device);
+        auto info = std::make_shared<VideoUniversalInfo>(device, pool);
+        auto effect = std::make_shared<SuperResolutionZELQAI>(std::make_shared<SuperResolutionAIZELQResource>(),
+                                                              nullptr, host);
+        cv::Mat rgb;
+        cv::cvtColor(photo, rgb, cv::COLOR_BGR2RGB);
+        std::shared_ptr<VideoFrame> input =
+            VideoFrame::FromCVFrame(device, CVFrame::Create(std::make_shared<cv::Mat>(rgb)));
+        figures.textureSeconds = 1e30;
+        for (int run = 0; run < kRuns && ok; ++run) {
+            std::shared_ptr<VideoFrame> output = pool->CreateFrame(PairF(ValueKey(4), ValueKey(4)));
+            const Clock::time_point start = Clock::now();
+            ok = effect->filter(info, nullptr, {input}, output);
+            const double seconds = SecondsSince(start);
+            if (run > 0 && seconds < figures.textureSeconds) {
+                figures.textureSeconds = seconds;
+                std::lock_guard<std::mutex> lock(gTextureTimes.mutex);
+                figures.readMs = gTextureTimes.read;
+                figures.calcMs = gTextureTimes.calc;
+                figures.uploadMs = gTextureTimes.upload;
+            }
+        }
+    }
+    device->Recycle();
+    return ok;
+}
+
 bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, cv::Mat& enlarged,
-            Figures& figures) {
+            Figures& figures, bool texture) {
     ImageAI host(PM_BENCH_BIN_DIR);
     host.LoadInferenceLibraries({0});
     host.InitModels(
@@ -250,6 +312,10 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, cv::M
             figures.referencePeakMB = std::max(figures.referencePeakMB, StatusMB("VmHWM") - before);
         }
     }
+    if (texture && !RunTexture(host, photo, figures)) {
+        std::fprintf(stderr, "texture run failed\n");
+        return false;
+    }
     return true;
 }
 
@@ -261,6 +327,7 @@ int main(int argc, char** argv) {
     std::string outputPath;
     int scale = 0;
     bool verbose = false;
+    bool texture = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -272,12 +339,14 @@ int main(int argc, char** argv) {
             scale = std::atoi(argv[++i]);
         } else if (arg == "--verbose") {
             verbose = true;
+        } else if (arg == "--texture") {
+            texture = true;
         } else if (arg == "--output" && hasValue) {
             outputPath = argv[++i];
         } else {
             std::fprintf(
                 stderr,
-                "usage: %s [--image PHOTO] [--model MODEL.onnx --scale N] [--output FILE] [--verbose]\n",
+                "usage: %s [--image PHOTO] [--model MODEL.onnx --scale N] [--output FILE] [--texture] [--verbose]\n",
                 argv[0]);
             return 2;
         }
@@ -295,10 +364,28 @@ int main(int argc, char** argv) {
         if (record.message.find("Tile Count") != std::string::npos ||
             record.message.find("Tile Size") != std::string::npos)
             tilePlan += record.message.substr(record.message.find(':') + 1) + " ";
+        long total = 0, read = 0, calc = 0, upload = 0;
+        const size_t at = record.message.find("Total: ");
+        if (at != std::string::npos &&
+            std::sscanf(record.message.c_str() + at, "Total: %ldms, GLTex2Mat: %ldms, calc: %ldms, Mat2GLTex: %ldms",
+                        &total, &read, &calc, &upload) == 4) {
+            std::lock_guard<std::mutex> times(gTextureTimes.mutex);
+            gTextureTimes.total = total;
+            gTextureTimes.read = read;
+            gTextureTimes.calc = calc;
+            gTextureTimes.upload = upload;
+        }
         if (record.level >= LOGLEVEL_WARN || (verbose && record.level >= LOGLEVEL_INFO))
             std::fprintf(stderr, "%s\n", record.message.c_str());
     });
 
+    // The texture road needs GL: a hidden device of the global context, without a display.
+    std::unique_ptr<QApplication> app;
+    if (texture) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+        DeviceCreator::Instance()->SetSpareStock(2, 1);
+    }
     cv::Mat photo;
     std::string photoName;
     if (imagePath.empty()) {
@@ -326,7 +413,7 @@ int main(int argc, char** argv) {
     for (const auto& [path, runScale] : runs) {
         Figures figures;
         tilePlan.clear();
-        if (!RunOne(photo, path, runScale, enlarged, figures)) {
+        if (!RunOne(photo, path, runScale, enlarged, figures, texture)) {
             std::fprintf(stderr, "run of %s failed\n", path.c_str());
             return 1;
         }
@@ -341,6 +428,12 @@ int main(int argc, char** argv) {
             outputMP / figures.effectCold, figures.effectPeakMB, figures.referenceSeconds,
             figures.referenceCold, figures.referencePeakMB, figures.effectSeconds / figures.referenceSeconds,
             figures.effectCold / figures.referenceCold);
+        if (texture) {
+            std::printf("   texture frame: warm %.3f s (read-back %ld ms, enlargement %ld ms, upload %ld ms)\n"
+                        "   texture / memory image: warm %.2f\n",
+                        figures.textureSeconds, figures.readMs, figures.calcMs, figures.uploadMs,
+                        figures.textureSeconds / figures.effectSeconds);
+        }
     }
     std::printf("resident memory at the end: %.0f MB\n", StatusMB("VmRSS"));
     if (!outputPath.empty() && !cv::imwrite(outputPath, enlarged)) {

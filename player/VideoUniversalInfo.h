@@ -10,19 +10,19 @@
 #include "player/UniversalInfo.h"
 
 class GLDevice;
-class RenderFramePool;
+class TempFramePool;
 
 class VideoUniversalInfo : public UniversalInfo {
 public:
     VideoUniversalInfo() = default;
-    VideoUniversalInfo(GLDevice* device, std::shared_ptr<RenderFramePool> pool)
+    VideoUniversalInfo(GLDevice* device, std::shared_ptr<TempFramePool> pool)
         : device(device), framePool(std::move(pool)) {}
     VideoUniversalInfo(const VideoUniversalInfo&) = default;
     VideoUniversalInfo& operator=(const VideoUniversalInfo&) = default;
     ~VideoUniversalInfo() override = default;
 
     GLDevice* device = nullptr;
-    std::shared_ptr<RenderFramePool> framePool;
+    std::shared_ptr<TempFramePool> framePool;
     std::pair<int, int> canvasSize{1920, 1080};
     std::pair<int, int> renderSize{1920, 1080};
     std::pair<int, int> outputSize{1920, 1080};

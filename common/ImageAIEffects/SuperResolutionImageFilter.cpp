@@ -173,22 +173,9 @@ bool SuperResolutionImageFilter::Filter(const cv::Mat& input, cv::Mat& output, c
     return true;
 }
 
-bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output, Progress progress) {
-    std::lock_guard<std::mutex> lock(filterMutex);
-    failedTiles = 0;
-    if (!enabled.load()) {
-        LOG_INFO("[ImageAI]filterPri was canceled by user.");
-        return false;
-    }
-    CacheLock cacheLock(host);
-    CHECK_FATAL(cacheLock.cache != nullptr, "SuperResolutionZELQAI got none cache.");
-    if (input.empty() || input.type() != CV_8UC3) return false;
-
-    const int w = input.cols;
-    const int h = input.rows;
+bool SuperResolutionImageFilter::PlanPass(int w, int h, ModelKey& key, std::vector<TileRect>& tiles) {
     int platform = 0;
-    const ModelKey key = host.GetLoadedModel(&platform);
-    std::vector<TileRect> tiles;
+    key = host.GetLoadedModel(&platform);
     TileInfo info;
     if (!key.IsEmpty()) {
         std::vector<std::pair<int32_t, int32_t>> candidates;
@@ -218,6 +205,102 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
         LOG_ERROR("[ImageAI]%s", lastError.c_str());
         return false;
     }
+    return true;
+}
+
+bool SuperResolutionImageFilter::FilterPriBytes(int w, int h, const ByteRun& byteRun, Progress progress) {
+    std::lock_guard<std::mutex> lock(filterMutex);
+    failedTiles = 0;
+    if (!enabled.load()) {
+        LOG_INFO("[ImageAI]filterPri was canceled by user.");
+        return false;
+    }
+    CacheLock cacheLock(host);
+    CHECK_FATAL(cacheLock.cache != nullptr, "SuperResolutionZELQAI got none cache.");
+    if (w <= 0 || h <= 0 || !byteRun.read || !byteRun.write) return false;
+    ModelKey key;
+    std::vector<TileRect> tiles;
+    if (!PlanPass(w, h, key, tiles)) return false;
+
+    using Clock = std::chrono::steady_clock;
+    const int scale = key.scale;
+    const int outW = w * scale;
+    const int outH = h * scale;
+    VideoAICache& cache = *cacheLock.cache;
+    const size_t inBytes = static_cast<size_t>(w) * h * 3;
+    const size_t outBytes = static_cast<size_t>(outW) * outH * 3;
+    if (cache.inputPixels.size() != inBytes || cache.outputPixels.size() != outBytes) {
+        cache.inputPixels.resize(inBytes);
+        cache.outputPixels.resize(outBytes);
+    }
+    const auto start = Clock::now();
+    if (!byteRun.read(cache.inputPixels.data())) {
+        if (byteRun.sizeOutput) byteRun.sizeOutput(outW, outH);
+        LOG_WARN("[ImageAI]CvtGLTextureToCvMatMemory() failed");
+        return false;
+    }
+    const auto readDone = Clock::now();
+    cv::Mat input(h, w, CV_8UC3, cache.inputPixels.data());
+    cv::Mat output(outH, outW, CV_8UC3, cache.outputPixels.data());
+    bool ok = true;
+    std::array<uint8_t, 3> colour{};
+    if (IsSingleColour(cache.inputPixels.data(), inBytes, colour)) {
+        LOG_INFO("[ImageAI]Maybe this picture is full of same color RGB(%d,%d,%d).", colour[0], colour[1],
+                 colour[2]);
+        FillColour(output, colour);
+    } else {
+        LOG_INFO("[ImageAI]This picture is not full of same color.");
+        // The model sees the picture with its top row first.
+        cv::Mat upright;
+        cv::flip(input, upright, 0);
+        cv::Mat result(outH, outW, CV_8UC3);
+        TiledInference run(host, enabled, warmUpFirstTile);
+        ok = run.inference_full_image(cacheLock.cache, std::move(progress), upright, result, scale, tiles);
+        failedTiles = run.FailedTiles();
+        if (ok) {
+            cv::flip(result, output, 0);
+            if (failedTiles > 0) {
+                lastError = FormatString("%d of %d tiles failed inference and hold a bicubic enlargement.",
+                                         failedTiles, run.TileCount());
+                LOG_WARN("[ImageAI]%s", lastError.c_str());
+            }
+        }
+    }
+    if (byteRun.sizeOutput) byteRun.sizeOutput(outW, outH);
+    if (!ok) {
+        LOG_WARN("[ImageAI]inference_full_image() failed");
+        return false;
+    }
+    const auto writeStart = Clock::now();
+    if (!byteRun.write(cache.outputPixels.data(), outW, outH)) {
+        LOG_WARN("[ImageAI]CvtCvMatMemoryToGLTexture() failed");
+        return false;
+    }
+    const auto end = Clock::now();
+    auto ms = [](Clock::duration d) {
+        return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    };
+    LOG_INFO("[ImageAI]Total: %ldms, GLTex2Mat: %ldms, calc: %ldms, Mat2GLTex: %ldms", ms(end - start),
+             ms(readDone - start), ms(writeStart - readDone), ms(end - writeStart));
+    return true;
+}
+
+bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output, Progress progress) {
+    std::lock_guard<std::mutex> lock(filterMutex);
+    failedTiles = 0;
+    if (!enabled.load()) {
+        LOG_INFO("[ImageAI]filterPri was canceled by user.");
+        return false;
+    }
+    CacheLock cacheLock(host);
+    CHECK_FATAL(cacheLock.cache != nullptr, "SuperResolutionZELQAI got none cache.");
+    if (input.empty() || input.type() != CV_8UC3) return false;
+
+    const int w = input.cols;
+    const int h = input.rows;
+    ModelKey key;
+    std::vector<TileRect> tiles;
+    if (!PlanPass(w, h, key, tiles)) return false;
 
     const int scale = key.scale;
     const auto start = std::chrono::steady_clock::now();

@@ -11,8 +11,12 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
+
+#include "common/ImageAI/ModelKey.h"
+#include "common/ImageAI/TileLayout.h"
 
 class IImageAI;
 
@@ -32,6 +36,18 @@ public:
     // One model run over a three-channel image into `output` (input size x the model's scale).
     bool FilterPri(const cv::Mat& input, cv::Mat& output, Progress progress);
 
+    // The steps of a run over packed 3-byte pixels kept in the host cache's byte buffers, rows bottom
+    // first (as GL keeps them): `read` fills the input bytes, `sizeOutput` is told the output size
+    // once it is known (also after a failed read), `write` takes the enlarged bytes.
+    struct ByteRun {
+        std::function<bool(uint8_t* bytes)> read;
+        std::function<void(int width, int height)> sizeOutput;
+        std::function<bool(const uint8_t* bytes, int width, int height)> write;
+    };
+    // One model run of a width x height picture through `run`, timing the read, the enlargement and
+    // the write. The cache's byte buffers are resized only when their sizes change.
+    bool FilterPriBytes(int width, int height, const ByteRun& run, Progress progress);
+
     void SetWarmUpFirstTile(bool warmUp);
     bool WarmUpFirstTile();
     // Why the last pass failed, or how many tiles fell back to resizing; kept until overwritten. For
@@ -47,6 +63,10 @@ public:
     static void FillColour(cv::Mat& image, const std::array<uint8_t, 3>& colour);
 
 private:
+    // The tile plan of the loaded model for a width x height input, with its log block; false (and
+    // `lastError` set) without a model or a plan.
+    bool PlanPass(int width, int height, ModelKey& key, std::vector<TileRect>& tiles);
+
     IImageAI& host;
     const std::atomic<bool>& enabled;
     // Held for a whole pass; also guards the fields below.

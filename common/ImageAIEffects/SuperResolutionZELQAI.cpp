@@ -7,10 +7,19 @@
 
 #include "Decoder/CVFrame.h"
 #include "Decoder/FilteringProgress.h"
+#include "Decoder/VideoFrame.h"
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAI/TileSizeSelection.h"
+#include "platform/egl/GLApi.h"
 #include "player/AIProcessingEnabled.h"
 #include "player/VideoUniversalInfo.h"
+#include "pluginbase/OpenGL/FrameBufferObject.h"
+#include "pluginbase/OpenGL/GLDevice.h"
+#include "pluginbase/OpenGL/GLPainter.h"
+#include "pluginbase/OpenGL/ResizeTextureToSize.h"
+#include "pluginbase/OpenGL/Shaders/ShaderSources.h"
+#include "pluginbase/OpenGL/TempFramePool.h"
+#include "pluginbase/OpenGL/Texture2D.h"
 #include "utils/Logging.h"
 
 namespace {
@@ -98,7 +107,8 @@ bool SuperResolutionZELQAI::GetWarmUpFirstTile() {
     return imageFilter.WarmUpFirstTile();
 }
 
-bool SuperResolutionZELQAI::filter(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>&,
+bool SuperResolutionZELQAI::filter(const std::shared_ptr<UniversalInfo>& info,
+                                   const std::shared_ptr<void>& context,
                                    const std::vector<std::shared_ptr<VideoFrame>>& inputs,
                                    const std::shared_ptr<VideoFrame>& output) {
     if (inputs.empty() || !inputs.front()) {
@@ -110,11 +120,7 @@ bool SuperResolutionZELQAI::filter(const std::shared_ptr<UniversalInfo>& info, c
         return false;
     }
     auto input = std::dynamic_pointer_cast<CVFrame>(inputs.front());
-    if (!input) {
-        LOG_ERROR(
-            "[ImageAI]filter() texture frames are not supported; the frame must hold an image in memory.");
-        return false;
-    }
+    if (!input) return filterTexture(info, context, inputs, output);
     auto target = std::dynamic_pointer_cast<CVFrame>(output);
     if (!target) {
         LOG_ERROR("[ImageAI]filter() output object is not CVFramePtr.");
@@ -146,8 +152,9 @@ bool SuperResolutionZELQAI::filterPri(const std::shared_ptr<UniversalInfo>& info
                                       const std::shared_ptr<void>&,
                                       const std::vector<std::shared_ptr<VideoFrame>>& inputs,
                                       const std::shared_ptr<VideoFrame>& output) {
-    if (inputs.empty()) return false;
+    if (inputs.empty() || !inputs.front()) return false;
     auto input = std::dynamic_pointer_cast<CVFrame>(inputs.front());
+    if (!input) return filterPriTexture(info, inputs, output);
     if (!input) {
         LOG_WARN("[ImageAI]frame is nullptr failed");
         return false;
@@ -164,4 +171,145 @@ bool SuperResolutionZELQAI::filterPri(const std::shared_ptr<UniversalInfo>& info
     if (!imageFilter.FilterPri(*image, result, stage ? stage->progress : nullptr)) return false;
     target->SetMat(std::make_shared<cv::Mat>(result));
     return true;
+}
+
+namespace {
+
+GLPainter* PainterOf(const std::shared_ptr<VideoUniversalInfo>& info) {
+    return info && info->device ? info->device->GetPainter() : nullptr;
+}
+
+FrameBufferObject* FrameBufferOf(const std::shared_ptr<VideoUniversalInfo>& info) {
+    GLPainter* painter = PainterOf(info);
+    return painter ? painter->GetFrameBuffer() : nullptr;
+}
+
+void DrawQuad(GLPainter* painter) {
+    glBindVertexArray(painter->GetQuadVao());
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+}  // namespace
+
+std::shared_ptr<VideoFrame> SuperResolutionZELQAI::Alpha2RGB(const std::shared_ptr<UniversalInfo>& info,
+                                                             const std::shared_ptr<VideoFrame>& frame) {
+    auto render = std::dynamic_pointer_cast<VideoUniversalInfo>(info);
+    GLPainter* painter = PainterOf(render);
+    FrameBufferObject* fbo = FrameBufferOf(render);
+    if (!frame || !frame->GetTexture() || !fbo || !render->framePool) return nullptr;
+    const unsigned program = painter->GetProgram("Alpha2RGB", "vsrc_tex", ShaderSources::Find("vsrc_tex"),
+                                                 "fsrc_Alpha2RGB", ShaderSources::Find("fsrc_Alpha2RGB"));
+    if (!program) return nullptr;
+    Texture2D* source = frame->GetTexture();
+    std::shared_ptr<VideoFrame> result = render->framePool->CreateFrame(PairF(ValueKey(0), ValueKey(0)));
+    if (!result || !result->GetTexture()) return nullptr;
+    glUseProgram(program);
+    ResizeTextureToSize(result->GetTexture(), source->GetSizePair(), 0);
+    if (!fbo->Bind(result->GetTexture())) {
+        glUseProgram(0);
+        return nullptr;
+    }
+    glUniform1i(glGetUniformLocation(program, "TexSrc"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    source->BindPlane(0, GL_TEXTURE_2D);
+    DrawQuad(painter);
+    fbo->Unbind(true);
+    return result;
+}
+
+bool SuperResolutionZELQAI::MergeAlpha(const std::shared_ptr<UniversalInfo>& info,
+                                       const std::shared_ptr<VideoFrame>& colour,
+                                       const std::shared_ptr<VideoFrame>& alpha,
+                                       const std::shared_ptr<VideoFrame>& output) {
+    auto render = std::dynamic_pointer_cast<VideoUniversalInfo>(info);
+    GLPainter* painter = PainterOf(render);
+    FrameBufferObject* fbo = FrameBufferOf(render);
+    if (!colour || !colour->GetTexture() || !alpha || !alpha->GetTexture() || !output ||
+        !output->GetTexture() || !fbo)
+        return false;
+    const unsigned program = painter->GetProgram("MergeAlpha", "vsrc_tex", ShaderSources::Find("vsrc_tex"),
+                                                 "fsrc_MergeAlpha", ShaderSources::Find("fsrc_MergeAlpha"));
+    if (!program) return false;
+    glUseProgram(program);
+    ResizeTextureToSize(output->GetTexture(), colour->GetTexture()->GetSizePair(), 0);
+    if (!fbo->Bind(output->GetTexture())) {
+        glUseProgram(0);
+        return false;
+    }
+    glUniform1i(glGetUniformLocation(program, "TexSrc0"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    colour->GetTexture()->BindPlane(0, GL_TEXTURE_2D);
+    glUniform1i(glGetUniformLocation(program, "TexSrc1"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    alpha->GetTexture()->BindPlane(0, GL_TEXTURE_2D);
+    glActiveTexture(GL_TEXTURE0);
+    DrawQuad(painter);
+    fbo->Unbind(true);
+    return true;
+}
+
+bool SuperResolutionZELQAI::filterTexture(const std::shared_ptr<UniversalInfo>& info,
+                                          const std::shared_ptr<void>& context,
+                                          const std::vector<std::shared_ptr<VideoFrame>>& inputs,
+                                          const std::shared_ptr<VideoFrame>& output) {
+    auto render = std::dynamic_pointer_cast<VideoUniversalInfo>(info);
+    if (!FrameBufferOf(render)) {
+        LOG_WARN("[ImageAI]filter() fbo is nullptr.");
+        return false;
+    }
+    if (!output || !output->GetTexture()) {
+        LOG_WARN("[ImageAI]filter() outputFrame is nullptr.");
+        return false;
+    }
+    Texture2D* source = inputs.front()->GetTexture();
+    const bool hasAlpha = source && source->HasAlpha();
+    FilteringProgress progress(info, hasAlpha ? 2 : 1);
+    if (!hasAlpha) return filterPri(progress.MakeStageInfo(0), context, inputs, output);
+    if (!render->framePool) return false;
+    const PairF noSize(ValueKey(0), ValueKey(0));
+    std::shared_ptr<VideoFrame> colourResult = render->framePool->CreateFrame(noSize);
+    if (!filterPri(progress.MakeStageInfo(0), context, inputs, colourResult)) return false;
+    std::shared_ptr<VideoFrame> alphaInput = Alpha2RGB(info, inputs.front());
+    // No grey picture, no alpha run: an empty frame never reaches the run.
+    if (!alphaInput) return false;
+    std::shared_ptr<VideoFrame> alphaResult = render->framePool->CreateFrame(noSize);
+    if (!filterPri(progress.MakeStageInfo(1), context, {alphaInput}, alphaResult)) return false;
+    return MergeAlpha(info, colourResult, alphaResult, output);
+}
+
+bool SuperResolutionZELQAI::filterPriTexture(const std::shared_ptr<UniversalInfo>& info,
+                                             const std::vector<std::shared_ptr<VideoFrame>>& inputs,
+                                             const std::shared_ptr<VideoFrame>& output) {
+    std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+    if (!output) {
+        LOG_WARN("[ImageAI]tarframe is nullptr failed.");
+        return false;
+    }
+    auto stage = std::dynamic_pointer_cast<VideoUniversalInfo>(info);
+    if (!stage) {
+        LOG_WARN("[ImageAI]universal is nullptr failed.");
+        return false;
+    }
+    Texture2D* source = inputs.front()->GetTexture();
+    if (!source) return false;
+    source->WaitFence();
+    std::shared_ptr<TempFramePool> pool = stage->framePool;
+    if (!pool) {
+        LOG_WARN("[ImageAI]inputTex is nullptr failed.");
+        return false;
+    }
+    int width = 0, height = 0;
+    source->GetSize(width, height);
+    SuperResolutionImageFilter::ByteRun run;
+    run.read = [&](uint8_t* bytes) { return pool->GLTex2Mat(source, bytes); };
+    run.sizeOutput = [&](int w, int h) {
+        output->SetSize(w, h);
+        if (output->GetTexture()) output->GetTexture()->Resize(w, h, ImagePixelFormat::RGBA);
+    };
+    run.write = [&](const uint8_t* bytes, int w, int h) {
+        return pool->Mat2GLTex(w, h, 3, bytes, output->GetTexture());
+    };
+    return imageFilter.FilterPriBytes(width, height, run, stage->progress);
 }

@@ -2,7 +2,8 @@
 // The effect that runs one pass of the loaded super-resolution model over one frame. The scaling
 // pipeline makes it through its resource and calls filter once per model pass. Frames holding an
 // image in memory (CVFrame) are enlarged through SuperResolutionImageFilter; an image with alpha is
-// enlarged in two runs (colour, then alpha as a grey picture). Texture frames are not handled yet.
+// enlarged in two runs (colour, then alpha as a grey picture). Texture frames are read back, enlarged
+// on the host and uploaded again, their alpha split off and merged back on the GPU.
 
 #include <memory>
 #include <string>
@@ -46,10 +47,27 @@ public:
                    const std::vector<std::shared_ptr<VideoFrame>>& inputs,
                    const std::shared_ptr<VideoFrame>& output);
 
+    // A new frame of the info's frame pool whose texture holds `frame`'s alpha in all four channels;
+    // empty when a texture, the device, its frame buffer object or the program is missing.
+    static std::shared_ptr<VideoFrame> Alpha2RGB(const std::shared_ptr<UniversalInfo>& info,
+                                                 const std::shared_ptr<VideoFrame>& frame);
+    // Writes the colour frame's colour and the alpha frame's first channel, as alpha, into the output
+    // frame's texture (resized to the colour texture's size).
+    static bool MergeAlpha(const std::shared_ptr<UniversalInfo>& info,
+                           const std::shared_ptr<VideoFrame>& colour,
+                           const std::shared_ptr<VideoFrame>& alpha,
+                           const std::shared_ptr<VideoFrame>& output);
     // The warm-up rule: a graphics adapter with at most 2048 MiB of dedicated memory.
     static bool NeedsWarmUp(int device, const DeviceMemoryInfo& memory);
 
 private:
+    bool filterTexture(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>& context,
+                       const std::vector<std::shared_ptr<VideoFrame>>& inputs,
+                       const std::shared_ptr<VideoFrame>& output);
+    bool filterPriTexture(const std::shared_ptr<UniversalInfo>& info,
+                          const std::vector<std::shared_ptr<VideoFrame>>& inputs,
+                          const std::shared_ptr<VideoFrame>& output);
+
     IImageAI& host;
     SuperResolutionImageFilter imageFilter;
 };

@@ -693,3 +693,4 @@ void GLPainter::InputTransformPlain(Texture2D* source, FrameGeometry* geometry,
 void GLPainter::InputTransformHalf(Texture2D* source, FrameGeometry* geometry, const ColorParameter* colour) {
     InputTransform(source, geometry, colour, true);
 }
+

@@ -64,7 +64,6 @@ public:
     unsigned GetLineVao() const { return mLineVao; }
     SkiaInfo& GetSkiaInfo() { return *mSkiaInfo; }
     OpenCLInfo& GetOpenCLInfo() { return *mOpenCLInfo; }
-
     // Registries emptied by the painter: named vertex arrays, named frame buffers, and frame buffers
     // that PurgeFrameBuffers destroys once marked for release.
     void AddVertexArray(const std::string& name, unsigned vao);

@@ -163,10 +163,6 @@ TEST_F(CVFrameTexture, NoPictureGivesAnEmptyResult) {
     frame.GetTexture()->SetContentValid(true);
     EXPECT_EQ(CVFrame::FromVideoFrame(nullptr, &frame), nullptr);  // no device
     EXPECT_NE(CVFrame::FromVideoFrame(device, &frame), nullptr);
-    // A YUV texture's planes are no picture by themselves.
-    frame.GetTexture()->Resize(4, 4, ImagePixelFormat::NV12);
-    frame.GetTexture()->SetContentValid(true);
-    EXPECT_EQ(CVFrame::FromVideoFrame(device, &frame), nullptr);
 }
 
 }  // namespace

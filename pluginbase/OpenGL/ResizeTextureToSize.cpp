@@ -1,0 +1,8 @@
+#include "pluginbase/OpenGL/ResizeTextureToSize.h"
+
+#include "pluginbase/OpenGL/Texture2D.h"
+
+void ResizeTextureToSize(Texture2D* texture, const PairF& size, int samples) {
+    if (!texture) return;
+    texture->ResizeMultisample(size.x.ToInt(), size.y.ToInt(), samples);
+}
