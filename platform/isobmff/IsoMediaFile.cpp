@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -360,11 +362,21 @@ uint32_t HandlerType(const Cursor& mdia) {
 }  // namespace
 
 std::unique_ptr<IsoMediaFile> IsoMediaFile::Open(const std::string& path) {
+    auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!*file) return nullptr;
+    return OpenStream(std::move(file));
+}
+
+std::unique_ptr<IsoMediaFile> IsoMediaFile::OpenBuffer(const std::string& bytes) {
+    return OpenStream(std::make_unique<std::istringstream>(bytes, std::ios::binary));
+}
+
+std::unique_ptr<IsoMediaFile> IsoMediaFile::OpenStream(std::unique_ptr<std::istream> input) {
     std::unique_ptr<IsoMediaFile> media(new IsoMediaFile());
-    media->file.open(path, std::ios::binary);
-    if (!media->file) return nullptr;
-    media->file.seekg(0, std::ios::end);
-    const std::streamoff end = media->file.tellg();
+    media->stream = std::move(input);
+    std::istream& file = *media->stream;
+    file.seekg(0, std::ios::end);
+    const std::streamoff end = file.tellg();
     if (end <= 0) return nullptr;
     media->fileSize = static_cast<uint64_t>(end);
     if (!media->Parse()) return nullptr;
@@ -372,6 +384,7 @@ std::unique_ptr<IsoMediaFile> IsoMediaFile::Open(const std::string& path) {
 }
 
 bool IsoMediaFile::Parse() {
+    std::istream& file = *stream;
     uint64_t position = 0;
     while (position + 8 <= fileSize) {
         uint8_t header[16];
@@ -435,6 +448,7 @@ bool IsoMediaFile::ReadSample(size_t index, std::vector<uint8_t>& bytes) {
     const Sample& sample = video.samples[index];
     if (sample.offset > fileSize || sample.size > fileSize - sample.offset) return false;
     bytes.resize(sample.size);
+    std::istream& file = *stream;
     file.clear();
     file.seekg(static_cast<std::streamoff>(sample.offset));
     return sample.size == 0 || static_cast<bool>(file.read(reinterpret_cast<char*>(bytes.data()), sample.size));

@@ -6,7 +6,7 @@
 // a corrupt file is refused rather than trusted.
 
 #include <cstdint>
-#include <fstream>
+#include <istream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +77,8 @@ public:
 
     // The file parsed up to its movie box; none when it cannot be read or has no movie box.
     static std::unique_ptr<IsoMediaFile> Open(const std::string& path);
+    // The same over bytes held in memory (a copy is kept).
+    static std::unique_ptr<IsoMediaFile> OpenBuffer(const std::string& bytes);
 
     // The first track whose handler is 'vide'; none without one or when its tables are unusable.
     const VideoTrack* GetVideoTrack() const { return hasVideo ? &video : nullptr; }
@@ -91,9 +93,10 @@ public:
 
 private:
     IsoMediaFile() = default;
+    static std::unique_ptr<IsoMediaFile> OpenStream(std::unique_ptr<std::istream> stream);
     bool Parse();
 
-    std::ifstream file;
+    std::unique_ptr<std::istream> stream;
     uint64_t fileSize = 0;
     bool hasVideo = false;
     VideoTrack video;
