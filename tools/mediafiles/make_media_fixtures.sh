@@ -34,6 +34,7 @@ ff -f lavfi -i "$video:duration=1" -frames:v 1 one.png
 ff -f lavfi -i "$video:duration=1" -frames:v 1 one.jpg
 cp one.jpg one.jfif
 cp one.png 'img%03d.png'
+ff -f lavfi -i "color=c=0xC81E5A:size=400x300:rate=1" -frames:v 1 -pix_fmt rgb24 solid.png
 for size in 1920x1080 1080x1920 250x150 301x301; do
   ff -f lavfi -i "testsrc2=size=$size:rate=1" -frames:v 1 "box_$size.png"
 done

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -70,6 +71,33 @@ TEST(ResourceStreamInitToolTest, PreviewFitsTheBox) {
         EXPECT_EQ(size.width, c.width) << c.name;
         EXPECT_EQ(size.height, c.height) << c.name;
     }
+}
+
+TEST(ResourceStreamInitToolTest, PreviewIsRgba) {
+    auto resource = std::make_shared<FFmpegResource>();
+    ASSERT_TRUE(resource->Load(MediaFixture("solid.png")));
+    std::shared_ptr<HostImage> image = resource->GetHostImage();
+    ASSERT_NE(image, nullptr);
+    int format = 0;
+    uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    ASSERT_TRUE(image->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr));
+    ASSERT_EQ(width, 266);
+    ASSERT_EQ(height, 200);
+    ASSERT_GE(stride, width * 4);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = pixels + y * stride + x * 4;
+            // FFmpeg's scaler passes RGB through its own YUV stage: a level or two of rounding.
+            if (std::abs(p[0] - 0xC8) > 3 || std::abs(p[1] - 0x1E) > 3 || std::abs(p[2] - 0x5A) > 3 || p[3] != 255) {
+                ++wrong;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(ResourceStreamInitToolTest, AudioGivesNoPixelsButStartValues) {
