@@ -28,6 +28,8 @@ extern "C" {
 namespace {
 
 constexpr int kAnsiArtCodec = 141;
+// Largest file searched whole for an embedded ICC profile.
+constexpr uint64_t kMaxIccSearchBytes = 256ull << 20;
 constexpr int kAttachedPicture = 0x400;
 
 // Milliseconds of the stream, else of the container; `found` tells whether either had one.
@@ -126,6 +128,8 @@ void ReadIccProfile(const char* url, ColorParameter& color) {
     std::unique_ptr<char[]> bytes;
     uint64_t size = 0;
     try {
+        // Profiles live in pictures; a large movie is not read into memory for one.
+        if (FileOperations::Size(url) > kMaxIccSearchBytes) return;
         FileOperations::File file;
         file.Open(url, "rb");
         bytes = file.ReadAll(&size);

@@ -77,6 +77,14 @@ cat > subs.lrc <<'LRC'
 [00:02.50]Second line
 LRC
 
+# Two subtitle streams and nothing else; and a clip that also carries a subtitle stream.
+ff -i subs.srt -i subs.ass -map 0 -map 1 -c:s copy two_subs.mkv
+ff -i h264_aac.mp4 -i subs.srt -map 0:v -map 1 -c:v copy -c:s srt video_subs.mkv
+
+# Two picture streams: two stills, and a still beside a clip.
+ff -i one.png -i box_250x150.png -map 0 -map 1 -c copy two_stills.mkv
+ff -i one.png -i h264_aac.mp4 -map 0:v -map 1:v -c copy still_and_clip.mkv
+
 # Files that reference other files: an HLS playlist and a concat script, both named ".mp4".
 cat > playlist.mp4 <<'M3U'
 #EXTM3U

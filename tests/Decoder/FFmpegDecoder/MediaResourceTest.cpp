@@ -40,7 +40,9 @@ TEST(FFmpegResourceTest, TypesByTheRules) {
                           Case{"cover.mp3", kResourceAudio, false, true, false},
                           Case{"audio_only.mp4", kResourceAudio, false, true, false},
                           Case{"subs.srt", kResourceText, false, false, true},
-                          Case{"subs.ass", kResourceText, false, false, true}}) {
+                          Case{"subs.ass", kResourceText, false, false, true},
+                          Case{"two_stills.mkv", kResourceImage, true, false, false},
+                          Case{"still_and_clip.mkv", kResourceVideo, true, false, false}}) {
         auto resource = Load(c.name);
         EXPECT_EQ(resource->GetType(), c.type) << c.name;
         EXPECT_EQ(resource->HasVideo(), c.video) << c.name;
@@ -156,6 +158,22 @@ TEST(FFmpegResourceTest, JsonRoundTripAndShapeErrors) {
     auto target = std::make_shared<FFmpegResource>();
     EXPECT_THROW(target->Unserialize(badStream), SerializationException);
     EXPECT_TRUE(target->GetVideoStreams().empty());
+}
+
+TEST(FFmpegResourceTest, SubtitlesAreReadOnlyForSubtitleOnlyFiles) {
+    auto both = Load("two_subs.mkv");
+    EXPECT_EQ(both->GetType(), kResourceText);
+    ASSERT_EQ(both->GetTextStreams().size(), 2u);
+    EXPECT_EQ(both->GetTextStreams()[0]->format, FFmpegTextStream::SubRip);
+    EXPECT_EQ(both->GetTextStreams()[1]->format, FFmpegTextStream::Ass);
+    EXPECT_EQ(both->GetTextStreams()[1]->sections.size(), 1u);
+    EXPECT_TRUE(both->HasText());
+    EXPECT_EQ(both->GetStreams().size(), 2u);
+
+    auto clip = Load("video_subs.mkv");
+    EXPECT_EQ(clip->GetType(), kResourceVideo);
+    EXPECT_TRUE(clip->GetTextStreams().empty());
+    EXPECT_FALSE(clip->HasText());
 }
 
 TEST(FFmpegResourceTest, TextResourceKeepsAllSubtitleStreams) {
