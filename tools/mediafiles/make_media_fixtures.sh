@@ -35,6 +35,12 @@ ff -f lavfi -i "$video:duration=1" -frames:v 1 one.jpg
 cp one.jpg one.jfif
 cp one.png 'img%03d.png'
 ff -f lavfi -i "color=c=0xC81E5A:size=400x300:rate=1" -frames:v 1 -pix_fmt rgb24 solid.png
+# A PNG carrying an sRGB ICC profile (Pillow with littleCMS writes the profile).
+/usr/bin/python3 - <<'PY'
+from PIL import Image, ImageCms
+profile = ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes()
+Image.new("RGB", (64, 48), (40, 90, 200)).save("icc.png", icc_profile=profile)
+PY
 for size in 1920x1080 1080x1920 250x150 301x301; do
   ff -f lavfi -i "testsrc2=size=$size:rate=1" -frames:v 1 "box_$size.png"
 done

@@ -116,6 +116,18 @@ TEST(InitVideoStreamTest, PqSetsHdrAndStreamRotateWins) {
     EXPECT_EQ(rotated.rotate, 90);
 }
 
+TEST(InitVideoStreamTest, EmbeddedIccProfileGivesPrimaries) {
+    const auto tagged = DescribeVideo("icc.png");
+    ASSERT_NE(tagged->colorParams, nullptr);
+    EXPECT_TRUE(tagged->colorParams->hasPrimaries);
+    // sRGB red, white and blue chromaticities (D50-adapted in the profile).
+    EXPECT_NEAR(static_cast<double>(RationalToValueKey(tagged->colorParams->displayPrimaries[0])), 0.64, 0.02);
+    EXPECT_NEAR(static_cast<double>(RationalToValueKey(tagged->colorParams->whitePoint[0])), 0.3457, 0.01);
+    const auto plain = DescribeVideo("one.png");
+    ASSERT_NE(plain->colorParams, nullptr);
+    EXPECT_FALSE(plain->colorParams->hasPrimaries);
+}
+
 TEST(InitAudioStreamTest, NamesComeFromContainerAndDecoder) {
     FormatContextPtr context = Open("h264_aac.mkv");
     AVStream* stream = FirstOfType(context.get(), AVMEDIA_TYPE_AUDIO);
