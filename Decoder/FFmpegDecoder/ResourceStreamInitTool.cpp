@@ -312,7 +312,10 @@ std::shared_ptr<HostImage> ResourceStreamInitTool::init() {
         }
     }
 
-    if (IsPictureHandle() && picture && picture->data[0] && picture->linesize[0] > 0 && picture->height > 0) {
+    // Readers take the pixels as RGBA rows: a picture the filter could not convert is not handed on,
+    // since its rows would be shorter than a reader walks.
+    if (IsPictureHandle() && picture && picture->format == AV_PIX_FMT_RGBA && picture->data[0] &&
+        picture->linesize[0] >= picture->width * 4 && picture->height > 0) {
         const size_t bytes = static_cast<size_t>(picture->height) * static_cast<size_t>(picture->linesize[0]);
         auto* buffer = static_cast<uint8_t*>(std::calloc(bytes, 1));
         if (buffer) {
