@@ -19,6 +19,9 @@ ff -f lavfi -i "$video:duration=1" -f lavfi -i "$audio:duration=1" -c:v libx264 
 ff -i h264_aac.mp4 -c copy h264_aac.mkv
 ff -i h264_aac.mp4 -c copy -bsf:v h264_mp4toannexb h264_aac.ts
 cp h264_aac.mp4 CAPS.MP4
+# The movie box first, then the file cut short: its sample table points past the end.
+ff -i h264_aac.mp4 -c copy -movflags +faststart faststart.mp4
+head -c 20000 faststart.mp4 > truncated.mp4
 
 # Other codecs in MP4 (video only).
 ff -f lavfi -i "$video:duration=1" -c:v libx265 -tag:v hvc1 -pix_fmt yuv420p -x265-params log-level=error hevc.mp4

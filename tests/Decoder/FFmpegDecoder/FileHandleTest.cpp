@@ -160,6 +160,21 @@ TEST(MediaFileHandleTest, OtherFilesGetAnFFmpegHandle) {
     EXPECT_EQ(none->GetNativeStream(), nullptr);
 }
 
+TEST(MediaFileHandleTest, TruncatedMp4FallsBackToFFmpeg) {
+    auto direct = std::make_shared<MP4FileHandle>();
+    direct->Attach(MediaFixture("truncated.mp4"), std::make_shared<FFmpegVideoStream>());
+    EXPECT_FALSE(direct->Open());
+    EXPECT_EQ(GetMp4Track(direct), nullptr);
+    EXPECT_EQ(GetCodecParameters(direct), nullptr);
+
+    auto resource = std::make_shared<FFmpegResource>();
+    // FFmpeg still reads the frames that are there.
+    ASSERT_TRUE(resource->Load(MediaFixture("truncated.mp4")));
+    auto video = resource->GetBestVideoStream();
+    ASSERT_NE(video, nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<FFmpegFileHandle>(resource->CreateFileHandle(video->index)), nullptr);
+}
+
 TEST(MediaFileHandleTest, ByteSeekForMpegTsOnly) {
     FormatContextPtr ts(OpenFormatContext(MediaFixture("h264_aac.ts")));
     FormatContextPtr mp4(OpenFormatContext(MediaFixture("h264_aac.mp4")));
