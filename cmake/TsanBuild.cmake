@@ -118,3 +118,12 @@ pm_add_library(pm_resources_threads
     utils/PairF.cpp
   DEPS pm_utils pm_decoder_threads pm_progress_threads)
 pm_add_test(test_resources_threads FOLDER "${PROJECT_SOURCE_DIR}/tests/resources/threads" DEPS pm_resources_threads)
+
+# The media engine's frame registry and frame stack: every decoding thread allocates through them.
+pkg_check_modules(PM_FFMPEG_THREADS REQUIRED IMPORTED_TARGET GLOBAL libavcodec libavutil)
+pm_add_library(pm_media_threads
+  SOURCES
+    Decoder/FFmpegDecoder/AVFramePool.cpp
+    Decoder/FFmpegDecoder/FrameStack.cpp
+  DEPS pm_decoder_threads PkgConfig::PM_FFMPEG_THREADS)
+pm_add_test(test_media_threads FOLDER "${PROJECT_SOURCE_DIR}/tests/Decoder/FFmpegDecoder/threads" DEPS pm_media_threads)

@@ -16,6 +16,8 @@ packages=(
   libopencv-calib3d-dev libopencv-video-dev libopencv-dnn-dev
   # FFmpeg
   libavformat-dev libavcodec-dev libavutil-dev libavfilter-dev libswscale-dev
+  # tests: the media test files are written with the ffmpeg program
+  ffmpeg
   # image formats and metadata
   libheif-dev libde265-dev libraw-dev libexiv2-dev libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev
   libwebp-dev libopenjp2-7-dev libtiff-dev zlib1g-dev

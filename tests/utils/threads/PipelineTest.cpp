@@ -403,11 +403,15 @@ TEST(PipelineProcessor, StoppingLastToFirstStillEndsEveryThread) {
     source->framesPerTask = 1000;
     source->Link(idle);
     source->AddTask(std::make_shared<Task>(0));
-    source->AddTask(std::make_shared<Task>(1));
     const std::shared_ptr<FrameQueue> between = idle->GetFrameQueue();
     ASSERT_TRUE(Eventually([&] { return between->WaitingPushers() == 1; }));
 
+    // The last stage first: the source's waiting push learns that its job was stopped and the
+    // source ends that task.
     idle->StopAll();
+    ASSERT_TRUE(Eventually([&] { return !source->IsBusy(); }));
+    // The next task fills the reopened queue and waits for room that nobody makes.
+    source->AddTask(std::make_shared<Task>(1));
     ASSERT_TRUE(Eventually([&] { return between->Size() == 2 && between->WaitingPushers() == 1; }));
     EXPECT_TRUE(FinishesInTime([&] { source->StopAll(); }, [&] { between->SetRunning(false); }));
     EXPECT_FALSE(source->IsBusy());

@@ -1,0 +1,81 @@
+#pragma once
+// The resource behind every file FFmpeg reads: videos, still images, audio and subtitle files.
+// Opening probes the file once: every usable stream is described, the best video, audio and
+// subtitle streams are picked, type and duration decided and the first picture taken as the host
+// image. No FFmpeg context stays open; the description is saved as JSON, so a restored resource
+// needs no file access. Filled once on the opening thread, then only read.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Decoder/Resource.h"
+
+struct AVFormatContext;
+class FFmpegAudioStream;
+class FFmpegTextStream;
+class FFmpegVideoStream;
+
+class FFmpegResource : public Resource {
+public:
+    FFmpegResource();
+    ~FFmpegResource() override;
+
+    // Resource's keys, then "bestvideo", "videostream", "bestaudio", "audiostream", "bestsub",
+    // "subtitlestream".
+    rapidjson::Value Serialize(rapidjson::Document& document) override;
+    // All six keys are required (positions integers, streams arrays); else SerializationException
+    // "error unserialize ffmpeg resource object". The resource changes only when everything read.
+    bool Unserialize(const rapidjson::Value& value) override;
+    // Probes the file; a requested duration above 0 becomes the duration. True when it opened.
+    bool LoadFrom(const std::string& path, const TimeKey& requestedDuration) override;
+    bool Load(const std::string& path) override;
+    bool IsCompatibleWith(const std::shared_ptr<Resource>& other) override;
+    // Video streams, then audio, then subtitle streams.
+    std::vector<std::shared_ptr<Stream>> GetStreams() override;
+    bool HasVideoAndAudio() override { return HasVideo() && HasAudio(); }
+    // A best video stream that is not cover art.
+    bool HasVideo() override;
+    bool HasAudio() override { return bestAudio != nullptr; }
+    bool HasText() override { return bestSubtitle != nullptr; }
+    bool IsLut() override { return false; }
+    std::shared_ptr<VideoStream> GetVideoStream() override;
+    std::shared_ptr<AudioStream> GetAudioStream() override;
+    std::shared_ptr<BlockAttribute> CreateDefaultVideoBlock(std::shared_ptr<void> context) override;
+    std::shared_ptr<BlockAttribute> CreateDefaultAudioBlock(std::shared_ptr<void> context) override;
+    std::shared_ptr<BlockAttribute> CreateDefaultTextBlock(std::shared_ptr<void> context) override;
+    std::shared_ptr<BlockAttribute> CreateDefaultEffectBlock(std::shared_ptr<void> context) override;
+    // A closed handle for the stream: an MP4 handle for moving MPEG-4 visual, H.264 or HEVC video
+    // in an MP4 or MOV file that the MP4 reader opens, else an FFmpeg handle.
+    std::shared_ptr<FileHandle> CreateFileHandle(int32_t streamIndex) override;
+    // The media decoder is not part of this program yet: none.
+    std::shared_ptr<IDecoder> CreateDecoder() override;
+    // A media resource has a host image only when probing obtained the first picture.
+    std::shared_ptr<HostImage> CreateHostImage(std::shared_ptr<HostImage> current) override;
+    void OnHostImageUpdated(const std::shared_ptr<HostImage>& image) override;
+
+    // The first stream with that FFmpeg index: video, then audio, then subtitle streams.
+    std::shared_ptr<Stream> FindStream(int32_t streamIndex) const;
+    // The worker behind LoadFrom: an open context for the caller to close, or none.
+    AVFormatContext* ProbeFile(const std::string& path, const TimeKey& requestedDuration, bool wantPicture);
+
+    const std::vector<std::shared_ptr<FFmpegVideoStream>>& GetVideoStreams() const { return videoStreams; }
+    const std::vector<std::shared_ptr<FFmpegAudioStream>>& GetAudioStreams() const { return audioStreams; }
+    const std::vector<std::shared_ptr<FFmpegTextStream>>& GetTextStreams() const { return textStreams; }
+    std::shared_ptr<FFmpegVideoStream> GetBestVideoStream() const { return bestVideo; }
+    std::shared_ptr<FFmpegAudioStream> GetBestAudioStream() const { return bestAudio; }
+    std::shared_ptr<FFmpegTextStream> GetBestTextStream() const { return bestSubtitle; }
+
+    // The preview box of the first picture.
+    static constexpr int kPreviewWidth = 300;
+    static constexpr int kPreviewHeight = 200;
+
+private:
+    std::vector<std::shared_ptr<FFmpegVideoStream>> videoStreams;
+    std::vector<std::shared_ptr<FFmpegAudioStream>> audioStreams;
+    std::vector<std::shared_ptr<FFmpegTextStream>> textStreams;
+    std::shared_ptr<FFmpegVideoStream> bestVideo;
+    std::shared_ptr<FFmpegAudioStream> bestAudio;
+    std::shared_ptr<FFmpegTextStream> bestSubtitle;
+};

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include <memory>
+#include <string>
+
+#include "Decoder/FFmpegDecoder/FFmpegAudioStream.h"
+#include "Decoder/FFmpegDecoder/FFmpegResource.h"
+#include "Decoder/FFmpegDecoder/FFmpegTextStream.h"
+#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
+#include "Decoder/FileSizeKey.h"
+#include "Decoder/HostImage.h"
+#include "MediaTestSupport.h"
+#include "utils/SerializationException.h"
+
+namespace {
+
+std::shared_ptr<FFmpegResource> Load(const std::string& name, double duration = 0.0) {
+    auto resource = std::make_shared<FFmpegResource>();
+    EXPECT_TRUE(resource->LoadFrom(MediaFixture(name), TimeKey(duration))) << name;
+    return resource;
+}
+
+}  // namespace
+
+TEST(FFmpegResourceTest, TypesByTheRules) {
+    struct Case {
+        const char* name;
+        ResourceType type;
+        bool video;
+        bool audio;
+        bool text;
+    };
+    for (const Case& c : {Case{"one.png", kResourceImage, true, false, false},
+                          Case{"one.jfif", kResourceImage, true, false, false},
+                          Case{"still.mp4", kResourceImage, true, false, false},
+                          Case{"h264_aac.mkv", kResourceVideo, true, true, false},
+                          Case{"vp9.mp4", kResourceVideo, true, false, false},
+                          Case{"cover.mp3", kResourceAudio, false, true, false},
+                          Case{"audio_only.mp4", kResourceAudio, false, true, false},
+                          Case{"subs.srt", kResourceText, false, false, true},
+                          Case{"subs.ass", kResourceText, false, false, true},
+                          Case{"two_stills.mkv", kResourceImage, true, false, false},
+                          Case{"still_and_clip.mkv", kResourceVideo, true, false, false}}) {
+        auto resource = Load(c.name);
+        EXPECT_EQ(resource->GetType(), c.type) << c.name;
+        EXPECT_EQ(resource->HasVideo(), c.video) << c.name;
+        EXPECT_EQ(resource->HasAudio(), c.audio) << c.name;
+        EXPECT_EQ(resource->HasText(), c.text) << c.name;
+    }
+    auto cover = Load("cover.mp3");
+    ASSERT_NE(cover->GetBestVideoStream(), nullptr);
+    EXPECT_TRUE(cover->GetBestVideoStream()->coverArt);
+    EXPECT_NE(cover->GetHostImage(), nullptr);
+
+    auto clip = Load("h264_aac.mp4");
+    EXPECT_TRUE(clip->HasVideoAndAudio());
+    EXPECT_EQ(clip->GetTitle(), "h264_aac");
+    EXPECT_EQ(clip->GetName(), "");
+    EXPECT_NEAR(static_cast<double>(clip->GetDuration()), 1000.0, 50.0);
+    EXPECT_EQ(clip->GetUuid(), MakeFileSizeKey(MediaFixture("h264_aac.mp4")));
+    EXPECT_EQ(clip->GetBestVideoStream()->GetResource(), clip);
+}
+
+TEST(FFmpegResourceTest, RequestedDurationWinsAndStreamsAreOrdered) {
+    EXPECT_DOUBLE_EQ(static_cast<double>(Load("h264_aac.mp4", 4321.0)->GetDuration()), 4321.0);
+    EXPECT_NEAR(static_cast<double>(Load("h264_aac.mp4", -5.0)->GetDuration()), 1000.0, 50.0);
+
+    auto clip = Load("h264_aac.mkv");
+    const auto streams = clip->GetStreams();
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_NE(std::dynamic_pointer_cast<FFmpegVideoStream>(streams[0]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<FFmpegAudioStream>(streams[1]), nullptr);
+    EXPECT_EQ(clip->FindStream(streams[1]->index), streams[1]);
+    EXPECT_EQ(clip->FindStream(99), nullptr);
+}
+
+TEST(FFmpegResourceTest, OddFilesAndRefusals) {
+    // A counter in the file name opens that very file.
+    auto pattern = Load("img%03d.png");
+    EXPECT_EQ(pattern->GetType(), kResourceImage);
+    for (const char* name : {"playlist.mp4", "concat.mp4", "missing.mkv"}) {
+        auto resource = std::make_shared<FFmpegResource>();
+        EXPECT_FALSE(resource->Load(MediaFixture(name))) << name;
+    }
+}
+
+TEST(FFmpegResourceTest, SameResource) {
+    auto a = Load("h264_aac.mp4");
+    auto b = Load("CAPS.MP4");  // the same clip under another name
+    auto image1 = Load("one.png");
+    auto image2 = Load("box_250x150.png");
+    auto audio1 = Load("audio_only.mp4");
+    auto audio2 = Load("cover.mp3");
+    EXPECT_TRUE(a->IsCompatibleWith(b));
+    EXPECT_TRUE(image1->IsCompatibleWith(image2));
+    EXPECT_FALSE(a->IsCompatibleWith(image1));
+    EXPECT_FALSE(a->IsCompatibleWith(Load("sar.mkv")));  // other size
+    auto longer = Load("h264_aac.mp4", 5000.0);  // its default duration differs from the other's stream
+    EXPECT_FALSE(longer->IsCompatibleWith(a));
+    EXPECT_FALSE(audio1->IsCompatibleWith(audio2));  // mp3 and aac stream durations and bits differ
+    EXPECT_TRUE(audio1->IsCompatibleWith(Load("audio_only.mp4")));
+    EXPECT_FALSE(a->IsCompatibleWith(nullptr));
+}
+
+TEST(FFmpegResourceTest, JsonRoundTripAndShapeErrors) {
+    auto clip = Load("h264_aac.mp4");
+    rapidjson::Document document;
+    document.CopyFrom(clip->Serialize(document), document.GetAllocator());
+    EXPECT_EQ(document["bestvideo"].GetInt(), 0);
+    EXPECT_EQ(document["bestaudio"].GetInt(), 0);
+    EXPECT_EQ(document["bestsub"].GetInt(), -1);
+
+    auto restored = std::make_shared<FFmpegResource>();
+    ASSERT_TRUE(restored->Unserialize(document));
+    EXPECT_EQ(restored->GetType(), kResourceVideo);
+    EXPECT_EQ(restored->GetUuid(), clip->GetUuid());
+    ASSERT_NE(restored->GetBestVideoStream(), nullptr);
+    EXPECT_EQ(restored->GetBestVideoStream()->width, 320);
+    EXPECT_TRUE(restored->GetBestVideoStream()->frameInited);
+    ASSERT_NE(restored->GetBestAudioStream(), nullptr);
+    EXPECT_EQ(restored->GetBestAudioStream()->sampleRate, 44100);
+    EXPECT_TRUE(restored->HasVideoAndAudio());
+
+    rapidjson::Document noBest;
+    noBest.CopyFrom(document, noBest.GetAllocator());
+    noBest["bestvideo"].SetInt(-1);
+    auto withoutBest = std::make_shared<FFmpegResource>();
+    ASSERT_TRUE(withoutBest->Unserialize(noBest));
+    EXPECT_EQ(withoutBest->GetBestVideoStream(), nullptr);
+    EXPECT_EQ(withoutBest->GetVideoStreams().size(), 1u);
+
+    const auto expectThrow = [](rapidjson::Document& bad) {
+        auto target = std::make_shared<FFmpegResource>();
+        try {
+            target->Unserialize(bad);
+            ADD_FAILURE() << "no exception";
+        } catch (const SerializationException& e) {
+            EXPECT_NE(std::string(e.what()).find("error unserialize ffmpeg resource object"), std::string::npos);
+        }
+        EXPECT_TRUE(target->GetVideoStreams().empty());
+        EXPECT_EQ(target->GetType(), -1);
+    };
+    rapidjson::Document missing;
+    missing.CopyFrom(document, missing.GetAllocator());
+    missing.RemoveMember("bestsub");
+    expectThrow(missing);
+    rapidjson::Document notArray;
+    notArray.CopyFrom(document, notArray.GetAllocator());
+    notArray["videostream"].SetInt(3);
+    expectThrow(notArray);
+
+    // A bad stream element throws the stream's own error and leaves the resource as it was.
+    rapidjson::Document badStream;
+    badStream.CopyFrom(document, badStream.GetAllocator());
+    badStream["videostream"][0].RemoveMember("CodecID");
+    auto target = std::make_shared<FFmpegResource>();
+    EXPECT_THROW(target->Unserialize(badStream), SerializationException);
+    EXPECT_TRUE(target->GetVideoStreams().empty());
+}
+
+TEST(FFmpegResourceTest, SubtitlesAreReadOnlyForSubtitleOnlyFiles) {
+    auto both = Load("two_subs.mkv");
+    EXPECT_EQ(both->GetType(), kResourceText);
+    ASSERT_EQ(both->GetTextStreams().size(), 2u);
+    EXPECT_EQ(both->GetTextStreams()[0]->format, FFmpegTextStream::SubRip);
+    EXPECT_EQ(both->GetTextStreams()[1]->format, FFmpegTextStream::Ass);
+    EXPECT_EQ(both->GetTextStreams()[1]->sections.size(), 1u);
+    EXPECT_TRUE(both->HasText());
+    EXPECT_EQ(both->GetStreams().size(), 2u);
+
+    auto clip = Load("video_subs.mkv");
+    EXPECT_EQ(clip->GetType(), kResourceVideo);
+    EXPECT_TRUE(clip->GetTextStreams().empty());
+    EXPECT_FALSE(clip->HasText());
+}
+
+TEST(FFmpegResourceTest, TextResourceKeepsAllSubtitleStreams) {
+    auto text = Load("subs.lrc");
+    EXPECT_EQ(text->GetType(), kResourceText);
+    ASSERT_EQ(text->GetTextStreams().size(), 1u);
+    EXPECT_EQ(text->GetHostImage(), nullptr);
+    EXPECT_EQ(text->CreateDecoder(), nullptr);
+    rapidjson::Document document;
+    document.CopyFrom(text->Serialize(document), document.GetAllocator());
+    auto restored = std::make_shared<FFmpegResource>();
+    ASSERT_TRUE(restored->Unserialize(document));
+    ASSERT_NE(restored->GetBestTextStream(), nullptr);
+    EXPECT_EQ(restored->GetBestTextStream()->sections.size(), 2u);
+}
