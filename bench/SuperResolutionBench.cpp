@@ -44,8 +44,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 // ONNX Runtime plans its memory on the first runs of each input shape: the first run is reported
-// as "cold", the best of the later ones as "warm".
-constexpr int kRuns = 4;
+// as "cold", the median of the five later ones as "warm" (the machine may be shared).
+constexpr int kRuns = 6;
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -220,7 +225,7 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, cv::M
     }
 
     // The peak is the largest of the runs (the first ones grow the runtime's pools).
-    figures.effectSeconds = 1e30;
+    std::vector<double> warmRuns;
     for (int run = 0; run < kRuns; ++run) {
         enlarged.release();
         ResetPeak();
@@ -231,9 +236,10 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, cv::M
         if (run == 0)
             figures.effectCold = seconds;
         else
-            figures.effectSeconds = std::min(figures.effectSeconds, seconds);
+            warmRuns.push_back(seconds);
         figures.effectPeakMB = std::max(figures.effectPeakMB, StatusMB("VmHWM") - before);
     }
+    figures.effectSeconds = Median(warmRuns);
     if (filter.FailedTiles() > 0) std::fprintf(stderr, "warning: %s\n", filter.LastError().c_str());
 
     // The same pixels in one call of an independent session on every usable CPU: planes in, one
@@ -259,7 +265,7 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, cv::M
         const int64_t inShape[4] = {1, 3, photo.rows, photo.cols};
         const int64_t outShape[4] = {1, 3, photo.rows * scale, photo.cols * scale};
         Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeCPU);
-        figures.referenceSeconds = 1e30;
+        std::vector<double> warmCalls;
         for (int run = 0; run < kRuns; ++run) {
             ResetPeak();
             const double before = StatusMB("VmRSS");
@@ -277,9 +283,10 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, cv::M
             if (run == 0)
                 figures.referenceCold = seconds;
             else
-                figures.referenceSeconds = std::min(figures.referenceSeconds, seconds);
+                warmCalls.push_back(seconds);
             figures.referencePeakMB = std::max(figures.referencePeakMB, StatusMB("VmHWM") - before);
         }
+        figures.referenceSeconds = Median(warmCalls);
     }
     return true;
 }
