@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <vector>
 
@@ -13,6 +16,8 @@
 #include "common/ImageAIEffects/TiledInference.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
 #include "tests/common/ImageAIEffects/SrTestSupport.h"
+#include "utils/HostServices.h"
+#include "utils/JsonConfigurations.h"
 
 namespace {
 
@@ -37,6 +42,49 @@ protected:
     std::shared_ptr<VideoAICache> cache = std::make_shared<VideoAICache>();
     std::unique_ptr<TiledInference> run;
 };
+
+int ProcessThreads() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+int32_t ConfigurationService(const char* name, void* param, void* host) {
+    if (std::strcmp(name, "GetConfiguration") != 0 || param == nullptr) return -1;
+    *static_cast<CConfigurations**>(param) = static_cast<CConfigurations*>(host);
+    return 0;
+}
+
+TEST(TiledInferenceRules, TheThreadSettingReachesTheEngineAtTheNextLoad) {
+    const std::string path = ::testing::TempDir() + "/thread_settings.json";
+    std::ofstream(path, std::ios::trunc) << "{}";
+    std::shared_ptr<CJsonConfigurations> store = CJsonConfigurations::Create();
+    ASSERT_TRUE(store->Load(path));
+    PluginHostInterface services{};
+    services.host = static_cast<CConfigurations*>(store.get());
+    services.InvokeService = ConfigurationService;
+    SetHostCallbacks(&services);
+    {
+        srtest::SrHost sr;
+        LogCapture log;
+        // One thread: the runtime makes no workers for the session.
+        store->SetInt("INFERENCE_THREAD_COUNT", 1);
+        sr.Load("invert");
+        const int single = ProcessThreads();
+        EXPECT_TRUE(log.Contains("[ImageAI]LoadModel session options: device -1, CPU threads 1 "
+                                 "(INFERENCE_THREAD_COUNT), idle threads sleep"));
+        // Another model loads with three: two workers more.
+        store->SetInt("INFERENCE_THREAD_COUNT", 3);
+        sr.Load("smooth");
+        EXPECT_EQ(ProcessThreads() - single, 2);
+        EXPECT_TRUE(log.Contains("CPU threads 3 (INFERENCE_THREAD_COUNT)"));
+        // Without the key (0): every usable CPU.
+        store->SetInt("INFERENCE_THREAD_COUNT", 0);
+        sr.Load("invert");
+        EXPECT_TRUE(log.Contains("(every usable CPU)"));
+    }
+    SetHostCallbacks(nullptr);
+}
 
 TEST(TiledInferenceRules, InvertTableStaysWithinOneOfTheExactInverse) {
     // The byte conversion truncates, so the model's 1 - x comes back at most one step low.
