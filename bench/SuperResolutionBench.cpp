@@ -271,7 +271,8 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, cv::M
             const double before = StatusMB("VmRSS");
             const Clock::time_point start = Clock::now();
             try {
-                Ort::Value in = Ort::Value::CreateTensor<float>(memory, input.data(), input.size(), inShape, 4);
+                Ort::Value in =
+                    Ort::Value::CreateTensor<float>(memory, input.data(), input.size(), inShape, 4);
                 Ort::Value out =
                     Ort::Value::CreateTensor<float>(memory, output.data(), output.size(), outShape, 4);
                 session.Run(Ort::RunOptions{nullptr}, inputNames, &in, 1, outputNames, &out, 1);
@@ -333,7 +334,6 @@ int main(int argc, char** argv) {
     std::string tilePlan;
     // Model input of the tiles of each pass, from the per-tile lines (inner size plus the frame).
     double modelInputPixels = 0;
-    int tileLines = 0;
     CLogSetLogFunc([&](const CLogRecord& record) {
         std::lock_guard<std::mutex> lock(logMutex);
         int index = 0;
@@ -342,14 +342,14 @@ int main(int argc, char** argv) {
         int ty = 0;
         int tw = 0;
         int th = 0;
-        if (std::sscanf(record.message.c_str(), "[ImageAI]inference tile (%d/%d): %d %d %d %d", &index, &total,
-                        &tx, &ty, &tw, &th) == 6 &&
+        if (std::sscanf(record.message.c_str(), "[ImageAI]inference tile (%d/%d): %d %d %d %d", &index,
+                        &total, &tx, &ty, &tw, &th) == 6 &&
             index > 0) {
             // Framed tiles carry 32 pixels of neighbours on each side.
             const bool framed = tw >= 33 && th >= 33;
             if (index == 1) modelInputPixels = 0;  // a new pass: keep the last one's
-            modelInputPixels += framed ? static_cast<double>(tw + 64) * (th + 64) : static_cast<double>(tw) * th;
-            ++tileLines;
+            modelInputPixels +=
+                framed ? static_cast<double>(tw + 64) * (th + 64) : static_cast<double>(tw) * th;
         }
         if (record.message.find("Tile Count") != std::string::npos) tilePlan.clear();
         if (record.message.find("Tile Count") != std::string::npos ||
@@ -389,7 +389,6 @@ int main(int argc, char** argv) {
         {
             std::lock_guard<std::mutex> lock(logMutex);
             modelInputPixels = 0;
-            tileLines = 0;
         }
         if (!RunOne(photo, path, runScale, enlarged, figures)) {
             std::fprintf(stderr, "run of %s failed\n", path.c_str());
@@ -400,7 +399,6 @@ int main(int argc, char** argv) {
         {
             // The last pass's tiles (every pass over the photo runs the same tiles).
             std::lock_guard<std::mutex> lock(logMutex);
-            (void)tileLines;
             inputRatio = modelInputPixels / static_cast<double>(photo.total());
         }
         std::printf(

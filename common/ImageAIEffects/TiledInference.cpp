@@ -108,9 +108,9 @@ bool FitGridToImage(std::vector<TileRect>& tiles, int& rows, int& columns, int w
 
 // A failed tile's bicubic enlargement, weighed like a model result and blended into `output`.
 // The working images are the caller's, kept for later failures.
-void BlendFailedTile(cv::Mat& output, const cv::Mat& source, int width, int height, const cv::Rect& destination,
-                     const std::vector<uint8_t>& rowWeights, const std::vector<uint8_t>& columnWeights,
-                     cv::Mat& weights, cv::Mat& withWeights) {
+void BlendFailedTile(cv::Mat& output, const cv::Mat& source, int width, int height,
+                     const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
+                     const std::vector<uint8_t>& columnWeights, cv::Mat& weights, cv::Mat& withWeights) {
     cv::Mat result;
     cv::resize(source, result, cv::Size(width, height), 0, 0, cv::INTER_CUBIC);
     weights.create(height, width, CV_8UC1);
@@ -218,7 +218,8 @@ void TiledInference::BlendPlanes(cv::Mat& output, const float* planes, int plane
                                  int sourceX, int sourceY, const cv::Rect& destination,
                                  const std::vector<uint8_t>& rowWeights,
                                  const std::vector<uint8_t>& columnWeights) {
-    CHECK_FATAL(output.type() == CV_8UC3 && planes != nullptr, "BlendPlanes needs 3-channel bytes and planes");
+    CHECK_FATAL(output.type() == CV_8UC3 && planes != nullptr,
+                "BlendPlanes needs 3-channel bytes and planes");
     // Never past the output or the planes, whatever the rectangles say.
     const cv::Rect target = destination & cv::Rect(0, 0, output.cols, output.rows);
     const cv::Rect from =
@@ -232,8 +233,8 @@ void TiledInference::BlendPlanes(cv::Mat& output, const float* planes, int plane
 #pragma omp parallel for schedule(static)
     for (int r = 0; r < rows; ++r) {
         uint8_t* out = output.ptr<uint8_t>(target.y + r) + static_cast<size_t>(target.x) * 3;
-        const size_t first = static_cast<size_t>(from.y + r) * static_cast<size_t>(planeWidth) +
-                             static_cast<size_t>(from.x);
+        const size_t first =
+            static_cast<size_t>(from.y + r) * static_cast<size_t>(planeWidth) + static_cast<size_t>(from.x);
         const float* red = planes + first;
         const float* green = red + plane;
         const float* blue = green + plane;
@@ -266,8 +267,8 @@ bool TiledInference::InferPlanes(VideoAICache& cache, const cv::Mat& x, int outW
     const Clock::time_point converted = Clock::now();
     convertInMs = WholeMs(start, converted);
     const int64_t shapes[8] = {1, 3, x.rows, x.cols, 1, 3, outHeight, outWidth};
-    const bool ok = host.DoInferenceImage(x.cols, x.rows, cache.inputPlanes.data(), shapes, outWidth, outHeight,
-                                          cache.outputPlanes.data());
+    const bool ok = host.DoInferenceImage(x.cols, x.rows, cache.inputPlanes.data(), shapes, outWidth,
+                                          outHeight, cache.outputPlanes.data());
     inferMs = WholeMs(converted, Clock::now());
     return ok;
 }

@@ -51,8 +51,9 @@ public:
     // of three float planes of planeWidth x planeHeight (values x 255, saturated, truncated), weighs
     // it by min(rowWeights[r], columnWeights[c]) (255 past either list) and mixes it into `output`
     // over `destination` exactly as BlendTile would. Rows in parallel.
-    static void BlendPlanes(cv::Mat& output, const float* planes, int planeWidth, int planeHeight, int sourceX,
-                            int sourceY, const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
+    static void BlendPlanes(cv::Mat& output, const float* planes, int planeWidth, int planeHeight,
+                            int sourceX, int sourceY, const cv::Rect& destination,
+                            const std::vector<uint8_t>& rowWeights,
                             const std::vector<uint8_t>& columnWeights);
     // The fade-in weights of `rows` rows (or columns) of an overlap of `overlap` pixels.
     static std::vector<uint8_t> RampWeights(int overlap);

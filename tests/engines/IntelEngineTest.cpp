@@ -111,7 +111,8 @@ TEST_F(IntelEngineTest, NotAModelFailsWithTheRuntimeText) {
 TEST_F(IntelEngineTest, TheCpuRunsOnTheAskedThreads) {
     auto threads = [] {
         int count = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+            ++count;
         return count;
     };
     auto engine = MakeEngine(nullptr);

@@ -64,11 +64,13 @@ double MeasureEdge(const std::string& bytes, int scale, int edge) {
         std::vector<float> input(3 * plane, 0.5f);
         std::vector<float> output(3 * plane * static_cast<size_t>(scale * scale));
         const int64_t inShape[4] = {1, 3, edge, edge};
-        const int64_t outShape[4] = {1, 3, static_cast<int64_t>(edge) * scale, static_cast<int64_t>(edge) * scale};
+        const int64_t outShape[4] = {1, 3, static_cast<int64_t>(edge) * scale,
+                                     static_cast<int64_t>(edge) * scale};
         Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeCPU);
         for (int run = 0; run < 2; ++run) {
             Ort::Value in = Ort::Value::CreateTensor<float>(memory, input.data(), input.size(), inShape, 4);
-            Ort::Value out = Ort::Value::CreateTensor<float>(memory, output.data(), output.size(), outShape, 4);
+            Ort::Value out =
+                Ort::Value::CreateTensor<float>(memory, output.data(), output.size(), outShape, 4);
             session.Run(Ort::RunOptions{nullptr}, inputNames, &in, 1, outputNames, &out, 1);
         }
     } catch (const Ort::Exception& error) {

@@ -99,7 +99,8 @@ cv::Mat BlendInSeparatePasses(TiledInference& run, VideoAICache& cache, const cv
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const TileRect& tile = tiles[static_cast<size_t>(r * columns + c)];
-            const cv::Rect wanted(tile.x - frame, tile.y - frame, tile.width + 2 * frame, tile.height + 2 * frame);
+            const cv::Rect wanted(tile.x - frame, tile.y - frame, tile.width + 2 * frame,
+                                  tile.height + 2 * frame);
             const cv::Rect inside = wanted & cv::Rect(0, 0, input.cols, input.rows);
             cv::Mat x;
             cv::copyMakeBorder(input(inside), x, inside.y - wanted.y, wanted.br().y - inside.br().y,
@@ -115,7 +116,8 @@ cv::Mat BlendInSeparatePasses(TiledInference& run, VideoAICache& cache, const cv
             cv::Mat weights(result.size(), CV_8UC1, cv::Scalar(255));
             if (r > 0) {
                 const TileRect& above = tiles[static_cast<size_t>((r - 1) * columns + c)];
-                const std::vector<uint8_t> ramp = TiledInference::RampWeights(scale * (above.y + above.height - tile.y));
+                const std::vector<uint8_t> ramp =
+                    TiledInference::RampWeights(scale * (above.y + above.height - tile.y));
                 for (int i = 0; i < std::min<int>(static_cast<int>(ramp.size()), weights.rows); ++i)
                     weights.row(i).setTo(ramp[static_cast<size_t>(i)]);
             }
@@ -125,7 +127,8 @@ cv::Mat BlendInSeparatePasses(TiledInference& run, VideoAICache& cache, const cv
                     TiledInference::RampWeights(scale * (before.x + before.width - tile.x));
                 for (int y = 0; y < weights.rows; ++y) {
                     for (int i = 0; i < std::min<int>(static_cast<int>(ramp.size()), weights.cols); ++i)
-                        weights.at<uint8_t>(y, i) = std::min(weights.at<uint8_t>(y, i), ramp[static_cast<size_t>(i)]);
+                        weights.at<uint8_t>(y, i) =
+                            std::min(weights.at<uint8_t>(y, i), ramp[static_cast<size_t>(i)]);
                 }
             }
             cv::Mat joined(result.size(), CV_8UC4);
@@ -149,14 +152,10 @@ TEST_F(TiledInferenceSpatial, TheOnePassBlendGivesTheBytesOfTheSeparatePasses) {
         int scale;
     };
     const std::vector<Case> cases = {
-        {{"grid", 421, 333, {{0, 0, 160, 160}}}, 2},
-        {{"odd_grid", 257, 190, {{0, 0, 130, 130}}}, 2},
-        {{"row_strip", 700, 90, {{0, 0, 160, 160}}}, 2},
-        {{"column_strip", 90, 700, {{0, 0, 160, 160}}}, 2},
-        {{"larger_tile", 100, 80, {{0, 0, 368, 272}}}, 2},
-        {{"wide_grid", 1333, 517, {{0, 0, 296, 264}}}, 2},
-        {{"x4_grid", 150, 110, {{0, 0, 112, 112}}}, 4},
-        {{"x4_odd_grid", 333, 251, {{0, 0, 168, 136}}}, 4},
+        {{"grid", 421, 333, {{0, 0, 160, 160}}}, 2},       {{"odd_grid", 257, 190, {{0, 0, 130, 130}}}, 2},
+        {{"row_strip", 700, 90, {{0, 0, 160, 160}}}, 2},   {{"column_strip", 90, 700, {{0, 0, 160, 160}}}, 2},
+        {{"larger_tile", 100, 80, {{0, 0, 368, 272}}}, 2}, {{"wide_grid", 1333, 517, {{0, 0, 296, 264}}}, 2},
+        {{"x4_grid", 150, 110, {{0, 0, 112, 112}}}, 4},    {{"x4_odd_grid", 333, 251, {{0, 0, 168, 136}}}, 4},
     };
     int scale = 0;
     for (const Case& k : cases) {

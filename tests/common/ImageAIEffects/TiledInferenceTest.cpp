@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -71,8 +71,9 @@ TEST(TiledInferenceRules, TheThreadSettingReachesTheEngineAtTheNextLoad) {
         store->SetInt("INFERENCE_THREAD_COUNT", 1);
         sr.Load("invert");
         const int single = ProcessThreads();
-        EXPECT_TRUE(log.Contains("[ImageAI]LoadModel session options: device -1, CPU threads 1 "
-                                 "(INFERENCE_THREAD_COUNT), idle threads sleep"));
+        EXPECT_TRUE(
+            log.Contains("[ImageAI]LoadModel session options: device -1, CPU threads 1 "
+                         "(INFERENCE_THREAD_COUNT), idle threads sleep"));
         // Another model loads with three: two workers more.
         store->SetInt("INFERENCE_THREAD_COUNT", 3);
         sr.Load("smooth");
@@ -151,25 +152,27 @@ TEST(TiledInferenceRules, BlendCopiesFullWeightAndMixesTheRest) {
 
 // The blend as it was done in separate passes: planes to bytes, a weights plane, the two joined,
 // then BlendTile. The fused pass must give exactly these bytes.
-void BlendInSeparatePasses(cv::Mat& output, const std::vector<float>& planes, int planeW, int planeH, int offset,
-                           const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
+void BlendInSeparatePasses(cv::Mat& output, const std::vector<float>& planes, int planeW, int planeH,
+                           int offset, const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
                            const std::vector<uint8_t>& columnWeights) {
     cv::Mat bytes(planeH, planeW, CV_8UC3);
-    ConvertChwToHwc(3, static_cast<size_t>(planeW), static_cast<size_t>(planeH), planes.data(), bytes.ptr<uint8_t>(),
-                    255.0);
+    ConvertChwToHwc(3, static_cast<size_t>(planeW), static_cast<size_t>(planeH), planes.data(),
+                    bytes.ptr<uint8_t>(), 255.0);
     const cv::Mat result = bytes(cv::Rect(offset, offset, planeW - 2 * offset, planeH - 2 * offset));
     cv::Mat weights(result.size(), CV_8UC1, cv::Scalar(255));
     for (int i = 0; i < std::min<int>(static_cast<int>(rowWeights.size()), weights.rows); ++i)
         weights.row(i).setTo(rowWeights[static_cast<size_t>(i)]);
     for (int y = 0; y < weights.rows; ++y) {
         for (int i = 0; i < std::min<int>(static_cast<int>(columnWeights.size()), weights.cols); ++i)
-            weights.at<uint8_t>(y, i) = std::min(weights.at<uint8_t>(y, i), columnWeights[static_cast<size_t>(i)]);
+            weights.at<uint8_t>(y, i) =
+                std::min(weights.at<uint8_t>(y, i), columnWeights[static_cast<size_t>(i)]);
     }
     cv::Mat joined(result.size(), CV_8UC4);
     const cv::Mat sources[2] = {result, weights};
     const int channelMap[8] = {0, 0, 1, 1, 2, 2, 3, 3};
     cv::mixChannels(sources, 2, &joined, 1, channelMap, 4);
-    TiledInference::BlendTile(output, joined, destination, cv::Rect(0, 0, destination.width, destination.height));
+    TiledInference::BlendTile(output, joined, destination,
+                              cv::Rect(0, 0, destination.width, destination.height));
 }
 
 TEST(TiledInferenceRules, FusedBlendGivesTheBytesOfTheSeparatePasses) {
@@ -178,9 +181,9 @@ TEST(TiledInferenceRules, FusedBlendGivesTheBytesOfTheSeparatePasses) {
     };
     // Framed and unframed tiles, with and without ramps, ramps longer than the tile, and tiles cut
     // by the output's edge; sizes odd and even, above and below the converters' parallel limit.
-    const Case cases[] = {{64, 48, 0, 0, 0, 0, 0, 0, 0},       {128, 96, 16, 20, 0, 10, 30, 0, 0},
-                          {300, 280, 64, 0, 57, 40, 0, 0, 0},  {513, 301, 32, 140, 90, 7, 11, 0, 0},
-                          {40, 40, 8, 60, 70, 0, 0, 0, 0},     {520, 400, 128, 200, 160, 100, 60, 37, 21}};
+    const Case cases[] = {{64, 48, 0, 0, 0, 0, 0, 0, 0},      {128, 96, 16, 20, 0, 10, 30, 0, 0},
+                          {300, 280, 64, 0, 57, 40, 0, 0, 0}, {513, 301, 32, 140, 90, 7, 11, 0, 0},
+                          {40, 40, 8, 60, 70, 0, 0, 0, 0},    {520, 400, 128, 200, 160, 100, 60, 37, 21}};
     cv::RNG rng(72);
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.tileW << "x" << k.tileH << " offset " << k.offset);
@@ -196,7 +199,8 @@ TEST(TiledInferenceRules, FusedBlendGivesTheBytesOfTheSeparatePasses) {
         const std::vector<uint8_t> rowWeights = TiledInference::RampWeights(k.rowOverlap);
         const std::vector<uint8_t> columnWeights = TiledInference::RampWeights(k.columnOverlap);
         cv::Mat expected = before.clone();
-        BlendInSeparatePasses(expected, planes, planeW, planeH, k.offset, destination, rowWeights, columnWeights);
+        BlendInSeparatePasses(expected, planes, planeW, planeH, k.offset, destination, rowWeights,
+                              columnWeights);
         cv::Mat fused = before.clone();
         TiledInference::BlendPlanes(fused, planes.data(), planeW, planeH, k.offset, k.offset, destination,
                                     rowWeights, columnWeights);
