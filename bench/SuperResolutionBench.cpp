@@ -403,12 +403,12 @@ int main(int argc, char** argv) {
         }
         std::printf(
             "%dx %s -> %dx%d, tiles (count, size):%s\n"
-            "   threads: pipeline engine %s, baseline session %d\n"
+            "   threads: pipeline engine %d (every usable CPU, no settings store here), baseline session %d\n"
             "   pipeline: warm %.3f s = %.2f MP/s of output (cold %.3f s = %.2f MP/s), peak +%.0f MB\n"
             "   baseline: warm %.3f s = %.2f MP/s (cold %.3f s), peak +%.0f MB\n"
             "   pipeline / baseline: warm %.2f, cold %.2f; model input / picture: %.2f\n",
             runScale, path.substr(path.find_last_of('/') + 1).c_str(), enlarged.cols, enlarged.rows,
-            tilePlan.c_str(), "every usable CPU", figures.referenceThreads, figures.effectSeconds,
+            tilePlan.c_str(), UsableCpus(), figures.referenceThreads, figures.effectSeconds,
             outputMP / figures.effectSeconds, figures.effectCold, outputMP / figures.effectCold,
             figures.effectPeakMB, figures.referenceSeconds, outputMP / figures.referenceSeconds,
             figures.referenceCold, figures.referencePeakMB, figures.effectSeconds / figures.referenceSeconds,
