@@ -1,6 +1,8 @@
 // Times the super-resolution pass (tile plan, framed tiles, blending) on a photograph against ONNX
 // Runtime running the same model over the same pixels in one call, and prints output megapixels
-// per second, peak memory and the ratio of the two times.
+// per second, peak memory and the ratio of the two times. The one call is a session of its own,
+// configured here (every usable CPU, full graph optimisation), not the project's engine, so that
+// the engine's own settings are measured against an independent baseline.
 //
 //   bench_super_resolution [--image PHOTO] [--model MODEL.onnx --scale N] [--output FILE] [--texture]
 //
@@ -27,8 +29,10 @@
 #include <thread>
 #include <vector>
 
-#include <QApplication>
+#include <sched.h>
 
+#include <QApplication>
+#include <onnxruntime_cxx_api.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -55,8 +59,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 // ONNX Runtime plans its memory on the first runs of each input shape: the first run is reported
-// as "cold", the best of the later ones as "warm".
-constexpr int kRuns = 4;
+// as "cold", the median of the five later ones as "warm" (the machine may be shared).
+constexpr int kRuns = 6;
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -186,6 +195,13 @@ private:
     std::string modelPath;
 };
 
+int UsableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 struct Figures {
     double effectCold = 0;
     double referenceCold = 0;
@@ -199,6 +215,7 @@ struct Figures {
     long readMs = 0;
     long calcMs = 0;
     long uploadMs = 0;
+    int referenceThreads = 0;
 };
 
 // The parts of the last texture run, from the effect's "Total:" line.
@@ -269,7 +286,7 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, cv::M
     }
 
     // The peak is the largest of the runs (the first ones grow the runtime's pools).
-    figures.effectSeconds = 1e30;
+    std::vector<double> warmRuns;
     for (int run = 0; run < kRuns; ++run) {
         enlarged.release();
         ResetPeak();
@@ -280,37 +297,58 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, cv::M
         if (run == 0)
             figures.effectCold = seconds;
         else
-            figures.effectSeconds = std::min(figures.effectSeconds, seconds);
+            warmRuns.push_back(seconds);
         figures.effectPeakMB = std::max(figures.effectPeakMB, StatusMB("VmHWM") - before);
     }
+    figures.effectSeconds = Median(warmRuns);
     if (filter.FailedTiles() > 0) std::fprintf(stderr, "warning: %s\n", filter.LastError().c_str());
 
-    // The same pixels in one call: planes in, one inference, planes out (only the call is timed).
+    // The same pixels in one call of an independent session on every usable CPU: planes in, one
+    // inference, planes out (only the call is timed).
     {
+        const std::string modelBytes = ReadBytes(modelPath);
+        Ort::Env environment(ORT_LOGGING_LEVEL_ERROR, "bench-baseline");
+        Ort::SessionOptions options;
+        figures.referenceThreads = UsableCpus();
+        options.SetIntraOpNumThreads(figures.referenceThreads);
+        options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+        Ort::Session session(environment, modelBytes.data(), modelBytes.size(), options);
+        Ort::AllocatorWithDefaultOptions allocator;
+        Ort::AllocatedStringPtr inputName = session.GetInputNameAllocated(0, allocator);
+        Ort::AllocatedStringPtr outputName = session.GetOutputNameAllocated(0, allocator);
+        const char* inputNames[] = {inputName.get()};
+        const char* outputNames[] = {outputName.get()};
         const size_t inValues = 3 * photo.total();
         std::vector<float> input(inValues);
         std::vector<float> output(inValues * static_cast<size_t>(scale * scale));
         ConvertHwcToChw(3, static_cast<size_t>(photo.cols), static_cast<size_t>(photo.rows), photo.data,
                         input.data(), 1.0 / 255.0);
-        const int64_t shapes[8] = {1, 3, photo.rows,         photo.cols,
-                                   1, 3, photo.rows * scale, photo.cols * scale};
-        figures.referenceSeconds = 1e30;
+        const int64_t inShape[4] = {1, 3, photo.rows, photo.cols};
+        const int64_t outShape[4] = {1, 3, photo.rows * scale, photo.cols * scale};
+        Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeCPU);
+        std::vector<double> warmCalls;
         for (int run = 0; run < kRuns; ++run) {
             ResetPeak();
             const double before = StatusMB("VmRSS");
             const Clock::time_point start = Clock::now();
-            if (!host.DoInferenceImage(photo.cols, photo.rows, input.data(), shapes, photo.cols * scale,
-                                       photo.rows * scale, output.data())) {
-                std::fprintf(stderr, "one-call run failed: %s\n", host.GetLastMessage().c_str());
+            try {
+                Ort::Value in =
+                    Ort::Value::CreateTensor<float>(memory, input.data(), input.size(), inShape, 4);
+                Ort::Value out =
+                    Ort::Value::CreateTensor<float>(memory, output.data(), output.size(), outShape, 4);
+                session.Run(Ort::RunOptions{nullptr}, inputNames, &in, 1, outputNames, &out, 1);
+            } catch (const Ort::Exception& error) {
+                std::fprintf(stderr, "one-call run failed: %s\n", error.what());
                 return false;
             }
             const double seconds = SecondsSince(start);
             if (run == 0)
                 figures.referenceCold = seconds;
             else
-                figures.referenceSeconds = std::min(figures.referenceSeconds, seconds);
+                warmCalls.push_back(seconds);
             figures.referencePeakMB = std::max(figures.referencePeakMB, StatusMB("VmHWM") - before);
         }
+        figures.referenceSeconds = Median(warmCalls);
     }
     if (texture && !RunTexture(host, photo, figures)) {
         std::fprintf(stderr, "texture run failed\n");
@@ -344,11 +382,15 @@ int main(int argc, char** argv) {
         } else if (arg == "--output" && hasValue) {
             outputPath = argv[++i];
         } else {
+            const bool help = arg == "--help" || arg == "-h";
             std::fprintf(
-                stderr,
-                "usage: %s [--image PHOTO] [--model MODEL.onnx --scale N] [--output FILE] [--texture] [--verbose]\n",
+                help ? stdout : stderr,
+                "usage: %s [--image PHOTO] [--model MODEL.onnx --scale N] [--output FILE] [--texture] [--verbose]\n"
+                "Times the tiled super-resolution pass against one call of an independent ONNX Runtime\n"
+                "session on every usable CPU (same model, same pixels): times, ratio, output MP/s, model\n"
+                "input over picture megapixels and peak memory of each.\n",
                 argv[0]);
-            return 2;
+            return help ? 0 : 2;
         }
     }
     if (!modelPath.empty() && scale < 1) {
@@ -358,19 +400,36 @@ int main(int argc, char** argv) {
     // Only warnings and errors reach the console; the tile plan lines are picked up for the report.
     std::mutex logMutex;
     std::string tilePlan;
+    // Model input of the tiles of each pass, from the per-tile lines (inner size plus the frame).
+    double modelInputPixels = 0;
     CLogSetLogFunc([&](const CLogRecord& record) {
         std::lock_guard<std::mutex> lock(logMutex);
+        int index = 0;
+        int total = 0;
+        int tx = 0;
+        int ty = 0;
+        int tw = 0;
+        int th = 0;
+        if (std::sscanf(record.message.c_str(), "[ImageAI]inference tile (%d/%d): %d %d %d %d", &index,
+                        &total, &tx, &ty, &tw, &th) == 6 &&
+            index > 0) {
+            // Framed tiles carry 32 pixels of neighbours on each side.
+            const bool framed = tw >= 33 && th >= 33;
+            if (index == 1) modelInputPixels = 0;  // a new pass: keep the last one's
+            modelInputPixels +=
+                framed ? static_cast<double>(tw + 64) * (th + 64) : static_cast<double>(tw) * th;
+        }
         if (record.message.find("Tile Count") != std::string::npos) tilePlan.clear();
         if (record.message.find("Tile Count") != std::string::npos ||
             record.message.find("Tile Size") != std::string::npos)
             tilePlan += record.message.substr(record.message.find(':') + 1) + " ";
-        long total = 0, read = 0, calc = 0, upload = 0;
+        long textureTotal = 0, read = 0, calc = 0, upload = 0;
         const size_t at = record.message.find("Total: ");
         if (at != std::string::npos &&
             std::sscanf(record.message.c_str() + at, "Total: %ldms, GLTex2Mat: %ldms, calc: %ldms, Mat2GLTex: %ldms",
-                        &total, &read, &calc, &upload) == 4) {
+                        &textureTotal, &read, &calc, &upload) == 4) {
             std::lock_guard<std::mutex> times(gTextureTimes.mutex);
-            gTextureTimes.total = total;
+            gTextureTimes.total = textureTotal;
             gTextureTimes.read = read;
             gTextureTimes.calc = calc;
             gTextureTimes.upload = upload;
@@ -413,21 +472,33 @@ int main(int argc, char** argv) {
     for (const auto& [path, runScale] : runs) {
         Figures figures;
         tilePlan.clear();
+        {
+            std::lock_guard<std::mutex> lock(logMutex);
+            modelInputPixels = 0;
+        }
         if (!RunOne(photo, path, runScale, enlarged, figures, texture)) {
             std::fprintf(stderr, "run of %s failed\n", path.c_str());
             return 1;
         }
         const double outputMP = static_cast<double>(enlarged.total()) / 1e6;
+        double inputRatio = 0;
+        {
+            // The last pass's tiles (every pass over the photo runs the same tiles).
+            std::lock_guard<std::mutex> lock(logMutex);
+            inputRatio = modelInputPixels / static_cast<double>(photo.total());
+        }
         std::printf(
             "%dx %s -> %dx%d, tiles (count, size):%s\n"
-            "   effect:   warm %.3f s = %.2f MP/s of output (cold %.3f s = %.2f MP/s), peak +%.0f MB\n"
-            "   one call: warm %.3f s (cold %.3f s), peak +%.0f MB\n"
-            "   effect / one call: warm %.2f, cold %.2f\n",
+            "   threads: pipeline engine %d (every usable CPU, no settings store here), baseline session %d\n"
+            "   pipeline: warm %.3f s = %.2f MP/s of output (cold %.3f s = %.2f MP/s), peak +%.0f MB\n"
+            "   baseline: warm %.3f s = %.2f MP/s (cold %.3f s), peak +%.0f MB\n"
+            "   pipeline / baseline: warm %.2f, cold %.2f; model input / picture: %.2f\n",
             runScale, path.substr(path.find_last_of('/') + 1).c_str(), enlarged.cols, enlarged.rows,
-            tilePlan.c_str(), figures.effectSeconds, outputMP / figures.effectSeconds, figures.effectCold,
-            outputMP / figures.effectCold, figures.effectPeakMB, figures.referenceSeconds,
+            tilePlan.c_str(), UsableCpus(), figures.referenceThreads, figures.effectSeconds,
+            outputMP / figures.effectSeconds, figures.effectCold, outputMP / figures.effectCold,
+            figures.effectPeakMB, figures.referenceSeconds, outputMP / figures.referenceSeconds,
             figures.referenceCold, figures.referencePeakMB, figures.effectSeconds / figures.referenceSeconds,
-            figures.effectCold / figures.referenceCold);
+            figures.effectCold / figures.referenceCold, inputRatio);
         if (texture) {
             std::printf("   texture frame: warm %.3f s (read-back %ld ms, enlargement %ld ms, upload %ld ms)\n"
                         "   texture / memory image: warm %.2f\n",

@@ -1,16 +1,29 @@
 #include "common/ImageAI/ImageAI.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <exception>
 #include <set>
+#include <thread>
 
 #include "utils/BvException.h"
+#include "utils/Configurations.h"
 #include "utils/DirectroyOperations.h"
 #include "utils/DynamicLoadingExecption.h"
+#include "utils/HostServices.h"
 #include "utils/Logging.h"
 #include "utils/StringHelper.h"
 
 namespace {
+
+// The CPUs this process may run on (its affinity mask), as the engines count them.
+int UsableCpuCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 const char* const kResolutionOption = "resolution";
 const char* const kResolutionPlaceholder = "resolution_placeholder";
@@ -396,7 +409,16 @@ bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source) {
         error = "model file has no data";
     } else {
         IImageAIInference* engine = module->second->engine;
+        // "INFERENCE_THREAD_COUNT" above 0 limits the CPU threads of a run; otherwise every usable core.
+        int32_t threads = 0;
+        CConfigurations* store = nullptr;
+        if (QueryHost("GetConfiguration", &store) >= 0 && store != nullptr)
+            threads = store->GetInt("INFERENCE_THREAD_COUNT", 0);
+        LOG_INFO("[ImageAI]LoadModel session options: device %d, CPU threads %d (%s), idle threads sleep",
+                 key.device, threads > 0 ? threads : UsableCpuCount(),
+                 threads > 0 ? "INFERENCE_THREAD_COUNT" : "every usable CPU");
         try {
+            engine->SetThreadCount(threads);
             loaded = engine->LoadModel(data.data, data.size, key.device);
             if (!loaded) error = engine->GetLastMessage();
         } catch (...) {

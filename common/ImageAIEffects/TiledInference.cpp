@@ -43,6 +43,15 @@ void LogTile(bool ok, int counter, int count, int x, int y, int w, int h, int64_
     }
 }
 
+// The byte of one model output value, as the layout converter makes it: value x 255, saturated
+// before the narrowing, truncated.
+inline uint8_t OutputByte(float value) {
+    const double product = static_cast<double>(value) * 255.0;
+    if (!(product > 0.0)) return 0;  // negative, zero or NaN
+    if (product >= 255.0) return 255;
+    return static_cast<uint8_t>(product);
+}
+
 // The model input of a tile: the tile and `frame` pixels around it, taken from the image where it
 // has them, so the model sees a tile's real neighbours; only where the tile or its frame reaches past
 // the picture is the picture mirrored at its edge (as a whole-image run would see it).
@@ -95,6 +104,32 @@ bool FitGridToImage(std::vector<TileRect>& tiles, int& rows, int& columns, int w
         for (int x : xs) tiles.push_back(TileRect{x, y, tileW, tileH});
     }
     return true;
+}
+
+// A failed tile's bicubic enlargement, weighed like a model result and blended into `output`.
+// The working images are the caller's, kept for later failures.
+void BlendFailedTile(cv::Mat& output, const cv::Mat& source, int width, int height,
+                     const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
+                     const std::vector<uint8_t>& columnWeights, cv::Mat& weights, cv::Mat& withWeights) {
+    cv::Mat result;
+    cv::resize(source, result, cv::Size(width, height), 0, 0, cv::INTER_CUBIC);
+    weights.create(height, width, CV_8UC1);
+    withWeights.create(height, width, CV_8UC4);
+    weights.setTo(255);
+    for (int i = 0; i < std::min<int>(static_cast<int>(rowWeights.size()), weights.rows); ++i)
+        weights.row(i).setTo(rowWeights[static_cast<size_t>(i)]);
+    if (!columnWeights.empty()) {
+        const int ramp = std::min<int>(static_cast<int>(columnWeights.size()), weights.cols);
+        for (int yy = 0; yy < weights.rows; ++yy) {
+            uint8_t* line = weights.ptr<uint8_t>(yy);
+            for (int i = 0; i < ramp; ++i) line[i] = std::min(line[i], columnWeights[static_cast<size_t>(i)]);
+        }
+    }
+    const cv::Mat sources[2] = {result, weights};
+    const int channelMap[8] = {0, 0, 1, 1, 2, 2, 3, 3};
+    cv::mixChannels(sources, 2, &withWeights, 1, channelMap, 4);
+    TiledInference::BlendTile(output, withWeights, destination,
+                              cv::Rect(0, 0, destination.width, destination.height));
 }
 
 }  // namespace
@@ -179,20 +214,71 @@ void TiledInference::BlendTile(cv::Mat& output, const cv::Mat& tile, const cv::R
     }
 }
 
-bool TiledInference::InferTile(VideoAICache& cache, const cv::Mat& x, cv::Mat& w, int64_t& convertInMs,
-                               int64_t& inferMs, int64_t& convertOutMs) {
-    convertInMs = inferMs = convertOutMs = 0;
+void TiledInference::BlendPlanes(cv::Mat& output, const float* planes, int planeWidth, int planeHeight,
+                                 int sourceX, int sourceY, const cv::Rect& destination,
+                                 const std::vector<uint8_t>& rowWeights,
+                                 const std::vector<uint8_t>& columnWeights) {
+    CHECK_FATAL(output.type() == CV_8UC3 && planes != nullptr,
+                "BlendPlanes needs 3-channel bytes and planes");
+    // Never past the output or the planes, whatever the rectangles say.
+    const cv::Rect target = destination & cv::Rect(0, 0, output.cols, output.rows);
+    const cv::Rect from =
+        cv::Rect(sourceX, sourceY, target.width, target.height) & cv::Rect(0, 0, planeWidth, planeHeight);
+    const int rows = std::min(target.height, from.height);
+    const int columns = std::min(target.width, from.width);
+    if (rows <= 0 || columns <= 0 || from.x != sourceX || from.y != sourceY) return;
+    const size_t plane = static_cast<size_t>(planeWidth) * static_cast<size_t>(planeHeight);
+    const int columnRamp = std::min<int>(static_cast<int>(columnWeights.size()), columns);
+    const int rowRamp = static_cast<int>(rowWeights.size());
+#pragma omp parallel for schedule(static)
+    for (int r = 0; r < rows; ++r) {
+        uint8_t* out = output.ptr<uint8_t>(target.y + r) + static_cast<size_t>(target.x) * 3;
+        const size_t first =
+            static_cast<size_t>(from.y + r) * static_cast<size_t>(planeWidth) + static_cast<size_t>(from.x);
+        const float* red = planes + first;
+        const float* green = red + plane;
+        const float* blue = green + plane;
+        const uint8_t rowWeight = r < rowRamp ? rowWeights[static_cast<size_t>(r)] : 255;
+        for (int c = 0; c < columns; ++c, out += 3) {
+            uint8_t weight = rowWeight;
+            if (c < columnRamp) weight = std::min(weight, columnWeights[static_cast<size_t>(c)]);
+            const uint8_t in[3] = {OutputByte(red[c]), OutputByte(green[c]), OutputByte(blue[c])};
+            if (weight == 255) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+                continue;
+            }
+            // The same arithmetic as BlendTile, so both give the same bytes.
+            const float a = static_cast<float>(weight) / 255.0f;
+            for (int k = 0; k < 3; ++k) {
+                out[k] = static_cast<uint8_t>(static_cast<float>(in[k]) * a +
+                                              static_cast<float>(out[k]) * (1.0f - a));
+            }
+        }
+    }
+}
+
+bool TiledInference::InferPlanes(VideoAICache& cache, const cv::Mat& x, int outWidth, int outHeight,
+                                 int64_t& convertInMs, int64_t& inferMs) {
     const Clock::time_point start = Clock::now();
     ConvertHwcToChw(3, static_cast<size_t>(x.cols), static_cast<size_t>(x.rows), x.ptr<uint8_t>(),
                     cache.inputPlanes.data(), 1.0 / 255.0);
     const Clock::time_point converted = Clock::now();
     convertInMs = WholeMs(start, converted);
-    const int64_t shapes[8] = {1, 3, x.rows, x.cols, 1, 3, w.rows, w.cols};
-    const bool ok = host.DoInferenceImage(x.cols, x.rows, cache.inputPlanes.data(), shapes, w.cols, w.rows,
-                                          cache.outputPlanes.data());
-    const Clock::time_point inferred = Clock::now();
-    inferMs = WholeMs(converted, inferred);
+    const int64_t shapes[8] = {1, 3, x.rows, x.cols, 1, 3, outHeight, outWidth};
+    const bool ok = host.DoInferenceImage(x.cols, x.rows, cache.inputPlanes.data(), shapes, outWidth,
+                                          outHeight, cache.outputPlanes.data());
+    inferMs = WholeMs(converted, Clock::now());
+    return ok;
+}
+
+bool TiledInference::InferTile(VideoAICache& cache, const cv::Mat& x, cv::Mat& w, int64_t& convertInMs,
+                               int64_t& inferMs, int64_t& convertOutMs) {
+    convertInMs = inferMs = convertOutMs = 0;
+    const bool ok = InferPlanes(cache, x, w.cols, w.rows, convertInMs, inferMs);
     if (!ok) return false;
+    const Clock::time_point inferred = Clock::now();
     ConvertChwToHwc(3, static_cast<size_t>(w.cols), static_cast<size_t>(w.rows), cache.outputPlanes.data(),
                     w.ptr<uint8_t>(), 255.0);
     convertOutMs = WholeMs(inferred, Clock::now());
@@ -252,21 +338,25 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
     const int modelW = framed ? tileW + 2 * kFrame : tileW;
     const int modelH = framed ? tileH + 2 * kFrame : tileH;
     cv::Mat x(modelH, modelW, CV_8UC3);
-    cv::Mat w(modelH * scale, modelW * scale, CV_8UC3);
+    // The enlarged tile as bytes: the plain path's result, and a failed tile's bicubic stand-in; the
+    // blending path reads the model's planes directly and makes it only for a failed tile.
+    cv::Mat w;
+    const int outW = modelW * scale;
+    const int outH = modelH * scale;
+    if (!blend) w.create(outH, outW, CV_8UC3);
     const size_t inputValues = 3 * x.total();
-    const size_t outputValues = 3 * w.total();
+    const size_t outputValues = 3 * static_cast<size_t>(outW) * static_cast<size_t>(outH);
     if (cache->inputPlanes.size() != inputValues || cache->outputPlanes.size() != outputValues) {
         cache->inputPlanes.resize(inputValues);
         cache->outputPlanes.resize(outputValues);
     }
 
-    // Blend working images, made once per run: the usable result, its weights and the two joined.
+    // A failed tile's blend images, made on the first failure and reused: its weights and the
+    // stand-in joined with them.
     cv::Mat weights;
     cv::Mat withWeights;
-    if (blend) {
-        weights.create(tileH * scale, tileW * scale, CV_8UC1);
-        withWeights.create(tileH * scale, tileW * scale, CV_8UC4);
-    }
+    std::vector<uint8_t> rowWeights;
+    std::vector<uint8_t> columnWeights;
     const int count = static_cast<int>(tiles.size());
     runTiles = tiles;
     int counter = 1;
@@ -302,11 +392,13 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
             const int logW = blend ? tile.width : clippedW;
             const int logH = blend ? tile.height : clippedH;
             if (warmUpFirstTile && counter == 1) {
-                const bool warmOk = InferTile(*cache, x, w, convertIn, infer, convertOut);
+                const bool warmOk = blend ? InferPlanes(*cache, x, outW, outH, convertIn, infer)
+                                          : InferTile(*cache, x, w, convertIn, infer, convertOut);
                 LogTile(warmOk, 0, count, tile.x, tile.y, logW, logH, infer, convertIn, convertOut,
                         WholeMs(tileStart, Clock::now()));
             }
-            const bool ok = InferTile(*cache, x, w, convertIn, infer, convertOut);
+            const bool ok = blend ? InferPlanes(*cache, x, outW, outH, convertIn, infer)
+                                  : InferTile(*cache, x, w, convertIn, infer, convertOut);
             if (!ok) ++failedTiles;
 
             const int x0 = scale * tile.x;
@@ -314,17 +406,8 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
             const int x1 = std::min(x0 + scale * tile.width, output.cols);
             const int y1 = std::min(y0 + scale * tile.height, output.rows);
             if (blend) {
-                cv::Mat result;
-                if (framed) {
-                    result =
-                        w(cv::Rect(kFrame * scale, kFrame * scale, tile.width * scale, tile.height * scale));
-                    if (!ok) cv::resize(region, result, result.size(), 0, 0, cv::INTER_CUBIC);
-                } else {
-                    result = w;
-                    if (!ok) cv::resize(x, result, result.size(), 0, 0, cv::INTER_CUBIC);
-                }
-                std::vector<uint8_t> rowWeights;
-                std::vector<uint8_t> columnWeights;
+                rowWeights.clear();
+                columnWeights.clear();
                 if (r > 0) {
                     const TileRect& above = tiles[static_cast<size_t>((r - 1) * columns + c)];
                     rowWeights = RampWeights(scale * (above.y + above.height - tile.y));
@@ -333,22 +416,18 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
                     const TileRect& before = tiles[static_cast<size_t>(r * columns + c - 1)];
                     columnWeights = RampWeights(scale * (before.x + before.width - tile.x));
                 }
-                weights.setTo(255);
-                for (int i = 0; i < std::min<int>(static_cast<int>(rowWeights.size()), weights.rows); ++i)
-                    weights.row(i).setTo(rowWeights[static_cast<size_t>(i)]);
-                if (!columnWeights.empty()) {
-                    const int ramp = std::min<int>(static_cast<int>(columnWeights.size()), weights.cols);
-                    for (int yy = 0; yy < weights.rows; ++yy) {
-                        uint8_t* line = weights.ptr<uint8_t>(yy);
-                        for (int i = 0; i < ramp; ++i)
-                            line[i] = std::min(line[i], columnWeights[static_cast<size_t>(i)]);
-                    }
+                const int sourceOffset = framed ? kFrame * scale : 0;
+                if (ok) {
+                    // One pass from the model's planes to blended bytes in the output.
+                    const Clock::time_point blendStart = Clock::now();
+                    BlendPlanes(output, cache->outputPlanes.data(), outW, outH, sourceOffset, sourceOffset,
+                                cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights, columnWeights);
+                    convertOut = WholeMs(blendStart, Clock::now());
+                } else {
+                    BlendFailedTile(output, framed ? region : x, tile.width * scale, tile.height * scale,
+                                    cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights, columnWeights, weights,
+                                    withWeights);
                 }
-                const cv::Mat sources[2] = {result, weights};
-                const int channelMap[8] = {0, 0, 1, 1, 2, 2, 3, 3};
-                cv::mixChannels(sources, 2, &withWeights, 1, channelMap, 4);
-                BlendTile(output, withWeights, cv::Rect(x0, y0, x1 - x0, y1 - y0),
-                          cv::Rect(0, 0, x1 - x0, y1 - y0));
             } else {
                 if (!ok) cv::resize(x, w, w.size(), 0, 0, cv::INTER_CUBIC);
                 // A tile's outermost pixels were computed without their neighbours, so an overlap is

@@ -47,6 +47,14 @@ public:
     // others mix trunc(tile * a + output * (1 - a)) with a = weight / 255. Rows in parallel.
     static void BlendTile(cv::Mat& output, const cv::Mat& tile, const cv::Rect& destination,
                           const cv::Rect& source);
+    // BlendTile fused with the conversion from the model's output: reads pixel (sourceX + c, sourceY + r)
+    // of three float planes of planeWidth x planeHeight (values x 255, saturated, truncated), weighs
+    // it by min(rowWeights[r], columnWeights[c]) (255 past either list) and mixes it into `output`
+    // over `destination` exactly as BlendTile would. Rows in parallel.
+    static void BlendPlanes(cv::Mat& output, const float* planes, int planeWidth, int planeHeight,
+                            int sourceX, int sourceY, const cv::Rect& destination,
+                            const std::vector<uint8_t>& rowWeights,
+                            const std::vector<uint8_t>& columnWeights);
     // The fade-in weights of `rows` rows (or columns) of an overlap of `overlap` pixels.
     static std::vector<uint8_t> RampWeights(int overlap);
 
@@ -55,6 +63,10 @@ public:
                    int64_t& convertOutMs);
 
 private:
+    // X to planes and inference, leaving the model's output in the cache's output planes.
+    bool InferPlanes(VideoAICache& cache, const cv::Mat& x, int outWidth, int outHeight, int64_t& convertInMs,
+                     int64_t& inferMs);
+
     IImageAI& host;
     const std::atomic<bool>& enabled;
     bool warmUpFirstTile;

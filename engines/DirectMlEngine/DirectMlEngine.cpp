@@ -56,6 +56,11 @@ bool DirectMlEngine::LoadModel(const void* data, uint64_t size, int32_t device) 
     m_environment->DisableTelemetryEvents();
     m_sessionOptions = std::make_shared<Ort::SessionOptions>();
     m_sessionOptions->SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_BASIC);
+    // The runtime's own default comes to one thread on some machines; ask for every usable core.
+    // Its workers sleep between runs so that the callers' conversions between runs get the cores.
+    const int32_t threads = ThreadCount();
+    m_sessionOptions->SetIntraOpNumThreads(threads);
+    m_sessionOptions->AddConfigEntry("session.intra_op.allow_spinning", "0");
 
     try {
         if (!LoadSession(data, size, device)) return false;

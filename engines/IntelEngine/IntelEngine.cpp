@@ -140,6 +140,7 @@ void IntelEngine::ConfigureDeviceProperties(const std::string& deviceName) {
         m_core->set_property(deviceName,
                              ov::hint::scheduling_core_type(ov::hint::SchedulingCoreType::ANY_CORE));
         m_core->set_property(deviceName, ov::hint::enable_cpu_pinning(true));
+        m_core->set_property(deviceName, ov::inference_num_threads(ThreadCount()));
     } else if (deviceName == "GPU") {
         m_core->set_property(deviceName, ov::hint::execution_mode(ov::hint::ExecutionMode::PERFORMANCE));
         m_core->set_property(deviceName, ov::hint::inference_precision(ov::element::f32));

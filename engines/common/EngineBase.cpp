@@ -1,7 +1,11 @@
 #include "engines/common/EngineBase.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -36,4 +40,14 @@ void EngineBase::Console(const char* format, ...) {
     std::vprintf(format, args);
     va_end(args);
     std::fflush(stdout);
+}
+
+int32_t EngineBase::AvailableCpuCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return count;
+    }
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }

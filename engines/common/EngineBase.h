@@ -15,6 +15,10 @@ public:
     int32_t GetOutputShape(uint32_t index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3,
                            int64_t* d4) override;
     std::string GetLastMessage() override { return m_lastMessage; }
+    void SetThreadCount(int32_t count) override { m_threadCount = count; }
+
+    // The CPUs this process may run on (its affinity mask), at least 1.
+    static int32_t AvailableCpuCount();
 
 protected:
     static constexpr char kOtherException[] = "another exception error.";
@@ -38,7 +42,11 @@ protected:
         *dim2 = shape.size() > 2 ? static_cast<uint64_t>(shape[2]) : 0;
     }
 
+    // The thread count asked for, else every CPU the process may use.
+    int32_t ThreadCount() const { return m_threadCount > 0 ? m_threadCount : AvailableCpuCount(); }
+
     std::string m_lastMessage;
+    int32_t m_threadCount = 0;
     std::vector<std::vector<int64_t>> m_inputShapes;
     std::vector<std::vector<int64_t>> m_outputShapes;
 };

@@ -37,6 +37,10 @@ public:
                                    int64_t* d4) = 0;
 
     virtual std::string GetLastMessage() = 0;
+
+    // Threads of the CPU runs of models loaded after this call; 0 or less: every CPU the process
+    // may use. Engines without a CPU thread setting ignore it.
+    virtual void SetThreadCount(int32_t count) { (void)count; }
 };
 
 // The two exports of every engine library, resolved by name.

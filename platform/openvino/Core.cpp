@@ -103,7 +103,15 @@ CompiledModel Core::Compile(const std::shared_ptr<const Model>& model, const std
     auto mode = settings.find("EXECUTION_MODE_HINT");
     const bool accuracy = mode != settings.end() && mode->second.as_string() == "ACCURACY";
     auto state = std::make_shared<CompiledState>();
-    state->session = ort::CreateSession(model->Bytes(), FixedDimensions(*model), !accuracy);
+    int threads = 0;
+    if (auto count = settings.find("INFERENCE_NUM_THREADS"); count != settings.end()) {
+        try {
+            threads = std::stoi(count->second.as_string());
+        } catch (const std::exception&) {
+            threads = 0;  // not a number: every CPU
+        }
+    }
+    state->session = ort::CreateSession(model->Bytes(), FixedDimensions(*model), !accuracy, threads);
     state->inputs = model->InputPorts();
     state->outputs = model->OutputPorts();
     state->device = target;

@@ -1,6 +1,10 @@
 #include "platform/openvino/OrtBackend.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <mutex>
+#include <thread>
 
 #include "platform/openvino/Exception.h"
 
@@ -24,12 +28,16 @@ std::shared_ptr<Ort::Env> Environment() {
 }
 
 std::shared_ptr<Ort::Session> CreateSession(const std::string& bytes,
-                                            const std::map<std::string, int64_t>& fixed, bool optimiseAll) {
+                                            const std::map<std::string, int64_t>& fixed, bool optimiseAll,
+                                            int threads) {
     std::shared_ptr<Ort::Env> env = Environment();
     try {
         Ort::SessionOptions options;
         options.SetGraphOptimizationLevel(optimiseAll ? GraphOptimizationLevel::ORT_ENABLE_ALL
                                                       : GraphOptimizationLevel::ORT_ENABLE_BASIC);
+        options.SetIntraOpNumThreads(threads > 0 ? threads : AvailableCpuCount());
+        // Spinning workers would take the cores from the conversions between runs.
+        options.AddConfigEntry("session.intra_op.allow_spinning", "0");
         for (const auto& [name, length] : fixed) options.AddFreeDimensionOverrideByName(name.c_str(), length);
         auto session = std::make_shared<Ort::Session>(*env, bytes.data(), bytes.size(), options);
         // The session needs the environment for its whole life.
@@ -40,6 +48,16 @@ std::shared_ptr<Ort::Session> CreateSession(const std::string& bytes,
     } catch (const Ort::Exception& error) {
         throw Exception(error.what());
     }
+}
+
+int AvailableCpuCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return count;
+    }
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 std::vector<PortInfo> ReadPorts(Ort::Session& session, bool inputs) {

@@ -61,4 +61,10 @@ PropertyValue priorities(const Names&... names) {
 }
 
 }  // namespace device
+
+// Threads of one inference on the CPU; 0 lets the runtime layer use every CPU the process may use.
+inline PropertyValue inference_num_threads(int count) {
+    return {"INFERENCE_NUM_THREADS", std::to_string(count)};
+}
+
 }  // namespace ov

@@ -2,6 +2,9 @@
 // error texts, and the shapes it records.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+
+#include <filesystem>
 
 #include "tests/engines/EngineTestSupport.h"
 
@@ -48,6 +51,37 @@ TEST_F(DirectMlEngineTest, NpuAndAllDevicesRunOnTheCpuAndSaySo) {
         ASSERT_TRUE(engine->DoInference(8, 6, image.data(), nullptr, 8, 6, out.data()));
         EXPECT_EQ(out, image);
     }
+}
+
+// Threads of this process, as the kernel lists them.
+int ProcessThreads() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+TEST_F(DirectMlEngineTest, SessionsRunOnTheAskedThreadsOrEveryUsableCpu) {
+    // The runtime's pool holds the calling thread plus count - 1 workers, made with the session.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(set), &set), 0);
+    const int usable = CPU_COUNT(&set);
+    // One thread: no workers; the runtime's own service threads are counted here once.
+    engine->SetThreadCount(1);
+    ASSERT_TRUE(Load("upscale2x.onnx")) << engine->GetLastMessage();
+    const int before = ProcessThreads();
+    engine->ReleaseModel();
+    engine->SetThreadCount(3);
+    ASSERT_TRUE(Load("upscale2x.onnx")) << engine->GetLastMessage();
+    EXPECT_EQ(ProcessThreads() - before, 2);
+    engine->ReleaseModel();
+    engine->SetThreadCount(0);
+    ASSERT_TRUE(Load("upscale2x.onnx")) << engine->GetLastMessage();
+    EXPECT_EQ(ProcessThreads() - before, usable - 1);
+    // Runs still give the model's result with the pool.
+    const std::vector<float> image = MakeImage(8, 6);
+    std::vector<float> out(image.size() * 4);
+    EXPECT_TRUE(engine->DoInference(8, 6, image.data(), nullptr, 16, 12, out.data()));
 }
 
 TEST_F(DirectMlEngineTest, OpenDimensionsAreReportedUntilARunFixesThem) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "tests/engines/EngineTestSupport.h"
 
@@ -105,6 +106,26 @@ TEST_F(IntelEngineTest, NotAModelFailsWithTheRuntimeText) {
     const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(engine->GetLastMessage().empty());
     EXPECT_EQ(console, "[OpenVINOInstance]Load model ov::Exception error: " + engine->GetLastMessage());
+}
+
+TEST_F(IntelEngineTest, TheCpuRunsOnTheAskedThreads) {
+    auto threads = [] {
+        int count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+            ++count;
+        return count;
+    };
+    auto engine = MakeEngine(nullptr);
+    const std::string model = ReadModel("identity.onnx");
+    // One thread: no workers of the compiled model's session.
+    engine->SetThreadCount(1);
+    ASSERT_TRUE(engine->LoadModel(model.data(), model.size(), -1)) << engine->GetLastMessage();
+    const int single = threads();
+    engine->ReleaseModel();
+    engine->SetThreadCount(4);
+    ASSERT_TRUE(engine->LoadModel(model.data(), model.size(), -1)) << engine->GetLastMessage();
+    EXPECT_EQ(threads() - single, 3);
+    EXPECT_TRUE(RunIdentity(*engine, 5, 4));
 }
 
 TEST_F(IntelEngineTest, ReleaseEmptiesTheMessageAndReloadReadsTheBytesAgain) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 #include "common/ImageAI/TileSizeSelection.h"
 #include "common/ImageAI/VideoAICache.h"
 #include "common/ImageAIEffects/TiledInference.h"
@@ -80,6 +82,98 @@ protected:
     std::atomic<bool> enabled{true};
     std::shared_ptr<VideoAICache> cache = std::make_shared<VideoAICache>();
 };
+
+// The blending path as it was built before the one-pass blend: each tile's result converted to
+// bytes, a weights plane from the ramps, the two merged into four channels, then BlendTile; over the
+// grid the run chose (`framed`: tiles ran inside a 32-pixel frame of neighbours).
+cv::Mat BlendInSeparatePasses(TiledInference& run, VideoAICache& cache, const cv::Mat& input, int scale,
+                              bool framed) {
+    constexpr int kFrame = 32;
+    const std::vector<TileRect>& tiles = run.Tiles();
+    int columns = 0;
+    while (columns < static_cast<int>(tiles.size()) && tiles[static_cast<size_t>(columns)].y == tiles[0].y)
+        ++columns;
+    const int rows = static_cast<int>(tiles.size()) / columns;
+    cv::Mat output(input.rows * scale, input.cols * scale, CV_8UC3, cv::Scalar(128, 128, 128));
+    const int frame = framed ? kFrame : 0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const TileRect& tile = tiles[static_cast<size_t>(r * columns + c)];
+            const cv::Rect wanted(tile.x - frame, tile.y - frame, tile.width + 2 * frame,
+                                  tile.height + 2 * frame);
+            const cv::Rect inside = wanted & cv::Rect(0, 0, input.cols, input.rows);
+            cv::Mat x;
+            cv::copyMakeBorder(input(inside), x, inside.y - wanted.y, wanted.br().y - inside.br().y,
+                               inside.x - wanted.x, wanted.br().x - inside.br().x,
+                               cv::BORDER_REFLECT | cv::BORDER_ISOLATED);
+            cv::Mat w(x.rows * scale, x.cols * scale, CV_8UC3);
+            cache.inputPlanes.resize(3 * x.total());
+            cache.outputPlanes.resize(3 * w.total());
+            int64_t in = 0, infer = 0, out = 0;
+            EXPECT_TRUE(run.InferTile(cache, x, w, in, infer, out));
+            const cv::Mat result =
+                w(cv::Rect(frame * scale, frame * scale, tile.width * scale, tile.height * scale));
+            cv::Mat weights(result.size(), CV_8UC1, cv::Scalar(255));
+            if (r > 0) {
+                const TileRect& above = tiles[static_cast<size_t>((r - 1) * columns + c)];
+                const std::vector<uint8_t> ramp =
+                    TiledInference::RampWeights(scale * (above.y + above.height - tile.y));
+                for (int i = 0; i < std::min<int>(static_cast<int>(ramp.size()), weights.rows); ++i)
+                    weights.row(i).setTo(ramp[static_cast<size_t>(i)]);
+            }
+            if (c > 0) {
+                const TileRect& before = tiles[static_cast<size_t>(r * columns + c - 1)];
+                const std::vector<uint8_t> ramp =
+                    TiledInference::RampWeights(scale * (before.x + before.width - tile.x));
+                for (int y = 0; y < weights.rows; ++y) {
+                    for (int i = 0; i < std::min<int>(static_cast<int>(ramp.size()), weights.cols); ++i)
+                        weights.at<uint8_t>(y, i) =
+                            std::min(weights.at<uint8_t>(y, i), ramp[static_cast<size_t>(i)]);
+                }
+            }
+            cv::Mat joined(result.size(), CV_8UC4);
+            const cv::Mat sources[2] = {result, weights};
+            const int channelMap[8] = {0, 0, 1, 1, 2, 2, 3, 3};
+            cv::mixChannels(sources, 2, &joined, 1, channelMap, 4);
+            const int x0 = scale * tile.x;
+            const int y0 = scale * tile.y;
+            const int x1 = std::min(x0 + scale * tile.width, output.cols);
+            const int y1 = std::min(y0 + scale * tile.height, output.rows);
+            TiledInference::BlendTile(output, joined, cv::Rect(x0, y0, x1 - x0, y1 - y0),
+                                      cv::Rect(0, 0, x1 - x0, y1 - y0));
+        }
+    }
+    return output;
+}
+
+TEST_F(TiledInferenceSpatial, TheOnePassBlendGivesTheBytesOfTheSeparatePasses) {
+    struct Case {
+        PlanCase plan;
+        int scale;
+    };
+    const std::vector<Case> cases = {
+        {{"grid", 421, 333, {{0, 0, 160, 160}}}, 2},       {{"odd_grid", 257, 190, {{0, 0, 130, 130}}}, 2},
+        {{"row_strip", 700, 90, {{0, 0, 160, 160}}}, 2},   {{"column_strip", 90, 700, {{0, 0, 160, 160}}}, 2},
+        {{"larger_tile", 100, 80, {{0, 0, 368, 272}}}, 2}, {{"wide_grid", 1333, 517, {{0, 0, 296, 264}}}, 2},
+        {{"x4_grid", 150, 110, {{0, 0, 112, 112}}}, 4},    {{"x4_odd_grid", 333, 251, {{0, 0, 168, 136}}}, 4},
+    };
+    int scale = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.plan.name);
+        if (k.scale != scale) Load(scale = k.scale);
+        const cv::Mat input = RandomImage(k.plan.width, k.plan.height, CV_8UC3, 5);
+        cv::Mat output(input.rows * scale, input.cols * scale, CV_8UC3, cv::Scalar(128, 128, 128));
+        TiledInference run(sr.host, enabled);
+        ASSERT_TRUE(run.inference_full_image(cache, nullptr, input, output, scale, k.plan.tiles));
+        // These plans all blend; their tiles ran framed when the run's tiles are the inner ones.
+        const bool framed = run.Tiles().front().width == k.plan.tiles.front().width - 64;
+        EXPECT_TRUE(framed);
+        const cv::Mat expected = BlendInSeparatePasses(run, *cache, input, scale, framed);
+        srtest::FailureImages images(std::string("one_pass_") + k.plan.name);
+        images.Keep(output, expected);
+        EXPECT_EQ(cv::norm(output, expected, cv::NORM_INF), 0.0) << run.TileCount() << " tiles";
+    }
+}
 
 TEST_F(TiledInferenceSpatial, TheModelGivesThePredictedBytesForWholeImages) {
     for (int scale : {2, 4}) {

@@ -1,15 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
 
+#include "common/ImageAI/PixelLayoutConverters.h"
 #include "common/ImageAI/VideoAICache.h"
 #include "common/ImageAIEffects/TiledInference.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
 #include "tests/common/ImageAIEffects/SrTestSupport.h"
+#include "utils/HostServices.h"
+#include "utils/JsonConfigurations.h"
 
 namespace {
 
@@ -34,6 +42,50 @@ protected:
     std::shared_ptr<VideoAICache> cache = std::make_shared<VideoAICache>();
     std::unique_ptr<TiledInference> run;
 };
+
+int ProcessThreads() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+int32_t ConfigurationService(const char* name, void* param, void* host) {
+    if (std::strcmp(name, "GetConfiguration") != 0 || param == nullptr) return -1;
+    *static_cast<CConfigurations**>(param) = static_cast<CConfigurations*>(host);
+    return 0;
+}
+
+TEST(TiledInferenceRules, TheThreadSettingReachesTheEngineAtTheNextLoad) {
+    const std::string path = ::testing::TempDir() + "/thread_settings.json";
+    std::ofstream(path, std::ios::trunc) << "{}";
+    std::shared_ptr<CJsonConfigurations> store = CJsonConfigurations::Create();
+    ASSERT_TRUE(store->Load(path));
+    PluginHostInterface services{};
+    services.host = static_cast<CConfigurations*>(store.get());
+    services.InvokeService = ConfigurationService;
+    SetHostCallbacks(&services);
+    {
+        srtest::SrHost sr;
+        LogCapture log;
+        // One thread: the runtime makes no workers for the session.
+        store->SetInt("INFERENCE_THREAD_COUNT", 1);
+        sr.Load("invert");
+        const int single = ProcessThreads();
+        EXPECT_TRUE(
+            log.Contains("[ImageAI]LoadModel session options: device -1, CPU threads 1 "
+                         "(INFERENCE_THREAD_COUNT), idle threads sleep"));
+        // Another model loads with three: two workers more.
+        store->SetInt("INFERENCE_THREAD_COUNT", 3);
+        sr.Load("smooth");
+        EXPECT_EQ(ProcessThreads() - single, 2);
+        EXPECT_TRUE(log.Contains("CPU threads 3 (INFERENCE_THREAD_COUNT)"));
+        // Without the key (0): every usable CPU.
+        store->SetInt("INFERENCE_THREAD_COUNT", 0);
+        sr.Load("invert");
+        EXPECT_TRUE(log.Contains("(every usable CPU)"));
+    }
+    SetHostCallbacks(nullptr);
+}
 
 TEST(TiledInferenceRules, InvertTableStaysWithinOneOfTheExactInverse) {
     // The byte conversion truncates, so the model's 1 - x comes back at most one step low.
@@ -96,6 +148,65 @@ TEST(TiledInferenceRules, BlendCopiesFullWeightAndMixesTheRest) {
     EXPECT_EQ(output.at<cv::Vec3b>(0, 2), cv::Vec3b(100, 100, 100));
     EXPECT_EQ(output.at<cv::Vec3b>(1, 1), cv::Vec3b(120, 82, 80));
     EXPECT_EQ(output.at<cv::Vec3b>(1, 2), cv::Vec3b(150, 54, 49));
+}
+
+// The blend as it was done in separate passes: planes to bytes, a weights plane, the two joined,
+// then BlendTile. The fused pass must give exactly these bytes.
+void BlendInSeparatePasses(cv::Mat& output, const std::vector<float>& planes, int planeW, int planeH,
+                           int offset, const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
+                           const std::vector<uint8_t>& columnWeights) {
+    cv::Mat bytes(planeH, planeW, CV_8UC3);
+    ConvertChwToHwc(3, static_cast<size_t>(planeW), static_cast<size_t>(planeH), planes.data(),
+                    bytes.ptr<uint8_t>(), 255.0);
+    const cv::Mat result = bytes(cv::Rect(offset, offset, planeW - 2 * offset, planeH - 2 * offset));
+    cv::Mat weights(result.size(), CV_8UC1, cv::Scalar(255));
+    for (int i = 0; i < std::min<int>(static_cast<int>(rowWeights.size()), weights.rows); ++i)
+        weights.row(i).setTo(rowWeights[static_cast<size_t>(i)]);
+    for (int y = 0; y < weights.rows; ++y) {
+        for (int i = 0; i < std::min<int>(static_cast<int>(columnWeights.size()), weights.cols); ++i)
+            weights.at<uint8_t>(y, i) =
+                std::min(weights.at<uint8_t>(y, i), columnWeights[static_cast<size_t>(i)]);
+    }
+    cv::Mat joined(result.size(), CV_8UC4);
+    const cv::Mat sources[2] = {result, weights};
+    const int channelMap[8] = {0, 0, 1, 1, 2, 2, 3, 3};
+    cv::mixChannels(sources, 2, &joined, 1, channelMap, 4);
+    TiledInference::BlendTile(output, joined, destination,
+                              cv::Rect(0, 0, destination.width, destination.height));
+}
+
+TEST(TiledInferenceRules, FusedBlendGivesTheBytesOfTheSeparatePasses) {
+    struct Case {
+        int tileW, tileH, offset, rowOverlap, columnOverlap, destX, destY, clipW, clipH;
+    };
+    // Framed and unframed tiles, with and without ramps, ramps longer than the tile, and tiles cut
+    // by the output's edge; sizes odd and even, above and below the converters' parallel limit.
+    const Case cases[] = {{64, 48, 0, 0, 0, 0, 0, 0, 0},      {128, 96, 16, 20, 0, 10, 30, 0, 0},
+                          {300, 280, 64, 0, 57, 40, 0, 0, 0}, {513, 301, 32, 140, 90, 7, 11, 0, 0},
+                          {40, 40, 8, 60, 70, 0, 0, 0, 0},    {520, 400, 128, 200, 160, 100, 60, 37, 21}};
+    cv::RNG rng(72);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.tileW << "x" << k.tileH << " offset " << k.offset);
+        const int planeW = k.tileW + 2 * k.offset;
+        const int planeH = k.tileH + 2 * k.offset;
+        std::vector<float> planes(static_cast<size_t>(3 * planeW * planeH));
+        // Mostly in range, with values below 0, above 1 and NaN as a model may give.
+        for (float& v : planes) v = static_cast<float>(rng.uniform(-0.1, 1.1));
+        planes[5] = std::nanf("");
+        cv::Mat before(k.destY + k.tileH + 5, k.destX + k.tileW + 3, CV_8UC3);
+        rng.fill(before, cv::RNG::UNIFORM, 0, 256);
+        const cv::Rect destination(k.destX, k.destY, k.tileW - k.clipW, k.tileH - k.clipH);
+        const std::vector<uint8_t> rowWeights = TiledInference::RampWeights(k.rowOverlap);
+        const std::vector<uint8_t> columnWeights = TiledInference::RampWeights(k.columnOverlap);
+        cv::Mat expected = before.clone();
+        BlendInSeparatePasses(expected, planes, planeW, planeH, k.offset, destination, rowWeights,
+                              columnWeights);
+        cv::Mat fused = before.clone();
+        TiledInference::BlendPlanes(fused, planes.data(), planeW, planeH, k.offset, k.offset, destination,
+                                    rowWeights, columnWeights);
+        EXPECT_EQ(cv::norm(expected, fused, cv::NORM_INF), 0.0);
+        EXPECT_GT(cv::norm(before, fused, cv::NORM_INF), 0.0);
+    }
 }
 
 TEST_F(TiledInferenceRun, OneFramedTileGivesThePredictionExactly) {
