@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "platform/log/CLog.h"
+#include "pluginbase/Attribute/AttributeCurve/BezierCurve.h"
+#include "pluginbase/Attribute/AttributeCurve/BezierPoint.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
 #include "pluginbase/Attribute/BlockAttribute/FileRange.h"
 #include "pluginbase/Attribute/SettingValueJson.h"
 #include "utils/Logging.h"
+#include "utils/RootSolvers.h"
 #include "utils/SerializationException.h"
 
 namespace {
@@ -495,4 +498,184 @@ std::shared_ptr<CopyBlockAttributeCmd> BlockCurveSpeed::Reset() {
         throw;
     }
     return owner->EndContinuousSetting(true);
+}
+
+// ---- point insertion, base speed, queries and removal ----
+
+bool BlockCurveSpeed::Editable() const {
+    if (owner != nullptr && owner->GetOwner() != nullptr) return true;
+    LOG_WARN("BlockCurveSpeed: the curve belongs to no block; a speed edit changes nothing.");
+    return false;
+}
+
+std::shared_ptr<CopyBlockAttributeCmd> BlockCurveSpeed::FinishSpeedChange(bool refreshPoints) {
+    try {
+        if (refreshPoints) RefreshPoints();
+        RefreshSegments();
+        owner->EndStretch();
+    } catch (...) {
+        // Nothing half-done stays open: the block goes back to its state before the edit.
+        owner->EndContinuousSetting(false);
+        throw;
+    }
+    return owner->EndContinuousSetting(true);
+}
+
+std::shared_ptr<CopyBlockAttributeCmd> BlockCurveSpeed::SetBaseSpeed(const ValueKey& speed) {
+    if (!Editable()) return nullptr;
+    if (!(speed.value > 0.0) || !std::isfinite(speed.value)) {
+        LOG_WARN("BlockCurveSpeed::SetBaseSpeed: a base speed must be positive and finite; nothing changed.");
+        return nullptr;
+    }
+    BeginSpeedChange();
+    baseSpeed = speed;
+    return FinishSpeedChange(false);
+}
+
+bool BlockCurveSpeed::HasPointAt(const TimeKey& sourceFileTime) const {
+    return points.contains(sourceFileTime);
+}
+
+bool BlockCurveSpeed::CanAddPoint(const TimeKey& sourceFileTime, bool stuck) const {
+    std::shared_ptr<BlockCurveSpeedPoint> exact;
+    const AdjacentPoints around = FindAdjacentPoints(sourceFileTime, points, &exact);
+    if (exact) return false;
+    if (stuck && ((around.previous && around.previous->stuck) || (around.next && around.next->stuck)))
+        return false;
+    return true;
+}
+
+std::shared_ptr<BezierCurve> BlockCurveSpeed::MakeSpeedBezier(const BlockCurveSpeedPoint& left,
+                                                              const BlockCurveSpeedPoint& right) {
+    const ValueKey handle = (right.sourceFileTime - left.sourceFileTime) * left.weight;
+    auto start = std::make_shared<BezierPoint>(PairF(left.sourceFileTime, left.speedR), TimeKey(-1.0));
+    auto end = std::make_shared<BezierPoint>(PairF(right.sourceFileTime, right.speedL), TimeKey(-1.0));
+    start->SetCurveType(1);
+    end->SetCurveType(1);
+    start->GetNextControl()->SetPos(PairF(left.sourceFileTime + handle, left.speedR));
+    end->GetPrevControl()->SetPos(PairF(right.sourceFileTime - handle, right.speedL));
+    return std::make_shared<BezierCurve>(start, end);
+}
+
+std::shared_ptr<CopyBlockAttributeCmd> BlockCurveSpeed::AddPoint(const TimeKey& t, bool stuck) {
+    if (!Editable() || !CanAddPoint(t, stuck)) return nullptr;
+    const AdjacentPoints around = FindAdjacentPoints(t, points);
+    auto point = std::make_shared<BlockCurveSpeedPoint>();
+    point->sourceFileTime = t;
+    point->stuck = stuck;
+    if (around.previous && around.next) {
+        const BlockCurveSpeedPoint& prev = *around.previous;
+        const BlockCurveSpeedPoint& next = *around.next;
+        const double d1 = (t - prev.sourceFileTime).value;
+        const double d2 = (next.sourceFileTime - t).value;
+        const double vL = prev.speedR.value;
+        const double vR = next.speedL.value;
+        const double span = (next.curveTime - prev.curveTime).value;
+        // The speed v on both sides of the new point for which the two halves together last as long
+        // as the segment did: 2 d1 / (vL + v) + 2 d2 / (v + vR) = span.
+        double v = -1.0;
+        for (double root : SolveQuadratic(span, (vL + vR) * span - 2.0 * d1 - 2.0 * d2,
+                                          vL * vR * span - 2.0 * d1 * vR - 2.0 * d2 * vL)) {
+            if (root > 0.0) {
+                v = root;
+                break;
+            }
+        }
+        if (!(v > 0.0)) {
+            BlockCurveSpeedPoint left = prev;
+            left.weight = kThird;
+            const std::shared_ptr<BezierCurve> speed = MakeSpeedBezier(left, next);
+            v = speed->PointAt(speed->ParameterForX(t.value)).y.value;
+        }
+        point->speedL = v;
+        point->speedR = v;
+        point->weight = prev.weight;
+    }
+    BeginSpeedChange();
+    points.TryEmplace(t, point);
+    return FinishSpeedChange(true);
+}
+
+CurvePointMap BlockCurveSpeed::WithEdgePoints() const {
+    CurvePointMap copy;
+    for (auto it = points.begin(); it != points.end(); ++it) copy.TryEmplace(points.ExactTime(it), it->second);
+    const FileRange range = PlayedRange();
+    for (const TimeKey& edge : {range.start, TimeKey(range.start + range.length)}) {
+        if (copy.contains(edge)) continue;
+        const BlockCurveSpeedPoint p = GetPoint(edge);
+        if (p.IsValid()) InsertCopy(copy, p);
+    }
+    return copy;
+}
+
+BlockCurveSpeedPoint BlockCurveSpeed::GetPointOrEdge(const TimeKey& time, bool& made) const {
+    made = false;
+    if (!points.empty()) {
+        auto position = points.upper_bound(time);
+        if (position != points.begin()) --position;
+        if (position->second->sourceFileTime == time) return *position->second;
+    }
+    const FileRange range = PlayedRange();
+    if (!(time == range.start) && !(time == TimeKey(range.start + range.length))) return BlockCurveSpeedPoint{};
+    std::shared_ptr<BlockCurveSpeedPoint> p = const_cast<BlockCurveSpeed*>(this)->MakePointAt(time);
+    if (!p) return BlockCurveSpeedPoint{};
+    made = true;
+    return *p;
+}
+
+BlockCurveSpeedPoint BlockCurveSpeed::GetPoint(const TimeKey& time) const {
+    bool made = false;
+    return GetPointOrEdge(time, made);
+}
+
+std::vector<BlockCurveSpeedPoint> BlockCurveSpeed::GetPointsInRange() const {
+    const CurvePointMap copy = WithEdgePoints();
+    const FileRange range = PlayedRange();
+    const TimeKey end = range.start + range.length;
+    std::vector<BlockCurveSpeedPoint> result;
+    for (const auto& entry : copy) {
+        const BlockCurveSpeedPoint& p = *entry.second;
+        if (p.sourceFileTime >= range.start && p.sourceFileTime <= end) result.push_back(p);
+    }
+    return result;
+}
+
+std::vector<PairF> BlockCurveSpeed::SampleSegmentSpeed(const TimeKey& time, int count) const {
+    const CurvePointMap copy = WithEdgePoints();
+    std::shared_ptr<BlockCurveSpeedPoint> exact;
+    const AdjacentPoints around = FindAdjacentPoints(time, copy, &exact);
+    if (!exact || !around.next || count < 0) return {};
+    return MakeSpeedBezier(*exact, *around.next)->Sample(count);
+}
+
+std::shared_ptr<CopyBlockAttributeCmd> BlockCurveSpeed::RemovePoint(const TimeKey& time) {
+    if (!Editable()) return nullptr;
+    std::shared_ptr<BlockCurveSpeedPoint> exact;
+    const AdjacentPoints around = FindAdjacentPoints(time, points, &exact);
+    if (!exact) return nullptr;
+    const FileRange range = PlayedRange();
+    // The result is built aside first: a curve needs two points, and a refused removal opens nothing.
+    CurvePointMap result;
+    for (auto it = points.begin(); it != points.end(); ++it) result.TryEmplace(points.ExactTime(it), it->second);
+    auto eraseAt = [&result](const TimeKey& t) {
+        const auto position = result.find(t);
+        if (position != result.end()) result.Erase(position);
+    };
+    auto edgePoint = [](const TimeKey& t) {
+        BlockCurveSpeedPoint p;
+        p.sourceFileTime = t;
+        return p;
+    };
+    if (around.previous && around.previous->stuck) eraseAt(around.previous->sourceFileTime);
+    if (!around.previous) InsertCopy(result, edgePoint(range.start));
+    if (around.next && around.next->stuck) eraseAt(around.next->sourceFileTime);
+    if (!around.next) InsertCopy(result, edgePoint(TimeKey(range.start + range.length)));
+    eraseAt(time);
+    if (result.size() < 2) {
+        LOG_WARN("BlockCurveSpeed::RemovePoint: a speed curve keeps at least two points; nothing changed.");
+        return nullptr;
+    }
+    BeginSpeedChange();
+    points = std::move(result);
+    return FinishSpeedChange(true);
 }

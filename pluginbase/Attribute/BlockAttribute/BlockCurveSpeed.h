@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <rapidjson/document.h>
 
@@ -16,8 +17,10 @@
 #include "pluginbase/Attribute/BlockAttribute/BlockSide.h"
 #include "pluginbase/Attribute/BlockAttribute/IBlockCurveSpeed.h"
 #include "pluginbase/Attribute/KeyframeMap.h"
+#include "utils/PairF.h"
 #include "utils/Serialization.h"
 
+class BezierCurve;
 class BlockDuration;
 struct FileRange;
 
@@ -42,6 +45,32 @@ public:
     std::shared_ptr<CopyBlockAttributeCmd> Reset() override;
     // Opens a speed edit on the owner: its continuous setting "Speed Change" and its stretch bracket.
     void BeginSpeedChange();
+
+    // Undoable "Speed Change" edits of the owning block (null without an owner, and nothing changes).
+    // A base speed that is not positive and finite is refused: every conversion divides by it.
+    std::shared_ptr<CopyBlockAttributeCmd> SetBaseSpeed(const ValueKey& speed);
+    // False at a stored point, and for a stuck point beside a stuck neighbour.
+    bool CanAddPoint(const TimeKey& sourceFileTime, bool stuck) const;
+    // A point whose speed keeps the curve time of its right neighbour; outside the stored points it
+    // gets speeds 1. Null when CanAddPoint refuses.
+    std::shared_ptr<CopyBlockAttributeCmd> AddPoint(const TimeKey& sourceFileTime, bool stuck);
+    bool HasPointAt(const TimeKey& sourceFileTime) const;
+    // Removes the point and its stuck neighbours; null when no point is stored there or fewer than
+    // two points would remain (then nothing is opened or changed).
+    std::shared_ptr<CopyBlockAttributeCmd> RemovePoint(const TimeKey& sourceFileTime);
+
+    // The stored point at the time; at an edge of the played range without one, a made-up point
+    // (`made` true) that is not stored; else the invalid point.
+    BlockCurveSpeedPoint GetPointOrEdge(const TimeKey& time, bool& made) const;
+    BlockCurveSpeedPoint GetPoint(const TimeKey& time) const;
+    // The points of the played range, made-up edge points included, in time order.
+    std::vector<BlockCurveSpeedPoint> GetPointsInRange() const;
+    // count + 1 samples (source-file time, speed) of the speed between the point at the time and the
+    // next; empty when no point with a successor is there.
+    std::vector<PairF> SampleSegmentSpeed(const TimeKey& time, int count) const;
+    // Speed over source-file time between two neighbours, with flat handles of the left weight.
+    static std::shared_ptr<BezierCurve> MakeSpeedBezier(const BlockCurveSpeedPoint& left,
+                                                        const BlockCurveSpeedPoint& right);
 
     // {"framedur", "duration", "baseSpeed", "points"}.
     rapidjson::Value Serialize(rapidjson::Document& document) override;
@@ -98,6 +127,13 @@ private:
     FileRange PlayedRange() const;
     void LogOpenFixing(const char* operation) const;
     static void InsertCopy(CurvePointMap& map, const BlockCurveSpeedPoint& point);
+    // Whether the curve's block exists to take an undoable edit; a WARN line when not.
+    bool Editable() const;
+    // A copy of the point map with made-up points at the played range's edges where none is stored.
+    CurvePointMap WithEdgePoints() const;
+    // The closing steps of a speed edit: refresh, the owner's stretch report and its command. An
+    // edit that throws on the way is rolled back and closed.
+    std::shared_ptr<CopyBlockAttributeCmd> FinishSpeedChange(bool refreshPoints);
 
     TimeKey framedur{100.0};
     TimeKey duration;
