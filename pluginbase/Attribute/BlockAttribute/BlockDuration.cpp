@@ -1370,3 +1370,39 @@ bool BlockDuration::DoClearFrozenFrames() {
     NotifyStretch(fileItems, blockItems);
     return true;
 }
+
+// ---- taking the timing of another block ----
+
+void BlockDuration::ApplyCurveSpeedFrom(const std::shared_ptr<IBlockDuration>& other) {
+    if (!other) return;
+    auto source = std::dynamic_pointer_cast<BlockDuration>(other);
+    if (!curveSpeed || !source || !source->curveSpeed) {
+        DoSetPlayDuration(other->GetPlayDuration());
+        return;
+    }
+    const TimeKey playStart = source->validSourceBlockStart;
+    const TimeKey playEnd = source->PlayEnd();
+    const TimeKey start = source->SourceBlockToCurve(playStart, false);
+    const TimeKey end = source->SourceBlockToCurve(playEnd, false);
+    curveSpeed->ApplyRangeFrom(source->curveSpeed, start, end);
+    RebuildSegments(true);
+    if (durationCallback) durationCallback(fileDuration, sourceBlockDuration);
+    std::vector<FrozenFrame> frames;
+    for (const auto& entry : source->frozenFrames) {
+        FrozenFrame copy = *entry.second;
+        copy.mOwner = nullptr;
+        frames.push_back(copy);
+    }
+    for (const FrozenFrame& frame : frames) {
+        const TimeKey frameEnd = frame.mSourceBlockTime + frame.SourceBlockLength();
+        // Only what the other block plays comes over.
+        if (frameEnd < playStart || frame.mSourceBlockTime > playEnd) continue;
+        const TimeKey at(std::max(0.0, (frame.mSourceBlockTime - playStart).value));
+        TimeKey length = frame.mInsertedDuration;
+        if (frameEnd > playEnd)
+            length = playEnd - frame.mSourceBlockTime;
+        else if (frame.mSourceBlockTime < playStart)
+            length = frameEnd - playStart;
+        DoAddFrozenFrame(at, length, false, nullptr);
+    }
+}

@@ -155,6 +155,9 @@ public:
     // The speed curve back to constant speed over the played range; the settings hear the stretch
     // once. False for a static block.
     bool ResetCurveSpeed();
+    // The speed curve of what the other block plays, stretched over this block, and its stills as
+    // inserted stills here; a static block on either side only takes the other's play duration.
+    void ApplyCurveSpeedFrom(const std::shared_ptr<IBlockDuration>& other);
     // Called by the owning block as it goes: no relay or owner link may outlive it.
     void ReleaseOwner(IBlockAttribute* block);
 
