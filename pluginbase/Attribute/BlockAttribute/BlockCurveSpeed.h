@@ -5,6 +5,7 @@
 // and segments are filed under TimeKey::ToMicroseconds; every change of points ends in
 // RefreshPoints and RefreshSegments. Always held by a shared pointer; no lock of its own.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "pluginbase/Attribute/BlockAttribute/BlockCurveSegment.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockSide.h"
+#include "pluginbase/Attribute/BlockAttribute/FixSide.h"
 #include "pluginbase/Attribute/BlockAttribute/IBlockCurveSpeed.h"
 #include "pluginbase/Attribute/KeyframeMap.h"
 #include "utils/PairF.h"
@@ -72,6 +74,30 @@ public:
     static std::shared_ptr<BezierCurve> MakeSpeedBezier(const BlockCurveSpeedPoint& left,
                                                         const BlockCurveSpeedPoint& right);
 
+    // A fixing: one point or a list of points changed as often as the caller likes, every change
+    // stated from the start of the fixing, then finished as one "Speed Change" command or undone.
+    // Operations of the other form, sides other than Left, Right and Both, and changes without an
+    // open fixing return false.
+    bool StartFixPoint(BlockCurveSpeedPoint& point, std::string reason);
+    void GetFixPointMoveRange(TimeKey& low, TimeKey& high);
+    // Clamped into the range from the start (the time written back); false when it does not move.
+    bool MoveFixPoint(TimeKey& time, TimeKey& durationChange);
+    // Speeds clamped into [0.1, 10] and written back.
+    bool SetFixPointSpeed(ValueKey& speedL, ValueKey& speedR, TimeKey& durationChange);
+    bool SetFixPointWeight(ValueKey& weight);
+    // The allowed curve-speed offsets of the point along the curve for the side.
+    void GetCurveOffsetRange(BlockCurveSpeedPoint& point, FixSide side, TimeKey& low, TimeKey& high);
+    // Moves the fixed point by a curve-speed offset by changing the speeds around it.
+    bool PointMoveOnCurveSequence(const TimeKey& offset, FixSide side);
+    std::shared_ptr<CopyBlockAttributeCmd> FinishFixPoint(bool keep);
+    bool StartFixPoint(std::vector<BlockCurveSpeedPoint> list, std::string reason);
+    void GetFixPointsMoveRange(TimeKey& low, TimeKey& high);
+    bool MoveFixPoints(TimeKey& offset, TimeKey& durationChange);
+    bool ChangeFixPointsSpeed(const ValueKey& deltaL, const ValueKey& deltaR, TimeKey& durationChange);
+    bool SetFixPointsWeight(const ValueKey& weight);
+    std::shared_ptr<CopyBlockAttributeCmd> FinishFixPoints(bool keep) { return FinishFixPoint(keep); }
+    bool IsFixing() const { return !fixSnapshot.empty(); }
+
     // {"framedur", "duration", "baseSpeed", "points"}.
     rapidjson::Value Serialize(rapidjson::Document& document) override;
     // All or nothing. A missing member or an incomplete point changes nothing and answers false; a
@@ -127,6 +153,13 @@ private:
     FileRange PlayedRange() const;
     void LogOpenFixing(const char* operation) const;
     static void InsertCopy(CurvePointMap& map, const BlockCurveSpeedPoint& point);
+    // The backup of the fixing back in `points` (new objects); segments untouched.
+    void RestoreFix();
+    // Missing neighbours taken from made-up edge points of the played range (not stored).
+    void FillWithEdges(AdjacentPoints& around) const;
+    // The stored points of the fixed list in time order; "Found none point" when one is gone.
+    std::vector<std::shared_ptr<BlockCurveSpeedPoint>> SelectFixList(const CurvePointMap& map) const;
+    bool IsReversed() const;
     // Whether the curve's block exists to take an undoable edit; a WARN line when not.
     bool Editable() const;
     // A copy of the point map with made-up points at the played range's edges where none is stored.
@@ -143,6 +176,14 @@ private:
     // Non-empty exactly while a point fixing runs; the fixing edits fill it.
     CurvePointMap fixSnapshot;
     std::string fixReason;
+    enum class FixMode { None, Single, List };
+    FixMode fixMode = FixMode::None;
+    BlockCurveSpeedPoint fixPoint;
+    std::vector<BlockCurveSpeedPoint> fixList;
+    TimeKey fixMinOffset{0.0};
+    TimeKey fixMaxOffset{0.0};
+    std::map<FixSide, TimeKey> curveOffsetMin;
+    std::map<FixSide, TimeKey> curveOffsetMax;
     ValueKey baseSpeed{1.0};
     BlockDuration* owner = nullptr;
 };
