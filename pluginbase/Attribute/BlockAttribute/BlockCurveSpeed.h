@@ -50,26 +50,26 @@ public:
 
     // Undoable "Speed Change" edits of the owning block (null without an owner, and nothing changes).
     // A base speed that is not positive and finite is refused: every conversion divides by it.
-    std::shared_ptr<CopyBlockAttributeCmd> SetBaseSpeed(const ValueKey& speed);
+    std::shared_ptr<CopyBlockAttributeCmd> SetBaseSpeed(const ValueKey& speed) override;
     // False at a stored point, and for a stuck point beside a stuck neighbour.
-    bool CanAddPoint(const TimeKey& sourceFileTime, bool stuck) const;
+    bool CanAddPoint(const TimeKey& sourceFileTime, bool stuck) const override;
     // A point whose speed keeps the curve time of its right neighbour; outside the stored points it
     // gets speeds 1. Null when CanAddPoint refuses.
-    std::shared_ptr<CopyBlockAttributeCmd> AddPoint(const TimeKey& sourceFileTime, bool stuck);
-    bool HasPointAt(const TimeKey& sourceFileTime) const;
+    std::shared_ptr<CopyBlockAttributeCmd> AddPoint(const TimeKey& sourceFileTime, bool stuck) override;
+    bool HasPointAt(const TimeKey& sourceFileTime) const override;
     // Removes the point and its stuck neighbours; null when no point is stored there or fewer than
     // two points would remain (then nothing is opened or changed).
-    std::shared_ptr<CopyBlockAttributeCmd> RemovePoint(const TimeKey& sourceFileTime);
+    std::shared_ptr<CopyBlockAttributeCmd> RemovePoint(const TimeKey& sourceFileTime) override;
 
     // The stored point at the time; at an edge of the played range without one, a made-up point
     // (`made` true) that is not stored; else the invalid point.
     BlockCurveSpeedPoint GetPointOrEdge(const TimeKey& time, bool& made) const;
-    BlockCurveSpeedPoint GetPoint(const TimeKey& time) const;
+    BlockCurveSpeedPoint GetPoint(const TimeKey& time) const override;
     // The points of the played range, made-up edge points included, in time order.
-    std::vector<BlockCurveSpeedPoint> GetPointsInRange() const;
+    std::vector<BlockCurveSpeedPoint> GetPointsInRange() const override;
     // count + 1 samples (source-file time, speed) of the speed between the point at the time and the
     // next; empty when no point with a successor is there.
-    std::vector<PairF> SampleSegmentSpeed(const TimeKey& time, int count) const;
+    std::vector<PairF> SampleSegmentSpeed(const TimeKey& time, int count) const override;
     // Speed over source-file time between two neighbours, with flat handles of the left weight.
     static std::shared_ptr<BezierCurve> MakeSpeedBezier(const BlockCurveSpeedPoint& left,
                                                         const BlockCurveSpeedPoint& right);
@@ -78,24 +78,24 @@ public:
     // stated from the start of the fixing, then finished as one "Speed Change" command or undone.
     // Operations of the other form, sides other than Left, Right and Both, and changes without an
     // open fixing return false.
-    bool StartFixPoint(BlockCurveSpeedPoint& point, std::string reason);
-    void GetFixPointMoveRange(TimeKey& low, TimeKey& high);
+    bool StartFixPoint(BlockCurveSpeedPoint& point, std::string reason) override;
+    void GetFixPointMoveRange(TimeKey& low, TimeKey& high) override;
     // Clamped into the range from the start (the time written back); false when it does not move.
-    bool MoveFixPoint(TimeKey& time, TimeKey& durationChange);
+    bool MoveFixPoint(TimeKey& time, TimeKey& durationChange) override;
     // Speeds clamped into [0.1, 10] and written back.
-    bool SetFixPointSpeed(ValueKey& speedL, ValueKey& speedR, TimeKey& durationChange);
-    bool SetFixPointWeight(ValueKey& weight);
+    bool SetFixPointSpeed(ValueKey& speedL, ValueKey& speedR, TimeKey& durationChange) override;
+    bool SetFixPointWeight(ValueKey& weight) override;
     // The allowed curve-speed offsets of the point along the curve for the side.
-    void GetCurveOffsetRange(BlockCurveSpeedPoint& point, FixSide side, TimeKey& low, TimeKey& high);
+    void GetCurveOffsetRange(BlockCurveSpeedPoint& point, FixSide side, TimeKey& low, TimeKey& high) override;
     // Moves the fixed point by a curve-speed offset by changing the speeds around it.
-    bool PointMoveOnCurveSequence(const TimeKey& offset, FixSide side);
-    std::shared_ptr<CopyBlockAttributeCmd> FinishFixPoint(bool keep);
-    bool StartFixPoint(std::vector<BlockCurveSpeedPoint> list, std::string reason);
-    void GetFixPointsMoveRange(TimeKey& low, TimeKey& high);
-    bool MoveFixPoints(TimeKey& offset, TimeKey& durationChange);
-    bool ChangeFixPointsSpeed(const ValueKey& deltaL, const ValueKey& deltaR, TimeKey& durationChange);
-    bool SetFixPointsWeight(const ValueKey& weight);
-    std::shared_ptr<CopyBlockAttributeCmd> FinishFixPoints(bool keep) { return FinishFixPoint(keep); }
+    bool PointMoveOnCurveSequence(const TimeKey& offset, FixSide side) override;
+    std::shared_ptr<CopyBlockAttributeCmd> FinishFixPoint(bool keep) override;
+    bool StartFixPoint(std::vector<BlockCurveSpeedPoint> list, std::string reason) override;
+    void GetFixPointsMoveRange(TimeKey& low, TimeKey& high) override;
+    bool MoveFixPoints(TimeKey& offset, TimeKey& durationChange) override;
+    bool ChangeFixPointsSpeed(const ValueKey& deltaL, const ValueKey& deltaR, TimeKey& durationChange) override;
+    bool SetFixPointsWeight(const ValueKey& weight) override;
+    std::shared_ptr<CopyBlockAttributeCmd> FinishFixPoints(bool keep) override { return FinishFixPoint(keep); }
     bool IsFixing() const { return !fixSnapshot.empty(); }
 
     // {"framedur", "duration", "baseSpeed", "points"}.

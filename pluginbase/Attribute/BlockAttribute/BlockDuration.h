@@ -122,15 +122,15 @@ public:
     void GetFrozenFrameTrimRange(const TimeKey& id, BlockSide side, TimeKey& low, TimeKey& high,
                                  bool limitToNeighbour) override;
     // Undoable timing edits (event flag 1): an applied command, or null when refused or unchanged.
-    std::shared_ptr<CopyBlockAttributeCmd> Cut(const TimeKey& blockTime, BlockSide side);
-    std::shared_ptr<CopyBlockAttributeCmd> Trim(BlockSide side, const TimeKey& delta);
-    std::shared_ptr<CopyBlockAttributeCmd> SetPlayDuration(const TimeKey& duration);
+    std::shared_ptr<CopyBlockAttributeCmd> Cut(const TimeKey& blockTime, BlockSide side) override;
+    std::shared_ptr<CopyBlockAttributeCmd> Trim(BlockSide side, const TimeKey& delta) override;
+    std::shared_ptr<CopyBlockAttributeCmd> SetPlayDuration(const TimeKey& duration) override;
     std::shared_ptr<CopyBlockAttributeCmd> AddFrozenFrame(const TimeKey& blockTime, const TimeKey& duration,
-                                                          bool cover, SFrozenFrame* out = nullptr);
+                                                          bool cover, SFrozenFrame* out = nullptr) override;
     std::shared_ptr<CopyBlockAttributeCmd> TrimFrozenFrame(const TimeKey& id, BlockSide side, const TimeKey& delta,
-                                                           bool cover);
-    std::shared_ptr<CopyBlockAttributeCmd> ReleaseFrozenFrame(const TimeKey& id);
-    std::shared_ptr<CopyBlockAttributeCmd> ClearFrozenFrames();
+                                                           bool cover) override;
+    std::shared_ptr<CopyBlockAttributeCmd> ReleaseFrozenFrame(const TimeKey& id) override;
+    std::shared_ptr<CopyBlockAttributeCmd> ClearFrozenFrames() override;
 
     // The workers of those edits; each changes this duration in place and says whether it did.
     // Keeps the part on `side` of the block time; a cut inside a still moves to the still's end.
@@ -140,7 +140,7 @@ public:
     // Stretches the whole block to a new play length of at least MinimumDuration.
     virtual bool DoSetPlayDuration(const TimeKey& duration);
     // False for a static block and for a still that fills the whole played range.
-    bool CanReleaseFrozenFrame(const TimeKey& id);
+    bool CanReleaseFrozenFrame(const TimeKey& id) override;
     // Insert mode lengthens the block by `duration`; cover mode holds the frame over that much of the
     // footage that follows. Refused inside another still, at another still's freeze time and for a
     // duration that is not positive.
@@ -157,7 +157,7 @@ public:
     bool ResetCurveSpeed();
     // The speed curve of what the other block plays, stretched over this block, and its stills as
     // inserted stills here; a static block on either side only takes the other's play duration.
-    void ApplyCurveSpeedFrom(const std::shared_ptr<IBlockDuration>& other);
+    void ApplyCurveSpeedFrom(const std::shared_ptr<IBlockDuration>& other) override;
     // Called by the owning block as it goes: no relay or owner link may outlive it.
     void ReleaseOwner(IBlockAttribute* block);
 
