@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BlockSceneSupport.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeed.h"
 #include "pluginbase/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
 #include "pluginbase/Attribute/EffectDynamicSetting.h"
 
@@ -60,7 +61,11 @@ struct Fixture {
 struct Case {
     const char* name;
     Edit edit;
+    // Runs before the block is recorded, for edits that need a point to act on.
+    std::function<void(BlockDuration&)> prepare;
 };
+
+void AddMiddlePoint(BlockDuration& d) { d.GetCurveSpeed()->AddPoint(TimeKey(4000.0), false); }
 
 }  // namespace
 
@@ -80,15 +85,33 @@ TEST(TimingCommand, EveryEditIsOneCommandThatUndoesByteForByte) {
          [](BlockDuration& d) { return d.TrimFrozenFrame(TimeKey(2000.0), BlockSide::Right, TimeKey(200.0), true); }},
         {"ReleaseFrozenFrame", [](BlockDuration& d) { return d.ReleaseFrozenFrame(TimeKey(2000.0)); }},
         {"ClearFrozenFrames", [](BlockDuration& d) { return d.ClearFrozenFrames(); }},
+        {"Speed Change", [](BlockDuration& d) { return d.GetCurveSpeed()->SetBaseSpeed(ValueKey(2.0)); }},
+        {"Speed Change", [](BlockDuration& d) { return d.GetCurveSpeed()->AddPoint(TimeKey(4000.0), false); }},
+        {"Speed Change", [](BlockDuration& d) { return d.GetCurveSpeed()->RemovePoint(TimeKey(4000.0)); },
+         AddMiddlePoint},
+        {"Speed Change",
+         [](BlockDuration& d) {
+             auto curve = d.GetCurveSpeed();
+             BlockCurveSpeedPoint point;
+             point.sourceFileTime = 4000.0;
+             EXPECT_TRUE(curve->StartFixPoint(point, "drag"));
+             ValueKey speedL(2.0), speedR(3.0);
+             TimeKey change;
+             EXPECT_TRUE(curve->SetFixPointSpeed(speedL, speedR, change));
+             return curve->FinishFixPoint(true);
+         },
+         AddMiddlePoint},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
+        if (c.prepare) c.prepare(f.Duration());
         LogCapture log;
         const std::string before = f.scene.Json();
         std::shared_ptr<CopyBlockAttributeCmd> command = c.edit(f.Duration());
         ASSERT_NE(command, nullptr);
-        EXPECT_EQ(command->GetName(), std::string("CopyBlockAttributeCmdBlockDuration::") + c.name);
+        const std::string prefix = std::string(c.name) == "Speed Change" ? "" : "BlockDuration::";
+        EXPECT_EQ(command->GetName(), "CopyBlockAttributeCmd" + prefix + c.name);
         const std::string after = f.scene.Json();
         EXPECT_NE(after, before);
         EXPECT_TRUE(command->Undo());
@@ -97,7 +120,8 @@ TEST(TimingCommand, EveryEditIsOneCommandThatUndoesByteForByte) {
         EXPECT_EQ(f.scene.Json(), after);
         auto event = f.scene.LastEvent();
         ASSERT_NE(event, nullptr);
-        EXPECT_TRUE(event->affectBlockDuration);
+        // Timing edits of the duration flag the block duration; speed changes do not.
+        EXPECT_EQ(event->affectBlockDuration, prefix.empty() ? false : true);
         EXPECT_TRUE(log.Messages(LOGLEVEL_ERROR).empty());
     }
 }
