@@ -180,13 +180,15 @@ bool BlockAttribute::ReplaceFrom(const std::shared_ptr<IBlockAttribute>& sourceB
     return ValueCopyAttributes(source);
 }
 
-bool BlockAttribute::ValueCopyFromJson(const std::shared_ptr<Resource>& resource, const rapidjson::Value& value) {
+bool BlockAttribute::ValueCopyFromJson(const std::shared_ptr<Resource>& resource,
+                                       const rapidjson::Value& value) {
     constexpr const char* kFunction = "BlockAttribute::Replace";
     if (!value.IsObject())
         throw SerializationException("BlockDuration ValueCopy: main is not object.", BV_ORIGIN(kFunction));
     const auto stored = value.FindMember("blockDuration");
     if (stored == value.MemberEnd())
-        throw SerializationException("BlockAttribute::Unserialize: None blockduration.", BV_ORIGIN(kFunction));
+        throw SerializationException("BlockAttribute::Unserialize: None blockduration.",
+                                     BV_ORIGIN(kFunction));
     const rapidjson::Value& durationValue = stored->value;
     if (!durationValue.IsObject() || !durationValue.HasMember("defaultDuration") ||
         !durationValue["defaultDuration"].IsNumber())
@@ -225,7 +227,8 @@ bool BlockAttribute::ValueCopyFromJson(const std::shared_ptr<Resource>& resource
     return ReplaceFrom(stand);
 }
 
-std::shared_ptr<CopyBlockAttributeCmd> BlockAttribute::Replace(const std::shared_ptr<IBlockAttribute>& source) {
+std::shared_ptr<CopyBlockAttributeCmd> BlockAttribute::Replace(
+    const std::shared_ptr<IBlockAttribute>& source) {
     return RunEdit(&BlockAttribute::ReplaceFrom, source, "BlockAttribute::Replace");
 }
 
@@ -235,7 +238,8 @@ std::shared_ptr<CopyBlockAttributeCmd> BlockAttribute::Replace(const std::shared
     auto event = NewBlockEvent();
     auto snapshot = std::static_pointer_cast<BlockAttribute>(Clone(nullptr));
     if (!RunWorker(snapshot, [&] { return ValueCopyFromJson(resource, value); })) return nullptr;
-    return std::make_shared<CopyBlockAttributeCmd>(eventManager, event, self, snapshot, "BlockAttribute::Replace");
+    return std::make_shared<CopyBlockAttributeCmd>(eventManager, event, self, snapshot,
+                                                   "BlockAttribute::Replace");
 }
 
 std::shared_ptr<CopyBlockAttributeCmd> BlockAttribute::Copy(const std::shared_ptr<IBlockAttribute>& source) {

@@ -599,7 +599,8 @@ std::shared_ptr<CopyBlockAttributeCmd> BlockCurveSpeed::AddPoint(const TimeKey& 
 
 CurvePointMap BlockCurveSpeed::WithEdgePoints() const {
     CurvePointMap copy;
-    for (auto it = points.begin(); it != points.end(); ++it) copy.TryEmplace(points.ExactTime(it), it->second);
+    for (auto it = points.begin(); it != points.end(); ++it)
+        copy.TryEmplace(points.ExactTime(it), it->second);
     const FileRange range = PlayedRange();
     for (const TimeKey& edge : {range.start, TimeKey(range.start + range.length)}) {
         if (copy.contains(edge)) continue;
@@ -617,7 +618,8 @@ BlockCurveSpeedPoint BlockCurveSpeed::GetPointOrEdge(const TimeKey& time, bool& 
         if (position->second->sourceFileTime == time) return *position->second;
     }
     const FileRange range = PlayedRange();
-    if (!(time == range.start) && !(time == TimeKey(range.start + range.length))) return BlockCurveSpeedPoint{};
+    if (!(time == range.start) && !(time == TimeKey(range.start + range.length)))
+        return BlockCurveSpeedPoint{};
     std::shared_ptr<BlockCurveSpeedPoint> p = const_cast<BlockCurveSpeed*>(this)->MakePointAt(time);
     if (!p) return BlockCurveSpeedPoint{};
     made = true;
@@ -657,7 +659,8 @@ std::shared_ptr<CopyBlockAttributeCmd> BlockCurveSpeed::RemovePoint(const TimeKe
     const FileRange range = PlayedRange();
     // The result is built aside first: a curve needs two points, and a refused removal opens nothing.
     CurvePointMap result;
-    for (auto it = points.begin(); it != points.end(); ++it) result.TryEmplace(points.ExactTime(it), it->second);
+    for (auto it = points.begin(); it != points.end(); ++it)
+        result.TryEmplace(points.ExactTime(it), it->second);
     auto eraseAt = [&result](const TimeKey& t) {
         const auto position = result.find(t);
         if (position != result.end()) result.Erase(position);
@@ -701,13 +704,19 @@ FixSide Swapped(FixSide side) {
     return side;
 }
 
-double ClampSpeed(double speed) { return std::min(kMaxSpeed, std::max(kMinSpeed, speed)); }
+double ClampSpeed(double speed) {
+    return std::min(kMaxSpeed, std::max(kMinSpeed, speed));
+}
 
 }  // namespace
 
-bool BlockCurveSpeed::IsReversed() const { return owner != nullptr && owner->IsReversePlay(); }
+bool BlockCurveSpeed::IsReversed() const {
+    return owner != nullptr && owner->IsReversePlay();
+}
 
-void BlockCurveSpeed::RestoreFix() { CopyPointMap(points, fixSnapshot); }
+void BlockCurveSpeed::RestoreFix() {
+    CopyPointMap(points, fixSnapshot);
+}
 
 void BlockCurveSpeed::FillWithEdges(AdjacentPoints& around) const {
     if (around.previous && around.next) return;
@@ -720,7 +729,8 @@ void BlockCurveSpeed::FillWithEdges(AdjacentPoints& around) const {
     if (!around.next && endMade) around.next = std::make_shared<BlockCurveSpeedPoint>(end);
 }
 
-std::vector<std::shared_ptr<BlockCurveSpeedPoint>> BlockCurveSpeed::SelectFixList(const CurvePointMap& map) const {
+std::vector<std::shared_ptr<BlockCurveSpeedPoint>> BlockCurveSpeed::SelectFixList(
+    const CurvePointMap& map) const {
     std::vector<std::shared_ptr<BlockCurveSpeedPoint>> selected;
     for (const BlockCurveSpeedPoint& entry : fixList) {
         const auto position = map.find(entry.sourceFileTime);
@@ -738,7 +748,8 @@ std::vector<std::shared_ptr<BlockCurveSpeedPoint>> BlockCurveSpeed::SelectFixLis
 bool BlockCurveSpeed::StartFixPoint(BlockCurveSpeedPoint& point, std::string reason) {
     if (!fixSnapshot.empty()) {
         LOG_ERROR(
-            "BlockCurveSpeed::StartFixPoint while last fixing is not finished, last fixing reason: %s, current "
+            "BlockCurveSpeed::StartFixPoint while last fixing is not finished, last fixing reason: %s, "
+            "current "
             "fixing reason: %s",
             fixReason.c_str(), reason.c_str());
         return false;
@@ -782,7 +793,8 @@ void BlockCurveSpeed::GetFixPointMoveRange(TimeKey& low, TimeKey& high) {
     high = around.next->sourceFileTime - framedur;
 }
 
-void BlockCurveSpeed::GetCurveOffsetRange(BlockCurveSpeedPoint& point, FixSide side, TimeKey& low, TimeKey& high) {
+void BlockCurveSpeed::GetCurveOffsetRange(BlockCurveSpeedPoint& point, FixSide side, TimeKey& low,
+                                          TimeKey& high) {
     const bool reversed = IsReversed();
     if (reversed) side = Swapped(side);
     low = 0.0;
@@ -849,7 +861,8 @@ bool BlockCurveSpeed::MoveFixPoint(TimeKey& time, TimeKey& durationChange) {
     exact->sourceFileTime = time;
     points.TryEmplace(time, exact);
     RefreshPoints();
-    durationChange = TimeKey(((around.next->curveTime - around.previous->curveTime) - before).value / baseSpeed.value);
+    durationChange =
+        TimeKey(((around.next->curveTime - around.previous->curveTime) - before).value / baseSpeed.value);
     return true;
 }
 
@@ -964,7 +977,8 @@ std::shared_ptr<CopyBlockAttributeCmd> BlockCurveSpeed::FinishFixPoint(bool keep
 bool BlockCurveSpeed::StartFixPoint(std::vector<BlockCurveSpeedPoint> list, std::string reason) {
     if (!fixSnapshot.empty()) {
         LOG_ERROR(
-            "BlockCurveSpeed::StartFixPoint while last fixing is not finished, last fixing reason: %s, current "
+            "BlockCurveSpeed::StartFixPoint while last fixing is not finished, last fixing reason: %s, "
+            "current "
             "fixing reason: %s",
             fixReason.c_str(), reason.c_str());
         return false;
@@ -997,7 +1011,8 @@ void BlockCurveSpeed::GetFixPointsMoveRange(TimeKey& low, TimeKey& high) {
     low = 0.0;
     high = 0.0;
     CurvePointMap work;
-    for (auto it = points.begin(); it != points.end(); ++it) work.TryEmplace(points.ExactTime(it), it->second);
+    for (auto it = points.begin(); it != points.end(); ++it)
+        work.TryEmplace(points.ExactTime(it), it->second);
     const auto selected = SelectFixList(work);
     if (selected.empty()) return;
     const FileRange range = PlayedRange();
@@ -1037,8 +1052,10 @@ bool BlockCurveSpeed::MoveFixPoints(TimeKey& offset, TimeKey& durationChange) {
     offset = std::min(hi, std::max(lo, offset.value));
     if (offset == TimeKey(0.0)) return false;
     const auto selected = SelectFixList(points);
-    std::shared_ptr<BlockCurveSpeedPoint> first = FindAdjacentPoints(selected.front()->sourceFileTime, points).previous;
-    std::shared_ptr<BlockCurveSpeedPoint> last = FindAdjacentPoints(selected.back()->sourceFileTime, points).next;
+    std::shared_ptr<BlockCurveSpeedPoint> first =
+        FindAdjacentPoints(selected.front()->sourceFileTime, points).previous;
+    std::shared_ptr<BlockCurveSpeedPoint> last =
+        FindAdjacentPoints(selected.back()->sourceFileTime, points).next;
     if (!first) first = selected.front();
     if (!last) last = selected.back();
     const TimeKey before = last->curveTime - first->curveTime;
@@ -1052,12 +1069,15 @@ bool BlockCurveSpeed::MoveFixPoints(TimeKey& offset, TimeKey& durationChange) {
     return true;
 }
 
-bool BlockCurveSpeed::ChangeFixPointsSpeed(const ValueKey& deltaL, const ValueKey& deltaR, TimeKey& durationChange) {
+bool BlockCurveSpeed::ChangeFixPointsSpeed(const ValueKey& deltaL, const ValueKey& deltaR,
+                                           TimeKey& durationChange) {
     if (fixSnapshot.empty() || fixMode != FixMode::List) return false;
     RestoreFix();
     const auto selected = SelectFixList(points);
-    std::shared_ptr<BlockCurveSpeedPoint> first = FindAdjacentPoints(selected.front()->sourceFileTime, points).previous;
-    std::shared_ptr<BlockCurveSpeedPoint> last = FindAdjacentPoints(selected.back()->sourceFileTime, points).next;
+    std::shared_ptr<BlockCurveSpeedPoint> first =
+        FindAdjacentPoints(selected.front()->sourceFileTime, points).previous;
+    std::shared_ptr<BlockCurveSpeedPoint> last =
+        FindAdjacentPoints(selected.back()->sourceFileTime, points).next;
     if (!first) first = selected.front();
     if (!last) last = selected.back();
     const TimeKey before = last->curveTime - first->curveTime;

@@ -93,9 +93,12 @@ public:
     bool StartFixPoint(std::vector<BlockCurveSpeedPoint> list, std::string reason) override;
     void GetFixPointsMoveRange(TimeKey& low, TimeKey& high) override;
     bool MoveFixPoints(TimeKey& offset, TimeKey& durationChange) override;
-    bool ChangeFixPointsSpeed(const ValueKey& deltaL, const ValueKey& deltaR, TimeKey& durationChange) override;
+    bool ChangeFixPointsSpeed(const ValueKey& deltaL, const ValueKey& deltaR,
+                              TimeKey& durationChange) override;
     bool SetFixPointsWeight(const ValueKey& weight) override;
-    std::shared_ptr<CopyBlockAttributeCmd> FinishFixPoints(bool keep) override { return FinishFixPoint(keep); }
+    std::shared_ptr<CopyBlockAttributeCmd> FinishFixPoints(bool keep) override {
+        return FinishFixPoint(keep);
+    }
     bool IsFixing() const { return !fixSnapshot.empty(); }
 
     // {"framedur", "duration", "baseSpeed", "points"}.

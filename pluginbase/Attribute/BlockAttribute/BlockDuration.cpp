@@ -975,7 +975,8 @@ bool BlockDuration::ResetCurveSpeed() {
 // ---- cut, trim and play duration ----
 
 std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::Cut(const TimeKey& blockTime, BlockSide side) {
-    return CreateCommand([this, blockTime, side] { return DoCut(blockTime, side); }, "BlockDuration::Cut", true);
+    return CreateCommand([this, blockTime, side] { return DoCut(blockTime, side); }, "BlockDuration::Cut",
+                         true);
 }
 
 std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::Trim(BlockSide side, const TimeKey& delta) {
@@ -1000,7 +1001,8 @@ bool BlockDuration::DoCut(const TimeKey& blockTime, BlockSide side) {
     if (reversePlay) side = Opposite(side);
     if (curveSpeed) {
         // A cut never splits a still: it moves to the still's end.
-        for (auto segment = GetSegFromSourceBlockTime(s); segment && segment->frozenFrame && s < sourceBlockDuration;
+        for (auto segment = GetSegFromSourceBlockTime(s);
+             segment && segment->frozenFrame && s < sourceBlockDuration;
              segment = GetSegFromSourceBlockTime(s))
             s = segment->SourceBlockEnd();
     }
@@ -1051,8 +1053,8 @@ bool BlockDuration::DoCut(const TimeKey& blockTime, BlockSide side) {
         if (inserted > TimeKey(0.0)) {
             fileItems.infos.push_back(
                 {segment->fileStart, TimeKey(segment->fileStart + inserted), TimeKey(0.0), false});
-            blockItems.infos.push_back(
-                {segment->sourceBlockStart, TimeKey(segment->sourceBlockStart + inserted), TimeKey(0.0), false});
+            blockItems.infos.push_back({segment->sourceBlockStart,
+                                        TimeKey(segment->sourceBlockStart + inserted), TimeKey(0.0), false});
         }
     }
     if (!fileItems.infos.empty()) {
@@ -1086,8 +1088,9 @@ bool BlockDuration::DoCut(const TimeKey& blockTime, BlockSide side) {
     StretchedInfoVec removedItems;
     removedItems.infos.push_back(removed);
     NotifyStretch(StretchedInfoVec{}, removedItems);
-    NotifyCut({TimeKey(0.0), fileDuration, validFileStart, TimeKey(validFileStart + validFileDuration), false},
-              {TimeKey(0.0), sourceBlockDuration, validSourceBlockStart, PlayEnd(), false});
+    NotifyCut(
+        {TimeKey(0.0), fileDuration, validFileStart, TimeKey(validFileStart + validFileDuration), false},
+        {TimeKey(0.0), sourceBlockDuration, validSourceBlockStart, PlayEnd(), false});
     CheckCutResult();
     return true;
 }
@@ -1156,7 +1159,8 @@ bool BlockDuration::DoSetPlayDuration(const TimeKey& duration) {
         const TimeKey ft = frame.mFileTime;
         const TimeKey inserted = frame.mInsertedDuration;
         if (ft < validFileStart && !(inserted == TimeKey(0.0))) {
-            const double part = ft + inserted <= validFileStart ? inserted.value : (validFileStart - ft).value;
+            const double part =
+                ft + inserted <= validFileStart ? inserted.value : (validFileStart - ft).value;
             newStart = TimeKey(newStart.value + part * (r - 1.0));
         }
         if (ft < oldEnd && !(inserted == TimeKey(0.0))) {
@@ -1183,9 +1187,9 @@ bool BlockDuration::DoSetPlayDuration(const TimeKey& duration) {
 std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::AddFrozenFrame(const TimeKey& blockTime,
                                                                      const TimeKey& duration, bool cover,
                                                                      SFrozenFrame* out) {
-    return CreateCommand([this, blockTime, duration, cover, out] {
-        return DoAddFrozenFrame(blockTime, duration, cover, out);
-    }, "BlockDuration::AddFrozenFrame", true);
+    return CreateCommand(
+        [this, blockTime, duration, cover, out] { return DoAddFrozenFrame(blockTime, duration, cover, out); },
+        "BlockDuration::AddFrozenFrame", true);
 }
 
 std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::TrimFrozenFrame(const TimeKey& id, BlockSide side,
@@ -1265,7 +1269,8 @@ bool BlockDuration::DoAddFrozenFrame(const TimeKey& blockTime, const TimeKey& du
     return true;
 }
 
-bool BlockDuration::DoTrimFrozenFrame(const TimeKey& id, BlockSide side, const TimeKey& requested, bool cover) {
+bool BlockDuration::DoTrimFrozenFrame(const TimeKey& id, BlockSide side, const TimeKey& requested,
+                                      bool cover) {
     if (!curveSpeed) return false;
     if (requested == TimeKey(0.0)) return true;
     TimeKey delta = requested;
@@ -1352,7 +1357,8 @@ bool BlockDuration::DoClearFrozenFrames() {
         const std::shared_ptr<FileSegment>& segment = entry.second;
         if (!segment->frozenFrame || CoversPlayedRange(*segment)) continue;
         const TimeKey inserted = segment->frozenFrame->mInsertedDuration;
-        fileItems.infos.push_back({segment->fileStart, TimeKey(segment->fileStart + inserted), TimeKey(0.0), false});
+        fileItems.infos.push_back(
+            {segment->fileStart, TimeKey(segment->fileStart + inserted), TimeKey(0.0), false});
         blockItems.infos.push_back(
             {segment->sourceBlockStart, TimeKey(segment->sourceBlockStart + inserted), TimeKey(0.0), false});
         cleared.push_back(segment);

@@ -127,8 +127,8 @@ public:
     std::shared_ptr<CopyBlockAttributeCmd> SetPlayDuration(const TimeKey& duration) override;
     std::shared_ptr<CopyBlockAttributeCmd> AddFrozenFrame(const TimeKey& blockTime, const TimeKey& duration,
                                                           bool cover, SFrozenFrame* out = nullptr) override;
-    std::shared_ptr<CopyBlockAttributeCmd> TrimFrozenFrame(const TimeKey& id, BlockSide side, const TimeKey& delta,
-                                                           bool cover) override;
+    std::shared_ptr<CopyBlockAttributeCmd> TrimFrozenFrame(const TimeKey& id, BlockSide side,
+                                                           const TimeKey& delta, bool cover) override;
     std::shared_ptr<CopyBlockAttributeCmd> ReleaseFrozenFrame(const TimeKey& id) override;
     std::shared_ptr<CopyBlockAttributeCmd> ClearFrozenFrames() override;
 

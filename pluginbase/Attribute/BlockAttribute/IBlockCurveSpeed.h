@@ -51,13 +51,15 @@ public:
     virtual bool MoveFixPoint(TimeKey& time, TimeKey& durationChange) = 0;
     virtual bool SetFixPointSpeed(ValueKey& speedL, ValueKey& speedR, TimeKey& durationChange) = 0;
     virtual bool SetFixPointWeight(ValueKey& weight) = 0;
-    virtual void GetCurveOffsetRange(BlockCurveSpeedPoint& point, FixSide side, TimeKey& low, TimeKey& high) = 0;
+    virtual void GetCurveOffsetRange(BlockCurveSpeedPoint& point, FixSide side, TimeKey& low,
+                                     TimeKey& high) = 0;
     virtual bool PointMoveOnCurveSequence(const TimeKey& offset, FixSide side) = 0;
     virtual std::shared_ptr<CopyBlockAttributeCmd> FinishFixPoint(bool keep) = 0;
     virtual bool StartFixPoint(std::vector<BlockCurveSpeedPoint> list, std::string reason) = 0;
     virtual void GetFixPointsMoveRange(TimeKey& low, TimeKey& high) = 0;
     virtual bool MoveFixPoints(TimeKey& offset, TimeKey& durationChange) = 0;
-    virtual bool ChangeFixPointsSpeed(const ValueKey& deltaL, const ValueKey& deltaR, TimeKey& durationChange) = 0;
+    virtual bool ChangeFixPointsSpeed(const ValueKey& deltaL, const ValueKey& deltaR,
+                                      TimeKey& durationChange) = 0;
     virtual bool SetFixPointsWeight(const ValueKey& weight) = 0;
     virtual std::shared_ptr<CopyBlockAttributeCmd> FinishFixPoints(bool keep) = 0;
     virtual std::vector<PairF> SampleSegmentSpeed(const TimeKey& time, int count) const = 0;

@@ -81,8 +81,9 @@ public:
     virtual std::shared_ptr<CopyBlockAttributeCmd> Cut(const TimeKey& blockTime, BlockSide side) = 0;
     virtual std::shared_ptr<CopyBlockAttributeCmd> Trim(BlockSide side, const TimeKey& delta) = 0;
     virtual std::shared_ptr<CopyBlockAttributeCmd> SetPlayDuration(const TimeKey& duration) = 0;
-    virtual std::shared_ptr<CopyBlockAttributeCmd> AddFrozenFrame(const TimeKey& blockTime, const TimeKey& duration,
-                                                                  bool cover, SFrozenFrame* out = nullptr) = 0;
+    virtual std::shared_ptr<CopyBlockAttributeCmd> AddFrozenFrame(const TimeKey& blockTime,
+                                                                  const TimeKey& duration, bool cover,
+                                                                  SFrozenFrame* out = nullptr) = 0;
     virtual std::shared_ptr<CopyBlockAttributeCmd> TrimFrozenFrame(const TimeKey& id, BlockSide side,
                                                                    const TimeKey& delta, bool cover) = 0;
     virtual std::shared_ptr<CopyBlockAttributeCmd> ReleaseFrozenFrame(const TimeKey& id) = 0;

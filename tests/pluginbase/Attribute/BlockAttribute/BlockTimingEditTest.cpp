@@ -30,11 +30,10 @@ struct Recorder {
     std::vector<std::pair<StretchedInfoVec, StretchedInfoVec>> stretches;
 
     void Attach(BlockDuration& duration) {
-        duration.SetCallbacks([this](const CutInfo& f, const CutInfo& b) { cuts.emplace_back(f, b); },
-                              [this](const StretchedInfoVec& f, const StretchedInfoVec& b) {
-                                  stretches.emplace_back(f, b);
-                              },
-                              nullptr);
+        duration.SetCallbacks(
+            [this](const CutInfo& f, const CutInfo& b) { cuts.emplace_back(f, b); },
+            [this](const StretchedInfoVec& f, const StretchedInfoVec& b) { stretches.emplace_back(f, b); },
+            nullptr);
     }
 };
 
@@ -56,7 +55,9 @@ BlockFixture WithStills(double start, double length, const std::vector<Still>& s
     return fixture;
 }
 
-std::string Text(BlockDuration& duration) { return blocktest::ToText(duration); }
+std::string Text(BlockDuration& duration) {
+    return blocktest::ToText(duration);
+}
 
 }  // namespace
 
@@ -94,8 +95,8 @@ TEST(BlockCut, ReversedLeftKeepsWhatPlaysFirstAndRightKeepsTheTailMargin) {
 }
 
 TEST(BlockCut, CuttingAwayStillsSendsOneEmptyItemPerStillThenTheRemovedRegion) {
-    auto duration =
-        Read(8000.0, true, WithStills(0.0, 8800.0, {{6000.0, 500.0, 6000.0, 0.0}, {7000.0, 300.0, 7000.0, 0.0}}));
+    auto duration = Read(
+        8000.0, true, WithStills(0.0, 8800.0, {{6000.0, 500.0, 6000.0, 0.0}, {7000.0, 300.0, 7000.0, 0.0}}));
     Recorder recorder;
     recorder.Attach(*duration);
     ASSERT_TRUE(duration->DoCut(TimeKey(3000.0), BlockSide::Left));
@@ -233,8 +234,9 @@ TEST(FrozenFrameEdit, TrimActsOnTheRightEdgeAndMirrorsUnderReverse) {
 
 TEST(FrozenFrameEdit, AStillFillingThePlayedRangeStaysAndOthersAreReleased) {
     // The still at 2000 holds file time [2000, 5000); the block plays [2100, 4100) of it.
-    auto filled = Read(8000.0, true,
-                       WithStills(2100.0, 2000.0, {{2000.0, 3000.0, 2000.0, 0.0}, {6000.0, 200.0, 6000.0, 0.0}}));
+    auto filled =
+        Read(8000.0, true,
+             WithStills(2100.0, 2000.0, {{2000.0, 3000.0, 2000.0, 0.0}, {6000.0, 200.0, 6000.0, 0.0}}));
     EXPECT_FALSE(filled->CanReleaseFrozenFrame(TimeKey(2000.0)));
     EXPECT_TRUE(filled->CanReleaseFrozenFrame(TimeKey(6000.0)));
     const std::string before = Text(*filled);

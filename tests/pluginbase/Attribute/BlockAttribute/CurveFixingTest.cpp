@@ -191,7 +191,8 @@ TEST(CurveFixing, ListsMoveTogetherAndTheirSpeedsAreClamped) {
     EXPECT_EQ(f.scene.block->GetBlockDuration()->EndContinuousSetting(true), nullptr);
     EXPECT_EQ(f.scene.Json(), before);
 
-    ASSERT_TRUE(f.Curve().StartFixPoint(std::vector<BlockCurveSpeedPoint>{*f.At(500.0), *f.At(1000.0)}, "list"));
+    ASSERT_TRUE(
+        f.Curve().StartFixPoint(std::vector<BlockCurveSpeedPoint>{*f.At(500.0), *f.At(1000.0)}, "list"));
     TimeKey low, high;
     f.Curve().GetFixPointsMoveRange(low, high);
     EXPECT_NEAR(low.value, -400.0, 1e-6);

@@ -152,7 +152,8 @@ TEST(CurvePointEdit, PointQueriesMakeUpTheEdgesOfThePlayedRange) {
 }
 
 TEST(CurvePointEdit, RemovePointTakesStuckNeighboursAndKeepsTwoPoints) {
-    CurveScene stuck({{0.0}, {500.0, 1.0, 1.0, true}, {1000.0, 2.0, 2.0}, {1500.0, 1.0, 1.0, true}, {2000.0}});
+    CurveScene stuck(
+        {{0.0}, {500.0, 1.0, 1.0, true}, {1000.0, 2.0, 2.0}, {1500.0, 1.0, 1.0, true}, {2000.0}});
     auto command = stuck.Curve().RemovePoint(TimeKey(1000.0));
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(stuck.Times(), (std::vector<double>{0.0, 2000.0}));

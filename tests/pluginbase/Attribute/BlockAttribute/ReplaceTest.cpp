@@ -143,9 +143,11 @@ TEST(BlockReplace, AStoredBlockWithoutItsPartsIsRefused) {
     const std::vector<Bad> cases = {
         {"no blockDuration", [](rapidjson::Document& d) { d.RemoveMember("blockDuration"); },
          "BlockAttribute::Unserialize: None blockduration."},
-        {"no defaultDuration", [](rapidjson::Document& d) { d["blockDuration"].RemoveMember("defaultDuration"); },
+        {"no defaultDuration",
+         [](rapidjson::Document& d) { d["blockDuration"].RemoveMember("defaultDuration"); },
          "BlockDuration ValueCopy: main has none defaultDuration."},
-        {"not an object", [](rapidjson::Document& d) { d.SetArray(); }, "BlockDuration ValueCopy: main is not object."},
+        {"not an object", [](rapidjson::Document& d) { d.SetArray(); },
+         "BlockDuration ValueCopy: main is not object."},
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.what);

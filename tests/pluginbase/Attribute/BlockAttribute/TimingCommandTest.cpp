@@ -65,7 +65,9 @@ struct Case {
     std::function<void(BlockDuration&)> prepare;
 };
 
-void AddMiddlePoint(BlockDuration& d) { d.GetCurveSpeed()->AddPoint(TimeKey(4000.0), false); }
+void AddMiddlePoint(BlockDuration& d) {
+    d.GetCurveSpeed()->AddPoint(TimeKey(4000.0), false);
+}
 
 }  // namespace
 
@@ -77,16 +79,23 @@ TEST(TimingCommand, EveryEditIsOneCommandThatUndoesByteForByte) {
         {"Trim", [](BlockDuration& d) { return d.Trim(BlockSide::Right, TimeKey(-700.0)); }},
         {"SetPlayDuration", [](BlockDuration& d) { return d.SetPlayDuration(TimeKey(4250.0)); }},
         {"SetPlayDuration", [](BlockDuration& d) { return d.SetPlayDuration(TimeKey(12000.0)); }},
-        {"AddFrozenFrame", [](BlockDuration& d) { return d.AddFrozenFrame(TimeKey(5000.0), TimeKey(400.0), false); }},
-        {"AddFrozenFrame", [](BlockDuration& d) { return d.AddFrozenFrame(TimeKey(5000.0), TimeKey(400.0), true); }},
+        {"AddFrozenFrame",
+         [](BlockDuration& d) { return d.AddFrozenFrame(TimeKey(5000.0), TimeKey(400.0), false); }},
+        {"AddFrozenFrame",
+         [](BlockDuration& d) { return d.AddFrozenFrame(TimeKey(5000.0), TimeKey(400.0), true); }},
         {"TrimFrozenFrame",
-         [](BlockDuration& d) { return d.TrimFrozenFrame(TimeKey(2000.0), BlockSide::Left, TimeKey(-100.0), false); }},
+         [](BlockDuration& d) {
+             return d.TrimFrozenFrame(TimeKey(2000.0), BlockSide::Left, TimeKey(-100.0), false);
+         }},
         {"TrimFrozenFrame",
-         [](BlockDuration& d) { return d.TrimFrozenFrame(TimeKey(2000.0), BlockSide::Right, TimeKey(200.0), true); }},
+         [](BlockDuration& d) {
+             return d.TrimFrozenFrame(TimeKey(2000.0), BlockSide::Right, TimeKey(200.0), true);
+         }},
         {"ReleaseFrozenFrame", [](BlockDuration& d) { return d.ReleaseFrozenFrame(TimeKey(2000.0)); }},
         {"ClearFrozenFrames", [](BlockDuration& d) { return d.ClearFrozenFrames(); }},
         {"Speed Change", [](BlockDuration& d) { return d.GetCurveSpeed()->SetBaseSpeed(ValueKey(2.0)); }},
-        {"Speed Change", [](BlockDuration& d) { return d.GetCurveSpeed()->AddPoint(TimeKey(4000.0), false); }},
+        {"Speed Change",
+         [](BlockDuration& d) { return d.GetCurveSpeed()->AddPoint(TimeKey(4000.0), false); }},
         {"Speed Change", [](BlockDuration& d) { return d.GetCurveSpeed()->RemovePoint(TimeKey(4000.0)); },
          AddMiddlePoint},
         {"Speed Change",
@@ -161,4 +170,10 @@ TEST(TimingCommand, RefusedEditsMakeNoCommandAndAStillTrimmedToNothingLeavesTheB
     const auto errors = log.Messages(LOGLEVEL_ERROR);
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors.front().find("wrong frozen frame duration"), std::string::npos);
+
+    // A still asked for outside the played range fails its check; the block stays as it was.
+    EXPECT_THROW(f.Duration().AddFrozenFrame(TimeKey(9000.0), TimeKey(100.0), false), std::runtime_error);
+    EXPECT_EQ(f.scene.Json(), before);
+    const auto checks = log.Messages(LOGLEVEL_ERROR);
+    EXPECT_EQ(checks.back(), "AddFrozenFrame Check Error.");
 }
