@@ -280,7 +280,7 @@ AdjacentPoints BlockCurveSpeed::FindAdjacentPoints(const TimeKey& time, const Cu
     return result;
 }
 
-std::shared_ptr<BlockCurveSpeedPoint> BlockCurveSpeed::MakePointAt(const TimeKey& time) {
+std::shared_ptr<BlockCurveSpeedPoint> BlockCurveSpeed::MakePointAt(const TimeKey& time) const {
     std::shared_ptr<BlockCurveSpeedPoint> exact;
     const AdjacentPoints around = FindAdjacentPoints(time, points, &exact);
     if (exact) return nullptr;
@@ -620,7 +620,7 @@ BlockCurveSpeedPoint BlockCurveSpeed::GetPointOrEdge(const TimeKey& time, bool& 
     const FileRange range = PlayedRange();
     if (!(time == range.start) && !(time == TimeKey(range.start + range.length)))
         return BlockCurveSpeedPoint{};
-    std::shared_ptr<BlockCurveSpeedPoint> p = const_cast<BlockCurveSpeed*>(this)->MakePointAt(time);
+    std::shared_ptr<BlockCurveSpeedPoint> p = MakePointAt(time);
     if (!p) return BlockCurveSpeedPoint{};
     made = true;
     return *p;

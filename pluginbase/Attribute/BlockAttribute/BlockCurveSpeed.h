@@ -137,7 +137,7 @@ public:
                                              std::shared_ptr<BlockCurveSpeedPoint>* exact = nullptr);
     // A new point at the time whose speeds keep its neighbours' curve span; null when a point is
     // stored there. Not inserted.
-    std::shared_ptr<BlockCurveSpeedPoint> MakePointAt(const TimeKey& time);
+    std::shared_ptr<BlockCurveSpeedPoint> MakePointAt(const TimeKey& time) const;
 
     TimeKey SourceFileTimeToCurveTime(const TimeKey& time) const;
     TimeKey CurveTimeToSourceFileTime(const TimeKey& time) const;
