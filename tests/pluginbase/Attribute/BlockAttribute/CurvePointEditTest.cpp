@@ -61,15 +61,15 @@ TEST(CurvePointEdit, AddPointKeepsTheTimingOfTheCurve) {
 
     CurveScene rising({{0.0, 1.0, 1.0}, {2000.0, 3.0, 3.0}});
     const double span = rising.CurveTimeAt(2000.0);
-    ASSERT_NEAR(span, 1000.0, 5.0);
+    ASSERT_NEAR(span, 1000.0, 0.01);
     ASSERT_NE(rising.Curve().AddPoint(TimeKey(1000.0), false), nullptr);
     std::shared_ptr<BlockCurveSpeedPoint> added;
     BlockCurveSpeed::FindAdjacentPoints(TimeKey(1000.0), rising.Curve().GetPoints(), &added);
     ASSERT_NE(added, nullptr);
     EXPECT_NEAR(added->speedL.value, std::sqrt(5.0), 1e-6);
     EXPECT_NEAR(added->speedR.value, std::sqrt(5.0), 1e-6);
-    EXPECT_NEAR(added->curveTime.value, 2000.0 / (1.0 + std::sqrt(5.0)), 5.0);
-    EXPECT_NEAR(rising.CurveTimeAt(2000.0), span, 5.0);
+    EXPECT_NEAR(added->curveTime.value, 2000.0 / (1.0 + std::sqrt(5.0)), 0.01);
+    EXPECT_NEAR(rising.CurveTimeAt(2000.0), span, 0.01);
 }
 
 TEST(CurvePointEdit, AddPointIsRefusedOnAPointBesideStuckOnesAndWithoutABlock) {
