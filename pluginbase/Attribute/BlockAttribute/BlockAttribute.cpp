@@ -4,6 +4,7 @@
 
 #include "Decoder/Effect.h"
 #include "Decoder/MediaAttribute.h"
+#include "Decoder/Resource.h"
 #include "pluginbase/Attribute/AttributeEvent.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
@@ -169,6 +170,76 @@ std::shared_ptr<CopyBlockAttributeCmd> BlockAttribute::Reset() {
     if (!RunWorker(snapshot, [&] { return ResetValues(event); })) return nullptr;
     return std::make_shared<CopyBlockAttributeCmd>(eventManager, event, self, snapshot,
                                                    "BlockAttribute::Reset");
+}
+
+bool BlockAttribute::ReplaceFrom(const std::shared_ptr<IBlockAttribute>& sourceBlock) {
+    auto source = std::dynamic_pointer_cast<BlockAttribute>(sourceBlock);
+    if (!source) return false;
+    blockDuration->ApplyCurveSpeedFrom(source->blockDuration);
+    // Only the media attributes count: a replace that changes just the timing is no edit.
+    return ValueCopyAttributes(source);
+}
+
+bool BlockAttribute::ValueCopyFromJson(const std::shared_ptr<Resource>& resource,
+                                       const rapidjson::Value& value) {
+    constexpr const char* kFunction = "BlockAttribute::Replace";
+    if (!value.IsObject())
+        throw SerializationException("BlockDuration ValueCopy: main is not object.", BV_ORIGIN(kFunction));
+    const auto stored = value.FindMember("blockDuration");
+    if (stored == value.MemberEnd())
+        throw SerializationException("BlockAttribute::Unserialize: None blockduration.",
+                                     BV_ORIGIN(kFunction));
+    const rapidjson::Value& durationValue = stored->value;
+    if (!durationValue.IsObject() || !durationValue.HasMember("defaultDuration") ||
+        !durationValue["defaultDuration"].IsNumber())
+        throw SerializationException("BlockDuration ValueCopy: main has none defaultDuration.",
+                                     BV_ORIGIN(kFunction));
+    const TimeKey duration(durationValue["defaultDuration"].GetDouble());
+    const bool withCurveSpeed = durationValue.HasMember("curveSpeed");
+    bool video = false;
+    bool audio = false;
+    bool text = false;
+    bool effect = false;
+    const auto kinds = value.FindMember("mediaAttrVec");
+    if (kinds != value.MemberEnd() && kinds->value.IsObject()) {
+        video = kinds->value.HasMember("VideoAttribute");
+        audio = kinds->value.HasMember("AudioAttribute");
+        text = kinds->value.HasMember("TextAttribute");
+        effect = kinds->value.HasMember("EffectAttribute");
+    }
+    if (!resource) return false;
+    std::shared_ptr<BlockAttribute> stand;
+    if (video)
+        stand = resource->CreateVideoBlock(duration, withCurveSpeed, !audio);
+    else if (audio)
+        stand = resource->CreateAudioBlock(duration, withCurveSpeed);
+    else if (text)
+        stand = resource->CreateTextBlock(duration, withCurveSpeed);
+    else if (effect)
+        stand = resource->CreateEffectBlock(duration, withCurveSpeed);
+    else
+        return false;
+    if (!stand) {
+        LOG_WARN("BlockAttribute::Replace: the resource makes no block of the stored kind; nothing changed.");
+        return false;
+    }
+    stand->Unserialize(value);
+    return ReplaceFrom(stand);
+}
+
+std::shared_ptr<CopyBlockAttributeCmd> BlockAttribute::Replace(
+    const std::shared_ptr<IBlockAttribute>& source) {
+    return RunEdit(&BlockAttribute::ReplaceFrom, source, "BlockAttribute::Replace");
+}
+
+std::shared_ptr<CopyBlockAttributeCmd> BlockAttribute::Replace(const std::shared_ptr<Resource>& resource,
+                                                               const rapidjson::Value& value) {
+    std::shared_ptr<BlockAttribute> self = shared_from_this();
+    auto event = NewBlockEvent();
+    auto snapshot = std::static_pointer_cast<BlockAttribute>(Clone(nullptr));
+    if (!RunWorker(snapshot, [&] { return ValueCopyFromJson(resource, value); })) return nullptr;
+    return std::make_shared<CopyBlockAttributeCmd>(eventManager, event, self, snapshot,
+                                                   "BlockAttribute::Replace");
 }
 
 std::shared_ptr<CopyBlockAttributeCmd> BlockAttribute::Copy(const std::shared_ptr<IBlockAttribute>& source) {

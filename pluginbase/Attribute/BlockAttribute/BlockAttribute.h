@@ -46,6 +46,15 @@ public:
     // A source that is not a BlockAttribute gives null and changes nothing.
     std::shared_ptr<CopyBlockAttributeCmd> Copy(const std::shared_ptr<IBlockAttribute>& source) override;
     std::shared_ptr<CopyBlockAttributeCmd> ValueCopy(const std::shared_ptr<IBlockAttribute>& source) override;
+    // Speed curve, stills and effect values of another block, or of a stored block read through the
+    // resource's block factory; null when no media attribute changed. A stored block without
+    // "blockDuration" or "defaultDuration" throws SerializationException and changes nothing.
+    std::shared_ptr<CopyBlockAttributeCmd> Replace(const std::shared_ptr<IBlockAttribute>& source) override;
+    std::shared_ptr<CopyBlockAttributeCmd> Replace(const std::shared_ptr<Resource>& resource,
+                                                   const rapidjson::Value& value) override;
+    // The workers of both forms.
+    bool ReplaceFrom(const std::shared_ptr<IBlockAttribute>& source) override;
+    bool ValueCopyFromJson(const std::shared_ptr<Resource>& resource, const rapidjson::Value& value) override;
     // A second begin while one is open warns and keeps the first snapshot under the new name.
     void BeginContinuousSetting(const std::string& name) override;
     // keep: the command of the whole run; otherwise the block goes back to the snapshot, null.

@@ -5,8 +5,10 @@
 // and segments are filed under TimeKey::ToMicroseconds; every change of points ends in
 // RefreshPoints and RefreshSegments. Always held by a shared pointer; no lock of its own.
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <rapidjson/document.h>
 
@@ -14,10 +16,13 @@
 #include "pluginbase/Attribute/BlockAttribute/BlockCurveSegment.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockSide.h"
+#include "pluginbase/Attribute/BlockAttribute/FixSide.h"
 #include "pluginbase/Attribute/BlockAttribute/IBlockCurveSpeed.h"
 #include "pluginbase/Attribute/KeyframeMap.h"
+#include "utils/PairF.h"
 #include "utils/Serialization.h"
 
+class BezierCurve;
 class BlockDuration;
 struct FileRange;
 
@@ -42,6 +47,59 @@ public:
     std::shared_ptr<CopyBlockAttributeCmd> Reset() override;
     // Opens a speed edit on the owner: its continuous setting "Speed Change" and its stretch bracket.
     void BeginSpeedChange();
+
+    // Undoable "Speed Change" edits of the owning block (null without an owner, and nothing changes).
+    // A base speed that is not positive and finite is refused: every conversion divides by it.
+    std::shared_ptr<CopyBlockAttributeCmd> SetBaseSpeed(const ValueKey& speed) override;
+    // False at a stored point, and for a stuck point beside a stuck neighbour.
+    bool CanAddPoint(const TimeKey& sourceFileTime, bool stuck) const override;
+    // A point whose speed keeps the curve time of its right neighbour; outside the stored points it
+    // gets speeds 1. Null when CanAddPoint refuses.
+    std::shared_ptr<CopyBlockAttributeCmd> AddPoint(const TimeKey& sourceFileTime, bool stuck) override;
+    bool HasPointAt(const TimeKey& sourceFileTime) const override;
+    // Removes the point and its stuck neighbours; null when no point is stored there or fewer than
+    // two points would remain (then nothing is opened or changed).
+    std::shared_ptr<CopyBlockAttributeCmd> RemovePoint(const TimeKey& sourceFileTime) override;
+
+    // The stored point at the time; at an edge of the played range without one, a made-up point
+    // (`made` true) that is not stored; else the invalid point.
+    BlockCurveSpeedPoint GetPointOrEdge(const TimeKey& time, bool& made) const;
+    BlockCurveSpeedPoint GetPoint(const TimeKey& time) const override;
+    // The points of the played range, made-up edge points included, in time order.
+    std::vector<BlockCurveSpeedPoint> GetPointsInRange() const override;
+    // count + 1 samples (source-file time, speed) of the speed between the point at the time and the
+    // next; empty when no point with a successor is there.
+    std::vector<PairF> SampleSegmentSpeed(const TimeKey& time, int count) const override;
+    // Speed over source-file time between two neighbours, with flat handles of the left weight.
+    static std::shared_ptr<BezierCurve> MakeSpeedBezier(const BlockCurveSpeedPoint& left,
+                                                        const BlockCurveSpeedPoint& right);
+
+    // A fixing: one point or a list of points changed as often as the caller likes, every change
+    // stated from the start of the fixing, then finished as one "Speed Change" command or undone.
+    // Operations of the other form, sides other than Left, Right and Both, and changes without an
+    // open fixing return false.
+    bool StartFixPoint(BlockCurveSpeedPoint& point, std::string reason) override;
+    void GetFixPointMoveRange(TimeKey& low, TimeKey& high) override;
+    // Clamped into the range from the start (the time written back); false when it does not move.
+    bool MoveFixPoint(TimeKey& time, TimeKey& durationChange) override;
+    // Speeds clamped into [0.1, 10] and written back.
+    bool SetFixPointSpeed(ValueKey& speedL, ValueKey& speedR, TimeKey& durationChange) override;
+    bool SetFixPointWeight(ValueKey& weight) override;
+    // The allowed curve-speed offsets of the point along the curve for the side.
+    void GetCurveOffsetRange(BlockCurveSpeedPoint& point, FixSide side, TimeKey& low, TimeKey& high) override;
+    // Moves the fixed point by a curve-speed offset by changing the speeds around it.
+    bool PointMoveOnCurveSequence(const TimeKey& offset, FixSide side) override;
+    std::shared_ptr<CopyBlockAttributeCmd> FinishFixPoint(bool keep) override;
+    bool StartFixPoint(std::vector<BlockCurveSpeedPoint> list, std::string reason) override;
+    void GetFixPointsMoveRange(TimeKey& low, TimeKey& high) override;
+    bool MoveFixPoints(TimeKey& offset, TimeKey& durationChange) override;
+    bool ChangeFixPointsSpeed(const ValueKey& deltaL, const ValueKey& deltaR,
+                              TimeKey& durationChange) override;
+    bool SetFixPointsWeight(const ValueKey& weight) override;
+    std::shared_ptr<CopyBlockAttributeCmd> FinishFixPoints(bool keep) override {
+        return FinishFixPoint(keep);
+    }
+    bool IsFixing() const { return !fixSnapshot.empty(); }
 
     // {"framedur", "duration", "baseSpeed", "points"}.
     rapidjson::Value Serialize(rapidjson::Document& document) override;
@@ -79,7 +137,7 @@ public:
                                              std::shared_ptr<BlockCurveSpeedPoint>* exact = nullptr);
     // A new point at the time whose speeds keep its neighbours' curve span; null when a point is
     // stored there. Not inserted.
-    std::shared_ptr<BlockCurveSpeedPoint> MakePointAt(const TimeKey& time);
+    std::shared_ptr<BlockCurveSpeedPoint> MakePointAt(const TimeKey& time) const;
 
     TimeKey SourceFileTimeToCurveTime(const TimeKey& time) const;
     TimeKey CurveTimeToSourceFileTime(const TimeKey& time) const;
@@ -98,6 +156,20 @@ private:
     FileRange PlayedRange() const;
     void LogOpenFixing(const char* operation) const;
     static void InsertCopy(CurvePointMap& map, const BlockCurveSpeedPoint& point);
+    // The backup of the fixing back in `points` (new objects); segments untouched.
+    void RestoreFix();
+    // Missing neighbours taken from made-up edge points of the played range (not stored).
+    void FillWithEdges(AdjacentPoints& around) const;
+    // The stored points of the fixed list in time order; "Found none point" when one is gone.
+    std::vector<std::shared_ptr<BlockCurveSpeedPoint>> SelectFixList(const CurvePointMap& map) const;
+    bool IsReversed() const;
+    // Whether the curve's block exists to take an undoable edit; a WARN line when not.
+    bool Editable() const;
+    // A copy of the point map with made-up points at the played range's edges where none is stored.
+    CurvePointMap WithEdgePoints() const;
+    // The closing steps of a speed edit: refresh, the owner's stretch report and its command. An
+    // edit that throws on the way is rolled back and closed.
+    std::shared_ptr<CopyBlockAttributeCmd> FinishSpeedChange(bool refreshPoints);
 
     TimeKey framedur{100.0};
     TimeKey duration;
@@ -107,6 +179,14 @@ private:
     // Non-empty exactly while a point fixing runs; the fixing edits fill it.
     CurvePointMap fixSnapshot;
     std::string fixReason;
+    enum class FixMode { None, Single, List };
+    FixMode fixMode = FixMode::None;
+    BlockCurveSpeedPoint fixPoint;
+    std::vector<BlockCurveSpeedPoint> fixList;
+    TimeKey fixMinOffset{0.0};
+    TimeKey fixMaxOffset{0.0};
+    std::map<FixSide, TimeKey> curveOffsetMin;
+    std::map<FixSide, TimeKey> curveOffsetMax;
     ValueKey baseSpeed{1.0};
     BlockDuration* owner = nullptr;
 };

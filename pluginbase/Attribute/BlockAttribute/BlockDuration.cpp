@@ -971,3 +971,444 @@ bool BlockDuration::ResetCurveSpeed() {
     curveSpeed->Reset();
     return true;
 }
+
+// ---- cut, trim and play duration ----
+
+std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::Cut(const TimeKey& blockTime, BlockSide side) {
+    return CreateCommand([this, blockTime, side] { return DoCut(blockTime, side); }, "BlockDuration::Cut",
+                         true);
+}
+
+std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::Trim(BlockSide side, const TimeKey& delta) {
+    return CreateCommand([this, side, delta] { return DoTrim(side, delta); }, "BlockDuration::Trim", true);
+}
+
+std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::SetPlayDuration(const TimeKey& duration) {
+    return CreateCommand([this, duration] { return DoSetPlayDuration(duration); },
+                         "BlockDuration::SetPlayDuration", true);
+}
+
+void BlockDuration::CheckCutResult() const {
+    const TimeKey zero(0.0);
+    CHECK_FATAL(validSourceBlockStart >= zero && validSourceBlockDuration >= zero && validFileStart >= zero &&
+                    validFileDuration >= zero,
+                "Cut Result Error.");
+}
+
+bool BlockDuration::DoCut(const TimeKey& blockTime, BlockSide side) {
+    if (!CanCut(blockTime)) return false;
+    TimeKey s = BlockToSourceBlock(blockTime);
+    if (reversePlay) side = Opposite(side);
+    if (curveSpeed) {
+        // A cut never splits a still: it moves to the still's end.
+        for (auto segment = GetSegFromSourceBlockTime(s);
+             segment && segment->frozenFrame && s < sourceBlockDuration;
+             segment = GetSegFromSourceBlockTime(s))
+            s = segment->SourceBlockEnd();
+    }
+    const TimeKey playEnd = PlayEnd();
+    const bool left = side == BlockSide::Left;
+    const TimeKey head = left ? TimeKey(0.0) : TimeKey(s - validSourceBlockStart);
+    const TimeKey tail = left ? TimeKey(s - playEnd) : TimeKey(0.0);
+    const TimeKey margin = left ? validSourceBlockStart : TimeKey(sourceBlockDuration - playEnd);
+    const TimeKey kept = left ? TimeKey(s - validSourceBlockStart) : TimeKey(playEnd - s);
+    if (head == TimeKey(0.0) && tail == TimeKey(0.0)) return true;
+
+    if (!curveSpeed) {
+        const CutInfo record{TimeKey(0.0), playEnd, head, TimeKey(playEnd + tail), false};
+        sourceBlockDuration = sourceBlockDuration + tail - head;
+        validSourceBlockStart = 0.0;
+        validSourceBlockDuration = sourceBlockDuration;
+        RebuildSegments(true);
+        NotifyCut(record, record);
+        return true;
+    }
+
+    const TimeKey sourceStart = SourceBlockToSourceFile(validSourceBlockStart, false);
+    const TimeKey sourceEnd = SourceBlockToSourceFile(playEnd, false);
+    const TimeKey newStart = validSourceBlockStart + head;
+    const TimeKey newEnd = playEnd + tail;
+    const TimeKey cutCurve = SourceBlockToCurve(s, false);
+
+    // The stills of the part that goes; their inserted time leaves both timelines.
+    std::vector<std::shared_ptr<FileSegment>> dropped;
+    if (left) {
+        for (auto it = sourceBlockSegments.end(); it != sourceBlockSegments.begin();) {
+            --it;
+            if (!(it->second->sourceBlockStart >= newEnd)) break;
+            dropped.insert(dropped.begin(), it->second);
+        }
+    } else {
+        for (const auto& entry : sourceBlockSegments) {
+            if (!(entry.second->SourceBlockEnd() <= newStart)) break;
+            dropped.push_back(entry.second);
+        }
+    }
+    StretchedInfoVec fileItems;
+    StretchedInfoVec blockItems;
+    for (const auto& segment : dropped) {
+        if (!segment->frozenFrame) continue;
+        const TimeKey inserted = segment->frozenFrame->mInsertedDuration;
+        EraseFrozenFrame(segment);
+        if (inserted > TimeKey(0.0)) {
+            fileItems.infos.push_back(
+                {segment->fileStart, TimeKey(segment->fileStart + inserted), TimeKey(0.0), false});
+            blockItems.infos.push_back({segment->sourceBlockStart,
+                                        TimeKey(segment->sourceBlockStart + inserted), TimeKey(0.0), false});
+        }
+    }
+    if (!fileItems.infos.empty()) {
+        RebuildSegments(false);
+        const TimeKey tailLength = defaultDuration - sourceEnd;
+        if (left) {
+            validFileDuration = (fileDuration - validFileStart) - tailLength;
+        } else {
+            for (const StretchedInfo& item : fileItems.infos) {
+                if (item.end <= validFileStart) continue;
+                if (item.start >= validFileStart)
+                    validFileDuration = validFileDuration - (item.end - item.start);
+                else
+                    validFileDuration = validFileDuration - (item.end - validFileStart);
+            }
+            validFileStart = sourceStart;
+        }
+        RefreshBlockDuration();
+        NotifyStretch(fileItems, blockItems);
+    }
+
+    StretchedInfo removed = left ? StretchedInfo{s, sourceBlockDuration, TimeKey(0.0), false}
+                                 : StretchedInfo{TimeKey(0.0), cutCurve, TimeKey(0.0), false};
+    curveSpeed->Cut(cutCurve, side, true);
+    RebuildSegments(true);
+    validSourceBlockStart = left ? margin : TimeKey(sourceBlockDuration - margin - kept);
+    validSourceBlockDuration = kept;
+    validFileStart = SourceBlockToFile(validSourceBlockStart);
+    validFileDuration = SourceBlockToFile(PlayEnd()) - validFileStart;
+    removed.newDuration = left ? TimeKey(sourceBlockDuration - PlayEnd()) : validSourceBlockStart;
+    StretchedInfoVec removedItems;
+    removedItems.infos.push_back(removed);
+    NotifyStretch(StretchedInfoVec{}, removedItems);
+    NotifyCut(
+        {TimeKey(0.0), fileDuration, validFileStart, TimeKey(validFileStart + validFileDuration), false},
+        {TimeKey(0.0), sourceBlockDuration, validSourceBlockStart, PlayEnd(), false});
+    CheckCutResult();
+    return true;
+}
+
+bool BlockDuration::DoTrim(BlockSide side, const TimeKey& requested) {
+    TimeKey low;
+    TimeKey high;
+    GetTrimRange(side, low, high);
+    if (requested < low || requested > high) return false;
+    if (requested == TimeKey(0.0)) return true;
+    TimeKey delta = requested;
+    if (reversePlay) {
+        delta = TimeKey(-delta.value);
+        side = Opposite(side);
+    }
+    const bool left = side == BlockSide::Left;
+    const TimeKey playEnd = PlayEnd();
+    if (!curveSpeed) {
+        const CutInfo record{TimeKey(0.0), playEnd, left ? delta : TimeKey(0.0),
+                             TimeKey(playEnd + (left ? TimeKey(0.0) : delta)), true};
+        sourceBlockDuration = record.end - record.start;
+        validSourceBlockDuration = sourceBlockDuration;
+        RebuildSegments(true);
+        NotifyCut(record, record);
+        return true;
+    }
+    const TimeKey head = left ? delta : TimeKey(0.0);
+    const TimeKey tail = left ? TimeKey(0.0) : delta;
+    CutInfo fileRecord{TimeKey(0.0), fileDuration, TimeKey(0.0), TimeKey(0.0), true};
+    CutInfo blockRecord{TimeKey(0.0), validSourceBlockDuration, TimeKey(0.0), TimeKey(0.0), true};
+    validSourceBlockStart = validSourceBlockStart + head;
+    validSourceBlockDuration = validSourceBlockDuration + tail - head;
+    validFileStart = SourceBlockToFile(validSourceBlockStart);
+    validFileDuration = SourceBlockToFile(PlayEnd()) - validFileStart;
+    RebuildSegments(true);
+    fileRecord.start = validFileStart;
+    fileRecord.end = validFileStart + validFileDuration;
+    blockRecord.start = validSourceBlockStart;
+    blockRecord.end = PlayEnd();
+    NotifyCut(fileRecord, blockRecord);
+    CheckCutResult();
+    return true;
+}
+
+bool BlockDuration::DoSetPlayDuration(const TimeKey& duration) {
+    // Below the shortest block a stretch would drive the speed towards infinity or below zero.
+    if (duration < MinimumDuration || !std::isfinite(duration.value)) return false;
+    if (duration == validSourceBlockDuration) return false;
+    if (!curveSpeed) {
+        StretchedInfoVec blockItems;
+        blockItems.infos.push_back({TimeKey(0.0), sourceBlockDuration, duration, false});
+        sourceBlockDuration = duration;
+        validSourceBlockStart = 0.0;
+        validSourceBlockDuration = duration;
+        RebuildSegments(true);
+        NotifyStretch(StretchedInfoVec{}, blockItems);
+        return true;
+    }
+    const double r = duration.value / validSourceBlockDuration.value;
+    TimeKey newStart = validFileStart;
+    TimeKey newEnd = validFileStart + validFileDuration;
+    const TimeKey oldEnd = newEnd;
+    StretchedInfoVec fileItems;
+    for (auto& entry : frozenFrames) {
+        FrozenFrame& frame = *entry.second;
+        const TimeKey ft = frame.mFileTime;
+        const TimeKey inserted = frame.mInsertedDuration;
+        if (ft < validFileStart && !(inserted == TimeKey(0.0))) {
+            const double part =
+                ft + inserted <= validFileStart ? inserted.value : (validFileStart - ft).value;
+            newStart = TimeKey(newStart.value + part * (r - 1.0));
+        }
+        if (ft < oldEnd && !(inserted == TimeKey(0.0))) {
+            const double part = ft + inserted <= oldEnd ? inserted.value : (oldEnd - ft).value;
+            newEnd = TimeKey(newEnd.value + part * (r - 1.0));
+        }
+        fileItems.infos.push_back({ft, TimeKey(ft + inserted), TimeKey(inserted.value * r), false});
+        frame.mInsertedDuration = TimeKey(inserted.value * r);
+    }
+    StretchedInfoVec blockItems;
+    blockItems.infos.push_back(
+        {TimeKey(0.0), sourceBlockDuration, TimeKey(sourceBlockDuration.value * r), false});
+    curveSpeed->SetBaseSpeedValue(ValueKey(curveSpeed->GetBaseSpeed().value / r));
+    validFileStart = newStart;
+    validFileDuration = newEnd - newStart;
+    RebuildSegments(true);
+    NotifyStretch(fileItems, blockItems);
+    CheckCutResult();
+    return true;
+}
+
+// ---- frozen frames ----
+
+std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::AddFrozenFrame(const TimeKey& blockTime,
+                                                                     const TimeKey& duration, bool cover,
+                                                                     SFrozenFrame* out) {
+    return CreateCommand(
+        [this, blockTime, duration, cover, out] { return DoAddFrozenFrame(blockTime, duration, cover, out); },
+        "BlockDuration::AddFrozenFrame", true);
+}
+
+std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::TrimFrozenFrame(const TimeKey& id, BlockSide side,
+                                                                      const TimeKey& delta, bool cover) {
+    return CreateCommand([this, id, side, delta, cover] { return DoTrimFrozenFrame(id, side, delta, cover); },
+                         "BlockDuration::TrimFrozenFrame", true);
+}
+
+std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::ReleaseFrozenFrame(const TimeKey& id) {
+    return CreateCommand([this, id] { return DoReleaseFrozenFrame(id); }, "BlockDuration::ReleaseFrozenFrame",
+                         true);
+}
+
+std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::ClearFrozenFrames() {
+    return CreateCommand([this] { return DoClearFrozenFrames(); }, "BlockDuration::ClearFrozenFrames", true);
+}
+
+std::shared_ptr<FileSegment> BlockDuration::SegmentOf(const std::shared_ptr<FrozenFrame>& frame) const {
+    for (const auto& entry : fileSegments)
+        if (entry.second->frozenFrame == frame) return entry.second;
+    return nullptr;
+}
+
+bool BlockDuration::CoversPlayedRange(const FileSegment& segment) const {
+    return segment.fileStart <= validFileStart &&
+           segment.fileStart + StillOf(segment) >= validFileStart + validFileDuration;
+}
+
+bool BlockDuration::CanReleaseFrozenFrame(const TimeKey& id) {
+    if (!curveSpeed) return false;
+    const std::shared_ptr<FileSegment> segment = SegmentOf(GetFrozenFrame(id));
+    CHECK_FATAL(segment != nullptr, "CanReleaseFrozenFrame: Can't find specified seg.");
+    return !CoversPlayedRange(*segment);
+}
+
+bool BlockDuration::DoAddFrozenFrame(const TimeKey& blockTime, const TimeKey& duration, bool cover,
+                                     SFrozenFrame* out) {
+    if (!curveSpeed) return false;
+    if (!(duration > TimeKey(0.0)) || !std::isfinite(duration.value)) {
+        LOG_WARN("AddFrozenFrame: a still needs a positive length; nothing changed.");
+        return false;
+    }
+    TimeKey st = BlockToSourceBlock(blockTime);
+    CHECK_FATAL(st >= validSourceBlockStart && st <= PlayEnd(), "AddFrozenFrame Check Error.");
+    st = Clamp(st, validSourceBlockStart, PlayEnd());
+    const std::shared_ptr<FileSegment> segment = GetSegFromSourceBlockTime(st);
+    if (segment && segment->frozenFrame && segment->sourceBlockStart < st && st < segment->SourceBlockEnd())
+        return false;
+    const TimeKey freeze = curveSpeed->CurveSpeedTimeToSourceFileTime(SourceBlockToCurve(st, false));
+    // One still per freeze time: a second one would lengthen the block without a segment to show it.
+    if (frozenFrames.contains(freeze)) return false;
+    const TimeKey fileTime = SourceBlockToFile(st);
+    auto frame = std::make_shared<FrozenFrame>(owner, freeze, TimeKey(0.0));
+    if (cover) {
+        frame->mCoverageSourceFileDuration = SourceBlockToSourceFile(TimeKey(st + duration), false) - freeze;
+        if (!(frame->mCoverageSourceFileDuration > TimeKey(0.0))) return false;
+        frozenFrames.TryEmplace(freeze, frame);
+        RebuildSegments(true);
+    } else {
+        frame->mInsertedDuration = duration;
+        frozenFrames.TryEmplace(freeze, frame);
+        fileDuration = fileDuration + duration;
+        validFileDuration = validFileDuration + duration;
+        RebuildSegments(true);
+        StretchedInfoVec fileItems;
+        fileItems.infos.push_back({fileTime, fileTime, duration, true});
+        StretchedInfoVec blockItems;
+        blockItems.infos.push_back({st, st, duration, true});
+        NotifyStretch(fileItems, blockItems);
+    }
+    if (out != nullptr) {
+        out->id = freeze;
+        out->duration = frame->mInsertedDuration + frame->mCoverageCurveDuration;
+        out->blockStart = reversePlay ? SourceBlockToBlock(TimeKey(frame->mSourceBlockTime + out->duration))
+                                      : SourceBlockToBlock(frame->mSourceBlockTime);
+    }
+    return true;
+}
+
+bool BlockDuration::DoTrimFrozenFrame(const TimeKey& id, BlockSide side, const TimeKey& requested,
+                                      bool cover) {
+    if (!curveSpeed) return false;
+    if (requested == TimeKey(0.0)) return true;
+    TimeKey delta = requested;
+    if (reversePlay) {
+        delta = TimeKey(-delta.value);
+        side = Opposite(side);
+    }
+    const std::shared_ptr<FrozenFrame> frame = GetFrozenFrame(id);
+    const std::shared_ptr<FileSegment> segment = SegmentOf(frame);
+    CHECK_FATAL(segment != nullptr, "TrimFrozenFrame: Can't find seg.");
+    // The inserted part grows or shrinks by d: both timelines change length.
+    auto changeInserted = [&](const TimeKey& d) {
+        StretchedInfoVec fileItems;
+        fileItems.infos.push_back({segment->fileStart, TimeKey(segment->fileStart + frame->mInsertedDuration),
+                                   TimeKey(frame->mInsertedDuration + d), false});
+        StretchedInfoVec blockItems;
+        blockItems.infos.push_back({segment->sourceBlockStart,
+                                    TimeKey(segment->sourceBlockStart + frame->mInsertedDuration),
+                                    TimeKey(frame->mInsertedDuration + d), false});
+        frame->mInsertedDuration = frame->mInsertedDuration + d;
+        fileDuration = fileDuration + d;
+        validFileDuration = validFileDuration + d;
+        RebuildSegments(true);
+        NotifyStretch(fileItems, blockItems);
+    };
+    if (side == BlockSide::Left || (!cover && delta > TimeKey(0.0))) {
+        changeInserted(side == BlockSide::Left ? TimeKey(-delta.value) : delta);
+    } else if (delta > TimeKey(0.0) || TimeKey(-delta.value) < frame->mCoverageCurveDuration) {
+        frame->mCoverageSourceFileDuration =
+            curveSpeed->CurveSpeedTimeToSourceFileTime(
+                TimeKey(frame->mCoverageCurveTime + frame->mCoverageCurveDuration + delta)) -
+            frame->mCoverageSourceFileTime;
+        RebuildSegments(true);
+    } else {
+        delta = delta + frame->mCoverageCurveDuration;
+        frame->mCoverageSourceFileDuration = 0.0;
+        changeInserted(delta);
+    }
+    return true;
+}
+
+bool BlockDuration::DoReleaseFrozenFrame(const TimeKey& id) {
+    if (!curveSpeed) return false;
+    const std::shared_ptr<FileSegment> segment = SegmentOf(GetFrozenFrame(id));
+    CHECK_FATAL(segment != nullptr, "ReleaseFrozenFrame: Can't find specified frozen.");
+    const TimeKey inserted = segment->frozenFrame->mInsertedDuration;
+    const TimeKey fs = segment->fileStart;
+    const TimeKey fe = fs + inserted;
+    StretchedInfoVec fileItems;
+    fileItems.infos.push_back({fs, fe, TimeKey(0.0), false});
+    StretchedInfoVec blockItems;
+    blockItems.infos.push_back(
+        {segment->sourceBlockStart, TimeKey(segment->sourceBlockStart + inserted), TimeKey(0.0), false});
+    if (CoversPlayedRange(*segment)) return false;
+    fileDuration = fileDuration - inserted;
+    ShrinkPlayedRange(fs, fe);
+    EraseFrozenFrame(segment);
+    RebuildSegments(true);
+    NotifyStretch(fileItems, blockItems);
+    return true;
+}
+
+void BlockDuration::ShrinkPlayedRange(const TimeKey& fs, const TimeKey& fe) {
+    const TimeKey vfs = validFileStart;
+    const TimeKey vfe = validFileStart + validFileDuration;
+    if (fe <= vfs) {
+        validFileStart = vfs - (fe - fs);
+    } else if (fs < vfs && fe > vfs) {
+        validFileDuration = validFileDuration - (fe - vfs);
+        validFileStart = fs;
+    } else if (fs >= vfs && fe <= vfe) {
+        validFileDuration = validFileDuration - (fe - fs);
+    } else if (fs < vfe && fe > vfe) {
+        validFileDuration = fs - vfs;
+    }
+}
+
+bool BlockDuration::DoClearFrozenFrames() {
+    if (!curveSpeed) return false;
+    StretchedInfoVec fileItems;
+    StretchedInfoVec blockItems;
+    std::vector<std::shared_ptr<FileSegment>> cleared;
+    for (const auto& entry : fileSegments) {
+        const std::shared_ptr<FileSegment>& segment = entry.second;
+        if (!segment->frozenFrame || CoversPlayedRange(*segment)) continue;
+        const TimeKey inserted = segment->frozenFrame->mInsertedDuration;
+        fileItems.infos.push_back(
+            {segment->fileStart, TimeKey(segment->fileStart + inserted), TimeKey(0.0), false});
+        blockItems.infos.push_back(
+            {segment->sourceBlockStart, TimeKey(segment->sourceBlockStart + inserted), TimeKey(0.0), false});
+        cleared.push_back(segment);
+    }
+    // Each still leaves as a release would, the last first so that the earlier ones keep their file
+    // positions. A still kept because it fills the played range keeps that range in place too.
+    for (auto it = cleared.rbegin(); it != cleared.rend(); ++it) {
+        const FileSegment& segment = **it;
+        const TimeKey inserted = segment.frozenFrame->mInsertedDuration;
+        ShrinkPlayedRange(segment.fileStart, TimeKey(segment.fileStart + inserted));
+        fileDuration = fileDuration - inserted;
+        EraseFrozenFrame(*it);
+    }
+    RebuildSegments(true);
+    NotifyStretch(fileItems, blockItems);
+    return true;
+}
+
+// ---- taking the timing of another block ----
+
+void BlockDuration::ApplyCurveSpeedFrom(const std::shared_ptr<IBlockDuration>& other) {
+    if (!other) return;
+    auto source = std::dynamic_pointer_cast<BlockDuration>(other);
+    if (!curveSpeed || !source || !source->curveSpeed) {
+        DoSetPlayDuration(other->GetPlayDuration());
+        return;
+    }
+    const TimeKey playStart = source->validSourceBlockStart;
+    const TimeKey playEnd = source->PlayEnd();
+    const TimeKey start = source->SourceBlockToCurve(playStart, false);
+    const TimeKey end = source->SourceBlockToCurve(playEnd, false);
+    curveSpeed->ApplyRangeFrom(source->curveSpeed, start, end);
+    RebuildSegments(true);
+    if (durationCallback) durationCallback(fileDuration, sourceBlockDuration);
+    std::vector<FrozenFrame> frames;
+    for (const auto& entry : source->frozenFrames) {
+        FrozenFrame copy = *entry.second;
+        copy.mOwner = nullptr;
+        frames.push_back(copy);
+    }
+    for (const FrozenFrame& frame : frames) {
+        const TimeKey frameEnd = frame.mSourceBlockTime + frame.SourceBlockLength();
+        // Only what the other block plays comes over.
+        if (frameEnd < playStart || frame.mSourceBlockTime > playEnd) continue;
+        const TimeKey at(std::max(0.0, (frame.mSourceBlockTime - playStart).value));
+        TimeKey length = frame.mInsertedDuration;
+        if (frameEnd > playEnd)
+            length = playEnd - frame.mSourceBlockTime;
+        else if (frame.mSourceBlockTime < playStart)
+            length = frameEnd - playStart;
+        DoAddFrozenFrame(at, length, false, nullptr);
+    }
+}

@@ -121,11 +121,43 @@ public:
     // The bounds for moving an edge of a frozen frame's still; at least one frame's length stays.
     void GetFrozenFrameTrimRange(const TimeKey& id, BlockSide side, TimeKey& low, TimeKey& high,
                                  bool limitToNeighbour) override;
+    // Undoable timing edits (event flag 1): an applied command, or null when refused or unchanged.
+    std::shared_ptr<CopyBlockAttributeCmd> Cut(const TimeKey& blockTime, BlockSide side) override;
+    std::shared_ptr<CopyBlockAttributeCmd> Trim(BlockSide side, const TimeKey& delta) override;
+    std::shared_ptr<CopyBlockAttributeCmd> SetPlayDuration(const TimeKey& duration) override;
+    std::shared_ptr<CopyBlockAttributeCmd> AddFrozenFrame(const TimeKey& blockTime, const TimeKey& duration,
+                                                          bool cover, SFrozenFrame* out = nullptr) override;
+    std::shared_ptr<CopyBlockAttributeCmd> TrimFrozenFrame(const TimeKey& id, BlockSide side,
+                                                           const TimeKey& delta, bool cover) override;
+    std::shared_ptr<CopyBlockAttributeCmd> ReleaseFrozenFrame(const TimeKey& id) override;
+    std::shared_ptr<CopyBlockAttributeCmd> ClearFrozenFrames() override;
+
+    // The workers of those edits; each changes this duration in place and says whether it did.
+    // Keeps the part on `side` of the block time; a cut inside a still moves to the still's end.
+    virtual bool DoCut(const TimeKey& blockTime, BlockSide side);
+    // Moves one edge of the played range by a block-time delta inside GetTrimRange.
+    virtual bool DoTrim(BlockSide side, const TimeKey& delta);
+    // Stretches the whole block to a new play length of at least MinimumDuration.
+    virtual bool DoSetPlayDuration(const TimeKey& duration);
+    // False for a static block and for a still that fills the whole played range.
+    bool CanReleaseFrozenFrame(const TimeKey& id) override;
+    // Insert mode lengthens the block by `duration`; cover mode holds the frame over that much of the
+    // footage that follows. Refused inside another still, at another still's freeze time and for a
+    // duration that is not positive.
+    virtual bool DoAddFrozenFrame(const TimeKey& blockTime, const TimeKey& duration, bool cover,
+                                  SFrozenFrame* out);
+    virtual bool DoTrimFrozenFrame(const TimeKey& id, BlockSide side, const TimeKey& delta, bool cover);
+    virtual bool DoReleaseFrozenFrame(const TimeKey& id);
+    // Removes every still except one that fills the whole played range; true also when none.
+    virtual bool DoClearFrozenFrames();
     virtual bool DoSetReverse(bool reverse);
     virtual bool DoResetReverse();
     // The speed curve back to constant speed over the played range; the settings hear the stretch
     // once. False for a static block.
     bool ResetCurveSpeed();
+    // The speed curve of what the other block plays, stretched over this block, and its stills as
+    // inserted stills here; a static block on either side only takes the other's play duration.
+    void ApplyCurveSpeedFrom(const std::shared_ptr<IBlockDuration>& other) override;
     // Called by the owning block as it goes: no relay or owner link may outlive it.
     void ReleaseOwner(IBlockAttribute* block);
 
@@ -172,6 +204,14 @@ public:
 private:
     // The source-block time of file time `f` inside one segment, without clamping.
     TimeKey MapFileInSegment(const FileSegment& segment, const TimeKey& f) const;
+    // The segment showing the frame, or null.
+    std::shared_ptr<FileSegment> SegmentOf(const std::shared_ptr<FrozenFrame>& frame) const;
+    // Whether the still of a segment fills the whole played range.
+    bool CoversPlayedRange(const FileSegment& segment) const;
+    // The file-time played range after the inserted span [fs, fe] leaves the timeline.
+    void ShrinkPlayedRange(const TimeKey& fs, const TimeKey& fe);
+    // The played range must not turn negative in either domain: "Cut Result Error.".
+    void CheckCutResult() const;
     // Takes the state a finished read built in `work`.
     void CommitFrom(BlockDuration& work);
 

@@ -51,6 +51,14 @@ public:
     virtual bool ResetValues(const std::shared_ptr<AttributeEvent>& event) = 0;
     virtual bool CopyFrom(const std::shared_ptr<IBlockAttribute>& source) = 0;
     virtual bool ValueCopyAttributes(const std::shared_ptr<IBlockAttribute>& source) = 0;
+    // Speed curve, stills and effect values of another block or of a stored one.
+    virtual std::shared_ptr<CopyBlockAttributeCmd> Replace(
+        const std::shared_ptr<IBlockAttribute>& source) = 0;
+    virtual std::shared_ptr<CopyBlockAttributeCmd> Replace(const std::shared_ptr<Resource>& resource,
+                                                           const rapidjson::Value& value) = 0;
+    virtual bool ReplaceFrom(const std::shared_ptr<IBlockAttribute>& source) = 0;
+    virtual bool ValueCopyFromJson(const std::shared_ptr<Resource>& resource,
+                                   const rapidjson::Value& value) = 0;
 
     // Splits the attributes with the id off into a new block; this block only hides them.
     virtual std::shared_ptr<IBlockAttribute> Detach(const std::string& id,

@@ -4,6 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
+#include "pluginbase/Attribute/BlockAttribute/FixSide.h"
+#include "utils/PairF.h"
 
 #include "pluginbase/Attribute/BlockAttribute/SpeedCSTime.h"
 #include "utils/TimeKey.h"
@@ -31,4 +36,31 @@ public:
     // Constant speed 1 over the played source range as one undoable "Speed Change" edit of the
     // owning block; empty when the curve is already that or the played range is empty.
     virtual std::shared_ptr<CopyBlockAttributeCmd> Reset() = 0;
+
+    // Point edits, each one undoable "Speed Change" of the owning block.
+    virtual std::shared_ptr<CopyBlockAttributeCmd> SetBaseSpeed(const ValueKey& speed) = 0;
+    virtual bool CanAddPoint(const TimeKey& sourceFileTime, bool stuck) const = 0;
+    virtual std::shared_ptr<CopyBlockAttributeCmd> AddPoint(const TimeKey& sourceFileTime, bool stuck) = 0;
+    virtual bool HasPointAt(const TimeKey& sourceFileTime) const = 0;
+    virtual BlockCurveSpeedPoint GetPoint(const TimeKey& time) const = 0;
+    virtual std::vector<BlockCurveSpeedPoint> GetPointsInRange() const = 0;
+    virtual std::shared_ptr<CopyBlockAttributeCmd> RemovePoint(const TimeKey& sourceFileTime) = 0;
+    // A fixing of one point or of a list of points, finished as one command or undone.
+    virtual bool StartFixPoint(BlockCurveSpeedPoint& point, std::string reason) = 0;
+    virtual void GetFixPointMoveRange(TimeKey& low, TimeKey& high) = 0;
+    virtual bool MoveFixPoint(TimeKey& time, TimeKey& durationChange) = 0;
+    virtual bool SetFixPointSpeed(ValueKey& speedL, ValueKey& speedR, TimeKey& durationChange) = 0;
+    virtual bool SetFixPointWeight(ValueKey& weight) = 0;
+    virtual void GetCurveOffsetRange(BlockCurveSpeedPoint& point, FixSide side, TimeKey& low,
+                                     TimeKey& high) = 0;
+    virtual bool PointMoveOnCurveSequence(const TimeKey& offset, FixSide side) = 0;
+    virtual std::shared_ptr<CopyBlockAttributeCmd> FinishFixPoint(bool keep) = 0;
+    virtual bool StartFixPoint(std::vector<BlockCurveSpeedPoint> list, std::string reason) = 0;
+    virtual void GetFixPointsMoveRange(TimeKey& low, TimeKey& high) = 0;
+    virtual bool MoveFixPoints(TimeKey& offset, TimeKey& durationChange) = 0;
+    virtual bool ChangeFixPointsSpeed(const ValueKey& deltaL, const ValueKey& deltaR,
+                                      TimeKey& durationChange) = 0;
+    virtual bool SetFixPointsWeight(const ValueKey& weight) = 0;
+    virtual std::shared_ptr<CopyBlockAttributeCmd> FinishFixPoints(bool keep) = 0;
+    virtual std::vector<PairF> SampleSegmentSpeed(const TimeKey& time, int count) const = 0;
 };

@@ -78,6 +78,19 @@ public:
     virtual std::shared_ptr<CopyBlockAttributeCmd> ResetReverse() = 0;
     virtual void BeginContinuousSetting(const std::string& name) = 0;
     virtual std::shared_ptr<CopyBlockAttributeCmd> EndContinuousSetting(bool keep) = 0;
+    virtual std::shared_ptr<CopyBlockAttributeCmd> Cut(const TimeKey& blockTime, BlockSide side) = 0;
+    virtual std::shared_ptr<CopyBlockAttributeCmd> Trim(BlockSide side, const TimeKey& delta) = 0;
+    virtual std::shared_ptr<CopyBlockAttributeCmd> SetPlayDuration(const TimeKey& duration) = 0;
+    virtual std::shared_ptr<CopyBlockAttributeCmd> AddFrozenFrame(const TimeKey& blockTime,
+                                                                  const TimeKey& duration, bool cover,
+                                                                  SFrozenFrame* out = nullptr) = 0;
+    virtual std::shared_ptr<CopyBlockAttributeCmd> TrimFrozenFrame(const TimeKey& id, BlockSide side,
+                                                                   const TimeKey& delta, bool cover) = 0;
+    virtual std::shared_ptr<CopyBlockAttributeCmd> ReleaseFrozenFrame(const TimeKey& id) = 0;
+    virtual std::shared_ptr<CopyBlockAttributeCmd> ClearFrozenFrames() = 0;
+    virtual bool CanReleaseFrozenFrame(const TimeKey& id) = 0;
+    // Runs inside the owning block's replace, which holds the snapshot.
+    virtual void ApplyCurveSpeedFrom(const std::shared_ptr<IBlockDuration>& other) = 0;
     virtual void GetTrimRange(BlockSide side, TimeKey& low, TimeKey& high) = 0;
     virtual void GetFrozenFrameTrimRange(const TimeKey& id, BlockSide side, TimeKey& low, TimeKey& high,
                                          bool limitToNeighbour) = 0;
