@@ -28,13 +28,13 @@ std::string TablePrinter::Render(bool colour) const {
     for (size_t c = 0; c < m_header.size(); ++c) {
         const size_t space = widths[c] - m_header[c].size();
         const std::string text = colour ? "\033[1;34m" + m_header[c] + "\033[0m" : m_header[c];
-        out += " " + std::string(space / 2, ' ') + text + std::string(space - space / 2, ' ') + " |";
+        out.append(space / 2 + 1, ' ').append(text).append(space - space / 2 + 1, ' ').append("|");
     }
     out += end + rule;
     for (const auto& row : m_rows) {
         out += "|";
         for (size_t c = 0; c < row.size(); ++c) {
-            out += " " + row[c] + std::string(widths[c] - row[c].size(), ' ') + " |";
+            out.append(" ").append(row[c]).append(widths[c] - row[c].size() + 1, ' ').append("|");
         }
         out += end + rule;
     }
