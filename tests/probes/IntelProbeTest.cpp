@@ -35,6 +35,7 @@ struct FakeRuntime {
     std::string pluginsXml;
     std::string pluginsText;
     bool pluginsFileExisted = false;
+    unsigned folderMode = 0;  // permission bits of the list's folder
 };
 
 class FakeQuery : public DeviceQuery {
@@ -75,6 +76,8 @@ DeviceQueryFactory FactoryOf(FakeRuntime& runtime) {
         runtime.pluginsXml = pluginsXml;
         runtime.pluginsFileExisted = fs::exists(pluginsXml);
         runtime.pluginsText = ReadFile(pluginsXml);
+        struct stat info {};
+        if (stat(fs::path(pluginsXml).parent_path().c_str(), &info) == 0) runtime.folderMode = info.st_mode & 0777;
         if (runtime.coreThrows) throw std::runtime_error("core failed");
         return std::make_unique<FakeQuery>(runtime);
     };
@@ -215,6 +218,7 @@ TEST_F(IntelProbeTest, PluginListEnablesNpuOnlyOnIntelInAPrivateFolder) {
         EXPECT_EQ(file.parent_path().parent_path(), fs::path(m_tmp->Path()));
         EXPECT_TRUE(std::regex_match(file.parent_path().filename().string(),
                                      std::regex(R"(openvino_plugins_temp\.\w{6})")));
+        EXPECT_EQ(runtime.folderMode, 0700u);
         EXPECT_FALSE(fs::exists(file.parent_path()));
     }
 }
