@@ -172,14 +172,20 @@ TEST_F(IntelProbeTest, ListsEveryDeviceWithOverridesAndCleanedPrecision) {
 
 TEST_F(IntelProbeTest, AnyFailureGivesNoOutputAndRemovesThePluginList) {
     const std::vector<std::pair<std::string, std::string>> healthy{{"FULL_DEVICE_NAME", "x"}};
+    auto runtimeOf = [](decltype(FakeRuntime::devices) devices, bool coreThrows) {
+        FakeRuntime runtime;
+        runtime.devices = std::move(devices);
+        runtime.coreThrows = coreThrows;
+        return runtime;
+    };
     struct Case {
         const char* what;
         FakeRuntime runtime;
     } cases[] = {
-        {"no device", {}},
-        {"property error", {{{"CPU", healthy}, {"GPU", {{"FULL_DEVICE_NAME", kThrows}}}}}},
-        {"number property error", {{{"GPU", {{"GPU_DEVICE_TOTAL_MEM_SIZE", kThrows}}}}}},
-        {"core exception", {{{"CPU", healthy}}, true}},
+        {"no device", runtimeOf({}, false)},
+        {"property error", runtimeOf({{"CPU", healthy}, {"GPU", {{"FULL_DEVICE_NAME", kThrows}}}}, false)},
+        {"number property error", runtimeOf({{"GPU", {{"GPU_DEVICE_TOTAL_MEM_SIZE", kThrows}}}}, false)},
+        {"core exception", runtimeOf({{"CPU", healthy}}, true)},
     };
     for (Case& c : cases) {
         for (bool table : {false, true}) {
