@@ -1,13 +1,13 @@
 #include "platform/openvino/Core.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
-#include <sstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
-#include <cctype>
+#include <sstream>
 
 #include "platform/openvino/Exception.h"
 #include "platform/openvino/Model.h"
@@ -118,7 +118,8 @@ Any Core::get_property(const std::string& deviceName, const std::string& name) c
         throw Exception("Device with \"" + deviceName + "\" name is not registered in the OpenVINO Runtime");
     }
     if (name == "SUPPORTED_PROPERTIES") {
-        return Any(std::vector<std::string>{"SUPPORTED_PROPERTIES", "FULL_DEVICE_NAME", "OPTIMIZATION_CAPABILITIES"});
+        return Any(std::vector<std::string>{"SUPPORTED_PROPERTIES", "FULL_DEVICE_NAME",
+                                            "OPTIMIZATION_CAPABILITIES"});
     }
     if (name == "FULL_DEVICE_NAME") return Any(device->second);
     if (name == "OPTIMIZATION_CAPABILITIES") return Any("FP32");

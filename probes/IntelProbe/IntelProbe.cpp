@@ -50,7 +50,8 @@ std::string PluginEntry(const char* library, const char* name) {
     return std::string("<plugin location=\"") + library + "\" name=\"" + name + "\"></plugin>\n";
 }
 
-bool SetNumber(const std::string& text, uint64_t& field) {
+// A value that is no number leaves the field at 0 rather than losing the device.
+void SetNumber(const std::string& text, uint64_t& field) {
     try {
         field = std::stoull(text, nullptr, 10);
     } catch (const std::invalid_argument&) {
@@ -58,7 +59,6 @@ bool SetNumber(const std::string& text, uint64_t& field) {
     } catch (const std::out_of_range&) {
         field = 0;
     }
-    return true;
 }
 
 }  // namespace
@@ -94,11 +94,10 @@ std::string WritePluginsXml(const std::string& folder, bool cpu, bool gpu, bool 
         std::snprintf(name, sizeof name, "openvino_plugins_%06x.xml", draw(generator));
         file = fs::path(folder) / name;
     }
-    const std::string text = "<ie><plugins>\n" +
-                             PluginEntry(cpu ? "libopenvino_intel_cpu_plugin.so" : "libXXXX.so", "CPU") +
-                             PluginEntry(gpu ? "libopenvino_intel_gpu_plugin.so" : "libXXXX.so", "GPU") +
-                             PluginEntry(npu ? "libopenvino_intel_npu_plugin.so" : "libXXXX.so", "NPU") +
-                             "</plugins></ie>\n";
+    const std::string text =
+        "<ie><plugins>\n" + PluginEntry(cpu ? "libopenvino_intel_cpu_plugin.so" : "libXXXX.so", "CPU") +
+        PluginEntry(gpu ? "libopenvino_intel_gpu_plugin.so" : "libXXXX.so", "GPU") +
+        PluginEntry(npu ? "libopenvino_intel_npu_plugin.so" : "libXXXX.so", "NPU") + "</plugins></ie>\n";
     const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     const bool closed = close(fd) == 0;
     if (!written || !closed) {
@@ -157,13 +156,14 @@ bool ListOpenVinoDevices(bool table, std::string& output, const std::string& cpu
 
         std::string text;
         if (!table) {
-            for (const OpenVinoDeviceRecord& record : records) text += DeviceLineWriter::OpenVinoDeviceLine(record);
+            for (const OpenVinoDeviceRecord& record : records)
+                text += DeviceLineWriter::OpenVinoDeviceLine(record);
         } else if (!records.empty()) {
             TablePrinter printer({"Driver", "DevId", "DevLuid", "DevName", "DevType", "Precision", "GPUMem",
                                   "ExecUnits", "Version"});
             for (const OpenVinoDeviceRecord& r : records) {
-                printer.AddRow({"OpenVINO", r.id, r.luid, r.name, r.type, r.precision, std::to_string(r.gpuMem),
-                                std::to_string(r.execUnits), r.ver});
+                printer.AddRow({"OpenVINO", r.id, r.luid, r.name, r.type, r.precision,
+                                std::to_string(r.gpuMem), std::to_string(r.execUnits), r.ver});
             }
             text = printer.Render(TablePrinter::StdoutIsTerminal()) + DeviceLineWriter::kLineEnd +
                    DeviceLineWriter::kLineEnd;

@@ -6,7 +6,9 @@ std::unique_ptr<DeviceQuery> OvDeviceQuery::Create(const std::string& pluginsXml
     return std::make_unique<OvDeviceQuery>(pluginsXml);
 }
 
-std::vector<std::string> OvDeviceQuery::Devices() { return m_core.get_available_devices(); }
+std::vector<std::string> OvDeviceQuery::Devices() {
+    return m_core.get_available_devices();
+}
 
 std::vector<std::string> OvDeviceQuery::SupportedProperties(const std::string& device) {
     return m_core.get_property(device, "SUPPORTED_PROPERTIES").as_list();

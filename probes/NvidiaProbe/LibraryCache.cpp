@@ -34,4 +34,6 @@ void* LibraryCache::Load(std::string name) {
     return handle;
 }
 
-void* LoadCachedLibrary(std::string name) { return LibraryCache::Instance().Load(std::move(name)); }
+void* LoadCachedLibrary(std::string name) {
+    return LibraryCache::Instance().Load(std::move(name));
+}

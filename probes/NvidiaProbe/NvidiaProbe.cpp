@@ -53,7 +53,9 @@ int Failed(const char* function, CuResult result) {
                 DeviceLineWriter::kLineEnd);
 }
 
-int NullEntry(const char* function) { return Fail(std::string("Error:cuda ") + function + " is nullptr"); }
+int NullEntry(const char* function) {
+    return Fail(std::string("Error:cuda ") + function + " is nullptr");
+}
 
 }  // namespace
 
@@ -118,13 +120,15 @@ int NvidiaProbeMain(int argc) {
 
     std::string text;
     if (argc <= 1) {
-        for (const CudaDeviceRecord& record : records) text += DeviceLineWriter::CudaDeviceLine(record, driverVersion);
+        for (const CudaDeviceRecord& record : records)
+            text += DeviceLineWriter::CudaDeviceLine(record, driverVersion);
     } else {
-        TablePrinter printer({"DevName", "CUDADriverVer", "ComputeCapability", "TotalGPUMemory", "FreeGPUMemory"});
+        TablePrinter printer(
+            {"DevName", "CUDADriverVer", "ComputeCapability", "TotalGPUMemory", "FreeGPUMemory"});
         for (const CudaDeviceRecord& r : records) {
             printer.AddRow({r.name, std::to_string(driverVersion),
-                            std::to_string(r.major) + "." + std::to_string(r.minor), std::to_string(r.totalMem),
-                            std::to_string(r.freeMem)});
+                            std::to_string(r.major) + "." + std::to_string(r.minor),
+                            std::to_string(r.totalMem), std::to_string(r.freeMem)});
         }
         text = printer.Render(TablePrinter::StdoutIsTerminal()) + DeviceLineWriter::kLineEnd +
                DeviceLineWriter::kLineEnd;

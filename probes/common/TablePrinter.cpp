@@ -41,4 +41,6 @@ std::string TablePrinter::Render(bool colour) const {
     return out;
 }
 
-bool TablePrinter::StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool TablePrinter::StdoutIsTerminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}

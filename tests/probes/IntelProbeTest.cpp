@@ -77,7 +77,8 @@ DeviceQueryFactory FactoryOf(FakeRuntime& runtime) {
         runtime.pluginsFileExisted = fs::exists(pluginsXml);
         runtime.pluginsText = ReadFile(pluginsXml);
         struct stat info {};
-        if (stat(fs::path(pluginsXml).parent_path().c_str(), &info) == 0) runtime.folderMode = info.st_mode & 0777;
+        if (stat(fs::path(pluginsXml).parent_path().c_str(), &info) == 0)
+            runtime.folderMode = info.st_mode & 0777;
         if (runtime.coreThrows) throw std::runtime_error("core failed");
         return std::make_unique<FakeQuery>(runtime);
     };
@@ -87,7 +88,6 @@ std::string ProcessorName() {
     std::ifstream cpuinfo("/proc/cpuinfo");
     std::string line;
     while (std::getline(cpuinfo, line)) {
-        const std::smatch none;
         std::smatch match;
         if (std::regex_match(line, match, std::regex(R"(model name\s*:\s*(.*\S)\s*)"))) return match[1];
     }
@@ -106,8 +106,10 @@ protected:
     }
     void TearDown() override {
         EXPECT_TRUE(m_tmp->Entries().empty()) << "the probe left files in TMPDIR";
-        if (m_hadTmpdir) setenv("TMPDIR", m_oldTmpdir.c_str(), 1);
-        else unsetenv("TMPDIR");
+        if (m_hadTmpdir)
+            setenv("TMPDIR", m_oldTmpdir.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
         m_tmp.reset();
     }
     std::unique_ptr<ScratchFolder> m_tmp;
@@ -199,9 +201,10 @@ TEST_F(IntelProbeTest, AnyFailureGivesNoOutputAndRemovesThePluginList) {
 }
 
 TEST_F(IntelProbeTest, PluginListEnablesNpuOnlyOnIntelInAPrivateFolder) {
-    const char* const kHead = "<ie><plugins>\n"
-                              "<plugin location=\"libopenvino_intel_cpu_plugin.so\" name=\"CPU\"></plugin>\n"
-                              "<plugin location=\"libopenvino_intel_gpu_plugin.so\" name=\"GPU\"></plugin>\n";
+    const char* const kHead =
+        "<ie><plugins>\n"
+        "<plugin location=\"libopenvino_intel_cpu_plugin.so\" name=\"CPU\"></plugin>\n"
+        "<plugin location=\"libopenvino_intel_gpu_plugin.so\" name=\"GPU\"></plugin>\n";
     const struct {
         const char* vendor;
         const char* npuLibrary;
@@ -239,8 +242,9 @@ TEST_F(IntelProbeTest, RealRuntimeListsTheVirtualNpuOnlyWhenEnabled) {
     const std::string cpuLine = "driver:openvino\tDevId:CPU\tDevLuid:0\tDevName:" + ProcessorName() +
                                 "\tDevType:cpu\tPrecision:FP32\tGPUMem:0\tExecUnits:0\tVer:0\r\n";
     ASSERT_TRUE(intelFound);
-    EXPECT_EQ(intel, cpuLine + "driver:openvino\tDevId:NPU\tDevLuid:\tDevName:NPU (runs on the CPU)\t"
-                               "DevType:npu\tPrecision:FP32\tGPUMem:0\tExecUnits:0\tVer:\r\n");
+    EXPECT_EQ(intel, cpuLine +
+                         "driver:openvino\tDevId:NPU\tDevLuid:\tDevName:NPU (runs on the CPU)\t"
+                         "DevType:npu\tPrecision:FP32\tGPUMem:0\tExecUnits:0\tVer:\r\n");
     ASSERT_TRUE(amdFound);
     EXPECT_EQ(amd, cpuLine);
 }

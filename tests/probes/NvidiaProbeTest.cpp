@@ -36,7 +36,12 @@ TEST(NvidiaProbeProgramTest, FakeDriverCases) {
         int status;
     } cases[] = {
         {"one device", PM_FAKE_CUDA_DIR, {{"FAKE_CUDA_DEVICES", "Fake RTX A"}}, {}, kLine1, 0},
-        {"two devices", PM_FAKE_CUDA_DIR, {{"FAKE_CUDA_DEVICES", "Fake RTX A;Fake RTX B"}}, {}, kLine1 + kLine2, 0},
+        {"two devices",
+         PM_FAKE_CUDA_DIR,
+         {{"FAKE_CUDA_DEVICES", "Fake RTX A;Fake RTX B"}},
+         {},
+         kLine1 + kLine2,
+         0},
         {"second fails its memory query",
          PM_FAKE_CUDA_DIR,
          {{"FAKE_CUDA_DEVICES", "Fake RTX A;Fake RTX B"}, {"FAKE_CUDA_MEMINFO_FAIL", "1"}},
@@ -95,9 +100,9 @@ TEST(NvidiaProbeProgramTest, FakeDriverCases) {
 }
 
 TEST(NvidiaProbeProgramTest, AnyArgumentGivesTheTable) {
-    const ProbeRun run = RunProbe(kProgram, {"x"},
-                                  {{"LD_LIBRARY_PATH", PM_FAKE_CUDA_DIR},
-                                   {"FAKE_CUDA_DEVICES", "Fake RTX A;Fake RTX B"}});
+    const ProbeRun run =
+        RunProbe(kProgram, {"x"},
+                 {{"LD_LIBRARY_PATH", PM_FAKE_CUDA_DIR}, {"FAKE_CUDA_DEVICES", "Fake RTX A;Fake RTX B"}});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.find("DevName:"), std::string::npos);
     EXPECT_NE(run.out.find("ComputeCapability"), std::string::npos);
@@ -114,7 +119,8 @@ TEST(LibraryCacheTest, AppendsSoOnlyToANameWithoutExtension) {
     EXPECT_NE(LoadCachedLibrary(driver), nullptr);
     // No extension in the file name (the folder's own dots do not count): ".so" is added.
     EXPECT_NE(LoadCachedLibrary(folder.Path() + "/libprobefake"), nullptr);
-    EXPECT_EQ(LoadCachedLibrary(folder.Path() + "/libprobefake"), LoadCachedLibrary(folder.Path() + "/libprobefake.so"));
+    EXPECT_EQ(LoadCachedLibrary(folder.Path() + "/libprobefake"),
+              LoadCachedLibrary(folder.Path() + "/libprobefake.so"));
     EXPECT_EQ(LoadCachedLibrary(folder.Path() + "/libprobemissing"), nullptr);
     // A failed name is remembered, even once the file exists.
     std::filesystem::create_symlink(driver, folder.Path() + "/libprobemissing.so");

@@ -27,13 +27,14 @@ using Devices = std::vector<std::string>;
 TEST(OvCorePropertiesTest, PluginListKeepsOnlyDevicesNamingTheLayersLibrary) {
     setenv("PM_OPENVINO_VIRTUAL_DEVICES", "GPU.0,GPU.1,NPU,VPU", 1);
     ScratchFolder folder;
-    const std::string all = WriteList(folder, "libopenvino_intel_cpu_plugin.so", "libopenvino_intel_gpu_plugin.so",
-                                      "libopenvino_intel_npu_plugin.so");
+    const std::string all = WriteList(folder, "libopenvino_intel_cpu_plugin.so",
+                                      "libopenvino_intel_gpu_plugin.so", "libopenvino_intel_npu_plugin.so");
     const Devices listed = ov::Core(all).get_available_devices();
     const std::string noNpu =
         WriteList(folder, "libopenvino_intel_cpu_plugin.so", "libopenvino_intel_gpu_plugin.so", "libXXXX.so");
     const Devices withoutNpu = ov::Core(noNpu).get_available_devices();
-    const std::string noCpu = WriteList(folder, "libXXXX.so", "libXXXX.so", "libopenvino_intel_npu_plugin.so");
+    const std::string noCpu =
+        WriteList(folder, "libXXXX.so", "libXXXX.so", "libopenvino_intel_npu_plugin.so");
     const Devices withoutCpu = ov::Core(noCpu).get_available_devices();
     const Devices unlisted = ov::Core("").get_available_devices();
     const Devices missing = ov::Core(folder.Path() + "/none.xml").get_available_devices();

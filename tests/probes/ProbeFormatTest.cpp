@@ -5,8 +5,8 @@
 #include "probes/common/TablePrinter.h"
 
 TEST(DeviceLineWriterTest, OpenVinoLineHasNineTabSeparatedFieldsAndCrLf) {
-    OpenVinoDeviceRecord record{"GPU.1", "abcd", "Intel Arc A770", "discrete", "FP32 FP16",
-                                17179869184ull, 512, "12.55.8"};
+    OpenVinoDeviceRecord record{"GPU.1",        "abcd", "Intel Arc A770", "discrete", "FP32 FP16",
+                                17179869184ull, 512,    "12.55.8"};
     EXPECT_EQ(DeviceLineWriter::OpenVinoDeviceLine(record),
               "driver:openvino\tDevId:GPU.1\tDevLuid:abcd\tDevName:Intel Arc A770\tDevType:discrete\t"
               "Precision:FP32 FP16\tGPUMem:17179869184\tExecUnits:512\tVer:12.55.8\r\n");

@@ -36,7 +36,9 @@ int g_current = -1;
 
 extern "C" {
 
-__attribute__((visibility("default"))) int cuInit(unsigned int) { return Number("FAKE_CUDA_INIT_RESULT", 0); }
+__attribute__((visibility("default"))) int cuInit(unsigned int) {
+    return Number("FAKE_CUDA_INIT_RESULT", 0);
+}
 
 __attribute__((visibility("default"))) int cuDriverGetVersion(int* version) {
     *version = 12020;
@@ -60,13 +62,17 @@ __attribute__((visibility("default"))) int cuDeviceGetName(char* name, int lengt
 }
 
 __attribute__((visibility("default"))) int cuDeviceGetAttribute(int* value, int attribute, int) {
-    if (attribute == 75) *value = 8;
-    else if (attribute == 76) *value = 6;
-    else return 1;
+    if (attribute == 75)
+        *value = 8;
+    else if (attribute == 76)
+        *value = 6;
+    else
+        return 1;
     return 0;
 }
 
-__attribute__((visibility("default"))) int cuCtxCreate_v3(void** context, void*, int, unsigned int, int device) {
+__attribute__((visibility("default"))) int cuCtxCreate_v3(void** context, void*, int, unsigned int,
+                                                          int device) {
     g_current = device;
     *context = &g_current;
     return 0;
