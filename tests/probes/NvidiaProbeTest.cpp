@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,6 +20,10 @@ const std::string kLine2 =
 }  // namespace
 
 TEST(NvidiaProbeProgramTest, WithoutDriverReportsTheMissingEntryPoint) {
+    if (void* installed = dlopen("libcuda.so.1", RTLD_NOW | RTLD_LOCAL)) {
+        dlclose(installed);
+        GTEST_SKIP() << "this machine has a CUDA driver";
+    }
     ScratchFolder tmp;
     const ProbeRun run = RunProbe(kProgram, {}, {{"TMPDIR", tmp.Path()}, {"LD_LIBRARY_PATH", tmp.Path()}});
     EXPECT_EQ(run.out, "Error:cuda cuDriverGetVersionFun is nullptr");
