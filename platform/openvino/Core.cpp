@@ -1,7 +1,13 @@
 #include "platform/openvino/Core.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
 
 #include "platform/openvino/Exception.h"
 #include "platform/openvino/Model.h"
@@ -38,15 +44,86 @@ std::map<std::string, int64_t> FixedDimensions(const Model& model) {
     return fixed;
 }
 
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// The processor's name as the system reports it: the first "model name" of /proc/cpuinfo.
+std::string ProcessorName() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line)) {
+        if (line.rfind("model name", 0) != 0) continue;
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = Trimmed(line.substr(colon + 1));
+        if (!name.empty()) return name;
+    }
+    return "CPU";
+}
+
+// The library of this layer that provides a device family ("GPU.1" belongs to "GPU").
+std::string OwnLibrary(const std::string& deviceName) {
+    std::string family = deviceName.substr(0, deviceName.find('.'));
+    for (char& c : family) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return "libopenvino_intel_" + family + "_plugin.so";
+}
+
+// The device families whose plug-in list entry names this layer's library; nullopt without a list.
+std::optional<std::set<std::string>> EnabledFamilies(const std::string& xmlConfigFile) {
+    if (xmlConfigFile.empty()) return std::nullopt;
+    std::ifstream file(xmlConfigFile, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string content = text.str();
+    static const std::regex entry(R"re(<plugin\s+location="([^"]*)"\s+name="([^"]*)")re");
+    std::set<std::string> enabled;
+    for (auto it = std::sregex_iterator(content.begin(), content.end(), entry); it != std::sregex_iterator();
+         ++it) {
+        const std::string location = (*it)[1];
+        const std::string name = (*it)[2];
+        if (location == OwnLibrary(name)) enabled.insert(name);
+    }
+    return enabled;
+}
+
 }  // namespace
 
-Core::Core(const std::string&) {
+Core::Core(const std::string& xmlConfigFile) {
     m_devices.insert("CPU");
     if (const char* extra = std::getenv("PM_OPENVINO_VIRTUAL_DEVICES")) {
         for (const std::string& name : SplitList(extra)) {
             if (name != kMulti) m_devices.insert(name);
         }
     }
+    if (const auto enabled = EnabledFamilies(xmlConfigFile)) {
+        for (auto it = m_devices.begin(); it != m_devices.end();) {
+            const std::string family = it->substr(0, it->find('.'));
+            it = enabled->count(family) != 0 ? std::next(it) : m_devices.erase(it);
+        }
+    }
+    const std::string processor = ProcessorName();
+    for (const std::string& device : m_devices) {
+        m_deviceNames[device] = device == "CPU" ? processor : device + " (runs on the CPU)";
+    }
+}
+
+Any Core::get_property(const std::string& deviceName, const std::string& name) const {
+    auto device = m_deviceNames.find(deviceName);
+    if (device == m_deviceNames.end()) {
+        throw Exception("Device with \"" + deviceName + "\" name is not registered in the OpenVINO Runtime");
+    }
+    if (name == "SUPPORTED_PROPERTIES") {
+        return Any(std::vector<std::string>{"SUPPORTED_PROPERTIES", "FULL_DEVICE_NAME",
+                                            "OPTIMIZATION_CAPABILITIES"});
+    }
+    if (name == "FULL_DEVICE_NAME") return Any(device->second);
+    if (name == "OPTIMIZATION_CAPABILITIES") return Any("FP32");
+    throw Exception("Unsupported property " + name + " by " + deviceName + " device");
 }
 
 std::shared_ptr<Model> Core::read_model(const std::string& model, const Tensor& weights) const {

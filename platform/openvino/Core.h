@@ -2,7 +2,9 @@
 // The entry point of the inference runtime layer: reads models, keeps device properties and
 // compiles models for a device. "CPU" is always present and "MULTI" picks the first present
 // device of its priority list. The environment variable PM_OPENVINO_VIRTUAL_DEVICES (a comma
-// list such as "NPU,GPU") adds devices for tests; all of them execute on the CPU.
+// list such as "NPU,GPU") adds devices for tests; all of them execute on the CPU. A plug-in list
+// file given to the constructor keeps only the devices whose entry names this layer's library
+// for them ("libopenvino_intel_cpu_plugin.so", "..._gpu_...", "..._npu_..."); no file keeps all.
 
 #include <map>
 #include <memory>
@@ -46,6 +48,10 @@ public:
 
     std::vector<std::string> get_available_devices() const;
 
+    // "SUPPORTED_PROPERTIES" gives the list of property names (Any::as_list); any listed name gives
+    // its value as text. Throws ov::Exception for an unknown device or property name.
+    Any get_property(const std::string& deviceName, const std::string& name) const;
+
 private:
     bool IsRegistered(const std::string& deviceName) const;
     void SetProperties(const std::string& deviceName, const AnyMap& properties);
@@ -53,6 +59,7 @@ private:
                           const AnyMap& properties) const;
 
     std::set<std::string> m_devices;
+    std::map<std::string, std::string> m_deviceNames;  // FULL_DEVICE_NAME of each device
     std::map<std::string, AnyMap> m_properties;
 };
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/openvino/Tensor.h"
 
@@ -16,11 +17,22 @@ public:
     Any(std::string text) : m_text(std::move(text)) {}  // NOLINT: implicit like the runtime's own
     Any(const char* text) : m_text(text) {}             // NOLINT
     Any(bool value) : m_text(value ? "YES" : "NO") {}   // NOLINT
+    // A list value (property names); its text joins the items with blanks.
+    Any(std::vector<std::string> items);  // NOLINT
     const std::string& as_string() const { return m_text; }
+    const std::vector<std::string>& as_list() const { return m_items; }
 
 private:
     std::string m_text;
+    std::vector<std::string> m_items;
 };
+
+inline Any::Any(std::vector<std::string> items) : m_items(std::move(items)) {
+    for (const std::string& item : m_items) {
+        if (!m_text.empty()) m_text.push_back(' ');
+        m_text.append(item);
+    }
+}
 
 using AnyMap = std::map<std::string, Any>;
 using PropertyValue = std::pair<std::string, Any>;

@@ -1,0 +1,5 @@
+#include "probes/IntelProbe/IntelProbe.h"
+
+int main(int argc, char**) {
+    return IntelProbeMain(argc);
+}
