@@ -209,6 +209,9 @@ private:
     std::shared_ptr<AnchorRotateStartedInfo> mAnchorRotateStart;
     std::shared_ptr<CenterRotateStartedInfo> mCenterRotateStart;
     std::shared_ptr<UIExtraFixInfo> mExtraFix;
+    // The settings when the open numeric edit began; put back when it is dropped, also for a
+    // transformer outside any block, whose continuous-setting command has nothing to swap with.
+    std::shared_ptr<Effect> mExtraFixSnapshot;
     std::mutex mGuideMutex;
     std::vector<RefLine> mGuides;
     std::shared_ptr<PairF> mSourceSizeOverride;

@@ -43,12 +43,17 @@ void Transformer::BeginExtraSettingsFix(const PairF& canvasSize, const TimeKey& 
     fix->centerRotation = DegreesToRadians(CenterRotationAt(time));
     fix->name = name;
     mExtraFix = fix;
+    if (!mExtraFixSnapshot) mExtraFixSnapshot = Clone(nullptr);
     BeginContinuousSetting(name);
 }
 
 std::shared_ptr<EffectCopyCmd> Transformer::EndExtraSettingsFix(bool keep) {
     mExtraFix.reset();
-    return EndContinuousSetting(keep);
+    std::shared_ptr<Effect> snapshot = std::move(mExtraFixSnapshot);
+    mExtraFixSnapshot.reset();
+    std::shared_ptr<EffectCopyCmd> command = EndContinuousSetting(keep);
+    if (!keep && snapshot) CopyFrom(snapshot);
+    return command;
 }
 
 PairF Transformer::ExtraFixCenter() {
