@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "Decoder/EffectCopyCmd.h"
+#include "Decoder/VideoAttribute.h"
+#include "Decoder/VideoStream.h"
 #include "platform/log/CLog.h"
 #include "pluginbase/effects/Transformer/Transformer.h"
 #include "pluginbase/effects/Transformer/TransformerResource.h"
@@ -21,9 +23,10 @@ namespace {
 const TimeKey kT0(0.0);
 
 std::shared_ptr<Transformer> Make(std::optional<PairF> source = {}) {
+    // Settings keyed in block time over 10 s, as for a block of that length.
     static auto resource = std::make_shared<TransformerResource>();
-    auto t = std::dynamic_pointer_cast<Transformer>(resource->CreateEffect(nullptr));
-    if (t && source) t->SetSourceSizeOverride(source);
+    auto t = std::make_shared<Transformer>(TimeKey(0.0), TimeKey(10.0), resource, static_cast<MediaAttribute*>(nullptr));
+    if (source) t->SetSourceSizeOverride(source);
     return t;
 }
 
@@ -205,12 +208,35 @@ TEST(TransformerHandles, ContainmentIsStrictAndKeyTimes) {
     EXPECT_FALSE(t->ContainsPoint(kT0, kCanvas, PairF(0.125, 0.5)));  // on the left border
     EXPECT_FALSE(t->ContainsPoint(kT0, kCanvas, PairF(0.1, 0.5)));
     EXPECT_EQ(t->AnchorKeyTimeAt(kCanvas, PairF(0.5, 0.5)).value, -1.0);
-    t->GetAnchorPositionSetting()->SetValue(TimeKey(0.0), PairF(0.5, 0.5));
+    t->GetAnchorPositionSetting()->AddKeyframe(TimeKey(0.0));
+    t->GetAnchorPositionSetting()->AddKeyframe(TimeKey(1.0));
     t->GetAnchorPositionSetting()->SetValue(TimeKey(1.0), PairF(0.2, 0.3));
-    if (t->GetAnchorPositionSetting()->HasKeyframes()) {
-        EXPECT_NEAR(t->AnchorKeyTimeAt(kCanvas, PairF(0.2 + 2.0 / 1920.0, 0.3)).value, 1.0, 1e-3);
-        EXPECT_EQ(t->AnchorKeyTimeAt(kCanvas, PairF(0.7, 0.7)).value, -1.0);
-    }
+    ASSERT_TRUE(t->GetAnchorPositionSetting()->HasKeyframes());
+    EXPECT_NEAR(t->AnchorKeyTimeAt(kCanvas, PairF(0.2 + 2.0 / 1920.0, 0.3)).value, 1.0, 1e-3);
+    EXPECT_EQ(t->AnchorKeyTimeAt(kCanvas, PairF(0.7, 0.7)).value, -1.0);
+}
+
+class PictureStream : public VideoStream {
+public:
+    bool IsDecoderStream() override { return false; }
+};
+
+TEST(TransformerHandles, SourceAspectOfATurnedStream) {
+    auto stream = std::make_shared<PictureStream>();
+    stream->width = 1600;
+    stream->height = 900;
+    stream->rotate = 90;
+    auto attribute = std::make_shared<VideoAttribute>(nullptr, stream, MediaAttribute::EffectList{}, nullptr);
+    auto t = std::make_shared<Transformer>(TimeKey(0.0), TimeKey(5.0), nullptr, attribute.get());
+    EXPECT_NEAR(t->SourceAspect(ValueKey(2.0)).value, 900.0 / 1600.0, 1e-12);
+    ExpectPair(t->SourceFitSize(PairF(1920.0, 1080.0)), 1080.0 * 900.0 / 1600.0, 1080.0, 1e-9);
+    stream->rotate = 180;
+    EXPECT_NEAR(t->SourceAspect(ValueKey(2.0)).value, 1600.0 / 900.0, 1e-12);
+    // "Reset to original": the picture at its own pixel size.
+    t->ResetTransform(kT0, kCanvas, true);
+    EXPECT_NEAR(t->GetWidthFactorSetting()->GetValue(kT0).value, 1600.0 / 1920.0, 1e-9);
+    EXPECT_NEAR(t->GetHeightFactorSetting()->GetValue(kT0).value, 900.0 / 1080.0, 1e-9);
+    EXPECT_NEAR(Make()->SourceAspect(ValueKey(2.0)).value, 2.0, 1e-12);
 }
 
 // ---- drags ----
@@ -287,6 +313,12 @@ TEST(TransformerDrag, FrameMoveSnapsToReferenceLinesSmallerXFirst) {
     auto a = Make();
     a->MoveFix(kT0, kCanvas, PairF(0.6, 0.5), Transformer::kAlt);  // no keyframes: nothing
     ExpectPair(a->AnchorPositionAt(kT0), 0.5, 0.5);
+    a->GetAnchorPositionSetting()->AddKeyframe(TimeKey(0.0));
+    a->GetAnchorPositionSetting()->AddKeyframe(TimeKey(2.0));
+    a->GetAnchorPositionSetting()->SetValue(TimeKey(2.0), PairF(0.3, 0.4));
+    a->MoveFix(kT0, kCanvas, PairF(0.6, 0.45), Transformer::kAlt);
+    ExpectPair(a->AnchorPositionAt(TimeKey(0.0)), 0.6, 0.45, 1e-9);
+    ExpectPair(a->AnchorPositionAt(TimeKey(2.0)), 0.4, 0.35, 1e-9);
 }
 
 TEST(TransformerDrag, ScaleFlipsPastTheOppositeEdgeAndKeepsOnePixel) {
