@@ -9,10 +9,10 @@
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "pluginbase/OpenGL/InputColorTransform.h"
 #include "pluginbase/OpenGL/OpenCLInfo.h"
-#include "pluginbase/effects/Scaler/Scaler.h"
 #include "pluginbase/OpenGL/Shaders/ShaderSources.h"
 #include "pluginbase/OpenGL/SkiaInfo.h"
 #include "pluginbase/OpenGL/Texture2D.h"
+#include "pluginbase/effects/Scaler/Scaler.h"
 #include "utils/Geometry.h"
 #include "utils/Logging.h"
 #include "utils/MvpMatrices.h"
@@ -693,4 +693,3 @@ void GLPainter::InputTransformPlain(Texture2D* source, FrameGeometry* geometry,
 void GLPainter::InputTransformHalf(Texture2D* source, FrameGeometry* geometry, const ColorParameter* colour) {
     InputTransform(source, geometry, colour, true);
 }
-

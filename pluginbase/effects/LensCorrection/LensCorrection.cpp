@@ -26,13 +26,14 @@ LensCorrection::LensCorrection(const TimeKey& curveDefaultDuration, const TimeKe
 }
 
 void LensCorrection::Init() {
-    auto enabled = std::make_shared<EffectSetting<bool>>(1, mPlayDuration, false, nullptr, nullptr, nullptr, this);
+    auto enabled =
+        std::make_shared<EffectSetting<bool>>(1, mPlayDuration, false, nullptr, nullptr, nullptr, this);
     enabled->SetInfo("LensCorrectionEnabled", "enabled", "");
     enabled->SetEffectEnableSetting(true);
     mEnabledIndex = AddSetting(enabled);
-    auto adjust = std::make_shared<EffectSetting<float>>(1, mPlayDuration, 0.022f, std::make_shared<float>(-1.0f),
-                                                         std::make_shared<float>(1.0f),
-                                                         std::make_shared<float>(0.001f), this);
+    auto adjust = std::make_shared<EffectSetting<float>>(
+        1, mPlayDuration, 0.022f, std::make_shared<float>(-1.0f), std::make_shared<float>(1.0f),
+        std::make_shared<float>(0.001f), this);
     adjust->SetInfo("LensCorrectionAdjustValue", "LensCorrectionAdjustValue", "");
     mAdjustValueIndex = AddSetting(adjust);
     SetBuiltIn(true);
@@ -72,9 +73,9 @@ bool LensCorrection::filter(const std::shared_ptr<UniversalInfo>& info, const st
     FrameBufferObject* fb = painter->GetFrameBuffer();
     target->ResizeMultisample(w, h, 0);
     output->SetSize(w, h);
-    const unsigned program = painter->GetProgram("LensCorrection", "vsrc_tex", ShaderSources::Find("vsrc_tex"),
-                                                 "fsrc_lens_correction",
-                                                 ShaderSources::Find("fsrc_lens_correction"));
+    const unsigned program =
+        painter->GetProgram("LensCorrection", "vsrc_tex", ShaderSources::Find("vsrc_tex"),
+                            "fsrc_lens_correction", ShaderSources::Find("fsrc_lens_correction"));
     if (!program) return false;
     auto enabled = GetEnabledSetting();
     if (!enabled || enabled->IsDefault()) return false;

@@ -1,7 +1,5 @@
 #include "pluginbase/effects/Scaler/Scaler.h"
 
-#include "utils/ValueKey.h"
-
 Scaler::Scaler(std::shared_ptr<Resource> resource, MediaAttribute* owner)
     : VideoBlockEffect(std::move(resource), owner) {
     SetEnabled(false);
@@ -29,14 +27,4 @@ bool Scaler::CopyFrom(const std::shared_ptr<Effect>& other) {
 bool Scaler::filter(const std::shared_ptr<UniversalInfo>&, const std::shared_ptr<void>&,
                     const std::vector<std::shared_ptr<VideoFrame>>&, const std::shared_ptr<VideoFrame>&) {
     return false;
-}
-
-int Scaler::ChooseFilter(float ratio, bool exactAllowed) {
-    const ValueKey r(static_cast<double>(ratio), 1e-9);
-    if (exactAllowed && r.IsInteger() && r.ToInt() == 1) return kNearest;
-    const double value = static_cast<double>(ratio);
-    if (value <= 0.3333333333333333) return kLinearEx;
-    if (value <= 0.5) return kBiCubicTriangular;
-    if (value < 2.0) return kBiLinear;
-    return kBiCubicBSpline;
 }

@@ -30,7 +30,8 @@ public:
     virtual std::shared_ptr<EffectSetting<bool>> GetRotateRelationSetting() = 0;
     virtual std::shared_ptr<EffectSetting<int>> GetResizeTypeSetting() = 0;
 
-    virtual void BeginExtraSettingsFix(const PairF& canvasSize, const TimeKey& time, const std::string& name) = 0;
+    virtual void BeginExtraSettingsFix(const PairF& canvasSize, const TimeKey& time,
+                                       const std::string& name) = 0;
     virtual std::shared_ptr<EffectCopyCmd> EndExtraSettingsFix(bool keep) = 0;
     virtual void MoveCenterTo(PairF& point) = 0;
     virtual PairF CenterPixelAt(const PairF& canvasSize, const TimeKey& time) = 0;

@@ -13,8 +13,8 @@ bool DrawPlacedFrame(GLDevice* device, Texture2D* source, Texture2D* target, int
     if (!fb || !source || !target) return false;
     target->ResizeMultisample(width, height, 0);
     if (!fb->BindClear(target, true)) return false;
-    const bool drawn = painter->RenderTextureMatrix(source, centre, size, degrees,
-                                                    CanvasInfo(width, height, ValueKey(1.0), ratio), ValueKey(1.0), true);
+    const bool drawn = painter->RenderTextureMatrix(
+        source, centre, size, degrees, CanvasInfo(width, height, ValueKey(1.0), ratio), ValueKey(1.0), true);
     fb->Unbind(true);
     return drawn;
 }

@@ -45,35 +45,35 @@ void Transformer::Init() {
     };
     mAnchorIndex = add(std::make_shared<CurveDynamicPointF>(mode, duration, PairF(0.5, 0.5), this),
                        "TransformAnchorPosition", true);
-    mRotationIndex = add(std::make_shared<LinearDynamicSetting<ValueKey>>(mode, duration, ValueKey(0.0), nullptr,
-                                                                          nullptr, nullptr, this),
+    mRotationIndex = add(std::make_shared<LinearDynamicSetting<ValueKey>>(mode, duration, ValueKey(0.0),
+                                                                          nullptr, nullptr, nullptr, this),
                          "TransformRotation", true);
     mOffsetIndex = add(std::make_shared<CurveDynamicPointF>(mode, duration, PairF(0.0, 0.0), this),
                        "TransformCenterOffset", true);
-    mCenterRotationIndex = add(std::make_shared<LinearDynamicSetting<ValueKey>>(mode, duration, ValueKey(0.0),
-                                                                                nullptr, nullptr, nullptr, this),
+    mCenterRotationIndex = add(std::make_shared<LinearDynamicSetting<ValueKey>>(
+                                   mode, duration, ValueKey(0.0), nullptr, nullptr, nullptr, this),
                                "TransformCenterRotation", true);
     mWidthIndex = add(std::make_shared<LinearDynamicSetting<ValueKey>>(mode, duration, ValueKey(1.0), nullptr,
                                                                        nullptr, nullptr, this),
                       "TransformWidthFactor", true);
-    mHeightIndex = add(std::make_shared<LinearDynamicSetting<ValueKey>>(mode, duration, ValueKey(1.0), nullptr,
-                                                                        nullptr, nullptr, this),
+    mHeightIndex = add(std::make_shared<LinearDynamicSetting<ValueKey>>(mode, duration, ValueKey(1.0),
+                                                                        nullptr, nullptr, nullptr, this),
                        "TransformHeightFactor", true);
-    mHFlipIndex = add(std::make_shared<SimpleDynamicSetting<bool>>(mode, duration, false, nullptr, nullptr,
-                                                                   nullptr, this),
-                      "TransformHFlip", true);
-    mVFlipIndex = add(std::make_shared<SimpleDynamicSetting<bool>>(mode, duration, false, nullptr, nullptr,
-                                                                   nullptr, this),
-                      "TransformVFlip", true);
-    mSizeRelationIndex = add(std::make_shared<EffectSetting<bool>>(mode, duration, true, nullptr, nullptr,
-                                                                   nullptr, this),
-                             "TransformSizeRelation", false);
-    mRotateRelationIndex = add(std::make_shared<EffectSetting<bool>>(mode, duration, true, nullptr, nullptr,
-                                                                     nullptr, this),
-                               "TransformRotateRelation", false);
-    mResizeTypeIndex = add(std::make_shared<EffectSetting<int>>(mode, duration, 0, nullptr, nullptr, nullptr,
-                                                                this),
-                           "TransformResizeType", true);
+    mHFlipIndex = add(
+        std::make_shared<SimpleDynamicSetting<bool>>(mode, duration, false, nullptr, nullptr, nullptr, this),
+        "TransformHFlip", true);
+    mVFlipIndex = add(
+        std::make_shared<SimpleDynamicSetting<bool>>(mode, duration, false, nullptr, nullptr, nullptr, this),
+        "TransformVFlip", true);
+    mSizeRelationIndex =
+        add(std::make_shared<EffectSetting<bool>>(mode, duration, true, nullptr, nullptr, nullptr, this),
+            "TransformSizeRelation", false);
+    mRotateRelationIndex =
+        add(std::make_shared<EffectSetting<bool>>(mode, duration, true, nullptr, nullptr, nullptr, this),
+            "TransformRotateRelation", false);
+    mResizeTypeIndex =
+        add(std::make_shared<EffectSetting<int>>(mode, duration, 0, nullptr, nullptr, nullptr, this),
+            "TransformResizeType", true);
     SetBuiltIn(true);
     ApplyHostConfiguration();
 }
@@ -155,7 +155,8 @@ ValueKey Transformer::RotationAt(const TimeKey& time) {
     return s ? s->GetValue(time) : ValueKey(0.0);
 }
 
-PairF Transformer::AnchorCanvasPoint(const TimeKey& time, const ValueKey& ratio, const std::optional<PairF>& anchor) {
+PairF Transformer::AnchorCanvasPoint(const TimeKey& time, const ValueKey& ratio,
+                                     const std::optional<PairF>& anchor) {
     const PairF a = anchor ? *anchor : AnchorPositionAt(time);
     auto offsetSetting = GetCenterOffsetSetting();
     const PairF offset = offsetSetting ? offsetSetting->GetValue(time) : PairF(0.0, 0.0);
@@ -202,7 +203,8 @@ MvpMatrices Transformer::ComputeMvpAt(const TimeKey& time, const PairF& targetSi
     const ValueKey ratio = canvas.AspectRatio();
     const PairF c = AnchorCanvasPoint(time, ratio);
     const PairF s = ScaledSize(time, ratio, true);
-    const CanvasInfo target(targetSize.x.ToInt(), targetSize.y.ToInt(), ValueKey(1.0), canvasSize.x / canvasSize.y);
+    const CanvasInfo target(targetSize.x.ToInt(), targetSize.y.ToInt(), ValueKey(1.0),
+                            canvasSize.x / canvasSize.y);
     return ComputeMvp(target, c, s, DegreesToRadians(CenterRotationAt(time)), false);
 }
 
@@ -265,7 +267,8 @@ bool Transformer::filter(const std::shared_ptr<UniversalInfo>& info, const std::
     int tw = 0, th = 0;
     source->GetSize(tw, th);
     const int w = video->renderSize.first, h = video->renderSize.second;
-    if (tw <= 0 || th <= 0 || w <= 0 || h <= 0 || video->canvasSize.first <= 0 || video->canvasSize.second <= 0)
+    if (tw <= 0 || th <= 0 || w <= 0 || h <= 0 || video->canvasSize.first <= 0 ||
+        video->canvasSize.second <= 0)
         return false;
     const ValueKey ratio = ValueKey(video->canvasSize.first) / ValueKey(video->canvasSize.second);
     output->SetSize(w, h);
@@ -275,7 +278,8 @@ bool Transformer::filter(const std::shared_ptr<UniversalInfo>& info, const std::
     const ValueKey phi = CenterRotationAt(t);
     if (auto record = std::dynamic_pointer_cast<EffectRenderInfo>(info)) {
         record->currentFrame = inputs.front();
-        record->displayRect = Rect2DInfo{c.x, c.y, ValueKey(0.0), ValueKey(0.0), ValueKey(0.0), phi, s.x, s.y};
+        record->displayRect =
+            Rect2DInfo{c.x, c.y, ValueKey(0.0), ValueKey(0.0), ValueKey(0.0), phi, s.x, s.y};
     }
     const bool drawn = DrawPlacedFrame(video->device, source, target, w, h, c, s, phi, ratio);
     return drawn;

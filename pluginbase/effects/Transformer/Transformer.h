@@ -69,10 +69,10 @@ public:
     // With curveDefaultDuration 0 the settings key in source-block time over playDuration, else in
     // file time over curveDefaultDuration. Reads "ZoomMode", "DefLineWH" and "DefPointLine" from the
     // host's settings store when there is one.
-    Transformer(const TimeKey& curveDefaultDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-                MediaAttribute* owner);
-    Transformer(const TimeKey& curveDefaultDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-                Effect* parent);
+    Transformer(const TimeKey& curveDefaultDuration, const TimeKey& playDuration,
+                std::shared_ptr<Resource> resource, MediaAttribute* owner);
+    Transformer(const TimeKey& curveDefaultDuration, const TimeKey& playDuration,
+                std::shared_ptr<Resource> resource, Effect* parent);
     ~Transformer() override;
 
     std::shared_ptr<Effect> Clone(Effect* parent) override;
@@ -103,7 +103,8 @@ public:
     // ---- numeric edits ----
     // Opens a fix at the time for a canvas of that pixel size; a fix already open is replaced with a
     // warning.
-    void BeginExtraSettingsFix(const PairF& canvasSize, const TimeKey& time, const std::string& name) override;
+    void BeginExtraSettingsFix(const PairF& canvasSize, const TimeKey& time,
+                               const std::string& name) override;
     // keep: the one command of the edit; otherwise every setting goes back and null is returned.
     std::shared_ptr<EffectCopyCmd> EndExtraSettingsFix(bool keep) override;
     // The point is in canvas pixels and is made canvas fractions in place.
@@ -129,7 +130,8 @@ public:
     PairF AnchorPositionAt(const TimeKey& time);
     // The frame centre: the anchor (or the override) plus the centre offset, swung about the anchor by
     // the rotation.
-    PairF AnchorCanvasPoint(const TimeKey& time, const ValueKey& ratio, const std::optional<PairF>& anchor = {});
+    PairF AnchorCanvasPoint(const TimeKey& time, const ValueKey& ratio,
+                            const std::optional<PairF>& anchor = {});
     PairF AnchorCanvasPointFor(const TimeKey& time, const CanvasInfo& canvas,
                                const std::optional<PairF>& anchor = {});
     // The displayed size in canvas units: the source fitted into the canvas times the factors,
@@ -167,9 +169,10 @@ public:
 
     // ---- drags ----
     void StartPlayerFix(const std::vector<RefLine>& horizontal, const std::vector<RefLine>& vertical);
-    void AnchorRotateFix(const TimeKey& time, const CanvasInfo& canvas, const PairF& pointer, const PairF& press,
-                         int modifiers);
-    void CenterRotateFix(const TimeKey& time, const CanvasInfo& canvas, const PairF& pointer, const PairF& press);
+    void AnchorRotateFix(const TimeKey& time, const CanvasInfo& canvas, const PairF& pointer,
+                         const PairF& press, int modifiers);
+    void CenterRotateFix(const TimeKey& time, const CanvasInfo& canvas, const PairF& pointer,
+                         const PairF& press);
     void AnchorMoveFix(const TimeKey& time, const CanvasInfo& canvas, PairF target);
     void MoveFix(const TimeKey& time, const CanvasInfo& canvas, PairF target, int modifiers);
     // A displayed side never gets smaller than one canvas pixel; its sign (a flip) is kept.
@@ -190,8 +193,8 @@ private:
     void Init();
     void ApplyHostConfiguration();
     // Writes a rotation target after snapping to the quarter turns, keeping whole turns; the change.
-    ValueKey SnapAndWriteRotation(const std::shared_ptr<EffectSetting<ValueKey>>& setting, const TimeKey& time,
-                                  ValueKey target);
+    ValueKey SnapAndWriteRotation(const std::shared_ptr<EffectSetting<ValueKey>>& setting,
+                                  const TimeKey& time, ValueKey target);
     PairF ExtraFixCenter();
     void SetScaledSide(const ValueKey& pixels, bool width);
     void ClearGuides();

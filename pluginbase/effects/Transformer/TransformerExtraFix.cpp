@@ -7,9 +7,11 @@
 #include "utils/Line2D.h"
 #include "utils/Logging.h"
 
-void Transformer::BeginExtraSettingsFix(const PairF& canvasSize, const TimeKey& time, const std::string& name) {
+void Transformer::BeginExtraSettingsFix(const PairF& canvasSize, const TimeKey& time,
+                                        const std::string& name) {
     if (mExtraFix) {
-        LOG_WARN("BeginExtraSettingsFix start repeated, last: %s, new: %s", mExtraFix->name.c_str(), name.c_str());
+        LOG_WARN("BeginExtraSettingsFix start repeated, last: %s, new: %s", mExtraFix->name.c_str(),
+                 name.c_str());
     }
     auto fix = std::make_shared<UIExtraFixInfo>();
     fix->canvasWidth = canvasSize.x;
@@ -110,7 +112,8 @@ void Transformer::SetCenterRotation(const ValueKey& degrees) {
     const TimeKey& t = mExtraFix->time;
     auto relation = GetRotateRelationSetting();
     if (relation && relation->GetValue(t)) {
-        if (auto rotation = GetRotationSetting()) rotation->SetValue(t, RotationAt(t) + (degrees - CenterRotationAt(t)));
+        if (auto rotation = GetRotationSetting())
+            rotation->SetValue(t, RotationAt(t) + (degrees - CenterRotationAt(t)));
     }
     if (auto centre = GetCenterRotationSetting()) centre->SetValue(t, degrees);
 }
@@ -120,7 +123,8 @@ void Transformer::SetRotation(const ValueKey& degrees) {
     const TimeKey& t = mExtraFix->time;
     auto relation = GetRotateRelationSetting();
     if (relation && relation->GetValue(t)) {
-        if (auto centre = GetCenterRotationSetting()) centre->SetValue(t, CenterRotationAt(t) + (degrees - RotationAt(t)));
+        if (auto centre = GetCenterRotationSetting())
+            centre->SetValue(t, CenterRotationAt(t) + (degrees - RotationAt(t)));
     }
     if (auto rotation = GetRotationSetting()) rotation->SetValue(t, degrees);
 }
@@ -147,8 +151,10 @@ void Transformer::SetScaledSide(const ValueKey& v, bool width) {
     const int resizeType = resizeSetting ? resizeSetting->GetValue(t) : 0;
     if (!relation && resizeType == 0) return;
     ValueKey rw(1.0), rh(1.0);
-    if (width) rw = v / fix.startWidth;
-    else rh = v / fix.startHeight;
+    if (width)
+        rw = v / fix.startWidth;
+    else
+        rh = v / fix.startHeight;
     if (relation) {
         if (width) {
             rh = rw;
@@ -185,5 +191,6 @@ Rect2DInfo Transformer::DisplayRectAt(const PairF& canvasSize, const TimeKey& ti
     const CanvasInfo canvas(canvasSize.x.ToInt(), canvasSize.y.ToInt(), ValueKey(1.0));
     const PairF c = AnchorCanvasPointFor(time, canvas);
     const PairF s = ScaledSizeFor(time, canvas, true);
-    return Rect2DInfo{c.x, c.y, ValueKey(0.0), ValueKey(0.0), ValueKey(0.0), CenterRotationAt(time), s.x, s.y};
+    return Rect2DInfo{c.x, c.y, ValueKey(0.0), ValueKey(0.0), ValueKey(0.0), CenterRotationAt(time),
+                      s.x, s.y};
 }

@@ -34,7 +34,8 @@ void Transformer::ClearGuides() {
     mGuides.clear();
 }
 
-void Transformer::StartPlayerFix(const std::vector<RefLine>& horizontal, const std::vector<RefLine>& vertical) {
+void Transformer::StartPlayerFix(const std::vector<RefLine>& horizontal,
+                                 const std::vector<RefLine>& vertical) {
     auto info = std::make_shared<PlayerFixStartedInfo>();
     info->horizontal = horizontal;
     info->vertical = vertical;
@@ -46,10 +47,14 @@ ValueKey Transformer::SnapAndWriteRotation(const std::shared_ptr<EffectSetting<V
     if (!setting) return ValueKey(0.0);
     if (v < ValueKey(0.0)) v = v + ValueKey(360.0);
     if (v >= ValueKey(360.0)) v = v - ValueKey(360.0);
-    if (v > ValueKey(357.0) || v < ValueKey(3.0)) v = ValueKey(0.0);
-    else if (v > ValueKey(87.0) && v < ValueKey(93.0)) v = ValueKey(90.0);
-    else if (v > ValueKey(177.0) && v < ValueKey(183.0)) v = ValueKey(180.0);
-    else if (v > ValueKey(267.0) && v < ValueKey(273.0)) v = ValueKey(270.0);
+    if (v > ValueKey(357.0) || v < ValueKey(3.0))
+        v = ValueKey(0.0);
+    else if (v > ValueKey(87.0) && v < ValueKey(93.0))
+        v = ValueKey(90.0);
+    else if (v > ValueKey(177.0) && v < ValueKey(183.0))
+        v = ValueKey(180.0);
+    else if (v > ValueKey(267.0) && v < ValueKey(273.0))
+        v = ValueKey(270.0);
     const ValueKey cur = setting->GetValue(time);
     const ValueKey c = Mod360(cur);
     double d = v.value - c.value;
@@ -75,8 +80,8 @@ void Transformer::AnchorRotateFix(const TimeKey& time, const CanvasInfo& canvas,
     }
     const PairF anchor(mAnchorRotateStart->anchorX, mAnchorRotateStart->anchorY);
     const ValueKey a = Degrees0To360(VectorAngleByRatio(anchor, pointer, ratio));
-    const ValueKey d = SnapAndWriteRotation(GetRotationSetting(), time,
-                                            mAnchorRotateStart->startRotation + (a - mAnchorRotateStart->startAngle));
+    const ValueKey d = SnapAndWriteRotation(
+        GetRotationSetting(), time, mAnchorRotateStart->startRotation + (a - mAnchorRotateStart->startAngle));
     if (modifiers & kControl) {
         if (auto centre = GetCenterRotationSetting()) centre->SetValue(time, centre->GetValue(time) + d);
     }
@@ -172,7 +177,8 @@ void Transformer::MoveFix(const TimeKey& time, const CanvasInfo& canvas, PairF p
     PostChangeEvent();
 }
 
-std::optional<PairF> Transformer::SnapAlongSegment(const CanvasInfo& canvas, const PairF& fixed, const PairF& pointer,
+std::optional<PairF> Transformer::SnapAlongSegment(const CanvasInfo& canvas, const PairF& fixed,
+                                                   const PairF& pointer,
                                                    const std::vector<RefLine>& horizontal,
                                                    const std::vector<RefLine>& vertical) {
     if (canvas.height <= 0) return std::nullopt;
@@ -195,8 +201,8 @@ std::optional<PairF> Transformer::SnapAlongSegment(const CanvasInfo& canvas, con
     return tryLines(horizontal, false);
 }
 
-void Transformer::ScaleFix(const TimeKey& time, const CanvasInfo& canvas, const PairF&, int handleType, PairF pointer,
-                           bool keepAspect, int modifiers) {
+void Transformer::ScaleFix(const TimeKey& time, const CanvasInfo& canvas, const PairF&, int handleType,
+                           PairF pointer, bool keepAspect, int modifiers) {
     ClearGuides();
     if (handleType < 0 || handleType > 7 || canvas.width <= 0 || canvas.height <= 0) return;
     const ValueKey ratio = canvas.AspectRatio();
@@ -220,9 +226,12 @@ void Transformer::ScaleFix(const TimeKey& time, const CanvasInfo& canvas, const 
         start->handleY = handle.y;
         const PairF anchorC(start->anchorX, start->anchorY);
         const PairF centerC(start->centerX, start->centerY);
-        if (modifiers & kControl) start->mode = anchorC == centerC ? 0 : 1;
-        else if (modifiers & kAlt) start->mode = 0;
-        else start->mode = 2;
+        if (modifiers & kControl)
+            start->mode = anchorC == centerC ? 0 : 1;
+        else if (modifiers & kAlt)
+            start->mode = 0;
+        else
+            start->mode = 2;
         PairF fixed = centerC;
         if (start->mode == 1) {
             fixed = anchorC;
@@ -284,8 +293,10 @@ void Transformer::ScaleFix(const TimeKey& time, const CanvasInfo& canvas, const 
     if (wf) wf->SetValue(time, ValueKey(newW));
     if (hf) hf->SetValue(time, ValueKey(newH));
     // The placement follows the ratio actually written along the dragged direction.
-    if (st.startWidthFactor.value != 0.0 && rx != 1.0) r = newW / st.startWidthFactor.value;
-    else if (st.startHeightFactor.value != 0.0 && ry != 1.0) r = newH / st.startHeightFactor.value;
+    if (st.startWidthFactor.value != 0.0 && rx != 1.0)
+        r = newW / st.startWidthFactor.value;
+    else if (st.startHeightFactor.value != 0.0 && ry != 1.0)
+        r = newH / st.startHeightFactor.value;
     const PairF anchor(st.anchorX, st.anchorY);
     const PairF center(st.centerX, st.centerY);
     if (st.mode == 2) {
@@ -302,7 +313,8 @@ void Transformer::ScaleFix(const TimeKey& time, const CanvasInfo& canvas, const 
         const ValueKey beta = VectorAngle(fixed, center, unit);
         const PairF cNew = PointAtAngle(fixed, beta, ValueKey(PointDistance(fixed, center).value * r));
         const PairF q = RotatePointByRatio(anchor, cNew, -st.rotation, ValueKey(1.0));
-        if (auto o = GetCenterOffsetSetting()) o->SetValue(time, PairF((q.x - st.anchorX) / ratio, q.y - st.anchorY));
+        if (auto o = GetCenterOffsetSetting())
+            o->SetValue(time, PairF((q.x - st.anchorX) / ratio, q.y - st.anchorY));
     }
     PostChangeEvent();
 }

@@ -20,33 +20,45 @@ RectPoint Transformer::HandlePosition(const PairF& anchor, const PairF& center, 
         return RotatePointByRatio(center, PairF(center.x + dx, center.y + dy), phi, ratio);
     };
     switch (type) {
-    case 0: return RectPoint(0, turned(0.0, hh));
-    case 1: return RectPoint(1, turned(0.0, -hh));
-    case 2: return RectPoint(2, turned(-hw, 0.0));
-    case 3: return RectPoint(3, turned(hw, 0.0));
-    case 4: return RectPoint(4, turned(-hw, hh));
-    case 5: return RectPoint(5, turned(-hw, -hh));
-    case 6: return RectPoint(6, turned(hw, hh));
-    case 7: return RectPoint(7, turned(hw, -hh));
-    case 8: return RectPoint(8, anchor);
-    case 9: return RectPoint(9, center);
-    case 10: {
-        const ValueKey alpha = VectorAngleByRatio(anchor, center, ratio);
-        const ValueKey d = canvas.ScaleByHeight(ValueKey(50.0));
-        PairF p = PointAtAngle(PairF(anchor.x * ratio, anchor.y), alpha, d);
-        p.x = p.x / ratio;
-        return RectPoint(10, p);
-    }
-    case 11: {
-        const ValueKey e = canvas.ScaleByHeight(ValueKey(40.0)) * ValueKey(static_cast<double>(size.y.Sign()));
-        PairF h = RotatePointByRatio(center, PairF(center.x, center.y - hh - e), phi, ratio);
-        const PairF m = mCanvasToView ? mCanvasToView(h) : h;
-        if (m.x < 0.0 || m.x > ValueKey(1.0) || m.y < 0.0 || m.y > ValueKey(1.0)) {
-            h = RotatePointByRatio(center, PairF(center.x, center.y - hh + e), phi, ratio);
+        case 0:
+            return RectPoint(0, turned(0.0, hh));
+        case 1:
+            return RectPoint(1, turned(0.0, -hh));
+        case 2:
+            return RectPoint(2, turned(-hw, 0.0));
+        case 3:
+            return RectPoint(3, turned(hw, 0.0));
+        case 4:
+            return RectPoint(4, turned(-hw, hh));
+        case 5:
+            return RectPoint(5, turned(-hw, -hh));
+        case 6:
+            return RectPoint(6, turned(hw, hh));
+        case 7:
+            return RectPoint(7, turned(hw, -hh));
+        case 8:
+            return RectPoint(8, anchor);
+        case 9:
+            return RectPoint(9, center);
+        case 10: {
+            const ValueKey alpha = VectorAngleByRatio(anchor, center, ratio);
+            const ValueKey d = canvas.ScaleByHeight(ValueKey(50.0));
+            PairF p = PointAtAngle(PairF(anchor.x * ratio, anchor.y), alpha, d);
+            p.x = p.x / ratio;
+            return RectPoint(10, p);
         }
-        return RectPoint(11, h);
-    }
-    default: return RectPoint(RectPoint::kNone, PairF(0.0, 0.0));
+        case 11: {
+            const ValueKey e =
+                canvas.ScaleByHeight(ValueKey(40.0)) * ValueKey(static_cast<double>(size.y.Sign()));
+            PairF h = RotatePointByRatio(center, PairF(center.x, center.y - hh - e), phi, ratio);
+            const PairF m = mCanvasToView ? mCanvasToView(h) : h;
+            if (m.x < 0.0 || m.x > ValueKey(1.0) || m.y < 0.0 || m.y > ValueKey(1.0)) {
+                h = RotatePointByRatio(center, PairF(center.x, center.y - hh + e), phi, ratio);
+            }
+            return RectPoint(11, h);
+        }
+        default:
+            return RectPoint(RectPoint::kNone, PairF(0.0, 0.0));
     }
 }
 
@@ -59,7 +71,8 @@ RectPoint Transformer::HandleAt(const TimeKey& time, const CanvasInfo& canvas, i
 std::vector<RectPoint> Transformer::CornerHandles(const PairF& anchor, const PairF& center, const PairF& size,
                                                   const ValueKey& phi, const CanvasInfo& canvas) {
     std::vector<RectPoint> handles;
-    for (int type = 4; type <= 7; ++type) handles.push_back(HandlePosition(anchor, center, size, phi, canvas, type));
+    for (int type = 4; type <= 7; ++type)
+        handles.push_back(HandlePosition(anchor, center, size, phi, canvas, type));
     return handles;
 }
 
@@ -87,7 +100,8 @@ RectPoint Transformer::OppositeHandle(const PairF& anchor, const PairF& center, 
     return HandlePosition(anchor, center, size, phi, canvas, opposite[type]);
 }
 
-RectPoint Transformer::HitTest(const TimeKey& time, const CanvasInfo& canvas, const PairF& point, int modifiers) {
+RectPoint Transformer::HitTest(const TimeKey& time, const CanvasInfo& canvas, const PairF& point,
+                               int modifiers) {
     const PairF a = AnchorPositionAt(time);
     const PairF c = AnchorCanvasPointFor(time, canvas, a);
     const PairF s = ScaledSizeFor(time, canvas, true);

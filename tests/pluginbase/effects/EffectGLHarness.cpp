@@ -62,7 +62,8 @@ void EffectGLTest::TearDown() {
 
 std::shared_ptr<VideoFrame> EffectGLTest::Upload(const RgbaPicture& picture) {
     auto frame = pool->CreateFrame(PairF(ValueKey(picture.width), ValueKey(picture.height)));
-    if (!frame || !pool->Mat2GLTex(picture.width, picture.height, 4, picture.pixels.data(), frame->GetTexture()))
+    if (!frame ||
+        !pool->Mat2GLTex(picture.width, picture.height, 4, picture.pixels.data(), frame->GetTexture()))
         return nullptr;
     frame->SetSize(picture.width, picture.height);
     return frame;
@@ -87,7 +88,8 @@ RgbaPicture EffectGLTest::ReadBack(const std::shared_ptr<VideoFrame>& frame) {
 }
 
 std::string EffectGLTest::SavePng(const RgbaPicture& picture, const std::string& name) {
-    const std::filesystem::path folder = std::filesystem::path(PM_TEST_BIN_DIR) / ".." / "tests" / "output" / "effects";
+    const std::filesystem::path folder =
+        std::filesystem::path(PM_TEST_BIN_DIR) / ".." / "tests" / "output" / "effects";
     std::filesystem::create_directories(folder);
     cv::Mat rgba(picture.height, picture.width, CV_8UC4, const_cast<uint8_t*>(picture.pixels.data()));
     cv::Mat bgra, flipped;

@@ -19,10 +19,10 @@ TEST(ScalerChooseFilter, TableOfRatios) {
         int expected;
     };
     const Case cases[] = {
-        {1.0f, true, 0},       {1.0f, false, 3},      {0.5f, true, 4},      {0.5f, false, 4},
-        {0.3333333f, true, 2}, {0.3333333f, false, 2}, {0.34f, false, 4},    {0.5001f, false, 3},
-        {1.999f, false, 3},    {2.0f, false, 6},      {2.0f, true, 6},      {nan, false, 6},
-        {nan, true, 6},        {0.0f, false, 2},      {1.0001f, true, 3},   {100.0f, false, 6},
+        {1.0f, true, 0},       {1.0f, false, 3},       {0.5f, true, 4},    {0.5f, false, 4},
+        {0.3333333f, true, 2}, {0.3333333f, false, 2}, {0.34f, false, 4},  {0.5001f, false, 3},
+        {1.999f, false, 3},    {2.0f, false, 6},       {2.0f, true, 6},    {nan, false, 6},
+        {nan, true, 6},        {0.0f, false, 2},       {1.0001f, true, 3}, {100.0f, false, 6},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Scaler::ChooseFilter(c.ratio, c.exact), c.expected) << c.ratio << " exact " << c.exact;

@@ -14,8 +14,8 @@
 #include "platform/log/CLog.h"
 #include "pluginbase/effects/Transformer/Transformer.h"
 #include "pluginbase/effects/Transformer/TransformerResource.h"
-#include "utils/HostServices.h"
 #include "utils/Geometry.h"
+#include "utils/HostServices.h"
 #include "utils/JsonConfigurations.h"
 
 namespace {
@@ -25,7 +25,8 @@ const TimeKey kT0(0.0);
 std::shared_ptr<Transformer> Make(std::optional<PairF> source = {}) {
     // Settings keyed in block time over 10 s, as for a block of that length.
     static auto resource = std::make_shared<TransformerResource>();
-    auto t = std::make_shared<Transformer>(TimeKey(0.0), TimeKey(10.0), resource, static_cast<MediaAttribute*>(nullptr));
+    auto t = std::make_shared<Transformer>(TimeKey(0.0), TimeKey(10.0), resource,
+                                           static_cast<MediaAttribute*>(nullptr));
     if (source) t->SetSourceSizeOverride(source);
     return t;
 }
@@ -45,7 +46,8 @@ TEST(TransformerGeometry, WorkedFrameCentreExample) {
     // Centre pixel on a 1920 x 1080 canvas: 480 pixels along +x have become 480 along +y.
     ExpectPair(t->CenterPixelAt(PairF(1920.0, 1080.0), kT0), 960.0, 540.0 + 480.0, 1e-6);
     // An override of the anchor replaces the setting's value.
-    ExpectPair(t->AnchorCanvasPoint(kT0, ValueKey(16.0 / 9.0), PairF(0.2, 0.2)), 0.2, 0.2 + 0.25 * 16.0 / 9.0);
+    ExpectPair(t->AnchorCanvasPoint(kT0, ValueKey(16.0 / 9.0), PairF(0.2, 0.2)), 0.2,
+               0.2 + 0.25 * 16.0 / 9.0);
 }
 
 TEST(TransformerGeometry, FitsTheSourceIntoTheCanvas) {
@@ -94,7 +96,7 @@ protected:
     void TearDown() override { SetHostCallbacks(nullptr); }
 
     std::unique_ptr<CJsonConfigurations> store = std::make_unique<CJsonConfigurations>();
-    PluginHostInterface interface{};
+    PluginHostInterface interface {};
 };
 
 TEST_F(HostStore, KeysSetTheRelationsAndTheResizeType) {
@@ -253,7 +255,8 @@ TEST(TransformerDrag, RotationSnapsKeepsWholeTurnsAndControlTurnsRigidly) {
     struct Case {
         double to, expected;
     };
-    for (const Case& c : {Case{88.0, 90.0}, Case{2.9, 0.0}, Case{357.1, 0.0}, Case{3.0, 3.0}, Case{45.0, 45.0}}) {
+    for (const Case& c :
+         {Case{88.0, 90.0}, Case{2.9, 0.0}, Case{357.1, 0.0}, Case{3.0, 3.0}, Case{45.0, 45.0}}) {
         t->GetRotationSetting()->SetValue(kT0, ValueKey(0.0));
         t->AnchorRotateFix(kT0, kCanvas, at(c.to), at(0.0), 0);
         EXPECT_NEAR(t->RotationAt(kT0).value, c.expected, 1e-6) << c.to;
@@ -459,5 +462,6 @@ TEST(TransformerExtraFix, ResizeAboutTheAnchorAndZeroFactors) {
 
 // The GL controller host's temporary transformer: durations of 1 s, no resource, no owner.
 std::shared_ptr<VideoEffect> MakeTemporaryTransformer() {
-    return std::make_shared<Transformer>(TimeKey(1.0), TimeKey(1.0), nullptr, static_cast<MediaAttribute*>(nullptr));
+    return std::make_shared<Transformer>(TimeKey(1.0), TimeKey(1.0), nullptr,
+                                         static_cast<MediaAttribute*>(nullptr));
 }
