@@ -165,10 +165,44 @@ void main() {
 }
 )";
 
+// Radial lens correction: the output pixel at distance Rt from the centre of distortion shows the
+// input at Rs = Rt (1 + k1 q^2 + k2 q^4) on the same ray, q = Rt over half the diagonal. A sample
+// falling outside the input is transparent rather than the sampler's wrap.
+const char* const kLensCorrection = R"(#version 330
+in vec2 texuv;
+out vec4 out_color;
+uniform sampler2D TexSrc;
+uniform float k1 = 0.0;
+uniform float k2 = 0.0;
+uniform vec2 focal = vec2(0.5, 0.5);
+uniform vec2 ScreenSize = vec2(1920.0, 1080.0);
+void main() {
+    float dx = (texuv.x - focal.x) * ScreenSize.x;
+    float dy = (texuv.y - focal.y) * ScreenSize.y;
+    float rt = sqrt(dx * dx + dy * dy);
+    vec2 pos = focal;
+    if (rt > 0.0) {
+        float r0 = sqrt(ScreenSize.x * ScreenSize.x + ScreenSize.y * ScreenSize.y) / 2.0;
+        float q2 = (rt / r0) * (rt / r0);
+        float rs = rt * (1.0 + k1 * q2 + k2 * q2 * q2);
+        float a = atan(dy, dx);
+        float sx = texuv.x < 0.0 ? -1.0 : 1.0;
+        float sy = texuv.y < 0.0 ? -1.0 : 1.0;
+        pos = focal + vec2(rs * cos(a) * sx / ScreenSize.x, rs * sin(a) * sy / ScreenSize.y);
+    }
+    if (pos.x < 0.0 || pos.x > 1.0 || pos.y < 0.0 || pos.y > 1.0) {
+        out_color = vec4(0.0);
+    } else {
+        out_color = texture(TexSrc, pos);
+    }
+}
+)";
+
 }  // namespace
 
 void AddFilterSources(Catalogue& catalogue) {
     const std::string hdr = HdrColorFunctions();
+    catalogue["fsrc_lens_correction"] = kLensCorrection;
     catalogue["fsrc_lut_2d"] = kLut2dDeclarations + hdr + kLut2dMain;
     catalogue["fsrc_lut_cube"] = kLutCubeDeclarations + hdr + kLutCubeMain;
     catalogue["fsrc_lut_ocio"] = kLutOcioDeclarations + hdr + kLutOcioMain;
