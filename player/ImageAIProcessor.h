@@ -1,0 +1,45 @@
+#pragma once
+// The steps that carry one image through processing, shared by the preview, the export stages and
+// the screens: decode by resource class, keep the source in the decoded-image store, run the effect
+// chain resumed after the cached prefix (each AI effect's output written to the disk cache), limit
+// preview frames to 4096 pixels, and hand a finished picture to the writers. No state of its own.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "player/DecodeResult.h"
+#include "player/RenderItem.h"
+#include "utils/ValueKey.h"
+
+class Effect;
+class GLDevice;
+class HostImage;
+class ImageCacheStore;
+class Resource;
+class VideoFrame;
+class VideoUniversalInfo;
+
+class ImageAIProcessor {
+public:
+    ImageAIProcessor() = delete;
+
+    // The longer side a preview keeps when it does not render.
+    static constexpr int kPreviewLimit = 4096;
+
+    static DecodeResult DecodeAndStore(GLDevice* device, ImageCacheStore* store, const RenderItem& item,
+                                       bool exporting, bool clearCache, bool needSource);
+    // A CVFrame from the decoder of the resource's class; empty for any other resource.
+    static std::shared_ptr<VideoFrame> DecodeResource(GLDevice* device, const std::shared_ptr<Resource>& resource);
+    // Runs the item's render chain on `current` (a host image), skipping every effect up to and
+    // including `resumeId`; an AI effect's failure stops the chain with its message in `errorText`.
+    static bool RunEffectChain(const std::shared_ptr<VideoUniversalInfo>& info, ImageCacheStore* store,
+                               const RenderItem& item, const std::shared_ptr<VideoFrame>& origin,
+                               std::shared_ptr<VideoFrame>& current, std::string& resumeId,
+                               std::string* errorText);
+    // Copies a host picture into `hostImage` (format 1 for four channels, 0 for three); anything
+    // but a 3- or 4-channel picture is a fatal check, a frame without one leaves it ready and empty.
+    static void ExportImage(const std::shared_ptr<VideoFrame>& frame, const std::shared_ptr<HostImage>& hostImage);
+    static void LimitPreviewSize(bool skip, DecodeResult& result);
+    static std::shared_ptr<VideoFrame> ResizeFrame(const ValueKey& factor, const std::shared_ptr<VideoFrame>& frame);
+};
