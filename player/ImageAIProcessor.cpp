@@ -11,6 +11,7 @@
 #include "Decoder/FilteringProgress.h"
 #include "Decoder/HostImage.h"
 #include "Decoder/MediaAttribute.h"
+#include "Decoder/OpenCVInstance.h"
 #include "Decoder/Resource.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
 #include "common/ImageDecoder/HEICDecoder/HEICResource.h"
@@ -18,6 +19,9 @@
 #include "common/ImageDecoder/RawImageDecoder/RawImageResource.h"
 #include "player/ImageCacheStore.h"
 #include "player/VideoUniversalInfo.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "pluginbase/effects/FFmpegImageRenderer/FFmpegImageRendererResource.h"
 #include "utils/Logging.h"
 
 namespace {
@@ -163,4 +167,27 @@ std::shared_ptr<VideoFrame> ImageAIProcessor::ResizeFrame(const ValueKey& factor
     auto resized = std::make_shared<cv::Mat>();
     cv::resize(*mat, *resized, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
     return CVFrame::Create(resized);
+}
+
+std::shared_ptr<Effect> ImageAIProcessor::ImageRendererEffect() {
+    static const std::shared_ptr<Effect> effect = [] {
+        auto resource = std::make_shared<FFmpegImageRendererResource>();
+        return resource->CreateEffect(BlockDuration::Create(TimeKey(5000.0), false, nullptr));
+    }();
+    return effect;
+}
+
+void ImageAIProcessor::InstallImageRenderer() {
+    if (auto bridge = std::dynamic_pointer_cast<OpenCVInstance>(OpenCVInstance::Instance())) {
+        bridge->SetRendererFactory([] { return std::make_shared<FFmpegImageRendererResource>(); });
+    }
+}
+
+std::shared_ptr<VideoFrame> ImageAIProcessor::RenderMediaFrame(const std::shared_ptr<VideoUniversalInfo>& info,
+                                                               const std::shared_ptr<VideoFrame>& frame) {
+    if (!info || !info->environment) return frame;
+    auto effect = ImageRendererEffect();
+    auto output = info->environment->CreateFrame(PairF(0.0, 0.0));
+    if (!output) return frame;
+    return effect->filter(info, nullptr, {frame}, output) ? output : frame;
 }

@@ -42,4 +42,12 @@ public:
     static void ExportImage(const std::shared_ptr<VideoFrame>& frame, const std::shared_ptr<HostImage>& hostImage);
     static void LimitPreviewSize(bool skip, DecodeResult& result);
     static std::shared_ptr<VideoFrame> ResizeFrame(const ValueKey& factor, const std::shared_ptr<VideoFrame>& frame);
+    // The decoded media frame drawn upright into RGBA by the process's image renderer, into a frame
+    // of the info's environment; the input itself when that fails or there is no environment.
+    static std::shared_ptr<VideoFrame> RenderMediaFrame(const std::shared_ptr<VideoUniversalInfo>& info,
+                                                        const std::shared_ptr<VideoFrame>& frame);
+    // The process's image renderer effect, made on first use (thread-safe).
+    static std::shared_ptr<Effect> ImageRendererEffect();
+    // Lets the OpenCV bridge draw frames that are not RGBA through the image renderer.
+    static void InstallImageRenderer();
 };
