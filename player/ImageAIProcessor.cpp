@@ -17,7 +17,9 @@
 #include "common/ImageDecoder/HEICDecoder/HEICResource.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "common/ImageDecoder/RawImageDecoder/RawImageResource.h"
+#include "common/ImageAI/ImageAI.h"
 #include "player/ImageCacheStore.h"
+#include "player/OutputQueue.h"
 #include "player/VideoUniversalInfo.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/OpenGL/GLEnvironment.h"
@@ -190,4 +192,53 @@ std::shared_ptr<VideoFrame> ImageAIProcessor::RenderMediaFrame(const std::shared
     auto output = info->environment->CreateFrame(PairF(0.0, 0.0));
     if (!output) return frame;
     return effect->filter(info, nullptr, {frame}, output) ? output : frame;
+}
+
+bool ImageAIProcessor::ProcessPreview(const std::function<void(double)>& progress, GLDevice* device,
+                                      ImageCacheStore* store, const RenderItem& item, bool exporting, bool render,
+                                      DecodeResult& result, std::string* errorText) {
+    if (!device) return false;
+    GLEnvironment scope(device);
+    auto info = std::make_shared<VideoUniversalInfo>(&scope);
+    info->videoStream = item.resource ? item.resource->GetVideoStream() : nullptr;
+    info->progress = progress;
+    bool ok = true;
+    if (render || exporting) {
+        if (!result.target) result.target = result.source;
+        std::string resumeId = result.cachedEffectId;
+        ok = RunEffectChain(info, exporting ? nullptr : store, item, result.source, result.target, resumeId,
+                            errorText);
+        if (!exporting) {
+            if (auto* host = dynamic_cast<ImageAI*>(&ImageAI::Instance())) host->ReleaseModel();
+        }
+    } else {
+        LimitPreviewSize(false, result);
+    }
+    return ok;
+}
+
+std::shared_ptr<VideoFrame> ImageAIProcessor::RenderEffect(GLDevice* device, const std::shared_ptr<Effect>& effect,
+                                                           const std::shared_ptr<Resource>& resource,
+                                                           const std::shared_ptr<VideoFrame>& frame,
+                                                           const std::shared_ptr<OutputQueue>& queue,
+                                                           const std::shared_ptr<ExportResource>& exportResource) {
+    auto mat = MatOf(frame);
+    if (!mat || !effect || !device) return nullptr;
+    GLEnvironment scope(device);
+    scope.Keep(frame);
+    auto info = std::make_shared<VideoUniversalInfo>(&scope);
+    info->videoStream = resource ? resource->GetVideoStream() : nullptr;
+    info->canvasSize = info->renderSize = info->outputSize = {mat->cols, mat->rows};
+    if (queue) {
+        std::weak_ptr<OutputQueue> weakQueue = queue;
+        info->progress = [weakQueue, exportResource](double value) {
+            if (auto target = weakQueue.lock()) target->OnProgress(value, exportResource);
+        };
+    }
+    std::shared_ptr<VideoFrame> output = CVFrame::Create();
+    if (!effect->filter(info, nullptr, {frame}, output)) {
+        LOG_WARN("RenderEffect: Filter Failed.");
+        return nullptr;
+    }
+    return output;
 }

@@ -16,6 +16,8 @@ class Effect;
 class GLDevice;
 class HostImage;
 class ImageCacheStore;
+class OutputQueue;
+struct ExportResource;
 class Resource;
 class VideoFrame;
 class VideoUniversalInfo;
@@ -31,6 +33,17 @@ public:
                                        bool exporting, bool clearCache, bool needSource);
     // A CVFrame from the decoder of the resource's class; empty for any other resource.
     static std::shared_ptr<VideoFrame> DecodeResource(GLDevice* device, const std::shared_ptr<Resource>& resource);
+    // The preview (or single export) step after decoding: runs the chain from the cached target when
+    // rendering or exporting, else limits both frames to the preview size. False without a device.
+    static bool ProcessPreview(const std::function<void(double)>& progress, GLDevice* device, ImageCacheStore* store,
+                               const RenderItem& item, bool exporting, bool render, DecodeResult& result,
+                               std::string* errorText);
+    // One effect of an export pass on a host picture, its progress reported to the queue.
+    static std::shared_ptr<VideoFrame> RenderEffect(GLDevice* device, const std::shared_ptr<Effect>& effect,
+                                                    const std::shared_ptr<Resource>& resource,
+                                                    const std::shared_ptr<VideoFrame>& frame,
+                                                    const std::shared_ptr<OutputQueue>& queue,
+                                                    const std::shared_ptr<ExportResource>& exportResource);
     // Runs the item's render chain on `current` (a host image), skipping every effect up to and
     // including `resumeId`; an AI effect's failure stops the chain with its message in `errorText`.
     static bool RunEffectChain(const std::shared_ptr<VideoUniversalInfo>& info, ImageCacheStore* store,

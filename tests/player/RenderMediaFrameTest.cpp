@@ -5,7 +5,10 @@
 
 #include "Decoder/CVFrame.h"
 #include "Decoder/VideoFrame.h"
+#include "player/ExportResource.h"
 #include "player/ImageAIProcessor.h"
+#include "player/OutputQueue.h"
+#include "tests/player/StoreTestSupport.h"
 #include "player/VideoUniversalInfo.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLEnvironment.h"
@@ -60,6 +63,44 @@ TEST_F(RenderFrames, MediaFramesComeOutUprightInRGBA) {
     auto bare = std::make_shared<VideoUniversalInfo>();
     EXPECT_EQ(ImageAIProcessor::RenderMediaFrame(bare, decoded), decoded);
     EXPECT_EQ(ImageAIProcessor::ImageRendererEffect(), ImageAIProcessor::ImageRendererEffect());
+}
+
+TEST_F(RenderFrames, PreviewWithoutRenderingOnlyLimitsAndExportRunsTheChain) {
+    DecodeResult result;
+    result.source = CVFrame::Create(std::make_shared<cv::Mat>(3000, 5000, CV_8UC3, cv::Scalar(1, 2, 3)));
+    EXPECT_FALSE(ImageAIProcessor::ProcessPreview(nullptr, nullptr, nullptr, {}, false, false, result, nullptr));
+    ASSERT_TRUE(ImageAIProcessor::ProcessPreview(nullptr, device, nullptr, {}, false, false, result, nullptr));
+    auto limited = std::dynamic_pointer_cast<CVFrame>(result.source);
+    ASSERT_NE(limited, nullptr);
+    EXPECT_EQ(limited->GetMat()->size(), cv::Size(4096, 2457));
+
+    auto invert = std::make_shared<storetest::InvertAIEffect>();
+    auto chain = std::make_shared<storetest::ChainAttribute>(MediaAttribute::EffectList{invert});
+    RenderItem item{nullptr, chain, nullptr};
+    DecodeResult small;
+    small.source = CVFrame::Create(std::make_shared<cv::Mat>(4, 4, CV_8UC3, cv::Scalar(10, 20, 30)));
+    std::vector<double> reports;
+    ASSERT_TRUE(ImageAIProcessor::ProcessPreview([&](double value) { reports.push_back(value); }, device, nullptr,
+                                                 item, true, false, small, nullptr));
+    EXPECT_EQ(invert->runs, 1);
+    auto out = std::dynamic_pointer_cast<CVFrame>(small.target);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->GetMat()->at<cv::Vec3b>(0, 0), cv::Vec3b(245, 235, 225));
+}
+
+TEST_F(RenderFrames, RenderEffectReportsToTheQueueAndFailsWithAWarning) {
+    auto invert = std::make_shared<storetest::InvertAIEffect>();
+    auto queue = std::make_shared<OutputQueue>();
+    auto picture = MakeExportResource(nullptr, -1, 0, PairF(4, 4), invert);
+    auto input = CVFrame::Create(std::make_shared<cv::Mat>(4, 4, CV_8UC3, cv::Scalar(0, 0, 0)));
+    auto out = ImageAIProcessor::RenderEffect(device, invert, nullptr, input, queue, picture);
+    ASSERT_NE(std::dynamic_pointer_cast<CVFrame>(out), nullptr);
+    EXPECT_EQ(std::dynamic_pointer_cast<CVFrame>(out)->GetMat()->at<cv::Vec3b>(1, 1), cv::Vec3b(255, 255, 255));
+    invert->fail = true;
+    LogCapture log;
+    EXPECT_EQ(ImageAIProcessor::RenderEffect(device, invert, nullptr, input, queue, picture), nullptr);
+    EXPECT_TRUE(log.Contains("RenderEffect: Filter Failed."));
+    EXPECT_EQ(ImageAIProcessor::RenderEffect(device, invert, nullptr, CVFrame::Create(), queue, picture), nullptr);
 }
 
 }  // namespace
