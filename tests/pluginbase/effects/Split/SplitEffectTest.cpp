@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "Decoder/CVFrame.h"
 #include "Decoder/VideoFrame.h"
@@ -9,6 +11,10 @@
 #include "pluginbase/Attribute/EffectSetting.h"
 #include "pluginbase/OpenGL/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
+#include "platform/egl/GLApi.h"
+#include "pluginbase/OpenGL/GLController/GLController.h"
+#include "pluginbase/OpenGL/FrameBufferObject.h"
+#include "pluginbase/effects/Split/GLSplitCtrl.h"
 #include "pluginbase/effects/Split/SplitEffect.h"
 #include "pluginbase/effects/Split/SplitResource.h"
 #include "tests/pluginbase/OpenGL/GLTestSupport.h"
@@ -93,6 +99,100 @@ TEST_F(SplitView, OutputTakesTheSecondInputsSizeAndBadInputsFail) {
     EXPECT_FALSE(effect->filter(std::make_shared<UniversalInfo>(), nullptr, {first, second}, output));
     SplitResource loose;
     EXPECT_THROW(loose.CreateEffect(nullptr), std::bad_weak_ptr);
+}
+
+class SplitControl : public SplitView {
+protected:
+    void SetUp() override {
+        SplitView::SetUp();
+        host = std::make_unique<GLController>(device, nullptr, [] {}, 0);
+        host->SetGeometryCallbacks(nullptr, [this] { ++renders; }, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr);
+        host->SetMappingCallbacks([] { return PairF(1000, 600); }, [] { return ValueKey(1.0); }, nullptr,
+                                  [](PairF point) { return point; }, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr);
+        control.SetController(host.get());
+        control.BindEffect(effect);
+    }
+    void TearDown() override {
+        host.reset();
+        SplitView::TearDown();
+    }
+    // Presses at `from`, moves to `to` and releases there (canvas points).
+    void Drag(PairF from, PairF to) {
+        MouseShape cursor;
+        ASSERT_TRUE(control.mousePress(from, 1, 0, cursor));
+        EXPECT_EQ(cursor.shape, GLSplitCtrl::kResizeCursor);
+        EXPECT_TRUE(control.IsBusy());
+        EXPECT_TRUE(control.mouseMove(to, 1, 0, cursor));
+        EXPECT_TRUE(control.mouseRelease(to, 1, 0, cursor));
+        EXPECT_FALSE(control.IsBusy());
+    }
+
+    std::unique_ptr<GLController> host;
+    GLSplitCtrl control;
+    int renders = 0;
+};
+
+TEST_F(SplitControl, DragsSnapToTheMiddleAndStayInsideTheView) {
+    Drag(PairF(500, 300), PairF(700, 300));
+    EXPECT_NEAR(effect->GetSplitX(), 0.7, 1e-9);
+    EXPECT_GT(renders, 0);
+    Drag(PairF(700, 100), PairF(504, 100));  // within 5 px of the middle
+    EXPECT_DOUBLE_EQ(effect->GetSplitX(), 0.5);
+    Drag(PairF(500, 10), PairF(1400, 10));
+    EXPECT_DOUBLE_EQ(effect->GetSplitX(), 999.0 / 1000.0);
+    Drag(PairF(999, 10), PairF(-300, 10));
+    EXPECT_DOUBLE_EQ(effect->GetSplitX(), 0.0);
+    control.ResetSplitPosition();
+    EXPECT_DOUBLE_EQ(effect->GetSplitX(), 0.5);
+}
+
+TEST_F(SplitControl, HandleIsHitOnlyAtMidHeight) {
+    MouseShape cursor;
+    EXPECT_TRUE(control.mousePress(PairF(510, 300), 1, 0, cursor));
+    control.Cancel();
+    EXPECT_FALSE(control.mousePress(PairF(510, 20), 1, 0, cursor));
+    EXPECT_FALSE(control.IsBusy());
+    EXPECT_TRUE(control.mousePress(PairF(504, 20), 1, 0, cursor));  // on the line
+    EXPECT_TRUE(control.focusOut());
+    EXPECT_FALSE(control.IsBusy());
+}
+
+TEST_F(SplitControl, InactiveControlLeavesEventsUnused) {
+    MouseShape cursor;
+    SetMode(1);
+    EXPECT_FALSE(control.mousePress(PairF(500, 300), 1, 0, cursor));
+    EXPECT_FALSE(control.mouseMove(PairF(500, 300), 1, 0, cursor));
+    EXPECT_FALSE(control.mouseRelease(PairF(500, 300), 1, 0, cursor));
+    SetMode(0);
+    control.SetLocked(true);
+    EXPECT_FALSE(control.mousePress(PairF(500, 300), 1, 0, cursor));
+    control.SetLocked(false);
+    control.BindEffect(nullptr);
+    EXPECT_FALSE(control.mousePress(PairF(500, 300), 1, 0, cursor));
+}
+
+TEST_F(SplitControl, PaintsTheShadowAndTheAmberLine) {
+    auto target = pool->CreateFrame(PairF(1000, 600));
+    ASSERT_TRUE(fbo->BindColor(target->GetTexture(), FrameBufferObject::Color{0.0f, 0.0f, 1.0f, 1.0f}));
+    control.Paint(TimeKey(0.0));
+    fbo->Unbind(true);
+    auto back = CVFrame::FromVideoFrame(device, target);
+    ASSERT_NE(back, nullptr);
+    const cv::Mat& picture = *back->GetMat();
+    // The line at x = 0.5 * 1000 + 1, amber over the blue background.
+    const cv::Vec4b line = picture.at<cv::Vec4b>(100, 501);
+    EXPECT_GT(line[0], 240);
+    EXPECT_NEAR(line[1], 219, 3);
+    EXPECT_LT(line[2], 15);
+    // Beside it the shadow darkens the background to about half.
+    const cv::Vec4b shadow = picture.at<cv::Vec4b>(100, 500);
+    EXPECT_NEAR(shadow[2], 128, 20);
+    EXPECT_EQ(picture.at<cv::Vec4b>(100, 300)[2], 255);
+    cv::Mat bgr;
+    cv::cvtColor(picture, bgr, cv::COLOR_RGBA2BGR);
+    cv::imwrite("/tmp/imageproc_split_paint.png", bgr);
 }
 
 }  // namespace
