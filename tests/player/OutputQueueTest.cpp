@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "player/ExportResource.h"
+#include "player/MakeFFmpegDecoderSettings.h"
 #include "player/OutputQueue.h"
 
 namespace {
@@ -59,6 +60,17 @@ TEST(ExportResource, StartsWithoutImageAndKeepsSizesSet) {
     made->SetSizes(PairF(10, 5), PairF(20, 10));
     EXPECT_TRUE(made->inSize == PairF(10, 5));
     EXPECT_TRUE(made->outSize == PairF(20, 10));
+}
+
+TEST(MakeFFmpegDecoderSettings, SoftwareDecodingWithoutLimits) {
+    auto settings = MakeFFmpegDecoderSettings();
+    EXPECT_EQ(settings->hwDec, 4);
+    EXPECT_EQ(settings->maxWidth, -1);
+    EXPECT_EQ(settings->maxHeight, -1);
+    EXPECT_TRUE(settings->maxDecodeResRefProject);
+    EXPECT_TRUE(settings->graphicsMMP);
+    EXPECT_EQ(settings->trackVidCount, 2);
+    EXPECT_EQ(settings->audioSampleRate, 44100);
 }
 
 }  // namespace

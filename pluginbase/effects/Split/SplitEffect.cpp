@@ -12,6 +12,7 @@
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/Shaders/ShaderSources.h"
 #include "pluginbase/OpenGL/Texture2D.h"
+#include "pluginbase/effects/Split/GLSplitCtrl.h"
 
 namespace {
 
@@ -52,6 +53,10 @@ SplitEffect::SplitEffect(std::shared_ptr<Resource> resource)
 }
 
 SplitEffect::~SplitEffect() = default;
+
+GLCtrlBase* SplitEffect::CreateCtrl(const std::string&) {
+    return new GLSplitCtrl();
+}
 
 std::shared_ptr<Effect> SplitEffect::Clone(Effect*) {
     auto copy = std::make_shared<SplitEffect>(GetResource());

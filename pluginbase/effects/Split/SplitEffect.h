@@ -5,6 +5,7 @@
 // size. Settings at time 0: "SplitEffectEnable", "SplitEffectMode", "SplitEffectSplitX" (0..1).
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Decoder/VideoBlockEffect.h"
@@ -23,6 +24,10 @@ public:
     bool filter(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>& source,
                 const std::vector<std::shared_ptr<VideoFrame>>& inputs,
                 const std::shared_ptr<VideoFrame>& output) override;
+
+    std::string GetCtrlName() override { return "SplitCtrl"; }
+    // A new split control (the caller owns it).
+    GLCtrlBase* CreateCtrl(const std::string& name) override;
 
     bool IsSplitEnabled() const;
     int GetMode() const;

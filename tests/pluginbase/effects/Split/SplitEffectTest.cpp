@@ -144,6 +144,8 @@ TEST_F(SplitControl, DragsSnapToTheMiddleAndStayInsideTheView) {
     EXPECT_DOUBLE_EQ(effect->GetSplitX(), 999.0 / 1000.0);
     Drag(PairF(999, 10), PairF(-300, 10));
     EXPECT_DOUBLE_EQ(effect->GetSplitX(), 0.0);
+    std::unique_ptr<GLCtrlBase> made(effect->CreateCtrl(""));
+    EXPECT_EQ(made->GetName(), effect->GetCtrlName());
     control.ResetSplitPosition();
     EXPECT_DOUBLE_EQ(effect->GetSplitX(), 0.5);
 }
@@ -190,9 +192,6 @@ TEST_F(SplitControl, PaintsTheShadowAndTheAmberLine) {
     const cv::Vec4b shadow = picture.at<cv::Vec4b>(100, 500);
     EXPECT_NEAR(shadow[2], 128, 20);
     EXPECT_EQ(picture.at<cv::Vec4b>(100, 300)[2], 255);
-    cv::Mat bgr;
-    cv::cvtColor(picture, bgr, cv::COLOR_RGBA2BGR);
-    cv::imwrite("/tmp/imageproc_split_paint.png", bgr);
 }
 
 }  // namespace
