@@ -21,6 +21,7 @@
 #include "player/ImageCacheStore.h"
 #include "player/OutputQueue.h"
 #include "player/VideoUniversalInfo.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/OpenGL/GLEnvironment.h"
 #include "pluginbase/effects/FFmpegImageRenderer/FFmpegImageRendererResource.h"
@@ -241,4 +242,75 @@ std::shared_ptr<VideoFrame> ImageAIProcessor::RenderEffect(GLDevice* device, con
         return nullptr;
     }
     return output;
+}
+
+std::shared_ptr<VideoFrame> ImageAIProcessor::RenderText(
+    GLDevice* device, GLEnvironment& environment,
+    const std::shared_ptr<std::vector<std::shared_ptr<BlockAttribute>>>& blocks, bool hostFrames,
+    std::shared_ptr<VideoFrame> frame, PairF offset, PairF scale, ValueKey zoom) {
+    if (!blocks || blocks->empty()) return frame;
+    LOG_INFO("ImageAIProcessor::RenderText 1");
+    if (hostFrames) {
+        auto image = std::dynamic_pointer_cast<CVFrame>(frame);
+        frame = image ? VideoFrame::FromCVFrame(device, image) : nullptr;
+        if (!frame) {
+            LOG_ERROR("RenderText got none frame.");
+            return nullptr;
+        }
+    } else if (!frame || !frame->HasTexture()) {
+        LOG_ERROR("RenderText got none texture.");
+        return nullptr;
+    }
+    environment.Keep(frame);
+    LOG_INFO("ImageAIProcessor::RenderText 2");
+    auto info = std::make_shared<VideoUniversalInfo>(&environment);
+    info->zoom = zoom;
+    info->offset = offset;
+    info->scale = scale;
+    for (const auto& block : *blocks) {
+        if (!block) continue;
+        if (auto attribute = block->GetAttribute("TextAttribute")) ProcessTextAttribute(info, frame, attribute);
+    }
+    LOG_INFO("ImageAIProcessor::RenderText 3");
+    if (!hostFrames) return frame;
+    std::shared_ptr<CVFrame> result = frame ? CVFrame::FromVideoFrame(device, frame) : nullptr;
+    if (!result) {
+        LOG_ERROR("RenderText: Texture download failed.");
+        CHECK_FATAL(false, "RenderText: no frame to download");
+    }
+    frame->ReleaseTexture();
+    LOG_INFO("ImageAIProcessor::RenderText E");
+    return result;
+}
+
+void ImageAIProcessor::ProcessTextAttribute(const std::shared_ptr<VideoUniversalInfo>& info,
+                                            std::shared_ptr<VideoFrame>& frame,
+                                            const std::shared_ptr<MediaAttribute>& attribute) {
+    if (!info || !attribute || !frame || !frame->HasTexture()) return;
+    frame->WaitTexture();
+    const int width = frame->GetWidth();
+    const int height = frame->GetHeight();
+    if (width <= 0 || height <= 0) return;
+    info->canvasSize = info->renderSize = info->outputSize = {width, height};
+    std::shared_ptr<VideoFrame> base = frame;
+    std::shared_ptr<VideoFrame> current;
+    std::shared_ptr<VideoFrame> spare;
+    const auto effects = attribute->GetRenderEffects();
+    if (effects.empty()) {
+        LOG_ERROR("ProcessTextAttribute Error: empty effects.");
+        spare = base;
+    }
+    for (const auto& effect : effects) {
+        if (current) current->WaitTexture();
+        std::swap(current, spare);
+        if (!spare && info->environment) spare = info->environment->CreateFrame(PairF(0.0, 0.0));
+        LOG_INFO("ProcessTextAttribute Text Filter 1");
+        if (!effect->filter(info, base, {current}, spare)) {
+            LOG_WARN("Text rendering failed, Check-- universal: %d, background: %d, input: %d, target: %d", 1,
+                     base->HasTexture() ? 1 : 0, current && current->HasTexture() ? 1 : 0,
+                     spare && spare->HasTexture() ? 1 : 0);
+        }
+        LOG_INFO("ProcessTextAttribute Text Filter 2");
+    }
+    frame = spare ? spare : base;
 }

@@ -7,12 +7,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "player/DecodeResult.h"
 #include "player/RenderItem.h"
+#include "utils/PairF.h"
 #include "utils/ValueKey.h"
 
+class BlockAttribute;
 class Effect;
+class GLEnvironment;
+class MediaAttribute;
 class GLDevice;
 class HostImage;
 class ImageCacheStore;
@@ -44,6 +49,16 @@ public:
                                                     const std::shared_ptr<VideoFrame>& frame,
                                                     const std::shared_ptr<OutputQueue>& queue,
                                                     const std::shared_ptr<ExportResource>& exportResource);
+    // Draws the blocks' text layers over the frame (a host picture uploaded and read back when
+    // hostFrames, else a GL frame); the frame itself without blocks; empty when it cannot be drawn on.
+    static std::shared_ptr<VideoFrame> RenderText(GLDevice* device, GLEnvironment& environment,
+                                                  const std::shared_ptr<std::vector<std::shared_ptr<BlockAttribute>>>& blocks,
+                                                  bool hostFrames, std::shared_ptr<VideoFrame> frame, PairF offset,
+                                                  PairF scale, ValueKey zoom);
+    // One text layer: the attribute's effects drawn in turn through two pooled frames.
+    static void ProcessTextAttribute(const std::shared_ptr<VideoUniversalInfo>& info,
+                                     std::shared_ptr<VideoFrame>& frame,
+                                     const std::shared_ptr<MediaAttribute>& attribute);
     // Runs the item's render chain on `current` (a host image), skipping every effect up to and
     // including `resumeId`; an AI effect's failure stops the chain with its message in `errorText`.
     static bool RunEffectChain(const std::shared_ptr<VideoUniversalInfo>& info, ImageCacheStore* store,

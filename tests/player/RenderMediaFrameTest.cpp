@@ -10,13 +10,53 @@
 #include "player/OutputQueue.h"
 #include "tests/player/StoreTestSupport.h"
 #include "player/VideoUniversalInfo.h"
+#include "platform/egl/GLApi.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
+#include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
+#include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/GLEnvironment.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "tests/pluginbase/OpenGL/GLTestSupport.h"
 
 namespace {
+
+// A stand-in text effect: copies the background and fills its left half's top rows with green.
+class RectTextEffect : public storetest::ValueEffect {
+public:
+    RectTextEffect() : ValueEffect(0) {}
+    int runs = 0;
+    bool filter(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>& source,
+                const std::vector<std::shared_ptr<VideoFrame>>&, const std::shared_ptr<VideoFrame>& output) override {
+        ++runs;
+        auto render = std::dynamic_pointer_cast<VideoUniversalInfo>(info);
+        auto base = std::static_pointer_cast<VideoFrame>(source);
+        if (!render || !base || !output || !output->GetTexture()) return false;
+        GLPainter* painter = render->device->GetPainter();
+        const auto [width, height] = render->outputSize;
+        output->GetTexture()->Resize(width, height, ImagePixelFormat::RGBA);
+        output->SetSize(width, height);
+        if (!painter->GetFrameBuffer()->Bind(output->GetTexture())) return false;
+        painter->render_transform2(base->GetTexture(), false, false, 0);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, width / 2, height / 2);
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        painter->GetFrameBuffer()->Unbind(true);
+        return true;
+    }
+};
+
+class TextBlock final : public BlockAttribute {
+public:
+    TextBlock() : BlockAttribute(nullptr, TimeKey(1000), false, {}) {}
+    std::shared_ptr<MediaAttribute> GetAttribute(const std::string& id) override {
+        return id == "TextAttribute" ? text : nullptr;
+    }
+    std::shared_ptr<MediaAttribute> text;
+};
 
 class RenderFrames : public CurrentDeviceTest {
 protected:
@@ -101,6 +141,35 @@ TEST_F(RenderFrames, RenderEffectReportsToTheQueueAndFailsWithAWarning) {
     EXPECT_EQ(ImageAIProcessor::RenderEffect(device, invert, nullptr, input, queue, picture), nullptr);
     EXPECT_TRUE(log.Contains("RenderEffect: Filter Failed."));
     EXPECT_EQ(ImageAIProcessor::RenderEffect(device, invert, nullptr, CVFrame::Create(), queue, picture), nullptr);
+}
+
+TEST_F(RenderFrames, TextLayersDrawOverHostPictures) {
+    auto picture = CVFrame::Create(std::make_shared<cv::Mat>(8, 10, CV_8UC4, cv::Scalar(200, 0, 0, 255)));
+    // Without blocks the frame comes back as it is, also a GL frame without texture.
+    EXPECT_EQ(ImageAIProcessor::RenderText(device, *env, nullptr, true, picture, PairF(0, 0), PairF(1, 1), 1), picture);
+    auto none = std::make_shared<VideoFrame>();
+    auto emptyList = std::make_shared<std::vector<std::shared_ptr<BlockAttribute>>>();
+    EXPECT_EQ(ImageAIProcessor::RenderText(device, *env, emptyList, false, none, PairF(0, 0), PairF(1, 1), 1), none);
+
+    auto text = std::make_shared<RectTextEffect>();
+    auto block = std::make_shared<TextBlock>();
+    block->text = std::make_shared<storetest::ChainAttribute>(MediaAttribute::EffectList{text});
+    auto blocks = std::make_shared<std::vector<std::shared_ptr<BlockAttribute>>>(
+        std::vector<std::shared_ptr<BlockAttribute>>{block});
+    auto drawn = std::dynamic_pointer_cast<CVFrame>(
+        ImageAIProcessor::RenderText(device, *env, blocks, true, picture, PairF(0, 0), PairF(1, 1), 1));
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_TRUE(drawn->HasMat());
+    EXPECT_EQ(text->runs, 1);
+    const cv::Mat& out = *drawn->GetMat();
+    ASSERT_EQ(out.size(), cv::Size(10, 8));
+    EXPECT_EQ(out.at<cv::Vec4b>(7, 0), cv::Vec4b(0, 255, 0, 255));   // filled corner (GL rows start at the bottom)
+    EXPECT_EQ(out.at<cv::Vec4b>(0, 9), cv::Vec4b(200, 0, 0, 255));   // background elsewhere
+
+    // A GL frame without texture cannot be drawn on.
+    LogCapture log;
+    EXPECT_EQ(ImageAIProcessor::RenderText(device, *env, blocks, false, none, PairF(0, 0), PairF(1, 1), 1), nullptr);
+    EXPECT_TRUE(log.Contains("RenderText got none texture."));
 }
 
 }  // namespace
