@@ -119,6 +119,18 @@ TEST_F(ImageCacheStoreTest, OversizedOrOddImagesAreNeverWritten) {
     EXPECT_TRUE(!fs::exists(cacheFolder) || fs::is_empty(cacheFolder));
 }
 
+TEST_F(ImageCacheStoreTest, AFailedWriteLeavesNoFileAndKeepsTheOldOne) {
+    const std::string path = ImageCacheStore::WriteRawImage("KEY", Pattern(10, 10, CV_8UC3));
+    ASSERT_FALSE(path.empty());
+    const std::string before = ReadBytes(path);
+    {
+        testsupport::FileSizeLimit full(1000);  // the disk fills up mid-write
+        EXPECT_EQ(ImageCacheStore::WriteRawImage("KEY", Pattern(100, 100, CV_8UC3)), "");
+    }
+    EXPECT_FALSE(fs::exists(path + "_temp"));
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
 TEST_F(ImageCacheStoreTest, KeepsTheLastTwoSourcesAndAHugeOneAlone) {
     auto a = CVFrame::Create(Pattern(4, 4, CV_8UC3));
     auto b = CVFrame::Create(Pattern(4, 4, CV_8UC3));
