@@ -59,6 +59,17 @@ public:
     bool GetAlphaFlag();
     void SetPixelFormat(int format, bool hasAlpha);
     void SetAspectRatio(double ratio) { aspectRatio = ratio; }
+    // The width/height ratio the picture is shown at (a media stream's sample aspect applied); -1 when
+    // the stream gives none. Unlike GetAspectRatio it is never recomputed from the stored pixels.
+    void SetDisplayAspectRatio(double ratio) { displayAspect = ratio; }
+    double GetDisplayAspectRatio() const { return displayAspect; }
+    // How the decoded picture must be turned (degrees) and mirrored vertically to stand upright.
+    void SetOrientation(int degrees, bool verticalFlip) {
+        rotation = degrees;
+        flip = verticalFlip;
+    }
+    int GetRotation() const { return rotation; }
+    bool GetVerticalFlip() const { return flip; }
     void SetSize(int newWidth, int newHeight);
     void SetSizeFromPair(const PairF& size);
 
@@ -84,6 +95,9 @@ protected:
     int width = -1;
     int height = -1;
     double aspectRatio = -1.0;
+    int rotation = 0;
+    bool flip = false;
+    double displayAspect = -1.0;
     int pixelFormat = 0;
     bool alpha = false;
     ColorParameter* colorParameter = nullptr;

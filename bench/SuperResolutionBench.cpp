@@ -52,7 +52,7 @@
 #include "modelmanager/ModelFile.h"
 #include "modelmanager/ModelInfoJson.h"
 #include "platform/log/CLog.h"
-#include "player/AIProcessingEnabled.h"
+#include "player/host/AIProcessingEnabled.h"
 #include "utils/StringHelper.h"
 
 namespace {

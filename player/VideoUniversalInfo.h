@@ -8,15 +8,23 @@
 #include <utility>
 
 #include "player/UniversalInfo.h"
+#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "utils/PairF.h"
+#include "utils/TimeKey.h"
+#include "utils/ValueKey.h"
 
 class GLDevice;
 class TempFramePool;
+class VideoStream;
 
 class VideoUniversalInfo : public UniversalInfo {
 public:
     VideoUniversalInfo() = default;
     VideoUniversalInfo(GLDevice* device, std::shared_ptr<TempFramePool> pool)
         : device(device), framePool(std::move(pool)) {}
+    // A render on the environment's device whose temporary frames the environment keeps.
+    explicit VideoUniversalInfo(GLEnvironment* environment)
+        : device(environment ? environment->GetDevice() : nullptr), environment(environment) {}
     VideoUniversalInfo(const VideoUniversalInfo&) = default;
     VideoUniversalInfo& operator=(const VideoUniversalInfo&) = default;
     ~VideoUniversalInfo() override = default;
@@ -30,4 +38,14 @@ public:
     int outputMode = 0;
     // Receives the progress of the render, 0 to 1; may be empty.
     std::function<void(double)> progress;
+    // The scope the render's temporary frames live in; may be null.
+    GLEnvironment* environment = nullptr;
+    // The visible window for text layers: zoom, normalised top-left corner and normalised size.
+    ValueKey zoom{1.0};
+    PairF offset{0.0, 0.0};
+    PairF scale{1.0, 1.0};
+    // Effects read the second or third by their setting's time mode, the fourth without a setting.
+    TimeKey times[5] = {TimeKey(0.0), TimeKey(0.0), TimeKey(0.0), TimeKey(0.0), TimeKey(0.0)};
+    // The rendered resource's video stream; null when it has none.
+    std::shared_ptr<VideoStream> videoStream;
 };

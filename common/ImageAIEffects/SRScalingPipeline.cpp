@@ -16,7 +16,7 @@
 #include "common/ImageAIEffects/SRScalingPipelineResource.h"
 #include "common/ImageAIEffects/SuperResolutionAIZELQResource.h"
 #include "common/ImageAIEffects/SuperResolutionZELQAI.h"
-#include "player/AIProcessingEnabled.h"
+#include "player/host/AIProcessingEnabled.h"
 #include "player/VideoUniversalInfo.h"
 #include "utils/Logging.h"
 #include "utils/SerializationException.h"

@@ -11,7 +11,7 @@
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAI/TileSizeSelection.h"
 #include "platform/egl/GLApi.h"
-#include "player/AIProcessingEnabled.h"
+#include "player/host/AIProcessingEnabled.h"
 #include "player/VideoUniversalInfo.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"

@@ -8,7 +8,7 @@
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAIEffects/YoloDetect/v7_face/YoloDetector_v7_face.h"
 #include "common/ImageAIEffects/YoloDetect/v8_oiv7/YoloDetector_v8_oiv7.h"
-#include "player/AIProcessingEnabled.h"
+#include "player/host/AIProcessingEnabled.h"
 #include "utils/Logging.h"
 #include "utils/SerializationException.h"
 

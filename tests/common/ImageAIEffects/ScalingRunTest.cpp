@@ -6,7 +6,7 @@
 
 #include "Decoder/CVFrame.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
-#include "player/AIProcessingEnabled.h"
+#include "player/host/AIProcessingEnabled.h"
 #include "player/VideoUniversalInfo.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
 #include "tests/common/ImageAIEffects/ScalingTestSupport.h"

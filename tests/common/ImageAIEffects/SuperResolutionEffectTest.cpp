@@ -8,7 +8,7 @@
 #include "Decoder/CVFrame.h"
 #include "common/ImageAIEffects/SuperResolutionAIZELQResource.h"
 #include "common/ImageAIEffects/SuperResolutionZELQAI.h"
-#include "player/AIProcessingEnabled.h"
+#include "player/host/AIProcessingEnabled.h"
 #include "player/VideoUniversalInfo.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
 #include "tests/common/ImageAIEffects/SrTestSupport.h"

@@ -5,7 +5,7 @@
 
 #include "Decoder/CVFrame.h"
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
-#include "player/AIProcessingEnabled.h"
+#include "player/host/AIProcessingEnabled.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
 #include "tests/common/ImageAIEffects/Face/FaceTestSupport.h"
 

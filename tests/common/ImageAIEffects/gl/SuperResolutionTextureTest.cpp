@@ -17,7 +17,7 @@
 #include "common/ImageAIEffects/SuperResolutionAIZELQResource.h"
 #include "common/ImageAIEffects/SuperResolutionZELQAI.h"
 #include "platform/egl/GLApi.h"
-#include "player/AIProcessingEnabled.h"
+#include "player/host/AIProcessingEnabled.h"
 #include "player/VideoUniversalInfo.h"
 #include "pluginbase/OpenGL/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"

@@ -1,3 +1,3 @@
-#include "player/AIProcessingEnabled.h"
+#include "player/host/AIProcessingEnabled.h"
 
 std::atomic<bool> AIProcessingEnabled{true};

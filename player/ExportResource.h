@@ -1,0 +1,35 @@
+#pragma once
+// One pass of one picture in an export group: its input (or finished) image, the picture, the pass
+// index and the planned sizes around the pass's effect.
+
+#include <cstdint>
+#include <memory>
+
+#include "utils/PairF.h"
+
+class Effect;
+class HostImage;
+class Resource;
+
+struct ExportResource {
+    std::shared_ptr<HostImage> image;
+    std::shared_ptr<Resource> resource;
+    // -1 for the first pass of a picture.
+    int32_t step = -1;
+    // The index at which the picture is final.
+    int32_t lastStep = 0;
+    PairF size;
+    std::shared_ptr<Effect> effect;
+    // (0, 0) keeps the size.
+    PairF inSize;
+    PairF outSize;
+
+    void SetSizes(const PairF& in, const PairF& out) {
+        inSize = in;
+        outSize = out;
+    }
+};
+
+std::shared_ptr<ExportResource> MakeExportResource(const std::shared_ptr<Resource>& resource, int32_t step,
+                                                   int32_t lastStep, const PairF& size,
+                                                   const std::shared_ptr<Effect>& effect);

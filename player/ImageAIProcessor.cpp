@@ -1,0 +1,316 @@
+#include "player/ImageAIProcessor.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <opencv2/imgproc.hpp>
+
+#include "Decoder/CVFrame.h"
+#include "Decoder/Effect.h"
+#include "Decoder/FilteringProgress.h"
+#include "Decoder/HostImage.h"
+#include "Decoder/MediaAttribute.h"
+#include "Decoder/OpenCVInstance.h"
+#include "Decoder/Resource.h"
+#include "common/ImageAIEffects/VideoAIEffect.h"
+#include "common/ImageDecoder/HEICDecoder/HEICResource.h"
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
+#include "common/ImageDecoder/RawImageDecoder/RawImageResource.h"
+#include "common/ImageAI/ImageAI.h"
+#include "player/ImageCacheStore.h"
+#include "player/OutputQueue.h"
+#include "player/VideoUniversalInfo.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "pluginbase/effects/FFmpegImageRenderer/FFmpegImageRendererResource.h"
+#include "utils/Logging.h"
+
+namespace {
+
+std::shared_ptr<cv::Mat> MatOf(const std::shared_ptr<VideoFrame>& frame) {
+    auto image = std::dynamic_pointer_cast<CVFrame>(frame);
+    return image && image->HasMat() ? image->GetMat() : nullptr;
+}
+
+// Unlocks an AI effect however its filter run ends.
+class EffectLock {
+public:
+    explicit EffectLock(VideoAIEffect* effect) : effect(effect) {
+        if (effect) effect->Lock();
+    }
+    ~EffectLock() {
+        if (effect) effect->Unlock();
+    }
+    EffectLock(const EffectLock&) = delete;
+    EffectLock& operator=(const EffectLock&) = delete;
+
+private:
+    VideoAIEffect* effect;
+};
+
+}  // namespace
+
+DecodeResult ImageAIProcessor::DecodeAndStore(GLDevice* device, ImageCacheStore* store, const RenderItem& item,
+                                              bool exporting, bool clearCache, bool needSource) {
+    DecodeResult result;
+    result.item = item;
+    if (store) result = clearCache ? store->ClearResourceCache(item) : store->SearchTarget(item, !exporting);
+    bool stale = false;
+    if (result.target && item.attribute) {
+        const auto chain = item.attribute->GetRenderEffects();
+        stale = chain.empty() || result.cachedEffectId != chain.back()->GetId();
+    }
+    if (!result.source && (!result.target || stale || needSource)) {
+        auto frame = DecodeResource(device, item.resource);
+        if (!frame) return result;
+        result.source = frame;
+        LOG_INFO("Decode success");
+        if (!exporting && store && item.resource) store->StoreSource(item.resource->GetUuid(), frame);
+        LOG_INFO("Storage success");
+    }
+    return result;
+}
+
+std::shared_ptr<VideoFrame> ImageAIProcessor::DecodeResource(GLDevice*, const std::shared_ptr<Resource>& resource) {
+    if (std::dynamic_pointer_cast<OpenCVResource>(resource)) return OpenCVResource::DecodeImage(resource);
+    // Media-decoder resources wait for the media decoder; until then they decode to nothing.
+    if (std::dynamic_pointer_cast<RawImageResource>(resource)) return RawImageResource::DecodeImage(resource);
+    if (std::dynamic_pointer_cast<HEICResource>(resource)) return HEICResource::DecodeImage(resource);
+    return nullptr;
+}
+
+bool ImageAIProcessor::RunEffectChain(const std::shared_ptr<VideoUniversalInfo>& info, ImageCacheStore* store,
+                                      const RenderItem& item, const std::shared_ptr<VideoFrame>& origin,
+                                      std::shared_ptr<VideoFrame>& current, std::string& resumeId,
+                                      std::string* errorText) {
+    if (!item.attribute || !MatOf(current)) return false;
+    const auto effects = item.attribute->GetRenderEffects();
+    const auto stages = static_cast<int32_t>(std::count_if(effects.begin(), effects.end(), [](const auto& effect) {
+        return std::dynamic_pointer_cast<VideoAIEffect>(effect) != nullptr;
+    }));
+    FilteringProgress progress(info, stages);
+    bool result = true;
+    int32_t seen = 0;
+    for (const auto& effect : effects) {
+        auto stageInfo = progress.MakeStageInfo(seen);
+        auto aiEffect = std::dynamic_pointer_cast<VideoAIEffect>(effect);
+        if (aiEffect) ++seen;
+        if (!resumeId.empty()) {
+            if (effect->GetId() == resumeId) resumeId.clear();
+            continue;
+        }
+        auto input = MatOf(current);
+        if (stageInfo && input) {
+            const std::pair<int, int> size{input->cols, input->rows};
+            stageInfo->canvasSize = stageInfo->renderSize = stageInfo->outputSize = size;
+        }
+        const std::vector<std::shared_ptr<VideoFrame>> inputs{current, origin};
+        std::shared_ptr<VideoFrame> output = CVFrame::Create();
+        current = output;
+        bool ok = false;
+        {
+            EffectLock lock(aiEffect.get());
+            ok = effect->filter(stageInfo ? stageInfo : info, nullptr, inputs, output);
+        }
+        if (ok) {
+            if (store) store->StoreTarget(item, effect, output);
+            continue;
+        }
+        result = false;
+        if (aiEffect && errorText) {
+            *errorText = aiEffect->GetLastError();
+            return false;
+        }
+    }
+    return result;
+}
+
+void ImageAIProcessor::ExportImage(const std::shared_ptr<VideoFrame>& frame, const std::shared_ptr<HostImage>& hostImage) {
+    if (!hostImage) return;
+    auto mat = MatOf(frame);
+    if (!mat) {
+        LOG_WARN("Exporting got invalid image.");
+        hostImage->Reset(true);
+        return;
+    }
+    const int channels = mat->channels();
+    if (channels != 3 && channels != 4) {
+        LOG_ERROR("ExportImage: Wront mat channels.");
+        CHECK_FATAL(false, "ExportImage: %d channels", channels);
+    }
+    // Row by row: a picture cut from a larger one is not continuous.
+    const size_t rowBytes = static_cast<size_t>(mat->cols) * channels * mat->elemSize1();
+    auto* pixels = static_cast<uint8_t*>(std::malloc(rowBytes * mat->rows));
+    CHECK_FATAL(pixels != nullptr, "ExportImage: out of memory");
+    for (int row = 0; row < mat->rows; ++row) std::memcpy(pixels + row * rowBytes, mat->ptr(row), rowBytes);
+    hostImage->SetPixels(channels == 4 ? 1 : 0, pixels, mat->cols, mat->rows, static_cast<int>(rowBytes), 0);
+    LOG_INFO("ImageAIProcessor::ExportImage successfully.");
+}
+
+void ImageAIProcessor::LimitPreviewSize(bool skip, DecodeResult& result) {
+    if (skip) return;
+    auto mat = MatOf(result.target ? result.target : result.source);
+    if (!mat) return;
+    const int longest = std::max(mat->cols, mat->rows);
+    if (longest < kPreviewLimit) return;
+    const ValueKey factor(static_cast<double>(kPreviewLimit) / longest);
+    result.source = ResizeFrame(factor, result.source);
+    result.target = ResizeFrame(factor, result.target);
+}
+
+std::shared_ptr<VideoFrame> ImageAIProcessor::ResizeFrame(const ValueKey& factor,
+                                                          const std::shared_ptr<VideoFrame>& frame) {
+    auto mat = MatOf(frame);
+    if (!mat) return frame;
+    const int width = ValueKey(mat->cols * factor.value).ToInt();
+    const int height = ValueKey(mat->rows * factor.value).ToInt();
+    if (width <= 0 || height <= 0) return frame;
+    auto resized = std::make_shared<cv::Mat>();
+    cv::resize(*mat, *resized, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+    return CVFrame::Create(resized);
+}
+
+std::shared_ptr<Effect> ImageAIProcessor::ImageRendererEffect() {
+    static const std::shared_ptr<Effect> effect = [] {
+        auto resource = std::make_shared<FFmpegImageRendererResource>();
+        return resource->CreateEffect(BlockDuration::Create(TimeKey(5000.0), false, nullptr));
+    }();
+    return effect;
+}
+
+void ImageAIProcessor::InstallImageRenderer() {
+    if (auto bridge = std::dynamic_pointer_cast<OpenCVInstance>(OpenCVInstance::Instance())) {
+        bridge->SetRendererFactory([] { return std::make_shared<FFmpegImageRendererResource>(); });
+    }
+}
+
+std::shared_ptr<VideoFrame> ImageAIProcessor::RenderMediaFrame(const std::shared_ptr<VideoUniversalInfo>& info,
+                                                               const std::shared_ptr<VideoFrame>& frame) {
+    if (!info || !info->environment) return frame;
+    auto effect = ImageRendererEffect();
+    auto output = info->environment->CreateFrame(PairF(0.0, 0.0));
+    if (!output) return frame;
+    return effect->filter(info, nullptr, {frame}, output) ? output : frame;
+}
+
+bool ImageAIProcessor::ProcessPreview(const std::function<void(double)>& progress, GLDevice* device,
+                                      ImageCacheStore* store, const RenderItem& item, bool exporting, bool render,
+                                      DecodeResult& result, std::string* errorText) {
+    if (!device) return false;
+    GLEnvironment scope(device);
+    auto info = std::make_shared<VideoUniversalInfo>(&scope);
+    info->videoStream = item.resource ? item.resource->GetVideoStream() : nullptr;
+    info->progress = progress;
+    bool ok = true;
+    if (render || exporting) {
+        if (!result.target) result.target = result.source;
+        std::string resumeId = result.cachedEffectId;
+        ok = RunEffectChain(info, exporting ? nullptr : store, item, result.source, result.target, resumeId,
+                            errorText);
+        if (!exporting) {
+            if (auto* host = dynamic_cast<ImageAI*>(&ImageAI::Instance())) host->ReleaseModel();
+        }
+    } else {
+        LimitPreviewSize(false, result);
+    }
+    return ok;
+}
+
+std::shared_ptr<VideoFrame> ImageAIProcessor::RenderEffect(GLDevice* device, const std::shared_ptr<Effect>& effect,
+                                                           const std::shared_ptr<Resource>& resource,
+                                                           const std::shared_ptr<VideoFrame>& frame,
+                                                           const std::shared_ptr<OutputQueue>& queue,
+                                                           const std::shared_ptr<ExportResource>& exportResource) {
+    auto mat = MatOf(frame);
+    if (!mat || !effect || !device) return nullptr;
+    GLEnvironment scope(device);
+    scope.Keep(frame);
+    auto info = std::make_shared<VideoUniversalInfo>(&scope);
+    info->videoStream = resource ? resource->GetVideoStream() : nullptr;
+    info->canvasSize = info->renderSize = info->outputSize = {mat->cols, mat->rows};
+    if (queue) {
+        std::weak_ptr<OutputQueue> weakQueue = queue;
+        info->progress = [weakQueue, exportResource](double value) {
+            if (auto target = weakQueue.lock()) target->OnProgress(value, exportResource);
+        };
+    }
+    std::shared_ptr<VideoFrame> output = CVFrame::Create();
+    if (!effect->filter(info, nullptr, {frame}, output)) {
+        LOG_WARN("RenderEffect: Filter Failed.");
+        return nullptr;
+    }
+    return output;
+}
+
+std::shared_ptr<VideoFrame> ImageAIProcessor::RenderText(
+    GLDevice* device, GLEnvironment& environment,
+    const std::shared_ptr<std::vector<std::shared_ptr<BlockAttribute>>>& blocks, bool hostFrames,
+    std::shared_ptr<VideoFrame> frame, PairF offset, PairF scale, ValueKey zoom) {
+    if (!blocks || blocks->empty()) return frame;
+    LOG_INFO("ImageAIProcessor::RenderText 1");
+    if (hostFrames) {
+        auto image = std::dynamic_pointer_cast<CVFrame>(frame);
+        frame = image ? VideoFrame::FromCVFrame(device, image) : nullptr;
+        if (!frame) {
+            LOG_ERROR("RenderText got none frame.");
+            return nullptr;
+        }
+    } else if (!frame || !frame->HasTexture()) {
+        LOG_ERROR("RenderText got none texture.");
+        return nullptr;
+    }
+    environment.Keep(frame);
+    LOG_INFO("ImageAIProcessor::RenderText 2");
+    auto info = std::make_shared<VideoUniversalInfo>(&environment);
+    info->zoom = zoom;
+    info->offset = offset;
+    info->scale = scale;
+    for (const auto& block : *blocks) {
+        if (!block) continue;
+        if (auto attribute = block->GetAttribute("TextAttribute")) ProcessTextAttribute(info, frame, attribute);
+    }
+    LOG_INFO("ImageAIProcessor::RenderText 3");
+    if (!hostFrames) return frame;
+    std::shared_ptr<CVFrame> result = frame ? CVFrame::FromVideoFrame(device, frame) : nullptr;
+    if (!result) {
+        LOG_ERROR("RenderText: Texture download failed.");
+        CHECK_FATAL(false, "RenderText: no frame to download");
+    }
+    frame->ReleaseTexture();
+    LOG_INFO("ImageAIProcessor::RenderText E");
+    return result;
+}
+
+void ImageAIProcessor::ProcessTextAttribute(const std::shared_ptr<VideoUniversalInfo>& info,
+                                            std::shared_ptr<VideoFrame>& frame,
+                                            const std::shared_ptr<MediaAttribute>& attribute) {
+    if (!info || !attribute || !frame || !frame->HasTexture()) return;
+    frame->WaitTexture();
+    const int width = frame->GetWidth();
+    const int height = frame->GetHeight();
+    if (width <= 0 || height <= 0) return;
+    info->canvasSize = info->renderSize = info->outputSize = {width, height};
+    std::shared_ptr<VideoFrame> base = frame;
+    std::shared_ptr<VideoFrame> current;
+    std::shared_ptr<VideoFrame> spare;
+    const auto effects = attribute->GetRenderEffects();
+    if (effects.empty()) {
+        LOG_ERROR("ProcessTextAttribute Error: empty effects.");
+        spare = base;
+    }
+    for (const auto& effect : effects) {
+        if (current) current->WaitTexture();
+        std::swap(current, spare);
+        if (!spare && info->environment) spare = info->environment->CreateFrame(PairF(0.0, 0.0));
+        LOG_INFO("ProcessTextAttribute Text Filter 1");
+        if (!effect->filter(info, base, {current}, spare)) {
+            LOG_WARN("Text rendering failed, Check-- universal: %d, background: %d, input: %d, target: %d", 1,
+                     base->HasTexture() ? 1 : 0, current && current->HasTexture() ? 1 : 0,
+                     spare && spare->HasTexture() ? 1 : 0);
+        }
+        LOG_INFO("ProcessTextAttribute Text Filter 2");
+    }
+    frame = spare ? spare : base;
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The steps that carry one image through processing, shared by the preview, the export stages and
+// the screens: decode by resource class, keep the source in the decoded-image store, run the effect
+// chain resumed after the cached prefix (each AI effect's output written to the disk cache), limit
+// preview frames to 4096 pixels, and hand a finished picture to the writers. No state of its own.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/DecodeResult.h"
+#include "player/RenderItem.h"
+#include "utils/PairF.h"
+#include "utils/ValueKey.h"
+
+class BlockAttribute;
+class Effect;
+class GLEnvironment;
+class MediaAttribute;
+class GLDevice;
+class HostImage;
+class ImageCacheStore;
+class OutputQueue;
+struct ExportResource;
+class Resource;
+class VideoFrame;
+class VideoUniversalInfo;
+
+class ImageAIProcessor {
+public:
+    ImageAIProcessor() = delete;
+
+    // The longer side a preview keeps when it does not render.
+    static constexpr int kPreviewLimit = 4096;
+
+    static DecodeResult DecodeAndStore(GLDevice* device, ImageCacheStore* store, const RenderItem& item,
+                                       bool exporting, bool clearCache, bool needSource);
+    // A CVFrame from the decoder of the resource's class; empty for any other resource.
+    static std::shared_ptr<VideoFrame> DecodeResource(GLDevice* device, const std::shared_ptr<Resource>& resource);
+    // The preview (or single export) step after decoding: runs the chain from the cached target when
+    // rendering or exporting, else limits both frames to the preview size. False without a device.
+    static bool ProcessPreview(const std::function<void(double)>& progress, GLDevice* device, ImageCacheStore* store,
+                               const RenderItem& item, bool exporting, bool render, DecodeResult& result,
+                               std::string* errorText);
+    // One effect of an export pass on a host picture, its progress reported to the queue.
+    static std::shared_ptr<VideoFrame> RenderEffect(GLDevice* device, const std::shared_ptr<Effect>& effect,
+                                                    const std::shared_ptr<Resource>& resource,
+                                                    const std::shared_ptr<VideoFrame>& frame,
+                                                    const std::shared_ptr<OutputQueue>& queue,
+                                                    const std::shared_ptr<ExportResource>& exportResource);
+    // Draws the blocks' text layers over the frame (a host picture uploaded and read back when
+    // hostFrames, else a GL frame); the frame itself without blocks; empty when it cannot be drawn on.
+    static std::shared_ptr<VideoFrame> RenderText(GLDevice* device, GLEnvironment& environment,
+                                                  const std::shared_ptr<std::vector<std::shared_ptr<BlockAttribute>>>& blocks,
+                                                  bool hostFrames, std::shared_ptr<VideoFrame> frame, PairF offset,
+                                                  PairF scale, ValueKey zoom);
+    // One text layer: the attribute's effects drawn in turn through two pooled frames.
+    static void ProcessTextAttribute(const std::shared_ptr<VideoUniversalInfo>& info,
+                                     std::shared_ptr<VideoFrame>& frame,
+                                     const std::shared_ptr<MediaAttribute>& attribute);
+    // Runs the item's render chain on `current` (a host image), skipping every effect up to and
+    // including `resumeId`; an AI effect's failure stops the chain with its message in `errorText`.
+    static bool RunEffectChain(const std::shared_ptr<VideoUniversalInfo>& info, ImageCacheStore* store,
+                               const RenderItem& item, const std::shared_ptr<VideoFrame>& origin,
+                               std::shared_ptr<VideoFrame>& current, std::string& resumeId,
+                               std::string* errorText);
+    // Copies a host picture into `hostImage` (format 1 for four channels, 0 for three); anything
+    // but a 3- or 4-channel picture is a fatal check, a frame without one leaves it ready and empty.
+    static void ExportImage(const std::shared_ptr<VideoFrame>& frame, const std::shared_ptr<HostImage>& hostImage);
+    static void LimitPreviewSize(bool skip, DecodeResult& result);
+    static std::shared_ptr<VideoFrame> ResizeFrame(const ValueKey& factor, const std::shared_ptr<VideoFrame>& frame);
+    // The decoded media frame drawn upright into RGBA by the process's image renderer, into a frame
+    // of the info's environment; the input itself when that fails or there is no environment.
+    static std::shared_ptr<VideoFrame> RenderMediaFrame(const std::shared_ptr<VideoUniversalInfo>& info,
+                                                        const std::shared_ptr<VideoFrame>& frame);
+    // The process's image renderer effect, made on first use (thread-safe).
+    static std::shared_ptr<Effect> ImageRendererEffect();
+    // Lets the OpenCV bridge draw frames that are not RGBA through the image renderer.
+    static void InstallImageRenderer();
+};

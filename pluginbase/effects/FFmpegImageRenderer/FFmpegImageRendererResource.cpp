@@ -1,0 +1,20 @@
+#include "pluginbase/effects/FFmpegImageRenderer/FFmpegImageRendererResource.h"
+
+#include "pluginbase/effects/FFmpegImageRenderer/FFmpegImageRenderer.h"
+
+FFmpegImageRendererResource::FFmpegImageRendererResource() {
+    SetIsMediaSource(false);
+    SetType(kResourceEffect);
+    SetUuid("FFmpegRenderer");
+    SetTitle("FFmpegRenderer");
+    SetDuration(TimeKey(0.0));
+    SetName("");
+    SetPath("");
+}
+
+FFmpegImageRendererResource::~FFmpegImageRendererResource() = default;
+
+std::shared_ptr<Effect> FFmpegImageRendererResource::CreateEffect(std::shared_ptr<BlockDuration>) {
+    std::shared_ptr<Resource> self = shared_from_this();
+    return std::make_shared<FFmpegImageRenderer>(self, static_cast<Effect*>(nullptr));
+}
