@@ -7,6 +7,9 @@
 
 #include <rapidjson/document.h>
 
+class PluginItemGroup;
+class PluginItemTab;
+
 class PluginItem {
 public:
     PluginItem() = default;
@@ -18,8 +21,9 @@ public:
     // an object of language code to text). True when the item has a uuid. A member of another
     // JSON kind throws SerializationException and changes nothing.
     virtual bool Unserialize(const std::string& language, const rapidjson::Value& json);
-    // Run once after the item was loaded from its folder; nothing to do for plain items.
-    virtual void AfterLoad() {}
+    // Run once after the loader created and placed the item, with the folder being loaded; kinds
+    // turn relative paths of their own into full ones here. Nothing to do for plain items.
+    virtual void OnLoaded(const std::string& folder) { (void)folder; }
     // {"uuid", "name", "title", "icon"} in this order; the icon as its file name only.
     virtual rapidjson::Value Serialize(rapidjson::Document& document);
 
@@ -34,7 +38,8 @@ public:
     std::string name;
     std::string title;
     std::string icon;
-    bool userItem = false;  // added by the user; lives in the loader's second folder
-    std::string childGroup;
-    std::string group;
+    bool isUser = false;  // read from or saved into the set's user folder
+    // Where the item is placed (not owned): a placed item has exactly one of the two.
+    PluginItemGroup* group = nullptr;
+    PluginItemTab* tab = nullptr;
 };

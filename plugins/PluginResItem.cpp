@@ -1,0 +1,3 @@
+#include "plugins/PluginResItem.h"
+
+PluginResItem::~PluginResItem() = default;
