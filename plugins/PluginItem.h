@@ -27,6 +27,18 @@ public:
     // {"uuid", "name", "title", "icon"} in this order; the icon as its file name only.
     virtual rapidjson::Value Serialize(rapidjson::Document& document);
 
+    // The "entity" folder under the user or the shipped folder of the item's set, made when
+    // missing; empty for an unplaced item or an empty base folder.
+    std::string GetEntityFolder() const;
+    // Writes "<entity folder>/<uuid>.json" (pretty, four spaces) through an atomic replace after
+    // moving the icon there. False, nothing written, for an unplaced item, a uuid that is not a
+    // plain file name, or a failed write (the old file stays whole; the path is unchanged).
+    bool Save();
+    // Moves the icon file into `folder` (replacing) and points `icon` at it.
+    void MoveIconTo(const std::string& folder);
+    // Moves the icon and the entity file into `entityFolder`, the entity as "<uuid>.json".
+    void MoveFilesTo(const std::string& entityFolder);
+
     // The title text for `language` from a "title" member: a string is the title; an object gives
     // its member for the language when that is a non-empty string, else its "en" member, else "".
     // Throws SerializationException when the member or the chosen text is of another kind.

@@ -5,7 +5,14 @@
 #include "plugins/PluginItem.h"
 #include "plugins/PluginItemGroup.h"
 #include "plugins/PluginItemTab.h"
+#include "utils/DirectroyOperations.h"
+#include "utils/FileException.h"
+#include "utils/FileOperations.h"
 #include "utils/Logging.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
 
 PluginItemSet::PluginItemSet(std::string firstFolder, std::string secondFolder)
     : folder(std::move(firstFolder)), userFolder(std::move(secondFolder)) {}
@@ -113,4 +120,59 @@ PluginItemTab* PluginItemSet::FindOrAddTab(const std::string& name) {
 
 bool PluginItemSet::AddTranslations(const std::string& id, TextTable table) {
     return translations.emplace(id, std::move(table)).second;
+}
+
+bool PluginItemSet::SaveConfigure(const std::string& target, bool onlyUser, bool moveFiles, bool saveUser) {
+    if (target.empty()) return false;
+    diropt::CreateDirectories(target);
+    std::string entityFolder = target + "/entity";
+    diropt::CreateDirectories(entityFolder);
+    if (!diropt::IsDirectory(target) || !diropt::IsDirectory(entityFolder)) return false;
+
+    rapidjson::Document document(rapidjson::kArrayType);
+    auto& allocator = document.GetAllocator();
+    auto text = [&allocator](const std::string& s) {
+        return rapidjson::Value(s.c_str(), static_cast<rapidjson::SizeType>(s.size()), allocator);
+    };
+    auto children = [&](const std::vector<std::shared_ptr<PluginItem>>& items) {
+        rapidjson::Value child(rapidjson::kArrayType);
+        for (const auto& item : items) {
+            if (onlyUser && !item->isUser) continue;
+            if (saveUser && item->isUser) item->Save();
+            if (moveFiles) item->MoveFilesTo(entityFolder);
+            rapidjson::Value reference(rapidjson::kObjectType);
+            reference.AddMember("type", "res", allocator);
+            reference.AddMember("res", text(item->uuid), allocator);
+            child.PushBack(reference, allocator);
+        }
+        return child;
+    };
+    for (const auto& tab : tabs) {
+        rapidjson::Value object(rapidjson::kObjectType);
+        object.AddMember("type", "tab", allocator);
+        object.AddMember("title", text(tab->name), allocator);
+        rapidjson::Value child = children(tab->items);
+        if (!child.Empty()) object.AddMember("child", child, allocator);
+        rapidjson::Value groupArray(rapidjson::kArrayType);
+        for (const auto& group : tab->groups) {
+            rapidjson::Value groupObject(rapidjson::kObjectType);
+            groupObject.AddMember("type", "group", allocator);
+            groupObject.AddMember("title", text(group->name), allocator);
+            groupObject.AddMember("child", children(group->items), allocator);
+            groupArray.PushBack(groupObject, allocator);
+        }
+        object.AddMember("group", groupArray, allocator);
+        document.PushBack(object, allocator);
+    }
+    rapidjson::StringBuffer buffer;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    std::string path = target + "/configure.json";
+    try {
+        FileOperations::WriteFileAtomically(path, buffer.GetString(), buffer.GetSize());
+    } catch (const FileOperations::FileException& e) {
+        LOG_INFO("arrangement not saved: %s (%s)", path.c_str(), e.what());
+        return false;
+    }
+    return true;
 }

@@ -35,6 +35,12 @@ public:
     // parts or a tab or group is missing without `create`. The item keeps any earlier place.
     bool AddItem(const std::shared_ptr<PluginItem>& item, const std::string& path, bool create);
 
+    // Writes "<folder>/configure.json" (pretty, four spaces) listing every tab with its items
+    // (only user items with `onlyUser`), saving user items first with `saveUser` and moving each
+    // listed item's files into "<folder>/entity" with `moveFiles`. False when the folder is empty or
+    // cannot be made, or the write failed (the old file stays whole).
+    bool SaveConfigure(const std::string& folder, bool onlyUser, bool moveFiles, bool saveUser);
+
     // The tab named exactly `name`, appended at the end when there is none.
     PluginItemTab* FindOrAddTab(const std::string& name);
     // Adds a label table unless one of that id exists; false when it was dropped.
