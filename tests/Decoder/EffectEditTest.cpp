@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Decoder/AttributePresetLoader.h"
+#include "Decoder/EffectPresetLoader.h"
 #include "Decoder/EffectCopyCmd.h"
 #include "Decoder/VideoAttribute.h"
 #include "EffectTestSupport.h"
@@ -303,7 +304,7 @@ TEST(AttributeCommandTest, ACommandWithoutEventManagerSendsNothing) {
 }
 
 TEST(AttributePresetLoaderTest, FoldersComeFromRootsAndKey) {
-    AttributePresetLoader loader("en", "", "/presets", "VideoAttribute/{KEY}");
+    EffectPresetLoader loader("en", "", "/presets", "VideoAttribute/{KEY}");
     EXPECT_EQ(loader.GetFolderA(), "");
     EXPECT_EQ(loader.GetFolderB(), "/presets/VideoAttribute/{KEY}");
     EXPECT_EQ(loader.GetKey(), "VideoAttribute/{KEY}");
