@@ -1,3 +1,5 @@
 #include "plugins/PluginResItem.h"
 
+#include "plugins/PluginOptions.h"
+
 PluginResItem::~PluginResItem() = default;

@@ -1,0 +1,37 @@
+#pragma once
+// An option with a default value, a maximum, a minimum and a step of one value type.
+
+#include "plugins/PluginOptionMembers.h"
+#include "plugins/PluginOptions.h"
+#include "plugins/PluginPos.h"
+
+namespace optionjson {
+
+inline rapidjson::Value ValueToJson(float value, rapidjson::Document::AllocatorType&) {
+    return rapidjson::Value(static_cast<double>(value));
+}
+inline rapidjson::Value ValueToJson(int32_t value, rapidjson::Document::AllocatorType&) { return rapidjson::Value(value); }
+inline rapidjson::Value ValueToJson(bool value, rapidjson::Document::AllocatorType&) { return rapidjson::Value(value); }
+inline rapidjson::Value ValueToJson(const PluginPos& value, rapidjson::Document::AllocatorType& allocator) {
+    return Text(FormatG({value.x, value.y}, 32), allocator);
+}
+
+}  // namespace optionjson
+
+template <typename T>
+class PluginOptionsValues : public PluginOptions {
+public:
+    rapidjson::Value& ToJson(rapidjson::Value& target, rapidjson::Document::AllocatorType& allocator) const override {
+        PluginOptions::ToJson(target, allocator);
+        target.AddMember("default", optionjson::ValueToJson(value, allocator), allocator);
+        target.AddMember("min", optionjson::ValueToJson(min, allocator), allocator);
+        target.AddMember("max", optionjson::ValueToJson(max, allocator), allocator);
+        target.AddMember("step", optionjson::ValueToJson(step, allocator), allocator);
+        return target;
+    }
+
+    T value{};
+    T max{};
+    T min{};
+    T step{};
+};
