@@ -3,7 +3,11 @@
 
 #include "plugins/PluginOptionMembers.h"
 #include "plugins/PluginOptions.h"
+#include "plugins/PluginHms.h"
 #include "plugins/PluginPos.h"
+#include "plugins/PluginRange.h"
+#include "plugins/PluginRect.h"
+#include "plugins/PluginSize.h"
 
 namespace optionjson {
 
@@ -14,6 +18,22 @@ inline rapidjson::Value ValueToJson(int32_t value, rapidjson::Document::Allocato
 inline rapidjson::Value ValueToJson(bool value, rapidjson::Document::AllocatorType&) { return rapidjson::Value(value); }
 inline rapidjson::Value ValueToJson(const PluginPos& value, rapidjson::Document::AllocatorType& allocator) {
     return Text(FormatG({value.x, value.y}, 32), allocator);
+}
+
+inline rapidjson::Value ValueToJson(const PluginSize& value, rapidjson::Document::AllocatorType& allocator) {
+    return Text(FormatG({value.width, value.height}, 32), allocator);
+}
+inline rapidjson::Value ValueToJson(const PluginRange& value, rapidjson::Document::AllocatorType& allocator) {
+    return Text(FormatG({value.first, value.second}, 32), allocator);
+}
+inline rapidjson::Value ValueToJson(const PluginRect& value, rapidjson::Document::AllocatorType& allocator) {
+    return Text(FormatG({value.v0, value.v1, value.v2, value.v3}, 48), allocator);
+}
+inline rapidjson::Value ValueToJson(const PluginHms& value, rapidjson::Document::AllocatorType& allocator) {
+    std::string text = std::to_string(value.hours) + "," + std::to_string(value.minutes) + "," +
+                       std::to_string(value.seconds);
+    if (text.size() > 31) text.resize(31);
+    return Text(text, allocator);
 }
 
 }  // namespace optionjson

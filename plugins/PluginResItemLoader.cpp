@@ -4,6 +4,19 @@
 
 #include "plugins/PluginOptionMembers.h"
 #include "plugins/PluginOptionsAngle.h"
+#include "plugins/PluginOptionsAudio.h"
+#include "plugins/PluginOptionsFArray.h"
+#include "plugins/PluginOptionsIArray.h"
+#include "plugins/PluginOptionsPicture.h"
+#include "plugins/PluginOptionsRange.h"
+#include "plugins/PluginOptionsRect.h"
+#include "plugins/PluginOptionsSize.h"
+#include "plugins/PluginOptionsTime.h"
+#include "plugins/PluginOptionsTitleAttr.h"
+#include "plugins/PluginOptionsTitleBkgrd.h"
+#include "plugins/PluginOptionsTitleBorder.h"
+#include "plugins/PluginOptionsTitleColors.h"
+#include "plugins/PluginOptionsTitleShadow.h"
 #include "plugins/PluginOptionsBool.h"
 #include "plugins/PluginOptionsColor.h"
 #include "plugins/PluginOptionsFloat.h"
@@ -58,10 +71,22 @@ void ReadValues(Values& option, const rapidjson::Value& object) {
             *fields[i] = optionjson::ReadIntMember(object, names[i]);
         } else if constexpr (std::is_same_v<T, bool>) {
             *fields[i] = optionjson::ReadBoolMember(object, names[i]);
+        } else if constexpr (std::is_same_v<T, PluginHms>) {
+            int32_t hms[3] = {0, 0, 0};
+            optionjson::ReadInts(optionjson::ReadStringMember(object, names[i]), hms, 3);
+            *fields[i] = PluginHms{hms[0], hms[1], hms[2]};
+        } else if constexpr (std::is_same_v<T, PluginRect>) {
+            double v[4] = {0.0, 0.0, 0.0, 0.0};
+            optionjson::ReadDoubles(optionjson::ReadStringMember(object, names[i]), v, 4);
+            *fields[i] = PluginRect{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
+                                    static_cast<float>(v[3])};
         } else {
             double xy[2] = {0.0, 0.0};
             optionjson::ReadDoubles(optionjson::ReadStringMember(object, names[i]), xy, 2);
-            *fields[i] = PluginPos{static_cast<float>(xy[0]), static_cast<float>(xy[1])};
+            if constexpr (std::is_same_v<T, PluginRange>)
+                *fields[i] = PluginRange{xy[0], xy[1]};
+            else
+                *fields[i] = T{static_cast<float>(xy[0]), static_cast<float>(xy[1])};
         }
     }
 }
@@ -76,8 +101,21 @@ std::shared_ptr<PluginOptions> PluginResItemLoader::NewOption(int code) {
         case 3: return std::make_shared<PluginOptionsColor>();
         case 4: return std::make_shared<PluginOptionsText>();
         case 5: return std::make_shared<PluginOptionsTitle>();
+        case 6: return std::make_shared<PluginOptionsTitleAttr>();
+        case 7: return std::make_shared<PluginOptionsTitleColors>();
+        case 8: return std::make_shared<PluginOptionsTitleBorder>();
+        case 9: return std::make_shared<PluginOptionsTitleShadow>();
+        case 10: return std::make_shared<PluginOptionsTitleBkgrd>();
         case 11: return std::make_shared<PluginOptionsPos>();
+        case 12: return std::make_shared<PluginOptionsSize>();
+        case 13: return std::make_shared<PluginOptionsRect>();
         case 14: return std::make_shared<PluginOptionsSegments>();
+        case 15: return std::make_shared<PluginOptionsRange>();
+        case 16: return std::make_shared<PluginOptionsTime>();
+        case 17: return std::make_shared<PluginOptionsFArray>();
+        case 18: return std::make_shared<PluginOptionsIArray>();
+        case 19: return std::make_shared<PluginOptionsPicture>();
+        case 20: return std::make_shared<PluginOptionsAudio>();
         case 21: return std::make_shared<PluginOptionsAngle>();
         default: return nullptr;
     }
@@ -125,6 +163,32 @@ std::shared_ptr<PluginOptions> PluginResItemLoader::ParseOption(const rapidjson:
         s->value = optionjson::ReadStringMember(object, s->ValueMemberName());
     } else if (auto* g = dynamic_cast<PluginOptionsSegments*>(option.get())) {
         g->FromJson(object, currentFolder);
+    } else if (auto* size = dynamic_cast<PluginOptionsSize*>(option.get())) {
+        ReadValues(*size, object);
+    } else if (auto* rect = dynamic_cast<PluginOptionsRect*>(option.get())) {
+        ReadValues(*rect, object);
+    } else if (auto* range = dynamic_cast<PluginOptionsRange*>(option.get())) {
+        ReadValues(*range, object);
+    } else if (auto* time = dynamic_cast<PluginOptionsTime*>(option.get())) {
+        ReadValues(*time, object);
+    } else if (auto* farray = dynamic_cast<PluginOptionsFArray*>(option.get())) {
+        farray->FromJson(object);
+    } else if (auto* iarray = dynamic_cast<PluginOptionsIArray*>(option.get())) {
+        iarray->FromJson(object);
+    } else if (auto* picture = dynamic_cast<PluginOptionsPicture*>(option.get())) {
+        picture->FromJson(object, currentFolder);
+    } else if (auto* file = dynamic_cast<PluginOptionsFile*>(option.get())) {
+        file->FromJson(object, currentFolder);
+    } else if (auto* attr = dynamic_cast<PluginOptionsTitleAttr*>(option.get())) {
+        attr->FromJson(object, currentFolder);
+    } else if (auto* colors = dynamic_cast<PluginOptionsTitleColors*>(option.get())) {
+        colors->FromJson(object, currentFolder);
+    } else if (auto* border = dynamic_cast<PluginOptionsTitleBorder*>(option.get())) {
+        border->FromJson(object, currentFolder);
+    } else if (auto* shadow = dynamic_cast<PluginOptionsTitleShadow*>(option.get())) {
+        shadow->FromJson(object, currentFolder);
+    } else if (auto* bkgrd = dynamic_cast<PluginOptionsTitleBkgrd*>(option.get())) {
+        bkgrd->FromJson(object, currentFolder);
     }
     return option;
 }

@@ -8,7 +8,17 @@
 #include "plugins/PluginOptionMembers.h"
 #include "plugins/PluginOptionsBool.h"
 #include "plugins/PluginOptionsColor.h"
+#include "plugins/PluginOptionsFArray.h"
 #include "plugins/PluginOptionsFloat.h"
+#include "plugins/PluginOptionsPicture.h"
+#include "plugins/PluginOptionsRange.h"
+#include "plugins/PluginOptionsRect.h"
+#include "plugins/PluginOptionsTime.h"
+#include "plugins/PluginOptionsTitleAttr.h"
+#include "plugins/PluginOptionsTitleBkgrd.h"
+#include "plugins/PluginOptionsTitleBorder.h"
+#include "plugins/PluginOptionsTitleColors.h"
+#include "plugins/PluginOptionsTitleShadow.h"
 #include "plugins/PluginOptionsPos.h"
 #include "plugins/PluginOptionsSegments.h"
 #include "plugins/PluginOptionsText.h"
@@ -132,6 +142,66 @@ TEST(PluginOptionsRead, SegmentsFloatsAndPositions) {
     EXPECT_FLOAT_EQ(pos->max.y, 2.0f);
     EXPECT_FLOAT_EQ(pos->min.x, 0.0f);
     EXPECT_FLOAT_EQ(pos->min.y, 0.0f);  // reading stops at the first text that is no number
+}
+
+TEST(PluginOptionsRead, TitleStylesTakeTheirReadDefaults) {
+    auto border = ParseAs<PluginOptionsTitleBorder>(R"({"type": "titlebder"})");
+    EXPECT_EQ(border->size, 0);  // not the creation value 10
+    EXPECT_TRUE(border->enable);
+    EXPECT_EQ(border->color, "#FFFFFFFF");
+    EXPECT_EQ(ParseAs<PluginOptionsTitleBorder>(R"({"type": "titlebder", "enable": "no"})")->enable, false);
+    PluginOptionsTitleBorder created;
+    EXPECT_EQ(created.size, 10);
+
+    auto attr = ParseAs<PluginOptionsTitleAttr>(R"({"type": "titleattr", "scalex": 3, "scale": 2, "dir": 1})");
+    EXPECT_FLOAT_EQ(attr->scalex, 2.0f);
+    EXPECT_FLOAT_EQ(attr->scaley, 2.0f);
+    EXPECT_EQ(attr->dir, 1);
+    EXPECT_FLOAT_EQ(attr->posx, 0.5f);
+
+    auto colors = ParseAs<PluginOptionsTitleColors>(R"({"type": "titlecols", "image": "bg.png", "main": true})");
+    EXPECT_FLOAT_EQ(colors->offx, 0.5f);
+    EXPECT_EQ(colors->image, "F/entity/bg.png");
+    EXPECT_EQ(colors->gradient, "[#FFFFFFFF-0.0x0.0,#FF111111-1.0x0.0]");
+    EXPECT_TRUE(colors->main);
+    EXPECT_EQ(ParseAs<PluginOptionsTitleColors>(R"({"type": "titlecols", "image": "../bg.png"})")->image, "");
+    auto box = ParseAs<PluginOptionsTitleBkgrd>(R"({"type": "titlebkgd", "raduis": 4})");
+    EXPECT_FLOAT_EQ(box->offx, 0.0f);
+    EXPECT_FLOAT_EQ(box->radius, 4.0f);
+    EXPECT_FLOAT_EQ(box->scalex, 1.0f);
+    auto shadow = ParseAs<PluginOptionsTitleShadow>(R"({"type": "titlesdow", "stype": 2})");
+    EXPECT_EQ(shadow->color, "#FF000000");
+    EXPECT_EQ(shadow->stype, 2);
+
+    std::string written = Written(*box);
+    EXPECT_NE(written.find(R"("type":10,"color":"#FFFFFFFF","image":"","gradient":)"), std::string::npos) << written;
+    EXPECT_NE(written.find(R"("type":0,"raduis":4.0,"angle":0.0,"scalex":1.0)"), std::string::npos) << written;
+}
+
+TEST(PluginOptionsRead, FilesAndValueTexts) {
+    EXPECT_EQ(ParseAs<PluginOptionsPicture>(R"({"type": "picture", "path": "a.png", "ftype": "png"})")->path, "F/a.png");
+    EXPECT_EQ(ParseAs<PluginOptionsPicture>(R"({"type": "picture", "path": "sub/a.png"})")->path, "F/sub/a.png");
+    for (const char* bad : {R"({"type": "picture", "path": "../a.png"})", R"({"type": "audio", "path": "/etc/passwd"})",
+                            R"({"type": "audio", "path": "a\\..\\..\\b"})"}) {
+        auto file = std::dynamic_pointer_cast<PluginOptionsFile>(Parse(bad));
+        ASSERT_TRUE(file) << bad;
+        EXPECT_EQ(file->path, "") << bad;
+    }
+    auto time = ParseAs<PluginOptionsTime>(R"({"type": "hhmmss", "default": "1,2,3", "max": "9"})");
+    EXPECT_EQ(time->value.seconds, 3);
+    EXPECT_EQ(time->max.hours, 9);
+    EXPECT_EQ(time->max.minutes, 0);
+    auto rect = ParseAs<PluginOptionsRect>(R"({"type": "pixrect", "default": "1,2.5,3,4"})");
+    EXPECT_FLOAT_EQ(rect->value.v1, 2.5f);
+    auto range = ParseAs<PluginOptionsRange>(R"({"type": "range", "default": "0.25,8"})");
+    EXPECT_DOUBLE_EQ(range->value.second, 8.0);
+    EXPECT_NE(Written(*range).find(R"("default":"0.25,8")"), std::string::npos);
+    EXPECT_NE(Written(*time).find(R"("default":"1,2,3","min":"0,0,0","max":"9,0,0")"), std::string::npos);
+    auto list = ParseAs<PluginOptionsFArray>(R"({"type": "farray", "values": [1, 2.5, -3, "x", 4000000000]})");
+    ASSERT_EQ(list->values->size(), 4u);
+    EXPECT_FLOAT_EQ((*list->values)[3], 4e9f);
+    PluginOptionsFArray empty;
+    EXPECT_NE(Written(empty).find(R"("values":[])"), std::string::npos);
 }
 
 TEST(PluginOptionsRead, BadMiddleOptionLeavesTheOthers) {
