@@ -145,4 +145,40 @@ TEST_F(EffectPresetTest, ForeignOrBlocklessApplicationsChangeNothing) {
     EXPECT_EQ(scene.second->Level()->GetValue(TimeKey(0.0)), 1);
 }
 
+// An int setting that records the range each preset application hands it.
+class RecordingSetting : public EffectSetting<int> {
+public:
+    RecordingSetting(int timeMode, Effect* owner) : EffectSetting<int>(timeMode, TimeKey(1000.0), 0, nullptr, nullptr, nullptr, owner) {}
+    void PresetUnserialize(const rapidjson::Value& json, TimeKey start, TimeKey end) override {
+        starts.push_back(static_cast<double>(start));
+        ends.push_back(static_cast<double>(end));
+        EffectSetting<int>::PresetUnserialize(json, start, end);
+    }
+    std::vector<double> starts, ends;
+};
+
+TEST_F(EffectPresetTest, FileTimeSettingsGetFileTimesAndEndMinusOne) {
+    PresetScene scene("{RANGE-KIND}");
+    auto fileTime = std::make_shared<RecordingSetting>(0, scene.second.get());
+    fileTime->SetInfo("file_time", "", "");
+    auto blockTime = std::make_shared<RecordingSetting>(1, scene.second.get());
+    blockTime->SetInfo("block_time", "", "");
+    scene.second->AddSetting(fileTime);
+    scene.second->AddSetting(blockTime);
+    auto preset = scene.second->CreatePreset(PresetRange{});
+    auto duration = scene.second->GetBlockDuration();
+    ASSERT_NE(duration, nullptr);
+
+    ASSERT_TRUE(scene.second->ApplyPreset(preset, TimeKey(200.0), TimeKey(200.0), nullptr));
+    ASSERT_EQ(fileTime->ends.size(), 1u);
+    EXPECT_DOUBLE_EQ(fileTime->starts[0], static_cast<double>(duration->BlockTimeToFileTime(TimeKey(200.0))));
+    EXPECT_DOUBLE_EQ(fileTime->ends[0], -1.0);  // end not after start: -1 ms
+    EXPECT_DOUBLE_EQ(blockTime->starts[0], 200.0);
+    EXPECT_DOUBLE_EQ(blockTime->ends[0], 200.0);
+
+    ASSERT_TRUE(scene.second->ApplyPreset(preset, TimeKey(100.0), TimeKey(300.0), nullptr));
+    EXPECT_DOUBLE_EQ(fileTime->ends[1], static_cast<double>(duration->BlockTimeToFileTime(TimeKey(300.0))));
+    EXPECT_DOUBLE_EQ(blockTime->ends[1], 300.0);
+}
+
 }  // namespace

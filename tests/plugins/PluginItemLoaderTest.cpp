@@ -252,3 +252,33 @@ TEST(PluginItemFileName, PlainNamesOnly) {
 }
 
 }  // namespace
+
+#include "plugins/XPluginItemIndex.h"
+
+namespace {
+
+TEST(XPluginItemIndexTest, AddsUserItemsAndFindsByUuid) {
+    PluginItemSet set("", "");
+    auto shipped = std::make_shared<PluginItem>();
+    shipped->uuid = "{LUT}";
+    auto user = std::make_shared<PluginItem>();
+    user->uuid = "{USER}";
+    user->isUser = true;
+    ASSERT_TRUE(set.AddItem(shipped, "root.tab.group", true));
+    ASSERT_TRUE(set.AddItem(user, "root.tab", true));
+    XPluginItemIndex index(&set);
+    EXPECT_EQ(index.FindByName("{LUT}"), shipped);
+    EXPECT_EQ(index.FindByName("{lut}"), nullptr);
+    index.Add(index.FindByName("{LUT}"));  // a shipped item is not recorded
+    index.Add(nullptr);
+    index.Add(user);
+    auto second = std::make_shared<PluginItem>();
+    second->uuid = "{USER}";
+    second->isUser = true;
+    index.Add(second);  // the first entry of a uuid stays
+    EXPECT_EQ(index.Find("{LUT}"), nullptr);
+    EXPECT_EQ(index.Find("{USER}"), user);
+    EXPECT_EQ(XPluginItemIndex(nullptr).FindByName("{LUT}"), nullptr);
+}
+
+}  // namespace
