@@ -10,7 +10,8 @@
 
 AttributePresetLoader::AttributePresetLoader(std::string language, const std::string& rootFolderA,
                                              const std::string& rootFolderB, std::string presetKey)
-    : PluginItemLoader(std::move(language), ItemFolder(rootFolderA, presetKey), ItemFolder(rootFolderB, presetKey)),
+    : PluginItemLoader(std::move(language), ItemFolder(rootFolderA, presetKey),
+                       ItemFolder(rootFolderB, presetKey)),
       key(std::move(presetKey)) {}
 
 AttributePresetLoader::~AttributePresetLoader() = default;

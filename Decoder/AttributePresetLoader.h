@@ -12,8 +12,8 @@ class PluginItemSet;
 
 class AttributePresetLoader : public PluginItemLoader {
 public:
-    AttributePresetLoader(std::string language, const std::string& rootFolderA, const std::string& rootFolderB,
-                          std::string key);
+    AttributePresetLoader(std::string language, const std::string& rootFolderA,
+                          const std::string& rootFolderB, std::string key);
     ~AttributePresetLoader() override;
 
     // The root, "/" and the key; empty for an empty root.

@@ -5,11 +5,6 @@
 
 #include "Decoder/EffectCopyCmd.h"
 #include "Decoder/EffectPresetLoader.h"
-#include "pluginbase/Attribute/EffectPreset.h"
-#include "pluginbase/Attribute/PresetRange.h"
-#include "pluginbase/Attribute/SettingPreset.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "utils/StringHelper.h"
 #include "Decoder/EffectResource.h"
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/Resource.h"
@@ -17,8 +12,13 @@
 #include "pluginbase/Attribute/AIEnable.h"
 #include "pluginbase/Attribute/AttributeEvent.h"
 #include "pluginbase/Attribute/BlockAttribute.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/Attribute/EffectPreset.h"
+#include "pluginbase/Attribute/PresetRange.h"
+#include "pluginbase/Attribute/SettingPreset.h"
 #include "utils/EventManagerSender.h"
 #include "utils/Logging.h"
+#include "utils/StringHelper.h"
 
 namespace {
 
@@ -593,7 +593,8 @@ std::string PresetKey(const Effect& effect) {
 
 }  // namespace
 
-std::shared_ptr<EffectPresetLoader> Effect::CreatePresetLoader(const std::string& language, const std::string& folder,
+std::shared_ptr<EffectPresetLoader> Effect::CreatePresetLoader(const std::string& language,
+                                                               const std::string& folder,
                                                                const std::string& userFolder) {
     if (!presetSupported) return nullptr;
     std::string key = PresetKey(*this);
@@ -601,7 +602,8 @@ std::shared_ptr<EffectPresetLoader> Effect::CreatePresetLoader(const std::string
     auto& registry = GetEffectPresetLoaderRegistry();
     if (auto loader = FindEffectPresetLoader(registry, key)) return loader;
     if (language.empty() || folder.empty() || userFolder.empty()) return nullptr;
-    RegisterEffectPresetLoader(registry, key, std::make_shared<EffectPresetLoader>(language, folder, userFolder, key));
+    RegisterEffectPresetLoader(registry, key,
+                               std::make_shared<EffectPresetLoader>(language, folder, userFolder, key));
     return FindEffectPresetLoader(registry, key);  // the first registration wins a race
 }
 
@@ -621,7 +623,8 @@ std::shared_ptr<EffectPreset> Effect::CreatePreset(const PresetRange& range) {
         PresetRange copy = range;  // each setting may adjust its own copy
         rapidjson::Value entry = setting->PresetSerialize(document, copy);
         std::string id = setting->GetId();
-        value.AddMember(rapidjson::Value(id.c_str(), static_cast<rapidjson::SizeType>(id.size()), document.GetAllocator()),
+        value.AddMember(rapidjson::Value(id.c_str(), static_cast<rapidjson::SizeType>(id.size()),
+                                         document.GetAllocator()),
                         entry, document.GetAllocator());
     }
     preset->SelectPresetValue(value);
@@ -638,8 +641,8 @@ bool Effect::AddPreset(const std::string& title, const std::string& icon, const 
     return loader->AddItem(preset, group, child);
 }
 
-bool Effect::ApplyPreset(const std::shared_ptr<EffectPreset>& preset, const TimeKey& start, const TimeKey& end,
-                         AttributeEvent* event) {
+bool Effect::ApplyPreset(const std::shared_ptr<EffectPreset>& preset, const TimeKey& start,
+                         const TimeKey& end, AttributeEvent* event) {
     if (!preset || !resource || preset->name != resource->GetUuid()) return false;
     auto duration = GetBlockDuration();
     if (!duration) return false;

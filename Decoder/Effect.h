@@ -60,7 +60,8 @@ public:
     // The preset loader of this effect kind in its media attribute (key "<attribute id>/<resource
     // uuid>"): the registered one, else a new one registered when all three texts are non-empty.
     // Null for an effect without presets, without attribute or resource, or with a bad key.
-    std::shared_ptr<EffectPresetLoader> CreatePresetLoader(const std::string& language, const std::string& folder,
+    std::shared_ptr<EffectPresetLoader> CreatePresetLoader(const std::string& language,
+                                                           const std::string& folder,
                                                            const std::string& userFolder);
     // The registered loader's item set, or null.
     PluginItemSet* GetPresets();

@@ -5,7 +5,9 @@
 
 EffectPresetLoader::~EffectPresetLoader() = default;
 
-std::shared_ptr<PluginItem> EffectPresetLoader::NewItem() { return std::make_shared<EffectPreset>(); }
+std::shared_ptr<PluginItem> EffectPresetLoader::NewItem() {
+    return std::make_shared<EffectPreset>();
+}
 
 EffectPresetLoaderRegistry& GetEffectPresetLoaderRegistry() {
     static EffectPresetLoaderRegistry registry;

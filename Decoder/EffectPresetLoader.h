@@ -25,7 +25,8 @@ struct EffectPresetLoaderRegistry {
 
 EffectPresetLoaderRegistry& GetEffectPresetLoaderRegistry();
 // The loader registered under exactly `key`, or null.
-std::shared_ptr<EffectPresetLoader> FindEffectPresetLoader(EffectPresetLoaderRegistry& registry, const std::string& key);
+std::shared_ptr<EffectPresetLoader> FindEffectPresetLoader(EffectPresetLoaderRegistry& registry,
+                                                           const std::string& key);
 // Stores the loader unless the key is taken (the first stays). A key whose two parts are not plain
 // file names, or a null loader, is refused: false.
 bool RegisterEffectPresetLoader(EffectPresetLoaderRegistry& registry, const std::string& key,

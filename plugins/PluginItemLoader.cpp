@@ -70,7 +70,8 @@ std::string PluginItemLoader::PickLocalizedText(const rapidjson::Value& value) {
     if (value.IsString()) return std::string(value.GetString(), value.GetStringLength());
     if (!value.IsObject()) return {};
     auto localized = value.FindMember(language.c_str());
-    if (localized != value.MemberEnd() && localized->value.IsString() && localized->value.GetStringLength() > 0) {
+    if (localized != value.MemberEnd() && localized->value.IsString() &&
+        localized->value.GetStringLength() > 0) {
         return std::string(localized->value.GetString(), localized->value.GetStringLength());
     }
     return StringMember(value, "en");
@@ -120,8 +121,8 @@ void PluginItemLoader::LoadFolder(PluginItemSet& set, const std::string& itemFol
     for (const auto& element : document.GetArray()) {
         if (!element.IsObject()) continue;
         auto title = element.FindMember("title");
-        PluginItemTab* tab = set.FindOrAddTab(title == element.MemberEnd() ? std::string()
-                                                                           : PickLocalizedText(title->value));
+        PluginItemTab* tab =
+            set.FindOrAddTab(title == element.MemberEnd() ? std::string() : PickLocalizedText(title->value));
         if (const rapidjson::Value* groups = ArrayMember(element, "group")) {
             for (const auto& entry : groups->GetArray()) {
                 if (StringMember(entry, "type") != "group") continue;
@@ -138,7 +139,8 @@ void PluginItemLoader::LoadFolder(PluginItemSet& set, const std::string& itemFol
 }
 
 void PluginItemLoader::LoadReferences(const rapidjson::Value& references, const std::string& itemFolder,
-                                      bool isUser, bool needResType, PluginItemTab* tab, PluginItemGroup* group) {
+                                      bool isUser, bool needResType, PluginItemTab* tab,
+                                      PluginItemGroup* group) {
     for (const auto& reference : references.GetArray()) {
         if (!reference.IsObject()) continue;
         if (needResType && StringMember(reference, "type") != "res") continue;
@@ -160,7 +162,8 @@ void PluginItemLoader::LoadReferences(const rapidjson::Value& references, const 
 std::shared_ptr<PluginItem> PluginItemLoader::LoadEntity(const std::string& itemFolder,
                                                          const std::string& entityName) {
     if (!IsPlainFileName(entityName)) {
-        LOG_INFO("entity name refused (not a plain file name): %s in %s", entityName.c_str(), itemFolder.c_str());
+        LOG_INFO("entity name refused (not a plain file name): %s in %s", entityName.c_str(),
+                 itemFolder.c_str());
         return nullptr;
     }
     std::string path = itemFolder + "/entity/" + entityName + ".json";

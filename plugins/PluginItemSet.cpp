@@ -19,7 +19,8 @@ PluginItemSet::PluginItemSet(std::string firstFolder, std::string secondFolder)
 
 PluginItemSet::~PluginItemSet() = default;
 
-bool PluginItemSet::ForEachItem(const std::function<bool(const std::shared_ptr<PluginItem>&)>& function) const {
+bool PluginItemSet::ForEachItem(
+    const std::function<bool(const std::shared_ptr<PluginItem>&)>& function) const {
     if (!function) return false;
     for (const auto& tab : tabs) {
         for (const auto& item : tab->items) {

@@ -5,7 +5,8 @@
 #include "plugins/PluginItem.h"
 #include "plugins/PluginItemGroup.h"
 
-PluginItemTab::PluginItemTab(std::string tabName, PluginItemSet* owner) : name(std::move(tabName)), set(owner) {}
+PluginItemTab::PluginItemTab(std::string tabName, PluginItemSet* owner)
+    : name(std::move(tabName)), set(owner) {}
 
 PluginItemTab::~PluginItemTab() = default;
 

@@ -17,7 +17,8 @@ bool ReadBoolMember(const rapidjson::Value& object, const char* name);
 float ReadFloatMember(const rapidjson::Value& object, const char* name, float absent = 0.0f);
 int32_t ReadIntMember(const rapidjson::Value& object, const char* name, int32_t absent = 0);
 // The member's text; `absent` when absent or not a string.
-std::string ReadStringMember(const rapidjson::Value& object, const char* name, const std::string& absent = {});
+std::string ReadStringMember(const rapidjson::Value& object, const char* name,
+                             const std::string& absent = {});
 
 // Up to `count` comma-separated numbers from the start of `text` into `values` (left as preset
 // where the text ends or stops parsing); returns how many were read, as sscanf would.

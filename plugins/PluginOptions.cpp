@@ -24,7 +24,8 @@ std::string PluginOptions::AffectToText(int32_t bits) {
     return text;
 }
 
-rapidjson::Value& PluginOptions::ToJson(rapidjson::Value& target, rapidjson::Document::AllocatorType& allocator) const {
+rapidjson::Value& PluginOptions::ToJson(rapidjson::Value& target,
+                                        rapidjson::Document::AllocatorType& allocator) const {
     target.SetObject();
     target.AddMember("editable", editable, allocator);
     target.AddMember("animate", animate, allocator);

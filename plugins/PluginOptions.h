@@ -13,7 +13,8 @@ public:
 
     // Makes `target` a new object holding the descriptor ("editable", "animate", "title", "locate",
     // "uuids", "type", then "affect" when a bit is set, then the kind's members).
-    virtual rapidjson::Value& ToJson(rapidjson::Value& target, rapidjson::Document::AllocatorType& allocator) const;
+    virtual rapidjson::Value& ToJson(rapidjson::Value& target,
+                                     rapidjson::Document::AllocatorType& allocator) const;
 
     // The affect bits of a text: 1 "data", 2 "block", 4 "ctrl" (substrings, case-sensitive).
     static int32_t AffectFromText(const std::string& text);

@@ -9,7 +9,8 @@
 template <typename T>
 class PluginOptionsArrayObj : public PluginOptions {
 public:
-    rapidjson::Value& ToJson(rapidjson::Value& target, rapidjson::Document::AllocatorType& allocator) const override {
+    rapidjson::Value& ToJson(rapidjson::Value& target,
+                             rapidjson::Document::AllocatorType& allocator) const override {
         PluginOptions::ToJson(target, allocator);
         rapidjson::Value list(rapidjson::kArrayType);
         if (values) {

@@ -6,7 +6,8 @@
 class PluginOptionsColor : public PluginOptions {
 public:
     ~PluginOptionsColor() override;
-    rapidjson::Value& ToJson(rapidjson::Value& target, rapidjson::Document::AllocatorType& allocator) const override;
+    rapidjson::Value& ToJson(rapidjson::Value& target,
+                             rapidjson::Document::AllocatorType& allocator) const override;
     // "default" read as four integers preset to 0, 0, 0, 255, each taken to its low 8 bits;
     // `hasAlpha` when all four were given.
     void FromJson(const rapidjson::Value& object);

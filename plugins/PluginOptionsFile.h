@@ -6,7 +6,8 @@
 class PluginOptionsFile : public PluginOptions {
 public:
     ~PluginOptionsFile() override;
-    rapidjson::Value& ToJson(rapidjson::Value& target, rapidjson::Document::AllocatorType& allocator) const override;
+    rapidjson::Value& ToJson(rapidjson::Value& target,
+                             rapidjson::Document::AllocatorType& allocator) const override;
     // "path" joined to the folder being loaded; a path that is absolute or climbs out of the
     // folder ("..") is refused (INFO line) and leaves `path` empty.
     void FromJson(const rapidjson::Value& object, const std::string& currentFolder);

@@ -6,7 +6,8 @@
 class PluginOptionsFloat : public PluginOptionsValues<float> {
 public:
     ~PluginOptionsFloat() override;
-    rapidjson::Value& ToJson(rapidjson::Value& target, rapidjson::Document::AllocatorType& allocator) const override;
+    rapidjson::Value& ToJson(rapidjson::Value& target,
+                             rapidjson::Document::AllocatorType& allocator) const override;
     // "subtype": a text equal to "float" or "valuekey" ignoring case; anything else leaves 0.
     void FromJson(const rapidjson::Value& object);
 

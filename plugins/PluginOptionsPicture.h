@@ -6,7 +6,8 @@
 class PluginOptionsPicture : public PluginOptionsFile {
 public:
     ~PluginOptionsPicture() override;
-    rapidjson::Value& ToJson(rapidjson::Value& target, rapidjson::Document::AllocatorType& allocator) const override;
+    rapidjson::Value& ToJson(rapidjson::Value& target,
+                             rapidjson::Document::AllocatorType& allocator) const override;
     void FromJson(const rapidjson::Value& object, const std::string& currentFolder);
 
     std::string ftype;

@@ -14,8 +14,10 @@ rapidjson::Value& PluginOptionsSegments::ToJson(rapidjson::Value& target,
     if (items) {
         for (const SegmentItem& item : *items) {
             rapidjson::Value entry(rapidjson::kObjectType);
-            if (!item.title.empty()) entry.AddMember("title", optionjson::Text(item.title, allocator), allocator);
-            if (!item.icon.empty()) entry.AddMember("icon", optionjson::Text(item.icon, allocator), allocator);
+            if (!item.title.empty())
+                entry.AddMember("title", optionjson::Text(item.title, allocator), allocator);
+            if (!item.icon.empty())
+                entry.AddMember("icon", optionjson::Text(item.icon, allocator), allocator);
             entry.AddMember("data", item.data, allocator);
             entry.AddMember("enable", item.enable, allocator);
             entry.AddMember("visibility", item.visibility, allocator);

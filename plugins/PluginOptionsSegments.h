@@ -10,7 +10,8 @@
 class PluginOptionsSegments : public PluginOptions {
 public:
     ~PluginOptionsSegments() override;
-    rapidjson::Value& ToJson(rapidjson::Value& target, rapidjson::Document::AllocatorType& allocator) const override;
+    rapidjson::Value& ToJson(rapidjson::Value& target,
+                             rapidjson::Document::AllocatorType& allocator) const override;
     // "select", then a new list from "list" (title, icon under "<folder>/entity/"); `select` is
     // clamped into the list, -1 when it is empty.
     void FromJson(const rapidjson::Value& object, const std::string& currentFolder);

@@ -6,7 +6,8 @@
 class PluginOptionsString : public PluginOptions {
 public:
     ~PluginOptionsString() override;
-    rapidjson::Value& ToJson(rapidjson::Value& target, rapidjson::Document::AllocatorType& allocator) const override;
+    rapidjson::Value& ToJson(rapidjson::Value& target,
+                             rapidjson::Document::AllocatorType& allocator) const override;
     virtual const char* ValueMemberName() const = 0;
 
     std::string value;

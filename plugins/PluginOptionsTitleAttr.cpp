@@ -4,7 +4,8 @@
 
 PluginOptionsTitleAttr::~PluginOptionsTitleAttr() = default;
 
-rapidjson::Value& PluginOptionsTitleAttr::ToJson(rapidjson::Value& target, rapidjson::Document::AllocatorType& allocator) const {
+rapidjson::Value& PluginOptionsTitleAttr::ToJson(rapidjson::Value& target,
+                                                 rapidjson::Document::AllocatorType& allocator) const {
     PluginOptions::ToJson(target, allocator);
     target.AddMember("dir", dir, allocator);
     target.AddMember("align", align, allocator);
@@ -34,5 +35,6 @@ void PluginOptionsTitleAttr::FromJson(const rapidjson::Value& object, const std:
     force = optionjson::ReadBoolMember(object, "force");
     ismask = optionjson::ReadBoolMember(object, "ismask");
     auto scale = object.FindMember("scale");
-    if (scale != object.MemberEnd() && scale->value.IsNumber()) scalex = scaley = static_cast<float>(scale->value.GetDouble());
+    if (scale != object.MemberEnd() && scale->value.IsNumber())
+        scalex = scaley = static_cast<float>(scale->value.GetDouble());
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The layout of a text title: direction, alignment, spacing, scale, angle and position codes. Absent members read as their documented defaults (which may differ from the creation values).
+// The layout of a text title: direction, alignment, spacing, scale, angle and position codes. Absent members
+// read as their documented defaults (which may differ from the creation values).
 
 #include <cstdint>
 #include <string>
@@ -9,7 +10,8 @@
 class PluginOptionsTitleAttr : public PluginOptions {
 public:
     ~PluginOptionsTitleAttr() override;
-    rapidjson::Value& ToJson(rapidjson::Value& target, rapidjson::Document::AllocatorType& allocator) const override;
+    rapidjson::Value& ToJson(rapidjson::Value& target,
+                             rapidjson::Document::AllocatorType& allocator) const override;
     void FromJson(const rapidjson::Value& object, const std::string& currentFolder);
 
     int32_t dir = 0;

@@ -21,7 +21,8 @@ std::string ImagePath(const std::string& name, const std::string& folder) {
 
 PluginOptionsTitleBkgrd::~PluginOptionsTitleBkgrd() = default;
 
-rapidjson::Value& PluginOptionsTitleBkgrd::ToJson(rapidjson::Value& target, rapidjson::Document::AllocatorType& allocator) const {
+rapidjson::Value& PluginOptionsTitleBkgrd::ToJson(rapidjson::Value& target,
+                                                  rapidjson::Document::AllocatorType& allocator) const {
     PluginOptions::ToJson(target, allocator);
     target.AddMember("color", optionjson::Text(color, allocator), allocator);
     target.AddMember("image", optionjson::Text(image, allocator), allocator);
@@ -48,5 +49,6 @@ void PluginOptionsTitleBkgrd::FromJson(const rapidjson::Value& object, const std
     offx = optionjson::ReadFloatMember(object, "offx", 0.0f);
     offy = optionjson::ReadFloatMember(object, "offy", 0.0f);
     auto scale = object.FindMember("scale");
-    if (scale != object.MemberEnd() && scale->value.IsNumber()) scalex = scaley = static_cast<float>(scale->value.GetDouble());
+    if (scale != object.MemberEnd() && scale->value.IsNumber())
+        scalex = scaley = static_cast<float>(scale->value.GetDouble());
 }

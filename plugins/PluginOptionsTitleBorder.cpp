@@ -4,7 +4,8 @@
 
 PluginOptionsTitleBorder::~PluginOptionsTitleBorder() = default;
 
-rapidjson::Value& PluginOptionsTitleBorder::ToJson(rapidjson::Value& target, rapidjson::Document::AllocatorType& allocator) const {
+rapidjson::Value& PluginOptionsTitleBorder::ToJson(rapidjson::Value& target,
+                                                   rapidjson::Document::AllocatorType& allocator) const {
     PluginOptions::ToJson(target, allocator);
     target.AddMember("color", optionjson::Text(color, allocator), allocator);
     target.AddMember("size", size, allocator);

@@ -21,7 +21,8 @@ std::string ImagePath(const std::string& name, const std::string& folder) {
 
 PluginOptionsTitleColors::~PluginOptionsTitleColors() = default;
 
-rapidjson::Value& PluginOptionsTitleColors::ToJson(rapidjson::Value& target, rapidjson::Document::AllocatorType& allocator) const {
+rapidjson::Value& PluginOptionsTitleColors::ToJson(rapidjson::Value& target,
+                                                   rapidjson::Document::AllocatorType& allocator) const {
     PluginOptions::ToJson(target, allocator);
     target.AddMember("color", optionjson::Text(color, allocator), allocator);
     target.AddMember("image", optionjson::Text(image, allocator), allocator);

@@ -4,7 +4,8 @@
 
 PluginOptionsTitleShadow::~PluginOptionsTitleShadow() = default;
 
-rapidjson::Value& PluginOptionsTitleShadow::ToJson(rapidjson::Value& target, rapidjson::Document::AllocatorType& allocator) const {
+rapidjson::Value& PluginOptionsTitleShadow::ToJson(rapidjson::Value& target,
+                                                   rapidjson::Document::AllocatorType& allocator) const {
     PluginOptions::ToJson(target, allocator);
     target.AddMember("color", optionjson::Text(color, allocator), allocator);
     target.AddMember("expand", static_cast<double>(expand), allocator);

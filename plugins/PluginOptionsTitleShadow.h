@@ -1,5 +1,6 @@
 #pragma once
-// The shadow of a text title. Absent members read as their documented defaults (which may differ from the creation values).
+// The shadow of a text title. Absent members read as their documented defaults (which may differ from the
+// creation values).
 
 #include <cstdint>
 #include <string>
@@ -9,7 +10,8 @@
 class PluginOptionsTitleShadow : public PluginOptions {
 public:
     ~PluginOptionsTitleShadow() override;
-    rapidjson::Value& ToJson(rapidjson::Value& target, rapidjson::Document::AllocatorType& allocator) const override;
+    rapidjson::Value& ToJson(rapidjson::Value& target,
+                             rapidjson::Document::AllocatorType& allocator) const override;
     void FromJson(const rapidjson::Value& object, const std::string& currentFolder);
 
     std::string color;

@@ -1,9 +1,9 @@
 #pragma once
 // An option with a default value, a maximum, a minimum and a step of one value type.
 
+#include "plugins/PluginHms.h"
 #include "plugins/PluginOptionMembers.h"
 #include "plugins/PluginOptions.h"
-#include "plugins/PluginHms.h"
 #include "plugins/PluginPos.h"
 #include "plugins/PluginRange.h"
 #include "plugins/PluginRect.h"
@@ -14,8 +14,12 @@ namespace optionjson {
 inline rapidjson::Value ValueToJson(float value, rapidjson::Document::AllocatorType&) {
     return rapidjson::Value(static_cast<double>(value));
 }
-inline rapidjson::Value ValueToJson(int32_t value, rapidjson::Document::AllocatorType&) { return rapidjson::Value(value); }
-inline rapidjson::Value ValueToJson(bool value, rapidjson::Document::AllocatorType&) { return rapidjson::Value(value); }
+inline rapidjson::Value ValueToJson(int32_t value, rapidjson::Document::AllocatorType&) {
+    return rapidjson::Value(value);
+}
+inline rapidjson::Value ValueToJson(bool value, rapidjson::Document::AllocatorType&) {
+    return rapidjson::Value(value);
+}
 inline rapidjson::Value ValueToJson(const PluginPos& value, rapidjson::Document::AllocatorType& allocator) {
     return Text(FormatG({value.x, value.y}, 32), allocator);
 }
@@ -41,7 +45,8 @@ inline rapidjson::Value ValueToJson(const PluginHms& value, rapidjson::Document:
 template <typename T>
 class PluginOptionsValues : public PluginOptions {
 public:
-    rapidjson::Value& ToJson(rapidjson::Value& target, rapidjson::Document::AllocatorType& allocator) const override {
+    rapidjson::Value& ToJson(rapidjson::Value& target,
+                             rapidjson::Document::AllocatorType& allocator) const override {
         PluginOptions::ToJson(target, allocator);
         target.AddMember("default", optionjson::ValueToJson(value, allocator), allocator);
         target.AddMember("min", optionjson::ValueToJson(min, allocator), allocator);

@@ -5,26 +5,26 @@
 #include "plugins/PluginOptionMembers.h"
 #include "plugins/PluginOptionsAngle.h"
 #include "plugins/PluginOptionsAudio.h"
+#include "plugins/PluginOptionsBool.h"
+#include "plugins/PluginOptionsColor.h"
 #include "plugins/PluginOptionsFArray.h"
+#include "plugins/PluginOptionsFloat.h"
 #include "plugins/PluginOptionsIArray.h"
+#include "plugins/PluginOptionsInt.h"
 #include "plugins/PluginOptionsPicture.h"
+#include "plugins/PluginOptionsPos.h"
 #include "plugins/PluginOptionsRange.h"
 #include "plugins/PluginOptionsRect.h"
+#include "plugins/PluginOptionsSegments.h"
 #include "plugins/PluginOptionsSize.h"
+#include "plugins/PluginOptionsText.h"
 #include "plugins/PluginOptionsTime.h"
+#include "plugins/PluginOptionsTitle.h"
 #include "plugins/PluginOptionsTitleAttr.h"
 #include "plugins/PluginOptionsTitleBkgrd.h"
 #include "plugins/PluginOptionsTitleBorder.h"
 #include "plugins/PluginOptionsTitleColors.h"
 #include "plugins/PluginOptionsTitleShadow.h"
-#include "plugins/PluginOptionsBool.h"
-#include "plugins/PluginOptionsColor.h"
-#include "plugins/PluginOptionsFloat.h"
-#include "plugins/PluginOptionsInt.h"
-#include "plugins/PluginOptionsPos.h"
-#include "plugins/PluginOptionsSegments.h"
-#include "plugins/PluginOptionsText.h"
-#include "plugins/PluginOptionsTitle.h"
 #include "plugins/PluginResItem.h"
 
 PluginResItemLoader::~PluginResItemLoader() = default;
@@ -36,21 +36,24 @@ std::shared_ptr<PluginItem> PluginResItemLoader::CreateItem(const rapidjson::Val
     auto description = json.FindMember("description");
     if (description != json.MemberEnd()) resItem->description = PickLocalizedText(description->value);
     auto options = json.FindMember("options");
-    if (options != json.MemberEnd() && options->value.IsArray()) resItem->options = ParseOptions(options->value);
+    if (options != json.MemberEnd() && options->value.IsArray())
+        resItem->options = ParseOptions(options->value);
     return item;
 }
 
-std::shared_ptr<PluginItem> PluginResItemLoader::NewItem() { return std::make_shared<PluginResItem>(); }
+std::shared_ptr<PluginItem> PluginResItemLoader::NewItem() {
+    return std::make_shared<PluginResItem>();
+}
 
 int PluginResItemLoader::GetOptionType(const std::string& typeName) {
     static const struct {
         const char* name;
         int code;
-    } kTypes[] = {{"float", 0},      {"int", 1},        {"bool", 2},       {"color3", 3},    {"color4", 3},
-                  {"text", 4},       {"title", 5},      {"titleattr", 6},  {"titlecols", 7}, {"titlebder", 8},
-                  {"titlesdow", 9},  {"titlebkgd", 10}, {"pixpos", 11},    {"pixsize", 12},  {"pixrect", 13},
-                  {"segment", 14},   {"range", 15},     {"hhmmss", 16},    {"farray", 17},   {"iarray", 18},
-                  {"picture", 19},   {"audio", 20},     {"angle", 21}};
+    } kTypes[] = {{"float", 0},     {"int", 1},        {"bool", 2},      {"color3", 3},    {"color4", 3},
+                  {"text", 4},      {"title", 5},      {"titleattr", 6}, {"titlecols", 7}, {"titlebder", 8},
+                  {"titlesdow", 9}, {"titlebkgd", 10}, {"pixpos", 11},   {"pixsize", 12},  {"pixrect", 13},
+                  {"segment", 14},  {"range", 15},     {"hhmmss", 16},   {"farray", 17},   {"iarray", 18},
+                  {"picture", 19},  {"audio", 20},     {"angle", 21}};
     for (const auto& type : kTypes) {
         if (strcasecmp(type.name, typeName.c_str()) == 0) return type.code;
     }
@@ -78,8 +81,8 @@ void ReadValues(Values& option, const rapidjson::Value& object) {
         } else if constexpr (std::is_same_v<T, PluginRect>) {
             double v[4] = {0.0, 0.0, 0.0, 0.0};
             optionjson::ReadDoubles(optionjson::ReadStringMember(object, names[i]), v, 4);
-            *fields[i] = PluginRect{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
-                                    static_cast<float>(v[3])};
+            *fields[i] = PluginRect{static_cast<float>(v[0]), static_cast<float>(v[1]),
+                                    static_cast<float>(v[2]), static_cast<float>(v[3])};
         } else {
             double xy[2] = {0.0, 0.0};
             optionjson::ReadDoubles(optionjson::ReadStringMember(object, names[i]), xy, 2);
@@ -95,29 +98,52 @@ void ReadValues(Values& option, const rapidjson::Value& object) {
 
 std::shared_ptr<PluginOptions> PluginResItemLoader::NewOption(int code) {
     switch (code) {
-        case 0: return std::make_shared<PluginOptionsFloat>();
-        case 1: return std::make_shared<PluginOptionsInt>();
-        case 2: return std::make_shared<PluginOptionsBool>();
-        case 3: return std::make_shared<PluginOptionsColor>();
-        case 4: return std::make_shared<PluginOptionsText>();
-        case 5: return std::make_shared<PluginOptionsTitle>();
-        case 6: return std::make_shared<PluginOptionsTitleAttr>();
-        case 7: return std::make_shared<PluginOptionsTitleColors>();
-        case 8: return std::make_shared<PluginOptionsTitleBorder>();
-        case 9: return std::make_shared<PluginOptionsTitleShadow>();
-        case 10: return std::make_shared<PluginOptionsTitleBkgrd>();
-        case 11: return std::make_shared<PluginOptionsPos>();
-        case 12: return std::make_shared<PluginOptionsSize>();
-        case 13: return std::make_shared<PluginOptionsRect>();
-        case 14: return std::make_shared<PluginOptionsSegments>();
-        case 15: return std::make_shared<PluginOptionsRange>();
-        case 16: return std::make_shared<PluginOptionsTime>();
-        case 17: return std::make_shared<PluginOptionsFArray>();
-        case 18: return std::make_shared<PluginOptionsIArray>();
-        case 19: return std::make_shared<PluginOptionsPicture>();
-        case 20: return std::make_shared<PluginOptionsAudio>();
-        case 21: return std::make_shared<PluginOptionsAngle>();
-        default: return nullptr;
+        case 0:
+            return std::make_shared<PluginOptionsFloat>();
+        case 1:
+            return std::make_shared<PluginOptionsInt>();
+        case 2:
+            return std::make_shared<PluginOptionsBool>();
+        case 3:
+            return std::make_shared<PluginOptionsColor>();
+        case 4:
+            return std::make_shared<PluginOptionsText>();
+        case 5:
+            return std::make_shared<PluginOptionsTitle>();
+        case 6:
+            return std::make_shared<PluginOptionsTitleAttr>();
+        case 7:
+            return std::make_shared<PluginOptionsTitleColors>();
+        case 8:
+            return std::make_shared<PluginOptionsTitleBorder>();
+        case 9:
+            return std::make_shared<PluginOptionsTitleShadow>();
+        case 10:
+            return std::make_shared<PluginOptionsTitleBkgrd>();
+        case 11:
+            return std::make_shared<PluginOptionsPos>();
+        case 12:
+            return std::make_shared<PluginOptionsSize>();
+        case 13:
+            return std::make_shared<PluginOptionsRect>();
+        case 14:
+            return std::make_shared<PluginOptionsSegments>();
+        case 15:
+            return std::make_shared<PluginOptionsRange>();
+        case 16:
+            return std::make_shared<PluginOptionsTime>();
+        case 17:
+            return std::make_shared<PluginOptionsFArray>();
+        case 18:
+            return std::make_shared<PluginOptionsIArray>();
+        case 19:
+            return std::make_shared<PluginOptionsPicture>();
+        case 20:
+            return std::make_shared<PluginOptionsAudio>();
+        case 21:
+            return std::make_shared<PluginOptionsAngle>();
+        default:
+            return nullptr;
     }
 }
 
@@ -142,7 +168,8 @@ std::shared_ptr<PluginOptions> PluginResItemLoader::ParseOption(const rapidjson:
     if (title != object.MemberEnd()) option->title = PickLocalizedText(title->value);
     option->uuid = optionjson::ReadStringMember(object, "uuid");
     option->location = optionjson::ReadStringMember(object, "location");
-    option->editable = object.FindMember("editable") == object.MemberEnd() || optionjson::ReadBoolMember(object, "editable");
+    option->editable =
+        object.FindMember("editable") == object.MemberEnd() || optionjson::ReadBoolMember(object, "editable");
     option->animate = optionjson::ReadBoolMember(object, "animate");
     option->affect = PluginOptions::AffectFromText(optionjson::ReadStringMember(object, "affect"));
 

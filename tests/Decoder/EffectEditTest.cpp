@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Decoder/AttributePresetLoader.h"
-#include "Decoder/EffectPresetLoader.h"
 #include "Decoder/EffectCopyCmd.h"
+#include "Decoder/EffectPresetLoader.h"
 #include "Decoder/VideoAttribute.h"
 #include "EffectTestSupport.h"
 #include "platform/log/CLog.h"

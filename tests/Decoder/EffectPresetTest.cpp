@@ -42,8 +42,8 @@ struct PresetScene {
         first = resource->Make();
         second = resource->Make();
         for (auto& effect : {first, second}) effect->SetPresetSupported(true);
-        attribute = std::make_shared<VideoAttribute>(nullptr, nullptr, MediaAttribute::EffectList{first, second},
-                                                     nullptr);
+        attribute = std::make_shared<VideoAttribute>(nullptr, nullptr,
+                                                     MediaAttribute::EffectList{first, second}, nullptr);
         block = std::make_shared<TestBlock>(BlockAttribute::AttributeList{attribute});
     }
     std::shared_ptr<TestEffectResource> resource;
@@ -55,8 +55,9 @@ struct PresetScene {
 class EffectPresetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::path(::testing::TempDir()) /
-               ("effectpresets_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        root =
+            fs::path(::testing::TempDir()) /
+            ("effectpresets_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root);
         shipped = (root / "shipped").string();
         user = (root / "user").string();
@@ -102,11 +103,13 @@ TEST_F(EffectPresetTest, SavedPresetsAreFiledAndApplyToAnotherEffect) {
     ASSERT_TRUE(scene.first->AddPreset("Nested", "", PresetRange{}, "a", "b"));
     fs::path folder = loader->GetFolderB();
     EXPECT_EQ(Python(folder / "configure.json",
-                     "[(t[\"title\"], len(t.get(\"child\", [])), [(g[\"title\"], len(g[\"child\"])) for g in t[\"group\"]])"
+                     "[(t[\"title\"], len(t.get(\"child\", [])), [(g[\"title\"], len(g[\"child\"])) for g in "
+                     "t[\"group\"]])"
                      " for t in d]"),
               "[('default', 1, []), ('a', 0, [('b', 1)])]");
     std::string uuid = Python(folder / "configure.json", "d[0][\"child\"][0][\"res\"]");
-    EXPECT_EQ(Python(folder / "entity" / (uuid + ".json"), "d[\"title\"] + \"|\" + d[\"name\"]"), "Mine|{SAVE-KIND}");
+    EXPECT_EQ(Python(folder / "entity" / (uuid + ".json"), "d[\"title\"] + \"|\" + d[\"name\"]"),
+              "Mine|{SAVE-KIND}");
 
     // A fresh loader over the same folders reads the preset back; it applies to the second effect.
     EffectPresetLoader fresh("en", shipped, user, loader->GetKey());
@@ -148,7 +151,8 @@ TEST_F(EffectPresetTest, ForeignOrBlocklessApplicationsChangeNothing) {
 // An int setting that records the range each preset application hands it.
 class RecordingSetting : public EffectSetting<int> {
 public:
-    RecordingSetting(int timeMode, Effect* owner) : EffectSetting<int>(timeMode, TimeKey(1000.0), 0, nullptr, nullptr, nullptr, owner) {}
+    RecordingSetting(int timeMode, Effect* owner)
+        : EffectSetting<int>(timeMode, TimeKey(1000.0), 0, nullptr, nullptr, nullptr, owner) {}
     void PresetUnserialize(const rapidjson::Value& json, TimeKey start, TimeKey end) override {
         starts.push_back(static_cast<double>(start));
         ends.push_back(static_cast<double>(end));

@@ -30,8 +30,8 @@ void Require(bool condition, const char* what) {
 }
 
 void Write(const fs::path& path, const void* data, size_t size) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(static_cast<const char*>(data),
-                                                                  static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 void LoadAndCheck(const fs::path& folder) {

@@ -40,8 +40,9 @@ std::string Entity(const std::string& uuid, const std::string& name, const std::
 class PluginItemLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::path(::testing::TempDir()) /
-               ("pluginitems_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        root =
+            fs::path(::testing::TempDir()) /
+            ("pluginitems_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root);
         shipped = root / "shipped";
         user = root / "user";
@@ -74,7 +75,8 @@ TEST_F(PluginItemLoaderTest, LoadsBothFoldersMergingTabsFirstFolderFirst) {
     WriteFile(shipped / "entity" / "g1a.json", Entity("U2", "g1a", ", \"title\": {\"en\": \"English\"}"));
     WriteFile(user / "configure.json",
               "[{\"type\": \"tab\", \"title\": \"Basis\", \"child\": [{\"type\": \"res\", \"res\": \"u1\"}],"
-              " \"group\": [{\"type\": \"group\", \"title\": \"G1\", \"child\": [{\"type\": \"res\", \"res\": \"u2\"}]}]},"
+              " \"group\": [{\"type\": \"group\", \"title\": \"G1\", \"child\": [{\"type\": \"res\", "
+              "\"res\": \"u2\"}]}]},"
               " {\"type\": \"tab\", \"title\": \"Mine\", \"group\": []}]");
     WriteFile(user / "entity" / "u1.json", Entity("U3", "u1"));
     WriteFile(user / "entity" / "u2.json", Entity("U4", "u2"));
@@ -129,7 +131,8 @@ TEST_F(PluginItemLoaderTest, BadEntitiesAreSkippedAloneWithTheirReason) {
     WriteFile(shipped / "entity" / "good.json", Entity("G", "good"));
     WriteFile(shipped / "entity" / "wrongkind.json", "{\"uuid\": \"W\", \"name\": 7}");
     WriteFile(root / "outside.json", Entity("O", "outside"));
-    WriteFile(shipped / "entity" / "badicon.json", Entity("B", "badicon", ", \"icon\": \"../../secret.png\""));
+    WriteFile(shipped / "entity" / "badicon.json",
+              Entity("B", "badicon", ", \"icon\": \"../../secret.png\""));
     WriteFile(shipped / "entity" / "nouuid.json", "{\"name\": \"nouuid\"}");
 
     LogCapture log;
@@ -149,20 +152,23 @@ TEST_F(PluginItemLoaderTest, BadEntitiesAreSkippedAloneWithTheirReason) {
 
 TEST_F(PluginItemLoaderTest, UnreadableEntityFileRaises) {
     // A folder where the entity file should be: it exists but cannot be opened as a file.
-    WriteFile(shipped / "configure.json", "[{\"title\": \"T\", \"child\": [{\"type\": \"res\", \"res\": \"x\"}]}]");
+    WriteFile(shipped / "configure.json",
+              "[{\"title\": \"T\", \"child\": [{\"type\": \"res\", \"res\": \"x\"}]}]");
     fs::create_directories(shipped / "entity" / "x.json");
     PlainLoader loader("en", shipped.string(), "");
     EXPECT_ANY_THROW(loader.LoadAll());
 }
 
 TEST_F(PluginItemLoaderTest, TranslationsAndLookups) {
-    WriteFile(shipped / "translate.json",
-              "[{\"id\": \"\", \"localization\": {\"Direction\": \"Shared direction\", \"Size\": {\"en\": \"Size\","
-              " \"fr\": \"Taille\"}, \"\": \"skipped\"}},"
-              " {\"id\": \"text_traditional\", \"localization\": {\"Direction\": \"Traditional direction\"}},"
-              " 3, {\"id\": \"noloc\"}]");
+    WriteFile(
+        shipped / "translate.json",
+        "[{\"id\": \"\", \"localization\": {\"Direction\": \"Shared direction\", \"Size\": {\"en\": \"Size\","
+        " \"fr\": \"Taille\"}, \"\": \"skipped\"}},"
+        " {\"id\": \"text_traditional\", \"localization\": {\"Direction\": \"Traditional direction\"}},"
+        " 3, {\"id\": \"noloc\"}]");
     WriteFile(user / "translate.json",
-              "[{\"id\": \"text_traditional\", \"localization\": {\"Direction\": \"dropped\", \"New\": \"dropped\"}},"
+              "[{\"id\": \"text_traditional\", \"localization\": {\"Direction\": \"dropped\", \"New\": "
+              "\"dropped\"}},"
               " {\"localization\": {\"Size\": \"dropped\"}}]");
     PlainLoader loader("fr", shipped.string(), user.string());
     auto set = loader.LoadAll();
@@ -205,10 +211,10 @@ TEST_F(PluginItemLoaderTest, AddItemByDottedPath) {
         {"root.Custom.User_Group", true, true, 1},  // existing tab and group, any case
         {"root", true, false, 1},
         {"", true, false, 1},
-        {"root..custom", true, true, 1},           // empty parts dropped: the tab itself
+        {"root..custom", true, true, 1},  // empty parts dropped: the tab itself
         {"root.other", false, false, 1},
         {"root.custom.missing", false, false, 1},
-        {"root.other.g.extra", true, true, 2},     // parts after the group are not used
+        {"root.other.g.extra", true, true, 2},  // parts after the group are not used
     };
     for (const Case& c : cases) {
         auto item = std::make_shared<PluginItem>();
@@ -227,7 +233,8 @@ TEST_F(PluginItemLoaderTest, AddItemByDottedPath) {
 
 TEST_F(PluginItemLoaderTest, ResourceItemsReadTheirDescription) {
     WriteFile(shipped / "configure.json",
-              "[{\"title\": \"T\", \"child\": [{\"type\": \"res\", \"res\": \"a\"}, {\"type\": \"res\", \"res\": \"b\"}]}]");
+              "[{\"title\": \"T\", \"child\": [{\"type\": \"res\", \"res\": \"a\"}, {\"type\": \"res\", "
+              "\"res\": \"b\"}]}]");
     WriteFile(shipped / "entity" / "a.json", Entity("A", "a", ", \"description\": {\"en\": \"Desc\"}"));
     WriteFile(shipped / "entity" / "b.json", "{\"name\": \"b\", \"description\": \"never read\"}");
     PluginResItemLoader loader("de", shipped.string(), "");
@@ -240,12 +247,14 @@ TEST_F(PluginItemLoaderTest, ResourceItemsReadTheirDescription) {
     struct {
         const char* name;
         int code;
-    } types[] = {{"COLOR4", 3}, {"color3", 3}, {"Angle", 21}, {"float", 0}, {"hhmmss", 16}, {"vector", 1008611}};
+    } types[] = {{"COLOR4", 3}, {"color3", 3},  {"Angle", 21},
+                 {"float", 0},  {"hhmmss", 16}, {"vector", 1008611}};
     for (const auto& t : types) EXPECT_EQ(loader.GetOptionType(t.name), t.code) << t.name;
 }
 
 TEST(PluginItemFileName, PlainNamesOnly) {
-    for (const char* good : {"a", "t1.png", "{0A1B-22}"}) EXPECT_TRUE(PluginItemLoader::IsPlainFileName(good)) << good;
+    for (const char* good : {"a", "t1.png", "{0A1B-22}"})
+        EXPECT_TRUE(PluginItemLoader::IsPlainFileName(good)) << good;
     for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "a:b"})
         EXPECT_FALSE(PluginItemLoader::IsPlainFileName(bad)) << bad;
     EXPECT_FALSE(PluginItemLoader::IsPlainFileName(std::string("a\0b", 3)));

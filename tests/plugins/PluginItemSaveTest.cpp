@@ -41,8 +41,10 @@ std::string ReadFile(const fs::path& path) {
 
 // Runs a Python expression over the parsed file `path` (bound to `d`) and returns what it prints.
 std::string PythonJson(const fs::path& path, const std::string& expression) {
-    std::string command = "/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1], encoding=\"utf-8\")); "
-                          "print(" + expression + ", end=\"\")' '" + path.string() + "' 2>&1";
+    std::string command =
+        "/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1], encoding=\"utf-8\")); "
+        "print(" +
+        expression + ", end=\"\")' '" + path.string() + "' 2>&1";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return "popen failed";
@@ -91,7 +93,8 @@ TEST_F(PluginItemSaveTest, SavedArrangementReadsBackAsTheSameSet) {
     fs::path file = shipped / "configure.json";
     EXPECT_EQ(PythonJson(file, "json.dumps(d, sort_keys=False)"),
               "[{\"type\": \"tab\", \"title\": \"Basis\", \"child\": [{\"type\": \"res\", \"res\": \"a\"}], "
-              "\"group\": [{\"type\": \"group\", \"title\": \"G\", \"child\": [{\"type\": \"res\", \"res\": \"b\"}]}]}]");
+              "\"group\": [{\"type\": \"group\", \"title\": \"G\", \"child\": [{\"type\": \"res\", \"res\": "
+              "\"b\"}]}]}]");
     std::string text = ReadFile(file);
     EXPECT_NE(text.find("\n    {\n        \"type\": \"tab\""), std::string::npos) << text;
     EXPECT_NE(text.substr(0, 3), "\xEF\xBB\xBF");
@@ -112,9 +115,10 @@ TEST_F(PluginItemSaveTest, OnlyUserWritesAShippedOnlyTabWithoutChild) {
     ASSERT_TRUE(set.AddItem(shippedItem, "root.basic", true));
     set.GetTabs()[0]->FindOrAddGroup("empty");
     ASSERT_TRUE(set.SaveConfigure(user.string(), true, true, false));
-    EXPECT_EQ(PythonJson(user / "configure.json", "json.dumps(d)"),
-              "[{\"type\": \"tab\", \"title\": \"basic\", \"group\": [{\"type\": \"group\", \"title\": \"empty\", "
-              "\"child\": []}]}]");
+    EXPECT_EQ(
+        PythonJson(user / "configure.json", "json.dumps(d)"),
+        "[{\"type\": \"tab\", \"title\": \"basic\", \"group\": [{\"type\": \"group\", \"title\": \"empty\", "
+        "\"child\": []}]}]");
 }
 
 TEST_F(PluginItemSaveTest, UnplacedOrBadlyNamedItemsAreNotSaved) {
@@ -150,10 +154,11 @@ TEST_F(PluginItemSaveTest, UserPresetsKeepIconsAndAccumulate) {
     ASSERT_TRUE(set.AddItem(second, "root.a.b", true));
     ASSERT_TRUE(second->Save());
     ASSERT_TRUE(set.SaveConfigure(user.string(), true, true, false));
-    EXPECT_EQ(PythonJson(user / "configure.json",
-                         "[(t[\"title\"], [c[\"res\"] for c in t.get(\"child\", [])], "
-                         "[(g[\"title\"], [c[\"res\"] for c in g[\"child\"]]) for g in t[\"group\"]]) for t in d]"),
-              "[('default', ['{AAA}'], []), ('a', [], [('b', ['{BBB}'])])]");
+    EXPECT_EQ(
+        PythonJson(user / "configure.json",
+                   "[(t[\"title\"], [c[\"res\"] for c in t.get(\"child\", [])], "
+                   "[(g[\"title\"], [c[\"res\"] for c in g[\"child\"]]) for g in t[\"group\"]]) for t in d]"),
+        "[('default', ['{AAA}'], []), ('a', [], [('b', ['{BBB}'])])]");
     EXPECT_TRUE(fs::exists(entity / "{AAA}.json"));
     EXPECT_EQ(PythonJson(entity / "{BBB}.json", "d[\"icon\"]"), "");
 

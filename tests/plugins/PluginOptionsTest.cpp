@@ -11,17 +11,17 @@
 #include "plugins/PluginOptionsFArray.h"
 #include "plugins/PluginOptionsFloat.h"
 #include "plugins/PluginOptionsPicture.h"
+#include "plugins/PluginOptionsPos.h"
 #include "plugins/PluginOptionsRange.h"
 #include "plugins/PluginOptionsRect.h"
+#include "plugins/PluginOptionsSegments.h"
+#include "plugins/PluginOptionsText.h"
 #include "plugins/PluginOptionsTime.h"
 #include "plugins/PluginOptionsTitleAttr.h"
 #include "plugins/PluginOptionsTitleBkgrd.h"
 #include "plugins/PluginOptionsTitleBorder.h"
 #include "plugins/PluginOptionsTitleColors.h"
 #include "plugins/PluginOptionsTitleShadow.h"
-#include "plugins/PluginOptionsPos.h"
-#include "plugins/PluginOptionsSegments.h"
-#include "plugins/PluginOptionsText.h"
 #include "plugins/PluginResItemLoader.h"
 #include "utils/Serialization.h"
 
@@ -95,13 +95,15 @@ TEST(PluginOptionsRead, CommonMembers) {
         EXPECT_EQ(option->affect, c.affect) << c.json;
         EXPECT_EQ(option->editable, c.editable) << c.json;
     }
-    auto titled = Parse(R"({"type": "text", "title": {"en": "T", "de": "D"}, "uuid": "u", "location": "l", "text": "v"})");
+    auto titled = Parse(
+        R"({"type": "text", "title": {"en": "T", "de": "D"}, "uuid": "u", "location": "l", "text": "v"})");
     ASSERT_TRUE(titled);
     EXPECT_EQ(titled->title, "T");
     EXPECT_EQ(titled->uuid, "u");
     EXPECT_EQ(titled->location, "l");
     EXPECT_EQ(std::dynamic_pointer_cast<PluginOptionsText>(titled)->value, "v");
-    for (const char* none : {R"({"title": "x"})", R"({"type": "gradient"})", R"({"type": 3})", R"({"type": "vector"})"})
+    for (const char* none :
+         {R"({"title": "x"})", R"({"type": "gradient"})", R"({"type": 3})", R"({"type": "vector"})"})
         EXPECT_EQ(Parse(none), nullptr) << none;
 }
 
@@ -123,19 +125,22 @@ TEST(PluginOptionsRead, SegmentsFloatsAndPositions) {
         ASSERT_TRUE(segments->items);
         EXPECT_EQ(segments->items->size(), c.count) << c.json;
     }
-    auto icons = ParseAs<PluginOptionsSegments>(R"({"type": "segment", "list": [{"icon": "i.png"}, {"icon": "../x.png"}]})");
+    auto icons = ParseAs<PluginOptionsSegments>(
+        R"({"type": "segment", "list": [{"icon": "i.png"}, {"icon": "../x.png"}]})");
     EXPECT_EQ((*icons->items)[0].icon, "F/entity/i.png");
     EXPECT_EQ((*icons->items)[1].icon, "");
 
     EXPECT_EQ(ParseAs<PluginOptionsFloat>(R"({"type": "float", "subtype": "ValueKey"})")->subtype, 1);
     EXPECT_EQ(ParseAs<PluginOptionsFloat>(R"({"type": "float", "subtype": 1})")->subtype, 0);
-    auto number = ParseAs<PluginOptionsFloat>(R"({"type": "float", "default": 0.5, "max": 4, "min": -1, "step": "x"})");
+    auto number =
+        ParseAs<PluginOptionsFloat>(R"({"type": "float", "default": 0.5, "max": 4, "min": -1, "step": "x"})");
     EXPECT_FLOAT_EQ(number->value, 0.5f);
     EXPECT_FLOAT_EQ(number->max, 4.0f);
     EXPECT_FLOAT_EQ(number->min, -1.0f);
     EXPECT_FLOAT_EQ(number->step, 0.0f);  // another kind reads as absent
 
-    auto pos = ParseAs<PluginOptionsPos>(R"({"type": "pixpos", "default": "3", "max": "0.5,2", "min": "x,4"})");
+    auto pos =
+        ParseAs<PluginOptionsPos>(R"({"type": "pixpos", "default": "3", "max": "0.5,2", "min": "x,4"})");
     EXPECT_FLOAT_EQ(pos->value.x, 3.0f);
     EXPECT_FLOAT_EQ(pos->value.y, 0.0f);
     EXPECT_FLOAT_EQ(pos->max.x, 0.5f);
@@ -153,13 +158,15 @@ TEST(PluginOptionsRead, TitleStylesTakeTheirReadDefaults) {
     PluginOptionsTitleBorder created;
     EXPECT_EQ(created.size, 10);
 
-    auto attr = ParseAs<PluginOptionsTitleAttr>(R"({"type": "titleattr", "scalex": 3, "scale": 2, "dir": 1})");
+    auto attr =
+        ParseAs<PluginOptionsTitleAttr>(R"({"type": "titleattr", "scalex": 3, "scale": 2, "dir": 1})");
     EXPECT_FLOAT_EQ(attr->scalex, 2.0f);
     EXPECT_FLOAT_EQ(attr->scaley, 2.0f);
     EXPECT_EQ(attr->dir, 1);
     EXPECT_FLOAT_EQ(attr->posx, 0.5f);
 
-    auto colors = ParseAs<PluginOptionsTitleColors>(R"({"type": "titlecols", "image": "bg.png", "main": true})");
+    auto colors =
+        ParseAs<PluginOptionsTitleColors>(R"({"type": "titlecols", "image": "bg.png", "main": true})");
     EXPECT_FLOAT_EQ(colors->offx, 0.5f);
     EXPECT_EQ(colors->image, "F/entity/bg.png");
     EXPECT_EQ(colors->gradient, "[#FFFFFFFF-0.0x0.0,#FF111111-1.0x0.0]");
@@ -174,15 +181,20 @@ TEST(PluginOptionsRead, TitleStylesTakeTheirReadDefaults) {
     EXPECT_EQ(shadow->stype, 2);
 
     std::string written = Written(*box);
-    EXPECT_NE(written.find(R"("type":10,"color":"#FFFFFFFF","image":"","gradient":)"), std::string::npos) << written;
-    EXPECT_NE(written.find(R"("type":0,"raduis":4.0,"angle":0.0,"scalex":1.0)"), std::string::npos) << written;
+    EXPECT_NE(written.find(R"("type":10,"color":"#FFFFFFFF","image":"","gradient":)"), std::string::npos)
+        << written;
+    EXPECT_NE(written.find(R"("type":0,"raduis":4.0,"angle":0.0,"scalex":1.0)"), std::string::npos)
+        << written;
 }
 
 TEST(PluginOptionsRead, FilesAndValueTexts) {
-    EXPECT_EQ(ParseAs<PluginOptionsPicture>(R"({"type": "picture", "path": "a.png", "ftype": "png"})")->path, "F/a.png");
-    EXPECT_EQ(ParseAs<PluginOptionsPicture>(R"({"type": "picture", "path": "sub/a.png"})")->path, "F/sub/a.png");
-    for (const char* bad : {R"({"type": "picture", "path": "../a.png"})", R"({"type": "audio", "path": "/etc/passwd"})",
-                            R"({"type": "audio", "path": "a\\..\\..\\b"})"}) {
+    EXPECT_EQ(ParseAs<PluginOptionsPicture>(R"({"type": "picture", "path": "a.png", "ftype": "png"})")->path,
+              "F/a.png");
+    EXPECT_EQ(ParseAs<PluginOptionsPicture>(R"({"type": "picture", "path": "sub/a.png"})")->path,
+              "F/sub/a.png");
+    for (const char* bad :
+         {R"({"type": "picture", "path": "../a.png"})", R"({"type": "audio", "path": "/etc/passwd"})",
+          R"({"type": "audio", "path": "a\\..\\..\\b"})"}) {
         auto file = std::dynamic_pointer_cast<PluginOptionsFile>(Parse(bad));
         ASSERT_TRUE(file) << bad;
         EXPECT_EQ(file->path, "") << bad;
@@ -197,7 +209,8 @@ TEST(PluginOptionsRead, FilesAndValueTexts) {
     EXPECT_DOUBLE_EQ(range->value.second, 8.0);
     EXPECT_NE(Written(*range).find(R"("default":"0.25,8")"), std::string::npos);
     EXPECT_NE(Written(*time).find(R"("default":"1,2,3","min":"0,0,0","max":"9,0,0")"), std::string::npos);
-    auto list = ParseAs<PluginOptionsFArray>(R"({"type": "farray", "values": [1, 2.5, -3, "x", 4000000000]})");
+    auto list =
+        ParseAs<PluginOptionsFArray>(R"({"type": "farray", "values": [1, 2.5, -3, "x", 4000000000]})");
     ASSERT_EQ(list->values->size(), 4u);
     EXPECT_FLOAT_EQ((*list->values)[3], 4e9f);
     PluginOptionsFArray empty;
@@ -206,8 +219,9 @@ TEST(PluginOptionsRead, FilesAndValueTexts) {
 
 TEST(PluginOptionsRead, BadMiddleOptionLeavesTheOthers) {
     rapidjson::Document document;
-    ASSERT_TRUE(ParseJson(R"([{"type": "int", "uuid": "a"}, {"type": "nothing"}, 5, {"type": "bool", "uuid": "c"}])",
-                          document));
+    ASSERT_TRUE(
+        ParseJson(R"([{"type": "int", "uuid": "a"}, {"type": "nothing"}, 5, {"type": "bool", "uuid": "c"}])",
+                  document));
     FolderLoader loader;
     auto options = loader.ParseOptions(document);
     ASSERT_EQ(options.size(), 2u);
@@ -219,9 +233,10 @@ TEST(PluginOptionsWrite, ToJsonTable) {
     PluginOptionsBool plain;
     plain.affect = 6;
     plain.uuid = "auto_close";
-    EXPECT_EQ(Written(plain),
-              R"({"editable":true,"animate":false,"title":"","locate":"","uuids":"auto_close","type":0,"affect":"block,ctrl",)"
-              R"("default":false,"min":false,"max":false,"step":false})");
+    EXPECT_EQ(
+        Written(plain),
+        R"({"editable":true,"animate":false,"title":"","locate":"","uuids":"auto_close","type":0,"affect":"block,ctrl",)"
+        R"("default":false,"min":false,"max":false,"step":false})");
     PluginOptionsColor color;
     color.red = 255;
     EXPECT_NE(Written(color).find(R"("default":"255,0,0")"), std::string::npos);
@@ -242,7 +257,8 @@ TEST(PluginOptionsWrite, ToJsonTable) {
     EXPECT_NE(Written(segments).find(R"("select":0,"list":[])"), std::string::npos);
     segments.items = std::make_shared<std::vector<SegmentItem>>(1);
     segments.items->front().data = 0;
-    EXPECT_NE(Written(segments).find(R"("list":[{"data":0,"enable":true,"visibility":true}])"), std::string::npos);
+    EXPECT_NE(Written(segments).find(R"("list":[{"data":0,"enable":true,"visibility":true}])"),
+              std::string::npos);
 }
 
 TEST(PluginOptionsRead, SameUnderACommaDecimalLocale) {
@@ -270,7 +286,8 @@ TEST(PluginOptionsRead, NumberTextsMatchTheCReaders) {
         int readOurs = optionjson::ReadDoubles(text, ours, 2);
         int readTheirs = std::sscanf(text, "%lf,%lf", &theirs[0], &theirs[1]);
         if (readTheirs < 0) readTheirs = 0;
-        if (std::string(text) == "1e400,2" || std::string(text) == "0x10,3") continue;  // deliberate differences
+        if (std::string(text) == "1e400,2" || std::string(text) == "0x10,3")
+            continue;  // deliberate differences
         EXPECT_EQ(readOurs, readTheirs) << text;
         EXPECT_DOUBLE_EQ(ours[0], theirs[0]) << text;
         EXPECT_DOUBLE_EQ(ours[1], theirs[1]) << text;
