@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Decoder/EffectCopyCmd.h"
+#include "Decoder/EffectPresetLoader.h"
 #include "Decoder/EffectResource.h"
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/Resource.h"
@@ -11,8 +12,13 @@
 #include "pluginbase/Attribute/AIEnable.h"
 #include "pluginbase/Attribute/AttributeEvent.h"
 #include "pluginbase/Attribute/BlockAttribute.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/Attribute/EffectPreset.h"
+#include "pluginbase/Attribute/PresetRange.h"
+#include "pluginbase/Attribute/SettingPreset.h"
 #include "utils/EventManagerSender.h"
 #include "utils/Logging.h"
+#include "utils/StringHelper.h"
 
 namespace {
 
@@ -573,4 +579,91 @@ void Effect::AddEmptyItemIfExclusive(const std::shared_ptr<SettingGroup>& group)
 void Effect::AddItemFor(const std::shared_ptr<SettingGroup>& group,
                         const std::shared_ptr<EffectSettingBase>& setting) {
     if (group) group->AddItem(setting);
+}
+
+namespace {
+
+// "<attribute id>/<resource uuid>", or "" when the effect has no attribute or resource.
+std::string PresetKey(const Effect& effect) {
+    auto attribute = effect.GetMediaAttribute();
+    auto resource = effect.GetResource();
+    if (!attribute || !resource) return {};
+    return attribute->GetId() + "/" + resource->GetUuid();
+}
+
+}  // namespace
+
+std::shared_ptr<EffectPresetLoader> Effect::CreatePresetLoader(const std::string& language,
+                                                               const std::string& folder,
+                                                               const std::string& userFolder) {
+    if (!presetSupported) return nullptr;
+    std::string key = PresetKey(*this);
+    if (key.empty() || !IsValidEffectPresetKey(key)) return nullptr;
+    auto& registry = GetEffectPresetLoaderRegistry();
+    if (auto loader = FindEffectPresetLoader(registry, key)) return loader;
+    if (language.empty() || folder.empty() || userFolder.empty()) return nullptr;
+    RegisterEffectPresetLoader(registry, key,
+                               std::make_shared<EffectPresetLoader>(language, folder, userFolder, key));
+    return FindEffectPresetLoader(registry, key);  // the first registration wins a race
+}
+
+PluginItemSet* Effect::GetPresets() {
+    auto loader = CreatePresetLoader({}, {}, {});
+    return loader ? loader->GetItemSet() : nullptr;
+}
+
+std::shared_ptr<EffectPreset> Effect::CreatePreset(const PresetRange& range) {
+    auto preset = std::make_shared<EffectPreset>();
+    preset->uuid = CreateGuidString();
+    if (resource) preset->name = resource->GetUuid();
+    rapidjson::Document& document = preset->GetDocument();
+    rapidjson::Value value(rapidjson::kObjectType);
+    for (const auto& setting : GetSettings()) {
+        if (!setting) continue;
+        PresetRange copy = range;  // each setting may adjust its own copy
+        rapidjson::Value entry = setting->PresetSerialize(document, copy);
+        std::string id = setting->GetId();
+        value.AddMember(rapidjson::Value(id.c_str(), static_cast<rapidjson::SizeType>(id.size()),
+                                         document.GetAllocator()),
+                        entry, document.GetAllocator());
+    }
+    preset->SelectPresetValue(value);
+    return preset;
+}
+
+bool Effect::AddPreset(const std::string& title, const std::string& icon, const PresetRange& range,
+                       const std::string& group, const std::string& child) {
+    auto loader = CreatePresetLoader({}, {}, {});
+    if (!loader) return false;
+    auto preset = CreatePreset(range);
+    preset->title = title;
+    preset->icon = icon;
+    return loader->AddItem(preset, group, child);
+}
+
+bool Effect::ApplyPreset(const std::shared_ptr<EffectPreset>& preset, const TimeKey& start,
+                         const TimeKey& end, AttributeEvent* event) {
+    if (!preset || !resource || preset->name != resource->GetUuid()) return false;
+    auto duration = GetBlockDuration();
+    if (!duration) return false;
+    bool endAfterStart = end > start;
+    TimeKey fileStart = duration->BlockTimeToFileTime(start);
+    TimeKey fileEnd = endAfterStart ? duration->BlockTimeToFileTime(end) : TimeKey(-1.0);
+    bool applied = false;
+    for (const auto& setting : GetSettings()) {
+        if (!setting) continue;
+        for (const auto& settingPreset : preset->GetSettingPresets()) {
+            if (settingPreset->name != setting->GetId()) continue;
+            bool fileTime = setting->GetTimeMode() == 0;
+            if (!setting->ApplyPreset(settingPreset.get(), fileTime ? fileStart : start,
+                                      fileTime ? fileEnd : end))
+                continue;
+            applied = true;
+            if (event) {
+                if (setting->IsAffectDataOrgnization()) event->affectDataOrgnization = true;
+                if (setting->IsAffectTimelineBlock()) event->affectTimelineBlock = true;
+            }
+        }
+    }
+    return applied;
 }

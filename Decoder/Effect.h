@@ -21,6 +21,12 @@
 #include "utils/TimeKey.h"
 
 class AttributeEvent;
+class EffectPreset;
+class EffectPresetLoader;
+class PluginItemSet;
+struct PresetRange;
+
+class AttributeEvent;
 class BlockAttribute;
 class BlockDuration;
 class EffectCopyCmd;
@@ -49,6 +55,25 @@ public:
 
     std::string GetPresetName() const { return presetName; }
     void SetPresetName(const std::string& name) { presetName = name; }
+
+    // ---- presets ----
+    // The preset loader of this effect kind in its media attribute (key "<attribute id>/<resource
+    // uuid>"): the registered one, else a new one registered when all three texts are non-empty.
+    // Null for an effect without presets, without attribute or resource, or with a bad key.
+    std::shared_ptr<EffectPresetLoader> CreatePresetLoader(const std::string& language,
+                                                           const std::string& folder,
+                                                           const std::string& userFolder);
+    // The registered loader's item set, or null.
+    PluginItemSet* GetPresets();
+    // A new preset of the current settings (a fresh uuid, the resource's uuid as name).
+    std::shared_ptr<EffectPreset> CreatePreset(const PresetRange& range);
+    // Saves the current settings as a user preset through the registered loader.
+    bool AddPreset(const std::string& title, const std::string& icon, const PresetRange& range,
+                   const std::string& group, const std::string& child);
+    // Lays a preset of this effect kind onto the settings over [start, end] (block time); false,
+    // nothing changed, for another kind's preset or an effect without a block duration.
+    bool ApplyPreset(const std::shared_ptr<EffectPreset>& preset, const TimeKey& start, const TimeKey& end,
+                     AttributeEvent* event);
 
     // Routes a request to the child with the id; the base has no such routing.
     virtual bool QueryChildById(const std::string& id, void* argument);

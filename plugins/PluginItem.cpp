@@ -1,6 +1,15 @@
 #include "plugins/PluginItem.h"
 
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include "plugins/PluginItemGroup.h"
+#include "plugins/PluginItemLoader.h"
+#include "plugins/PluginItemSet.h"
+#include "plugins/PluginItemTab.h"
+#include "utils/DirectroyOperations.h"
 #include "utils/FileOperations.h"
+#include "utils/Logging.h"
 #include "utils/SerializationException.h"
 
 namespace {
@@ -65,4 +74,70 @@ rapidjson::Value PluginItem::Serialize(rapidjson::Document& document) {
     object.AddMember("title", text(title), allocator);
     object.AddMember("icon", text(icon.empty() ? icon : FileOperations::GetFileName(icon)), allocator);
     return object;
+}
+
+std::string PluginItem::GetEntityFolder() const {
+    const PluginItemTab* owner = tab ? tab : (group ? group->tab : nullptr);
+    if (!owner || !owner->set) return {};
+    const std::string& base = isUser ? owner->set->GetUserFolder() : owner->set->GetFolder();
+    if (base.empty()) return {};
+    diropt::CreateDirectories(base);
+    if (!diropt::IsDirectory(base)) return {};
+    std::string entityFolder = base + "/entity";
+    diropt::CreateDirectories(entityFolder);
+    if (!diropt::IsDirectory(entityFolder)) return {};
+    return entityFolder;
+}
+
+void PluginItem::MoveIconTo(const std::string& folder) {
+    if (icon.empty()) return;
+    std::string target = folder + "/" + FileOperations::GetFileName(icon);
+    if (target == icon) return;
+    FileOperations::Remove(target);
+    FileOperations::Move(icon, target, true);
+    icon = target;
+}
+
+void PluginItem::MoveFilesTo(const std::string& entityFolder) {
+    if (path.empty() || !FileOperations::Exists(path)) return;
+    if (!PluginItemLoader::IsPlainFileName(uuid)) {
+        LOG_INFO("item not moved, uuid is not a plain file name: %s", uuid.c_str());
+        return;
+    }
+    if (!icon.empty()) {
+        if (FileOperations::Exists(icon))
+            MoveIconTo(entityFolder);
+        else
+            icon.clear();
+    }
+    std::string target = entityFolder + "/" + uuid + ".json";
+    if (target != path) FileOperations::Move(path, target, true);
+    path = target;
+}
+
+bool PluginItem::Save() {
+    if (!PluginItemLoader::IsPlainFileName(uuid)) {
+        LOG_INFO("item not saved, uuid is not a plain file name: %s", uuid.c_str());
+        return false;
+    }
+    std::string entityFolder = GetEntityFolder();
+    if (entityFolder.empty()) return false;
+    MoveIconTo(entityFolder);
+    std::string target = entityFolder + "/" + uuid + ".json";
+    rapidjson::Document document;
+    rapidjson::Value object = Serialize(document);
+    rapidjson::StringBuffer buffer;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    if (!object.Accept(writer)) {
+        LOG_INFO("item not saved, its JSON cannot be written: %s", target.c_str());
+        return false;
+    }
+    try {
+        FileOperations::WriteFileAtomically(target, buffer.GetString(), buffer.GetSize());
+    } catch (const FileOperations::FileException& e) {
+        LOG_INFO("item not saved: %s (%s)", target.c_str(), e.what());
+        return false;
+    }
+    path = target;
+    return true;
 }

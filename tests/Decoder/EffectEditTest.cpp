@@ -6,6 +6,7 @@
 
 #include "Decoder/AttributePresetLoader.h"
 #include "Decoder/EffectCopyCmd.h"
+#include "Decoder/EffectPresetLoader.h"
 #include "Decoder/VideoAttribute.h"
 #include "EffectTestSupport.h"
 #include "platform/log/CLog.h"
@@ -303,7 +304,7 @@ TEST(AttributeCommandTest, ACommandWithoutEventManagerSendsNothing) {
 }
 
 TEST(AttributePresetLoaderTest, FoldersComeFromRootsAndKey) {
-    AttributePresetLoader loader("en", "", "/presets", "VideoAttribute/{KEY}");
+    EffectPresetLoader loader("en", "", "/presets", "VideoAttribute/{KEY}");
     EXPECT_EQ(loader.GetFolderA(), "");
     EXPECT_EQ(loader.GetFolderB(), "/presets/VideoAttribute/{KEY}");
     EXPECT_EQ(loader.GetKey(), "VideoAttribute/{KEY}");

@@ -1,0 +1,3 @@
+#include "pluginbase/Attribute/SettingPreset.h"
+
+SettingPreset::~SettingPreset() = default;

@@ -1,0 +1,3 @@
+#include "plugins/PluginOptionsAngle.h"
+
+PluginOptionsAngle::~PluginOptionsAngle() = default;

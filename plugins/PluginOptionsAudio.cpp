@@ -1,0 +1,3 @@
+#include "plugins/PluginOptionsAudio.h"
+
+PluginOptionsAudio::~PluginOptionsAudio() = default;

@@ -1,0 +1,3 @@
+#include "plugins/PluginOptionsBool.h"
+
+PluginOptionsBool::~PluginOptionsBool() = default;

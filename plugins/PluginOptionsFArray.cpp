@@ -1,0 +1,3 @@
+#include "plugins/PluginOptionsFArray.h"
+
+PluginOptionsFArray::~PluginOptionsFArray() = default;

@@ -1,0 +1,3 @@
+#include "plugins/PluginOptionsIArray.h"
+
+PluginOptionsIArray::~PluginOptionsIArray() = default;

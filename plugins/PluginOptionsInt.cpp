@@ -1,0 +1,3 @@
+#include "plugins/PluginOptionsInt.h"
+
+PluginOptionsInt::~PluginOptionsInt() = default;

@@ -1,0 +1,3 @@
+#include "plugins/PluginOptionsPos.h"
+
+PluginOptionsPos::~PluginOptionsPos() = default;

@@ -1,0 +1,3 @@
+#include "plugins/PluginOptionsRange.h"
+
+PluginOptionsRange::~PluginOptionsRange() = default;

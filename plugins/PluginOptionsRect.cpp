@@ -1,0 +1,3 @@
+#include "plugins/PluginOptionsRect.h"
+
+PluginOptionsRect::~PluginOptionsRect() = default;

@@ -1,0 +1,3 @@
+#include "plugins/PluginOptionsSize.h"
+
+PluginOptionsSize::~PluginOptionsSize() = default;

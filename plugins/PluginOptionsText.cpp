@@ -1,0 +1,3 @@
+#include "plugins/PluginOptionsText.h"
+
+PluginOptionsText::~PluginOptionsText() = default;

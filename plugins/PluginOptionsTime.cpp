@@ -1,0 +1,3 @@
+#include "plugins/PluginOptionsTime.h"
+
+PluginOptionsTime::~PluginOptionsTime() = default;

@@ -1,0 +1,3 @@
+#include "plugins/PluginOptionsTitle.h"
+
+PluginOptionsTitle::~PluginOptionsTitle() = default;

@@ -1,0 +1,54 @@
+#include "plugins/PluginOptionsTitleBkgrd.h"
+
+#include "plugins/PluginItemLoader.h"
+#include "plugins/PluginOptionMembers.h"
+#include "utils/Logging.h"
+
+namespace {
+
+// A non-empty picture name becomes "<folder>/entity/<name>"; one that is not a plain file name is
+// refused with an INFO line.
+std::string ImagePath(const std::string& name, const std::string& folder) {
+    if (name.empty()) return {};
+    if (!PluginItemLoader::IsPlainFileName(name)) {
+        LOG_INFO("title image refused (not a plain file name): %s", name.c_str());
+        return {};
+    }
+    return folder + "/entity/" + name;
+}
+
+}  // namespace
+
+PluginOptionsTitleBkgrd::~PluginOptionsTitleBkgrd() = default;
+
+rapidjson::Value& PluginOptionsTitleBkgrd::ToJson(rapidjson::Value& target,
+                                                  rapidjson::Document::AllocatorType& allocator) const {
+    PluginOptions::ToJson(target, allocator);
+    target.AddMember("color", optionjson::Text(color, allocator), allocator);
+    target.AddMember("image", optionjson::Text(image, allocator), allocator);
+    target.AddMember("gradient", optionjson::Text(gradient, allocator), allocator);
+    target.AddMember("type", ctype, allocator);
+    target.AddMember("raduis", static_cast<double>(radius), allocator);
+    target.AddMember("angle", static_cast<double>(angle), allocator);
+    target.AddMember("scalex", static_cast<double>(scalex), allocator);
+    target.AddMember("scaley", static_cast<double>(scaley), allocator);
+    target.AddMember("offx", static_cast<double>(offx), allocator);
+    target.AddMember("offy", static_cast<double>(offy), allocator);
+    return target;
+}
+
+void PluginOptionsTitleBkgrd::FromJson(const rapidjson::Value& object, const std::string& currentFolder) {
+    color = optionjson::ReadStringMember(object, "color", "#FFFFFFFF");
+    image = ImagePath(optionjson::ReadStringMember(object, "image"), currentFolder);
+    gradient = optionjson::ReadStringMember(object, "gradient", "[#FFFFFFFF-0.0x0.0,#FF111111-1.0x0.0]");
+    ctype = optionjson::ReadIntMember(object, "ctype", 0);
+    angle = optionjson::ReadFloatMember(object, "angle", 0.0f);
+    radius = optionjson::ReadFloatMember(object, "raduis", 0.0f);
+    scalex = optionjson::ReadFloatMember(object, "scalex", 1.0f);
+    scaley = optionjson::ReadFloatMember(object, "scaley", 1.0f);
+    offx = optionjson::ReadFloatMember(object, "offx", 0.0f);
+    offy = optionjson::ReadFloatMember(object, "offy", 0.0f);
+    auto scale = object.FindMember("scale");
+    if (scale != object.MemberEnd() && scale->value.IsNumber())
+        scalex = scaley = static_cast<float>(scale->value.GetDouble());
+}

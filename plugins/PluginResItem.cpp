@@ -1,0 +1,5 @@
+#include "plugins/PluginResItem.h"
+
+#include "plugins/PluginOptions.h"
+
+PluginResItem::~PluginResItem() = default;
