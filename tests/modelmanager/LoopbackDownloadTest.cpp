@@ -80,7 +80,9 @@ TEST_F(LoopbackDownload, ServedBytesWithAnotherDigestAreNotInstalled) {
 TEST_F(LoopbackDownload, CancelDuringAStalledTransfer) {
     TestHttpResource resource;
     resource.body = QByteArray::fromStdString(package);
-    resource.answerDelayMs = 60000;
+    // The size query is answered; the transfer sends one chunk and then stalls.
+    resource.chunkSize = 4096;
+    resource.chunkDelayMs = 60000;
     Serve(resource);
     ModelManager manager("super_resolution", true);
     QSignalSpy finished(&manager, &ModelManager::sig_download_finished);
