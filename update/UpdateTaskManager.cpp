@@ -1,0 +1,254 @@
+#include "update/UpdateTaskManager.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QFile>
+#include <QStandardPaths>
+
+#include "update/CopyFileTask.h"
+#include "update/DownloadAllModelArgs.h"
+#include "update/FileDownloadTask.h"
+#include "update/ModelSizeInfo.h"
+#include "update/ModelUpdateInfo.h"
+#include "update/UpdateDownloader.h"
+#include "update/UpdateProcess.h"
+#include "utils/DirectroyOperations.h"
+#include "utils/FileOperations.h"
+#include "utils/Logging.h"
+
+namespace {
+
+const char* const kModelTaskName = "Download Model";
+
+// The lower-case MD5 of a whole file; empty when it cannot be read.
+QByteArray FileMd5(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!hash.addData(&file)) return {};
+    return hash.result().toHex();
+}
+
+// A real folder (no link) owned by this user; created 0700 when missing.
+bool EnsureOwnFolder(const std::string& path, bool create, QString* error) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (!create || ::mkdir(path.c_str(), 0700) != 0 || ::lstat(path.c_str(), &info) != 0) {
+            *error = QString("Cannot create folder %1").arg(QString::fromStdString(path));
+            return false;
+        }
+    }
+    if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode)) {
+        *error = QString("%1 is not a folder").arg(QString::fromStdString(path));
+        return false;
+    }
+    if (info.st_uid != ::getuid()) {
+        *error = QString("%1 belongs to another user").arg(QString::fromStdString(path));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+UpdateTaskManager::UpdateTaskManager(QObject* parent) : QObject(parent) {
+    connect(this, &UpdateTaskManager::request_cancel, this, [this]() { mCancelRequested = true; },
+            Qt::DirectConnection);
+}
+
+UpdateTaskManager::~UpdateTaskManager() {
+    mCancelRequested = true;
+    emit request_cancel();
+    if (mDownloadAllModelThread.joinable()) {
+        if (mDownloadAllModelThread.get_id() == std::this_thread::get_id())
+            mDownloadAllModelThread.detach();
+        else
+            mDownloadAllModelThread.join();
+    }
+}
+
+bool UpdateTaskManager::PrepareStagingFolder(const QString& subPath, std::string* folder, QString* error) {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty()) {
+        *error = QStringLiteral("No cache folder");
+        return false;
+    }
+    diropt::CreateDirectories(cache.toStdString());
+    std::string path = cache.toStdString();
+    QStringList parts = QStringList{"Pixelmend", "modelsDownload"};
+    for (const QString& part : subPath.split('/', Qt::SkipEmptyParts)) {
+        if (part == "." || part == "..") {
+            *error = QString("Invalid folder %1").arg(subPath);
+            return false;
+        }
+        parts << part;
+    }
+    for (const QString& part : parts) {
+        path += "/" + part.toStdString();
+        if (!EnsureOwnFolder(path, true, error)) return false;
+    }
+    // Nothing planted inside may redirect a write.
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_symlink(ec)) {
+            *error = QString("Link %1 in the staging folder refused").arg(QString::fromStdString(it->path().string()));
+            return false;
+        }
+    }
+    *folder = path;
+    return true;
+}
+
+void UpdateTaskManager::DownloadAllModel(QStringList baseUrls, QString subUrl, QString subPath,
+                                         QString downloadPath, int downloadThreadsCount) {
+    DownloadAllModel(baseUrls, subUrl, subPath, downloadPath, downloadThreadsCount, QString());
+}
+
+void UpdateTaskManager::DownloadAllModel(QStringList baseUrls, QString subUrl, QString subPath,
+                                         QString downloadPath) {
+    DownloadAllModel(baseUrls, subUrl, subPath, downloadPath, 1, QString());
+}
+
+void UpdateTaskManager::DownloadAllModel(QStringList baseUrls, QString subUrl, QString subPath,
+                                         QString downloadPath, int downloadThreadsCount,
+                                         QString exceptVersionString) {
+    if (mDownloadAllModelThread.joinable()) {
+        if (mDownloadAllModelThread.get_id() == std::this_thread::get_id())
+            throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur),
+                                    "DownloadAllModel from its own run");
+        mDownloadAllModelThread.join();
+    }
+    auto args = std::make_unique<DownloadAllModelArgs>();
+    args->baseUrls = baseUrls;
+    args->subUrl = subUrl;
+    args->subPath = subPath;
+    args->downloadPath = downloadPath;
+    args->downloadThreadsCount = downloadThreadsCount;
+    args->exceptVersionString = exceptVersionString;
+    args->manager = this;
+    mDownloadAllModelThread = std::thread([this, a = std::move(args)]() { RunDownloadAllModel(*a); });
+}
+
+void UpdateTaskManager::PostModelError(const QString& text) {
+    QMetaObject::invokeMethod(this, [this, text]() { emit sig_task_error(kModelTaskName, text); },
+                              Qt::QueuedConnection);
+}
+
+void UpdateTaskManager::RunDownloadAllModel(const DownloadAllModelArgs& args) {
+    emit sig_download_log(0, QString("Start download all model files for %1").arg(args.subPath));
+    QMetaObject::invokeMethod(this, [this]() { emit sig_task_start(kModelTaskName); }, Qt::QueuedConnection);
+    QEventLoop loop;
+    connect(this, &UpdateTaskManager::request_cancel, &loop, &QEventLoop::quit);
+
+    std::pair<std::string, std::string> catalogue;
+    if (mCatalogueLocator) {
+        catalogue = mCatalogueLocator(args.subUrl);
+    } else {
+        const std::string folder =
+            QCoreApplication::applicationDirPath().toStdString() + "/model/" + args.subUrl.toStdString();
+        catalogue = {folder + "/config.json", folder + "/updateinfo.json"};
+    }
+    ModelUpdateInfo models;
+    ModelSizeInfo sizes;
+    try {
+        models.Load(catalogue.first);
+        sizes.Load(catalogue.second);
+    } catch (const std::exception&) {
+        models.CloseFile();
+        sizes.CloseFile();
+        emit sig_download_log(2, "Download all model files failed");
+        LOG_ERROR("model config file \"%s\" or updateinfo file \"%s\" read error", catalogue.first.c_str(),
+                  catalogue.second.c_str());
+        PostModelError("errors occured when get models info");
+        return;
+    }
+
+    std::string staging;
+    QString stagingError;
+    if (!PrepareStagingFolder(args.subPath, &staging, &stagingError)) {
+        emit sig_download_log(2, "Download all model files failed");
+        LOG_ERROR("model staging folder refused: %s", stagingError.toUtf8().constData());
+        PostModelError(stagingError);
+        return;
+    }
+    const std::string destination = args.downloadPath.toStdString() + "/" + args.subPath.toStdString();
+
+    std::vector<QByteArray> servers;
+    // One "/" between a base address and the folder, whether or not the base ends with one.
+    for (const QString& base : args.baseUrls)
+        servers.push_back((base + (base.endsWith('/') ? "" : "/") + args.subUrl + "/").toUtf8());
+
+    auto download = std::make_unique<FileDownloadTask>(kModelTaskName, QString(), 1, true,
+                                                       args.downloadThreadsCount);
+    download->SetSavePath(QString::fromStdString(staging));
+    download->SetServers(servers);
+
+    std::vector<DownloadFileEntry> entries;
+    for (const auto& [key, package] : models.mModels) {
+        if (!args.exceptVersionString.isEmpty()) {
+            const QString head = QString::fromStdString(key).section('_', 0, 0);
+            if (head.contains(args.exceptVersionString)) continue;
+        }
+        const auto found = sizes.mSizes.find(key);
+        const uint64_t size = found == sizes.mSizes.end() ? 0 : found->second;
+        const std::string present = destination + "/" + package.first + ".brp";
+        if (size != 0 && FileOperations::Exists(present) && FileOperations::Size(present) == size &&
+            FileMd5(QString::fromStdString(present)) == QByteArray::fromStdString(package.second).toLower())
+            continue;
+        entries.push_back({package.first, package.second, static_cast<int64_t>(size)});
+    }
+    download->AddFiles(entries, true, true);
+
+    auto process = std::make_unique<UpdateProcess>();
+    process->mUpdateAllModules = true;
+    process->mSkipDownloadLeftovers = true;
+    auto copy = std::make_unique<CopyFileTask>("Copy File", QString(), 0, false, process.get());
+    copy->SetSourceFolder(QString::fromStdString(staging));
+    copy->SetTargetFolder(QString::fromStdString(destination));
+
+    const auto onError = [this, &loop](QString text) {
+        PostModelError(text);
+        loop.quit();
+    };
+    connect(download.get(), &UpdateTask::sig_task_success, &loop, [&, staging, destination](QString) {
+        for (const DownloadFileEntry& entry : entries) {
+            const std::string side = staging + "/" + entry.name + ".brp.json";
+            if (FileOperations::Exists(side)) FileOperations::Remove(side);
+        }
+        emit sig_download_log(0, QString("Model files all downloaded, copy them from: %1 to: %2")
+                                     .arg(QString::fromStdString(staging), QString::fromStdString(destination)));
+        diropt::CreateDirectories(destination);
+        copy->Start();
+    });
+    connect(download.get(), &UpdateTask::sig_task_error, &loop, onError);
+    connect(download.get(), &UpdateTask::sig_single_speed, this, &UpdateTaskManager::sig_single_speed,
+            Qt::QueuedConnection);
+    connect(download.get(), &UpdateTask::sig_download_log, this, &UpdateTaskManager::sig_download_log,
+            Qt::QueuedConnection);
+    connect(download.get(), &UpdateTask::sig_task_process, this, &UpdateTaskManager::sig_task_process,
+            Qt::QueuedConnection);
+    connect(download.get(), &UpdateTask::sig_module_process, this, &UpdateTaskManager::sig_singlefile_process,
+            Qt::QueuedConnection);
+    connect(copy.get(), &UpdateTask::sig_task_success, &loop, [&, staging](QString) {
+        QMetaObject::invokeMethod(this, [this]() { emit sig_task_all_done(); }, Qt::QueuedConnection);
+        emit sig_download_log(3, "Downloading model files finished");
+        diropt::RemoveDirectories(staging);
+        loop.quit();
+    });
+    connect(copy.get(), &UpdateTask::sig_task_error, &loop, onError);
+
+    QMetaObject::invokeMethod(download.get(), "Start", Qt::QueuedConnection);
+    if (!mCancelRequested) loop.exec();
+    copy.reset();
+    process.reset();
+    download.reset();
+}

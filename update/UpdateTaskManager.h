@@ -1,0 +1,63 @@
+#pragma once
+// Runs update tasks and the bulk model download of one model category. DownloadAllModel brings a
+// category's packages in a destination folder up to date on a thread of its own: it reads the
+// installed catalogue, downloads the missing or damaged packages into a per-user staging folder
+// (checked against the catalogue's MD5), copies them into place and removes the staging folder.
+// Results reach the owner only through the signals; request_cancel (also sent by the
+// destructor, which joins the run) ends a run without a result signal.
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+struct DownloadAllModelArgs;
+
+class UpdateTaskManager : public QObject {
+    Q_OBJECT
+public:
+    // (config.json path, updateinfo.json path) of a category's installed catalogue, given its
+    // versioned folder name on the servers.
+    using CatalogueLocator = std::function<std::pair<std::string, std::string>(const QString& subUrl)>;
+
+    explicit UpdateTaskManager(QObject* parent = nullptr);
+    ~UpdateTaskManager() override;
+
+    // Default: the program's folder + "/model/" + subUrl.
+    void SetCatalogueLocator(CatalogueLocator locator) { mCatalogueLocator = std::move(locator); }
+    // The per-user staging folder of a category: the cache folder + "/Pixelmend/modelsDownload/"
+    // + subPath. Created 0700; a folder of another owner or a link on the way is refused (false).
+    static bool PrepareStagingFolder(const QString& subPath, std::string* folder, QString* error);
+
+public slots:
+    void DownloadAllModel(QStringList baseUrls, QString subUrl, QString subPath, QString downloadPath,
+                          int downloadThreadsCount, QString exceptVersionString);
+    void DownloadAllModel(QStringList baseUrls, QString subUrl, QString subPath, QString downloadPath,
+                          int downloadThreadsCount);
+    void DownloadAllModel(QStringList baseUrls, QString subUrl, QString subPath, QString downloadPath);
+
+signals:
+    void sig_task_start(QString taskName);
+    void sig_task_done(QString taskName);
+    void sig_task_all_done();
+    void sig_task_error(QString taskName, QString errorString);
+    void sig_task_process(QString taskName, int operation, qlonglong cur, qlonglong total);
+    void request_cancel();
+    void sig_singlefile_process(QString file, qlonglong cur, qlonglong total);
+    void sig_single_speed(QString file, qlonglong realSpeed, qlonglong avgSpeed);
+    void sig_download_log(int level, QString log);
+
+private:
+    void RunDownloadAllModel(const DownloadAllModelArgs& args);
+    // Posts a bulk-run error under the task name "Download Model".
+    void PostModelError(const QString& text);
+
+    std::thread mDownloadAllModelThread;
+    std::atomic<bool> mCancelRequested{false};
+    CatalogueLocator mCatalogueLocator;
+};
