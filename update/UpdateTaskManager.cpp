@@ -239,9 +239,10 @@ void UpdateTaskManager::RunDownloadAllModel(const DownloadAllModelArgs& args) {
     connect(download.get(), &UpdateTask::sig_module_process, this, &UpdateTaskManager::sig_singlefile_process,
             Qt::QueuedConnection);
     connect(copy.get(), &UpdateTask::sig_task_success, &loop, [&, staging](QString) {
-        QMetaObject::invokeMethod(this, [this]() { emit sig_task_all_done(); }, Qt::QueuedConnection);
         emit sig_download_log(3, "Downloading model files finished");
+        // Gone before the owner hears of the end.
         diropt::RemoveDirectories(staging);
+        QMetaObject::invokeMethod(this, [this]() { emit sig_task_all_done(); }, Qt::QueuedConnection);
         loop.quit();
     });
     connect(copy.get(), &UpdateTask::sig_task_error, &loop, onError);
