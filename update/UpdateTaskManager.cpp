@@ -7,19 +7,24 @@
 #include <memory>
 #include <system_error>
 
+#include <mutex>
+
 #include <QCoreApplication>
+#include <QDebug>
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QFile>
 #include <QStandardPaths>
 
 #include "update/CopyFileTask.h"
+#include "update/DecompressTask.h"
 #include "update/DownloadAllModelArgs.h"
 #include "update/FileDownloadTask.h"
 #include "update/ModelSizeInfo.h"
 #include "update/ModelUpdateInfo.h"
 #include "update/UpdateDownloader.h"
 #include "update/UpdateProcess.h"
+#include "utils/BvException.h"
 #include "utils/DirectroyOperations.h"
 #include "utils/FileOperations.h"
 #include "utils/Logging.h"
@@ -57,7 +62,176 @@ bool EnsureOwnFolder(const std::string& path, bool create, QString* error) {
     return true;
 }
 
+// Process-wide settings of the task lists.
+struct TaskListSettings {
+    std::mutex mutex;
+    std::string downloadFolder, decompressFolder, targetFolder, fileServer;
+    bool processOption = false;
+};
+TaskListSettings& Settings() {
+    static TaskListSettings settings;
+    return settings;
+}
+
+const char* const kBundledRuntime = "runtime/onnxruntime/onnxruntime";
+
 }  // namespace
+
+void UpdateTaskManager::SetDownloadFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(Settings().mutex);
+    Settings().downloadFolder = folder;
+}
+std::string UpdateTaskManager::GetDownloadFolder() {
+    std::lock_guard<std::mutex> lock(Settings().mutex);
+    return Settings().downloadFolder;
+}
+void UpdateTaskManager::SetDecompressFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(Settings().mutex);
+    Settings().decompressFolder = folder;
+}
+void UpdateTaskManager::SetTargetFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(Settings().mutex);
+    Settings().targetFolder = folder;
+}
+std::string UpdateTaskManager::GetTargetFolder() {
+    std::lock_guard<std::mutex> lock(Settings().mutex);
+    return Settings().targetFolder;
+}
+void UpdateTaskManager::SetFileServer(const std::string& server) {
+    std::lock_guard<std::mutex> lock(Settings().mutex);
+    Settings().fileServer = server;
+}
+void UpdateTaskManager::SetProcessOption(bool option) {
+    std::lock_guard<std::mutex> lock(Settings().mutex);
+    Settings().processOption = option;
+}
+
+rapidjson::Value UpdateTaskManager::Serialize(rapidjson::Document&) {
+    return rapidjson::Value(rapidjson::kObjectType);
+}
+
+bool UpdateTaskManager::Unserialize(const rapidjson::Value& root) {
+    if (!root.IsArray() || root.Empty()) return true;
+    for (const rapidjson::Value& element : root.GetArray()) {
+        const auto member = [&element](const char* name) -> const rapidjson::Value* {
+            if (!element.IsObject()) return nullptr;
+            const auto found = element.FindMember(name);
+            return found == element.MemberEnd() ? nullptr : &found->value;
+        };
+        const rapidjson::Value* name = member("name");
+        const rapidjson::Value* next = member("next");
+        const rapidjson::Value* first = member("first");
+        const rapidjson::Value* operation = member("Operation");
+        const rapidjson::Value* modules = member("modules");
+        if (!name || !next || !first || !operation || !modules || !name->IsString() || !next->IsString() ||
+            !operation->IsInt() || !modules->IsArray())
+            throw BvException("Unserialize task info file failed", BV_ORIGIN("UpdateTaskManager::Unserialize"));
+        const QString taskName = QString::fromUtf8(name->GetString(), static_cast<int>(name->GetStringLength()));
+        const QString taskNext = QString::fromUtf8(next->GetString(), static_cast<int>(next->GetStringLength()));
+        const bool isFirst = first->IsBool() && first->GetBool();
+        const int op = operation->GetInt();
+        std::string downloadFolder, decompressFolder, targetFolder, fileServer;
+        {
+            std::lock_guard<std::mutex> lock(Settings().mutex);
+            downloadFolder = Settings().downloadFolder;
+            decompressFolder = Settings().decompressFolder;
+            targetFolder = Settings().targetFolder;
+            fileServer = Settings().fileServer;
+        }
+        UpdateTask* task = nullptr;
+        if (taskName == "download") {
+            auto* download = new FileDownloadTask(taskName, taskNext, op, isFirst, 8, this);
+            download->SetSavePath(QString::fromStdString(downloadFolder));
+            download->SetServers({QByteArray::fromStdString(fileServer)});
+            download->mModules.push_back(kBundledRuntime);
+            task = download;
+        } else if (taskName == "decompress") {
+            auto* decompress = new DecompressTask(taskName, taskNext, op, isFirst, nullptr, this);
+            decompress->mProcess = new UpdateProcess(decompress);
+            decompress->mProcess->SetDownloadFolder(downloadFolder);
+            decompress->mProcess->mDecompressFolder = decompressFolder;
+            decompress->mModules.push_back(kBundledRuntime);
+            task = decompress;
+        } else if (taskName == "replacefile") {
+            auto* process = new UpdateProcess();
+            process->mUpdateAllModules = true;
+            auto* copy = new CopyFileTask(taskName, taskNext, op, isFirst, process, this);
+            process->setParent(copy);
+            copy->SetSourceFolder(QString::fromStdString(downloadFolder));
+            copy->SetTargetFolder(QString::fromStdString(targetFolder));
+            task = copy;
+        } else {
+            // Other names (the hardware check among them: no probe program exists on this
+            // platform, so it would report no device) succeed at once.
+            task = new UpdateTask(taskName, taskNext, op, isFirst, this);
+        }
+        if (const rapidjson::Value* confirm = member("NeedConfirm")) task->mNeedConfirm = confirm->IsBool() && confirm->GetBool();
+        for (const rapidjson::Value& module : modules->GetArray())
+            if (module.IsString()) task->mModules.emplace_back(module.GetString(), static_cast<int>(module.GetStringLength()));
+        connect(task, &UpdateTask::sig_task_start, this, [task]() { qDebug() << task->mName << "start"; },
+                Qt::DirectConnection);
+        connect(task, &UpdateTask::sig_task_success, this, &UpdateTaskManager::StartNext, Qt::QueuedConnection);
+        connect(task, &UpdateTask::sig_task_failed, this, &UpdateTaskManager::Taskfailed, Qt::QueuedConnection);
+        connect(task, &UpdateTask::sig_task_canceled, this, &UpdateTaskManager::TaskCanceled, Qt::QueuedConnection);
+        connect(task, &UpdateTask::sig_task_error, this, &UpdateTaskManager::TaskError, Qt::QueuedConnection);
+        connect(task, &UpdateTask::sig_task_process, this, &UpdateTaskManager::sig_task_process, Qt::QueuedConnection);
+        mTasks.push_back(task);
+    }
+    return true;
+}
+
+void UpdateTaskManager::Start() {
+    if (!mCurrentTask) {
+        for (UpdateTask* task : mTasks) {
+            if (task->mFirst) {
+                mCurrentTask = task;
+                break;
+            }
+        }
+        if (!mCurrentTask) return;
+    }
+    emit sig_task_start(mCurrentTask->mName);
+    mCurrentTask->Start();
+}
+
+void UpdateTaskManager::Restart() {
+    Start();
+}
+
+void UpdateTaskManager::StartNext(QString next) {
+    if (mCurrentTask) {
+        qDebug() << mCurrentTask->mName << "done";
+        emit sig_task_done(mCurrentTask->mName);
+    }
+    mCurrentTask = nullptr;
+    for (UpdateTask* task : mTasks) {
+        if (task->mName != next) continue;
+        mCurrentTask = task;
+        if (task->mNeedConfirm) {
+            emit sig_sendconfirminfo(task->mName, task->mOperation, QString());
+            return;
+        }
+        emit sig_task_start(task->mName);
+        task->Start();
+        return;
+    }
+    qDebug() << "task all done";
+    emit sig_task_all_done();
+}
+
+void UpdateTaskManager::Taskfailed() {
+    if (mCurrentTask) qDebug() << "Task" << mCurrentTask->mName << "failed";
+}
+
+void UpdateTaskManager::TaskCanceled() {
+    if (mCurrentTask) qDebug() << "Task" << mCurrentTask->mName << "canceled";
+}
+
+void UpdateTaskManager::TaskError(QString errorString) {
+    if (!mCurrentTask) return;
+    qDebug() << "Task" << mCurrentTask->mName << "error" << errorString;
+    emit sig_task_error(mCurrentTask->mName, errorString);
+}
 
 UpdateTaskManager::UpdateTaskManager(QObject* parent) : QObject(parent) {
     connect(this, &UpdateTaskManager::request_cancel, this, [this]() { mCancelRequested = true; },
@@ -66,6 +240,7 @@ UpdateTaskManager::UpdateTaskManager(QObject* parent) : QObject(parent) {
 
 UpdateTaskManager::~UpdateTaskManager() {
     mCancelRequested = true;
+    for (UpdateTask* task : mTasks) task->Stop();
     emit request_cancel();
     if (mDownloadAllModelThread.joinable()) {
         if (mDownloadAllModelThread.get_id() == std::this_thread::get_id())

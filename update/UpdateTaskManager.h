@@ -11,14 +11,18 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-struct DownloadAllModelArgs;
+#include "utils/Serialization.h"
 
-class UpdateTaskManager : public QObject {
+struct DownloadAllModelArgs;
+class UpdateTask;
+
+class UpdateTaskManager : public QObject, public SerializationBase {
     Q_OBJECT
 public:
     // (config.json path, updateinfo.json path) of a category's installed catalogue, given its
@@ -34,7 +38,31 @@ public:
     // + subPath. Created 0700; a folder of another owner or a link on the way is refused (false).
     static bool PrepareStagingFolder(const QString& subPath, std::string* folder, QString* error);
 
+    // The task list: an array of {"name", "next", "first", "Operation", "modules"[, "NeedConfirm"]}.
+    // A member missing throws BvException "Unserialize task info file failed"; earlier tasks stay.
+    bool Unserialize(const rapidjson::Value& value) override;
+    rapidjson::Value Serialize(rapidjson::Document& document) override;  // {}
+
+    // Folders and the file server the tasks of a task list use (process-wide).
+    static void SetDownloadFolder(const std::string& folder);
+    static std::string GetDownloadFolder();
+    static void SetDecompressFolder(const std::string& folder);
+    static void SetTargetFolder(const std::string& folder);
+    static std::string GetTargetFolder();
+    static void SetFileServer(const std::string& server);
+    static void SetProcessOption(bool option);
+
+    const std::vector<UpdateTask*>& Tasks() const { return mTasks; }
+
 public slots:
+    // Starts the current task, or the first task marked first.
+    void Start();
+    void Restart();
+    // The current task is done; goes on with the task named `next`.
+    void StartNext(QString next);
+    void Taskfailed();
+    void TaskCanceled();
+    void TaskError(QString errorString);
     void DownloadAllModel(QStringList baseUrls, QString subUrl, QString subPath, QString downloadPath,
                           int downloadThreadsCount, QString exceptVersionString);
     void DownloadAllModel(QStringList baseUrls, QString subUrl, QString subPath, QString downloadPath,
@@ -47,6 +75,7 @@ signals:
     void sig_task_all_done();
     void sig_task_error(QString taskName, QString errorString);
     void sig_task_process(QString taskName, int operation, qlonglong cur, qlonglong total);
+    void sig_sendconfirminfo(QString taskName, int operation, QString confirmInfo);
     void request_cancel();
     void sig_singlefile_process(QString file, qlonglong cur, qlonglong total);
     void sig_single_speed(QString file, qlonglong realSpeed, qlonglong avgSpeed);
@@ -57,6 +86,8 @@ private:
     // Posts a bulk-run error under the task name "Download Model".
     void PostModelError(const QString& text);
 
+    std::vector<UpdateTask*> mTasks;
+    UpdateTask* mCurrentTask = nullptr;
     std::thread mDownloadAllModelThread;
     std::atomic<bool> mCancelRequested{false};
     CatalogueLocator mCatalogueLocator;

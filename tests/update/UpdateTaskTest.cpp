@@ -13,6 +13,7 @@
 #include "tests/support/TestHttpServer.h"
 #include "tests/update/DownloadTestSupport.h"
 #include "update/CopyFileTask.h"
+#include "update/DecompressTask.h"
 #include "update/FileDownloadTask.h"
 #include "update/UpdateDownloader.h"
 #include "update/UpdateProcess.h"
@@ -192,6 +193,31 @@ TEST(CopyFileTask, CopiesAndAFailureEndsOnce) {
         ASSERT_EQ(ends.error.count(), 1);
         EXPECT_EQ(ends.ErrorText(), "Copy file error");
         EXPECT_FALSE(std::filesystem::exists(diropt::CurrentPath() + "/update-task-target"));
+    }
+}
+
+TEST(DecompressTask, EmptySucceedsAndAFailedUnpackCarriesTheFirstText) {
+    QTemporaryDir downloads, unpacked;
+    UpdateProcess process;
+    process.SetDownloadFolder(downloads.path().toStdString());
+    process.mDecompressFolder = unpacked.path().toStdString();
+    DecompressTask task("decompress", "next", 0, false, &process);
+    {
+        Ends ends(&task);
+        QSignalSpy progress(&task, &UpdateTask::sig_task_process);
+        task.Start();
+        ASSERT_TRUE(ends.WaitEnd());
+        EXPECT_EQ(ends.success.count(), 1);
+        EXPECT_EQ(progress.count(), 0);
+    }
+    {
+        task.mModules = {"missing"};
+        Ends ends(&task);
+        task.Start();
+        ASSERT_TRUE(ends.WaitEnd());
+        ASSERT_EQ(ends.error.count(), 1);
+        ASSERT_FALSE(process.mErrors.empty());
+        EXPECT_EQ(ends.ErrorText().toStdString(), process.mErrors.front());
     }
 }
 
