@@ -12,6 +12,10 @@
 #include <QObject>
 #include <QString>
 
+#include "update/CPUInfo.h"
+#include "update/GPUInfo.h"
+#include "update/TensorRTInfo.h"
+
 class QEventLoop;
 
 class UpdateTask : public QObject {
@@ -43,6 +47,9 @@ signals:
     void sig_module_process(QString module, qlonglong cur, qlonglong total);
     void sig_task_error(QString errorString);
     void sig_task_process(QString name, int operation, qlonglong cur, qlonglong total);
+    void sig_get_cpuinfo(CPUInfo info);
+    void sig_get_gpuinfo(GPUInfo info);
+    void sig_get_trtinfo(TensorRTInfo info);
     void sig_single_speed(QString file, qlonglong realSpeed, qlonglong avgSpeed);
     void sig_download_log(int level, QString log);
 

@@ -20,6 +20,7 @@
 #include "update/DecompressTask.h"
 #include "update/DownloadAllModelArgs.h"
 #include "update/FileDownloadTask.h"
+#include "update/HardwareCheckTask.h"
 #include "update/ModelSizeInfo.h"
 #include "update/ModelUpdateInfo.h"
 #include "update/UpdateDownloader.h"
@@ -160,9 +161,9 @@ bool UpdateTaskManager::Unserialize(const rapidjson::Value& root) {
             copy->SetSourceFolder(QString::fromStdString(downloadFolder));
             copy->SetTargetFolder(QString::fromStdString(targetFolder));
             task = copy;
+        } else if (taskName == "checkhardware") {
+            task = new HardwareCheckTask(taskName, taskNext, op, isFirst, this);
         } else {
-            // Other names (the hardware check among them: no probe program exists on this
-            // platform, so it would report no device) succeed at once.
             task = new UpdateTask(taskName, taskNext, op, isFirst, this);
         }
         if (const rapidjson::Value* confirm = member("NeedConfirm")) task->mNeedConfirm = confirm->IsBool() && confirm->GetBool();
@@ -175,6 +176,9 @@ bool UpdateTaskManager::Unserialize(const rapidjson::Value& root) {
         connect(task, &UpdateTask::sig_task_canceled, this, &UpdateTaskManager::TaskCanceled, Qt::QueuedConnection);
         connect(task, &UpdateTask::sig_task_error, this, &UpdateTaskManager::TaskError, Qt::QueuedConnection);
         connect(task, &UpdateTask::sig_task_process, this, &UpdateTaskManager::sig_task_process, Qt::QueuedConnection);
+        connect(task, &UpdateTask::sig_get_cpuinfo, this, &UpdateTaskManager::sig_get_cpuinfo, Qt::QueuedConnection);
+        connect(task, &UpdateTask::sig_get_gpuinfo, this, &UpdateTaskManager::sig_get_gpuinfo, Qt::QueuedConnection);
+        connect(task, &UpdateTask::sig_get_trtinfo, this, &UpdateTaskManager::sig_get_trtinfo, Qt::QueuedConnection);
         mTasks.push_back(task);
     }
     return true;
@@ -234,6 +238,9 @@ void UpdateTaskManager::TaskError(QString errorString) {
 }
 
 UpdateTaskManager::UpdateTaskManager(QObject* parent) : QObject(parent) {
+    qRegisterMetaType<CPUInfo>("CPUInfo");
+    qRegisterMetaType<GPUInfo>("GPUInfo");
+    qRegisterMetaType<TensorRTInfo>("TensorRTInfo");
     connect(this, &UpdateTaskManager::request_cancel, this, [this]() { mCancelRequested = true; },
             Qt::DirectConnection);
 }

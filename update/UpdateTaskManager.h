@@ -17,6 +17,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "update/CPUInfo.h"
+#include "update/GPUInfo.h"
+#include "update/TensorRTInfo.h"
 #include "utils/Serialization.h"
 
 struct DownloadAllModelArgs;
@@ -75,6 +78,9 @@ signals:
     void sig_task_all_done();
     void sig_task_error(QString taskName, QString errorString);
     void sig_task_process(QString taskName, int operation, qlonglong cur, qlonglong total);
+    void sig_get_cpuinfo(CPUInfo info);
+    void sig_get_gpuinfo(GPUInfo info);
+    void sig_get_trtinfo(TensorRTInfo info);
     void sig_sendconfirminfo(QString taskName, int operation, QString confirmInfo);
     void request_cancel();
     void sig_singlefile_process(QString file, qlonglong cur, qlonglong total);
