@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,7 @@
 #include "update/NetworkReply.h"
 #include "update/RequestNewVersionInfo.h"
 #include "update/UpdateLogUrlControl.h"
+#include "update/UpdateTaskManager.h"
 
 namespace {
 
@@ -121,6 +123,40 @@ bool DownloadFileSync(const QString& url, const QString& localPath) {
         return true;
     }
     return false;
+}
+
+bool RunUpgradeProgramTasks(UpdateTaskManager* manager, const QString& url) {
+    manager->mModuleServerLists.clear();
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    QObject context;
+    QObject::connect(manager, &UpdateTaskManager::request_cancel, &context, [cancelled]() { *cancelled = true; },
+                     Qt::DirectConnection);
+    bool result = false;
+    for (int attempt = 0; attempt < kAttempts && !*cancelled && !result; ++attempt) {
+        auto request = std::make_unique<RequestNewVersionInfo>();
+        QEventLoop loop;
+        bool ended = false;
+        QObject::connect(manager, &UpdateTaskManager::request_cancel, &loop, &QEventLoop::quit);
+        QObject::connect(request.get(), &RequestNewVersionInfo::sig_updateinfo, &loop, [&](QByteArray data) {
+            ended = true;
+            if (!*cancelled) {
+                ModuleUrlControl document;
+                if (ParseInto(document, std::optional<QByteArray>(data))) {
+                    manager->mModuleServerLists = document.mUrls;
+                    result = true;
+                }
+            }
+            loop.quit();
+        }, Qt::DirectConnection);
+        QObject::connect(request.get(), &RequestNewVersionInfo::sig_updateinfo_error, &loop,
+                         [&](QNetworkReply::NetworkError, QString) {
+                             ended = true;
+                             loop.quit();
+                         }, Qt::DirectConnection);
+        request->Request(url);
+        if (!ended && !*cancelled) loop.exec();
+    }
+    return result;
 }
 
 bool IsProcessRunning(const QString&, const QString& exeName) {

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class UpdateTaskManager;
+
 // The model download servers of the address document ("urls" of the module "models").
 std::vector<std::string> FetchUrlList(const std::string& url);
 // The update-log addresses for `language` ("en" when it has none); on a read document also the
@@ -23,3 +25,6 @@ bool DownloadFileSync(const QString& url, const QString& localPath);
 // Whether a process whose executable's file name (else its "comm") equals exeName, ignoring
 // case, runs; `path` is not compared.
 bool IsProcessRunning(const QString& path, const QString& exeName);
+// Fills the manager's module server lists from the address document at `url`; true when a
+// document was read. The manager's request_cancel ends it (false unless a document was read).
+bool RunUpgradeProgramTasks(UpdateTaskManager* manager, const QString& url);

@@ -184,6 +184,71 @@ bool UpdateTaskManager::Unserialize(const rapidjson::Value& root) {
     return true;
 }
 
+void UpdateTaskManager::StartModules() {
+    if (!mProcess) {
+        mProcess = new UpdateProcess(this);
+        const auto direct = Qt::DirectConnection;
+        connect(mProcess, &UpdateProcess::sig_download_process, this, [this](uint64_t cur, uint64_t total) {
+            emit sig_task_process("Download", 1, static_cast<qlonglong>(cur), static_cast<qlonglong>(total));
+        }, direct);
+        connect(mProcess, &UpdateProcess::sig_single_process, this, &UpdateTaskManager::sig_singlefile_process);
+        connect(mProcess, &UpdateProcess::sig_noneed_update, this, [this]() { mNoNeedUpdate = true; }, direct);
+        connect(mProcess, &UpdateProcess::sig_update_finished, this, [this](bool error) {
+            if (error) {
+                const QString text = mProcess->mErrors.empty() ? QString() : QString::fromStdString(mProcess->mErrors.front());
+                emit sig_task_error(QString(), text);
+            } else if (mNoNeedUpdate) {
+                emit sig_noneed_update();
+            } else {
+                emit sig_requestprograme_closeinfo();
+            }
+        }, direct);
+        connect(mProcess, &UpdateProcess::sig_file_copy_progress, this, &UpdateTaskManager::sig_file_copy_progress);
+        connect(mProcess, &UpdateProcess::sig_decompress_started, this, [this]() { emit sig_task_start("Decompress"); },
+                direct);
+        connect(mProcess, &UpdateProcess::sig_update_info, this, [](int, QString info) { qDebug() << info; }, direct);
+    }
+    std::string downloadFolder, targetFolder;
+    bool option = false;
+    {
+        std::lock_guard<std::mutex> lock(Settings().mutex);
+        downloadFolder = Settings().downloadFolder;
+        targetFolder = Settings().targetFolder;
+        option = Settings().processOption;
+    }
+    mProcess->mUpdateAllModules = option;
+    mProcess->SetDownloadFolder(downloadFolder);
+    std::vector<std::string> modules;
+    for (const QByteArray& name : mModuleNames) modules.push_back(name.toStdString());
+    mProcess->LoadLocalVersions(targetFolder, modules);
+    UpdateProcess::ModuleServers servers;
+    for (const std::string& name : modules) {
+        const auto found = mModuleServerLists.find(name);
+        if (found != mModuleServerLists.end()) servers.emplace(name, found->second);
+    }
+    mProcess->RequestVersionInfo(servers);
+}
+
+void UpdateTaskManager::StartFileCopyThread() {
+    if (!mProcess) return;
+    if (mFileCopyThread.joinable()) {
+        if (mFileCopyThread.get_id() == std::this_thread::get_id())
+            throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur),
+                                    "StartFileCopyThread from the copy thread");
+        mFileCopyThread.join();
+    }
+    mFileCopyThread = std::thread([this]() {
+        QMetaObject::invokeMethod(this, [this]() { emit sig_task_start("FileCopy"); }, Qt::QueuedConnection);
+        if (mProcess->CopyFiles(-1)) {
+            QMetaObject::invokeMethod(this, [this]() { emit sig_task_all_done(); }, Qt::QueuedConnection);
+        } else {
+            const QString text = mProcess->mErrors.empty() ? QString() : QString::fromStdString(mProcess->mErrors.front());
+            QMetaObject::invokeMethod(this, [this, text]() { emit sig_task_error("FileCopy", text); },
+                                      Qt::QueuedConnection);
+        }
+    });
+}
+
 void UpdateTaskManager::Start() {
     if (!mCurrentTask) {
         for (UpdateTask* task : mTasks) {
@@ -249,6 +314,12 @@ UpdateTaskManager::~UpdateTaskManager() {
     mCancelRequested = true;
     for (UpdateTask* task : mTasks) task->Stop();
     emit request_cancel();
+    if (mFileCopyThread.joinable()) {
+        if (mFileCopyThread.get_id() == std::this_thread::get_id())
+            mFileCopyThread.detach();
+        else
+            mFileCopyThread.join();
+    }
     if (mDownloadAllModelThread.joinable()) {
         if (mDownloadAllModelThread.get_id() == std::this_thread::get_id())
             mDownloadAllModelThread.detach();

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,6 +25,7 @@
 
 struct DownloadAllModelArgs;
 class UpdateTask;
+class UpdateProcess;
 
 class UpdateTaskManager : public QObject, public SerializationBase {
     Q_OBJECT
@@ -57,7 +59,19 @@ public:
 
     const std::vector<UpdateTask*>& Tasks() const { return mTasks; }
 
+    // Module update: the modules to bring up to date and their servers (module -> base URLs).
+    void SetModuleList(const std::vector<QByteArray>& modules) { mModuleNames = modules; }
+    std::map<std::string, std::vector<std::string>> mModuleServerLists;
+    // The process of the module update; null before the first StartModules.
+    UpdateProcess* Process() const { return mProcess; }
+    // Copies the unpacked files of the module update into place on a thread of the manager:
+    // sig_task_start("FileCopy"), then sig_task_all_done or sig_task_error("FileCopy", text).
+    void StartFileCopyThread();
+
 public slots:
+    // Asks the servers for the modules' versions, downloads and unpacks what is newer; ends with
+    // sig_requestprograme_closeinfo, sig_noneed_update or sig_task_error("", text).
+    void StartModules();
     // Starts the current task, or the first task marked first.
     void Start();
     void Restart();
@@ -83,6 +97,9 @@ signals:
     void sig_get_trtinfo(TensorRTInfo info);
     void sig_sendconfirminfo(QString taskName, int operation, QString confirmInfo);
     void request_cancel();
+    void sig_noneed_update();
+    void sig_requestprograme_closeinfo();
+    void sig_file_copy_progress(qlonglong cur, qlonglong total);
     void sig_singlefile_process(QString file, qlonglong cur, qlonglong total);
     void sig_single_speed(QString file, qlonglong realSpeed, qlonglong avgSpeed);
     void sig_download_log(int level, QString log);
@@ -93,6 +110,10 @@ private:
     void PostModelError(const QString& text);
 
     std::vector<UpdateTask*> mTasks;
+    std::vector<QByteArray> mModuleNames;
+    UpdateProcess* mProcess = nullptr;
+    std::thread mFileCopyThread;
+    std::atomic<bool> mNoNeedUpdate{false};
     UpdateTask* mCurrentTask = nullptr;
     std::thread mDownloadAllModelThread;
     std::atomic<bool> mCancelRequested{false};

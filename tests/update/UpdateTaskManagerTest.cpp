@@ -5,7 +5,13 @@
 
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
 
+#include <chrono>
+
+#include "tests/support/TestHttpServer.h"
+#include "update/UpdateClientFunctions.h"
 #include "update/UpdateTask.h"
 #include "update/UpdateTaskManager.h"
 #include "utils/BvException.h"
@@ -88,6 +94,41 @@ TEST(UpdateTaskManager, DownloadTaskPutsTheRuntimeFirst) {
     ASSERT_EQ(manager.Tasks().size(), 1u);
     EXPECT_EQ(manager.Tasks()[0]->mModules,
               (std::vector<QByteArray>{"runtime/onnxruntime/onnxruntime", "core"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UpdateTaskManagerModules, NoServersEndInAnError) {
+    QTemporaryDir data;
+    UpdateTaskManager::SetDownloadFolder((data.path() + "/download").toStdString());
+    UpdateTaskManager::SetTargetFolder(data.path().toStdString());
+    UpdateTaskManager manager;
+    manager.SetModuleList({"upgrade_exe"});
+    QSignalSpy error(&manager, &UpdateTaskManager::sig_task_error);
+    manager.StartModules();
+    for (int i = 0; i < 250 && error.isEmpty(); ++i) error.wait(20);
+    ASSERT_EQ(error.count(), 1);
+    EXPECT_EQ(error.first().at(0).toString(), "");
+    EXPECT_FALSE(error.first().at(1).toString().isEmpty());
+    UpdateTaskManager::SetDownloadFolder("");
+    UpdateTaskManager::SetTargetFolder("");
+}
+
+TEST(UpdateTaskManagerModules, CancelEndsTheAddressRequest) {
+    TestHttpServer server;
+    ASSERT_TRUE(server.Start());
+    TestHttpResource slow;
+    slow.body = "{}";
+    slow.answerDelayMs = 60000;
+    server.SetResource("/urls.json", slow);
+    UpdateTaskManager manager;
+    QTimer::singleShot(200, &manager, [&]() { emit manager.request_cancel(); });
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(RunUpgradeProgramTasks(&manager, server.Url("urls.json")));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_EQ(server.Requests("GET", "/urls.json").size(), 1u);
 }
 
 }  // namespace
