@@ -6,6 +6,7 @@
 #include <QMetaObject>
 
 #include "modelmanager/BulkModelDownloader.h"
+#include "modelmanager/EngineBulkModelDownloader.h"
 #include "modelmanager/IModelApplication.h"
 #include "modelmanager/LoadedModelCache.h"
 #include "modelmanager/ModelInfoJson.h"
@@ -164,7 +165,9 @@ AIModelManager::CatalogueLocation AIModelManager::locateCatalogue(int categoryId
 // ---------------------------------------------------------------------------------------------
 // Registry
 
-AIModelManager::AIModelManager() : QObject(nullptr) {}
+AIModelManager::AIModelManager()
+    : QObject(nullptr),
+      bulkFactory([]() -> std::unique_ptr<BulkModelDownloader> { return std::make_unique<EngineBulkModelDownloader>(); }) {}
 
 AIModelManager::~AIModelManager() {
     {

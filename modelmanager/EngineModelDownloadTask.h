@@ -1,40 +1,29 @@
 #pragma once
-// The model manager's default download task: each file is fetched with the update engine's
-// DownloadTask (digest checked before the file replaces the old one), trying the servers in
-// order; a file that fails on every server ends the task with sig_task_error. Lives on the
-// requesting thread, whose event loop runs while it works.
-
-#include <memory>
+// The model manager's default download task: the update engine's FileDownloadTask (eight
+// threads, digest checked before a file replaces the old one) seen through the manager's
+// ModelDownloadTask view. The inner task is a child; its end signals are posted to this
+// object's thread, whose event loop runs while the manager waits.
 
 #include "modelmanager/ModelDownloadTask.h"
 
-class DownloadTask;
+class FileDownloadTask;
 
 class EngineModelDownloadTask : public ModelDownloadTask {
     Q_OBJECT
 public:
     explicit EngineModelDownloadTask(QObject* parent = nullptr);
+    // Stops a running download and returns once its worker has ended.
     ~EngineModelDownloadTask() override;
 
     void SetServers(const QStringList& servers) override;
     void SetSavePath(const QString& folder) override;
     void AddFiles(const std::vector<FileRecord>& files, int value, bool appendExtension) override;
 
+    FileDownloadTask* Task() const { return task; }
+
 public slots:
     void Start() override;
 
 private:
-    void StartCurrent();
-    void OnFileFailed();
-    void Retire();
-
-    QStringList servers;
-    QString savePath;
-    std::vector<FileRecord> files;
-    size_t fileIndex = 0;
-    int serverIndex = 0;
-    DownloadTask* current = nullptr;
-    std::vector<DownloadTask*> retired;
-    qlonglong doneBytes = 0;
-    qlonglong totalBytes = 0;
+    FileDownloadTask* task = nullptr;
 };

@@ -89,6 +89,8 @@ public:
     std::thread mNetworkTestThread;
     bool mNoValidLocalVersion = false;
     bool mUpdateAllModules = false;
+    // The copy step leaves out ".tmp" and ".brp.json" files (a bulk model download's staging).
+    bool mSkipDownloadLeftovers = false;
     int64_t mTotalPackageBytes = 0;
     std::atomic<uint64_t> mPackageBytesRead{0};
     bool mInstallRuntime = false;

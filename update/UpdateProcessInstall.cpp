@@ -40,6 +40,10 @@ void WaitForProcess(int32_t processId) {
 }
 
 // Whether `path` is the folder `base` or lies below it, links resolved.
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 bool IsInside(const std::string& path, const std::string& base) {
     std::error_code ec;
     const std::string resolved = std::filesystem::weakly_canonical(path, ec).string();
@@ -211,6 +215,9 @@ bool UpdateProcess::CopyFiles(int32_t processId) {
                 std::error_code ec;
                 if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec))) return true;
                 const std::string relative = diropt::RelativePath(file, source, true);
+                // A download's unfinished bytes and side records are no installed files.
+                if (mSkipDownloadLeftovers && (EndsWith(relative, ".tmp") || EndsWith(relative, ".brp.json")))
+                    return true;
                 const bool versionFile = relative.find('/') == std::string::npos &&
                                          ToLower(FileOperations::GetExtension(relative)) == "json";
                 (versionFile ? versionFiles : files).push_back(file);

@@ -15,6 +15,8 @@
 #include "update/ModelUpdateInfo.h"
 #include "update/ModuleUrlControl.h"
 #include "update/UpdateLogUrlControl.h"
+#include "update/UpdateTask.h"
+#include "update/UpdateTaskManager.h"
 #include "update/VersionInfoList.h"
 #include "utils/BvException.h"
 #include "utils/lzma/lzmahelper.h"
@@ -66,6 +68,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The same text as a server's version reply would carry it.
     CheckVersionList(LzmaHelper::CompressM2M(data, size));
 
+    // A task list reads whole tasks or stops with its one error; every task is the manager's.
+    {
+        UpdateTaskManager manager;
+        try {
+            manager.Parse(text);
+        } catch (const BvException& error) {
+            Require(std::string(error.what()) == "Unserialize task info file failed" ||
+                        std::string(error.what()).find("json") != std::string::npos,
+                    "a task list fails with its own texts");
+        }
+        for (UpdateTask* task : manager.Tasks()) Require(task->parent() == &manager, "tasks belong to the manager");
+    }
     CheckDocument<ModuleUrlControl>(text, [](const ModuleUrlControl& r) {
         for (const auto& entry : r.mUrls) Require(!entry.second.empty(), "modules list at least one URL");
     });

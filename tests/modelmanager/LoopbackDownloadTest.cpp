@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <atomic>
 #include <thread>
 
 #include <QSignalSpy>
 
+#include "modelmanager/AIModelManager.h"
 #include "modelmanager/ModelManager.h"
 #include "tests/modelmanager/ModelTestSupport.h"
 #include "tests/support/TestHttpServer.h"
@@ -80,7 +82,9 @@ TEST_F(LoopbackDownload, ServedBytesWithAnotherDigestAreNotInstalled) {
 TEST_F(LoopbackDownload, CancelDuringAStalledTransfer) {
     TestHttpResource resource;
     resource.body = QByteArray::fromStdString(package);
-    resource.answerDelayMs = 60000;
+    // The size query is answered; the transfer sends one chunk and then stalls.
+    resource.chunkSize = 4096;
+    resource.chunkDelayMs = 60000;
     Serve(resource);
     ModelManager manager("super_resolution", true);
     QSignalSpy finished(&manager, &ModelManager::sig_download_finished);
@@ -98,6 +102,125 @@ TEST_F(LoopbackDownload, CancelDuringAStalledTransfer) {
     EXPECT_EQ(manager.getLastError(), DownloadFailed);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_LT(returnedAt - cancelledAt, std::chrono::seconds(2));
+}
+
+}  // namespace
+
+namespace {
+
+// The registry's bulk download through the update engine's task manager.
+class LoopbackBulk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Start());
+        cache = env.modelPath + "/../cache";
+        qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache));
+        const std::string staging = env.modelPath + "/../made";
+        srPackage = mmtest::ReadText(mmtest::MakePackage(std::string(PM_MODELS_DIR) + "/sr_x2.onnx", staging, "sr_a"));
+        detPackage = std::string(3000, 'd') + "detector";
+        mmtest::WriteText(staging + "/ya.brp", detPackage);
+        const std::string srCrc = mmtest::Md5Lower(staging + "/sr_a.brp");
+        const std::string detCrc = mmtest::Md5Lower(staging + "/ya.brp");
+        env.WriteCatalogue("super_resolution_v3/onnx",
+                           R"({"arguments": {"options": ["style", "scale"], "style": ["smooth"], "scale": ["x2"]},
+                               "models": {"smooth_x2": ["sr_a", ")" + srCrc + R"("]}})",
+                           (R"({"smooth_x2": [")" + srCrc + R"(", ")" + mmtest::HexSize(srPackage.size()) + R"("]})").c_str());
+        env.WriteCatalogue("yolo_v2", R"({"arguments": {"options": []}, "models": {"det": ["ya", ")" + detCrc + R"("]}})",
+                           (R"({"det": [")" + detCrc + R"(", ")" + mmtest::HexSize(detPackage.size()) + R"("]})").c_str());
+        env.WriteCatalogue("faceenhance", R"({"arguments": {"options": []}, "models": {}})", "{}");
+        env.SetBool("UseLocalModelOnly", false);
+        env.SetUrls({server.Url("m").toStdString()});
+        TestHttpResource sr;
+        sr.body = QByteArray::fromStdString(srPackage);
+        server.SetResource("/m/super_resolution_v3/onnx/sr_a.brp", sr);
+    }
+    void TearDown() override { qunsetenv("XDG_CACHE_HOME"); }
+
+    template <typename Condition>
+    static bool WaitFor(Condition condition) {
+        for (int i = 0; i < 2000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return condition();
+    }
+
+    mmtest::ModelEnv env;
+    TestHttpServer server;
+    std::string cache, srPackage, detPackage;
+};
+
+TEST_F(LoopbackBulk, TwoCategoriesEndAtTheGrandTotal) {
+    TestHttpResource det;
+    det.body = QByteArray::fromStdString(detPackage);
+    server.SetResource("/m/yolo_v2/ya.brp", det);
+    AIModelManager registry;
+    registry.createModelManagers("CPU", {"super_resolution", "faceenhancer", "yolo"});
+    std::atomic<int> allDownloaded{0}, finished{0}, errors{0};
+    std::atomic<qint64> lastCur{-1}, lastTotal{-1};
+    const auto direct = Qt::DirectConnection;
+    QObject::connect(&registry, &AIModelManager::sig_model_all_downloaded, &registry, [&]() { ++allDownloaded; }, direct);
+    QObject::connect(&registry, &AIModelManager::sig_download_finished, &registry, [&]() { ++finished; }, direct);
+    QObject::connect(&registry, &AIModelManager::sig_model_download_error, &registry, [&](QString) { ++errors; }, direct);
+    QObject::connect(&registry, &AIModelManager::sig_model_download_process, &registry,
+                     [&](qint64 cur, qint64 total) {
+                         lastCur = cur;
+                         lastTotal = total;
+                     },
+                     direct);
+    registry.downloadDeviceModels(2);
+    ASSERT_TRUE(WaitFor([&]() { return finished == 1; }));
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(allDownloaded, 1);
+    const qint64 grand = static_cast<qint64>(srPackage.size() + detPackage.size());
+    EXPECT_EQ(lastTotal, grand);
+    EXPECT_EQ(lastCur, grand);
+    EXPECT_EQ(mmtest::ReadText(env.modelPath + "/super_resolution/onnx/sr_a.brp"), srPackage);
+    EXPECT_EQ(mmtest::ReadText(env.modelPath + "/yolo/ya.brp"), detPackage);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(env.modelPath)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.ends_with(".tmp") || name.ends_with(".brp.json")) << entry.path();
+    }
+    // A completed copy removes the category's staging folder.
+    EXPECT_FALSE(std::filesystem::exists(cache + "/Pixelmend/modelsDownload/super_resolution/onnx"));
+    EXPECT_FALSE(std::filesystem::exists(cache + "/Pixelmend/modelsDownload/yolo"));
+}
+
+TEST_F(LoopbackBulk, WrongDigestKeepsThePresentFileAndIsNoCompletedRun) {
+    TestHttpResource det;
+    det.body = QByteArray::fromStdString(std::string(3000, 'x') + "detector");
+    server.SetResource("/m/yolo_v2/ya.brp", det);
+    mmtest::WriteText(env.modelPath + "/yolo/ya.brp", "old detector");
+    AIModelManager registry;
+    registry.createModelManagers("CPU", {"super_resolution", "faceenhancer", "yolo"});
+    std::atomic<int> allDownloaded{0}, finished{0}, errors{0};
+    const auto direct = Qt::DirectConnection;
+    QObject::connect(&registry, &AIModelManager::sig_model_all_downloaded, &registry, [&]() { ++allDownloaded; }, direct);
+    QObject::connect(&registry, &AIModelManager::sig_download_finished, &registry, [&]() { ++finished; }, direct);
+    QObject::connect(&registry, &AIModelManager::sig_model_download_error, &registry, [&](QString) { ++errors; }, direct);
+    registry.downloadDeviceModels(1);
+    ASSERT_TRUE(WaitFor([&]() { return finished == 1; }));
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(allDownloaded, 0);
+    EXPECT_EQ(mmtest::ReadText(env.modelPath + "/yolo/ya.brp"), "old detector");
+}
+
+TEST_F(LoopbackBulk, PlantedLinkInTheStagingFolderIsRefused) {
+    const std::string staging = cache + "/Pixelmend/modelsDownload/super_resolution/onnx";
+    std::filesystem::create_directories(staging);
+    const std::string outside = env.modelPath + "/../outside.bin";
+    mmtest::WriteText(outside, "not yours");
+    std::filesystem::create_symlink(outside, staging + "/sr_a.brp.tmp");
+    AIModelManager registry;
+    registry.createModelManagers("CPU", {"super_resolution", "faceenhancer", "yolo"});
+    std::atomic<int> allDownloaded{0}, finished{0}, errors{0};
+    const auto direct = Qt::DirectConnection;
+    QObject::connect(&registry, &AIModelManager::sig_model_all_downloaded, &registry, [&]() { ++allDownloaded; }, direct);
+    QObject::connect(&registry, &AIModelManager::sig_download_finished, &registry, [&]() { ++finished; }, direct);
+    QObject::connect(&registry, &AIModelManager::sig_model_download_error, &registry, [&](QString) { ++errors; }, direct);
+    registry.downloadDeviceModels(1);
+    ASSERT_TRUE(WaitFor([&]() { return finished == 1; }));
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(allDownloaded, 0);
+    EXPECT_EQ(mmtest::ReadText(outside), "not yours");
+    EXPECT_TRUE(server.Requests("GET").empty());
 }
 
 }  // namespace

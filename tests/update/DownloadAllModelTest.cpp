@@ -1,0 +1,134 @@
+// The bulk model download of one category on loopback: only missing or damaged packages are
+// fetched, the destination ends byte-identical without download leftovers, and the "v2" rule.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "tests/support/TestHttpServer.h"
+#include "tests/update/DownloadTestSupport.h"
+#include "update/UpdateTaskManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DownloadAllModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Start());
+        ASSERT_TRUE(root.isValid());
+        qputenv("XDG_CACHE_HOME", (root.path() + "/cache").toUtf8());
+        catalogue = root.path() + "/catalogue";
+        destination = root.path() + "/models";
+        QDir().mkpath(catalogue);
+        manager.SetCatalogueLocator([this](const QString&) {
+            return std::make_pair((catalogue + "/config.json").toStdString(),
+                                  (catalogue + "/updateinfo.json").toStdString());
+        });
+    }
+    void TearDown() override { qunsetenv("XDG_CACHE_HOME"); }
+
+    // Writes the catalogue of `packages` (key -> (package path, bytes)) and serves them.
+    void Publish(const std::map<std::string, std::pair<std::string, QByteArray>>& packages,
+                 const std::map<std::string, std::string>& digestOverride = {}) {
+        QByteArray config = R"({"models": {)", records = "{";
+        bool first = true;
+        for (const auto& [key, package] : packages) {
+            std::string digest = Md5Of(package.second);
+            if (digestOverride.count(key)) digest = digestOverride.at(key);
+            if (!first) {
+                config += ",";
+                records += ",";
+            }
+            first = false;
+            config += QString(R"("%1": ["%2", "%3"])").arg(key.c_str(), package.first.c_str(), digest.c_str()).toUtf8();
+            records += QString(R"("%1": ["%2", "%3"])")
+                           .arg(key.c_str(), digest.c_str(), QString::number(package.second.size(), 16))
+                           .toUtf8();
+            TestHttpResource resource;
+            resource.body = package.second;
+            server.SetResource(QByteArray("/m/cat_v1/") + package.first.c_str() + ".brp", resource);
+        }
+        ASSERT_TRUE(WriteFileBytes(catalogue + "/config.json", config + "}}"));
+        ASSERT_TRUE(WriteFileBytes(catalogue + "/updateinfo.json", records + "}"));
+    }
+    // Runs one category and waits for its end; true on sig_task_all_done.
+    bool Run(const QString& except = QString()) {
+        QSignalSpy done(&manager, &UpdateTaskManager::sig_task_all_done);
+        QSignalSpy error(&manager, &UpdateTaskManager::sig_task_error);
+        manager.DownloadAllModel({server.Url("m")}, "cat_v1", "cat", destination, 2, except);
+        for (int i = 0; i < 500 && done.isEmpty() && error.isEmpty(); ++i) done.wait(20);
+        if (!error.isEmpty()) {
+            lastError = error.first().at(1).toString();
+            EXPECT_EQ(error.first().at(0).toString(), "Download Model");
+        }
+        return done.count() == 1 && error.isEmpty();
+    }
+    QString Staging() const { return root.path() + "/cache/Pixelmend/modelsDownload/cat"; }
+
+    TestHttpServer server;
+    QTemporaryDir root;
+    QString catalogue, destination, lastError;
+    UpdateTaskManager manager;
+};
+
+TEST_F(DownloadAllModelTest, FetchesOnlyWhatIsMissingAndInstallsIt) {
+    const QByteArray a = RandomBytes(5000, 1), b = RandomBytes(7000, 2), c = RandomBytes(90000, 3);
+    Publish({{"a_x", {"pa", a}}, {"b_x", {"pb", b}}, {"c_x", {"pc", c}}},
+            {{"a_x", QString::fromStdString(Md5Of(a)).toUpper().toStdString()}});
+    QDir().mkpath(destination + "/cat");
+    ASSERT_TRUE(WriteFileBytes(destination + "/cat/pa.brp", a));
+    QSignalSpy log(&manager, &UpdateTaskManager::sig_download_log);
+    ASSERT_TRUE(Run()) << lastError.toStdString();
+    const auto gets = server.Requests("GET");
+    for (const auto& request : gets) EXPECT_NE(request.path, "/m/cat_v1/pa.brp");
+    EXPECT_FALSE(server.Requests("GET", "/m/cat_v1/pb.brp").empty());
+    EXPECT_FALSE(server.Requests("GET", "/m/cat_v1/pc.brp").empty());
+    EXPECT_EQ(ReadFileBytes(destination + "/cat/pa.brp"), a);
+    EXPECT_EQ(ReadFileBytes(destination + "/cat/pb.brp"), b);
+    EXPECT_EQ(ReadFileBytes(destination + "/cat/pc.brp"), c);
+    for (const auto& entry : fs::recursive_directory_iterator(destination.toStdString())) {
+        const std::string ext = entry.path().extension().string();
+        EXPECT_TRUE(ext != ".json" && ext != ".tmp") << entry.path();
+    }
+    EXPECT_FALSE(fs::exists(Staging().toStdString()));
+    bool finishedLine = false;
+    for (const auto& arguments : log) finishedLine |= arguments.at(1).toString() == "Downloading model files finished";
+    EXPECT_TRUE(finishedLine);
+}
+
+TEST_F(DownloadAllModelTest, WrongDigestKeepsThePresentFileAndTheStaging) {
+    const QByteArray a = RandomBytes(5000, 1);
+    Publish({{"a_x", {"pa", a}}}, {{"a_x", Md5Of(RandomBytes(5000, 9))}});
+    QDir().mkpath(destination + "/cat");
+    ASSERT_TRUE(WriteFileBytes(destination + "/cat/pa.brp", "present"));
+    EXPECT_FALSE(Run());
+    EXPECT_FALSE(lastError.isEmpty());
+    EXPECT_EQ(ReadFileBytes(destination + "/cat/pa.brp"), "present");
+    EXPECT_TRUE(fs::exists(Staging().toStdString()));
+}
+
+TEST_F(DownloadAllModelTest, UnreadableCatalogueIsAnError) {
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(lastError, "errors occured when get models info");
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(DownloadAllModelTest, ExceptedVersionLooksBeforeTheFirstUnderscore) {
+    const QByteArray bytes = RandomBytes(100, 4);
+    // key -> fetched with "v2" excepted
+    const std::vector<std::pair<std::string, bool>> table = {
+        {"smooth_v2", true}, {"v2smooth_x", false}, {"facev2", false}, {"plain", true}, {"a_b_v2", true}};
+    std::map<std::string, std::pair<std::string, QByteArray>> packages;
+    for (const auto& [key, fetched] : table) packages[key] = {"p_" + key, bytes};
+    Publish(packages);
+    ASSERT_TRUE(Run("v2")) << lastError.toStdString();
+    for (const auto& [key, fetched] : table)
+        EXPECT_EQ(fs::exists((destination + "/cat/p_").toStdString() + key + ".brp"), fetched) << key;
+}
+
+}  // namespace

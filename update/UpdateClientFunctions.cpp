@@ -1,0 +1,179 @@
+#include "update/UpdateClientFunctions.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+
+#include "update/DeviceModelUrl.h"
+#include "update/ModuleUrlControl.h"
+#include "update/NetworkReply.h"
+#include "update/RequestNewVersionInfo.h"
+#include "update/UpdateLogUrlControl.h"
+#include "update/UpdateTaskManager.h"
+
+namespace {
+
+constexpr int kAttempts = 3;
+constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
+
+// One attempt of a document fetch: the body, or nothing after a failed request.
+std::optional<QByteArray> FetchOnce(const QString& url) {
+    auto request = std::make_unique<RequestNewVersionInfo>();
+    QEventLoop loop;
+    std::optional<QByteArray> body;
+    QObject::connect(request.get(), &RequestNewVersionInfo::sig_updateinfo, &loop, [&](QByteArray data) {
+        body = data;
+        loop.quit();
+    }, Qt::DirectConnection);
+    QObject::connect(request.get(), &RequestNewVersionInfo::sig_updateinfo_error, &loop,
+                     [&](QNetworkReply::NetworkError, QString) { loop.quit(); }, Qt::DirectConnection);
+    request->Request(url);
+    if (!body) loop.exec();
+    return body;
+}
+
+template <typename Document>
+bool ParseInto(Document& document, const std::optional<QByteArray>& body) {
+    if (!body) return false;
+    try {
+        document.Parse(body->toStdString());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> FetchUrlList(const std::string& url) {
+    std::vector<std::string> result;
+    for (int attempt = 0; attempt < kAttempts && result.empty(); ++attempt) {
+        ModuleUrlControl document;
+        if (ParseInto(document, FetchOnce(QString::fromStdString(url)))) result = document.GetModelUrls();
+    }
+    return result;
+}
+
+std::vector<std::string> FetchServerAddressList(const std::string& url, const std::string& language,
+                                                std::string* curVersion, std::vector<std::string>* promotionUrls) {
+    std::vector<std::string> result;
+    for (int attempt = 0; attempt < kAttempts && result.empty(); ++attempt) {
+        UpdateLogUrlControl document;
+        if (!ParseInto(document, FetchOnce(QString::fromStdString(url)))) continue;
+        result = document.GetUpgradeLogUrls(language);
+        if (curVersion) *curVersion = document.mCurVersionNum;
+        if (promotionUrls) *promotionUrls = document.GetPromotionUrls(language);
+    }
+    return result;
+}
+
+QString FetchDeviceModelUrl(const QString& serverUrl, const QString& folder, const QString& deviceKey) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        DeviceModelUrl document;
+        if (!ParseInto(document, FetchOnce(serverUrl + folder + "/config.json"))) continue;
+        const auto found = document.mModelUrls.find(deviceKey.toStdString());
+        return found == document.mModelUrls.end() ? QString() : QString::fromStdString(found->second);
+    }
+    return QString();
+}
+
+bool DownloadFileSync(const QString& url, const QString& localPath) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        QByteArray body;
+        bool ok = false;
+        bool tooLarge = false;
+        qint64 announced = -1;
+        {
+            QNetworkAccessManager manager;
+            QEventLoop loop;
+            QNetworkReply* reply = manager.get(MakeEngineRequest(QUrl(url, QUrl::TolerantMode)));
+            QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&]() {
+                body += reply->readAll();
+                if (body.size() > kMaxFileBytes) {
+                    tooLarge = true;
+                    reply->abort();
+                }
+            });
+            QObject::connect(reply, &QNetworkReply::finished, &loop, [&]() {
+                body += reply->readAll();
+                ok = isNetworkReplyOk(reply) && !tooLarge;
+                const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+                if (length.isValid()) announced = length.toLongLong();
+                loop.quit();
+            });
+            if (!reply->isFinished()) loop.exec();
+            reply->deleteLater();
+        }
+        if (!ok || body.size() > kMaxFileBytes || (announced >= 0 && announced != body.size())) continue;
+        const QString parent = QFileInfo(localPath).absolutePath();
+        if (!QDir().mkpath(parent)) continue;
+        QSaveFile file(localPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) continue;
+        return true;
+    }
+    return false;
+}
+
+bool RunUpgradeProgramTasks(UpdateTaskManager* manager, const QString& url) {
+    manager->mModuleServerLists.clear();
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    QObject context;
+    QObject::connect(manager, &UpdateTaskManager::request_cancel, &context, [cancelled]() { *cancelled = true; },
+                     Qt::DirectConnection);
+    bool result = false;
+    for (int attempt = 0; attempt < kAttempts && !*cancelled && !result; ++attempt) {
+        auto request = std::make_unique<RequestNewVersionInfo>();
+        QEventLoop loop;
+        bool ended = false;
+        QObject::connect(manager, &UpdateTaskManager::request_cancel, &loop, &QEventLoop::quit);
+        QObject::connect(request.get(), &RequestNewVersionInfo::sig_updateinfo, &loop, [&](QByteArray data) {
+            ended = true;
+            if (!*cancelled) {
+                ModuleUrlControl document;
+                if (ParseInto(document, std::optional<QByteArray>(data))) {
+                    manager->mModuleServerLists = document.mUrls;
+                    result = true;
+                }
+            }
+            loop.quit();
+        }, Qt::DirectConnection);
+        QObject::connect(request.get(), &RequestNewVersionInfo::sig_updateinfo_error, &loop,
+                         [&](QNetworkReply::NetworkError, QString) {
+                             ended = true;
+                             loop.quit();
+                         }, Qt::DirectConnection);
+        request->Request(url);
+        if (!ended && !*cancelled) loop.exec();
+    }
+    return result;
+}
+
+bool IsProcessRunning(const QString&, const QString& exeName) {
+    const QString wanted = exeName.toLower();
+    std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), &::closedir);
+    if (!proc) return false;
+    while (const dirent* entry = ::readdir(proc.get())) {
+        const QString pid = QString::fromLatin1(entry->d_name);
+        bool numeric = false;
+        pid.toLongLong(&numeric);
+        if (!numeric) continue;
+        QString name = QFileInfo(QFile::symLinkTarget("/proc/" + pid + "/exe")).fileName();
+        if (name.isEmpty()) {
+            QFile comm("/proc/" + pid + "/comm");
+            if (comm.open(QIODevice::ReadOnly)) name = QString::fromUtf8(comm.readAll()).trimmed();
+        }
+        if (!name.isEmpty() && name.toLower() == wanted) return true;
+    }
+    return false;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Blocking fetches of the update service that the application core runs on its own threads:
+// the model server list, the update-log addresses, a device's model folder and a whole file.
+// Each makes at most three attempts, each with a fresh request and a local event loop.
+
+#include <string>
+#include <vector>
+
+#include <QString>
+
+class UpdateTaskManager;
+
+// The model download servers of the address document ("urls" of the module "models").
+std::vector<std::string> FetchUrlList(const std::string& url);
+// The update-log addresses for `language` ("en" when it has none); on a read document also the
+// current version text and the promotion addresses.
+std::vector<std::string> FetchServerAddressList(const std::string& url, const std::string& language,
+                                                std::string* curVersion, std::vector<std::string>* promotionUrls);
+// The model folder listed for `deviceKey` in serverUrl + folder + "/config.json"; empty when none.
+QString FetchDeviceModelUrl(const QString& serverUrl, const QString& folder, const QString& deviceKey);
+// Fetches `url` into `localPath` (parent folders made). The file is replaced atomically and only
+// by a complete 200/206 answer of at most 64 MiB matching its "Content-Length"; a failure keeps
+// the old file.
+bool DownloadFileSync(const QString& url, const QString& localPath);
+// Whether a process whose executable's file name (else its "comm") equals exeName, ignoring
+// case, runs; `path` is not compared.
+bool IsProcessRunning(const QString& path, const QString& exeName);
+// Fills the manager's module server lists from the address document at `url`; true when a
+// document was read. The manager's request_cancel ends it (false unless a document was read).
+bool RunUpgradeProgramTasks(UpdateTaskManager* manager, const QString& url);
