@@ -447,3 +447,13 @@ TEST(NaluAnalysisTest, TrimStartsThePacketAtTheDelimiter) {
     EXPECT_EQ(packet->data, data);
     FreePacket(&packet);
 }
+
+TEST(DemuxerTest, DestroyingWithABlockedProducerEnds) {
+    Opened opened = OpenVideo("clip2s.mkv");
+    auto demuxer = std::make_unique<FFmpegDemuxer>();
+    ASSERT_TRUE(demuxer->setFileInfo(nullptr, opened.resource, opened.handle));
+    ASSERT_TRUE(demuxer->SeekAndStart(TimeKey(0.0)));
+    ASSERT_TRUE(WaitFor([&] { return demuxer->WaitingProducers() == 1; }));
+    auto destroyed = std::async(std::launch::async, [&demuxer] { demuxer.reset(); });
+    ASSERT_EQ(destroyed.wait_for(20s), std::future_status::ready) << "the destructor waits for a blocked thread";
+}
