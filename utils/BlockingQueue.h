@@ -80,6 +80,15 @@ public:
         return item;
     }
 
+    // The oldest item without removing it, waiting for one like Pop; the queue keeps it. An empty
+    // item once the queue has ended and is drained, or at once when it is stopped.
+    Item Peek() {
+        std::unique_lock<std::mutex> lock(mutex);
+        condition.wait(lock, [&] { return !running || !items.empty() || ended; });
+        if (running && !items.empty()) return items.front();
+        return Item{};
+    }
+
     // The oldest item, or an empty one when none is queued; never waits. For the owner thread
     // while it holds its own mutex (the owner's condition variable is woken without taking it).
     Item PopNoWait() {

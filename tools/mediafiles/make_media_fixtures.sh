@@ -19,6 +19,11 @@ ff -f lavfi -i "$video:duration=1" -f lavfi -i "$audio:duration=1" -c:v libx264 
 ff -i h264_aac.mp4 -c copy h264_aac.mkv
 ff -i h264_aac.mp4 -c copy -bsf:v h264_mp4toannexb h264_aac.ts
 cp h264_aac.mp4 CAPS.MP4
+# A 2 s clip with a key frame every second and no B frames, in three containers, and plain AAC.
+ff -f lavfi -i "$video:duration=2" -c:v libx264 -pix_fmt yuv420p -g 25 -bf 0 clip2s.mp4
+ff -i clip2s.mp4 -c copy clip2s.mkv
+ff -i clip2s.mp4 -c copy -bsf:v h264_mp4toannexb clip2s.ts
+ff -f lavfi -i "$audio:duration=2" -c:a aac clip2s.aac
 # The movie box first, then the file cut short: its sample table points past the end.
 ff -i h264_aac.mp4 -c copy -movflags +faststart faststart.mp4
 head -c 20000 faststart.mp4 > truncated.mp4

@@ -1,0 +1,5 @@
+#include "Decoder/FFmpegDecoder/FFmpegDemuxer.h"
+
+FFmpegDemuxer::~FFmpegDemuxer() {
+    Shutdown();
+}

@@ -1,0 +1,128 @@
+#include "Decoder/FFmpegDecoder/KeytimeReader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "Decoder/FFmpegDecoder/AVFramePool.h"
+#include "Decoder/FFmpegDecoder/FFmpegResource.h"
+#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
+#include "Decoder/FFmpegDecoder/FormatContextOpener.h"
+#include "Decoder/FFmpegDecoder/KeytimeReaderMgr.h"
+#include "Decoder/FFmpegDecoder/NaluAnalysis.h"
+#include "platform/isobmff/IsoMediaFile.h"
+
+namespace {
+
+constexpr size_t kKeytimeLimit = 100;
+
+std::string LowerExtension(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    std::string extension = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+}  // namespace
+
+KeytimeReader::KeytimeReader(KeytimeReaderMgr* manager) : manager(manager) {}
+
+KeytimeReader::~KeytimeReader() {
+    Quit(true);
+}
+
+void KeytimeReader::SetPaused(bool pause) {
+    std::lock_guard<std::mutex> lock(pauseMutex);
+    paused = pause;
+    if (!pause) pauseCondition.notify_all();
+}
+
+void KeytimeReader::WaitWhilePaused() {
+    std::unique_lock<std::mutex> lock(pauseMutex);
+    pauseCondition.wait_for(lock, std::chrono::milliseconds(100), [&] { return !paused; });
+}
+
+void KeytimeReader::StartTask(const std::shared_ptr<Resource>& resource, int32_t streamIndex, int64_t packet) {
+    auto media = std::dynamic_pointer_cast<FFmpegResource>(resource);
+    auto video = media ? std::dynamic_pointer_cast<FFmpegVideoStream>(media->FindStream(streamIndex)) : nullptr;
+    if (!video || video->isStatic || video->HasKeytimes()) {
+        manager->ReturnReader(this);
+        return;
+    }
+    WaitUntilIdle();
+    Join();
+    path = resource->GetFullPath();
+    stream = video;
+    startPacket = packet;
+    Start("KeytimeReader");
+}
+
+bool KeytimeReader::ReadSampleTable(const std::string& path, KeytimeSet& times) {
+    auto file = IsoMediaFile::Open(path);
+    if (!file) return false;
+    const IsoMediaFile::VideoTrack* track = file->GetVideoTrack();
+    if (!track) return false;
+    for (const IsoMediaFile::Sample& sample : track->samples) {
+        if (sample.sync) times.insert(sample.decodeTime + sample.compositionOffset);
+    }
+    return true;
+}
+
+void KeytimeReader::ReadPackets(const std::string& path, int32_t streamIndex, int64_t startPacket, KeytimeSet& times,
+                                KeytimeReader* throttle) {
+    AVFormatContext* context = OpenFormatContext(path);
+    if (!context) return;
+    if (streamIndex < 0 || streamIndex >= static_cast<int32_t>(context->nb_streams)) {
+        CloseFormatContext(&context);
+        return;
+    }
+    const AVStream* avStream = context->streams[streamIndex];
+    const bool h264 = avStream->codecpar->codec_id == AV_CODEC_ID_H264;
+    const bool byteSeek = UsesByteSeek(context);
+    AVPacket* packet = AllocPacket("FFmpegKeytimeReader::run");
+    int64_t last = 0;
+    while (packet && !(throttle && throttle->IsStopRequested())) {
+        if (throttle) throttle->WaitWhilePaused();
+        if (av_read_frame(context, packet) < 0) break;
+        if (packet->stream_index == streamIndex && HasTimestamp(packet->pts)) {
+            const int64_t pts = packet->pts - startPacket;
+            last = pts;
+            bool key = false;
+            if (h264 && byteSeek) {
+                key = AnalyzeNalus(packet).iSliceCount > 0;
+            } else {
+                key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+            }
+            if (key) times.insert(pts);
+            av_packet_unref(packet);
+            if (key && times.size() > kKeytimeLimit) break;
+            continue;
+        }
+        av_packet_unref(packet);
+    }
+    if (!times.empty()) times.insert(last);
+    FreePacket(&packet);
+    CloseFormatContext(&context);
+}
+
+void KeytimeReader::Run() {
+    KeytimeSet times;
+    const std::string extension = LowerExtension(path);
+    const bool table = (extension == "mp4" || extension == "mov") && ReadSampleTable(path, times);
+    if (!table) {
+        times.clear();
+        // An unset start counts as 0.
+        const int64_t start = stream && stream->startPacket ? *stream->startPacket : 0;
+        ReadPackets(path, stream ? stream->index : -1, start, times, this);
+    }
+    if (stream) stream->SetKeytimes(times);
+    stream.reset();
+    manager->ReturnReader(this);
+}

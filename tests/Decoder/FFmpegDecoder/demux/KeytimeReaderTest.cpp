@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Decoder/FFmpegDecoder/FFmpegResource.h"
+#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
+#include "Decoder/FFmpegDecoder/KeytimeReader.h"
+#include "Decoder/FFmpegDecoder/KeytimeReaderMgr.h"
+#include "platform/isobmff/IsoMediaFile.h"
+#include "../MediaTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds timeout = 20s) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+std::shared_ptr<FFmpegResource> Load(const std::string& path) {
+    auto resource = std::make_shared<FFmpegResource>();
+    EXPECT_TRUE(resource->Load(path)) << path;
+    return resource;
+}
+
+bool ManagerIdle() {
+    KeytimeReaderMgr& manager = KeytimeReaderMgr::Instance();
+    return manager.QueuedTasks() == 0 && manager.IdleReaders() == KeytimeReaderMgr::kReaderCount;
+}
+
+class TempCopy {
+public:
+    TempCopy(const std::string& source, const std::string& name)
+        : path((std::filesystem::temp_directory_path() / ("pm_keytimes_" + std::to_string(::getpid()) + "_" + name)).string()) {
+        std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
+    }
+    ~TempCopy() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    const std::string path;
+};
+
+}  // namespace
+
+TEST(KeytimeReaderTest, SampleTableGivesTheSyncSampleTimes) {
+    KeytimeReader::KeytimeSet times;
+    ASSERT_TRUE(KeytimeReader::ReadSampleTable(MediaFixture("clip2s.mp4"), times));
+    auto file = IsoMediaFile::Open(MediaFixture("clip2s.mp4"));
+    ASSERT_NE(file, nullptr);
+    const int64_t second = file->GetVideoTrack()->timescale;
+    EXPECT_EQ(times, (KeytimeReader::KeytimeSet{0, second}));
+    KeytimeReader::KeytimeSet none;
+    EXPECT_FALSE(KeytimeReader::ReadSampleTable(MediaFixture("clip2s.mkv"), none));
+}
+
+TEST(KeytimeReaderTest, PacketsGiveKeyTimesAndTheLastPacket) {
+    for (const char* name : {"clip2s.mkv", "clip2s.ts"}) {
+        SCOPED_TRACE(name);
+        auto resource = Load(MediaFixture(name));
+        auto video = resource->GetBestVideoStream();
+        ASSERT_NE(video, nullptr);
+        const int64_t start = video->startPacket ? *video->startPacket : 0;
+        KeytimeReader::KeytimeSet times;
+        KeytimeReader::ReadPackets(MediaFixture(name), video->index, start, times);
+        if (std::string(name) == "clip2s.mkv") {
+            EXPECT_EQ(times, (KeytimeReader::KeytimeSet{0, 1000, 1960}));
+        } else {
+            // 90 kHz: key frames at 0 and 1 s, the last packet at 1.96 s.
+            EXPECT_EQ(times, (KeytimeReader::KeytimeSet{0, 90000, 176400}));
+        }
+    }
+    KeytimeReader::KeytimeSet missing;
+    KeytimeReader::ReadPackets(MediaFixture("no_such_file.mkv"), 0, 0, missing);
+    EXPECT_TRUE(missing.empty());
+}
+
+TEST(KeytimeReaderTest, ManagerStoresTimesAndStopsItsTimerWhenIdle) {
+    KeytimeReaderMgr& manager = KeytimeReaderMgr::Instance();
+    ASSERT_TRUE(WaitFor(ManagerIdle));
+    auto resource = Load(MediaFixture("clip2s.mkv"));
+    auto video = resource->GetBestVideoStream();
+    ASSERT_FALSE(video->HasKeytimes());
+    manager.AddTask(resource, video->index, 0);
+    ASSERT_TRUE(WaitFor([&] { return video->HasKeytimes(); }));
+    EXPECT_EQ(video->GetKeytimeRange(0, 1), (std::pair<int64_t, int64_t>{0, 1000}));
+    EXPECT_DOUBLE_EQ(video->GetGop().value, 980.0);
+    ASSERT_TRUE(WaitFor(ManagerIdle));
+    ASSERT_TRUE(WaitFor([&] { return !manager.IsToggling(); }));
+
+    // A stream with key times: the reader goes straight back.
+    manager.AddTask(resource, video->index, 0);
+    ASSERT_TRUE(WaitFor(ManagerIdle));
+    EXPECT_EQ(manager.IdleReaders(), KeytimeReaderMgr::kReaderCount);
+}
+
+TEST(KeytimeReaderTest, UnreadableSampleTableFallsBackToPackets) {
+    TempCopy fake(MediaFixture("clip2s.mkv"), "fake.mp4");
+    auto resource = Load(fake.path);
+    auto video = resource->GetBestVideoStream();
+    ASSERT_NE(video, nullptr);
+    KeytimeReaderMgr::Instance().AddTask(resource, video->index, 0);
+    ASSERT_TRUE(WaitFor([&] { return video->HasKeytimes(); }));
+    EXPECT_EQ(video->GetKeytimeRange(0, 1), (std::pair<int64_t, int64_t>{0, 1000}));
+    ASSERT_TRUE(WaitFor(ManagerIdle));
+}
+
+TEST(KeytimeReaderTest, FileThatCannotBeOpenedGivesAnEmptySetAndTheReaderBackOnce) {
+    KeytimeReaderMgr& manager = KeytimeReaderMgr::Instance();
+    std::shared_ptr<FFmpegResource> resource;
+    {
+        TempCopy gone(MediaFixture("clip2s.mkv"), "gone.mkv");
+        resource = Load(gone.path);
+    }
+    auto video = resource->GetBestVideoStream();
+    ASSERT_NE(video, nullptr);
+    manager.AddTask(resource, video->index, 0);
+    ASSERT_TRUE(WaitFor([&] { return video->HasKeytimes(); }));
+    EXPECT_EQ(video->GetKeytimeRange(0, 1), (std::pair<int64_t, int64_t>{-1, -1}));
+    ASSERT_TRUE(WaitFor(ManagerIdle));
+    EXPECT_EQ(manager.IdleReaders(), KeytimeReaderMgr::kReaderCount);
+}
+
+TEST(KeytimeReaderTest, NineTasksAtOnceAllFinish) {
+    KeytimeReaderMgr& manager = KeytimeReaderMgr::Instance();
+    std::vector<std::shared_ptr<FFmpegResource>> resources;
+    for (int i = 0; i < 9; ++i) resources.push_back(Load(MediaFixture(i % 2 ? "clip2s.mkv" : "clip2s.mp4")));
+    for (auto& resource : resources) manager.AddTask(resource, resource->GetBestVideoStream()->index, 0);
+    for (auto& resource : resources) {
+        auto video = resource->GetBestVideoStream();
+        ASSERT_TRUE(WaitFor([&] { return video->HasKeytimes(); }));
+        EXPECT_GE(video->GetKeytimeRange(0, 1).second, 0);
+    }
+    ASSERT_TRUE(WaitFor(ManagerIdle));
+    EXPECT_EQ(manager.IdleReaders(), KeytimeReaderMgr::kReaderCount);
+    EXPECT_TRUE(WaitFor([&] { return !manager.IsToggling(); }));
+}
