@@ -111,3 +111,25 @@ bool YoloRunSteps::DoInference(ImageAI& host, YoloMiddleObject& middle, const st
         middle.do_infer_result.clear();
     return done;
 }
+
+std::vector<VideoAIEffect::Operation> YoloRunSteps::ModelOperations(ImageAI& host, const char* modelName,
+                                                                    const DeviceMemoryInfo& options,
+                                                                    PairF sizeHint, const Names& names) {
+    ModelParams query;
+    query.category = "yolo";
+    query.options = {{"style", modelName}};
+    ModelKey key;
+    if (host.GetModelInfo(query.category))
+        key = host.MakeModelKey(nullptr, query, sizeHint, -1, options, false);
+    else
+        LOG_WARN("%sThe model category \"yolo\" is not known.", names.detector);
+    return {VideoAIEffect::Operation{"yolo", std::make_shared<ModelKey>(key), nullptr}};
+}
+
+bool YoloRunSteps::TakeModel(const std::vector<VideoAIEffect::Operation>& operations, const char* modelName,
+                             std::shared_ptr<ModelSource>& model) {
+    if (operations.empty() || !operations.front().key || operations.front().key->name != modelName)
+        return false;
+    model = operations.front().model;
+    return true;
+}

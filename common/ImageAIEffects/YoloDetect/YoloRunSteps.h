@@ -8,7 +8,9 @@
 
 #include <opencv2/core.hpp>
 
+#include "common/ImageAIEffects/VideoAIEffect.h"
 #include "common/ImageAIEffects/YoloDetect/YoloMiddleObject.h"
+#include "utils/PairF.h"
 
 class ImageAI;
 class ModelSource;
@@ -24,6 +26,15 @@ public:
     };
 
     static constexpr int kInputSize = 640;
+
+    // The one "yolo" operation of a detector's model: its key for the device and size, or an empty
+    // key with a WARN when the host does not know the category (its fatal check would end the run).
+    static std::vector<VideoAIEffect::Operation> ModelOperations(ImageAI& host, const char* modelName,
+                                                                 const DeviceMemoryInfo& options,
+                                                                 PairF sizeHint, const Names& names);
+    // Takes the model of the first operation when its key names `modelName`; false otherwise.
+    static bool TakeModel(const std::vector<VideoAIEffect::Operation>& operations, const char* modelName,
+                          std::shared_ptr<ModelSource>& model);
 
     // Checks the image (not empty, 8-bit samples, 1, 3 or 4 channels) and gives a three-channel
     // working image: converted for 1 and 4 channels, shared for 3. False, with a WARN line, else.

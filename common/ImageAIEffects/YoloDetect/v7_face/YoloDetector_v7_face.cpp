@@ -60,24 +60,13 @@ std::vector<VideoAIEffect::Operation> YoloDetector_v7_face::CurrentOperations(in
     LOG_INFO("[YoloDetector_v7_face]CurrentOperations");
     std::lock_guard<std::recursive_mutex> lock(mutex);
     device = newDevice;
-    ModelParams query;
-    query.category = "yolo";
-    query.options = {{"style", kModelName}};
-    ModelKey key;
-    if (host.GetModelInfo(query.category))
-        key = host.MakeModelKey(nullptr, query, sizeHint, -1, options, false);
-    else
-        LOG_WARN("[YoloDetector_v7_face]The model category \"yolo\" is not known.");
-    return {VideoAIEffect::Operation{"yolo", std::make_shared<ModelKey>(key), nullptr}};
+    return YoloRunSteps::ModelOperations(host, kModelName, options, sizeHint, kNames);
 }
 
 bool YoloDetector_v7_face::SetModels(std::vector<VideoAIEffect::Operation> operations) {
     LOG_INFO("[YoloDetector_v7_face]SetModels");
     std::lock_guard<std::recursive_mutex> lock(mutex);
-    if (operations.empty() || !operations.front().key || operations.front().key->name != kModelName)
-        return false;
-    modelSource = operations.front().model;
-    return true;
+    return YoloRunSteps::TakeModel(operations, kModelName, modelSource);
 }
 
 std::vector<std::shared_ptr<YoloGroup>> YoloDetector_v7_face::GetResult() {
