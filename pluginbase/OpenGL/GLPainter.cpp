@@ -270,6 +270,23 @@ void GLPainter::DrawQuad() {
     UnbindProgram();
 }
 
+void GLPainter::DrawTextureQuad(unsigned program, Texture2D* texture) {
+    // The programs sample exact texels and do their own filtering; mirrored edges keep the
+    // neighbours of border texels inside the picture.
+    SetInt(program, "TexSrc", 0);
+    glActiveTexture(GL_TEXTURE0);
+    texture->BindPlane(0, GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
+    glBindVertexArray(mQuadVao);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    SetTextureSamplerParams(GL_TEXTURE_2D);
+    glBindVertexArray(0);
+    UnbindProgram();
+}
+
 void GLPainter::UnbindProgram() {
     glUseProgram(0);
 }
@@ -500,18 +517,7 @@ bool GLPainter::RenderTextureMatrix(Texture2D* texture, PairF position, PairF sc
     SetVec2(program, "iSize", scale.x.ToFloat(), scale.y.ToFloat());
     SetVec2(program, "iResolution", static_cast<float>(canvas.width), static_cast<float>(canvas.height));
     SetFloat(program, "iExtraAlpha", extraAlpha.ToFloat());
-    SetInt(program, "TexSrc", 0);
-    glActiveTexture(GL_TEXTURE0);
-    texture->BindPlane(0, GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
-    glBindVertexArray(mQuadVao);
-    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-    SetTextureSamplerParams(GL_TEXTURE_2D);
-    glBindVertexArray(0);
-    UnbindProgram();
+    DrawTextureQuad(program, texture);
     return true;
 }
 
@@ -538,18 +544,7 @@ bool GLPainter::render_transform2(Texture2D* texture, bool flipX, bool flipY, in
     mvp.projection = Perspective(kQuarterTurn, static_cast<float>(w) / static_cast<float>(h), 1.0f, 100.0f);
     glUseProgram(program);
     SetMvpUniforms(mvp, program);
-    SetInt(program, "TexSrc", 0);
-    glActiveTexture(GL_TEXTURE0);
-    texture->BindPlane(0, GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
-    glBindVertexArray(mQuadVao);
-    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-    SetTextureSamplerParams(GL_TEXTURE_2D);
-    glBindVertexArray(0);
-    UnbindProgram();
+    DrawTextureQuad(program, texture);
     return true;
 }
 

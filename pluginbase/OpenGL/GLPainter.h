@@ -187,6 +187,9 @@ private:
                           const char* fragmentName);
     unsigned FindOrCompileShader(unsigned type, const char* name, const char* source);
     void DrawQuad();
+    // Draws the quad sampling `texture` on unit 0 (texel-exact, mirrored edges), then restores the
+    // sampler and unbinds.
+    void DrawTextureQuad(unsigned program, Texture2D* texture);
     void DrawPlaced(unsigned program, const Placement& placement, const PairF& canvas, unsigned sourceFactor,
                     unsigned destinationFactor);
     void BindSampler(unsigned program, const char* label, const char* uniform, int unit, unsigned texture);
