@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <limits>
 
+#include "plugins/PluginItemLoader.h"
+#include "utils/Logging.h"
+
 namespace optionjson {
 
 namespace {
@@ -106,6 +109,15 @@ std::string FormatG(const std::vector<double>& values, size_t bufferSize) {
     }
     if (bufferSize > 0 && text.size() > bufferSize - 1) text.resize(bufferSize - 1);
     return text;
+}
+
+std::string EntityImagePath(const std::string& name, const std::string& folder) {
+    if (name.empty()) return {};
+    if (!PluginItemLoader::IsPlainFileName(name)) {
+        LOG_INFO("title image refused (not a plain file name): %s", name.c_str());
+        return {};
+    }
+    return folder + "/entity/" + name;
 }
 
 }  // namespace optionjson

@@ -27,4 +27,8 @@ int ReadInts(const std::string& text, int32_t* values, int count);
 // "%g" of each value joined with commas, cut to `bufferSize` - 1 bytes.
 std::string FormatG(const std::vector<double>& values, size_t bufferSize);
 
+// A non-empty picture name becomes "<folder>/entity/<name>"; one that is not a plain file name is
+// refused (empty) with an INFO line.
+std::string EntityImagePath(const std::string& name, const std::string& folder);
+
 }  // namespace optionjson

@@ -1,23 +1,6 @@
 #include "plugins/PluginOptionsTitleColors.h"
 
-#include "plugins/PluginItemLoader.h"
 #include "plugins/PluginOptionMembers.h"
-#include "utils/Logging.h"
-
-namespace {
-
-// A non-empty picture name becomes "<folder>/entity/<name>"; one that is not a plain file name is
-// refused with an INFO line.
-std::string ImagePath(const std::string& name, const std::string& folder) {
-    if (name.empty()) return {};
-    if (!PluginItemLoader::IsPlainFileName(name)) {
-        LOG_INFO("title image refused (not a plain file name): %s", name.c_str());
-        return {};
-    }
-    return folder + "/entity/" + name;
-}
-
-}  // namespace
 
 PluginOptionsTitleColors::~PluginOptionsTitleColors() = default;
 
@@ -38,7 +21,7 @@ rapidjson::Value& PluginOptionsTitleColors::ToJson(rapidjson::Value& target,
 
 void PluginOptionsTitleColors::FromJson(const rapidjson::Value& object, const std::string& currentFolder) {
     color = optionjson::ReadStringMember(object, "color", "#FFFFFFFF");
-    image = ImagePath(optionjson::ReadStringMember(object, "image"), currentFolder);
+    image = optionjson::EntityImagePath(optionjson::ReadStringMember(object, "image"), currentFolder);
     gradient = optionjson::ReadStringMember(object, "gradient", "[#FFFFFFFF-0.0x0.0,#FF111111-1.0x0.0]");
     ctype = optionjson::ReadIntMember(object, "ctype", 0);
     angle = optionjson::ReadFloatMember(object, "angle", 0.0f);
