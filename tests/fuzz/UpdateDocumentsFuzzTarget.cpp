@@ -16,8 +16,8 @@
 #include <QUrl>
 
 #include "platform/log/CLog.h"
-#include "update/IUpdateApplication.h"
 #include "update/DeviceModelUrl.h"
+#include "update/IUpdateApplication.h"
 #include "update/ModelSizeInfo.h"
 #include "update/ModelUpdateInfo.h"
 #include "update/ModuleUrlControl.h"
@@ -119,10 +119,13 @@ void CheckUpdateDocument(const QByteArray& bytes) {
                     version.banners[1] == &version.forceBanner,
                 "the record's pictures are its own");
         if (!usable) continue;
-        Require(!version.version.isEmpty() && !version.date.isEmpty(), "a usable document has version and date");
-        for (const QString& address : {version.url, version.forceUrl, version.banner.url, version.forceBanner.url})
+        Require(!version.version.isEmpty() && !version.date.isEmpty(),
+                "a usable document has version and date");
+        for (const QString& address :
+             {version.url, version.forceUrl, version.banner.url, version.forceBanner.url})
             Require(IsWebAddressOrEmpty(address), "only web addresses are kept");
-        for (const NewsItem& item : news.items) Require(IsWebAddressOrEmpty(item.url), "news link the web only");
+        for (const NewsItem& item : news.items)
+            Require(IsWebAddressOrEmpty(item.url), "news link the web only");
         if (upgrade || !news.valid) continue;
         analyser.SaveNewsCache();
         NewsInfo again;
@@ -157,7 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         std::string(error.what()).find("json") != std::string::npos,
                     "a task list fails with its own texts");
         }
-        for (UpdateTask* task : manager.Tasks()) Require(task->parent() == &manager, "tasks belong to the manager");
+        for (UpdateTask* task : manager.Tasks())
+            Require(task->parent() == &manager, "tasks belong to the manager");
     }
     CheckDocument<ModuleUrlControl>(text, [](const ModuleUrlControl& r) {
         for (const auto& entry : r.mUrls) Require(!entry.second.empty(), "modules list at least one URL");

@@ -24,11 +24,15 @@ namespace {
 
 struct ChainLog {
     explicit ChainLog(UpdateTaskManager& manager) {
-        QObject::connect(&manager, &UpdateTaskManager::sig_task_start, [this](QString n) { lines << "start " + n; });
-        QObject::connect(&manager, &UpdateTaskManager::sig_task_done, [this](QString n) { lines << "done " + n; });
+        QObject::connect(&manager, &UpdateTaskManager::sig_task_start,
+                         [this](QString n) { lines << "start " + n; });
+        QObject::connect(&manager, &UpdateTaskManager::sig_task_done,
+                         [this](QString n) { lines << "done " + n; });
         QObject::connect(&manager, &UpdateTaskManager::sig_task_all_done, [this]() { lines << "all done"; });
         QObject::connect(&manager, &UpdateTaskManager::sig_sendconfirminfo,
-                         [this](QString n, int op, QString info) { lines << QString("confirm %1 %2 '%3'").arg(n).arg(op).arg(info); });
+                         [this](QString n, int op, QString info) {
+                             lines << QString("confirm %1 %2 '%3'").arg(n).arg(op).arg(info);
+                         });
     }
     bool WaitFor(const QString& last, QSignalSpy& pump) {
         for (int i = 0; i < 250 && (lines.isEmpty() || lines.last() != last); ++i) pump.wait(20);
@@ -65,7 +69,8 @@ TEST(UpdateTaskManager, ConfirmationWaitsForStart) {
     ASSERT_TRUE(log.WaitFor("confirm B 7 ''", pump)) << log.lines.join(", ").toStdString();
     manager.Start();
     ASSERT_TRUE(log.WaitFor("all done", pump)) << log.lines.join(", ").toStdString();
-    EXPECT_EQ(log.lines, (QStringList{"start A", "done A", "confirm B 7 ''", "start B", "done B", "all done"}));
+    EXPECT_EQ(log.lines,
+              (QStringList{"start A", "done A", "confirm B 7 ''", "start B", "done B", "all done"}));
 }
 
 TEST(UpdateTaskManager, OnlyLiteralTrueMarksTheFirstTask) {
@@ -94,7 +99,8 @@ TEST(UpdateTaskManager, MissingMemberRaisesAndKeepsEarlierTasks) {
 
 TEST(UpdateTaskManager, DownloadTaskPutsTheRuntimeFirst) {
     UpdateTaskManager manager;
-    Read(manager, R"([{"name": "download", "next": "", "first": true, "Operation": 1, "modules": ["core"]}])");
+    Read(manager,
+         R"([{"name": "download", "next": "", "first": true, "Operation": 1, "modules": ["core"]}])");
     ASSERT_EQ(manager.Tasks().size(), 1u);
     EXPECT_EQ(manager.Tasks()[0]->mModules,
               (std::vector<QByteArray>{"runtime/onnxruntime/onnxruntime", "core"}));
@@ -150,7 +156,8 @@ TEST(UpdateTaskManagerModules, RefreshesTheUpdaterIntoTheDataFolder) {
     const std::string root = scratch.path().toStdString();
     const std::string target = root + "/data";
     WriteText(target + "/updater.txt", "old updater");
-    WriteText(target + "/upgrade_exe.json", XzOf(R"({"upgrade_exe":"0123456789abcdef0123456789abcdef"})").toStdString());
+    WriteText(target + "/upgrade_exe.json",
+              XzOf(R"({"upgrade_exe":"0123456789abcdef0123456789abcdef"})").toStdString());
 
     WriteText(root + "/source/updater.txt", "new updater");
     WriteText(root + "/source/lang/en.txt", "strings");
