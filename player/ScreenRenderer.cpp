@@ -10,6 +10,7 @@
 #include "Decoder/VideoFrame.h"
 #include "platform/egl/GLApi.h"
 #include "player/ImageAIProcessor.h"
+#include "player/PreviewControlFactory.h"
 #include "player/VideoUniversalInfo.h"
 #include "player/host/MediaHostServices.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
@@ -55,7 +56,8 @@ ScreenRenderer::ScreenRenderer(int index, int controlFlags, std::function<void()
     }
     device->SetName("ScreenRenderer");
     device->Lock(nullptr);
-    controller = std::make_unique<GLController>(device, device->GetPainter(), nullptr, controlFlags);
+    controller = std::make_unique<GLController>(device, device->GetPainter(), nullptr, controlFlags, nullptr,
+                                                std::make_shared<PreviewControlFactory>());
     device->Unlock(nullptr);
     device->SetPaintCallback([this] { OnDevicePaint(); });
 
@@ -343,14 +345,18 @@ cv::Mat ScreenRenderer::CutLevel(const cv::Mat& level, const Display& display, c
     const double y0 = lh * display.origin.y.value;
     const double wl = lw * display.size.x.value;
     const double hl = lh * display.size.y.value;
-    // Output pixel to level pixel. Host pictures here keep their top row first (the upload turns
-    // them for GL), so the window's top edge is y0 itself.
-    cv::Matx33d m(hl / display.dh.value, 0.0, x0, 0.0, wl / display.dw.value, y0, 0.0, 0.0, 1.0);
+    // Output pixel to level pixel, centre to centre. Host pictures here keep their top row first
+    // (the upload turns them for GL), so the window's top edge is y0 itself.
+    const double sx = hl / display.dh.value;
+    const double sy = wl / display.dw.value;
+    cv::Matx33d m(sx, 0.0, x0 + 0.5 * sx - 0.5, 0.0, sy, y0 + 0.5 * sy - 0.5, 0.0, 0.0, 1.0);
     const int interp = s > ValueKey(1.0) ? cv::INTER_LINEAR : cv::INTER_NEAREST;
     if (interpolation) *interpolation = interp;
     cv::Mat out;
+    // The window lies inside the picture (the viewport keeps it there); repeating the edge keeps an
+    // enlarged picture's last row and column from fading into black.
     cv::warpPerspective(level, out, cv::Mat(m), cv::Size(display.DW, display.DH), interp | cv::WARP_INVERSE_MAP,
-                        cv::BORDER_CONSTANT, cv::Scalar::all(0));
+                        cv::BORDER_REPLICATE);
     return out;
 }
 

@@ -14,6 +14,8 @@
 #include "player/ImagePlayer.h"
 #include "player/PlayerZELQ.h"
 #include "player/ScreenRenderer.h"
+#include "pluginbase/OpenGL/GLController/GLController.h"
+#include "utils/Viewport.h"
 #include "player/host/MediaHostServices.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
@@ -189,7 +191,11 @@ TEST_F(PlayerFacade, AnExportRefreshFillsItsHostImageAndLeavesTheScreensAlone) {
     EXPECT_EQ(pixels[0], 200);  // R, G, B
     EXPECT_EQ(pixels[1], 100);
     EXPECT_TRUE(recorder.Get().empty());
-    for (int index : {0, 1, 2}) EXPECT_EQ(player->GetPlayer().GetScreen(index)->LastTask(), nullptr);
+    // The screens only ever saw empty repaints, never the exported picture.
+    for (int index : {0, 1, 2}) {
+        auto shown = player->GetPlayer().GetScreen(index)->LastTask();
+        if (shown) EXPECT_TRUE(shown->sourceMipmaps.empty() && shown->targetMipmaps.empty()) << index;
+    }
 }
 
 TEST_F(PlayerFacade, CreateTextBlockGivesAFiveSecondTextBlock) {
@@ -346,6 +352,62 @@ TEST_F(PreviewThread, ModelsNotReadyMakeARefreshSearchOnly) {
     EXPECT_FALSE(recorder.Get()[0].finished);
     EXPECT_FALSE(recorder.Get()[0].failed);
     EXPECT_EQ(scaling->runs.load(), 0);
+}
+
+// ---- views kept in step ------------------------------------------------------------------------------
+
+TEST_F(PreviewThread, SwitchingModesKeepsTheView) {
+    for (int index : {0, 1, 2}) {
+        Viewport& view = player->GetScreen(index)->GetViewport();
+        view.SetViewSize(PairF(200, 150));
+        view.SetImageSize(PairF(800, 600), true);
+    }
+    player->ZoomToAll(ValueKey(0.5), PairF(-1, -1));
+    player->SetOffsetAll(PairF(60, 40));
+    ValueKey scale;
+    PairF offset;
+    player->GetActiveScaleOffset(scale, offset);
+    EXPECT_EQ(scale, ValueKey(0.5));
+    player->SetScreenMode(1);
+    EXPECT_EQ(player->GetScreenMode(), 1);
+    ValueKey compareScale;
+    PairF compareOffset;
+    player->GetActiveScaleOffset(compareScale, compareOffset);
+    EXPECT_EQ(compareScale, scale);
+    EXPECT_EQ(compareOffset, offset);
+    player->SetScreenMode(0);
+    ValueKey back;
+    PairF backOffset;
+    player->GetActiveScaleOffset(back, backOffset);
+    EXPECT_EQ(back, scale);
+    EXPECT_EQ(backOffset, offset);
+    GLDevice* second = nullptr;
+    EXPECT_EQ(player->GetScreenDevice(false, &second), player->GetScreen(0)->GetDevice());
+    EXPECT_EQ(second, player->GetScreen(1)->GetDevice());
+    EXPECT_EQ(player->GetScreenDevice(true, nullptr), player->GetScreen(2)->GetDevice());
+}
+
+TEST_F(PreviewThread, PanAndZoomFromOneScreenMoveAllThree) {
+    for (int index : {0, 1, 2}) {
+        Viewport& view = player->GetScreen(index)->GetViewport();
+        view.SetViewSize(PairF(200, 150));
+        view.SetImageSize(PairF(800, 600), true);
+    }
+    GLController* controller = player->GetScreen(1)->GetController();
+    controller->NotifyPointPair(ValueKey(2.0), PairF(-1, -1));
+    controller->NotifyPointA(PairF(30, 20));
+    ValueKey scale;
+    PairF offset;
+    player->GetScreen(1)->GetViewport().GetScaleOffset(scale, offset);
+    EXPECT_NE(scale, ValueKey(1.0));
+    EXPECT_EQ(offset, PairF(30, 20));
+    for (int index : {0, 2}) {
+        ValueKey other;
+        PairF otherOffset;
+        player->GetScreen(index)->GetViewport().GetScaleOffset(other, otherOffset);
+        EXPECT_EQ(other, scale) << index;
+        EXPECT_EQ(otherOffset, offset) << index;
+    }
 }
 
 // ---- start-up --------------------------------------------------------------------------------------------
