@@ -493,7 +493,9 @@ void ScreenRenderer::Present(const std::shared_ptr<VideoFrame>& output, int W, i
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_BLEND);
-    if (painter && output && output->HasTexture()) painter->InputTransformPlain(output->GetTexture(), nullptr, nullptr);
+    // The composed picture is RGBA in display colours already: a plain blit presents it. (The input
+    // colour transform gives the same pixels at many times the cost on a software renderer.)
+    if (painter && output && output->HasTexture()) painter->render_transform2(output->GetTexture(), false, false, 0);
     glDisable(GL_BLEND);
     {
         std::lock_guard<std::mutex> lock(hookMutex);
