@@ -239,6 +239,9 @@ MipmapSet ImagePlayer::BuildMipmaps(GLEnvironment& environment, ImageCacheStore*
         GLPainter* painter = device->GetPainter();
         FrameBufferObject* fbo = painter ? painter->GetFrameBuffer() : nullptr;
         if (uploaded && uploaded->HasTexture() && fbo) {
+            // Each level is drawn from the one above it: halving samples a few texels per pixel,
+            // where drawing every level from the full picture samples ever more.
+            Texture2D* above = uploaded->GetTexture();
             for (const ValueKey& r : ratios) {
                 const int w = (size.x * r).ToInt();
                 const int h = (size.y * r).ToInt();
@@ -246,9 +249,10 @@ MipmapSet ImagePlayer::BuildMipmaps(GLEnvironment& environment, ImageCacheStore*
                 if (!level || !level->GetTexture()) break;
                 level->GetTexture()->ResizeMultisample(w, h, 0);
                 if (!fbo->Bind(level->GetTexture())) continue;
-                painter->RenderTextureMatrix(uploaded->GetTexture(), PairF(0.5, 0.5), PairF(1.0, 1.0), ValueKey(0.0),
+                painter->RenderTextureMatrix(above, PairF(0.5, 0.5), PairF(1.0, 1.0), ValueKey(0.0),
                                              CanvasInfo(w, h, ValueKey(1.0), ValueKey(-1.0)), ValueKey(1.0), true);
                 fbo->Unbind(true);
+                above = level->GetTexture();
                 if (auto copy = CVFrame::FromVideoFrame(device, level)) set[r] = copy;
             }
         }
