@@ -1,3 +1,4 @@
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,16 +28,6 @@
 using namespace previewtest;
 
 namespace {
-
-// Waits for the preview thread to be idle, with a time-out (the wait itself has none).
-bool Idle(ImagePlayer& player, std::chrono::milliseconds timeout = 20s) {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread([&player, done] {
-        player.WaitUntilIdle();
-        done->store(true);
-    }).detach();
-    return PollFor([&] { return done->load(); }, timeout);
-}
 
 class PreviewFixture : public ::testing::Test {
 protected:
@@ -110,7 +101,11 @@ TEST_F(PlayerFacade, WaitUntilIdleStopsALongRunAndDropsItsFailure) {
     scaling->gated = true;
     player->Refresh(resource, scaling, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(scaling->WaitStarted(1));
-    EXPECT_FALSE(player->WaitUntilIdle());
+    auto wait = std::async(std::launch::async, [&] { return player->WaitUntilIdle(); });
+    const bool returned = wait.wait_for(20s) == std::future_status::ready;
+    if (!returned) scaling->Open();  // lets the run end so the test can finish
+    ASSERT_TRUE(returned);
+    EXPECT_FALSE(wait.get());
     EXPECT_TRUE(AIProcessingEnabled.load());
     EXPECT_TRUE(recorder.Get().empty());
     EXPECT_EQ(scaling->runs.load(), 1);
@@ -209,6 +204,31 @@ TEST_F(PlayerFacade, CreateTextBlockGivesAFiveSecondTextBlock) {
     auto groups = text->GetEffectGroups();
     ASSERT_EQ(groups.count(5), 1u);
     EXPECT_TRUE(groups[5].empty());
+}
+
+TEST_F(PlayerFacade, ResetForgetsTheImageAndARerenderThenClears) {
+    player->Refresh(resource, scaling, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(recorder.WaitCount(1));
+    ASSERT_TRUE(Idle(player->GetPlayer()));
+    // An edit on the canvas asks for a search-only render of the current image: found in the store.
+    player->GetPlayer().GetScreen(0)->GetController()->RequestRepaint();
+    ASSERT_TRUE(recorder.WaitCount(2));
+    EXPECT_TRUE(recorder.Get()[1].finished);
+    EXPECT_EQ(scaling->runs.load(), 1);
+
+    ASSERT_TRUE(player->GetExporter().Post(std::make_shared<ExportGroup>()));
+    player->Reset(true);
+    EXPECT_TRUE(player->GetExporter().IsIdle());
+    EXPECT_EQ(player->GetCurrentItem().resource, nullptr);
+    for (int index : {0, 1}) {
+        auto shown = player->GetPlayer().GetScreen(index)->LastTask();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->item.resource, nullptr) << index;
+    }
+    // Without a current image the re-render only clears the screens and reports done.
+    player->GetPlayer().GetScreen(0)->GetController()->RequestRepaint();
+    ASSERT_TRUE(recorder.WaitCount(3));
+    EXPECT_TRUE(recorder.Get()[2].finished);
 }
 
 // ---- the preview thread on its own ---------------------------------------------------------------------

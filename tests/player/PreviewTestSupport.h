@@ -11,6 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -22,6 +23,7 @@
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "player/host/AIProcessingEnabled.h"
 #include "utils/Logging.h"
+#include "utils/SecureThread.h"
 
 namespace previewtest {
 
@@ -43,6 +45,16 @@ inline bool PollFor(const std::function<bool()>& predicate, std::chrono::millise
         std::this_thread::sleep_for(2ms);
     }
     return true;
+}
+
+// Waits for a worker thread to be idle, with a time-out (the thread's own wait has none).
+inline bool Idle(SecureThread& thread, std::chrono::milliseconds timeout = 20s) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread([&thread, done] {
+        thread.WaitUntilIdle();
+        done->store(true);
+    }).detach();
+    return PollFor([&] { return done->load(); }, timeout);
 }
 
 class FakeScaling : public SRScalingPipeline {

@@ -226,6 +226,8 @@ TEST_F(ScreenTest, TheSourceScreenNeverDrawsTextBlocks) {
     item.blocks->push_back(std::make_shared<TextBlock>());
     for (Screen* screen : {&result, &plain})
         ASSERT_TRUE(screen->Next([&] { screen->renderer->PostTask(item, Size(), source, target, false); }));
+    result.Image().save(QString::fromStdString(testing::TempDir() + "/result_text.png"));
+    plain.Image().save(QString::fromStdString(testing::TempDir() + "/source_text.png"));
     // The picture's bottom-left quarter: rows 75..122 from the top, columns 36..99.
     EXPECT_TRUE(Near(result.At(50, 110), {0, 255, 0}, 2));
     EXPECT_TRUE(Near(result.At(150, 40), kTarget, 2));
@@ -237,12 +239,12 @@ TEST_F(ScreenTest, RepaintsBeforeTheThreadWakesGiveOnePass) {
     Screen result(0, ScreenRenderer::kViewportControl, 200, 150);
     ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(Item(), Size(), source, target, false); }));
     result.renderer->SetEnabled(false);
-    result.renderer->WaitUntilIdle();
+    ASSERT_TRUE(Idle(*result.renderer));
     const uint64_t passes = result.renderer->PassCount();
     result.renderer->Repaint();
     result.renderer->Repaint();
     ASSERT_TRUE(result.Next([&] { result.renderer->SetEnabled(true); }));
-    result.renderer->WaitUntilIdle();
+    ASSERT_TRUE(Idle(*result.renderer));
     EXPECT_EQ(result.renderer->PassCount(), passes + 1);
 }
 
