@@ -142,11 +142,12 @@ int main(int argc, char** argv) {
     for (int y = 0; y < kHeight; ++y) {
         auto* row = picture.ptr<cv::Vec3b>(y);
         for (int x = 0; x < kWidth; ++x)
-            row[x] = cv::Vec3b(static_cast<uint8_t>(x * 255 / kWidth), static_cast<uint8_t>(y * 255 / kHeight),
-                               static_cast<uint8_t>((x ^ y) & 255));
+            row[x] = cv::Vec3b(static_cast<uint8_t>(x * 255 / kWidth),
+                               static_cast<uint8_t>(y * 255 / kHeight), static_cast<uint8_t>((x ^ y) & 255));
     }
     for (int r = 100; r < 2000; r += 150) cv::circle(picture, {3000, 2000}, r, cv::Scalar(40, 200, 255), 12);
-    cv::putText(picture, "Pixelmend", {600, 3400}, cv::FONT_HERSHEY_SIMPLEX, 20, cv::Scalar(255, 255, 255), 40);
+    cv::putText(picture, "Pixelmend", {600, 3400}, cv::FONT_HERSHEY_SIMPLEX, 20, cv::Scalar(255, 255, 255),
+                40);
     const std::string path = (folder / "picture.jpg").string();
     cv::imwrite(path, picture, {cv::IMWRITE_JPEG_QUALITY, 92});
     auto resource = std::make_shared<OpenCVResource>();
@@ -166,8 +167,8 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     screen->WaitUntilIdle();
 
-    std::printf("picture %dx%d (result %dx%d), view 1280x800, %u hardware threads, renderer %s\n", kWidth, kHeight,
-                kWidth * 2, kHeight * 2, std::thread::hardware_concurrency(), info.renderer.c_str());
+    std::printf("picture %dx%d (result %dx%d), view 1280x800, %u hardware threads, renderer %s\n", kWidth,
+                kHeight, kWidth * 2, kHeight * 2, std::thread::hardware_concurrency(), info.renderer.c_str());
 
     uint64_t passes = screen->PassCount();
     auto start = Clock::now();

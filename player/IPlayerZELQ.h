@@ -42,12 +42,15 @@ public:
     virtual GLDevice* GetScreenDevice(bool single, GLDevice** second = nullptr) = 0;
     virtual void Reset(bool clearScreens) = 0;
     virtual std::shared_ptr<BlockAttribute> CreateTextBlock() = 0;
-    virtual void TryRefresh(const std::shared_ptr<Resource>& resource, const std::shared_ptr<SRScalingPipeline>& scaling,
-                            const std::shared_ptr<FaceEnhancer>& face, const std::shared_ptr<BlockList>& blocks) = 0;
+    virtual void TryRefresh(const std::shared_ptr<Resource>& resource,
+                            const std::shared_ptr<SRScalingPipeline>& scaling,
+                            const std::shared_ptr<FaceEnhancer>& face,
+                            const std::shared_ptr<BlockList>& blocks) = 0;
     virtual void ClearTargetCache(const std::shared_ptr<Resource>& resource,
                                   const std::shared_ptr<SRScalingPipeline>& scaling,
                                   const std::shared_ptr<FaceEnhancer>& face) = 0;
-    virtual void Refresh(const std::shared_ptr<Resource>& resource, const std::shared_ptr<SRScalingPipeline>& scaling,
+    virtual void Refresh(const std::shared_ptr<Resource>& resource,
+                         const std::shared_ptr<SRScalingPipeline>& scaling,
                          const std::shared_ptr<FaceEnhancer>& face, const std::shared_ptr<BlockList>& blocks,
                          ProgressCallback progress, void* user) = 0;
     virtual void RefreshScreen() = 0;
@@ -55,8 +58,9 @@ public:
     // The picture of a rendering refresh delivered into `target` instead of the screens.
     virtual void ExportSingle(const std::shared_ptr<Resource>& resource,
                               const std::shared_ptr<SRScalingPipeline>& scaling,
-                              const std::shared_ptr<FaceEnhancer>& face, const std::shared_ptr<BlockList>& blocks,
-                              ProgressCallback progress, void* user, const std::shared_ptr<HostImage>& target) = 0;
+                              const std::shared_ptr<FaceEnhancer>& face,
+                              const std::shared_ptr<BlockList>& blocks, ProgressCallback progress, void* user,
+                              const std::shared_ptr<HostImage>& target) = 0;
     virtual void SetShowControls(bool show) = 0;
     virtual void SetEnableControls(bool enable) = 0;
     virtual void SetActiveEffect(const std::shared_ptr<VideoEffect>& effect,

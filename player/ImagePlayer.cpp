@@ -36,13 +36,15 @@ ImagePlayer::ImagePlayer(ImageCacheStore* imageStore, std::function<void()> refr
                          std::function<void(std::shared_ptr<BlockAttribute>)> onBlock,
                          std::function<void(std::shared_ptr<AttributeCommand>)> onAttributeCommand,
                          std::function<void()> onViewChanged,
-                         std::function<std::vector<int>(const PopupContent&)> onPopup, ResultCallback resultCallback)
+                         std::function<std::vector<int>(const PopupContent&)> onPopup,
+                         ResultCallback resultCallback)
     : onResult(std::move(resultCallback)), store(imageStore) {
     device = GlobalOpenGL::Instance().AcquireDevice("ImagePlayer", true);
     // The screens exist before the thread runs, so a run never meets a half-built map.
-    const std::pair<int, int> layout[] = {{0, ScreenRenderer::kViewportControl},
-                                          {1, ScreenRenderer::kViewportControl},
-                                          {2, ScreenRenderer::kViewportControl | ScreenRenderer::kSplitControl}};
+    const std::pair<int, int> layout[] = {
+        {0, ScreenRenderer::kViewportControl},
+        {1, ScreenRenderer::kViewportControl},
+        {2, ScreenRenderer::kViewportControl | ScreenRenderer::kSplitControl}};
     for (const auto& [index, flags] : layout) {
         screens[index] = std::make_unique<ScreenRenderer>(
             index, flags, refreshAgain, [this] { RepaintAll(); }, onBlock, onAttributeCommand, onPopup,
@@ -78,7 +80,8 @@ bool ImagePlayer::AreModelsReady(const RenderItem& item) {
 }
 
 void ImagePlayer::PostTask(std::function<void(double)> progress, uint64_t seq, const RenderItem& item,
-                           bool clearCache, bool searchOnlyRequested, std::shared_ptr<HostImage> exportTarget) {
+                           bool clearCache, bool searchOnlyRequested,
+                           std::shared_ptr<HostImage> exportTarget) {
     // Asked before the lock: model readiness takes the effects' own locks.
     const bool modelsReady = AreModelsReady(item);
     Lock();
@@ -87,8 +90,7 @@ void ImagePlayer::PostTask(std::function<void(double)> progress, uint64_t seq, c
     pending->seq = seq;
     pending->item = item;
     pending->clearCache = clearCache;
-    pending->searchOnly =
-        (clearCache || searchOnlyRequested) && !exportTarget ? true : !modelsReady;
+    pending->searchOnly = (clearCache || searchOnlyRequested) && !exportTarget ? true : !modelsReady;
     pending->exportTarget = std::move(exportTarget);
     UnlockAndNotify();
 }
@@ -130,9 +132,10 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
     const bool bSearchOnly = !AreModelsReady(item) || task->searchOnly;
     LOG_INFO("ImagePlayer Run start, bSearchOnly: %s, bExport: %s", YesNo(bSearchOnly), YesNo(bExport));
 
-    DecodeResult result = ImageAIProcessor::DecodeAndStore(device, store, item, bExport, task->clearCache, !bExport);
-    LOG_INFO("ImagePlayer Run Decoding image finshed, Source: %s, Target: %s", YesNo(result.source != nullptr),
-             YesNo(result.target != nullptr));
+    DecodeResult result =
+        ImageAIProcessor::DecodeAndStore(device, store, item, bExport, task->clearCache, !bExport);
+    LOG_INFO("ImagePlayer Run Decoding image finshed, Source: %s, Target: %s",
+             YesNo(result.source != nullptr), YesNo(result.target != nullptr));
 
     MediaAttribute::EffectList chain;
     if (item.attribute) chain = item.attribute->GetRenderEffects();
@@ -154,8 +157,8 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
     }
 
     std::string errorText;
-    const bool ok = ImageAIProcessor::ProcessPreview(task->progress, device, store, item, bExport, render, result,
-                                                     &errorText);
+    const bool ok = ImageAIProcessor::ProcessPreview(task->progress, device, store, item, bExport, render,
+                                                     result, &errorText);
     if (!ok && render) {
         LOG_INFO("ImagePlayer Run RenderImage Failed: %s", errorText.c_str());
         if (onResult) onResult(task->seq, false, true, errorText);
@@ -164,7 +167,8 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
             // Whatever the failed chain left behind is no result: the source is shown again.
             result.target.reset();
             result.cachedEffectId.clear();
-            ImageAIProcessor::ProcessPreview(task->progress, device, store, item, bExport, false, result, nullptr);
+            ImageAIProcessor::ProcessPreview(task->progress, device, store, item, bExport, false, result,
+                                             nullptr);
         }
     }
 
@@ -180,8 +184,8 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
             if (planned.x > ValueKey(0.0) && planned.y > ValueKey(0.0)) displaySize = planned;
         }
     }
-    LOG_INFO("ImagePlayer Run Create Screen Image Finshed, Source: %s, Target: %s", YesNo(result.source != nullptr),
-             YesNo(result.target != nullptr));
+    LOG_INFO("ImagePlayer Run Create Screen Image Finshed, Source: %s, Target: %s",
+             YesNo(result.source != nullptr), YesNo(result.target != nullptr));
     const bool notProcessed = !render;
 
     MipmapSet sourceSet, targetSet;
@@ -250,7 +254,8 @@ MipmapSet ImagePlayer::BuildMipmaps(GLEnvironment& environment, ImageCacheStore*
                 level->GetTexture()->ResizeMultisample(w, h, 0);
                 if (!fbo->Bind(level->GetTexture())) continue;
                 painter->RenderTextureMatrix(above, PairF(0.5, 0.5), PairF(1.0, 1.0), ValueKey(0.0),
-                                             CanvasInfo(w, h, ValueKey(1.0), ValueKey(-1.0)), ValueKey(1.0), true);
+                                             CanvasInfo(w, h, ValueKey(1.0), ValueKey(-1.0)), ValueKey(1.0),
+                                             true);
                 fbo->Unbind(true);
                 above = level->GetTexture();
                 if (auto copy = CVFrame::FromVideoFrame(device, level)) set[r] = copy;

@@ -50,8 +50,8 @@ public:
     ImagePlayer(ImageCacheStore* store, std::function<void()> refreshAgain,
                 std::function<void(std::shared_ptr<BlockAttribute>)> onBlock,
                 std::function<void(std::shared_ptr<AttributeCommand>)> onAttributeCommand,
-                std::function<void()> onViewChanged, std::function<std::vector<int>(const PopupContent&)> onPopup,
-                ResultCallback onResult);
+                std::function<void()> onViewChanged,
+                std::function<std::vector<int>(const PopupContent&)> onPopup, ResultCallback onResult);
     ~ImagePlayer() override;
 
     void PostTask(std::function<void(double)> progress, uint64_t seq, const RenderItem& item, bool clearCache,

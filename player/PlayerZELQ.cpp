@@ -32,7 +32,8 @@ const char* YesNo(bool value) {
 std::shared_ptr<FaceEnhancer> FaceAfterEffect() {
     static const std::shared_ptr<FaceEnhancer> effect = [] {
         try {
-            return std::dynamic_pointer_cast<FaceEnhancer>(FaceEnhancerResource::Shared()->CreateEffect(nullptr));
+            return std::dynamic_pointer_cast<FaceEnhancer>(
+                FaceEnhancerResource::Shared()->CreateEffect(nullptr));
         } catch (const std::exception& e) {
             LOG_WARN("No face restoration after scaling: %s", e.what());
             return std::shared_ptr<FaceEnhancer>();
@@ -56,11 +57,12 @@ PlayerZELQ::PlayerZELQ(std::shared_ptr<EventManagerSender> sender,
                        std::function<std::vector<int>(const PopupContent&)> onPopup)
     : mEventSender(std::move(sender)),
       mExporter(&mStore),
-      mPlayer(&mStore, [this] { RefreshCurrent(); }, std::move(onBlock), std::move(onAttributeCommand),
-              std::move(onViewChanged), std::move(onPopup),
-              [this](uint64_t seq, bool finished, bool failed, std::string message) {
-                  OnImageRendered(seq, finished, failed, std::move(message));
-              }) {}
+      mPlayer(
+          &mStore, [this] { RefreshCurrent(); }, std::move(onBlock), std::move(onAttributeCommand),
+          std::move(onViewChanged), std::move(onPopup),
+          [this](uint64_t seq, bool finished, bool failed, std::string message) {
+              OnImageRendered(seq, finished, failed, std::move(message));
+          }) {}
 
 PlayerZELQ::~PlayerZELQ() {
     // A running preview ends early rather than holding up the window's close; its failure is dropped.
@@ -116,8 +118,8 @@ std::function<void(double)> PlayerZELQ::BindProgress(ProgressCallback progress, 
     return [progress, user](double value) { progress(value, user); };
 }
 
-std::shared_ptr<VideoAttribute> PlayerZELQ::BuildVideoAttribute(const std::shared_ptr<SRScalingPipeline>& scaling,
-                                                                 const std::shared_ptr<FaceEnhancer>& face) {
+std::shared_ptr<VideoAttribute> PlayerZELQ::BuildVideoAttribute(
+    const std::shared_ptr<SRScalingPipeline>& scaling, const std::shared_ptr<FaceEnhancer>& face) {
     ValueKey factor(1.0);
     if (scaling) {
         std::string style, secondStyle;
@@ -154,32 +156,40 @@ std::shared_ptr<VideoAttribute> PlayerZELQ::BuildVideoAttribute(const std::share
 }
 
 void PlayerZELQ::DoRefresh(std::function<void(double)> progress, const std::shared_ptr<Resource>& resource,
-                           const std::shared_ptr<SRScalingPipeline>& scaling, const std::shared_ptr<FaceEnhancer>& face,
+                           const std::shared_ptr<SRScalingPipeline>& scaling,
+                           const std::shared_ptr<FaceEnhancer>& face,
                            const std::shared_ptr<BlockList>& blocks, bool clearCache, bool searchOnly,
                            const std::shared_ptr<HostImage>& exportTarget) {
     if (!mExporter.IsIdle()) return;
     if (!scaling) {
-        mCurrent = RenderItem();
+        {
+            std::lock_guard<std::mutex> lock(mRequestMutex);
+            mCurrent = RenderItem();
+        }
         mPlayer.ClearScreens(true);
         if (auto callback = RenderCallbackCopy()) callback(true, false, "");
         return;
     }
-    mCurrent.resource = resource;
-    mCurrent.attribute = BuildVideoAttribute(scaling, face);
-    mCurrent.blocks = blocks && !blocks->empty() ? std::make_shared<BlockList>(*blocks) : nullptr;
+    RenderItem item;
+    item.resource = resource;
+    item.attribute = BuildVideoAttribute(scaling, face);
+    item.blocks = blocks && !blocks->empty() ? std::make_shared<BlockList>(*blocks) : nullptr;
     uint64_t seq = 0;
     {
+        // The screens' controllers read the current item from their threads (RefreshCurrent).
         std::lock_guard<std::mutex> lock(mRequestMutex);
+        mCurrent = item;
         seq = ++mRequestSeq;
     }
     LOG_INFO("PlayerZELQ::Refresh, bClearCache: %s, bSearchOnly: %s, bExport: %s", YesNo(clearCache),
              YesNo(searchOnly), YesNo(exportTarget != nullptr));
-    mPlayer.PostTask(std::move(progress), seq, mCurrent, clearCache, searchOnly, exportTarget);
+    mPlayer.PostTask(std::move(progress), seq, item, clearCache, searchOnly, exportTarget);
 }
 
 void PlayerZELQ::TryRefresh(const std::shared_ptr<Resource>& resource,
                             const std::shared_ptr<SRScalingPipeline>& scaling,
-                            const std::shared_ptr<FaceEnhancer>& face, const std::shared_ptr<BlockList>& blocks) {
+                            const std::shared_ptr<FaceEnhancer>& face,
+                            const std::shared_ptr<BlockList>& blocks) {
     LOG_INFO("[Player]TryRefresh");
     DoRefresh({}, resource, scaling, face, blocks, false, true, nullptr);
 }
@@ -192,7 +202,8 @@ void PlayerZELQ::ClearTargetCache(const std::shared_ptr<Resource>& resource,
     DoRefresh({}, resource, scaling, face, nullptr, true, true, nullptr);
 }
 
-void PlayerZELQ::Refresh(const std::shared_ptr<Resource>& resource, const std::shared_ptr<SRScalingPipeline>& scaling,
+void PlayerZELQ::Refresh(const std::shared_ptr<Resource>& resource,
+                         const std::shared_ptr<SRScalingPipeline>& scaling,
                          const std::shared_ptr<FaceEnhancer>& face, const std::shared_ptr<BlockList>& blocks,
                          ProgressCallback progress, void* user) {
     LOG_INFO("[Player]Refresh");
@@ -201,16 +212,20 @@ void PlayerZELQ::Refresh(const std::shared_ptr<Resource>& resource, const std::s
 
 void PlayerZELQ::ExportSingle(const std::shared_ptr<Resource>& resource,
                               const std::shared_ptr<SRScalingPipeline>& scaling,
-                              const std::shared_ptr<FaceEnhancer>& face, const std::shared_ptr<BlockList>& blocks,
-                              ProgressCallback progress, void* user, const std::shared_ptr<HostImage>& target) {
+                              const std::shared_ptr<FaceEnhancer>& face,
+                              const std::shared_ptr<BlockList>& blocks, ProgressCallback progress, void* user,
+                              const std::shared_ptr<HostImage>& target) {
     LOG_INFO("PlayerZELQ::Export Single");
     DoRefresh(BindProgress(progress, user), resource, scaling, face, blocks, false, false, target);
 }
 
 void PlayerZELQ::RefreshCurrent() {
     if (!mExporter.IsIdle()) return;
-    // Called from a screen's controller thread while the UI thread may post: the item is copied first.
-    const RenderItem item = mCurrent;
+    RenderItem item;
+    {
+        std::lock_guard<std::mutex> lock(mRequestMutex);
+        item = mCurrent;
+    }
     if (!item.resource) {
         mPlayer.ClearScreens(true);
         if (auto callback = RenderCallbackCopy()) callback(true, false, "");
@@ -260,6 +275,11 @@ void PlayerZELQ::SetRenderCallback(RenderCallback callback, void* user) {
     };
 }
 
+RenderItem PlayerZELQ::GetCurrentItem() {
+    std::lock_guard<std::mutex> lock(mRequestMutex);
+    return mCurrent;
+}
+
 uint64_t PlayerZELQ::GetRequestSeq() {
     std::lock_guard<std::mutex> lock(mRequestMutex);
     return mRequestSeq;
@@ -273,7 +293,10 @@ bool PlayerZELQ::WaitUntilIdle() {
 
 void PlayerZELQ::Reset(bool clearScreens) {
     LOG_INFO("PlayerZELQ::Reset");
-    mCurrent = RenderItem();
+    {
+        std::lock_guard<std::mutex> lock(mRequestMutex);
+        mCurrent = RenderItem();
+    }
     mPlayer.Reset(clearScreens);
     mExporter.Cancel();
     ImageAI::Instance().ClearCache();
@@ -289,7 +312,8 @@ void PlayerZELQ::RefreshScreen() {
 
 // ---- text blocks -------------------------------------------------------------------------------------
 
-std::shared_ptr<MediaAttribute> PlayerZELQ::BuildTextAttribute(const std::shared_ptr<BlockDuration>& duration) {
+std::shared_ptr<MediaAttribute> PlayerZELQ::BuildTextAttribute(
+    const std::shared_ptr<BlockDuration>& duration) {
     MediaAttribute::EffectGroups groups{{0, {}}, {1, {}}, {3, {}}, {5, BuiltinTextEffects(duration)}};
     return std::make_shared<TextAttribute>(nullptr, nullptr, std::move(groups), nullptr);
 }

@@ -26,7 +26,8 @@ public:
     PlayerZELQ(std::shared_ptr<EventManagerSender> sender,
                std::function<void(std::shared_ptr<BlockAttribute>)> onBlock,
                std::function<void(std::shared_ptr<AttributeCommand>)> onAttributeCommand,
-               std::function<void()> onViewChanged, std::function<std::vector<int>(const PopupContent&)> onPopup);
+               std::function<void()> onViewChanged,
+               std::function<std::vector<int>(const PopupContent&)> onPopup);
     ~PlayerZELQ() override;
 
     void SetRenderCallback(RenderCallback callback, void* user) override;
@@ -35,18 +36,23 @@ public:
     GLDevice* GetScreenDevice(bool single, GLDevice** second = nullptr) override;
     void Reset(bool clearScreens) override;
     std::shared_ptr<BlockAttribute> CreateTextBlock() override;
-    void TryRefresh(const std::shared_ptr<Resource>& resource, const std::shared_ptr<SRScalingPipeline>& scaling,
-                    const std::shared_ptr<FaceEnhancer>& face, const std::shared_ptr<BlockList>& blocks) override;
-    void ClearTargetCache(const std::shared_ptr<Resource>& resource, const std::shared_ptr<SRScalingPipeline>& scaling,
+    void TryRefresh(const std::shared_ptr<Resource>& resource,
+                    const std::shared_ptr<SRScalingPipeline>& scaling,
+                    const std::shared_ptr<FaceEnhancer>& face,
+                    const std::shared_ptr<BlockList>& blocks) override;
+    void ClearTargetCache(const std::shared_ptr<Resource>& resource,
+                          const std::shared_ptr<SRScalingPipeline>& scaling,
                           const std::shared_ptr<FaceEnhancer>& face) override;
     void Refresh(const std::shared_ptr<Resource>& resource, const std::shared_ptr<SRScalingPipeline>& scaling,
                  const std::shared_ptr<FaceEnhancer>& face, const std::shared_ptr<BlockList>& blocks,
                  ProgressCallback progress, void* user) override;
     void RefreshScreen() override;
     bool WaitUntilIdle() override;
-    void ExportSingle(const std::shared_ptr<Resource>& resource, const std::shared_ptr<SRScalingPipeline>& scaling,
+    void ExportSingle(const std::shared_ptr<Resource>& resource,
+                      const std::shared_ptr<SRScalingPipeline>& scaling,
                       const std::shared_ptr<FaceEnhancer>& face, const std::shared_ptr<BlockList>& blocks,
-                      ProgressCallback progress, void* user, const std::shared_ptr<HostImage>& target) override;
+                      ProgressCallback progress, void* user,
+                      const std::shared_ptr<HostImage>& target) override;
     void SetShowControls(bool show) override;
     void SetEnableControls(bool enable) override;
     void SetActiveEffect(const std::shared_ptr<VideoEffect>& effect,
@@ -61,20 +67,20 @@ public:
 
     // The effect chain of a refresh in group 5: face before scaling (when enabled), the scaling
     // effect, face after scaling (the process's one instance, given the face effect's settings).
-    static std::shared_ptr<VideoAttribute> BuildVideoAttribute(const std::shared_ptr<SRScalingPipeline>& scaling,
-                                                               const std::shared_ptr<FaceEnhancer>& face);
+    static std::shared_ptr<VideoAttribute> BuildVideoAttribute(
+        const std::shared_ptr<SRScalingPipeline>& scaling, const std::shared_ptr<FaceEnhancer>& face);
 
     // For tests: the preview thread, the export manager and the latest request number.
     ImagePlayer& GetPlayer() { return mPlayer; }
     ImageExporterMgr& GetExporter() { return mExporter; }
     uint64_t GetRequestSeq();
-    const RenderItem& GetCurrentItem() const { return mCurrent; }
+    RenderItem GetCurrentItem();
 
 private:
     void DoRefresh(std::function<void(double)> progress, const std::shared_ptr<Resource>& resource,
-                   const std::shared_ptr<SRScalingPipeline>& scaling, const std::shared_ptr<FaceEnhancer>& face,
-                   const std::shared_ptr<BlockList>& blocks, bool clearCache, bool searchOnly,
-                   const std::shared_ptr<HostImage>& exportTarget);
+                   const std::shared_ptr<SRScalingPipeline>& scaling,
+                   const std::shared_ptr<FaceEnhancer>& face, const std::shared_ptr<BlockList>& blocks,
+                   bool clearCache, bool searchOnly, const std::shared_ptr<HostImage>& exportTarget);
     void RefreshCurrent();
     void OnImageRendered(uint64_t seq, bool finished, bool failed, std::string message);
     std::shared_ptr<MediaAttribute> BuildTextAttribute(const std::shared_ptr<BlockDuration>& duration);
@@ -88,7 +94,7 @@ private:
     std::mutex mCallbackMutex;
     ImageCacheStore mStore;
     // Declared before the preview thread: its results and its screens' controllers reach them until
-    // the thread is joined.
+    // the thread is joined. The mutex guards the request number and the current item.
     std::mutex mRequestMutex;
     uint64_t mRequestSeq = 0;
     RenderItem mCurrent;

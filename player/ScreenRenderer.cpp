@@ -63,7 +63,8 @@ ScreenRenderer::ScreenRenderer(int index, int controlFlags, std::function<void()
 
     controller->SetMappingCallbacks(
         [this] { return device->GetSize(); }, [this] { return viewport.GetDisplayScale(); },
-        [this] { return viewport.GetDisplayedSize(); }, [this](PairF p) { return viewport.MapViewToImage(p); },
+        [this] { return viewport.GetDisplayedSize(); },
+        [this](PairF p) { return viewport.MapViewToImage(p); },
         [this](PairF p) { return viewport.MapImageToView(p); }, std::move(setOffsetAll), std::move(zoomByAll),
         [this] { return GetZoom(); }, std::move(toggleFitAll), std::move(onViewChanged),
         // The landed controller records its menus itself (GLController::ShowPopup); the menu callback
@@ -93,7 +94,8 @@ ScreenRenderer::ScreenRenderer(int index, int controlFlags, std::function<void()
             if (onBlock) onBlock(FindShownBlock(target));
         },
         nullptr,
-        [onAttributeCommand = std::move(onAttributeCommand)](const std::shared_ptr<CBaseCommand>& command, int) {
+        [onAttributeCommand = std::move(onAttributeCommand)](const std::shared_ptr<CBaseCommand>& command,
+                                                             int) {
             auto attributeCommand = std::dynamic_pointer_cast<AttributeCommand>(command);
             if (onAttributeCommand && attributeCommand) onAttributeCommand(attributeCommand);
         },
@@ -217,7 +219,8 @@ std::vector<ShowingBlock> ScreenRenderer::GetShowingBlocks() {
     return shown;
 }
 
-std::shared_ptr<IBlockAttribute> ScreenRenderer::GetBlockAttribute(const std::shared_ptr<BlockAttribute>& block) {
+std::shared_ptr<IBlockAttribute> ScreenRenderer::GetBlockAttribute(
+    const std::shared_ptr<BlockAttribute>& block) {
     return block;
 }
 
@@ -273,8 +276,8 @@ void ScreenRenderer::Run() {
         try {
             RenderPass(task);
         } catch (const std::exception& e) {
-            LOG_ERROR("ScreenRenderer %d: render pass failed (%s); presenting the previous picture", screenIndex,
-                      e.what());
+            LOG_ERROR("ScreenRenderer %d: render pass failed (%s); presenting the previous picture",
+                      screenIndex, e.what());
             try {
                 std::shared_ptr<VideoFrame> previous;
                 renderCache.ExchangeOutput(previous);
@@ -305,9 +308,9 @@ bool ScreenRenderer::PickLevel(const MipmapSet& set, const ValueKey& s, ValueKey
     return true;
 }
 
-ScreenRenderer::Display ScreenRenderer::ComputeDisplay(const ValueKey& W, const ValueKey& H, const ValueKey& Wt,
-                                                       const ValueKey& Ht, int x, int y, int w, int h,
-                                                       const ValueKey& z) {
+ScreenRenderer::Display ScreenRenderer::ComputeDisplay(const ValueKey& W, const ValueKey& H,
+                                                       const ValueKey& Wt, const ValueKey& Ht, int x, int y,
+                                                       int w, int h, const ValueKey& z) {
     Display d;
     if (!(W > ValueKey(0.0)) || !(H > ValueKey(0.0)) || w <= 0 || h <= 0 || !(Wt > ValueKey(0.0)) ||
         !(Ht > ValueKey(0.0)))
@@ -355,8 +358,8 @@ cv::Mat ScreenRenderer::CutLevel(const cv::Mat& level, const Display& display, c
     cv::Mat out;
     // The window lies inside the picture (the viewport keeps it there); repeating the edge keeps an
     // enlarged picture's last row and column from fading into black.
-    cv::warpPerspective(level, out, cv::Mat(m), cv::Size(display.DW, display.DH), interp | cv::WARP_INVERSE_MAP,
-                        cv::BORDER_REPLICATE);
+    cv::warpPerspective(level, out, cv::Mat(m), cv::Size(display.DW, display.DH),
+                        interp | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
     return out;
 }
 
@@ -414,7 +417,8 @@ void ScreenRenderer::RenderPass(const std::shared_ptr<Task>& task) {
         if (!reused) {
             ValueKey key;
             std::shared_ptr<VideoFrame> level;
-            if (PickLevel(task->sourceMipmaps, z * factor, key, level)) sourceView = CutView(level, key, d, z * factor);
+            if (PickLevel(task->sourceMipmaps, z * factor, key, level))
+                sourceView = CutView(level, key, d, z * factor);
             if (PickLevel(task->targetMipmaps, z, key, level)) targetView = CutView(level, key, d, z);
             renderCache.Store(primary, z, o, sourceView, targetView);
         }
@@ -424,8 +428,8 @@ void ScreenRenderer::RenderPass(const std::shared_ptr<Task>& task) {
             std::shared_ptr<VideoFrame> copy = environment.CreateFrame(PairF(0, 0));
             fbo->CopyTexture(targetView->GetTexture(), copy->GetTexture());
             copy->SetSizeFromPair(targetView->GetSize());
-            if (auto drawn = ImageAIProcessor::RenderText(device, environment, task->textBlocks, false, copy, d.origin,
-                                                          d.size, z))
+            if (auto drawn = ImageAIProcessor::RenderText(device, environment, task->textBlocks, false, copy,
+                                                          d.origin, d.size, z))
                 targetView = drawn;
         } else if (!targetView && sourceView && sourceView->HasTexture() &&
                    sourceView->GetTexture()->GetContentValid()) {
@@ -443,10 +447,11 @@ void ScreenRenderer::RenderPass(const std::shared_ptr<Task>& task) {
         }
 
         const CanvasInfo canvas(Wi, Hi, ValueKey(1.0), ValueKey(-1.0));
-        auto place = [&](const std::shared_ptr<VideoFrame>& into, const std::shared_ptr<VideoFrame>& picture) {
+        auto place = [&](const std::shared_ptr<VideoFrame>& into,
+                         const std::shared_ptr<VideoFrame>& picture) {
             if (!fbo->BindColor(into->GetTexture(), {kBackground, kBackground, kBackground, 1.0f})) return;
-            painter->RenderTextureMatrix(picture->GetTexture(), PairF(0.5, 0.5), PairF(d.fx, d.fy), ValueKey(0.0),
-                                         canvas, ValueKey(1.0), true);
+            painter->RenderTextureMatrix(picture->GetTexture(), PairF(0.5, 0.5), PairF(d.fx, d.fy),
+                                         ValueKey(0.0), canvas, ValueKey(1.0), true);
             fbo->Unbind(true);
         };
         if (splitEffect) {
@@ -495,7 +500,8 @@ void ScreenRenderer::Present(const std::shared_ptr<VideoFrame>& output, int W, i
     glEnable(GL_BLEND);
     // The composed picture is RGBA in display colours already: a plain blit presents it. (The input
     // colour transform gives the same pixels at many times the cost on a software renderer.)
-    if (painter && output && output->HasTexture()) painter->render_transform2(output->GetTexture(), false, false, 0);
+    if (painter && output && output->HasTexture())
+        painter->render_transform2(output->GetTexture(), false, false, 0);
     glDisable(GL_BLEND);
     {
         std::lock_guard<std::mutex> lock(hookMutex);

@@ -77,7 +77,8 @@ public:
     static constexpr float kBackground = 0.0863f;
 
     ScreenRenderer(int screenIndex, int controlFlags, std::function<void()> refreshAgain,
-                   std::function<void()> repaintAll, std::function<void(std::shared_ptr<BlockAttribute>)> onBlock,
+                   std::function<void()> repaintAll,
+                   std::function<void(std::shared_ptr<BlockAttribute>)> onBlock,
                    std::function<void(std::shared_ptr<AttributeCommand>)> onAttributeCommand,
                    std::function<std::vector<int>(const PopupContent&)> onPopup,
                    std::function<void(PairF)> setOffsetAll, std::function<void(ValueKey, PairF)> zoomByAll,
@@ -106,15 +107,17 @@ public:
 
     // The level for scale s: the full-size entry, or for s < 1 the smallest stored level still
     // larger than s. False for an empty set.
-    static bool PickLevel(const MipmapSet& set, const ValueKey& s, ValueKey& key, std::shared_ptr<VideoFrame>& frame);
+    static bool PickLevel(const MipmapSet& set, const ValueKey& s, ValueKey& key,
+                          std::shared_ptr<VideoFrame>& frame);
     // The display rectangle of a visible region (x, y, w, h in image pixels) of an image Wt x Ht at
     // zoom z in a view W x H.
-    static Display ComputeDisplay(const ValueKey& W, const ValueKey& H, const ValueKey& Wt, const ValueKey& Ht, int x,
-                                  int y, int w, int h, const ValueKey& z);
+    static Display ComputeDisplay(const ValueKey& W, const ValueKey& H, const ValueKey& Wt,
+                                  const ValueKey& Ht, int x, int y, int w, int h, const ValueKey& z);
     // The visible window cut out of a host picture at the display size: linear interpolation when
     // enlarging (s > 1), nearest otherwise; outside the picture is black. Empty for an empty picture
     // or display.
-    static cv::Mat CutLevel(const cv::Mat& level, const Display& display, const ValueKey& s, int* interpolation);
+    static cv::Mat CutLevel(const cv::Mat& level, const Display& display, const ValueKey& s,
+                            int* interpolation);
 
     // Test hooks: passes run, views cut, the last cut, and a function called on the render thread
     // with the device's framebuffer bound and drawn, just before it is presented.

@@ -64,7 +64,8 @@ TEST(MipmapRatios, StopBeforeTheLongerSideReaches180) {
         size_t count;
     } cases[] = {{4000, 3000, 4}, {300, 200, 0}, {360, 100, 0}, {362, 100, 1}, {100, 1000, 2}};
     for (const Case& c : cases)
-        EXPECT_EQ(ImagePlayer::MipmapRatios(PairF(c.width, c.height)).size(), c.count) << c.width << "x" << c.height;
+        EXPECT_EQ(ImagePlayer::MipmapRatios(PairF(c.width, c.height)).size(), c.count)
+            << c.width << "x" << c.height;
 }
 
 }  // namespace

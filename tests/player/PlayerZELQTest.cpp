@@ -15,15 +15,15 @@
 #include "player/ImagePlayer.h"
 #include "player/PlayerZELQ.h"
 #include "player/ScreenRenderer.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
-#include "utils/Viewport.h"
 #include "player/host/MediaHostServices.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/OpenGL/GLController/GLController.h"
 #include "tests/player/PreviewTestSupport.h"
 #include "tests/player/StoreTestSupport.h"
 #include "tests/pluginbase/OpenGL/GLTestSupport.h"
 #include "tests/utils/FileTestSupport.h"
+#include "utils/Viewport.h"
 
 using namespace previewtest;
 
@@ -36,7 +36,8 @@ protected:
         storetest::Settings().SetString("STORAGED_IMAGE_PATH", temp.path + "/cache");
         resource = MakePicture(temp.path + "/picture.png", 64, 48, cv::Scalar(200, 100, 50));
         ASSERT_NE(resource, nullptr);
-        scaling = std::make_shared<FakeScaling>(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        scaling =
+            std::make_shared<FakeScaling>(::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
     void TearDown() override { storetest::Settings().SetString("STORAGED_IMAGE_PATH", ""); }
 
@@ -147,7 +148,8 @@ TEST_F(PlayerFacade, AnEmptyBlockListBecomesNoBlocks) {
 }
 
 TEST_F(PlayerFacade, TheChainHasFaceRestorationAroundScalingOnlyWhenEnabled) {
-    auto face = std::dynamic_pointer_cast<FaceEnhancer>(FaceEnhancerResource::Shared()->CreateEffect(nullptr));
+    auto face =
+        std::dynamic_pointer_cast<FaceEnhancer>(FaceEnhancerResource::Shared()->CreateEffect(nullptr));
     ASSERT_NE(face, nullptr);
     face->SetEnable(false);
     auto attribute = PlayerZELQ::BuildVideoAttribute(scaling, face);
@@ -279,7 +281,8 @@ TEST_F(PreviewThread, SearchOnlyWithOnlyAPrefixCachedShowsTheSourceUnprocessed) 
     auto invert = std::make_shared<storetest::InvertAIEffect>();
     const RenderItem item = Item({invert, scaling});
     ASSERT_NE(invert->GetId(), scaling->GetId());
-    store.StoreTarget(item, invert, CVFrame::Create(std::make_shared<cv::Mat>(48, 64, CV_8UC3, cv::Scalar(1, 2, 3))));
+    store.StoreTarget(item, invert,
+                      CVFrame::Create(std::make_shared<cv::Mat>(48, 64, CV_8UC3, cv::Scalar(1, 2, 3))));
     player->PostTask(nullptr, 7, item, false, true, nullptr);
     ASSERT_TRUE(recorder.WaitCount(1));
     ASSERT_TRUE(Idle(*player));

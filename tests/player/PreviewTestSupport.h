@@ -119,7 +119,8 @@ public:
     PairF GetOutputSize() override { return PairF(input.x * ValueKey(2.0), input.y * ValueKey(2.0)); }
     rapidjson::Value Serialize(rapidjson::Document& document) override {
         rapidjson::Value json(rapidjson::kObjectType);
-        json.AddMember("fake", rapidjson::Value(tag.c_str(), document.GetAllocator()), document.GetAllocator());
+        json.AddMember("fake", rapidjson::Value(tag.c_str(), document.GetAllocator()),
+                       document.GetAllocator());
         return json;
     }
     std::shared_ptr<Effect> Clone(Effect*) override { return nullptr; }

@@ -34,7 +34,8 @@ using Rgb = std::array<int, 3>;
 constexpr int kBackground = 22;  // 0.0863 of 255
 
 std::shared_ptr<VideoFrame> Picture(int width, int height, Rgb rgb) {
-    return CVFrame::Create(std::make_shared<cv::Mat>(height, width, CV_8UC3, cv::Scalar(rgb[0], rgb[1], rgb[2])));
+    return CVFrame::Create(
+        std::make_shared<cv::Mat>(height, width, CV_8UC3, cv::Scalar(rgb[0], rgb[1], rgb[2])));
 }
 
 // A stand-in text layer: paints the bottom-left quarter of its output green over the picture.
@@ -42,7 +43,8 @@ class GreenCornerText : public storetest::ValueEffect {
 public:
     GreenCornerText() : ValueEffect(0) {}
     bool filter(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>& source,
-                const std::vector<std::shared_ptr<VideoFrame>>&, const std::shared_ptr<VideoFrame>& output) override {
+                const std::vector<std::shared_ptr<VideoFrame>>&,
+                const std::shared_ptr<VideoFrame>& output) override {
         auto render = std::dynamic_pointer_cast<VideoUniversalInfo>(info);
         auto base = std::static_pointer_cast<VideoFrame>(source);
         if (!render || !base || !output || !output->GetTexture()) return false;
@@ -65,9 +67,8 @@ public:
 class TextBlock final : public BlockAttribute {
 public:
     TextBlock() : BlockAttribute(nullptr, TimeKey(1000), false, {}) {
-        text = std::make_shared<TextAttribute>(nullptr, nullptr,
-                                               MediaAttribute::EffectList{std::make_shared<GreenCornerText>()},
-                                               nullptr);
+        text = std::make_shared<TextAttribute>(
+            nullptr, nullptr, MediaAttribute::EffectList{std::make_shared<GreenCornerText>()}, nullptr);
     }
     std::shared_ptr<MediaAttribute> GetAttribute(const std::string& id) override {
         return id == "TextAttribute" ? text : nullptr;
@@ -79,8 +80,8 @@ public:
 class Screen {
 public:
     Screen(int index, int flags, int width, int height) {
-        renderer = std::make_unique<ScreenRenderer>(index, flags, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                    nullptr, nullptr, nullptr);
+        renderer = std::make_unique<ScreenRenderer>(index, flags, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                    nullptr, nullptr, nullptr, nullptr);
         widget = dynamic_cast<EglWidgetDevice*>(renderer->GetDevice());
         renderer->SetPresentHook([this](int w, int h) {
             std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
@@ -140,15 +141,16 @@ private:
 ::testing::AssertionResult Near(const Rgb& actual, const Rgb& expected, int tolerance) {
     for (int i = 0; i < 3; ++i) {
         if (std::abs(actual[i] - expected[i]) > tolerance)
-            return ::testing::AssertionFailure() << "(" << actual[0] << ", " << actual[1] << ", " << actual[2]
-                                                 << ") is not (" << expected[0] << ", " << expected[1] << ", "
-                                                 << expected[2] << ")";
+            return ::testing::AssertionFailure()
+                   << "(" << actual[0] << ", " << actual[1] << ", " << actual[2] << ") is not ("
+                   << expected[0] << ", " << expected[1] << ", " << expected[2] << ")";
     }
     return ::testing::AssertionSuccess();
 }
 
 Rgb Faded(const Rgb& c) {
-    return {static_cast<int>(0.4 * c[0] + 0.6 * kBackground), static_cast<int>(0.4 * c[1] + 0.6 * kBackground),
+    return {static_cast<int>(0.4 * c[0] + 0.6 * kBackground),
+            static_cast<int>(0.4 * c[1] + 0.6 * kBackground),
             static_cast<int>(0.4 * c[2] + 0.6 * kBackground)};
 }
 
@@ -288,8 +290,9 @@ TEST_F(ScreenTest, AFittedLargeResultIsCutFromTheQuarterLevel) {
     MipmapSet levels;
     for (double r : {1.0, 0.5, 0.25, 0.125, 0.0625})
         levels[ValueKey(r)] = Picture(static_cast<int>(4000 * r), static_cast<int>(3000 * r), kTarget);
-    ASSERT_TRUE(result.Next(
-        [&] { result.renderer->PostTask(Item(), {ValueKey(4000), ValueKey(3000)}, {}, levels, false); }));
+    ASSERT_TRUE(result.Next([&] {
+        result.renderer->PostTask(Item(), {ValueKey(4000), ValueKey(3000)}, {}, levels, false);
+    }));
     const ScreenRenderer::CutRecord cut = result.renderer->LastCut();
     EXPECT_EQ(cut.level, ValueKey(0.25));
     EXPECT_EQ(cut.width, 666);
@@ -323,8 +326,8 @@ TEST_F(ScreenTest, ANewResourceResetsTheScaleByTheSetting) {
 TEST(ScreenConstruction, ASplitControlOnlyOnTheComparisonScreen) {
     if (!HasDisplay()) GTEST_SKIP() << "no X display";
     LogCapture log;
-    EXPECT_THROW(ScreenRenderer(0, ScreenRenderer::kSplitControl, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                nullptr, nullptr, nullptr),
+    EXPECT_THROW(ScreenRenderer(0, ScreenRenderer::kSplitControl, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr),
                  std::runtime_error);
     EXPECT_TRUE(log.Contains("ScreenRenderer Error Screen Type For Ctrl Types."));
 }
@@ -333,14 +336,14 @@ TEST(ScreenConstruction, ASplitControlOnlyOnTheComparisonScreen) {
 
 TEST(ScreenGeometry, DisplaySizesAreMadeEven) {
     // A region of 333 x 201 image pixels at zoom 1 in a large view.
-    auto d = ScreenRenderer::ComputeDisplay(ValueKey(1000), ValueKey(800), ValueKey(333), ValueKey(201), 0, 0, 333,
-                                            201, ValueKey(1.0));
+    auto d = ScreenRenderer::ComputeDisplay(ValueKey(1000), ValueKey(800), ValueKey(333), ValueKey(201), 0, 0,
+                                            333, 201, ValueKey(1.0));
     EXPECT_EQ(d.DW, 334);
     EXPECT_EQ(d.DH, 202);
     EXPECT_EQ(d.fx, ValueKey(0.334));
     // A fitted 4000 x 3000 result in a 1000 x 500 view: fitted to the height.
-    d = ScreenRenderer::ComputeDisplay(ValueKey(1000), ValueKey(500), ValueKey(4000), ValueKey(3000), 0, 0, 4000, 3000,
-                                       ValueKey(1.0 / 6.0));
+    d = ScreenRenderer::ComputeDisplay(ValueKey(1000), ValueKey(500), ValueKey(4000), ValueKey(3000), 0, 0,
+                                       4000, 3000, ValueKey(1.0 / 6.0));
     EXPECT_EQ(d.fy, ValueKey(1.0));
     EXPECT_EQ(d.DW, 666);
     EXPECT_EQ(d.DH, 500);
