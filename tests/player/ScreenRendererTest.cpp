@@ -64,11 +64,24 @@ public:
     }
 };
 
+// A text layer that fails its fatal check.
+class FatalText : public storetest::ValueEffect {
+public:
+    FatalText() : ValueEffect(0) {}
+    bool filter(const std::shared_ptr<UniversalInfo>&, const std::shared_ptr<void>&,
+                const std::vector<std::shared_ptr<VideoFrame>>&,
+                const std::shared_ptr<VideoFrame>&) override {
+        CHECK_FATAL(false, "text layer: fatal check");
+        return false;
+    }
+};
+
 class TextBlock final : public BlockAttribute {
 public:
-    TextBlock() : BlockAttribute(nullptr, TimeKey(1000), false, {}) {
-        text = std::make_shared<TextAttribute>(
-            nullptr, nullptr, MediaAttribute::EffectList{std::make_shared<GreenCornerText>()}, nullptr);
+    explicit TextBlock(std::shared_ptr<Effect> effect = std::make_shared<GreenCornerText>())
+        : BlockAttribute(nullptr, TimeKey(1000), false, {}) {
+        text = std::make_shared<TextAttribute>(nullptr, nullptr,
+                                               MediaAttribute::EffectList{std::move(effect)}, nullptr);
     }
     std::shared_ptr<MediaAttribute> GetAttribute(const std::string& id) override {
         return id == "TextAttribute" ? text : nullptr;
@@ -235,6 +248,20 @@ TEST_F(ScreenTest, TheSourceScreenNeverDrawsTextBlocks) {
     EXPECT_TRUE(Near(result.At(150, 40), kTarget, 2));
     EXPECT_TRUE(Near(plain.At(50, 110), kSource, 2));
     EXPECT_EQ(result.renderer->GetShowingBlocks().size(), 1u);
+}
+
+TEST_F(ScreenTest, AFailingPassShowsThePreviousPictureAndTheScreenGoesOn) {
+    Screen result(0, ScreenRenderer::kViewportControl, 200, 150);
+    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(Item(), Size(), source, target, false); }));
+    LogCapture log;
+    RenderItem failing = Item();
+    failing.blocks = std::make_shared<ScreenRenderer::BlockList>();
+    failing.blocks->push_back(std::make_shared<TextBlock>(std::make_shared<FatalText>()));
+    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(failing, Size(), source, target, false); }));
+    EXPECT_TRUE(log.Contains("render pass failed"));
+    EXPECT_TRUE(Near(result.At(100, 75), kTarget, 2));
+    ASSERT_TRUE(result.Next([&] { result.renderer->Reset(true); }));
+    EXPECT_TRUE(Near(result.At(100, 75), {22, 22, 22}, 1));
 }
 
 TEST_F(ScreenTest, RepaintsBeforeTheThreadWakesGiveOnePass) {
