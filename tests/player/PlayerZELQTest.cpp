@@ -233,6 +233,20 @@ TEST_F(PlayerFacade, ResetForgetsTheImageAndARerenderThenClears) {
     EXPECT_TRUE(recorder.Get()[2].finished);
 }
 
+TEST_F(PlayerFacade, ClearingTheCacheLeavesNothingToShow) {
+    player->Refresh(resource, scaling, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(recorder.WaitCount(1));
+    player->TryRefresh(resource, scaling, nullptr, nullptr);
+    ASSERT_TRUE(recorder.WaitCount(2));
+    EXPECT_TRUE(recorder.Get()[1].finished);  // answered from the cache
+    player->ClearTargetCache(resource, scaling, nullptr);
+    ASSERT_TRUE(recorder.WaitCount(3));
+    const Result cleared = recorder.Get()[2];
+    EXPECT_FALSE(cleared.finished);
+    EXPECT_FALSE(cleared.failed);
+    EXPECT_EQ(scaling->runs.load(), 1);  // a cleared cache is not refilled by a search
+}
+
 // ---- the preview thread on its own ---------------------------------------------------------------------
 
 class PreviewThread : public PreviewFixture {
