@@ -4,7 +4,8 @@
 #include <string>
 
 CropRatioSetting::CropRatioSetting(int timeMode, const TimeKey& duration, Effect* owner)
-    : SimpleDynamicSetting<CropRatio>(timeMode, duration, CropRatio::Free, nullptr, nullptr, nullptr, owner) {}
+    : SimpleDynamicSetting<CropRatio>(timeMode, duration, CropRatio::Free, nullptr, nullptr, nullptr, owner) {
+}
 
 CropRatioSetting::CropRatioSetting(int timeMode, const TimeKey& duration, CropRatio value,
                                    std::shared_ptr<CropRatio> minValue, std::shared_ptr<CropRatio> maxValue,

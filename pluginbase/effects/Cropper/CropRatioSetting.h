@@ -15,8 +15,9 @@ public:
     // Value and default Free, no bounds.
     CropRatioSetting(int timeMode, const TimeKey& duration, Effect* owner);
     // The family's full form, used by Clone.
-    CropRatioSetting(int timeMode, const TimeKey& duration, CropRatio value, std::shared_ptr<CropRatio> minValue,
-                     std::shared_ptr<CropRatio> maxValue, std::shared_ptr<CropRatio> stepValue, Effect* owner);
+    CropRatioSetting(int timeMode, const TimeKey& duration, CropRatio value,
+                     std::shared_ptr<CropRatio> minValue, std::shared_ptr<CropRatio> maxValue,
+                     std::shared_ptr<CropRatio> stepValue, Effect* owner);
     ~CropRatioSetting() override;
 
     // A CropRatioSetting again, so the copy keeps the JSON form and the keyframe rule.

@@ -31,14 +31,14 @@ bool StreamDisplaySize(const Effect& effect, PairF& size) {
 
 }  // namespace
 
-Cropper::Cropper(const TimeKey& fileDuration, const TimeKey& blockDuration, std::shared_ptr<Resource> resource,
-                 MediaAttribute* owner)
+Cropper::Cropper(const TimeKey& fileDuration, const TimeKey& blockDuration,
+                 std::shared_ptr<Resource> resource, MediaAttribute* owner)
     : ICropper(std::move(resource), owner), mFileDuration(fileDuration), mBlockDuration(blockDuration) {
     Init();
 }
 
-Cropper::Cropper(const TimeKey& fileDuration, const TimeKey& blockDuration, std::shared_ptr<Resource> resource,
-                 Effect* parent)
+Cropper::Cropper(const TimeKey& fileDuration, const TimeKey& blockDuration,
+                 std::shared_ptr<Resource> resource, Effect* parent)
     : ICropper(std::move(resource), parent), mFileDuration(fileDuration), mBlockDuration(blockDuration) {
     Init();
 }
@@ -52,13 +52,14 @@ void Cropper::Init() {
         setting->SetAffectGLCtrlGraph(true);
         AddSetting(setting);
     };
-    auto enable = std::make_shared<EffectSetting<bool>>(mode, duration, true, nullptr, nullptr, nullptr, this);
+    auto enable =
+        std::make_shared<EffectSetting<bool>>(mode, duration, true, nullptr, nullptr, nullptr, this);
     enable->SetEffectEnableSetting(true);
     add(enable, "Crop_Enable");
     for (const char* id : {"Crop_Left", "Crop_Right", "Crop_Top", "Crop_Bottom"}) {
         add(std::make_shared<LinearDynamicSetting<ValueKey>>(
-                mode, duration, Key(0.0), std::make_shared<ValueKey>(Key(0.0)), std::make_shared<ValueKey>(Key(1.0)),
-                std::make_shared<ValueKey>(Key(0.0001)), this),
+                mode, duration, Key(0.0), std::make_shared<ValueKey>(Key(0.0)),
+                std::make_shared<ValueKey>(Key(1.0)), std::make_shared<ValueKey>(Key(0.0001)), this),
             id);
     }
     add(std::make_shared<CropRatioSetting>(mode, duration, this), "Crop_Ratio");
@@ -83,14 +84,30 @@ GLCtrlBase* Cropper::CreateCtrl(const std::string&) {
     return nullptr;
 }
 
-std::shared_ptr<EffectSetting<bool>> Cropper::GetCropEnableSetting() { return GetSetting<bool>(kEnable); }
-std::shared_ptr<EffectSetting<ValueKey>> Cropper::GetLeftSetting() { return GetSetting<ValueKey>(kLeft); }
-std::shared_ptr<EffectSetting<ValueKey>> Cropper::GetRightSetting() { return GetSetting<ValueKey>(kRight); }
-std::shared_ptr<EffectSetting<ValueKey>> Cropper::GetTopSetting() { return GetSetting<ValueKey>(kTop); }
-std::shared_ptr<EffectSetting<ValueKey>> Cropper::GetBottomSetting() { return GetSetting<ValueKey>(kBottom); }
-std::shared_ptr<EffectSetting<CropRatio>> Cropper::GetRatioSetting() { return GetSetting<CropRatio>(kRatio); }
-std::shared_ptr<EffectSetting<int>> Cropper::GetModeSetting() { return GetSetting<int>(kMode); }
-std::shared_ptr<EffectSetting<Angle>> Cropper::GetRotateSetting() { return GetSetting<Angle>(kRotate); }
+std::shared_ptr<EffectSetting<bool>> Cropper::GetCropEnableSetting() {
+    return GetSetting<bool>(kEnable);
+}
+std::shared_ptr<EffectSetting<ValueKey>> Cropper::GetLeftSetting() {
+    return GetSetting<ValueKey>(kLeft);
+}
+std::shared_ptr<EffectSetting<ValueKey>> Cropper::GetRightSetting() {
+    return GetSetting<ValueKey>(kRight);
+}
+std::shared_ptr<EffectSetting<ValueKey>> Cropper::GetTopSetting() {
+    return GetSetting<ValueKey>(kTop);
+}
+std::shared_ptr<EffectSetting<ValueKey>> Cropper::GetBottomSetting() {
+    return GetSetting<ValueKey>(kBottom);
+}
+std::shared_ptr<EffectSetting<CropRatio>> Cropper::GetRatioSetting() {
+    return GetSetting<CropRatio>(kRatio);
+}
+std::shared_ptr<EffectSetting<int>> Cropper::GetModeSetting() {
+    return GetSetting<int>(kMode);
+}
+std::shared_ptr<EffectSetting<Angle>> Cropper::GetRotateSetting() {
+    return GetSetting<Angle>(kRotate);
+}
 
 std::shared_ptr<CropRatioSetting> Cropper::GetCropRatioSetting() {
     return std::dynamic_pointer_cast<CropRatioSetting>(GetRatioSetting());
@@ -220,17 +237,25 @@ void Cropper::WriteMargins(const TimeKey& time, const CropperRect::Margins& marg
     GetBottomSetting()->SetValue(time, margins.bottom);
 }
 
-bool Cropper::EditLeft(const TimeKey& time, ValueKey& value) { return EditEdge(0, time, value); }
-bool Cropper::EditRight(const TimeKey& time, ValueKey& value) { return EditEdge(1, time, value); }
-bool Cropper::EditTop(const TimeKey& time, ValueKey& value) { return EditEdge(2, time, value); }
-bool Cropper::EditBottom(const TimeKey& time, ValueKey& value) { return EditEdge(3, time, value); }
+bool Cropper::EditLeft(const TimeKey& time, ValueKey& value) {
+    return EditEdge(0, time, value);
+}
+bool Cropper::EditRight(const TimeKey& time, ValueKey& value) {
+    return EditEdge(1, time, value);
+}
+bool Cropper::EditTop(const TimeKey& time, ValueKey& value) {
+    return EditEdge(2, time, value);
+}
+bool Cropper::EditBottom(const TimeKey& time, ValueKey& value) {
+    return EditEdge(3, time, value);
+}
 
 bool Cropper::EditEdge(int edge, const TimeKey& time, ValueKey& value) {
     const PairF source = SourceDisplaySize();
     const double extent = edge < 2 ? source.x.value : source.y.value;
     if (extent <= 0.0) return false;
-    std::shared_ptr<EffectSetting<ValueKey>> settings[4] = {GetLeftSetting(), GetRightSetting(), GetTopSetting(),
-                                                           GetBottomSetting()};
+    std::shared_ptr<EffectSetting<ValueKey>> settings[4] = {GetLeftSetting(), GetRightSetting(),
+                                                            GetTopSetting(), GetBottomSetting()};
     for (const auto& setting : settings) {
         if (!setting) return false;
     }
@@ -245,7 +270,8 @@ bool Cropper::EditEdge(int edge, const TimeKey& time, ValueKey& value) {
     const Rect2DInfo info = rect.GetInfo();
     const double x = info.centreX.value, y = info.centreY.value, w = info.sizeW.value, h = info.sizeH.value;
     const double v = value.value;
-    const PairF starts[4] = {PairF(x - w / 2, y), PairF(x + w / 2, y), PairF(x, y + h / 2), PairF(x, y - h / 2)};
+    const PairF starts[4] = {PairF(x - w / 2, y), PairF(x + w / 2, y), PairF(x, y + h / 2),
+                             PairF(x, y - h / 2)};
     const PairF targets[4] = {PairF(v, y), PairF(1.0 - v, y), PairF(x, 1.0 - v), PairF(x, v)};
     MouseShape shape;
     shape.shape = 1;
@@ -305,9 +331,9 @@ bool Cropper::EditRatio(const TimeKey& time, CropRatio ratio) {
             }
         }
     }
-    WriteMargins(time, CropperRect::CropMarginsFromRect(PairF(centre.x.value / width.value,
-                                                              centre.y.value / height.value),
-                                                        PairF(a / width.value, b / height.value)));
+    WriteMargins(time, CropperRect::CropMarginsFromRect(
+                           PairF(centre.x.value / width.value, centre.y.value / height.value),
+                           PairF(a / width.value, b / height.value)));
     return true;
 }
 
@@ -318,7 +344,15 @@ ValueKey Cropper::PixelsAt(const std::shared_ptr<EffectSetting<ValueKey>>& setti
     return setting->GetValue(time) * (width ? source.x : source.y);
 }
 
-ValueKey Cropper::LeftPixelsAt(const TimeKey& time) { return PixelsAt(GetLeftSetting(), time, true); }
-ValueKey Cropper::RightPixelsAt(const TimeKey& time) { return PixelsAt(GetRightSetting(), time, true); }
-ValueKey Cropper::TopPixelsAt(const TimeKey& time) { return PixelsAt(GetTopSetting(), time, false); }
-ValueKey Cropper::BottomPixelsAt(const TimeKey& time) { return PixelsAt(GetBottomSetting(), time, false); }
+ValueKey Cropper::LeftPixelsAt(const TimeKey& time) {
+    return PixelsAt(GetLeftSetting(), time, true);
+}
+ValueKey Cropper::RightPixelsAt(const TimeKey& time) {
+    return PixelsAt(GetRightSetting(), time, true);
+}
+ValueKey Cropper::TopPixelsAt(const TimeKey& time) {
+    return PixelsAt(GetTopSetting(), time, false);
+}
+ValueKey Cropper::BottomPixelsAt(const TimeKey& time) {
+    return PixelsAt(GetBottomSetting(), time, false);
+}

@@ -102,7 +102,8 @@ private:
     // A local rectangle over the source filled from the settings at the time.
     void FillRect(CropperRect& rect, const TimeKey& time, const PairF& source);
     void WriteMargins(const TimeKey& time, const CropperRect::Margins& margins);
-    ValueKey PixelsAt(const std::shared_ptr<EffectSetting<ValueKey>>& setting, const TimeKey& time, bool width);
+    ValueKey PixelsAt(const std::shared_ptr<EffectSetting<ValueKey>>& setting, const TimeKey& time,
+                      bool width);
     ValueKey RotationAt(const TimeKey& time);
 
     TimeKey mFileDuration;

@@ -10,10 +10,18 @@
 
 namespace {
 
-bool TopSide(int type) { return type == 0 || type == 4 || type == 6; }
-bool BottomSide(int type) { return type == 1 || type == 5 || type == 7; }
-bool LeftSide(int type) { return type == 2 || type == 4 || type == 5; }
-bool RightSide(int type) { return type == 3 || type == 6 || type == 7; }
+bool TopSide(int type) {
+    return type == 0 || type == 4 || type == 6;
+}
+bool BottomSide(int type) {
+    return type == 1 || type == 5 || type == 7;
+}
+bool LeftSide(int type) {
+    return type == 2 || type == 4 || type == 5;
+}
+bool RightSide(int type) {
+    return type == 3 || type == 6 || type == 7;
+}
 
 // v inside (lo, hi), else the bound it reached (tolerant compares).
 ValueKey ClampBetween(const ValueKey& v, const ValueKey& lo, const ValueKey& hi) {
@@ -32,7 +40,8 @@ CropperRect::CropperRect() : Rect2D(0, 2) {}
 
 CropperRect::~CropperRect() = default;
 
-void CropperRect::Set(const TimeKey& newTime, const PairF& centre, const PairF& size, const ValueKey& rotation) {
+void CropperRect::Set(const TimeKey& newTime, const PairF& centre, const PairF& size,
+                      const ValueKey& rotation) {
     time = newTime;
     frameCentre = centre;
     frameSize = size;
@@ -55,8 +64,8 @@ CropperRect::Margins CropperRect::CropMarginsFromRect(const PairF& centre, const
 }
 
 void CropperRect::UpdateFromMargins(const ValueKey& left, const ValueKey& right, const ValueKey& top,
-                                    const ValueKey& bottom, const ValueKey& newRatio, const ValueKey& rotation,
-                                    const CanvasInfo& canvasInfo) {
+                                    const ValueKey& bottom, const ValueKey& newRatio,
+                                    const ValueKey& rotation, const CanvasInfo& canvasInfo) {
     if (started) return;  // a refresh must not overwrite a rectangle being dragged
     PairF centre, size;
     MarginsToRect(left, right, top, bottom, centre, size);
@@ -118,7 +127,8 @@ bool CropperRect::StartFix(const PairF& point, int modifiers, MouseShape& mouseS
     }
     if (Contains(point)) return true;  // a move
     // A rotation of the image about the rectangle's middle.
-    const ValueKey a = RadiansToDegrees(VectorAngle(record->pivot, point, PairF(canvas.width, canvas.height)));
+    const ValueKey a =
+        RadiansToDegrees(VectorAngle(record->pivot, point, PairF(canvas.width, canvas.height)));
     record->startAngle = std::make_shared<ValueKey>(PositiveDegrees(a.value));
     record->startRotation = ValueKey(PositiveDegrees(std::fmod(record->startRotate.value, 360.0)));
     return true;
@@ -140,8 +150,8 @@ bool CropperRect::Fix(const PairF& point, MouseShape& mouseShape, int) {
     return true;
 }
 
-bool CropperRect::EndFix(const PairF& point, MouseShape& mouseShape, std::shared_ptr<Rect2DInfo>& startGeometry,
-                         ValueKey* startRotationValue) {
+bool CropperRect::EndFix(const PairF& point, MouseShape& mouseShape,
+                         std::shared_ptr<Rect2DInfo>& startGeometry, ValueKey* startRotationValue) {
     if (!started) return false;
     HitTest(point, mouseShape, false);
     startGeometry = std::make_shared<Rect2DInfo>(started->startGeometry);
@@ -362,8 +372,8 @@ PairF CropperRect::CoverSize() const {
                                {PairF(fw / 2, fh / 2), PairF(-fw / 2, fh / 2)},
                                {PairF(-fw / 2, fh / 2), PairF(-fw / 2, -fh / 2)}};
     ValueKey k(1.0);
-    for (const PairF& corner : {PairF(-wc / 2, -hc / 2), PairF(wc / 2, -hc / 2), PairF(wc / 2, hc / 2),
-                               PairF(-wc / 2, hc / 2)}) {
+    for (const PairF& corner :
+         {PairF(-wc / 2, -hc / 2), PairF(wc / 2, -hc / 2), PairF(wc / 2, hc / 2), PairF(-wc / 2, hc / 2)}) {
         const PairF turned = RotatePoint(PairF(0.0, 0.0), corner, angle, PairF(1.0, 1.0));
         for (const auto& edge : edges) MinRayHitRatio(turned, edge[0], edge[1], k);
     }

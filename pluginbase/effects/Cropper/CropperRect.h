@@ -41,7 +41,8 @@ public:
     CropperRect();
     ~CropperRect();
 
-    void Set(const TimeKey& time, const PairF& frameCentre, const PairF& frameSize, const ValueKey& frameRotation);
+    void Set(const TimeKey& time, const PairF& frameCentre, const PairF& frameSize,
+             const ValueKey& frameRotation);
     TimeKey Time() const { return time; }
 
     // Fills the rectangle from margins (ignored while an edit runs). `rotation` has the sign of the

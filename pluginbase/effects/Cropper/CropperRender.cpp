@@ -6,13 +6,13 @@
 #include "platform/egl/GLApi.h"
 #include "player/VideoUniversalInfo.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/effects/DevicePainter.h"
 #include "pluginbase/OpenGL/GLEnvironment.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/Shaders/ShaderSources.h"
 #include "pluginbase/OpenGL/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/effects/Cropper/Cropper.h"
+#include "pluginbase/effects/DevicePainter.h"
 #include "pluginbase/effects/FrameTimeForSetting.h"
 #include "utils/Geometry.h"
 
@@ -81,8 +81,8 @@ bool Cropper::filter(const std::shared_ptr<UniversalInfo>& info, const std::shar
     if (!painter) return false;
     FrameBufferObject* fb = painter->GetFrameBuffer();
     if (!fb) return false;
-    const unsigned program = painter->GetProgram("Cropper", "vsrc_tex", ShaderSources::Find("vsrc_tex"), "fsrc_crop",
-                                                 ShaderSources::Find("fsrc_crop"));
+    const unsigned program = painter->GetProgram("Cropper", "vsrc_tex", ShaderSources::Find("vsrc_tex"),
+                                                 "fsrc_crop", ShaderSources::Find("fsrc_crop"));
     if (!program) return false;
 
     const TimeKey time = FrameTimeForSetting(info, GetLeftSetting());
@@ -209,8 +209,8 @@ std::shared_ptr<MediaFrame> Cropper::ApplyCropMode(const std::shared_ptr<Univers
     bool composed = true;
     switch (stage->mode) {
         case 0:
-            painter->RenderTextureMatrix(texture, stage->centre, stage->size, ValueKey(0.0), canvas, ValueKey(1.0),
-                                         true);
+            painter->RenderTextureMatrix(texture, stage->centre, stage->size, ValueKey(0.0), canvas,
+                                         ValueKey(1.0), true);
             break;
         case 1:
             painter->InputTransformDefault(texture, nullptr, nullptr);
@@ -218,10 +218,10 @@ std::shared_ptr<MediaFrame> Cropper::ApplyCropMode(const std::shared_ptr<Univers
         case 2: {
             PairF fitted(zw, zh);
             ScaleToFit(fitted, PairF(stage->sourceWidth, stage->sourceHeight));
-            painter->RenderTextureMatrix(texture, PairF(0.5, 0.5),
-                                         PairF(fitted.x.value / stage->sourceWidth.value,
-                                               fitted.y.value / stage->sourceHeight.value),
-                                         ValueKey(0.0), canvas, ValueKey(1.0), true);
+            painter->RenderTextureMatrix(
+                texture, PairF(0.5, 0.5),
+                PairF(fitted.x.value / stage->sourceWidth.value, fitted.y.value / stage->sourceHeight.value),
+                ValueKey(0.0), canvas, ValueKey(1.0), true);
             break;
         }
         default:

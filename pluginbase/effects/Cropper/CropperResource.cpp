@@ -14,5 +14,6 @@ std::shared_ptr<Effect> CropperResource::CreateEffect(std::shared_ptr<BlockDurat
         if (duration->HasCurveSpeed()) fileDuration = duration->GetDefaultDuration();
         blockDuration = duration->GetPlayDuration();
     }
-    return std::make_shared<Cropper>(fileDuration, blockDuration, self, static_cast<MediaAttribute*>(nullptr));
+    return std::make_shared<Cropper>(fileDuration, blockDuration, self,
+                                     static_cast<MediaAttribute*>(nullptr));
 }

@@ -58,8 +58,8 @@ Stabilization::Stabilization(const TimeKey& curveDefaultDuration, const TimeKey&
 
 void Stabilization::Init() {
     SetPresetSupported(true);
-    auto add = [this](int slot, const std::shared_ptr<EffectSettingBase>& setting, const char* id, const char* name,
-                      bool visible) {
+    auto add = [this](int slot, const std::shared_ptr<EffectSettingBase>& setting, const char* id,
+                      const char* name, bool visible) {
         setting->SetInfo(id, name, "");
         if (!visible) setting->SetVisible(false);
         mIndex[slot] = AddSetting(setting);
@@ -81,20 +81,24 @@ void Stabilization::Init() {
     add(kEnabled, boolSetting(false), "StabilizationEnabled", "Enabled", true);
     add(kStabilizerMode, intSetting(1), "StabilizationStabilizerMode", "StabilizerMode", true);
     add(kTrimRatioType, intSetting(1), "StabilizationTrimRatioType", "TrimRatioType", true);
-    add(kTrimRatio, floatSetting(0.05f, f(0.0f), f(0.5f), f(0.001f)), "StabilizationTrimRatio", "TrimRatio", true);
-    add(kGaussianRadius, intSetting(50, i(1), i(300), i(1)), "StabilizationGaussianRadius", "GaussianRadius", true);
+    add(kTrimRatio, floatSetting(0.05f, f(0.0f), f(0.5f), f(0.001f)), "StabilizationTrimRatio", "TrimRatio",
+        true);
+    add(kGaussianRadius, intSetting(50, i(1), i(300), i(1)), "StabilizationGaussianRadius", "GaussianRadius",
+        true);
     add(kGaussianStandardDeviation, floatSetting(9.0f, f(0.1f), f(60.0f), f(0.1f)),
         "StabilizationGaussianStandardDeviation", "GaussianStandardDeviation", true);
     add(kIsAutoGaussianStandardDeviation, boolSetting(true), "StabilizationIsAutoGaussianStandardDeviation",
         "IsAutoGaussianStandardDeviation", true);
-    add(kIsAnalyzedCompleted, boolSetting(false), "StabilizationIsAnalyzedCompleted", "IsAnalyzedCompleted", false);
+    add(kIsAnalyzedCompleted, boolSetting(false), "StabilizationIsAnalyzedCompleted", "IsAnalyzedCompleted",
+        false);
     add(kMaxTrimRatio, floatSetting(0.05f, f(0.0f), f(0.5f), f(0.001f)), "StabilizationMaxTrimRatio",
         "MaxTrimRatio", false);
     add(kStabMotionsJson,
         std::make_shared<EffectSetting<StabMotions>>(1, d, StabMotions(), nullptr, nullptr, nullptr, this),
         "StabilizationStabMotionsJson", "StabMotionsJson", false);
     add(kStabTrimRatiosJson,
-        std::make_shared<EffectSetting<StabTrimRatios>>(1, d, StabTrimRatios(), nullptr, nullptr, nullptr, this),
+        std::make_shared<EffectSetting<StabTrimRatios>>(1, d, StabTrimRatios(), nullptr, nullptr, nullptr,
+                                                        this),
         "StabilizationStabTrimRatiosJson", "StabTrimRatiosJson", false);
     SetBuiltIn(true);
 }
@@ -165,7 +169,8 @@ void Stabilization::SetStabTrimRatios(const TrimRatioMap& ratios) {
 }
 
 void Stabilization::SetAnalyzedCompleted(bool completed) {
-    if (auto setting = GetSetting<bool>(mIndex[kIsAnalyzedCompleted])) setting->SetValue(TimeKey(0.0), completed);
+    if (auto setting = GetSetting<bool>(mIndex[kIsAnalyzedCompleted]))
+        setting->SetValue(TimeKey(0.0), completed);
 }
 
 bool Stabilization::IsAnalyzedCompleted() {
@@ -223,7 +228,8 @@ void Stabilization::Cut(const CutInfo& fileRecord, const CutInfo& blockRecord) {
     Effect::Cut(fileRecord, blockRecord);
     if (IsAnalyzedCompleted()) {
         LOG_DEBUG("[Stabilization]OriginalStart: %lld, OriginalEnd: %lld, TargetStart: %lld, TargetEnd: %lld",
-                  Key(fileRecord.offset), Key(fileRecord.duration), Key(fileRecord.start), Key(fileRecord.end));
+                  Key(fileRecord.offset), Key(fileRecord.duration), Key(fileRecord.start),
+                  Key(fileRecord.end));
     }
     long long dataStart = 0, dataEnd = 0;
     {
@@ -234,9 +240,10 @@ void Stabilization::Cut(const CutInfo& fileRecord, const CutInfo& blockRecord) {
     }
     const long long targetStart = Key(fileRecord.start), targetEnd = Key(fileRecord.end);
     if (targetStart >= dataStart && targetEnd <= dataEnd) return;
-    LOG_DEBUG("[Stabilization]TargetStart(%lld) < DataStart(%lld) or TargetEnd(%lld) > DataEnd(%lld), So clear all "
-              "analyzed data.",
-              targetStart, dataStart, targetEnd, dataEnd);
+    LOG_DEBUG(
+        "[Stabilization]TargetStart(%lld) < DataStart(%lld) or TargetEnd(%lld) > DataEnd(%lld), So clear all "
+        "analyzed data.",
+        targetStart, dataStart, targetEnd, dataEnd);
     ClearAnalyzedData();
 }
 
@@ -272,9 +279,9 @@ bool Stabilization::filter(const std::shared_ptr<UniversalInfo>& info, const std
             ch = h;
         }
     }
-    const unsigned program = painter->GetProgram("Stabilization", "vsrc_tex", ShaderSources::Find("vsrc_tex"),
-                                                 "fsrc_perspective_noflip",
-                                                 ShaderSources::Find("fsrc_perspective_noflip"));
+    const unsigned program =
+        painter->GetProgram("Stabilization", "vsrc_tex", ShaderSources::Find("vsrc_tex"),
+                            "fsrc_perspective_noflip", ShaderSources::Find("fsrc_perspective_noflip"));
     if (!program) return false;
     if (!fb->Bind(dst)) return false;
 
@@ -287,9 +294,10 @@ bool Stabilization::filter(const std::shared_ptr<UniversalInfo>& info, const std
         fileTime = times->fileTime;
         blockTime = times->blockTime;
     }
-    LOG_DEBUG("Stabilization filter() frame->time()=%lld, fileTime=%lld, timelineTime=%lld, blockTime=%lld, "
-              "blockDuration=%lld\n",
-              t, Key(fileTime), Key(timelineTime), Key(blockTime), Key(blockDuration));
+    LOG_DEBUG(
+        "Stabilization filter() frame->time()=%lld, fileTime=%lld, timelineTime=%lld, blockTime=%lld, "
+        "blockDuration=%lld\n",
+        t, Key(fileTime), Key(timelineTime), Key(blockTime), Key(blockDuration));
 
     // The render reads a copy of the two pairs it needs, taken under the cache lock.
     std::pair<Entry<StabMotions::Motion>, Entry<StabMotions::Motion>> motionPair;
@@ -304,9 +312,11 @@ bool Stabilization::filter(const std::shared_ptr<UniversalInfo>& info, const std
         const float e0 = motionPair.first.value[k], e1 = motionPair.second.value[k];
         m[k] = e0 + (e1 - e0) * mid;
     }
-    LOG_DEBUG("[Stabilization]Player SourceTime: %lld, Found AnalyzedMotion SourceTime: (%lld, %lld), MidRatio: %g\n",
-              t, static_cast<long long>(motionPair.first.key), static_cast<long long>(motionPair.second.key),
-              static_cast<double>(mid));
+    LOG_DEBUG(
+        "[Stabilization]Player SourceTime: %lld, Found AnalyzedMotion SourceTime: (%lld, %lld), MidRatio: "
+        "%g\n",
+        t, static_cast<long long>(motionPair.first.key), static_cast<long long>(motionPair.second.key),
+        static_cast<double>(mid));
 
     float q = 0.0f;
     auto type = GetTrimRatioTypeSetting();
@@ -316,10 +326,11 @@ bool Stabilization::filter(const std::shared_ptr<UniversalInfo>& info, const std
             break;
         case 1:
             q = ratioPair.first.value + (ratioPair.second.value - ratioPair.first.value) * mid;
-            LOG_DEBUG("[Stabilization]Player SourceTime: %lld, Found AnalyzedTrimRatio SourceTime: (%lld, %lld), "
-                      "MidRatio: %g\n",
-                      t, static_cast<long long>(ratioPair.first.key), static_cast<long long>(ratioPair.second.key),
-                      static_cast<double>(mid));
+            LOG_DEBUG(
+                "[Stabilization]Player SourceTime: %lld, Found AnalyzedTrimRatio SourceTime: (%lld, %lld), "
+                "MidRatio: %g\n",
+                t, static_cast<long long>(ratioPair.first.key), static_cast<long long>(ratioPair.second.key),
+                static_cast<double>(mid));
             break;
         default: {
             auto trim = GetTrimRatioSetting();

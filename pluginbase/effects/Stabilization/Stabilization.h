@@ -59,7 +59,8 @@ public:
     // the first gives the first two entries; a key at an entry, or at or after the last, gives that
     // entry twice; otherwise the entries below and above.
     template <typename V>
-    static std::pair<Entry<V>, Entry<V>> FindPair(const std::map<int64_t, V>& map, int64_t key, const V& none);
+    static std::pair<Entry<V>, Entry<V>> FindPair(const std::map<int64_t, V>& map, int64_t key,
+                                                  const V& none);
 
     TimeKey GetCurveDefaultDuration() const { return mCurveDefaultDuration; }
     TimeKey GetPlayDuration() const { return mPlayDuration; }
@@ -77,10 +78,12 @@ private:
 };
 
 template <typename V>
-std::pair<Stabilization::Entry<V>, Stabilization::Entry<V>> Stabilization::FindPair(const std::map<int64_t, V>& map,
-                                                                                   int64_t key, const V& none) {
+std::pair<Stabilization::Entry<V>, Stabilization::Entry<V>> Stabilization::FindPair(
+    const std::map<int64_t, V>& map, int64_t key, const V& none) {
     if (map.empty()) return {Entry<V>{0, none}, Entry<V>{0, none}};
-    auto entry = [](typename std::map<int64_t, V>::const_iterator it) { return Entry<V>{it->first, it->second}; };
+    auto entry = [](typename std::map<int64_t, V>::const_iterator it) {
+        return Entry<V>{it->first, it->second};
+    };
     auto first = map.begin();
     if (key <= first->first) {
         auto second = std::next(first);

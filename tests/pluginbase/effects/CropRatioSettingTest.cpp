@@ -44,7 +44,8 @@ TEST(CropRatioSetting, WritesAndReadsPlainIntegersKeepingUnknownValues) {
     EXPECT_EQ(Cropper::CropRatioToAspect(CropRatio::Source, anyAspect).value, 1.5);
     const double fixed[] = {16.0 / 9.0, 4.0 / 3.0, 1.0, 0.75, 0.5625, 1.85, 2.35, 0.6};
     for (int v = 2; v <= 9; ++v) {
-        EXPECT_DOUBLE_EQ(Cropper::CropRatioToAspect(static_cast<CropRatio>(v), anyAspect).value, fixed[v - 2]);
+        EXPECT_DOUBLE_EQ(Cropper::CropRatioToAspect(static_cast<CropRatio>(v), anyAspect).value,
+                         fixed[v - 2]);
     }
 }
 
@@ -59,8 +60,8 @@ TEST(CropRatioSetting, RefusesNonIntegersAndChangesNothing) {
         EXPECT_EQ(setting->GetValue(TimeKey(0.0)), CropRatio::Ratio1x1) << text;
     }
     auto setting = MakeRatio();
-    rapidjson::Document keyframed =
-        Parse(R"({"EffectSetting":{"EffectSettingBase":{},"constantValue":0},"values":[{"time":1,"value":"x"}]})");
+    rapidjson::Document keyframed = Parse(
+        R"({"EffectSetting":{"EffectSettingBase":{},"constantValue":0},"values":[{"time":1,"value":"x"}]})");
     EXPECT_THROW(setting->Unserialize(keyframed), SerializationException);
     EXPECT_FALSE(setting->HasKeyframes());
 }
@@ -89,8 +90,7 @@ TEST(CropRatioSetting, KeyframeDataIsFreeBetweenDifferentRatios) {
         {0.5, CropRatio::Ratio16x9, 0},  // before the first: the first record
         {1.0, CropRatio::Ratio16x9, 0},  // on a keyframe: its record
         {2.0, CropRatio::Free, 0},       // between two different ratios
-        {2.9, CropRatio::Free, 0},
-        {3.0, CropRatio::Ratio1x1, 0},
+        {2.9, CropRatio::Free, 0},      {3.0, CropRatio::Ratio1x1, 0},
         {4.0, CropRatio::Ratio1x1, 0},  // after the last: the last record
     };
     for (const Case& c : cases) {

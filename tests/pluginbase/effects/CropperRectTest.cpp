@@ -17,12 +17,13 @@ CropperRect MakeRect(int wc, int hc, const PairF& centre, const PairF& size, dou
     CropperRect rect;
     const double l = centre.x.value - size.x.value / 2, r = 1.0 - (centre.x.value + size.x.value / 2);
     const double t = 1.0 - (centre.y.value + size.y.value / 2), b = centre.y.value - size.y.value / 2;
-    rect.UpdateFromMargins(ValueKey(l), ValueKey(r), ValueKey(t), ValueKey(b), ValueKey(ratio), ValueKey(rotation),
-                           CanvasInfo(wc, hc, ValueKey(1.0)));
+    rect.UpdateFromMargins(ValueKey(l), ValueKey(r), ValueKey(t), ValueKey(b), ValueKey(ratio),
+                           ValueKey(rotation), CanvasInfo(wc, hc, ValueKey(1.0)));
     return rect;
 }
 
-void ExpectGeometry(const CropperRect& rect, double cx, double cy, double w, double h, double eps, const char* what) {
+void ExpectGeometry(const CropperRect& rect, double cx, double cy, double w, double h, double eps,
+                    const char* what) {
     const Rect2DInfo info = rect.GetInfo();
     EXPECT_NEAR(info.centreX.value, cx, eps) << what;
     EXPECT_NEAR(info.centreY.value, cy, eps) << what;
@@ -53,10 +54,9 @@ TEST(CropperRect, MarginsToRectangleAndBack) {
         double cx, cy, w, h;
     };
     const Case cases[] = {
-        {0.1, 0.2, 0.3, 0.4, 0.45, 0.55, 0.7, 0.3},
-        {0.0, 0.0, 0.0, 0.0, 0.5, 0.5, 1.0, 1.0},
-        {0.6, 0.6, 0.0, 0.0, 0.6, 0.5, 0.0, 1.0},    // overlapping pair: the right edge sits on the left one
-        {0.0, 0.0, 0.7, 0.5, 0.5, 0.5, 1.0, 0.0},    // top below bottom
+        {0.1, 0.2, 0.3, 0.4, 0.45, 0.55, 0.7, 0.3},   {0.0, 0.0, 0.0, 0.0, 0.5, 0.5, 1.0, 1.0},
+        {0.6, 0.6, 0.0, 0.0, 0.6, 0.5, 0.0, 1.0},  // overlapping pair: the right edge sits on the left one
+        {0.0, 0.0, 0.7, 0.5, 0.5, 0.5, 1.0, 0.0},  // top below bottom
         {0.25, 0.0, 0.0, 0.0, 0.625, 0.5, 0.75, 1.0},
     };
     for (const Case& c : cases) {
@@ -91,18 +91,20 @@ TEST(CropperRect, RatioKeepingDragsOnAFullHdCanvas) {
     };
     const double s = 400.0;  // a 400-pixel square
     const Case cases[] = {
-        {"right edge to the middle", 16.0 / 9.0, PairF(0.5, 0.5), PairF(1.0, 1.0), 3, PairF(0.5, 0.5), 480, 540, 960,
+        {"right edge to the middle", 16.0 / 9.0, PairF(0.5, 0.5), PairF(1.0, 1.0), 3, PairF(0.5, 0.5), 480,
+         540, 960, 540},
+        {"right edge, top clamped", 1.0, PairF(0.5, 0.85), PairF(0.2, 0.2), 3, PairF(0.75, 0.85), 1104, 744,
+         672, 672},
+        {"right edge, height limited", 1.0, PairF(0.5, 0.5), PairF(1.0, 1.0), 3, PairF(1.0, 0.5), 540, 540,
+         1080, 1080},
+        {"left edge past the right one", 1.0, PairF(0.5, 0.5), PairF(0.25, 0.25), 2, PairF(0.9, 0.5), 1200,
+         540, 0, 0},
+        {"top edge down", 16.0 / 9.0, PairF(0.5, 0.5), PairF(1.0, 1.0), 0, PairF(0.5, 0.5), 960, 270, 960,
          540},
-        {"right edge, top clamped", 1.0, PairF(0.5, 0.85), PairF(0.2, 0.2), 3, PairF(0.75, 0.85), 1104, 744, 672, 672},
-        {"right edge, height limited", 1.0, PairF(0.5, 0.5), PairF(1.0, 1.0), 3, PairF(1.0, 0.5), 540, 540, 1080,
-         1080},
-        {"left edge past the right one", 1.0, PairF(0.5, 0.5), PairF(0.25, 0.25), 2, PairF(0.9, 0.5), 1200, 540, 0,
-         0},
-        {"top edge down", 16.0 / 9.0, PairF(0.5, 0.5), PairF(1.0, 1.0), 0, PairF(0.5, 0.5), 960, 270, 960, 540},
-        {"top-right corner beyond the canvas", 1.0, PairF(0.5, 0.5), PairF(s / 1920, s / 1080), 6, PairF(1.2, 1.3),
-         1130, 710, 740, 740},
-        {"bottom-left corner onto its opposite", 1.0, PairF(0.5, 0.5), PairF(s / 1920, s / 1080), 5, PairF(0.9, 0.9),
-         1160, 740, 0, 0},
+        {"top-right corner beyond the canvas", 1.0, PairF(0.5, 0.5), PairF(s / 1920, s / 1080), 6,
+         PairF(1.2, 1.3), 1130, 710, 740, 740},
+        {"bottom-left corner onto its opposite", 1.0, PairF(0.5, 0.5), PairF(s / 1920, s / 1080), 5,
+         PairF(0.9, 0.9), 1160, 740, 0, 0},
     };
     for (const Case& c : cases) {
         CropperRect rect = MakeRect(1920, 1080, c.centre, c.size, c.ratio);
@@ -117,7 +119,7 @@ TEST(CropperRect, FreeResizeHasADeadZoneAndStopsAtWidthZero) {
         double pixels;
         bool moves;
     };
-    const Case cases[] = {{1920, 1080, 2.0, false}, {1920, 1080, 3.0, true},  {1920, 1080, -2.0, false},
+    const Case cases[] = {{1920, 1080, 2.0, false}, {1920, 1080, 3.0, true}, {1920, 1080, -2.0, false},
                           {3840, 2160, 4.0, false}, {3840, 2160, 5.0, true}, {640, 480, 1.0, false},
                           {640, 480, 2.0, true}};
     for (const Case& c : cases) {
@@ -142,8 +144,8 @@ TEST(CropperRect, RotationSnapsAndKeepsWholeTurns) {
         double turn;
         double expected;
     };
-    const Case cases[] = {{0, 88, 90}, {0, 5, 5}, {0, 358, 0}, {0, 2.5, 0}, {0, 178, 180}, {0, 268.5, -90},
-                          {0, 93, 93}, {725, 10, 735}, {-30, -100, -130}, {0, 200, -160}};
+    const Case cases[] = {{0, 88, 90},     {0, 5, 5},   {0, 358, 0},    {0, 2.5, 0},       {0, 178, 180},
+                          {0, 268.5, -90}, {0, 93, 93}, {725, 10, 735}, {-30, -100, -130}, {0, 200, -160}};
     const double aspect = 1920.0 / 1080.0;
     for (const Case& c : cases) {
         CropperRect rect = MakeRect(1920, 1080, PairF(0.5, 0.5), PairF(0.2, 0.2), 0.0, -c.startRotate);
@@ -161,7 +163,8 @@ TEST(CropperRect, RotationSnapsAndKeepsWholeTurns) {
         std::shared_ptr<Rect2DInfo> start;
         ValueKey startRotation(99.0);
         EXPECT_TRUE(rect.EndFix(press, shape, start, &startRotation));
-        EXPECT_NEAR(startRotation.value, -c.startRotate, kEps) << "the start rotation, with the setting's sign";
+        EXPECT_NEAR(startRotation.value, -c.startRotate, kEps)
+            << "the start rotation, with the setting's sign";
         ASSERT_NE(start, nullptr);
         EXPECT_NEAR(start->sizeW.value, 0.2, kEps);
     }
@@ -175,8 +178,7 @@ TEST(CropperRect, MovesStayOnTheCanvas) {
     const Case cases[] = {
         {PairF(0.95, 0.5), 0.9, 0.5},  // stops with its right side at 1
         {PairF(0.5, 0.0), 0.5, 0.1},   // stops with its bottom at 0
-        {PairF(-1.0, 2.0), 0.1, 0.9},
-        {PairF(0.5 + 1.0 / 1920, 0.5), 0.5, 0.5},  // inside the dead zone
+        {PairF(-1.0, 2.0), 0.1, 0.9},  {PairF(0.5 + 1.0 / 1920, 0.5), 0.5, 0.5},  // inside the dead zone
         {PairF(0.6, 0.45), 0.6, 0.45},
     };
     for (const Case& c : cases) {
@@ -226,7 +228,8 @@ TEST(CropperRect, HandlesFacingTheMiddleWinWhenBoxesOverlap) {
         PairF centre;
         int expected;
     };
-    const Case cases[] = {{PairF(0.2, 0.2), 6}, {PairF(0.2, 0.8), 7}, {PairF(0.8, 0.2), 4}, {PairF(0.8, 0.8), 5}};
+    const Case cases[] = {
+        {PairF(0.2, 0.2), 6}, {PairF(0.2, 0.8), 7}, {PairF(0.8, 0.2), 4}, {PairF(0.8, 0.8), 5}};
     for (const Case& c : cases) {
         CropperRect rect = MakeRect(1920, 1080, c.centre, PairF(4.0 / 1920, 4.0 / 1080));
         MouseShape shape;
@@ -242,8 +245,9 @@ TEST(CropperRect, CoverSizeAtRightAndOddAngles) {
         double rotate;
         double k;
     };
-    const Case right[] = {{0, 1.0}, {180, 1.0}, {90, 1.7777777777777777}, {-90, 1.7777777777777777},
-                          {270, 1.7777777777777777}, {360, 1.0}};
+    const Case right[] = {
+        {0, 1.0},  {180, 1.0}, {90, 1.7777777777777777}, {-90, 1.7777777777777777}, {270, 1.7777777777777777},
+        {360, 1.0}};
     for (const Case& c : right) {
         CropperRect rect = MakeRect(1920, 1080, PairF(0.5, 0.5), PairF(1, 1), 0.0, -c.rotate);
         const PairF cover = rect.CoverSize();

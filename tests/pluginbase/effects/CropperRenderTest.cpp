@@ -48,7 +48,8 @@ RgbaPicture Smooth(int w, int h) {
             uint8_t* px = p.At(x, y);
             px[0] = static_cast<uint8_t>(std::lround(128.0 + 100.0 * std::sin(2.0 * kPi * x / 400.0)));
             px[1] = static_cast<uint8_t>(std::lround(y * 255.0 / (h - 1)));
-            px[2] = static_cast<uint8_t>(std::lround(128.0 + 90.0 * std::cos(2.0 * kPi * (x + 2.0 * y) / 500.0)));
+            px[2] =
+                static_cast<uint8_t>(std::lround(128.0 + 90.0 * std::cos(2.0 * kPi * (x + 2.0 * y) / 500.0)));
             px[3] = 255;
         }
     }
@@ -139,7 +140,8 @@ TEST_F(CropperRender, LeftMarginKeepsTheColumnsItNames) {
     int worst = 0;
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 48; ++x) {
-            for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(out.At(x, y)[c] - source.At(x + 16, y)[c]));
+            for (int c = 0; c < 4; ++c)
+                worst = std::max(worst, std::abs(out.At(x, y)[c] - source.At(x + 16, y)[c]));
         }
     }
     EXPECT_LE(worst, 1);
@@ -276,7 +278,8 @@ TEST_F(CropperRender, ApplyCropModeComposesByMode) {
 }
 
 TEST_F(CropperRender, WithoutAStreamItLogsAndDrawsNothing) {
-    auto crop = std::make_shared<Cropper>(TimeKey(0.0), TimeKey(10.0), resource, static_cast<MediaAttribute*>(nullptr));
+    auto crop = std::make_shared<Cropper>(TimeKey(0.0), TimeKey(10.0), resource,
+                                          static_cast<MediaAttribute*>(nullptr));
     Margins(crop, 0.25, 0, 0, 0);
     auto input = Upload(Columns(16, 8));
     auto output = EmptyFrame(4, 4);

@@ -77,7 +77,8 @@ TEST(CropperSettings, IdsClassesDefaultsAndResource) {
     EXPECT_EQ(clone->GetFilterStage(), nullptr);
 
     // A block played with a speed curve keys the crop in file time.
-    auto fileTimed = std::make_shared<Cropper>(TimeKey(8.0), TimeKey(4.0), resource, static_cast<MediaAttribute*>(nullptr));
+    auto fileTimed = std::make_shared<Cropper>(TimeKey(8.0), TimeKey(4.0), resource,
+                                               static_cast<MediaAttribute*>(nullptr));
     EXPECT_EQ(fileTimed->GetLeftSetting()->GetTimeMode(), 0);
 }
 
@@ -194,7 +195,8 @@ TEST(CropperEdits, RatioEditsRefitAboutTheCentre) {
         {"1:1 grows taller", 0.25, 0.25, 0.375, 0.375, CropRatio::Ratio1x1, 0.25, 0.25, 0.25, 0.25},
         {"4:3 widens", 0.4, 0.4, 0.25, 0.25, CropRatio::Ratio4x3, 1.0 / 6, 1.0 / 6, 0.25, 0.25},
         {"zero width takes the height", 0.5, 0.5, 0.4, 0.4, CropRatio::Ratio1x1, 0.4, 0.4, 0.4, 0.4},
-        {"zero width that cannot fit collapses", 0.5, 0.5, 0.0, 0.0, CropRatio::Ratio16x9, 0.5, 0.5, 0.5, 0.5},
+        {"zero width that cannot fit collapses", 0.5, 0.5, 0.0, 0.0, CropRatio::Ratio16x9, 0.5, 0.5, 0.5,
+         0.5},
     };
     for (const Case& c : cases) {
         CropOnStream s(1000, 1000);
@@ -238,7 +240,8 @@ TEST(CropperEdits, ResetCropLeavesTheSwitchModeAndRotation) {
 }
 
 TEST(CropperEdits, WithoutAStreamEverythingAnswersFalseAndLogs) {
-    auto crop = std::make_shared<Cropper>(TimeKey(0.0), TimeKey(10.0), nullptr, static_cast<MediaAttribute*>(nullptr));
+    auto crop = std::make_shared<Cropper>(TimeKey(0.0), TimeKey(10.0), nullptr,
+                                          static_cast<MediaAttribute*>(nullptr));
     LogLines log;
     ValueKey value(100.0);
     EXPECT_NO_THROW({

@@ -24,7 +24,8 @@ public:
         std::lock_guard lock(mMutex);
         int count = 0;
         for (const CLogRecord& record : mRecords) {
-            if (static_cast<int>(record.level) == level && record.message.find(text) != std::string::npos) ++count;
+            if (static_cast<int>(record.level) == level && record.message.find(text) != std::string::npos)
+                ++count;
         }
         return count;
     }

@@ -55,16 +55,17 @@ TEST(StabilizationData, MotionsWriteInKeyOrderAndReadShortAndLongArrays) {
     rapidjson::Document document;
     rapidjson::Value json = setting->Serialize(document);
     const std::string text = Write(json["constantValue"]);
-    EXPECT_EQ(text,
-              R"({"StabMotions":{"-40":[1.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,1.0],"0":[2.0,0.0,0.0,0.0,2.0,0.0,0.0,0.0,1.0],)"
-              R"("33":[1.0,0.0,2.5,0.0,1.0,-3.0,0.0,0.0,1.0]}})");
+    EXPECT_EQ(
+        text,
+        R"({"StabMotions":{"-40":[1.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,1.0],"0":[2.0,0.0,0.0,0.0,2.0,0.0,0.0,0.0,1.0],)"
+        R"("33":[1.0,0.0,2.5,0.0,1.0,-3.0,0.0,0.0,1.0]}})");
     auto read = Make<MotionSetting, StabMotions>("StabilizationStabMotionsJson");
     ASSERT_TRUE(read->Unserialize(json));
     EXPECT_EQ(read->GetValue(TimeKey(0.0)).motions, motions.motions);
 
     // Four numbers leave the rest zero, twelve keep the first nine; later duplicates overwrite.
-    ASSERT_TRUE(read->Unserialize(Parse(Wrapped(
-        R"({"StabMotions":{"5":[1,2,3,4],"6":[1,2,3,4,5,6,7,8,9,10,11,12],"5 ":[9]}})"))));
+    ASSERT_TRUE(read->Unserialize(
+        Parse(Wrapped(R"({"StabMotions":{"5":[1,2,3,4],"6":[1,2,3,4,5,6,7,8,9,10,11,12],"5 ":[9]}})"))));
     const auto& m = read->GetValue(TimeKey(0.0)).motions;
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(m.at(5), (StabMotions::Motion{9, 2, 3, 4, 0, 0, 0, 0, 0}));  // the rest kept
@@ -84,7 +85,8 @@ TEST(StabilizationData, TrimRatiosSkipMembersThatAreNotNumbers) {
     EXPECT_FLOAT_EQ(ratios.at(0), 0.05f);
     EXPECT_FLOAT_EQ(ratios.at(67), 0.125f);
     rapidjson::Document document;
-    EXPECT_EQ(Write(setting->Serialize(document)["constantValue"]), R"({"StabTrimRatios":{"0":0.05000000074505806,"67":0.125}})");
+    EXPECT_EQ(Write(setting->Serialize(document)["constantValue"]),
+              R"({"StabTrimRatios":{"0":0.05000000074505806,"67":0.125}})");
 }
 
 TEST(StabilizationData, ReaderFailuresAreTheSettingsOwnAndChangeNothing) {
@@ -98,7 +100,8 @@ TEST(StabilizationData, ReaderFailuresAreTheSettingsOwnAndChangeNothing) {
     const std::string ratiosRead = "EffectSetting<struct StabTrimRatios>::Unserialize";
     const Case cases[] = {
         {true, Wrapped(R"({"StabMotions":{"abc":[1,2]}})"), motionsRead, "invalid stoll argument"},
-        {true, Wrapped(R"({"StabMotions":{"99999999999999999999":[1]}})"), motionsRead, "stoll argument out of range"},
+        {true, Wrapped(R"({"StabMotions":{"99999999999999999999":[1]}})"), motionsRead,
+         "stoll argument out of range"},
         {true, Wrapped(R"({"StabMotions":{"1":5}})"), motionsRead, ""},
         {true, Wrapped(R"({"StabMotions":{"1":[1,"x"]}})"), motionsRead, ""},
         {true, Wrapped(R"({"StabMotions":[]})"), motionsRead, ""},

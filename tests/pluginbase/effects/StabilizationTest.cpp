@@ -32,7 +32,8 @@ RgbaPicture Smooth(int w, int h) {
             uint8_t* px = p.At(x, y);
             px[0] = static_cast<uint8_t>(std::lround(128.0 + 100.0 * std::sin(2.0 * kPi * x / 90.0)));
             px[1] = static_cast<uint8_t>(std::lround(y * 255.0 / (h - 1)));
-            px[2] = static_cast<uint8_t>(std::lround(128.0 + 90.0 * std::cos(2.0 * kPi * (x + 2.0 * y) / 120.0)));
+            px[2] =
+                static_cast<uint8_t>(std::lround(128.0 + 90.0 * std::cos(2.0 * kPi * (x + 2.0 * y) / 120.0)));
             px[3] = 255;
         }
     }
@@ -63,7 +64,8 @@ bool Sample(const RgbaPicture& p, double x, double y, double out[4]) {
 // position lies within `margin` of the picture's border are not compared (their answer hinges on a
 // rounding of the border test).
 int WorstAgainst(const RgbaPicture& actual, const RgbaPicture& source, double margin,
-                 const std::function<void(double, double, double&, double&)>& inverse, RgbaPicture* expected) {
+                 const std::function<void(double, double, double&, double&)>& inverse,
+                 RgbaPicture* expected) {
     int worst = 0;
     if (expected) *expected = RgbaPicture(actual.width, actual.height);
     for (int j = 0; j < actual.height; ++j) {
@@ -75,12 +77,14 @@ int WorstAgainst(const RgbaPicture& actual, const RgbaPicture& source, double ma
             if (expected) {
                 for (int c = 0; c < 4; ++c) expected->At(i, j)[c] = static_cast<uint8_t>(std::lround(px[c]));
             }
-            const bool nearBorder = sx < margin || sy < margin || sx > source.width - margin ||
-                                    sy > source.height - margin;
+            const bool nearBorder =
+                sx < margin || sy < margin || sx > source.width - margin || sy > source.height - margin;
             if (inside && nearBorder) continue;
-            if (!inside && (sx > -margin && sy > -margin && sx < source.width + margin && sy < source.height + margin))
+            if (!inside &&
+                (sx > -margin && sy > -margin && sx < source.width + margin && sy < source.height + margin))
                 continue;
-            for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(actual.At(i, j)[c] - static_cast<int>(std::lround(px[c]))));
+            for (int c = 0; c < 4; ++c)
+                worst = std::max(worst, std::abs(actual.At(i, j)[c] - static_cast<int>(std::lround(px[c]))));
         }
     }
     return worst;
@@ -143,7 +147,8 @@ TEST(StabilizationEffect, SettingsResourceAndPairs) {
         int64_t key;
         int64_t k0, k1;
     };
-    const Case cases[] = {{-5, 0, 33}, {0, 0, 33}, {33, 33, 33}, {34, 33, 67}, {50, 33, 67}, {67, 67, 67}, {90, 67, 67}};
+    const Case cases[] = {{-5, 0, 33},  {0, 0, 33},   {33, 33, 33}, {34, 33, 67},
+                          {50, 33, 67}, {67, 67, 67}, {90, 67, 67}};
     for (const Case& c : cases) {
         const auto pair = Stabilization::FindPair(map, c.key, 0.0f);
         EXPECT_EQ(pair.first.key, c.k0) << c.key;
@@ -179,18 +184,25 @@ TEST(StabilizationEffect, CutKeepsOrClearsTheData) {
     effect->Cut(file, file);
     EXPECT_EQ(effect->GetStabMotions().size(), 3u);
     EXPECT_TRUE(effect->IsAnalyzedCompleted());
-    EXPECT_EQ(log.Count(0, "[Stabilization]OriginalStart: 0, OriginalEnd: 20000000, TargetStart: 1000000, TargetEnd: 5000000"), 1);
+    EXPECT_EQ(log.Count(0,
+                        "[Stabilization]OriginalStart: 0, OriginalEnd: 20000000, TargetStart: 1000000, "
+                        "TargetEnd: 5000000"),
+              1);
     // Target end 12000 ms leaves it: everything is cleared.
     CutInfo beyond{TimeKey(0.0), TimeKey(20000.0), TimeKey(1000.0), TimeKey(12000.0), false};
     effect->Cut(beyond, beyond);
-    EXPECT_EQ(log.Count(0, "[Stabilization]TargetStart(1000000) < DataStart(0) or TargetEnd(12000000) > DataEnd(9967000), So clear all analyzed data."), 1);
+    EXPECT_EQ(log.Count(0,
+                        "[Stabilization]TargetStart(1000000) < DataStart(0) or TargetEnd(12000000) > "
+                        "DataEnd(9967000), So clear all analyzed data."),
+              1);
     EXPECT_TRUE(effect->GetStabMotions().empty());
     EXPECT_TRUE(effect->GetStabTrimRatios().empty());
     EXPECT_EQ(effect->GetMaxTrimRatio(), 0.0f);
     EXPECT_FALSE(effect->IsAnalyzedCompleted());
     rapidjson::Document document;
     rapidjson::Value json = effect->Serialize(document);
-    EXPECT_TRUE(json["settings"]["StabilizationStabMotionsJson"]["constantValue"]["StabMotions"].ObjectEmpty());
+    EXPECT_TRUE(
+        json["settings"]["StabilizationStabMotionsJson"]["constantValue"]["StabMotions"].ObjectEmpty());
 }
 
 TEST(StabilizationEffect, CopyFromAndLoadingFollowTheCompletedFlag) {
@@ -260,7 +272,8 @@ TEST_F(StabilizationRender, DisabledOrWithoutDataLeavesTheFrame) {
     const RgbaPicture out = Run(plain, source);
     ASSERT_EQ(out.width, 96);
     int worst = 0;
-    for (size_t i = 0; i < out.pixels.size(); ++i) worst = std::max(worst, std::abs(out.pixels[i] - source.pixels[i]));
+    for (size_t i = 0; i < out.pixels.size(); ++i)
+        worst = std::max(worst, std::abs(out.pixels[i] - source.pixels[i]));
     EXPECT_LE(worst, 1);
 }
 
@@ -274,10 +287,13 @@ TEST_F(StabilizationRender, MaximumTrimRatioZoomsAboutTheCentre) {
     ASSERT_EQ(out.width, 96);
     const double zoom = 1.0 + 2.0 * 0.05;
     RgbaPicture expected;
-    const int worst = WorstAgainst(out, source, 1.0, [&](double x, double y, double& sx, double& sy) {
-        sx = (x - 48.0) / zoom + 48.0;
-        sy = (y - 32.0) / zoom + 32.0;
-    }, &expected);
+    const int worst = WorstAgainst(
+        out, source, 1.0,
+        [&](double x, double y, double& sx, double& sy) {
+            sx = (x - 48.0) / zoom + 48.0;
+            sy = (y - 32.0) / zoom + 32.0;
+        },
+        &expected);
     EXPECT_LE(worst, 2);
     if (worst > 2) {
         SavePng(out, "stab_zoom_actual");
@@ -297,7 +313,8 @@ TEST_F(StabilizationRender, TranslationMovesThePictureAndMidRatiosBlend) {
     const RgbaPicture source = Smooth(96, 64);
     auto effect = MakeEffect();
     effect->GetEnabledSetting()->SetValue(TimeKey(0.0), true);
-    effect->SetStabMotions({{0, Translation(0, 0)}, {33000, Translation(10, 4)}, {67000, Translation(30, -8)}});
+    effect->SetStabMotions(
+        {{0, Translation(0, 0)}, {33000, Translation(10, 4)}, {67000, Translation(30, -8)}});
     struct Case {
         int64_t ms;
         double mid;
@@ -314,10 +331,13 @@ TEST_F(StabilizationRender, TranslationMovesThePictureAndMidRatiosBlend) {
         LogLines log;
         const RgbaPicture out = Run(effect, source, c.ms, c.mid);
         ASSERT_EQ(out.width, 96);
-        const int worst = WorstAgainst(out, source, 1.0, [&](double x, double y, double& sx, double& sy) {
-            sx = x - c.tx;
-            sy = y - c.ty;
-        }, nullptr);
+        const int worst = WorstAgainst(
+            out, source, 1.0,
+            [&](double x, double y, double& sx, double& sy) {
+                sx = x - c.tx;
+                sy = y - c.ty;
+            },
+            nullptr);
         EXPECT_LE(worst, 2) << c.ms << " " << c.mid;
         EXPECT_EQ(log.Count(0, std::string("Found AnalyzedMotion SourceTime: ") + c.pair), 1) << c.pair;
         EXPECT_EQ(log.Count(0, "Stabilization filter() frame->time()="), 1);
@@ -340,33 +360,46 @@ TEST_F(StabilizationRender, StreamMotionsAreRescaledToTheFrame) {
     info->videoStream = stream;
     RgbaPicture out = Run(effect, source);
     ASSERT_EQ(out.width, 96);
-    EXPECT_LE(WorstAgainst(out, source, 1.0, [](double x, double y, double& sx, double& sy) {
-        sx = x - 10;
-        sy = y - 4;
-    }, nullptr), 2);
+    EXPECT_LE(WorstAgainst(
+                  out, source, 1.0,
+                  [](double x, double y, double& sx, double& sy) {
+                      sx = x - 10;
+                      sy = y - 4;
+                  },
+                  nullptr),
+              2);
     // Turned a quarter, the stream's sides exchange: 128 x 192 against 96 x 64 scales x by 0.75.
     stream->rotate = 90;
     stream->width = 85;  // display 128 x 85: within a pixel of neither side
     stream->height = 128;
     out = Run(effect, source);
-    EXPECT_LE(WorstAgainst(out, source, 1.0, [](double x, double y, double& sx, double& sy) {
-        sx = x - 20 * 96.0 / 128.0;
-        sy = y - 8 * 64.0 / 85.0;
-    }, nullptr), 2);
+    EXPECT_LE(WorstAgainst(
+                  out, source, 1.0,
+                  [](double x, double y, double& sx, double& sy) {
+                      sx = x - 20 * 96.0 / 128.0;
+                      sy = y - 8 * 64.0 / 85.0;
+                  },
+                  nullptr),
+              2);
     // Without a stream the frame is the canvas.
     info->videoStream.reset();
     out = Run(effect, source);
-    EXPECT_LE(WorstAgainst(out, source, 1.0, [](double x, double y, double& sx, double& sy) {
-        sx = x - 20;
-        sy = y - 8;
-    }, nullptr), 2);
+    EXPECT_LE(WorstAgainst(
+                  out, source, 1.0,
+                  [](double x, double y, double& sx, double& sy) {
+                      sx = x - 20;
+                      sy = y - 8;
+                  },
+                  nullptr),
+              2);
 }
 
 TEST_F(StabilizationRender, SingularMotionDrawsTheFrameUnchangedWithAWarning) {
     const RgbaPicture source = Smooth(64, 32);
     auto effect = MakeEffect();
     effect->GetEnabledSetting()->SetValue(TimeKey(0.0), true);
-    effect->SetStabMotions({{0, Motion{0, 0, 0, 0, 0, 0, 0, 0, 0}}, {10000, Motion{1, 0, NAN, 0, 1, 0, 0, 0, 1}}});
+    effect->SetStabMotions(
+        {{0, Motion{0, 0, 0, 0, 0, 0, 0, 0, 0}}, {10000, Motion{1, 0, NAN, 0, 1, 0, 0, 0, 1}}});
     for (int64_t ms : {0, 10}) {
         LogLines log;
         const RgbaPicture out = Run(effect, source, ms);
@@ -387,9 +420,15 @@ TEST_F(StabilizationRender, ReferencePictureThroughAHandWrittenMotion) {
     const double a = 3.0 * kPi / 180.0, tx = 25.0, ty = -14.0, q = 0.05;
     const double c = std::cos(a), s = std::sin(a);
     // Turn about the centre, then shift: x' = R (x - centre) + centre + t.
-    const Motion m{static_cast<float>(c), static_cast<float>(-s), static_cast<float>(w / 2.0 - c * w / 2.0 + s * h / 2.0 + tx),
-                   static_cast<float>(s), static_cast<float>(c), static_cast<float>(h / 2.0 - s * w / 2.0 - c * h / 2.0 + ty),
-                   0, 0, 1};
+    const Motion m{static_cast<float>(c),
+                   static_cast<float>(-s),
+                   static_cast<float>(w / 2.0 - c * w / 2.0 + s * h / 2.0 + tx),
+                   static_cast<float>(s),
+                   static_cast<float>(c),
+                   static_cast<float>(h / 2.0 - s * w / 2.0 - c * h / 2.0 + ty),
+                   0,
+                   0,
+                   1};
     auto effect = MakeEffect();
     effect->GetEnabledSetting()->SetValue(TimeKey(0.0), true);
     effect->GetTrimRatioTypeSetting()->SetValue(TimeKey(0.0), 2);
@@ -399,13 +438,16 @@ TEST_F(StabilizationRender, ReferencePictureThroughAHandWrittenMotion) {
     ASSERT_EQ(out.width, w);
     RgbaPicture expected;
     const double zoom = 1.0 + 2.0 * static_cast<float>(q);
-    const int worst = WorstAgainst(out, source, 1.0, [&](double x, double y, double& sx, double& sy) {
-        // Undo the zoom about the centre, then the shift and the turn.
-        const double zx = (x - w / 2.0) / zoom + w / 2.0 - tx - w / 2.0;
-        const double zy = (y - h / 2.0) / zoom + h / 2.0 - ty - h / 2.0;
-        sx = c * zx + s * zy + w / 2.0;
-        sy = -s * zx + c * zy + h / 2.0;
-    }, &expected);
+    const int worst = WorstAgainst(
+        out, source, 1.0,
+        [&](double x, double y, double& sx, double& sy) {
+            // Undo the zoom about the centre, then the shift and the turn.
+            const double zx = (x - w / 2.0) / zoom + w / 2.0 - tx - w / 2.0;
+            const double zy = (y - h / 2.0) / zoom + h / 2.0 - ty - h / 2.0;
+            sx = c * zx + s * zy + w / 2.0;
+            sy = -s * zx + c * zy + h / 2.0;
+        },
+        &expected);
     SavePng(source, "stab_reference_source");
     SavePng(out, "stab_reference_actual");
     SavePng(expected, "stab_reference_expected");
