@@ -15,6 +15,7 @@
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/effects/Cropper/Cropper.h"
 #include "pluginbase/effects/Cropper/CropperResource.h"
+#include "pluginbase/effects/EffectRenderInfo.h"
 
 namespace {
 
@@ -151,6 +152,30 @@ TEST_F(CropperRender, LeftMarginKeepsTheColumnsItNames) {
     EXPECT_TRUE(stage->active);
     EXPECT_NEAR(stage->centre.x.value, 0.625, 1e-12);
     EXPECT_NEAR(stage->size.x.value, 0.75, 1e-12);
+}
+
+TEST_F(CropperRender, KeyframedMarginsAreReadAtTheFramesBlockTime) {
+    auto crop = Attach(64, 32);
+    auto left = crop->GetLeftSetting();
+    left->AddKeyframe(TimeKey(1.0));
+    left->SetValue(TimeKey(1.0), ValueKey(0.0));
+    left->AddKeyframe(TimeKey(3.0));
+    left->SetValue(TimeKey(3.0), ValueKey(0.5));
+    auto timed = std::make_shared<EffectRenderInfo>(device, pool);
+    auto input = Upload(Columns(64, 32));
+    struct Case {
+        double blockTime;
+        int width;
+    };
+    for (const Case& c : {Case{3.0, 32}, Case{2.0, 48}, Case{0.5, 0}}) {
+        timed->sourceBlockTime = TimeKey(c.blockTime);
+        timed->fileTime = TimeKey(9.0);  // the crop keys in block time: not read
+        auto output = EmptyFrame(4, 4);
+        EXPECT_EQ(crop->filter(timed, nullptr, {input}, output), c.width != 0) << c.blockTime;
+        if (c.width != 0) {
+            EXPECT_EQ(output->GetWidth(), c.width) << c.blockTime;
+        }
+    }
 }
 
 TEST_F(CropperRender, CollapsedWidthRendersOnePixel) {
