@@ -72,7 +72,8 @@ void* BuildinTextPluginInit(const PluginHostInterface* host) {
                                         [](const brevanti::ICharFont*) {});
     const std::string styles = folders.textStylesFolder ? folders.textStylesFolder : "";
     {
-        TextResItemLoader loader(language, styles, styles);
+        // The folder is read once: naming it as the user folder too would register every item twice.
+        TextResItemLoader loader(language, styles, "");
         SetTextStyleItemSet(std::shared_ptr<PluginItemSet>(loader.LoadAll().release()));
     }
     auto set = GetTextStyleItemSet();
