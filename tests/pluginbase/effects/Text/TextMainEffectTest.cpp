@@ -20,6 +20,7 @@
 #include "pluginbase/Attribute/TitlePattern.h"
 #include "pluginbase/effects/TextBaseInfo/TextBaseInfoEffect.h"
 #include "pluginbase/effects/TextChar/TextCharEffect.h"
+#include "pluginbase/effects/TextShadow/TextShadowEffect.h"
 #include "tests/pluginbase/effects/EffectGLHarness.h"
 #include "text/render/TextCanvasRenderer.h"
 
@@ -201,4 +202,45 @@ TEST(TextMainEffectJson, TwoColourLayersRoundTripThroughPython) {
               0xFFFF0000u);
     EXPECT_EQ(std::dynamic_pointer_cast<TextCharEffect>(copyChildren[5])->GetPatternAt(TimeKey(0.0)).color,
               0xFF0000FFu);
+}
+
+TEST_F(TextMainEffectGL, BorderAndShadowArePaintedBeneathTheCharacters) {
+    const std::string options =
+        kOptions + R"(,{"type":"titlebder","color":"#FF00FF00","size":6},)" +
+        R"({"type":"titlesdow","color":"#FF0000FF","blur":8,"offx":0,"offy":0})";
+    FakeTextHost host({{"bs", StyleJson("u-bs", "bs", options)}});
+    ASSERT_NE(host.Init(), nullptr);
+    auto title = host.MakeTitle("bs");
+    ASSERT_TRUE(title);
+    auto children = title->GetChildEffects();
+    auto shadow = std::dynamic_pointer_cast<TextShadowEffect>(children[5]);
+    ASSERT_TRUE(shadow);
+    shadow->SetValuesAt(0xFF0000FF, 8, 30.0f, 90.0f, 0, TimeKey(0.0));  // 30 px along +x
+    RgbaPicture grey(1920, 1080);
+    for (size_t i = 0; i < grey.pixels.size(); i += 4) {
+        grey.pixels[i] = grey.pixels[i + 1] = grey.pixels[i + 2] = 60;
+        grey.pixels[i + 3] = 255;
+    }
+    auto input = Upload(grey);
+    auto output = EmptyFrame(1920, 1080);
+    ASSERT_TRUE(title->filter(info, nullptr, {input}, output));
+    const RgbaPicture result = ReadBack(output);
+    SavePng(result, "text_border_shadow");
+    const QRectF box = title->Renderer().TextRect();
+    int white = 0, green = 0, blue = 0, blueRight = 0;
+    for (int y = 0; y < 1080; ++y) {
+        for (int x = 0; x < 1920; ++x) {
+            const uint8_t* p = result.At(x, y);
+            if (p[0] > 200 && p[1] > 200 && p[2] > 200) ++white;
+            if (p[1] > 200 && p[0] < 60 && p[2] < 60) ++green;
+            if (p[2] > 120 && p[0] < 60 && p[1] < 60) {
+                ++blue;
+                if (x > box.right()) ++blueRight;
+            }
+        }
+    }
+    EXPECT_GT(white, 500);   // the characters on top
+    EXPECT_GT(green, 500);   // the border ring around them
+    EXPECT_GT(blue, 200);    // the shadow beneath, pushed right
+    EXPECT_GT(blueRight, 0);
 }
