@@ -12,6 +12,7 @@
 #include "text/plugin/TextPlugin.h"
 #include "text/plugin/TextPluginServices.h"
 #include "text/plugin/TextResItem.h"
+#include "text/plugin/TextPresets.h"
 #include "text/plugin/TextResItemLoader.h"
 #include "utils/PluginHostInterface.h"
 
@@ -89,5 +90,7 @@ void* BuildinTextPluginInit(const PluginHostInterface* host) {
         if (host->RegisterPlugin) host->RegisterPlugin("TextPlugin", item->name.c_str(), &record, host->host);
         return false;
     });
+    GetTextPresetSet(language, folders.textPresetsFolder ? folders.textPresetsFolder : "",
+                     folders.secondTextPresetsRoot ? folders.secondTextPresetsRoot : "");
     return reinterpret_cast<void*>(&ReleaseTextPlugin);
 }
