@@ -11,7 +11,8 @@
 // the same extensions and is the next choice when they refuse a file.
 std::vector<StaticPluginLibrary> BuiltinPluginLibraries() {
     return {
-        {"RawImageDecoderPlugin", "Raw Image Decoder", StaticPluginLibrary::Decoder, RawImageDecoderPluginInit},
+        {"RawImageDecoderPlugin", "Raw Image Decoder", StaticPluginLibrary::Decoder,
+         RawImageDecoderPluginInit},
         {"OpenCVDecoderPlugin", "OpenCV Decoder", StaticPluginLibrary::Decoder, OpenCVDecoderPluginInit},
         {"FFmpegDecoderPlugin", "FFmpeg Decoder", StaticPluginLibrary::Decoder, FFmpegDecoderPluginInit},
         {"InitHEICDecoderPlugin", "HEIC Decoder", StaticPluginLibrary::Decoder, HEICDecoderPluginInit},

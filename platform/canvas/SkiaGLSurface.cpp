@@ -102,7 +102,9 @@ bool SkiaGLSurface::Begin(unsigned framebufferId, int width, int height, int for
     return true;
 }
 
-QPainter* SkiaGLSurface::Canvas() const { return mPainter && mPainter->isActive() ? mPainter.get() : nullptr; }
+QPainter* SkiaGLSurface::Canvas() const {
+    return mPainter && mPainter->isActive() ? mPainter.get() : nullptr;
+}
 
 void SkiaGLSurface::End() {
     if (mPainter) {

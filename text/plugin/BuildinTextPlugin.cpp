@@ -11,8 +11,8 @@
 #include "text/FontList.h"
 #include "text/plugin/TextPlugin.h"
 #include "text/plugin/TextPluginServices.h"
-#include "text/plugin/TextResItem.h"
 #include "text/plugin/TextPresets.h"
+#include "text/plugin/TextResItem.h"
 #include "text/plugin/TextResItemLoader.h"
 #include "utils/PluginHostInterface.h"
 
@@ -34,7 +34,8 @@ void AddSubFolders(const std::filesystem::path& folder, int depth, std::vector<s
     if (depth > 4) return;
     std::error_code error;
     std::vector<std::filesystem::path> subs;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
         std::error_code kind;
         if (it->is_symlink(kind) || !it->is_directory(kind)) continue;
         subs.push_back(it->path());

@@ -3,7 +3,6 @@
 
 #include "text/plugin/TextChildResource.h"
 
-
 class TextBkgrdRes : public TextChildResource {
 public:
     ~TextBkgrdRes() override;

@@ -3,7 +3,6 @@
 
 #include "text/plugin/TextChildResource.h"
 
-
 class TextBorderChildRes : public TextChildResource {
 public:
     ~TextBorderChildRes() override;

@@ -3,7 +3,6 @@
 
 #include "text/plugin/TextChildResource.h"
 
-
 class TextCharChildRes : public TextChildResource {
 public:
     ~TextCharChildRes() override;

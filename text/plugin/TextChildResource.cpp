@@ -2,4 +2,6 @@
 
 TextChildResource::TextChildResource() = default;
 TextChildResource::~TextChildResource() = default;
-bool TextChildResource::Load(const std::string&) { return true; }
+bool TextChildResource::Load(const std::string&) {
+    return true;
+}

@@ -7,7 +7,8 @@
 #include "text/plugin/TextResource.h"
 #include "utils/FileOperations.h"
 
-TextPlugin::TextPlugin(std::string pluginName, TextResItem* styleItem) : name(std::move(pluginName)), item(styleItem) {}
+TextPlugin::TextPlugin(std::string pluginName, TextResItem* styleItem)
+    : name(std::move(pluginName)), item(styleItem) {}
 TextPlugin::~TextPlugin() = default;
 
 std::shared_ptr<VideoEffectResource> TextPlugin::CreateResource(const std::string&) {

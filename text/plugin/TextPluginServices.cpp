@@ -34,8 +34,10 @@ TextPluginState& State() {
 CConfigurations* Configuration(int line) {
     const PluginHostInterface* host = GetTextPluginHost();
     CConfigurations* store = nullptr;
-    if (!host || !host->InvokeService || host->InvokeService("GetConfiguration", &store, host->host) < 0 || !store) {
-        CLogLog1(2, "TextResource", line, "plugin service error : can not find app configure %s ", "GetConfiguration");
+    if (!host || !host->InvokeService || host->InvokeService("GetConfiguration", &store, host->host) < 0 ||
+        !store) {
+        CLogLog1(2, "TextResource", line, "plugin service error : can not find app configure %s ",
+                 "GetConfiguration");
         return nullptr;
     }
     return store;
@@ -76,7 +78,7 @@ void SetBuiltinTextResource(std::shared_ptr<TextResource> resource) {
 const std::vector<std::shared_ptr<Resource>>& GetTextChildResources() {
     static const std::vector<std::shared_ptr<Resource>> resources = [] {
         std::vector<std::shared_ptr<Resource>> list{
-            std::make_shared<TextCharChildRes>(), std::make_shared<TextBorderChildRes>(),
+            std::make_shared<TextCharChildRes>(),   std::make_shared<TextBorderChildRes>(),
             std::make_shared<TextShadowChildRes>(), std::make_shared<TextBaseRes>(),
             std::make_shared<TextAttrRes>(),        std::make_shared<TextTransRes>(),
             std::make_shared<TextBkgrdRes>()};
@@ -124,7 +126,8 @@ std::shared_ptr<Resource> FindAppResource(const std::string& path) {
     const PluginHostInterface* host = GetTextPluginHost();
     using Lookup = Resource* (*)(const char*);
     Lookup lookup = nullptr;
-    if (!host || !host->InvokeService || host->InvokeService("GetAppResource", &lookup, host->host) < 0 || !lookup) {
+    if (!host || !host->InvokeService || host->InvokeService("GetAppResource", &lookup, host->host) < 0 ||
+        !lookup) {
         CLogLog1(2, "TextResource", 872, "plugin service error : cannot found %s ", "GetAppResource");
         return nullptr;
     }

@@ -1,7 +1,7 @@
 #include "text/plugin/TextPresetItem.h"
 
-#include <filesystem>
 #include <strings.h>
+#include <filesystem>
 #include <system_error>
 
 #include "platform/log/CLog.h"

@@ -3,4 +3,6 @@
 #include "text/plugin/TextPresetItem.h"
 
 TextPresetItemLoader::~TextPresetItemLoader() = default;
-std::shared_ptr<PluginItem> TextPresetItemLoader::NewItem() { return std::make_shared<TextPresetItem>(); }
+std::shared_ptr<PluginItem> TextPresetItemLoader::NewItem() {
+    return std::make_shared<TextPresetItem>();
+}

@@ -6,8 +6,9 @@ namespace presetjson {
 
 std::string String(const rapidjson::Value& json, const char* key, const char* fallback) {
     auto it = json.FindMember(key);
-    return it != json.MemberEnd() && it->value.IsString() ? std::string(it->value.GetString(), it->value.GetStringLength())
-                                                          : std::string(fallback);
+    return it != json.MemberEnd() && it->value.IsString()
+               ? std::string(it->value.GetString(), it->value.GetStringLength())
+               : std::string(fallback);
 }
 
 int Int(const rapidjson::Value& json, const char* key, int fallback) {
@@ -17,7 +18,8 @@ int Int(const rapidjson::Value& json, const char* key, int fallback) {
 
 float Float(const rapidjson::Value& json, const char* key, float fallback) {
     auto it = json.FindMember(key);
-    return it != json.MemberEnd() && it->value.IsNumber() ? static_cast<float>(it->value.GetDouble()) : fallback;
+    return it != json.MemberEnd() && it->value.IsNumber() ? static_cast<float>(it->value.GetDouble())
+                                                          : fallback;
 }
 
 bool Bool(const rapidjson::Value& json, const char* key, bool fallback) {

@@ -4,13 +4,13 @@
 #include <mutex>
 #include <system_error>
 
-#include "plugins/PluginItemSet.h"
 #include "pluginbase/effects/TextBaseInfo/TextBaseInfoEffect.h"
 #include "pluginbase/effects/TextBkgrd/TextBkgrdEffect.h"
 #include "pluginbase/effects/TextBorder/TextBorderEffect.h"
 #include "pluginbase/effects/TextChar/TextCharEffect.h"
 #include "pluginbase/effects/TextMain/TextMainEffect.h"
 #include "pluginbase/effects/TextShadow/TextShadowEffect.h"
+#include "plugins/PluginItemSet.h"
 #include "text/StyledText.h"
 #include "text/plugin/TextPresetBorder.h"
 #include "text/plugin/TextPresetItem.h"
@@ -55,13 +55,15 @@ std::shared_ptr<TextPresetItem> CreateTextPreset(const std::shared_ptr<Effect>& 
     preset->uuid = CreateGuidString();
     preset->isUser = true;
     if (!children.empty()) {
-        if (auto text = std::dynamic_pointer_cast<TextBaseInfoEffect>(children[0]); text && text->IsTextRole()) {
+        if (auto text = std::dynamic_pointer_cast<TextBaseInfoEffect>(children[0]);
+            text && text->IsTextRole()) {
             const TitleData data = text->GetTitleData(time);
             preset->chars.chars = data.chars;
             auto& attris = preset->attris.attris;
             attris.ctype = data.ctype;
             attris.angle = data.angle;
-            attris.color = brevanti::ColorToHexString(data.chars.empty() ? 0xFFFFFFFF : data.chars.back().color);
+            attris.color =
+                brevanti::ColorToHexString(data.chars.empty() ? 0xFFFFFFFF : data.chars.back().color);
             attris.gradient = FormatGradient(data.gradient);
             attris.image = text->GetImagePath(time);
         }
@@ -89,7 +91,8 @@ std::shared_ptr<TextPresetItem> CreateTextPreset(const std::shared_ptr<Effect>& 
             preset->attris.attris.dir = info->GetDirection(time).dir;
             preset->attris.attris.align = info->GetAlignment(time);
         }
-        if (auto layer = std::dynamic_pointer_cast<TextCharEffect>(effect); layer && !layer->UsesTextColors()) {
+        if (auto layer = std::dynamic_pointer_cast<TextCharEffect>(effect);
+            layer && !layer->UsesTextColors()) {
             const TitlePattern pattern = layer->GetPatternAt(time);
             auto colours = std::make_unique<TextPresetColors>();
             colours->attris.ctype = pattern.ctype;
@@ -133,7 +136,8 @@ const T* NthOfKind(const TextPresetItem& preset, size_t n) {
 
 }  // namespace
 
-void ApplyTextPreset(const std::shared_ptr<Effect>& child, const TextPresetItem* preset, const TimeKey& time) {
+void ApplyTextPreset(const std::shared_ptr<Effect>& child, const TextPresetItem* preset,
+                     const TimeKey& time) {
     auto main = child ? std::dynamic_pointer_cast<TextMainEffect>(child->GetParent()) : nullptr;
     if (!main || !preset) return;
     const auto children = main->GetChildEffects();
@@ -143,7 +147,8 @@ void ApplyTextPreset(const std::shared_ptr<Effect>& child, const TextPresetItem*
     size_t colours = 0, borders = 0, shadows = 0;
     for (size_t i = 1; i < children.size(); ++i) {
         const auto& effect = children[i];
-        if (auto layer = std::dynamic_pointer_cast<TextCharEffect>(effect); layer && !layer->UsesTextColors()) {
+        if (auto layer = std::dynamic_pointer_cast<TextCharEffect>(effect);
+            layer && !layer->UsesTextColors()) {
             const auto* object = NthOfKind<TextPresetColors>(*preset, colours++);
             layer->ApplyPreset(object ? &object->attris : nullptr);
             continue;

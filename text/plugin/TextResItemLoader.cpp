@@ -9,7 +9,9 @@
 
 TextResItemLoader::~TextResItemLoader() = default;
 
-std::shared_ptr<PluginItem> TextResItemLoader::NewItem() { return std::make_shared<TextResItem>(); }
+std::shared_ptr<PluginItem> TextResItemLoader::NewItem() {
+    return std::make_shared<TextResItem>();
+}
 
 std::shared_ptr<PluginItem> TextResItemLoader::CreateItem(const rapidjson::Value& json) {
     auto item = std::dynamic_pointer_cast<TextResItem>(PluginResItemLoader::CreateItem(json));
@@ -21,8 +23,9 @@ std::shared_ptr<PluginItem> TextResItemLoader::CreateItem(const rapidjson::Value
         if (IsPlainFileName(name)) {
             item->styleFile = name;
         } else {
-            CLogLog1(1, "TextResItemLoader", __LINE__, "style file \"%s\" of item %s is not a plain file name",
-                     name.c_str(), item->uuid.c_str());
+            CLogLog1(1, "TextResItemLoader", __LINE__,
+                     "style file \"%s\" of item %s is not a plain file name", name.c_str(),
+                     item->uuid.c_str());
         }
     }
     auto animated = json.FindMember("donghua");
@@ -30,7 +33,8 @@ std::shared_ptr<PluginItem> TextResItemLoader::CreateItem(const rapidjson::Value
     auto category = json.FindMember("category");
     if (category != json.MemberEnd() && category->value.IsString()) {
         std::string word = category->value.GetString();
-        std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(word.begin(), word.end(), word.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         if (word == "sticker") {
             item->category = 1;
         } else if (word == "shape") {

@@ -7,7 +7,9 @@
 #include "pluginbase/effects/TextMain/TextMainEffect.h"
 #include "text/plugin/TextFileNames.h"
 
-TextResource::TextResource() { SetDuration(TimeKey(5000.0)); }
+TextResource::TextResource() {
+    SetDuration(TimeKey(5000.0));
+}
 TextResource::~TextResource() = default;
 
 bool TextResource::Load(const std::string& path) {
@@ -15,10 +17,12 @@ bool TextResource::Load(const std::string& path) {
     return true;
 }
 
-std::shared_ptr<Effect> TextResource::CreateEffect(std::shared_ptr<BlockDuration>) { return nullptr; }
+std::shared_ptr<Effect> TextResource::CreateEffect(std::shared_ptr<BlockDuration>) {
+    return nullptr;
+}
 
-void TextResource::SetItem(const std::string& itemFolder, const std::string& name, const std::string& styleFile,
-                           int kind) {
+void TextResource::SetItem(const std::string& itemFolder, const std::string& name,
+                           const std::string& styleFile, int kind) {
     folder = itemFolder;
     itemName = name;
     // A style file name with folder parts was refused when the item was read; keep it out here too.
@@ -42,5 +46,9 @@ std::shared_ptr<BlockAttribute> TextResource::CreateBlock(bool textBlock) {
     return BlockAttribute::CreateWithDuration(nullptr, GetDefaultDuration(), false, {attribute});
 }
 
-std::shared_ptr<BlockAttribute> TextResource::CreateVideoBlock(const TimeKey&, bool, bool) { return CreateBlock(false); }
-std::shared_ptr<BlockAttribute> TextResource::CreateTextBlock(const TimeKey&, bool) { return CreateBlock(true); }
+std::shared_ptr<BlockAttribute> TextResource::CreateVideoBlock(const TimeKey&, bool, bool) {
+    return CreateBlock(false);
+}
+std::shared_ptr<BlockAttribute> TextResource::CreateTextBlock(const TimeKey&, bool) {
+    return CreateBlock(true);
+}

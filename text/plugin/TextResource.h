@@ -26,7 +26,8 @@ public:
     const std::string& GetItemName() const { return itemName; }
     const std::string& GetStyleFilePath() const { return styleFilePath; }
     int GetCategory() const { return category; }
-    void SetItem(const std::string& itemFolder, const std::string& name, const std::string& styleFile, int kind);
+    void SetItem(const std::string& itemFolder, const std::string& name, const std::string& styleFile,
+                 int kind);
 
 private:
     std::shared_ptr<BlockAttribute> CreateBlock(bool textBlock);

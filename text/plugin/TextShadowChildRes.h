@@ -3,7 +3,6 @@
 
 #include "text/plugin/TextChildResource.h"
 
-
 class TextShadowChildRes : public TextChildResource {
 public:
     ~TextShadowChildRes() override;

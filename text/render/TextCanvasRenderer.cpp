@@ -13,7 +13,9 @@ namespace {
 
 constexpr float kDegToRad = 0.017453292f;
 
-bool IsVerticalDirection(int direction) { return direction >= 3 && direction <= 5; }
+bool IsVerticalDirection(int direction) {
+    return direction >= 3 && direction <= 5;
+}
 
 }  // namespace
 
@@ -35,7 +37,8 @@ void TextCanvasRenderer::SetPosition(float x, float y) {
 
 void TextCanvasRenderer::SetText(const brevanti::StyledText& newText, int direction, int alignment,
                                  int charSpacing, int lineSpacing) {
-    bool structural = false, style = false, boldChanged = false, italicChanged = false, underlineChanged = false;
+    bool structural = false, style = false, boldChanged = false, italicChanged = false,
+         underlineChanged = false;
     const bool comparable = layout && direction == mDirection && newText.size() == text.size();
     if (comparable) {
         for (size_t i = 0; i < newText.size(); ++i) {
@@ -117,8 +120,9 @@ void TextCanvasRenderer::UpdateTransforms() {
     QSizeF base;
     if (targetSize == viewSize) {
         base = referenceSize;
-        outputScale = QPointF(referenceSize.width() > 0 ? targetSize.width() / referenceSize.width() : 1.0,
-                              referenceSize.height() > 0 ? targetSize.height() / referenceSize.height() : 1.0);
+        outputScale =
+            QPointF(referenceSize.width() > 0 ? targetSize.width() / referenceSize.width() : 1.0,
+                    referenceSize.height() > 0 ? targetSize.height() / referenceSize.height() : 1.0);
     } else {
         base = viewSize;
         outputScale = QPointF(1, 1);
@@ -183,7 +187,8 @@ void TextCanvasRenderer::BuildGlyphPaths() {
                     path.quadTo(ox + p[0].x, oy + p[0].y, ox + p[1].x, oy + p[1].y);
                     break;
                 case brevanti::Command::CubicTo:
-                    path.cubicTo(ox + p[0].x, oy + p[0].y, ox + p[1].x, oy + p[1].y, ox + p[2].x, oy + p[2].y);
+                    path.cubicTo(ox + p[0].x, oy + p[0].y, ox + p[1].x, oy + p[1].y, ox + p[2].x,
+                                 oy + p[2].y);
                     break;
                 default:
                     break;
@@ -265,8 +270,8 @@ void TextCanvasRenderer::BuildUnderlines() {
                 for (size_t k = i; k < last; ++k) {
                     if (glyphs[k]->color != glyphs[k + 1]->color) {
                         const double split = left0 + (rectOf(k).right() + rectOf(k + 1).left()) / 2.0;
-                        line.segments.push_back({glyphs[k]->color, static_cast<float>(from), y,
-                                                 static_cast<float>(split), y});
+                        line.segments.push_back(
+                            {glyphs[k]->color, static_cast<float>(from), y, static_cast<float>(split), y});
                         from = split;
                     }
                 }
@@ -278,8 +283,8 @@ void TextCanvasRenderer::BuildUnderlines() {
                 for (size_t k = i; k < last; ++k) {
                     if (glyphs[k]->color != glyphs[k + 1]->color) {
                         const double split = top0 + (rectOf(k).top() + rectOf(k + 1).bottom()) / 2.0;
-                        line.segments.push_back({glyphs[k]->color, x, static_cast<float>(from), x,
-                                                 static_cast<float>(split)});
+                        line.segments.push_back(
+                            {glyphs[k]->color, x, static_cast<float>(from), x, static_cast<float>(split)});
                         from = split;
                     }
                 }

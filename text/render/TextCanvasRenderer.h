@@ -29,7 +29,8 @@ public:
     void SetRotation(float degrees) { rotation = degrees; }
     void SetScale(float x, float y) { scale = QPointF(x, y); }
     void SetOffset(float x, float y) { offset = QPointF(x, y); }
-    void SetText(const brevanti::StyledText& text, int direction, int alignment, int charSpacing, int lineSpacing);
+    void SetText(const brevanti::StyledText& text, int direction, int alignment, int charSpacing,
+                 int lineSpacing);
     void UpdateTransforms();
     void Update();
 

@@ -13,7 +13,9 @@ namespace {
 
 constexpr double kDegToRad = 0.017453292;
 
-bool Near(double a, double b) { return std::fabs(a - b) <= 0.0002; }
+bool Near(double a, double b) {
+    return std::fabs(a - b) <= 0.0002;
+}
 
 }  // namespace
 
@@ -123,8 +125,9 @@ QTransform ComposeGlyphTransform(const QTransform& glyphMatrix, const TextCanvas
 }
 
 void ApplyLayerOffset(const TextCharRecord& record, TextCanvasRenderer& renderer) {
-    renderer.layerMatrix = QTransform::fromTranslate(record.offsetX, -record.offsetY) * renderer.toOriginMatrix *
-                           renderer.scaleMatrix * renderer.rotateMatrix * renderer.toPositionMatrix;
+    renderer.layerMatrix = QTransform::fromTranslate(record.offsetX, -record.offsetY) *
+                           renderer.toOriginMatrix * renderer.scaleMatrix * renderer.rotateMatrix *
+                           renderer.toPositionMatrix;
 }
 
 TextPaint SetupTextPaint(const TextCharRecord& record, bool roundJoins) {
@@ -155,7 +158,9 @@ TextPaint SetupTextPaint(const TextCharRecord& record, bool roundJoins) {
     return paint;
 }
 
-TextPaint SetupTextPaintRound(const TextCharRecord& record) { return SetupTextPaint(record, true); }
+TextPaint SetupTextPaintRound(const TextCharRecord& record) {
+    return SetupTextPaint(record, true);
+}
 
 void DrawPathWithPaint(QPainter& painter, const QPainterPath& path, const TextPaint& paint) {
     painter.setCompositionMode(paint.mode);

@@ -4,15 +4,15 @@
 #include <exception>
 
 #include "platform/log/CLog.h"
-#include "plugins/PluginOptionsTitle.h"
-#include "plugins/PluginOptionsTitleAttr.h"
-#include "plugins/PluginOptionsTitleColors.h"
 #include "pluginbase/Attribute/CurveDynamicPointF.h"
 #include "pluginbase/Attribute/EffectDynamicSetting.h"
 #include "pluginbase/Attribute/Segments.h"
-#include "pluginbase/Attribute/TitleColor.h"
 #include "pluginbase/Attribute/SettingResource.h"
+#include "pluginbase/Attribute/TitleColor.h"
 #include "pluginbase/effects/TextMain/TextMainEffect.h"
+#include "plugins/PluginOptionsTitle.h"
+#include "plugins/PluginOptionsTitleAttr.h"
+#include "plugins/PluginOptionsTitleColors.h"
 #include "text/FontList.h"
 #include "text/StyledText.h"
 #include "text/plugin/TextPluginServices.h"
@@ -35,9 +35,10 @@ std::shared_ptr<S> Make(const TimeKey& duration, V value) {
 }
 
 template <typename S, typename V>
-std::shared_ptr<S> MakeRanged(const TimeKey& duration, V value, std::shared_ptr<V> min, std::shared_ptr<V> max,
-                              std::shared_ptr<V> step) {
-    return std::make_shared<S>(1, duration, std::move(value), std::move(min), std::move(max), std::move(step));
+std::shared_ptr<S> MakeRanged(const TimeKey& duration, V value, std::shared_ptr<V> min,
+                              std::shared_ptr<V> max, std::shared_ptr<V> step) {
+    return std::make_shared<S>(1, duration, std::move(value), std::move(min), std::move(max),
+                               std::move(step));
 }
 
 // The single-precision 0.001 the position settings step by.
@@ -75,9 +76,15 @@ bool TextBaseInfoEffect::RoleIs(int role) {
     auto setting = GetSetting<int>(0);
     return setting && setting->GetValue(TimeKey(0.0)) == role;
 }
-bool TextBaseInfoEffect::IsTextRole() { return RoleIs(kRoleText); }
-bool TextBaseInfoEffect::IsLayoutRole() { return RoleIs(kRoleLayout); }
-bool TextBaseInfoEffect::IsPositionRole() { return RoleIs(kRolePosition); }
+bool TextBaseInfoEffect::IsTextRole() {
+    return RoleIs(kRoleText);
+}
+bool TextBaseInfoEffect::IsLayoutRole() {
+    return RoleIs(kRoleLayout);
+}
+bool TextBaseInfoEffect::IsPositionRole() {
+    return RoleIs(kRolePosition);
+}
 
 bool TextBaseInfoEffect::AnswerQuery(const TimeKey&) {
     auto setting = GetSetting<int>(0);
@@ -87,7 +94,9 @@ bool TextBaseInfoEffect::AnswerQuery(const TimeKey&) {
 }
 
 // ---- Text role ----
-TitleData TextBaseInfoEffect::GetTitleData(const TimeKey& time) { return get_value<TitleData>(time, kChars); }
+TitleData TextBaseInfoEffect::GetTitleData(const TimeKey& time) {
+    return get_value<TitleData>(time, kChars);
+}
 void TextBaseInfoEffect::SetTitleData(const TitleData& data, const TimeKey& time) {
     set_value<TitleData>(data, time, kChars);
 }
@@ -126,7 +135,8 @@ bool TextBaseInfoEffect::SetTitleDataText(TitleData& data, const std::string& te
     return true;
 }
 
-void TextBaseInfoEffect::ApplyCharsPreset(const brevanti::StyledText& chars, const brevanti::TextPresetAttris& attris) {
+void TextBaseInfoEffect::ApplyCharsPreset(const brevanti::StyledText& chars,
+                                          const brevanti::TextPresetAttris& attris) {
     if (!IsTextRole() || SettingCount() == 0) return;
     const TimeKey zero(0.0);
     TitleData data = GetTitleData(zero);
@@ -161,7 +171,9 @@ TitleDirection TextBaseInfoEffect::GetDirection(const TimeKey& time) {
 void TextBaseInfoEffect::SetDirection(const TitleDirection& direction, const TimeKey& time) {
     set_value<TitleDirection>(direction, time, kDirection);
 }
-int TextBaseInfoEffect::GetAlignment(const TimeKey& time) { return get_value<Segments>(time, kAlignment).select; }
+int TextBaseInfoEffect::GetAlignment(const TimeKey& time) {
+    return get_value<Segments>(time, kAlignment).select;
+}
 void TextBaseInfoEffect::SetAlignment(int value, const TimeKey& time) {
     if (kAlignment >= SettingCount()) {
         set_value<Segments>(Segments(), time, kAlignment);  // logs
@@ -171,15 +183,23 @@ void TextBaseInfoEffect::SetAlignment(int value, const TimeKey& time) {
     segments.select = value;
     set_value<Segments>(segments, time, kAlignment);
 }
-int TextBaseInfoEffect::GetCharSpace(const TimeKey& time) { return get_value<int>(time, kCharSpace); }
-int TextBaseInfoEffect::GetLineSpace(const TimeKey& time) { return get_value<int>(time, kLineSpace); }
+int TextBaseInfoEffect::GetCharSpace(const TimeKey& time) {
+    return get_value<int>(time, kCharSpace);
+}
+int TextBaseInfoEffect::GetLineSpace(const TimeKey& time) {
+    return get_value<int>(time, kLineSpace);
+}
 
 // ---- Position role ----
-ValueKey TextBaseInfoEffect::GetAngle(const TimeKey& time) { return get_value<ValueKey>(time, kAngle); }
+ValueKey TextBaseInfoEffect::GetAngle(const TimeKey& time) {
+    return get_value<ValueKey>(time, kAngle);
+}
 void TextBaseInfoEffect::SetAngle(const ValueKey& value, const TimeKey& time) {
     set_value<ValueKey>(value, time, kAngle);
 }
-ValueKey TextBaseInfoEffect::GetScale(const TimeKey& time) { return get_value<ValueKey>(time, kHeightScale); }
+ValueKey TextBaseInfoEffect::GetScale(const TimeKey& time) {
+    return get_value<ValueKey>(time, kHeightScale);
+}
 Scale TextBaseInfoEffect::GetScales(const TimeKey& time) {
     return Scale(static_cast<float>(get_value<ValueKey>(time, kWidthScale).value),
                  static_cast<float>(get_value<ValueKey>(time, kHeightScale).value));
@@ -188,9 +208,15 @@ void TextBaseInfoEffect::SetScales(const Scale& scale, const TimeKey& time) {
     set_value<ValueKey>(ValueKey(scale.scalex), time, kWidthScale);
     set_value<ValueKey>(ValueKey(scale.scaley), time, kHeightScale);
 }
-PairF TextBaseInfoEffect::GetCenter(const TimeKey& time) { return get_value<PairF>(time, kCenter); }
-void TextBaseInfoEffect::SetCenter(const PairF& point, const TimeKey& time) { set_value<PairF>(point, time, kCenter); }
-ValueKey TextBaseInfoEffect::GetAnchorAngle(const TimeKey& time) { return get_value<ValueKey>(time, kAnchorAngle); }
+PairF TextBaseInfoEffect::GetCenter(const TimeKey& time) {
+    return get_value<PairF>(time, kCenter);
+}
+void TextBaseInfoEffect::SetCenter(const PairF& point, const TimeKey& time) {
+    set_value<PairF>(point, time, kCenter);
+}
+ValueKey TextBaseInfoEffect::GetAnchorAngle(const TimeKey& time) {
+    return get_value<ValueKey>(time, kAnchorAngle);
+}
 void TextBaseInfoEffect::SetAnchorAngle(const ValueKey& value, const TimeKey& time) {
     set_value<ValueKey>(value, time, kAnchorAngle);
 }
@@ -201,7 +227,8 @@ std::pair<PairF, PairF> TextBaseInfoEffect::GetAnchorAndCenter(const TimeKey& ti
     const PairF center = GetCenter(time);
     return {center + get_value<PairF>(time, kAnchorPos), center};
 }
-void TextBaseInfoEffect::SetCenterAndAnchor(const PairF& center, const PairF& anchorPoint, const TimeKey& time) {
+void TextBaseInfoEffect::SetCenterAndAnchor(const PairF& center, const PairF& anchorPoint,
+                                            const TimeKey& time) {
     SetCenter(center, time);
     set_value<PairF>(anchorPoint - center, time, kAnchorPos);
 }
@@ -269,9 +296,10 @@ void TextBaseInfoEffect::SetScale(const ValueKey& width, const ValueKey& height)
         const PairF anchor = GetAnchorPoint(time);
         const float rx = static_cast<float>(width.value / refScale.scalex);
         const float ry = static_cast<float>(height.value / refScale.scaley);
-        const float x = ((static_cast<float>(refPoint.x.value) * a - static_cast<float>(anchor.x.value) * a) * rx +
-                         static_cast<float>(anchor.x.value) * a) /
-                        a;
+        const float x =
+            ((static_cast<float>(refPoint.x.value) * a - static_cast<float>(anchor.x.value) * a) * rx +
+             static_cast<float>(anchor.x.value) * a) /
+            a;
         const float y = (static_cast<float>(refPoint.y.value) - static_cast<float>(anchor.y.value)) * ry +
                         static_cast<float>(anchor.y.value);
         SetCenter(PairF(ValueKey(x), ValueKey(y)), time);
@@ -300,7 +328,8 @@ bool TextBaseInfoEffect::CopyFrom(const std::shared_ptr<Effect>& other) {
 }
 
 // ---- builders ----
-void TextBaseInfoEffect::StartRole(const std::string& name, int layoutFlag, int role, const TimeKey& duration) {
+void TextBaseInfoEffect::StartRole(const std::string& name, int layoutFlag, int role,
+                                   const TimeKey& duration) {
     SetName(name);
     textLayout = layoutFlag;
     ClearSettings();
@@ -311,8 +340,8 @@ void TextBaseInfoEffect::StartRole(const std::string& name, int layoutFlag, int 
 }
 
 void TextBaseInfoEffect::BuildTextSettings(TextBaseInfoEffect& effect, const PluginOptionsTitle* title,
-                                           const PluginOptionsTitleColors* mainColors, const std::string& text,
-                                           const TimeKey& duration) {
+                                           const PluginOptionsTitleColors* mainColors,
+                                           const std::string& text, const TimeKey& duration) {
     effect.StartRole("Text", 1, kRoleText, duration);
     TitleData data;
     const std::string styled = title ? title->value : std::string(kDefaultStyledText);
@@ -320,8 +349,8 @@ void TextBaseInfoEffect::BuildTextSettings(TextBaseInfoEffect& effect, const Plu
         data.chars = brevanti::ParseStyledText(styled);
     } catch (const std::exception& error) {
         // A broken style file must not stop the render thread that creates the children.
-        CLogLog1(2, "TextBaseInfoEffect", __LINE__, "style text is not valid UTF-8 (%s); using the default text",
-                 error.what());
+        CLogLog1(2, "TextBaseInfoEffect", __LINE__,
+                 "style text is not valid UTF-8 (%s); using the default text", error.what());
         data.chars = brevanti::ParseStyledText(std::string(kDefaultStyledText));
     }
     if (mainColors) {
@@ -360,12 +389,14 @@ void TextBaseInfoEffect::BuildLayoutSettings(TextBaseInfoEffect& effect, const P
     alignment.select = attr ? attr->align : 0;
     alignment.ctype = Segments::kTextAlign;
     alignment.list = std::make_shared<std::vector<SegmentItem>>();
-    effect.AddNamedSetting(Make<EffectSetting<Segments>>(duration, alignment), "text-alignment-option-2ecba03dfa0a",
-                           Label("Alignment"));
-    for (auto [id, name, value] : {std::tuple{"text-charspace-option-44087a44e478", "Char Space", attr ? attr->cs : 0},
-                                   std::tuple{"text-linespace-option-1b3d3702ab52", "Line Space", attr ? attr->ls : 0}}) {
-        auto setting = MakeRanged<LinearDynamicSetting<int>, int>(duration, value, std::make_shared<int>(-20),
-                                                                  std::make_shared<int>(500), std::make_shared<int>(1));
+    effect.AddNamedSetting(Make<EffectSetting<Segments>>(duration, alignment),
+                           "text-alignment-option-2ecba03dfa0a", Label("Alignment"));
+    for (auto [id, name, value] :
+         {std::tuple{"text-charspace-option-44087a44e478", "Char Space", attr ? attr->cs : 0},
+          std::tuple{"text-linespace-option-1b3d3702ab52", "Line Space", attr ? attr->ls : 0}}) {
+        auto setting =
+            MakeRanged<LinearDynamicSetting<int>, int>(duration, value, std::make_shared<int>(-20),
+                                                       std::make_shared<int>(500), std::make_shared<int>(1));
         setting->SetAffectGLCtrlGraph(true);
         effect.AddNamedSetting(setting, id, Label(name));
     }
@@ -383,14 +414,15 @@ void TextBaseInfoEffect::BuildPositionSettings(TextBaseInfoEffect& effect, const
          {std::tuple{"text-hscale-option-23458sdfor3qw", "Width Scale", attr ? attr->scalex : 1.0f},
           std::tuple{"text-vscale-option-asdfx0q5isdfg", "Height Scale", attr ? attr->scaley : 1.0f}}) {
         auto setting = MakeRanged<LinearDynamicSetting<ValueKey>, ValueKey>(
-            duration, ValueKey(value), std::make_shared<ValueKey>(0.02), std::make_shared<ValueKey>(10.0), step);
+            duration, ValueKey(value), std::make_shared<ValueKey>(0.02), std::make_shared<ValueKey>(10.0),
+            step);
         setting->SetAffectGLCtrlGraph(true);
         effect.AddNamedSetting(setting, id, Label(name));
     }
-    effect.AddNamedSetting(Make<EffectSetting<bool>>(duration, true), "text-scale-keepaspect-option-s34653sdo8f7",
-                           Label("Lock Aspect"));
-    auto angle = MakeRanged<LinearDynamicSetting<ValueKey>, ValueKey>(duration, ValueKey(attr ? attr->angle : 0.0f),
-                                                                      nullptr, nullptr, step);
+    effect.AddNamedSetting(Make<EffectSetting<bool>>(duration, true),
+                           "text-scale-keepaspect-option-s34653sdo8f7", Label("Lock Aspect"));
+    auto angle = MakeRanged<LinearDynamicSetting<ValueKey>, ValueKey>(
+        duration, ValueKey(attr ? attr->angle : 0.0f), nullptr, nullptr, step);
     angle->SetAffectGLCtrlGraph(true);
     effect.AddNamedSetting(angle, "text-angle-option-d6d31b94391a", Label("Angle"));
     const PairF centre = attr ? PairF(ValueKey(attr->posx), ValueKey(attr->posy)) : PairF();

@@ -26,12 +26,11 @@ std::string Label(const char* english) {
     return text.empty() ? english : text;
 }
 
-std::shared_ptr<LinearDynamicSetting<ValueKey>> Ranged(const TimeKey& duration, double value, double min, double max,
-                                                       double step) {
-    return std::make_shared<LinearDynamicSetting<ValueKey>>(1, duration, ValueKey(value),
-                                                            std::make_shared<ValueKey>(min),
-                                                            std::make_shared<ValueKey>(max),
-                                                            std::make_shared<ValueKey>(step));
+std::shared_ptr<LinearDynamicSetting<ValueKey>> Ranged(const TimeKey& duration, double value, double min,
+                                                       double max, double step) {
+    return std::make_shared<LinearDynamicSetting<ValueKey>>(
+        1, duration, ValueKey(value), std::make_shared<ValueKey>(min), std::make_shared<ValueKey>(max),
+        std::make_shared<ValueKey>(step));
 }
 
 }  // namespace
@@ -81,8 +80,8 @@ void TextBkgrdEffect::InitFromOption(const PluginOptions* option, const TimeKey&
     color.angle = 0;
     color.lbl = true;
     if (color.gradient.size() < 2) ResetGradient(color.gradient);
-    AddNamedSetting(std::make_shared<SimpleDynamicSetting<TitleColor>>(1, duration, color), "bkgrd-color--option",
-                    Label("Color"));
+    AddNamedSetting(std::make_shared<SimpleDynamicSetting<TitleColor>>(1, duration, color),
+                    "bkgrd-color--option", Label("Color"));
     SettingResource image;
     image.path = record ? record->image : std::string();
     image.supported = {2};
@@ -102,19 +101,29 @@ void TextBkgrdEffect::InitFromOption(const PluginOptions* option, const TimeKey&
     // The record keeps the offset as Cartesian components; the settings hold it as distance and angle.
     const Offset offset = record ? Offset(record->offx, record->offy) : Offset();
     AddNamedSetting(Ranged(duration, offset.dist, 0, 999, 0.01), "bkgrd-offdis-option", Label("Distance"));
-    AddNamedSetting(std::make_shared<LinearDynamicSetting<Angle>>(1, duration, Angle(offset.angle), nullptr, nullptr,
-                                                                  std::make_shared<Angle>(0.001f)),
+    AddNamedSetting(std::make_shared<LinearDynamicSetting<Angle>>(1, duration, Angle(offset.angle), nullptr,
+                                                                  nullptr, std::make_shared<Angle>(0.001f)),
                     "bkgrd-offagl-option", Label("Angle"));
 }
 
-bool TextBkgrdEffect::IsEnabledAt(const TimeKey& time) { return get_value<bool>(time, kEnable); }
-bool TextBkgrdEffect::IsActive() { return get_value<bool>(TimeKey(0.0), kEnable); }
-void TextBkgrdEffect::SetActive(bool flag, const TimeKey&) { set_value<bool>(flag, TimeKey(0.0), kEnable); }
-TitleColor TextBkgrdEffect::GetColorAt(const TimeKey& time) { return get_value<TitleColor>(time, kColor); }
+bool TextBkgrdEffect::IsEnabledAt(const TimeKey& time) {
+    return get_value<bool>(time, kEnable);
+}
+bool TextBkgrdEffect::IsActive() {
+    return get_value<bool>(TimeKey(0.0), kEnable);
+}
+void TextBkgrdEffect::SetActive(bool flag, const TimeKey&) {
+    set_value<bool>(flag, TimeKey(0.0), kEnable);
+}
+TitleColor TextBkgrdEffect::GetColorAt(const TimeKey& time) {
+    return get_value<TitleColor>(time, kColor);
+}
 std::string TextBkgrdEffect::GetImagePath(const TimeKey& time) {
     return get_value<SettingResource>(time, kImage).path;
 }
-ValueKey TextBkgrdEffect::GetRadiusAt(const TimeKey& time) { return get_value<ValueKey>(time, kRadius); }
+ValueKey TextBkgrdEffect::GetRadiusAt(const TimeKey& time) {
+    return get_value<ValueKey>(time, kRadius);
+}
 Scale TextBkgrdEffect::GetScaleAt(const TimeKey& time) {
     return Scale(static_cast<float>(get_value<ValueKey>(time, kScaleW).value),
                  static_cast<float>(get_value<ValueKey>(time, kScaleH).value));

@@ -61,9 +61,9 @@ void TextBorderEffect::InitFromOption(const PluginOptions* option, const TimeKey
     const uint32_t color = border ? brevanti::ColorFromHexString(border->color.c_str()) : 0xFF000000;
     AddNamedSetting(std::make_shared<LinearDynamicSetting<ColorValue>>(1, duration, ToColorValue(color)),
                     kColorId + suffix, Label("Color"));
-    AddNamedSetting(std::make_shared<LinearDynamicSetting<int>>(1, duration, border ? border->size : 2,
-                                                                std::make_shared<int>(0), std::make_shared<int>(100),
-                                                                std::make_shared<int>(1)),
+    AddNamedSetting(std::make_shared<LinearDynamicSetting<int>>(
+                        1, duration, border ? border->size : 2, std::make_shared<int>(0),
+                        std::make_shared<int>(100), std::make_shared<int>(1)),
                     kSizeId + suffix, Label("Size"));
     record.offsetX = border ? border->offx : 0.0f;
     record.offsetY = border ? border->offy : 0.0f;
@@ -74,8 +74,12 @@ void TextBorderEffect::UpdateAtTime(const TimeKey& time) {
     record.size = GetSizeAt(time);
 }
 
-bool TextBorderEffect::IsActive() { return get_value<bool>(TimeKey(0.0), 0); }
-void TextBorderEffect::SetActive(bool flag, const TimeKey&) { set_value<bool>(flag, TimeKey(0.0), 0); }
+bool TextBorderEffect::IsActive() {
+    return get_value<bool>(TimeKey(0.0), 0);
+}
+void TextBorderEffect::SetActive(bool flag, const TimeKey&) {
+    set_value<bool>(flag, TimeKey(0.0), 0);
+}
 
 uint32_t TextBorderEffect::GetColorAt(const TimeKey& time) {
     if (SettingCount() < 2) {
@@ -85,7 +89,9 @@ uint32_t TextBorderEffect::GetColorAt(const TimeKey& time) {
     return ToArgb(get_value<ColorValue>(time, 1));
 }
 
-int TextBorderEffect::GetSizeAt(const TimeKey& time) { return get_value<int>(time, 2); }
+int TextBorderEffect::GetSizeAt(const TimeKey& time) {
+    return get_value<int>(time, 2);
+}
 
 void TextBorderEffect::ApplyPreset(const TextPresetBorderValues* preset, const TimeKey& time) {
     if (!preset) return;

@@ -88,7 +88,9 @@ void TextCharEffect::ApplyPreset(const brevanti::TextPresetAttris* attris) {
     record.angle = attris->angle;
 }
 
-TitlePattern TextCharEffect::GetPatternAt(const TimeKey& time) { return get_value<TitlePattern>(time, 0); }
+TitlePattern TextCharEffect::GetPatternAt(const TimeKey& time) {
+    return get_value<TitlePattern>(time, 0);
+}
 
 void TextCharEffect::ApplyTextColors(const TitleData& data, const std::string& imagePath) {
     record.colorKind = data.ctype;
@@ -146,7 +148,8 @@ void TextCharEffect::DrawOwnColours(TextDrawContext& context) {
     canvas.setTransform(ComposeGlyphTransform(QTransform(), renderer), true);
     for (const auto& line : renderer.Underlines()) {
         for (const auto& segment : line.segments) {
-            QPen pen(QBrush(ArgbColor(segment.color)), line.thickness, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+            QPen pen(QBrush(ArgbColor(segment.color)), line.thickness, Qt::SolidLine, Qt::SquareCap,
+                     Qt::MiterJoin);
             canvas.setPen(pen);
             canvas.drawLine(QPointF(segment.x1, segment.y1), QPointF(segment.x2, segment.y2));
         }

@@ -10,10 +10,13 @@ TextChildEffect::TextChildEffect(std::shared_ptr<Resource> resource, MediaAttrib
 
 TextChildEffect::~TextChildEffect() = default;
 
-std::shared_ptr<Effect> TextChildEffect::Clone(Effect*) { return nullptr; }
+std::shared_ptr<Effect> TextChildEffect::Clone(Effect*) {
+    return nullptr;
+}
 
 bool TextChildEffect::filter(const std::shared_ptr<UniversalInfo>&, const std::shared_ptr<void>&,
-                             const std::vector<std::shared_ptr<VideoFrame>>&, const std::shared_ptr<VideoFrame>&) {
+                             const std::vector<std::shared_ptr<VideoFrame>>&,
+                             const std::shared_ptr<VideoFrame>&) {
     return false;
 }
 
@@ -22,10 +25,12 @@ void TextChildEffect::UpdateAtTime(const TimeKey&) {}
 void TextChildEffect::Draw(TextDrawContext&) {}
 void TextChildEffect::ApplyTextColors(const TitleData&, const std::string&) {}
 void TextChildEffect::SetActive(bool, const TimeKey&) {}
-bool TextChildEffect::AnswerQuery(const TimeKey&) { return true; }
+bool TextChildEffect::AnswerQuery(const TimeKey&) {
+    return true;
+}
 
-void TextChildEffect::AddNamedSetting(const std::shared_ptr<EffectSettingBase>& setting, const std::string& id,
-                                      const std::string& name) {
+void TextChildEffect::AddNamedSetting(const std::shared_ptr<EffectSettingBase>& setting,
+                                      const std::string& id, const std::string& name) {
     setting->SetInfo(id, name, "");
     AddSetting(setting);
 }

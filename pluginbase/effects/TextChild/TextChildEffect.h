@@ -52,7 +52,9 @@ public:
         if (!typed) return;
         typed->SetValue(time, T(value));
     }
-    int SettingCount() const { return static_cast<int>(const_cast<TextChildEffect*>(this)->GetSettings().size()); }
+    int SettingCount() const {
+        return static_cast<int>(const_cast<TextChildEffect*>(this)->GetSettings().size());
+    }
 
 protected:
     // Appends a setting with its id, display name, empty description and flags.

@@ -17,7 +17,9 @@ public:
 
     virtual void BeginControl() {}
     virtual void GetTransform(TextGeometry& geometry, const TimeKey& time) { (void)geometry, (void)time; }
-    virtual void SetTransform(const TextGeometry& geometry, const TimeKey& time) { (void)geometry, (void)time; }
+    virtual void SetTransform(const TextGeometry& geometry, const TimeKey& time) {
+        (void)geometry, (void)time;
+    }
     virtual std::shared_ptr<EffectCopyCmd> EndControl(bool keep) {
         (void)keep;
         return nullptr;

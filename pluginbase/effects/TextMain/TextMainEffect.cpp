@@ -83,8 +83,9 @@ void TextMainEffect::CreateChildren() {
     auto position = std::dynamic_pointer_cast<TextBaseInfoEffect>(make(kTransRes));
     const auto* attr = dynamic_cast<const PluginOptionsTitleAttr*>(FirstOption(*item, kTitleAttr));
     if (text)
-        TextBaseInfoEffect::BuildTextSettings(*text, dynamic_cast<const PluginOptionsTitle*>(FirstOption(*item, kTitle)),
-                                              MainColors(*item), GetName(), duration);
+        TextBaseInfoEffect::BuildTextSettings(
+            *text, dynamic_cast<const PluginOptionsTitle*>(FirstOption(*item, kTitle)), MainColors(*item),
+            GetName(), duration);
     if (layout) TextBaseInfoEffect::BuildLayoutSettings(*layout, attr, duration);
     if (position) TextBaseInfoEffect::BuildPositionSettings(*position, attr, duration);
     std::map<int32_t, int> counters;
@@ -106,7 +107,8 @@ void TextMainEffect::CreateChildren() {
         background->InitFromOption(FirstOption(*item, kTitleBkgd), duration, 0);
 }
 
-bool TextMainEffect::LayOut(const std::vector<std::shared_ptr<Effect>>& children, const TimeKey& t, float aspect) {
+bool TextMainEffect::LayOut(const std::vector<std::shared_ptr<Effect>>& children, const TimeKey& t,
+                            float aspect) {
     if (children.size() < 3) return false;
     auto text = std::dynamic_pointer_cast<TextBaseInfoEffect>(children[0]);
     auto layout = std::dynamic_pointer_cast<TextBaseInfoEffect>(children[1]);
@@ -275,7 +277,8 @@ bool TextMainEffect::CopyValuesFrom(const std::shared_ptr<Effect>& other,
     }
     const auto mine = GetChildEffects();
     const auto theirs = other->GetChildEffects();
-    for (size_t i = 0; i < theirs.size() && i < mine.size(); ++i) mine[i]->CopyValuesFrom(theirs[i], otherDuration);
+    for (size_t i = 0; i < theirs.size() && i < mine.size(); ++i)
+        mine[i]->CopyValuesFrom(theirs[i], otherDuration);
     return result;
 }
 
@@ -337,14 +340,16 @@ void TextMainEffect::SetTransform(const TextGeometry& geometry, const TimeKey& t
 AttributeCurve* TextMainEffect::GetPathCurve() {
     auto position = PositionChild();
     if (!position) return nullptr;
-    auto setting = std::dynamic_pointer_cast<CurveDynamicPointF>(position->FindSetting(TextBaseInfoEffect::kCenterId));
+    auto setting =
+        std::dynamic_pointer_cast<CurveDynamicPointF>(position->FindSetting(TextBaseInfoEffect::kCenterId));
     return setting ? setting->GetCurve() : nullptr;
 }
 
 void TextMainEffect::SetPathCurve(const AttributeCurve* curve) {
     auto position = PositionChild();
     if (!position || !curve) return;
-    auto setting = std::dynamic_pointer_cast<CurveDynamicPointF>(position->FindSetting(TextBaseInfoEffect::kCenterId));
+    auto setting =
+        std::dynamic_pointer_cast<CurveDynamicPointF>(position->FindSetting(TextBaseInfoEffect::kCenterId));
     if (setting) setting->SetCurve(const_cast<AttributeCurve*>(curve));
 }
 

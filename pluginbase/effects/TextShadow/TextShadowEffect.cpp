@@ -108,15 +108,18 @@ void TextShadowEffect::InitFromOption(const PluginOptions* option, const TimeKey
                     kColorId + suffix, Label("Color"));
     auto intRange = [&](int value) {
         return std::make_shared<LinearDynamicSetting<int>>(1, duration, value, std::make_shared<int>(0),
-                                                           std::make_shared<int>(100), std::make_shared<int>(1));
+                                                           std::make_shared<int>(100),
+                                                           std::make_shared<int>(1));
     };
-    AddNamedSetting(intRange(static_cast<int>(shadow ? shadow->blur : 0.0f)), kBlurId + suffix, Label("Blur"));
-    AddNamedSetting(std::make_shared<LinearDynamicSetting<ValueKey>>(
-                        1, duration, ValueKey(offset.dist), std::make_shared<ValueKey>(0.0),
-                        std::make_shared<ValueKey>(999.0), std::make_shared<ValueKey>(static_cast<double>(0.001f))),
-                    kDistanceId + suffix, Label("Distance"));
-    AddNamedSetting(std::make_shared<LinearDynamicSetting<Angle>>(1, duration, Angle(offset.angle), nullptr, nullptr,
-                                                                  std::make_shared<Angle>(0.001f)),
+    AddNamedSetting(intRange(static_cast<int>(shadow ? shadow->blur : 0.0f)), kBlurId + suffix,
+                    Label("Blur"));
+    AddNamedSetting(
+        std::make_shared<LinearDynamicSetting<ValueKey>>(
+            1, duration, ValueKey(offset.dist), std::make_shared<ValueKey>(0.0),
+            std::make_shared<ValueKey>(999.0), std::make_shared<ValueKey>(static_cast<double>(0.001f))),
+        kDistanceId + suffix, Label("Distance"));
+    AddNamedSetting(std::make_shared<LinearDynamicSetting<Angle>>(1, duration, Angle(offset.angle), nullptr,
+                                                                  nullptr, std::make_shared<Angle>(0.001f)),
                     kAngleId + suffix, Label("Angle"));
     AddNamedSetting(intRange(static_cast<int>(shadow ? shadow->expand : 0.0f)), kStrengthId + suffix,
                     Label("Strength"));
@@ -136,8 +139,12 @@ void TextShadowEffect::UpdateAtTime(const TimeKey& time) {
     record.strength = static_cast<float>(GetStrengthAt(time));
 }
 
-bool TextShadowEffect::IsActive() { return get_value<bool>(TimeKey(0.0), 0); }
-void TextShadowEffect::SetActive(bool flag, const TimeKey&) { set_value<bool>(flag, TimeKey(0.0), 0); }
+bool TextShadowEffect::IsActive() {
+    return get_value<bool>(TimeKey(0.0), 0);
+}
+void TextShadowEffect::SetActive(bool flag, const TimeKey&) {
+    set_value<bool>(flag, TimeKey(0.0), 0);
+}
 
 uint32_t TextShadowEffect::GetColorAt(const TimeKey& time) {
     if (SettingCount() < 2) {
@@ -146,20 +153,24 @@ uint32_t TextShadowEffect::GetColorAt(const TimeKey& time) {
     }
     return ToArgb(get_value<ColorValue>(time, 1));
 }
-int TextShadowEffect::GetBlurAt(const TimeKey& time) { return get_value<int>(time, 2); }
+int TextShadowEffect::GetBlurAt(const TimeKey& time) {
+    return get_value<int>(time, 2);
+}
 Offset TextShadowEffect::GetOffsetAt(const TimeKey& time) {
     Offset offset;
     offset.dist = static_cast<float>(get_value<ValueKey>(time, 3).value);
     offset.angle = get_value<Angle>(time, 4).degrees;
     return offset;
 }
-int TextShadowEffect::GetStrengthAt(const TimeKey& time) { return get_value<int>(time, 5); }
+int TextShadowEffect::GetStrengthAt(const TimeKey& time) {
+    return get_value<int>(time, 5);
+}
 
 void TextShadowEffect::ApplyPreset(const TextPresetShadowValues* preset, const TimeKey& time) {
     if (!preset) return;
     SetActive(preset->enabled, time);
-    SetValuesAt(brevanti::ColorFromHexString(preset->color.c_str()), static_cast<int>(preset->blur), preset->offd,
-                preset->offa, static_cast<int>(preset->expand), time);
+    SetValuesAt(brevanti::ColorFromHexString(preset->color.c_str()), static_cast<int>(preset->blur),
+                preset->offd, preset->offa, static_cast<int>(preset->expand), time);
 }
 
 void TextShadowEffect::SetValuesAt(uint32_t color, int blur, float distance, float angle, int strength,

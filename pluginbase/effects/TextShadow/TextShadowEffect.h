@@ -52,7 +52,8 @@ public:
     Offset GetOffsetAt(const TimeKey& time);
     int GetStrengthAt(const TimeKey& time);
     void ApplyPreset(const TextPresetShadowValues* preset, const TimeKey& time);
-    void SetValuesAt(uint32_t color, int blur, float distance, float angle, int strength, const TimeKey& time);
+    void SetValuesAt(uint32_t color, int blur, float distance, float angle, int strength,
+                     const TimeKey& time);
     const TextShadowRecord& Record() const { return record; }
 
 private:

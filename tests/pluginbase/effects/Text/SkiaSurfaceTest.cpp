@@ -36,9 +36,9 @@ struct GLStateProbe {
         glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &eqA);
     }
     bool operator==(const GLStateProbe& o) const {
-        return scissorTest == o.scissorTest && box[0] == o.box[0] && box[1] == o.box[1] && box[2] == o.box[2] &&
-               box[3] == o.box[3] && blend == o.blend && src == o.src && dst == o.dst && srcA == o.srcA &&
-               dstA == o.dstA && eq == o.eq && eqA == o.eqA;
+        return scissorTest == o.scissorTest && box[0] == o.box[0] && box[1] == o.box[1] &&
+               box[2] == o.box[2] && box[3] == o.box[3] && blend == o.blend && src == o.src && dst == o.dst &&
+               srcA == o.srcA && dstA == o.dstA && eq == o.eq && eqA == o.eqA;
     }
 };
 
@@ -192,7 +192,8 @@ TEST(SkiaRasterSurface, SavePngMakesTheShorterSide200Pixels) {
         ASSERT_TRUE(surface.Create(c.w, c.h));
         ASSERT_NE(surface.Canvas(), nullptr);
         surface.Canvas()->fillRect(QRect(0, 0, c.w / 2, c.h / 2), Qt::red);
-        const std::string path = (folder / (std::to_string(c.w) + "x" + std::to_string(c.h) + ".png")).string();
+        const std::string path =
+            (folder / (std::to_string(c.w) + "x" + std::to_string(c.h) + ".png")).string();
         EXPECT_TRUE(surface.SavePng(path));
         EXPECT_EQ(PilSize(path), c.expected);
         EXPECT_EQ(surface.Canvas(), nullptr);  // the surface is gone after saving

@@ -28,7 +28,8 @@ const std::string kAttr = R"({"type":"titleattr","posx":0.5,"posy":0.5})";
 const std::string kMainCols = R"({"type":"titlecols","main":true})";
 const std::string kCols = R"({"type":"titlecols","ctype":1,"offx":0,"offy":0})";
 const std::string kBorder = R"({"type":"titlebder","color":"#FF00FF00","size":3})";
-const std::string kShadow = R"({"type":"titlesdow","color":"#FF0000FF","blur":2.9,"expand":2.9,"offx":3,"offy":4})";
+const std::string kShadow =
+    R"({"type":"titlesdow","color":"#FF0000FF","blur":2.9,"expand":2.9,"offx":3,"offy":4})";
 const std::string kShadow2 = R"({"type":"titlesdow","color":"#FF0000FF","offx":3,"offy":-4})";
 
 template <typename T>
@@ -40,8 +41,8 @@ std::shared_ptr<T> Child(const std::vector<std::shared_ptr<Effect>>& children, s
 
 TEST(TextMainChildren, OptionsGiveChildrenOrdinalsAndIds) {
     FakeTextHost host({{"style", StyleJson("u-1", "style",
-                                           kTitle + "," + kAttr + "," + kMainCols + "," + kCols + "," + kBorder + "," +
-                                               kShadow + "," + kBorder + "," + kShadow2)}});
+                                           kTitle + "," + kAttr + "," + kMainCols + "," + kCols + "," +
+                                               kBorder + "," + kShadow + "," + kBorder + "," + kShadow2)}});
     ASSERT_NE(host.Init(), nullptr);
     auto title = host.MakeTitle("style");
     ASSERT_TRUE(title);
@@ -121,7 +122,8 @@ TEST(TextMainChildren, OutOfRangeOrWrongTypeLogsOneLineAndGivesNeutralValue) {
         {"index -1", [&] { return layout->get_value<bool>(TimeKey(0.0), -1) == false; }},
         {"int read as ValueKey", [&] { return layout->get_value<ValueKey>(TimeKey(0.0), 3).value == 0.0; }},
         {"direction read as PairF", [&] { return layout->get_value<PairF>(TimeKey(0.0), 1).x.value == 0.0; }},
-        {"set with the wrong type", [&] {
+        {"set with the wrong type",
+         [&] {
              layout->set_value<bool>(true, TimeKey(0.0), 3);
              return layout->get_value<int>(TimeKey(0.0), 3) == 0;
          }},
@@ -263,9 +265,11 @@ struct PlateScene {
 }  // namespace
 
 TEST(TextMainChildren, PlatesMoveAndFillAsSet) {
-    FakeTextHost host({{"s", StyleJson("u-6", "s",
-                                       kTitle + "," + kAttr +
-                                           R"(,{"type":"titlebkgd","color":"#FFFF0000","raduis":0,"scalex":1,"scaley":1})")}});
+    FakeTextHost host(
+        {{"s",
+          StyleJson("u-6", "s",
+                    kTitle + "," + kAttr +
+                        R"(,{"type":"titlebkgd","color":"#FFFF0000","raduis":0,"scalex":1,"scaley":1})")}});
     ASSERT_NE(host.Init(), nullptr);
     auto title = host.MakeTitle("s");
     ASSERT_TRUE(title);

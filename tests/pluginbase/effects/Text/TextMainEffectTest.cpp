@@ -205,9 +205,8 @@ TEST(TextMainEffectJson, TwoColourLayersRoundTripThroughPython) {
 }
 
 TEST_F(TextMainEffectGL, BorderAndShadowArePaintedBeneathTheCharacters) {
-    const std::string options =
-        kOptions + R"(,{"type":"titlebder","color":"#FF00FF00","size":6},)" +
-        R"({"type":"titlesdow","color":"#FF0000FF","blur":8,"offx":0,"offy":0})";
+    const std::string options = kOptions + R"(,{"type":"titlebder","color":"#FF00FF00","size":6},)" +
+                                R"({"type":"titlesdow","color":"#FF0000FF","blur":8,"offx":0,"offy":0})";
     FakeTextHost host({{"bs", StyleJson("u-bs", "bs", options)}});
     ASSERT_NE(host.Init(), nullptr);
     auto title = host.MakeTitle("bs");
@@ -239,8 +238,8 @@ TEST_F(TextMainEffectGL, BorderAndShadowArePaintedBeneathTheCharacters) {
             }
         }
     }
-    EXPECT_GT(white, 500);   // the characters on top
-    EXPECT_GT(green, 500);   // the border ring around them
-    EXPECT_GT(blue, 200);    // the shadow beneath, pushed right
+    EXPECT_GT(white, 500);  // the characters on top
+    EXPECT_GT(green, 500);  // the border ring around them
+    EXPECT_GT(blue, 200);   // the shadow beneath, pushed right
     EXPECT_GT(blueRight, 0);
 }

@@ -27,7 +27,9 @@ TEST(TextPlugin, OnePluginPerItemWithCategoriesAndUuidPrefixes) {
         const char* name;
         const char* uuid;
         int category;
-    } cases[] = {{"plain", "Text@uuid-text", 0}, {"sticker", "Sticker@uuid-sticker", 1}, {"shape", "Shape@uuid-shape", 2}};
+    } cases[] = {{"plain", "Text@uuid-text", 0},
+                 {"sticker", "Sticker@uuid-sticker", 1},
+                 {"shape", "Shape@uuid-shape", 2}};
     for (const auto& c : cases) {
         auto resource = std::dynamic_pointer_cast<TextResource>(host.plugins[c.name]->CreateResource(c.name));
         ASSERT_TRUE(resource) << c.name;

@@ -11,9 +11,9 @@
 #include <rapidjson/stringbuffer.h>
 
 #include "TextStyleFixture.h"
-#include "plugins/PluginItemSet.h"
 #include "pluginbase/effects/TextBorder/TextBorderEffect.h"
 #include "pluginbase/effects/TextShadow/TextShadowEffect.h"
+#include "plugins/PluginItemSet.h"
 #include "text/plugin/TextPresetBorder.h"
 #include "text/plugin/TextPresetItem.h"
 #include "text/plugin/TextPresetShadow.h"
@@ -40,10 +40,11 @@ std::string Python(const std::string& script, const std::string& path) {
     return out;
 }
 
-const std::string kStyle = R"({"type":"title","content":"@{\\fs60\\fc#FFFF0000}Pre\n@{\\fs60\\fc#FF00FF00}set"},)"
-                           R"({"type":"titleattr"},{"type":"titlecols","main":true},)"
-                           R"({"type":"titlebder","color":"#FF123456","size":7},)"
-                           R"({"type":"titlesdow","color":"#FF654321","blur":5,"offx":3,"offy":4})";
+const std::string kStyle =
+    R"({"type":"title","content":"@{\\fs60\\fc#FFFF0000}Pre\n@{\\fs60\\fc#FF00FF00}set"},)"
+    R"({"type":"titleattr"},{"type":"titlecols","main":true},)"
+    R"({"type":"titlebder","color":"#FF123456","size":7},)"
+    R"({"type":"titlesdow","color":"#FF654321","blur":5,"offx":3,"offy":4})";
 
 }  // namespace
 
@@ -150,7 +151,8 @@ TEST(TextPresets, ApplyGivesEachChildTheObjectOfItsKind) {
     auto target = host.MakeTitle("b");
     ASSERT_TRUE(source && target);
     auto sourceChildren = source->GetChildEffects();
-    std::dynamic_pointer_cast<TextBorderEffect>(sourceChildren[4])->SetColorAndSizeAt(0xFFABCDEF, 11, TimeKey(0.0));
+    std::dynamic_pointer_cast<TextBorderEffect>(sourceChildren[4])
+        ->SetColorAndSizeAt(0xFFABCDEF, 11, TimeKey(0.0));
     auto preset = CreateTextPreset(sourceChildren[0], TimeKey(0.0));
     ASSERT_TRUE(preset);
     // A second border object has no border to go to and is left unused.

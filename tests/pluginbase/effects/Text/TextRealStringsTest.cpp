@@ -40,8 +40,8 @@ struct Sample {
 };
 
 // Draws the text with the renderer and a main colour layer on a transparent canvas.
-QImage Render(TextCanvasRenderer& renderer, const brevanti::StyledText& text, int direction, TextChildEffect& layer,
-              QSize size = QSize(1200, 600)) {
+QImage Render(TextCanvasRenderer& renderer, const brevanti::StyledText& text, int direction,
+              TextChildEffect& layer, QSize size = QSize(1200, 600)) {
     renderer.SetPosition(0.5f, 0.5f);
     renderer.SetSizes(size, size, size);
     renderer.SetText(text, direction, 0, 0, 0);
@@ -61,10 +61,12 @@ class RealStrings : public ::testing::Test {
 protected:
     void SetUp() override {
         host = std::make_unique<FakeTextHost>(std::vector<StyleItem>{
-            {"r", StyleJson("u-r", "r",
-                            R"({"type":"title","content":"x"},{"type":"titleattr"},{"type":"titlecols","main":true},)"
-                            R"({"type":"titlecols","ctype":1,"gradient":"[#FFFF0000-0.0,#FF0000FF-1.0]","offx":0,"offy":0},)"
-                            R"({"type":"titlebkgd","color":"#FF303060","raduis":20,"scalex":1.2,"scaley":1.4})")}});
+            {"r",
+             StyleJson(
+                 "u-r", "r",
+                 R"({"type":"title","content":"x"},{"type":"titleattr"},{"type":"titlecols","main":true},)"
+                 R"({"type":"titlecols","ctype":1,"gradient":"[#FFFF0000-0.0,#FF0000FF-1.0]","offx":0,"offy":0},)"
+                 R"({"type":"titlebkgd","color":"#FF303060","raduis":20,"scalex":1.2,"scaley":1.4})")}});
         ASSERT_NE(host->Init(), nullptr);
         title = host->MakeTitle("r");
         ASSERT_TRUE(title);
@@ -151,8 +153,8 @@ TEST_F(RealStrings, RectanglesFollowHarfBuzzPenPositions) {
     FT_Set_Char_Size(face, size * 64, size * 64, 72, 72);
     hb_font_t* hbFont = hb_ft_font_create_referenced(face);
     hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(codes.data()), static_cast<int>(codes.size()), 0,
-                        -1);
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(codes.data()),
+                        static_cast<int>(codes.size()), 0, -1);
     hb_buffer_guess_segment_properties(buffer);
     hb_shape(hbFont, buffer, nullptr, 0);
     unsigned count = 0;

@@ -35,7 +35,8 @@ struct StyleItem {
 
 class FakeTextHost {
 public:
-    explicit FakeTextHost(const std::vector<StyleItem>& items, bool withStatic = true) : withStatic(withStatic) {
+    explicit FakeTextHost(const std::vector<StyleItem>& items, bool withStatic = true)
+        : withStatic(withStatic) {
         texttest::LayoutFontFolder();
         root = std::make_unique<texttest::TempFolder>();
         styles = root->path + "/styles";
@@ -47,8 +48,8 @@ public:
             children += "{\"res\":\"" + item.name + "\"}";
         }
         std::ofstream(styles + "/configure.json")
-            << "[{\"title\":\"Titles\",\"group\":[{\"type\":\"group\",\"title\":\"basic\",\"child\":[" + children +
-                   "]}]}]";
+            << "[{\"title\":\"Titles\",\"group\":[{\"type\":\"group\",\"title\":\"basic\",\"child\":[" +
+                   children + "]}]}]";
         fontFolders[0] = nullptr;
         table.host = this;
         table.major = 1;
