@@ -20,6 +20,7 @@
 #include "pluginbase/Attribute/TitlePattern.h"
 #include "pluginbase/effects/TextBaseInfo/TextBaseInfoEffect.h"
 #include "pluginbase/effects/TextChar/TextCharEffect.h"
+#include "pluginbase/effects/TextBorder/TextBorderEffect.h"
 #include "pluginbase/effects/TextShadow/TextShadowEffect.h"
 #include "tests/pluginbase/effects/EffectGLHarness.h"
 #include "text/render/TextCanvasRenderer.h"
@@ -242,4 +243,54 @@ TEST_F(TextMainEffectGL, BorderAndShadowArePaintedBeneathTheCharacters) {
     EXPECT_GT(green, 500);  // the border ring around them
     EXPECT_GT(blue, 200);   // the shadow beneath, pushed right
     EXPECT_GT(blueRight, 0);
+}
+
+TEST_F(TextMainEffectGL, ThumbnailIsTheTextAloneWithShorterSide200) {
+    FakeTextHost host({{"t", StyleJson("u-t", "t", kOptions)}});
+    ASSERT_NE(host.Init(), nullptr);
+    auto title = host.MakeTitle("t");
+    ASSERT_TRUE(title);
+    const std::string path = host.root->path + "/thumb.png";
+    EXPECT_FALSE(title->RenderThumbnail(TimeKey(0.0), path));  // never laid out: no view size yet
+    auto input = Upload(Black());
+    auto output = EmptyFrame(1920, 1080);
+    ASSERT_TRUE(title->filter(info, nullptr, {input}, output));
+    ASSERT_TRUE(title->RenderThumbnail(TimeKey(0.0), path));
+    FILE* pipe = popen((std::string(PM_PYTHON3) +
+                        " -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]).convert('RGBA'); "
+                        "print(im.size, im.getpixel((0,0))[3], max(p[3] for p in im.getdata()))\" '" + path + "'")
+                           .c_str(),
+                       "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[128] = {0};
+    const std::string out = fgets(line, sizeof(line), pipe) ? line : "";
+    pclose(pipe);
+    EXPECT_EQ(out, "(355, 200) 0 255\n");  // transparent around the white text
+}
+
+TEST(TextMainEffectOps, QueriesCopiesAndClones) {
+    const std::string options = kOptions + R"(,{"type":"titlebder","color":"#FF00FF00","size":3})";
+    FakeTextHost host({{"a", StyleJson("u-qa", "a", options)}, {"b", StyleJson("u-qb", "b", options)}});
+    ASSERT_NE(host.Init(), nullptr);
+    auto a = host.MakeTitle("a");
+    auto blockA = host.block;
+    auto b = host.MakeTitle("b");
+    ASSERT_TRUE(a && b);
+    auto children = a->GetChildEffects();
+    TimeKey zero(0.0);
+    EXPECT_TRUE(a->QueryChild(children[0]->GetId(), zero));   // the Text child answers
+    EXPECT_FALSE(a->QueryChild(children[2]->GetId(), zero));  // the Position child does not
+    EXPECT_FALSE(a->QueryChild("no such child", zero));
+    // A base-info child asks its sibling through the title.
+    EXPECT_TRUE(children[1]->QueryChildById(children[0]->GetId(), &zero));
+    // Values of a title of another style are not taken.
+    EXPECT_FALSE(b->CopyValuesFrom(a, nullptr));
+    // A clone is a title of the same resource whose children hold the same values.
+    std::dynamic_pointer_cast<TextBorderEffect>(children[4])->SetColorAndSizeAt(0xFF102030, 9, zero);
+    auto clone = std::dynamic_pointer_cast<TextMainEffect>(a->Clone(nullptr));
+    ASSERT_TRUE(clone);
+    EXPECT_EQ(clone->GetResource(), a->GetResource());
+    auto cloned = clone->GetChildEffects();
+    ASSERT_EQ(cloned.size(), children.size());
+    EXPECT_EQ(std::dynamic_pointer_cast<TextBorderEffect>(cloned[4])->GetSizeAt(zero), 9);
 }
