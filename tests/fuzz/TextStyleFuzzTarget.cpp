@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TextResItemLoader loader("en", "", "");
         auto item = std::dynamic_pointer_cast<TextResItem>(loader.CreateItem(document));
         if (item) {
-            Require(item->styleFile.empty() || IsPlainFileName(item->styleFile), "a style file is a plain name");
+            Require(item->styleFile.empty() || IsPlainFileName(item->styleFile),
+                    "a style file is a plain name");
             Require(item->category >= 0 && item->category <= 2, "a category is text, sticker or shape");
         }
     } catch (const SerializationException&) {

@@ -168,3 +168,20 @@ void ApplyTextPreset(const std::shared_ptr<Effect>& child, const TextPresetItem*
         }
     }
 }
+
+bool SaveTextPreset(const std::shared_ptr<Effect>& child, const std::string& name,
+                    const std::string& category, const std::string& group) {
+    auto text = std::dynamic_pointer_cast<TextBaseInfoEffect>(child);
+    auto set = CachedTextPresetSet();
+    if (!text || !text->IsTextRole() || !set) return false;
+    auto preset = CreateTextPreset(child, TimeKey(0.0));
+    if (!preset) return false;
+    preset->name = name;
+    const std::string path = "root." + (category.empty() ? std::string("custom") : category) + "." +
+                             (group.empty() ? std::string("user_group") : group);
+    if (!set->AddItem(preset, path, true)) return false;
+    if (!preset->StoreFiles()) return false;
+    if (auto main = std::dynamic_pointer_cast<TextMainEffect>(child->GetParent()))
+        main->RenderThumbnail(TimeKey(0.0), preset->icon);
+    return set->SaveConfigure(set->GetUserFolder(), true, false, true);
+}

@@ -19,8 +19,8 @@
 #include "player/VideoUniversalInfo.h"
 #include "pluginbase/Attribute/TitlePattern.h"
 #include "pluginbase/effects/TextBaseInfo/TextBaseInfoEffect.h"
-#include "pluginbase/effects/TextChar/TextCharEffect.h"
 #include "pluginbase/effects/TextBorder/TextBorderEffect.h"
+#include "pluginbase/effects/TextChar/TextCharEffect.h"
 #include "pluginbase/effects/TextShadow/TextShadowEffect.h"
 #include "tests/pluginbase/effects/EffectGLHarness.h"
 #include "text/render/TextCanvasRenderer.h"
@@ -256,11 +256,13 @@ TEST_F(TextMainEffectGL, ThumbnailIsTheTextAloneWithShorterSide200) {
     auto output = EmptyFrame(1920, 1080);
     ASSERT_TRUE(title->filter(info, nullptr, {input}, output));
     ASSERT_TRUE(title->RenderThumbnail(TimeKey(0.0), path));
-    FILE* pipe = popen((std::string(PM_PYTHON3) +
-                        " -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]).convert('RGBA'); "
-                        "print(im.size, im.getpixel((0,0))[3], max(p[3] for p in im.getdata()))\" '" + path + "'")
-                           .c_str(),
-                       "r");
+    FILE* pipe =
+        popen((std::string(PM_PYTHON3) +
+               " -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]).convert('RGBA'); "
+               "print(im.size, im.getpixel((0,0))[3], max(p[3] for p in im.getdata()))\" '" +
+               path + "'")
+                  .c_str(),
+              "r");
     ASSERT_NE(pipe, nullptr);
     char line[128] = {0};
     const std::string out = fgets(line, sizeof(line), pipe) ? line : "";

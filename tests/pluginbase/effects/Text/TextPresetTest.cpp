@@ -167,3 +167,30 @@ TEST(TextPresets, ApplyGivesEachChildTheObjectOfItsKind) {
     auto shadow = std::dynamic_pointer_cast<TextShadowEffect>(targetChildren[5]);
     EXPECT_EQ(shadow->GetBlurAt(TimeKey(0.0)), 5);
 }
+
+TEST(TextPresets, SaveWritesTheUserPresetWithIconAndArrangement) {
+    FakeTextHost host({{"s", StyleJson("u-s", "s", kStyle)}});
+    ASSERT_NE(host.Init(), nullptr);
+    auto title = host.MakeTitle("s");
+    ASSERT_TRUE(title);
+    auto children = title->GetChildEffects();
+    auto set = CachedTextPresetSet();
+    ASSERT_TRUE(set);
+    const std::filesystem::path user = set->GetUserFolder();
+    ASSERT_FALSE(user.empty());
+    EXPECT_FALSE(SaveTextPreset(children[1], "not the text child", "", ""));
+    ASSERT_TRUE(SaveTextPreset(children[0], "saved", "", ""));
+    EXPECT_TRUE(std::filesystem::exists(user / "configure.json"));
+    bool entity = false;
+    for (const auto& file : std::filesystem::directory_iterator(user / "entity"))
+        entity |= file.path().extension() == ".json";
+    EXPECT_TRUE(entity);
+    const std::string out = Python(
+        "import json,sys; d=json.load(open(sys.argv[1])); print(json.dumps(d).count('user_group') > 0)",
+        (user / "configure.json").string());
+    EXPECT_EQ(out, "True\n");
+    // The set outlives the first host's folder: tidy what this test made there.
+    const std::filesystem::path made = user.parent_path();
+    if (made.filename().string().rfind("pm_text_", 0) == 0 && made != host.root->path)
+        std::filesystem::remove_all(made);
+}

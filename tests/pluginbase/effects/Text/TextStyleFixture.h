@@ -107,7 +107,7 @@ private:
             info->textStylesFolder = self->styles.c_str();
             info->fontFolders = self->fontFolders;
             info->textPresetsFolder = self->root->path.c_str();
-            info->secondTextPresetsRoot = "";
+            info->secondTextPresetsRoot = self->root->path.c_str();
             return 0;
         }
         return -1;
