@@ -63,6 +63,10 @@ TextMainEffect::TextMainEffect(std::shared_ptr<Resource> resource, MediaAttribut
 
 TextMainEffect::~TextMainEffect() = default;
 
+void TextMainEffect::FailNextCanvasForTest() {
+    surface->FailNextBeginForTest();
+}
+
 std::vector<std::shared_ptr<Effect>> TextMainEffect::GetChildEffects() {
     std::vector<std::shared_ptr<Effect>> children = Effect::GetChildEffects();
     if (!children.empty()) return children;

@@ -52,6 +52,8 @@ public:
     PairF TextBoxSize();
     const TimeKey& Duration() const { return duration; }
     TextCanvasRenderer& Renderer() { return *renderer; }
+    // Makes the next render's canvas fail to open (for tests of that path).
+    void FailNextCanvasForTest();
 
 protected:
     // The layout step at time t for a target of the aspect; false with fewer than three children.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <QPainter>
 
@@ -202,4 +203,34 @@ TEST(SkiaRasterSurface, SavePngMakesTheShorterSide200Pixels) {
     EXPECT_FALSE(none.SavePng((folder / "none.png").string()));
     EXPECT_FALSE(std::filesystem::exists(folder / "none.png"));
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(SkiaSurfaceTest, HalfFloatTargetsAreReadAndWrittenAsHalfFloat) {
+    const int w = 32, h = 16;
+    GLuint texture = 0, framebuffer = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    std::vector<float> grey(static_cast<size_t>(w) * h * 4, 0.5f);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_FLOAT, grey.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    SkiaGLSurface surface;
+    ASSERT_TRUE(surface.Begin(framebuffer, w, h, SkiaGLSurface::kFormatRgba16F));
+    EXPECT_EQ(surface.Image().format(), QImage::Format_RGBA16FPx4_Premultiplied);
+    EXPECT_NEAR(surface.Image().pixelColor(3, 3).redF(), 1.0, 0.01);  // 0.5 premultiplied by 0.5
+    surface.Canvas()->fillRect(QRect(0, 0, 8, 4), QColor(255, 0, 0));
+    surface.End();
+    std::vector<float> read(grey.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, read.data());
+    const float* topLeft = &read[(static_cast<size_t>(h - 1) * w + 1) * 4];
+    EXPECT_NEAR(topLeft[0], 1.0f, 0.01f);
+    EXPECT_NEAR(topLeft[1], 0.0f, 0.01f);
+    const float* bottom = &read[4];
+    EXPECT_NEAR(bottom[0], 0.5f, 0.01f);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
 }

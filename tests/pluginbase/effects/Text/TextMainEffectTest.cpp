@@ -18,6 +18,7 @@
 #include "TextStyleFixture.h"
 #include "player/VideoUniversalInfo.h"
 #include "pluginbase/Attribute/TitlePattern.h"
+#include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/effects/TextBaseInfo/TextBaseInfoEffect.h"
 #include "pluginbase/effects/TextBorder/TextBorderEffect.h"
 #include "pluginbase/effects/TextChar/TextCharEffect.h"
@@ -295,4 +296,43 @@ TEST(TextMainEffectOps, QueriesCopiesAndClones) {
     auto cloned = clone->GetChildEffects();
     ASSERT_EQ(cloned.size(), children.size());
     EXPECT_EQ(std::dynamic_pointer_cast<TextBorderEffect>(cloned[4])->GetSizeAt(zero), 9);
+}
+
+TEST_F(TextMainEffectGL, ACanvasThatFailsToOpenAnswersFalseAndKeepsBothFrames) {
+    FakeTextHost host({{"f", StyleJson("u-f", "f", kOptions)}});
+    ASSERT_NE(host.Init(), nullptr);
+    auto title = host.MakeTitle("f");
+    ASSERT_TRUE(title);
+    auto input = Upload(Black());
+    auto output = EmptyFrame(1920, 1080);
+    Texture2D* a = input->GetTexture();
+    Texture2D* b = output->GetTexture();
+    title->FailNextCanvasForTest();
+    texttest::LogCapture log;
+    EXPECT_FALSE(title->filter(info, nullptr, {input}, output));
+    EXPECT_EQ(input->GetTexture(), a);
+    EXPECT_EQ(output->GetTexture(), b);
+    EXPECT_FALSE(log.Messages(LOGLEVEL_WARN).empty());
+    // The picture itself is untouched.
+    const RgbaPicture kept = ReadBack(input);
+    EXPECT_TRUE(kept.pixels == Black().pixels);
+    // The next render draws again.
+    EXPECT_TRUE(title->filter(info, nullptr, {input}, output));
+}
+
+TEST(TextMainEffectOps, InvalidUtf8InAStyleGivesTheDefaultText) {
+    FakeTextHost host(
+        {{"bad", StyleJson("u-bad", "bad",
+                           "{\"type\":\"title\",\"content\":\"@{\\\\fs50}ab\xC3\x28\"},"
+                           "{\"type\":\"titleattr\"},{\"type\":\"titlecols\",\"main\":true}")}});
+    ASSERT_NE(host.Init(), nullptr);
+    auto title = host.MakeTitle("bad");
+    ASSERT_TRUE(title);
+    texttest::LogCapture log;
+    auto children = title->GetChildEffects();
+    ASSERT_GE(children.size(), 3u);
+    auto text = std::dynamic_pointer_cast<TextBaseInfoEffect>(children[0]);
+    const TitleData data = text->GetTitleData(TimeKey(0.0));
+    EXPECT_EQ(data.chars.size(), std::string("Text Here").size());
+    EXPECT_FALSE(log.Messages(LOGLEVEL_WARN).empty());
 }
