@@ -13,6 +13,7 @@
 #include "pluginbase/Attribute/SettingResource.h"
 #include "pluginbase/Attribute/TitleColor.h"
 #include "pluginbase/effects/TextBaseInfo/TextBaseInfoEffect.h"
+#include "pluginbase/effects/TextBaseInfo/TextTurning.h"
 #include "pluginbase/effects/TextBkgrd/TextBkgrdEffect.h"
 #include "pluginbase/effects/TextBorder/TextBorderEffect.h"
 #include "pluginbase/effects/TextChar/TextCharEffect.h"
@@ -342,4 +343,38 @@ TEST(TextMainChildren, PlatesMoveAndFillAsSet) {
     PlateScene none(0);
     draw(none);
     EXPECT_TRUE(none.Ink().isEmpty());
+}
+
+TEST(TextTurning, TurnAnglesAndMatrices) {
+    const PairF c(ValueKey(1.0), ValueKey(1.0));
+    struct Case {
+        PairF p;
+        double angle;
+        double x, y;
+    } cases[] = {
+        {PairF(ValueKey(2.0), ValueKey(1.0)), 90, 1.0, 0.0},   // (1, 0) from c turned by -90 in y-up terms
+        {PairF(ValueKey(2.0), ValueKey(1.0)), -90, 1.0, 2.0},
+        {PairF(ValueKey(1.0), ValueKey(3.0)), 180, 1.0, -1.0},
+        {PairF(ValueKey(2.0), ValueKey(2.0)), 0, 2.0, 2.0},
+    };
+    for (const auto& k : cases) {
+        // turn(p, c, a): x' = cx + dx cos a + dy sin a, y' = cy - dx sin a + dy cos a.
+        const double a = k.angle * M_PI / 180.0, dx = k.p.x.value - 1.0, dy = k.p.y.value - 1.0;
+        const PairF r = RotateAboutPoint(k.p, c, k.angle);
+        EXPECT_NEAR(r.x.value, 1.0 + dx * std::cos(a) + dy * std::sin(a), 1e-3) << k.angle;
+        EXPECT_NEAR(r.y.value, 1.0 - dx * std::sin(a) + dy * std::cos(a), 1e-3) << k.angle;
+        EXPECT_NEAR(r.x.value, k.x, 1e-3);
+        EXPECT_NEAR(r.y.value, k.y, 1e-3);
+    }
+    EXPECT_EQ(AngleOfPoints(PairF(ValueKey(0.0), ValueKey(0.0)), PairF(ValueKey(0.0), ValueKey(5.0))), 270.0);
+    EXPECT_EQ(AngleOfPoints(PairF(ValueKey(0.0), ValueKey(0.0)), PairF(ValueKey(3.0), ValueKey(0.0))), 0.0);
+    const PairF near = RotateAboutPointUnlessClose(PairF(ValueKey(1.0005), ValueKey(1.0)), c, 90);
+    EXPECT_EQ(near.x.value, 1.0005);
+    const Mat4 m = MakeRotationAboutPoint({10, 20, 0}, 90);
+    const Vec4 moved = Mat4MulVec4(m, {11, 20, 0, 1});
+    EXPECT_NEAR(moved[0], 10, 1e-4);
+    EXPECT_NEAR(moved[1], 21, 1e-4);
+    const Vec4 back = Mat4MulVec4(MakeReverseRotationAboutPoint({10, 20, 0}, 90), {moved[0], moved[1], 0, 1});
+    EXPECT_NEAR(back[0], 11, 1e-4);
+    EXPECT_NEAR(back[1], 20, 1e-4);
 }
