@@ -29,7 +29,9 @@ std::shared_ptr<PluginItemSet> GetTextPresetSet(const std::string& language, con
                                                 const std::string& userFolder) {
     std::lock_guard guard(presetMutex);
     if (presetSet) return presetSet;
-    const std::string first = builtinFolder + "/textpresets";
+    // The host may name the presets folder itself rather than its parent.
+    const bool named = std::filesystem::path(builtinFolder).filename() == "textpresets";
+    const std::string first = named ? builtinFolder : builtinFolder + "/textpresets";
     std::string second;
     if (!userFolder.empty()) {
         second = userFolder + "/textpresets";

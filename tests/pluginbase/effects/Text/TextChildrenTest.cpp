@@ -352,7 +352,7 @@ TEST(TextTurning, TurnAnglesAndMatrices) {
         double angle;
         double x, y;
     } cases[] = {
-        {PairF(ValueKey(2.0), ValueKey(1.0)), 90, 1.0, 0.0},   // (1, 0) from c turned by -90 in y-up terms
+        {PairF(ValueKey(2.0), ValueKey(1.0)), 90, 1.0, 0.0},  // (1, 0) from c turned by -90 in y-up terms
         {PairF(ValueKey(2.0), ValueKey(1.0)), -90, 1.0, 2.0},
         {PairF(ValueKey(1.0), ValueKey(3.0)), 180, 1.0, -1.0},
         {PairF(ValueKey(2.0), ValueKey(2.0)), 0, 2.0, 2.0},

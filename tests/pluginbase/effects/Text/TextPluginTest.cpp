@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TextStyleFixture.h"
+#include "pluginbase/effects/TextBaseInfo/TextBaseInfoEffect.h"
 #include "text/plugin/TextResItem.h"
 
 using namespace texteffecttest;
@@ -76,4 +77,27 @@ TEST(TextPlugin, MissingServicesLogAndAnswerNull) {
     EXPECT_EQ(GetTextChildResources().size(), 7u);
     EXPECT_EQ(&GetTextChildResources(), &GetTextChildResources());
     EXPECT_EQ(GetTextChildResources()[3]->GetUuid(), "77fceb92-5cfd-40c6-ad14-f730a6a1b43f");
+}
+
+TEST(TextPlugin, TheShippedDefaultStyleGivesTheBuiltinTextResource) {
+    FakeTextHost host({});
+    host.styles = PM_SHIPPED_TEXT_STYLES_DIR;
+    SetBuiltinTextResource(nullptr);
+    ASSERT_NE(host.Init(), nullptr);
+    ASSERT_EQ(host.registrations.size(), 1u);
+    auto title = host.MakeTitle(host.registrations[0].first);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(GetBuiltinTextResource(), host.resource);
+    EXPECT_EQ(host.resource->GetUuid(), std::string("Text@") + kBuiltinTextItemUuid);
+    // A title, a layout and a main colour layer: three base-info children, the layer, the plate.
+    const auto children = title->GetChildEffects();
+    ASSERT_EQ(children.size(), 5u);
+    auto text = std::dynamic_pointer_cast<TextBaseInfoEffect>(children[0]);
+    ASSERT_TRUE(text);
+    const TitleData data = text->GetTitleData(TimeKey(0.0));
+    std::u32string codes;
+    for (const auto& c : data.chars) codes += static_cast<char32_t>(c.code);
+    EXPECT_EQ(codes, U"Title");
+    auto position = std::dynamic_pointer_cast<TextBaseInfoEffect>(children[2]);
+    EXPECT_NEAR(position->GetCenter(TimeKey(0.0)).x.value, 0.5, 1e-6);
 }
