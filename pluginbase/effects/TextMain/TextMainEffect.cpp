@@ -164,8 +164,9 @@ bool TextMainEffect::filter(const std::shared_ptr<UniversalInfo>& info, const st
     const double rh = render->scale.y.value > 0 ? render->scale.y.value : 1.0;
     const double W = render->renderSize.first / rw, H = render->renderSize.second / rh;
     const double f = render->zoom.value > 0 ? render->zoom.value : 1.0;
+    // The window's corner is its top-left in picture coordinates, which run down like the canvas.
     renderer->SetOffset(static_cast<float>(render->offset.x.value * W),
-                        static_cast<float>((1.0 - (render->offset.y.value + rh)) * H));
+                        static_cast<float>(render->offset.y.value * H));
     renderer->SetSizes(QSizeF(W / f, H / f), QSizeF(W, H), QSizeF(W, H));
     LayOut(children, t, aspect);
 

@@ -336,3 +336,31 @@ TEST(TextMainEffectOps, InvalidUtf8InAStyleGivesTheDefaultText) {
     EXPECT_EQ(data.chars.size(), std::string("Text Here").size());
     EXPECT_FALSE(log.Messages(LOGLEVEL_WARN).empty());
 }
+
+TEST_F(TextMainEffectGL, AZoomedWindowShowsItsPartOfTheTitle) {
+    FakeTextHost host({{"w", StyleJson("u-w", "w", kOptions)}});
+    ASSERT_NE(host.Init(), nullptr);
+    auto title = host.MakeTitle("w");
+    ASSERT_TRUE(title);
+    // The top-left quarter of the picture in a 960 x 540 frame: the centred title sits at the
+    // window's bottom-right corner.
+    info->renderSize = {960, 540};
+    info->offset = PairF(ValueKey(0.0), ValueKey(0.0));
+    info->scale = PairF(ValueKey(0.5), ValueKey(0.5));
+    RgbaPicture black(960, 540);
+    for (size_t i = 3; i < black.pixels.size(); i += 4) black.pixels[i] = 255;
+    auto input = Upload(black);
+    auto output = EmptyFrame(960, 540);
+    ASSERT_TRUE(title->filter(info, nullptr, {input}, output));
+    const RgbaPicture result = ReadBack(output);
+    SavePng(result, "text_zoomed_window");
+    int bottomRight = 0, elsewhere = 0;
+    for (int y = 0; y < 540; ++y)
+        for (int x = 0; x < 960; ++x) {
+            if (result.At(x, y)[0] < 128) continue;
+            // Picture rows run up: the bottom-right quarter is x >= 480, y < 270.
+            (x >= 480 && y < 270 ? bottomRight : elsewhere)++;
+        }
+    EXPECT_GT(bottomRight, 100);
+    EXPECT_EQ(elsewhere, 0);
+}
