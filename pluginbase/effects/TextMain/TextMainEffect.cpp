@@ -68,15 +68,18 @@ void TextMainEffect::FailNextCanvasForTest() {
 }
 
 std::vector<std::shared_ptr<Effect>> TextMainEffect::GetChildEffects() {
-    std::vector<std::shared_ptr<Effect>> children = Effect::GetChildEffects();
-    if (!children.empty()) return children;
-    CreateChildren();
+    // Until the children are complete, callers wait on the lock of their creation rather than see a
+    // list that is still being filled.
+    if (!childrenReady.load(std::memory_order_acquire)) CreateChildren();
     return Effect::GetChildEffects();
 }
 
 void TextMainEffect::CreateChildren() {
     std::lock_guard guard(lock);
-    if (!Effect::GetChildEffects().empty()) return;  // another thread made them meanwhile
+    if (!Effect::GetChildEffects().empty()) {  // made meanwhile, or copied in by a clone or reader
+        childrenReady.store(true, std::memory_order_release);
+        return;
+    }
     auto resource = std::dynamic_pointer_cast<TextResource>(GetResource());
     TextResItem* item = resource ? FindTextStyleItem(resource->GetItemName()) : nullptr;
     if (!item) return;
@@ -109,6 +112,8 @@ void TextMainEffect::CreateChildren() {
     }
     if (auto background = std::dynamic_pointer_cast<TextChildEffect>(make(kBkgrdRes)))
         background->InitFromOption(FirstOption(*item, kTitleBkgd), duration, 0);
+    // Outside a block nothing could be made; the next listing tries again.
+    if (!Effect::GetChildEffects().empty()) childrenReady.store(true, std::memory_order_release);
 }
 
 bool TextMainEffect::LayOut(const std::vector<std::shared_ptr<Effect>>& children, const TimeKey& t,

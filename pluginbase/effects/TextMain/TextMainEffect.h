@@ -6,6 +6,7 @@
 // canvas renderer (which rebuilds only what changed) and lets the active children draw onto the
 // incoming texture, last child first; the texture then moves to the output frame.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,4 +68,5 @@ private:
     std::unique_ptr<TextCanvasRenderer> renderer;
     std::unique_ptr<SkiaGLSurface> surface;
     std::mutex lock;
+    std::atomic<bool> childrenReady{false};
 };

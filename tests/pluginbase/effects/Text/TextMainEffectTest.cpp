@@ -364,3 +364,25 @@ TEST_F(TextMainEffectGL, AZoomedWindowShowsItsPartOfTheTitle) {
     EXPECT_GT(bottomRight, 100);
     EXPECT_EQ(elsewhere, 0);
 }
+
+TEST(TextMainEffectOps, ThreadsListingAtOnceSeeTheWholeChildList) {
+    const std::string options =
+        kOptions + R"(,{"type":"titlebder"},{"type":"titlesdow"},{"type":"titlecols"})";
+    FakeTextHost host({{"c", StyleJson("u-c", "c", options)}});
+    ASSERT_NE(host.Init(), nullptr);
+    for (int round = 0; round < 20; ++round) {
+        auto title = host.MakeTitle("c");
+        ASSERT_TRUE(title);
+        std::atomic<bool> go{false};
+        std::vector<size_t> counts(4);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < counts.size(); ++i)
+            threads.emplace_back([&, i] {
+                while (!go.load()) std::this_thread::yield();
+                counts[i] = title->GetChildEffects().size();
+            });
+        go = true;
+        for (auto& thread : threads) thread.join();
+        for (size_t count : counts) EXPECT_EQ(count, 8u);
+    }
+}
