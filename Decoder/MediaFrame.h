@@ -34,6 +34,12 @@ public:
     // An explicit time that replaces the pts-derived one.
     void SetTime(const TimeKey& value) { time = std::make_shared<TimeKey>(value); }
     void ClearTime() { time.reset(); }
+    // Set by the media decoder: the frame must not start a seek of its own, and the frame is the
+    // first of a run after a seek (decoders mark key pictures so).
+    void SetNoSeek(bool value) { noSeek = value; }
+    bool GetNoSeek() const { return noSeek; }
+    void SetAfterSeek(bool value) { afterSeek = value; }
+    bool GetAfterSeek() const { return afterSeek; }
 
 protected:
     bool endMarker = false;
@@ -41,6 +47,8 @@ protected:
     int64_t pts = 0;
     bool flag = false;
     bool direction = false;
+    bool noSeek = false;
+    bool afterSeek = false;
     std::shared_ptr<TimeKey> time;
     // For the media decoders' frames, which fill themselves from more than one thread.
     std::mutex mutex;

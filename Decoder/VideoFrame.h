@@ -3,6 +3,7 @@
 // size and colour description. The frame never deletes its texture: it gives it back to its pool.
 // Texture calls need a context of the device's share group current on the calling thread.
 
+#include <atomic>
 #include <cstdint>
 
 #include "Decoder/MediaFrame.h"
@@ -91,6 +92,9 @@ public:
 
 protected:
     bool TextureHasContent() const;
+    // Marks the texture as synchronised; true when an earlier call did so already (atomic, so only
+    // the first of several drawing threads uploads).
+    bool MarkTextureSynced() { return textureSynced.exchange(true); }
 
     int width = -1;
     int height = -1;
@@ -106,4 +110,5 @@ protected:
     bool reverse = false;
     ValueKey duration = 0.0;
     bool colorConverted = false;
+    std::atomic<bool> textureSynced{false};
 };

@@ -23,6 +23,7 @@ extern "C" {
 #include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
 #include "Decoder/FFmpegDecoder/FileHandleAccess.h"
 #include "Decoder/FFmpegDecoder/FitSizeIntoBox.h"
+#include "Decoder/FFmpegDecoder/KeytimeReaderMgr.h"
 #include "Decoder/FileHandle.h"
 #include "Decoder/HostImage.h"
 #include "Decoder/Resource.h"
@@ -32,10 +33,13 @@ namespace {
 
 constexpr int kAttachedPicture = 0x400;
 
-// Hands the video streams that still lack key times to the key-frame time reader, which fills
-// them in the background. Nothing to hand over yet: no reader runs in this program.
-void HandOverKeytimes(const std::shared_ptr<Resource>& resource) {
-    (void)resource;
+// Hands a video stream that still lacks key times to the key-frame time reader, which fills them
+// in the background.
+void HandOverKeytimes(const std::shared_ptr<Resource>& resource, const std::shared_ptr<FileHandle>& handle) {
+    if (!resource || !handle) return;
+    auto stream = std::dynamic_pointer_cast<FFmpegVideoStream>(handle->GetStream());
+    if (!stream || stream->HasKeytimes()) return;
+    KeytimeReaderMgr::Instance().AddTask(resource, stream->index, handle->GetStartPacket());
 }
 
 std::string ErrorText(int code) {
@@ -329,6 +333,6 @@ std::shared_ptr<HostImage> ResourceStreamInitTool::init() {
         image->SetPixelsReady(nullptr, 0, 0, 0, 0);
     }
     FreeFrame(&picture);
-    HandOverKeytimes(resource);
+    HandOverKeytimes(resource, fileHandle);
     return image;
 }
