@@ -21,6 +21,7 @@ extern "C" {
 #include "Decoder/FFmpegDecoder/FFmpegResource.h"
 #include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
 #include "Decoder/FFmpegDecoder/FileHandleAccess.h"
+#include "Decoder/FFmpegDecoder/KeytimeReaderMgr.h"
 #include "Decoder/FFmpegDecoder/MP4Demuxer.h"
 #include "Decoder/FFmpegDecoder/MP4FileHandle.h"
 #include "Decoder/FFmpegDecoder/NaluAnalysis.h"
@@ -295,6 +296,8 @@ TEST(DemuxerTest, ProducerBlocksAtThirtyPacketsAndResumesAfterOnePop) {
 }
 
 TEST(DemuxerTest, StopReleasesABlockedProducerAndFreesQueuedPackets) {
+    // No background key-time scan may allocate packets while they are counted.
+    KeytimeReaderMgr::Instance().SetAcceptingTasks(false);
     const int64_t before = GetAVFramePoolCounts().livePackets;
     {
         Opened opened = OpenVideo("clip2s.mkv");
@@ -313,6 +316,8 @@ TEST(DemuxerTest, StopReleasesABlockedProducerAndFreesQueuedPackets) {
 }
 
 TEST(DemuxerTest, CanReachWithoutSeek) {
+    // The streams must stay without key times until the test gives them some.
+    KeytimeReaderMgr::Instance().SetAcceptingTasks(false);
     Opened audio = OpenAudio("clip2s.aac");
     FFmpegDemuxer audioDemuxer;
     ASSERT_TRUE(audioDemuxer.setFileInfo(nullptr, audio.resource, audio.handle));
