@@ -15,6 +15,8 @@ bool AudioProcessor::Start(void* newOwner, const std::shared_ptr<FFmpegDecoderSe
                            const std::shared_ptr<FileHandle>& handle, int64_t start, int64_t end, int64_t duration,
                            AVDecoder* newDecoder, const std::shared_ptr<SourceFrameQueue>& sink, bool /*fast*/) {
     if (!dynamic_cast<AudioDecoder*>(newDecoder)) return false;
+    // A chain still running from the previous request ends first.
+    if (!stages.empty()) Stop(false);
     Remember(newOwner, newSettings, handle, start, end, duration, newDecoder, sink);
     // The previous chain's stage goes (its thread joined by its destructor); a new one starts with
     // no limit.

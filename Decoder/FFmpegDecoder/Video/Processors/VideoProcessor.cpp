@@ -23,6 +23,8 @@ bool VideoProcessor::Start(void* newOwner, const std::shared_ptr<FFmpegDecoderSe
                            AVDecoder* newDecoder, const std::shared_ptr<SourceFrameQueue>& sink, bool fast) {
     auto* video = dynamic_cast<VideoDecoder*>(newDecoder);
     if (!video) return false;
+    // A chain still running from the previous request ends first: its stages are reused.
+    if (!stages.empty()) Stop(false);
     Remember(newOwner, newSettings, handle, start, end, duration, newDecoder, sink);
     stages.clear();
     const bool gpu = video->UsesMemoryMap();
