@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -131,6 +132,16 @@ TEST(DecoderTest, DeliveredFramesReplayFromTheCacheUntilFlush) {
     // A pts before the cache: neither served nor after.
     EXPECT_FALSE(decoder.CanServe(pts[1], after));
     EXPECT_FALSE(after);
+
+    // The next frames wait in the output queue, oldest first: a pts among them is served too.
+    const int64_t next = pts[19] + 512;
+    bool served = false;
+    for (int i = 0; i < 5000 && !served; ++i) {
+        served = decoder.CanServe(next, after);
+        if (!served) std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(served);
+    EXPECT_TRUE(after);
 
     decoder.Flush();
     for (int64_t p : {pts[0], pts[10], pts[19], pts[19] + 512}) {
