@@ -91,7 +91,8 @@ TEST(ProcessorTest, ADecoderOfTheOtherKindIsRefused) {
     EXPECT_EQ(audioProcessor.GetStages().front()->GetName(), "AudioReverseProcessor");
     // Audio in reverse: 1, 2, 3 come out newest first at the end.
     for (int64_t pts : {1, 2, 3}) EXPECT_EQ(audioProcessor.Process(Bare(pts)), 0);
-    audioProcessor.Process(nullptr);
+    WithTimeout<int>([&audioProcessor] { return audioProcessor.Process(nullptr); },
+                     [&sink] { sink->SetRunning(false); });
     for (int64_t pts : {3, 2, 1}) {
         std::shared_ptr<MediaFrame> frame = PopWithin(*sink);
         ASSERT_NE(frame, nullptr);
@@ -115,7 +116,7 @@ TEST(ProcessorTest, StopWithoutKeepingThenStartDeliversNoOldFrame) {
 
     ASSERT_TRUE(processor.Start(&newOwner, settings, nullptr, 0, 0, 0, &decoder, newSink, false));
     for (int64_t pts : {10, 20}) EXPECT_EQ(processor.Process(MakeFrame(AV_PIX_FMT_GRAY8, 32, 16, pts)), 0);
-    processor.Process(nullptr);
+    WithTimeout<int>([&processor] { return processor.Process(nullptr); }, [&newSink] { newSink->SetRunning(false); });
     void* key = nullptr;
     for (int64_t pts : {20, 10}) {
         std::shared_ptr<MediaFrame> frame = WithTimeout<std::shared_ptr<MediaFrame>>(

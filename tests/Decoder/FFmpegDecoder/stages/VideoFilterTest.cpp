@@ -117,7 +117,12 @@ TEST(VideoFilterTest, PushIntoAFinishedStageIsRefusedWithTheEnd) {
     FFmpegVideoFilter filter;
     filter.Start(nullptr, 0, 0, 0, &link);
     EXPECT_EQ(filter.Push(MakeFrame(AV_PIX_FMT_YUV420P, 16, 16, 0)), 0);
-    EXPECT_EQ(filter.Push(nullptr), -3);
+    EXPECT_EQ(WithTimeout<int>([&filter] { return filter.Push(nullptr); },
+                               [&] {
+                                   sink->SetRunning(false);
+                                   filter.Stop(true);
+                               }),
+              -3);
     ASSERT_TRUE(WaitFinished(filter));
     EXPECT_EQ(filter.Push(MakeFrame(AV_PIX_FMT_YUV420P, 16, 16, 40)), -3);
     void* key = nullptr;
