@@ -257,7 +257,8 @@ int AVDecoder::SendPacket(AVPacket* packet) {
 int AVDecoder::receiveDecodedFrame(std::shared_ptr<MediaFrame>& frame) {
     if (!codecContext || !fileHandle) return kFailure;
     const bool audio = fileHandle->IsAudio();
-    EnsureFrame(&receiveFrame, audio ? "AVDecoder::receiveDecodedFrame audio" : "AVDecoder::receiveDecodedFrame video");
+    EnsureFrame(&receiveFrame,
+                audio ? "AVDecoder::receiveDecodedFrame audio" : "AVDecoder::receiveDecodedFrame video");
     const int result = avcodec_receive_frame(codecContext, receiveFrame);
     if (result == 0) {
         if (fileHandle->IsStillImage()) {

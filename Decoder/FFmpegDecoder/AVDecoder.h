@@ -65,8 +65,8 @@ public:
 
     ~AVDecoder() override;
 
-    bool Open(const std::shared_ptr<FFmpegDecoderSettings>& settings, const std::shared_ptr<FileHandle>& handle,
-              AVDemuxer* demuxer, int32_t threads);
+    bool Open(const std::shared_ptr<FFmpegDecoderSettings>& settings,
+              const std::shared_ptr<FileHandle>& handle, AVDemuxer* demuxer, int32_t threads);
     // Waits for both threads to go idle, reopens the queues and sets them to work from `pts`. True
     // when the decoding thread runs (started now, or woken from its idle wait).
     bool Start(int64_t pts);

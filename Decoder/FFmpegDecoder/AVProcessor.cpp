@@ -3,7 +3,8 @@
 #include "Decoder/FileHandle.h"
 #include "Decoder/MediaFrame.h"
 
-AVProcessor::AVProcessor(std::string name, uint64_t inputCapacity) : input(inputCapacity), name(std::move(name)) {
+AVProcessor::AVProcessor(std::string name, uint64_t inputCapacity)
+    : input(inputCapacity), name(std::move(name)) {
     inputLink.SetNext(this);
 }
 
@@ -16,8 +17,8 @@ void AVProcessor::Shutdown() {
     Quit(true);
 }
 
-bool AVProcessor::Start(const std::shared_ptr<FileHandle>& handle, int64_t start, int64_t end, int64_t duration,
-                        StageLink* link) {
+bool AVProcessor::Start(const std::shared_ptr<FileHandle>& handle, int64_t start, int64_t end,
+                        int64_t duration, StageLink* link) {
     Join();
     input.SetRunning(true);
     OnStart();

@@ -4,7 +4,8 @@
 
 void DecoderFrameCache::Insert(std::shared_ptr<MediaFrame> frame) {
     if (enabled && frame) {
-        while (!frames.empty() && static_cast<int64_t>(frames.size()) >= capacity) frames.erase(frames.begin());
+        while (!frames.empty() && static_cast<int64_t>(frames.size()) >= capacity)
+            frames.erase(frames.begin());
         frames.emplace(frame->GetPts(), std::move(frame));
     }
     cursor = frames.end();

@@ -34,7 +34,8 @@ KeytimeReaderMgr::~KeytimeReaderMgr() {
     tasks.clear();
 }
 
-void KeytimeReaderMgr::AddTask(const std::shared_ptr<Resource>& resource, int32_t streamIndex, int64_t startPacket) {
+void KeytimeReaderMgr::AddTask(const std::shared_ptr<Resource>& resource, int32_t streamIndex,
+                               int64_t startPacket) {
     std::lock_guard<std::mutex> lock(mutex);
     if (quitting || !acceptingTasks) return;
     Start("KeytimeReaderMgr");

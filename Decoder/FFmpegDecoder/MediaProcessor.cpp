@@ -9,8 +9,9 @@
 MediaProcessor::~MediaProcessor() = default;
 
 void MediaProcessor::Remember(void* newOwner, const std::shared_ptr<FFmpegDecoderSettings>& newSettings,
-                              const std::shared_ptr<FileHandle>& handle, int64_t start, int64_t end, int64_t duration,
-                              AVDecoder* newDecoder, const std::shared_ptr<SourceFrameQueue>& sink) {
+                              const std::shared_ptr<FileHandle>& handle, int64_t start, int64_t end,
+                              int64_t duration, AVDecoder* newDecoder,
+                              const std::shared_ptr<SourceFrameQueue>& sink) {
     owner = newOwner;
     settings = newSettings;
     fileHandle = handle;

@@ -42,8 +42,8 @@ public:
 protected:
     // Stores the request's values and points the output at the sink.
     void Remember(void* owner, const std::shared_ptr<FFmpegDecoderSettings>& settings,
-                  const std::shared_ptr<FileHandle>& handle, int64_t startPts, int64_t endPts, int64_t durationPts,
-                  AVDecoder* decoder, const std::shared_ptr<SourceFrameQueue>& sink);
+                  const std::shared_ptr<FileHandle>& handle, int64_t startPts, int64_t endPts,
+                  int64_t durationPts, AVDecoder* decoder, const std::shared_ptr<SourceFrameQueue>& sink);
     // head becomes a copy of the first stage's input link, or of the output without stages.
     void LinkHead();
 

@@ -96,7 +96,8 @@ int AudioDecoder::receiveDecodedFrame(std::shared_ptr<MediaFrame>& frame) {
         Rational base{};
         if (std::shared_ptr<Stream> stream = fileHandle->GetStream()) base = stream->GetTimebase();
         if (receiveFrame->sample_rate > 0 && base.num > 0 && base.den > 0) {
-            nextPts = receiveFrame->pts + av_rescale_q(receiveFrame->nb_samples, AVRational{1, receiveFrame->sample_rate},
+            nextPts = receiveFrame->pts + av_rescale_q(receiveFrame->nb_samples,
+                                                       AVRational{1, receiveFrame->sample_rate},
                                                        AVRational{base.num, base.den});
         }
         std::shared_ptr<FFmpegAudioFrame> made = MakeFFmpegAudioFrame(receiveFrame);

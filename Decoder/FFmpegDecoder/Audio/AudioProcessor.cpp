@@ -12,8 +12,9 @@ AudioProcessor::~AudioProcessor() {
 }
 
 bool AudioProcessor::Start(void* newOwner, const std::shared_ptr<FFmpegDecoderSettings>& newSettings,
-                           const std::shared_ptr<FileHandle>& handle, int64_t start, int64_t end, int64_t duration,
-                           AVDecoder* newDecoder, const std::shared_ptr<SourceFrameQueue>& sink, bool /*fast*/) {
+                           const std::shared_ptr<FileHandle>& handle, int64_t start, int64_t end,
+                           int64_t duration, AVDecoder* newDecoder,
+                           const std::shared_ptr<SourceFrameQueue>& sink, bool /*fast*/) {
     if (!dynamic_cast<AudioDecoder*>(newDecoder)) return false;
     // A chain still running from the previous request ends first.
     if (!stages.empty()) Stop(false);

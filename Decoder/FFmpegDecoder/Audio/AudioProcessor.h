@@ -14,8 +14,9 @@ public:
     ~AudioProcessor() override;
 
     bool Start(void* owner, const std::shared_ptr<FFmpegDecoderSettings>& settings,
-               const std::shared_ptr<FileHandle>& handle, int64_t startPts, int64_t endPts, int64_t durationPts,
-               AVDecoder* decoder, const std::shared_ptr<SourceFrameQueue>& sink, bool fast) override;
+               const std::shared_ptr<FileHandle>& handle, int64_t startPts, int64_t endPts,
+               int64_t durationPts, AVDecoder* decoder, const std::shared_ptr<SourceFrameQueue>& sink,
+               bool fast) override;
 
 private:
     std::unique_ptr<AudioReverseProcessor> reverseStage;

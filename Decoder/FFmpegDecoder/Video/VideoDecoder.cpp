@@ -104,21 +104,24 @@ AVCodecContext* VideoDecoder::OpenDecoder(AVHWDeviceType deviceType) {
             context->thread_count = threadCount;
             if (decoder->capabilities & AV_CODEC_CAP_SLICE_THREADS) context->thread_type |= FF_THREAD_SLICE;
             const bool still = stream && stream->isStatic;
-            if ((decoder->capabilities & AV_CODEC_CAP_FRAME_THREADS) && !still) context->thread_type |= FF_THREAD_FRAME;
+            if ((decoder->capabilities & AV_CODEC_CAP_FRAME_THREADS) && !still)
+                context->thread_type |= FF_THREAD_FRAME;
         }
     } else {
         const AVCodecHWConfig* chosen = nullptr;
         for (int i = 0;; ++i) {
             const AVCodecHWConfig* config = avcodec_get_hw_config(decoder, i);
             if (!config) break;
-            if (config->device_type == deviceType && (config->methods & AV_CODEC_HW_CONFIG_METHOD_HW_DEVICE_CTX)) {
+            if (config->device_type == deviceType &&
+                (config->methods & AV_CODEC_HW_CONFIG_METHOD_HW_DEVICE_CTX)) {
                 chosen = config;
                 break;
             }
         }
         if (!chosen) {
             const char* typeName = av_hwdevice_get_type_name(deviceType);
-            LOG_WARN("decoder %s does not support device type %s", decoder->name, typeName ? typeName : "unknown");
+            LOG_WARN("decoder %s does not support device type %s", decoder->name,
+                     typeName ? typeName : "unknown");
             LOG_WARN("hw decoder found none pixel format");
             avcodec_free_context(&context);
             return nullptr;
@@ -170,7 +173,8 @@ void VideoDecoder::mapToTex(std::shared_ptr<MediaFrame>& frame) {
     if (!copy) return;
     if (av_hwframe_transfer_data(copy, source, 0) < 0) {
         const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(GetHwPixelFormat()));
-        LOG_WARN("Failed to copy graphics card memory to host memory, pixel format: %s!", name ? name : "none");
+        LOG_WARN("Failed to copy graphics card memory to host memory, pixel format: %s!",
+                 name ? name : "none");
         FreeFrame(&copy);
         return;
     }
@@ -232,7 +236,8 @@ void VideoDecoder::FixPts(int64_t& pts) {
         limit = stream->TimeToPts(stream->duration, base);
     }
     if (anchorPts >= 0 && (pts < lastPts || pts > limit)) {
-        pts = static_cast<int64_t>(static_cast<double>(anchorPts) + static_cast<double>(framesSinceAnchor) * frameDuration);
+        pts = static_cast<int64_t>(static_cast<double>(anchorPts) +
+                                   static_cast<double>(framesSinceAnchor) * frameDuration);
         if (pts == lastPts) pts += 1;
     } else {
         if (pts < 0) return;
@@ -321,7 +326,8 @@ bool VideoDecoder::InitBitstreamFilter(int codecId) {
 }
 
 bool VideoDecoder::GetStreamHeader(const uint8_t*& data, int& size) {
-    const AVCodecParameters* parameters = bitstreamFilter ? bitstreamFilter->par_out : GetCodecParameters(fileHandle);
+    const AVCodecParameters* parameters =
+        bitstreamFilter ? bitstreamFilter->par_out : GetCodecParameters(fileHandle);
     if (!parameters || !parameters->extradata) return false;
     data = parameters->extradata;
     size = parameters->extradata_size;

@@ -14,16 +14,16 @@
 
 #include "Decoder/FFmpegDecoder/AVDemuxer.h"
 #include "Decoder/FFmpegDecoder/FFmpegAudioStream.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
 #include "Decoder/FFmpegDecoder/FFmpegDemuxer.h"
 #include "Decoder/FFmpegDecoder/FFmpegFileHandle.h"
 #include "Decoder/FFmpegDecoder/FFmpegResource.h"
+#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
 #include "Decoder/FFmpegDecoder/MP4Demuxer.h"
 #include "Decoder/FFmpegDecoder/MP4FileHandle.h"
 #include "Decoder/FileHandle.h"
 #include "Decoder/MediaFrame.h"
-#include "platform/log/CLog.h"
 #include "MediaTestSupport.h"
+#include "platform/log/CLog.h"
 
 namespace pipelinetest {
 

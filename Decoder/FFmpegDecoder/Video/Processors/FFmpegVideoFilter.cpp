@@ -22,13 +22,13 @@ namespace {
 
 // The formats the texture layer takes directly; every other one is converted to RGBA.
 constexpr AVPixelFormat kKeptFormats[] = {
-    AV_PIX_FMT_YUV420P,     AV_PIX_FMT_RGB24,       AV_PIX_FMT_BGR24,        AV_PIX_FMT_YUV422P,
-    AV_PIX_FMT_YUV444P,     AV_PIX_FMT_YUVJ420P,    AV_PIX_FMT_YUVJ422P,     AV_PIX_FMT_YUVJ444P,
-    AV_PIX_FMT_NV12,        AV_PIX_FMT_ARGB,        AV_PIX_FMT_RGBA,         AV_PIX_FMT_ABGR,
-    AV_PIX_FMT_BGRA,        AV_PIX_FMT_YUV420P16LE, AV_PIX_FMT_YUV422P16LE,  AV_PIX_FMT_YUV444P16LE,
-    AV_PIX_FMT_YUV420P10LE, AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUV444P10LE,  AV_PIX_FMT_YUVA444P10LE,
-    AV_PIX_FMT_YUVA444P16LE, AV_PIX_FMT_YUV420P12LE, AV_PIX_FMT_YUV422P12LE, AV_PIX_FMT_YUV444P12LE,
-    AV_PIX_FMT_P010LE,      AV_PIX_FMT_YUVA444P12LE,
+    AV_PIX_FMT_YUV420P,      AV_PIX_FMT_RGB24,        AV_PIX_FMT_BGR24,       AV_PIX_FMT_YUV422P,
+    AV_PIX_FMT_YUV444P,      AV_PIX_FMT_YUVJ420P,     AV_PIX_FMT_YUVJ422P,    AV_PIX_FMT_YUVJ444P,
+    AV_PIX_FMT_NV12,         AV_PIX_FMT_ARGB,         AV_PIX_FMT_RGBA,        AV_PIX_FMT_ABGR,
+    AV_PIX_FMT_BGRA,         AV_PIX_FMT_YUV420P16LE,  AV_PIX_FMT_YUV422P16LE, AV_PIX_FMT_YUV444P16LE,
+    AV_PIX_FMT_YUV420P10LE,  AV_PIX_FMT_YUV422P10LE,  AV_PIX_FMT_YUV444P10LE, AV_PIX_FMT_YUVA444P10LE,
+    AV_PIX_FMT_YUVA444P16LE, AV_PIX_FMT_YUV420P12LE,  AV_PIX_FMT_YUV422P12LE, AV_PIX_FMT_YUV444P12LE,
+    AV_PIX_FMT_P010LE,       AV_PIX_FMT_YUVA444P12LE,
 };
 
 bool IsKept(int format) {
@@ -98,7 +98,8 @@ int FFmpegVideoFilter::ffmpegVideoTransform(std::shared_ptr<MediaFrame> frame, F
         return -1;
     }
     auto* video = dynamic_cast<VideoFrame*>(frame.get());
-    AVFrame* input = video && video->HasNativeFrame() ? static_cast<AVFrame*>(video->GetNativeFrame()) : nullptr;
+    AVFrame* input =
+        video && video->HasNativeFrame() ? static_cast<AVFrame*>(video->GetNativeFrame()) : nullptr;
     if (!input) return -5;
     if (input->format != lastFormat || input->width != lastWidth || input->height != lastHeight) {
         lastFormat = input->format;
@@ -113,12 +114,14 @@ int FFmpegVideoFilter::ffmpegVideoTransform(std::shared_ptr<MediaFrame> frame, F
     if (!source || !sink) return -5;
 
     const int64_t pts = frame->GetPts();
-    const bool backwards = reverse && (deinterlaceAll || deinterlaceInterlaced) && lastInputPts && pts < *lastInputPts;
+    const bool backwards =
+        reverse && (deinterlaceAll || deinterlaceInterlaced) && lastInputPts && pts < *lastInputPts;
     if (!backwards && !lastInputPts) lastInputPts = std::make_shared<int64_t>(pts);
     if (lastInputPts) *lastInputPts = pts;
 
     std::shared_ptr<MediaFrame> setAside;
-    const int fed = av_buffersrc_add_frame_flags(source, backwards ? nullptr : input, AV_BUFFERSRC_FLAG_KEEP_REF);
+    const int fed =
+        av_buffersrc_add_frame_flags(source, backwards ? nullptr : input, AV_BUFFERSRC_FLAG_KEEP_REF);
     if (fed < 0) {
         LOG_WARN("error while feeding the filtergraph : %s", ErrorText(fed).c_str());
         return -5;
@@ -227,7 +230,8 @@ bool FFmpegVideoFilter::Rebuild(const AVFrame* frame) {
     return true;
 }
 
-bool FFmpegVideoFilter::BuildGraph(const std::string& text, int inputFormat, int outputFormat, const AVFrame* frame) {
+bool FFmpegVideoFilter::BuildGraph(const std::string& text, int inputFormat, int outputFormat,
+                                   const AVFrame* frame) {
     const AVFilter* bufferFilter = avfilter_get_by_name("buffer");
     const AVFilter* sinkFilter = avfilter_get_by_name("buffersink");
     AVFilterInOut* outputs = avfilter_inout_alloc();
@@ -242,8 +246,9 @@ bool FFmpegVideoFilter::BuildGraph(const std::string& text, int inputFormat, int
         AVRational aspect = frame->sample_aspect_ratio;
         if (aspect.num <= 0 || aspect.den <= 0) aspect = AVRational{1, 1};
         char arguments[512];
-        std::snprintf(arguments, sizeof(arguments), "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
-                      frame->width, frame->height, inputFormat, base.num, base.den, aspect.num, aspect.den);
+        std::snprintf(arguments, sizeof(arguments),
+                      "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", frame->width,
+                      frame->height, inputFormat, base.num, base.den, aspect.num, aspect.den);
         result = avfilter_graph_create_filter(&source, bufferFilter, "in", arguments, nullptr, graph);
         if (result < 0) LOG_WARN("Cannot create buffer source");
         if (result >= 0) {

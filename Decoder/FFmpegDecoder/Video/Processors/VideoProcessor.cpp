@@ -19,8 +19,9 @@ VideoProcessor::~VideoProcessor() {
 }
 
 bool VideoProcessor::Start(void* newOwner, const std::shared_ptr<FFmpegDecoderSettings>& newSettings,
-                           const std::shared_ptr<FileHandle>& handle, int64_t start, int64_t end, int64_t duration,
-                           AVDecoder* newDecoder, const std::shared_ptr<SourceFrameQueue>& sink, bool fast) {
+                           const std::shared_ptr<FileHandle>& handle, int64_t start, int64_t end,
+                           int64_t duration, AVDecoder* newDecoder,
+                           const std::shared_ptr<SourceFrameQueue>& sink, bool fast) {
     auto* video = dynamic_cast<VideoDecoder*>(newDecoder);
     if (!video) return false;
     // A chain still running from the previous request ends first: its stages are reused.
@@ -43,8 +44,8 @@ bool VideoProcessor::Start(void* newOwner, const std::shared_ptr<FFmpegDecoderSe
         std::shared_ptr<VideoStream> stream = fileHandle ? fileHandle->GetVideoStream() : nullptr;
         const bool interlaced = stream && stream->fieldOrder > 1;
         filter->Configure(settings ? settings->maxWidth : -1, settings ? settings->maxHeight : -1,
-                          settings && settings->forceDeint, interlaced, settings ? settings->outputPixelFormat : -1,
-                          "");
+                          settings && settings->forceDeint, interlaced,
+                          settings ? settings->outputPixelFormat : -1, "");
         filter->SetReverse(settings && settings->reverse);
         filter->Start(fileHandle, startPts, endPts, durationPts, nextLink);
         stages.insert(stages.begin(), filter.get());

@@ -16,8 +16,9 @@ public:
     ~VideoProcessor() override;
 
     bool Start(void* owner, const std::shared_ptr<FFmpegDecoderSettings>& settings,
-               const std::shared_ptr<FileHandle>& handle, int64_t startPts, int64_t endPts, int64_t durationPts,
-               AVDecoder* decoder, const std::shared_ptr<SourceFrameQueue>& sink, bool fast) override;
+               const std::shared_ptr<FileHandle>& handle, int64_t startPts, int64_t endPts,
+               int64_t durationPts, AVDecoder* decoder, const std::shared_ptr<SourceFrameQueue>& sink,
+               bool fast) override;
     int Process(std::shared_ptr<MediaFrame> frame) override;
 
     FFmpegVideoFilter* GetFilter() const { return filter.get(); }

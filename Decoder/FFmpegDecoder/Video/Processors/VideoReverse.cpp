@@ -22,7 +22,8 @@ int VideoReverse::Process(std::shared_ptr<MediaFrame> frame, FrameList& list) {
     const std::shared_ptr<MediaFrame> bottom = stack.Bottom();
     const std::shared_ptr<MediaFrame> top = stack.Top();
     const bool content = frame && !frame->IsEndMarker();
-    if (content && (!top || frame->GetPts() >= top->GetPts()) && (firstSegment || frame->GetPts() < limitPts)) {
+    if (content && (!top || frame->GetPts() >= top->GetPts()) &&
+        (firstSegment || frame->GetPts() < limitPts)) {
         stack.Push(frame);
         if (firstSegment && passFirstSegment) {
             list.push_back(std::move(frame));

@@ -12,6 +12,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "../PipelineTestSupport.h"
 #include "Decoder/FFmpegDecoder/AVFramePool.h"
 #include "Decoder/FFmpegDecoder/Audio/AudioDecoder.h"
 #include "Decoder/FFmpegDecoder/Audio/FFmpegAudioFrame.h"
@@ -20,7 +21,6 @@ extern "C" {
 #include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
 #include "Decoder/FFmpegDecoder/Video/FFmpegVideoFrame.h"
 #include "Decoder/FFmpegDecoder/Video/VideoDecoder.h"
-#include "../PipelineTestSupport.h"
 
 using namespace pipelinetest;
 
@@ -115,7 +115,8 @@ TEST(DecoderTest, ClipGivesFiftyFramesInOrderThenTheEndMark) {
 TEST(DecoderTest, DeliveredFramesReplayFromTheCacheUntilFlush) {
     OpenedMedia media = OpenMedia("clip2s.mp4");
     VideoDecoder decoder(nullptr);
-    ASSERT_TRUE(decoder.Open(std::make_shared<FFmpegDecoderSettings>(), media.handle, media.demuxer.get(), 1));
+    ASSERT_TRUE(
+        decoder.Open(std::make_shared<FFmpegDecoderSettings>(), media.handle, media.demuxer.get(), 1));
     ASSERT_TRUE(media.demuxer->SeekAndStart(TimeKey(0.0)));
     ASSERT_TRUE(decoder.Start(0));
     const Received first = ReceiveAll(decoder, 20);
@@ -154,7 +155,8 @@ TEST(DecoderTest, DeliveredFramesReplayFromTheCacheUntilFlush) {
 TEST(DecoderTest, FlushThenStartWaitsForTheThreadsAndDecodesAgain) {
     OpenedMedia media = OpenMedia("clip2s.mkv");
     VideoDecoder decoder(nullptr);
-    ASSERT_TRUE(decoder.Open(std::make_shared<FFmpegDecoderSettings>(), media.handle, media.demuxer.get(), 2));
+    ASSERT_TRUE(
+        decoder.Open(std::make_shared<FFmpegDecoderSettings>(), media.handle, media.demuxer.get(), 2));
     ASSERT_TRUE(media.demuxer->SeekAndStart(TimeKey(0.0)));
     ASSERT_TRUE(decoder.Start(0));
     ASSERT_EQ(ReceiveAll(decoder, 5).frames.size(), 5u);
@@ -196,7 +198,8 @@ TEST(DecoderTest, FrameCacheKeepsSixteenAndSeeksToTheFrameAtOrBefore) {
 TEST(DecoderTest, AudioBlocksWithoutPtsContinueFromTheStartBySampleCount) {
     OpenedMedia media = OpenMedia("clip2s.aac", true);
     PtslessAudioDecoder decoder;
-    ASSERT_TRUE(decoder.Open(std::make_shared<FFmpegDecoderSettings>(), media.handle, media.demuxer.get(), 4));
+    ASSERT_TRUE(
+        decoder.Open(std::make_shared<FFmpegDecoderSettings>(), media.handle, media.demuxer.get(), 4));
     EXPECT_EQ(decoder.GetThreadCount(), 1);
     ASSERT_TRUE(media.demuxer->SeekAndStart(TimeKey(0.0)));
     const int64_t start = 123456;
@@ -212,7 +215,8 @@ TEST(DecoderTest, AudioBlocksWithoutPtsContinueFromTheStartBySampleCount) {
         ASSERT_NE(previous, nullptr);
         const AVFrame* samples = previous->GetFrame();
         // Samples of the previous block, in the stream's time base.
-        const int64_t step = static_cast<int64_t>(samples->nb_samples) * base.den / (int64_t{base.num} * samples->sample_rate);
+        const int64_t step =
+            static_cast<int64_t>(samples->nb_samples) * base.den / (int64_t{base.num} * samples->sample_rate);
         EXPECT_EQ(received.frames[i]->GetPts() - received.frames[i - 1]->GetPts(), step) << i;
     }
     EXPECT_EQ(decoder.LastError(), AVDecoder::kEnd);
@@ -266,12 +270,10 @@ TEST(DecoderTest, FixPtsRepairsBackwardAndLateStamps) {
     const Step steps[] = {
         {-5, -5, -1},        // negative (or unset) without an anchor: left alone
         {30000, 30000, -1},  // beyond the end without an anchor: left alone
-        {0, 0, 0},
-        {512, 512, 512},
-        {100, 1024, 512},     // backward: anchor + 1 frame
-        {99999, 1536, 512},   // beyond the end: anchor + 2 frames
-        {2048, 2048, 2048},   // in range again: the new anchor
-        {-5, 2560, 2048},     // below the last one: anchor + 1 frame
+        {0, 0, 0},          {512, 512, 512}, {100, 1024, 512},  // backward: anchor + 1 frame
+        {99999, 1536, 512},                                     // beyond the end: anchor + 2 frames
+        {2048, 2048, 2048},                                     // in range again: the new anchor
+        {-5, 2560, 2048},                                       // below the last one: anchor + 1 frame
     };
     for (const Step& step : steps) {
         int64_t pts = step.in;

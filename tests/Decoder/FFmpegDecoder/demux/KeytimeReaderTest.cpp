@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "../MediaTestSupport.h"
 #include "Decoder/FFmpegDecoder/FFmpegResource.h"
 #include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
 #include "Decoder/FFmpegDecoder/KeytimeReader.h"
 #include "Decoder/FFmpegDecoder/KeytimeReaderMgr.h"
 #include "platform/isobmff/IsoMediaFile.h"
-#include "../MediaTestSupport.h"
 
 namespace {
 
@@ -45,7 +45,9 @@ bool ManagerIdle() {
 class TempCopy {
 public:
     TempCopy(const std::string& source, const std::string& name)
-        : path((std::filesystem::temp_directory_path() / ("pm_keytimes_" + std::to_string(::getpid()) + "_" + name)).string()) {
+        : path((std::filesystem::temp_directory_path() /
+                ("pm_keytimes_" + std::to_string(::getpid()) + "_" + name))
+                   .string()) {
         std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
     }
     ~TempCopy() {

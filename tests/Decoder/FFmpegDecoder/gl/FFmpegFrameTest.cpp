@@ -32,7 +32,8 @@ AVFrame* Picture(int width, int height, AVPictureType type, int keyFlag) {
     // Luma rows of 5, 10, 15, ...; chroma 128.
     for (int y = 0; y < height; ++y) std::memset(frame->data[0] + y * frame->linesize[0], 5 * (y + 1), width);
     for (int plane = 1; plane < 3; ++plane) {
-        for (int y = 0; y < height / 2; ++y) std::memset(frame->data[plane] + y * frame->linesize[plane], 128, width / 2);
+        for (int y = 0; y < height / 2; ++y)
+            std::memset(frame->data[plane] + y * frame->linesize[plane], 128, width / 2);
     }
     return frame;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../PipelineTestSupport.h"
 #include "Decoder/FFmpegDecoder/Audio/AudioDecoder.h"
 #include "Decoder/FFmpegDecoder/Audio/AudioProcessor.h"
 #include "Decoder/FFmpegDecoder/Audio/AudioReverseProcessor.h"
@@ -11,7 +12,6 @@
 #include "Decoder/FFmpegDecoder/Video/Processors/VideoReverse.h"
 #include "Decoder/FFmpegDecoder/Video/VideoDecoder.h"
 #include "Decoder/SourceFrameQueue.h"
-#include "../PipelineTestSupport.h"
 #include "StageTestSupport.h"
 
 using namespace pipelinetest;
@@ -111,12 +111,14 @@ TEST(ProcessorTest, StopWithoutKeepingThenStartDeliversNoOldFrame) {
     int oldOwner = 0;
     int newOwner = 0;
     ASSERT_TRUE(processor.Start(&oldOwner, settings, nullptr, 0, 0, 0, &decoder, oldSink, false));
-    for (int64_t pts : {100, 110, 120}) EXPECT_EQ(processor.Process(MakeFrame(AV_PIX_FMT_GRAY8, 32, 16, pts)), 0);
+    for (int64_t pts : {100, 110, 120})
+        EXPECT_EQ(processor.Process(MakeFrame(AV_PIX_FMT_GRAY8, 32, 16, pts)), 0);
     processor.Stop(false);
 
     ASSERT_TRUE(processor.Start(&newOwner, settings, nullptr, 0, 0, 0, &decoder, newSink, false));
     for (int64_t pts : {10, 20}) EXPECT_EQ(processor.Process(MakeFrame(AV_PIX_FMT_GRAY8, 32, 16, pts)), 0);
-    WithTimeout<int>([&processor] { return processor.Process(nullptr); }, [&newSink] { newSink->SetRunning(false); });
+    WithTimeout<int>([&processor] { return processor.Process(nullptr); },
+                     [&newSink] { newSink->SetRunning(false); });
     void* key = nullptr;
     for (int64_t pts : {20, 10}) {
         std::shared_ptr<MediaFrame> frame = WithTimeout<std::shared_ptr<MediaFrame>>(

@@ -25,7 +25,8 @@ inline std::shared_ptr<FFmpegVideoFrame> MakeFrame(AVPixelFormat format, int wid
         return nullptr;
     }
     for (int plane = 0; plane < AV_NUM_DATA_POINTERS && picture->buf[plane]; ++plane) {
-        std::memset(picture->buf[plane]->data, static_cast<int>((pts * 7 + plane * 50) & 0xFF), picture->buf[plane]->size);
+        std::memset(picture->buf[plane]->data, static_cast<int>((pts * 7 + plane * 50) & 0xFF),
+                    picture->buf[plane]->size);
     }
     std::shared_ptr<FFmpegVideoFrame> frame = MakeFFmpegVideoFrame(picture);
     frame->SetPts(pts);

@@ -4,9 +4,9 @@
 
 #include <thread>
 
+#include "../PipelineTestSupport.h"
 #include "Decoder/FFmpegDecoder/Video/Processors/FFmpegVideoFilter.h"
 #include "Decoder/SourceFrameQueue.h"
-#include "../PipelineTestSupport.h"
 #include "StageTestSupport.h"
 
 using namespace pipelinetest;
