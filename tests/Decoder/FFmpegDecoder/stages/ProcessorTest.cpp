@@ -131,3 +131,52 @@ TEST(ProcessorTest, StopWithoutKeepingThenStartDeliversNoOldFrame) {
     EXPECT_EQ(oldSink->Size(), 0);
     EXPECT_EQ(newSink->Size(), 0);
 }
+
+TEST(ProcessorTest, DecodedClipRunsThroughTheFilterIntoTheSink) {
+    OpenedMedia media = OpenMedia("clip2s.mp4");
+    auto settings = std::make_shared<FFmpegDecoderSettings>();
+    settings->maxWidth = 160;
+    settings->maxHeight = 160;
+    VideoDecoder decoder(nullptr);
+    ASSERT_TRUE(decoder.Open(settings, media.handle, media.demuxer.get(), 2));
+    ASSERT_TRUE(media.demuxer->SeekAndStart(TimeKey(0.0)));
+    ASSERT_TRUE(decoder.Start(0));
+    auto sink = std::make_shared<SourceFrameQueue>(64);
+    VideoProcessor processor;
+    int owner = 0;
+    ASSERT_TRUE(processor.Start(&owner, settings, media.handle, 0, 0, 0, &decoder, sink, false));
+
+    // The test's consumer in place of the media decoder: every decoded frame, then the end mark.
+    const int frames = WithTimeout<int>(
+        [&] {
+            int count = 0;
+            while (std::shared_ptr<MediaFrame> frame = decoder.ReceiveFrame()) {
+                EXPECT_EQ(processor.Process(frame), 0);
+                ++count;
+            }
+            processor.Process(nullptr);
+            return count;
+        },
+        [&] {
+            decoder.Stop(false);
+            sink->SetRunning(false);
+        },
+        30s);
+    EXPECT_EQ(frames, 50);
+    ASSERT_EQ(sink->Size(), 51);
+    int64_t previous = -1;
+    for (int i = 0; i < 50; ++i) {
+        std::shared_ptr<MediaFrame> frame = sink->Pop(nullptr);
+        auto* video = dynamic_cast<VideoFrame*>(frame.get());
+        ASSERT_NE(video, nullptr);
+        const auto* picture = static_cast<const AVFrame*>(video->GetNativeFrame());
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->width, 160);
+        EXPECT_EQ(picture->height, 120);
+        EXPECT_GT(frame->GetPts(), previous);
+        previous = frame->GetPts();
+    }
+    EXPECT_TRUE(sink->Pop(nullptr)->IsEndMarker());
+    processor.Stop(false);
+    decoder.Stop(true);
+}
