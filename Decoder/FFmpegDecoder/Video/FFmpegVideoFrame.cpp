@@ -19,9 +19,10 @@ FFmpegVideoFrame::~FFmpegVideoFrame() {
 }
 
 void FFmpegVideoFrame::SyncTexture(GLDevice* device) {
+    // Without a device nothing can be uploaded; the call does not use up the one upload.
+    if (HasFrame() && !device) return;
     if (MarkTextureSynced()) return;
     if (HasFrame()) {
-        if (!device) return;
         // The texture keeps its own reference to the AVFrame, so it stays valid without this frame.
         SetTexture(nullptr);
         Texture2D* fresh = device->AcquireTexture(PairF(ValueKey(0), ValueKey(0)), "");

@@ -118,6 +118,9 @@ TEST_F(FFmpegFrameGL, AnEmptyFrameHasNoPictureAndNothingToSync) {
 TEST_F(FFmpegFrameGL, TheFirstSyncUploadsOnceAndLaterOnesDoNothing) {
     AVFrame* picture = Picture(64, 48, AV_PICTURE_TYPE_I, 1);
     auto frame = MakeFFmpegVideoFrame(picture);
+    // A call without a device uploads nothing and leaves the upload to the next one.
+    frame->SyncTexture(nullptr);
+    EXPECT_FALSE(frame->HasTexture());
     frame->SyncTexture(device);
     ASSERT_TRUE(frame->HasTexture());
     Texture2D* texture = frame->GetTexture();
