@@ -25,6 +25,9 @@ public:
     static std::shared_ptr<MediaFrame> Create();
 
     bool IsEndMarker() const { return endMarker; }
+    // Names the texture holding the picture, where there is one (a debugging aid: the name tells
+    // which pipeline step handed the frame on last). The text must outlive the texture's use.
+    virtual void NameTexture(const char* /*name*/) {}
     void SetPts(int64_t value) { pts = value; }
     int64_t GetPts() const { return pts; }
     void SetTimebase(const Rational& value) { timebase = value; }

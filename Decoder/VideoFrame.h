@@ -29,6 +29,7 @@ public:
     static std::shared_ptr<VideoFrame> FromCVFrame(GLDevice* device, CVFrame* frame);
     static std::shared_ptr<VideoFrame> FromCVFrame(GLDevice* device, const std::shared_ptr<CVFrame>& frame);
 
+    void NameTexture(const char* name) override;
     // Gives the held texture back to its pool and holds `newTexture` (may be null).
     virtual void SetTexture(Texture2D* newTexture);
     // The media decoders' frames wrap a decoded frame of the media engine.

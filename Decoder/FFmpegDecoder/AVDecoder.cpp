@@ -15,7 +15,6 @@ extern "C" {
 #include "Decoder/FileHandle.h"
 #include "Decoder/Stream.h"
 #include "Decoder/VideoStream.h"
-#include "pluginbase/OpenGL/Texture2D.h"
 #include "utils/Logging.h"
 
 namespace {
@@ -27,9 +26,7 @@ std::string ErrorText(int code, size_t length) {
 }
 
 void NameTexture(const std::shared_ptr<MediaFrame>& frame, const char* name) {
-    if (auto* video = dynamic_cast<VideoFrame*>(frame.get()); video && video->GetTexture()) {
-        video->GetTexture()->SetName(name);
-    }
+    if (frame) frame->NameTexture(name);
 }
 
 }  // namespace

@@ -59,22 +59,39 @@ int AVProcessor::Process(std::shared_ptr<MediaFrame> frame, FrameList& list) {
 
 void AVProcessor::Run() {
     int status = 0;
-    for (;;) {
-        if (IsStopRequested()) break;
-        if (input.IsFinished() && input.Empty()) break;
-        if (Ends(status)) break;
-        std::shared_ptr<MediaFrame> frame = input.Pop();
-        const bool endMark = !frame;
-        FrameList list;
-        status = Process(std::move(frame), list);
-        // The last frame of an ended input: flush into the same list (an end mark taken from the
-        // queue already was the flush).
-        if (!endMark && input.IsFinished() && input.Empty()) Process(nullptr, list);
+    bool flushed = false;
+    const auto deliver = [this, &status](FrameList& list) {
         StageLink* link = GetOutputLink();
         for (std::shared_ptr<MediaFrame>& out : list) {
             status = link ? link->Push(std::move(out)) : -5;
             if (Ends(status)) break;
         }
+    };
+    for (;;) {
+        if (IsStopRequested()) break;
+        if (Ends(status)) break;
+        if (input.IsFinished() && input.Empty()) {
+            // The end mark arrived after the last frame's look at the queue: the flush (and with
+            // it the end for a sink) is still due. A stopped input ends without one.
+            if (!flushed && input.IsRunning()) {
+                FrameList list;
+                Process(nullptr, list);
+                deliver(list);
+            }
+            break;
+        }
+        std::shared_ptr<MediaFrame> frame = input.Pop();
+        const bool endMark = !frame;
+        FrameList list;
+        status = Process(std::move(frame), list);
+        if (endMark) {
+            flushed = true;
+        } else if (input.IsFinished() && input.Empty()) {
+            // The last frame of an ended input: flush into the same list.
+            Process(nullptr, list);
+            flushed = true;
+        }
+        deliver(list);
     }
     input.SetRunning(false);
     OnStop();

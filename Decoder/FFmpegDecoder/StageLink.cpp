@@ -1,9 +1,8 @@
 #include "Decoder/FFmpegDecoder/StageLink.h"
 
 #include "Decoder/FFmpegDecoder/AVProcessor.h"
+#include "Decoder/MediaFrame.h"
 #include "Decoder/SourceFrameQueue.h"
-#include "Decoder/VideoFrame.h"
-#include "pluginbase/OpenGL/Texture2D.h"
 
 StageLink::StageLink(const StageLink& other) {
     *this = other;
@@ -44,9 +43,7 @@ void StageLink::SetNext(AVProcessor* stage) {
 int StageLink::Push(std::shared_ptr<MediaFrame> frame) {
     std::lock_guard<std::mutex> lock(mutex);
     if (sink) {
-        if (auto* video = dynamic_cast<VideoFrame*>(frame.get()); video && video->GetTexture()) {
-            video->GetTexture()->SetName("SourceFrameQ");
-        }
+        if (frame) frame->NameTexture("SourceFrameQ");
         return sink->Push(owner, std::move(frame)) ? 0 : -5;
     }
     if (next) return next->Push(std::move(frame));

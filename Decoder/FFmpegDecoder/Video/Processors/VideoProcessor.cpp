@@ -7,7 +7,6 @@
 #include "Decoder/FileHandle.h"
 #include "Decoder/VideoFrame.h"
 #include "Decoder/VideoStream.h"
-#include "pluginbase/OpenGL/Texture2D.h"
 
 VideoProcessor::VideoProcessor() = default;
 
@@ -55,8 +54,6 @@ bool VideoProcessor::Start(void* newOwner, const std::shared_ptr<FFmpegDecoderSe
 }
 
 int VideoProcessor::Process(std::shared_ptr<MediaFrame> frame) {
-    if (auto* video = dynamic_cast<VideoFrame*>(frame.get()); video && video->GetTexture()) {
-        video->GetTexture()->SetName("VideoProssor");
-    }
+    if (frame) frame->NameTexture("VideoProssor");
     return MediaProcessor::Process(std::move(frame));
 }
