@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -35,6 +36,23 @@ std::future<std::vector<int64_t>> Consume(const std::shared_ptr<SourceFrameQueue
         }
         return pts;
     });
+}
+
+// A pass-through stage that lets the test see its input's end.
+class WatchedStage : public AVProcessor {
+public:
+    WatchedStage() : AVProcessor("watched") {}
+    ~WatchedStage() override { Shutdown(); }
+    bool InputEnded() { return input.IsFinished(); }
+};
+
+bool WaitUntil(const std::function<bool()>& condition) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
 }
 
 template <typename T>
@@ -142,4 +160,36 @@ TEST(StageThreads, AudioReverseBetweenProducerAndConsumer) {
     }
     EXPECT_EQ(producer.get(), -3);
     EXPECT_EQ(consumer.get(), (std::vector<int64_t>{300, 200, 100, 70, 60, 50}));
+}
+
+TEST(StageThreads, AnEndMarkArrivingWhileTheLastFrameIsDeliveredStillReachesTheSink) {
+    auto sink = std::make_shared<SourceFrameQueue>(1);
+    StageLink output;
+    int owner = 0;
+    output.SetSink(&owner, sink);
+    WatchedStage stage;
+    stage.Start(nullptr, 0, 0, 0, &output);
+    ASSERT_EQ(stage.Push(Frame(0)), 0);
+    ASSERT_TRUE(WaitUntil([&] { return sink->Size() == 1; }));
+    // The stage takes frame 1, finds its input still open and blocks delivering it (sink full).
+    ASSERT_EQ(stage.Push(Frame(1)), 0);
+    ASSERT_TRUE(WaitUntil([&] { return sink->WaitingPushers() == 1; }));
+    // Only now the end mark comes.
+    auto ending = std::async(std::launch::async, [&stage] { return stage.Push(nullptr); });
+    ASSERT_TRUE(WaitUntil([&] { return stage.InputEnded(); }));
+    auto popped = std::async(std::launch::async, [sink] {
+        std::vector<int64_t> pts;
+        for (int i = 0; i < 3; ++i) {
+            std::shared_ptr<MediaFrame> frame = sink->Pop(nullptr);
+            if (!frame) break;
+            pts.push_back(frame->IsEndMarker() ? -1 : frame->GetPts());
+        }
+        return pts;
+    });
+    if (!Within(popped, 10s) || !Within(ending, 10s)) {
+        ADD_FAILURE() << "the end mark was lost";
+        sink->SetRunning(false);
+    }
+    EXPECT_EQ(popped.get(), (std::vector<int64_t>{0, 1, -1}));
+    EXPECT_EQ(ending.get(), -3);
 }
