@@ -1,5 +1,7 @@
 #include "Decoder/FFmpegDecoder/FFmpegResource.h"
 
+#include "Decoder/FFmpegDecoder/MediaDecoder.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -318,7 +320,7 @@ std::shared_ptr<FileHandle> FFmpegResource::CreateFileHandle(int32_t streamIndex
 }
 
 std::shared_ptr<IDecoder> FFmpegResource::CreateDecoder() {
-    return {};
+    return std::make_shared<MediaDecoder>();
 }
 
 std::shared_ptr<HostImage> FFmpegResource::CreateHostImage(std::shared_ptr<HostImage> /*current*/) {

@@ -49,7 +49,7 @@ public:
     // A closed handle for the stream: an MP4 handle for moving MPEG-4 visual, H.264 or HEVC video
     // in an MP4 or MOV file that the MP4 reader opens, else an FFmpeg handle.
     std::shared_ptr<FileHandle> CreateFileHandle(int32_t streamIndex) override;
-    // The media decoder is not part of this program yet: none.
+    // A new media decoder; the caller configures it, sets its callbacks and asks for ranges.
     std::shared_ptr<IDecoder> CreateDecoder() override;
     // A media resource has a host image only when probing obtained the first picture.
     std::shared_ptr<HostImage> CreateHostImage(std::shared_ptr<HostImage> current) override;

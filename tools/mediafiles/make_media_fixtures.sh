@@ -32,6 +32,8 @@ head -c 20000 faststart.mp4 > truncated.mp4
 ff -f lavfi -i "$video:duration=1" -c:v libx265 -tag:v hvc1 -pix_fmt yuv420p -x265-params log-level=error hevc.mp4
 ff -f lavfi -i "$video:duration=1" -c:v mpeg4 mpeg4.mp4
 ff -f lavfi -i "$video:duration=1" -c:v libvpx-vp9 -b:v 200k vp9.mp4
+# Odd width and height (4:4:4 allows them).
+ff -f lavfi -i "testsrc2=size=320x240:rate=25:duration=1" -vf scale=321:241 -c:v libx264 -pix_fmt yuv444p odd.mp4
 # One frame of H.264 in MP4: a still picture.
 ff -f lavfi -i "$video:duration=1" -frames:v 1 -c:v libx264 -pix_fmt yuv420p still.mp4
 # Sound only.

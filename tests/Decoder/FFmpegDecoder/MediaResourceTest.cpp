@@ -181,7 +181,7 @@ TEST(FFmpegResourceTest, TextResourceKeepsAllSubtitleStreams) {
     EXPECT_EQ(text->GetType(), kResourceText);
     ASSERT_EQ(text->GetTextStreams().size(), 1u);
     EXPECT_EQ(text->GetHostImage(), nullptr);
-    EXPECT_EQ(text->CreateDecoder(), nullptr);
+    EXPECT_NE(text->CreateDecoder(), nullptr);
     rapidjson::Document document;
     document.CopyFrom(text->Serialize(document), document.GetAllocator());
     auto restored = std::make_shared<FFmpegResource>();
