@@ -16,6 +16,8 @@ packages=(
   libopencv-calib3d-dev libopencv-video-dev libopencv-dnn-dev
   # FFmpeg
   libavformat-dev libavcodec-dev libavutil-dev libavfilter-dev libswscale-dev
+  # the NVIDIA driver loaders (headers only; the driver itself is found at run time)
+  libffmpeg-nvenc-dev
   # tests: the media test files are written with the ffmpeg program
   ffmpeg
   # image formats and metadata

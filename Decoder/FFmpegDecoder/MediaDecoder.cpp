@@ -25,6 +25,8 @@ extern "C" {
 #include "Decoder/FFmpegDecoder/Video/FFmpegVideoFrame.h"
 #include "Decoder/FFmpegDecoder/Video/Processors/VideoProcessor.h"
 #include "Decoder/FFmpegDecoder/Video/VideoDecoder.h"
+#include "Decoder/FFmpegDecoder/Video/VideoDecoderDXVA.h"
+#include "Decoder/FFmpegDecoder/Video/VideoDecoderQSV.h"
 #include "Decoder/FileHandle.h"
 #include "Decoder/MediaFrame.h"
 #include "Decoder/SourceFrameQueue.h"
@@ -522,17 +524,38 @@ bool MediaDecoder::Rebuild(const std::shared_ptr<Task>& task) {
     if (!demuxer->setFileInfo(task->settings, task->resource, work)) return false;
 
     const bool audio = work->IsAudio();
-    const bool wrongKind = decoder && (audio ? !dynamic_cast<AudioDecoder*>(decoder.get())
-                                             : !dynamic_cast<VideoDecoder*>(decoder.get()));
-    if (wrongKind) {
+    AVDecoder* current = decoder.get();
+    const bool isDxva = dynamic_cast<VideoDecoderDXVA*>(current) != nullptr;
+    const bool isQsv = dynamic_cast<VideoDecoderQSV*>(current) != nullptr;
+    bool replace = false;
+    if (current) {
+        if (audio) {
+            replace = !dynamic_cast<AudioDecoder*>(current);
+        } else if (!dynamic_cast<VideoDecoder*>(current)) {
+            replace = true;
+        } else if (s.hwDec == 1) {
+            replace = !isDxva;
+        } else if (s.hwDec == 2) {
+            replace = !isQsv;
+        } else if (s.hwDec == 0) {
+            // This program has no CUDA decoder: the CUDA kind runs on a plain decoder, which opens in
+            // software and so records the kind as failed below.
+            replace = isDxva || isQsv;
+        } else {
+            replace = isDxva;
+        }
+    }
+    if (replace) {
         decoder->Stop(true);
         decoder.reset();
     }
     if (!decoder) {
-        // No GPU decoder is built into this program: every kind starts as a software decoder, which
-        // records the asked-for kind as failed on the file below.
         if (audio) {
             decoder = std::make_unique<AudioDecoder>();
+        } else if (s.hwDec == 1) {
+            decoder = std::make_unique<VideoDecoderDXVA>(glDevice);
+        } else if (s.hwDec == 2) {
+            decoder = std::make_unique<VideoDecoderQSV>(glDevice);
         } else {
             decoder = std::make_unique<VideoDecoder>(glDevice);
         }

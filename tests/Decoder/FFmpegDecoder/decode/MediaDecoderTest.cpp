@@ -12,7 +12,9 @@
 #include <vector>
 
 extern "C" {
+#include <libavcodec/codec_id.h>
 #include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -22,6 +24,8 @@ extern "C" {
 #include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
 #include "Decoder/FFmpegDecoder/MediaDecoder.h"
 #include "Decoder/FFmpegDecoder/Video/FFmpegVideoFrame.h"
+#include "Decoder/FFmpegDecoder/Video/VideoDecoderDXVA.h"
+#include "Decoder/FFmpegDecoder/Video/VideoDecoderQSV.h"
 #include "Decoder/SourceFrameQueue.h"
 #include "utils/JsonConfigurations.h"
 
@@ -332,6 +336,39 @@ TEST(MediaDecoderTest, DxvaAndQuickSyncKindsDecodeInSoftware) {
         EXPECT_FALSE(decoder.GetDecoderStage()->GetSettings()->graphicsMMP);
         EXPECT_TRUE(clip.handle->HasDecoderKind(kind));
     }
+}
+
+TEST(MediaDecoderTest, QuickSyncOpensFallBackToSoftware) {
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    // MPEG-4 part 2 has no Quick Sync decoder; H.264 has one, but no Intel GPU is here.
+    for (const Case& item : {Case{"mpeg4.mp4", "Fount none decoder 12"},
+                             Case{"clip2s.mp4", "Failed to create specified hw device"}}) {
+        SCOPED_TRACE(item.file);
+        pipelinetest::OpenedMedia media = pipelinetest::OpenMedia(item.file);
+        pipelinetest::LogLines log;
+        VideoDecoderQSV decoder(nullptr);
+        auto settings = std::make_shared<FFmpegDecoderSettings>();
+        ASSERT_TRUE(decoder.Open(settings, media.handle, media.demuxer.get(), 2));
+        EXPECT_TRUE(log.Contains(item.message));
+        EXPECT_FALSE(decoder.IsHardware());
+        EXPECT_FALSE(settings->graphicsMMP);
+        EXPECT_EQ(decoder.GetHwPixelFormat(), AV_PIX_FMT_QSV);
+    }
+    EXPECT_STREQ(VideoDecoderQSV::DecoderName(AV_CODEC_ID_HEVC), "hevc_qsv");
+    EXPECT_EQ(VideoDecoderQSV::DecoderName(AV_CODEC_ID_MPEG4), nullptr);
+}
+
+TEST(MediaDecoderTest, DxvaOpenFallsBackToSoftwareWithoutMemoryMap) {
+    pipelinetest::OpenedMedia media = pipelinetest::OpenMedia("clip2s.mp4");
+    VideoDecoderDXVA decoder(nullptr);
+    auto settings = std::make_shared<FFmpegDecoderSettings>();
+    ASSERT_TRUE(decoder.Open(settings, media.handle, media.demuxer.get(), 2));
+    EXPECT_FALSE(decoder.IsHardware());
+    EXPECT_FALSE(settings->graphicsMMP);
+    EXPECT_EQ(decoder.GetHwPixelFormat(), AV_PIX_FMT_DXVA2_VLD);
 }
 
 TEST(MediaDecoderTest, ConfigureReadsTheNineKeysAndWritesTheirDefaults) {
