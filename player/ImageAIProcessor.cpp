@@ -7,6 +7,14 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Decoder/CVFrame.h"
+#include "Decoder/DecodeFlags.h"
+#include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
+#include "Decoder/FFmpegDecoder/FFmpegResource.h"
+#include "Decoder/FileHandle.h"
+#include "Decoder/IDecoder.h"
+#include "Decoder/SourceFrameQueue.h"
+#include "Decoder/VideoStream.h"
+#include "player/MakeFFmpegDecoderSettings.h"
 #include "Decoder/Effect.h"
 #include "Decoder/FilteringProgress.h"
 #include "Decoder/HostImage.h"
@@ -73,12 +81,52 @@ DecodeResult ImageAIProcessor::DecodeAndStore(GLDevice* device, ImageCacheStore*
     return result;
 }
 
-std::shared_ptr<VideoFrame> ImageAIProcessor::DecodeResource(GLDevice*, const std::shared_ptr<Resource>& resource) {
+std::shared_ptr<VideoFrame> ImageAIProcessor::DecodeResource(GLDevice* device, const std::shared_ptr<Resource>& resource) {
     if (std::dynamic_pointer_cast<OpenCVResource>(resource)) return OpenCVResource::DecodeImage(resource);
-    // Media-decoder resources wait for the media decoder; until then they decode to nothing.
+    if (std::dynamic_pointer_cast<FFmpegResource>(resource)) return DecodeMediaImage(device, resource);
     if (std::dynamic_pointer_cast<RawImageResource>(resource)) return RawImageResource::DecodeImage(resource);
     if (std::dynamic_pointer_cast<HEICResource>(resource)) return HEICResource::DecodeImage(resource);
     return nullptr;
+}
+
+std::shared_ptr<VideoFrame> ImageAIProcessor::DecodeMediaImage(GLDevice* device,
+                                                               const std::shared_ptr<Resource>& resource) {
+    if (!resource || resource->GetFullPath().empty()) return nullptr;
+    std::shared_ptr<IDecoder> decoder = resource->CreateDecoder();
+    std::shared_ptr<VideoStream> stream = resource->GetVideoStream();
+    if (!decoder || !stream) return nullptr;
+    std::shared_ptr<FileHandle> handle = resource->CreateFileHandle(stream->index);
+    auto queue = std::make_shared<SourceFrameQueue>(2);
+    std::shared_ptr<FFmpegDecoderSettings> settings = MakeFFmpegDecoderSettings();
+    settings->hwDec = 4;
+    settings->maxDecodeResRefProject = false;
+    settings->graphicsMMP = false;
+    DecodeFlags flags;
+    flags.mode = 0;
+    flags.interrupt = true;
+    int owner = 0;
+    decoder->Decode(&owner, resource, handle, settings, queue, {{TimeKey(0.0), TimeKey(0.0)}}, flags);
+    std::shared_ptr<MediaFrame> popped = queue->Pop(nullptr);
+    auto frame = popped && !popped->IsEndMarker() ? std::dynamic_pointer_cast<VideoFrame>(popped) : nullptr;
+    std::shared_ptr<VideoFrame> result;
+    if (frame && device) {
+        GLEnvironment scope(device);
+        scope.Keep(frame);
+        frame->SetOrientation(stream->rotate, stream->vflip);
+        if (stream->height > 0) frame->SetAspectRatio(static_cast<double>(stream->width) / stream->height);
+        frame->SetColorParameter(stream->colorParams.get());
+        frame->SyncTexture(device);
+        auto info = std::make_shared<VideoUniversalInfo>(&scope);
+        const std::pair<int, int> size{frame->GetWidth(), frame->GetHeight()};
+        info->canvasSize = info->renderSize = info->outputSize = size;
+        std::shared_ptr<CVFrame> host = CVFrame::FromVideoFrame(device, RenderMediaFrame(info, frame));
+        if (host && MatOf(host) && !stream->alpha && MatOf(host)->channels() == 4) {
+            cv::cvtColor(*MatOf(host), *MatOf(host), cv::COLOR_BGRA2BGR);
+        }
+        result = host;
+    }
+    queue->SetRunning(false);
+    return result;
 }
 
 bool ImageAIProcessor::RunEffectChain(const std::shared_ptr<VideoUniversalInfo>& info, ImageCacheStore* store,

@@ -38,6 +38,10 @@ public:
                                        bool exporting, bool clearCache, bool needSource);
     // A CVFrame from the decoder of the resource's class; empty for any other resource.
     static std::shared_ptr<VideoFrame> DecodeResource(GLDevice* device, const std::shared_ptr<Resource>& resource);
+    // The first picture of a file only the media decoder reads (AVIF, JFIF and the like): decoded in
+    // software through the resource's own decoder, drawn upright to RGBA by the image renderer and
+    // read back (three channels unless the stream has alpha). Empty without a path or a picture.
+    static std::shared_ptr<VideoFrame> DecodeMediaImage(GLDevice* device, const std::shared_ptr<Resource>& resource);
     // The preview (or single export) step after decoding: runs the chain from the cached target when
     // rendering or exporting, else limits both frames to the preview size. False without a device.
     static bool ProcessPreview(const std::function<void(double)>& progress, GLDevice* device, ImageCacheStore* store,

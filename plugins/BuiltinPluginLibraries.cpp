@@ -1,5 +1,7 @@
 #include "plugins/BuiltinPluginLibraries.h"
 
+#include "plugins/BuiltinEffectMakers.h"
+
 #include "Decoder/FFmpegDecoder/FFmpegDecoderPlugin.h"
 #include "common/ImageDecoder/HEICDecoder/HEICDecoderPlugin.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
@@ -10,6 +12,8 @@
 // Decoders are tried in this order: the still-image decoders ahead of FFmpeg, which opens many of
 // the same extensions and is the next choice when they refuse a file.
 std::vector<StaticPluginLibrary> BuiltinPluginLibraries() {
+    // The media resources these libraries open build their default effect chains from these makers.
+    RegisterBuiltinEffectMakers();
     return {
         {"RawImageDecoderPlugin", "Raw Image Decoder", StaticPluginLibrary::Decoder,
          RawImageDecoderPluginInit},

@@ -1,6 +1,13 @@
 #include "Decoder/FFmpegDecoder/FFmpegResource.h"
 
+#include "Decoder/EffectResource.h"
+#include "Decoder/EffectResourceMakers.h"
 #include "Decoder/FFmpegDecoder/MediaDecoder.h"
+#include "Decoder/TextAttribute.h"
+#include "Decoder/VideoAttribute.h"
+#include "Decoder/Effect.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 
 #include <algorithm>
 #include <cctype>
@@ -267,16 +274,117 @@ std::shared_ptr<AudioStream> FFmpegResource::GetAudioStream() {
 }
 
 // Timeline blocks of media files come with the media decoder.
-std::shared_ptr<BlockAttribute> FFmpegResource::CreateDefaultVideoBlock(std::shared_ptr<void> /*context*/) {
+namespace {
+
+// The default chain, in its order; the moving-video entries only for moving video.
+struct ChainEntry {
+    int32_t group;
+    const char* name;
+    bool movingOnly;
+};
+constexpr ChainEntry kVideoChain[] = {
+    {0, "VideoSettingsResource", true},  {0, "FFmpegImageRendererResource", false},
+    {0, "MemcAIResource", true},         {1, "ScalerResource", false},
+    {1, "StabilizationResource", true},  {1, "LensCorrectionResource", false},
+    {1, "CropperResource", false},       {1, "LUTResource", false},
+    {1, "MultiColorResource", false},    {1, "VignetterResource", false},
+    {1, "DenoiseAIResource", false},     {1, "SharpenResource", false},
+    {5, "MaskMainRes", false},           {5, "TransformerResource", false},
+    {5, "BlockBGPResource", false},      {5, "BlenderResource", false},
+};
+
+std::shared_ptr<Effect> MakeEffect(const char* name, const std::shared_ptr<BlockDuration>& duration) {
+    std::shared_ptr<EffectResource> resource = EffectResourceMakers::Make(name);
+    return resource ? resource->CreateEffect(duration) : nullptr;
+}
+
+std::shared_ptr<Resource> OwnerOf(const std::shared_ptr<void>& context, Resource* self) {
+    if (context) return std::static_pointer_cast<Resource>(context);
+    return self->shared_from_this();
+}
+
+}  // namespace
+
+std::shared_ptr<VideoAttribute> FFmpegResource::CreateVideoAttribute(const std::shared_ptr<BlockDuration>& duration) {
+    const bool moving = bestVideo && !bestVideo->isStatic;
+    MediaAttribute::EffectGroups groups{{0, {}}, {1, {}}, {3, {}}, {5, {}}};
+    for (const ChainEntry& entry : kVideoChain) {
+        if (entry.movingOnly && !moving) continue;
+        if (std::shared_ptr<Effect> effect = MakeEffect(entry.name, duration)) groups[entry.group].push_back(effect);
+    }
+    return std::make_shared<VideoAttribute>(shared_from_this(), bestVideo, groups, nullptr);
+}
+
+std::shared_ptr<MediaAttribute> FFmpegResource::CreateAudioAttribute(const std::shared_ptr<BlockDuration>& /*duration*/) {
     return {};
 }
 
-std::shared_ptr<BlockAttribute> FFmpegResource::CreateDefaultAudioBlock(std::shared_ptr<void> /*context*/) {
-    return {};
+std::shared_ptr<TextAttribute> FFmpegResource::CreateTextAttribute(const std::shared_ptr<BlockDuration>& duration) {
+    std::shared_ptr<Resource> self = shared_from_this();
+    MediaAttribute::EffectGroups groups{{0, {}}, {1, {}}, {3, {}}, {5, {}}};
+    const TimeKey playLength = duration ? duration->GetPlayDuration() : TimeKey(0.0);
+    if (std::shared_ptr<Effect> subtitle = EffectResourceMakers::MakeSubtitle(self, playLength)) {
+        subtitle->SetName("");
+        groups[1].push_back(subtitle);
+    }
+    if (std::shared_ptr<Effect> blender = MakeEffect("BlenderResource", duration)) groups[5].push_back(blender);
+    return std::make_shared<TextAttribute>(self, bestSubtitle, groups, nullptr);
 }
 
-std::shared_ptr<BlockAttribute> FFmpegResource::CreateDefaultTextBlock(std::shared_ptr<void> /*context*/) {
-    return {};
+std::shared_ptr<BlockAttribute> FFmpegResource::CreateVideoBlock(const TimeKey& duration, bool withCurveSpeed,
+                                                                 bool withoutAudio) {
+    std::shared_ptr<BlockDuration> blockDuration = BlockDuration::Create(duration, withCurveSpeed, nullptr);
+    BlockAttribute::AttributeList attributes{CreateVideoAttribute(blockDuration)};
+    if (!withoutAudio) {
+        if (std::shared_ptr<MediaAttribute> audio = CreateAudioAttribute(blockDuration)) attributes.push_back(audio);
+    }
+    return BlockAttribute::Create(nullptr, blockDuration, attributes);
+}
+
+std::shared_ptr<BlockAttribute> FFmpegResource::CreateAudioBlock(const TimeKey& duration, bool withCurveSpeed) {
+    std::shared_ptr<BlockDuration> blockDuration = BlockDuration::Create(duration, withCurveSpeed, nullptr);
+    BlockAttribute::AttributeList attributes;
+    if (std::shared_ptr<MediaAttribute> audio = CreateAudioAttribute(blockDuration)) attributes.push_back(audio);
+    return BlockAttribute::CreateWithDuration(nullptr, duration, true, attributes);
+}
+
+std::shared_ptr<BlockAttribute> FFmpegResource::CreateTextBlock(const TimeKey& duration, bool withCurveSpeed) {
+    std::shared_ptr<BlockDuration> blockDuration = BlockDuration::Create(duration, withCurveSpeed, nullptr);
+    return BlockAttribute::Create(nullptr, blockDuration, {CreateTextAttribute(blockDuration)});
+}
+
+std::shared_ptr<BlockAttribute> FFmpegResource::CreateDefaultVideoBlock(std::shared_ptr<void> context) {
+    if (!OwnerOf(context, this) || !HasVideo()) return {};
+    // An image's length comes from the host's default (GetDefaultDuration asks it for images).
+    const TimeKey length = GetDefaultDuration();
+    const bool moving = bestVideo && !bestVideo->isStatic;
+    std::shared_ptr<BlockDuration> blockDuration = BlockDuration::Create(length, moving, nullptr);
+    if (moving) blockDuration->SetFrameRate(bestVideo->framerate);
+    std::shared_ptr<VideoAttribute> attribute = CreateVideoAttribute(blockDuration);
+    attribute->SelectStream(bestVideo);
+    return BlockAttribute::Create(nullptr, blockDuration, {attribute});
+}
+
+std::shared_ptr<BlockAttribute> FFmpegResource::CreateDefaultAudioBlock(std::shared_ptr<void> context) {
+    if (!OwnerOf(context, this) || !HasAudio()) return {};
+    const TimeKey length = GetDefaultDuration();
+    std::shared_ptr<BlockDuration> blockDuration = BlockDuration::Create(length, false, nullptr);
+    BlockAttribute::AttributeList attributes;
+    if (std::shared_ptr<MediaAttribute> audio = CreateAudioAttribute(blockDuration)) {
+        audio->SelectStream(bestAudio);
+        attributes.push_back(audio);
+    }
+    return BlockAttribute::CreateWithDuration(nullptr, length, true, attributes);
+}
+
+std::shared_ptr<BlockAttribute> FFmpegResource::CreateDefaultTextBlock(std::shared_ptr<void> context) {
+    if (!OwnerOf(context, this) || !HasText()) return {};
+    TimeKey length = GetDefaultDuration();
+    if (length <= TimeKey(0.0)) length = TimeKey(10000.0);
+    std::shared_ptr<BlockDuration> blockDuration = BlockDuration::Create(length, false, nullptr);
+    std::shared_ptr<TextAttribute> attribute = CreateTextAttribute(blockDuration);
+    attribute->SelectStream(bestSubtitle);
+    return BlockAttribute::Create(nullptr, blockDuration, {attribute});
 }
 
 std::shared_ptr<BlockAttribute> FFmpegResource::CreateDefaultEffectBlock(std::shared_ptr<void> /*context*/) {

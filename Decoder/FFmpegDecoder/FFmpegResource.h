@@ -13,6 +13,10 @@
 #include "Decoder/Resource.h"
 
 struct AVFormatContext;
+class BlockDuration;
+class MediaAttribute;
+class TextAttribute;
+class VideoAttribute;
 class FFmpegAudioStream;
 class FFmpegTextStream;
 class FFmpegVideoStream;
@@ -42,6 +46,15 @@ public:
     bool IsLut() override { return false; }
     std::shared_ptr<VideoStream> GetVideoStream() override;
     std::shared_ptr<AudioStream> GetAudioStream() override;
+    // The first block forms: a block of the given length without resource. The audio form carries no
+    // attribute (no audio attribute exists here).
+    std::shared_ptr<BlockAttribute> CreateVideoBlock(const TimeKey& duration, bool withCurveSpeed,
+                                                     bool withoutAudio) override;
+    std::shared_ptr<BlockAttribute> CreateAudioBlock(const TimeKey& duration, bool withCurveSpeed) override;
+    std::shared_ptr<BlockAttribute> CreateTextBlock(const TimeKey& duration, bool withCurveSpeed) override;
+    // The second forms, for the owning resource given as context (this one when empty), with this
+    // resource's own duration and best stream selected; none without content of their kind. A text
+    // block of a file without duration lasts 10 s.
     std::shared_ptr<BlockAttribute> CreateDefaultVideoBlock(std::shared_ptr<void> context) override;
     std::shared_ptr<BlockAttribute> CreateDefaultAudioBlock(std::shared_ptr<void> context) override;
     std::shared_ptr<BlockAttribute> CreateDefaultTextBlock(std::shared_ptr<void> context) override;
@@ -54,6 +67,14 @@ public:
     // A media resource has a host image only when probing obtained the first picture.
     std::shared_ptr<HostImage> CreateHostImage(std::shared_ptr<HostImage> current) override;
     void OnHostImageUpdated(const std::shared_ptr<HostImage>& image) override;
+
+    // The default effect chain in groups 0, 1, 3 and 5 (the moving-video effects only for a best
+    // video stream that is not still), each effect made for `duration`. Needs a shared owner.
+    std::shared_ptr<VideoAttribute> CreateVideoAttribute(const std::shared_ptr<BlockDuration>& duration);
+    // No audio attribute exists in this program: always empty.
+    std::shared_ptr<MediaAttribute> CreateAudioAttribute(const std::shared_ptr<BlockDuration>& duration);
+    // The subtitle effect (empty name, the block's play length) in group 1 and a blender in group 5.
+    std::shared_ptr<TextAttribute> CreateTextAttribute(const std::shared_ptr<BlockDuration>& duration);
 
     // The first stream with that FFmpeg index: video, then audio, then subtitle streams.
     std::shared_ptr<Stream> FindStream(int32_t streamIndex) const;

@@ -1,0 +1,42 @@
+#include "plugins/BuiltinEffectMakers.h"
+
+#include <mutex>
+
+#include "Decoder/EffectResourceMakers.h"
+#include "pluginbase/effects/Cropper/CropperResource.h"
+#include "pluginbase/effects/FFmpegImageRenderer/FFmpegImageRendererResource.h"
+#include "pluginbase/effects/LensCorrection/LensCorrectionResource.h"
+#include "pluginbase/effects/Scaler/ScalerResource.h"
+#include "pluginbase/effects/Stabilization/StabilizationResource.h"
+#include "pluginbase/effects/TextMain/SubtitleEffect.h"
+#include "pluginbase/effects/Transformer/TransformerResource.h"
+#include "text/plugin/TextPluginServices.h"
+#include "text/plugin/TextResource.h"
+
+namespace {
+
+template <typename T>
+void Add(const char* name) {
+    EffectResourceMakers::Register(name, [] { return std::make_shared<T>(); });
+}
+
+}  // namespace
+
+void RegisterBuiltinEffectMakers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Add<FFmpegImageRendererResource>("FFmpegImageRendererResource");
+        Add<ScalerResource>("ScalerResource");
+        Add<StabilizationResource>("StabilizationResource");
+        Add<LensCorrectionResource>("LensCorrectionResource");
+        Add<CropperResource>("CropperResource");
+        Add<TransformerResource>("TransformerResource");
+        EffectResourceMakers::RegisterSubtitle(
+            [](std::shared_ptr<Resource> media, const TimeKey& length) -> std::shared_ptr<Effect> {
+                // Without the built-in text resource (no default style loaded yet) there is no title to make.
+                std::shared_ptr<TextResource> text = GetBuiltinTextResource();
+                if (!text) return nullptr;
+                return std::make_shared<SubtitleEffect>(std::move(media), text, nullptr, length);
+            });
+    });
+}
