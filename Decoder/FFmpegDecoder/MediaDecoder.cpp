@@ -25,6 +25,7 @@ extern "C" {
 #include "Decoder/FFmpegDecoder/Video/FFmpegVideoFrame.h"
 #include "Decoder/FFmpegDecoder/Video/Processors/VideoProcessor.h"
 #include "Decoder/FFmpegDecoder/Video/VideoDecoder.h"
+#include "Decoder/FFmpegDecoder/Video/VideoDecoderCUDA.h"
 #include "Decoder/FFmpegDecoder/Video/VideoDecoderDXVA.h"
 #include "Decoder/FFmpegDecoder/Video/VideoDecoderQSV.h"
 #include "Decoder/FileHandle.h"
@@ -527,6 +528,7 @@ bool MediaDecoder::Rebuild(const std::shared_ptr<Task>& task) {
     AVDecoder* current = decoder.get();
     const bool isDxva = dynamic_cast<VideoDecoderDXVA*>(current) != nullptr;
     const bool isQsv = dynamic_cast<VideoDecoderQSV*>(current) != nullptr;
+    auto* cuda = dynamic_cast<VideoDecoderCUDA*>(current);
     bool replace = false;
     if (current) {
         if (audio) {
@@ -538,11 +540,9 @@ bool MediaDecoder::Rebuild(const std::shared_ptr<Task>& task) {
         } else if (s.hwDec == 2) {
             replace = !isQsv;
         } else if (s.hwDec == 0) {
-            // This program has no CUDA decoder: the CUDA kind runs on a plain decoder, which opens in
-            // software and so records the kind as failed below.
-            replace = isDxva || isQsv;
+            replace = !cuda || !cuda->IsUsable();
         } else {
-            replace = isDxva;
+            replace = isDxva || cuda;
         }
     }
     if (replace) {
@@ -556,6 +556,8 @@ bool MediaDecoder::Rebuild(const std::shared_ptr<Task>& task) {
             decoder = std::make_unique<VideoDecoderDXVA>(glDevice);
         } else if (s.hwDec == 2) {
             decoder = std::make_unique<VideoDecoderQSV>(glDevice);
+        } else if (s.hwDec == 0) {
+            decoder = std::make_unique<VideoDecoderCUDA>(glDevice);
         } else {
             decoder = std::make_unique<VideoDecoder>(glDevice);
         }

@@ -24,6 +24,7 @@ extern "C" {
 #include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
 #include "Decoder/FFmpegDecoder/MediaDecoder.h"
 #include "Decoder/FFmpegDecoder/Video/FFmpegVideoFrame.h"
+#include "Decoder/FFmpegDecoder/Video/VideoDecoderCUDA.h"
 #include "Decoder/FFmpegDecoder/Video/VideoDecoderDXVA.h"
 #include "Decoder/FFmpegDecoder/Video/VideoDecoderQSV.h"
 #include "Decoder/SourceFrameQueue.h"
@@ -314,11 +315,13 @@ TEST(MediaDecoderTest, UnconfiguredRequestAsksForTheGpuAndFallsBackToSoftware) {
     ASSERT_TRUE(decoder.Decode(&owner, clip.resource, clip.handle, nullptr, sink, {{0.0, 40.0}}, Interrupting()));
     EXPECT_EQ(PtsOf(Collect(sink, 1), &owner), (std::vector<int64_t>{PtsAt(clip, 0.0), PtsAt(clip, 40.0)}));
     EXPECT_TRUE(clip.handle->HasDecoderKind(0));
+    EXPECT_NE(dynamic_cast<VideoDecoderCUDA*>(decoder.GetDecoderStage()), nullptr);
     EXPECT_FALSE(decoder.GetDecoderStage()->IsHardware());
     // The next request on the file starts in software.
     ASSERT_TRUE(decoder.Decode(&owner, clip.resource, clip.handle, nullptr, sink, {{400.0, 400.0}}, Interrupting(true)));
     EXPECT_EQ(PtsOf(Collect(sink, 1), &owner), (std::vector<int64_t>{PtsAt(clip, 400.0)}));
     EXPECT_EQ(decoder.GetDecoderStage()->GetSettings()->hwDec, 4);
+    EXPECT_EQ(dynamic_cast<VideoDecoderCUDA*>(decoder.GetDecoderStage()), nullptr);
 }
 
 TEST(MediaDecoderTest, DxvaAndQuickSyncKindsDecodeInSoftware) {
