@@ -16,6 +16,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 }
 
 #include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
@@ -121,6 +122,7 @@ std::vector<std::string> DefaultFiles(const std::filesystem::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    av_log_set_level(AV_LOG_ERROR);
     int repeat = 3;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {

@@ -255,6 +255,29 @@ TEST(MediaDecoderTest, InterruptingRequestDropsTheMiddleRangesAndKeepsTheLast) {
     EXPECT_FALSE(decoder.HasRequestFor(&first));
 }
 
+TEST(MediaDecoderTest, InterruptingRequestEndsARunningRangeEarly) {
+    Source clip = OpenSource("clip2s.mp4");
+    MediaDecoder decoder(nullptr);
+    auto sink = std::make_shared<SourceFrameQueue>(2);
+    int first = 0;
+    int second = 0;
+    // The whole clip, fifty frames, but the consumer takes only the first before the next request.
+    ASSERT_TRUE(decoder.Decode(&first, clip.resource, clip.handle, Software(), sink, {{0.0, 2000.0}}, Interrupting()));
+    void* key = nullptr;
+    std::shared_ptr<MediaFrame> frame = sink->Pop(&key);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(key, &first);
+    ASSERT_TRUE(decoder.Decode(&second, clip.resource, clip.handle, Software(), sink, {{400.0, 400.0}},
+                               Interrupting(true)));
+    std::vector<Delivery> got = Collect(sink, 2);
+    // Only what was already on its way: the decoding thread stops taking frames for the first request.
+    EXPECT_LT(PtsOf(got, &first).size(), 10u);
+    EXPECT_EQ(PtsOf(got, &second), (std::vector<int64_t>{PtsAt(clip, 400.0)}));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().key, &second);
+    EXPECT_EQ(got.back().frame, nullptr);
+}
+
 TEST(MediaDecoderTest, OddSizedVideoDecodesInSoftwareWithoutMemoryMap) {
     Source odd = OpenSource("odd.mp4");
     MediaDecoder decoder(nullptr);
