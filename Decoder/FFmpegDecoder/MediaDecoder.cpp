@@ -138,6 +138,14 @@ bool MediaDecoder::HasRequestFor(void* owner) {
     return std::any_of(tasks.begin(), tasks.end(), [owner](const auto& task) { return task->owner == owner; });
 }
 
+std::vector<std::pair<TimeKey, TimeKey>> MediaDecoder::TaskRanges() {
+    std::lock_guard<std::mutex> lock(Mutex());
+    std::vector<std::pair<TimeKey, TimeKey>> ranges;
+    if (currentTask) ranges.emplace_back(currentTask->start, currentTask->length);
+    for (const auto& task : tasks) ranges.emplace_back(task->start, task->length);
+    return ranges;
+}
+
 bool MediaDecoder::Decode(void* owner, std::shared_ptr<Resource> resource, std::shared_ptr<FileHandle> handle,
                           std::shared_ptr<DecoderSettings> requestSettings, std::shared_ptr<SourceFrameQueue> sink,
                           const std::vector<TimeRange>& requestRanges, DecodeFlags flags) {

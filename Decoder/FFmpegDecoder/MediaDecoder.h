@@ -70,6 +70,8 @@ public:
     std::shared_ptr<FFmpegDecoderSettings> GetSettings() const { return settings; }
     // The decoder stage of the pipeline, null before the first task; for tests.
     AVDecoder* GetDecoderStage() const { return decoder.get(); }
+    // {start, length} of the current task (when there is one) and of the queued tasks, in order; for tests.
+    std::vector<std::pair<TimeKey, TimeKey>> TaskRanges();
 
 protected:
     void Run() override;

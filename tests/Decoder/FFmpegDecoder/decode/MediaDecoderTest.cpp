@@ -320,12 +320,39 @@ TEST(MediaDecoderTest, ReverseRequestsSplitShortFirstRangesAndRefuseForwardOnes)
     }
     // The mutex was released: the decoder still takes requests.
     EXPECT_FALSE(decoder.HasRequestFor(&owner));
-    // Exactly 50 ms backwards becomes two tasks; both are this owner's until they ran.
-    ASSERT_TRUE(decoder.Decode(&owner, clip.resource, clip.handle, Software(), sink, {{600.0, 550.0}}, flags));
-    std::vector<Delivery> got = Collect(sink, 1);
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back().frame, nullptr);
-    for (const Delivery& item : got) EXPECT_EQ(item.key, &owner);
+    // The later ranges wait for a ready consumer, so the tasks can be looked at.
+    DecoderCallbacks callbacks;
+    callbacks.isReady = [] { return false; };
+    decoder.SetCallbacks(callbacks);
+    using Ranges = std::vector<std::pair<TimeKey, TimeKey>>;
+    struct Case {
+        std::vector<TimeRange> ranges;
+        bool forceDeint;
+        Ranges tasks;  // {start, length}
+    };
+    const Case cases[] = {
+        // Exactly 50 ms backwards: {600, 550} and {550, 550}.
+        {{{600.0, 550.0}}, false, Ranges{{550.0, 50.0}, {550.0, 0.0}}},
+        // Any other length stays.
+        {{{600.0, 500.0}}, false, Ranges{{500.0, 100.0}}},
+        // Deinterlacing steps 200 ms: 300 ms become the last 200.
+        {{{800.0, 500.0}}, true, Ranges{{500.0, 200.0}}},
+        {{{800.0, 600.0}}, true, Ranges{{600.0, 200.0}, {600.0, 0.0}}},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(static_cast<double>(item.ranges[0].first));
+        DecodeFlags reverse = flags;
+        reverse.forceDeint = item.forceDeint;
+        decoder.Stop();
+        // Room for every frame the reverse stage gives back.
+        sink = std::make_shared<SourceFrameQueue>(100);
+        ASSERT_TRUE(decoder.Decode(&owner, clip.resource, clip.handle, Software(), sink, item.ranges, reverse));
+        // The first task is taken at once; the split's second waits behind the consumer.
+        ASSERT_TRUE(WaitUntil([&] { return decoder.TaskRanges().size() == item.tasks.size() && decoder.IsIdle(); }));
+        EXPECT_EQ(decoder.TaskRanges(), item.tasks);
+    }
+    decoder.Stop();
+    sink->SetRunning(false);
 }
 
 TEST(MediaDecoderTest, UnconfiguredRequestAsksForTheGpuAndFallsBackToSoftware) {
