@@ -10,7 +10,9 @@
 
 #include "../PipelineTestSupport.h"
 #include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
+#include "Decoder/FFmpegDecoder/MediaDecoder.h"
 #include "Decoder/FFmpegDecoder/Video/VideoDecoderCUDA.h"
+#include "Decoder/SourceFrameQueue.h"
 
 namespace {
 
@@ -35,6 +37,28 @@ CUresult CUDAAPI FakeDestroy(CUvideodecoder decoder) {
 }
 CUresult CUDAAPI FakeDecode(CUvideodecoder, CUVIDPICPARAMS*) {
     return g_decodeResult;
+}
+
+int g_contexts = 0;
+CUresult CUDAAPI FakeCtxCreate(CUcontext* context, unsigned int, CUdevice) {
+    ++g_contexts;
+    *context = reinterpret_cast<CUcontext>(0x10);
+    return CUDA_SUCCESS;
+}
+CUresult CUDAAPI FakeCtxPop(CUcontext* context) {
+    if (context) *context = reinterpret_cast<CUcontext>(0x10);
+    return CUDA_SUCCESS;
+}
+CUresult CUDAAPI FakeCtxDestroy(CUcontext) {
+    --g_contexts;
+    return CUDA_SUCCESS;
+}
+CUresult CUDAAPI FakeLockCreate(CUvideoctxlock* lock, CUcontext) {
+    *lock = reinterpret_cast<CUvideoctxlock>(0x20);
+    return CUDA_SUCCESS;
+}
+CUresult CUDAAPI FakeLockDestroy(CUvideoctxlock) {
+    return CUDA_SUCCESS;
 }
 
 class TestCuda : public VideoDecoderCUDA {
@@ -195,4 +219,47 @@ TEST_F(CudaDecoderTest, WithoutTheDriverTheOpenFallsBackToSoftware) {
     EXPECT_FALSE(decoder.IsHardware());
     EXPECT_FALSE(decoder.UsesMemoryMap());
     EXPECT_EQ(decoder.GetHwPixelFormat(), AV_PIX_FMT_CUDA);
+}
+
+// A driver that makes contexts but cannot map pictures: the open falls back and the media decoder
+// records both the memory-map failure and the CUDA kind on the file.
+TEST_F(CudaDecoderTest, MemoryMapFailureIsRecordedAndTheFramesComeInSoftware) {
+    cuda.cuCtxCreate = FakeCtxCreate;
+    cuda.cuCtxPopCurrent = FakeCtxPop;
+    cuda.cuCtxDestroy = FakeCtxDestroy;
+    cuvid.cuvidCtxLockCreate = FakeLockCreate;
+    cuvid.cuvidCtxLockDestroy = FakeLockDestroy;
+    CudaApi::UseTables(&cuda, &cuvid, true, 0);
+    g_contexts = 0;
+    auto resource = std::make_shared<FFmpegResource>();
+    ASSERT_TRUE(resource->Load(MediaFixture("clip2s.mp4")));
+    std::shared_ptr<FileHandle> handle = resource->CreateFileHandle(resource->GetBestVideoStream()->index);
+    pipelinetest::LogLines log;
+    {
+        MediaDecoder decoder(nullptr);
+        auto settings = std::make_shared<FFmpegDecoderSettings>();
+        settings->hwDec = 0;
+        settings->graphicsMMP = true;
+        auto sink = std::make_shared<SourceFrameQueue>(4);
+        int owner = 0;
+        DecodeFlags flags;
+        flags.interrupt = true;
+        ASSERT_TRUE(decoder.Decode(&owner, resource, handle, settings, sink, {{0.0, 0.0}}, flags));
+        std::shared_ptr<MediaFrame> frame = sink->Pop(nullptr);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_FALSE(frame->IsEndMarker());
+        auto* cudaDecoder = dynamic_cast<VideoDecoderCUDA*>(decoder.GetDecoderStage());
+        ASSERT_NE(cudaDecoder, nullptr);
+        EXPECT_TRUE(cudaDecoder->IsUsable());
+        EXPECT_FALSE(cudaDecoder->IsHardware());
+        EXPECT_EQ(g_contexts, 1);
+        std::shared_ptr<MediaFrame> end = sink->Pop(nullptr);
+        ASSERT_NE(end, nullptr);
+        EXPECT_TRUE(end->IsEndMarker());
+    }
+    EXPECT_TRUE(log.Contains("Cuda memmap mode open failed."));
+    EXPECT_FALSE(handle->IsNotOpened());
+    EXPECT_TRUE(handle->HasDecoderKind(0));
+    // The decoder's context went with it.
+    EXPECT_EQ(g_contexts, 0);
 }
