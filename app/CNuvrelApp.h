@@ -52,6 +52,8 @@ public:
     static int exec(int argc, char** argv);
     static CNuvrelApp* instance();
     static const AppCommandLine& commandLine();
+    // What exec parsed; tests set it to stand for a command line.
+    static void setCommandLine(const AppCommandLine& line) { sCommandLine = line; }
     // PIXELMEND_DATA_DIR when set, else the user's XDG data folder plus "/Nuvrel/Pixelmend".
     static QString resolveDataFolder();
     // Starts program detached; up to `attempts` tries a second apart. 0 when one started, else 110.

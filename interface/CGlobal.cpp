@@ -13,10 +13,9 @@ ConfigWin& cfg() {
     return *ConfigWin::getInstance();
 }
 
+// One level up by the text of the path: the folder need not exist yet.
 QString parentOf(const QString& folder) {
-    QDir dir(folder);
-    dir.cdUp();
-    return QDir::fromNativeSeparators(dir.path());
+    return QDir::cleanPath(QDir::fromNativeSeparators(folder) + "/..");
 }
 
 }  // namespace
