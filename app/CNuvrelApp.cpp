@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QLockFile>
+#include <QWidget>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -20,6 +21,7 @@
 #include "platform/process/QuitRequestServer.h"
 #include "platform/process/TerminationSignals.h"
 #include "resources/LocalResourceManager.h"
+#include "ui/LoadProcess/LoadProcessManager.h"
 
 std::atomic<CNuvrelApp*> CNuvrelApp::sInstance{nullptr};
 AppCommandLine CNuvrelApp::sCommandLine;
@@ -56,6 +58,12 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CNuvrelApp::~CNuvrelApp() {
     if (mServerFetchThread.joinable()) mServerFetchThread.join();
+    // Widgets go before the application they belong to.
+    delete mMainWindow.data();
+    delete mQuitServer;
+    mQuitServer = nullptr;
+    delete mTermination;
+    mTermination = nullptr;
     CLogSetObserver(nullptr);
     delete mLoadManager;
     mLoadManager = nullptr;
