@@ -87,6 +87,8 @@ public:
 
     // Accessors.
     QString getDataFolder() const { return mDataFolder; }
+    // exec sets the data folder before start-up; tests that drive the steps set their own.
+    void setDataFolder(const QString& folder) { mDataFolder = folder; }
     std::shared_ptr<CConfigurations> getConfigurations();
     std::shared_ptr<LocalResourceManager> getLocalResourceManager() const;
     std::shared_ptr<CWinNuvrelData> getDataObject() const { return mData; }

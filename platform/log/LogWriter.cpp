@@ -108,14 +108,12 @@ void LogWriter::Write(int level, const char* file, int line, std::string message
                 mSink(record);
             } catch (...) {
             }
-            return;
-        }
-        if (mFile) {
+        } else if (mFile) {
             std::fputs(record.formatted.c_str(), mFile);
             std::fputc('\n', mFile);
             std::fflush(mFile);
         }
-        if (mConsole) {
+        if (mConsole && !mSink) {
             std::fprintf(stderr, "%s\n", record.formatted.c_str());
         }
         observer = mObserver;

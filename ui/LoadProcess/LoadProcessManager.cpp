@@ -67,6 +67,14 @@ bool LoadProcessManager::ApplicationInitProgressCallback(const ProgressBase* pro
     return true;
 }
 
+void LoadProcessManager::closeSplash() {
+    mSplash->finish(nullptr);
+    // Later, not now: a splash shown and closed in one pass of the event loop still has its show
+    // events on the way.
+    mSplash->deleteLater();
+    mSplash = nullptr;
+}
+
 void LoadProcessManager::applicationInitStart() {
     if (mQuiet) return;
     if (!mSplash) mSplash = new CStartWindow();
@@ -96,9 +104,7 @@ void LoadProcessManager::finishStep(bool invokeInit) {
     if (!mInitDone || !mSplashTimeUp) return;
     CLogLog1(LOGLEVEL_INFO, kSource, __LINE__, "finish splashscreen");
     if (mSplash) {
-        mSplash->finish(nullptr);
-        delete mSplash;
-        mSplash = nullptr;
+        closeSplash();
     }
     CLogLog1(LOGLEVEL_INFO, kSource, __LINE__, "splashscreen finished");
     if (!mInitResult || !invokeInit) {
@@ -127,9 +133,7 @@ void LoadProcessManager::applicationInitError(QString msg) {
     mFinishTimer.stop();
     CLogLog1(LOGLEVEL_ERROR, kSource, __LINE__, "start-up failed: %s", msg.toUtf8().constData());
     if (mSplash) {
-        mSplash->finish(nullptr);
-        delete mSplash;
-        mSplash = nullptr;
+        closeSplash();
     }
     emit startupFailed(msg.isEmpty() ? QStringLiteral("unknown exception") : msg);
 }

@@ -44,6 +44,7 @@ signals:
 private:
     void onFinishTimer();
     void finishStep(bool invokeInit);
+    void closeSplash();
 
     std::atomic<bool> mInitFailed{false};  // loading thread only
     CStartWindow* mSplash = nullptr;
