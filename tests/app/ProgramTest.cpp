@@ -205,6 +205,20 @@ TEST_F(ProgramTest, ASecondStartOnTheSameFolderEndsAtOnce) {
     EXPECT_EQ(first->exitCode(), 0);
 }
 
+TEST_F(ProgramTest, TerminationSavesTheImageListAndEndsNormally) {
+    QProcess* program = start();
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
+    ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+    QFile list(data + "/localRes.json");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(list.readAll().contains("RootFolder"));
+    EXPECT_FALSE(QFile::exists(data + "/NuvrelPixelmend.lock"));
+}
+
 // The command line of a process, arguments split at NUL.
 QStringList commandLineOf(pid_t pid) {
     QFile file(QString("/proc/%1/cmdline").arg(pid));
