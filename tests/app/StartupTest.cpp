@@ -127,6 +127,9 @@ TEST_F(StartupTest, SplashShowsPluginsThenClosesAndInitRuns) {
     EXPECT_EQ(manager.getSplash()->messageLabel()->getTextColor(), QColor(255, 255, 255));
     // The picture is scaled to the splash's design size.
     EXPECT_EQ(manager.getSplash()->pixmap().width(), int(700 * manager.getSplash()->scale()));
+    // For a person to look at.
+    QDir().mkpath(QString(PM_TEST_BIN_DIR) + "/../tests/output/app");
+    manager.getSplash()->grab().save(QString(PM_TEST_BIN_DIR) + "/../tests/output/app/splash.png");
 
     report(&manager, {ProgressBase::DONE});
     QTest::qWait(30);
@@ -288,6 +291,20 @@ TEST_F(StartupTest, SaveCacheEmptiesTheTemporaryFolderButKeepsSubFolders) {
     app()->initUserSettings();
     EXPECT_FALSE(QFile::exists(temp + "/a.png"));
     EXPECT_TRUE(QFile::exists(temp + "/kept/b.png"));
+}
+
+TEST_F(StartupTest, TheSavedLanguageIsLoadedAndAMissingOneLeavesEnglish) {
+    load(R"({"lang": "de"})");
+    app()->loadTranslator();
+    EXPECT_EQ(app()->getCurrentLanguage(), "de");
+    EXPECT_EQ(CGlobal::getInstance()->getDpiTexts().first(), "Original-DPI");
+    EXPECT_EQ(CGlobal::formatFileSize(0, 2), "Unbekannt");
+
+    // Italian is a language of the list without a translation file here.
+    load(R"({"lang": "it"})");
+    app()->loadTranslator();
+    EXPECT_EQ(app()->getCurrentLanguage(), "it");
+    EXPECT_EQ(CGlobal::getInstance()->getDpiTexts().first(), "Original DPI");
 }
 
 TEST_F(StartupTest, EmptyModelPathFailsTheEnvironmentCheck) {

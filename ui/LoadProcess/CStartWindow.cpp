@@ -15,6 +15,7 @@ CStartWindow::CStartWindow() : QSplashScreen(static_cast<QScreen*>(nullptr), QPi
 
     mMessage = new CTextLabel(this, QString(), QString(), QStringLiteral("en"));
     mMessage->setTextBgTrans(true);
+    mMessage->initWidth(636);  // the picture's width less the margins
     mMessage->initHeight(24, 8);
     mMessage->setTextPixSize(13, false);
     mMessage->updateUI(mScale);
@@ -25,6 +26,7 @@ CStartWindow::CStartWindow() : QSplashScreen(static_cast<QScreen*>(nullptr), QPi
     mTitle->setTextColor(QColor(255, 253, 255), QColor(77, 77, 77));
     mTitle->setTextBgTrans(true);
     mTitle->setAddTouying(true);
+    mTitle->initWidth(400);
     mTitle->initHeight(24, 8);
     mTitle->setTextPixSize(20, false);
     mTitle->updateUI(mScale);

@@ -28,6 +28,7 @@ MainWindow::MainWindow(QWidget* parent) : CFramelessWindow(parent) {
     mTitle->setTextBgTrans(true);
     mTitle->setTextColor(QColor(230, 230, 230), QColor(120, 120, 120));
     mTitle->setTextPixSize(14, true);
+    mTitle->initSize(320, 24);
 
     mCloseButton = new CSvgButton(mHead);
     mCloseButton->setImagePrefixName(QStringLiteral("close"));
@@ -50,7 +51,6 @@ void MainWindow::windowReLayout() {
     const int head = int(kHeadHeight * s);
     mHead->setGeometry(0, 0, mBody->width(), head);
     mTitle->updateUI(s);
-    mTitle->resize(int(320 * s), mTitle->height());
     mTitle->move(int(16 * s), (head - mTitle->height()) / 2);
     const int button = int(24 * s);
     mCloseButton->setGeometry(mBody->width() - button - int(12 * s), (head - button) / 2, button, button);
