@@ -55,6 +55,7 @@ void CNuvrelApp::convertImageBuffer(const char* path, int32_t* width, int32_t* h
     QImage image;
     if (suffix == QLatin1String("svg")) {
         if (!width || !height || !pixels || *width < 1 || *height < 1) return;
+        if (uint64_t(*width) * uint64_t(*height) * 4u >= kMaxBufferBytes) return;
         QSvgRenderer renderer(file);
         if (!renderer.isValid()) return;
         image = QImage(*width, *height, QImage::Format_RGBA8888);
@@ -65,7 +66,13 @@ void CNuvrelApp::convertImageBuffer(const char* path, int32_t* width, int32_t* h
     } else {
         if (!width || !height || !pixels) return;
         QImageReader reader(file);
-        // The reader's own limit would refuse large photos; the size check below guards memory.
+        // A size read from the header is checked before any pixel memory is taken.
+        const QSize announced = reader.size();
+        if (announced.isValid() &&
+            uint64_t(announced.width()) * uint64_t(announced.height()) * 4u >= kMaxBufferBytes) {
+            return;
+        }
+        // The reader's own limit would refuse large photos; the size checks guard memory.
         reader.setAllocationLimit(0);
         image = reader.read();
     }

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -217,6 +218,28 @@ TEST_F(ProgramTest, TerminationSavesTheImageListAndEndsNormally) {
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     EXPECT_TRUE(list.readAll().contains("RootFolder"));
     EXPECT_FALSE(QFile::exists(data + "/NuvrelPixelmend.lock"));
+}
+
+TEST_F(ProgramTest, ALockLeftByADeadProcessIsFreed) {
+    ASSERT_TRUE(QDir().mkpath(data));
+    // A child takes the lock and dies holding it.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        QLockFile lock(data + "/NuvrelPixelmend.lock");
+        lock.setStaleLockTime(0);
+        ::_exit(lock.tryLock(0) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(QFile::exists(data + "/NuvrelPixelmend.lock"));
+
+    QProcess* program = start();
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
+    ASSERT_TRUE(sendQuit());
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitCode(), 0);
 }
 
 // The command line of a process, arguments split at NUL.

@@ -182,6 +182,19 @@ TEST_F(StartupTest, QuietModeShowsNoSplashButRunsInit) {
     EXPECT_EQ(manager.getSplash(), nullptr);
 }
 
+TEST(Accessors, BeforeTheDataObjectAndWithoutHardware) {
+    CNuvrelApp* a = app();
+    EXPECT_EQ(a->getLocalResourceManager(), nullptr);
+    EXPECT_EQ(a->getHardwareIndex(), -1);
+    a->setHardwareName("GPU 9");
+    EXPECT_EQ(a->getHardwareIndex(), -1);
+    EXPECT_EQ(a->getPlatformNames().size(), 3u);
+    EXPECT_EQ(a->getPlatformNames().at(2), "OpenVINO");
+    EXPECT_EQ(a->getRuntimeAliases().size(), 7u);
+    EXPECT_EQ(a->getRuntimeAliases().at("tensorrt861-8.6"), "tensorrt861-rt806");
+    EXPECT_EQ(a->getDisplayName(), "Nuvrel Pixelmend");
+}
+
 TEST(Restart, StartsOneProcessOrGivesUpAfterThreeTries) {
     int calls = 0;
     EXPECT_EQ(CNuvrelApp::restartProgram("/bin/true", [&](const QString&) { return ++calls == 1; }, 3, 1), 0);
@@ -366,6 +379,32 @@ TEST(Samples, OnlyJpgAndPngThatAreNotExcluded) {
     EXPECT_TRUE(CNuvrelApp::sampleFilesToLoad(dir.filePath("missing"), {}).isEmpty());
 }
 
+uint32_t crc32(const QByteArray& bytes) {
+    uint32_t crc = 0xffffffffu;
+    for (char c : bytes) {
+        crc ^= static_cast<uint8_t>(c);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void appendBigEndian(QByteArray& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.append(static_cast<char>((value >> shift) & 0xff));
+}
+
+// The signature and a valid IHDR chunk of an 8-bit RGBA picture; no pixel data follows.
+QByteArray pngHeader(uint32_t width, uint32_t height) {
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray chunk("IHDR");
+    appendBigEndian(chunk, width);
+    appendBigEndian(chunk, height);
+    chunk.append(char(8)).append(char(6)).append(char(0)).append(char(0)).append(char(0));
+    appendBigEndian(png, 13);
+    png.append(chunk);
+    appendBigEndian(png, crc32(chunk));
+    return png;
+}
+
 TEST(ImageOpen, SvgAtTheWantedSizeAndPicturesAsEightBitRgba) {
     app();
     QTemporaryDir dir;
@@ -389,6 +428,12 @@ TEST(ImageOpen, SvgAtTheWantedSizeAndPicturesAsEightBitRgba) {
     CNuvrelApp::convertImageBuffer(svg.toUtf8().constData(), &w, &h, &pixels);
     EXPECT_EQ(pixels, nullptr);
 
+    // 40000 x 40000 RGBA would be 6.4 GB: refused before any pixel memory is taken.
+    w = 40000;
+    h = 40000;
+    CNuvrelApp::convertImageBuffer(svg.toUtf8().constData(), &w, &h, &pixels);
+    EXPECT_EQ(pixels, nullptr);
+
     QImage deep(3, 2, QImage::Format_RGBA64);
     deep.fill(QColor::fromRgba64(65535, 32896, 0, 65535));
     const QString png = dir.filePath("deep.png");
@@ -409,6 +454,18 @@ TEST(ImageOpen, SvgAtTheWantedSizeAndPicturesAsEightBitRgba) {
     pixels = nullptr;
     CNuvrelApp::convertImageBuffer(dir.filePath("none.png").toUtf8().constData(), &w, &h, &pixels);
     EXPECT_EQ(pixels, nullptr);
+
+    // A PNG whose header announces 40000 x 40000 pixels (6.4 GB as RGBA) gives no buffer.
+    const QString huge = dir.filePath("huge.png");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pngHeader(40000, 40000));
+    }
+    w = h = 0;
+    CNuvrelApp::convertImageBuffer(huge.toUtf8().constData(), &w, &h, &pixels);
+    EXPECT_EQ(pixels, nullptr);
+    EXPECT_EQ(w, 0);
 }
 
 }  // namespace
