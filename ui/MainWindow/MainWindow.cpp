@@ -67,6 +67,8 @@ void MainWindow::windowClose() {
 void MainWindow::paintEvent(QPaintEvent* event) {
     CFramelessWindow::paintEvent(event);
     QPainter painter(this);
+    // The resize band around the contents takes the head's colour, the rest the work area's.
+    painter.fillRect(rect(), QColor(32, 32, 34));
     painter.fillRect(rect().adjusted(0, int(kHeadHeight * getScaleFactor()), 0, 0), QColor(22, 22, 24));
     // An empty work area tells the user where images go until the image list is built.
     painter.setPen(QColor(140, 140, 140));
