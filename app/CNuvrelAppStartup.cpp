@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "app/CNuvrelApp.h"
+#include "app/AppUpdateApplication.h"
 #include "app/CWinNuvrelData.h"
 #include "app/StartupStandIns.h"
 #include "interface/CGlobal.h"
@@ -81,6 +82,7 @@ void CNuvrelApp::initDataAndLogging() {
         return;
     }
     mConfigurations = mData->GetConfigurations();
+    IUpdateApplication::Install(std::make_shared<AppUpdateApplication>());
 
     const bool console = qgetenv("QTCREATOR_OUTPUT") == "1";
     if (!mCrashReporter) {

@@ -16,6 +16,7 @@
 
 #include <thread>
 
+#include "app/AppUpdateApplication.h"
 #include "app/CNuvrelApp.h"
 #include "interface/CGlobal.h"
 #include "interface/ConfigWin.h"
@@ -193,6 +194,19 @@ TEST(Accessors, BeforeTheDataObjectAndWithoutHardware) {
     EXPECT_EQ(a->getRuntimeAliases().size(), 7u);
     EXPECT_EQ(a->getRuntimeAliases().at("tensorrt861-8.6"), "tensorrt861-rt806");
     EXPECT_EQ(a->getDisplayName(), "Nuvrel Pixelmend");
+}
+
+TEST_F(StartupTest, TheUpdateEngineSeesTheApplicationsValues) {
+    load("{}");
+    AppUpdateApplication view;
+    EXPECT_EQ(view.GetLanguage(), "");
+    EXPECT_FALSE(ConfigWin::getInstance()->containsKey("lang"));
+    ConfigWin::getInstance()->saveString("lang", "ja");
+    EXPECT_EQ(view.GetLanguage(), "ja");
+    EXPECT_EQ(view.GetDataFolder(), dir.filePath("data").toStdString());
+    app()->setUpdateLogUrls({"https://a/log", "https://b/log"});
+    EXPECT_EQ(view.GetUpdateLogUrls(), (std::vector<std::string>{"https://a/log", "https://b/log"}));
+    EXPECT_EQ(view.GetUpdateServerIndex(), 0);
 }
 
 TEST(Restart, StartsOneProcessOrGivesUpAfterThreeTries) {
