@@ -307,6 +307,22 @@ TEST_F(StartupTest, UserSettingsFallBackFromUnusableFolders) {
     EXPECT_EQ(app()->getUpScale(), 4);
 }
 
+TEST_F(StartupTest, AModelFolderThatCanNeverBeMadeEndsInAFailLine) {
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    app()->setDataFolder(dir.filePath("blocker/data"));
+    load("{}");
+    app()->initUserSettings();
+    app()->setDataFolder(dir.filePath("data"));
+    int warnings = 0;
+    for (const auto& line : lines) {
+        if (line.level == LOGLEVEL_WARN && QString::fromStdString(line.message).startsWith("Model path ")) ++warnings;
+    }
+    EXPECT_EQ(warnings, 11);
+    EXPECT_TRUE(logged(LOGLEVEL_FAIL, "Can't create model path on " + dir.filePath("blocker/data/model")));
+}
+
 TEST_F(StartupTest, SaveCacheEmptiesTheTemporaryFolderButKeepsSubFolders) {
     const QString temp = dir.filePath("mytemp/PixelmendImgTemp");
     ASSERT_TRUE(QDir().mkpath(temp + "/kept"));

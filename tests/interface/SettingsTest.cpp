@@ -137,6 +137,13 @@ TEST_F(SettingsTest, WithoutAStoreEveryReadGivesItsDefault) {
     EXPECT_TRUE(logged(LOGLEVEL_WARN, "CConfigurations null"));
 }
 
+TEST_F(SettingsTest, ASaveThatCannotBeStoredIsLoggedAndLeavesTheFile) {
+    load(R"({"a": "text"})");
+    EXPECT_FALSE(ConfigWin::getInstance()->saveInt("a/b", 1));
+    EXPECT_TRUE(logged(LOGLEVEL_WARN, "ConfigWin::saveInt fail: key=a/b"));
+    EXPECT_EQ(file().value("a").toString(), "text");
+}
+
 TEST_F(SettingsTest, CheckedTextSettings) {
     load(R"({"ExpFormat": "PNG [8 bits]", "useModel1": "smooth"})");
     CGlobal* g = CGlobal::getInstance();
