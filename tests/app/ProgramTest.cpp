@@ -96,9 +96,10 @@ protected:
         }
     }
 
-    QProcess* start(const QStringList& args = {}) {
+    QProcess* start(const QStringList& args = {}, const QStringList& extraEnv = {}) {
         auto* p = new QProcess();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& entry : extraEnv) env.insert(entry.section('=', 0, 0), entry.section('=', 1));
         env.insert("DISPLAY", xvfb.display);
         env.insert("PIXELMEND_DATA_DIR", data);
         env.insert("XDG_CACHE_HOME", home.filePath("cache"));
@@ -240,6 +241,21 @@ TEST_F(ProgramTest, ALockLeftByADeadProcessIsFreed) {
     ASSERT_TRUE(sendQuit());
     ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
     EXPECT_EQ(program->exitCode(), 0);
+}
+
+TEST_F(ProgramTest, WithoutOpenGL33TheDriverMessageEndsTheProgram) {
+    // Mesa then offers no 3.3 core context.
+    QProcess* program = start({}, {"MESA_GL_VERSION_OVERRIDE=3.0"});
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    const QString message = waitForWindow(program->processId());
+    ASSERT_FALSE(message.isEmpty()) << "no driver message";
+    const QString shape = run("xdotool", {"getwindowgeometry", "--shell", message}, xvfb.display);
+    EXPECT_TRUE(shape.contains("WIDTH=560")) << shape.toStdString();
+    run("xdotool", {"windowfocus", "--sync", message}, xvfb.display);
+    run("xdotool", {"key", "Return"}, xvfb.display);
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 255);  // -1
 }
 
 // The command line of a process, arguments split at NUL.
