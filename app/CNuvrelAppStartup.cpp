@@ -24,6 +24,7 @@
 #include "platform/process/FaultHandler.h"
 #include "platform/process/QuitRequestServer.h"
 #include "platform/process/TerminationSignals.h"
+#include "player/IPlayerZELQ.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "plugins/AppHostServices.h"
 #include "ui/CMessageBox.h"
@@ -146,8 +147,8 @@ void CNuvrelApp::applyInstallFile(const QString& path) {
 bool CNuvrelApp::preLoad() {
     applyInstallFile(mDataFolder + "/install.json");
     loadTranslator();
-    GLDeviceInfo info;
-    if (standin::InitPlayerDevices(&info)) {
+    GLInfo info;
+    if (InitPlayerDevices(info)) {
         setMaxImageSize(info.maxTextureWidth, info.maxTextureWidth);
         return true;
     }
