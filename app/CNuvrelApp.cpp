@@ -44,6 +44,8 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationVersion(QStringLiteral(PM_APP_VERSION));
     qRegisterMetaType<ResourcePtr>("ResourcePtr");
     qRegisterMetaType<CellPtr>("CellPtr");
+    qRegisterMetaType<BlockPtr>("BlockPtr");
+    qRegisterMetaType<std::vector<VideoAIEffect::Operation>>("std::vector<VideoAIEffect::Operation>");
     qRegisterMetaType<std::vector<std::string>>("std::vector<std::string>");
 
     const AppCommandLine line = AppCommandLine::parse(arguments());

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include "app/AppCommandLine.h"
+#include "common/ImageAIEffects/VideoAIEffect.h"
 
 class CConfigurations;
 class CWinNuvrelData;
@@ -36,6 +37,8 @@ struct PluginHostInterface;
 
 using ResourcePtr = std::shared_ptr<Resource>;
 using CellPtr = std::shared_ptr<Cell>;
+class BlockAttribute;
+using BlockPtr = std::shared_ptr<BlockAttribute>;
 
 class CNuvrelApp : public QApplication {
     Q_OBJECT
@@ -149,6 +152,7 @@ signals:
     void sendplayerViewRefrush();
     void sendPlayerSelectResChanged(CellPtr cell);
     void sendPlayerResolutionChanged(QSize size);
+    void sendproCreateRefrush(BlockPtr textBlock);
     void sendProNeedRefrush();
     void sendResViewSelect(CellPtr cell);
     void sendPlayerResSelect(CellPtr cell);
@@ -156,6 +160,7 @@ signals:
     void sendResPopMenuUnExpand();
     void sendPlayerUpScale();
     void sendExpOutPathChanged();
+    void sendProSuperLoad(std::vector<VideoAIEffect::Operation> models);
     void sendDelResEnabeld(bool enabled);
     void sendRunEnabled(bool enabled);
     void sendPlayerTipShow(bool show);

@@ -194,6 +194,9 @@ TEST(Accessors, BeforeTheDataObjectAndWithoutHardware) {
     EXPECT_EQ(a->getRuntimeAliases().size(), 7u);
     EXPECT_EQ(a->getRuntimeAliases().at("tensorrt861-8.6"), "tensorrt861-rt806");
     EXPECT_EQ(a->getDisplayName(), "Nuvrel Pixelmend");
+    // Signals that cross threads carry registered types.
+    EXPECT_TRUE(QMetaType::fromName("BlockPtr").isValid());
+    EXPECT_TRUE(QMetaType::fromName("std::vector<VideoAIEffect::Operation>").isValid());
 }
 
 TEST_F(StartupTest, TheUpdateEngineSeesTheApplicationsValues) {
