@@ -10,11 +10,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QLockFile>
-#include <QWidget>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTranslator>
+#include <QWidget>
 
 #include "app/CWinNuvrelData.h"
 #include "platform/log/CLog.h"
@@ -31,7 +31,8 @@ std::atomic<bool> gExecRan{false};
 }
 
 CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
-    mPlatformNames = {{0, QStringLiteral("ONNX")}, {2, QStringLiteral("OpenVINO")}, {3, QStringLiteral("TensorRT")}};
+    mPlatformNames = {
+        {0, QStringLiteral("ONNX")}, {2, QStringLiteral("OpenVINO")}, {3, QStringLiteral("TensorRT")}};
     mRuntimeAliases = {{"default", "onnx"},
                        {"openvino", "onnx"},
                        {"onnx", "onnx"},
@@ -83,12 +84,14 @@ const AppCommandLine& CNuvrelApp::commandLine() {
 
 QString CNuvrelApp::resolveDataFolder() {
     const QByteArray fromEnv = qgetenv("PIXELMEND_DATA_DIR");
-    if (!fromEnv.isEmpty()) return QDir::cleanPath(QDir::fromNativeSeparators(QString::fromLocal8Bit(fromEnv)));
+    if (!fromEnv.isEmpty())
+        return QDir::cleanPath(QDir::fromNativeSeparators(QString::fromLocal8Bit(fromEnv)));
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return QDir::cleanPath(QDir::fromNativeSeparators(base)) + "/Nuvrel/Pixelmend";
 }
 
-int CNuvrelApp::restartProgram(const QString& program, const ProcessStarter& starter, int attempts, int pauseMs) {
+int CNuvrelApp::restartProgram(const QString& program, const ProcessStarter& starter, int attempts,
+                               int pauseMs) {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         if (starter(program)) return 0;

@@ -75,9 +75,9 @@ public:
     void initUserSettings();
 
     // Messages to the user (modal); the index of the pressed button, -1 when closed otherwise.
-    int showMessage(const QString& title, const QString& text, const QString& info, const QStringList& buttons,
-                    int defaultIndex, const QString& icon = QString(), QWidget* parent = nullptr,
-                    bool unregistered = false);
+    int showMessage(const QString& title, const QString& text, const QString& info,
+                    const QStringList& buttons, int defaultIndex, const QString& icon = QString(),
+                    QWidget* parent = nullptr, bool unregistered = false);
     int showMessageWithCheck(const QString& title, const QString& text, const QString& info, bool& checked,
                              const QStringList& buttons, int defaultIndex, const QString& icon = QString(),
                              QWidget* parent = nullptr, bool unregistered = false,

@@ -25,16 +25,17 @@ constexpr uint64_t kMaxBufferBytes = uint64_t(1) << 31;
 }  // namespace
 
 int CNuvrelApp::showMessage(const QString& title, const QString& text, const QString& info,
-                            const QStringList& buttons, int defaultIndex, const QString& icon, QWidget* parent,
-                            bool unregistered) {
+                            const QStringList& buttons, int defaultIndex, const QString& icon,
+                            QWidget* parent, bool unregistered) {
     bool checked = false;
     return showMessageWithCheck(title, text, info, checked, buttons, defaultIndex, icon, parent, unregistered,
                                 QString());
 }
 
-int CNuvrelApp::showMessageWithCheck(const QString& title, const QString& text, const QString& info, bool& checked,
-                                     const QStringList& buttons, int defaultIndex, const QString& icon,
-                                     QWidget* parent, bool unregistered, const QString& checkText) {
+int CNuvrelApp::showMessageWithCheck(const QString& title, const QString& text, const QString& info,
+                                     bool& checked, const QStringList& buttons, int defaultIndex,
+                                     const QString& icon, QWidget* parent, bool unregistered,
+                                     const QString& checkText) {
     QWidget* owner = parent ? parent : mMainWindow.data();
     auto* box = new CMessageBox(owner, title, unregistered, false, 30000);
     if (!checkText.isEmpty()) box->setCheckText(checkText);

@@ -12,8 +12,8 @@
 #include <QTranslator>
 #include <QUrl>
 
-#include "app/CNuvrelApp.h"
 #include "app/AppUpdateApplication.h"
+#include "app/CNuvrelApp.h"
 #include "app/CWinNuvrelData.h"
 #include "app/StartupStandIns.h"
 #include "interface/CGlobal.h"
@@ -92,7 +92,8 @@ void CNuvrelApp::initDataAndLogging() {
         CLogStart(logFolder.toUtf8().constData());
         mLogPath = QString::fromStdString(CLogFilePath());
         const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss");
-        mCrashDumpPath = QString::fromStdString(FaultHandler::reportPath(logFolder.toStdString(), stamp.toStdString()));
+        mCrashDumpPath =
+            QString::fromStdString(FaultHandler::reportPath(logFolder.toStdString(), stamp.toStdString()));
         FaultHandler::install(mCrashDumpPath.toStdString(), mLogPath.toStdString());
     }
     CLogSetMinLevel(console ? LOGLEVEL_DEBUG : LOGLEVEL_INFO);
@@ -116,7 +117,8 @@ void CNuvrelApp::initDataAndLogging() {
         QCoreApplication::quit();
     });
     // A log-off is never refused; the image list is saved on the way out.
-    connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { saveLocalResources(); });
+    connect(this, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { saveLocalResources(); });
     connect(this, &QCoreApplication::aboutToQuit, this, &CNuvrelApp::saveLocalResources);
 
     mData->initPluginEnvironment(&LoadProcessManager::ApplicationInitProgressCallback, mLoadManager);
@@ -179,8 +181,9 @@ void CNuvrelApp::loadTranslator() {
 bool CNuvrelApp::initEnvironment() {
     APP_LOG(LOGLEVEL_INFO, "start init window style");
     const QString style = ConfigWin::getInstance()->readString("style", QString());
-    UIStyle::getInstance()->setUiStyle(style == QLatin1String("Light") ? QStringLiteral("Light") : QStringLiteral("Dark"),
-                                       CLanguage::getInstance()->getLang());
+    UIStyle::getInstance()->setUiStyle(
+        style == QLatin1String("Light") ? QStringLiteral("Light") : QStringLiteral("Dark"),
+        CLanguage::getInstance()->getLang());
     NuvrelProInfo* panels = NuvrelProInfo::getInstance();
     panels->addEffectUi(QStringLiteral("SuperResolutionAIZELQ_1"), tr("Detail Enhancement"));
     panels->addEffectUi(QStringLiteral("TextEffect"), tr("Text"));
@@ -196,7 +199,8 @@ bool CNuvrelApp::initEnvironment() {
         mHardwareName = hardware;
         mHardwareDevices = {{hardware, -1}};
     }
-    if (CGlobal::getInstance()->getAiDeviceName().isEmpty()) CGlobal::getInstance()->setAiDeviceName(hardware);
+    if (CGlobal::getInstance()->getAiDeviceName().isEmpty())
+        CGlobal::getInstance()->setAiDeviceName(hardware);
     standin::InstallModelApplication(hardware);
     const QStringList next = CGlobal::getInstance()->getModelsBaseUrlsNext();
     if (!next.isEmpty()) CGlobal::getInstance()->setModelsBaseUrls(next);
@@ -288,26 +292,26 @@ void CNuvrelApp::init() {
         if (!mServerFetchRunning.load()) fetchUpdateUrls(true);
         return;
     }
-    const int answer = showMessage(
-        QString(), tr("Some essential running files are missing."),
-        tr("Please click the \"Download\" button to download the latest version and reinstall it to solve this problem."),
-        {tr("Download")}, 0, QString::fromLatin1(kErrorIcon), nullptr, false);
+    const int answer = showMessage(QString(), tr("Some essential running files are missing."),
+                                   tr("Please click the \"Download\" button to download the latest version "
+                                      "and reinstall it to solve this problem."),
+                                   {tr("Download")}, 0, QString::fromLatin1(kErrorIcon), nullptr, false);
     if (answer == 0) QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDownloadPage)));
     QCoreApplication::quit();
 }
 
 void CNuvrelApp::onFatalLog(const QString& text) {
     if (mFatalShown.exchange(true)) return;
-    showMessage(tr("Error"), tr("The software encountered a fatal error and will close. Error information:"), text,
-                {tr("Ok")}, -1, QString::fromLatin1(kErrorIcon), nullptr, true);
+    showMessage(tr("Error"), tr("The software encountered a fatal error and will close. Error information:"),
+                text, {tr("Ok")}, -1, QString::fromLatin1(kErrorIcon), nullptr, true);
     QCoreApplication::exit(1);
 }
 
 void CNuvrelApp::onStartupFailed(const QString& text) {
     if (mFatalShown.exchange(true)) return;
     if (!text.isEmpty()) {
-        showMessage(tr("Error"), tr("The software could not start. Error information:"), text, {tr("Close")}, -1,
-                    QString::fromLatin1(kErrorIcon), nullptr, true);
+        showMessage(tr("Error"), tr("The software could not start. Error information:"), text, {tr("Close")},
+                    -1, QString::fromLatin1(kErrorIcon), nullptr, true);
     }
     QCoreApplication::exit(-1);
 }

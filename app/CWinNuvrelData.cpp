@@ -3,7 +3,8 @@
 #include "app/CNuvrelApp.h"
 
 std::shared_ptr<CWinNuvrelData> CWinNuvrelData::createDataObject() {
-    if (auto existing = CNuvrelData::GetInstance()) return std::dynamic_pointer_cast<CWinNuvrelData>(existing);
+    if (auto existing = CNuvrelData::GetInstance())
+        return std::dynamic_pointer_cast<CWinNuvrelData>(existing);
     auto created = std::make_shared<CWinNuvrelData>();
     CNuvrelData::SetInstance(created);
     return std::dynamic_pointer_cast<CWinNuvrelData>(CNuvrelData::GetInstance());

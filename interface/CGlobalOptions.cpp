@@ -30,9 +30,9 @@ constexpr std::array<DpiRow, 8> kDpiRows{{{0, QT_TRANSLATE_NOOP("CGlobal", "Orig
                                           {1000, QT_TRANSLATE_NOOP("CGlobal", "1000 DPI")}}};
 
 constexpr std::array<const char*, 8> kItemNames{
-    QT_TRANSLATE_NOOP("CGlobal", "Original Name"),   QT_TRANSLATE_NOOP("CGlobal", "Custom Text"),
-    QT_TRANSLATE_NOOP("CGlobal", "AI Model"),        QT_TRANSLATE_NOOP("CGlobal", "Upscale"),
-    QT_TRANSLATE_NOOP("CGlobal", "Resolution"),      QT_TRANSLATE_NOOP("CGlobal", "2-Pass AI Model"),
+    QT_TRANSLATE_NOOP("CGlobal", "Original Name"),    QT_TRANSLATE_NOOP("CGlobal", "Custom Text"),
+    QT_TRANSLATE_NOOP("CGlobal", "AI Model"),         QT_TRANSLATE_NOOP("CGlobal", "Upscale"),
+    QT_TRANSLATE_NOOP("CGlobal", "Resolution"),       QT_TRANSLATE_NOOP("CGlobal", "2-Pass AI Model"),
     QT_TRANSLATE_NOOP("CGlobal", "Face Restoration"), QT_TRANSLATE_NOOP("CGlobal", "Date")};
 
 QString tr(const char* text) {
@@ -163,7 +163,8 @@ std::vector<int> CGlobal::getUsedOutPixItems() const {
 QByteArray CGlobal::getCustomNameText() const {
     QByteArray text;
     for (const OutPixItem& item : mOutPixItems) {
-        if (item.type == static_cast<int>(ExportNameType::CustomText) && item.used) text = item.customText.toUtf8();
+        if (item.type == static_cast<int>(ExportNameType::CustomText) && item.used)
+            text = item.customText.toUtf8();
     }
     return text;
 }
@@ -203,6 +204,7 @@ QList<OutPixItem> CGlobal::outPixNameFromJson(const QString& text, bool* ok) con
 
 QString CGlobal::getPicturePath(const QString& folder, const QString& baseName) {
     QString candidate = folder + "/" + baseName + ".png";
-    for (int n = 0; QFile::exists(candidate); ++n) candidate = folder + "/" + baseName + QString("_%1.png").arg(n);
+    for (int n = 0; QFile::exists(candidate); ++n)
+        candidate = folder + "/" + baseName + QString("_%1.png").arg(n);
     return candidate;
 }

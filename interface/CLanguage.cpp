@@ -7,16 +7,11 @@ CLanguage::CLanguage() {
 }
 
 void CLanguage::initLanguages() {
-    mLanguages = {{"de", QStringLiteral("Deutsch")},
-                  {"en", QStringLiteral("English")},
-                  {"es", QStringLiteral("Español")},
-                  {"fr", QStringLiteral("Français")},
-                  {"it", QStringLiteral("Italiano")},
-                  {"ja", QStringLiteral("日本語")},
-                  {"ko", QStringLiteral("한국어")},
-                  {"pt", QStringLiteral("Português")},
-                  {"zh-hans", QStringLiteral("中文简体")},
-                  {"zh-hant", QStringLiteral("中文繁體")}};
+    mLanguages = {{"de", QStringLiteral("Deutsch")},       {"en", QStringLiteral("English")},
+                  {"es", QStringLiteral("Español")},       {"fr", QStringLiteral("Français")},
+                  {"it", QStringLiteral("Italiano")},      {"ja", QStringLiteral("日本語")},
+                  {"ko", QStringLiteral("한국어")},        {"pt", QStringLiteral("Português")},
+                  {"zh-hans", QStringLiteral("中文简体")}, {"zh-hant", QStringLiteral("中文繁體")}};
     mCurrent = getSavedLanguage();
 }
 

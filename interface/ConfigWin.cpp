@@ -86,11 +86,13 @@ bool ConfigWin::saveWith(const char* name, const QString& key,
 }
 
 bool ConfigWin::saveBool(const QString& key, bool value) {
-    return saveWith("saveBool", key, [value](CConfigurations& s, const std::string& k) { return s.SetBool(k, value); });
+    return saveWith("saveBool", key,
+                    [value](CConfigurations& s, const std::string& k) { return s.SetBool(k, value); });
 }
 
 bool ConfigWin::saveInt(const QString& key, int value) {
-    return saveWith("saveInt", key, [value](CConfigurations& s, const std::string& k) { return s.SetInt(k, value); });
+    return saveWith("saveInt", key,
+                    [value](CConfigurations& s, const std::string& k) { return s.SetInt(k, value); });
 }
 
 bool ConfigWin::saveDouble(const QString& key, double value) {
@@ -100,7 +102,8 @@ bool ConfigWin::saveDouble(const QString& key, double value) {
 
 bool ConfigWin::saveString(const QString& key, const QString& value) {
     const std::string v = value.toStdString();
-    return saveWith("saveString", key, [&v](CConfigurations& s, const std::string& k) { return s.SetString(k, v); });
+    return saveWith("saveString", key,
+                    [&v](CConfigurations& s, const std::string& k) { return s.SetString(k, v); });
 }
 
 bool ConfigWin::saveStrings(const QString& key, const QStringList& value) {

@@ -56,12 +56,18 @@ void writeNumber(int fd, unsigned long long value, unsigned base) {
 
 const char* signalName(int signalNumber) {
     switch (signalNumber) {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGBUS: return "SIGBUS";
-        case SIGFPE: return "SIGFPE";
-        case SIGILL: return "SIGILL";
-        case SIGABRT: return "SIGABRT";
-        default: return "signal";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGILL:
+            return "SIGILL";
+        case SIGABRT:
+            return "SIGABRT";
+        default:
+            return "signal";
     }
 }
 
@@ -75,7 +81,8 @@ std::string FaultHandler::installedReportPath() {
     return gReportPath;
 }
 
-bool FaultHandler::install(const std::string& report, const std::string& logPath, const std::string& reporterExe) {
+bool FaultHandler::install(const std::string& report, const std::string& logPath,
+                           const std::string& reporterExe) {
     if (report.size() >= kPathCapacity || logPath.size() >= kPathCapacity) return false;
     copyText(gReportPath, report);
     copyText(gLogPath, logPath);

@@ -18,7 +18,9 @@ QuitRequestServer::~QuitRequestServer() = default;
 QString QuitRequestServer::serverName(const QString& dataFolder) {
     const QByteArray folder = QDir::cleanPath(QDir::fromNativeSeparators(dataFolder)).toUtf8();
     const QByteArray digest = QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(16);
-    return QString("NuvrelPixelmend-%1-%2").arg(static_cast<qulonglong>(::getuid())).arg(QString::fromLatin1(digest));
+    return QString("NuvrelPixelmend-%1-%2")
+        .arg(static_cast<qulonglong>(::getuid()))
+        .arg(QString::fromLatin1(digest));
 }
 
 bool QuitRequestServer::listen(const QString& dataFolder) {

@@ -41,8 +41,8 @@ public:
         if (pid == 0) {
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
+                     "tcp", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
@@ -119,8 +119,8 @@ protected:
     QString waitForWindow(qint64 pid, int minWidth = 0) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
         while (std::chrono::steady_clock::now() < end) {
-            const QString found = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)},
-                                      xvfb.display);
+            const QString found =
+                run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}, xvfb.display);
             for (const QString& window : found.split('\n', Qt::SkipEmptyParts)) {
                 const QString shape = run("xdotool", {"getwindowgeometry", "--shell", window}, xvfb.display);
                 const QRegularExpressionMatch width = QRegularExpression("WIDTH=(\\d+)").match(shape);

@@ -123,8 +123,10 @@ TEST_F(StartupTest, SplashShowsPluginsThenClosesAndInitRuns) {
     InitCounter target;
     manager.setInitTarget(&target);
     report(&manager, {ProgressBase::START, ProgressBase::PROGRESSING});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.getSplash() && manager.getSplash()->isVisible(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.getSplash()->messageLabel()->getText() == "Load Plugin T-N"; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return manager.getSplash() && manager.getSplash()->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return manager.getSplash()->messageLabel()->getText() == "Load Plugin T-N"; }, 10000));
     EXPECT_EQ(manager.getSplash()->messageLabel()->getTextColor(), QColor(255, 255, 255));
     // The picture is scaled to the splash's design size.
     EXPECT_EQ(manager.getSplash()->pixmap().width(), int(700 * manager.getSplash()->scale()));
@@ -214,10 +216,19 @@ TEST_F(StartupTest, TheUpdateEngineSeesTheApplicationsValues) {
 
 TEST(Restart, StartsOneProcessOrGivesUpAfterThreeTries) {
     int calls = 0;
-    EXPECT_EQ(CNuvrelApp::restartProgram("/bin/true", [&](const QString&) { return ++calls == 1; }, 3, 1), 0);
+    EXPECT_EQ(CNuvrelApp::restartProgram(
+                  "/bin/true", [&](const QString&) { return ++calls == 1; }, 3, 1),
+              0);
     EXPECT_EQ(calls, 1);
     calls = 0;
-    EXPECT_EQ(CNuvrelApp::restartProgram("/missing", [&](const QString&) { ++calls; return false; }, 3, 1), 110);
+    EXPECT_EQ(CNuvrelApp::restartProgram(
+                  "/missing",
+                  [&](const QString&) {
+                      ++calls;
+                      return false;
+                  },
+                  3, 1),
+              110);
     EXPECT_EQ(calls, 3);
 }
 
@@ -320,7 +331,8 @@ TEST_F(StartupTest, AModelFolderThatCanNeverBeMadeEndsInAFailLine) {
     app()->setDataFolder(dir.filePath("data"));
     int warnings = 0;
     for (const auto& line : lines) {
-        if (line.level == LOGLEVEL_WARN && QString::fromStdString(line.message).startsWith("Model path ")) ++warnings;
+        if (line.level == LOGLEVEL_WARN && QString::fromStdString(line.message).startsWith("Model path "))
+            ++warnings;
     }
     EXPECT_EQ(warnings, 11);
     EXPECT_TRUE(logged(LOGLEVEL_FAIL, "Can't create model path on " + dir.filePath("blocker/data/model")));
@@ -445,7 +457,8 @@ TEST(ImageOpen, SvgAtTheWantedSizeAndPicturesAsEightBitRgba) {
     {
         QFile f(svg);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10" fill="#ff0000"/></svg>)");
+        f.write(
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10" fill="#ff0000"/></svg>)");
     }
     int32_t w = 256, h = 128;
     void* pixels = nullptr;

@@ -2,10 +2,10 @@
 // Qt's JSON reader, not the store that wrote it.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -155,8 +155,9 @@ TEST_F(SettingsTest, CheckedTextSettings) {
     EXPECT_EQ(file().value("useModel1").toString(), "smooth");
     for (const char* value : {"a-b-c", "-", "smooth-v3"}) {
         g->setUseModel1(value);
-        EXPECT_EQ(g->getUseModel1(), QString(value) == "smooth-v3" || QString(value) == "-" ? QString(value)
-                                                                                             : QString("moreDetail-v3"))
+        EXPECT_EQ(g->getUseModel1(), QString(value) == "smooth-v3" || QString(value) == "-"
+                                         ? QString(value)
+                                         : QString("moreDetail-v3"))
             << value;
     }
 }
@@ -338,9 +339,12 @@ TEST(CGlobalHelpers, FileSizes) {
         int decimals;
         const char* text;
     };
-    const Case cases[] = {{0, 2, "Unknown"},           {1, 0, "1B"},
-                          {1024, 2, "1024.00B"},       {1536, 2, "1.50KB"},
-                          {3ull << 30, 1, "3.0GB"},    {1ull << 50, 2, "1024.00TB"},
+    const Case cases[] = {{0, 2, "Unknown"},
+                          {1, 0, "1B"},
+                          {1024, 2, "1024.00B"},
+                          {1536, 2, "1.50KB"},
+                          {3ull << 30, 1, "3.0GB"},
+                          {1ull << 50, 2, "1024.00TB"},
                           {(1ull << 50) + 1, 2, "Unknown"}};
     for (const Case& c : cases) EXPECT_EQ(CGlobal::formatFileSize(c.size, c.decimals), c.text) << c.size;
 }

@@ -10,7 +10,8 @@ CStartWindow::CStartWindow() : QSplashScreen(static_cast<QScreen*>(nullptr), QPi
     mScale = mDpi->getCurScale();
     const QPixmap picture(":/res/png/start.png");
     if (!picture.isNull()) {
-        setPixmap(picture.scaled(int(700 * mScale), int(225 * mScale), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        setPixmap(picture.scaled(int(700 * mScale), int(225 * mScale), Qt::KeepAspectRatio,
+                                 Qt::SmoothTransformation));
     }
 
     mMessage = new CTextLabel(this, QString(), QString(), QStringLiteral("en"));

@@ -43,7 +43,8 @@ bool LoadProcessManager::ApplicationInitProgressCallback(const ProgressBase* pro
             const QString text = QString("Load Plugin %1-%2")
                                      .arg(QString::fromStdString(sub->GetPluginType()),
                                           QString::fromStdString(sub->GetPluginName()));
-            QMetaObject::invokeMethod(manager, "applicationInitProgress", Qt::QueuedConnection, Q_ARG(QString, text));
+            QMetaObject::invokeMethod(manager, "applicationInitProgress", Qt::QueuedConnection,
+                                      Q_ARG(QString, text));
             break;
         }
         case ProgressBase::DONE:
