@@ -258,6 +258,29 @@ TEST_F(ProgramTest, WithoutOpenGL33TheDriverMessageEndsTheProgram) {
     EXPECT_EQ(program->exitCode(), 255);  // -1
 }
 
+TEST_F(ProgramTest, ACrashReporterRunsBesideTheProgramAndWritesNoLog) {
+    QProcess* program = start();
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
+    const QStringList logsBefore = logFiles("*.log");
+
+    QProcess* reporter =
+        start({"Crash Reporter", data + "/PixelmendLog/x.dmp", data + "/PixelmendLog/x.log"});
+    ASSERT_TRUE(reporter->waitForStarted(kTimeoutMs));
+    const QString dialog = waitForWindow(reporter->processId());
+    ASSERT_FALSE(dialog.isEmpty()) << "the reporter showed nothing";
+    EXPECT_EQ(logFiles("*.log"), logsBefore);
+    run("xdotool", {"windowfocus", "--sync", dialog}, xvfb.display);
+    run("xdotool", {"key", "Return"}, xvfb.display);
+    ASSERT_TRUE(reporter->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(reporter->exitCode(), 0);
+    EXPECT_EQ(program->state(), QProcess::Running);
+
+    ASSERT_TRUE(sendQuit());
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitCode(), 0);
+}
+
 // The command line of a process, arguments split at NUL.
 QStringList commandLineOf(pid_t pid) {
     QFile file(QString("/proc/%1/cmdline").arg(pid));
