@@ -4,8 +4,10 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -142,6 +144,31 @@ TEST_F(SettingsTest, ASaveThatCannotBeStoredIsLoggedAndLeavesTheFile) {
     EXPECT_FALSE(ConfigWin::getInstance()->saveInt("a/b", 1));
     EXPECT_TRUE(logged(LOGLEVEL_WARN, "ConfigWin::saveInt fail: key=a/b"));
     EXPECT_EQ(file().value("a").toString(), "text");
+}
+
+TEST_F(SettingsTest, ListAndPairSettings) {
+    load(R"({"NoLoadExamplePictures": ["a.jpg"]})");
+    CGlobal* g = CGlobal::getInstance();
+    const QDateTime before = QFileInfo(path).lastModified();
+    QFile::setPermissions(path, QFile::ReadOwner);  // a write would now fail
+    g->addNoLoadExamplePicture("a.jpg");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QFileInfo(path).lastModified(), before);
+    g->addNoLoadExamplePicture("b.jpg");
+    EXPECT_EQ(g->getNoLoadExamplePictures(), QStringList({"a.jpg", "b.jpg"}));
+
+    int w = 0, h = 0;
+    g->getCustomScale(w, h);
+    EXPECT_EQ(w, -1);
+    EXPECT_EQ(h, -1);
+    g->setCustomScale(1920, 1080);
+    g->getCustomScale(w, h);
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
+    EXPECT_FALSE(g->hasResHScale());
+    g->setResHScale(0.35);
+    EXPECT_TRUE(g->hasResHScale());
+    EXPECT_DOUBLE_EQ(file().value("ResHScale").toDouble(), 0.35);
 }
 
 TEST_F(SettingsTest, CheckedTextSettings) {
