@@ -196,6 +196,10 @@ TEST(Accessors, BeforeTheDataObjectAndWithoutHardware) {
     EXPECT_EQ(a->getRuntimeAliases().size(), 7u);
     EXPECT_EQ(a->getRuntimeAliases().at("tensorrt861-8.6"), "tensorrt861-rt806");
     EXPECT_EQ(a->getDisplayName(), "Nuvrel Pixelmend");
+    // The program's life runs once per process.
+    char name[] = "Pixelmend";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(CNuvrelApp::exec(1, argv), -19090);
     // Signals that cross threads carry registered types.
     EXPECT_TRUE(QMetaType::fromName("BlockPtr").isValid());
     EXPECT_TRUE(QMetaType::fromName("std::vector<VideoAIEffect::Operation>").isValid());
