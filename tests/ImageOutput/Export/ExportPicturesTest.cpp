@@ -478,3 +478,169 @@ TEST_F(ExportRun, RenderingPathWritesPng) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every file under a folder, with its path relative to it.
+std::vector<std::string> AllFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder))
+        if (item.is_regular_file()) names.push_back(std::filesystem::relative(item.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ExportFailures : public ExportRun {
+protected:
+    // A folder "Set" of `count` small RGB PNGs.
+    void MakeFolderOf(int count) {
+        std::vector<std::shared_ptr<ProjectResource>> set;
+        for (int i = 0; i < count; ++i) {
+            const std::string path = temp.path + "/pic" + std::to_string(i) + ".png";
+            ASSERT_TRUE(cv::imwrite(path, PaintPicture(48, 32, 3, i)));
+            auto resource = LoadPicture(path);
+            ASSERT_NE(resource, nullptr);
+            set.push_back(MakeEntry(resource));
+            paths.push_back(path);
+        }
+        entries = {MakeFolder("Set", set)};
+    }
+    void Start(bool fast, int format) {
+        engine = std::make_unique<ExportPictures>();
+        reports = std::make_unique<Reports>();
+        Configure(*engine, out, player.get());
+        engine->setFormat(format);
+        engine->setFastExport(fast);
+        engine->setResources(entries);
+        reports->Attach(*engine);
+        ASSERT_TRUE(engine->start());
+    }
+    std::vector<std::string> paths;
+};
+
+TEST_F(ExportFailures, MissingFilesEndTheRenderingRunWithNoErrorThenSourcesMissing) {
+    MakeFolderOf(5);
+    std::filesystem::remove(paths[1]);
+    std::filesystem::remove(paths[3]);
+    Start(false, 1);
+    ASSERT_TRUE(reports->WaitCodes(2));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(reports->Codes(), (std::vector<PictureOutputError>{NoError, SourcesMissing}));
+    EXPECT_EQ(ListFiles(out + "/Set").size(), 3u);
+    EXPECT_EQ(engine->getMissingFiles(), (std::vector<std::string>{paths[1], paths[3]}));
+}
+
+TEST_F(ExportFailures, MissingFilesEndTheFastRunWithSourcesMissing) {
+    MakeFolderOf(5);
+    std::filesystem::remove(paths[0]);
+    std::filesystem::remove(paths[4]);
+    Start(true, 1);
+    ASSERT_TRUE(reports->WaitCodes(1));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{SourcesMissing});
+    EXPECT_EQ(ListFiles(out + "/Set").size(), 3u);
+}
+
+TEST_F(ExportFailures, EveryFileMissingIsSourcesMissingOnBothRoads) {
+    MakeFolderOf(2);
+    for (const auto& path : paths) std::filesystem::remove(path);
+    for (bool fast : {false, true}) {
+        Start(fast, 0);
+        ASSERT_TRUE(reports->WaitCodes(1));
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{SourcesMissing}) << fast;
+    }
+    // An empty selection has nothing to find.
+    entries.clear();
+    Start(true, 0);
+    ASSERT_TRUE(reports->WaitCodes(1));
+    EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{SourceNotFound});
+    EXPECT_TRUE(AllFiles(out).empty());
+}
+
+TEST_F(ExportFailures, ARefusedDownloadWritesNothing) {
+    MakeFolderOf(3);
+    for (bool fast : {false, true}) {
+        engine = std::make_unique<ExportPictures>();
+        reports = std::make_unique<Reports>();
+        reports->allowDownload = false;
+        Configure(*engine, out, player.get());
+        engine->setFastExport(fast);
+        engine->setResources(entries);
+        reports->Attach(*engine);
+        ASSERT_TRUE(engine->start());
+        ASSERT_TRUE(reports->WaitCodes(1));
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{ModelFileError}) << fast;
+        ASSERT_FALSE(reports->downloads.empty());
+        EXPECT_EQ(reports->downloads[0].at(0).name, "smooth_x2");
+        EXPECT_TRUE(AllFiles(out).empty()) << ::testing::PrintToString(AllFiles(out));
+    }
+}
+
+TEST_F(ExportFailures, AStopDuringTheSecondPictureReportsOnlyUserInterrupted) {
+    MakeFolderOf(6);
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "rendering");
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        Start(fast, 1);
+        // Past the first picture: the second is on its way.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto progress = reports->Progress();
+            if (!progress.empty() && progress.back() > 1.0 / 6) break;
+            std::this_thread::sleep_for(1ms);
+        }
+        std::mutex mutex;
+        std::condition_variable condition;
+        bool answered = false;
+        ASSERT_TRUE(engine->stop([&](bool) {
+            std::lock_guard<std::mutex> lock(mutex);
+            answered = true;
+            condition.notify_all();
+        }));
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ASSERT_TRUE(condition.wait_for(lock, 60s, [&] { return answered; }));
+        }
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{UserInterrupted});
+        const auto written = AllFiles(out);
+        EXPECT_LT(written.size(), 6u);
+        // Whatever was written is a whole picture.
+        for (const auto& name : written) {
+            const PilInfo info = ReadWithPil(out + "/" + name);
+            EXPECT_TRUE(info.ok) << name << ": " << info.output;
+            EXPECT_EQ(info.width, 96) << name;
+        }
+    }
+}
+
+TEST_F(ExportFailures, DebugDumpsOnlyForExactlyOne) {
+    MakeFolderOf(2);
+    for (const char* value : {"1", "true", "0"}) {
+        SCOPED_TRACE(value);
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        ::setenv("PX_DMP_TEST", value, 1);
+        for (int format : {1, 0}) {
+            Start(true, format);
+            ASSERT_TRUE(reports->WaitCodes(1));
+        }
+        ::unsetenv("PX_DMP_TEST");
+        const auto files = AllFiles(out);
+        size_t dumps = 0;
+        for (const auto& name : files) {
+            if (name.find(".test") == std::string::npos) continue;
+            ++dumps;
+            const std::string picture = name.substr(0, name.find(".test"));
+            EXPECT_TRUE(std::count(files.begin(), files.end(), picture)) << name;
+            const bool png = picture.size() > 4 && picture.substr(picture.size() - 4) == ".png";
+            EXPECT_EQ(name.substr(name.size() - 4), png ? ".png" : ".jpg") << name;
+        }
+        EXPECT_EQ(dumps, std::string(value) == "1" ? 8u : 0u) << ::testing::PrintToString(files);
+    }
+}
+
+}  // namespace
