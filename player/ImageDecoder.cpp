@@ -1,5 +1,7 @@
 #include "player/ImageDecoder.h"
 
+#include <exception>
+
 #include <opencv2/core.hpp>
 
 #include "Decoder/CVFrame.h"
@@ -51,7 +53,12 @@ std::shared_ptr<Pipeline::Frame> ImageDecoder::ProcessFrame(const std::shared_pt
         // An intermediate result is read once; a cached preview result stays for the preview.
         if (record->step < record->lastStep) FileOperations::Remove(path);
     } else {
-        picture = std::dynamic_pointer_cast<CVFrame>(ImageAIProcessor::DecodeResource(device, record->resource));
+        try {
+            picture = std::dynamic_pointer_cast<CVFrame>(ImageAIProcessor::DecodeResource(device, record->resource));
+        } catch (const std::exception& e) {
+            // A vanished or unreadable source is this picture's failure, not the group's.
+            LOG_WARN("ImageDecoder: %s", e.what());
+        }
         if (!picture) LOG_ERROR("ImageDecoder decode failed, stage: %d/%d", record->step, record->lastStep);
     }
     auto out = MakeImageAIFrame();
