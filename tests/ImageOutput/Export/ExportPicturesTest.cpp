@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -641,6 +642,42 @@ TEST_F(ExportFailures, DebugDumpsOnlyForExactlyOne) {
         }
         EXPECT_EQ(dumps, std::string(value) == "1" ? 8u : 0u) << ::testing::PrintToString(files);
     }
+}
+
+TEST_F(ExportFailures, ATwoPassExportReportsHalfAfterItsFirstOutputAndOneAtTheEnd) {
+    const std::string path = temp.path + "/two.png";
+    const cv::Mat picture = PaintPicture(48, 32, 3, 5);
+    ASSERT_TRUE(cv::imwrite(path, picture));
+    entries = {MakeEntry(LoadPicture(path))};
+    engine = std::make_unique<ExportPictures>();
+    reports = std::make_unique<Reports>();
+    Configure(*engine, out, player.get());
+    engine->setFormat(1);
+    engine->setFastExport(true);
+    engine->setExtraText("photo");
+    engine->setResources(entries);
+    reports->Attach(*engine);
+    ASSERT_TRUE(engine->start());
+    ASSERT_TRUE(reports->WaitCodes(1));
+    EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{NoError});
+    const auto progress = reports->Progress();
+    EXPECT_NE(std::find(progress.begin(), progress.end(), 0.5), progress.end()) << ::testing::PrintToString(progress);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 1.0);
+    // Both outputs were announced with the same path, the pass pairs telling them apart.
+    std::set<std::string> announced;
+    for (const auto& p : reports->Paths())
+        if (!p.empty()) announced.insert(p);
+    EXPECT_EQ(announced.size(), 1u) << ::testing::PrintToString(reports->Paths());
+    EXPECT_NE(std::find(reports->passes.begin(), reports->passes.end(), std::make_pair(1, 2)), reports->passes.end());
+    EXPECT_NE(std::find(reports->passes.begin(), reports->passes.end(), std::make_pair(2, 2)), reports->passes.end());
+    const auto files = ListFiles(out);
+    ASSERT_EQ(files.size(), 1u);
+    const PilInfo info = ReadWithPil(out + "/" + files[0]);
+    EXPECT_EQ(info.width, 96);
+    EXPECT_EQ(info.height, 64);
+    // The intermediate raw file was read once and removed.
+    for (const auto& name : ListFiles(temp.path + "/cache")) EXPECT_EQ(name.find(".modetailtemp"), std::string::npos) << name;
 }
 
 }  // namespace

@@ -25,9 +25,19 @@ namespace exporttest {
 
 namespace {
 
+// "photo" is a second-pass style: its x1 model is the generated identity model.
 const char* const kShipped = R"({
-  "arguments": {"options": ["style", "scale"], "style": ["smooth", "moreDetail"], "scale": ["x2", "x4"]},
-  "models": {"smooth_x2": ["sr_x2", "1"], "smooth_x4": ["sr_x4", "2"]}
+  "arguments": {"options": ["style", "scale"], "style": ["smooth", "moreDetail", "photo"], "scale": ["x1", "x2", "x4"]},
+  "models": {"smooth_x2": ["sr_x2", "1"], "smooth_x4": ["sr_x4", "2"], "photo_x1": ["identity", "3"]}
+})";
+// The face models are the generated test models.
+const char* const kYolo = R"({
+  "arguments": {"options": ["style"], "style": ["yolov8-s-oiv7", "yolov7-tiny-face"]},
+  "models": {"yolov8-s-oiv7": ["yolov8_detector", "1"], "yolov7-tiny-face": ["face_detector", "2"]}
+})";
+const char* const kFaceEnhancer = R"({
+  "arguments": {"options": ["style"], "style": ["GFPGANv1.4"]},
+  "models": {"GFPGANv1.4": ["face_restorer", "1"]}
 })";
 
 // Model files straight from the repository's models/ folder.
@@ -38,9 +48,10 @@ public:
         auto entry = models.find(key);
         if (entry == models.end()) return nullptr;
         const std::string file = entry->second.fileName + ".onnx";
+        std::string path = std::string(PM_MODELS_DIR) + "/" + file;
+        if (!std::filesystem::exists(path)) path = imageaitest::ModelPath(file);
         return std::make_shared<imageaitest::MemoryModelFile>(
-            key, std::vector<std::pair<std::string, std::string>>{
-                     {file, imageaitest::ReadFileBytes(std::string(PM_MODELS_DIR) + "/" + file)}});
+            key, std::vector<std::pair<std::string, std::string>>{{file, imageaitest::ReadFileBytes(path)}});
     }
 };
 
@@ -62,7 +73,9 @@ void UseShippedModels() {
         auto& host = dynamic_cast<ImageAI&>(ImageAI::Instance());
         // The test program sits in the program's folder, where the host looks for its engines.
         host.LoadInferenceLibraries({0});
-        host.InitModels({{"super_resolution", {"super_resolution", 0, std::make_shared<ShippedCatalogue>(kShipped)}}});
+        host.InitModels({{"super_resolution", {"super_resolution", 0, std::make_shared<ShippedCatalogue>(kShipped)}},
+                         {"yolo", {"yolo", 0, std::make_shared<imageaitest::TestCatalogue>(kYolo)}},
+                         {"faceenhancer", {"faceenhancer", 0, std::make_shared<imageaitest::TestCatalogue>(kFaceEnhancer)}}});
     });
 }
 

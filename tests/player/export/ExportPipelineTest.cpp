@@ -349,3 +349,60 @@ TEST(ImageRendererResize, AreaResizeTruncatesAndKeepsMatchingOrZeroSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Analysis, FaceRestorationAddsAPassBeforeAndAfterTheModel) {
+    std::vector<std::shared_ptr<Resource>> pictures{Picture("f0", 40, 30), Picture("f1", 48, 32, 2)};
+    ExportAISettings settings;
+    settings.style = "smooth";
+    settings.scale = SRSScale::FromRatio(2);
+    settings.faceEnhance = true;
+    settings.faceBlendMode = 0;
+    DeviceMemoryInfo memory = RoomyMemory();
+    const ExportAnalysis analysis = player->AnalyzeExportingResource2(pictures, settings, -1, memory);
+    ASSERT_EQ(analysis.groups.size(), 3u);
+    EXPECT_EQ(analysis.outputs, 6);
+    const std::vector<int> steps{-1, 0, 1};
+    for (size_t g = 0; g < 3; ++g) {
+        ASSERT_EQ(analysis.groups[g]->resources.size(), 2u) << g;
+        for (size_t p = 0; p < 2; ++p) {
+            const auto& record = *analysis.groups[g]->resources[p];
+            EXPECT_EQ(record.resource, pictures[p]);
+            EXPECT_EQ(record.step, steps[g]) << g;
+            EXPECT_EQ(record.lastStep, 2);
+        }
+    }
+    EXPECT_EQ(analysis.groups[0]->key.category, "faceenhancer");
+    EXPECT_EQ(analysis.groups[1]->key.name, "smooth_x2");
+    EXPECT_EQ(analysis.groups[2]->key.name, analysis.groups[0]->key.name);
+    // The face passes keep their picture's size: before scaling the source's, after it the output's.
+    EXPECT_EQ(analysis.groups[0]->resources[0]->outSize, PairF(40, 30));
+    EXPECT_EQ(analysis.groups[2]->resources[0]->outSize, PairF(80, 60));
+    EXPECT_NE(analysis.groups[0]->resources[0]->effect, analysis.groups[2]->resources[0]->effect);
+}
+
+TEST_F(Analysis, TwoModelPassesMakeTwoGroupsInStepOrder) {
+    auto picture = Picture("two", 40, 30);
+    ExportAISettings settings;
+    settings.style = "smooth";
+    settings.scale = SRSScale::FromRatio(2);
+    settings.twoPassStyle = "photo";
+    DeviceMemoryInfo memory = RoomyMemory();
+    auto plan = SRScalingPipeline::Create();
+    ASSERT_TRUE(plan->Init(PairF(40, 30), "smooth", SRSScale::FromRatio(2), "photo"));
+    plan->CurrentOperations(-1, memory, PairF(40, 30));
+    std::string passes;
+    for (const auto& pass : plan->GetOperations()) passes += pass.IsResize() ? "R " : pass.style + pass.scale + " ";
+    const ExportAnalysis analysis = player->AnalyzeExportingResource2({picture}, settings, -1, memory);
+    ASSERT_EQ(analysis.groups.size(), 2u) << passes;
+    EXPECT_EQ(analysis.outputs, 2);
+    EXPECT_EQ(analysis.groups[0]->resources.at(0)->step, -1);
+    EXPECT_EQ(analysis.groups[1]->resources.at(0)->step, 0);
+    EXPECT_EQ(analysis.groups[1]->resources.at(0)->lastStep, 1);
+    EXPECT_EQ(analysis.groups[0]->key.name, "photo_x1");
+    EXPECT_EQ(analysis.groups[1]->key.name, "smooth_x2");
+    EXPECT_EQ(analysis.groups[1]->resources.at(0)->outSize, PairF(80, 60));
+}
+
+}  // namespace
