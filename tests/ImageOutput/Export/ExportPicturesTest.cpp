@@ -579,20 +579,61 @@ TEST_F(ExportFailures, ARefusedDownloadWritesNothing) {
     }
 }
 
+// Holds an engine thread at a chosen point until the test has acted.
+class Gate {
+public:
+    void Arrive() {
+        std::unique_lock<std::mutex> lock(mutex);
+        arrived = true;
+        condition.notify_all();
+        condition.wait_for(lock, 60s, [&] { return opened; });
+    }
+    bool WaitArrived() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return condition.wait_for(lock, 60s, [&] { return arrived; });
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(mutex);
+        opened = true;
+        condition.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool arrived = false;
+    bool opened = false;
+};
+
 TEST_F(ExportFailures, AStopDuringTheSecondPictureReportsOnlyUserInterrupted) {
-    MakeFolderOf(6);
+    MakeFolderOf(4);
     for (bool fast : {false, true}) {
         SCOPED_TRACE(fast ? "fast" : "rendering");
         std::filesystem::remove_all(out);
         std::filesystem::create_directories(out);
-        Start(fast, 1);
-        // Past the first picture: the second is on its way.
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const auto progress = reports->Progress();
-            if (!progress.empty() && progress.back() > 1.0 / 6) break;
-            std::this_thread::sleep_for(1ms);
-        }
+        engine = std::make_unique<ExportPictures>();
+        reports = std::make_unique<Reports>();
+        Configure(*engine, out, player.get());
+        engine->setFormat(1);
+        engine->setFastExport(fast);
+        engine->setResources(entries);
+        reports->Attach(*engine);
+        // The rendering road asks for the models of every picture: the second asking holds it.
+        // The fast road announces each picture's path from its worker: the second picture's holds it.
+        Gate gate;
+        int asked = 0;
+        std::set<std::string> announced;
+        engine->setModelDownloadCallback([&](std::vector<ModelKey>) {
+            if (!fast && ++asked == 2) gate.Arrive();
+            return true;
+        });
+        engine->setExportInfoUpdataCallback([&](const std::shared_ptr<Cell>&, const std::string& path, const PairF&,
+                                                const std::pair<int, int>&) {
+            if (!fast || path.empty() || !announced.insert(path).second) return;
+            if (announced.size() == 2) gate.Arrive();
+        });
+        ASSERT_TRUE(engine->start());
+        ASSERT_TRUE(gate.WaitArrived());
         std::mutex mutex;
         std::condition_variable condition;
         bool answered = false;
@@ -601,20 +642,21 @@ TEST_F(ExportFailures, AStopDuringTheSecondPictureReportsOnlyUserInterrupted) {
             answered = true;
             condition.notify_all();
         }));
+        gate.Open();
         {
             std::unique_lock<std::mutex> lock(mutex);
             ASSERT_TRUE(condition.wait_for(lock, 60s, [&] { return answered; }));
         }
-        std::this_thread::sleep_for(100ms);
         EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{UserInterrupted});
         const auto written = AllFiles(out);
-        EXPECT_LT(written.size(), 6u);
+        EXPECT_LE(written.size(), 1u) << ::testing::PrintToString(written);
         // Whatever was written is a whole picture.
         for (const auto& name : written) {
             const PilInfo info = ReadWithPil(out + "/" + name);
             EXPECT_TRUE(info.ok) << name << ": " << info.output;
             EXPECT_EQ(info.width, 96) << name;
         }
+        engine.reset();
     }
 }
 

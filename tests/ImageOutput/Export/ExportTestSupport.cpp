@@ -172,7 +172,9 @@ if len(sys.argv) > 2 and sys.argv[2]:
         err = float(np.abs(np.asarray(im, dtype=np.float64) - np.asarray(ref, dtype=np.float64)).mean())
 print(im.format, im.mode, im.size[0], im.size[1], err)
 )PY";
-    const std::string script = (std::filesystem::temp_directory_path() / "pm_export_pil.py").string();
+    // One script file per process: test programs run side by side.
+    const std::string script =
+        (std::filesystem::temp_directory_path() / ("pm_export_pil_" + std::to_string(::getpid()) + ".py")).string();
     {
         std::ofstream out(script);
         out << kScript;
