@@ -38,10 +38,10 @@
 #include "modelmanager/ModelFile.h"
 #include "modelmanager/ModelInfoJson.h"
 #include "player/PlayerZELQ.h"
+#include "player/host/MediaHostServices.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
-#include "player/host/MediaHostServices.h"
 #include "utils/JsonConfigurations.h"
 #include "utils/PluginHostInterface.h"
 
@@ -149,16 +149,17 @@ Figures StraightLine(const std::vector<std::string>& files, const std::string& m
         cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
         std::vector<float> input(3 * rgb.total());
         std::vector<float> output(input.size() * 4);
-        ConvertHwcToChw(3, static_cast<size_t>(rgb.cols), static_cast<size_t>(rgb.rows), rgb.data, input.data(),
-                        1.0 / 255.0);
+        ConvertHwcToChw(3, static_cast<size_t>(rgb.cols), static_cast<size_t>(rgb.rows), rgb.data,
+                        input.data(), 1.0 / 255.0);
         const int64_t inShape[4] = {1, 3, rgb.rows, rgb.cols};
         const int64_t outShape[4] = {1, 3, rgb.rows * 2, rgb.cols * 2};
         Ort::Value in = Ort::Value::CreateTensor<float>(memory, input.data(), input.size(), inShape, 4);
-        Ort::Value result = Ort::Value::CreateTensor<float>(memory, output.data(), output.size(), outShape, 4);
+        Ort::Value result =
+            Ort::Value::CreateTensor<float>(memory, output.data(), output.size(), outShape, 4);
         session.Run(Ort::RunOptions{nullptr}, inputNames, &in, 1, outputNames, &result, 1);
         cv::Mat enlarged(rgb.rows * 2, rgb.cols * 2, CV_8UC3);
-        ConvertChwToHwc(3, static_cast<size_t>(enlarged.cols), static_cast<size_t>(enlarged.rows), output.data(),
-                        enlarged.data, 255.0);
+        ConvertChwToHwc(3, static_cast<size_t>(enlarged.cols), static_cast<size_t>(enlarged.rows),
+                        output.data(), enlarged.data, 255.0);
         cv::cvtColor(enlarged, enlarged, cv::COLOR_RGB2BGR);
         const std::string path = out + "/line_" + std::to_string(i) + (format == 0 ? ".jpeg" : ".png");
         if (format == 0)
@@ -245,13 +246,20 @@ int main(int argc, char** argv) {
     int count = 12, width = 1280, height = 720;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i], value = argv[i + 1];
-        if (option == "--images") images = value;
-        else if (option == "--count") count = std::stoi(value);
-        else if (option == "--size") std::sscanf(value.c_str(), "%dx%d", &width, &height);
-        else if (option == "--model") model = value;
-        else if (option == "--format") formatText = value;
-        else if (option == "--path") path = value;
-        else if (option == "--out") out = value;
+        if (option == "--images")
+            images = value;
+        else if (option == "--count")
+            count = std::stoi(value);
+        else if (option == "--size")
+            std::sscanf(value.c_str(), "%dx%d", &width, &height);
+        else if (option == "--model")
+            model = value;
+        else if (option == "--format")
+            formatText = value;
+        else if (option == "--path")
+            path = value;
+        else if (option == "--out")
+            out = value;
         else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return 2;
@@ -267,15 +275,16 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> files;
     if (!images.empty()) {
-        for (const auto& item : std::filesystem::directory_iterator(images)) files.push_back(item.path().string());
+        for (const auto& item : std::filesystem::directory_iterator(images))
+            files.push_back(item.path().string());
         std::sort(files.begin(), files.end());
     } else {
         for (int i = 0; i < count; ++i) {
             cv::Mat picture(height, width, CV_8UC3);
             cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(255));
             cv::GaussianBlur(picture, picture, cv::Size(0, 0), 3.0);
-            cv::circle(picture, cv::Point(width / 2, height / 2), height / 3, cv::Scalar(30 * i % 255, 90, 200),
-                       cv::FILLED);
+            cv::circle(picture, cv::Point(width / 2, height / 2), height / 3,
+                       cv::Scalar(30 * i % 255, 90, 200), cv::FILLED);
             const std::string file = (work / ("picture_" + std::to_string(i) + ".jpg")).string();
             cv::imwrite(file, picture, {cv::IMWRITE_JPEG_QUALITY, 95});
             files.push_back(file);
@@ -297,7 +306,8 @@ int main(int argc, char** argv) {
     SetMediaHostInterface(&table);
     auto& host = dynamic_cast<ImageAI&>(ImageAI::Instance());
     host.LoadInferenceLibraries({0});
-    host.InitModels({{"super_resolution", {"super_resolution", 0, std::make_shared<OneModelCatalogue>(model)}}});
+    host.InitModels(
+        {{"super_resolution", {"super_resolution", 0, std::make_shared<OneModelCatalogue>(model)}}});
     GLInfo info;
     if (!InitPlayerDevices(info)) {
         std::fprintf(stderr, "no OpenGL 3.3 (run under xvfb-run)\n");
@@ -305,8 +315,8 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<IPlayerZELQ> player(CreatePlayerZELQ(nullptr, nullptr, nullptr, nullptr, nullptr));
 
-    std::printf("bench_export: %zu pictures, %s, model %s, %d usable CPUs\n", files.size(), formatText.c_str(),
-                model.c_str(), UsableCpus());
+    std::printf("bench_export: %zu pictures, %s, model %s, %d usable CPUs\n", files.size(),
+                formatText.c_str(), model.c_str(), UsableCpus());
     const Figures line = StraightLine(files, model, format, out);
     if (!line.ok) {
         std::fprintf(stderr, "straight-line run failed\n");

@@ -54,7 +54,8 @@ std::shared_ptr<Pipeline::Frame> ImageDecoder::ProcessFrame(const std::shared_pt
         if (record->step < record->lastStep) FileOperations::Remove(path);
     } else {
         try {
-            picture = std::dynamic_pointer_cast<CVFrame>(ImageAIProcessor::DecodeResource(device, record->resource));
+            picture = std::dynamic_pointer_cast<CVFrame>(
+                ImageAIProcessor::DecodeResource(device, record->resource));
         } catch (const std::exception& e) {
             // A vanished or unreadable source is this picture's failure, not the group's.
             LOG_WARN("ImageDecoder: %s", e.what());

@@ -40,7 +40,8 @@ std::shared_ptr<Pipeline::Frame> ImageExporter::ProcessFrame(const std::shared_p
             const std::string text = fullPath + "_" + std::to_string(record->step);
             const std::string key = Md5HexUpper(text.data(), text.size());
             const std::string path = ImageCacheStore::WriteRawImage(key, mat);
-            out->SetFile(mat->channels() != 3 ? 1 : 0, path, mat->cols, mat->rows, mat->cols * mat->channels(), 0);
+            out->SetFile(mat->channels() != 3 ? 1 : 0, path, mat->cols, mat->rows,
+                         mat->cols * mat->channels(), 0);
         } else {
             out->Reset(true);
         }

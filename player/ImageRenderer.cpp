@@ -28,7 +28,8 @@ ImageRenderer::~ImageRenderer() {
     if (device) device->Recycle();
 }
 
-std::shared_ptr<VideoFrame> ImageRenderer::ResizeFrame(const std::shared_ptr<VideoFrame>& frame, const PairF& size) {
+std::shared_ptr<VideoFrame> ImageRenderer::ResizeFrame(const std::shared_ptr<VideoFrame>& frame,
+                                                       const PairF& size) {
     auto picture = std::dynamic_pointer_cast<CVFrame>(frame);
     if (!picture || !picture->HasMat() || picture->GetMat()->empty()) return nullptr;
     const std::shared_ptr<cv::Mat> mat = picture->GetMat();
@@ -67,11 +68,12 @@ std::shared_ptr<Pipeline::Frame> ImageRenderer::ProcessFrame(const std::shared_p
         LOG_INFO("Exporting Start loading model: %s", model->key.name.c_str());
         if (auto* host = dynamic_cast<ImageAI*>(&ImageAI::Instance())) host->LoadModel(model);
         if (auto aiEffect = std::dynamic_pointer_cast<VideoAIEffect>(effect)) {
-            VideoAIEffect::Operation operation{aiEffect->GetCategory(), std::make_shared<ModelKey>(model->key),
-                                               model};
+            VideoAIEffect::Operation operation{aiEffect->GetCategory(),
+                                               std::make_shared<ModelKey>(model->key), model};
             aiEffect->SetModels({operation});
         }
-        image = ImageAIProcessor::RenderEffect(device, effect, record->resource, image, aiTask->queue, record);
+        image =
+            ImageAIProcessor::RenderEffect(device, effect, record->resource, image, aiTask->queue, record);
     } else if (aiTask->queue) {
         aiTask->queue->OnProgress(1.0, record);
     }
@@ -79,8 +81,8 @@ std::shared_ptr<Pipeline::Frame> ImageRenderer::ProcessFrame(const std::shared_p
     if (image && record->step >= record->lastStep) {
         if (device) {
             GLEnvironment environment(device);
-            image = ImageAIProcessor::RenderText(device, environment, aiTask->blocks, true, image, PairF(0, 0),
-                                                 PairF(1, 1), ValueKey(1.0));
+            image = ImageAIProcessor::RenderText(device, environment, aiTask->blocks, true, image,
+                                                 PairF(0, 0), PairF(1, 1), ValueKey(1.0));
         }
         if (!image) LOG_ERROR("ImageRenderer::RenderText failed.");
     }

@@ -21,7 +21,8 @@ public:
                                                   const std::shared_ptr<Pipeline::Frame>& frame) override;
     // The picture at `size` (area interpolation, sizes truncated); unchanged when it has that size
     // already or either side of `size` is 0; empty for a frame without a host picture.
-    static std::shared_ptr<VideoFrame> ResizeFrame(const std::shared_ptr<VideoFrame>& frame, const PairF& size);
+    static std::shared_ptr<VideoFrame> ResizeFrame(const std::shared_ptr<VideoFrame>& frame,
+                                                   const PairF& size);
     GLDevice* GetDevice() const { return device; }
 
 private:

@@ -5,18 +5,18 @@
 #include <stdexcept>
 
 #include "Decoder/Effect.h"
+#include "Decoder/HostImage.h"
 #include "Decoder/OpenCVInstance.h"
+#include "Decoder/Resource.h"
 #include "Decoder/TextAttribute.h"
 #include "Decoder/VideoAttribute.h"
 #include "Decoder/VideoEffect.h"
+#include "Decoder/VideoStream.h"
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancer.h"
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "common/ImageAIEffects/SuperResolutionZELQAI.h"
-#include "Decoder/HostImage.h"
-#include "Decoder/Resource.h"
-#include "Decoder/VideoStream.h"
 #include "player/OutputQueue.h"
 #include "player/host/AIProcessingEnabled.h"
 #include "player/host/MediaHostServices.h"
@@ -556,7 +556,8 @@ std::shared_ptr<OutputQueue> PlayerZELQ::ExportGroup(const std::shared_ptr<::Exp
         CHECK_FATAL(false, "Export Error: none group or model.");
     }
     for (const auto& record : group->resources) {
-        if (!record || !record->resource || (record->step >= 0 && (!record->image || !record->image->IsReady()))) {
+        if (!record || !record->resource ||
+            (record->step >= 0 && (!record->image || !record->image->IsReady()))) {
             LOG_ERROR("Export Error: Invalid resource.");
             CHECK_FATAL(false, "Export Error: Invalid resource.");
         }

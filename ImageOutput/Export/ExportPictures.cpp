@@ -84,7 +84,8 @@ bool StoredAsGrey(const std::string& path) {
         if (head[at] != 0xFF) return false;
         const unsigned char marker = head[at + 1];
         const size_t length = (static_cast<size_t>(head[at + 2]) << 8) | head[at + 3];
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) return head[at + 9] == 1;
         at += 2 + length;
     }
@@ -148,8 +149,8 @@ ExportPictures::ExportPictures()
     : mFinishCallback([](const PictureOutputError&) {}),
       mModelDownloadCallback([](std::vector<ModelKey>) { return false; }),
       mProcessCallback([](const double&) {}),
-      mExportInfoCallback(
-          [](const std::shared_ptr<Cell>&, const std::string&, const PairF&, const std::pair<int, int>&) {}) {}
+      mExportInfoCallback([](const std::shared_ptr<Cell>&, const std::string&, const PairF&,
+                             const std::pair<int, int>&) {}) {}
 
 ExportPictures::~ExportPictures() {
     if (mWriter) {
@@ -278,10 +279,10 @@ bool ExportPictures::start() {
         std::vector<ExportNameType> types;
         for (int type : mNameTypes) types.push_back(static_cast<ExportNameType>(type));
         mWriter->setNameTypes(types);
-        mWriter->setExportInfoCallback([this](const std::shared_ptr<Cell>& cell, const std::string& path,
-                                              const PairF& size) {
-            mExportInfoCallback(cell, path, size, {0, 0});
-        });
+        mWriter->setExportInfoCallback(
+            [this](const std::shared_ptr<Cell>& cell, const std::string& path, const PairF& size) {
+                mExportInfoCallback(cell, path, size, {0, 0});
+            });
         mWriter->setFinishCallback([this](const PictureOutputError& code) {
             if (code == UserInterrupted) return;
             finishWith(code);
@@ -374,7 +375,8 @@ int ExportPictures::WriterPixelFormat(const std::shared_ptr<Resource>& resource,
     return format == 1 ? 26 : 0;
 }
 
-void ExportPictures::collect(std::vector<std::shared_ptr<Resource>>& pictures, std::vector<PictureRecord>& records) {
+void ExportPictures::collect(std::vector<std::shared_ptr<Resource>>& pictures,
+                             std::vector<PictureRecord>& records) {
     for (const auto& entry : mResources) {
         if (!entry) continue;
         const std::string type = entry->GetType();
@@ -462,11 +464,12 @@ void ExportPictures::run2() {
                 face->SetFaceBlendPattern(mFaceEnhanceMode);
             }
             if (!planned) {
-                LOG_WARN("ExportPictures::run2() SRScalingPipeline init fail.style=%s,curstomSize=%dx%d, "
-                         "predefinedRes=%d,targetScaleRatio=%d",
-                         mStyle.c_str(), targetScaleRatio.GetCustomSize().x.ToInt(),
-                         targetScaleRatio.GetCustomSize().y.ToInt(), targetScaleRatio.GetResolution(),
-                         targetScaleRatio.GetRatio());
+                LOG_WARN(
+                    "ExportPictures::run2() SRScalingPipeline init fail.style=%s,curstomSize=%dx%d, "
+                    "predefinedRes=%d,targetScaleRatio=%d",
+                    mStyle.c_str(), targetScaleRatio.GetCustomSize().x.ToInt(),
+                    targetScaleRatio.GetCustomSize().y.ToInt(), targetScaleRatio.GetResolution(),
+                    targetScaleRatio.GetRatio());
                 pushError(RenderFailed);
                 return;
             }
@@ -499,8 +502,10 @@ void ExportPictures::run2() {
             auto operations = scaling->CurrentOperations(gpuIndex, memory, size);
             std::vector<VideoAIEffect::Operation> faceDetector, objectDetector, faceOperations;
             if (mFaceEnhance) {
-                faceDetector = yolov7_face::YoloDetector_v7_face::Instance().CurrentOperations(-1, memory, PairF(-1, -1));
-                objectDetector = yolov8_oiv7::YoloDetector_v8_oiv7::Instance().CurrentOperations(-1, memory, PairF(-1, -1));
+                faceDetector = yolov7_face::YoloDetector_v7_face::Instance().CurrentOperations(-1, memory,
+                                                                                               PairF(-1, -1));
+                objectDetector = yolov8_oiv7::YoloDetector_v8_oiv7::Instance().CurrentOperations(
+                    -1, memory, PairF(-1, -1));
                 if (face) {
                     auto all = face->CurrentOperations(gpuIndex, memory, size);
                     if (!all.empty()) faceOperations.push_back(all.back());
@@ -529,8 +534,8 @@ void ExportPictures::run2() {
                 }
                 return true;
             };
-            bool modelsSet =
-                setModels(operations, scaling->GetCategory(), [&](auto list) { return scaling->SetModels(list); });
+            bool modelsSet = setModels(operations, scaling->GetCategory(),
+                                       [&](auto list) { return scaling->SetModels(list); });
             if (modelsSet && mFaceEnhance) {
                 modelsSet = setModels(faceDetector, "yolo", [](auto list) {
                     return yolov7_face::YoloDetector_v7_face::Instance().SetModels(list);
@@ -549,9 +554,10 @@ void ExportPictures::run2() {
             }
             auto target = HostImage::Create(nullptr, "");
             if (stopFlag) return;
-            if (!iPlayerZELQ->ExportSingle(resource, scaling, face, tBlockVeco, &ExportPictures::RenderProgress, this,
-                                           target)) {
-                LOG_WARN("ExportPictures::run2() the player refused the picture %s", FullPathOf(resource).c_str());
+            if (!iPlayerZELQ->ExportSingle(resource, scaling, face, tBlockVeco,
+                                           &ExportPictures::RenderProgress, this, target)) {
+                LOG_WARN("ExportPictures::run2() the player refused the picture %s",
+                         FullPathOf(resource).c_str());
                 pushError(RenderFailed);
                 return;
             }
@@ -617,7 +623,8 @@ bool ExportPictures::AddToMap(ProjectResourceMap& map, const std::shared_ptr<Res
 }
 
 bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output, ProjectResourceMap& map,
-                                   UsedPaths& used, bool report, std::shared_ptr<Cell>& cell, std::string& path) {
+                                   UsedPaths& used, bool report, std::shared_ptr<Cell>& cell,
+                                   std::string& path) {
     auto fail = [&](PictureOutputError code) {
         if (report) {
             if (iPlayerZELQ) iPlayerZELQ->CancelExporting();
@@ -641,7 +648,8 @@ bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output
             std::string title = entry.folder ? entry.folder->GetTitle() : std::string();
             if (FileOperations::GetCreatableDirName(mOutputPath, title) != FileOperations::kCreatableOk) {
                 LOG_WARN(report ? "ExportPictures::run3() FileOperations::GetCreatableDirName folder  fail:%s"
-                                : "ExportPictures::getExportFile() 2 FileOperations::GetCreatableDirName folder  fail:%s",
+                                : "ExportPictures::getExportFile() 2 FileOperations::GetCreatableDirName "
+                                  "folder  fail:%s",
                          JoinPath(mOutputPath, title).c_str());
                 return fail(PathNotCreatable);
             }
@@ -649,15 +657,20 @@ bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output
             try {
                 diropt::CreateDirectories(sub);
             } catch (const std::exception& e) {
-                LOG_WARN(report ? "ExportPictures::getExportFile()3 LocalResourceFolderPtr CreateDirectories fail:%s"
-                                : "ExportPictures::getExportFile()4 LocalResourceFolderPtr CreateDirectories fail:%s",
-                         sub.c_str());
+                LOG_WARN(
+                    report
+                        ? "ExportPictures::getExportFile()3 LocalResourceFolderPtr CreateDirectories fail:%s"
+                        : "ExportPictures::getExportFile()4 LocalResourceFolderPtr CreateDirectories fail:%s",
+                    sub.c_str());
                 return fail(SourceNotFound);
             }
             if (!diropt::IsDirectory(sub)) {
-                LOG_WARN(report ? "ExportPictures::getExportFile() LocalResourceFolderPtr CreateDirectories fail:%s"
-                                : "ExportPictures::getExportFile() 2 LocalResourceFolderPtr CreateDirectories fail:%s",
-                         sub.c_str());
+                LOG_WARN(
+                    report
+                        ? "ExportPictures::getExportFile() LocalResourceFolderPtr CreateDirectories fail:%s"
+                        : "ExportPictures::getExportFile() 2 LocalResourceFolderPtr CreateDirectories "
+                          "fail:%s",
+                    sub.c_str());
                 return fail(SourceNotFound);
             }
             dir = WithoutTrailingSlash(sub) + "/";
@@ -730,8 +743,9 @@ bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output
 
 // ---- fast path -----------------------------------------------------------------------------------------
 
-bool ExportPictures::prepareGroupModels(const std::shared_ptr<ExportGroup>& group,
-                                        std::map<std::shared_ptr<Resource>, std::shared_ptr<HostImage>>& hostImageMap) {
+bool ExportPictures::prepareGroupModels(
+    const std::shared_ptr<ExportGroup>& group,
+    std::map<std::shared_ptr<Resource>, std::shared_ptr<HostImage>>& hostImageMap) {
     auto failWith = [&](PictureOutputError code) {
         iPlayerZELQ->CancelExporting();
         if (!stopFlag) mFinishCallback(code);
@@ -744,12 +758,14 @@ bool ExportPictures::prepareGroupModels(const std::shared_ptr<ExportGroup>& grou
             auto& faceDetector = yolov7_face::YoloDetector_v7_face::Instance();
             if (!faceDetector.IsModelFilesReady()) {
                 auto operations = faceDetector.CurrentOperations(-1, MemoryRecord(), PairF(-1, -1));
-                if (!operations.empty() && operations.back().key) keys.push_back(faceKey = *operations.back().key);
+                if (!operations.empty() && operations.back().key)
+                    keys.push_back(faceKey = *operations.back().key);
             }
             auto& objectDetector = yolov8_oiv7::YoloDetector_v8_oiv7::Instance();
             if (!objectDetector.IsModelFilesReady()) {
                 auto operations = objectDetector.CurrentOperations(-1, MemoryRecord(), PairF(-1, -1));
-                if (!operations.empty() && operations.back().key) keys.push_back(objectKey = *operations.back().key);
+                if (!operations.empty() && operations.back().key)
+                    keys.push_back(objectKey = *operations.back().key);
             }
         }
         if (!mModelDownloadCallback(keys)) {
@@ -796,8 +812,8 @@ bool ExportPictures::prepareGroupModels(const std::shared_ptr<ExportGroup>& grou
     return true;
 }
 
-bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output, const std::shared_ptr<Cell>& cell,
-                                const std::string& path, int& code) {
+bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
+                                const std::shared_ptr<Cell>& cell, const std::string& path, int& code) {
     int pixelFormat = 0, width = 0, height = 0, stride = 0;
     uint8_t* pixels = nullptr;
     output->image->GetPixelsEx(pixelFormat, pixels, width, height, stride, nullptr, nullptr);
@@ -811,12 +827,14 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output, c
         dumpImage(pixels, width, height, path + ".test1.png", four);
         PngOutput writer;
         if (!writer.open(path)) {
-            LOG_WARN("ExportPictures::run3() PngOutput open fail. dst=%s,src=%s", path.c_str(), source.c_str());
+            LOG_WARN("ExportPictures::run3() PngOutput open fail. dst=%s,src=%s", path.c_str(),
+                     source.c_str());
             code = SaveFailed;
             return false;
         }
         const double done = static_cast<double>(mDone.load());
-        writer.setProcessCallback([this, done, total](double x) { progress((x * 0.5 + 0.5) / total + done / total); });
+        writer.setProcessCallback(
+            [this, done, total](double x) { progress((x * 0.5 + 0.5) / total + done / total); });
         writer.setIsStopCallback([this] { return mWriterStop.load(); });
         ExifMetaData exif(source);
         dumpImage(pixels, width, height, path + ".test2.png", four);
@@ -829,7 +847,8 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output, c
         const bool written = writer.cvColorCon(pixels, width, height, four);
         const bool closed = writer.close();
         if (!written || !closed) {
-            LOG_WARN("ExportPictures::run3() PngOutput write fail. dst=%s,src=%s", path.c_str(), source.c_str());
+            LOG_WARN("ExportPictures::run3() PngOutput write fail. dst=%s,src=%s", path.c_str(),
+                     source.c_str());
             if (FileOperations::Exists(path) && !FileOperations::Remove(path))
                 LOG_WARN("ExportPictures::run3() remove file fail:%s.", path.c_str());
             code = SaveFailed;
@@ -841,7 +860,8 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output, c
         dumpImage(pixels, width, height, path + ".test1.jpg", four);
         JpegOutput writer;
         if (!writer.open(path)) {
-            LOG_WARN("ExportPictures::run3() JpegOutput open fail. dst=%s,src=%s", path.c_str(), source.c_str());
+            LOG_WARN("ExportPictures::run3() JpegOutput open fail. dst=%s,src=%s", path.c_str(),
+                     source.c_str());
             code = SaveFailed;
             return false;
         }
@@ -880,7 +900,8 @@ void ExportPictures::run3() {
     for (size_t i = 0; i < records.size(); ++i) AddToMap(map, pictures[i], records[i]);
     try {
         ExportAISettings settings{mStyle, targetScaleRatio, mTwoPassStyle, mFaceEnhance, mFaceEnhanceMode};
-        const ExportAnalysis analysis = iPlayerZELQ->AnalyzeExportingResource2(pictures, settings, gpuIndex, memory);
+        const ExportAnalysis analysis =
+            iPlayerZELQ->AnalyzeExportingResource2(pictures, settings, gpuIndex, memory);
         {
             std::lock_guard<std::mutex> lock(mMutex);
             mTotal = analysis.outputs > 0 ? static_cast<double>(analysis.outputs) : 1.0;

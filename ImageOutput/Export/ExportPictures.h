@@ -42,8 +42,8 @@ public:
     using FinishCallback = std::function<void(const PictureOutputError&)>;
     using ModelDownloadCallback = std::function<bool(std::vector<ModelKey>)>;
     using ProcessCallback = std::function<void(const double&)>;
-    using ExportInfoCallback = std::function<void(const std::shared_ptr<Cell>&, const std::string&, const PairF&,
-                                                  const std::pair<int, int>&)>;
+    using ExportInfoCallback = std::function<void(const std::shared_ptr<Cell>&, const std::string&,
+                                                  const PairF&, const std::pair<int, int>&)>;
     using BlockList = std::vector<std::shared_ptr<BlockAttribute>>;
 
     // One collected picture: its folder's shared output sub-folder text (empty until created; null
@@ -111,8 +111,8 @@ public:
     // "_2" ... after it when taken on disk or in this run), inside the output folder or its
     // folder's sub-folder, and announced. With `report` a failure also cancels the player's export
     // and gives the run its code; without, it is only logged.
-    bool getExportFile(const std::shared_ptr<ExportResource>& output, ProjectResourceMap& map, UsedPaths& used,
-                       bool report, std::shared_ptr<Cell>& cell, std::string& path);
+    bool getExportFile(const std::shared_ptr<ExportResource>& output, ProjectResourceMap& map,
+                       UsedPaths& used, bool report, std::shared_ptr<Cell>& cell, std::string& path);
     // Adds a collected picture to the fast path's map (the first entry of a resource stays).
     static bool AddToMap(ProjectResourceMap& map, const std::shared_ptr<Resource>& resource,
                          const PictureRecord& record);

@@ -12,9 +12,9 @@
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
 #include "player/ExportGroup.h"
 #include "player/ImageAITask.h"
-#include "player/OutputQueue.h"
 #include "player/ImageCacheStore.h"
 #include "player/ImagePlayer.h"
+#include "player/OutputQueue.h"
 #include "player/PlayerZELQ.h"
 #include "player/ScreenRenderer.h"
 #include "player/host/MediaHostServices.h"
@@ -117,7 +117,8 @@ TEST_F(PlayerFacade, WaitUntilIdleStopsALongRunAndDropsItsFailure) {
 // Keeps the group export busy: three pictures into a queue nobody pops (it holds two).
 std::shared_ptr<OutputQueue> PostBusyGroup(PlayerZELQ& player, const std::shared_ptr<Resource>& resource) {
     auto group = std::make_shared<ExportGroup>();
-    for (int i = 0; i < 3; ++i) group->resources.push_back(MakeExportResource(resource, -1, 0, PairF(64, 48), nullptr));
+    for (int i = 0; i < 3; ++i)
+        group->resources.push_back(MakeExportResource(resource, -1, 0, PairF(64, 48), nullptr));
     auto queue = std::make_shared<OutputQueue>();
     player.GetExporter().Post(ImageAITask(group, nullptr, queue));
     PollFor([&] { return queue->WaitingPushers() > 0; });

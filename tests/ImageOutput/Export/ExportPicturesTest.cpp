@@ -5,8 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -140,7 +140,8 @@ TEST(ExportPicturesSettings, StartRefusesInOrderWithItsMessage) {
         {"gpuIndex not exist", [](ExportPictures& e) { e.setGpuIndex(-2); }},
         {"styleIndex not exist", [](ExportPictures& e) { e.setStyle(""); }},
         {"memory not exist", [](ExportPictures& e) { e.setMemory(MemoryRecord()); }},
-        {"targetscaleratio targetscaleratio invalid.", [](ExportPictures& e) { e.setTargetScaleRatio(SRSScale::FromRatio(0)); }},
+        {"targetscaleratio targetscaleratio invalid.",
+         [](ExportPictures& e) { e.setTargetScaleRatio(SRSScale::FromRatio(0)); }},
         {"tBlockVeco nullptr.", [](ExportPictures& e) { e.setBlocks(nullptr); }},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -151,7 +152,8 @@ TEST(ExportPicturesSettings, StartRefusesInOrderWithItsMessage) {
         imageaitest::LogCapture log;
         EXPECT_FALSE(engine.start()) << cases[i].message;
         EXPECT_TRUE(log.Contains(cases[i].message)) << cases[i].message;
-        for (size_t j = i + 1; j < cases.size(); ++j) EXPECT_FALSE(log.Contains(cases[j].message)) << cases[j].message;
+        for (size_t j = i + 1; j < cases.size(); ++j)
+            EXPECT_FALSE(log.Contains(cases[j].message)) << cases[j].message;
         engine.setPlayer(nullptr);
     }
 }
@@ -219,7 +221,8 @@ protected:
         engine.setFormat(1);
         reports.Attach(engine);
     }
-    std::shared_ptr<ExportResource> Output(const std::string& name, std::shared_ptr<LocalResourceFolder> folder = nullptr) {
+    std::shared_ptr<ExportResource> Output(const std::string& name,
+                                           std::shared_ptr<LocalResourceFolder> folder = nullptr) {
         const std::string path = temp.path + "/" + name + ".png";
         cv::imwrite(path, PaintPicture(40, 30, 3, 2));
         auto resource = LoadPicture(path);
@@ -426,9 +429,11 @@ protected:
         turnedName.insert(turnedName.rfind('.'), suffix);
         const std::string turned = out + "/Trip/" + turnedName;
         const auto tags = ExifToolTags(turned);
-        ASSERT_TRUE(tags.count("Orientation")) << turned << ": " << (tags.count("(output)") ? tags.at("(output)") : "");
+        ASSERT_TRUE(tags.count("Orientation"))
+            << turned << ": " << (tags.count("(output)") ? tags.at("(output)") : "");
         EXPECT_EQ(tags.at("Orientation"), "1");
-        EXPECT_EQ(tags.count("GPSLatitudeRef") ? tags.at("GPSLatitudeRef") : "", "N") << ::testing::PrintToString(tags);
+        EXPECT_EQ(tags.count("GPSLatitudeRef") ? tags.at("GPSLatitudeRef") : "", "N")
+            << ::testing::PrintToString(tags);
         EXPECT_EQ(tags.count("GPSLongitudeRef") ? tags.at("GPSLongitudeRef") : "", "E");
         EXPECT_EQ(tags.count("DateTimeOriginal") ? tags.at("DateTimeOriginal") : "", "2024:01:31 23:59:59");
         const std::string comment = tags.count("UserComment") ? tags.at("UserComment") : "";
@@ -627,8 +632,8 @@ TEST_F(ExportFailures, AStopDuringTheSecondPictureReportsOnlyUserInterrupted) {
             if (!fast && ++asked == 2) gate.Arrive();
             return true;
         });
-        engine->setExportInfoUpdataCallback([&](const std::shared_ptr<Cell>&, const std::string& path, const PairF&,
-                                                const std::pair<int, int>&) {
+        engine->setExportInfoUpdataCallback([&](const std::shared_ptr<Cell>&, const std::string& path,
+                                                const PairF&, const std::pair<int, int>&) {
             if (!fast || path.empty() || !announced.insert(path).second) return;
             if (announced.size() == 2) gate.Arrive();
         });
@@ -703,7 +708,8 @@ TEST_F(ExportFailures, ATwoPassExportReportsHalfAfterItsFirstOutputAndOneAtTheEn
     ASSERT_TRUE(reports->WaitCodes(1));
     EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{NoError});
     const auto progress = reports->Progress();
-    EXPECT_NE(std::find(progress.begin(), progress.end(), 0.5), progress.end()) << ::testing::PrintToString(progress);
+    EXPECT_NE(std::find(progress.begin(), progress.end(), 0.5), progress.end())
+        << ::testing::PrintToString(progress);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 1.0);
     // Both outputs were announced with the same path, the pass pairs telling them apart.
@@ -711,15 +717,18 @@ TEST_F(ExportFailures, ATwoPassExportReportsHalfAfterItsFirstOutputAndOneAtTheEn
     for (const auto& p : reports->Paths())
         if (!p.empty()) announced.insert(p);
     EXPECT_EQ(announced.size(), 1u) << ::testing::PrintToString(reports->Paths());
-    EXPECT_NE(std::find(reports->passes.begin(), reports->passes.end(), std::make_pair(1, 2)), reports->passes.end());
-    EXPECT_NE(std::find(reports->passes.begin(), reports->passes.end(), std::make_pair(2, 2)), reports->passes.end());
+    EXPECT_NE(std::find(reports->passes.begin(), reports->passes.end(), std::make_pair(1, 2)),
+              reports->passes.end());
+    EXPECT_NE(std::find(reports->passes.begin(), reports->passes.end(), std::make_pair(2, 2)),
+              reports->passes.end());
     const auto files = ListFiles(out);
     ASSERT_EQ(files.size(), 1u);
     const PilInfo info = ReadWithPil(out + "/" + files[0]);
     EXPECT_EQ(info.width, 96);
     EXPECT_EQ(info.height, 64);
     // The intermediate raw file was read once and removed.
-    for (const auto& name : ListFiles(temp.path + "/cache")) EXPECT_EQ(name.find(".modetailtemp"), std::string::npos) << name;
+    for (const auto& name : ListFiles(temp.path + "/cache"))
+        EXPECT_EQ(name.find(".modetailtemp"), std::string::npos) << name;
 }
 
 }  // namespace

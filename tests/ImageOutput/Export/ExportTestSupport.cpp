@@ -73,9 +73,11 @@ void UseShippedModels() {
         auto& host = dynamic_cast<ImageAI&>(ImageAI::Instance());
         // The test program sits in the program's folder, where the host looks for its engines.
         host.LoadInferenceLibraries({0});
-        host.InitModels({{"super_resolution", {"super_resolution", 0, std::make_shared<ShippedCatalogue>(kShipped)}},
-                         {"yolo", {"yolo", 0, std::make_shared<imageaitest::TestCatalogue>(kYolo)}},
-                         {"faceenhancer", {"faceenhancer", 0, std::make_shared<imageaitest::TestCatalogue>(kFaceEnhancer)}}});
+        host.InitModels(
+            {{"super_resolution", {"super_resolution", 0, std::make_shared<ShippedCatalogue>(kShipped)}},
+             {"yolo", {"yolo", 0, std::make_shared<imageaitest::TestCatalogue>(kYolo)}},
+             {"faceenhancer",
+              {"faceenhancer", 0, std::make_shared<imageaitest::TestCatalogue>(kFaceEnhancer)}}});
     });
 }
 
@@ -90,14 +92,15 @@ cv::Mat PaintPicture(int width, int height, int channels, int seed) {
     cv::Mat bgr(height, width, CV_8UC3);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            bgr.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(40 + 160 * x / width),
-                                                static_cast<uchar>(30 + 180 * y / height),
-                                                static_cast<uchar>((seed * 50 + 100 * (x + y) / (width + height)) % 256));
-    cv::circle(bgr, cv::Point(width / 3, height / 2), std::min(width, height) / 5, cv::Scalar(20, 60, 230), cv::FILLED,
-               cv::LINE_AA);
-    cv::rectangle(bgr, cv::Rect(width * 2 / 3, height / 5, width / 8, height * 3 / 5), cv::Scalar(240, 240, 40),
+            bgr.at<cv::Vec3b>(y, x) =
+                cv::Vec3b(static_cast<uchar>(40 + 160 * x / width), static_cast<uchar>(30 + 180 * y / height),
+                          static_cast<uchar>((seed * 50 + 100 * (x + y) / (width + height)) % 256));
+    cv::circle(bgr, cv::Point(width / 3, height / 2), std::min(width, height) / 5, cv::Scalar(20, 60, 230),
+               cv::FILLED, cv::LINE_AA);
+    cv::rectangle(bgr, cv::Rect(width * 2 / 3, height / 5, width / 8, height * 3 / 5),
+                  cv::Scalar(240, 240, 40), cv::FILLED);
+    cv::rectangle(bgr, cv::Rect(width / 10, height / 10, width / 2, height / 12), cv::Scalar(10, 200, 30),
                   cv::FILLED);
-    cv::rectangle(bgr, cv::Rect(width / 10, height / 10, width / 2, height / 12), cv::Scalar(10, 200, 30), cv::FILLED);
     cv::GaussianBlur(bgr, bgr, cv::Size(5, 5), 1.2);
     if (channels == 3) return bgr;
     if (channels == 1) {
@@ -108,7 +111,8 @@ cv::Mat PaintPicture(int width, int height, int channels, int seed) {
     cv::Mat bgra;
     cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) bgra.at<cv::Vec4b>(y, x)[3] = static_cast<uchar>(x < width / 2 ? 255 : 128);
+        for (int x = 0; x < width; ++x)
+            bgra.at<cv::Vec4b>(y, x)[3] = static_cast<uchar>(x < width / 2 ? 255 : 128);
     return bgra;
 }
 
@@ -151,8 +155,8 @@ std::shared_ptr<ProjectResource> MakeEntry(const std::shared_ptr<OpenCVResource>
     return std::make_shared<ProjectResource>(pack, "");
 }
 
-std::shared_ptr<LocalResourceFolder> MakeFolder(const std::string& title,
-                                                const std::vector<std::shared_ptr<ProjectResource>>& entries) {
+std::shared_ptr<LocalResourceFolder> MakeFolder(
+    const std::string& title, const std::vector<std::shared_ptr<ProjectResource>>& entries) {
     auto folder = std::make_shared<LocalResourceFolder>(0, "");
     folder->SetTitle(title, false);
     for (const auto& entry : entries) folder->Append(entry);
@@ -174,7 +178,8 @@ print(im.format, im.mode, im.size[0], im.size[1], err)
 )PY";
     // One script file per process: test programs run side by side.
     const std::string script =
-        (std::filesystem::temp_directory_path() / ("pm_export_pil_" + std::to_string(::getpid()) + ".py")).string();
+        (std::filesystem::temp_directory_path() / ("pm_export_pil_" + std::to_string(::getpid()) + ".py"))
+            .string();
     {
         std::ofstream out(script);
         out << kScript;
@@ -182,7 +187,8 @@ print(im.format, im.mode, im.size[0], im.size[1], err)
     PilInfo info;
     info.output = RunCommand("/usr/bin/python3 '" + script + "' '" + path + "' '" + referencePng + "' 2>&1");
     std::istringstream words(info.output);
-    info.ok = static_cast<bool>(words >> info.format >> info.mode >> info.width >> info.height >> info.meanError);
+    info.ok =
+        static_cast<bool>(words >> info.format >> info.mode >> info.width >> info.height >> info.meanError);
     return info;
 }
 
@@ -203,7 +209,8 @@ std::map<std::string, std::string> ExifToolTags(const std::string& path) {
 std::vector<std::string> ListFiles(const std::string& folder) {
     std::vector<std::string> names;
     if (!std::filesystem::is_directory(folder)) return names;
-    for (const auto& item : std::filesystem::directory_iterator(folder)) names.push_back(item.path().filename().string());
+    for (const auto& item : std::filesystem::directory_iterator(folder))
+        names.push_back(item.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

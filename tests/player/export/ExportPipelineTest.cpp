@@ -171,7 +171,8 @@ TEST_F(Analysis, APictureStoredAtOutputSizeNeedsNoModel) {
     item.resource = stored;
     item.attribute = PlayerZELQ::BuildVideoAttribute(pipe, nullptr);
     auto mat = std::make_shared<cv::Mat>(60, 80, CV_8UC3, cv::Scalar(1, 2, 3));
-    ASSERT_FALSE(ImageCacheStore::WriteRawImage(ImageCacheStore::MakeCacheKey(item, nullptr, nullptr), mat).empty());
+    ASSERT_FALSE(
+        ImageCacheStore::WriteRawImage(ImageCacheStore::MakeCacheKey(item, nullptr, nullptr), mat).empty());
     const ExportAnalysis analysis = Analyze({stored, fresh}, 2);
     ASSERT_EQ(analysis.groups.size(), 2u);
     EXPECT_EQ(analysis.outputs, 2);
@@ -200,7 +201,8 @@ TEST_F(Analysis, AGroupWithoutItsModelIsRefusedAndNothingIsPosted) {
     EXPECT_TRUE(player->GetExporter().IsIdle());
 }
 
-// ---- group export ------------------------------------------------------------------------------------------
+// ---- group export
+// ------------------------------------------------------------------------------------------
 
 class GroupExport : public ExportFixture {
 protected:
@@ -231,16 +233,19 @@ TEST_F(GroupExport, AnEmptyGroupGivesOnlyTheEndMarker) {
 
 TEST_F(GroupExport, APictureThatFailsToDecodeStillComesBackReadyWithoutPixels) {
     auto group = std::make_shared<ExportGroup>();
-    std::vector<std::shared_ptr<Resource>> pictures{Picture("a", 40, 30), Picture("b", 40, 30), Picture("c", 40, 30)};
+    std::vector<std::shared_ptr<Resource>> pictures{Picture("a", 40, 30), Picture("b", 40, 30),
+                                                    Picture("c", 40, 30)};
     std::filesystem::remove(pictures[1]->GetFullPath());
     auto pipe = Plan(PairF(40, 30), 2);
     group->model = ModelOf(pipe);
     group->SetKey(group->model->key);
     std::vector<std::pair<double, std::shared_ptr<ExportResource>>> reports;
     for (const auto& picture : pictures)
-        group->resources.push_back(MakeExportResource(picture, -1, 0, PairF(40, 30), pipe->GetSuperResolutionEffect()));
+        group->resources.push_back(
+            MakeExportResource(picture, -1, 0, PairF(40, 30), pipe->GetSuperResolutionEffect()));
     auto queue = std::make_shared<OutputQueue>();
-    queue->SetProgressCallback([&](double value, std::shared_ptr<ExportResource> record) { reports.emplace_back(value, record); });
+    queue->SetProgressCallback(
+        [&](double value, std::shared_ptr<ExportResource> record) { reports.emplace_back(value, record); });
     manager->Post(ImageAITask(group, nullptr, queue));
     for (int i = 0; i < 3; ++i) {
         auto record = PopFor(queue);
@@ -266,7 +271,8 @@ TEST_F(GroupExport, AGroupWithoutModelReportsEachPictureDoneAtOnce) {
     group->resources.push_back(MakeExportResource(picture, 0, 0, PairF(40, 30), nullptr));
     std::vector<double> values;
     auto queue = std::make_shared<OutputQueue>();
-    queue->SetProgressCallback([&](double value, std::shared_ptr<ExportResource>) { values.push_back(value); });
+    queue->SetProgressCallback(
+        [&](double value, std::shared_ptr<ExportResource>) { values.push_back(value); });
     manager->Post(ImageAITask(group, nullptr, queue));
     auto record = PopFor(queue);
     ASSERT_NE(record, nullptr);
@@ -315,10 +321,13 @@ TEST_F(GroupExport, ATwoPassPictureHandsItsRawFileToTheNextGroupWhichRemovesIt) 
 TEST_F(GroupExport, CancelEndsAWaitingPopAndAReplacedTaskGetsItsEndMarker) {
     // A group that blocks: three pictures into a queue nobody pops.
     auto busy = std::make_shared<ExportGroup>();
-    for (int i = 0; i < 3; ++i) busy->resources.push_back(MakeExportResource(Picture("b" + std::to_string(i), 40, 30), -1, 0, PairF(40, 30), nullptr));
+    for (int i = 0; i < 3; ++i)
+        busy->resources.push_back(
+            MakeExportResource(Picture("b" + std::to_string(i), 40, 30), -1, 0, PairF(40, 30), nullptr));
     auto busyQueue = Post(busy);
     auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (busyQueue->WaitingPushers() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    while (busyQueue->WaitingPushers() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
     ASSERT_EQ(busyQueue->WaitingPushers(), 1u);
     EXPECT_FALSE(manager->IsIdle());
 
@@ -393,7 +402,8 @@ TEST_F(Analysis, TwoModelPassesMakeTwoGroupsInStepOrder) {
     ASSERT_TRUE(plan->Init(PairF(40, 30), "smooth", SRSScale::FromRatio(2), "photo"));
     plan->CurrentOperations(-1, memory, PairF(40, 30));
     std::string passes;
-    for (const auto& pass : plan->GetOperations()) passes += pass.IsResize() ? "R " : pass.style + pass.scale + " ";
+    for (const auto& pass : plan->GetOperations())
+        passes += pass.IsResize() ? "R " : pass.style + pass.scale + " ";
     const ExportAnalysis analysis = player->AnalyzeExportingResource2({picture}, settings, -1, memory);
     ASSERT_EQ(analysis.groups.size(), 2u) << passes;
     EXPECT_EQ(analysis.outputs, 2);
