@@ -19,12 +19,15 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Decoder/HostImage.h"
+#include "Decoder/Resource.h"
+#include "Decoder/VideoStream.h"
 #include "ImageOutput/Export/ExportPictures.h"
 #include "ImageOutput/ExportNameInfo.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "player/ExportResource.h"
 #include "player/PlayerZELQ.h"
 #include "resources/LocalResourceFolder.h"
+#include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
 #include "tests/ImageOutput/Export/ExportTestSupport.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
@@ -729,6 +732,54 @@ TEST_F(ExportFailures, ATwoPassExportReportsHalfAfterItsFirstOutputAndOneAtTheEn
     // The intermediate raw file was read once and removed.
     for (const auto& name : ListFiles(temp.path + "/cache"))
         EXPECT_EQ(name.find(".modetailtemp"), std::string::npos) << name;
+}
+
+}  // namespace
+
+namespace {
+
+// A player whose single export refuses every picture, as it does while a group export runs.
+class RefusingPlayer : public PlayerZELQ {
+public:
+    RefusingPlayer() : PlayerZELQ(nullptr, nullptr, nullptr, nullptr, nullptr) {}
+    bool ExportSingle(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>&,
+                      const std::shared_ptr<FaceEnhancer>&, const std::shared_ptr<BlockList>&,
+                      ProgressCallback, void*, const std::shared_ptr<HostImage>&) override {
+        return false;
+    }
+};
+
+TEST_F(ExportFailures, ARefusedSingleExportEndsTheRunInsteadOfWaiting) {
+    MakeFolderOf(2);
+    RefusingPlayer refusing;
+    engine = std::make_unique<ExportPictures>();
+    reports = std::make_unique<Reports>();
+    Configure(*engine, out, &refusing);
+    engine->setResources(entries);
+    reports->Attach(*engine);
+    ASSERT_TRUE(engine->start());
+    ASSERT_TRUE(reports->WaitCodes(1, 60s));
+    EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{RenderFailed});
+    EXPECT_TRUE(log.Contains("refused the picture"));
+    engine.reset();
+}
+
+TEST_F(ExportFailures, APlanThatCannotBeMadeEndsBothRoadsWithRenderFailed) {
+    MakeFolderOf(1);
+    // A picture larger than any texture: the scaling plan refuses it with a fatal check.
+    auto entry = std::dynamic_pointer_cast<ProjectResource>(entries[0]->GetCells().at(0));
+    auto stream = entry->GetPackResource()->GetResource()->GetVideoStream();
+    stream->width = 400000;
+    stream->height = 300000;
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "rendering");
+        Start(fast, 0);
+        ASSERT_TRUE(reports->WaitCodes(1, 60s));
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{RenderFailed});
+        EXPECT_TRUE(AllFiles(out).empty());
+        engine.reset();
+    }
 }
 
 }  // namespace
