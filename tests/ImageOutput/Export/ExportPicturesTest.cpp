@@ -432,6 +432,10 @@ protected:
         turnedName.insert(turnedName.rfind('.'), suffix);
         const std::string turned = out + "/Trip/" + turnedName;
         const auto tags = ExifToolTags(turned);
+        const auto sourceTags = ExifToolTags(sources[0].path);
+        ASSERT_TRUE(sourceTags.count("GPSLatitude")) << ::testing::PrintToString(sourceTags);
+        EXPECT_EQ(tags.count("GPSLatitude") ? tags.at("GPSLatitude") : "", sourceTags.at("GPSLatitude"));
+        EXPECT_EQ(tags.count("GPSLongitude") ? tags.at("GPSLongitude") : "", sourceTags.at("GPSLongitude"));
         ASSERT_TRUE(tags.count("Orientation"))
             << turned << ": " << (tags.count("(output)") ? tags.at("(output)") : "");
         EXPECT_EQ(tags.at("Orientation"), "1");

@@ -194,7 +194,7 @@ print(im.format, im.mode, im.size[0], im.size[1], err)
 
 std::map<std::string, std::string> ExifToolTags(const std::string& path) {
     std::map<std::string, std::string> tags;
-    std::istringstream lines(RunCommand("exiftool -args -n -EXIF:all '" + path + "' 2>&1"));
+    std::istringstream lines(RunCommand("exiftool -a -args -n -EXIF:all '" + path + "' 2>&1"));
     std::string text;
     while (std::getline(lines, text)) {
         const size_t equals = text.find('=');

@@ -44,7 +44,8 @@ struct PilInfo {
     std::string output;
 };
 PilInfo ReadWithPil(const std::string& path, const std::string& referencePng = std::string());
-// EXIF tags as exiftool reads them (numeric values), by tag name.
+// EXIF tags as exiftool reads them (numeric values, duplicates included so that the GPS position is
+// not hidden behind its composite), by tag name.
 std::map<std::string, std::string> ExifToolTags(const std::string& path);
 std::vector<std::string> ListFiles(const std::string& folder);
 
