@@ -19,6 +19,8 @@ ImageExporterMgr::ImageExporterMgr(ImageCacheStore* store) {
 }
 
 ImageExporterMgr::~ImageExporterMgr() {
+    // A group blocked on a full queue nobody pops again is released by its end marker first.
+    Cancel();
     Quit(true);
     pending.reset();
     current.reset();
