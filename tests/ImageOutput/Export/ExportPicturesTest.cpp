@@ -401,6 +401,7 @@ protected:
         EXPECT_EQ(info.height, source.upright.rows * 2);
         EXPECT_GE(info.meanError, 0.0) << info.output;
         EXPECT_LT(info.meanError, kTolerance) << info.output;
+        RecordProperty(std::filesystem::path(path).filename().string(), std::to_string(info.meanError));
         // The tolerance separates: the reference flipped is far off.
         cv::Mat flipped;
         cv::flip(asMode, flipped, 1);
@@ -784,6 +785,22 @@ TEST_F(ExportFailures, APlanThatCannotBeMadeEndsBothRoadsWithRenderFailed) {
         EXPECT_TRUE(AllFiles(out).empty());
         engine.reset();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExportFailures, HiddenEntriesAreSkippedWithoutAWord) {
+    MakeFolderOf(3);
+    auto folder = std::dynamic_pointer_cast<LocalResourceFolder>(entries[0]);
+    folder->GetCells().at(1)->SetVisible(false, false);
+    Start(true, 0);
+    ASSERT_TRUE(reports->WaitCodes(1));
+    EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{NoError});
+    EXPECT_EQ(ListFiles(out + "/Set").size(), 2u);
+    EXPECT_TRUE(engine->getMissingFiles().empty());
+    EXPECT_FALSE(log.Contains("file not exist"));
 }
 
 }  // namespace
