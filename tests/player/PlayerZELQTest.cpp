@@ -11,8 +11,10 @@
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancer.h"
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
 #include "player/ExportGroup.h"
+#include "player/ImageAITask.h"
 #include "player/ImageCacheStore.h"
 #include "player/ImagePlayer.h"
+#include "player/OutputQueue.h"
 #include "player/PlayerZELQ.h"
 #include "player/ScreenRenderer.h"
 #include "player/host/MediaHostServices.h"
@@ -115,8 +117,23 @@ TEST_F(PlayerFacade, WaitUntilIdleStopsALongRunAndDropsItsFailure) {
     EXPECT_EQ(scaling->runs.load(), 1);
 }
 
+// Keeps the group export busy: three pictures into a queue nobody pops (it holds two).
+std::shared_ptr<OutputQueue> PostBusyGroup(PlayerZELQ& player, const std::shared_ptr<Resource>& resource) {
+    auto group = std::make_shared<ExportGroup>();
+    for (int i = 0; i < 3; ++i)
+        group->resources.push_back(MakeExportResource(resource, -1, 0, PairF(64, 48), nullptr));
+    auto queue = std::make_shared<OutputQueue>();
+    player.GetExporter().Post(ImageAITask(group, nullptr, queue));
+    PollFor([&] { return queue->WaitingPushers() > 0; });
+    return queue;
+}
+
 TEST_F(PlayerFacade, ARefreshWhileAnExportRunsReachesNothing) {
-    ASSERT_TRUE(player->GetExporter().Post(std::make_shared<ExportGroup>()));
+    auto queue = PostBusyGroup(*player, resource);
+    ASSERT_EQ(queue->WaitingPushers(), 1u);
+    ASSERT_FALSE(player->GetExporter().IsIdle());
+    auto target = HostImage::Create(nullptr, "");
+    EXPECT_FALSE(player->ExportSingle(resource, scaling, nullptr, nullptr, nullptr, nullptr, target));
     player->Refresh(resource, scaling, nullptr, nullptr, nullptr, nullptr);
     player->TryRefresh(resource, scaling, nullptr, nullptr);
     player->Refresh(resource, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -180,7 +197,7 @@ TEST_F(PlayerFacade, TheChainHasFaceRestorationAroundScalingOnlyWhenEnabled) {
 
 TEST_F(PlayerFacade, AnExportRefreshFillsItsHostImageAndLeavesTheScreensAlone) {
     auto target = HostImage::Create(nullptr, "");
-    player->ExportSingle(resource, scaling, nullptr, nullptr, nullptr, nullptr, target);
+    EXPECT_TRUE(player->ExportSingle(resource, scaling, nullptr, nullptr, nullptr, nullptr, target));
     ASSERT_TRUE(PollFor([&] { return target->IsReady(); }));
     ASSERT_TRUE(Idle(player->GetPlayer()));
     int format = -1, width = 0, height = 0, stride = 0;
@@ -235,7 +252,8 @@ TEST_F(PlayerFacade, ResetForgetsTheImageAndARerenderThenClears) {
     EXPECT_TRUE(recorder.Get()[1].finished);
     EXPECT_EQ(scaling->runs.load(), 1);
 
-    ASSERT_TRUE(player->GetExporter().Post(std::make_shared<ExportGroup>()));
+    PostBusyGroup(*player, resource);
+    ASSERT_FALSE(player->GetExporter().IsIdle());
     player->Reset(true);
     EXPECT_TRUE(player->GetExporter().IsIdle());
     EXPECT_EQ(player->GetCurrentItem().resource, nullptr);
