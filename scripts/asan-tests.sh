@@ -33,6 +33,12 @@ export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$here/test
 if [[ $mode == all ]]; then
   cmake --build build-asan --parallel "$jobs"
   cd build-asan
+  # The engine plug-ins are unloaded after each use, and ONNX Runtime with them: its static
+  # allocations would then count as leaks, reported without names to suppress them by. Loaded
+  # before everything, it stays for the whole process (a program that does not use it is not
+  # changed by it, and ASan's own library still comes first in what the programs link).
+  export LD_PRELOAD="$here/build-asan/bin/libonnxruntime.so.1${LD_PRELOAD:+ $LD_PRELOAD}"
+  export ASAN_OPTIONS="verify_asan_link_order=0 $ASAN_OPTIONS"
   # Instrumented programs run a few times slower than the normal build's.
   ctest_cmd=(ctest --output-on-failure --timeout 2700 --parallel "$jobs")
   if [[ -n "${DISPLAY:-}" ]]; then
@@ -45,20 +51,20 @@ fi
 
 # Test programs: one a line, so additions from different changes merge cleanly. Later decoders,
 # downloads and model loaders join with their test program and fuzz entry.
+# The decoders' own test programs link the media model, the GL layer and the plug-in host, which
+# would triple this build: their readers run here through the decoding fuzz entry, and the programs
+# under --all.
 programs=(
   test_utils
   test_utils_lzma
   test_ImageOutput
-  test_opencv_decoder
-  test_heic_decoder
-  test_raw_decoder
 )
 # Fuzz entries and the corpus each replays (tests/fuzz/corpus/<folder>).
 fuzzers=(
-  "fuzz_json json"
+  "fuzz_json_foundation json"
   "fuzz_packages packages"
   "fuzz_package_layouts packagelayouts"
-  "fuzz_still_images stillimages"
+  "fuzz_still_image_decoding stillimages"
   "fuzz_exif exif"
   "fuzz_icc icc"
   "fuzz_dpi dpi"
