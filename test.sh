@@ -23,6 +23,8 @@ phase_done "building"
 # Before CTest, whose summary must stay the last lines of the output.
 ./scripts/tsan-tests.sh
 phase_done "the ThreadSanitizer run"
+./scripts/asan-tests.sh
+phase_done "the AddressSanitizer run"
 
 cd build
 ctest_cmd=(ctest --output-on-failure --timeout 900 --parallel "$jobs")

@@ -54,3 +54,31 @@ target_include_directories(fuzz_still_images_libfuzzer PRIVATE "${PROJECT_SOURCE
 target_link_libraries(fuzz_still_images_libfuzzer PRIVATE pm_utils_json pm_warnings opencv_core opencv_imgproc
                       opencv_imgcodecs PkgConfig::LIBHEIF PkgConfig::LIBRAW)
 target_link_options(fuzz_still_images_libfuzzer PRIVATE -fsanitize=fuzzer)
+
+# The entries of the file-based readers (scripts/fuzz-inputs.sh): the whole foundation, the package
+# jobs and the picture writers with EXIF are built, instrumented like the rest of this build.
+find_package(Eigen3 3.3 REQUIRED NO_MODULE)
+find_package(Qt6 REQUIRED COMPONENTS Core)
+pm_add_library(pm_utils FOLDER "${PROJECT_SOURCE_DIR}/utils" DEPS pm_platform_log Eigen3::Eigen Qt6::Core dl)
+add_subdirectory(utils/lzma)
+add_subdirectory(ImageOutput)
+add_library(pm_fuzz_support STATIC "${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzSupport.cpp")
+target_include_directories(pm_fuzz_support PUBLIC "${PROJECT_SOURCE_DIR}")
+target_link_libraries(pm_fuzz_support PUBLIC pm_platform_log)
+function(pm_libfuzzer name)
+  add_executable(${name}_libfuzzer ${ARGN})
+  target_link_libraries(${name}_libfuzzer PRIVATE pm_fuzz_support)
+  target_link_options(${name}_libfuzzer PRIVATE -fsanitize=fuzzer)
+endfunction()
+set(_fuzz "${PROJECT_SOURCE_DIR}/tests/fuzz")
+pm_libfuzzer(fuzz_packages "${_fuzz}/PackageFuzzTarget.cpp" "${_fuzz}/PackageUnpackCheck.cpp")
+target_link_libraries(fuzz_packages_libfuzzer PRIVATE pm_utils_lzma)
+pm_libfuzzer(fuzz_package_layouts "${_fuzz}/PackageLayoutFuzzTarget.cpp" "${_fuzz}/PackageUnpackCheck.cpp")
+target_link_libraries(fuzz_package_layouts_libfuzzer PRIVATE pm_utils_lzma)
+pm_libfuzzer(fuzz_exif "${_fuzz}/ExifFuzzTarget.cpp")
+target_link_libraries(fuzz_exif_libfuzzer PRIVATE pm_imageoutput)
+pm_libfuzzer(fuzz_dpi "${_fuzz}/DpiFuzzTarget.cpp")
+target_link_libraries(fuzz_dpi_libfuzzer PRIVATE pm_imageoutput)
+pm_libfuzzer(fuzz_icc "${_fuzz}/IccFuzzTarget.cpp" "${PROJECT_SOURCE_DIR}/Decoder/ColorParameter.cpp"
+             "${PROJECT_SOURCE_DIR}/Decoder/MediaJson.cpp")
+target_link_libraries(fuzz_icc_libfuzzer PRIVATE pm_utils)

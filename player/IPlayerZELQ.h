@@ -16,6 +16,11 @@
 #include "utils/ValueKey.h"
 
 class AttributeCommand;
+class OutputQueue;
+struct ExportAISettings;
+struct ExportAnalysis;
+struct ExportGroup;
+struct DeviceMemoryInfo;
 class BlockAttribute;
 class EventManagerSender;
 class FaceEnhancer;
@@ -55,12 +60,22 @@ public:
                          ProgressCallback progress, void* user) = 0;
     virtual void RefreshScreen() = 0;
     virtual bool WaitUntilIdle() = 0;
-    // The picture of a rendering refresh delivered into `target` instead of the screens.
-    virtual void ExportSingle(const std::shared_ptr<Resource>& resource,
+    // The picture of a rendering refresh delivered into `target` instead of the screens. False, with
+    // nothing posted, while a group export runs or without a scaling effect: `target` never fills.
+    virtual bool ExportSingle(const std::shared_ptr<Resource>& resource,
                               const std::shared_ptr<SRScalingPipeline>& scaling,
                               const std::shared_ptr<FaceEnhancer>& face,
                               const std::shared_ptr<BlockList>& blocks, ProgressCallback progress, void* user,
                               const std::shared_ptr<HostImage>& target) = 0;
+    // Cuts a batch into export groups, one per model and pass step (the facade's preview waits).
+    virtual ExportAnalysis AnalyzeExportingResource2(const std::vector<std::shared_ptr<Resource>>& pictures,
+                                                     ExportAISettings settings, int32_t gpuIndex,
+                                                     DeviceMemoryInfo& memory) = 0;
+    // Posts a group to the group export; its output queue. Throws (fatal check) for a group without
+    // its model or a later pass without its input.
+    virtual std::shared_ptr<OutputQueue> ExportGroup(const std::shared_ptr<::ExportGroup>& group,
+                                                     const std::shared_ptr<BlockList>& blocks) = 0;
+    virtual void CancelExporting() = 0;
     virtual void SetShowControls(bool show) = 0;
     virtual void SetEnableControls(bool enable) = 0;
     virtual void SetActiveEffect(const std::shared_ptr<VideoEffect>& effect,

@@ -1,22 +1,120 @@
 #include "player/ImageExporterMgr.h"
 
+#include <exception>
+
 #include "player/ExportGroup.h"
+#include "player/ImageAIFrame.h"
+#include "player/ImageDecoder.h"
+#include "player/ImageExporter.h"
+#include "player/ImageRenderer.h"
+#include "player/OutputQueue.h"
+#include "utils/Logging.h"
 
-ImageExporterMgr::ImageExporterMgr(ImageCacheStore* imageStore) : store(imageStore) {}
-
-bool ImageExporterMgr::IsIdle() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return group == nullptr;
+ImageExporterMgr::ImageExporterMgr(ImageCacheStore* store) {
+    decoder = std::make_shared<ImageDecoder>(store);
+    renderer = std::make_shared<ImageRenderer>(store);
+    exporter = std::make_shared<ImageExporter>();
+    decoder->SetNext(renderer);
+    renderer->SetNext(exporter);
 }
 
-bool ImageExporterMgr::Post(const std::shared_ptr<ExportGroup>& newGroup) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!newGroup || group) return false;
-    group = newGroup;
-    return true;
+ImageExporterMgr::~ImageExporterMgr() {
+    // A group blocked on a full queue nobody pops again is released by its end marker first.
+    Cancel();
+    Quit(true);
+    pending.reset();
+    current.reset();
+}
+
+bool ImageExporterMgr::HasWork() {
+    return pending != nullptr;
+}
+
+bool ImageExporterMgr::FetchWork() {
+    current = pending;
+    pending.reset();
+    return current != nullptr;
+}
+
+bool ImageExporterMgr::IsIdle() {
+    return !IsBusy();
+}
+
+std::shared_ptr<OutputQueue> ImageExporterMgr::Post(ImageAITask task) {
+    std::lock_guard<std::mutex> post(postMutex);
+    auto posted = std::make_shared<ImageAITask>(task);
+    posted->index = taskCount++;
+    if (posted->index == 0) {
+        WaitUntilIdle();
+        decoder->StopAll();
+        renderer->StopAll();
+        exporter->StopAll();
+    }
+    std::shared_ptr<ImageAITask> replaced;
+    Lock();
+    replaced = pending;
+    pending = posted;
+    UnlockAndNotify();
+    // Whoever waits on the replaced group's queue learns that it will not run.
+    if (replaced && replaced->queue) replaced->queue->Push(nullptr);
+    Start("ImageExporterMgr");
+    return posted->queue;
 }
 
 void ImageExporterMgr::Cancel() {
-    std::lock_guard<std::mutex> lock(mutex);
-    group.reset();
+    std::lock_guard<std::mutex> post(postMutex);
+    Stop(false);
+    std::shared_ptr<OutputQueue> running;
+    std::shared_ptr<OutputQueue> waiting;
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (current) running = current->queue;
+        if (pending) waiting = pending->queue;
+    }
+    if (running) running->Push(nullptr);
+    if (waiting) waiting->Push(nullptr);
+    Join();
+    std::lock_guard<std::mutex> lock(Mutex());
+    pending.reset();
+    current.reset();
+}
+
+void ImageExporterMgr::Run() {
+    while (!IsStopRequested() && WaitForWork()) {
+        std::shared_ptr<ImageAITask> task;
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            task = current;
+        }
+        if (!task) continue;
+        try {
+            RunGroup(task);
+        } catch (const std::exception& e) {
+            // A broken invariant ends this group, not the process: the caller sees the end marker.
+            LOG_ERROR("ImageExporterMgr: group %llu ended by an error: %s",
+                      static_cast<unsigned long long>(task->index), e.what());
+        } catch (...) {
+            LOG_ERROR("ImageExporterMgr: group %llu ended by an unknown error",
+                      static_cast<unsigned long long>(task->index));
+        }
+        if (task->queue) task->queue->Push(nullptr);
+    }
+}
+
+void ImageExporterMgr::RunGroup(const std::shared_ptr<ImageAITask>& task) {
+    const std::shared_ptr<ExportGroup> group = task->group;
+    const std::shared_ptr<OutputQueue> queue = task->queue;
+    if (!group || !queue) return;
+    while (!IsStopRequested() && !group->resources.empty()) {
+        auto frame = MakeImageAIFrame();
+        frame->resource = group->resources.front();
+        group->resources.erase(group->resources.begin());
+        auto decoded = decoder->ProcessFrame(task, frame);
+        if (!decoded) return;
+        auto rendered = renderer->ProcessFrame(task, decoded);
+        if (!rendered) return;
+        auto exported = std::dynamic_pointer_cast<ImageAIFrame>(exporter->ProcessFrame(task, rendered));
+        if (!exported) return;
+        if (!queue->Push(exported->resource)) return;
+    }
 }

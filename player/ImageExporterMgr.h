@@ -1,27 +1,51 @@
 #pragma once
-// The group export manager as the player facade sees it: whether it is busy, a group to export and
-// its cancellation. This holds the group it was given until Cancel and runs no stages yet; while it
-// holds one, the facade treats the pipeline as busy and drops preview refreshes.
+// The group export: one worker thread that takes posted export groups one at a time and carries
+// each picture through the decoder, renderer and exporter stages (called in turn on this thread;
+// the stages' own threads never start), handing every finished picture to the group's output queue
+// and ending each group with the end marker, also when the group fails or is cancelled. A task
+// replaced while pending gets its end marker too, so no caller waits for a group that never runs.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
-class ImageCacheStore;
-struct ExportGroup;
+#include "player/ImageAITask.h"
+#include "utils/SecureThread.h"
 
-class ImageExporterMgr {
+class ImageCacheStore;
+class ImageDecoder;
+class ImageExporter;
+class ImageRenderer;
+class OutputQueue;
+
+class ImageExporterMgr : public SecureThread {
 public:
     explicit ImageExporterMgr(ImageCacheStore* store);
-    ImageExporterMgr(const ImageExporterMgr&) = delete;
-    ImageExporterMgr& operator=(const ImageExporterMgr&) = delete;
+    ~ImageExporterMgr() override;
 
-    bool IsIdle();
-    // False for a null group or while another is held.
-    bool Post(const std::shared_ptr<ExportGroup>& group);
+    // Numbers the task, makes it the pending one and starts the thread when needed; the task's queue.
+    std::shared_ptr<OutputQueue> Post(ImageAITask task);
+    // Ends the running group (its queue gets the end marker), joins the thread and drops the tasks.
     void Cancel();
+    bool IsIdle();
+
+    ImageDecoder& GetDecoder() { return *decoder; }
+    ImageRenderer& GetRenderer() { return *renderer; }
+    ImageExporter& GetExporter() { return *exporter; }
+
+protected:
+    void Run() override;
+    bool HasWork() override;
+    bool FetchWork() override;
 
 private:
-    ImageCacheStore* store;
-    std::mutex mutex;
-    std::shared_ptr<ExportGroup> group;
+    void RunGroup(const std::shared_ptr<ImageAITask>& task);
+
+    std::shared_ptr<ImageDecoder> decoder;
+    std::shared_ptr<ImageRenderer> renderer;
+    std::shared_ptr<ImageExporter> exporter;
+    uint64_t taskCount = 0;
+    std::shared_ptr<ImageAITask> pending;
+    std::shared_ptr<ImageAITask> current;
+    std::mutex postMutex;
 };

@@ -1,16 +1,23 @@
 #include "player/PlayerZELQ.h"
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "Decoder/Effect.h"
+#include "Decoder/HostImage.h"
 #include "Decoder/OpenCVInstance.h"
+#include "Decoder/Resource.h"
 #include "Decoder/TextAttribute.h"
 #include "Decoder/VideoAttribute.h"
 #include "Decoder/VideoEffect.h"
+#include "Decoder/VideoStream.h"
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancer.h"
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
+#include "common/ImageAIEffects/SuperResolutionZELQAI.h"
+#include "player/OutputQueue.h"
 #include "player/host/AIProcessingEnabled.h"
 #include "player/host/MediaHostServices.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
@@ -19,6 +26,9 @@
 #include "pluginbase/OpenGL/GLController/GLController.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "pluginbase/effects/TextMain/TextMainEffect.h"
+#include "text/plugin/TextPluginServices.h"
+#include "text/plugin/TextResource.h"
 #include "utils/Logging.h"
 #include "utils/Viewport.h"
 
@@ -42,10 +52,14 @@ std::shared_ptr<FaceEnhancer> FaceAfterEffect() {
     return effect;
 }
 
-// The effects of a new text block. The built-in text resource and its main text effect come with
-// the text subsystem; until then a new block carries no text effect.
-MediaAttribute::EffectList BuiltinTextEffects(const std::shared_ptr<BlockDuration>&) {
-    return {};
+// The effects of a new text block: one main text effect of the built-in text resource, or none
+// while that resource has not been made.
+MediaAttribute::EffectList BuiltinTextEffects(const std::shared_ptr<BlockDuration>& duration) {
+    std::shared_ptr<TextResource> resource = GetBuiltinTextResource();
+    if (!resource || !duration) return {};
+    auto effect = std::make_shared<TextMainEffect>(resource, nullptr, duration->GetPlayDuration());
+    effect->SetName(resource->GetName());
+    return {effect};
 }
 
 }  // namespace
@@ -67,6 +81,7 @@ PlayerZELQ::PlayerZELQ(std::shared_ptr<EventManagerSender> sender,
 PlayerZELQ::~PlayerZELQ() {
     // A running preview ends early rather than holding up the window's close; its failure is dropped.
     const bool enabled = AIProcessingEnabled.exchange(false);
+    mExporter.Cancel();
     mPlayer.Quit(true);
     AIProcessingEnabled.exchange(enabled);
 }
@@ -155,20 +170,22 @@ std::shared_ptr<VideoAttribute> PlayerZELQ::BuildVideoAttribute(
     return std::make_shared<VideoAttribute>(nullptr, nullptr, std::move(groups), nullptr);
 }
 
-void PlayerZELQ::DoRefresh(std::function<void(double)> progress, const std::shared_ptr<Resource>& resource,
+bool PlayerZELQ::DoRefresh(std::function<void(double)> progress, const std::shared_ptr<Resource>& resource,
                            const std::shared_ptr<SRScalingPipeline>& scaling,
                            const std::shared_ptr<FaceEnhancer>& face,
                            const std::shared_ptr<BlockList>& blocks, bool clearCache, bool searchOnly,
                            const std::shared_ptr<HostImage>& exportTarget) {
-    if (!mExporter.IsIdle()) return;
+    if (!mExporter.IsIdle()) return false;
     if (!scaling) {
+        // An export has nothing to render without the scaling effect; the screens stay.
+        if (exportTarget) return false;
         {
             std::lock_guard<std::mutex> lock(mRequestMutex);
             mCurrent = RenderItem();
         }
         mPlayer.ClearScreens(true);
         if (auto callback = RenderCallbackCopy()) callback(true, false, "");
-        return;
+        return false;
     }
     RenderItem item;
     item.resource = resource;
@@ -184,6 +201,7 @@ void PlayerZELQ::DoRefresh(std::function<void(double)> progress, const std::shar
     LOG_INFO("PlayerZELQ::Refresh, bClearCache: %s, bSearchOnly: %s, bExport: %s", YesNo(clearCache),
              YesNo(searchOnly), YesNo(exportTarget != nullptr));
     mPlayer.PostTask(std::move(progress), seq, item, clearCache, searchOnly, exportTarget);
+    return true;
 }
 
 void PlayerZELQ::TryRefresh(const std::shared_ptr<Resource>& resource,
@@ -210,13 +228,13 @@ void PlayerZELQ::Refresh(const std::shared_ptr<Resource>& resource,
     DoRefresh(BindProgress(progress, user), resource, scaling, face, blocks, false, false, nullptr);
 }
 
-void PlayerZELQ::ExportSingle(const std::shared_ptr<Resource>& resource,
+bool PlayerZELQ::ExportSingle(const std::shared_ptr<Resource>& resource,
                               const std::shared_ptr<SRScalingPipeline>& scaling,
                               const std::shared_ptr<FaceEnhancer>& face,
                               const std::shared_ptr<BlockList>& blocks, ProgressCallback progress, void* user,
                               const std::shared_ptr<HostImage>& target) {
     LOG_INFO("PlayerZELQ::Export Single");
-    DoRefresh(BindProgress(progress, user), resource, scaling, face, blocks, false, false, target);
+    return DoRefresh(BindProgress(progress, user), resource, scaling, face, blocks, false, false, target);
 }
 
 void PlayerZELQ::RefreshCurrent() {
@@ -384,4 +402,184 @@ PairF PlayerZELQ::MapViewPoint(const PairF& point) {
     const PairF normal(point.x / viewSize.x, point.y / viewSize.y);
     const PairF mapped = mPlayer.GetActiveViewport()->MapViewToImage(normal);
     return PairF(mapped.x * displayed.x, mapped.y * displayed.y);
+}
+
+// ---- export --------------------------------------------------------------------------------------------
+
+namespace {
+
+// The analysis's own face restoration resource, kept for the process.
+std::shared_ptr<FaceEnhancerResource> AnalysisFaceResource() {
+    static const std::shared_ptr<FaceEnhancerResource> resource = FaceEnhancerResource::Shared();
+    return resource;
+}
+
+std::shared_ptr<FaceEnhancer> NewFaceEnhancer() {
+    return std::dynamic_pointer_cast<FaceEnhancer>(AnalysisFaceResource()->CreateEffect(nullptr));
+}
+
+}  // namespace
+
+std::shared_ptr<::ExportGroup> PlayerZELQ::FindOrAddGroup(GroupMap& map, int32_t step, const ModelKey& key) {
+    auto& list = map[step];
+    if (!list) list = std::make_shared<std::vector<std::shared_ptr<::ExportGroup>>>();
+    for (const auto& group : *list) {
+        if (group->key.platform == key.platform && group->key.device == key.device &&
+            group->key.category == key.category && group->key.name == key.name)
+            return group;
+    }
+    auto group = std::make_shared<::ExportGroup>();
+    group->SetKey(key);
+    list->push_back(group);
+    return group;
+}
+
+ExportAnalysis PlayerZELQ::AnalyzeExportingResource2(const std::vector<std::shared_ptr<Resource>>& pictures,
+                                                     ExportAISettings settings, int32_t gpuIndex,
+                                                     DeviceMemoryInfo& memory) {
+    LOG_INFO("PlayerZELQ::AnalyzeExportingResource 2");
+    mPlayer.WaitUntilIdle();
+    auto stored = std::make_shared<::ExportGroup>();
+    auto faceBefore = std::make_shared<::ExportGroup>();
+    auto faceAfter = std::make_shared<::ExportGroup>();
+    GroupMap map;
+    int32_t outputs = 0;
+    std::shared_ptr<Effect> srEffect;
+    for (const auto& picture : pictures) {
+        if (!picture) continue;
+        auto stream = picture->GetVideoStream();
+        if (!stream) continue;
+        PairF size(stream->width, stream->height);
+        if (stream->rotate % 90 == 0 && stream->rotate % 180 != 0) size = PairF(size.y, size.x);
+        auto pipe = SRScalingPipeline::Create();
+        pipe->Init(size, settings.style, settings.scale, settings.twoPassStyle);
+        pipe->CurrentOperations(gpuIndex, memory, size);
+        const std::vector<ScalingOperation> passes = pipe->GetOperations();
+        const VideoAIEffect::RefreshInformation plan = pipe->GetRefreshInformation(size);
+        if (passes.size() != plan.passes.size()) {
+            LOG_ERROR("AnalyzeExportingResource Error 0");
+            CHECK_FATAL(false, "AnalyzeExportingResource Error 0");
+        }
+        if (!srEffect) srEffect = pipe->GetSuperResolutionEffect();
+        int32_t last = static_cast<int32_t>(passes.size()) - 1;
+        const bool anyResize = std::any_of(passes.begin(), passes.end(), [](const ScalingOperation& pass) {
+            return pass.style.empty() || pass.key.name.empty();
+        });
+        if (anyResize) last -= 1;
+        std::string readStyle, readSecond;
+        SRSScale readScale;
+        pipe->GetParameters(readStyle, readScale, readSecond);
+        const ValueKey factor = readScale.GetTargetScale();
+        std::shared_ptr<FaceEnhancer> fe1, fe2;
+        if (settings.faceEnhance) {
+            fe1 = NewFaceEnhancer();
+            CHECK_FATAL(fe1 != nullptr, "AnalyzeExportingResource: no face enhancer");
+            fe1->SetEnable(true);
+            fe1->SetFaceBlendPattern(settings.faceBlendMode);
+            auto operations = fe1->CurrentOperations(gpuIndex, memory, size);
+            if (!operations.empty() && operations.back().key) {
+                faceBefore->SetKey(*operations.back().key);
+                faceAfter->SetKey(*operations.back().key);
+            }
+            fe1->SetAfterProcess(false);
+            fe1->SetTargetScale(factor);
+            fe2 = NewFaceEnhancer();
+            CHECK_FATAL(fe2 != nullptr, "AnalyzeExportingResource: no face enhancer");
+            fe2->CopyFrom(fe1);
+            fe2->SetAfterProcess(true);
+            fe2->SetTargetScale(factor);
+            last += 2;
+        }
+        const PairF outSize = pipe->GetOutputSize();
+        RenderItem item;
+        item.resource = picture;
+        item.attribute = BuildVideoAttribute(pipe, fe1);
+        auto storedImage = ImageCacheStore::OpenCachedTarget(item, outSize.x.ToInt(), outSize.y.ToInt());
+        if (storedImage) {
+            auto record = MakeExportResource(picture, last, last, outSize, srEffect);
+            record->image = storedImage;
+            stored->resources.push_back(record);
+            ++outputs;
+            continue;
+        }
+        int32_t offset = -1;
+        std::shared_ptr<ExportResource> prev;
+        std::optional<PairF> pendingSize;
+        if (settings.faceEnhance) {
+            auto record = MakeExportResource(picture, -1, last, size, fe1);
+            record->SetSizes(size, size);
+            faceBefore->resources.push_back(record);
+            prev = record;
+            ++outputs;
+            offset = 0;
+        }
+        for (size_t i = 0; i < passes.size(); ++i) {
+            const ScalingOperation& pass = passes[i];
+            const VideoAIEffect::PassInformation& p = plan.passes[i];
+            if (!pass.style.empty() && !pass.key.name.empty()) {
+                const int32_t step = offset + static_cast<int32_t>(i);
+                auto group = FindOrAddGroup(map, step, pass.key);
+                auto record = MakeExportResource(picture, step, last, p.inputSize, srEffect);
+                record->SetSizes(pendingSize ? *pendingSize : p.inputSize, p.outputSize);
+                pendingSize.reset();
+                prev = record;
+                group->resources.push_back(record);
+                ++outputs;
+            } else {
+                if (prev) {
+                    prev->SetSizes(prev->inSize, p.outputSize);
+                } else if (i + 1 == passes.size()) {
+                    LOG_ERROR("AnalyzeExportingResource Error 2");
+                    CHECK_FATAL(false, "AnalyzeExportingResource Error 2");
+                } else {
+                    pendingSize = p.outputSize;
+                }
+                offset -= 1;
+            }
+        }
+        if (settings.faceEnhance) {
+            const PairF o = pipe->GetOutputSize();
+            auto record = MakeExportResource(picture, last - 1, last, o, fe2);
+            record->SetSizes(o, o);
+            faceAfter->resources.push_back(record);
+            ++outputs;
+        }
+    }
+    ExportAnalysis analysis;
+    if (!stored->resources.empty()) analysis.groups.push_back(stored);
+    if (!faceBefore->resources.empty()) analysis.groups.push_back(faceBefore);
+    for (const auto& [step, list] : map)
+        for (const auto& group : *list) analysis.groups.push_back(group);
+    if (!faceAfter->resources.empty()) analysis.groups.push_back(faceAfter);
+    analysis.outputs = outputs;
+    return analysis;
+}
+
+std::shared_ptr<OutputQueue> PlayerZELQ::ExportGroup(const std::shared_ptr<::ExportGroup>& group,
+                                                     const std::shared_ptr<BlockList>& blocks) {
+    LOG_INFO("PlayerZELQ::Export Group");
+    if (!group || (!group->key.name.empty() && !group->model)) {
+        LOG_ERROR("Export Error: none group or model.");
+        CHECK_FATAL(false, "Export Error: none group or model.");
+    }
+    for (const auto& record : group->resources) {
+        if (!record || !record->resource ||
+            (record->step >= 0 && (!record->image || !record->image->IsReady()))) {
+            LOG_ERROR("Export Error: Invalid resource.");
+            CHECK_FATAL(false, "Export Error: Invalid resource.");
+        }
+    }
+    mPlayer.WaitUntilIdle();
+    auto queue = std::make_shared<OutputQueue>();
+    std::lock_guard<std::mutex> lock(mExportMutex);
+    return mExporter.Post(ImageAITask(group, blocks, queue));
+}
+
+void PlayerZELQ::CancelExporting() {
+    std::lock_guard<std::mutex> lock(mExportMutex);
+    LOG_INFO("Cancel Exporting Start.");
+    AIProcessingEnabled.exchange(false);
+    mExporter.Cancel();
+    AIProcessingEnabled.exchange(true);
+    LOG_INFO("Cancel Exporting End.");
 }

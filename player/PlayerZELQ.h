@@ -6,10 +6,13 @@
 // request, and a failure caused by the facade's own cancel is not reported.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "player/ExportAISettings.h"
+#include "player/ExportAnalysis.h"
 #include "player/IPlayerZELQ.h"
 #include "player/ImageCacheStore.h"
 #include "player/ImageExporterMgr.h"
@@ -48,11 +51,17 @@ public:
                  ProgressCallback progress, void* user) override;
     void RefreshScreen() override;
     bool WaitUntilIdle() override;
-    void ExportSingle(const std::shared_ptr<Resource>& resource,
+    bool ExportSingle(const std::shared_ptr<Resource>& resource,
                       const std::shared_ptr<SRScalingPipeline>& scaling,
                       const std::shared_ptr<FaceEnhancer>& face, const std::shared_ptr<BlockList>& blocks,
                       ProgressCallback progress, void* user,
                       const std::shared_ptr<HostImage>& target) override;
+    ExportAnalysis AnalyzeExportingResource2(const std::vector<std::shared_ptr<Resource>>& pictures,
+                                             ExportAISettings settings, int32_t gpuIndex,
+                                             DeviceMemoryInfo& memory) override;
+    std::shared_ptr<OutputQueue> ExportGroup(const std::shared_ptr<::ExportGroup>& group,
+                                             const std::shared_ptr<BlockList>& blocks) override;
+    void CancelExporting() override;
     void SetShowControls(bool show) override;
     void SetEnableControls(bool enable) override;
     void SetActiveEffect(const std::shared_ptr<VideoEffect>& effect,
@@ -77,7 +86,11 @@ public:
     RenderItem GetCurrentItem();
 
 private:
-    void DoRefresh(std::function<void(double)> progress, const std::shared_ptr<Resource>& resource,
+    using GroupMap = std::map<int32_t, std::shared_ptr<std::vector<std::shared_ptr<::ExportGroup>>>>;
+    // The step's group for the model (same platform, device, category and name), made when new.
+    static std::shared_ptr<::ExportGroup> FindOrAddGroup(GroupMap& map, int32_t step, const ModelKey& key);
+    // True when the request was posted.
+    bool DoRefresh(std::function<void(double)> progress, const std::shared_ptr<Resource>& resource,
                    const std::shared_ptr<SRScalingPipeline>& scaling,
                    const std::shared_ptr<FaceEnhancer>& face, const std::shared_ptr<BlockList>& blocks,
                    bool clearCache, bool searchOnly, const std::shared_ptr<HostImage>& exportTarget);

@@ -21,8 +21,13 @@ AppPluginManager::AppPluginManager(std::vector<StaticPluginLibrary> libraries)
     AddInvokeService("GetResourceDefaultDuration", ServiceGetResourceDefaultDuration);
 }
 
-// The registries go first: the text plug-in objects are destroyed while their libraries are loaded.
-AppPluginManager::~AppPluginManager() = default;
+// The registries go first: the decoder and text plug-in objects are destroyed while their libraries
+// are loaded (the base class unloads them). The decoder registry only lists the decoders by pointer.
+AppPluginManager::~AppPluginManager() {
+    for (auto& [object, destroy] : madeDecoders) {
+        if (destroy) destroy(object);
+    }
+}
 
 void AppPluginManager::InitStaticPlugin() {
     // Code that holds only the table (the tile planner, the media pipeline) reaches the services
@@ -62,6 +67,9 @@ void AppPluginManager::OnPluginRegistered(const char* type, const char* name,
         std::shared_ptr<AppPluginManager> self = shared_from_this();
         void* object = plugin->Create(name ? name : "", self);
         if (object == nullptr) return;
+        // Without a destroy function the object cannot be freed from here (it was made in the
+        // plug-in's library); it is listed all the same.
+        madeDecoders.emplace_back(object, plugin->destroy);
         auto* decoder = static_cast<IDecoderPlugin*>(object);
         decoders.AddDecoder(decoder);
         if (name != nullptr && std::strcmp(name, "opencvdecoder") == 0) decoders.SetDefaultDecoder(decoder);

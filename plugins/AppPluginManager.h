@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugins/BuiltinPluginLibraries.h"
@@ -33,6 +34,9 @@ public:
 
 private:
     std::vector<StaticPluginLibrary> staticLibraries;
+    // The decoder objects made here with their plug-ins' destroy functions; destroyed with this
+    // manager, while the libraries that made them are still loaded.
+    std::vector<std::pair<void*, PluginRegistration::DestroyFunction>> madeDecoders;
     DecoderManager decoders;
     TextManagerPriv effects;
 };

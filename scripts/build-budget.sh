@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures what CI pays on a new two-core machine: a clean clone of the committed tree, an empty
-# compiler cache, then configure, build, the ThreadSanitizer run and the tests, each pinned to two
-# cores. Prints each phase's time, the total and the ten slowest translation units.
+# compiler cache, then configure, build, the ThreadSanitizer and AddressSanitizer runs and the tests,
+# each pinned to two cores. Prints each phase's time, the total and the ten slowest translation units.
 # Debian packages already installed are not fetched again, so "packages" counts only the ONNX Runtime
 # layout of the clone; on a new machine CI also pays the apt installs.
 #   scripts/build-budget.sh [CORES]      CORES defaults to "0,1"
@@ -15,6 +15,8 @@ trap 'rm -rf "$work"' EXIT
 git clone -q "$here" "$work/src"
 cd "$work/src"
 export CCACHE_DIR="$work/ccache" CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+# The sanitizer build keeps a cache of its own; cold here too.
+export PM_ASAN_CCACHE_DIR="$work/ccache-asan"
 
 pin=(taskset -c "$cores")
 phase() {
@@ -32,6 +34,7 @@ phase packages "${pin[@]}" ./scripts/install-deps.sh
 phase configure "${pin[@]}" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 phase build "${pin[@]}" cmake --build build --parallel "$jobs"
 phase tsan "${pin[@]}" ./scripts/tsan-tests.sh
+phase asan "${pin[@]}" ./scripts/asan-tests.sh
 phase tests "${pin[@]}" bash -c "cd build && xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp -noreset' ctest --timeout 900 --parallel $jobs"
 printf '%-10s %4d min %02d s\n' total $((total / 60)) $((total % 60))
 

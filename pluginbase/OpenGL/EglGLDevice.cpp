@@ -47,6 +47,7 @@ EglGLDevice::EglGLDevice(GlobalOpenGL* owner, bool createContextNow) : GLDevice(
 }
 
 EglGLDevice::~EglGLDevice() {
+    ReleaseContextObjects();
     EglDisplay& display = EglDisplay::Instance();
     auto context = static_cast<EGLContext>(GetNativeContext());
     if (context != EGL_NO_CONTEXT && eglGetCurrentContext() == context) display.DoneCurrent();

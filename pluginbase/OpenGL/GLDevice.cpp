@@ -12,9 +12,24 @@ constexpr int kTexturesInUseLimit = 100;
 GLDevice::GLDevice(GlobalOpenGL* owner)
     : mGlobalOpenGL(owner), mTexturePool(std::make_unique<TexturePool>(this, kTexturesInUseLimit)) {}
 
-// The painter is not deleted here: its GL objects can only go with a context current, so its owner
-// releases it explicitly (ReleasePainter).
-GLDevice::~GLDevice() = default;
+// A device whose subclass released nothing (it never had a context) still frees the painter's memory;
+// with no context current its GL calls do nothing.
+GLDevice::~GLDevice() {
+    delete mPainter;
+    mPainter = nullptr;
+}
+
+void GLDevice::ReleaseContextObjects() {
+    const bool hasContext = isValid() && GetNativeContext() != nullptr;
+    if (hasContext) Lock(nullptr);
+    ReleasePainter();
+    mTexturePool->DestroyFreeTextures(hasContext);
+    if (hasContext) {
+        for (auto& entry : mNamedTextures) glDeleteTextures(1, &entry.second);
+    }
+    mNamedTextures.clear();
+    if (hasContext) Unlock(nullptr);
+}
 
 void GLDevice::Lock(GLEnvironment* scope) {
     mDeviceMutex.lock();

@@ -102,6 +102,10 @@ public:
 
 protected:
     void SetNativeContext(void* context) { mNativeContext = context; }
+    // Deletes what lives in this device's context (the painter, the pool's free textures, the named
+    // textures) with that context current. A device calls it from its destructor while the context
+    // still exists; the base destructor cannot, since making the context current is the subclass's.
+    void ReleaseContextObjects();
 
 public:
     void* GetNativeContext() const { return mNativeContext; }

@@ -118,6 +118,12 @@ GLPainter::GLPainter(GlobalOpenGL* owner)
 
 GLPainter::~GLPainter() {
     ReleaseOpenCLContext();
+    // A program still in use by the context would only be flagged for deletion.
+    glUseProgram(0);
+    for (auto& entry : programs) {
+        if (entry.second) glDeleteProgram(entry.second);
+    }
+    programs.clear();
     glDeleteVertexArrays(1, &mQuadVao);
     glDeleteVertexArrays(1, &mLineVao);
     for (auto& entry : mVertexArrays) glDeleteVertexArrays(1, &entry.second);

@@ -56,12 +56,38 @@ GlobalOpenGL::GlobalOpenGL() {
 
 GlobalOpenGL::~GlobalOpenGL() {
     StopTrimTimers();
-    std::lock_guard<std::mutex> lock(mMutex);
-    // Devices outlive the context: they must not call back into it.
-    for (auto& entry : mDeviceNames) entry.first->SetGlobalOpenGL(nullptr);
-    for (GLDevice* device : mFreeDevices) device->SetGlobalOpenGL(nullptr);
-    delete mMainDevice;
-    mMainDevice = nullptr;
+    std::list<Texture2D*> doomed;
+    std::set<GLDevice*> freeDevices;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        // Devices still handed out outlive the context: they must not call back into it.
+        for (auto& entry : mDeviceNames) entry.first->SetGlobalOpenGL(nullptr);
+        mDeviceNames.clear();
+        mUsageSamples.clear();
+        // Recycled devices belong to nobody else; they go with their own context objects.
+        freeDevices.swap(mFreeDevices);
+        doomed.swap(mSpareTextures);
+        for (auto& entry : mLargeTextures) doomed.push_back(entry.second);
+        mLargeTextures.clear();
+        mLargeTextureSet.clear();
+    }
+    for (GLDevice* device : freeDevices) {
+        device->SetGlobalOpenGL(nullptr);
+        delete device;
+    }
+    // Spare and large textures belong to no device any more: their names go with the main context.
+    DestroyWithMainDevice(doomed);
+    if (mMainDevice) {
+        // The painter's programs and vertex arrays are deleted with the main context current; the
+        // device's destructor then frees its own pool and context.
+        if (mMainDevice->isValid()) {
+            DeviceHold hold(mMainDevice);
+            mMainDevice->ReleasePainter();
+        }
+        mMainDevice->SetGlobalOpenGL(nullptr);
+        delete mMainDevice;
+        mMainDevice = nullptr;
+    }
 }
 
 GLDevice* GlobalOpenGL::AcquireDevice(const std::string& name, bool offscreen) {

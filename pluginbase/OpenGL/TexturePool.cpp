@@ -6,7 +6,21 @@
 
 TexturePool::TexturePool(GLDevice* device, int limit) : mDevice(device), mLimit(limit) {}
 
-TexturePool::~TexturePool() = default;
+TexturePool::~TexturePool() {
+    DestroyFreeTextures(false);
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (auto& entry : mInUse) entry.first->SetPool(nullptr);
+    mInUse.clear();
+}
+
+void TexturePool::DestroyFreeTextures(bool deleteGLObjects) {
+    std::set<Texture2D*> doomed;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        doomed.swap(mFree);
+    }
+    for (Texture2D* texture : doomed) Texture2D::Destroy(texture, deleteGLObjects);
+}
 
 Texture2D* TexturePool::Acquire(const PairF& size, const std::string& name) {
     GlobalOpenGL* global = mDevice ? mDevice->GetGlobalOpenGL() : nullptr;

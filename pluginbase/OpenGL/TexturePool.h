@@ -17,7 +17,9 @@ class Texture2D;
 class TexturePool {
 public:
     TexturePool(GLDevice* device, int limit);
-    // Frees the pool's own lists; the textures it lists are not destroyed.
+    // Destroys the free textures still listed (their GL names only go through DestroyFreeTextures,
+    // which needs the device's context current) and detaches the ones in use, whose holders outlive
+    // the pool.
     ~TexturePool();
     TexturePool(const TexturePool&) = delete;
     TexturePool& operator=(const TexturePool&) = delete;
@@ -25,6 +27,8 @@ public:
     Texture2D* Acquire(const PairF& size, const std::string& name);
     // Hands over the free textures beyond what `keep` allows (keep - in use); -1 hands over all.
     std::list<Texture2D*> TakeSurplus(int keep);
+    // Destroys every free texture; with `deleteGLObjects` the caller holds the owning context.
+    void DestroyFreeTextures(bool deleteGLObjects);
     int InUseCount();
     size_t FreeCount();
     GLDevice* GetDevice() const { return mDevice; }

@@ -23,6 +23,10 @@ struct Tree {
         childResource->children = {childResource};
         root = parentResource->Make();
     }
+    // A resource that allows itself as a child holds itself; the loop is cut so the resource goes.
+    ~Tree() { childResource->children.clear(); }
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
 };
 
 }  // namespace

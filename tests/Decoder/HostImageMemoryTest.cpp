@@ -11,6 +11,14 @@
 
 namespace {
 
+// AddressSanitizer's allocator replaces glibc's malloc, so mallinfo2 counts nothing it hands out; the
+// sanitizer checks the freeing itself (leaks) in such builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMallinfoCountsAllocations = false;
+#else
+constexpr bool kMallinfoCountsAllocations = true;
+#endif
+
 constexpr size_t kBlock = 8 * 1024 * 1024;
 
 // Bytes the allocator holds in mapped blocks. Large blocks are always mapped once the threshold is
@@ -29,6 +37,7 @@ uint8_t* NewMappedPixels() {
 }  // namespace
 
 TEST(HostImageMemoryTest, ResetWithFreeingFreesThePixels) {
+    if (!kMallinfoCountsAllocations) GTEST_SKIP() << "the sanitizer allocator does not feed mallinfo2";
     auto image = HostImage::Create(nullptr, "");
     uint8_t* pixels = NewMappedPixels();
     const size_t held = MappedBytes();
@@ -38,6 +47,7 @@ TEST(HostImageMemoryTest, ResetWithFreeingFreesThePixels) {
 }
 
 TEST(HostImageMemoryTest, SetFileAndDestructionFreeThePixels) {
+    if (!kMallinfoCountsAllocations) GTEST_SKIP() << "the sanitizer allocator does not feed mallinfo2";
     auto image = HostImage::Create(nullptr, "");
     const size_t before = MappedBytes();
     image->SetPixelsReady(NewMappedPixels(), 1024, 2048, 4096, 0);

@@ -243,6 +243,7 @@ TEST(SourceDpiTest, JfifThenPhysThenNothing) {
     WriteJpeg(dir.Path("inch.jpg"), 8, 8, true, 1, 300, 200);
     WriteJpeg(dir.Path("aspect.jpg"), 8, 8, true, 0, 1, 1);
     WriteJpeg(dir.Path("cm.jpg"), 8, 8, true, 2, 118, 118);
+    WriteJpeg(dir.Path("badunit.jpg"), 8, 8, true, 7, 300, 300);
     WriteJpeg(dir.Path("nojfif.jpg"), 8, 8, false);
     WritePng(dir.Path("phys.png"), 8, 8, 3780);
     WritePng(dir.Path("plain.png"), 8, 8);
@@ -258,7 +259,9 @@ TEST(SourceDpiTest, JfifThenPhysThenNothing) {
     };
     const Case cases[] = {{"inch.jpg", 300, 200, 2}, {"aspect.jpg", 1, 1, 1},     {"cm.jpg", 118, 118, 3},
                           {"nojfif.jpg", 0, 0, 0},   {"phys.png", 3780, 3780, 4}, {"plain.png", 0, 0, 4},
-                          {"unknown.png", 0, 0, 4},  {"text.heic", 0, 0, 0},      {"missing.jpg", 0, 0, 0}};
+                          {"unknown.png", 0, 0, 4},  {"text.heic", 0, 0, 0},      {"missing.jpg", 0, 0, 0},
+                          // JFIF has no unit 7: no density rather than a unit no writer knows.
+                          {"badunit.jpg", 0, 0, 0}};
     for (const Case& c : cases) {
         const SourceDpi dpi = ReadSourceDpi(dir.Path(c.name));
         EXPECT_EQ(dpi.x, c.x) << c.name;

@@ -11,18 +11,23 @@
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancer.h"
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
 #include "player/ExportGroup.h"
+#include "player/ImageAITask.h"
 #include "player/ImageCacheStore.h"
 #include "player/ImagePlayer.h"
+#include "player/OutputQueue.h"
 #include "player/PlayerZELQ.h"
 #include "player/ScreenRenderer.h"
 #include "player/host/MediaHostServices.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/OpenGL/GLController/GLController.h"
+#include "pluginbase/effects/TextMain/TextMainEffect.h"
 #include "tests/player/PreviewTestSupport.h"
 #include "tests/player/StoreTestSupport.h"
 #include "tests/pluginbase/OpenGL/GLTestSupport.h"
 #include "tests/utils/FileTestSupport.h"
+#include "text/plugin/TextPluginServices.h"
+#include "text/plugin/TextResource.h"
 #include "utils/Viewport.h"
 
 using namespace previewtest;
@@ -112,8 +117,23 @@ TEST_F(PlayerFacade, WaitUntilIdleStopsALongRunAndDropsItsFailure) {
     EXPECT_EQ(scaling->runs.load(), 1);
 }
 
+// Keeps the group export busy: three pictures into a queue nobody pops (it holds two).
+std::shared_ptr<OutputQueue> PostBusyGroup(PlayerZELQ& player, const std::shared_ptr<Resource>& resource) {
+    auto group = std::make_shared<ExportGroup>();
+    for (int i = 0; i < 3; ++i)
+        group->resources.push_back(MakeExportResource(resource, -1, 0, PairF(64, 48), nullptr));
+    auto queue = std::make_shared<OutputQueue>();
+    player.GetExporter().Post(ImageAITask(group, nullptr, queue));
+    PollFor([&] { return queue->WaitingPushers() > 0; });
+    return queue;
+}
+
 TEST_F(PlayerFacade, ARefreshWhileAnExportRunsReachesNothing) {
-    ASSERT_TRUE(player->GetExporter().Post(std::make_shared<ExportGroup>()));
+    auto queue = PostBusyGroup(*player, resource);
+    ASSERT_EQ(queue->WaitingPushers(), 1u);
+    ASSERT_FALSE(player->GetExporter().IsIdle());
+    auto target = HostImage::Create(nullptr, "");
+    EXPECT_FALSE(player->ExportSingle(resource, scaling, nullptr, nullptr, nullptr, nullptr, target));
     player->Refresh(resource, scaling, nullptr, nullptr, nullptr, nullptr);
     player->TryRefresh(resource, scaling, nullptr, nullptr);
     player->Refresh(resource, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -177,7 +197,7 @@ TEST_F(PlayerFacade, TheChainHasFaceRestorationAroundScalingOnlyWhenEnabled) {
 
 TEST_F(PlayerFacade, AnExportRefreshFillsItsHostImageAndLeavesTheScreensAlone) {
     auto target = HostImage::Create(nullptr, "");
-    player->ExportSingle(resource, scaling, nullptr, nullptr, nullptr, nullptr, target);
+    EXPECT_TRUE(player->ExportSingle(resource, scaling, nullptr, nullptr, nullptr, nullptr, target));
     ASSERT_TRUE(PollFor([&] { return target->IsReady(); }));
     ASSERT_TRUE(Idle(player->GetPlayer()));
     int format = -1, width = 0, height = 0, stride = 0;
@@ -196,16 +216,30 @@ TEST_F(PlayerFacade, AnExportRefreshFillsItsHostImageAndLeavesTheScreensAlone) {
 }
 
 TEST_F(PlayerFacade, CreateTextBlockGivesAFiveSecondTextBlock) {
-    auto block = player->CreateTextBlock();
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(block->GetBlockDuration()->GetPlayDuration(), TimeKey(5000));
-    ASSERT_EQ(block->GetMediaAttributes().size(), 1u);
-    auto text = std::dynamic_pointer_cast<TextAttribute>(block->GetMediaAttributes()[0]);
-    ASSERT_NE(text, nullptr);
-    // No built-in text resource yet: group 5 exists and holds no text effect.
-    auto groups = text->GetEffectGroups();
-    ASSERT_EQ(groups.count(5), 1u);
-    EXPECT_TRUE(groups[5].empty());
+    auto builtin = std::make_shared<TextResource>();
+    builtin->SetName("Title");
+    // Without the built-in text resource group 5 holds no text effect; with it, one main text effect.
+    for (const std::shared_ptr<TextResource>& resource : {std::shared_ptr<TextResource>(), builtin}) {
+        SCOPED_TRACE(resource ? "built-in resource" : "no built-in resource");
+        SetBuiltinTextResource(resource);
+        auto block = player->CreateTextBlock();
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->GetBlockDuration()->GetPlayDuration(), TimeKey(5000));
+        ASSERT_EQ(block->GetMediaAttributes().size(), 1u);
+        auto text = std::dynamic_pointer_cast<TextAttribute>(block->GetMediaAttributes()[0]);
+        ASSERT_NE(text, nullptr);
+        auto groups = text->GetEffectGroups();
+        ASSERT_EQ(groups.count(5), 1u);
+        if (!resource) {
+            EXPECT_TRUE(groups[5].empty());
+            continue;
+        }
+        ASSERT_EQ(groups[5].size(), 1u);
+        auto main = std::dynamic_pointer_cast<TextMainEffect>(groups[5].front());
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->GetName(), "Title");
+    }
+    SetBuiltinTextResource(nullptr);
 }
 
 TEST_F(PlayerFacade, ResetForgetsTheImageAndARerenderThenClears) {
@@ -218,7 +252,8 @@ TEST_F(PlayerFacade, ResetForgetsTheImageAndARerenderThenClears) {
     EXPECT_TRUE(recorder.Get()[1].finished);
     EXPECT_EQ(scaling->runs.load(), 1);
 
-    ASSERT_TRUE(player->GetExporter().Post(std::make_shared<ExportGroup>()));
+    PostBusyGroup(*player, resource);
+    ASSERT_FALSE(player->GetExporter().IsIdle());
     player->Reset(true);
     EXPECT_TRUE(player->GetExporter().IsIdle());
     EXPECT_EQ(player->GetCurrentItem().resource, nullptr);

@@ -83,6 +83,11 @@ inline void* CreateFakeDecoder(const PluginCreateInfo* info) {
     return decoder;
 }
 
+inline int32_t DestroyFakeDecoder(void* object) {
+    delete static_cast<IDecoderPlugin*>(object);
+    return 0;
+}
+
 inline void RegisterFake(const PluginHostInterface* host, const char* type, const char* name,
                          PluginRegistration::CreateFunction create) {
     PluginRegistration info;
@@ -92,6 +97,7 @@ inline void RegisterFake(const PluginHostInterface* host, const char* type, cons
     info.major = 1;
     info.minor = 0;
     info.create = create;
+    if (std::string(type) == "decoder") info.destroy = DestroyFakeDecoder;
     host->RegisterPlugin(type, name, &info, host->host);
 }
 

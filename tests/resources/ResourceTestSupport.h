@@ -184,6 +184,11 @@ inline void* CreateImages(const PluginCreateInfo*) {
     return decoder;
 }
 
+inline int32_t DestroyDecoder(void* object) {
+    delete static_cast<IDecoderPlugin*>(object);
+    return 0;
+}
+
 inline void Register(const PluginHostInterface* host, const char* name,
                      PluginRegistration::CreateFunction create) {
     PluginRegistration info;
@@ -193,6 +198,7 @@ inline void Register(const PluginHostInterface* host, const char* name,
     info.major = 1;
     info.minor = 0;
     info.create = create;
+    info.destroy = DestroyDecoder;
     host->RegisterPlugin("decoder", name, &info, host->host);
 }
 

@@ -44,7 +44,8 @@ TEST(InitVideoStreamTest, StillOrMoving) {
     };
     for (const Case& c : {Case{"one.png", true, false}, Case{"one.jpg", true, false}, Case{"one.jfif", true, false},
                           Case{"h264_aac.mp4", false, false}, Case{"cover.mp3", true, true}}) {
-        const FFmpegVideoStream& description = *DescribeVideo(c.name);
+        const auto holder = DescribeVideo(c.name);
+        const FFmpegVideoStream& description = *holder;
         EXPECT_TRUE(description.streamInited) << c.name;
         EXPECT_EQ(description.isStatic, c.isStatic) << c.name;
         EXPECT_EQ(description.coverArt, c.coverArt) << c.name;

@@ -1,6 +1,9 @@
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -20,27 +23,42 @@ void PumpUntil(const std::atomic<bool>& flag) {
     }
 }
 
+// The devices a test made; deleted at its end like a holder of devices would.
+class OwnedDevices {
+public:
+    GLDevice* Add(GLDevice* device) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mDevices.emplace_back(device);
+        return device;
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::unique_ptr<GLDevice>> mDevices;
+};
+
 }  // namespace
 
 TEST(DeviceCreator, SparesServeWorkersAndTheGuiThreadServesTheRest) {
     GlobalOpenGL& global = GlobalOpenGL::Instance();  // the main device fixes the GUI thread
     DeviceCreator* creator = DeviceCreator::Instance();
     ASSERT_TRUE(creator->IsGuiThread());
+    OwnedDevices owned;
 
     // The first request with an owner on the GUI thread stocks its spares and makes one more.
-    GLDevice* own = CreateGLDevice(&global, true, false);
+    GLDevice* own = owned.Add(CreateGLDevice(&global, true, false));
     ASSERT_NE(own, nullptr);
     EXPECT_TRUE(own->isValid());
     EXPECT_EQ(creator->SpareCount(), static_cast<size_t>(creator->SpareStock()));
     // While spares remain, the GUI thread builds exactly one new device.
-    GLDevice* another = CreateGLDevice(&global, true, false);
+    owned.Add(CreateGLDevice(&global, true, false));
     EXPECT_EQ(creator->SpareCount(), static_cast<size_t>(creator->SpareStock()));
 
     // Workers take the spares without the GUI thread's help (its event loop does not run meanwhile).
     std::atomic<int> taken{0};
     std::thread([&] {
         for (int i = 0; i < creator->SpareStock(); ++i) {
-            GLDevice* device = CreateGLDevice(&global, true, false);
+            GLDevice* device = owned.Add(CreateGLDevice(&global, true, false));
             if (device && device->isValid()) ++taken;
         }
     }).join();
@@ -52,7 +70,7 @@ TEST(DeviceCreator, SparesServeWorkersAndTheGuiThreadServesTheRest) {
     std::atomic<bool> done{false};
     GLDevice* beyond = nullptr;
     std::thread worker([&] {
-        beyond = CreateGLDevice(&global, true, false);
+        beyond = owned.Add(CreateGLDevice(&global, true, false));
         done = true;
     });
     // The event loop runs only once the request waits for it.
@@ -67,24 +85,23 @@ TEST(DeviceCreator, SparesServeWorkersAndTheGuiThreadServesTheRest) {
     // The stock was refilled on the GUI thread once it ran low.
     QCoreApplication::processEvents();
     EXPECT_EQ(creator->SpareCount(), static_cast<size_t>(creator->SpareStock()));
-    delete own;
-    delete another;
 }
 
 TEST(DeviceCreator, WorkerRequestTimesOutInsteadOfDeadlocking) {
     GlobalOpenGL& global = GlobalOpenGL::Instance();
     DeviceCreator* creator = DeviceCreator::Instance();
-    CreateGLDevice(&global, true, false);  // stock the spares
+    OwnedDevices owned;
+    owned.Add(CreateGLDevice(&global, true, false));  // stock the spares
     // A worker drains them while the GUI thread's event loop does not run (no restocking).
     std::thread([&] {
-        while (creator->SpareCount() > 0) CreateGLDevice(&global, true, false);
+        while (creator->SpareCount() > 0) owned.Add(CreateGLDevice(&global, true, false));
     }).join();
 
     creator->SetRequestTimeout(std::chrono::milliseconds(200));
     LogCapture log;
     GLDevice* device = nullptr;
     // The GUI thread joins the worker without running its event loop: the worker must not hang.
-    std::thread([&] { device = CreateGLDevice(&global, true, false); }).join();
+    std::thread([&] { device = owned.Add(CreateGLDevice(&global, true, false)); }).join();
     creator->SetRequestTimeout(std::chrono::milliseconds(5000));
     ASSERT_NE(device, nullptr);
     EXPECT_TRUE(device->isValid());

@@ -184,7 +184,10 @@ TEST(GlobalOpenGL, LargeTextureStoreChoosesSmallestLargerArea) {
     EXPECT_EQ(global.LargeTextureCount(), 3u);
     global.TrimTextures();
     EXPECT_EQ(global.LargeTextureCount(), GlobalOpenGL::kKeptLargeTextures);
-    EXPECT_EQ(global.TakeLargeTexture(Size(9000, 5000)), b);
+    Texture2D* stored = global.TakeLargeTexture(Size(9000, 5000));
+    EXPECT_EQ(stored, b);
+    // Taken out of the store, it belongs to the test now.
+    Texture2D::Discard(stored);
     device->Recycle();
 }
 

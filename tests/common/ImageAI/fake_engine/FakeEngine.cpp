@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -37,8 +38,13 @@ public:
 extern "C" {
 
 IImageAIInference* InitModule() {
-#ifdef PM_FAKE_NULL_INIT
+#if defined(PM_FAKE_NULL_INIT)
     return nullptr;
+#elif defined(PM_FAKE_NO_RELEASE)
+    // Nobody can free what this plug-in hands out, so it keeps the engine in its own storage (never
+    // destroyed, as the host expects of a plug-in without ReleaseModule).
+    alignas(ThrowingEngine) static unsigned char storage[sizeof(ThrowingEngine)];
+    return new (storage) ThrowingEngine();
 #else
     return new ThrowingEngine();
 #endif

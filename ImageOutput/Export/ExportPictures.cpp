@@ -1,0 +1,1027 @@
+#include "ImageOutput/Export/ExportPictures.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
+#include "Decoder/HostImage.h"
+#include "Decoder/Resource.h"
+#include "Decoder/VideoStream.h"
+#include "ImageOutput/ExifMetaData.h"
+#include "ImageOutput/ExportNameInfo.h"
+#include "ImageOutput/JpegOutput.h"
+#include "ImageOutput/OutputDpi.h"
+#include "ImageOutput/PngOutput.h"
+#include "common/ImageAI/ImageAI.h"
+#include "common/ImageAI/ModelSource.h"
+#include "common/ImageAIEffects/FaceEnhancer/FaceEnhancer.h"
+#include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
+#include "common/ImageAIEffects/SRScalingPipeline.h"
+#include "common/ImageAIEffects/VideoAIEffect.h"
+#include "common/ImageAIEffects/YoloDetect/v7_face/YoloDetector_v7_face.h"
+#include "common/ImageAIEffects/YoloDetect/v8_oiv7/YoloDetector_v8_oiv7.h"
+#include "modelmanager/ModelInfo.h"
+#include "player/ExportAISettings.h"
+#include "player/ExportAnalysis.h"
+#include "player/ExportGroup.h"
+#include "player/ExportResource.h"
+#include "player/IPlayerZELQ.h"
+#include "player/OutputQueue.h"
+#include "resources/Cell.h"
+#include "resources/LocalResourceFolder.h"
+#include "resources/PackResource.h"
+#include "resources/ProjectResource.h"
+#include "utils/DirectroyOperations.h"
+#include "utils/FileOperations.h"
+#include "utils/Logging.h"
+#include "utils/SecureThread.h"
+#include "utils/StringHelper.h"
+
+extern char** environ;
+
+namespace {
+
+std::shared_ptr<Resource> ResourceOf(const std::shared_ptr<ProjectResource>& cell) {
+    if (!cell) return nullptr;
+    auto pack = cell->GetPackResource();
+    return pack ? pack->GetResource() : nullptr;
+}
+
+std::string FullPathOf(const std::shared_ptr<Resource>& resource) {
+    return resource ? resource->GetFullPath() : std::string();
+}
+
+// The planning size of a picture: its stream's size, turned for a quarter or three quarters.
+PairF SourceSize(const std::shared_ptr<Resource>& resource) {
+    auto stream = resource ? resource->GetVideoStream() : nullptr;
+    if (!stream) return PairF(0, 0);
+    if (stream->rotate % 90 == 0 && stream->rotate % 180 != 0) return PairF(stream->height, stream->width);
+    return PairF(stream->width, stream->height);
+}
+
+// Whether a PNG or JPEG file stores one grey channel. The still-image decoders hand every picture
+// on as colour and count its channels after that, so a grey source is recognised by its header.
+bool StoredAsGrey(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::vector<unsigned char> head(64 * 1024);
+    head.resize(std::fread(head.data(), 1, head.size(), file));
+    std::fclose(file);
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (head.size() >= 26 && std::memcmp(head.data(), kPng, 8) == 0) return head[25] == 0;
+    if (head.size() < 4 || head[0] != 0xFF || head[1] != 0xD8) return false;
+    size_t at = 2;
+    while (at + 9 < head.size()) {
+        if (head[at] != 0xFF) return false;
+        const unsigned char marker = head[at + 1];
+        const size_t length = (static_cast<size_t>(head[at + 2]) << 8) | head[at + 3];
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) return head[at + 9] == 1;
+        at += 2 + length;
+    }
+    return false;
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// Models of one effect or detector from the catalogue of its category; false with the log line.
+bool FillModels(std::vector<VideoAIEffect::Operation>& operations, const std::string& category,
+                const char* nullMessage) {
+    auto info = ImageAI::Instance().GetModelInfo(category);
+    for (auto& operation : operations) {
+        if (!operation.key || operation.key->IsEmpty()) continue;
+        std::shared_ptr<ModelFile> file = info ? info->requestModel(operation.key->name) : nullptr;
+        if (!file) {
+            LOG_ERROR("%s", nullMessage);
+            return false;
+        }
+        try {
+            operation.model = std::make_shared<ModelSource>(*operation.key, file);
+        } catch (const std::exception& e) {
+            LOG_ERROR("%s (%s)", nullMessage, e.what());
+            return false;
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<FaceEnhancer> NewFaceEffect() {
+    try {
+        return std::dynamic_pointer_cast<FaceEnhancer>(FaceEnhancerResource::Shared()->CreateEffect(nullptr));
+    } catch (const std::exception& e) {
+        LOG_WARN("ExportPictures: no face effect: %s", e.what());
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+void dumpImage(const uint8_t* pixels, int width, int height, const std::string& path, bool fourChannels) {
+    bool wanted = false;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        if (std::strcmp(*entry, "PX_DMP_TEST=1") == 0) wanted = true;
+    }
+    if (!wanted || !pixels || width <= 0 || height <= 0) return;
+    try {
+        cv::Mat wrapped(height, width, fourChannels ? CV_8UC4 : CV_8UC3, const_cast<uint8_t*>(pixels));
+        cv::Mat converted;
+        cv::cvtColor(wrapped, converted, fourChannels ? cv::COLOR_RGBA2BGRA : cv::COLOR_RGB2BGR);
+        cv::imwrite(path, converted);
+    } catch (const std::exception& e) {
+        LOG_WARN("dumpImage %s: %s", path.c_str(), e.what());
+    }
+}
+
+ExportPictures::ExportPictures()
+    : mFinishCallback([](const PictureOutputError&) {}),
+      mModelDownloadCallback([](std::vector<ModelKey>) { return false; }),
+      mProcessCallback([](const double&) {}),
+      mExportInfoCallback([](const std::shared_ptr<Cell>&, const std::string&, const PairF&,
+                             const std::pair<int, int>&) {}) {}
+
+ExportPictures::~ExportPictures() {
+    if (mWriter) {
+        mWriter->stop();
+        mWriter.reset();
+    }
+    if (mStopper.joinable()) mStopper.join();
+    stopFlag = true;
+    mWriterStop = true;
+    if (iPlayerZELQ) {
+        iPlayerZELQ->CancelExporting();
+        iPlayerZELQ->WaitUntilIdle();
+    }
+    if (mWorker.joinable()) mWorker.join();
+    if (auto* host = dynamic_cast<ImageAI*>(&ImageAI::Instance())) host->ReleaseModel();
+}
+
+// ---- setters -------------------------------------------------------------------------------------------
+
+void ExportPictures::setQuality(int quality) {
+    if (quality < 1 || quality > 100) {
+        LOG_WARN("ExportPictures::setQuality not support %d", quality);
+        return;
+    }
+    mQuality = quality;
+}
+
+void ExportPictures::setCompress(int level) {
+    if (static_cast<unsigned>(level) > 9u) {
+        LOG_WARN("ExportPictures::setCompress not support %d", level);
+        return;
+    }
+    mCompressLevel = level;
+}
+
+void ExportPictures::setOutputPath(std::string path) {
+    mOutputPath = std::move(path);
+    if (!mOutputPath.empty() && mOutputPath.back() != '/') mOutputPath += "/";
+}
+
+void ExportPictures::setFinshCallback(FinishCallback callback) {
+    if (!callback) {
+        LOG_WARN("ExportPictures::setFinshCallback nullptr");
+        return;
+    }
+    mFinishCallback = std::move(callback);
+}
+
+void ExportPictures::setModelDownloadCallback(ModelDownloadCallback callback) {
+    if (!callback) {
+        LOG_ERROR("ExportPictures::setModelDownloadCallback  callback null");
+        return;
+    }
+    mModelDownloadCallback = std::move(callback);
+}
+
+void ExportPictures::setProcessCallback(ProcessCallback callback) {
+    if (!callback) {
+        LOG_ERROR("ExportPictures::setProcessCallback  callback null");
+        return;
+    }
+    mProcessCallback = std::move(callback);
+}
+
+void ExportPictures::setExportInfoUpdataCallback(ExportInfoCallback callback) {
+    if (!callback) {
+        LOG_ERROR("ExportPictures::setExportInfoUpdataCallback  callback null");
+        return;
+    }
+    mExportInfoCallback = std::move(callback);
+}
+
+// ---- run control -------------------------------------------------------------------------------------
+
+bool ExportPictures::start() {
+    if (!iPlayerZELQ) {
+        LOG_ERROR("iPlayerZELQ nullptr.");
+        return false;
+    }
+    if (!diropt::Exists(mOutputPath)) {
+        LOG_WARN("path not exist :%s", mOutputPath.c_str());
+        return false;
+    }
+    if (gpuIndex == -2) {
+        LOG_WARN("gpuIndex not exist");
+        return false;
+    }
+    if (mStyle.empty()) {
+        LOG_WARN("styleIndex not exist");
+        return false;
+    }
+    if (memory.hostTotal == 0) {
+        LOG_WARN("memory not exist");
+        return false;
+    }
+    if (!targetScaleRatio.IsSet()) {
+        LOG_WARN("targetscaleratio targetscaleratio invalid.");
+        return false;
+    }
+    if (!tBlockVeco) {
+        LOG_WARN("tBlockVeco nullptr.");
+        return false;
+    }
+    if (mStopper.joinable()) mStopper.join();
+    stopSequence();
+    stopFlag = false;
+    mWriterStop = false;
+    mMissingFiles.clear();
+    {
+        std::lock_guard<std::mutex> lock(mStopMutex);
+        mStopCallbacks.clear();
+        mStopperDone = true;
+    }
+    if (mFastExport) {
+        mWorker = std::thread([this] { run3(); });
+    } else {
+        if (mWriter) mWriter->stop();
+        mWriter = std::make_unique<PictureOutputThread>();
+        mWriter->setKeepPrompt(mKeepPrompt);
+        mWriter->setOutputPath(mOutputPath);
+        mWriter->setQuality(mQuality);
+        mWriter->setCompressLevel(mCompressLevel);
+        mWriter->setFormat(mFormat);
+        mWriter->setBitDepth(mBitDepth);
+        mWriter->setDpi(mDpi);
+        std::vector<ExportNameType> types;
+        for (int type : mNameTypes) types.push_back(static_cast<ExportNameType>(type));
+        mWriter->setNameTypes(types);
+        mWriter->setExportInfoCallback(
+            [this](const std::shared_ptr<Cell>& cell, const std::string& path, const PairF& size) {
+                mExportInfoCallback(cell, path, size, {0, 0});
+            });
+        mWriter->setFinishCallback([this](const PictureOutputError& code) {
+            if (code == UserInterrupted) return;
+            finishWith(code);
+        });
+        mWriter->setProcessCallback([this](const double& value) { progress(value); });
+        mWriter->start();
+        mWorker = std::thread([this] { run2(); });
+    }
+    SetThreadName(mWorker.native_handle(), "ExportPictures");
+    return true;
+}
+
+bool ExportPictures::stopSequence() {
+    stopFlag = true;
+    mWriterStop = true;
+    if (iPlayerZELQ) {
+        iPlayerZELQ->CancelExporting();
+        iPlayerZELQ->WaitUntilIdle();
+    }
+    if (mWorker.joinable()) mWorker.join();
+    return true;
+}
+
+bool ExportPictures::stop(std::function<void(bool)> callback) {
+    if (!callback) {
+        LOG_ERROR("ExportPictures::stop  callback null");
+        return false;
+    }
+    if (mWriter) mWriter->stop();
+    if (stopFlag) {
+        LOG_WARN("ExportPictures::stop  stopFlag=true");
+        // The caller still waits for its answer: after the running stop sequence, or at once on an
+        // engine thread when none runs.
+        std::lock_guard<std::mutex> lock(mStopMutex);
+        if (!mStopperDone) {
+            mStopCallbacks.push_back(std::move(callback));
+            return true;
+        }
+        if (mStopper.joinable()) mStopper.join();
+        mStopper = std::thread([callback] { callback(true); });
+        return true;
+    }
+    stopFlag = true;
+    if (mStopper.joinable()) mStopper.join();
+    {
+        std::lock_guard<std::mutex> lock(mStopMutex);
+        mStopperDone = false;
+        mStopCallbacks.clear();
+        mStopCallbacks.push_back(std::move(callback));
+    }
+    mStopper = std::thread([this] {
+        const bool result = stopSequence();
+        mFinishCallback(UserInterrupted);
+        for (;;) {
+            std::vector<std::function<void(bool)>> callbacks;
+            {
+                std::lock_guard<std::mutex> lock(mStopMutex);
+                if (mStopCallbacks.empty()) {
+                    mStopperDone = true;
+                    return;
+                }
+                callbacks.swap(mStopCallbacks);
+            }
+            for (auto& waiting : callbacks) waiting(result);
+        }
+    });
+    return true;
+}
+
+void ExportPictures::finishWith(PictureOutputError code) {
+    // A run that completes shows its progress complete, whatever the writer reported last.
+    if (code == NoError) mProcessCallback(1.0);
+    mFinishCallback(code);
+}
+
+void ExportPictures::progress(double value) {
+    mProcessCallback(value);
+}
+
+// ---- collection ----------------------------------------------------------------------------------------
+
+int ExportPictures::WriterPixelFormat(const std::shared_ptr<Resource>& resource, int format) {
+    auto stream = resource ? resource->GetVideoStream() : nullptr;
+    if (auto ffmpeg = std::dynamic_pointer_cast<FFmpegVideoStream>(stream)) return ffmpeg->GetPixelFormat();
+    int channels = stream ? stream->GetChannelCount() : -1;
+    if (channels == 3 && resource && StoredAsGrey(resource->GetFullPath())) channels = 1;
+    if (channels == 1) return 8;
+    if (channels == 3) return format == 1 ? 2 : 0;
+    if (channels != 4) LOG_WARN("ExportPictures::run3() not support mOpenCVStream->Channels()=%d.", channels);
+    return format == 1 ? 26 : 0;
+}
+
+void ExportPictures::collect(std::vector<std::shared_ptr<Resource>>& pictures,
+                             std::vector<PictureRecord>& records) {
+    for (const auto& entry : mResources) {
+        if (!entry) continue;
+        const std::string type = entry->GetType();
+        if (type == "LocalResourceFolder") {
+            auto folder = std::dynamic_pointer_cast<LocalResourceFolder>(entry);
+            if (folder && !folder->GetCells().empty()) {
+                auto folderDir = std::make_shared<std::string>();
+                const std::string title = folder->GetTitle();
+                for (size_t index = 0;; ++index) {
+                    const auto children = folder->GetCells();
+                    if (index >= children.size()) break;
+                    auto child = std::dynamic_pointer_cast<ProjectResource>(children[index]);
+                    if (!child || !child->IsVisible()) continue;
+                    if (stopFlag) break;
+                    auto resource = ResourceOf(child);
+                    const std::string path = FullPathOf(resource);
+                    if (!resource || !FileOperations::Exists(path)) {
+                        LOG_WARN("ExportPictures::run3() file not exist:%s", path.c_str());
+                        mMissingFiles.push_back(path);
+                        continue;
+                    }
+                    pictures.push_back(resource);
+                    records.push_back({folderDir, title, child});
+                }
+            }
+        } else if (type == "LocalResource") {
+            auto cell = std::dynamic_pointer_cast<ProjectResource>(entry);
+            auto resource = ResourceOf(cell);
+            if (cell && resource && cell->IsVisible()) {
+                pictures.push_back(resource);
+                records.push_back({nullptr, "", cell});
+            }
+        }
+        if (stopFlag) return;
+    }
+}
+
+// ---- rendering path ------------------------------------------------------------------------------------
+
+void ExportPictures::RenderProgress(double fraction, void* user) {
+    auto* self = static_cast<ExportPictures*>(user);
+    if (!self || !self->mWriter || !self->mWriter->isIdle()) return;
+    int64_t done = 0, total = 1;
+    self->mWriter->getProgress(done, total);
+    if (total <= 0) total = 1;
+    self->progress(static_cast<double>(done) / total + fraction * 0.5 / total);
+}
+
+void ExportPictures::pushError(PictureOutputError code) {
+    auto record = std::make_shared<PictureOutputThread::Data>();
+    record->errorInfo = code;
+    if (!mWriter || !mWriter->pushData(record)) {
+        if (!stopFlag) finishWith(code);
+    }
+}
+
+void ExportPictures::run2() {
+    std::vector<std::shared_ptr<Resource>> pictures;
+    std::vector<PictureRecord> records;
+    collect(pictures, records);
+    if (stopFlag) return;
+    mWriter->setTotal(static_cast<int64_t>(records.size()));
+    if (records.empty()) {
+        LOG_WARN("ExportPictures::run2() groups size =0 ");
+        // Missing files that left nothing to export say so; an empty selection has nothing to find.
+        finishWith(mMissingFiles.empty() ? SourceNotFound : SourcesMissing);
+        return;
+    }
+    try {
+        for (size_t index = 0; index < records.size(); ++index) {
+            if (stopFlag) return;
+            const PictureRecord& record = records[index];
+            auto resource = ResourceOf(record.cell);
+            const PairF size = SourceSize(resource);
+            auto scaling = SRScalingPipeline::Create();
+            bool planned = false;
+            try {
+                planned = scaling->Init(size, mStyle, targetScaleRatio, mTwoPassStyle);
+            } catch (const std::exception& e) {
+                LOG_WARN("ExportPictures::run2() SRScalingPipeline init threw: %s", e.what());
+            }
+            auto face = NewFaceEffect();
+            if (face) {
+                face->SetEnable(mFaceEnhance);
+                face->SetFaceBlendPattern(mFaceEnhanceMode);
+            }
+            if (!planned) {
+                LOG_WARN(
+                    "ExportPictures::run2() SRScalingPipeline init fail.style=%s,curstomSize=%dx%d, "
+                    "predefinedRes=%d,targetScaleRatio=%d",
+                    mStyle.c_str(), targetScaleRatio.GetCustomSize().x.ToInt(),
+                    targetScaleRatio.GetCustomSize().y.ToInt(), targetScaleRatio.GetResolution(),
+                    targetScaleRatio.GetRatio());
+                pushError(RenderFailed);
+                return;
+            }
+            auto nameInfoFor = [&](const PairF& outSize) {
+                ExportNameInfo info;
+                info.setNameCustomText(mCustomText);
+                info.setNameStyle(mStyle);
+                info.setNameScale(targetScaleRatio);
+                info.setNameResolution(PairF(outSize.x.ToInt(), outSize.y.ToInt()));
+                info.setName2pass(mTwoPassStyle);
+                if (mFaceEnhance)
+                    info.setNameFaceEnhance(mFaceEnhanceMode);
+                else
+                    info.setNameFaceEnhanceText("");
+                return info;
+            };
+            if (index == 0) {
+                const PairF outSize = scaling->GetOutputSize();
+                auto announce = std::make_shared<PictureOutputThread::Data>();
+                announce->cell = record.cell;
+                announce->sourcePath = FullPathOf(resource);
+                announce->folderName = record.folderName;
+                announce->groupFolder = record.folderDir;
+                announce->width = outSize.x.ToInt();
+                announce->height = outSize.y.ToInt();
+                announce->announceOnly = true;
+                announce->nameInfo = nameInfoFor(outSize);
+                if (!mWriter->pushData(announce)) return;
+            }
+            auto operations = scaling->CurrentOperations(gpuIndex, memory, size);
+            std::vector<VideoAIEffect::Operation> faceDetector, objectDetector, faceOperations;
+            if (mFaceEnhance) {
+                faceDetector = yolov7_face::YoloDetector_v7_face::Instance().CurrentOperations(-1, memory,
+                                                                                               PairF(-1, -1));
+                objectDetector = yolov8_oiv7::YoloDetector_v8_oiv7::Instance().CurrentOperations(
+                    -1, memory, PairF(-1, -1));
+                if (face) {
+                    auto all = face->CurrentOperations(gpuIndex, memory, size);
+                    if (!all.empty()) faceOperations.push_back(all.back());
+                }
+            }
+            std::vector<ModelKey> keys;
+            for (const auto* list : {&operations, &faceDetector, &objectDetector, &faceOperations})
+                for (const auto& operation : *list)
+                    if (operation.key && !operation.key->IsEmpty()) keys.push_back(*operation.key);
+            if (keys.empty()) {
+                LOG_WARN(" ExportPictures::run2()  modelkeys 0");
+                pushError(ModelFileError);
+                return;
+            }
+            if (!mModelDownloadCallback(keys)) {
+                LOG_WARN(" ExportPictures::run2()  modelDownload fail");
+                pushError(ModelFileError);
+                return;
+            }
+            auto setModels = [&](std::vector<VideoAIEffect::Operation>& list, const std::string& category,
+                                 const std::function<bool(std::vector<VideoAIEffect::Operation>)>& apply) {
+                if (!FillModels(list, category, " ExportPictures::run2() modelFile null")) return false;
+                if (!apply(list)) {
+                    LOG_WARN(" ExportPictures::run2()  mSRScalingPipeline->SetModels fail");
+                    return false;
+                }
+                return true;
+            };
+            bool modelsSet = setModels(operations, scaling->GetCategory(),
+                                       [&](auto list) { return scaling->SetModels(list); });
+            if (modelsSet && mFaceEnhance) {
+                modelsSet = setModels(faceDetector, "yolo", [](auto list) {
+                    return yolov7_face::YoloDetector_v7_face::Instance().SetModels(list);
+                });
+                if (modelsSet)
+                    modelsSet = setModels(objectDetector, "yolo", [](auto list) {
+                        return yolov8_oiv7::YoloDetector_v8_oiv7::Instance().SetModels(list);
+                    });
+                if (modelsSet && face)
+                    modelsSet = setModels(faceOperations, face->GetCategory(),
+                                          [&](auto list) { return face->SetModels(list); });
+            }
+            if (!modelsSet) {
+                pushError(ModelFileError);
+                return;
+            }
+            auto target = HostImage::Create(nullptr, "");
+            if (stopFlag) return;
+            if (!iPlayerZELQ->ExportSingle(resource, scaling, face, tBlockVeco,
+                                           &ExportPictures::RenderProgress, this, target)) {
+                LOG_WARN("ExportPictures::run2() the player refused the picture %s",
+                         FullPathOf(resource).c_str());
+                pushError(RenderFailed);
+                return;
+            }
+            // The stop flag is read between short waits, so a stop never waits for a picture that
+            // a cancelled player will not deliver.
+            while (!target->WaitReadyFor(std::chrono::milliseconds(100))) {
+                if (stopFlag) return;
+            }
+            int pixelFormat = 0, width = 0, height = 0, stride = 0;
+            uint8_t* pixels = nullptr;
+            target->GetPixelsEx(pixelFormat, pixels, width, height, stride, nullptr, nullptr);
+            if (!pixels) {
+                if (stopFlag) return;
+                LOG_WARN("ExportPictures::run2() hostImagePtr->data null.");
+                iPlayerZELQ->WaitUntilIdle();
+                pushError(RenderFailed);
+                return;
+            }
+            auto picture = std::make_shared<PictureOutputThread::Data>();
+            picture->hasAlpha = pixelFormat == 1;
+            picture->cell = record.cell;
+            picture->sourcePath = FullPathOf(resource);
+            picture->folderName = record.folderName;
+            picture->groupFolder = record.folderDir;
+            picture->pixelFormat = WriterPixelFormat(resource, mFormat);
+            picture->width = width;
+            picture->height = height;
+            const size_t bytes = static_cast<size_t>(height) * static_cast<size_t>(stride);
+            picture->pixels.reset(static_cast<uint8_t*>(std::malloc(bytes)));
+            if (!picture->pixels) {
+                LOG_WARN("ExportPictures::run2() out of memory for %s", picture->sourcePath.c_str());
+                pushError(RenderFailed);
+                return;
+            }
+            std::memcpy(picture->pixels.get(), pixels, bytes);
+            picture->nameInfo = nameInfoFor(PairF(width, height));
+            target.reset();
+            if (!mWriter->pushData(picture)) return;
+        }
+        if (!mMissingFiles.empty()) pushError(SourcesMissing);
+    } catch (const std::exception& e) {
+        LOG_ERROR("ExportPictures::run2() stopped by an error: %s", e.what());
+        iPlayerZELQ->CancelExporting();
+        if (!stopFlag) pushError(RenderFailed);
+    }
+}
+
+// ---- output paths --------------------------------------------------------------------------------------
+
+bool ExportPictures::AddToMap(ProjectResourceMap& map, const std::shared_ptr<Resource>& resource,
+                              const PictureRecord& record) {
+    PictureEntry entry;
+    entry.folderDir = record.folderDir;
+    if (record.folderDir && record.cell) {
+        entry.folder = std::dynamic_pointer_cast<LocalResourceFolder>(record.cell->GetOwner());
+    }
+    entry.cell = record.cell;
+    if (!map.emplace(resource, entry).second) {
+        LOG_WARN("ExportPictures::run3() insert fail");
+        return false;
+    }
+    return true;
+}
+
+bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output, ProjectResourceMap& map,
+                                   UsedPaths& used, bool report, std::shared_ptr<Cell>& cell,
+                                   std::string& path) {
+    auto fail = [&](PictureOutputError code) {
+        if (report) {
+            if (iPlayerZELQ) iPlayerZELQ->CancelExporting();
+            if (!stopFlag) mFinishCallback(code);
+        }
+        return false;
+    };
+    auto found = output ? map.find(output->resource) : map.end();
+    if (found == map.end()) {
+        LOG_WARN(report ? "ExportPictures::getExportFile() projectResourceMap not find"
+                        : "ExportPictures::getExportFile()2 projectResourceMap not find ");
+        return fail(SourceNotFound);
+    }
+    PictureEntry& entry = found->second;
+    cell = entry.cell;
+    std::string dir = mOutputPath;
+    if (entry.folderDir) {
+        if (!entry.folderDir->empty()) {
+            dir = *entry.folderDir;
+        } else {
+            std::string title = entry.folder ? entry.folder->GetTitle() : std::string();
+            if (FileOperations::GetCreatableDirName(mOutputPath, title) != FileOperations::kCreatableOk) {
+                LOG_WARN(report ? "ExportPictures::run3() FileOperations::GetCreatableDirName folder  fail:%s"
+                                : "ExportPictures::getExportFile() 2 FileOperations::GetCreatableDirName "
+                                  "folder  fail:%s",
+                         JoinPath(mOutputPath, title).c_str());
+                return fail(PathNotCreatable);
+            }
+            const std::string sub = JoinPath(mOutputPath, title);
+            try {
+                diropt::CreateDirectories(sub);
+            } catch (const std::exception& e) {
+                LOG_WARN(
+                    report
+                        ? "ExportPictures::getExportFile()3 LocalResourceFolderPtr CreateDirectories fail:%s"
+                        : "ExportPictures::getExportFile()4 LocalResourceFolderPtr CreateDirectories fail:%s",
+                    sub.c_str());
+                return fail(SourceNotFound);
+            }
+            if (!diropt::IsDirectory(sub)) {
+                LOG_WARN(
+                    report
+                        ? "ExportPictures::getExportFile() LocalResourceFolderPtr CreateDirectories fail:%s"
+                        : "ExportPictures::getExportFile() 2 LocalResourceFolderPtr CreateDirectories "
+                          "fail:%s",
+                    sub.c_str());
+                return fail(SourceNotFound);
+            }
+            dir = WithoutTrailingSlash(sub) + "/";
+            *entry.folderDir = dir;
+        }
+    }
+    path = entry.cachedPath;
+    if (path.empty()) {
+        const std::string source = FullPathOf(ResourceOf(entry.cell));
+        ExportNameInfo info;
+        info.setNameOriginal(FileOperations::GetBaseName(source));
+        info.setNameCustomText(mCustomText);
+        info.setNameStyle(mStyle);
+        info.setNameScale(targetScaleRatio);
+        try {
+            auto scaling = SRScalingPipeline::Create();
+            if (scaling->Init(SourceSize(ResourceOf(entry.cell)), mStyle, targetScaleRatio, mTwoPassStyle)) {
+                const PairF out = scaling->GetOutputSize();
+                info.setNameResolution(PairF(out.x.ToInt(), out.y.ToInt()));
+            } else {
+                LOG_WARN("ExportPictures::getExportFile fail:mSRScalingPipeline");
+            }
+        } catch (const std::exception& e) {
+            LOG_WARN("ExportPictures::getExportFile fail:mSRScalingPipeline (%s)", e.what());
+        }
+        info.setName2pass(mTwoPassStyle);
+        if (mFaceEnhance)
+            info.setNameFaceEnhance(mFaceEnhanceMode);
+        else
+            info.setNameFaceEnhanceText("");
+        std::vector<ExportNameType> types;
+        for (int type : mNameTypes) types.push_back(static_cast<ExportNameType>(type));
+        std::string name = info.GenerateExportName(types);
+        // Never a hidden ".png": a name that cleans to nothing falls back to the source's name.
+        std::string cleaned = name;
+        if (name.empty() || !FileOperations::SanitizeFileName(cleaned)) {
+            name = FileOperations::GetBaseName(source);
+            if (name.empty()) name = "image";
+        }
+        name = ExportNameInfo::SafeNamePart(name);
+        const std::string ext = mFormat != 0 ? ".png" : ".jpeg";
+        path = dir + name + ext;
+        for (long long i = 1; FileOperations::Exists(path) || used.count(path); ++i)
+            path = dir + name + "_" + std::to_string(i) + ext;
+        entry.cachedPath = path;
+        used.insert(path);
+    }
+    std::string checked = path;
+    const int creatable = FileOperations::GetCreatableFilePath(checked);
+    // The path must stay a file of the chosen folder, whatever the name parts held.
+    bool inside = false;
+    try {
+        inside = creatable == FileOperations::kCreatableOk &&
+                 WithoutTrailingSlash(FileOperations::GetDirectory(checked)) ==
+                     WithoutTrailingSlash(diropt::AbsolutePath(dir));
+    } catch (const std::exception&) {
+        inside = false;
+    }
+    if (!inside) {
+        LOG_WARN(report ? "ExportPictures::getExportFile() FileOperations::GetCreatableFilePath  fail:%s"
+                        : "ExportPictures::getExportFile()2 FileOperations::GetCreatableFilePath  fail:%s",
+                 path.c_str());
+        return fail(PathNotCreatable);
+    }
+    path = checked;
+    mExportInfoCallback(cell, path, PairF(output->size.x.ToInt(), output->size.y.ToInt()),
+                        {output->step + 1, output->lastStep + 1});
+    return true;
+}
+
+// ---- fast path -----------------------------------------------------------------------------------------
+
+bool ExportPictures::prepareGroupModels(
+    const std::shared_ptr<ExportGroup>& group,
+    std::map<std::shared_ptr<Resource>, std::shared_ptr<HostImage>>& hostImageMap) {
+    auto failWith = [&](PictureOutputError code) {
+        iPlayerZELQ->CancelExporting();
+        if (!stopFlag) mFinishCallback(code);
+        return false;
+    };
+    if (!group->key.name.empty()) {
+        std::vector<ModelKey> keys{group->key};
+        ModelKey faceKey, objectKey;
+        if (mFaceEnhance) {
+            auto& faceDetector = yolov7_face::YoloDetector_v7_face::Instance();
+            if (!faceDetector.IsModelFilesReady()) {
+                auto operations = faceDetector.CurrentOperations(-1, MemoryRecord(), PairF(-1, -1));
+                if (!operations.empty() && operations.back().key)
+                    keys.push_back(faceKey = *operations.back().key);
+            }
+            auto& objectDetector = yolov8_oiv7::YoloDetector_v8_oiv7::Instance();
+            if (!objectDetector.IsModelFilesReady()) {
+                auto operations = objectDetector.CurrentOperations(-1, MemoryRecord(), PairF(-1, -1));
+                if (!operations.empty() && operations.back().key)
+                    keys.push_back(objectKey = *operations.back().key);
+            }
+        }
+        if (!mModelDownloadCallback(keys)) {
+            LOG_WARN("ExportPictures::run3()  modelDownload fail");
+            return failWith(ModelFileError);
+        }
+        auto yolo = ImageAI::Instance().GetModelInfo("yolo");
+        for (int which = 0; which < 2; ++which) {
+            const ModelKey& key = which == 0 ? faceKey : objectKey;
+            if (key.IsEmpty()) continue;
+            auto file = yolo ? yolo->requestModel(key.name) : nullptr;
+            if (!file) {
+                LOG_WARN("ExportPictures::run3() modelFile null");
+                return failWith(ModelFileError);
+            }
+            VideoAIEffect::Operation operation{"yolo", std::make_shared<ModelKey>(key),
+                                               std::make_shared<ModelSource>(key, file)};
+            if (which == 0)
+                yolov7_face::YoloDetector_v7_face::Instance().SetModels({operation});
+            else
+                yolov8_oiv7::YoloDetector_v8_oiv7::Instance().SetModels({operation});
+        }
+        auto info = ImageAI::Instance().GetModelInfo(group->key.category);
+        auto file = info ? info->requestModel(group->key.name) : nullptr;
+        if (!file) {
+            LOG_WARN("ExportPictures::run3() modelFile null");
+            return failWith(ModelFileError);
+        }
+        group->model = std::make_shared<ModelSource>(group->key, file);
+    }
+    for (const auto& record : group->resources) {
+        if (record->step < 0) continue;
+        auto found = hostImageMap.find(record->resource);
+        if (found == hostImageMap.end()) {
+            LOG_WARN("ExportPictures::run3() hostImageMap not find");
+            return failWith(IntermediateMissing);
+        }
+        if (!found->second || found->second->GetFilePath().empty()) {
+            LOG_WARN("ExportPictures::run3() iter->second->GetCustomDataFilePath() empty.");
+            return failWith(IntermediateMissing);
+        }
+        record->image = found->second;
+    }
+    return true;
+}
+
+bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
+                                const std::shared_ptr<Cell>& cell, const std::string& path, int& code) {
+    int pixelFormat = 0, width = 0, height = 0, stride = 0;
+    uint8_t* pixels = nullptr;
+    output->image->GetPixelsEx(pixelFormat, pixels, width, height, stride, nullptr, nullptr);
+    const bool four = pixelFormat == 1;
+    auto resource = ResourceOf(std::dynamic_pointer_cast<ProjectResource>(cell));
+    if (!resource) resource = output->resource;
+    const std::string source = FullPathOf(resource);
+    const int writerFormat = WriterPixelFormat(resource, mFormat);
+    const double total = mTotal;
+    if (mFormat == 1) {
+        dumpImage(pixels, width, height, path + ".test1.png", four);
+        PngOutput writer;
+        if (!writer.open(path)) {
+            LOG_WARN("ExportPictures::run3() PngOutput open fail. dst=%s,src=%s", path.c_str(),
+                     source.c_str());
+            code = SaveFailed;
+            return false;
+        }
+        const double done = static_cast<double>(mDone.load());
+        writer.setProcessCallback(
+            [this, done, total](double x) { progress((x * 0.5 + 0.5) / total + done / total); });
+        writer.setIsStopCallback([this] { return mWriterStop.load(); });
+        ExifMetaData exif(source);
+        dumpImage(pixels, width, height, path + ".test2.png", four);
+        exif.prepareForExport(mKeepPrompt, width, height);
+        OutputDpi::ApplyPngRules(mDpi, source, exif, writer);
+        writer.setCompressLevel(mCompressLevel);
+        writer.AVPixelFormatToPngPixelFormat(writerFormat);
+        writer.setBitDepth(mBitDepth);
+        writer.setExif(exif.encodeBlock());
+        const bool written = writer.cvColorCon(pixels, width, height, four);
+        const bool closed = writer.close();
+        if (!written || !closed) {
+            LOG_WARN("ExportPictures::run3() PngOutput write fail. dst=%s,src=%s", path.c_str(),
+                     source.c_str());
+            if (FileOperations::Exists(path) && !FileOperations::Remove(path))
+                LOG_WARN("ExportPictures::run3() remove file fail:%s.", path.c_str());
+            code = SaveFailed;
+            return false;
+        }
+        return true;
+    }
+    if (mFormat == 0) {
+        dumpImage(pixels, width, height, path + ".test1.jpg", four);
+        JpegOutput writer;
+        if (!writer.open(path)) {
+            LOG_WARN("ExportPictures::run3() JpegOutput open fail. dst=%s,src=%s", path.c_str(),
+                     source.c_str());
+            code = SaveFailed;
+            return false;
+        }
+        writer.setQuality(mQuality);
+        writer.AVPixelFormatToJpegPixelFormat(writerFormat);
+        const bool written = writer.cvColorCon(pixels, width, height, four);
+        const bool closed = writer.close();
+        if (written && closed) {
+            ExifMetaData exif(source);
+            dumpImage(pixels, width, height, path + ".test2.jpg", four);
+            exif.prepareForExport(mKeepPrompt, width, height);
+            OutputDpi::ApplyJpegRules(mDpi, source, exif);
+            ExifMetaData::writeExifMetaData(path, exif);
+            return true;
+        }
+        LOG_WARN("ExportPictures::run3() JpegOutput write fail. dst=%s,src=%s", path.c_str(), source.c_str());
+        // A partial JPEG must not pass for a finished picture.
+        if (FileOperations::Exists(path) && !FileOperations::Remove(path))
+            LOG_WARN("ExportPictures::run3() remove file fail:%s.", path.c_str());
+        code = SaveFailed;
+        return false;
+    }
+    LOG_WARN("ExportPictures::run3() not support.");
+    code = SourceNotFound;
+    return false;
+}
+
+void ExportPictures::run3() {
+    std::vector<std::shared_ptr<Resource>> pictures;
+    std::vector<PictureRecord> records;
+    ProjectResourceMap map;
+    UsedPaths used;
+    std::map<std::shared_ptr<Resource>, std::shared_ptr<HostImage>> hostImageMap;
+    collect(pictures, records);
+    if (stopFlag) return;
+    for (size_t i = 0; i < records.size(); ++i) AddToMap(map, pictures[i], records[i]);
+    try {
+        ExportAISettings settings{mStyle, targetScaleRatio, mTwoPassStyle, mFaceEnhance, mFaceEnhanceMode};
+        const ExportAnalysis analysis =
+            iPlayerZELQ->AnalyzeExportingResource2(pictures, settings, gpuIndex, memory);
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mTotal = analysis.outputs > 0 ? static_cast<double>(analysis.outputs) : 1.0;
+            mDone = 0;
+            mWritten = 0;
+            mStarted = 0;
+            mLast.reset();
+            mMap = &map;
+            mUsed = &used;
+        }
+        struct Detach {
+            ExportPictures* self;
+            ~Detach() {
+                std::lock_guard<std::mutex> lock(self->mMutex);
+                self->mMap = nullptr;
+                self->mUsed = nullptr;
+                self->mLast.reset();
+            }
+        } detach{this};
+        if (analysis.groups.empty()) {
+            iPlayerZELQ->CancelExporting();
+            // Missing files that left nothing to export say so; an empty selection has nothing to find.
+            if (!stopFlag) mFinishCallback(mMissingFiles.empty() ? SourceNotFound : SourcesMissing);
+            return;
+        }
+        if (!analysis.groups.front()->resources.empty()) {
+            auto found = map.find(analysis.groups.front()->resources.front()->resource);
+            if (found == map.end()) {
+                LOG_WARN("ExportPictures::run3() projectResourceMap not find.");
+                mFinishCallback(SourceNotFound);
+                return;
+            }
+            mExportInfoCallback(found->second.cell, "", PairF(0, 0), {0, 0});
+        }
+        for (const auto& group : analysis.groups) {
+            if (stopFlag) {
+                iPlayerZELQ->CancelExporting();
+                return;
+            }
+            if (!prepareGroupModels(group, hostImageMap)) return;
+            auto queue = iPlayerZELQ->ExportGroup(group, tBlockVeco);
+            queue->SetProgressCallback([this](double x, std::shared_ptr<ExportResource> output) {
+                std::lock_guard<std::mutex> lock(mMutex);
+                if (!mMap || !mUsed) return;
+                if (output != mLast) {
+                    ++mStarted;
+                    mLast = output;
+                    if (mStarted == mWritten + 1) {
+                        std::shared_ptr<Cell> cell;
+                        std::string path;
+                        if (!getExportFile(output, *mMap, *mUsed, false, cell, path)) return;
+                    }
+                }
+                if (mStarted == mWritten + 1) {
+                    const double done = static_cast<double>(mDone.load());
+                    if (output->step < output->lastStep)
+                        progress(x / mTotal + done / mTotal);
+                    else
+                        progress(x / mTotal * 0.5 + done / mTotal);
+                }
+            });
+            for (;;) {
+                if (stopFlag) {
+                    iPlayerZELQ->CancelExporting();
+                    return;
+                }
+                auto output = queue->Pop();
+                if (!output) {
+                    iPlayerZELQ->CancelExporting();
+                    break;
+                }
+                std::shared_ptr<Cell> cell;
+                std::string path;
+                bool named = false;
+                {
+                    std::lock_guard<std::mutex> lock(mMutex);
+                    named = getExportFile(output, map, used, true, cell, path);
+                }
+                if (!named) return;
+                output->image->WaitReady();
+                if (output->step < output->lastStep) {
+                    if (output->image->GetFilePath().empty()) {
+                        LOG_WARN("ExportPictures::run3() out->image->GetCustomDataFilePath() empty.");
+                        iPlayerZELQ->CancelExporting();
+                        if (!stopFlag) mFinishCallback(IntermediateMissing);
+                        return;
+                    }
+                    hostImageMap[output->resource] = output->image;
+                } else {
+                    int pixelFormat = 0, width = 0, height = 0, stride = 0;
+                    uint8_t* pixels = nullptr;
+                    output->image->GetPixelsEx(pixelFormat, pixels, width, height, stride, nullptr, nullptr);
+                    if (!pixels) {
+                        if (stopFlag) {
+                            iPlayerZELQ->CancelExporting();
+                            return;
+                        }
+                        LOG_WARN("ExportPictures::run3() out->image->data null.");
+                        iPlayerZELQ->CancelExporting();
+                        mFinishCallback(RenderFailed);
+                        return;
+                    }
+                    int code = 0;
+                    if (!writeFinal(output, cell, path, code)) {
+                        iPlayerZELQ->CancelExporting();
+                        if (!stopFlag) mFinishCallback(static_cast<PictureOutputError>(code));
+                        return;
+                    }
+                }
+                const int64_t done = ++mDone;
+                progress(static_cast<double>(done) / mTotal);
+                std::lock_guard<std::mutex> lock(mMutex);
+                ++mWritten;
+            }
+        }
+        iPlayerZELQ->CancelExporting();
+        if (!stopFlag) finishWith(mMissingFiles.empty() ? NoError : SourcesMissing);
+    } catch (const std::exception& e) {
+        LOG_ERROR("ExportPictures::run3() stopped by an error: %s", e.what());
+        iPlayerZELQ->CancelExporting();
+        if (!stopFlag) mFinishCallback(RenderFailed);
+    }
+}

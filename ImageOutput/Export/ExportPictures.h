@@ -1,0 +1,183 @@
+#pragma once
+// The batch export engine behind the export progress dialog: takes image-list entries (single
+// pictures and folders of pictures), renders each picture through super-resolution (and face
+// restoration when chosen) and writes one JPEG or PNG per picture into the output folder, a
+// folder's pictures into a sub-folder named after it. Two roads: picture by picture through the
+// player's single export and the writer thread (rendering path), or group by group through the
+// group export, each model loaded once per batch (fast path). Every callback runs on an engine
+// thread; the final code arrives once per run (after a stop: UserInterrupted).
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "ImageOutput/PictureOutputThread.h"
+#include "common/ImageAI/DeviceMemoryInfo.h"
+#include "common/ImageAI/ModelKey.h"
+#include "common/ImageAIEffects/SRSScale.h"
+#include "utils/PairF.h"
+
+class BlockAttribute;
+class Cell;
+class HostImage;
+class IPlayerZELQ;
+class LocalResourceFolder;
+class ProjectResource;
+class Resource;
+struct ExportGroup;
+struct ExportResource;
+
+using MemoryRecord = DeviceMemoryInfo;
+
+class ExportPictures {
+public:
+    using FinishCallback = std::function<void(const PictureOutputError&)>;
+    using ModelDownloadCallback = std::function<bool(std::vector<ModelKey>)>;
+    using ProcessCallback = std::function<void(const double&)>;
+    using ExportInfoCallback = std::function<void(const std::shared_ptr<Cell>&, const std::string&,
+                                                  const PairF&, const std::pair<int, int>&)>;
+    using BlockList = std::vector<std::shared_ptr<BlockAttribute>>;
+
+    // One collected picture: its folder's shared output sub-folder text (empty until created; null
+    // for a single picture), the folder's title and the picture's entry.
+    struct PictureRecord {
+        std::shared_ptr<std::string> folderDir;
+        std::string folderName;
+        std::shared_ptr<ProjectResource> cell;
+    };
+    // The fast path's view of one picture: its output path once chosen, its folder (if any) and entry.
+    struct PictureEntry {
+        std::string cachedPath;
+        std::shared_ptr<std::string> folderDir;
+        std::shared_ptr<LocalResourceFolder> folder;
+        std::shared_ptr<ProjectResource> cell;
+    };
+    using ProjectResourceMap = std::map<std::shared_ptr<Resource>, PictureEntry>;
+    using UsedPaths = std::set<std::string>;
+
+    ExportPictures();
+    ~ExportPictures();
+    ExportPictures(const ExportPictures&) = delete;
+    ExportPictures& operator=(const ExportPictures&) = delete;
+
+    void setFormat(int format) { mFormat = format; }
+    void setQuality(int quality);
+    void setCompress(int level);
+    void setBitDepth(int depth) { mBitDepth = depth; }
+    void setOutputPath(std::string path);
+    void setPlayer(IPlayerZELQ* player) { iPlayerZELQ = player; }
+    void setKeepExif(bool keep) { mKeepPrompt = keep; }
+    void setDpi(int dpi) { mDpi = dpi; }
+    void setGpuIndex(int index) { gpuIndex = index; }
+    void setMemory(MemoryRecord record) { memory = record; }
+    void setResources(std::vector<std::shared_ptr<Cell>> resources) { mResources = std::move(resources); }
+    void setStyle(std::string style) { mStyle = std::move(style); }
+    void setTargetScaleRatio(SRSScale scale) { targetScaleRatio = scale; }
+    void setExtraText(std::string style) { mTwoPassStyle = std::move(style); }
+    void setOptionList(std::vector<int> types) { mNameTypes = std::move(types); }
+    void setOptionText(std::string text) { mCustomText = std::move(text); }
+    void setFaceEnhance(bool on) { mFaceEnhance = on; }
+    void setFaceEnhanceMode(int mode) { mFaceEnhanceMode = mode; }
+    void setFastExport(bool fast) { mFastExport = fast; }
+    void setBlocks(std::shared_ptr<BlockList> blocks) { tBlockVeco = std::move(blocks); }
+    void setFinshCallback(FinishCallback callback);
+    void setModelDownloadCallback(ModelDownloadCallback callback);
+    void setProcessCallback(ProcessCallback callback);
+    void setExportInfoUpdataCallback(ExportInfoCallback callback);
+
+    // Checks the settings and starts the worker; false (nothing started) with the logged reason.
+    bool start();
+    // Ends the run; `callback` gets true on an engine thread once the worker has ended. A second
+    // stop logs a warning and is answered the same way, after the running stop sequence.
+    bool stop(std::function<void(bool)> callback);
+
+    int getQuality() const { return mQuality; }
+    int getCompress() const { return mCompressLevel; }
+    const std::string& getOutputPath() const { return mOutputPath; }
+    const std::vector<std::string>& getMissingFiles() const { return mMissingFiles; }
+
+    // The FFmpeg pixel format code the writers lay the file out by, for a picture's source and the
+    // output format (0 JPEG, 1 PNG).
+    static int WriterPixelFormat(const std::shared_ptr<Resource>& resource, int format);
+    // The output path of one group-export output: chosen once per picture (composed name, "_1",
+    // "_2" ... after it when taken on disk or in this run), inside the output folder or its
+    // folder's sub-folder, and announced. With `report` a failure also cancels the player's export
+    // and gives the run its code; without, it is only logged.
+    bool getExportFile(const std::shared_ptr<ExportResource>& output, ProjectResourceMap& map,
+                       UsedPaths& used, bool report, std::shared_ptr<Cell>& cell, std::string& path);
+    // Adds a collected picture to the fast path's map (the first entry of a resource stays).
+    static bool AddToMap(ProjectResourceMap& map, const std::shared_ptr<Resource>& resource,
+                         const PictureRecord& record);
+
+private:
+    void run2();
+    void run3();
+    bool stopSequence();
+    void collect(std::vector<std::shared_ptr<Resource>>& pictures, std::vector<PictureRecord>& records);
+    bool writeFinal(const std::shared_ptr<ExportResource>& output, const std::shared_ptr<Cell>& cell,
+                    const std::string& path, int& code);
+    bool prepareGroupModels(const std::shared_ptr<ExportGroup>& group,
+                            std::map<std::shared_ptr<Resource>, std::shared_ptr<HostImage>>& hostImageMap);
+    void finishWith(PictureOutputError code);
+    // Hands the writer a record that only carries `code`; reports it directly when refused.
+    void pushError(PictureOutputError code);
+    void progress(double value);
+    static void RenderProgress(double fraction, void* user);
+
+    int mFormat = 0;
+    FinishCallback mFinishCallback;
+    ModelDownloadCallback mModelDownloadCallback;
+    ProcessCallback mProcessCallback;
+    ExportInfoCallback mExportInfoCallback;
+    int mQuality = 100;
+    int mCompressLevel = 9;
+    int mBitDepth = 8;
+    std::string mOutputPath;
+    IPlayerZELQ* iPlayerZELQ = nullptr;
+    bool mKeepPrompt = false;
+    int mDpi = 0;
+    std::thread mWorker;
+    std::thread mStopper;
+    std::atomic<bool> stopFlag{false};
+    std::vector<std::shared_ptr<Cell>> mResources;
+    int gpuIndex = -2;
+    MemoryRecord memory;
+    bool mFastExport = false;
+    std::vector<int> mNameTypes{0, 2, 3, 4, 5, 6, 7};
+    std::string mCustomText;
+    std::string mStyle;
+    SRSScale targetScaleRatio = SRSScale::FromRatio(1);
+    std::string mTwoPassStyle;
+    bool mFaceEnhance = false;
+    int mFaceEnhanceMode = 1;
+    std::shared_ptr<BlockList> tBlockVeco;
+    std::atomic<bool> mWriterStop{false};
+    std::vector<std::string> mMissingFiles;
+    std::unique_ptr<PictureOutputThread> mWriter;
+    std::mutex mMutex;
+
+    // Stop callbacks waiting for the running stop sequence; guarded by mStopMutex.
+    std::mutex mStopMutex;
+    std::vector<std::function<void(bool)>> mStopCallbacks;
+    bool mStopperDone = true;
+    // Fast-path state shared with the progress hook (under mMutex, except the atomic `done`).
+    std::atomic<int64_t> mDone{0};
+    double mTotal = 1.0;
+    int32_t mWritten = 0;
+    int32_t mStarted = 0;
+    std::shared_ptr<ExportResource> mLast;
+    ProjectResourceMap* mMap = nullptr;
+    UsedPaths* mUsed = nullptr;
+};
+
+// Writes the PX_DMP_TEST debug copy of a picture (RGBA or RGB rows) when the environment holds
+// exactly "PX_DMP_TEST=1"; the extension of `path` chooses the format. Never fails the export.
+void dumpImage(const uint8_t* pixels, int width, int height, const std::string& path, bool fourChannels);

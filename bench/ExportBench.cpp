@@ -1,0 +1,340 @@
+// A batch export at 2x on the CPU through both roads of the export engine (fast: group export;
+// rendering: preview road and writer thread), against a straight-line run over the same files:
+// OpenCV imread, the same model through ONNX Runtime in one call per picture, OpenCV imwrite with
+// the same format and quality. Prints pictures/s, output megapixels/s and peak memory per road and
+// format, and each figure's ratio to the straight line. Needs an X display (xvfb-run).
+//
+//   bench_export [--images DIR | --count N --size WxH] [--model PATH] [--format jpeg|png]
+//                [--path fast|rendering|both] [--out DIR]
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <onnxruntime_cxx_api.h>
+
+#include <QApplication>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "Decoder/VideoStream.h"
+#include "ImageOutput/Export/ExportPictures.h"
+#include "common/ImageAI/ImageAI.h"
+#include "common/ImageAI/PixelLayoutConverters.h"
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
+#include "modelmanager/ModelFile.h"
+#include "modelmanager/ModelInfoJson.h"
+#include "player/PlayerZELQ.h"
+#include "player/host/MediaHostServices.h"
+#include "resources/LocalResourceFolder.h"
+#include "resources/PackResource.h"
+#include "resources/ProjectResource.h"
+#include "utils/JsonConfigurations.h"
+#include "utils/PluginHostInterface.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    return bytes.str();
+}
+
+double StatusMB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::stod(line.substr(length + 1)) / 1024.0;
+    }
+    return 0.0;
+}
+
+void ResetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+int UsableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The model file handed to the inference host, read once.
+class BytesModelFile : public ModelFile {
+public:
+    BytesModelFile(std::string key, std::string name, std::shared_ptr<const std::string> bytes)
+        : ModelFile(std::move(key)), name(std::move(name)), bytes(std::move(bytes)) {}
+    int getFileCount() override { return 1; }
+    std::vector<std::string> getFileNames() override { return {name}; }
+    ModelFileData getFileDataAt(int index) override {
+        if (index != 0) return {};
+        return {reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()};
+    }
+    ModelFileData getFileData(const std::string& fileName) override {
+        return fileName == name ? getFileDataAt(0) : ModelFileData{};
+    }
+
+private:
+    std::string name;
+    std::shared_ptr<const std::string> bytes;
+};
+
+class OneModelCatalogue : public ModelInfoJson {
+public:
+    explicit OneModelCatalogue(const std::string& modelPath)
+        : bytes(std::make_shared<const std::string>(ReadBytes(modelPath))) {
+        Parse(R"({"arguments": {"options": ["style", "scale"], "style": ["smooth"], "scale": ["x2"]},
+                  "models": {"smooth_x2": ["bench_model", "1"]}})");
+    }
+    std::shared_ptr<ModelFile> requestModel(const std::string& key) override {
+        if (key != "smooth_x2") return nullptr;
+        return std::make_shared<BytesModelFile>(key, "bench_model.onnx", bytes);
+    }
+
+private:
+    std::shared_ptr<const std::string> bytes;
+};
+
+struct Figures {
+    double seconds = 0;
+    double peakMB = 0;
+    int pictures = 0;
+    double outputMP = 0;
+    bool ok = false;
+};
+
+// The straight line: read, one model call, write, picture by picture on this thread.
+Figures StraightLine(const std::vector<std::string>& files, const std::string& modelPath, int format,
+                     const std::string& out) {
+    Figures figures;
+    const std::string modelBytes = ReadBytes(modelPath);
+    Ort::Env environment(ORT_LOGGING_LEVEL_ERROR, "bench-export");
+    Ort::SessionOptions options;
+    options.SetIntraOpNumThreads(UsableCpus());
+    options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+    Ort::Session session(environment, modelBytes.data(), modelBytes.size(), options);
+    Ort::AllocatorWithDefaultOptions allocator;
+    Ort::AllocatedStringPtr inputName = session.GetInputNameAllocated(0, allocator);
+    Ort::AllocatedStringPtr outputName = session.GetOutputNameAllocated(0, allocator);
+    const char* inputNames[] = {inputName.get()};
+    const char* outputNames[] = {outputName.get()};
+    Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeCPU);
+    ResetPeak();
+    const double before = StatusMB("VmRSS");
+    const auto start = Clock::now();
+    for (size_t i = 0; i < files.size(); ++i) {
+        cv::Mat bgr = cv::imread(files[i], cv::IMREAD_COLOR);
+        if (bgr.empty()) return figures;
+        cv::Mat rgb;
+        cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+        std::vector<float> input(3 * rgb.total());
+        std::vector<float> output(input.size() * 4);
+        ConvertHwcToChw(3, static_cast<size_t>(rgb.cols), static_cast<size_t>(rgb.rows), rgb.data,
+                        input.data(), 1.0 / 255.0);
+        const int64_t inShape[4] = {1, 3, rgb.rows, rgb.cols};
+        const int64_t outShape[4] = {1, 3, rgb.rows * 2, rgb.cols * 2};
+        Ort::Value in = Ort::Value::CreateTensor<float>(memory, input.data(), input.size(), inShape, 4);
+        Ort::Value result =
+            Ort::Value::CreateTensor<float>(memory, output.data(), output.size(), outShape, 4);
+        session.Run(Ort::RunOptions{nullptr}, inputNames, &in, 1, outputNames, &result, 1);
+        cv::Mat enlarged(rgb.rows * 2, rgb.cols * 2, CV_8UC3);
+        ConvertChwToHwc(3, static_cast<size_t>(enlarged.cols), static_cast<size_t>(enlarged.rows),
+                        output.data(), enlarged.data, 255.0);
+        cv::cvtColor(enlarged, enlarged, cv::COLOR_RGB2BGR);
+        const std::string path = out + "/line_" + std::to_string(i) + (format == 0 ? ".jpeg" : ".png");
+        if (format == 0)
+            cv::imwrite(path, enlarged, {cv::IMWRITE_JPEG_QUALITY, 100});
+        else
+            cv::imwrite(path, enlarged, {cv::IMWRITE_PNG_COMPRESSION, 9});
+        figures.outputMP += enlarged.total() / 1e6;
+        ++figures.pictures;
+    }
+    figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    figures.peakMB = StatusMB("VmHWM") - before;
+    figures.ok = true;
+    return figures;
+}
+
+Figures ExportRun(IPlayerZELQ* player, const std::vector<std::string>& files, bool fast, int format,
+                  const std::string& out) {
+    Figures figures;
+    auto folder = std::make_shared<LocalResourceFolder>(0, "");
+    folder->SetTitle("batch", false);
+    for (const auto& file : files) {
+        auto resource = std::make_shared<OpenCVResource>();
+        if (!resource->Load(file)) return figures;
+        folder->Append(std::make_shared<ProjectResource>(std::make_shared<PackResource>(resource), ""));
+        const auto stream = resource->GetVideoStream();
+        figures.outputMP += 4.0 * stream->width * stream->height / 1e6;
+    }
+    ExportPictures engine;
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool finished = false;
+    PictureOutputError code = NoError;
+    engine.setFinshCallback([&](const PictureOutputError& result) {
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+        code = result;
+        condition.notify_all();
+    });
+    engine.setModelDownloadCallback([](std::vector<ModelKey>) { return true; });
+    engine.setPlayer(player);
+    engine.setOutputPath(out);
+    engine.setGpuIndex(-1);
+    DeviceMemoryInfo memory;
+    memory.hostTotal = int64_t(16) << 30;
+    engine.setMemory(memory);
+    engine.setStyle("smooth");
+    engine.setTargetScaleRatio(SRSScale::FromRatio(2));
+    engine.setBlocks(std::make_shared<ExportPictures::BlockList>());
+    engine.setFormat(format);
+    engine.setFastExport(fast);
+    engine.setResources({folder});
+    ResetPeak();
+    const double before = StatusMB("VmRSS");
+    const auto start = Clock::now();
+    if (!engine.start()) return figures;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!condition.wait_for(lock, std::chrono::minutes(30), [&] { return finished; })) return figures;
+    }
+    figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    figures.peakMB = StatusMB("VmHWM") - before;
+    figures.pictures = static_cast<int>(files.size());
+    figures.ok = code == NoError;
+    return figures;
+}
+
+void Print(const char* name, const Figures& figures, const Figures& line) {
+    const double rate = figures.pictures / figures.seconds;
+    const double mp = figures.outputMP / figures.seconds;
+    const double lineRate = line.pictures / line.seconds;
+    const double lineMp = line.outputMP / line.seconds;
+    std::printf("%-22s %8.2f pictures/s (x%.2f)  %8.2f MP/s (x%.2f)  peak +%7.1f MB (x%.2f)\n", name, rate,
+                rate / lineRate, mp, mp / lineMp, figures.peakMB,
+                line.peakMB > 0 ? figures.peakMB / line.peakMB : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The preview thread's screens are widgets.
+    QApplication application(argc, argv);
+    std::string images, model = std::string(PM_BENCH_SHIPPED_DIR) + "/sr_x2.onnx", out, path = "both";
+    std::string formatText = "jpeg";
+    int count = 12, width = 1280, height = 720;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i], value = argv[i + 1];
+        if (option == "--images")
+            images = value;
+        else if (option == "--count")
+            count = std::stoi(value);
+        else if (option == "--size")
+            std::sscanf(value.c_str(), "%dx%d", &width, &height);
+        else if (option == "--model")
+            model = value;
+        else if (option == "--format")
+            formatText = value;
+        else if (option == "--path")
+            path = value;
+        else if (option == "--out")
+            out = value;
+        else {
+            std::fprintf(stderr, "unknown option %s\n", option.c_str());
+            return 2;
+        }
+    }
+    const int format = formatText == "png" ? 1 : 0;
+    const bool keep = !out.empty();
+    const std::filesystem::path work = std::filesystem::temp_directory_path() / "pm_bench_export";
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work / "cache");
+    if (out.empty()) out = (work / "out").string();
+    std::filesystem::create_directories(out);
+
+    std::vector<std::string> files;
+    if (!images.empty()) {
+        for (const auto& item : std::filesystem::directory_iterator(images))
+            files.push_back(item.path().string());
+        std::sort(files.begin(), files.end());
+    } else {
+        for (int i = 0; i < count; ++i) {
+            cv::Mat picture(height, width, CV_8UC3);
+            cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(255));
+            cv::GaussianBlur(picture, picture, cv::Size(0, 0), 3.0);
+            cv::circle(picture, cv::Point(width / 2, height / 2), height / 3,
+                       cv::Scalar(30 * i % 255, 90, 200), cv::FILLED);
+            const std::string file = (work / ("picture_" + std::to_string(i) + ".jpg")).string();
+            cv::imwrite(file, picture, {cv::IMWRITE_JPEG_QUALITY, 95});
+            files.push_back(file);
+        }
+    }
+
+    // The engine's settings, its raw cache and its inference host, as the program sets them up.
+    auto settings = CJsonConfigurations::Create();
+    settings->Load((work / "config.json").string());
+    settings->SetString("STORAGED_IMAGE_PATH", (work / "cache").string());
+    static PluginHostInterface table;
+    table.major = 1;
+    table.host = settings.get();
+    table.InvokeService = [](const char* name, void* param, void* hostObject) -> int32_t {
+        if (std::string(name) != "GetConfiguration") return -1;
+        *static_cast<void**>(param) = hostObject;
+        return 0;
+    };
+    SetMediaHostInterface(&table);
+    auto& host = dynamic_cast<ImageAI&>(ImageAI::Instance());
+    host.LoadInferenceLibraries({0});
+    host.InitModels(
+        {{"super_resolution", {"super_resolution", 0, std::make_shared<OneModelCatalogue>(model)}}});
+    GLInfo info;
+    if (!InitPlayerDevices(info)) {
+        std::fprintf(stderr, "no OpenGL 3.3 (run under xvfb-run)\n");
+        return 1;
+    }
+    std::unique_ptr<IPlayerZELQ> player(CreatePlayerZELQ(nullptr, nullptr, nullptr, nullptr, nullptr));
+
+    std::printf("bench_export: %zu pictures, %s, model %s, %d usable CPUs\n", files.size(),
+                formatText.c_str(), model.c_str(), UsableCpus());
+    const Figures line = StraightLine(files, model, format, out);
+    if (!line.ok) {
+        std::fprintf(stderr, "straight-line run failed\n");
+        return 1;
+    }
+    Print("straight line", line, line);
+    for (bool fast : {true, false}) {
+        if ((fast && path == "rendering") || (!fast && path == "fast")) continue;
+        const std::string folder = out + (fast ? "/fast" : "/rendering");
+        std::filesystem::create_directories(folder);
+        const Figures figures = ExportRun(player.get(), files, fast, format, folder);
+        if (!figures.ok) {
+            std::fprintf(stderr, "%s export failed\n", fast ? "fast" : "rendering");
+            return 1;
+        }
+        Print(fast ? "export, fast path" : "export, rendering path", figures, line);
+    }
+    player.reset();
+    if (!keep) std::filesystem::remove_all(work);
+    return 0;
+}

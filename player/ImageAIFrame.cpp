@@ -1,0 +1,5 @@
+#include "player/ImageAIFrame.h"
+
+std::shared_ptr<ImageAIFrame> MakeImageAIFrame() {
+    return std::make_shared<ImageAIFrame>();
+}

@@ -1,0 +1,69 @@
+#include "player/ImageDecoder.h"
+
+#include <exception>
+
+#include <opencv2/core.hpp>
+
+#include "Decoder/CVFrame.h"
+#include "Decoder/HostImage.h"
+#include "Decoder/Resource.h"
+#include "player/ExportResource.h"
+#include "player/ImageAIFrame.h"
+#include "player/ImageAIProcessor.h"
+#include "player/ImageAITask.h"
+#include "player/ImageCacheStore.h"
+#include "pluginbase/OpenGL/GLDevice.h"
+#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "utils/FileOperations.h"
+#include "utils/Logging.h"
+
+ImageDecoder::ImageDecoder(ImageCacheStore* imageStore)
+    : Pipeline::Processor("ImageDecoder For Export", 2), store(imageStore) {
+    device = GlobalOpenGL::Instance().AcquireDevice("ImageDecoder For Export", true);
+}
+
+ImageDecoder::~ImageDecoder() {
+    Shutdown();
+    if (device) device->Recycle();
+}
+
+std::shared_ptr<Pipeline::Frame> ImageDecoder::ProcessFrame(const std::shared_ptr<Pipeline::Task>& task,
+                                                            const std::shared_ptr<Pipeline::Frame>& frame) {
+    auto aiTask = std::dynamic_pointer_cast<ImageAITask>(task);
+    auto aiFrame = std::dynamic_pointer_cast<ImageAIFrame>(frame);
+    if (!aiTask || !aiFrame || !aiFrame->resource) return nullptr;
+    const std::shared_ptr<ExportResource>& record = aiFrame->resource;
+    std::shared_ptr<VideoFrame> picture;
+    if (record->image) {
+        if (!record->image->IsReady()) {
+            LOG_ERROR("ImageDecoder Error: host image is not ready.");
+            CHECK_FATAL(false, "ImageDecoder Error: host image is not ready.");
+        }
+        std::unique_ptr<GLEnvironment> scope;
+        if (device) scope = std::make_unique<GLEnvironment>(device);
+        const std::string path = record->image->GetFilePath();
+        std::shared_ptr<cv::Mat> mat = path.empty() ? nullptr : ImageCacheStore::ReadRawImage(path);
+        if (!mat || mat->empty()) {
+            LOG_ERROR("Got wrong host image for ImageDecoder.");
+            CHECK_FATAL(false, "Got wrong host image for ImageDecoder.");
+        }
+        picture = CVFrame::Create(mat);
+        record->image.reset();
+        // An intermediate result is read once; a cached preview result stays for the preview.
+        if (record->step < record->lastStep) FileOperations::Remove(path);
+    } else {
+        try {
+            picture = std::dynamic_pointer_cast<CVFrame>(
+                ImageAIProcessor::DecodeResource(device, record->resource));
+        } catch (const std::exception& e) {
+            // A vanished or unreadable source is this picture's failure, not the group's.
+            LOG_WARN("ImageDecoder: %s", e.what());
+        }
+        if (!picture) LOG_ERROR("ImageDecoder decode failed, stage: %d/%d", record->step, record->lastStep);
+    }
+    auto out = MakeImageAIFrame();
+    out->resource = record;
+    out->image = picture;
+    return out;
+}

@@ -1,0 +1,53 @@
+#include "player/ImageExporter.h"
+
+#include <opencv2/core.hpp>
+
+#include "Decoder/CVFrame.h"
+#include "Decoder/HostImage.h"
+#include "Decoder/Resource.h"
+#include "player/ExportResource.h"
+#include "player/ImageAIFrame.h"
+#include "player/ImageAIProcessor.h"
+#include "player/ImageAITask.h"
+#include "player/ImageCacheStore.h"
+#include "pluginbase/OpenGL/GLDevice.h"
+#include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "utils/Logging.h"
+#include "utils/Md5.h"
+
+ImageExporter::ImageExporter() : Pipeline::Processor("ImageExporter", 2) {
+    device = GlobalOpenGL::Instance().AcquireDevice("ImageExporter", true);
+}
+
+ImageExporter::~ImageExporter() {
+    Shutdown();
+    if (device) device->Recycle();
+}
+
+std::shared_ptr<Pipeline::Frame> ImageExporter::ProcessFrame(const std::shared_ptr<Pipeline::Task>& task,
+                                                             const std::shared_ptr<Pipeline::Frame>& frame) {
+    auto aiTask = std::dynamic_pointer_cast<ImageAITask>(task);
+    auto aiFrame = std::dynamic_pointer_cast<ImageAIFrame>(frame);
+    if (!aiTask || !aiFrame || !aiFrame->resource) return nullptr;
+    const std::shared_ptr<ExportResource> record = aiFrame->resource;
+    const std::string fullPath = record->resource ? record->resource->GetFullPath() : std::string();
+    LOG_INFO("ImageExporter Res: %s, Stage: %d/%d", fullPath.c_str(), record->step, record->lastStep);
+    auto out = HostImage::Create(nullptr, "");
+    if (record->step < record->lastStep) {
+        auto picture = std::dynamic_pointer_cast<CVFrame>(aiFrame->image);
+        std::shared_ptr<cv::Mat> mat = picture && picture->HasMat() ? picture->GetMat() : nullptr;
+        if (mat && !mat->empty()) {
+            const std::string text = fullPath + "_" + std::to_string(record->step);
+            const std::string key = Md5HexUpper(text.data(), text.size());
+            const std::string path = ImageCacheStore::WriteRawImage(key, mat);
+            out->SetFile(mat->channels() != 3 ? 1 : 0, path, mat->cols, mat->rows,
+                         mat->cols * mat->channels(), 0);
+        } else {
+            out->Reset(true);
+        }
+    } else {
+        ImageAIProcessor::ExportImage(aiFrame->image, out);
+    }
+    record->image = out;
+    return aiFrame;
+}

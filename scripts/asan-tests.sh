@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Builds with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan (its own compiler cache)
+# and runs the tests with leak checking on; any memory error, leak, undefined behaviour or failed test
+# fails the script.
+#   scripts/asan-tests.sh         the libraries that read outside input (packages, JSON and the
+#                                 settings store, image readers and writers, EXIF, ICC and DPI) with
+#                                 their test programs and fuzz corpora; ./test.sh runs this
+#   scripts/asan-tests.sh --all   every target, every CTest test (under Xvfb without a display);
+#                                 run it after a change to memory handling, GL or threads
+# Leaks of third-party code are suppressed in scripts/lsan-suppressions.txt, one line each with why;
+# nothing of ours belongs there.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+mode=subset
+case "${1:-}" in
+  "") ;;
+  --all) mode=all ;;
+  *) echo "usage: $0 [--all]" >&2; exit 2 ;;
+esac
+
+jobs=$(nproc)
+# Instrumented objects never match the normal build's, so they would only crowd its cache out.
+export CCACHE_DIR="${PM_ASAN_CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache-asan}"
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPM_ASAN=ON >/dev/null
+
+here=$PWD
+export ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 detect_stack_use_after_return=1 check_initialization_order=1 strict_init_order=1 ${ASAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$here/scripts/lsan-suppressions.txt print_suppressions=0 ${LSAN_OPTIONS:-}"
+export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$here/tests/fuzz/ubsan-suppressions.txt ${UBSAN_OPTIONS:-}"
+
+if [[ $mode == all ]]; then
+  cmake --build build-asan --parallel "$jobs"
+  cd build-asan
+  # The engine plug-ins are unloaded after each use, and ONNX Runtime with them: its static
+  # allocations would then count as leaks, reported without names to suppress them by. Loaded
+  # before everything, it stays for the whole process (a program that does not use it is not
+  # changed by it, and ASan's own library still comes first in what the programs link).
+  export LD_PRELOAD="$here/build-asan/bin/libonnxruntime.so.1${LD_PRELOAD:+ $LD_PRELOAD}"
+  export ASAN_OPTIONS="verify_asan_link_order=0 $ASAN_OPTIONS"
+  # Instrumented programs run a few times slower than the normal build's.
+  ctest_cmd=(ctest --output-on-failure --timeout 2700 --parallel "$jobs")
+  if [[ -n "${DISPLAY:-}" ]]; then
+    "${ctest_cmd[@]}"
+  else
+    xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" "${ctest_cmd[@]}"
+  fi
+  exit
+fi
+
+# Test programs: one a line, so additions from different changes merge cleanly. Later decoders,
+# downloads and model loaders join with their test program and fuzz entry.
+# The decoders' own test programs link the media model, the GL layer and the plug-in host, which
+# would triple this build: their readers run here through the decoding fuzz entry, and the programs
+# under --all.
+programs=(
+  test_utils
+  test_utils_lzma
+  test_ImageOutput
+)
+# Fuzz entries and the corpus each replays (tests/fuzz/corpus/<folder>).
+fuzzers=(
+  "fuzz_json_foundation json"
+  "fuzz_packages packages"
+  "fuzz_package_layouts packagelayouts"
+  "fuzz_still_image_decoding stillimages"
+  "fuzz_exif exif"
+  "fuzz_icc icc"
+  "fuzz_dpi dpi"
+)
+targets=("${programs[@]}")
+for entry in "${fuzzers[@]}"; do targets+=("${entry%% *}"); done
+cmake --build build-asan --parallel "$jobs" --target "${targets[@]}"
+
+failed=0
+run_one() {
+  local name=$1; shift
+  local log="build-asan/tests/$name.asan.log"
+  if "$@" >"$log" 2>&1; then
+    tail -n 1 "$log"
+    return 0
+  fi
+  cat "$log"
+  echo "asan-tests: $name failed (log: $log)" >&2
+  failed=1
+}
+for program in "${programs[@]}"; do
+  run_one "$program" "build-asan/tests/$program" --gtest_brief=1
+done
+for entry in "${fuzzers[@]}"; do
+  run_one "${entry%% *}" "build-asan/tests/${entry%% *}" "tests/fuzz/corpus/${entry#* }"
+done
+exit "$failed"

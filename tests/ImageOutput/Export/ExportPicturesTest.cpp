@@ -1,0 +1,806 @@
+// The batch export engine: its settings and refusals, the stop protocol, the writer pixel format,
+// the output paths of the fast path, and whole exports of painted pictures through both roads on
+// the CPU with the shipped x2 model, checked with PIL and exiftool.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "Decoder/HostImage.h"
+#include "Decoder/Resource.h"
+#include "Decoder/VideoStream.h"
+#include "ImageOutput/Export/ExportPictures.h"
+#include "ImageOutput/ExportNameInfo.h"
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
+#include "player/ExportResource.h"
+#include "player/PlayerZELQ.h"
+#include "resources/LocalResourceFolder.h"
+#include "resources/PackResource.h"
+#include "resources/ProjectResource.h"
+#include "tests/ImageOutput/Export/ExportTestSupport.h"
+#include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "tests/player/StoreTestSupport.h"
+#include "tests/pluginbase/OpenGL/GLTestSupport.h"
+#include "tests/utils/FileTestSupport.h"
+
+using namespace std::chrono_literals;
+using namespace exporttest;
+
+namespace {
+
+// What the engine reported, waited on with a time-out.
+class Reports {
+public:
+    void Attach(ExportPictures& engine) {
+        engine.setFinshCallback([this](const PictureOutputError& code) {
+            std::lock_guard<std::mutex> lock(mutex);
+            codes.push_back(code);
+            condition.notify_all();
+        });
+        engine.setProcessCallback([this](const double& value) {
+            std::lock_guard<std::mutex> lock(mutex);
+            progress.push_back(value);
+        });
+        engine.setExportInfoUpdataCallback([this](const std::shared_ptr<Cell>&, const std::string& path,
+                                                  const PairF&, const std::pair<int, int>& pass) {
+            std::lock_guard<std::mutex> lock(mutex);
+            paths.push_back(path);
+            passes.push_back(pass);
+        });
+        engine.setModelDownloadCallback([this](std::vector<ModelKey> keys) {
+            std::lock_guard<std::mutex> lock(mutex);
+            downloads.push_back(keys);
+            return allowDownload;
+        });
+    }
+    bool WaitCodes(size_t count, std::chrono::milliseconds timeout = 120s) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return condition.wait_for(lock, timeout, [&] { return codes.size() >= count; });
+    }
+    std::vector<PictureOutputError> Codes() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return codes;
+    }
+    std::vector<double> Progress() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return progress;
+    }
+    std::vector<std::string> Paths() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return paths;
+    }
+
+    std::mutex mutex;
+    std::condition_variable condition;
+    std::vector<PictureOutputError> codes;
+    std::vector<double> progress;
+    std::vector<std::string> paths;
+    std::vector<std::pair<int, int>> passes;
+    std::vector<std::vector<ModelKey>> downloads;
+    bool allowDownload = true;
+};
+
+// Every setting start checks, valid, and a stand-in player pointer that start only compares.
+void Configure(ExportPictures& engine, const std::string& out, IPlayerZELQ* player) {
+    engine.setPlayer(player);
+    engine.setOutputPath(out);
+    engine.setGpuIndex(-1);
+    engine.setMemory(RoomyMemory());
+    engine.setStyle("smooth");
+    engine.setTargetScaleRatio(SRSScale::FromRatio(2));
+    engine.setBlocks(std::make_shared<ExportPictures::BlockList>());
+    engine.setOptionList({0, 2, 3});
+}
+
+TEST(ExportPicturesSettings, QualityAndCompressionOutOfRangeWarnAndKeepTheirValues) {
+    ExportPictures engine;
+    imageaitest::LogCapture log;
+    for (int bad : {0, 101}) engine.setQuality(bad);
+    EXPECT_EQ(engine.getQuality(), 100);
+    EXPECT_TRUE(log.Contains("ExportPictures::setQuality not support 0"));
+    EXPECT_TRUE(log.Contains("ExportPictures::setQuality not support 101"));
+    for (int bad : {-1, 10}) engine.setCompress(bad);
+    EXPECT_EQ(engine.getCompress(), 9);
+    EXPECT_TRUE(log.Contains("ExportPictures::setCompress not support -1"));
+    engine.setQuality(1);
+    engine.setCompress(0);
+    EXPECT_EQ(engine.getQuality(), 1);
+    EXPECT_EQ(engine.getCompress(), 0);
+}
+
+TEST(ExportPicturesSettings, OutputPathGetsOneTrailingSlash) {
+    const std::vector<std::pair<std::string, std::string>> table{
+        {"/out", "/out/"}, {"/out/", "/out/"}, {"", ""}, {"C:\\out\\", "C:\\out\\/"}};
+    for (const auto& [given, stored] : table) {
+        ExportPictures engine;
+        engine.setOutputPath(given);
+        EXPECT_EQ(engine.getOutputPath(), stored) << given;
+    }
+}
+
+TEST(ExportPicturesSettings, StartRefusesInOrderWithItsMessage) {
+    testsupport::TempFolder temp;
+    auto* player = reinterpret_cast<IPlayerZELQ*>(0x1);  // never called: every case is refused first
+    struct Case {
+        const char* message;
+        std::function<void(ExportPictures&)> spoil;
+    };
+    const std::vector<Case> cases{
+        {"iPlayerZELQ nullptr.", [](ExportPictures& e) { e.setPlayer(nullptr); }},
+        {"path not exist :", [&](ExportPictures& e) { e.setOutputPath(temp.path + "/missing"); }},
+        {"gpuIndex not exist", [](ExportPictures& e) { e.setGpuIndex(-2); }},
+        {"styleIndex not exist", [](ExportPictures& e) { e.setStyle(""); }},
+        {"memory not exist", [](ExportPictures& e) { e.setMemory(MemoryRecord()); }},
+        {"targetscaleratio targetscaleratio invalid.",
+         [](ExportPictures& e) { e.setTargetScaleRatio(SRSScale::FromRatio(0)); }},
+        {"tBlockVeco nullptr.", [](ExportPictures& e) { e.setBlocks(nullptr); }},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        ExportPictures engine;
+        Configure(engine, temp.path, player);
+        // This case's fault and every later one: the first message must win.
+        for (size_t j = i; j < cases.size(); ++j) cases[j].spoil(engine);
+        imageaitest::LogCapture log;
+        EXPECT_FALSE(engine.start()) << cases[i].message;
+        EXPECT_TRUE(log.Contains(cases[i].message)) << cases[i].message;
+        for (size_t j = i + 1; j < cases.size(); ++j)
+            EXPECT_FALSE(log.Contains(cases[j].message)) << cases[j].message;
+        engine.setPlayer(nullptr);
+    }
+}
+
+TEST(ExportPicturesStop, ASecondStopWarnsAndBothCallbacksGetTrueOnce) {
+    ExportPictures engine;
+    Reports reports;
+    reports.Attach(engine);
+    std::mutex mutex;
+    std::condition_variable condition;
+    std::vector<std::pair<int, bool>> answers;
+    auto answer = [&](int which) {
+        return [&, which](bool value) {
+            std::lock_guard<std::mutex> lock(mutex);
+            answers.emplace_back(which, value);
+            condition.notify_all();
+        };
+    };
+    imageaitest::LogCapture log;
+    EXPECT_FALSE(engine.stop(nullptr));
+    EXPECT_TRUE(log.Contains("ExportPictures::stop  callback null"));
+    EXPECT_TRUE(engine.stop(answer(1)));
+    EXPECT_TRUE(engine.stop(answer(2)));
+    EXPECT_TRUE(log.Contains("ExportPictures::stop  stopFlag=true"));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(condition.wait_for(lock, 20s, [&] { return answers.size() >= 2; }));
+    }
+    ASSERT_TRUE(reports.WaitCodes(1));
+    std::this_thread::sleep_for(50ms);  // a duplicate would have arrived by now
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(answers.size(), 2u);
+    for (const auto& [which, value] : answers) EXPECT_TRUE(value) << which;
+    EXPECT_NE(answers[0].first, answers[1].first);
+    EXPECT_EQ(reports.Codes(), std::vector<PictureOutputError>{UserInterrupted});
+}
+
+TEST(ExportPicturesFormat, WriterPixelFormatFollowsChannelsAndOutput) {
+    testsupport::TempFolder temp;
+    struct Case {
+        int channels;
+        int format;
+        int expected;
+    };
+    const std::vector<Case> table{{1, 1, 8}, {1, 0, 8}, {3, 0, 0}, {3, 1, 2}, {4, 1, 26}, {4, 0, 0}};
+    for (const Case& c : table) {
+        const std::string path = temp.path + "/p" + std::to_string(c.channels) + ".png";
+        ASSERT_TRUE(cv::imwrite(path, PaintPicture(40, 30, c.channels, 1)));
+        auto resource = LoadPicture(path);
+        ASSERT_NE(resource, nullptr);
+        EXPECT_EQ(ExportPictures::WriterPixelFormat(resource, c.format), c.expected)
+            << c.channels << " channels, format " << c.format;
+    }
+}
+
+// ---- output paths of the fast path ----------------------------------------------------------------------
+
+class ExportPaths : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseShippedModels();
+        out = temp.path + "/out";
+        std::filesystem::create_directories(out);
+        Configure(engine, out, nullptr);
+        engine.setFormat(1);
+        reports.Attach(engine);
+    }
+    std::shared_ptr<ExportResource> Output(const std::string& name,
+                                           std::shared_ptr<LocalResourceFolder> folder = nullptr) {
+        const std::string path = temp.path + "/" + name + ".png";
+        cv::imwrite(path, PaintPicture(40, 30, 3, 2));
+        auto resource = LoadPicture(path);
+        auto entry = MakeEntry(resource);
+        ExportPictures::PictureRecord record{nullptr, "", entry};
+        if (folder) {
+            folder->Append(entry);
+            auto& dir = folderDirs[folder.get()];
+            if (!dir) dir = std::make_shared<std::string>();
+            record = {dir, folder->GetTitle(), entry};
+        }
+        ExportPictures::AddToMap(map, resource, record);
+        return MakeExportResource(resource, -1, 0, PairF(80, 60), nullptr);
+    }
+    std::string PathOf(const std::shared_ptr<ExportResource>& output, bool report = true) {
+        std::shared_ptr<Cell> cell;
+        std::string path;
+        if (!engine.getExportFile(output, map, used, report, cell, path)) return "(failed)";
+        return path;
+    }
+
+    testsupport::TempFolder temp;
+    std::string out;
+    ExportPictures engine;
+    Reports reports;
+    ExportPictures::ProjectResourceMap map;
+    ExportPictures::UsedPaths used;
+    std::map<void*, std::shared_ptr<std::string>> folderDirs;
+};
+
+TEST_F(ExportPaths, TakenNamesGetNumbersAfterTheWholeName) {
+    auto first = Output("N");
+    ASSERT_TRUE(cv::imwrite(out + "/N_x2.png", PaintPicture(4, 4, 3, 0)));
+    EXPECT_EQ(PathOf(first), out + "/N_x2_1.png");
+    // The same picture asked again keeps its path; another picture of the same name goes on.
+    EXPECT_EQ(PathOf(first, false), out + "/N_x2_1.png");
+    std::filesystem::create_directories(temp.path + "/other");
+    auto path = temp.path + "/other/N.png";
+    cv::imwrite(path, PaintPicture(40, 30, 3, 2));
+    auto twin = LoadPicture(path);
+    ExportPictures::AddToMap(map, twin, {nullptr, "", MakeEntry(twin)});
+    EXPECT_EQ(PathOf(MakeExportResource(twin, -1, 0, PairF(80, 60), nullptr)), out + "/N_x2_2.png");
+    EXPECT_EQ(ListFiles(out), std::vector<std::string>{"N_x2.png"});  // nothing written yet
+}
+
+TEST_F(ExportPaths, AFolderGetsOneSubFolderReusedWhenPresent) {
+    auto folder = MakeFolder("Holiday*", {});
+    std::vector<std::shared_ptr<ExportResource>> outputs;
+    for (const char* name : {"a", "b", "c"}) outputs.push_back(Output(name, folder));
+    std::filesystem::create_directories(out + "/Holiday");
+    for (const auto& output : outputs) EXPECT_EQ(PathOf(output).rfind(out + "/Holiday/", 0), 0u);
+    EXPECT_EQ(ListFiles(out), std::vector<std::string>{"Holiday"});
+    EXPECT_EQ(reports.Codes().size(), 0u);
+}
+
+TEST_F(ExportPaths, ATitleThatCleansToNothingIsNotCreatable) {
+    auto folder = MakeFolder("..", {});
+    auto output = Output("a", folder);
+    imageaitest::LogCapture log;
+    EXPECT_EQ(PathOf(output, false), "(failed)");
+    EXPECT_TRUE(reports.Codes().empty());
+    EXPECT_EQ(PathOf(output, true), "(failed)");
+    EXPECT_EQ(reports.Codes(), std::vector<PictureOutputError>{PathNotCreatable});
+}
+
+TEST_F(ExportPaths, CustomTextCannotLeaveTheOutputFolder) {
+    engine.setOptionList({1, 0});
+    engine.setOptionText("../x");
+    auto output = Output("a");
+    const std::string path = PathOf(output);
+    ASSERT_NE(path, "(failed)");
+    EXPECT_EQ(std::filesystem::path(path).parent_path().string(), out);
+    EXPECT_EQ(std::filesystem::path(path).filename().string().find('/'), std::string::npos);
+    // Announced with the pass pair of the output.
+    ASSERT_FALSE(reports.passes.empty());
+    EXPECT_EQ(reports.passes.back(), std::make_pair(0, 1));
+}
+
+// ---- whole exports ----------------------------------------------------------------------------------------
+
+struct Source {
+    std::string path;
+    cv::Mat upright;  // BGR, BGRA or grey, as it should look upright
+    std::string mode;
+};
+
+class ExportRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HasDisplay()) GTEST_SKIP() << "no X display";
+        UseShippedModels();
+        storetest::Settings().SetString("STORAGED_IMAGE_PATH", temp.path + "/cache");
+        std::filesystem::create_directories(temp.path + "/cache");
+        out = temp.path + "/out";
+        std::filesystem::create_directories(out);
+        player = std::make_unique<PlayerZELQ>(nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    void TearDown() override {
+        engine.reset();
+        player.reset();
+        storetest::Settings().SetString("STORAGED_IMAGE_PATH", "");
+    }
+
+    // Three pictures in the folder "Trip" (JPEG with EXIF turned by a quarter, RGBA PNG, grey PNG)
+    // and one single JPEG.
+    void MakeSources() {
+        const cv::Mat colour = PaintPicture(96, 64, 3, 1);
+        sources.push_back({temp.path + "/turned.jpg", cv::Mat(), "RGB"});
+        WriteJpegWithExif(sources.back().path, colour, 6);
+        cv::rotate(colour, sources.back().upright, cv::ROTATE_90_CLOCKWISE);
+        sources.push_back({temp.path + "/alpha.png", PaintPicture(80, 60, 4, 2), "RGBA"});
+        sources.push_back({temp.path + "/grey.png", PaintPicture(72, 56, 1, 3), "L"});
+        sources.push_back({temp.path + "/single.jpg", PaintPicture(88, 48, 3, 4), "RGB"});
+        ASSERT_TRUE(cv::imwrite(sources[1].path, sources[1].upright));
+        ASSERT_TRUE(cv::imwrite(sources[2].path, sources[2].upright));
+        ASSERT_TRUE(cv::imwrite(sources[3].path, sources[3].upright, {cv::IMWRITE_JPEG_QUALITY, 97}));
+        std::vector<std::shared_ptr<ProjectResource>> trip;
+        for (int i = 0; i < 3; ++i) {
+            auto resource = LoadPicture(sources[i].path);
+            ASSERT_NE(resource, nullptr) << sources[i].path;
+            trip.push_back(MakeEntry(resource));
+        }
+        auto single = LoadPicture(sources[3].path);
+        ASSERT_NE(single, nullptr);
+        entries = {MakeFolder("Trip", trip), MakeEntry(single)};
+    }
+
+    void Run(bool fast, int format, size_t codes = 1) {
+        engine = std::make_unique<ExportPictures>();
+        reports = std::make_unique<Reports>();
+        Configure(*engine, out, player.get());
+        engine->setFormat(format);
+        engine->setFastExport(fast);
+        engine->setResources(entries);
+        reports->Attach(*engine);
+        log.Clear();
+        const bool started = engine->start();
+        const bool ended = started && reports->WaitCodes(codes);
+        if (!ended || reports->Codes() != std::vector<PictureOutputError>(codes, NoError)) {
+            for (const auto& line : log.Messages(LOGLEVEL_WARN)) std::cerr << "WARN " << line << "\n";
+            for (const auto& line : log.Messages(LOGLEVEL_ERROR)) std::cerr << "ERROR " << line << "\n";
+        }
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(ended);
+        std::this_thread::sleep_for(100ms);  // a late duplicate code would show now
+    }
+
+    // The expected name of a source's output for parts {0, 2, 3} at ratio 2.
+    static std::string ExpectedName(const std::string& source, int format) {
+        ExportNameInfo info;
+        info.setNameOriginal(std::filesystem::path(source).stem().string());
+        info.setNameStyle("smooth");
+        info.setNameScale(SRSScale::FromRatio(2));
+        return info.GenerateExportName({OriginalName, AIModel, Upscale}) + (format == 0 ? ".jpeg" : ".png");
+    }
+
+    // Checks one written file with PIL against a bicubic 2x enlargement of its upright source.
+    void CheckPicture(const std::string& path, const Source& source, int format) {
+        SCOPED_TRACE(path);
+        cv::Mat reference;
+        cv::resize(source.upright, reference, cv::Size(), 2.0, 2.0, cv::INTER_CUBIC);
+        std::string mode = source.mode;
+        if (format == 0) mode = source.mode == "L" ? "L" : "RGB";
+        cv::Mat asMode = reference;
+        if (mode == "RGB" && reference.channels() == 4) cv::cvtColor(reference, asMode, cv::COLOR_BGRA2BGR);
+        const std::string referencePath = temp.path + "/reference.png";
+        ASSERT_TRUE(cv::imwrite(referencePath, asMode));
+        const PilInfo info = ReadWithPil(path, referencePath);
+        ASSERT_TRUE(info.ok) << info.output;
+        EXPECT_EQ(info.format, format == 0 ? "JPEG" : "PNG");
+        EXPECT_EQ(info.mode, mode);
+        EXPECT_EQ(info.width, source.upright.cols * 2);
+        EXPECT_EQ(info.height, source.upright.rows * 2);
+        EXPECT_GE(info.meanError, 0.0) << info.output;
+        EXPECT_LT(info.meanError, kTolerance) << info.output;
+        RecordProperty(std::filesystem::path(path).filename().string(), std::to_string(info.meanError));
+        // The tolerance separates: the reference flipped is far off.
+        cv::Mat flipped;
+        cv::flip(asMode, flipped, 1);
+        ASSERT_TRUE(cv::imwrite(referencePath, flipped));
+        EXPECT_GT(ReadWithPil(path, referencePath).meanError, 2 * kTolerance);
+    }
+
+    void CheckRun(int format, const std::string& suffix = "", size_t files = 3) {
+        const auto trip = ListFiles(out + "/Trip");
+        ASSERT_EQ(trip.size(), files) << ::testing::PrintToString(trip);
+        for (int i = 0; i < 3; ++i) {
+            std::string name = ExpectedName(sources[i].path, format);
+            if (!suffix.empty()) name.insert(name.rfind('.'), suffix);
+            const std::string path = out + "/Trip/" + name;
+            ASSERT_TRUE(std::filesystem::exists(path)) << path << " among " << ::testing::PrintToString(trip);
+            CheckPicture(path, sources[i], format);
+        }
+        std::string single = ExpectedName(sources[3].path, format);
+        if (!suffix.empty()) single.insert(single.rfind('.'), suffix);
+        ASSERT_TRUE(std::filesystem::exists(out + "/" + single)) << ::testing::PrintToString(ListFiles(out));
+        CheckPicture(out + "/" + single, sources[3], format);
+        EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{NoError});
+        const auto progress = reports->Progress();
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), 1.0);
+        for (double value : progress) EXPECT_LE(value, 1.0);
+        // The turned JPEG keeps its GPS and date, is upright now and lost its prompt.
+        std::string turnedName = ExpectedName(sources[0].path, format);
+        turnedName.insert(turnedName.rfind('.'), suffix);
+        const std::string turned = out + "/Trip/" + turnedName;
+        const auto tags = ExifToolTags(turned);
+        const auto sourceTags = ExifToolTags(sources[0].path);
+        ASSERT_TRUE(sourceTags.count("GPSLatitude")) << ::testing::PrintToString(sourceTags);
+        EXPECT_EQ(tags.count("GPSLatitude") ? tags.at("GPSLatitude") : "", sourceTags.at("GPSLatitude"));
+        EXPECT_EQ(tags.count("GPSLongitude") ? tags.at("GPSLongitude") : "", sourceTags.at("GPSLongitude"));
+        ASSERT_TRUE(tags.count("Orientation"))
+            << turned << ": " << (tags.count("(output)") ? tags.at("(output)") : "");
+        EXPECT_EQ(tags.at("Orientation"), "1");
+        EXPECT_EQ(tags.count("GPSLatitudeRef") ? tags.at("GPSLatitudeRef") : "", "N")
+            << ::testing::PrintToString(tags);
+        EXPECT_EQ(tags.count("GPSLongitudeRef") ? tags.at("GPSLongitudeRef") : "", "E");
+        EXPECT_EQ(tags.count("DateTimeOriginal") ? tags.at("DateTimeOriginal") : "", "2024:01:31 23:59:59");
+        const std::string comment = tags.count("UserComment") ? tags.at("UserComment") : "";
+        EXPECT_EQ(comment.find("a prompt"), std::string::npos) << comment;
+        EXPECT_EQ(tags.count("XResolution") ? tags.at("XResolution") : "", "300");
+    }
+
+    static constexpr double kTolerance = 8.0;
+    imageaitest::LogCapture log;
+    testsupport::TempFolder temp;
+    std::string out;
+    std::unique_ptr<PlayerZELQ> player;
+    std::unique_ptr<ExportPictures> engine;
+    std::unique_ptr<Reports> reports;
+    std::vector<Source> sources;
+    std::vector<std::shared_ptr<Cell>> entries;
+};
+
+TEST_F(ExportRun, RenderingPathWritesJpegAndASecondRunAddsNumberedFiles) {
+    MakeSources();
+    Run(false, 0);
+    CheckRun(0);
+    // Once a picture, and the RGBA picture's alpha in a run of its own.
+    EXPECT_EQ(log.Count("[ImageAI]Model Key    :smooth_x2"), 5) << "the model did not run on every picture";
+    Run(false, 0);
+    CheckRun(0, "_1", 6);
+    EXPECT_EQ(ListFiles(out).size(), 3u) << ::testing::PrintToString(ListFiles(out));  // Trip and two singles
+}
+
+TEST_F(ExportRun, FastPathWritesPngWithTheSameNames) {
+    MakeSources();
+    Run(true, 1);
+    CheckRun(1);
+    // Once a picture, and the RGBA picture's alpha in a run of its own.
+    EXPECT_EQ(log.Count("[ImageAI]Model Key    :smooth_x2"), 5) << "the model did not run on every picture";
+}
+
+TEST_F(ExportRun, FastPathWritesJpeg) {
+    MakeSources();
+    Run(true, 0);
+    CheckRun(0);
+}
+
+TEST_F(ExportRun, RenderingPathWritesPng) {
+    MakeSources();
+    Run(false, 1);
+    CheckRun(1);
+}
+
+}  // namespace
+
+namespace {
+
+// Every file under a folder, with its path relative to it.
+std::vector<std::string> AllFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder))
+        if (item.is_regular_file()) names.push_back(std::filesystem::relative(item.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ExportFailures : public ExportRun {
+protected:
+    // A folder "Set" of `count` small RGB PNGs.
+    void MakeFolderOf(int count) {
+        std::vector<std::shared_ptr<ProjectResource>> set;
+        for (int i = 0; i < count; ++i) {
+            const std::string path = temp.path + "/pic" + std::to_string(i) + ".png";
+            ASSERT_TRUE(cv::imwrite(path, PaintPicture(48, 32, 3, i)));
+            auto resource = LoadPicture(path);
+            ASSERT_NE(resource, nullptr);
+            set.push_back(MakeEntry(resource));
+            paths.push_back(path);
+        }
+        entries = {MakeFolder("Set", set)};
+    }
+    void Start(bool fast, int format) {
+        engine = std::make_unique<ExportPictures>();
+        reports = std::make_unique<Reports>();
+        Configure(*engine, out, player.get());
+        engine->setFormat(format);
+        engine->setFastExport(fast);
+        engine->setResources(entries);
+        reports->Attach(*engine);
+        ASSERT_TRUE(engine->start());
+    }
+    std::vector<std::string> paths;
+};
+
+TEST_F(ExportFailures, MissingFilesEndTheRenderingRunWithNoErrorThenSourcesMissing) {
+    MakeFolderOf(5);
+    std::filesystem::remove(paths[1]);
+    std::filesystem::remove(paths[3]);
+    Start(false, 1);
+    ASSERT_TRUE(reports->WaitCodes(2));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(reports->Codes(), (std::vector<PictureOutputError>{NoError, SourcesMissing}));
+    EXPECT_EQ(ListFiles(out + "/Set").size(), 3u);
+    EXPECT_EQ(engine->getMissingFiles(), (std::vector<std::string>{paths[1], paths[3]}));
+}
+
+TEST_F(ExportFailures, MissingFilesEndTheFastRunWithSourcesMissing) {
+    MakeFolderOf(5);
+    std::filesystem::remove(paths[0]);
+    std::filesystem::remove(paths[4]);
+    Start(true, 1);
+    ASSERT_TRUE(reports->WaitCodes(1));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{SourcesMissing});
+    EXPECT_EQ(ListFiles(out + "/Set").size(), 3u);
+}
+
+TEST_F(ExportFailures, EveryFileMissingIsSourcesMissingOnBothRoads) {
+    MakeFolderOf(2);
+    for (const auto& path : paths) std::filesystem::remove(path);
+    for (bool fast : {false, true}) {
+        Start(fast, 0);
+        ASSERT_TRUE(reports->WaitCodes(1));
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{SourcesMissing}) << fast;
+    }
+    // An empty selection has nothing to find.
+    entries.clear();
+    Start(true, 0);
+    ASSERT_TRUE(reports->WaitCodes(1));
+    EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{SourceNotFound});
+    EXPECT_TRUE(AllFiles(out).empty());
+}
+
+TEST_F(ExportFailures, ARefusedDownloadWritesNothing) {
+    MakeFolderOf(3);
+    for (bool fast : {false, true}) {
+        engine = std::make_unique<ExportPictures>();
+        reports = std::make_unique<Reports>();
+        reports->allowDownload = false;
+        Configure(*engine, out, player.get());
+        engine->setFastExport(fast);
+        engine->setResources(entries);
+        reports->Attach(*engine);
+        ASSERT_TRUE(engine->start());
+        ASSERT_TRUE(reports->WaitCodes(1));
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{ModelFileError}) << fast;
+        ASSERT_FALSE(reports->downloads.empty());
+        EXPECT_EQ(reports->downloads[0].at(0).name, "smooth_x2");
+        EXPECT_TRUE(AllFiles(out).empty()) << ::testing::PrintToString(AllFiles(out));
+    }
+}
+
+// Holds an engine thread at a chosen point until the test has acted.
+class Gate {
+public:
+    void Arrive() {
+        std::unique_lock<std::mutex> lock(mutex);
+        arrived = true;
+        condition.notify_all();
+        condition.wait_for(lock, 60s, [&] { return opened; });
+    }
+    bool WaitArrived() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return condition.wait_for(lock, 60s, [&] { return arrived; });
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(mutex);
+        opened = true;
+        condition.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool arrived = false;
+    bool opened = false;
+};
+
+TEST_F(ExportFailures, AStopDuringTheSecondPictureReportsOnlyUserInterrupted) {
+    MakeFolderOf(4);
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "rendering");
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        engine = std::make_unique<ExportPictures>();
+        reports = std::make_unique<Reports>();
+        Configure(*engine, out, player.get());
+        engine->setFormat(1);
+        engine->setFastExport(fast);
+        engine->setResources(entries);
+        reports->Attach(*engine);
+        // The rendering road asks for the models of every picture: the second asking holds it.
+        // The fast road announces each picture's path from its worker: the second picture's holds it.
+        Gate gate;
+        int asked = 0;
+        std::set<std::string> announced;
+        engine->setModelDownloadCallback([&](std::vector<ModelKey>) {
+            if (!fast && ++asked == 2) gate.Arrive();
+            return true;
+        });
+        engine->setExportInfoUpdataCallback([&](const std::shared_ptr<Cell>&, const std::string& path,
+                                                const PairF&, const std::pair<int, int>&) {
+            if (!fast || path.empty() || !announced.insert(path).second) return;
+            if (announced.size() == 2) gate.Arrive();
+        });
+        ASSERT_TRUE(engine->start());
+        ASSERT_TRUE(gate.WaitArrived());
+        std::mutex mutex;
+        std::condition_variable condition;
+        bool answered = false;
+        ASSERT_TRUE(engine->stop([&](bool) {
+            std::lock_guard<std::mutex> lock(mutex);
+            answered = true;
+            condition.notify_all();
+        }));
+        gate.Open();
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ASSERT_TRUE(condition.wait_for(lock, 60s, [&] { return answered; }));
+        }
+        EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{UserInterrupted});
+        const auto written = AllFiles(out);
+        EXPECT_LE(written.size(), 1u) << ::testing::PrintToString(written);
+        // Whatever was written is a whole picture.
+        for (const auto& name : written) {
+            const PilInfo info = ReadWithPil(out + "/" + name);
+            EXPECT_TRUE(info.ok) << name << ": " << info.output;
+            EXPECT_EQ(info.width, 96) << name;
+        }
+        engine.reset();
+    }
+}
+
+TEST_F(ExportFailures, DebugDumpsOnlyForExactlyOne) {
+    MakeFolderOf(2);
+    for (const char* value : {"1", "true", "0"}) {
+        SCOPED_TRACE(value);
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        ::setenv("PX_DMP_TEST", value, 1);
+        for (int format : {1, 0}) {
+            Start(true, format);
+            ASSERT_TRUE(reports->WaitCodes(1));
+        }
+        ::unsetenv("PX_DMP_TEST");
+        const auto files = AllFiles(out);
+        size_t dumps = 0;
+        for (const auto& name : files) {
+            if (name.find(".test") == std::string::npos) continue;
+            ++dumps;
+            const std::string picture = name.substr(0, name.find(".test"));
+            EXPECT_TRUE(std::count(files.begin(), files.end(), picture)) << name;
+            const bool png = picture.size() > 4 && picture.substr(picture.size() - 4) == ".png";
+            EXPECT_EQ(name.substr(name.size() - 4), png ? ".png" : ".jpg") << name;
+        }
+        EXPECT_EQ(dumps, std::string(value) == "1" ? 8u : 0u) << ::testing::PrintToString(files);
+    }
+}
+
+TEST_F(ExportFailures, ATwoPassExportReportsHalfAfterItsFirstOutputAndOneAtTheEnd) {
+    const std::string path = temp.path + "/two.png";
+    const cv::Mat picture = PaintPicture(48, 32, 3, 5);
+    ASSERT_TRUE(cv::imwrite(path, picture));
+    entries = {MakeEntry(LoadPicture(path))};
+    engine = std::make_unique<ExportPictures>();
+    reports = std::make_unique<Reports>();
+    Configure(*engine, out, player.get());
+    engine->setFormat(1);
+    engine->setFastExport(true);
+    engine->setExtraText("photo");
+    engine->setResources(entries);
+    reports->Attach(*engine);
+    ASSERT_TRUE(engine->start());
+    ASSERT_TRUE(reports->WaitCodes(1));
+    EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{NoError});
+    const auto progress = reports->Progress();
+    EXPECT_NE(std::find(progress.begin(), progress.end(), 0.5), progress.end())
+        << ::testing::PrintToString(progress);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 1.0);
+    // Both outputs were announced with the same path, the pass pairs telling them apart.
+    std::set<std::string> announced;
+    for (const auto& p : reports->Paths())
+        if (!p.empty()) announced.insert(p);
+    EXPECT_EQ(announced.size(), 1u) << ::testing::PrintToString(reports->Paths());
+    EXPECT_NE(std::find(reports->passes.begin(), reports->passes.end(), std::make_pair(1, 2)),
+              reports->passes.end());
+    EXPECT_NE(std::find(reports->passes.begin(), reports->passes.end(), std::make_pair(2, 2)),
+              reports->passes.end());
+    const auto files = ListFiles(out);
+    ASSERT_EQ(files.size(), 1u);
+    const PilInfo info = ReadWithPil(out + "/" + files[0]);
+    EXPECT_EQ(info.width, 96);
+    EXPECT_EQ(info.height, 64);
+    // The intermediate raw file was read once and removed.
+    for (const auto& name : ListFiles(temp.path + "/cache"))
+        EXPECT_EQ(name.find(".modetailtemp"), std::string::npos) << name;
+}
+
+}  // namespace
+
+namespace {
+
+// A player whose single export refuses every picture, as it does while a group export runs.
+class RefusingPlayer : public PlayerZELQ {
+public:
+    RefusingPlayer() : PlayerZELQ(nullptr, nullptr, nullptr, nullptr, nullptr) {}
+    bool ExportSingle(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>&,
+                      const std::shared_ptr<FaceEnhancer>&, const std::shared_ptr<BlockList>&,
+                      ProgressCallback, void*, const std::shared_ptr<HostImage>&) override {
+        return false;
+    }
+};
+
+TEST_F(ExportFailures, ARefusedSingleExportEndsTheRunInsteadOfWaiting) {
+    MakeFolderOf(2);
+    RefusingPlayer refusing;
+    engine = std::make_unique<ExportPictures>();
+    reports = std::make_unique<Reports>();
+    Configure(*engine, out, &refusing);
+    engine->setResources(entries);
+    reports->Attach(*engine);
+    ASSERT_TRUE(engine->start());
+    ASSERT_TRUE(reports->WaitCodes(1, 60s));
+    EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{RenderFailed});
+    EXPECT_TRUE(log.Contains("refused the picture"));
+    engine.reset();
+}
+
+TEST_F(ExportFailures, APlanThatCannotBeMadeEndsBothRoadsWithRenderFailed) {
+    MakeFolderOf(1);
+    // A picture larger than any texture: the scaling plan refuses it with a fatal check.
+    auto entry = std::dynamic_pointer_cast<ProjectResource>(entries[0]->GetCells().at(0));
+    auto stream = entry->GetPackResource()->GetResource()->GetVideoStream();
+    stream->width = 400000;
+    stream->height = 300000;
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "rendering");
+        Start(fast, 0);
+        ASSERT_TRUE(reports->WaitCodes(1, 60s));
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{RenderFailed});
+        EXPECT_TRUE(AllFiles(out).empty());
+        engine.reset();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExportFailures, HiddenEntriesAreSkippedWithoutAWord) {
+    MakeFolderOf(3);
+    auto folder = std::dynamic_pointer_cast<LocalResourceFolder>(entries[0]);
+    folder->GetCells().at(1)->SetVisible(false, false);
+    Start(true, 0);
+    ASSERT_TRUE(reports->WaitCodes(1));
+    EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{NoError});
+    EXPECT_EQ(ListFiles(out + "/Set").size(), 2u);
+    EXPECT_TRUE(engine->getMissingFiles().empty());
+    EXPECT_FALSE(log.Contains("file not exist"));
+}
+
+}  // namespace

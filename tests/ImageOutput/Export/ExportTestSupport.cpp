@@ -1,0 +1,218 @@
+#include "tests/ImageOutput/Export/ExportTestSupport.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include <exiv2/exiv2.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "common/ImageAI/ImageAI.h"
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
+#include "resources/LocalResourceFolder.h"
+#include "resources/PackResource.h"
+#include "resources/ProjectResource.h"
+#include "tests/common/ImageAI/ImageAITestSupport.h"
+
+namespace exporttest {
+
+namespace {
+
+// "photo" is a second-pass style: its x1 model is the generated identity model.
+const char* const kShipped = R"({
+  "arguments": {"options": ["style", "scale"], "style": ["smooth", "moreDetail", "photo"], "scale": ["x1", "x2", "x4"]},
+  "models": {"smooth_x2": ["sr_x2", "1"], "smooth_x4": ["sr_x4", "2"], "photo_x1": ["identity", "3"]}
+})";
+// The face models are the generated test models.
+const char* const kYolo = R"({
+  "arguments": {"options": ["style"], "style": ["yolov8-s-oiv7", "yolov7-tiny-face"]},
+  "models": {"yolov8-s-oiv7": ["yolov8_detector", "1"], "yolov7-tiny-face": ["face_detector", "2"]}
+})";
+const char* const kFaceEnhancer = R"({
+  "arguments": {"options": ["style"], "style": ["GFPGANv1.4"]},
+  "models": {"GFPGANv1.4": ["face_restorer", "1"]}
+})";
+
+// Model files straight from the repository's models/ folder.
+class ShippedCatalogue : public imageaitest::TestCatalogue {
+public:
+    using TestCatalogue::TestCatalogue;
+    std::shared_ptr<ModelFile> requestModel(const std::string& key) override {
+        auto entry = models.find(key);
+        if (entry == models.end()) return nullptr;
+        const std::string file = entry->second.fileName + ".onnx";
+        std::string path = std::string(PM_MODELS_DIR) + "/" + file;
+        if (!std::filesystem::exists(path)) path = imageaitest::ModelPath(file);
+        return std::make_shared<imageaitest::MemoryModelFile>(
+            key, std::vector<std::pair<std::string, std::string>>{{file, imageaitest::ReadFileBytes(path)}});
+    }
+};
+
+std::string RunCommand(const std::string& command) {
+    std::string text;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return text;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    pclose(pipe);
+    return text;
+}
+
+}  // namespace
+
+void UseShippedModels() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto& host = dynamic_cast<ImageAI&>(ImageAI::Instance());
+        // The test program sits in the program's folder, where the host looks for its engines.
+        host.LoadInferenceLibraries({0});
+        host.InitModels(
+            {{"super_resolution", {"super_resolution", 0, std::make_shared<ShippedCatalogue>(kShipped)}},
+             {"yolo", {"yolo", 0, std::make_shared<imageaitest::TestCatalogue>(kYolo)}},
+             {"faceenhancer",
+              {"faceenhancer", 0, std::make_shared<imageaitest::TestCatalogue>(kFaceEnhancer)}}});
+    });
+}
+
+DeviceMemoryInfo RoomyMemory() {
+    DeviceMemoryInfo memory;
+    memory.hostTotal = int64_t(16) << 30;
+    memory.hostUsed = int64_t(4) << 30;
+    return memory;
+}
+
+cv::Mat PaintPicture(int width, int height, int channels, int seed) {
+    cv::Mat bgr(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bgr.at<cv::Vec3b>(y, x) =
+                cv::Vec3b(static_cast<uchar>(40 + 160 * x / width), static_cast<uchar>(30 + 180 * y / height),
+                          static_cast<uchar>((seed * 50 + 100 * (x + y) / (width + height)) % 256));
+    cv::circle(bgr, cv::Point(width / 3, height / 2), std::min(width, height) / 5, cv::Scalar(20, 60, 230),
+               cv::FILLED, cv::LINE_AA);
+    cv::rectangle(bgr, cv::Rect(width * 2 / 3, height / 5, width / 8, height * 3 / 5),
+                  cv::Scalar(240, 240, 40), cv::FILLED);
+    cv::rectangle(bgr, cv::Rect(width / 10, height / 10, width / 2, height / 12), cv::Scalar(10, 200, 30),
+                  cv::FILLED);
+    cv::GaussianBlur(bgr, bgr, cv::Size(5, 5), 1.2);
+    if (channels == 3) return bgr;
+    if (channels == 1) {
+        cv::Mat grey;
+        cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+        return grey;
+    }
+    cv::Mat bgra;
+    cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bgra.at<cv::Vec4b>(y, x)[3] = static_cast<uchar>(x < width / 2 ? 255 : 128);
+    return bgra;
+}
+
+void WriteJpegWithExif(const std::string& path, const cv::Mat& bgr, int orientation) {
+    cv::imwrite(path, bgr, {cv::IMWRITE_JPEG_QUALITY, 97});
+    // OpenCV's JFIF header says 1:1; the test wants 300 dots per inch in it.
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    char head[18] = {};
+    file.read(head, sizeof head);
+    if (static_cast<unsigned char>(head[2]) == 0xFF && static_cast<unsigned char>(head[3]) == 0xE0 &&
+        std::string(head + 6, 4) == "JFIF") {
+        const char density[5] = {1, 0x01, 0x2C, 0x01, 0x2C};
+        file.seekp(13);
+        file.write(density, sizeof density);
+    }
+    file.close();
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    Exiv2::ExifData& exif = image->exifData();
+    exif["Exif.Image.Orientation"] = static_cast<uint16_t>(orientation);
+    exif["Exif.Image.Model"] = "Fixture Camera";
+    exif["Exif.Photo.DateTimeOriginal"] = "2024:01:31 23:59:59";
+    exif["Exif.GPSInfo.GPSVersionID"] = "2 2 0 0";
+    exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+    exif["Exif.GPSInfo.GPSLatitude"] = "48/1 51/1 2400/100";
+    exif["Exif.GPSInfo.GPSLongitudeRef"] = "E";
+    exif["Exif.GPSInfo.GPSLongitude"] = "2/1 21/1 300/100";
+    exif["Exif.Photo.UserComment"] = "charset=Ascii a prompt";
+    image->writeMetadata();
+}
+
+std::shared_ptr<OpenCVResource> LoadPicture(const std::string& path) {
+    auto resource = std::make_shared<OpenCVResource>();
+    if (!resource->Load(path)) return nullptr;
+    return resource;
+}
+
+std::shared_ptr<ProjectResource> MakeEntry(const std::shared_ptr<OpenCVResource>& resource) {
+    auto pack = std::make_shared<PackResource>(resource);
+    return std::make_shared<ProjectResource>(pack, "");
+}
+
+std::shared_ptr<LocalResourceFolder> MakeFolder(
+    const std::string& title, const std::vector<std::shared_ptr<ProjectResource>>& entries) {
+    auto folder = std::make_shared<LocalResourceFolder>(0, "");
+    folder->SetTitle(title, false);
+    for (const auto& entry : entries) folder->Append(entry);
+    return folder;
+}
+
+PilInfo ReadWithPil(const std::string& path, const std::string& referencePng) {
+    static const char* const kScript = R"PY(
+import sys
+from PIL import Image
+import numpy as np
+im = Image.open(sys.argv[1]); im.load()
+err = -1.0
+if len(sys.argv) > 2 and sys.argv[2]:
+    ref = Image.open(sys.argv[2]); ref.load()
+    if ref.mode == im.mode and ref.size == im.size:
+        err = float(np.abs(np.asarray(im, dtype=np.float64) - np.asarray(ref, dtype=np.float64)).mean())
+print(im.format, im.mode, im.size[0], im.size[1], err)
+)PY";
+    // One script file per process: test programs run side by side.
+    const std::string script =
+        (std::filesystem::temp_directory_path() / ("pm_export_pil_" + std::to_string(::getpid()) + ".py"))
+            .string();
+    {
+        std::ofstream out(script);
+        out << kScript;
+    }
+    PilInfo info;
+    info.output = RunCommand("/usr/bin/python3 '" + script + "' '" + path + "' '" + referencePng + "' 2>&1");
+    std::istringstream words(info.output);
+    info.ok =
+        static_cast<bool>(words >> info.format >> info.mode >> info.width >> info.height >> info.meanError);
+    return info;
+}
+
+std::map<std::string, std::string> ExifToolTags(const std::string& path) {
+    std::map<std::string, std::string> tags;
+    std::istringstream lines(RunCommand("exiftool -a -args -n -EXIF:all '" + path + "' 2>&1"));
+    std::string text;
+    while (std::getline(lines, text)) {
+        const size_t equals = text.find('=');
+        if (text.size() > 1 && text[0] == '-' && equals != std::string::npos)
+            tags[text.substr(1, equals - 1)] = text.substr(equals + 1);
+        else
+            tags["(output)"] += text;
+    }
+    return tags;
+}
+
+std::vector<std::string> ListFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    if (!std::filesystem::is_directory(folder)) return names;
+    for (const auto& item : std::filesystem::directory_iterator(folder))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace exporttest

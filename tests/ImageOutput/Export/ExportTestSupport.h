@@ -1,0 +1,52 @@
+#pragma once
+// What the export tests share: the process's inference host on the CPU with a catalogue whose
+// "smooth_x2" model is the shipped models/sr_x2.onnx, painted test pictures (OpenCV) with their
+// EXIF (Exiv2), image-list entries over them, and an independent reader (python3 with PIL).
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "common/ImageAI/DeviceMemoryInfo.h"
+
+class LocalResourceFolder;
+class OpenCVResource;
+class ProjectResource;
+
+namespace exporttest {
+
+// Loads the CPU engine into the process's inference host and installs the shipped-model
+// catalogue ("smooth" at x2 and x4); once per process.
+void UseShippedModels();
+DeviceMemoryInfo RoomyMemory();
+
+// A picture with gradients, a disc and bars: any shift, flip or channel swap changes it a lot.
+cv::Mat PaintPicture(int width, int height, int channels, int seed);
+// A JPEG of the BGR picture with a JFIF density of 300 dpi, EXIF orientation, GPS and date.
+void WriteJpegWithExif(const std::string& path, const cv::Mat& bgr, int orientation);
+std::shared_ptr<OpenCVResource> LoadPicture(const std::string& path);
+std::shared_ptr<ProjectResource> MakeEntry(const std::shared_ptr<OpenCVResource>& resource);
+std::shared_ptr<LocalResourceFolder> MakeFolder(const std::string& title,
+                                                const std::vector<std::shared_ptr<ProjectResource>>& entries);
+
+// What PIL reads from a written file, and the mean absolute difference of its pixels to the
+// reference PNG (same size and mode required; -1 otherwise).
+struct PilInfo {
+    bool ok = false;
+    std::string format;
+    std::string mode;
+    int width = 0;
+    int height = 0;
+    double meanError = -1;
+    std::string output;
+};
+PilInfo ReadWithPil(const std::string& path, const std::string& referencePng = std::string());
+// EXIF tags as exiftool reads them (numeric values, duplicates included so that the GPS position is
+// not hidden behind its composite), by tag name.
+std::map<std::string, std::string> ExifToolTags(const std::string& path);
+std::vector<std::string> ListFiles(const std::string& folder);
+
+}  // namespace exporttest
