@@ -4,6 +4,7 @@
 
 #include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
 #include "pluginbase/OpenGL/GLController/GLExtraCtrl.h"
+#include "pluginbase/OpenGL/GLController/GLViewportCtrl.h"
 
 namespace {
 
@@ -39,11 +40,13 @@ std::unique_ptr<GLCtrlBase> GLControlFactory::MakeSplitControl() {
 }
 
 std::unique_ptr<GLCtrlBase> GLControlFactory::MakeViewportControl() {
-    return std::make_unique<PlainExtraCtrl>("GLViewport");
+    return std::make_unique<GLViewportCtrl>();
 }
 
 void GLControlFactory::SetRefLinesChangedCallback(GLCtrlBase*, std::function<void()>) {}
 
-void GLControlFactory::SetViewportEnabled(GLCtrlBase*, bool) {}
+void GLControlFactory::SetViewportEnabled(GLCtrlBase* viewport, bool enabled) {
+    if (auto* control = dynamic_cast<GLViewportCtrl*>(viewport)) control->SetEnabled(enabled);
+}
 
 void GLControlFactory::ResetSplitPosition(GLCtrlBase*) {}

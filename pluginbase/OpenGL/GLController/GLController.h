@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pluginbase/OpenGL/GLController/PopupContent.h"
-#include "pluginbase/OpenGL/MouseShape.h"
+#include "utils/MouseShape.h"
 #include "utils/PairF.h"
 #include "utils/TimeKey.h"
 #include "utils/ValueKey.h"
