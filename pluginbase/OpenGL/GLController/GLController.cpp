@@ -396,11 +396,11 @@ void GLController::ShowPopup(GLCtrlBase* control, const PopupContent& menu) {
     mPendingPopup = std::make_shared<RecordedPopupContent>(RecordedPopupContent{control, menu});
 }
 
-void GLController::GetRefLines(std::vector<double>& horizontal, std::vector<double>& vertical) {
+void GLController::GetRefLines(std::vector<RefLine>& horizontal, std::vector<RefLine>& vertical) {
     if (mRefLineControl) mRefLineControl->GetRefLines(horizontal, vertical);
 }
 
-void GLController::GetRefLineSegments(std::vector<double>& segments) {
+void GLController::GetRefLineSegments(std::vector<RefLine>& segments) {
     if (mRefLineControl) mRefLineControl->GetRefLineSegments(segments);
 }
 

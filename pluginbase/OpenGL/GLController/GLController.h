@@ -21,6 +21,7 @@ class GLPainter;
 class IBlockAttribute;
 class VideoEffect;
 struct NormalRect;
+struct RefLine;
 
 // Stands between a preview screen's device and its on-canvas controls: owns the controls, offers every
 // input event of the device to them in a fixed precedence (a busy control first, then the split
@@ -129,8 +130,8 @@ public:
     Target ChooseTarget(PairF point, const Target& current, bool emptyWhenNothing);
     void PaintControls(TimeKey time);
     void ShowPopup(GLCtrlBase* control, const PopupContent& menu);
-    void GetRefLines(std::vector<double>& horizontal, std::vector<double>& vertical);
-    void GetRefLineSegments(std::vector<double>& segments);
+    void GetRefLines(std::vector<RefLine>& horizontal, std::vector<RefLine>& vertical);
+    void GetRefLineSegments(std::vector<RefLine>& segments);
     void SetSplitSource(const std::shared_ptr<VideoEffect>& source);
     void RefreshSplit();
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pluginbase/effects/Transformer/RefLine.h"
 #include "utils/MouseShape.h"
 #include "utils/Mat4.h"
 #include "utils/PairF.h"
@@ -40,9 +41,9 @@ public:
     virtual std::string GetName() = 0;
     virtual void BindEffect(const std::shared_ptr<Effect>& effect) = 0;
     virtual bool IsAvailable() { return true; }
-    // The reference-line control fills the horizontal and vertical lines (positions along the canvas).
-    virtual void GetRefLines(std::vector<double>&, std::vector<double>&) {}
-    virtual void GetRefLineSegments(std::vector<double>&) {}
+    // The reference-line control fills the horizontal and vertical lines, and all of them in line order.
+    virtual void GetRefLines(std::vector<RefLine>&, std::vector<RefLine>&) {}
+    virtual void GetRefLineSegments(std::vector<RefLine>&) {}
     virtual bool mousePress(PairF, int, int, MouseShape&) { return false; }
     virtual bool mouseMove(PairF, int, int, MouseShape&) { return false; }
     virtual bool mouseRelease(PairF, int, int, MouseShape&);
