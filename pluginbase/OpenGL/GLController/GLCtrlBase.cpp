@@ -7,6 +7,7 @@
 #include "pluginbase/Attribute/BlockAttribute/IBlockAttribute.h"
 #include "pluginbase/Attribute/EffectSettingBase.h"
 #include "pluginbase/OpenGL/GLController/CanChooseBlock.h"
+#include "pluginbase/OpenGL/GLController/CtrlPainter.h"
 #include "pluginbase/OpenGL/GLController/GLController.h"
 #include "pluginbase/OpenGL/GLController/NormalRect.h"
 #include "pluginbase/effects/Transformer/Transformer.h"
@@ -42,6 +43,15 @@ PairF MapInverse(const Mat4& matrix, PairF point) {
 }
 
 }  // namespace
+
+GLCtrlBase::GLCtrlBase() = default;
+GLCtrlBase::~GLCtrlBase() = default;
+
+CtrlPainter& GLCtrlBase::GetPainter() {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (!mPainter) mPainter = std::make_unique<CtrlPainter>(this);
+    return *mPainter;
+}
 
 // ---- slots ---------------------------------------------------------------------------------------
 

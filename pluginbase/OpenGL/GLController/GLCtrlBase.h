@@ -13,6 +13,7 @@
 #include "utils/ValueKey.h"
 
 class CBaseCommand;
+class CtrlPainter;
 class Effect;
 class EffectSettingBase;
 class GLController;
@@ -32,8 +33,8 @@ class GLCtrlBase {
 public:
     using Target = std::shared_ptr<void>;
 
-    GLCtrlBase() = default;
-    virtual ~GLCtrlBase() = default;
+    GLCtrlBase();
+    virtual ~GLCtrlBase();
     GLCtrlBase(const GLCtrlBase&) = delete;
     GLCtrlBase& operator=(const GLCtrlBase&) = delete;
 
@@ -94,6 +95,8 @@ public:
     virtual void Rebind();
     void NotifyEffectChanged();
     GLPainter* GetGLContext();
+    // The control's drawing aid, made on first use.
+    CtrlPainter& GetPainter();
 
     // ---- host services (defaults without a host or callback) -------------------------------------
     void ShowPopup(const PopupContent& menu);
@@ -159,4 +162,5 @@ private:
     bool mLocked = false;
     Target mTarget;
     std::string mBoundEffectId;
+    std::unique_ptr<CtrlPainter> mPainter;
 };
