@@ -5,6 +5,7 @@
 #include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
 #include "pluginbase/OpenGL/GLController/GLExtraCtrl.h"
 #include "pluginbase/OpenGL/GLController/GLRefLineCtrl.h"
+#include "pluginbase/OpenGL/GLController/GLTransformCtrl.h"
 #include "pluginbase/OpenGL/GLController/GLViewportCtrl.h"
 
 namespace {
@@ -29,7 +30,7 @@ public:
 }  // namespace
 
 std::unique_ptr<GLCtrlBase> GLControlFactory::MakeTransformControl() {
-    return std::make_unique<PlainCtrl>("GLTransformer");
+    return std::make_unique<GLTransformCtrl>();
 }
 
 std::unique_ptr<GLCtrlBase> GLControlFactory::MakeRefLineControl() {

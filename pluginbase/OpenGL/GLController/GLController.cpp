@@ -129,6 +129,14 @@ void GLController::SetMappingCallbacks(SizeCallback canvasSize, ValueCallback zo
     if (mDevice) mDevice->SetPointMappers(mToCanvas, mToWidget);
 }
 
+void GLController::SetHintCallback(HintCallback hints) {
+    mHints = std::move(hints);
+}
+
+void GLController::NotifyHints(const std::vector<ControllerHint>& hints) {
+    if (mHints) mHints(hints);
+}
+
 TimeKey GLController::ConvertEditTime(const Target& target, int mode) {
     return mEditTime ? mEditTime(target, mode) : TimeKey();
 }

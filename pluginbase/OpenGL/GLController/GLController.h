@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pluginbase/OpenGL/GLController/ControllerHint.h"
 #include "pluginbase/OpenGL/GLController/PopupContent.h"
 #include "utils/MouseShape.h"
 #include "utils/PairF.h"
@@ -58,6 +59,7 @@ public:
     using PointCallback = std::function<void(PairF)>;
     using ZoomStepCallback = std::function<void(ValueKey, PairF)>;
     using RecordListCallback = std::function<std::vector<Target>(const Target&)>;
+    using HintCallback = std::function<void(const std::vector<ControllerHint>&)>;
 
     static constexpr int kRefLineControl = 1;
     static constexpr int kSplitControl = 2;
@@ -82,6 +84,10 @@ public:
                              MapCallback toCanvas, MapCallback toWidget, PointCallback pan,
                              ZoomStepCallback zoomStep, ValueCallback viewZoom, PointCallback fitToggle,
                              VoidCallback refresh, RecordListCallback recordList);
+
+    // The status hints of the controls (nothing happens without a callback).
+    void SetHintCallback(HintCallback hints);
+    void NotifyHints(const std::vector<ControllerHint>& hints);
 
     // Host services: the callback's answer, or the fallback without one.
     TimeKey ConvertEditTime(const Target& target, int mode);
@@ -204,6 +210,7 @@ private:
     PointCallback mFitToggle;
     VoidCallback mRefresh;
     RecordListCallback mRecordList;
+    HintCallback mHints;
 
     std::shared_ptr<RecordedPopupContent> mPendingPopup;
     std::shared_ptr<GLControlFactory> mFactory;

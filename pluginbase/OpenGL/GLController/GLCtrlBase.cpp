@@ -188,6 +188,10 @@ void GLCtrlBase::NotifyTargetSelected(const Target& target) {
     if (mHost) mHost->SelectTarget(target, 0);
 }
 
+void GLCtrlBase::NotifyHost(const std::vector<ControllerHint>& hints) {
+    if (mHost) mHost->NotifyHints(hints);
+}
+
 void GLCtrlBase::RequestRepaint() {
     if (mHost) mHost->RequestRepaint();
 }

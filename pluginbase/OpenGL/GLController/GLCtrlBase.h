@@ -21,6 +21,7 @@ class GLPainter;
 class IBlockAttribute;
 class Transformer;
 class VideoEffect;
+struct ControllerHint;
 struct GLCreateInfo;
 struct PopupContent;
 
@@ -102,6 +103,7 @@ public:
     void ShowPopup(const PopupContent& menu);
     void PushCommand(const std::shared_ptr<CBaseCommand>& command);
     void NotifyTargetSelected(const Target& target);
+    void NotifyHost(const std::vector<ControllerHint>& hints);
     void RequestRepaint();
     void RequestRender();
     void RequestUpdate();

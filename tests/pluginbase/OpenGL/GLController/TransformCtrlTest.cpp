@@ -1,0 +1,149 @@
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ControllerTestSupport.h"
+#include "Decoder/VideoStream.h"
+#include "pluginbase/OpenGL/GLController/GLController.h"
+#include "pluginbase/OpenGL/GLController/GLTransformCtrl.h"
+#include "pluginbase/effects/Transformer/Transformer.h"
+#include "pluginbase/effects/Transformer/TransformerResource.h"
+#include "utils/CBaseCommand.h"
+
+using namespace ctltest;
+
+namespace {
+
+// A 1920 x 1080 view of a block whose transformer shows a half-size frame in the middle; commands go
+// to a recording undo history, hints to a list.
+struct TransformHost {
+    TransformHost() : host(nullptr, nullptr, {}, 0) {
+        block = std::make_shared<FakeBlock>();
+        attribute = std::make_shared<EffectsAttribute>(MediaAttribute::EffectList{});
+        attribute->SetOwnerBlock(block.get());
+        transformer = std::make_shared<Transformer>(TimeKey(0.0), TimeKey(10.0), std::make_shared<TransformerResource>(),
+                                                    attribute.get());
+        transformer->SetSourceSizeOverride(P(1920, 1080));
+        transformer->GetWidthFactorSetting()->SetValue(TimeKey(0.0), ValueKey(0.5));
+        transformer->GetHeightFactorSetting()->SetValue(TimeKey(0.0), ValueKey(0.5));
+        attribute->AddEffect(transformer);
+        block->attributes["VideoAttribute"] = attribute;
+        block->attributes[attribute->GetId()] = attribute;
+        target = std::make_shared<int>(1);
+        host.SetScreenSize(1920, 1080);
+        host.SetQueryCallbacks(nullptr, nullptr, nullptr,
+                               [this] { return std::vector<GLController::HostEntry>{{target}}; },
+                               [this](const GLController::Target&) { return std::vector<GLController::Block>{block}; },
+                               nullptr);
+        host.SetGeometryCallbacks(nullptr, nullptr, nullptr, nullptr,
+                                  [this](const std::shared_ptr<CBaseCommand>& c, int) { history.push_back(c); },
+                                  nullptr, nullptr, nullptr, nullptr);
+        host.SetMappingCallbacks([] { return P(1920, 1080); }, nullptr, [] { return P(1920, 1080); }, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        host.SetHintCallback([this](const std::vector<ControllerHint>& h) { hints.push_back(h); });
+        host.SetActiveEffect(transformer, target);
+        control = dynamic_cast<GLTransformCtrl*>(host.GetActiveControl());
+    }
+    PairF Anchor() { return transformer->GetAnchorPositionSetting()->GetValue(TimeKey(0.0)); }
+
+    GLController host;
+    std::shared_ptr<FakeBlock> block;
+    std::shared_ptr<EffectsAttribute> attribute;
+    std::shared_ptr<Transformer> transformer;
+    std::shared_ptr<int> target;
+    GLTransformCtrl* control = nullptr;
+    std::vector<std::shared_ptr<CBaseCommand>> history;
+    std::vector<std::vector<ControllerHint>> hints;
+};
+
+}  // namespace
+
+TEST(TransformCtrl, ABodyDragPushesOneCommandAndUndoRestores) {
+    TransformHost h;
+    ASSERT_NE(h.control, nullptr);
+    ASSERT_EQ(h.control->GetTransformer(), h.transformer);
+    const PairF before = h.Anchor();
+    EXPECT_EQ(h.host.mousePress(P(0.45, 0.45), 1, 0).shape, 15);
+    h.host.mouseMove(P(0.5, 0.45), 1, 0);
+    h.host.mouseMove(P(0.55, 0.40), 1, 0);
+    h.host.mouseRelease(P(0.55, 0.40), 1, 0);
+    ASSERT_EQ(h.history.size(), 1u);
+    EXPECT_EQ(h.history[0]->GetName(), "EffectCopyCmd");
+    const PairF after = h.Anchor();
+    EXPECT_GT(std::fabs(after.x.value - before.x.value) + std::fabs(after.y.value - before.y.value), 0.05);
+    ASSERT_TRUE(h.history[0]->Undo());
+    EXPECT_NEAR(h.Anchor().x.value, before.x.value, 1e-9);
+    EXPECT_NEAR(h.Anchor().y.value, before.y.value, 1e-9);
+    ASSERT_TRUE(h.history[0]->Execute(false));
+    EXPECT_NEAR(h.Anchor().x.value, after.x.value, 1e-9);
+}
+
+TEST(TransformCtrl, EscapeMidDragPushesNothingAndRestores) {
+    TransformHost h;
+    const PairF before = h.Anchor();
+    h.host.mousePress(P(0.45, 0.45), 1, 0);
+    h.host.mouseMove(P(0.6, 0.45), 1, 0);
+    ASSERT_GT(std::fabs(h.Anchor().x.value - before.x.value), 0.05);
+    h.host.keyPress(P(0.6, 0.45), GLTransformCtrl::kKeyEscape, 0);
+    EXPECT_TRUE(h.history.empty());
+    EXPECT_NEAR(h.Anchor().x.value, before.x.value, 1e-9);
+    EXPECT_NEAR(h.Anchor().y.value, before.y.value, 1e-9);
+    // A move afterwards drags nothing.
+    h.host.mouseMove(P(0.7, 0.45), 1, 0);
+    EXPECT_NEAR(h.Anchor().x.value, before.x.value, 1e-9);
+}
+
+TEST(TransformCtrl, AClickOnEmptyCanvasLetsTheHostChooseAndGrabsNothing) {
+    TransformHost h;
+    MouseShape shape;
+    EXPECT_FALSE(h.control->mousePress(P(0.05, 0.05), 1, 0, shape));
+    EXPECT_TRUE(h.control->mouseRelease(P(0.05, 0.05), 1, 0, shape));
+    EXPECT_TRUE(h.history.empty());
+}
+
+TEST(TransformCtrl, HintsAreSentOncePerModeAndFollowTheModifierKeys) {
+    TransformHost h;
+    h.host.mouseMove(P(0.45, 0.45), 0, 0);
+    h.host.mouseMove(P(0.46, 0.45), 0, 0);
+    ASSERT_EQ(h.hints.size(), 1u) << "the same mode twice is sent once";
+    ASSERT_EQ(h.hints[0].size(), 2u);
+    EXPECT_EQ(h.hints[0][0].text, "Move rect only");
+    EXPECT_EQ(h.control->GetHintMode(), 0);
+    // Over the anchor the hit test offers it only with Control: the key itself switches the list.
+    h.host.mouseMove(P(0.5, 0.5), 0, 0);
+    const size_t sent = h.hints.size();
+    const int plainMode = h.control->GetHintMode();
+    h.host.keyPress(P(0.5, 0.5), GLTransformCtrl::kKeyControl, 1);
+    EXPECT_EQ(h.control->GetHintMode(), 2);
+    EXPECT_EQ(h.hints.back()[0].text, "Move anchor only");
+    h.host.keyRelease(P(0.5, 0.5), GLTransformCtrl::kKeyControl, 0);
+    EXPECT_EQ(h.control->GetHintMode(), plainMode);
+    EXPECT_EQ(h.hints.size(), sent + (plainMode == 2 ? 0u : 2u));
+    // Away from the frame: the empty list.
+    h.host.mouseMove(P(0.02, 0.02), 0, 0);
+    EXPECT_EQ(h.control->GetHintMode(), 6);
+    EXPECT_TRUE(h.hints.back().empty());
+}
+
+TEST(TransformCtrl, TheTransformerKeepsNoCallbacksIntoAGoneOrUnboundControl) {
+    auto h = std::make_unique<TransformHost>();
+    EXPECT_TRUE(h->transformer->HasFixCallbacks());
+    // Escape without a drag lets go of the target and the transformer.
+    h->host.keyPress(P(0.5, 0.5), GLTransformCtrl::kKeyEscape, 0);
+    EXPECT_FALSE(h->transformer->HasFixCallbacks());
+    h->host.SetActiveEffect(h->transformer, h->target);
+    EXPECT_TRUE(h->transformer->HasFixCallbacks());
+    std::shared_ptr<Transformer> kept = h->transformer;
+    h.reset();
+    EXPECT_FALSE(kept->HasFixCallbacks());
+}
+
+TEST(TransformCtrl, LockedTakesNothing) {
+    TransformHost h;
+    h.control->SetLocked(true);
+    MouseShape shape;
+    EXPECT_FALSE(h.control->mousePress(P(0.45, 0.45), 1, 0, shape));
+    EXPECT_FALSE(h.control->mouseMove(P(0.45, 0.45), 0, 0, shape));
+}
