@@ -12,6 +12,14 @@
 #include "pluginbase/effects/Transformer/TransformerResource.h"
 #include "utils/CBaseCommand.h"
 
+#include <QTest>
+#include <QWheelEvent>
+
+#include "pluginbase/OpenGL/DeviceCreator.h"
+#include "pluginbase/OpenGL/EglWidgetDevice.h"
+#include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "tests/pluginbase/OpenGL/GLTestSupport.h"
+
 using namespace ctltest;
 
 namespace {
@@ -19,7 +27,7 @@ namespace {
 // A 1920 x 1080 view of a block whose transformer shows a half-size frame in the middle; commands go
 // to a recording undo history, hints to a list.
 struct TransformHost {
-    TransformHost() : host(nullptr, nullptr, {}, 0) {
+    explicit TransformHost(GLDevice* device = nullptr, int flags = 0) : host(device, nullptr, {}, flags) {
         block = std::make_shared<FakeBlock>();
         attribute = std::make_shared<EffectsAttribute>(MediaAttribute::EffectList{});
         attribute->SetOwnerBlock(block.get());
@@ -41,7 +49,10 @@ struct TransformHost {
                                   [this](const std::shared_ptr<CBaseCommand>& c, int) { history.push_back(c); },
                                   nullptr, nullptr, nullptr, nullptr);
         host.SetMappingCallbacks([] { return P(1920, 1080); }, nullptr, [] { return P(1920, 1080); }, nullptr,
-                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+                                 nullptr, nullptr,
+                                 [this](ValueKey change, PairF anchor) { zooms.push_back({change, anchor}); },
+                                 nullptr, nullptr, nullptr, nullptr);
+        host.SetAllControlsShown(true);
         host.SetHintCallback([this](const std::vector<ControllerHint>& h) { hints.push_back(h); });
         host.SetActiveEffect(transformer, target);
         control = dynamic_cast<GLTransformCtrl*>(host.GetActiveControl());
@@ -56,6 +67,7 @@ struct TransformHost {
     GLTransformCtrl* control = nullptr;
     std::vector<std::shared_ptr<CBaseCommand>> history;
     std::vector<std::vector<ControllerHint>> hints;
+    std::vector<std::pair<ValueKey, PairF>> zooms;
 };
 
 }  // namespace
@@ -146,4 +158,34 @@ TEST(TransformCtrl, LockedTakesNothing) {
     MouseShape shape;
     EXPECT_FALSE(h.control->mousePress(P(0.45, 0.45), 1, 0, shape));
     EXPECT_FALSE(h.control->mouseMove(P(0.45, 0.45), 0, 0, shape));
+}
+
+TEST(TransformCtrlWidget, ADragOnThePreviewMovesTheFrameAndAWheelTurnZooms) {
+    if (!HasDisplay()) GTEST_SKIP() << "no X display";
+    GLDevice* device = CreateGLDevice(&GlobalOpenGL::Instance(), false, false);
+    auto* widget = dynamic_cast<EglWidgetDevice*>(device);
+    ASSERT_NE(widget, nullptr);
+    widget->resize(400, 200);
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    {
+        TransformHost h(device, GLController::kViewportControl);
+        const PairF before = h.Anchor();
+        // Canvas (0.45, 0.45) is widget (180, 110): y runs down in the widget.
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(180, 110));
+        QTest::mouseMove(widget, QPoint(200, 110));
+        QTest::mouseMove(widget, QPoint(240, 100));
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(240, 100));
+        ASSERT_EQ(h.history.size(), 1u);
+        EXPECT_NEAR(h.Anchor().x.value - before.x.value, 60.0 / 400.0, 0.02);
+        EXPECT_NEAR(h.Anchor().y.value - before.y.value, 10.0 / 200.0, 0.02);
+
+        // Away from the frame the wheel reaches the viewport control.
+        QWheelEvent wheel(QPointF(20, 20), widget->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &wheel);
+        ASSERT_EQ(h.zooms.size(), 1u);
+        EXPECT_NEAR(h.zooms[0].first.value, 1.1111111111111112 - 1.0, 1e-9);
+    }
+    delete widget;
 }
