@@ -60,6 +60,9 @@ public:
     using ZoomStepCallback = std::function<void(ValueKey, PairF)>;
     using RecordListCallback = std::function<std::vector<Target>(const Target&)>;
     using HintCallback = std::function<void(const std::vector<ControllerHint>&)>;
+    // Shows a menu and answers the index path of the chosen entry; an empty answer means the host
+    // shows it later and hands the choice back through DeliverPopupChoice.
+    using PopupQueryCallback = std::function<std::vector<int>(const PopupContent&)>;
 
     static constexpr int kRefLineControl = 1;
     static constexpr int kSplitControl = 2;
@@ -88,6 +91,13 @@ public:
     // The status hints of the controls (nothing happens without a callback).
     void SetHintCallback(HintCallback hints);
     void NotifyHints(const std::vector<ControllerHint>& hints);
+    void SetPopupQueryCallback(PopupQueryCallback query);
+    // Shows a control's menu through the callback, outside the controller's mutex; an empty answer
+    // leaves the control waiting for DeliverPopupChoice.
+    std::vector<int> QueryList(GLCtrlBase* control, const PopupContent& menu);
+    // The choice of a menu shown later (empty: closed without one), handed under the mutex to the
+    // control that asked, which acts on it as on an immediate answer. False when no control waits.
+    bool DeliverPopupChoice(const std::vector<int>& path);
 
     // Host services: the callback's answer, or the fallback without one.
     TimeKey ConvertEditTime(const Target& target, int mode);
@@ -211,6 +221,8 @@ private:
     VoidCallback mRefresh;
     RecordListCallback mRecordList;
     HintCallback mHints;
+    PopupQueryCallback mPopupQuery;
+    std::shared_ptr<RecordedPopupContent> mAwaitingChoice;
 
     std::shared_ptr<RecordedPopupContent> mPendingPopup;
     std::shared_ptr<GLControlFactory> mFactory;

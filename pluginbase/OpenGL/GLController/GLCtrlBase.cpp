@@ -180,6 +180,10 @@ void GLCtrlBase::ShowPopup(const PopupContent& menu) {
     if (mHost) mHost->ShowPopup(this, menu);
 }
 
+std::vector<int> GLCtrlBase::QueryHostList(const PopupContent& menu) {
+    return mHost ? mHost->QueryList(this, menu) : std::vector<int>{};
+}
+
 void GLCtrlBase::PushCommand(const std::shared_ptr<CBaseCommand>& command) {
     if (mHost) mHost->PushCommand(command, 0);
 }

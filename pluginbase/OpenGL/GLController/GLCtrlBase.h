@@ -69,6 +69,8 @@ public:
     virtual void SetPointerActive(bool) {}
     virtual void SetKeyboardActive(bool) {}
     virtual void OnPopup(PopupContent&) {}
+    // The choice of a menu the host showed after OnPopup returned (empty path: none chosen).
+    virtual void OnPopupChosen(const PopupContent&, const std::vector<int>&) {}
     virtual void Paint(TimeKey time) = 0;
     // The flag when given, else visible and not locked; false deactivates the control.
     virtual bool UpdateEnabled(const std::shared_ptr<bool>& flag = nullptr);
@@ -101,6 +103,8 @@ public:
 
     // ---- host services (defaults without a host or callback) -------------------------------------
     void ShowPopup(const PopupContent& menu);
+    // The index path of the entry chosen in the menu; empty when none or when the host answers later.
+    std::vector<int> QueryHostList(const PopupContent& menu);
     void PushCommand(const std::shared_ptr<CBaseCommand>& command);
     void NotifyTargetSelected(const Target& target);
     void NotifyHost(const std::vector<ControllerHint>& hints);

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "Decoder/EffectCopyCmd.h"
+#include "pluginbase/Attribute/AttributeCurve/BezierCurve.h"
+#include "pluginbase/Attribute/AttributeCurve/BezierPoint.h"
+#include "pluginbase/Attribute/IAttributeCurve.h"
 #include "pluginbase/OpenGL/GLController/CtrlPainter.h"
 #include "pluginbase/OpenGL/GLController/CtrlTolerance.h"
 #include "pluginbase/OpenGL/GLController/GLController.h"
@@ -90,6 +93,7 @@ void GLTransformCtrl::BindEffect(const std::shared_ptr<Effect>& effect) {
     Lock lock(Mutex());
     SetEffect(nullptr);
     if (std::dynamic_pointer_cast<Transformer>(effect)) SetEffect(effect);
+    ReloadCurve();
 }
 
 void GLTransformCtrl::Rebind() {
@@ -171,6 +175,7 @@ void GLTransformCtrl::StartFix() {
 
 void GLTransformCtrl::FinishFix() {
     Lock lock(Mutex());
+    if (!mModified) ReloadCurve();
     if (auto transformer = GetTransformer()) {
         if (auto command = transformer->EndContinuousSetting(mModified)) PushCommand(command);
     }
@@ -200,10 +205,31 @@ bool GLTransformCtrl::mousePress(PairF rawPoint, int buttons, int modifiers, Mou
     if (buttons != 1) return false;
     mLeftPressed = true;
     const TimeKey time = GetEditTime();
+    mGrabbedControl.reset();
+    if (mSelectedKey && mCurve) {
+        for (const auto& control : VisibleControls(mSelectedKey)) {
+            if (!IsNearPoint(control->GetPos(), point, canvas)) continue;
+            mGrabbedControl = control;
+            StartFix();
+            mCurve->BeginEdit(control, false);
+            shape.shape = 17;
+            return true;
+        }
+    }
     mPressPos = point;
     mDragHandle = std::make_shared<RectPoint>(kNoHandle, PairF());
     const auto transformer = GetTransformer();
     bool grabbed = false;
+    if (GetTarget() && transformer && modifiers == 0) {
+        const TimeKey keyTime = transformer->AnchorKeyTimeAt(canvas, point);
+        if (!(keyTime < TimeKey(0.0)) && !(keyTime == time)) {
+            SeekTo(ToPlayTime(GetTarget(), keyTime));
+            SelectKeyAt(keyTime);
+            mDragHandle = std::make_shared<RectPoint>(kNoHandle, transformer->AnchorCanvasPointFor(keyTime, canvas));
+            StartFix();
+            return true;
+        }
+    }
     if (transformer && !(time < TimeKey(0.0))) {
         const RectPoint hit = transformer->HitTest(time, canvas, point, modifiers);
         if (hit.type != kNoHandle) {
@@ -242,7 +268,23 @@ bool GLTransformCtrl::mouseMove(PairF rawPoint, int buttons, int modifiers, Mous
     const TimeKey time = GetEditTime();
     const double rotation = BlockRotationRadians();
     if (buttons == 0) {
-        if (time < TimeKey(0.0) || !GetTarget()) return false;
+        if (time < TimeKey(0.0)) return false;
+        if (mSelectedKey && modifiers == 0) {
+            for (const auto& control : VisibleControls(mSelectedKey)) {
+                if (!IsNearPoint(control->GetPos(), point, canvas)) continue;
+                SetHintMode(5);
+                return true;
+            }
+        }
+        if (!GetTarget()) return false;
+        if (modifiers == 0 && mCurve) {
+            const TimeKey keyTime = transformer->AnchorKeyTimeAt(canvas, point);
+            if (!(keyTime < TimeKey(0.0)) && mCurve->GetKeyPointAt(keyTime)) {
+                shape.shape = 16;
+                SetHintMode(mSelectedKey && mSelectedKey->GetTime() == keyTime ? 2 : 4);
+                return true;
+            }
+        }
         const RectPoint hit = transformer->HitTest(time, canvas, point, modifiers);
         if (hit.type == kNoHandle) {
             if (transformer->ContainsPoint(time, canvas, point)) {
@@ -266,6 +308,16 @@ bool GLTransformCtrl::mouseMove(PairF rawPoint, int buttons, int modifiers, Mous
     }
     if (buttons != 1) return false;
     if (point.x == mPressPos.x && point.y == mPressPos.y) return true;
+    if (mGrabbedControl && mCurve) {
+        PairF moved = point;
+        mCurve->MoveEditPoint(moved, modifiers);
+        RefreshLists();
+        WriteCurveBack();
+        RequestRepaint();
+        shape.shape = 12;
+        mModified = true;
+        return true;
+    }
     if (!mDragHandle) return true;
     const RectPoint& handle = *mDragHandle;
     const PairF centre = transformer->AnchorCanvasPointFor(time, canvas);
@@ -286,6 +338,8 @@ bool GLTransformCtrl::mouseMove(PairF rawPoint, int buttons, int modifiers, Mous
             transformer->ScaleFix(time, canvas, GetViewportSize(), handle.type, point, handle.IsCorner(), modifiers);
             break;
     }
+    // Those fixes rewrite the anchor position: the path copy follows the setting.
+    if (handle.type != kAnchorRotateHandle && handle.type != kCentreRotateHandle) ReloadCurve();
     if (handle.type == kNoHandle) {
         shape.shape = kMoveShape;
     } else {
@@ -299,6 +353,26 @@ bool GLTransformCtrl::mouseMove(PairF rawPoint, int buttons, int modifiers, Mous
 bool GLTransformCtrl::mouseRelease(PairF rawPoint, int buttons, int, MouseShape& shape) {
     Lock lock(Mutex());
     if (!IsInteractive()) return false;
+    if (buttons == 2) {
+        const PairF point = ToBlockPoint(rawPoint);
+        if (!(point.x == mPressPos.x && point.y == mPressPos.y)) return true;
+        const auto transformer = GetTransformer();
+        if (!transformer) return true;
+        const CanvasInfo canvas = CurrentCanvasInfo();
+        if (GetTarget() && mCurve) {
+            const TimeKey keyTime = transformer->AnchorKeyTimeAt(canvas, point);
+            const auto key = keyTime < TimeKey(0.0) ? nullptr : mCurve->GetKeyPointAt(keyTime);
+            if (key) {
+                // The menu applies to the selected key point: the one clicked becomes it.
+                mSelectedKey = key;
+                shape.shape = 16;
+                ShowPopup(CurveTypeMenu(key->GetCurveType()));
+                return true;
+            }
+        }
+        ShowPopup(TransformMenu(transformer->IsLayerMovable()));
+        return true;
+    }
     if (buttons != 1) return true;
     if (mChooseBlockPending) {
         mChooseBlockPending = false;
@@ -311,6 +385,16 @@ bool GLTransformCtrl::mouseRelease(PairF rawPoint, int buttons, int, MouseShape&
     }
     mLeftPressed = false;
     mRightPressed = false;
+    if (mGrabbedControl && mCurve) {
+        mCurve->EndEdit(true);
+        RefreshLists();
+        WriteCurveBack();
+        shape.shape = 11;
+        mGrabbedControl.reset();
+        mDragHandle.reset();
+        FinishFix();
+        return true;
+    }
     if (mDragHandle) transformer->EndFix();
     mDragHandle.reset();
     FinishFix();
@@ -410,6 +494,41 @@ void GLTransformCtrl::Paint(TimeKey) {
         painter.DrawCross(centre);
         painter.DrawAnchorMark(anchor);
     }
+    if (mCurve) {
+        std::vector<std::vector<PairF>> paths, sampled;
+        for (const auto& segment : mSegments) {
+            const TimeKey s0 = segment->GetStart()->GetTime(), e0 = segment->GetEnd()->GetTime();
+            const bool startIn = InValidRange(s0), endIn = InValidRange(e0);
+            if (startIn && endIn) {
+                std::vector<PairF> polygon;
+                for (const auto& p : segment->GetPoints()) polygon.push_back(ToCanvasPixels(p->GetPos()));
+                paths.push_back(std::move(polygon));
+            } else if (startIn || endIn) {
+                std::vector<PairF> line;
+                for (int i = 0; i <= 20; ++i) {
+                    const TimeKey at(s0.value + (e0.value - s0.value) * 0.05 * i);
+                    if (InValidRange(at)) line.push_back(ToCanvasPixels(segment->PointAtTime(at)));
+                }
+                sampled.push_back(std::move(line));
+            }
+        }
+        painter.DrawBezierPaths(paths);
+        painter.DrawPolylines(sampled);
+        for (const auto& segment : AdjacentSegments(mSelectedKey)) {
+            if (!InValidRange(segment->GetStart()->GetTime())) continue;
+            const auto [first, second] = segment->GetControlPoints();
+            if (first)
+                painter.DrawThinLine(ToCanvasPixels(segment->GetStart()->GetPos()), ToCanvasPixels(first->GetPos()),
+                                     ColorRGBA{0, 1, 0, 1});
+            if (second && InValidRange(segment->GetEnd()->GetTime()))
+                painter.DrawThinLine(ToCanvasPixels(segment->GetEnd()->GetPos()), ToCanvasPixels(second->GetPos()),
+                                     ColorRGBA{0, 1, 0, 1});
+        }
+        for (const auto& key : mKeyPoints) {
+            if (InValidRange(key->GetTime())) painter.DrawKeyPoint(ToCanvasPixels(key->GetPos()), key == mSelectedKey);
+        }
+        for (const auto& control : VisibleControls(mSelectedKey)) painter.DrawControlHandle(ToCanvasPixels(control->GetPos()));
+    }
     const PairF rotateHandle = ToCanvasPixels(transformer->HandleAt(time, canvas, kCentreRotateHandle).position);
     painter.DrawRotateHandle(rotateHandle, ValueKey(theta + (size.y.value < 0.0 ? kPi : 0.0)));
     for (const RefLine& guide : transformer->CopyGuideItems()) {
@@ -420,4 +539,158 @@ void GLTransformCtrl::Paint(TimeKey) {
         painter.DrawThinLine(ToCanvasPixels(from), ToCanvasPixels(to), ColorRGBA{0, 1, 1, 1});
     }
     painter.End();
+}
+
+// ---- motion path ---------------------------------------------------------------------------------
+
+void GLTransformCtrl::ReloadCurve() {
+    Lock lock(Mutex());
+    mCurve.reset();
+    mKeyPoints.clear();
+    mSegments.clear();
+    mSelectedKey.reset();
+    mGrabbedControl.reset();
+    const auto transformer = GetTransformer();
+    if (!transformer) return;
+    std::shared_ptr<EffectSettingBase> setting = transformer->GetAnchorPositionSetting();
+    AttributeCurve* copy = setting ? setting->GetCurve() : nullptr;
+    if (!copy) return;
+    // The setting hands its copies out and takes them back itself.
+    mCurve = std::shared_ptr<AttributeCurve>(copy, [setting](AttributeCurve* c) { setting->ReleaseObject(c); });
+    RefreshLists();
+    SelectKeyAt(GetEditTime());
+}
+
+void GLTransformCtrl::RefreshLists() {
+    Lock lock(Mutex());
+    if (!mCurve) return;
+    mKeyPoints = mCurve->GetKeyPoints();
+    mSegments = mCurve->GetCurvePoints();
+}
+
+void GLTransformCtrl::SelectKeyAt(const TimeKey& time) {
+    if (!mCurve) return;
+    if (auto key = mCurve->GetKeyPointAt(time)) mSelectedKey = key;
+}
+
+std::vector<std::shared_ptr<BezierCurve>> GLTransformCtrl::AdjacentSegments(const std::shared_ptr<BezierPoint>& key) {
+    Lock lock(Mutex());
+    std::vector<std::shared_ptr<BezierCurve>> result;
+    if (!key || !mCurve) return result;
+    if (auto before = std::dynamic_pointer_cast<BezierCurve>(mCurve->GetPrevCurvePointOf(key))) result.push_back(before);
+    if (auto after = std::dynamic_pointer_cast<BezierCurve>(mCurve->GetCurvePointOf(key))) result.push_back(after);
+    return result;
+}
+
+std::vector<std::shared_ptr<BezierPoint>> GLTransformCtrl::VisibleControls(const std::shared_ptr<BezierPoint>& key) {
+    Lock lock(Mutex());
+    std::vector<std::shared_ptr<BezierPoint>> result;
+    for (const auto& segment : AdjacentSegments(key)) {
+        const auto [first, second] = segment->GetControlPoints();
+        if (first && InValidRange(segment->GetStart()->GetTime())) result.push_back(first);
+        if (second && InValidRange(segment->GetEnd()->GetTime())) result.push_back(second);
+    }
+    return result;
+}
+
+std::shared_ptr<AttributeCurve> GLTransformCtrl::GetCurveCopy() {
+    Lock lock(Mutex());
+    return mCurve;
+}
+
+std::vector<std::shared_ptr<BezierPoint>> GLTransformCtrl::GetKeyPoints() {
+    Lock lock(Mutex());
+    return mKeyPoints;
+}
+
+std::shared_ptr<BezierPoint> GLTransformCtrl::GetSelectedKey() {
+    Lock lock(Mutex());
+    return mSelectedKey;
+}
+
+bool GLTransformCtrl::InValidRange(const TimeKey& time) {
+    const auto transformer = GetTransformer();
+    if (!transformer) return false;
+    const auto setting = transformer->GetAnchorPositionSetting();
+    return setting && setting->IsInValidRange(time);
+}
+
+bool GLTransformCtrl::IsNearPoint(const PairF& a, const PairF& b, const CanvasInfo& canvas) {
+    const double tolerance = HitTolerance(canvas.scale.value).value;
+    return std::fabs(a.x.value - b.x.value) * canvas.width < tolerance &&
+           std::fabs(a.y.value - b.y.value) * canvas.height < tolerance;
+}
+
+void GLTransformCtrl::WriteCurveBack() {
+    const auto transformer = GetTransformer();
+    if (!transformer || !mCurve) return;
+    transformer->GetAnchorPositionSetting()->SetCurve(mCurve.get());
+}
+
+PopupContent GLTransformCtrl::CurveTypeMenu(int checkedType) {
+    PopupContent root;
+    root.id = 2;
+    root.flag = 1;
+    const char* names[] = {"Linear", "Curve", "Auto Curve"};
+    for (int i = 0; i < 3; ++i) {
+        PopupContent entry;
+        entry.id = i == checkedType ? 0 : 1;
+        entry.name = names[i];
+        root.children.push_back(entry);
+    }
+    return root;
+}
+
+PopupContent GLTransformCtrl::TransformMenu(bool layerMovable) {
+    PopupContent root;
+    root.id = 2;
+    root.flag = 1;
+    std::vector<const char*> names{"Reset to original", "Reset to background"};
+    if (layerMovable) {
+        names.push_back("Move to top");
+        names.push_back("Move to bottom");
+    }
+    for (const char* name : names) {
+        PopupContent entry;
+        entry.id = 2;
+        entry.name = name;
+        root.children.push_back(entry);
+    }
+    return root;
+}
+
+void GLTransformCtrl::OnPopup(PopupContent& popup) {
+    if (!GetTransformer()) return;
+    // Asked without our mutex: a synchronous host runs the menu's event loop inside this call.
+    const std::vector<int> path = QueryHostList(popup);
+    if (!path.empty()) ApplyChoice(popup, path);
+}
+
+void GLTransformCtrl::OnPopupChosen(const PopupContent& popup, const std::vector<int>& path) {
+    ApplyChoice(popup, path);
+}
+
+void GLTransformCtrl::ApplyChoice(const PopupContent& popup, const std::vector<int>& path) {
+    Lock lock(Mutex());
+    const auto transformer = GetTransformer();
+    if (!transformer || path.size() != 2) return;
+    const int index = path[1];
+    const TimeKey time = GetEditTime();
+    if (popup.children.size() == 3) {
+        StartFix();
+        mModified = mCurve && mSelectedKey && mCurve->SetKeyPointCurveType(mSelectedKey, index);
+        RefreshLists();
+        WriteCurveBack();
+        RequestRepaint();
+        FinishFix();
+        return;
+    }
+    if (index != 0 && index != 1) return;
+    StartFix();
+    transformer->ResetTransform(time, CurrentCanvasInfo(), index == 0);
+    mModified = true;
+    // The reset wrote the anchor into the setting: the copy is taken from there, never written over it.
+    ReloadCurve();
+    RequestRepaint();
+    FinishFix();
 }

@@ -11,6 +11,8 @@
 #include "pluginbase/effects/Transformer/Transformer.h"
 #include "pluginbase/effects/Transformer/TransformerResource.h"
 #include "utils/CBaseCommand.h"
+#include "pluginbase/Attribute/AttributeCurve/BezierPoint.h"
+#include "pluginbase/Attribute/IAttributeCurve.h"
 
 #include <QTest>
 #include <QWheelEvent>
@@ -188,4 +190,111 @@ TEST(TransformCtrlWidget, ADragOnThePreviewMovesTheFrameAndAWheelTurnZooms) {
         EXPECT_NEAR(h.zooms[0].first.value, 1.1111111111111112 - 1.0, 1e-9);
     }
     delete widget;
+}
+
+namespace {
+
+// Two anchor keyframes: (0.5, 0.5) at 0 and (0.7, 0.5) at 10; menus answered by `answer`.
+struct PathHost : TransformHost {
+    PathHost() {
+        auto anchor = transformer->GetAnchorPositionSetting();
+        anchor->AddKeyframe(TimeKey(0.0));
+        anchor->SetValue(TimeKey(0.0), P(0.5, 0.5));
+        anchor->AddKeyframe(TimeKey(10.0));
+        anchor->SetValue(TimeKey(10.0), P(0.7, 0.5));
+        host.SetPopupQueryCallback([this](const PopupContent& menu) {
+            menus.push_back(menu);
+            return answer;
+        });
+        control->ReloadCurve();
+    }
+    std::vector<PairF> SettingKeys() {
+        std::vector<PairF> keys;
+        auto setting = std::static_pointer_cast<EffectSettingBase>(transformer->GetAnchorPositionSetting());
+        AttributeCurve* copy = setting->GetCurve();
+        for (const auto& key : copy->GetKeyPoints()) keys.push_back(key->GetPos());
+        setting->ReleaseObject(copy);
+        return keys;
+    }
+    std::vector<PairF> CopyKeys() {
+        std::vector<PairF> keys;
+        for (const auto& key : control->GetKeyPoints()) keys.push_back(key->GetPos());
+        return keys;
+    }
+    std::vector<PopupContent> menus;
+    std::vector<int> answer;
+};
+
+}  // namespace
+
+TEST(TransformCtrlPath, RightClickOpensTheCurveTypeMenuOnAKeyPointElseTheTransformMenu) {
+    PathHost h;
+    ASSERT_EQ(h.control->GetKeyPoints().size(), 2u);
+    ASSERT_NE(h.control->GetSelectedKey(), nullptr);
+    EXPECT_EQ(h.control->GetSelectedKey()->GetTime(), TimeKey(0.0));
+    h.host.mousePress(P(0.7, 0.5), 2, 0);
+    h.host.mouseRelease(P(0.7, 0.5), 2, 0);
+    ASSERT_EQ(h.menus.size(), 1u);
+    ASSERT_EQ(h.menus[0].children.size(), 3u);
+    EXPECT_EQ(h.menus[0].children[0].name, "Linear");
+    const int type = h.control->GetSelectedKey()->GetCurveType();
+    EXPECT_EQ(h.menus[0].children[type].id, 0) << "the key point's own type is checked";
+    EXPECT_EQ(h.control->GetSelectedKey()->GetTime(), TimeKey(10.0)) << "the clicked key point is selected";
+
+    h.host.mousePress(P(0.3, 0.2), 2, 0);
+    h.host.mouseRelease(P(0.3, 0.2), 2, 0);
+    ASSERT_EQ(h.menus.size(), 2u);
+    ASSERT_EQ(h.menus[1].children.size(), 2u);
+    EXPECT_EQ(h.menus[1].children[0].name, "Reset to original");
+    // A right drag opens nothing.
+    h.host.mousePress(P(0.3, 0.2), 2, 0);
+    h.host.mouseRelease(P(0.35, 0.2), 2, 0);
+    EXPECT_EQ(h.menus.size(), 2u);
+    EXPECT_TRUE(h.history.empty());
+}
+
+TEST(TransformCtrlPath, CurveTypeChoiceIsOneCommandOnlyWhenItChanges) {
+    PathHost h;
+    h.host.mousePress(P(0.7, 0.5), 2, 0);
+    const int type = [&] {
+        h.answer = {0, 0};
+        h.host.mouseRelease(P(0.7, 0.5), 2, 0);
+        return h.control->GetSelectedKey()->GetCurveType();
+    }();
+    const size_t after = h.history.size();
+    // Choosing the type the key point already has records nothing.
+    h.answer = {0, type};
+    h.host.mousePress(P(0.7, 0.5), 2, 0);
+    h.host.mouseRelease(P(0.7, 0.5), 2, 0);
+    EXPECT_EQ(h.history.size(), after);
+    EXPECT_EQ(h.control->GetSelectedKey()->GetCurveType(), type);
+}
+
+TEST(TransformCtrlPath, ResetToOriginalThroughASynchronousHostIsOneUndoableCommand) {
+    PathHost h;
+    h.transformer->GetWidthFactorSetting()->SetValue(TimeKey(0.0), ValueKey(0.3));
+    h.answer = {0, 0};
+    h.host.mousePress(P(0.3, 0.2), 2, 0);
+    h.host.mouseRelease(P(0.3, 0.2), 2, 0);
+    ASSERT_EQ(h.history.size(), 1u);
+    EXPECT_NE(h.transformer->GetWidthFactorSetting()->GetValue(TimeKey(0.0)).value, 0.3);
+    EXPECT_EQ(h.CopyKeys(), h.SettingKeys()) << "the copy follows the setting after a reset";
+    ASSERT_TRUE(h.history[0]->Undo());
+    EXPECT_NEAR(h.transformer->GetWidthFactorSetting()->GetValue(TimeKey(0.0)).value, 0.3, 1e-9);
+}
+
+TEST(TransformCtrlPath, ResetToOriginalThroughTheLaterChoiceEntryPoint) {
+    PathHost h;
+    h.transformer->GetWidthFactorSetting()->SetValue(TimeKey(0.0), ValueKey(0.3));
+    h.answer = {};  // the preview shows its menu later
+    h.host.mousePress(P(0.3, 0.2), 2, 0);
+    h.host.mouseRelease(P(0.3, 0.2), 2, 0);
+    ASSERT_EQ(h.menus.size(), 1u);
+    EXPECT_TRUE(h.history.empty());
+    ASSERT_TRUE(h.host.DeliverPopupChoice({0, 0}));
+    ASSERT_EQ(h.history.size(), 1u);
+    EXPECT_EQ(h.CopyKeys(), h.SettingKeys());
+    EXPECT_FALSE(h.host.DeliverPopupChoice({0, 0})) << "a choice is delivered once";
+    ASSERT_TRUE(h.history[0]->Undo());
+    EXPECT_NEAR(h.transformer->GetWidthFactorSetting()->GetValue(TimeKey(0.0)).value, 0.3, 1e-9);
 }
