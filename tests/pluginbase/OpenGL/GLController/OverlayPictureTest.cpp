@@ -228,3 +228,30 @@ TEST_F(OverlayPictureTest, CropOverlayOutlineFrameAndThirds) {
     EXPECT_GT(brightest, 95) << "a half-white thirds line over the blue picture";
     EXPECT_LT(At(400, 250)[0], 80) << "the picture between the lines";
 }
+
+TEST_F(OverlayPictureTest, TransformOverlayWithAKeyframedPath) {
+    auto transformer = AddTransformer();
+    transformer->GetWidthFactorSetting()->SetValue(TimeKey(0.0), ValueKey(0.3));
+    transformer->GetHeightFactorSetting()->SetValue(TimeKey(0.0), ValueKey(0.3));
+    auto anchor = transformer->GetAnchorPositionSetting();
+    const PairF keys[] = {P(0.3, 0.3), P(0.5, 0.6), P(0.7, 0.4)};
+    for (int i = 0; i < 3; ++i) {
+        anchor->AddKeyframe(TimeKey(i * 5.0));
+        anchor->SetValue(TimeKey(i * 5.0), keys[i]);
+    }
+    host->SetActiveEffect(transformer, target);
+    auto* control = dynamic_cast<GLTransformCtrl*>(host->GetActiveControl());
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(control->GetKeyPoints().size(), 3u);
+    Paint(control, "transform_overlay_path");
+    // Key points: white diamonds with a green centre for the selected one (at the edit time 0), dark
+    // centres for the others; the path between them in yellow.
+    auto white = [](const Px& p) { return p[0] > 230 && p[1] > 230 && p[2] > 230; };
+    for (const PairF& k : keys) EXPECT_TRUE(Near(k.x.value * kW, k.y.value * kH + 4, 1, white));
+    EXPECT_TRUE(Near(keys[0].x.value * kW, keys[0].y.value * kH, 1, Green));
+    auto yellow = [](const Px& p) { return p[0] > 200 && p[1] > 200 && p[2] < 80; };
+    int pathPixels = 0;
+    for (int x = static_cast<int>(0.35 * kW); x < static_cast<int>(0.45 * kW); ++x)
+        for (int y = 0; y < kH; ++y) pathPixels += yellow(At(x, y)) ? 1 : 0;
+    EXPECT_GT(pathPixels, 20) << "the motion path between the first two keys";
+}
