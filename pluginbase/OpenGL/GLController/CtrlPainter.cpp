@@ -10,7 +10,6 @@
 
 namespace {
 
-
 PairF Pt(double x, double y) {
     return PairF(ValueKey(x), ValueKey(y));
 }
@@ -26,7 +25,10 @@ double SignOf(double v) {
 }  // namespace
 
 CtrlPainter::CtrlPainter(GLCtrlBase* owner)
-    : owner(owner), glPainter(owner ? owner->GetGLContext() : nullptr), viewport(Pt(1920, 1080)), scale(1.0) {}
+    : owner(owner),
+      glPainter(owner ? owner->GetGLContext() : nullptr),
+      viewport(Pt(1920, 1080)),
+      scale(1.0) {}
 
 void CtrlPainter::Begin(ValueKey passScale) {
     if (!glPainter && owner) glPainter = owner->GetGLContext();
@@ -86,10 +88,10 @@ void CtrlPainter::DrawCross(PairF point) {
     const double x = point.x.value, y = point.y.value;
     for (const auto& [arm, width, colour] : {std::tuple{8.5, 3.0, kBlack}, std::tuple{7.5, 1.0, kWhite}}) {
         const double a = S(arm);
-        glPainter->RenderLine(Normal(Pt(x - a, y)), Normal(Pt(x + a, y)), ValueKey(width), ValueKey(0.0), colour,
-                              viewport);
-        glPainter->RenderLine(Normal(Pt(x, y - a)), Normal(Pt(x, y + a)), ValueKey(width), ValueKey(0.0), colour,
-                              viewport);
+        glPainter->RenderLine(Normal(Pt(x - a, y)), Normal(Pt(x + a, y)), ValueKey(width), ValueKey(0.0),
+                              colour, viewport);
+        glPainter->RenderLine(Normal(Pt(x, y - a)), Normal(Pt(x, y + a)), ValueKey(width), ValueKey(0.0),
+                              colour, viewport);
     }
 }
 
@@ -100,11 +102,12 @@ void CtrlPainter::DrawRotateHandle(PairF centre, ValueKey angle) {
     glPainter->SkiaRenderCircle(c, ValueKey(S(11.5)), kWhite, kNone);
     glPainter->SkiaRenderCircle(Turn(c, Pt(c.x.value, c.y.value + S(3)), -t), ValueKey(S(1)), kBlack, kNone);
     const double x = centre.x.value, y = centre.y.value;
-    glPainter->RenderRectColorSeparation(Normal(Turn(centre, Pt(x - S(6.5), y + S(0.5)), t)), ValueKey(S(4.6)),
-                                         ValueKey(S(4.6)), ValueKey(t), ValueKey(0.0), kBlack, kClearWhite, viewport);
-    glPainter->RenderRectColorSeparation(Normal(Turn(centre, Pt(x + S(6.5), y + S(0.5)), t)), ValueKey(S(4.6)),
-                                         ValueKey(S(4.6)), ValueKey(t - kPi / 2), ValueKey(0.0), kBlack, kClearWhite,
-                                         viewport);
+    glPainter->RenderRectColorSeparation(Normal(Turn(centre, Pt(x - S(6.5), y + S(0.5)), t)),
+                                         ValueKey(S(4.6)), ValueKey(S(4.6)), ValueKey(t), ValueKey(0.0),
+                                         kBlack, kClearWhite, viewport);
+    glPainter->RenderRectColorSeparation(Normal(Turn(centre, Pt(x + S(6.5), y + S(0.5)), t)),
+                                         ValueKey(S(4.6)), ValueKey(S(4.6)), ValueKey(t - kPi / 2),
+                                         ValueKey(0.0), kBlack, kClearWhite, viewport);
     glPainter->RenderArc(Normal(Turn(centre, Pt(x - S(6), y - S(0.5)), t)), ValueKey(S(6)), ValueKey(S(6)),
                          Pt(S(9), S(9)), ValueKey(S(8.5)), ValueKey(t), kBlack, viewport);
     glPainter->RenderArc(Normal(Turn(centre, Pt(x + S(6), y - S(0.5)), t)), ValueKey(S(6)), ValueKey(S(6)),
@@ -122,8 +125,9 @@ void CtrlPainter::DrawKeyPoint(PairF point, bool selected) {
     const PairF p = Skia(point);
     glPainter->SkiaRenderRect(ValueKey(p.x.value - S(4.5)), ValueKey(p.y.value - S(4.5)), ValueKey(S(9)),
                               ValueKey(S(9)), ValueKey(kPi / 4), kWhite, kNone);
-    glPainter->SkiaRenderRect(ValueKey(p.x.value - S(3)), ValueKey(p.y.value - S(3)), ValueKey(S(6)), ValueKey(S(6)),
-                              ValueKey(kPi / 4), selected ? kKeySelected : kKeyUnselected, kNone);
+    glPainter->SkiaRenderRect(ValueKey(p.x.value - S(3)), ValueKey(p.y.value - S(3)), ValueKey(S(6)),
+                              ValueKey(S(6)), ValueKey(kPi / 4), selected ? kKeySelected : kKeyUnselected,
+                              kNone);
 }
 
 void CtrlPainter::DrawCircle(PairF centre, ValueKey radius, ColorRGBA fill, ColorRGBA outline) {
@@ -167,8 +171,9 @@ void CtrlPainter::DrawBezierPaths(std::vector<std::vector<PairF>> lists) {
 void CtrlPainter::DrawRectOutline(PairF centre, PairF size, ValueKey angle, ColorRGBA colour) {
     if (!CanDraw()) return;
     const PairF c = Skia(centre);
-    glPainter->SkiaRenderRectStroke(ValueKey(c.x.value - size.x.value / 2), ValueKey(c.y.value - size.y.value / 2),
-                                    size.x, size.y, ValueKey(-angle.value), colour, kNone);
+    glPainter->SkiaRenderRectStroke(ValueKey(c.x.value - size.x.value / 2),
+                                    ValueKey(c.y.value - size.y.value / 2), size.x, size.y,
+                                    ValueKey(-angle.value), colour, kNone);
 }
 
 void CtrlPainter::DrawFrame(PairF centre, PairF size, ValueKey angle, bool edges, bool corners) {
@@ -179,7 +184,8 @@ void CtrlPainter::DrawFrame(PairF centre, PairF size, ValueKey angle, bool edges
     const double u = SignOf(w) * std::min(S(18), std::fabs(w));
     const double v = SignOf(h) * std::min(S(18), std::fabs(h));
     auto q = [&](double x, double y) { return Turn(c, Pt(x, y), -t); };
-    glPainter->SkiaRenderRectStroke(ValueKey(L), ValueKey(T), ValueKey(w), ValueKey(h), ValueKey(-t), kBlack, kWhite);
+    glPainter->SkiaRenderRectStroke(ValueKey(L), ValueKey(T), ValueKey(w), ValueKey(h), ValueKey(-t), kBlack,
+                                    kWhite);
     if (edges) {
         glPainter->SkiaRenderPolylines({{q(L, cy - v / 2), q(L, cy + v / 2)},
                                         {q(R, cy - v / 2), q(R, cy + v / 2)},
@@ -212,9 +218,11 @@ void CtrlPainter::DrawSplitLine(PairF point) {
     const int k = f / 2;
     const PairF p = Skia(point);
     const double x = p.x.value, y = p.y.value;
-    glPainter->SkiaRenderRoundRect(ValueKey(x - (k + 1)), ValueKey(y - (k + 1)), ValueKey(f), ValueKey(f), kWhite,
-                                   kNone);
+    glPainter->SkiaRenderRoundRect(ValueKey(x - (k + 1)), ValueKey(y - (k + 1)), ValueKey(f), ValueKey(f),
+                                   kWhite, kNone);
     glPainter->SkiaRenderLine(Pt(x, y - S(6)), Pt(x, y + S(6)), ValueKey(1.0), kSplit, kNone);
-    glPainter->SkiaRenderPolygon({Pt(x - S(4), y - S(4)), Pt(x - S(4), y + S(4)), Pt(x - S(8), y)}, kSplit, kNone);
-    glPainter->SkiaRenderPolygon({Pt(x + S(4), y - S(4)), Pt(x + S(4), y + S(4)), Pt(x + S(8), y)}, kSplit, kNone);
+    glPainter->SkiaRenderPolygon({Pt(x - S(4), y - S(4)), Pt(x - S(4), y + S(4)), Pt(x - S(8), y)}, kSplit,
+                                 kNone);
+    glPainter->SkiaRenderPolygon({Pt(x + S(4), y - S(4)), Pt(x + S(4), y + S(4)), Pt(x + S(8), y)}, kSplit,
+                                 kNone);
 }

@@ -9,5 +9,9 @@ struct CtrlTolerance {
     static ValueKey HitTolerance(double scale);
 };
 
-inline ValueKey HandleSize(double scale) { return CtrlTolerance::HandleSize(scale); }
-inline ValueKey HitTolerance(double scale) { return CtrlTolerance::HitTolerance(scale); }
+inline ValueKey HandleSize(double scale) {
+    return CtrlTolerance::HandleSize(scale);
+}
+inline ValueKey HitTolerance(double scale) {
+    return CtrlTolerance::HitTolerance(scale);
+}

@@ -44,11 +44,12 @@ bool GLCropCtrl::UpdateRect(const TimeKey& time, CropperRect& rect) {
     rect.Set(time, centre, size, ValueKey(rotation.value * kPi / 180.0));
     const PairF scale = GetPixelScale();
     const CanvasInfo canvas(std::abs(ValueKey(size.x.value * scale.x.value).ToInt()),
-                            std::abs(ValueKey(size.y.value * scale.y.value).ToInt()), GetZoom(), ValueKey(-1.0));
-    rect.UpdateFromMargins(cropper->GetLeftSetting()->GetValue(time), cropper->GetRightSetting()->GetValue(time),
-                           cropper->GetTopSetting()->GetValue(time), cropper->GetBottomSetting()->GetValue(time),
-                           cropper->RatioSizeAt(time), ValueKey(cropper->GetRotateSetting()->GetValue(time).degrees),
-                           canvas);
+                            std::abs(ValueKey(size.y.value * scale.y.value).ToInt()), GetZoom(),
+                            ValueKey(-1.0));
+    rect.UpdateFromMargins(
+        cropper->GetLeftSetting()->GetValue(time), cropper->GetRightSetting()->GetValue(time),
+        cropper->GetTopSetting()->GetValue(time), cropper->GetBottomSetting()->GetValue(time),
+        cropper->RatioSizeAt(time), ValueKey(cropper->GetRotateSetting()->GetValue(time).degrees), canvas);
     return true;
 }
 
@@ -56,8 +57,8 @@ void GLCropCtrl::ApplyRect(const Rect2DInfo& geometry, const ValueKey& rotation)
     const std::shared_ptr<Cropper> cropper = GetCropper();
     const TimeKey time = editRect.Time();
     if (!cropper || time < TimeKey(0.0)) return;
-    const CropperRect::Margins margins = CropperRect::CropMarginsFromRect(PairF(geometry.centreX, geometry.centreY),
-                                                                          PairF(geometry.sizeW, geometry.sizeH));
+    const CropperRect::Margins margins = CropperRect::CropMarginsFromRect(
+        PairF(geometry.centreX, geometry.centreY), PairF(geometry.sizeW, geometry.sizeH));
     if (cropper->GetLeftSetting()->HasKeyframes()) cropper->AddCropKeyframe(time);
     cropper->GetLeftSetting()->SetValue(time, margins.left);
     cropper->GetRightSetting()->SetValue(time, margins.right);
@@ -162,11 +163,13 @@ void GLCropCtrl::Paint(TimeKey) {
     const PairF screenSize(ValueKey(size.x.value * scale.x.value), ValueKey(size.y.value * scale.y.value));
     const double angle = rotation.value * kPi / 180.0;
     auto toPixels = [&](PairF view) {
-        return PairF(ValueKey(view.x.value * canvasSize.x.value), ValueKey(view.y.value * canvasSize.y.value));
+        return PairF(ValueKey(view.x.value * canvasSize.x.value),
+                     ValueKey(view.y.value * canvasSize.y.value));
     };
     const PairF canvasCentre = toPixels(ScreenToWidget(centre));
     const PairF cropCentre = toPixels(ScreenToWidget(MapToScreen(PairF(info.centreX, info.centreY))));
-    const PairF cropSize(ValueKey(info.sizeW.value * screenSize.x.value), ValueKey(info.sizeH.value * screenSize.y.value));
+    const PairF cropSize(ValueKey(info.sizeW.value * screenSize.x.value),
+                         ValueKey(info.sizeH.value * screenSize.y.value));
 
     painter.DrawRectOutline(canvasCentre, screenSize, ValueKey(angle), ColorRGBA{1, 0, 0, 1});
     const double cx = cropCentre.x.value, cy = cropCentre.y.value, w = cropSize.x.value, h = cropSize.y.value;

@@ -392,8 +392,8 @@ Mat4 GLCtrlBase::GetCanvasMatrix() {
         if (const std::shared_ptr<NormalRect> rect = mHost->GetCanvasRect()) {
             const PairF scale = GetPixelScale();
             const CanvasInfo canvas(scale.x.ToInt(), scale.y.ToInt(), ValueKey(1.0), ValueKey(-1.0));
-            return ComputeMvp(canvas, rect->GetRect(), rect->size, ValueKey(rect->rotation.value * kPi / 180.0),
-                              false)
+            return ComputeMvp(canvas, rect->GetRect(), rect->size,
+                              ValueKey(rect->rotation.value * kPi / 180.0), false)
                 .GetTransform();
         }
     }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "pluginbase/effects/Transformer/RefLine.h"
-#include "utils/MouseShape.h"
 #include "utils/Mat4.h"
+#include "utils/MouseShape.h"
 #include "utils/PairF.h"
 #include "utils/TimeKey.h"
 #include "utils/ValueKey.h"
@@ -156,8 +156,8 @@ protected:
     std::recursive_mutex& Mutex() { return mMutex; }
 
 private:
-    TimeKey ResolveTime(Target target, std::shared_ptr<Effect> effect, std::shared_ptr<EffectSettingBase> setting,
-                        bool display);
+    TimeKey ResolveTime(Target target, std::shared_ptr<Effect> effect,
+                        std::shared_ptr<EffectSettingBase> setting, bool display);
     // The single enclosing target the host reports, or null.
     Target EnclosingTarget();
     Mat4 MatrixOf(const Target& target);

@@ -349,8 +349,8 @@ void GLRefLineCtrl::MoveLine(PairF point, const std::shared_ptr<RefLine>& line) 
 }
 
 PairF GLRefLineCtrl::ViewPointOf(const RefLine& line) {
-    const PairF canvasPoint = IsHorizontal(line) ? PairF(ValueKey(0.5), line.position)
-                                                 : PairF(line.position, ValueKey(0.5));
+    const PairF canvasPoint =
+        IsHorizontal(line) ? PairF(ValueKey(0.5), line.position) : PairF(line.position, ValueKey(0.5));
     return ScreenToWidget(canvasPoint);
 }
 

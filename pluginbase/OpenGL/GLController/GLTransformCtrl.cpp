@@ -25,13 +25,20 @@ constexpr int kMoveShape = 15;
 
 std::vector<ControllerHint> MakeHints(int mode) {
     switch (mode) {
-        case 0: return {{1, 1, "Move rect only"}, {2, 1, "Move all position keys"}};
-        case 1: return {{1, 1, "Resize referring anchor"}, {2, 1, "Resize referring center"}};
-        case 2: return {{1, 1, "Move anchor only"}};
-        case 3: return {{1, 1, "Rotate with rect rotation"}};
-        case 4: return {{0, 2, "Choose curve type"}};
-        case 5: return {{0, 2, "Fixing bezier curve smoothly"}};
-        default: return {};
+        case 0:
+            return {{1, 1, "Move rect only"}, {2, 1, "Move all position keys"}};
+        case 1:
+            return {{1, 1, "Resize referring anchor"}, {2, 1, "Resize referring center"}};
+        case 2:
+            return {{1, 1, "Move anchor only"}};
+        case 3:
+            return {{1, 1, "Rotate with rect rotation"}};
+        case 4:
+            return {{0, 2, "Choose curve type"}};
+        case 5:
+            return {{0, 2, "Fixing bezier curve smoothly"}};
+        default:
+            return {};
     }
 }
 
@@ -49,8 +56,8 @@ GLTransformCtrl::~GLTransformCtrl() {
 }
 
 const std::vector<ControllerHint>& GLTransformCtrl::HintsOf(int mode) {
-    static const std::vector<ControllerHint> lists[7] = {MakeHints(0), MakeHints(1), MakeHints(2), MakeHints(3),
-                                                         MakeHints(4), MakeHints(5), MakeHints(6)};
+    static const std::vector<ControllerHint> lists[7] = {
+        MakeHints(0), MakeHints(1), MakeHints(2), MakeHints(3), MakeHints(4), MakeHints(5), MakeHints(6)};
     return lists[(mode >= 0 && mode <= 5) ? mode : 6];
 }
 
@@ -145,7 +152,8 @@ PairF GLTransformCtrl::ToCanvasPixels(PairF point) {
     if (GetBlockTransform(position, size, rotation)) {
         const PairF pixels = GetPixelScale();
         const CanvasInfo canvas(pixels.x.ToInt(), pixels.y.ToInt(), GetZoom(), GetAspectRatio());
-        const Mat4 m = ComputeMvp(canvas, position, size, ValueKey(rotation.value * kPi / 180.0), false).GetTransform();
+        const Mat4 m =
+            ComputeMvp(canvas, position, size, ValueKey(rotation.value * kPi / 180.0), false).GetTransform();
         const Vec4 r = Mat4MulVec4(m, {static_cast<float>(2 * point.x.value - 1),
                                        static_cast<float>(2 * point.y.value - 1), 0.0f, 1.0f});
         point = PairF(ValueKey((r[0] + 1.0) / 2.0), ValueKey((r[1] + 1.0) / 2.0));
@@ -155,8 +163,8 @@ PairF GLTransformCtrl::ToCanvasPixels(PairF point) {
     return PairF(ValueKey(view.x.value * canvasSize.x.value), ValueKey(view.y.value * canvasSize.y.value));
 }
 
-bool GLTransformCtrl::ContainsBlockPoint(const std::shared_ptr<void>& target, const std::shared_ptr<Effect>& effect,
-                                         const PairF& point) {
+bool GLTransformCtrl::ContainsBlockPoint(const std::shared_ptr<void>& target,
+                                         const std::shared_ptr<Effect>& effect, const PairF& point) {
     auto transformer = std::dynamic_pointer_cast<Transformer>(effect);
     if (!transformer) return false;
     const TimeKey time = GetEditTime(target, transformer, transformer->GetAnchorPositionSetting());
@@ -225,7 +233,8 @@ bool GLTransformCtrl::mousePress(PairF rawPoint, int buttons, int modifiers, Mou
         if (!(keyTime < TimeKey(0.0)) && !(keyTime == time)) {
             SeekTo(ToPlayTime(GetTarget(), keyTime));
             SelectKeyAt(keyTime);
-            mDragHandle = std::make_shared<RectPoint>(kNoHandle, transformer->AnchorCanvasPointFor(keyTime, canvas));
+            mDragHandle =
+                std::make_shared<RectPoint>(kNoHandle, transformer->AnchorCanvasPointFor(keyTime, canvas));
             StartFix();
             return true;
         }
@@ -240,7 +249,8 @@ bool GLTransformCtrl::mousePress(PairF rawPoint, int buttons, int modifiers, Mou
             return true;
         }
         if (transformer->ContainsPoint(time, canvas, point)) {
-            mDragHandle = std::make_shared<RectPoint>(kNoHandle, transformer->AnchorCanvasPointFor(time, canvas));
+            mDragHandle =
+                std::make_shared<RectPoint>(kNoHandle, transformer->AnchorCanvasPointFor(time, canvas));
             shape.shape = kMoveShape;
             StartFix();
             grabbed = true;
@@ -335,7 +345,8 @@ bool GLTransformCtrl::mouseMove(PairF rawPoint, int buttons, int modifiers, Mous
             transformer->MoveFix(time, canvas, Plus(handle.position, point, mPressPos), modifiers);
             break;
         default:
-            transformer->ScaleFix(time, canvas, GetViewportSize(), handle.type, point, handle.IsCorner(), modifiers);
+            transformer->ScaleFix(time, canvas, GetViewportSize(), handle.type, point, handle.IsCorner(),
+                                  modifiers);
             break;
     }
     // Those fixes rewrite the anchor position: the path copy follows the setting.
@@ -464,7 +475,9 @@ void GLTransformCtrl::Paint(TimeKey) {
     ValueKey blockRotation;
     const bool inBlock = GetBlockTransform(blockPosition, blockSize, blockRotation);
     PairF pixels = GetPixelScale();
-    if (inBlock) pixels = PairF(ValueKey(pixels.x.value * blockSize.x.value), ValueKey(pixels.y.value * blockSize.y.value));
+    if (inBlock)
+        pixels =
+            PairF(ValueKey(pixels.x.value * blockSize.x.value), ValueKey(pixels.y.value * blockSize.y.value));
     const int width = pixels.x.ToInt(), height = pixels.y.ToInt();
     const ValueKey zoom = GetZoom();
     if (width < 1 || height < 1 || !(ValueKey(0.0) < zoom)) return;
@@ -485,7 +498,8 @@ void GLTransformCtrl::Paint(TimeKey) {
     painter.DrawTransformFrame(centre, size, ValueKey(theta), config);
     if (config.anchorRotate && (anchor.x != centre.x || anchor.y != centre.y)) {
         painter.DrawCenterMark(anchor);
-        const PairF handle = ToCanvasPixels(transformer->HandleAt(time, canvas, kAnchorRotateHandle).position);
+        const PairF handle =
+            ToCanvasPixels(transformer->HandleAt(time, canvas, kAnchorRotateHandle).position);
         painter.DrawThinLine(anchor, handle, CtrlPainter::kWhite);
         painter.DrawOutlinedLine(handle, centre);
         painter.DrawRoundHandle(handle);
@@ -518,18 +532,21 @@ void GLTransformCtrl::Paint(TimeKey) {
             if (!InValidRange(segment->GetStart()->GetTime())) continue;
             const auto [first, second] = segment->GetControlPoints();
             if (first)
-                painter.DrawThinLine(ToCanvasPixels(segment->GetStart()->GetPos()), ToCanvasPixels(first->GetPos()),
-                                     ColorRGBA{0, 1, 0, 1});
+                painter.DrawThinLine(ToCanvasPixels(segment->GetStart()->GetPos()),
+                                     ToCanvasPixels(first->GetPos()), ColorRGBA{0, 1, 0, 1});
             if (second && InValidRange(segment->GetEnd()->GetTime()))
-                painter.DrawThinLine(ToCanvasPixels(segment->GetEnd()->GetPos()), ToCanvasPixels(second->GetPos()),
-                                     ColorRGBA{0, 1, 0, 1});
+                painter.DrawThinLine(ToCanvasPixels(segment->GetEnd()->GetPos()),
+                                     ToCanvasPixels(second->GetPos()), ColorRGBA{0, 1, 0, 1});
         }
         for (const auto& key : mKeyPoints) {
-            if (InValidRange(key->GetTime())) painter.DrawKeyPoint(ToCanvasPixels(key->GetPos()), key == mSelectedKey);
+            if (InValidRange(key->GetTime()))
+                painter.DrawKeyPoint(ToCanvasPixels(key->GetPos()), key == mSelectedKey);
         }
-        for (const auto& control : VisibleControls(mSelectedKey)) painter.DrawControlHandle(ToCanvasPixels(control->GetPos()));
+        for (const auto& control : VisibleControls(mSelectedKey))
+            painter.DrawControlHandle(ToCanvasPixels(control->GetPos()));
     }
-    const PairF rotateHandle = ToCanvasPixels(transformer->HandleAt(time, canvas, kCentreRotateHandle).position);
+    const PairF rotateHandle =
+        ToCanvasPixels(transformer->HandleAt(time, canvas, kCentreRotateHandle).position);
     painter.DrawRotateHandle(rotateHandle, ValueKey(theta + (size.y.value < 0.0 ? kPi : 0.0)));
     for (const RefLine& guide : transformer->CopyGuideItems()) {
         const double p = guide.position.value;
@@ -556,7 +573,8 @@ void GLTransformCtrl::ReloadCurve() {
     AttributeCurve* copy = setting ? setting->GetCurve() : nullptr;
     if (!copy) return;
     // The setting hands its copies out and takes them back itself.
-    mCurve = std::shared_ptr<AttributeCurve>(copy, [setting](AttributeCurve* c) { setting->ReleaseObject(c); });
+    mCurve =
+        std::shared_ptr<AttributeCurve>(copy, [setting](AttributeCurve* c) { setting->ReleaseObject(c); });
     RefreshLists();
     SelectKeyAt(GetEditTime());
 }
@@ -573,16 +591,20 @@ void GLTransformCtrl::SelectKeyAt(const TimeKey& time) {
     if (auto key = mCurve->GetKeyPointAt(time)) mSelectedKey = key;
 }
 
-std::vector<std::shared_ptr<BezierCurve>> GLTransformCtrl::AdjacentSegments(const std::shared_ptr<BezierPoint>& key) {
+std::vector<std::shared_ptr<BezierCurve>> GLTransformCtrl::AdjacentSegments(
+    const std::shared_ptr<BezierPoint>& key) {
     Lock lock(Mutex());
     std::vector<std::shared_ptr<BezierCurve>> result;
     if (!key || !mCurve) return result;
-    if (auto before = std::dynamic_pointer_cast<BezierCurve>(mCurve->GetPrevCurvePointOf(key))) result.push_back(before);
-    if (auto after = std::dynamic_pointer_cast<BezierCurve>(mCurve->GetCurvePointOf(key))) result.push_back(after);
+    if (auto before = std::dynamic_pointer_cast<BezierCurve>(mCurve->GetPrevCurvePointOf(key)))
+        result.push_back(before);
+    if (auto after = std::dynamic_pointer_cast<BezierCurve>(mCurve->GetCurvePointOf(key)))
+        result.push_back(after);
     return result;
 }
 
-std::vector<std::shared_ptr<BezierPoint>> GLTransformCtrl::VisibleControls(const std::shared_ptr<BezierPoint>& key) {
+std::vector<std::shared_ptr<BezierPoint>> GLTransformCtrl::VisibleControls(
+    const std::shared_ptr<BezierPoint>& key) {
     Lock lock(Mutex());
     std::vector<std::shared_ptr<BezierPoint>> result;
     for (const auto& segment : AdjacentSegments(key)) {

@@ -11,7 +11,8 @@ PairF GLViewportCtrl::ViewPixels(PairF point) {
 PairF GLViewportCtrl::ViewOffset() {
     const PairF scale = GetPixelScale();
     const PairF corner = WidgetToScreen(PairF(ValueKey(0.0), ValueKey(0.0)));
-    return PairF(ValueKey(scale.x.value * corner.x.value, 1e-9), ValueKey(scale.y.value * corner.y.value, 1e-9));
+    return PairF(ValueKey(scale.x.value * corner.x.value, 1e-9),
+                 ValueKey(scale.y.value * corner.y.value, 1e-9));
 }
 
 bool GLViewportCtrl::mousePress(PairF point, int buttons, int modifiers, MouseShape& shape) {

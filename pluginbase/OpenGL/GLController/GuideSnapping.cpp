@@ -43,8 +43,8 @@ FloatPoint GuideDistances(const std::vector<FloatPoint>& guides, const FloatPoin
     return nearest;
 }
 
-std::vector<int> SnapPointToGuides(const std::vector<FloatPoint>& guides, const FloatPoint& point, float threshold,
-                                   FloatPoint& offset) {
+std::vector<int> SnapPointToGuides(const std::vector<FloatPoint>& guides, const FloatPoint& point,
+                                   float threshold, FloatPoint& offset) {
     offset = {0.0f, 0.0f};
     std::vector<int> result;
     std::vector<FloatPoint> distances;
@@ -63,8 +63,9 @@ std::vector<int> SnapPointToGuides(const std::vector<FloatPoint>& guides, const 
     return result;
 }
 
-std::vector<int> SnapPointsToGuides(const std::vector<FloatPoint>& guides, const std::vector<FloatPoint>& points,
-                                    float threshold, FloatPoint& offset) {
+std::vector<int> SnapPointsToGuides(const std::vector<FloatPoint>& guides,
+                                    const std::vector<FloatPoint>& points, float threshold,
+                                    FloatPoint& offset) {
     offset = {0.0f, 0.0f};
     std::vector<int> result;
     std::vector<std::vector<FloatPoint>> distances(points.size());
@@ -160,7 +161,8 @@ std::vector<int> SnapAlongLineToGuides(const std::vector<FloatPoint>& guides, co
     if (nearest < 0 || smallest > threshold) return result;
     offset = {point.x - crossings[nearest].x, point.y - crossings[nearest].y};
     for (size_t i = 0; i < distances.size(); ++i) {
-        if (std::fabs(static_cast<double>(distances[i] - smallest)) < 2e-6) result.push_back(static_cast<int>(i));
+        if (std::fabs(static_cast<double>(distances[i] - smallest)) < 2e-6)
+            result.push_back(static_cast<int>(i));
     }
     return result;
 }

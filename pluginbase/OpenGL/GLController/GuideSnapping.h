@@ -12,11 +12,12 @@
 FloatPoint GuideDistances(const std::vector<FloatPoint>& guides, const FloatPoint& point,
                           std::vector<FloatPoint>& distances);
 // Snaps one point; a distance equal to the threshold does not snap.
-std::vector<int> SnapPointToGuides(const std::vector<FloatPoint>& guides, const FloatPoint& point, float threshold,
-                                   FloatPoint& offset);
+std::vector<int> SnapPointToGuides(const std::vector<FloatPoint>& guides, const FloatPoint& point,
+                                   float threshold, FloatPoint& offset);
 // Snaps points that move together by one common offset.
-std::vector<int> SnapPointsToGuides(const std::vector<FloatPoint>& guides, const std::vector<FloatPoint>& points,
-                                    float threshold, FloatPoint& offset);
+std::vector<int> SnapPointsToGuides(const std::vector<FloatPoint>& guides,
+                                    const std::vector<FloatPoint>& points, float threshold,
+                                    FloatPoint& offset);
 // Snaps a point held on the line through origin and through to that line's crossings with the guides;
 // a distance equal to the threshold snaps.
 std::vector<int> SnapAlongLineToGuides(const std::vector<FloatPoint>& guides, const FloatPoint& point,

@@ -18,7 +18,8 @@ namespace {
 
 std::shared_ptr<Transformer> MakeTransformer() {
     static auto resource = std::make_shared<TransformerResource>();
-    return std::make_shared<Transformer>(TimeKey(0.0), TimeKey(10.0), resource, static_cast<MediaAttribute*>(nullptr));
+    return std::make_shared<Transformer>(TimeKey(0.0), TimeKey(10.0), resource,
+                                         static_cast<MediaAttribute*>(nullptr));
 }
 
 // A host without any callback, and a control on it.
@@ -31,18 +32,19 @@ struct BareHost {
 // A host that knows one block per target.
 struct BlockHost : BareHost {
     BlockHost() {
-        host.SetQueryCallbacks(nullptr, nullptr, nullptr,
-                               [this] {
-                                   std::vector<GLController::HostEntry> entries;
-                                   for (auto& [target, block] : blocks) entries.push_back({target});
-                                   return entries;
-                               },
-                               [this](const GLController::Target& t) {
-                                   auto found = blocks.find(t);
-                                   return found == blocks.end() ? std::vector<GLController::Block>{}
-                                                                : std::vector<GLController::Block>{found->second};
-                               },
-                               nullptr);
+        host.SetQueryCallbacks(
+            nullptr, nullptr, nullptr,
+            [this] {
+                std::vector<GLController::HostEntry> entries;
+                for (auto& [target, block] : blocks) entries.push_back({target});
+                return entries;
+            },
+            [this](const GLController::Target& t) {
+                auto found = blocks.find(t);
+                return found == blocks.end() ? std::vector<GLController::Block>{}
+                                             : std::vector<GLController::Block>{found->second};
+            },
+            nullptr);
     }
     std::map<GLController::Target, std::shared_ptr<FakeBlock>> blocks;
 };
@@ -94,7 +96,8 @@ TEST(ControllerBase, EffectIsFoundByIdInVideoThenTextAttributeAndIsNotKeptAlive)
     // Ids come from the numbering an attribute gives its effects.
     video->AssignChildIndex(1);
     text->AssignChildIndex(2);
-    block->attributes["VideoAttribute"] = std::make_shared<EffectsAttribute>(MediaAttribute::EffectList{video});
+    block->attributes["VideoAttribute"] =
+        std::make_shared<EffectsAttribute>(MediaAttribute::EffectList{video});
     block->attributes["TextAttribute"] = std::make_shared<EffectsAttribute>(MediaAttribute::EffectList{text});
     CountingCtrl& c = h.control;
     c.SetTarget(target);
@@ -160,7 +163,8 @@ namespace {
 class AlwaysHitCtrl final : public CountingCtrl, public CanChooseBlock {
 public:
     std::string GetName() override { return "AlwaysHit"; }
-    bool ContainsBlockPoint(const std::shared_ptr<void>&, const std::shared_ptr<Effect>&, const PairF&) override {
+    bool ContainsBlockPoint(const std::shared_ptr<void>&, const std::shared_ptr<Effect>&,
+                            const PairF&) override {
         return true;
     }
 };
@@ -206,7 +210,8 @@ TEST(ControllerBase, NormalRectAcceptsOnlyTheZeroAnchor) {
         PairF anchor;
         bool ok;
     };
-    for (const Case& k : {Case{P(0, 0), true}, Case{P(1, 1), false}, Case{P(0.5, 0.5), false}, Case{P(0, 1), false}}) {
+    for (const Case& k :
+         {Case{P(0, 0), true}, Case{P(1, 1), false}, Case{P(0.5, 0.5), false}, Case{P(0, 1), false}}) {
         NormalRect rect;
         rect.position = P(0.3, 0.4);
         rect.anchor = k.anchor;
@@ -227,11 +232,13 @@ struct TransformerHost : BlockHost {
         target = std::make_shared<int>(1);
         transformer = MakeTransformer();
         auto block = std::make_shared<FakeBlock>();
-        block->attributes["VideoAttribute"] = std::make_shared<EffectsAttribute>(MediaAttribute::EffectList{transformer});
+        block->attributes["VideoAttribute"] =
+            std::make_shared<EffectsAttribute>(MediaAttribute::EffectList{transformer});
         blocks[target] = block;
         host.SetScreenSize(1280, 720);
-        host.SetMappingCallbacks(nullptr, nullptr, [] { return P(1280, 720); }, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr, nullptr);
+        host.SetMappingCallbacks(
+            nullptr, nullptr, [] { return P(1280, 720); }, nullptr, nullptr, nullptr, nullptr, nullptr,
+            nullptr, nullptr, nullptr);
         control.SetTarget(target);
     }
     std::shared_ptr<int> target;
@@ -255,7 +262,8 @@ TEST(ControllerBase, MappingsThroughATurnedScaledFlippedFrameRoundTrip) {
     EXPECT_LT(size.x.value, 0.0) << "a flipped axis gives a negative width";
     EXPECT_GT(size.y.value, 0.0);
     const PairF corner = c.MapToScreen(P(1.0, 1.0));
-    EXPECT_GT(std::fabs(corner.x.value - 1.0) + std::fabs(corner.y.value - 1.0), 0.05) << "the frame is not placed";
+    EXPECT_GT(std::fabs(corner.x.value - 1.0) + std::fabs(corner.y.value - 1.0), 0.05)
+        << "the frame is not placed";
     for (const PairF& p : {P(0.25, 0.75), P(0.0, 0.0), P(1.0, 0.5), P(0.6, 0.1)}) {
         const PairF back = c.MapFromScreen(c.MapToScreen(p));
         EXPECT_NEAR(back.x.value, p.x.value, 1e-5);

@@ -24,14 +24,16 @@ public:
     PlainEffect() : VideoEffect(nullptr, static_cast<MediaAttribute*>(nullptr)) {}
     std::shared_ptr<Effect> Clone(Effect*) override { return nullptr; }
     bool filter(const std::shared_ptr<UniversalInfo>&, const std::shared_ptr<void>&,
-                const std::vector<std::shared_ptr<VideoFrame>>&, const std::shared_ptr<VideoFrame>&) override {
+                const std::vector<std::shared_ptr<VideoFrame>>&,
+                const std::shared_ptr<VideoFrame>&) override {
         return true;
     }
 };
 
 class EffectsAttribute final : public MediaAttribute {
 public:
-    explicit EffectsAttribute(const EffectList& effects) : MediaAttribute(nullptr, nullptr, effects, nullptr) {}
+    explicit EffectsAttribute(const EffectList& effects)
+        : MediaAttribute(nullptr, nullptr, effects, nullptr) {}
     std::shared_ptr<MediaAttribute> Clone(BlockAttribute*) override { return nullptr; }
     bool CanAddEffect(const std::shared_ptr<Resource>&) override { return false; }
 };

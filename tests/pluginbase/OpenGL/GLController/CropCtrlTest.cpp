@@ -29,28 +29,32 @@ struct CropHost {
         stream->height = 1000;
         block = std::make_shared<FakeBlock>();
         // Owned by the block, so the undo steps find the crop again through it.
-        attribute = std::make_shared<VideoAttribute>(nullptr, stream, MediaAttribute::EffectList{}, block.get());
+        attribute =
+            std::make_shared<VideoAttribute>(nullptr, stream, MediaAttribute::EffectList{}, block.get());
         crop = std::make_shared<Cropper>(TimeKey(0.0), TimeKey(10.0), std::make_shared<CropperResource>(),
                                          attribute.get());
         attribute->AddEffect(crop);
         block->attributes["VideoAttribute"] = attribute;
         block->attributes[attribute->GetId()] = attribute;
         target = std::make_shared<int>(1);
-        host.SetQueryCallbacks([this](const GLController::Target&, int) { return TimeKey(editTime); },
-                               [this](const GLController::Target&, int) { return TimeKey(editTime); }, nullptr,
-                               [this] { return std::vector<GLController::HostEntry>{{target}}; },
-                               [this](const GLController::Target&) { return std::vector<GLController::Block>{block}; },
-                               nullptr);
-        host.SetGeometryCallbacks(nullptr, nullptr, nullptr, nullptr,
-                                  [this](const std::shared_ptr<CBaseCommand>& c, int) { history.push_back(c); },
-                                  nullptr, nullptr, nullptr, nullptr);
-        host.SetMappingCallbacks(nullptr, nullptr, [] { return P(1000, 1000); }, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr, nullptr);
+        host.SetQueryCallbacks(
+            [this](const GLController::Target&, int) { return TimeKey(editTime); },
+            [this](const GLController::Target&, int) { return TimeKey(editTime); }, nullptr,
+            [this] { return std::vector<GLController::HostEntry>{{target}}; },
+            [this](const GLController::Target&) { return std::vector<GLController::Block>{block}; }, nullptr);
+        host.SetGeometryCallbacks(
+            nullptr, nullptr, nullptr, nullptr,
+            [this](const std::shared_ptr<CBaseCommand>& c, int) { history.push_back(c); }, nullptr, nullptr,
+            nullptr, nullptr);
+        host.SetMappingCallbacks(
+            nullptr, nullptr, [] { return P(1000, 1000); }, nullptr, nullptr, nullptr, nullptr, nullptr,
+            nullptr, nullptr, nullptr);
         host.SetActiveEffect(crop, target);
         control = dynamic_cast<GLCropCtrl*>(host.GetActiveControl());
     }
     void SetMargins(double m) {
-        for (auto s : {crop->GetLeftSetting(), crop->GetRightSetting(), crop->GetTopSetting(), crop->GetBottomSetting()})
+        for (auto s : {crop->GetLeftSetting(), crop->GetRightSetting(), crop->GetTopSetting(),
+                       crop->GetBottomSetting()})
             s->SetValue(TimeKey(editTime), ValueKey(m));
     }
     double Right() { return crop->GetRightSetting()->GetValue(TimeKey(editTime)).value; }

@@ -45,8 +45,8 @@ protected:
         pixels = paintertest::ReadBytes(*painter->GetFrameBuffer(), target);
         std::filesystem::create_directories(PM_CONTROLLER_OUTPUT_DIR);
         QImage image(pixels.data(), kSize, kSize, kSize * 4, QImage::Format_RGBA8888);
-        image.mirrored(false, true).save(QString::fromStdString(std::string(PM_CONTROLLER_OUTPUT_DIR) + "/" + name +
-                                                                ".png"));
+        image.mirrored(false, true)
+            .save(QString::fromStdString(std::string(PM_CONTROLLER_OUTPUT_DIR) + "/" + name + ".png"));
         ASSERT_TRUE(painter->GetFrameBuffer()->BindClear(target, false));
     }
     Px At(int x, int y) const {

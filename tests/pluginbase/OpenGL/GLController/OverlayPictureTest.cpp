@@ -51,17 +51,17 @@ protected:
         stream = std::make_shared<PictureStream>();
         stream->width = kW;
         stream->height = kH;
-        attribute = std::make_shared<VideoAttribute>(nullptr, stream, MediaAttribute::EffectList{}, block.get());
+        attribute =
+            std::make_shared<VideoAttribute>(nullptr, stream, MediaAttribute::EffectList{}, block.get());
         block->attributes["VideoAttribute"] = attribute;
         block->attributes[attribute->GetId()] = attribute;
         target = std::make_shared<int>(1);
         host->SetScreenSize(kW, kH);
-        host->SetQueryCallbacks(nullptr, nullptr, nullptr,
-                                [this] { return std::vector<GLController::HostEntry>{{target}}; },
-                                [this](const GLController::Target&) { return std::vector<GLController::Block>{block}; },
-                                nullptr);
-        host->SetMappingCallbacks([] { return P(kW, kH); }, nullptr, [] { return P(kW, kH); }, nullptr, nullptr,
-                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        host->SetQueryCallbacks(
+            nullptr, nullptr, nullptr, [this] { return std::vector<GLController::HostEntry>{{target}}; },
+            [this](const GLController::Target&) { return std::vector<GLController::Block>{block}; }, nullptr);
+        host->SetMappingCallbacks([] { return P(kW, kH); }, nullptr, [] { return P(kW, kH); }, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         host->SetAllControlsShown(true);
     }
     void TearDown() override {
@@ -69,8 +69,8 @@ protected:
         CurrentDeviceTest::TearDown();
     }
     std::shared_ptr<Transformer> AddTransformer() {
-        auto t = std::make_shared<Transformer>(TimeKey(0.0), TimeKey(10.0), std::make_shared<TransformerResource>(),
-                                               attribute.get());
+        auto t = std::make_shared<Transformer>(TimeKey(0.0), TimeKey(10.0),
+                                               std::make_shared<TransformerResource>(), attribute.get());
         t->SetSourceSizeOverride(P(kW, kH));
         attribute->AddEffect(t);
         return t;
@@ -93,8 +93,8 @@ protected:
         frame->Release();
         std::filesystem::create_directories(PM_CONTROLLER_OUTPUT_DIR);
         QImage image(pixels.data(), kW, kH, kW * 4, QImage::Format_RGBA8888);
-        image.mirrored(false, true).save(QString::fromStdString(std::string(PM_CONTROLLER_OUTPUT_DIR) + "/" + name +
-                                                                ".png"));
+        image.mirrored(false, true)
+            .save(QString::fromStdString(std::string(PM_CONTROLLER_OUTPUT_DIR) + "/" + name + ".png"));
     }
     Px At(int x, int y) const {
         const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
@@ -105,7 +105,8 @@ protected:
     bool Near(double x, double y, int radius, Test test) const {
         for (int dy = -radius; dy <= radius; ++dy)
             for (int dx = -radius; dx <= radius; ++dx) {
-                const int px = static_cast<int>(std::lround(x)) + dx, py = static_cast<int>(std::lround(y)) + dy;
+                const int px = static_cast<int>(std::lround(x)) + dx,
+                          py = static_cast<int>(std::lround(y)) + dy;
                 if (px >= 0 && py >= 0 && px < kW && py < kH && test(At(px, py))) return true;
             }
         return false;
@@ -144,7 +145,8 @@ TEST_F(OverlayPictureTest, TransformOverlayOfATurnedScaledFrame) {
     // The frame, 640 x 360 about the middle, turned by 30 degrees: corners where the geometry puts them.
     const double cx = kW / 2.0, cy = kH / 2.0, a = 30.0 * kPiValue / 180.0;
     auto corner = [&](double dx, double dy) {
-        return std::array<double, 2>{cx + dx * std::cos(a) - dy * std::sin(a), cy + dx * std::sin(a) + dy * std::cos(a)};
+        return std::array<double, 2>{cx + dx * std::cos(a) - dy * std::sin(a),
+                                     cy + dx * std::sin(a) + dy * std::cos(a)};
     };
     const auto origin = corner(-320, -180);
     EXPECT_TRUE(Near(origin[0], origin[1], 3, Green)) << "origin dot at " << origin[0] << ", " << origin[1];
@@ -224,7 +226,8 @@ TEST_F(OverlayPictureTest, CropOverlayOutlineFrameAndThirds) {
     EXPECT_TRUE(Near(640, 0, 1, Red) || Near(640, kH - 1, 1, Red));
     // A one-pixel line on a pixel boundary: the brighter of the two rows it shares.
     int brightest = 0;
-    for (int y = 180 + 360 / 3 - 1; y <= 180 + 360 / 3 + 1; ++y) brightest = std::max(brightest, At(400, y)[0]);
+    for (int y = 180 + 360 / 3 - 1; y <= 180 + 360 / 3 + 1; ++y)
+        brightest = std::max(brightest, At(400, y)[0]);
     EXPECT_GT(brightest, 95) << "a half-white thirds line over the blue picture";
     EXPECT_LT(At(400, 250)[0], 80) << "the picture between the lines";
 }

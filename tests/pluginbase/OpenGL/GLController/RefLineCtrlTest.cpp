@@ -20,11 +20,13 @@ constexpr int kLeft = 1;
 // A host with a recording undo history: 1000 x 1000 display pixels per canvas, so 5 pixels is 0.005.
 struct LineHost {
     LineHost() : host(nullptr, nullptr, {}, GLController::kRefLineControl) {
-        host.SetGeometryCallbacks(nullptr, nullptr, nullptr, nullptr,
-                                  [this](const std::shared_ptr<CBaseCommand>& c, int) { history.push_back(c); },
-                                  nullptr, nullptr, nullptr, nullptr);
-        host.SetMappingCallbacks(nullptr, nullptr, [] { return P(1000, 1000); }, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr, nullptr);
+        host.SetGeometryCallbacks(
+            nullptr, nullptr, nullptr, nullptr,
+            [this](const std::shared_ptr<CBaseCommand>& c, int) { history.push_back(c); }, nullptr, nullptr,
+            nullptr, nullptr);
+        host.SetMappingCallbacks(
+            nullptr, nullptr, [] { return P(1000, 1000); }, nullptr, nullptr, nullptr, nullptr, nullptr,
+            nullptr, nullptr, nullptr);
         host.SetAllControlsShown(true);
         lines = dynamic_cast<GLRefLineCtrl*>(host.GetRefLineControl());
         lines->SetChangedCallback([this](const RefLineSet& set) { changes.push_back(set); });

@@ -6,13 +6,13 @@
 
 #include "ControllerTestSupport.h"
 #include "Decoder/VideoStream.h"
+#include "pluginbase/Attribute/AttributeCurve/BezierPoint.h"
+#include "pluginbase/Attribute/IAttributeCurve.h"
 #include "pluginbase/OpenGL/GLController/GLController.h"
 #include "pluginbase/OpenGL/GLController/GLTransformCtrl.h"
 #include "pluginbase/effects/Transformer/Transformer.h"
 #include "pluginbase/effects/Transformer/TransformerResource.h"
 #include "utils/CBaseCommand.h"
-#include "pluginbase/Attribute/AttributeCurve/BezierPoint.h"
-#include "pluginbase/Attribute/IAttributeCurve.h"
 
 #include <QTest>
 #include <QWheelEvent>
@@ -33,8 +33,8 @@ struct TransformHost {
         block = std::make_shared<FakeBlock>();
         attribute = std::make_shared<EffectsAttribute>(MediaAttribute::EffectList{});
         attribute->SetOwnerBlock(block.get());
-        transformer = std::make_shared<Transformer>(TimeKey(0.0), TimeKey(10.0), std::make_shared<TransformerResource>(),
-                                                    attribute.get());
+        transformer = std::make_shared<Transformer>(TimeKey(0.0), TimeKey(10.0),
+                                                    std::make_shared<TransformerResource>(), attribute.get());
         transformer->SetSourceSizeOverride(P(1920, 1080));
         transformer->GetWidthFactorSetting()->SetValue(TimeKey(0.0), ValueKey(0.5));
         transformer->GetHeightFactorSetting()->SetValue(TimeKey(0.0), ValueKey(0.5));
@@ -43,16 +43,18 @@ struct TransformHost {
         block->attributes[attribute->GetId()] = attribute;
         target = std::make_shared<int>(1);
         host.SetScreenSize(1920, 1080);
-        host.SetQueryCallbacks(nullptr, nullptr, nullptr,
-                               [this] { return std::vector<GLController::HostEntry>{{target}}; },
-                               [this](const GLController::Target&) { return std::vector<GLController::Block>{block}; },
-                               nullptr);
-        host.SetGeometryCallbacks(nullptr, nullptr, nullptr, nullptr,
-                                  [this](const std::shared_ptr<CBaseCommand>& c, int) { history.push_back(c); },
-                                  nullptr, nullptr, nullptr, nullptr);
+        host.SetQueryCallbacks(
+            nullptr, nullptr, nullptr, [this] { return std::vector<GLController::HostEntry>{{target}}; },
+            [this](const GLController::Target&) { return std::vector<GLController::Block>{block}; }, nullptr);
+        host.SetGeometryCallbacks(
+            nullptr, nullptr, nullptr, nullptr,
+            [this](const std::shared_ptr<CBaseCommand>& c, int) { history.push_back(c); }, nullptr, nullptr,
+            nullptr, nullptr);
         host.SetMappingCallbacks([] { return P(1920, 1080); }, nullptr, [] { return P(1920, 1080); }, nullptr,
                                  nullptr, nullptr,
-                                 [this](ValueKey change, PairF anchor) { zooms.push_back({change, anchor}); },
+                                 [this](ValueKey change, PairF anchor) {
+                                     zooms.push_back({change, anchor});
+                                 },
                                  nullptr, nullptr, nullptr, nullptr);
         host.SetAllControlsShown(true);
         host.SetHintCallback([this](const std::vector<ControllerHint>& h) { hints.push_back(h); });
@@ -297,4 +299,25 @@ TEST(TransformCtrlPath, ResetToOriginalThroughTheLaterChoiceEntryPoint) {
     EXPECT_FALSE(h.host.DeliverPopupChoice({0, 0})) << "a choice is delivered once";
     ASSERT_TRUE(h.history[0]->Undo());
     EXPECT_NEAR(h.transformer->GetWidthFactorSetting()->GetValue(TimeKey(0.0)).value, 0.3, 1e-9);
+}
+
+TEST(TransformCtrlPath, AControlHandleDragIsOneCommandAndMovesTheCurve) {
+    PathHost h;
+    auto anchor = std::static_pointer_cast<EffectSettingBase>(h.transformer->GetAnchorPositionSetting());
+    ASSERT_TRUE(anchor->SetCurvePointType(TimeKey(0.0), 1));
+    h.control->ReloadCurve();
+    const auto controls = h.control->VisibleControls(h.control->GetSelectedKey());
+    ASSERT_FALSE(controls.empty()) << "a curved key point shows its control handles";
+    const PairF start = controls.front()->GetPos();
+    EXPECT_EQ(h.host.mousePress(start, 1, 0).shape, 17);
+    h.host.mouseMove(PairF(ValueKey(start.x.value + 0.02), ValueKey(start.y.value + 0.05)), 1, 0);
+    h.host.mouseRelease(PairF(ValueKey(start.x.value + 0.02), ValueKey(start.y.value + 0.05)), 1, 0);
+    ASSERT_EQ(h.history.size(), 1u);
+    // The setting's curve took the moved control: the path between the keys bends differently.
+    const PairF middleAfter = h.transformer->GetAnchorPositionSetting()->GetValue(TimeKey(5.0));
+    ASSERT_TRUE(h.history[0]->Undo());
+    const PairF middleBefore = h.transformer->GetAnchorPositionSetting()->GetValue(TimeKey(5.0));
+    EXPECT_GT(std::fabs(middleAfter.y.value - middleBefore.y.value) +
+                  std::fabs(middleAfter.x.value - middleBefore.x.value),
+              1e-4);
 }

@@ -17,16 +17,17 @@ namespace {
 struct ViewHost {
     explicit ViewHost(int flags = GLController::kViewportControl | GLController::kRefLineControl)
         : host(nullptr, nullptr, {}, flags) {
-        host.SetGeometryCallbacks(nullptr, [this] { ++renders; }, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                  nullptr);
+        host.SetGeometryCallbacks(
+            nullptr, [this] { ++renders; }, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         host.SetMappingCallbacks(
             [] { return P(800, 600); }, nullptr, [] { return P(1600, 1200); },
             [](PairF p) { return p.x == ValueKey(0.0) && p.y == ValueKey(0.0) ? P(0.25, 0.5) : p; }, nullptr,
-            [this](PairF offset) { pans.push_back(offset); }, [this](ValueKey change, PairF anchor) {
+            [this](PairF offset) { pans.push_back(offset); },
+            [this](ValueKey change, PairF anchor) {
                 zooms.push_back({change, anchor});
             },
-            [this] { return ValueKey(zoom); }, [this](PairF p) { clicks.push_back(p); }, [this] { ++viewChanged; },
-            nullptr);
+            [this] { return ValueKey(zoom); }, [this](PairF p) { clicks.push_back(p); },
+            [this] { ++viewChanged; }, nullptr);
         host.SetAllControlsShown(true);
         viewport = dynamic_cast<GLViewportCtrl*>(host.GetViewportControl());
     }
