@@ -321,3 +321,35 @@ TEST(TransformCtrlPath, AControlHandleDragIsOneCommandAndMovesTheCurve) {
                   std::fabs(middleAfter.x.value - middleBefore.x.value),
               1e-4);
 }
+
+TEST(TransformCtrlPath, HoveringAndPressingKeyPoints) {
+    PathHost h;
+    std::vector<TimeKey> seeks;
+    h.host.SetGeometryCallbacks(
+        nullptr, nullptr, nullptr, [&](const TimeKey& t) { seeks.push_back(t); },
+        [&h](const std::shared_ptr<CBaseCommand>& c, int) { h.history.push_back(c); }, nullptr, nullptr,
+        nullptr, nullptr);
+    // The playhead follows the seeks, and the edit time with it.
+    auto now = [&seeks](const GLController::Target&, int) {
+        return seeks.empty() ? TimeKey(0.0) : seeks.back();
+    };
+    h.host.SetQueryCallbacks(
+        now, now, [](const GLController::Target&, const TimeKey& t) { return t; },
+        [&h] { return std::vector<GLController::HostEntry>{{h.target}}; },
+        [&h](const GLController::Target&) { return std::vector<GLController::Block>{h.block}; }, nullptr);
+    // The key at 10 is not the selected one (the edit time is 0).
+    EXPECT_EQ(h.host.mouseMove(P(0.7, 0.5), 0, 0).shape, 16);
+    EXPECT_EQ(h.control->GetHintMode(), 4);
+    EXPECT_EQ(h.hints.back()[0].text, "Choose curve type");
+    // A press on it seeks there and selects it; a following drag moves the frame at that key.
+    EXPECT_TRUE(h.control->mousePress(P(0.7, 0.5), 1, 0, *std::make_unique<MouseShape>()));
+    ASSERT_EQ(seeks.size(), 1u);
+    EXPECT_EQ(seeks[0], TimeKey(10.0));
+    EXPECT_EQ(h.control->GetSelectedKey()->GetTime(), TimeKey(10.0));
+    MouseShape shape;
+    h.control->mouseRelease(P(0.7, 0.5), 1, 0, shape);
+    EXPECT_TRUE(h.history.empty()) << "a click without a move changes nothing";
+    // Hovering the selected key point now offers moving the anchor.
+    h.host.mouseMove(P(0.7, 0.5), 0, 0);
+    EXPECT_EQ(h.control->GetHintMode(), 2);
+}
