@@ -1,6 +1,8 @@
 // The on-canvas overlay of an editing control drawn through the painter's vector canvas on a 1920x1080
 // frame buffer object (a rotated rectangle stroke, 8 handles, a dashed outline, a Bezier path and a
-// label), against QPainter drawing the same into a QImage alone. Optional: --save overlay.png.
+// label), against QPainter drawing the same into a QImage alone; then a full transform control paint
+// (turned, scaled frame with handles, anchor, rotate handle, a 20-key motion path and snapping guides).
+// Optional: --save overlay.png.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -17,7 +19,13 @@
 
 #include "platform/canvas/CanvasFont.h"
 #include "platform/egl/GLApi.h"
+#include "Decoder/MediaAttribute.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
 #include "pluginbase/OpenGL/DeviceCreator.h"
+#include "pluginbase/OpenGL/GLController/GLController.h"
+#include "pluginbase/OpenGL/GLController/GLTransformCtrl.h"
+#include "pluginbase/effects/Transformer/Transformer.h"
+#include "pluginbase/effects/Transformer/TransformerResource.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLEnvironment.h"
@@ -116,6 +124,67 @@ void DrawOverlayQt(QPainter& p) {
     p.strokePath(text, QPen(black, 1));
 }
 
+class BenchAttribute final : public MediaAttribute {
+public:
+    BenchAttribute() : MediaAttribute(nullptr, nullptr, EffectList{}, nullptr) {}
+    std::shared_ptr<MediaAttribute> Clone(BlockAttribute*) override { return nullptr; }
+    bool CanAddEffect(const std::shared_ptr<Resource>&) override { return false; }
+};
+
+class BenchBlock final : public BlockAttribute {
+public:
+    BenchBlock() : BlockAttribute(nullptr, TimeKey(1000), false, {}) {}
+    std::shared_ptr<MediaAttribute> GetAttribute(const std::string&) override { return attribute; }
+    std::shared_ptr<MediaAttribute> attribute;
+};
+
+// Times a transform control's whole paint on the painter's frame buffer: a turned, scaled frame on a
+// 20-key motion path with the guides of a snapping drag step.
+double TransformPaintMs(GLPainter* painter, Texture2D* target) {
+    auto block = std::make_shared<BenchBlock>();
+    auto attribute = std::make_shared<BenchAttribute>();
+    attribute->SetOwnerBlock(block.get());
+    block->attribute = attribute;
+    auto transformer = std::make_shared<Transformer>(TimeKey(0.0), TimeKey(1000.0),
+                                                     std::make_shared<TransformerResource>(), attribute.get());
+    transformer->SetSourceSizeOverride(P(kWidth, kHeight));
+    transformer->GetWidthFactorSetting()->SetValue(TimeKey(0.0), ValueKey(0.45));
+    transformer->GetHeightFactorSetting()->SetValue(TimeKey(0.0), ValueKey(0.45));
+    transformer->GetCenterRotationSetting()->SetValue(TimeKey(0.0), ValueKey(17.0));
+    auto anchor = transformer->GetAnchorPositionSetting();
+    for (int i = 0; i < 20; ++i) {
+        const TimeKey t(i * 50.0);
+        anchor->AddKeyframe(t);
+        anchor->SetValue(t, P(0.2 + 0.03 * i, 0.5 + 0.2 * std::sin(i * 0.6)));
+    }
+    attribute->AddEffect(transformer);
+    auto target_ = std::make_shared<int>(1);
+    GLController host(nullptr, painter, nullptr, GLController::kRefLineControl);
+    host.SetScreenSize(kWidth, kHeight);
+    host.SetQueryCallbacks(nullptr, nullptr, nullptr,
+                           [&] { return std::vector<GLController::HostEntry>{{target_}}; },
+                           [&](const GLController::Target&) { return std::vector<GLController::Block>{block}; },
+                           nullptr);
+    host.SetMappingCallbacks([] { return P(kWidth, kHeight); }, nullptr, [] { return P(kWidth, kHeight); },
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    host.SetAllControlsShown(true);
+    host.SetActiveEffect(transformer, target_);
+    GLCtrlBase* control = host.GetActiveControl();
+    // A drag step that lands the frame on the canvas centre lines leaves its guides to draw.
+    host.mousePress(P(0.2, 0.55), 1, 0);
+    host.mouseMove(P(0.25, 0.55), 1, 0);
+    host.mouseMove(P(0.501, 0.55), 1, 0);
+    FrameBufferObject* fbo = painter->GetFrameBuffer();
+    const double ms = BestMs([&] {
+        fbo->BindColor(target, FrameBufferObject::Color{0.15f, 0.15f, 0.15f, 1.0f});
+        control->Paint(TimeKey(0.0));
+        glFinish();
+        fbo->Unbind(true);
+    });
+    host.mouseRelease(P(0.501, 0.55), 1, 0);
+    return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,6 +208,7 @@ int main(int argc, char** argv) {
     GlobalOpenGL& global = GlobalOpenGL::Instance();
     GLDevice* device = global.AcquireDevice("overlay-bench", true);
     double canvasMs = 0;
+    double transformMs = 0;
     {
         GLEnvironment env(device);
         std::printf("GL: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
@@ -164,11 +234,14 @@ int main(int argc, char** argv) {
             fbo.Unbind(false);
             QImage(pixels.data(), kWidth, kHeight, QImage::Format_RGBA8888).mirrored().save(save);
         }
+        transformMs = TransformPaintMs(painter, target);
         target->Release();
     }
     device->Recycle();
     std::printf("canvas overlay on the frame buffer: %.2f ms per frame\n", canvasMs);
     std::printf("QPainter into a QImage alone:       %.2f ms per frame\n", qtMs);
     std::printf("ratio canvas / QPainter alone: %.2f\n", canvasMs / qtMs);
+    std::printf("transform control paint (20-key path, guides): %.2f ms per frame\n", transformMs);
+    std::printf("ratio transform paint / QPainter alone: %.2f\n", transformMs / qtMs);
     return 0;
 }

@@ -66,11 +66,10 @@ ScreenRenderer::ScreenRenderer(int index, int controlFlags, std::function<void()
         [this] { return viewport.GetDisplayedSize(); },
         [this](PairF p) { return viewport.MapViewToImage(p); },
         [this](PairF p) { return viewport.MapImageToView(p); }, std::move(setOffsetAll), std::move(zoomByAll),
-        [this] { return GetZoom(); }, std::move(toggleFitAll), std::move(onViewChanged),
-        // The landed controller records its menus itself (GLController::ShowPopup); the menu callback
-        // has no place among its mapping services.
-        nullptr);
-    (void)onPopup;
+        [this] { return GetZoom(); }, std::move(toggleFitAll), std::move(onViewChanged), nullptr);
+    // The preview shows a control's menu later (an empty answer here); the chosen path comes back
+    // through GLController::DeliverPopupChoice.
+    controller->SetPopupQueryCallback(std::move(onPopup));
     controller->SetQueryCallbacks(
         nullptr, nullptr, nullptr,
         [this] {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "pluginbase/OpenGL/MouseShape.h"
+#include "utils/MouseShape.h"
 #include "utils/PairF.h"
 
 class GLEnvironment;

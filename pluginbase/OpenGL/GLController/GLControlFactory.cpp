@@ -4,6 +4,9 @@
 
 #include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
 #include "pluginbase/OpenGL/GLController/GLExtraCtrl.h"
+#include "pluginbase/OpenGL/GLController/GLRefLineCtrl.h"
+#include "pluginbase/OpenGL/GLController/GLTransformCtrl.h"
+#include "pluginbase/OpenGL/GLController/GLViewportCtrl.h"
 
 namespace {
 
@@ -27,11 +30,11 @@ public:
 }  // namespace
 
 std::unique_ptr<GLCtrlBase> GLControlFactory::MakeTransformControl() {
-    return std::make_unique<PlainCtrl>("GLTransformer");
+    return std::make_unique<GLTransformCtrl>();
 }
 
 std::unique_ptr<GLCtrlBase> GLControlFactory::MakeRefLineControl() {
-    return std::make_unique<PlainExtraCtrl>("GLRefLine");
+    return std::make_unique<GLRefLineCtrl>();
 }
 
 std::unique_ptr<GLCtrlBase> GLControlFactory::MakeSplitControl() {
@@ -39,11 +42,21 @@ std::unique_ptr<GLCtrlBase> GLControlFactory::MakeSplitControl() {
 }
 
 std::unique_ptr<GLCtrlBase> GLControlFactory::MakeViewportControl() {
-    return std::make_unique<PlainExtraCtrl>("GLViewport");
+    return std::make_unique<GLViewportCtrl>();
 }
 
-void GLControlFactory::SetRefLinesChangedCallback(GLCtrlBase*, std::function<void()>) {}
+void GLControlFactory::SetRefLinesChangedCallback(GLCtrlBase* refLines, std::function<void()> callback) {
+    auto* control = dynamic_cast<GLRefLineCtrl*>(refLines);
+    if (!control) return;
+    if (!callback) {
+        control->SetChangedCallback(nullptr);
+        return;
+    }
+    control->SetChangedCallback([callback = std::move(callback)](const RefLineSet&) { callback(); });
+}
 
-void GLControlFactory::SetViewportEnabled(GLCtrlBase*, bool) {}
+void GLControlFactory::SetViewportEnabled(GLCtrlBase* viewport, bool enabled) {
+    if (auto* control = dynamic_cast<GLViewportCtrl*>(viewport)) control->SetEnabled(enabled);
+}
 
 void GLControlFactory::ResetSplitPosition(GLCtrlBase*) {}

@@ -129,6 +129,46 @@ void GLController::SetMappingCallbacks(SizeCallback canvasSize, ValueCallback zo
     if (mDevice) mDevice->SetPointMappers(mToCanvas, mToWidget);
 }
 
+void GLController::SetHintCallback(HintCallback hints) {
+    mHints = std::move(hints);
+}
+
+void GLController::NotifyHints(const std::vector<ControllerHint>& hints) {
+    if (mHints) mHints(hints);
+}
+
+void GLController::SetPopupQueryCallback(PopupQueryCallback query) {
+    Lock lock(mMutex);
+    mPopupQuery = std::move(query);
+}
+
+std::vector<int> GLController::QueryList(GLCtrlBase* control, const PopupContent& menu) {
+    PopupQueryCallback query;
+    {
+        Lock lock(mMutex);
+        query = mPopupQuery;
+        mAwaitingChoice.reset();
+        if (!query || !control) return {};
+        mAwaitingChoice = std::make_shared<RecordedPopupContent>(RecordedPopupContent{control, menu});
+    }
+    // A menu runs its own event loop: no mutex of ours may be held while it is open.
+    std::vector<int> path = query(menu);
+    if (!path.empty()) {
+        Lock lock(mMutex);
+        mAwaitingChoice.reset();
+    }
+    return path;
+}
+
+bool GLController::DeliverPopupChoice(const std::vector<int>& path) {
+    Lock lock(mMutex);
+    const std::shared_ptr<RecordedPopupContent> awaiting = std::move(mAwaitingChoice);
+    mAwaitingChoice.reset();
+    if (!awaiting) return false;
+    awaiting->control->OnPopupChosen(awaiting->menu, path);
+    return true;
+}
+
 TimeKey GLController::ConvertEditTime(const Target& target, int mode) {
     return mEditTime ? mEditTime(target, mode) : TimeKey();
 }
@@ -396,11 +436,11 @@ void GLController::ShowPopup(GLCtrlBase* control, const PopupContent& menu) {
     mPendingPopup = std::make_shared<RecordedPopupContent>(RecordedPopupContent{control, menu});
 }
 
-void GLController::GetRefLines(std::vector<double>& horizontal, std::vector<double>& vertical) {
+void GLController::GetRefLines(std::vector<RefLine>& horizontal, std::vector<RefLine>& vertical) {
     if (mRefLineControl) mRefLineControl->GetRefLines(horizontal, vertical);
 }
 
-void GLController::GetRefLineSegments(std::vector<double>& segments) {
+void GLController::GetRefLineSegments(std::vector<RefLine>& segments) {
     if (mRefLineControl) mRefLineControl->GetRefLineSegments(segments);
 }
 
@@ -471,16 +511,18 @@ MouseShape GLController::mouseMove(PairF pos, int button, int modifiers) {
 }
 
 MouseShape GLController::mouseRelease(PairF pos, int button, int modifiers) {
-    Lock lock(mMutex);
-    MouseShape shape;
-    shape.scale = GetZoom();
-    for (GLCtrlBase* control : DispatchOrder()) control->mouseRelease(pos, button, modifiers, shape);
-    if (mPendingPopup) {
+    std::shared_ptr<RecordedPopupContent> popup;
+    {
+        Lock lock(mMutex);
+        MouseShape shape;
+        shape.scale = GetZoom();
+        for (GLCtrlBase* control : DispatchOrder()) control->mouseRelease(pos, button, modifiers, shape);
         // Cleared first: the control may ask for another menu while this one is shown.
-        const std::shared_ptr<RecordedPopupContent> popup = std::move(mPendingPopup);
+        popup = std::move(mPendingPopup);
         mPendingPopup.reset();
-        popup->control->OnPopup(popup->menu);
     }
+    // Outside the mutex: a synchronous host shows the menu from here.
+    if (popup) popup->control->OnPopup(popup->menu);
     return mouseMove(pos, 0, modifiers);
 }
 

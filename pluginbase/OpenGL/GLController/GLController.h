@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "pluginbase/OpenGL/GLController/ControllerHint.h"
 #include "pluginbase/OpenGL/GLController/PopupContent.h"
-#include "pluginbase/OpenGL/MouseShape.h"
+#include "utils/MouseShape.h"
 #include "utils/PairF.h"
 #include "utils/TimeKey.h"
 #include "utils/ValueKey.h"
@@ -21,6 +22,7 @@ class GLPainter;
 class IBlockAttribute;
 class VideoEffect;
 struct NormalRect;
+struct RefLine;
 
 // Stands between a preview screen's device and its on-canvas controls: owns the controls, offers every
 // input event of the device to them in a fixed precedence (a busy control first, then the split
@@ -57,6 +59,10 @@ public:
     using PointCallback = std::function<void(PairF)>;
     using ZoomStepCallback = std::function<void(ValueKey, PairF)>;
     using RecordListCallback = std::function<std::vector<Target>(const Target&)>;
+    using HintCallback = std::function<void(const std::vector<ControllerHint>&)>;
+    // Shows a menu and answers the index path of the chosen entry; an empty answer means the host
+    // shows it later and hands the choice back through DeliverPopupChoice.
+    using PopupQueryCallback = std::function<std::vector<int>(const PopupContent&)>;
 
     static constexpr int kRefLineControl = 1;
     static constexpr int kSplitControl = 2;
@@ -81,6 +87,17 @@ public:
                              MapCallback toCanvas, MapCallback toWidget, PointCallback pan,
                              ZoomStepCallback zoomStep, ValueCallback viewZoom, PointCallback fitToggle,
                              VoidCallback refresh, RecordListCallback recordList);
+
+    // The status hints of the controls (nothing happens without a callback).
+    void SetHintCallback(HintCallback hints);
+    void NotifyHints(const std::vector<ControllerHint>& hints);
+    void SetPopupQueryCallback(PopupQueryCallback query);
+    // Shows a control's menu through the callback, outside the controller's mutex; an empty answer
+    // leaves the control waiting for DeliverPopupChoice.
+    std::vector<int> QueryList(GLCtrlBase* control, const PopupContent& menu);
+    // The choice of a menu shown later (empty: closed without one), handed under the mutex to the
+    // control that asked, which acts on it as on an immediate answer. False when no control waits.
+    bool DeliverPopupChoice(const std::vector<int>& path);
 
     // Host services: the callback's answer, or the fallback without one.
     TimeKey ConvertEditTime(const Target& target, int mode);
@@ -129,8 +146,8 @@ public:
     Target ChooseTarget(PairF point, const Target& current, bool emptyWhenNothing);
     void PaintControls(TimeKey time);
     void ShowPopup(GLCtrlBase* control, const PopupContent& menu);
-    void GetRefLines(std::vector<double>& horizontal, std::vector<double>& vertical);
-    void GetRefLineSegments(std::vector<double>& segments);
+    void GetRefLines(std::vector<RefLine>& horizontal, std::vector<RefLine>& vertical);
+    void GetRefLineSegments(std::vector<RefLine>& segments);
     void SetSplitSource(const std::shared_ptr<VideoEffect>& source);
     void RefreshSplit();
 
@@ -203,6 +220,9 @@ private:
     PointCallback mFitToggle;
     VoidCallback mRefresh;
     RecordListCallback mRecordList;
+    HintCallback mHints;
+    PopupQueryCallback mPopupQuery;
+    std::shared_ptr<RecordedPopupContent> mAwaitingChoice;
 
     std::shared_ptr<RecordedPopupContent> mPendingPopup;
     std::shared_ptr<GLControlFactory> mFactory;

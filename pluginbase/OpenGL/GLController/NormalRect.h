@@ -9,4 +9,8 @@ struct NormalRect {
     PairF anchor;
     ValueKey rotation;
     PairF size;
+
+    // The position; only rectangles anchored at (0, 0) are supported, any other anchor is a fatal
+    // error ("CHECK_FATAL").
+    PairF GetRect() const;
 };

@@ -2,6 +2,7 @@
 
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/VideoStream.h"
+#include "pluginbase/OpenGL/GLController/GLCropCtrl.h"
 #include "pluginbase/effects/Cropper/CropRatioSetting.h"
 #include "utils/Logging.h"
 
@@ -81,7 +82,7 @@ std::shared_ptr<Effect> Cropper::Clone(Effect* parent) {
 }
 
 GLCtrlBase* Cropper::CreateCtrl(const std::string&) {
-    return nullptr;
+    return new GLCropCtrl();
 }
 
 std::shared_ptr<EffectSetting<bool>> Cropper::GetCropEnableSetting() {

@@ -146,6 +146,8 @@ public:
 
     void SetFixCallbacks(std::function<PairF(const PairF&)> canvasToView,
                          std::function<PairF(const PairF&)> viewToCanvas);
+    // Whether a control's point mappings are installed.
+    bool HasFixCallbacks() const { return mCanvasToView != nullptr || mViewToCanvas != nullptr; }
     void AddGuideItem(const RefLine& line);
     bool IsLayerMovable() const { return mLayerMovable; }
     HandleOptions GetHandleHitConfig() const { return mHitConfig; }

@@ -8,6 +8,7 @@
 #include "LogLines.h"
 #include "pluginbase/effects/Cropper/CropRatioSetting.h"
 #include "pluginbase/effects/Cropper/Cropper.h"
+#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
 #include "pluginbase/effects/Cropper/CropperResource.h"
 
 namespace {
@@ -46,7 +47,9 @@ TEST(CropperSettings, IdsClassesDefaultsAndResource) {
     ASSERT_NE(crop, nullptr);
     EXPECT_TRUE(crop->IsBuiltIn());
     EXPECT_EQ(crop->GetCtrlName(), "GLCropCtrl");
-    EXPECT_EQ(crop->CreateCtrl("GLCropCtrl"), nullptr);
+    std::unique_ptr<GLCtrlBase> control(crop->CreateCtrl("GLCropCtrl"));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->GetName(), "GLCropCtrl");
     const char* ids[] = {"Crop_Enable", "Crop_Left",  "Crop_Right", "Crop_Top",
                          "Crop_Bottom", "Crop_Ratio", "Crop_Mode",  "Crop_Rotate"};
     const auto settings = crop->GetSettings();

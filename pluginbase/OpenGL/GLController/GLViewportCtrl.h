@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
+#include "pluginbase/OpenGL/GLController/GLExtraCtrl.h"
+#include "pluginbase/OpenGL/GLController/PressedBtn.h"
+
+// Pans and zooms the preview: a drag sends absolute view offsets, the wheel a zoom change anchored at
+// the pointer, a left double click the toggle between two zoom states; holding Space shows the open
+// hand and puts the control ahead of all others. It only computes what it sends; the host applies it.
+// It draws nothing.
+class GLViewportCtrl : public GLExtraCtrl, public GLCtrlBase {
+public:
+    static constexpr int kKeySpace = 32;
+    static constexpr int kOpenHand = 11;
+    static constexpr int kClosedHand = 12;
+    static constexpr double kZoomIn = 1.1111111111111112;
+    static constexpr double kZoomOut = 0.9;
+
+    std::string GetName() override { return "GLViewportCtrl"; }
+    void BindEffect(const std::shared_ptr<Effect>& effect) override { SetEffect(effect); }
+    bool mousePress(PairF point, int buttons, int modifiers, MouseShape& shape) override;
+    bool mouseMove(PairF point, int buttons, int modifiers, MouseShape& shape) override;
+    bool mouseDoubleClick(PairF point, int buttons, int modifiers, MouseShape& shape) override;
+    bool wheel(PairF point, int delta, int modifiers) override;
+    bool keyPress(PairF point, int key, int modifiers, MouseShape& shape) override;
+    bool keyRelease(PairF point, int key, int modifiers, MouseShape& shape) override;
+    bool IsBusy() override;
+    void SetPointerActive(bool active) override;
+    void SetKeyboardActive(bool active) override;
+    void Paint(TimeKey) override {}
+
+    void SetEnabled(bool enabled);
+    bool IsEnabled();
+
+private:
+    // The pointer in view pixels.
+    PairF ViewPixels(PairF point);
+    // Where the view's corner lies on the displayed canvas, in display pixels.
+    PairF ViewOffset();
+
+    std::shared_ptr<PressedBtn> mPressed;
+    bool mDragging = false;
+    std::shared_ptr<PairF> mPanStart;
+    ValueKey mPressX = ValueKey(0.0, 1e-9);
+    ValueKey mPressY = ValueKey(0.0, 1e-9);
+    bool mSpaceHeld = false;
+    bool mEnabled = false;
+};
