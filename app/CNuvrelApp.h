@@ -113,6 +113,8 @@ public:
     bool getUseTwoPass() const { return mUseTwoPass; }
     QByteArray getCurrentStyle() const { return mCurrentStyle; }
     bool getListExpanded() const { return mListExpanded; }
+    // The main window stores the user's choice of grid (expanded) or strip list here.
+    void setListExpanded(bool expanded) { mListExpanded = expanded; }
     bool hasUnexportedImages() const { return mUnexportedImages; }
     bool hasEssentialFiles() const { return mEssentialFiles.load(); }
     QSize getMaxImageSize() const { return QSize(mMaxImageWidth, mMaxImageHeight); }
