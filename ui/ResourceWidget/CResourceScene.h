@@ -57,6 +57,7 @@ public:
     void setItemMouseLock(bool lock) { mItemMouseLock = lock; }
     void setDropLock(bool lock) { mDropLock = lock; }
     bool isDropLocked() const { return mDropLock; }
+    void requestOpenImageFiles(CellPtr folder) { emit sig_openImageFiles(std::move(folder)); }
     bool isRubberBandActive() const { return mRubberActive; }
     QRectF selectionRect() const { return mSelectRect; }
 
@@ -73,6 +74,8 @@ signals:
     void sig_sendClearAllRes();
     void sig_sendSelectAllRes();
     void sig_screneClearFilter();
+    // A tile asks for the image-file dialog for a folder (empty: the list root).
+    void sig_openImageFiles(CellPtr folder);
 
 public slots:
     void onItemSelectChanegd(CellPtr cell, bool isSelect);
