@@ -396,7 +396,14 @@ void CLocalResScene::dropEvent(QGraphicsSceneDragDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    if (app) app->loadFiles(paths, std::dynamic_pointer_cast<LocalResourceFolder>(getFolderCell()), false);
+    auto destination = std::dynamic_pointer_cast<LocalResourceFolder>(getFolderCell());
+    if (app && app->getLocalResourceManager() == mManager) {
+        app->loadFiles(paths, destination, false);
+    } else if (mManager) {
+        std::vector<std::string> files;
+        for (const QString& path : paths) files.push_back(path.toStdString());
+        mManager->LoadFiles(std::move(files), 8000, 8000, destination, false, nullptr, nullptr);
+    }
 }
 
 void CLocalResScene::onLocalFileMiss(QString filePath) {
@@ -410,11 +417,18 @@ void CLocalResScene::onLocalFileMiss(QString filePath) {
         for (const QString& path : mPendingMissing) paths.push_back(path.toStdString());
         mPendingMissing.clear();
     }
-    if (CNuvrelApp* app = CNuvrelApp::instance()) app->onLocalResourceMissing(paths, false);
+    checkMissing(paths, false);
 }
 
 void CLocalResScene::onLocalFolderMiss(QStringList folders) {
     std::vector<std::string> paths;
     for (const QString& path : folders) paths.push_back(path.toStdString());
-    if (CNuvrelApp* app = CNuvrelApp::instance()) app->onLocalResourceMissing(paths, true);
+    checkMissing(paths, true);
+}
+
+void CLocalResScene::checkMissing(const std::vector<std::string>& paths, bool isFolder) {
+    CNuvrelApp* app = CNuvrelApp::instance();
+    if (app && app->getLocalResourceManager() == mManager) app->onLocalResourceMissing(paths, isFolder);
+    // A scene shown over a manager of its own asks that manager directly.
+    else if (mManager && !paths.empty()) mManager->CheckMissingResources(paths, isFolder, nullptr, nullptr);
 }

@@ -73,6 +73,7 @@ private:
     QList<CResItemBase*> selectedTiles() const;
     void onMenuAction(QAction* action);
     CellPtr shownFolder() const;
+    void checkMissing(const std::vector<std::string>& paths, bool isFolder);
 
     QPointer<QMenu> mMenu;
     std::shared_ptr<LocalResourceManager> mManager;
