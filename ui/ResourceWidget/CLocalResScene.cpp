@@ -163,7 +163,24 @@ void CLocalResScene::onResourceChanged(LocalResourceManagerEventParamsPtr event)
 }
 
 void CLocalResScene::relayoutItems(bool sizeChanged, bool revealCurrent) {
+    // The root's size change while it is being laid out comes back here; the running pass
+    // already reads the new size, and nesting could recurse without end.
     if (!mRoot) return;
+    if (mRelayouting) {
+        mRelayoutAgain = true;
+        return;
+    }
+    mRelayouting = true;
+    // A size change of the root during the pass gives the sliders one more pass, not a nested one.
+    for (int pass = 0; pass < 3; ++pass) {
+        mRelayoutAgain = false;
+        relayoutPass(pass == 0 && sizeChanged, pass == 0 && revealCurrent);
+        if (!mRelayoutAgain) break;
+    }
+    mRelayouting = false;
+}
+
+void CLocalResScene::relayoutPass(bool sizeChanged, bool revealCurrent) {
     const double s = scrollPos();
     if (listExpanded()) {
         emit sendHorLRBtnState(false, false, false);

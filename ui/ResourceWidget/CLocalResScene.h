@@ -73,6 +73,7 @@ private:
     QList<CResItemBase*> selectedTiles() const;
     void onMenuAction(QAction* action);
     CellPtr shownFolder() const;
+    void relayoutPass(bool sizeChanged, bool revealCurrent);
     void checkMissing(const std::vector<std::string>& paths, bool isFolder);
 
     QPointer<QMenu> mMenu;
@@ -85,4 +86,6 @@ private:
     LocalFileWatcher* mWatcher = nullptr;
     QStringList mPendingMissing;
     QMutex mPendingMutex;
+    bool mRelayouting = false;
+    bool mRelayoutAgain = false;
 };
