@@ -42,7 +42,10 @@ QSize CResShortcutItem::sourceSize(bool* found) const {
     std::shared_ptr<HostImage> host = hostImage();
     if (found) *found = host != nullptr;
     if (!host) return {};
-    return ThumbnailMaker::sourceSize(host, QString::fromStdString(host->GetFilePath()));
+    QString path = QString::fromStdString(host->GetFilePath());
+    // Before the host image holds pixels or a file, the header of the listed file gives the size.
+    if (path.isEmpty()) path = itemPath();
+    return ThumbnailMaker::sourceSize(host, path);
 }
 
 void CResShortcutItem::setStripMode(bool strip) {

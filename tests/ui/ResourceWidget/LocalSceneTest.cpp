@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QMenu>
 #include <QSignalSpy>
@@ -199,4 +200,21 @@ TEST(CLocalResScene, StripRangeAndArrowState) {
         EXPECT_EQ(last.at(1).toBool(), c.left);
         EXPECT_EQ(last.at(2).toBool(), c.right);
     }
+}
+
+TEST(CLocalResScene, StripTileWidthsFollowTheAspectRatio) {
+    SceneFixture f(false);
+    // Strip height 112 gives tiles 100 high at scale 1.
+    f.scene->resizeScene(QRectF(0, 0, 2000, 112));
+    const QStringList files{listtest::WritePicture(f.dir.filePath("wide4.png"), 4000, 1000, Qt::red),
+                            listtest::WritePicture(f.dir.filePath("tall.png"), 100, 1000, Qt::green),
+                            listtest::WritePicture(f.dir.filePath("band.png"), 10000, 100, Qt::blue)};
+    f.load(files);
+    QTRY_COMPARE_WITH_TIMEOUT(f.imageTiles().size(), 3, kWaitMs);
+    f.scene->rootFolder()->relayout(true);
+    QMap<QString, double> widths;
+    for (CResShortcutItem* tile : f.imageTiles()) widths[QFileInfo(tile->itemPath()).fileName()] = tile->itemWidth();
+    EXPECT_EQ(widths.value("wide4.png"), 400);
+    EXPECT_EQ(widths.value("tall.png"), 32);
+    EXPECT_EQ(widths.value("band.png"), 540);
 }
