@@ -13,7 +13,9 @@ int CNuvrelApp::getLocalResources() const {
     return root ? static_cast<int>(root->GetCount()) : 0;
 }
 
-void CNuvrelApp::reloadLocalResources() { emit sendDelResEnabeld(getLocalResources() > 0); }
+void CNuvrelApp::reloadLocalResources() {
+    emit sendDelResEnabeld(getLocalResources() > 0);
+}
 
 void CNuvrelApp::loadFiles(const QStringList& paths, std::shared_ptr<LocalResourceFolder> folder,
                            bool keepSubfolders) {
@@ -28,5 +30,6 @@ void CNuvrelApp::loadFiles(const QStringList& paths, std::shared_ptr<LocalResour
 void CNuvrelApp::onLocalResourceMissing(const std::vector<std::string>& paths, bool isFolder) {
     auto manager = getLocalResourceManager();
     if (!manager || paths.empty()) return;
-    manager->CheckMissingResources(paths, isFolder, manager->GetProgressCallback(), manager->GetProgressUserValue());
+    manager->CheckMissingResources(paths, isFolder, manager->GetProgressCallback(),
+                                   manager->GetProgressUserValue());
 }

@@ -79,7 +79,8 @@ void pump(int ms) {
 
 int main(int argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    const int count = qEnvironmentVariableIsSet("PM_BENCH_IMAGES") ? qEnvironmentVariableIntValue("PM_BENCH_IMAGES") : 500;
+    const int count =
+        qEnvironmentVariableIsSet("PM_BENCH_IMAGES") ? qEnvironmentVariableIntValue("PM_BENCH_IMAGES") : 500;
     QTemporaryDir data;
     qputenv("PIXELMEND_DATA_DIR", data.path().toUtf8());
     CNuvrelApp app(argc, argv);
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
                     cv::Mat image(1080, 1920, CV_8UC3);
                     for (int y = 0; y < 1080; ++y)
                         for (int x = 0; x < 1920; x += 1)
-                            image.at<cv::Vec3b>(y, x) = cv::Vec3b((x + i * 7) & 255, (y + i * 13) & 255, (x ^ y) & 255);
+                            image.at<cv::Vec3b>(y, x) =
+                                cv::Vec3b((x + i * 7) & 255, (y + i * 13) & 255, (x ^ y) & 255);
                     files[i] = dir.filePath(QString("b%1.jpg").arg(i, 3, 10, QChar('0'))).toStdString();
                     cv::imwrite(files[i], image, {cv::IMWRITE_JPEG_QUALITY, 90});
                 }
@@ -153,8 +155,8 @@ int main(int argc, char** argv) {
     double frameTotal = 0;
     const auto scrollStart = Clock::now();
     while (slider->value() < slider->maximum() && msSince(scrollStart) < 600000) {
-        QWheelEvent wheel(QPointF(300, 300), view->viewport()->mapToGlobal(QPointF(300, 300)), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(300, 300), view->viewport()->mapToGlobal(QPointF(300, 300)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view->viewport(), &wheel);
         const auto frameStart = Clock::now();
         view->viewport()->repaint();
@@ -170,7 +172,8 @@ int main(int argc, char** argv) {
     const QSize box(56, 56);
     auto runAll = [&](auto job) {
         const auto start = Clock::now();
-        for (const std::string& f : files) pool.start([&job, path = QString::fromStdString(f)]() { job(path); });
+        for (const std::string& f : files)
+            pool.start([&job, path = QString::fromStdString(f)]() { job(path); });
         pool.waitForDone();
         return msSince(start);
     };
@@ -186,7 +189,7 @@ int main(int argc, char** argv) {
     std::printf("longest GUI-thread stall while loading: %.1f ms\n", loadStall);
     std::printf("scroll: %d wheel steps, mean frame %.2f ms, longest stall %.1f ms\n", frames,
                 frames ? frameTotal / frames : 0.0, scrollStall);
-    std::printf("all thumbnails: %.0f ms; QImageReader scaled decodes: %.0f ms; ratio %.2f\n", makeMs, readerMs,
-                readerMs > 0 ? makeMs / readerMs : 0.0);
+    std::printf("all thumbnails: %.0f ms; QImageReader scaled decodes: %.0f ms; ratio %.2f\n", makeMs,
+                readerMs, readerMs > 0 ? makeMs / readerMs : 0.0);
     return 0;
 }

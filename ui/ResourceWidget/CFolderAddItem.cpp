@@ -36,7 +36,8 @@ void CFolderAddItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
     painter->fillRect(card, colour);
     mHitRect = QRectF(0, 0, itemWidth(), itemHeight());
     const QPixmap pixmap = svg2Pixmap(picture, mPictureScale);
-    painter->drawPixmap(QPointF((itemWidth() - pixmap.width()) / 2, (itemHeight() - pixmap.height()) / 2), pixmap);
+    painter->drawPixmap(QPointF((itemWidth() - pixmap.width()) / 2, (itemHeight() - pixmap.height()) / 2),
+                        pixmap);
     painter->restore();
 }
 
@@ -48,7 +49,9 @@ void CFolderAddItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {
     }
 }
 
-void CFolderAddItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) { hoverEnterEvent(event); }
+void CFolderAddItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
+    hoverEnterEvent(event);
+}
 
 void CFolderAddItem::hoverLeaveEvent(QGraphicsSceneHoverEvent*) {
     mHover = false;
@@ -61,8 +64,10 @@ void CFolderAddItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
         update();
     }
     if (auto* list = dynamic_cast<CResourceScene*>(scene())) {
-        if (event->button() == Qt::LeftButton) list->setItemMouseLock(true);
-        else list->clearSelection();
+        if (event->button() == Qt::LeftButton)
+            list->setItemMouseLock(true);
+        else
+            list->clearSelection();
     }
 }
 

@@ -28,8 +28,12 @@
 
 namespace {
 
-bool isFolderCell(const CellPtr& cell) { return cell && cell->GetType() == "LocalResourceFolder"; }
-bool isImageCell(const CellPtr& cell) { return cell && cell->GetType() == "LocalResource"; }
+bool isFolderCell(const CellPtr& cell) {
+    return cell && cell->GetType() == "LocalResourceFolder";
+}
+bool isImageCell(const CellPtr& cell) {
+    return cell && cell->GetType() == "LocalResource";
+}
 
 QString resourceTitle(const CellPtr& cell) {
     auto shortcut = std::dynamic_pointer_cast<ResourceShortcut>(cell);
@@ -52,7 +56,9 @@ QSizeF svgSize(const QString& path) {
     return renderer.defaultSize();
 }
 
-bool sizeDiffers(const QSizeF& a, const QSizeF& b) { return a != b; }
+bool sizeDiffers(const QSizeF& a, const QSizeF& b) {
+    return a != b;
+}
 
 }  // namespace
 
@@ -81,7 +87,9 @@ CFolderItem::CFolderItem(QObject* parent, int level) : CResItemBase(parent), mLe
 
 CFolderItem::~CFolderItem() = default;
 
-CResourceScene* CFolderItem::listScene() const { return dynamic_cast<CResourceScene*>(scene()); }
+CResourceScene* CFolderItem::listScene() const {
+    return dynamic_cast<CResourceScene*>(scene());
+}
 
 // ---- overrides of the tile base ----
 
@@ -230,7 +238,9 @@ int CFolderItem::sortedIndex(CResItemBase* tile) {
                 count += mSortDirection ? child->cellIndex() > tile->cellIndex()
                                         : child->cellIndex() < tile->cellIndex();
                 break;
-            case 1: count += mSortDirection ? child->name() < tile->name() : child->name() > tile->name(); break;
+            case 1:
+                count += mSortDirection ? child->name() < tile->name() : child->name() > tile->name();
+                break;
             case 2:
                 if (tile->type() == Type) {
                     if (child->type() != Type) break;
@@ -242,7 +252,8 @@ int CFolderItem::sortedIndex(CResItemBase* tile) {
                                             : child->duration() > tile->duration();
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return count;
@@ -271,9 +282,12 @@ bool CFolderItem::sortLess(CResItemBase* a, CResItemBase* b) {
             b->refreshIndex();
             return mSortDirection ? a->cellIndex() > b->cellIndex() : a->cellIndex() < b->cellIndex();
         }
-        case 1: return mSortDirection ? a->name() < b->name() : a->name() > b->name();
-        case 2: return mSortDirection ? a->duration() < b->duration() : a->duration() > b->duration();
-        default: return false;
+        case 1:
+            return mSortDirection ? a->name() < b->name() : a->name() > b->name();
+        case 2:
+            return mSortDirection ? a->duration() < b->duration() : a->duration() > b->duration();
+        default:
+            return false;
     }
 }
 
@@ -308,8 +322,10 @@ void CFolderItem::setFilter(const ResFilter& filter, bool relayout) {
     mFilter = filter;
     for (CResItemBase* child : mChildren)
         if (auto* folder = dynamic_cast<CFolderItem*>(child)) folder->setFilter(filter, false);
-    if (relayout) this->relayout(false);
-    else update();
+    if (relayout)
+        this->relayout(false);
+    else
+        update();
 }
 
 bool CFolderItem::passesFilter(CResItemBase* tile) const {
@@ -347,8 +363,9 @@ CFolderItem* CFolderItem::subFolderLabelAt(const QPointF& point, const QPointF& 
     for (CResItemBase* child : mChildren) {
         auto* folder = dynamic_cast<CFolderItem*>(child);
         if (!folder || folder->level() != 1 || folder->isExpand()) continue;
-        const QRectF band(folder->x() + origin.x(), folder->y() + origin.y() + folder->itemHeight() - 20 * mScale,
-                          folder->itemWidth(), 20 * mScale);
+        const QRectF band(folder->x() + origin.x(),
+                          folder->y() + origin.y() + folder->itemHeight() - 20 * mScale, folder->itemWidth(),
+                          20 * mScale);
         if (band.contains(point)) found = folder;
     }
     return found;
@@ -385,7 +402,8 @@ void CFolderItem::removeCell(CellPtr cell, bool deep) {
         placeItem(entered, false);
     } else {
         mChildren.removeAll(tile);
-        if (auto* parentFolder = dynamic_cast<CFolderItem*>(tile->parentItem()); parentFolder && parentFolder != this)
+        if (auto* parentFolder = dynamic_cast<CFolderItem*>(tile->parentItem());
+            parentFolder && parentFolder != this)
             parentFolder->mChildren.removeAll(tile);
     }
     if (CResourceScene* list = listScene(); list && deep) {
@@ -461,8 +479,10 @@ void CFolderItem::removeCells(const std::vector<CellPtr>& cells) {
                 tile->hide();
             }
         } else if (isFolderCell(cell)) {
-            if (cell->GetCount() == 0 && cell->IsVisible()) removeCell(cell, true);
-            else if (auto* folder = dynamic_cast<CFolderItem*>(tile)) folder->syncChildren(cell->GetCells());
+            if (cell->GetCount() == 0 && cell->IsVisible())
+                removeCell(cell, true);
+            else if (auto* folder = dynamic_cast<CFolderItem*>(tile))
+                folder->syncChildren(cell->GetCells());
         }
     }
 
@@ -484,7 +504,8 @@ void CFolderItem::removeCells(const std::vector<CellPtr>& cells) {
         } else if (!chosen) {
             list->setCurrentCell(nullptr);
         } else if (auto* folder = dynamic_cast<CFolderItem*>(chosen)) {
-            list->setCurrentCell(folder->cell() && folder->cell()->GetCount() ? folder->cell()->At(0) : nullptr);
+            list->setCurrentCell(folder->cell() && folder->cell()->GetCount() ? folder->cell()->At(0)
+                                                                              : nullptr);
             ensureVisible(chosen->cell(), false);
         } else {
             list->setCurrentCell(chosen->cell());
@@ -593,7 +614,9 @@ void CFolderItem::onItemVisibelChanged() {
     markDirty();
 }
 
-void CFolderItem::onHeadFolderBackClick() { emit floderExpandChanged(this, false); }
+void CFolderItem::onHeadFolderBackClick() {
+    emit floderExpandChanged(this, false);
+}
 
 void CFolderItem::onUpHeadFolder() {
     if (mCell) setName(QString::fromStdString(mCell->GetTitle()));
@@ -603,8 +626,10 @@ void CFolderItem::onResPopMenuSelectSlt(CellPtr cell) {
     CResourceScene* list = listScene();
     if (!list || !cell) return;
     list->selectOnlyCell(cell);
-    if (isFolderCell(cell)) list->setCurrentCell(cell->GetCount() ? cell->At(0) : nullptr);
-    else list->setCurrentCell(cell);
+    if (isFolderCell(cell))
+        list->setCurrentCell(cell->GetCount() ? cell->At(0) : nullptr);
+    else
+        list->setCurrentCell(cell);
     ensureVisible(cell, false);
 }
 

@@ -37,7 +37,8 @@ public:
     void notifySelectChanged(CellPtr cell, bool selected) override;
     void setCell(CellPtr cell) override;
     void setDpiScale(const double& scale) override;
-    bool paintDragImage(QPainter* painter, CellPtr cell, const QRect& area, int step, int count, int index) override;
+    bool paintDragImage(QPainter* painter, CellPtr cell, const QRect& area, int step, int count,
+                        int index) override;
     void updateTileSize() override;
     void selectRange(CellPtr cell) override;
 

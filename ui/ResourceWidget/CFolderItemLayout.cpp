@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/CNuvrelApp.h"
+#include "interface/CGlobal.h"
 #include "resources/Cell.h"
 #include "ui/ResourceWidget/CFolderAddItem.h"
 #include "ui/ResourceWidget/CFolderItem.h"
 #include "ui/ResourceWidget/CResShortcutItem.h"
 #include "ui/ResourceWidget/CResourceScene.h"
-#include "app/CNuvrelApp.h"
-#include "interface/CGlobal.h"
 
 namespace {
 void resizeIfDifferent(CResItemBase* tile, const QSizeF& size) {
@@ -50,7 +50,8 @@ void CFolderItem::updateSpacing(bool relayout) {
         const int W = static_cast<int>(itemWidth() - mLeftMargin * s);
         const int columns = static_cast<int>(W / (static_cast<int>(mTileWidth * s) + 2 * s));
         if (columns > 0)
-            mHorSpacing = static_cast<int>(static_cast<int>(W - (mTileWidth + 2) * s * columns) / columns + 2 * s);
+            mHorSpacing =
+                static_cast<int>(static_cast<int>(W - (mTileWidth + 2) * s * columns) / columns + 2 * s);
     }
     if (relayout && mExpanded) this->relayout(false);
 }
@@ -68,8 +69,10 @@ void CFolderItem::setWidthIfChanged(double w) {
 
 void CFolderItem::relayout(bool force) {
     if (std::abs(itemWidth()) < 1e-12 && !force) return;
-    if (!mEnteredFolder) layoutChildren();
-    else layoutEntered();
+    if (!mEnteredFolder)
+        layoutChildren();
+    else
+        layoutEntered();
 }
 
 void CFolderItem::layoutEntered() {
@@ -77,15 +80,19 @@ void CFolderItem::layoutEntered() {
     mAddItem->hide();
     for (CResItemBase* child : mChildren) child->setVisible(child == entered);
     if (!mChildren.contains(entered)) entered->setVisible(true);
-    if (mGridMode) entered->setWidthIfChanged(itemWidth());
-    else entered->setHeightIfChanged(itemHeight());
+    if (mGridMode)
+        entered->setWidthIfChanged(itemWidth());
+    else
+        entered->setHeightIfChanged(itemHeight());
     moveIfDifferent(entered, QPointF(0, 0));
     entered->mGridMode = mGridMode;
     entered->updateTileSize();
     entered->updateSpacing(false);
     entered->relayout(true);
-    if (mGridMode) setHeightIfChanged(entered->itemHeight());
-    else setWidthIfChanged(entered->itemWidth());
+    if (mGridMode)
+        setHeightIfChanged(entered->itemHeight());
+    else
+        setWidthIfChanged(entered->itemWidth());
 }
 
 void CFolderItem::layoutChildren() {
@@ -95,8 +102,10 @@ void CFolderItem::layoutChildren() {
         update();
         return;
     }
-    if (mGridMode) layoutGrid();
-    else layoutStrip();
+    if (mGridMode)
+        layoutGrid();
+    else
+        layoutStrip();
     update();
 }
 
@@ -124,9 +133,10 @@ void CFolderItem::layoutGrid() {
             if (auto* image = dynamic_cast<CResShortcutItem*>(child)) image->setStripMode(false);
             resizeIfDifferent(child, QSizeF(mTileWidth * s, mTileHeight * s));
             const int row = used / columns, column = used % columns;
-            moveIfDifferent(child, QPointF(static_cast<int>((mTileWidth * s + mHorSpacing) * column + mLeftMargin * s),
-                                           static_cast<int>((mVerSpacing * s + mTileHeight * s) * row +
-                                                            mTopMargin * s + off)));
+            moveIfDifferent(
+                child,
+                QPointF(static_cast<int>((mTileWidth * s + mHorSpacing) * column + mLeftMargin * s),
+                        static_cast<int>((mVerSpacing * s + mTileHeight * s) * row + mTopMargin * s + off)));
             child->show();
             reapplySelection(child);
             ++used;
@@ -157,8 +167,9 @@ void CFolderItem::layoutStrip() {
     if (mAddItem->isVisible() != showAdd) mAddItem->setVisible(showAdd);
     if (showAdd) {
         resizeIfDifferent(mAddItem, QSizeF(static_cast<int>(mTileHeight * s / 2), mTileHeight * s));
-        moveIfDifferent(mAddItem, QPointF(static_cast<int>(4 * s + off),
-                                          static_cast<int>((itemHeight() - mAddItem->itemHeight() - 4 * s) * 0.5)));
+        moveIfDifferent(mAddItem,
+                        QPointF(static_cast<int>(4 * s + off),
+                                static_cast<int>((itemHeight() - mAddItem->itemHeight() - 4 * s) * 0.5)));
         cursor = static_cast<int>(mAddItem->x() + mAddItem->itemWidth()) + mHorSpacing;
         running += mAddItem->itemWidth() + mHorSpacing;
     }
@@ -192,8 +203,10 @@ void CFolderItem::layoutStrip() {
     }
     for (CResItemBase* child : mChildren) child->setBaseSize(QSizeF(mTileWidth, mTileHeight));
     const int e = static_cast<int>(mHeaderHeight * s + cursor + mScrollOffset);
-    if (scene()) setWidthIfChanged(std::max(std::min(running, static_cast<double>(e)), scene()->sceneRect().width()));
-    else setWidthIfChanged(e);
+    if (scene())
+        setWidthIfChanged(std::max(std::min(running, static_cast<double>(e)), scene()->sceneRect().width()));
+    else
+        setWidthIfChanged(e);
 }
 
 void CFolderItem::setExpand(bool expand, bool relayout) {
@@ -230,8 +243,10 @@ void CFolderItem::onExpandSubFolder(CFolderItem* folder, bool expand) {
     for (CResItemBase* child : mChildren)
         if (child != folder) child->setVisible(!expand);
     if (std::abs(itemWidth()) > 1e-12) {
-        if (mEnteredFolder) layoutEntered();
-        else layoutChildren();
+        if (mEnteredFolder)
+            layoutEntered();
+        else
+            layoutChildren();
     }
     if (list) {
         list->setSelectNotify(true);
@@ -263,8 +278,10 @@ void CFolderItem::ensureVisible(CellPtr cell, bool moveScrollBar) {
         if (moveScrollBar) list->setScrollValue(vertical, offset);
         if (offset != static_cast<int>(mScrollOffset)) {
             mScrollOffset = offset;
-            if (mEnteredFolder) setScrollOffset(offset, true);
-            else relayout(false);
+            if (mEnteredFolder)
+                setScrollOffset(offset, true);
+            else
+                relayout(false);
         }
     };
     if (mGridMode) {
@@ -282,8 +299,8 @@ void CFolderItem::ensureVisible(CellPtr cell, bool moveScrollBar) {
                             : static_cast<int>(tile->x() + tile->itemWidth() * 0.5);
         const QRect area(0, 0, static_cast<int>(sceneRect.width()), static_cast<int>(sceneRect.height()));
         if (!area.contains(QPoint(x, static_cast<int>(tile->y())))) {
-            apply(std::max(0, static_cast<int>(x - tile->itemWidth() * 0.5 + tile->itemWidth() + mScrollOffset -
-                                               sceneRect.width())),
+            apply(std::max(0, static_cast<int>(x - tile->itemWidth() * 0.5 + tile->itemWidth() +
+                                               mScrollOffset - sceneRect.width())),
                   false);
         } else if (moveScrollBar) {
             list->setScrollValue(false, static_cast<int>(mScrollOffset));

@@ -30,7 +30,9 @@ QPixmap svgScaled(const QString& path, QSize size) {
     return pixmap;
 }
 
-QSizeF svgDefault(const QString& path) { return QSvgRenderer(path).defaultSize(); }
+QSizeF svgDefault(const QString& path) {
+    return QSvgRenderer(path).defaultSize();
+}
 
 QPen outlinePen(const QColor& colour, int width) {
     return QPen(colour, width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
@@ -57,22 +59,25 @@ QImage CFolderItem::coverImage(int w, int h) const {
         if (!image || !image->isAvailable() || (image->kind() != 2 && image->kind() != 7)) continue;
         // Covers are few (one per collapsed folder) and small; read at the reduced size.
         std::shared_ptr<HostImage> host = image->hostImage();
-        ThumbnailMaker::Request request{host, host ? QString::fromStdString(host->GetFilePath()) : image->itemPath(),
-                                        QSize(w, h), 0};
+        ThumbnailMaker::Request request{
+            host, host ? QString::fromStdString(host->GetFilePath()) : image->itemPath(), QSize(w, h), 0};
         QImage cover = ThumbnailMaker::make(request);
         if (!cover.isNull()) return cover;
     }
     return {};
 }
 
-bool CFolderItem::paintDragImage(QPainter* painter, CellPtr, const QRect& area, int step, int count, int index) {
-    const QImage cover = coverImage(static_cast<int>(mCoverRect.width()), static_cast<int>(mCoverRect.height()));
+bool CFolderItem::paintDragImage(QPainter* painter, CellPtr, const QRect& area, int step, int count,
+                                 int index) {
+    const QImage cover =
+        coverImage(static_cast<int>(mCoverRect.width()), static_cast<int>(mCoverRect.height()));
     if (cover.isNull()) return false;
     const int shift = (count / 2 - index) * step;
     painter->save();
     painter->setOpacity(0.5);
-    painter->drawImage(QPoint((area.width() - cover.width()) / 2 - shift, (area.height() - cover.height()) / 2 - shift),
-                       cover);
+    painter->drawImage(
+        QPoint((area.width() - cover.width()) / 2 - shift, (area.height() - cover.height()) / 2 - shift),
+        cover);
     painter->restore();
     return true;
 }
@@ -81,8 +86,10 @@ void CFolderItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
     const QRectF rect = boundingRect();
     if (mExpanded) {
         painter->fillRect(rect, mBackground);
-        if (mLevel == 0 && mGridMode && availableChildCount() == 0) paintEmptyList(painter);
-        else mAddButtonRect = QRectF();
+        if (mLevel == 0 && mGridMode && availableChildCount() == 0)
+            paintEmptyList(painter);
+        else
+            mAddButtonRect = QRectF();
         return;
     }
     mAddButtonRect = QRectF();
@@ -102,8 +109,10 @@ void CFolderItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
         painter->restore();
     }
     const int w = static_cast<int>(itemWidth()), h = static_cast<int>(itemHeight());
-    if (mDropHint == 1) painter->fillRect(QRect(0, 0, w / 3, h), QColor(255, 0, 0, 125));
-    else if (mDropHint == 2) painter->fillRect(QRect(w / 3 * 2, 0, w / 3, h), QColor(255, 0, 0, 125));
+    if (mDropHint == 1)
+        painter->fillRect(QRect(0, 0, w / 3, h), QColor(255, 0, 0, 125));
+    else if (mDropHint == 2)
+        painter->fillRect(QRect(w / 3 * 2, 0, w / 3, h), QColor(255, 0, 0, 125));
     else if (mDropHint == 3) {
         const QPixmap hint = svg2Pixmap(QStringLiteral(":/res/svg/reswidget/add_folder.svg"), s);
         painter->drawPixmap(QPointF((w - hint.width()) / 2.0, (h - hint.height()) / 2.0), hint);
@@ -137,16 +146,19 @@ void CFolderItem::paintCard(QPainter* painter) {
     if (I > 0 && H > 0) painter->drawPixmap(K.topLeft(), svgScaled(back, QSize(I, H)));
     mNameRect = QRectF(4 * s, K.bottom() + 2 * s, itemWidth() - 8 * s, 20 * s);
     mCoverRect = K.adjusted(s, 8 * s, -s, 0);
-    const QImage cover = coverImage(static_cast<int>(mCoverRect.width()), static_cast<int>(mCoverRect.height()));
+    const QImage cover =
+        coverImage(static_cast<int>(mCoverRect.width()), static_cast<int>(mCoverRect.height()));
     if (!cover.isNull()) {
-        painter->drawImage(QPoint(static_cast<int>(mCoverRect.x() + (mCoverRect.width() - cover.width()) / 2),
-                                  static_cast<int>(mCoverRect.y() + (mCoverRect.height() - cover.height()) / 2)),
-                           cover);
+        painter->drawImage(
+            QPoint(static_cast<int>(mCoverRect.x() + (mCoverRect.width() - cover.width()) / 2),
+                   static_cast<int>(mCoverRect.y() + (mCoverRect.height() - cover.height()) / 2)),
+            cover);
     }
     const QString front = QStringLiteral(":/res/svg/reswidget/folderCv.svg");
     const QSizeF frontSize = svgDefault(front);
     const int P = static_cast<int>(I / frontSize.width() * frontSize.height());
-    const QSize fsize = H >= P ? QSize(I, P) : QSize(static_cast<int>(H / frontSize.height() * frontSize.width()), H);
+    const QSize fsize =
+        H >= P ? QSize(I, P) : QSize(static_cast<int>(H / frontSize.height() * frontSize.width()), H);
     if (!fsize.isEmpty()) {
         painter->drawPixmap(QPointF(K.x() + (K.width() - fsize.width()) * 0.5, K.bottom() - fsize.height()),
                             svgScaled(front, fsize));
@@ -172,8 +184,8 @@ void CFolderItem::paintCard(QPainter* painter) {
         painter->restore();
     }
     painter->setPen(mTextColor);
-    const QString elided =
-        QFontMetrics(font).elidedText(mName, Qt::ElideRight, static_cast<int>(mNameRect.width()), Qt::TextWordWrap);
+    const QString elided = QFontMetrics(font).elidedText(
+        mName, Qt::ElideRight, static_cast<int>(mNameRect.width()), Qt::TextWordWrap);
     painter->drawText(mNameRect, Qt::AlignCenter, elided);
     painter->restore();
 }
@@ -211,17 +223,20 @@ void CFolderItem::paintEmptyList(QPainter* painter) {
     if (rect.width() > F + T + 8 * s) {
         painter->setFont(font);
         const double hgt = static_cast<int>(rect.height() - a.bottom());
-        const QRectF first(a.left() + static_cast<int>((a.width() - F - T - 8 * s) * 0.5), a.bottom(), F, hgt);
+        const QRectF first(a.left() + static_cast<int>((a.width() - F - T - 8 * s) * 0.5), a.bottom(), F,
+                           hgt);
         painter->setPen(QColor("#6c6c6c"));
         painter->drawText(first, Qt::AlignRight | Qt::AlignVCenter, supported);
         painter->setPen(QColor("#cccccc"));
-        painter->drawText(QRectF(first.right() + 4 * s, a.bottom(), T, hgt), Qt::AlignLeft | Qt::AlignVCenter, kinds);
+        painter->drawText(QRectF(first.right() + 4 * s, a.bottom(), T, hgt), Qt::AlignLeft | Qt::AlignVCenter,
+                          kinds);
     }
     const double b = 17 * s;
     const QRectF button = drawn ? QRectF(t.left() + 54 * s, t.top() + 34 * s, b, b)
                                 : QRectF(a.center().x() - b / 2, a.center().y() - b / 2, b, b);
     mAddButtonRect = drawn ? QRectF(t.left(), t.top(), t.width() + b, t.height()) : button;
-    const QString picture = mAddHover ? QStringLiteral(":/res/svg/pic_add_on.svg") : QStringLiteral(":/res/svg/pic_add_nor.svg");
+    const QString picture =
+        mAddHover ? QStringLiteral(":/res/svg/pic_add_on.svg") : QStringLiteral(":/res/svg/pic_add_nor.svg");
     painter->drawPixmap(button.topLeft(), svgScaled(picture, button.size().toSize()));
     painter->restore();
 }
@@ -237,7 +252,9 @@ void CFolderItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {
     }
 }
 
-void CFolderItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) { hoverEnterEvent(event); }
+void CFolderItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
+    hoverEnterEvent(event);
+}
 
 void CFolderItem::hoverLeaveEvent(QGraphicsSceneHoverEvent*) {
     if (mAddHover) {
@@ -287,7 +304,8 @@ void CFolderItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     CResourceScene* list = listScene();
     if (list) list->setItemMouseLock(false);
     if (mLevel == 0) {
-        if (mAddPressed && mAddButtonRect.contains(event->pos()) && list) list->requestOpenImageFiles(nullptr);
+        if (mAddPressed && mAddButtonRect.contains(event->pos()) && list)
+            list->requestOpenImageFiles(nullptr);
         mAddPressed = false;
         return;
     }

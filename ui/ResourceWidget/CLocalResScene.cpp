@@ -69,8 +69,8 @@ std::shared_ptr<LocalResourceManager> CLocalResScene::resourceManager() const {
 void CLocalResScene::relayEvent(void* userData, std::shared_ptr<EventParams> event) {
     auto params = std::dynamic_pointer_cast<LocalResourceManagerEventParams>(event);
     // Posted to the scene's thread; Qt drops posted calls of an object that is destroyed.
-    QMetaObject::invokeMethod(static_cast<CLocalResScene*>(userData), "onResourceChanged", Qt::QueuedConnection,
-                              Q_ARG(LocalResourceManagerEventParamsPtr, params));
+    QMetaObject::invokeMethod(static_cast<CLocalResScene*>(userData), "onResourceChanged",
+                              Qt::QueuedConnection, Q_ARG(LocalResourceManagerEventParamsPtr, params));
 }
 
 void CLocalResScene::setResourceManager(std::shared_ptr<LocalResourceManager> manager) {
@@ -118,9 +118,13 @@ void CLocalResScene::resetFilter() {
     mRoot->setFilter(ResFilter{}, false);
 }
 
-CellPtr CLocalResScene::getFolderCell() const { return mRoot->currentFolderCell(); }
+CellPtr CLocalResScene::getFolderCell() const {
+    return mRoot->currentFolderCell();
+}
 
-CellPtr CLocalResScene::shownFolder() const { return getFolderCell(); }
+CellPtr CLocalResScene::shownFolder() const {
+    return getFolderCell();
+}
 
 void CLocalResScene::onResourceChanged(LocalResourceManagerEventParamsPtr event) {
     if (!event) return;
@@ -158,7 +162,8 @@ void CLocalResScene::onResourceChanged(LocalResourceManagerEventParamsPtr event)
             mRoot->ensureVisible(mFirstOfLoad, false);
             mFirstOfLoad.reset();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -207,7 +212,8 @@ void CLocalResScene::relayoutPass(bool sizeChanged, bool revealCurrent) {
             if (slider->maximum() != range) slider->setRange(0, range);
             if (s > slider->maximum()) setScrollPos(slider->maximum());
             slider->setVisible(slider->maximum() != 0);
-            if (slider->value() != static_cast<int>(scrollPos())) slider->setValue(static_cast<int>(scrollPos()));
+            if (slider->value() != static_cast<int>(scrollPos()))
+                slider->setValue(static_cast<int>(scrollPos()));
             const double pos = scrollPos();
             emit sendHorLRBtnState(range != 0, pos != 0, pos != range);
         }
@@ -221,8 +227,10 @@ QList<CResItemBase*> CLocalResScene::selectedTiles() const {
     QList<CResItemBase*> tiles;
     const CellPtr shown = getFolderCell();
     for (QGraphicsItem* item : selectedItems()) {
-        if (auto* image = dynamic_cast<CResShortcutItem*>(item)) tiles << image;
-        else if (auto* folder = dynamic_cast<CFolderItem*>(item); folder && folder->level() > 0 && folder->cell() != shown)
+        if (auto* image = dynamic_cast<CResShortcutItem*>(item))
+            tiles << image;
+        else if (auto* folder = dynamic_cast<CFolderItem*>(item);
+                 folder && folder->level() > 0 && folder->cell() != shown)
             tiles << folder;
     }
     return tiles;
@@ -249,8 +257,10 @@ void CLocalResScene::popMenuEvent(QGraphicsSceneMouseEvent* event) {
     auto add = [menu](const QString& text, int data) { menu->addAction(text)->setData(data); };
     if (mRoot->hasEnteredFolder()) add(tr("Back"), 2);
     if (taken.size() == 1) {
-        if (taken.first()->type() == CFolderItem::Type) add(tr("Expand"), 0);
-        else if (taken.first()->type() == CResShortcutItem::Type && taken.first()->cell() && taken.first()->cell()->Exists())
+        if (taken.first()->type() == CFolderItem::Type)
+            add(tr("Expand"), 0);
+        else if (taken.first()->type() == CResShortcutItem::Type && taken.first()->cell() &&
+                 taken.first()->cell()->Exists())
             add(tr("Show in File Manager"), 11);
     }
     CNuvrelApp* app = CNuvrelApp::instance();
@@ -278,7 +288,8 @@ void CLocalResScene::onMenuAction(QAction* action) {
         case 0: {
             const QList<CResItemBase*> tiles = selectedTiles();
             if (!tiles.isEmpty())
-                if (auto* folder = dynamic_cast<CFolderItem*>(tiles.first())) mRoot->onExpandSubFolder(folder, true);
+                if (auto* folder = dynamic_cast<CFolderItem*>(tiles.first()))
+                    mRoot->onExpandSubFolder(folder, true);
             break;
         }
         case 2:
@@ -287,15 +298,24 @@ void CLocalResScene::onMenuAction(QAction* action) {
         case 11: {
             const QList<CResItemBase*> tiles = selectedTiles();
             QString path;
-            if (tiles.size() == 1) path = tiles.first()->itemPath();
-            else if (CResItemBase* current = getCellItem(getCurrentCell())) path = current->itemPath();
+            if (tiles.size() == 1)
+                path = tiles.first()->itemPath();
+            else if (CResItemBase* current = getCellItem(getCurrentCell()))
+                path = current->itemPath();
             if (!path.isEmpty()) showInFileManager(path);
             break;
         }
-        case 14: emit sig_sendClearSelectRes(); break;
-        case 15: emit sig_sendSelectAllRes(); break;
-        case 16: emit sig_sendClearAllRes(); break;
-        default: break;
+        case 14:
+            emit sig_sendClearSelectRes();
+            break;
+        case 15:
+            emit sig_sendSelectAllRes();
+            break;
+        case 16:
+            emit sig_sendClearAllRes();
+            break;
+        default:
+            break;
     }
 }
 
@@ -331,8 +351,10 @@ void CLocalResScene::removeAll() {
     const CellPtr shown = getFolderCell();
     const CellPtr folder = std::dynamic_pointer_cast<LocalResourceFolder>(shown);
     std::vector<CellPtr> cells;
-    if (mRoot->enteredFolder()) cells.push_back(mRoot->enteredFolder()->cell());
-    else if (shown) cells = shown->GetCells();
+    if (mRoot->enteredFolder())
+        cells.push_back(mRoot->enteredFolder()->cell());
+    else if (shown)
+        cells = shown->GetCells();
     if (cells.empty()) return;
     mManager->RemoveResources(cells, folder);
 }
@@ -386,13 +408,19 @@ void CLocalResScene::currentItemEnter(CResItemBase* tile) {
         return;
     }
     auto* folder = dynamic_cast<CFolderItem*>(getCellItem(owner));
-    if (folder && folder != mRoot->enteredFolder()) folder->update();
-    else tile->markDirty();
+    if (folder && folder != mRoot->enteredFolder())
+        folder->update();
+    else
+        tile->markDirty();
 }
 
-void CLocalResScene::scaleChangedEvent(double scale) { mRoot->setDpiScale(scale); }
+void CLocalResScene::scaleChangedEvent(double scale) {
+    mRoot->setDpiScale(scale);
+}
 
-void CLocalResScene::onSelectResourceSlt(CellPtr cell) { updateCellItems(cell); }
+void CLocalResScene::onSelectResourceSlt(CellPtr cell) {
+    updateCellItems(cell);
+}
 
 // ---- drops and missing files ----
 
@@ -408,8 +436,8 @@ void CLocalResScene::dropEvent(QGraphicsSceneDragDropEvent* event) {
     CNuvrelApp* app = CNuvrelApp::instance();
     if (paths.isEmpty()) {
         if (app)
-            app->showMessage(tr("Add file failed"), tr("Only local files and folders can be added."), QString(),
-                             {tr("OK")}, 0);
+            app->showMessage(tr("Add file failed"), tr("Only local files and folders can be added."),
+                             QString(), {tr("OK")}, 0);
         return;
     }
     event->acceptProposedAction();
@@ -447,5 +475,6 @@ void CLocalResScene::checkMissing(const std::vector<std::string>& paths, bool is
     CNuvrelApp* app = CNuvrelApp::instance();
     if (app && app->getLocalResourceManager() == mManager) app->onLocalResourceMissing(paths, isFolder);
     // A scene shown over a manager of its own asks that manager directly.
-    else if (mManager && !paths.empty()) mManager->CheckMissingResources(paths, isFolder, nullptr, nullptr);
+    else if (mManager && !paths.empty())
+        mManager->CheckMissingResources(paths, isFolder, nullptr, nullptr);
 }

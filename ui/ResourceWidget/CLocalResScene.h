@@ -17,7 +17,6 @@ class CFolderItem;
 class EventParams;
 class LocalFileWatcher;
 
-
 class CLocalResScene : public CResourceScene {
     Q_OBJECT
 

@@ -7,8 +7,7 @@
 CPopWidget::CPopWidget(const QColor& background, QWidget* parent)
     : UpdateInterfaceWidget(parent), mBackground(background) {
     // The window manager's shadow would show around the transparent pointer corners.
-    setWindowFlags(windowFlags() | Qt::Popup | Qt::FramelessWindowHint |
-                   Qt::NoDropShadowWindowHint);
+    setWindowFlags(windowFlags() | Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
 }
 

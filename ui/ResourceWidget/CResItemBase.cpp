@@ -14,11 +14,16 @@ namespace {
 
 int kindOfType(int type) {
     switch (type) {
-        case kResourceVideo: return TileVideo;
-        case kResourceAudio: return TileAudio;
-        case kResourceImage: return TileImage;
-        case kResourceText: return TileText;
-        default: return TileOther;
+        case kResourceVideo:
+            return TileVideo;
+        case kResourceAudio:
+            return TileAudio;
+        case kResourceImage:
+            return TileImage;
+        case kResourceText:
+            return TileText;
+        default:
+            return TileOther;
     }
 }
 
@@ -63,7 +68,9 @@ void CResItemBase::setDpiScale(const double& scale) {
     update();
 }
 
-bool CResItemBase::paintDragImage(QPainter*, CellPtr, const QRect&, int, int, int) { return false; }
+bool CResItemBase::paintDragImage(QPainter*, CellPtr, const QRect&, int, int, int) {
+    return false;
+}
 
 void CResItemBase::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) {}
 

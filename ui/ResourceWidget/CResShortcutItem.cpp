@@ -31,7 +31,9 @@ CResShortcutItem::CResShortcutItem(CellPtr cell, QObject* parent) : CResItemBase
     mCheck = svg2Pixmap(kCheckMark, 1.0);
 }
 
-void CResShortcutItem::updateScaledPixmaps() { mCheck = svg2Pixmap(kCheckMark, mScale); }
+void CResShortcutItem::updateScaledPixmaps() {
+    mCheck = svg2Pixmap(kCheckMark, mScale);
+}
 
 std::shared_ptr<HostImage> CResShortcutItem::hostImage() const {
     auto project = std::dynamic_pointer_cast<ProjectResource>(mCell);
@@ -118,8 +120,10 @@ void CResShortcutItem::rebuildCache(const QRectF& rect, qreal dpr) {
 
     mCurrent = sceneCurrent();
     QColor outer;
-    if (isSelected() || mCurrent) outer = mCurrent ? QColor(255, 189, 0) : QColor(224, 224, 224);
-    else if (mHover) outer = QColor(178, 178, 178);
+    if (isSelected() || mCurrent)
+        outer = mCurrent ? QColor(255, 189, 0) : QColor(224, 224, 224);
+    else if (mHover)
+        outer = QColor(178, 178, 178);
     if (outer.isValid()) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(Qt::NoBrush);

@@ -49,8 +49,10 @@ void CResSlider::printSlider(QPainter& painter) {
 
     painter.save();
     QColor stroke(82, 82, 82);
-    if (mDragging) stroke = QColor(244, 244, 244);
-    else if (mHovered) stroke = QColor(153, 153, 153);
+    if (mDragging)
+        stroke = QColor(244, 244, 244);
+    else if (mHovered)
+        stroke = QColor(153, 153, 153);
     painter.setPen(QPen(stroke, static_cast<int>(t)));
     // A value at or below zero strokes to the position of zero.
     painter.drawLine(left, gy, valueToPosX(mValue > 0 ? mValue : 0.0), gy);

@@ -22,7 +22,9 @@
 namespace {
 constexpr double kWheelStep = 65 * 0.5;
 
-bool isListData(const QMimeData* data) { return data && data->hasFormat(QStringLiteral("Resource")); }
+bool isListData(const QMimeData* data) {
+    return data && data->hasFormat(QStringLiteral("Resource"));
+}
 }  // namespace
 
 CResourceScene::CResourceScene(QObject* parent) : QGraphicsScene(parent) {
@@ -74,7 +76,9 @@ CResItemBase* CResourceScene::getCellItem(const CellPtr& cell) const {
     return mCellToItem.value(cell, nullptr);
 }
 
-CellPtr CResourceScene::getItemCell(CResItemBase* item) const { return mItemToCell.value(item); }
+CellPtr CResourceScene::getItemCell(CResItemBase* item) const {
+    return mItemToCell.value(item);
+}
 
 // ---- selection and current cell ----
 
@@ -146,7 +150,9 @@ void CResourceScene::resDragMoveEvent(QGraphicsSceneDragDropEvent*) {}
 void CResourceScene::resDragLeaveEvent(QGraphicsSceneDragDropEvent*) {}
 void CResourceScene::scaleChangedEvent(double) {}
 void CResourceScene::relayoutItems(bool, bool) {}
-bool CResourceScene::itemHitTest(const QPointF&) { return false; }
+bool CResourceScene::itemHitTest(const QPointF&) {
+    return false;
+}
 void CResourceScene::selectListChanged() {}
 void CResourceScene::currentItemLeave(CResItemBase*) {}
 void CResourceScene::currentItemEnter(CResItemBase*) {}
@@ -204,7 +210,9 @@ void CResourceScene::dragLeaveEvent(QGraphicsSceneDragDropEvent* event) {
 
 // ---- mouse: rubber band and context menu ----
 
-QSlider* CResourceScene::sliderInUse() const { return listExpanded() ? mVerSlider : mHorSlider; }
+QSlider* CResourceScene::sliderInUse() const {
+    return listExpanded() ? mVerSlider : mHorSlider;
+}
 
 QPropertyAnimation* CResourceScene::animationInUse() const {
     return listExpanded() ? mVerAnimation : mHorAnimation;
@@ -227,8 +235,10 @@ void CResourceScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
 
 void CResourceScene::updateRubberRect(const QPointF& current, int scrollValue) {
     QPointF origin = mRubberOrigin;
-    if (listExpanded()) origin.ry() -= scrollValue - mStartScroll;
-    else origin.rx() -= scrollValue - mStartScroll;
+    if (listExpanded())
+        origin.ry() -= scrollValue - mStartScroll;
+    else
+        origin.rx() -= scrollValue - mStartScroll;
     mSelectRect = QRectF(origin, current).normalized();
     mRubberCurrent = current;
     invalidate(mSelectRect, QGraphicsScene::ForegroundLayer);
@@ -242,8 +252,8 @@ void CResourceScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
     if (mItemMouseLock || !mRubberActive) return;
     const QPointF pos = event->pos();
     const double threshold = 4 * mScale;
-    if (!(std::abs(mPressPoint.x() - pos.x()) > threshold || std::abs(mPressPoint.y() - pos.y()) > threshold ||
-          mRubberMoving))
+    if (!(std::abs(mPressPoint.x() - pos.x()) > threshold ||
+          std::abs(mPressPoint.y() - pos.y()) > threshold || mRubberMoving))
         return;
     mRubberMoving = true;
     mImmediateSelect = false;
@@ -311,13 +321,16 @@ bool CResourceScene::event(QEvent* event) {
                 mouseReleaseEvent(&release);
             }
             break;
-        case QEvent::WindowBlocked: endRubberBand(); break;
+        case QEvent::WindowBlocked:
+            endRubberBand();
+            break;
         case QEvent::Resize:
         case QEvent::GraphicsSceneResize:
             listExpanded() ? styleVerSlider(mScale) : styleHorSlider(mScale);
             relayoutItems(false, false);
             break;
-        default: break;
+        default:
+            break;
     }
     return QGraphicsScene::event(event);
 }
@@ -336,8 +349,12 @@ void CResourceScene::wheelEvent(QGraphicsSceneWheelEvent* event) {
 
 // ---- sliders ----
 
-void CResourceScene::setVerSlider(QSlider* slider) { adoptSlider(slider, true); }
-void CResourceScene::setHorSlider(QSlider* slider) { adoptSlider(slider, false); }
+void CResourceScene::setVerSlider(QSlider* slider) {
+    adoptSlider(slider, true);
+}
+void CResourceScene::setHorSlider(QSlider* slider) {
+    adoptSlider(slider, false);
+}
 
 void CResourceScene::adoptSlider(QSlider* slider, bool vertical) {
     if (!slider) return;
@@ -384,10 +401,11 @@ void CResourceScene::styleVerSlider(double scale) {
     mVerLengthCache = length;
     const int t = static_cast<int>(6 * scale + 0.5);
     mVerSlider->setStyleSheet(
-        QStringLiteral("QSlider::vertical{background:transparent;}QSlider::groove:vertical{background:"
-                       "transparent;width:%1px;}QSlider::handle:vertical{width:%2px;height:%3px;border-radius:"
-                       "%4px;background: #666666;}QSlider::handle:vertical:hover{background:rgb(255,255,255);}"
-                       "QSlider::handle:vertical:pressed{background:rgb(155,155,155);}")
+        QStringLiteral(
+            "QSlider::vertical{background:transparent;}QSlider::groove:vertical{background:"
+            "transparent;width:%1px;}QSlider::handle:vertical{width:%2px;height:%3px;border-radius:"
+            "%4px;background: #666666;}QSlider::handle:vertical:hover{background:rgb(255,255,255);}"
+            "QSlider::handle:vertical:pressed{background:rgb(155,155,155);}")
             .arg(t)
             .arg(t)
             .arg(handle)
@@ -405,18 +423,19 @@ void CResourceScene::styleHorSlider(double scale) {
     mHorLengthCache = length;
     const int t = static_cast<int>(6 * scale + 0.5);
     mHorSlider->setStyleSheet(
-        QStringLiteral("QSlider::horizontal{background:transparent;}QSlider::groove:horizontal{background:"
-                       "transparent;height:%1px;}QSlider::handle:horizontal{height:%2px;width:%3px;border-radius:"
-                       "%4px;background:#666666;}QSlider::handle:horizontal:hover{background:rgb(255,255,255);}"
-                       "QSlider::handle:horizontal:pressed{background:rgb(155,155,155);}")
+        QStringLiteral(
+            "QSlider::horizontal{background:transparent;}QSlider::groove:horizontal{background:"
+            "transparent;height:%1px;}QSlider::handle:horizontal{height:%2px;width:%3px;border-radius:"
+            "%4px;background:#666666;}QSlider::handle:horizontal:hover{background:rgb(255,255,255);}"
+            "QSlider::handle:horizontal:pressed{background:rgb(155,155,155);}")
             .arg(t)
             .arg(t)
             .arg(handle)
             .arg(t / 2));
 }
 
-void CResourceScene::runAutoScroll(QPropertyAnimation* animation, QSlider* slider, bool run, bool towardsStart,
-                                   int msPerUnit) {
+void CResourceScene::runAutoScroll(QPropertyAnimation* animation, QSlider* slider, bool run,
+                                   bool towardsStart, int msPerUnit) {
     if (!animation || !slider) return;
     if (!run) {
         animation->stop();
@@ -449,8 +468,10 @@ void CResourceScene::scrollToEnd(bool towardsStart, bool stop) {
 void CResourceScene::scrollPage(bool towardsStart) {
     if (!mHorSlider) return;
     const int value = mHorSlider->value();
-    if (towardsStart) mHorSlider->setValue(std::max(0, static_cast<int>(value - width())));
-    else mHorSlider->setValue(std::min(mHorSlider->maximum(), static_cast<int>(width() + value)));
+    if (towardsStart)
+        mHorSlider->setValue(std::max(0, static_cast<int>(value - width())));
+    else
+        mHorSlider->setValue(std::min(mHorSlider->maximum(), static_cast<int>(width() + value)));
 }
 
 void CResourceScene::setScrollValue(bool vertical, int value) {

@@ -57,14 +57,18 @@ void LocalFileWatcher::removeWatchPaths(std::vector<std::string> paths) {
     if (!mFolders.isEmpty() && !mTimer->isActive()) mTimer->start();
 }
 
-QStringList LocalFileWatcher::watchedFiles() const { return mWatcher->files(); }
+QStringList LocalFileWatcher::watchedFiles() const {
+    return mWatcher->files();
+}
 
 QStringList LocalFileWatcher::watchedFolders() const {
     QMutexLocker lock(&mMutex);
     return mFolders;
 }
 
-bool LocalFileWatcher::isPolling() const { return mTimer->isActive(); }
+bool LocalFileWatcher::isPolling() const {
+    return mTimer->isActive();
+}
 
 void LocalFileWatcher::onFileChanged(const QString& path) {
     if (!QFileInfo(path).exists()) emit localFileMiss(path);

@@ -71,7 +71,6 @@ void ResHorMoveButton::paintEvent(QPaintEvent* /*event*/) {
         for (int y = 0; y < height(); y += mCurBg.height()) painter.drawPixmap(0, y, mCurBg);
     }
     if (!mCurIcon.isNull()) {
-        painter.drawPixmap((width() - mCurIcon.width()) / 2, (height() - mCurIcon.height()) / 2,
-                           mCurIcon);
+        painter.drawPixmap((width() - mCurIcon.width()) / 2, (height() - mCurIcon.height()) / 2, mCurIcon);
     }
 }

@@ -9,7 +9,8 @@
 ResourceManageWidget::ResourceManageWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
     mView = new ResourceViewWidget(this);
     mView->setStyleSheet(QStringLiteral("ResourceViewWidget{background:rgb(19,19,20);}"));
-    connect(mView, &ResourceViewWidget::sig_sendDeleteSelectRes, this, &ResourceManageWidget::onDeleteSelectResSlt);
+    connect(mView, &ResourceViewWidget::sig_sendDeleteSelectRes, this,
+            &ResourceManageWidget::onDeleteSelectResSlt);
     connect(mView, &ResourceViewWidget::sig_sendDeleteUnSelectRes, this,
             &ResourceManageWidget::onDeleteUnSelectResSlt);
     connect(mView, &ResourceViewWidget::sig_sendDelectAllRes, this, &ResourceManageWidget::onDelectAllResSlt);
@@ -27,11 +28,17 @@ void ResourceManageWidget::resizeEvent(QResizeEvent* event) {
     layoutView();
 }
 
-CellPtr ResourceManageWidget::getCurrentCell() const { return mView ? mView->getCurrentCell() : nullptr; }
+CellPtr ResourceManageWidget::getCurrentCell() const {
+    return mView ? mView->getCurrentCell() : nullptr;
+}
 
-void ResourceManageWidget::setResExpand(bool expand) { mView->scene()->setExpand(expand); }
+void ResourceManageWidget::setResExpand(bool expand) {
+    mView->scene()->setExpand(expand);
+}
 
-void ResourceManageWidget::setViewEnabled(bool enable) { mView->setViewEnabled(enable); }
+void ResourceManageWidget::setViewEnabled(bool enable) {
+    mView->setViewEnabled(enable);
+}
 
 void ResourceManageWidget::updateUI(const double& scale) {
     if (scale == mScaleFactor && !std::isnan(scale) && !std::isnan(mScaleFactor)) return;
@@ -55,8 +62,11 @@ void ResourceManageWidget::onDeleteSelectResSlt() {
 }
 
 void ResourceManageWidget::onDelectAllResSlt() {
-    if (confirm(tr("Remove all images?"), tr("\"Remove\" will remove all images from the resource manager.")) == 1)
+    if (confirm(tr("Remove all images?"),
+                tr("\"Remove\" will remove all images from the resource manager.")) == 1)
         mView->removeAllRes();
 }
 
-void ResourceManageWidget::onSelectAllResSlt() { mView->selectAllRes(); }
+void ResourceManageWidget::onSelectAllResSlt() {
+    mView->selectAllRes();
+}

@@ -10,8 +10,8 @@
 
 #include "app/CNuvrelApp.h"
 #include "interface/CGlobal.h"
-#include "resources/LocalResourceManager.h"
 #include "resources/LocalResourceFolder.h"
+#include "resources/LocalResourceManager.h"
 #include "ui/ResourceWidget/CLocalResScene.h"
 #include "ui/ResourceWidget/ResHorMoveButton.h"
 
@@ -29,7 +29,8 @@ ResourceViewWidget::ResourceViewWidget(QWidget* parent) : QWidget(parent) {
     connect(mHoldTimer, &QTimer::timeout, this, &ResourceViewWidget::onHoldTimeout);
 
     mView = new QGraphicsView(this);
-    mView->setStyleSheet(QStringLiteral("QGraphicsView {background: transparent; border:0px; padding: 0px;}"));
+    mView->setStyleSheet(
+        QStringLiteral("QGraphicsView {background: transparent; border:0px; padding: 0px;}"));
     mView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -45,10 +46,13 @@ ResourceViewWidget::ResourceViewWidget(QWidget* parent) : QWidget(parent) {
     setStyleSheet(QStringLiteral("ResourceViewWidget {background: rgb(61,62,63);}"));
     installEventFilter(this);
     connect(mScene, &CLocalResScene::sendHorLRBtnState, this, &ResourceViewWidget::onArrowState);
-    connect(mScene, &CResourceScene::sig_screneSelectItem, this, &ResourceViewWidget::onSceneSelectChangedSlt);
+    connect(mScene, &CResourceScene::sig_screneSelectItem, this,
+            &ResourceViewWidget::onSceneSelectChangedSlt);
     connect(mScene, &CResourceScene::sig_upScrene, this, &ResourceViewWidget::onUpScreneSlt);
-    connect(mScene, &CResourceScene::sig_sendClearSelectRes, this, &ResourceViewWidget::sig_sendDeleteSelectRes);
-    connect(mScene, &CResourceScene::sig_sendClearUnSelectRes, this, &ResourceViewWidget::sig_sendDeleteUnSelectRes);
+    connect(mScene, &CResourceScene::sig_sendClearSelectRes, this,
+            &ResourceViewWidget::sig_sendDeleteSelectRes);
+    connect(mScene, &CResourceScene::sig_sendClearUnSelectRes, this,
+            &ResourceViewWidget::sig_sendDeleteUnSelectRes);
     connect(mScene, &CResourceScene::sig_sendClearAllRes, this, &ResourceViewWidget::sig_sendDelectAllRes);
     connect(mScene, &CResourceScene::sig_sendSelectAllRes, this, &ResourceViewWidget::sig_sendSelectAllRes);
     connect(this, &ResourceViewWidget::sendSelectResource, mScene, &CLocalResScene::onSelectResourceSlt);
@@ -83,15 +87,20 @@ void ResourceViewWidget::layoutChildren() {
     mLeft->move(0, y);
     mRight->move(width() - mRight->width(), y);
     if (!CResourceScene::listExpanded() && mLeft->isVisible())
-        mView->setGeometry(static_cast<int>(20 * mScale), 0, static_cast<int>(width() - 40 * mScale), height());
+        mView->setGeometry(static_cast<int>(20 * mScale), 0, static_cast<int>(width() - 40 * mScale),
+                           height());
     else
         mView->setGeometry(0, 0, width(), height());
     if (mScene) mScene->resizeScene(QRectF(0, 0, mView->width(), mView->height()));
 }
 
-CellPtr ResourceViewWidget::getCurrentCell() const { return mScene ? mScene->getFolderCell() : nullptr; }
+CellPtr ResourceViewWidget::getCurrentCell() const {
+    return mScene ? mScene->getFolderCell() : nullptr;
+}
 
-void ResourceViewWidget::removeSelectedRes() { mScene->removeSelected(); }
+void ResourceViewWidget::removeSelectedRes() {
+    mScene->removeSelected();
+}
 
 void ResourceViewWidget::removeAllRes() {
     if (isEnabled() && mView->isEnabled()) mScene->removeAll();

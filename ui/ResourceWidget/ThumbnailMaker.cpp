@@ -42,11 +42,13 @@ QImage ThumbnailMaker::make(const Request& request) {
         QImage read = reader.read();
         if (!read.isNull()) {
             const QSize fitted = read.size().scaled(box, Qt::KeepAspectRatio);
-            result = fitted == read.size() ? read
-                                           : read.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            result = fitted == read.size()
+                         ? read
+                         : read.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
     }
-    if (!result.isNull() && request.rotation != 0) result = result.transformed(QTransform().rotate(request.rotation));
+    if (!result.isNull() && request.rotation != 0)
+        result = result.transformed(QTransform().rotate(request.rotation));
     return result;
 }
 

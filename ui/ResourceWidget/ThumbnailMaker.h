@@ -19,8 +19,8 @@ public:
     struct Request {
         std::shared_ptr<HostImage> hostImage;
         QString filePath;
-        QSize target;       // the box to fit, in device pixels
-        int rotation = 0;   // 0, 90, 180 or 270
+        QSize target;      // the box to fit, in device pixels
+        int rotation = 0;  // 0, 90, 180 or 270
     };
 
     // The size the source is scaled to before turning: the box, swapped for 90 and 270.

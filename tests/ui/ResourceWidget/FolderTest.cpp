@@ -79,7 +79,8 @@ TEST(CFolderItem, GridColumnsSpacingAndHeight) {
     FolderFixture f;
     f.scene.setSceneRect(0, 0, 500, 100);
     f.root->setTileWidth(60);
-    for (int i = 0; i < 13; ++i) f.root->addCell(f.image(f.rootCell, QString::number(i)), false, false, false);
+    for (int i = 0; i < 13; ++i)
+        f.root->addCell(f.image(f.rootCell, QString::number(i)), false, false, false);
     f.root->setSize(QSizeF(500, 100));
     f.root->setGridMode(true, false);
     EXPECT_EQ(f.root->horizontalSpacing(), 10);

@@ -14,8 +14,8 @@ namespace listtest {
 std::shared_ptr<CNuvrelData> DataRoot() {
     static const std::shared_ptr<CNuvrelData> root = [] {
         auto data = std::make_shared<CNuvrelData>();
-        data->SetStaticPluginLibraries(
-            {{"OpenCVDecoderPlugin", "OpenCV Decoder", StaticPluginLibrary::Decoder, OpenCVDecoderPluginInit}});
+        data->SetStaticPluginLibraries({{"OpenCVDecoderPlugin", "OpenCV Decoder",
+                                         StaticPluginLibrary::Decoder, OpenCVDecoderPluginInit}});
         data->initPluginEnvironment(nullptr, nullptr);
         EXPECT_TRUE(data->WaitLoadingFinished(std::chrono::seconds(20)));
         CNuvrelData::SetInstance(data);

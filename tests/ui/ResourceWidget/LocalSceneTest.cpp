@@ -56,8 +56,8 @@ struct SceneFixture {
         QDir().mkpath(dir.filePath(sub));
         QStringList files;
         for (int i = 0; i < n; ++i)
-            files << listtest::WritePicture(dir.filePath(QString("%1/img%2.%3").arg(sub).arg(i).arg(ext)), 64, 48,
-                                            QColor::fromHsv((i * 37) % 360, 200, 220));
+            files << listtest::WritePicture(dir.filePath(QString("%1/img%2.%3").arg(sub).arg(i).arg(ext)), 64,
+                                            48, QColor::fromHsv((i * 37) % 360, 200, 220));
         return files;
     }
 
@@ -213,7 +213,8 @@ TEST(CLocalResScene, StripTileWidthsFollowTheAspectRatio) {
     QTRY_COMPARE_WITH_TIMEOUT(f.imageTiles().size(), 3, kWaitMs);
     f.scene->rootFolder()->relayout(true);
     QMap<QString, double> widths;
-    for (CResShortcutItem* tile : f.imageTiles()) widths[QFileInfo(tile->itemPath()).fileName()] = tile->itemWidth();
+    for (CResShortcutItem* tile : f.imageTiles())
+        widths[QFileInfo(tile->itemPath()).fileName()] = tile->itemWidth();
     EXPECT_EQ(widths.value("wide4.png"), 400);
     EXPECT_EQ(widths.value("tall.png"), 32);
     EXPECT_EQ(widths.value("band.png"), 540);

@@ -11,7 +11,9 @@
 
 namespace {
 
-QImage grabOf(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+QImage grabOf(QWidget& widget) {
+    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
 // Rows of column x whose pixel matches colour within a small tolerance.
 QVector<int> rowsOf(const QImage& image, int x, QColor colour) {

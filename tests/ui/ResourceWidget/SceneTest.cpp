@@ -39,7 +39,9 @@ std::shared_ptr<LocalResourceManager> makeManager() {
     return std::make_shared<LocalResourceManager>(nullptr, nullptr);
 }
 
-CellPtr makeImageCell() { return std::make_shared<ProjectResource>(nullptr, ""); }
+CellPtr makeImageCell() {
+    return std::make_shared<ProjectResource>(nullptr, "");
+}
 
 void sendMouse(QGraphicsScene& scene, QEvent::Type type, Qt::MouseButton button, QPointF pos,
                Qt::KeyboardModifiers mods = {}) {
@@ -68,7 +70,8 @@ struct TileRow {
             tile->setPos(100 + 60 * i, 50);
             scene.addItem(tile);
             scene.addCellItem(tile, cells.back());
-            QObject::connect(tile, &CResItemBase::selectChanged, &scene, &CResourceScene::onItemSelectChanegd);
+            QObject::connect(tile, &CResItemBase::selectChanged, &scene,
+                             &CResourceScene::onItemSelectChanegd);
             tiles.push_back(tile);
         }
         // The hit rectangle is set at the first paint.
@@ -87,9 +90,12 @@ TEST(CResourceScene, DragAcceptance) {
         Qt::DropAction action;  // expected drop action after enter
     };
     const Case cases[] = {
-        {true, false, true, false, true, Qt::CopyAction},  {true, true, true, false, false, Qt::CopyAction},
-        {true, true, true, true, true, Qt::MoveAction},    {true, false, false, true, true, Qt::MoveAction},
-        {false, false, true, false, false, Qt::CopyAction}, {false, false, false, true, false, Qt::CopyAction},
+        {true, false, true, false, true, Qt::CopyAction},
+        {true, true, true, false, false, Qt::CopyAction},
+        {true, true, true, true, true, Qt::MoveAction},
+        {true, false, false, true, true, Qt::MoveAction},
+        {false, false, true, false, false, Qt::CopyAction},
+        {false, false, false, true, false, Qt::CopyAction},
         {true, false, false, false, false, Qt::CopyAction},
     };
     for (const Case& c : cases) {
@@ -140,7 +146,8 @@ TEST(CResourceScene, RubberBandThresholdAndOneSignalAtRelease) {
         sendMouse(row.scene, QEvent::GraphicsSceneMousePress, Qt::LeftButton, {90, 20});
         const int afterPress = spy.size();
         // Under 4 x scale in both directions: nothing is selected.
-        sendMouse(row.scene, QEvent::GraphicsSceneMouseMove, Qt::LeftButton, {90 + 3.9 * scale, 20 + 3.9 * scale});
+        sendMouse(row.scene, QEvent::GraphicsSceneMouseMove, Qt::LeftButton,
+                  {90 + 3.9 * scale, 20 + 3.9 * scale});
         EXPECT_TRUE(row.scene.selectedItems().isEmpty());
         EXPECT_TRUE(row.scene.selectionRect().isNull());
         // Beyond it the band covers the first two tiles, the list signal waits for the release.
@@ -175,8 +182,8 @@ TEST(CResourceScene, WheelStepsHalfOf65TimesScale) {
         double scale;
         int maximum, start, expected;
     };
-    const Case cases[] = {{0, 1.0, 100, 50, 17}, {120, 1.0, 100, 50, 17}, {-120, 1.0, 100, 50, 82},
-                          {-1, 2.0, 100, 50, 100}, {120, 1.0, 100, 10, 0}, {-120, 1.0, 0, 0, 0}};
+    const Case cases[] = {{0, 1.0, 100, 50, 17},   {120, 1.0, 100, 50, 17}, {-120, 1.0, 100, 50, 82},
+                          {-1, 2.0, 100, 50, 100}, {120, 1.0, 100, 10, 0},  {-120, 1.0, 0, 0, 0}};
     CNuvrelApp::instance()->setListExpanded(true);
     for (const Case& c : cases) {
         TestScene scene;

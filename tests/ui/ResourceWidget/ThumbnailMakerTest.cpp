@@ -23,7 +23,8 @@ TEST(ThumbnailMaker, RotationSwapsTheBoxAndTheResultFits) {
         int rotation;
         QSize expected;
     };
-    for (const Case& c : {Case{0, {400, 300}}, Case{90, {225, 300}}, Case{180, {400, 300}}, Case{270, {225, 300}}}) {
+    for (const Case& c :
+         {Case{0, {400, 300}}, Case{90, {225, 300}}, Case{180, {400, 300}}, Case{270, {225, 300}}}) {
         const QImage image = ThumbnailMaker::make({nullptr, file, QSize(400, 300), c.rotation});
         EXPECT_EQ(image.size(), c.expected) << c.rotation;
     }
@@ -76,7 +77,8 @@ TEST(ThumbnailMaker, HostImageResetWhileThumbnailsAreMadeDoesNotCrash) {
         QObject context;
         int done = 0;
         for (int i = 0; i < 8; ++i)
-            ThumbnailMaker::makeAsync(&pool, &context, {host, QString(), QSize(120, 120), 0}, [&](QImage) { ++done; });
+            ThumbnailMaker::makeAsync(&pool, &context, {host, QString(), QSize(120, 120), 0},
+                                      [&](QImage) { ++done; });
         // The image forgets its pixels (its other holder keeps them) while the workers run.
         host->Reset(false);
         host.reset();

@@ -28,7 +28,9 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-QColor colourOf(int i) { return QColor::fromHsv((i * 53) % 360, 220, 230); }
+QColor colourOf(int i) {
+    return QColor::fromHsv((i * 53) % 360, 220, 230);
+}
 
 bool near(const QColor& a, const QColor& b, int tolerance) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
@@ -56,9 +58,9 @@ struct ViewFixture {
         scene->setExpand(grid);
         std::vector<std::string> files;
         for (int i = 0; i < count; ++i)
-            files.push_back(
-                listtest::WritePicture(dir.filePath(QString("p%1.png").arg(i, 2, 10, QChar('0'))), 64, 48, colourOf(i))
-                    .toStdString());
+            files.push_back(listtest::WritePicture(dir.filePath(QString("p%1.png").arg(i, 2, 10, QChar('0'))),
+                                                   64, 48, colourOf(i))
+                                .toStdString());
         manager->LoadFiles(files, 8000, 8000, nullptr, false, nullptr, nullptr);
         EXPECT_TRUE(manager->WaitWorkerIdle(std::chrono::milliseconds(kWaitMs)));
     }
@@ -93,7 +95,8 @@ void checkTiles(ViewFixture& f, const QImage& image) {
         const QColor centre = image.pixelColor(r.center().toPoint());
         EXPECT_TRUE(near(centre, colourOf(index), 12)) << index << " " << centre.name().toStdString();
         if (tile->cell() == f.scene->getCurrentCell()) {
-            const QColor edge = image.pixelColor(QPoint(static_cast<int>(r.left() + 3), static_cast<int>(r.center().y())));
+            const QColor edge =
+                image.pixelColor(QPoint(static_cast<int>(r.left() + 3), static_cast<int>(r.center().y())));
             EXPECT_TRUE(near(edge, QColor(255, 189, 0), 40)) << edge.name().toStdString();
         }
         ++checked;
