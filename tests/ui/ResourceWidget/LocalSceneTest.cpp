@@ -14,10 +14,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QApplication>
+#include <QGraphicsSceneDragDropEvent>
+#include <QMimeData>
+
 #include "app/CNuvrelApp.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
 #include "tests/ui/ResourceWidget/ListTestSupport.h"
+#include "ui/CMessageBox.h"
 #include "ui/ResourceWidget/CFolderItem.h"
 #include "ui/ResourceWidget/CLocalResScene.h"
 #include "ui/ResourceWidget/CResShortcutItem.h"
@@ -218,4 +223,42 @@ TEST(CLocalResScene, StripTileWidthsFollowTheAspectRatio) {
     EXPECT_EQ(widths.value("wide4.png"), 400);
     EXPECT_EQ(widths.value("tall.png"), 32);
     EXPECT_EQ(widths.value("band.png"), 540);
+}
+
+TEST(CLocalResScene, DropsLoadLocalFilesAndRefuseTheRest) {
+    SceneFixture f;
+    const QStringList files = f.writeFiles(2);
+    auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QGraphicsSceneDragDropEvent event(QEvent::GraphicsSceneDrop);
+        event.setMimeData(&data);
+        event.setProposedAction(Qt::CopyAction);
+        event.setPossibleActions(Qt::CopyAction);
+        QCoreApplication::sendEvent(f.scene, &event);
+    };
+    // Nothing local: the "Add file failed" message, answered from a timer; nothing is loaded.
+    bool messageShown = false;
+    QTimer::singleShot(50, [&]() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<CMessageBox*>(w);
+            if (box && box->isVisible()) {
+                messageShown = true;
+                box->done(0);
+            }
+        }
+    });
+    drop({QUrl("https://example.com/a.png")});
+    EXPECT_TRUE(messageShown);
+    ASSERT_TRUE(f.manager->WaitWorkerIdle(std::chrono::milliseconds(kWaitMs)));
+    EXPECT_EQ(f.manager->GetRootFolder()->GetCount(), 0u);
+    // The drop lock refuses files too.
+    f.scene->setDropLock(true);
+    drop({QUrl::fromLocalFile(files[0])});
+    ASSERT_TRUE(f.manager->WaitWorkerIdle(std::chrono::milliseconds(kWaitMs)));
+    EXPECT_EQ(f.manager->GetRootFolder()->GetCount(), 0u);
+    // Local files among other URLs load; the others are skipped.
+    f.scene->setDropLock(false);
+    drop({QUrl("https://example.com/b.png"), QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1])});
+    QTRY_COMPARE_WITH_TIMEOUT(f.imageTiles().size(), 2, kWaitMs);
 }
