@@ -28,6 +28,7 @@ class CWinNuvrelData;
 class Cell;
 class LoadProcessManager;
 class LocalResourceManager;
+class LocalResourceFolder;
 class QLockFile;
 class QTranslator;
 class QuitRequestServer;
@@ -113,6 +114,20 @@ public:
     bool getUseTwoPass() const { return mUseTwoPass; }
     QByteArray getCurrentStyle() const { return mCurrentStyle; }
     bool getListExpanded() const { return mListExpanded; }
+    // The main window stores the user's choice of grid (expanded) or strip list here.
+    void setListExpanded(bool expanded) { mListExpanded = expanded; }
+
+    // The image list's calls into the application (CNuvrelAppResourceList.cpp).
+    // Images were added and not yet exported: the main window's close check asks about them.
+    void setExportStarted(bool started) { mUnexportedImages = started; }
+    // Number of top-level entries (images and folders) of the local list.
+    int getLocalResources() const;
+    // The list changed: tells the menus whether anything can be removed.
+    void reloadLocalResources();
+    // Starts loading files or folders into a folder of the list (empty: the root).
+    void loadFiles(const QStringList& paths, std::shared_ptr<LocalResourceFolder> folder, bool keepSubfolders);
+    // Files (or folders) of the list vanished from disk: the manager checks and removes them.
+    void onLocalResourceMissing(const std::vector<std::string>& paths, bool isFolder);
     bool hasUnexportedImages() const { return mUnexportedImages; }
     bool hasEssentialFiles() const { return mEssentialFiles.load(); }
     QSize getMaxImageSize() const { return QSize(mMaxImageWidth, mMaxImageHeight); }

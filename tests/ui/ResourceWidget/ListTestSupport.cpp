@@ -1,0 +1,33 @@
+#include "tests/ui/ResourceWidget/ListTestSupport.h"
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
+#include "plugins/BuiltinPluginLibraries.h"
+#include "plugins/CNuvrelData.h"
+
+namespace listtest {
+
+std::shared_ptr<CNuvrelData> DataRoot() {
+    static const std::shared_ptr<CNuvrelData> root = [] {
+        auto data = std::make_shared<CNuvrelData>();
+        data->SetStaticPluginLibraries({{"OpenCVDecoderPlugin", "OpenCV Decoder",
+                                         StaticPluginLibrary::Decoder, OpenCVDecoderPluginInit}});
+        data->initPluginEnvironment(nullptr, nullptr);
+        EXPECT_TRUE(data->WaitLoadingFinished(std::chrono::seconds(20)));
+        CNuvrelData::SetInstance(data);
+        return data;
+    }();
+    return root;
+}
+
+QString WritePicture(const QString& path, int w, int h, const QColor& colour) {
+    cv::Mat image(h, w, CV_8UC3, cv::Scalar(colour.blue(), colour.green(), colour.red()));
+    cv::imwrite(path.toStdString(), image);
+    return path;
+}
+
+}  // namespace listtest

@@ -1,0 +1,89 @@
+// Thumbnails made off the GUI thread: the box for a rotation, reduced file reads, host-image
+// pixels, stale and orphaned results, and a host image reset while a thumbnail is made.
+
+#include <cstdlib>
+#include <cstring>
+
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include "Decoder/HostImage.h"
+#include "tests/ui/ResourceWidget/ListTestSupport.h"
+#include "ui/ResourceWidget/ThumbnailMaker.h"
+
+TEST(ThumbnailMaker, RotationSwapsTheBoxAndTheResultFits) {
+    EXPECT_EQ(ThumbnailMaker::scaleBox(QSize(400, 300), 90), QSize(300, 400));
+    EXPECT_EQ(ThumbnailMaker::scaleBox(QSize(400, 300), 270), QSize(300, 400));
+    EXPECT_EQ(ThumbnailMaker::scaleBox(QSize(400, 300), 180), QSize(400, 300));
+    QTemporaryDir dir;
+    const QString file = listtest::WritePicture(dir.filePath("w.png"), 800, 600, QColor(10, 200, 30));
+    struct Case {
+        int rotation;
+        QSize expected;
+    };
+    for (const Case& c :
+         {Case{0, {400, 300}}, Case{90, {225, 300}}, Case{180, {400, 300}}, Case{270, {225, 300}}}) {
+        const QImage image = ThumbnailMaker::make({nullptr, file, QSize(400, 300), c.rotation});
+        EXPECT_EQ(image.size(), c.expected) << c.rotation;
+    }
+    EXPECT_TRUE(ThumbnailMaker::make({nullptr, dir.filePath("absent.png"), QSize(50, 50), 0}).isNull());
+    EXPECT_EQ(ThumbnailMaker::sourceSize(nullptr, file), QSize(800, 600));
+}
+
+TEST(ThumbnailMaker, HostImagePixelsAreCopiedNotWrapped) {
+    auto host = HostImage::Create(nullptr, "");
+    auto* pixels = static_cast<uint8_t*>(std::malloc(40 * 20 * 4));
+    for (int i = 0; i < 40 * 20; ++i) {
+        pixels[i * 4] = 200;
+        pixels[i * 4 + 1] = 10;
+        pixels[i * 4 + 2] = 20;
+        pixels[i * 4 + 3] = 255;
+    }
+    host->SetPixelsReady(pixels, 40, 20, 40 * 4, 0);
+    const QImage image = ThumbnailMaker::make({host, QString(), QSize(20, 20), 0});
+    ASSERT_EQ(image.size(), QSize(20, 10));
+    host->Reset(true);  // the thumbnail owns its pixels
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(200, 10, 20));
+    EXPECT_EQ(ThumbnailMaker::sourceSize(host, QString()), QSize());
+}
+
+TEST(ThumbnailMaker, ResultForAGoneTileIsDropped) {
+    QTemporaryDir dir;
+    const QString file = listtest::WritePicture(dir.filePath("a.jpg"), 1200, 800, QColor(0, 0, 255));
+    QThreadPool pool;
+    int delivered = 0;
+    auto* gone = new QObject;
+    QObject kept;
+    ThumbnailMaker::makeAsync(&pool, gone, {nullptr, file, QSize(60, 60), 0}, [&](QImage) { ++delivered; });
+    delete gone;
+    ThumbnailMaker::makeAsync(&pool, &kept, {nullptr, file, QSize(60, 60), 0}, [&](QImage image) {
+        EXPECT_FALSE(image.isNull());
+        delivered += 10;
+    });
+    pool.waitForDone();
+    QTRY_COMPARE_WITH_TIMEOUT(delivered, 10, 5000);
+}
+
+TEST(ThumbnailMaker, HostImageResetWhileThumbnailsAreMadeDoesNotCrash) {
+    QThreadPool pool;
+    pool.setMaxThreadCount(4);
+    for (int round = 0; round < 5; ++round) {
+        auto host = HostImage::Create(nullptr, "");
+        auto* pixels = static_cast<uint8_t*>(std::malloc(1500 * 1000 * 4));
+        std::memset(pixels, 128, 1500 * 1000 * 4);
+        host->SetPixelsReady(pixels, 1500, 1000, 1500 * 4, 0);
+        QObject context;
+        int done = 0;
+        for (int i = 0; i < 8; ++i)
+            ThumbnailMaker::makeAsync(&pool, &context, {host, QString(), QSize(120, 120), 0},
+                                      [&](QImage) { ++done; });
+        // The image forgets its pixels (its other holder keeps them) while the workers run.
+        host->Reset(false);
+        host.reset();
+        pool.waitForDone();
+        QTRY_COMPARE_WITH_TIMEOUT(done, 8, 5000);
+        std::free(pixels);
+    }
+}

@@ -1,0 +1,5 @@
+#include "ui/ResourceWidget/CSrcMimeData.h"
+
+bool CSrcMimeData::hasFormat(const QString& format) const {
+    return format == QLatin1String("Resource") || QMimeData::hasFormat(format);
+}

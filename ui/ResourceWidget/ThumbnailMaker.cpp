@@ -1,0 +1,84 @@
+#include "ui/ResourceWidget/ThumbnailMaker.h"
+
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTransform>
+
+#include "Decoder/HostImage.h"
+
+QSize ThumbnailMaker::scaleBox(const QSize& target, int rotation) {
+    return (rotation == 90 || rotation == 270) ? target.transposed() : target;
+}
+
+QImage ThumbnailMaker::make(const Request& request) {
+    if (request.target.isEmpty()) return {};
+    const QSize box = scaleBox(request.target, request.rotation);
+    QImage result;
+    // Holding the shared pointer keeps the host image alive while its pixels are scaled; the
+    // scaled copy owns its own memory, so a later reset of the host image cannot reach it.
+    if (std::shared_ptr<HostImage> host = request.hostImage) {
+        uint8_t* pixels = nullptr;
+        int width = 0, height = 0, stride = 0, format = 1;
+        if (host->IsReady() && host->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr) &&
+            pixels && width > 0 && height > 0) {
+            const QImage wrapped(pixels, width, height, stride,
+                                 format == 1 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+            result = wrapped.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            if (result.constBits() == wrapped.constBits()) result = result.copy();
+        }
+    }
+    if (result.isNull() && !request.filePath.isEmpty()) {
+        QImageReader reader(request.filePath);
+        reader.setAutoTransform(true);
+        const QSize full = reader.size();
+        if (full.isValid() && !full.isEmpty()) {
+            const QSize fitted = full.scaled(box, Qt::KeepAspectRatio);
+            // Reading at a reduced size lets the JPEG decoder skip most of the work.
+            if (fitted.width() < full.width()) reader.setScaledSize(fitted.expandedTo(QSize(1, 1)));
+        }
+        QImage read = reader.read();
+        if (!read.isNull()) {
+            const QSize fitted = read.size().scaled(box, Qt::KeepAspectRatio);
+            result = fitted == read.size()
+                         ? read
+                         : read.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+    }
+    if (!result.isNull() && request.rotation != 0)
+        result = result.transformed(QTransform().rotate(request.rotation));
+    return result;
+}
+
+QSize ThumbnailMaker::sourceSize(const std::shared_ptr<HostImage>& hostImage, const QString& filePath) {
+    if (hostImage && hostImage->IsReady()) {
+        uint8_t* pixels = nullptr;
+        int width = 0, height = 0, stride = 0, format = 1;
+        if (hostImage->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr) && pixels)
+            return QSize(width, height);
+    }
+    if (!filePath.isEmpty()) {
+        QImageReader reader(filePath);
+        reader.setAutoTransform(true);
+        return reader.size();
+    }
+    return {};
+}
+
+void ThumbnailMaker::makeAsync(QThreadPool* pool, QObject* context, Request request,
+                               std::function<void(QImage)> done) {
+    QPointer<QObject> guard(context);
+    pool->start([guard, request = std::move(request), done = std::move(done)]() {
+        QImage image = make(request);
+        // Delivered through the application object, which outlives every tile; the guard is only
+        // read on the GUI thread, where the tile is deleted.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, done, image = std::move(image)]() {
+                if (guard) done(image);
+            },
+            Qt::QueuedConnection);
+    });
+}
