@@ -30,6 +30,8 @@ packages=(
   fonts-dejavu-extra fonts-noto-color-emoji fonts-terminus-otb
   # Vulkan
   libvulkan-dev
+  # tests: the Vulkan adapter source runs on lavapipe
+  mesa-vulkan-drivers
   # tests: GoogleTest, software OpenGL/EGL, a virtual display
   libgtest-dev libgmock-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev xvfb xauth
   # tests: a metadata reader independent of Exiv2
