@@ -84,9 +84,10 @@ DeviceMemoryInfo AdapterQueries::getGpuMemoryInfo(int hardwareIndex) {
         if (QString::fromStdString(device.name).contains("microsoft", Qt::CaseInsensitive)) continue;
         // The software adapter is no graphics memory worth a line either.
         if (!device.hardware) continue;
-        APP_LOG_INFO("[%s]GPUMemory dedicated: %dMB / %dMB, shared: %dMB / %dMB", device.name.c_str(),
-                     static_cast<int>(device.dedicatedResident >> 20), static_cast<int>(device.dedicatedLimit >> 20),
-                     static_cast<int>(device.sharedResident >> 20), static_cast<int>(device.sharedLimit >> 20));
+        APP_LOG_INFO(
+            "[%s]GPUMemory dedicated: %dMB / %dMB, shared: %dMB / %dMB", device.name.c_str(),
+            static_cast<int>(device.dedicatedResident >> 20), static_cast<int>(device.dedicatedLimit >> 20),
+            static_cast<int>(device.sharedResident >> 20), static_cast<int>(device.sharedLimit >> 20));
     }
     if (hardwareIndex >= 0 && static_cast<size_t>(hardwareIndex) < devices.size()) {
         const auto& chosen = devices[static_cast<size_t>(hardwareIndex)];

@@ -44,7 +44,8 @@ bool BackendDetection::cpuRulePasses(const std::vector<ProbeDeviceInfo>& devices
         if (device.deviceIndex != -1) continue;
         const QString lower = QString::fromStdString(device.name).toLower();
         if (!lower.contains("intel") || !lower.contains("core")) return true;
-        static const std::regex generation("i[3579]{1}-(\\d{4,5})", std::regex::ECMAScript | std::regex::icase);
+        static const std::regex generation("i[3579]{1}-(\\d{4,5})",
+                                           std::regex::ECMAScript | std::regex::icase);
         std::smatch match;
         if (!std::regex_search(device.name, match, generation)) return true;
         return std::stoi(match[1]) >= 6000;
@@ -54,7 +55,8 @@ bool BackendDetection::cpuRulePasses(const std::vector<ProbeDeviceInfo>& devices
 
 bool BackendDetection::intelGpuRulePasses(const std::vector<ProbeDeviceInfo>& devices) {
     for (const auto& device : devices)
-        if (device.deviceIndex >= 0 && QString::fromStdString(device.name).toLower().contains("intel")) return true;
+        if (device.deviceIndex >= 0 && QString::fromStdString(device.name).toLower().contains("intel"))
+            return true;
     return false;
 }
 
@@ -71,7 +73,9 @@ void BackendDetection::detectBackendSupport(InferenceEnvironment& environment) {
 
     const EngineFiles& files = *options.files;
     // An empty name is a file the engine library carries on this platform.
-    auto has = [&](const std::string& file) { return file.empty() ? present(files.openVinoEngine) : present(file); };
+    auto has = [&](const std::string& file) {
+        return file.empty() ? present(files.openVinoEngine) : present(file);
+    };
 
     bool tensorRtFiles = true;
     for (const auto& file : files.tensorRt) {
@@ -86,7 +90,8 @@ void BackendDetection::detectBackendSupport(InferenceEnvironment& environment) {
         APP_LOG_INFO("OnnxRuntime not support, Because file(%s) not found.", pathOf(file).c_str());
     }
     const bool directMl = present(files.directMl);
-    if (!directMl) APP_LOG_INFO("OnnxRuntime not support, Because file(%s) not found.", pathOf(files.directMl).c_str());
+    if (!directMl)
+        APP_LOG_INFO("OnnxRuntime not support, Because file(%s) not found.", pathOf(files.directMl).c_str());
 
     bool openVinoCommon = true;
     auto check = [&](const std::string& file, const char* what) {
@@ -107,7 +112,8 @@ void BackendDetection::detectBackendSupport(InferenceEnvironment& environment) {
     const bool gpuPlugin = check(files.openVinoGpuPlugin, "OpenVINO GPU");
     check(files.openVinoNpuPlugin, "OpenVINO NPU");
 
-    environment.tensorRtSupported = nvidia.tensorRtCapable && !environment.tensorRtDevices.empty() && tensorRtFiles;
+    environment.tensorRtSupported =
+        nvidia.tensorRtCapable && !environment.tensorRtDevices.empty() && tensorRtFiles;
     environment.onnxCpuSupported = onnxFiles;
     environment.onnxGpuSupported = onnxFiles && directMl;
     environment.openVinoCpuSupported = openVinoCommon && cpuPlugin && cpuRule && cpu.openVinoIsaOk();

@@ -16,8 +16,8 @@ public:
     struct Options {
         std::string programFolder;  // empty: the folder of the running program
         int probeTimeoutMs = 10000;
-        const CpuFeatures* cpu = nullptr;      // null: this processor
-        const EngineFiles* files = nullptr;    // null: this platform's table
+        const CpuFeatures* cpu = nullptr;    // null: this processor
+        const EngineFiles* files = nullptr;  // null: this platform's table
     };
 
     explicit BackendDetection(Options options);

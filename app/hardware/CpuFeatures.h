@@ -32,7 +32,9 @@ struct CpuFeatures {
     bool avx2() const { return leaf7Ebx >> 5 & 1; }
     bool avx512f() const { return leaf7Ebx >> 16 & 1; }
     // The OpenVINO CPU plug-in's needs: SSE to AVX2 present, AVX-512F absent.
-    bool openVinoIsaOk() const { return sse() && sse2() && sse41() && sse42() && avx() && avx2() && !avx512f(); }
+    bool openVinoIsaOk() const {
+        return sse() && sse2() && sse41() && sse42() && avx() && avx2() && !avx512f();
+    }
 
     // Reads the running processor through <cpuid.h>.
     static CpuFeatures read();

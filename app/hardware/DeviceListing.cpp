@@ -18,7 +18,8 @@ bool Contains(const std::string& text, const char* part) {
 
 }  // namespace
 
-DeviceListing::DeviceListing(std::shared_ptr<CConfigurations> store, AdapterQueries& adapters, Options options)
+DeviceListing::DeviceListing(std::shared_ptr<CConfigurations> store, AdapterQueries& adapters,
+                             Options options)
     : store(std::move(store)), adapters(adapters), options(std::move(options)) {}
 
 void DeviceListing::listD3D12Devices(InferenceEnvironment& environment) {
@@ -27,7 +28,8 @@ void DeviceListing::listD3D12Devices(InferenceEnvironment& environment) {
 
     // A processor without a readable name stays "CPU" and is left out of the recorded list.
     const std::string description = SystemFacts::processorName(options.cpuinfo);
-    if (description != "CPU") hardwareList.push_back(QString::fromStdString(description).trimmed().toStdString());
+    if (description != "CPU")
+        hardwareList.push_back(QString::fromStdString(description).trimmed().toStdString());
     devices.push_back({description, "CPU", -1, 0, false, 0});
 
     const std::vector<GraphicsAdapter> listed = adapters.source().adapters();
@@ -57,7 +59,8 @@ void DeviceListing::listD3D12Devices(InferenceEnvironment& environment) {
     APP_LOG_INFO("DirectXProbe.exe:");
     for (const auto& device : devices)
         APP_LOG_INFO("Device[%d]DevName:%s\tFeatureLevel:%d\tGPUMem:%lld", device.deviceIndex,
-                     device.description.c_str(), device.featureLevel, static_cast<long long>(device.gpuMemory));
+                     device.description.c_str(), device.featureLevel,
+                     static_cast<long long>(device.gpuMemory));
 
     std::vector<std::string> recorded;
     if (store) store->GetStringList("HardwareList", recorded);

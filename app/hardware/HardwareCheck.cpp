@@ -54,7 +54,8 @@ std::vector<TensorRTInfo> HardwareCheck::parseTensorRtOutput(const QByteArray& o
         info.totalMemory = bytes >> 20;
         bool listed = false;
         for (float known : kCapabilities)
-            if (std::fabs(info.computeCapability - known) <= std::numeric_limits<float>::epsilon()) listed = true;
+            if (std::fabs(info.computeCapability - known) <= std::numeric_limits<float>::epsilon())
+                listed = true;
         if (!info.devName.isEmpty() && info.driverVersion >= 11010 && listed && bytes != 0)
             devices.push_back(info);
     }
@@ -70,10 +71,11 @@ void HardwareCheck::run() {
                                   Q_ARG(QString, QString::fromStdString(version)));
 
     if (std::ifstream(cpuinfoPath).good())
-        QMetaObject::invokeMethod(this, "sig_get_cpuinfo", Qt::QueuedConnection,
-                                  Q_ARG(QString, QString::fromStdString(SystemFacts::processorName(cpuinfoPath))),
-                                  Q_ARG(quint64, SystemFacts::processorMhz(cpuinfoPath)),
-                                  Q_ARG(quint64, SystemFacts::logicalProcessors()));
+        QMetaObject::invokeMethod(
+            this, "sig_get_cpuinfo", Qt::QueuedConnection,
+            Q_ARG(QString, QString::fromStdString(SystemFacts::processorName(cpuinfoPath))),
+            Q_ARG(quint64, SystemFacts::processorMhz(cpuinfoPath)),
+            Q_ARG(quint64, SystemFacts::logicalProcessors()));
 
     uint64_t total = 0;
     uint64_t available = 0;
@@ -102,8 +104,8 @@ void HardwareCheck::run() {
     const ProbeProcess::Result probe = ProbeProcess::run(folder + "/NvidiaProbe", probeTimeoutMs);
     const std::vector<TensorRTInfo> devices =
         probe.started && !probe.timedOut ? parseTensorRtOutput(probe.output) : std::vector<TensorRTInfo>();
-    QMetaObject::invokeMethod(this, "sig_get_trtdeviceinfo", Qt::QueuedConnection, Q_ARG(bool, !devices.empty()),
-                              Q_ARG(std::vector<TensorRTInfo>, devices));
+    QMetaObject::invokeMethod(this, "sig_get_trtdeviceinfo", Qt::QueuedConnection,
+                              Q_ARG(bool, !devices.empty()), Q_ARG(std::vector<TensorRTInfo>, devices));
 
     QMetaObject::invokeMethod(this, "sig_get_aipcinfo", Qt::QueuedConnection, Q_ARG(AIPCInfo, AIPCInfo()));
     QMetaObject::invokeMethod(this, "done", Qt::QueuedConnection);

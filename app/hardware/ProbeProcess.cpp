@@ -29,8 +29,8 @@ ProbeProcess::Result ProbeProcess::run(const std::string& path, int timeoutMs) {
         const qint64 pid = process.processId();
         if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
         process.waitForFinished(2000);
-        APP_LOG_WARN("Probe %s did not end within %d ms; process %lld killed, its output ignored", path.c_str(),
-                     timeoutMs, static_cast<long long>(pid));
+        APP_LOG_WARN("Probe %s did not end within %d ms; process %lld killed, its output ignored",
+                     path.c_str(), timeoutMs, static_cast<long long>(pid));
         result.timedOut = true;
         return result;
     }

@@ -64,14 +64,16 @@ bool SystemFacts::osRelease(std::string* name, std::string* version, const std::
         const size_t equals = line.find('=');
         if (equals == std::string::npos) continue;
         const std::string key = Trim(line.substr(0, equals));
-        if (key == "PRETTY_NAME" && name) *name = Unquoted(line.substr(equals + 1));
-        else if (key == "VERSION_ID" && version) *version = Unquoted(line.substr(equals + 1));
+        if (key == "PRETTY_NAME" && name)
+            *name = Unquoted(line.substr(equals + 1));
+        else if (key == "VERSION_ID" && version)
+            *version = Unquoted(line.substr(equals + 1));
     }
     return true;
 }
 
 bool SystemFacts::physicalMemory(uint64_t* total, uint64_t* available) {
-    struct sysinfo info{};
+    struct sysinfo info {};
     if (::sysinfo(&info) != 0) return false;
     if (total) *total = static_cast<uint64_t>(info.totalram) * info.mem_unit;
     if (available) *available = static_cast<uint64_t>(info.freeram + info.bufferram) * info.mem_unit;

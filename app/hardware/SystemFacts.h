@@ -13,7 +13,8 @@ public:
     // The first "cpu MHz" value, rounded; 0 when there is none.
     static uint64_t processorMhz(const std::string& cpuinfo = "/proc/cpuinfo");
     // PRETTY_NAME and VERSION_ID (quotes removed); false when the file cannot be read.
-    static bool osRelease(std::string* name, std::string* version, const std::string& path = "/etc/os-release");
+    static bool osRelease(std::string* name, std::string* version,
+                          const std::string& path = "/etc/os-release");
     // Total and available physical memory in bytes; false when sysinfo fails.
     static bool physicalMemory(uint64_t* total, uint64_t* available);
     static uint64_t logicalProcessors();

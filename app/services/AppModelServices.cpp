@@ -37,7 +37,11 @@ const std::vector<std::string>& AppModelServices::categories() {
 
 AppModelServices::AppModelServices(std::shared_ptr<CConfigurations> store, InferenceEnvironment& environment,
                                    IImageAI& host, Hooks hooks, QObject* parent)
-    : QObject(parent), store(std::move(store)), environment(environment), host(host), hooks(std::move(hooks)) {
+    : QObject(parent),
+      store(std::move(store)),
+      environment(environment),
+      host(host),
+      hooks(std::move(hooks)) {
     if (this->store) {
         currentStyle = QByteArray::fromStdString(this->store->GetString("useModel1", "moreDetail-v3"));
         twoPassStyle = currentStyle;
@@ -97,8 +101,8 @@ void AppModelServices::loadModelManagers() {
     if (thread() != modelManager->thread()) modelManager->moveToThread(thread());
     connect(modelManager.get(), &AIModelManager::sig_download_log, this, &AppModelServices::modelDownloadLog,
             Qt::QueuedConnection);
-    connect(modelManager.get(), &AIModelManager::sig_download_speed, this, &AppModelServices::modelDownloadSpeed,
-            Qt::QueuedConnection);
+    connect(modelManager.get(), &AIModelManager::sig_download_speed, this,
+            &AppModelServices::modelDownloadSpeed, Qt::QueuedConnection);
     connect(modelManager.get(), &AIModelManager::sig_download_finished, this,
             &AppModelServices::modelDownloadFinished, Qt::QueuedConnection);
 
@@ -131,7 +135,8 @@ void AppModelServices::loadRuntimeLibraries() {
         platforms.push_back(0);
         text += name(0);
     }
-    if (environment.openVinoCpuSupported || environment.openVinoGpuSupported || environment.openVinoNpuSupported) {
+    if (environment.openVinoCpuSupported || environment.openVinoGpuSupported ||
+        environment.openVinoNpuSupported) {
         platforms.push_back(2);
         text += "\t" + name(2);
     }
@@ -147,9 +152,11 @@ void AppModelServices::loadRuntimeLibraries() {
 
 // ---- Device switch ----
 
-void AppModelServices::checkDeviceModels(const std::string& deviceName, bool silent, QPointer<QDialog> dialog) {
+void AppModelServices::checkDeviceModels(const std::string& deviceName, bool silent,
+                                         QPointer<QDialog> dialog) {
     auto closeDialog = [&] {
-        if (!silent && dialog) QMetaObject::invokeMethod(dialog.data(), "done", Qt::QueuedConnection, Q_ARG(int, 0));
+        if (!silent && dialog)
+            QMetaObject::invokeMethod(dialog.data(), "done", Qt::QueuedConnection, Q_ARG(int, 0));
     };
     if (hooks.applyNetworkProxy) hooks.applyNetworkProxy();
     const std::string previous = environment.hardwareName();
@@ -195,8 +202,9 @@ bool AppModelServices::switchDevice(const QString& deviceName, bool silent) {
     joinSwitchWorker();
     {
         std::lock_guard<std::mutex> lock(switchMutex);
-        switchWorker = std::thread(
-            [this, name = deviceName.toStdString(), silent, dialog] { checkDeviceModels(name, silent, dialog); });
+        switchWorker = std::thread([this, name = deviceName.toStdString(), silent, dialog] {
+            checkDeviceModels(name, silent, dialog);
+        });
     }
     if (silent) {
         joinSwitchWorker();
@@ -218,7 +226,8 @@ std::shared_ptr<ModelManager> AppModelServices::getModelManager(const std::strin
     std::shared_ptr<ModelManager> manager;
     if (modelManager) manager = modelManager->getModelManager(category);
     if (!manager)
-        CLogLog1(LOGLEVEL_FAIL, "cnuvrelapp", __LINE__, "can't find model manager for catgory %s", category.c_str());
+        CLogLog1(LOGLEVEL_FAIL, "cnuvrelapp", __LINE__, "can't find model manager for catgory %s",
+                 category.c_str());
     return manager;
 }
 
@@ -232,7 +241,8 @@ QByteArray AppModelServices::getCurrentStyle() {
     const bool showV2 = store ? store->GetBool("showV2Model", true) : true;
     if (!showV2) {
         const auto values = styleValues();
-        if (!values.empty() && std::find(values.begin(), values.end(), currentStyle.toStdString()) == values.end()) {
+        if (!values.empty() &&
+            std::find(values.begin(), values.end(), currentStyle.toStdString()) == values.end()) {
             currentStyle = QByteArray::fromStdString(values.front());
             if (store) {
                 store->SetString("useModel1", currentStyle.toStdString());
@@ -247,7 +257,8 @@ QByteArray AppModelServices::getTwoPassStyle() {
     const bool showV2 = store ? store->GetBool("showV2Model", true) : true;
     if (!showV2) {
         const auto values = styleValues();
-        if (!values.empty() && std::find(values.begin(), values.end(), twoPassStyle.toStdString()) == values.end())
+        if (!values.empty() &&
+            std::find(values.begin(), values.end(), twoPassStyle.toStdString()) == values.end())
             twoPassStyle = QByteArray::fromStdString(values.front());
     }
     return twoPassStyle;
@@ -280,11 +291,12 @@ bool AppModelServices::checkLocalModels(QWidget* parent) {
     const bool complete = modelManager->hasAllLocalModels();
     if (!complete && hooks.showMessage) {
         QWidget* owner = parent ? parent : (hooks.mainWindow ? hooks.mainWindow() : nullptr);
-        hooks.showMessage(hooks.displayName ? hooks.displayName() : QCoreApplication::applicationName(),
-                          Tr("Use local model failed!"),
-                          Tr("The local models are not sufficient to complete the entire inference process. Please "
-                             "use the \"Download All Models\" feature and try again."),
-                          {Tr("Close")}, -1, owner, 1);
+        hooks.showMessage(
+            hooks.displayName ? hooks.displayName() : QCoreApplication::applicationName(),
+            Tr("Use local model failed!"),
+            Tr("The local models are not sufficient to complete the entire inference process. Please "
+               "use the \"Download All Models\" feature and try again."),
+            {Tr("Close")}, -1, owner, 1);
     }
     return complete;
 }
@@ -299,22 +311,33 @@ void AppModelServices::updateUseLocalModelOnly() {
 
 QString AppModelServices::getModelErrorHint(int code) {
     switch (code) {
-        case 0: return Tr("Unknown error!");
-        case 1: return Tr("Please check the network proxy settings.");
+        case 0:
+            return Tr("Unknown error!");
+        case 1:
+            return Tr("Please check the network proxy settings.");
         case 2:
-        case 3: return Tr("Please use \"Download all models\" and try again");
-        default: return QString();
+        case 3:
+            return Tr("Please use \"Download all models\" and try again");
+        default:
+            return QString();
     }
 }
 
 QString AppModelServices::getModelErrorText(int code, bool hint) {
     QString text;
     switch (code) {
-        case 0: text = Tr("Unknown error!"); break;
-        case 1: text = Tr("Model download failed!"); break;
+        case 0:
+            text = Tr("Unknown error!");
+            break;
+        case 1:
+            text = Tr("Model download failed!");
+            break;
         case 2:
-        case 3: text = Tr("Model loading failed!"); break;
-        default: return QString();
+        case 3:
+            text = Tr("Model loading failed!");
+            break;
+        default:
+            return QString();
     }
     return hint ? text + getModelErrorHint(code) : text;
 }

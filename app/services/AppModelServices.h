@@ -35,7 +35,8 @@ public:
     // What the application object provides.
     struct Hooks {
         // The application's message box (title, text, info, buttons, default index, parent, flag).
-        std::function<int(const QString&, const QString&, const QString&, const QStringList&, int, QWidget*, int)>
+        std::function<int(const QString&, const QString&, const QString&, const QStringList&, int, QWidget*,
+                          int)>
             showMessage;
         std::function<QString()> displayName;
         std::function<QWidget*()> mainWindow;
@@ -50,8 +51,8 @@ public:
     // The model categories, in the order every check goes through them.
     static const std::vector<std::string>& categories();
 
-    AppModelServices(std::shared_ptr<CConfigurations> store, InferenceEnvironment& environment, IImageAI& host,
-                     Hooks hooks, QObject* parent = nullptr);
+    AppModelServices(std::shared_ptr<CConfigurations> store, InferenceEnvironment& environment,
+                     IImageAI& host, Hooks hooks, QObject* parent = nullptr);
     ~AppModelServices() override;
 
     // Installs the model-management view of the settings and of the detected hardware.
@@ -101,7 +102,6 @@ public slots:
     void initAiModelFail() { showAiModeNoExitsMessage(); }
 
 public:
-
 signals:
     void sendUpRandFlag();
     void sendUpImageAiInit();

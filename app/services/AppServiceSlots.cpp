@@ -14,7 +14,8 @@
 
 IAppPanels::~IAppPanels() = default;
 
-AppServiceSlots::AppServiceSlots(std::shared_ptr<CConfigurations> store, AppModelServices* models, QObject* parent)
+AppServiceSlots::AppServiceSlots(std::shared_ptr<CConfigurations> store, AppModelServices* models,
+                                 QObject* parent)
     : QObject(parent), store(std::move(store)), models(models) {
     loadMirrors();
 }

@@ -18,7 +18,8 @@ class LocalResourceManager;
 class AppServiceSlots : public QObject {
     Q_OBJECT
 public:
-    AppServiceSlots(std::shared_ptr<CConfigurations> store, AppModelServices* models, QObject* parent = nullptr);
+    AppServiceSlots(std::shared_ptr<CConfigurations> store, AppModelServices* models,
+                    QObject* parent = nullptr);
 
     // The main window and player panel; null while there is none.
     void setPanels(IAppPanels* panels) { this->panels = panels; }

@@ -28,7 +28,8 @@ void SystemHelpers::showFilesInExplorer(const QString& folder, const QString& fi
 void SystemHelpers::openFolder(const QString& folder) {
     if (folder.isEmpty()) return;
     if (!ensureDir(folder)) return;
-    DesktopServices::Current()->openUrl(QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())));
+    DesktopServices::Current()->openUrl(
+        QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())));
 }
 
 bool SystemHelpers::ensureDir(const QString& folder) {
@@ -73,7 +74,8 @@ QString SystemHelpers::getOpenFileName(const QString& caption, const QString& fo
     return QFileDialog::getOpenFileName(nullptr, caption, folder, filter);
 }
 
-QStringList SystemHelpers::getOpenFileNames(const QString& caption, const QString& folder, const QString& filter) {
+QStringList SystemHelpers::getOpenFileNames(const QString& caption, const QString& folder,
+                                            const QString& filter) {
     return QFileDialog::getOpenFileNames(nullptr, caption, folder, filter);
 }
 

@@ -28,8 +28,8 @@ bool TestTeam() {
 
 }  // namespace
 
-QString TrackingLink::build(const Context& context, const QString& tag, const QString& target, const QString& extra,
-                            const QString& event) {
+QString TrackingLink::build(const Context& context, const QString& tag, const QString& target,
+                            const QString& extra, const QString& event) {
     if (target.isEmpty()) return target;
     const QString base = QString(kRedirectHost) + (context.testTeam ? "/r/go_preview.php?" : "/r/go.php?");
     const QString product = "nvp";
@@ -47,10 +47,12 @@ QString TrackingLink::build(const Context& context, const QString& tag, const QS
     address += (address.contains('?') ? "&" : "?") + marker + fragment;
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(address));
 
-    const QString query = "an=" + product + "&cvs=" + context.version + "&cb=" + context.series + "&lang=" +
-                          context.language + "&ev=" + event + "&fui=" + tag + "&eid=" + "&jump=" + encoded;
+    const QString query = "an=" + product + "&cvs=" + context.version + "&cb=" + context.series +
+                          "&lang=" + context.language + "&ev=" + event + "&fui=" + tag +
+                          "&eid=" + "&jump=" + encoded;
     const QByteArray utf8 = query.toUtf8();
-    const QString check = QString::fromStdString(Md5HexUpper(utf8.constData(), static_cast<size_t>(utf8.size()))).toLower();
+    const QString check =
+        QString::fromStdString(Md5HexUpper(utf8.constData(), static_cast<size_t>(utf8.size()))).toLower();
     return base + query + "&h=" + check;
 }
 
@@ -77,7 +79,8 @@ void TrackingLink::setContextProvider(std::function<Context()> provider) {
     Provider() = std::move(provider);
 }
 
-QString buildTrackingLink(const QString& tag, const QString& target, const QString& extra, const QString& event) {
+QString buildTrackingLink(const QString& tag, const QString& target, const QString& extra,
+                          const QString& event) {
     return TrackingLink::build(TrackingLink::currentContext(), tag, target, extra, event);
 }
 

@@ -20,8 +20,8 @@ public:
     static constexpr const char* kRedirectHost = "https://links.pixelmend.invalid";
 
     // The whole link; an empty target gives an empty text.
-    static QString build(const Context& context, const QString& tag, const QString& target, const QString& extra,
-                         const QString& event);
+    static QString build(const Context& context, const QString& tag, const QString& target,
+                         const QString& extra, const QString& event);
 
     // What the application provides (version, series, language); until it installs its
     // provider, the build's version, no series and English.
@@ -29,6 +29,7 @@ public:
     static void setContextProvider(std::function<Context()> provider);
 };
 
-QString buildTrackingLink(const QString& tag, const QString& target, const QString& extra, const QString& event);
+QString buildTrackingLink(const QString& tag, const QString& target, const QString& extra,
+                          const QString& event);
 // Opens the tracking link through the desktop services; nothing for an empty target.
 void openWebLink(const QString& tag, const QString& target, const QString& extra, const QString& event);

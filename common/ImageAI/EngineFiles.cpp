@@ -6,8 +6,16 @@ const EngineFiles& EngineFiles::platform() {
         {"libDirectMlEngine.so", "libonnxruntime.so"},
         "libDirectML.so",
         "libIntelEngine.so",
-        "", "", "", "", "", "",
-        {{0, "libDirectMlEngine.so"}, {1, "libCudaEngine.so"}, {2, "libIntelEngine.so"}, {3, "libNvidiaEngine.so"}},
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        {{0, "libDirectMlEngine.so"},
+         {1, "libCudaEngine.so"},
+         {2, "libIntelEngine.so"},
+         {3, "libNvidiaEngine.so"}},
     };
     return files;
 }

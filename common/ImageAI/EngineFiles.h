@@ -10,9 +10,9 @@
 #include <vector>
 
 struct EngineFiles {
-    std::vector<std::string> tensorRt;      // engine, CUDA runtime, TensorRT
-    std::vector<std::string> onnxRuntime;   // engine, ONNX Runtime
-    std::string directMl;                   // DirectML
+    std::vector<std::string> tensorRt;     // engine, CUDA runtime, TensorRT
+    std::vector<std::string> onnxRuntime;  // engine, ONNX Runtime
+    std::string directMl;                  // DirectML
     std::string openVinoEngine;
     std::string openVinoRuntime;
     std::string openVinoOnnxFrontend;

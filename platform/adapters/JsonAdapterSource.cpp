@@ -14,13 +14,15 @@ uint64_t U64(const rapidjson::Value& object, const char* name) {
     auto it = object.FindMember(name);
     if (it == object.MemberEnd()) return 0;
     if (it->value.IsUint64()) return it->value.GetUint64();
-    if (it->value.IsDouble() && it->value.GetDouble() >= 0) return static_cast<uint64_t>(it->value.GetDouble());
+    if (it->value.IsDouble() && it->value.GetDouble() >= 0)
+        return static_cast<uint64_t>(it->value.GetDouble());
     return 0;
 }
 
 std::string Text(const rapidjson::Value& object, const char* name) {
     auto it = object.FindMember(name);
-    return it != object.MemberEnd() && it->value.IsString() ? std::string(it->value.GetString()) : std::string();
+    return it != object.MemberEnd() && it->value.IsString() ? std::string(it->value.GetString())
+                                                            : std::string();
 }
 
 bool Flag(const rapidjson::Value& object, const char* name, bool fallback) {

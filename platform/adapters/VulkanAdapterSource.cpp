@@ -72,7 +72,8 @@ std::string ReadLine(const std::string& path) {
     std::ifstream file(path);
     std::string line;
     if (file) std::getline(file, line);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
     return line;
 }
 
@@ -88,10 +89,14 @@ bool ReadNumber(const std::string& path, uint64_t* value) {
 
 std::string ProviderOf(uint32_t vendor) {
     switch (vendor) {
-        case 0x8086: return "Intel Corporation";
-        case 0x10de: return "NVIDIA";
-        case 0x1002: return "Advanced Micro Devices, Inc.";
-        default: return std::string();
+        case 0x8086:
+            return "Intel Corporation";
+        case 0x10de:
+            return "NVIDIA";
+        case 0x1002:
+            return "Advanced Micro Devices, Inc.";
+        default:
+            return std::string();
     }
 }
 
@@ -128,7 +133,8 @@ std::vector<VulkanAdapterSource::Card> VulkanAdapterSource::cards() {
     for (const auto& entry : std::filesystem::directory_iterator(drmRoot, error)) {
         std::smatch match;
         const std::string name = entry.path().filename().string();
-        if (std::regex_match(name, match, cardName)) found.emplace_back(std::stoi(match[1]), entry.path().string());
+        if (std::regex_match(name, match, cardName))
+            found.emplace_back(std::stoi(match[1]), entry.path().string());
     }
     std::sort(found.begin(), found.end());
     const auto vulkan = EnumerateVulkan();
@@ -141,7 +147,8 @@ std::vector<VulkanAdapterSource::Card> VulkanAdapterSource::cards() {
         ReadNumber(card.folder + "/device", &device);
         card.vendorId = static_cast<uint32_t>(vendor);
         card.deviceId = static_cast<uint32_t>(device);
-        card.adapterId = (static_cast<uint64_t>(index) + 1) << 32 | (vendor & 0xffff) << 16 | (device & 0xffff);
+        card.adapterId =
+            (static_cast<uint64_t>(index) + 1) << 32 | (vendor & 0xffff) << 16 | (device & 0xffff);
         {
             std::ifstream file(card.folder + "/uevent");
             std::string line;
@@ -149,7 +156,8 @@ std::vector<VulkanAdapterSource::Card> VulkanAdapterSource::cards() {
                 if (line.rfind("DRIVER=", 0) == 0) card.driver = line.substr(7);
         }
         for (auto& v : vulkan)
-            if (v.adapter.vendorId == card.vendorId && v.deviceId == card.deviceId) card.description = v.adapter.description;
+            if (v.adapter.vendorId == card.vendorId && v.deviceId == card.deviceId)
+                card.description = v.adapter.description;
         if (card.description.empty()) {
             char text[64];
             std::snprintf(text, sizeof text, " %04x:%04x", card.vendorId, card.deviceId);
@@ -192,7 +200,7 @@ bool VulkanAdapterSource::adapterMemory(uint64_t adapterId, AdapterMemoryFigures
 
 std::vector<AdapterDriverRecord> VulkanAdapterSource::driverRecords() {
     std::vector<AdapterDriverRecord> result;
-    struct utsname system{};
+    struct utsname system {};
     const std::string kernel = ::uname(&system) == 0 ? std::string(system.release) : std::string();
     for (auto& card : cards()) {
         AdapterDriverRecord record;

@@ -12,8 +12,8 @@
 class RecordingDesktopServices : public DesktopServices {
 public:
     struct Call {
-        QString kind;       // "openUrl", "showItems" or "requestPowerOff"
-        QStringList args;   // the link, or the files
+        QString kind;      // "openUrl", "showItems" or "requestPowerOff"
+        QStringList args;  // the link, or the files
     };
 
     bool openUrl(const QUrl& url) override;

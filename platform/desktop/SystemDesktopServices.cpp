@@ -17,7 +17,8 @@ bool SystemDesktopServices::openUrl(const QUrl& url) {
 bool SystemDesktopServices::showItems(const QStringList& files) {
     if (files.isEmpty()) return false;
     QStringList uris;
-    for (const QString& file : files) uris << QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString();
+    for (const QString& file : files)
+        uris << QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         QDBusInterface manager("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
@@ -25,7 +26,8 @@ bool SystemDesktopServices::showItems(const QStringList& files) {
         if (manager.isValid()) {
             const QDBusMessage reply = manager.call("ShowItems", uris, QString());
             if (reply.type() != QDBusMessage::ErrorMessage) return true;
-            LOG_INFO("File manager cannot select files (%s); opening the folder", qPrintable(reply.errorMessage()));
+            LOG_INFO("File manager cannot select files (%s); opening the folder",
+                     qPrintable(reply.errorMessage()));
         }
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(files.front()).absolutePath()));
@@ -37,7 +39,8 @@ bool SystemDesktopServices::requestPowerOff() {
         LOG_WARN("Power-off not requested: no system bus");
         return false;
     }
-    QDBusInterface logind("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", bus);
+    QDBusInterface logind("org.freedesktop.login1", "/org/freedesktop/login1",
+                          "org.freedesktop.login1.Manager", bus);
     if (!logind.isValid()) {
         LOG_WARN("Power-off not requested: logind does not answer");
         return false;

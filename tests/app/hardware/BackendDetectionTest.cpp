@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "HardwareTestSupport.h"
 #include "app/hardware/BackendDetection.h"
 #include "app/hardware/CpuFeatures.h"
-#include "HardwareTestSupport.h"
 
 namespace {
 
@@ -16,8 +16,9 @@ CpuFeatures Cpu(bool avx2, bool avx512f) {
     return cpu;
 }
 
-const char* kAllFiles[] = {"libNvidiaEngine.so", "libcudart.so.11.0", "libnvinfer.so.8", "libDirectMlEngine.so",
-                           "libonnxruntime.so",  "libDirectML.so",    "libIntelEngine.so"};
+const char* kAllFiles[] = {"libNvidiaEngine.so",   "libcudart.so.11.0", "libnvinfer.so.8",
+                           "libDirectMlEngine.so", "libonnxruntime.so", "libDirectML.so",
+                           "libIntelEngine.so"};
 
 struct Machine {
     hwtest::TempFolder folder;
@@ -45,7 +46,8 @@ struct Machine {
 };
 
 const std::string kIntelCpu = "driver:openvino\\tDevId:CPU\\tDevName:AMD Ryzen 7 5800X\\r\\n";
-const std::string kRtx = "DevName:RTX 3070\\tCUDADriverVer:12040\\tComputeCapability:8.6\\tTotalGPUMemory:8589934592\\t\\r\\n";
+const std::string kRtx =
+    "DevName:RTX 3070\\tCUDADriverVer:12040\\tComputeCapability:8.6\\tTotalGPUMemory:8589934592\\t\\r\\n";
 
 }  // namespace
 
@@ -104,8 +106,9 @@ TEST(BackendDetection, EveryFileAndProbePresent) {
     EXPECT_TRUE(log.has("TensorRT support: Yes / Yes"));
     EXPECT_TRUE(log.has("OnnxRuntime support: Yes(CPU) / Yes(GPU)"));
     EXPECT_TRUE(log.has("OpenVINO support: Yes(CPU) / No(GPU) / No(NPU)"));
-    EXPECT_TRUE(log.has("OpenVINO ISA Check SSE:True, SSE2:True, SSE41:True, SSE42:True, AVX:True, AVX2:True, "
-                        "AVX512F:False."));
+    EXPECT_TRUE(
+        log.has("OpenVINO ISA Check SSE:True, SSE2:True, SSE41:True, SSE42:True, AVX:True, AVX2:True, "
+                "AVX512F:False."));
     EXPECT_FALSE(log.hasPart("not support, Because"));
 }
 
@@ -157,9 +160,10 @@ TEST(BackendDetection, VerdictsFollowTheMissingPieces) {
     }
     {
         // An Intel GPU in the probe and the engine present: OpenVINO on the GPU; an old Core fails the CPU.
-        Machine machine("driver:openvino\\tDevId:CPU\\tDevName:Intel(R) Core(TM) i7-4790\\r\\n"
-                        "driver:openvino\\tDevId:GPU\\tDevName:Intel(R) HD Graphics 4600\\r\\n",
-                        "");
+        Machine machine(
+            "driver:openvino\\tDevId:CPU\\tDevName:Intel(R) Core(TM) i7-4790\\r\\n"
+            "driver:openvino\\tDevId:GPU\\tDevName:Intel(R) HD Graphics 4600\\r\\n",
+            "");
         machine.files({"libIntelEngine.so"});
         const auto environment = machine.detect();
         EXPECT_FALSE(environment.openVinoCpuSupported);
@@ -185,7 +189,8 @@ TEST(BackendDetection, TheRealProgramFolder) {
     // Our OpenVINO layer lists the CPU, so the verdict follows this processor's instruction sets.
     const bool openVino = detectCpuFeatures().openVinoIsaOk();
     EXPECT_EQ(environment.openVinoCpuSupported, openVino);
-    EXPECT_TRUE(log.has(std::string("OpenVINO support: ") + (openVino ? "Yes" : "No") + "(CPU) / No(GPU) / No(NPU)"));
+    EXPECT_TRUE(
+        log.has(std::string("OpenVINO support: ") + (openVino ? "Yes" : "No") + "(CPU) / No(GPU) / No(NPU)"));
     EXPECT_TRUE(log.hasPart("IntelProbe.exe:\ndriver:openvino\tDevId:CPU"));
     for (auto& record : log.all()) {
         if (record.message.find("support") != std::string::npos) {

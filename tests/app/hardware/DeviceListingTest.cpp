@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "HardwareTestSupport.h"
 #include "app/hardware/AdapterQueries.h"
 #include "app/hardware/DeviceListing.h"
 #include "platform/adapters/JsonAdapterSource.h"
 #include "platform/adapters/NoAdapterSource.h"
 #include "platform/adapters/VulkanAdapterSource.h"
 #include "utils/JsonConfigurations.h"
-#include "HardwareTestSupport.h"
 
 namespace {
 
@@ -18,7 +18,8 @@ std::string Adapter(const std::string& name, uint64_t dedicated, int level = 0xc
                     uint64_t used = 0) {
     return "{\"name\":\"" + name + "\",\"hardware\":" + (hardware ? "true" : "false") +
            ",\"featureLevel\":" + std::to_string(level) + ",\"dedicated\":" + std::to_string(dedicated) +
-           ",\"shared\":" + std::to_string(16 * 1024 * kMiB) + ",\"dedicatedUsed\":" + std::to_string(used) + "}";
+           ",\"shared\":" + std::to_string(16 * 1024 * kMiB) + ",\"dedicatedUsed\":" + std::to_string(used) +
+           "}";
 }
 
 struct Listing {
@@ -31,8 +32,9 @@ struct Listing {
     explicit Listing(const std::vector<std::string>& adapters)
         : queries(std::make_shared<JsonAdapterSource>(folder.path + "/adapters.json")) {
         setAdapters(adapters);
-        cpuinfo = folder.file("cpuinfo", "processor\t: 0\nmodel name\t:   AMD Ryzen 7 5800X 8-Core Processor  \n"
-                                         "cpu MHz\t\t: 3800.512\n");
+        cpuinfo = folder.file("cpuinfo",
+                              "processor\t: 0\nmodel name\t:   AMD Ryzen 7 5800X 8-Core Processor  \n"
+                              "cpu MHz\t\t: 3800.512\n");
         store->Load(folder.path + "/config.json");
     }
     void setAdapters(const std::vector<std::string>& adapters) {
@@ -59,8 +61,8 @@ struct Listing {
 }  // namespace
 
 TEST(DeviceListing, SoftwareAdapterAndFeatureLevelsAreSkippedButCounted) {
-    Listing listing({Adapter("Microsoft Basic Render Driver", 0, 0xc000, false), Adapter("Old GPU", 4096 * kMiB, 0xb100),
-                     Adapter("AMD Radeon RX 6800", 16384 * kMiB)});
+    Listing listing({Adapter("Microsoft Basic Render Driver", 0, 0xc000, false),
+                     Adapter("Old GPU", 4096 * kMiB, 0xb100), Adapter("AMD Radeon RX 6800", 16384 * kMiB)});
     hwtest::CapturedLog log;
     const auto environment = listing.list();
     ASSERT_EQ(listing.names(environment), (std::vector<std::string>{"CPU", "AMD Radeon RX 6800"}));
@@ -76,7 +78,8 @@ TEST(DeviceListing, SoftwareAdapterAndFeatureLevelsAreSkippedButCounted) {
     EXPECT_TRUE(log.has("getDmlDevices  result 3"));
     std::vector<std::string> recorded;
     listing.store->GetStringList("HardwareList", recorded);
-    EXPECT_EQ(recorded, (std::vector<std::string>{"AMD Ryzen 7 5800X 8-Core Processor", "AMD Radeon RX 6800"}));
+    EXPECT_EQ(recorded,
+              (std::vector<std::string>{"AMD Ryzen 7 5800X 8-Core Processor", "AMD Radeon RX 6800"}));
     EXPECT_TRUE(environment.hardwareChanged);  // nothing was recorded before
     EXPECT_FALSE(listing.list().hardwareChanged);
 }
@@ -88,8 +91,11 @@ TEST(DeviceListing, NvidiaMemoryThresholdsAndTheCandidate) {
         bool tensorRt;
         bool listed;
     };
-    const std::vector<Case> cases = {{1900, true, false, false}, {1970, true, false, true}, {4096, false, true, true},
-                                     {4096, false, false, false}, {2999, false, true, false}};
+    const std::vector<Case> cases = {{1900, true, false, false},
+                                     {1970, true, false, true},
+                                     {4096, false, true, true},
+                                     {4096, false, false, false},
+                                     {2999, false, true, false}};
     for (const auto& c : cases) {
         Listing listing({Adapter("NVIDIA GeForce GTX 1650", c.memoryMiB * kMiB)});
         const auto environment = listing.list(c.onnxGpu, c.tensorRt);
@@ -98,7 +104,8 @@ TEST(DeviceListing, NvidiaMemoryThresholdsAndTheCandidate) {
         EXPECT_EQ(environment.hardwareName(), "NVIDIA GeForce GTX 1650") << c.memoryMiB;
     }
     // The last NVIDIA adapter wins over one with more memory of another maker.
-    Listing listing({Adapter("AMD Radeon", 16384 * kMiB), Adapter("NVIDIA A", 8192 * kMiB), Adapter("NVIDIA B", 4096 * kMiB)});
+    Listing listing({Adapter("AMD Radeon", 16384 * kMiB), Adapter("NVIDIA A", 8192 * kMiB),
+                     Adapter("NVIDIA B", 4096 * kMiB)});
     EXPECT_EQ(listing.list().hardwareName(), "NVIDIA B");
 }
 
@@ -137,10 +144,9 @@ TEST(DeviceListing, NoAdaptersAndNoProcessorName) {
 
 TEST(AdapterQueries, DmlDevicesJoinMemoryByName) {
     hwtest::TempFolder folder;
-    folder.file("adapters.json",
-                "{\"adapters\":[" + Adapter("GPU A", 8192 * kMiB, 0xc000, true, 100 * kMiB) + "," +
-                    "{\"name\":\"GPU B\",\"featureLevel\":49152,\"display\":false}," +
-                    "{\"name\":\"GPU A\",\"dedicated\":1234,\"display\":true}]}");
+    folder.file("adapters.json", "{\"adapters\":[" + Adapter("GPU A", 8192 * kMiB, 0xc000, true, 100 * kMiB) +
+                                     "," + "{\"name\":\"GPU B\",\"featureLevel\":49152,\"display\":false}," +
+                                     "{\"name\":\"GPU A\",\"dedicated\":1234,\"display\":true}]}");
     AdapterQueries queries(std::make_shared<JsonAdapterSource>(folder.path + "/adapters.json"));
     const auto plain = queries.getDmlDevices(false);
     ASSERT_EQ(plain.size(), 3u);
@@ -176,7 +182,8 @@ uint64_t MemTotalBytes() {
 
 TEST(AdapterQueries, GpuMemoryRecord) {
     hwtest::TempFolder folder;
-    folder.file("adapters.json", "{\"adapters\":[" + Adapter("Microsoft Basic Render Driver", 0, 0xc000, false) + "," +
+    folder.file("adapters.json", "{\"adapters\":[" +
+                                     Adapter("Microsoft Basic Render Driver", 0, 0xc000, false) + "," +
                                      Adapter("AMD Radeon", 8192 * kMiB, 0xc000, true, 512 * kMiB) + "]}");
     AdapterQueries queries(std::make_shared<JsonAdapterSource>(folder.path + "/adapters.json"));
     hwtest::CapturedLog log;

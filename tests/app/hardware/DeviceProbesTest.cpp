@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "HardwareTestSupport.h"
 #include "app/hardware/DeviceProbes.h"
 #include "app/hardware/ProbeProcess.h"
-#include "HardwareTestSupport.h"
 
 namespace {
 
@@ -73,8 +73,8 @@ TEST(IntelProbeParser, CrLfAndLfGiveTheSameRecords) {
 namespace {
 
 QByteArray NvidiaLine(const std::string& name, const std::string& capability, const std::string& bytes) {
-    return QByteArray::fromStdString("DevName:" + name + "\tCUDADriverVer:12040\tComputeCapability:" + capability +
-                                     "\tTotalGPUMemory:" + bytes + "\tFreeGPUMemory:1000\t\r\n");
+    return QByteArray::fromStdString("DevName:" + name + "\tCUDADriverVer:12040\tComputeCapability:" +
+                                     capability + "\tTotalGPUMemory:" + bytes + "\tFreeGPUMemory:1000\t\r\n");
 }
 
 }  // namespace
@@ -88,14 +88,17 @@ TEST(NvidiaProbeParser, CapabilityAndMemoryRules) {
     const std::vector<Case> cases = {
         {NvidiaLine("RTX 3070", "8.6", "8589934592"), true, {"tensorrt861-8.6"}},
         {NvidiaLine("RTX 3050", "8.6", "2147483648"), true, {}},
-        {NvidiaLine("RTX 3070", "8.6", "8589934592") + NvidiaLine("GTX 980", "5.2", "4294967296"), false,
+        {NvidiaLine("RTX 3070", "8.6", "8589934592") + NvidiaLine("GTX 980", "5.2", "4294967296"),
+         false,
          {"tensorrt861-8.6"}},
         {NvidiaLine("RTX 3070", "0.0", "8589934592"), false, {}},
         {NvidiaLine("", "8.6", "8589934592"), false, {}},
         {NvidiaLine("RTX 3070", "8.6", "0"), false, {}},
-        {QByteArray("CUDADriverVer:12040\tDevName:x\tComputeCapability:8.6\tTotalGPUMemory:8589934592\r\n"), false,
+        {QByteArray("CUDADriverVer:12040\tDevName:x\tComputeCapability:8.6\tTotalGPUMemory:8589934592\r\n"),
+         false,
          {}},
-        {NvidiaLine("GTX 1080", "6.1", "8589934592") + NvidiaLine("RTX 4090", "8.9", "25769803776"), true,
+        {NvidiaLine("GTX 1080", "6.1", "8589934592") + NvidiaLine("RTX 4090", "8.9", "25769803776"),
+         true,
          {"tensorrt861-6.1", "tensorrt861-8.9"}},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -119,8 +122,9 @@ TEST(NvidiaProbeParser, OnlyAppendsToTheList) {
 TEST(ProbeRunner, IntelFakeWithMergedErrorAndEnvironment) {
     hwtest::TempFolder folder;
     hwtest::CapturedLog log;
-    const std::string probe = folder.script(
-        "IntelProbe", "printf \"driver:openvino\\tDevId:CPU\\tDevName: $QT_FATAL_WARNINGS \\r\\n\"\n"
+    const std::string probe =
+        folder.script("IntelProbe",
+                      "printf \"driver:openvino\\tDevId:CPU\\tDevName: $QT_FATAL_WARNINGS \\r\\n\"\n"
                       "printf 'driver:openvino\\tDevId:GPU.1\\tDevName:Intel Arc\\r\\n' >&2\nexit 0");
     std::vector<ProbeDeviceInfo> devices;
     EXPECT_TRUE(queryIntelDevices(devices, probe, 5000));
@@ -136,8 +140,9 @@ TEST(ProbeRunner, FailingAndMissingProbes) {
     hwtest::TempFolder folder;
     hwtest::CapturedLog log;
     const std::string failing =
-        folder.script("NvidiaProbe", "printf 'DevName:RTX\\tComputeCapability:8.6\\tTotalGPUMemory:8589934592\\t\\r\\n'\n"
-                                     "exit 255");
+        folder.script("NvidiaProbe",
+                      "printf 'DevName:RTX\\tComputeCapability:8.6\\tTotalGPUMemory:8589934592\\t\\r\\n'\n"
+                      "exit 255");
     NvidiaProbeResult result;
     queryNvidiaDevices(result, failing, 5000);
     EXPECT_FALSE(result.tensorRtCapable);
@@ -157,8 +162,9 @@ TEST(ProbeRunner, NvidiaFakeAppliesItsLines) {
     hwtest::TempFolder folder;
     hwtest::CapturedLog log;
     const std::string probe = folder.script(
-        "NvidiaProbe", "printf 'DevName:RTX 3070\\tCUDADriverVer:12040\\tComputeCapability:8.6\\tTotalGPUMemory:"
-                       "8589934592\\tFreeGPUMemory:1\\t\\n'");
+        "NvidiaProbe",
+        "printf 'DevName:RTX 3070\\tCUDADriverVer:12040\\tComputeCapability:8.6\\tTotalGPUMemory:"
+        "8589934592\\tFreeGPUMemory:1\\t\\n'");
     NvidiaProbeResult result;
     queryNvidiaDevices(result, probe, 5000);
     EXPECT_TRUE(result.tensorRtCapable);
@@ -171,9 +177,10 @@ TEST(ProbeRunner, AProbeThatNeverEndsIsKilledAtTheTimeOut) {
     hwtest::TempFolder folder;
     hwtest::CapturedLog log;
     const std::string pidFile = folder.path + "/pid";
-    const std::string probe = folder.script(
-        "IntelProbe", "echo $$ > '" + pidFile + "'\nprintf 'driver:openvino\\tDevId:CPU\\tDevName:x\\r\\n'\n"
-                      "exec sleep 600");
+    const std::string probe =
+        folder.script("IntelProbe", "echo $$ > '" + pidFile +
+                                        "'\nprintf 'driver:openvino\\tDevId:CPU\\tDevName:x\\r\\n'\n"
+                                        "exec sleep 600");
     std::vector<ProbeDeviceInfo> devices;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(queryIntelDevices(devices, probe, 1000));

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "HardwareTestSupport.h"
 #include "app/hardware/HardwareCheck.h"
 #include "platform/adapters/JsonAdapterSource.h"
-#include "HardwareTestSupport.h"
 
 namespace {
 
@@ -28,10 +28,11 @@ TEST(HardwareCheck, DriverDates) {
 }
 
 TEST(HardwareCheck, TensorRtRows) {
-    const QByteArray two = "DevName:RTX 3070\tCUDADriverVer:12040\tComputeCapability:8.6\tTotalGPUMemory:8589934592\t\r\n"
-                           "DevName:A100\tCUDADriverVer:12040\tComputeCapability:8.0\tTotalGPUMemory:8589934592\t\r\n"
-                           "DevName:GTX 1080\tCUDADriverVer:11000\tComputeCapability:6.1\tTotalGPUMemory:8589934592\t\r\n"
-                           "DevName:RTX 4090\tCUDADriverVer:11010\tComputeCapability:8.9\tTotalGPUMemory:25769803776\t\n";
+    const QByteArray two =
+        "DevName:RTX 3070\tCUDADriverVer:12040\tComputeCapability:8.6\tTotalGPUMemory:8589934592\t\r\n"
+        "DevName:A100\tCUDADriverVer:12040\tComputeCapability:8.0\tTotalGPUMemory:8589934592\t\r\n"
+        "DevName:GTX 1080\tCUDADriverVer:11000\tComputeCapability:6.1\tTotalGPUMemory:8589934592\t\r\n"
+        "DevName:RTX 4090\tCUDADriverVer:11010\tComputeCapability:8.9\tTotalGPUMemory:25769803776\t\n";
     const auto devices = HardwareCheck::parseTensorRtOutput(two);
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[0].devName, "RTX 3070");
@@ -48,17 +49,21 @@ TEST(HardwareCheck, TensorRtRows) {
 TEST(HardwareCheck, SignalsArriveOnTheMainThreadInOrder) {
     App();
     hwtest::TempFolder folder;
-    folder.script("NvidiaProbe",
-                  "printf 'DevName:RTX 3070\\tCUDADriverVer:12040\\tComputeCapability:8.6\\tTotalGPUMemory:8589934592"
-                  "\\tFreeGPUMemory:1\\t\\r\\n'");
-    folder.file("os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"
-                              "VERSION_ID=\"12\"\n");
-    folder.file("cpuinfo", "processor\t: 0\nmodel name\t:  Intel(R) Core(TM) i7-10700 CPU @ 2.90GHz \n"
-                           "cpu MHz\t\t: 2903.998\n");
-    folder.file("adapters.json",
-                "{\"adapters\":[{\"name\":\"Intel UHD 630\",\"dedicated\":134217728,\"shared\":8589934592,"
-                "\"provider\":\"Intel Corporation\",\"driverVersion\":\"31.0.101.2111\",\"driverDate\":\"3-7-2024\"},"
-                "{\"name\":\"No memory\",\"dedicated\":0,\"shared\":8589934592}]}");
+    folder.script(
+        "NvidiaProbe",
+        "printf 'DevName:RTX 3070\\tCUDADriverVer:12040\\tComputeCapability:8.6\\tTotalGPUMemory:8589934592"
+        "\\tFreeGPUMemory:1\\t\\r\\n'");
+    folder.file("os-release",
+                "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"
+                "VERSION_ID=\"12\"\n");
+    folder.file("cpuinfo",
+                "processor\t: 0\nmodel name\t:  Intel(R) Core(TM) i7-10700 CPU @ 2.90GHz \n"
+                "cpu MHz\t\t: 2903.998\n");
+    folder.file(
+        "adapters.json",
+        "{\"adapters\":[{\"name\":\"Intel UHD 630\",\"dedicated\":134217728,\"shared\":8589934592,"
+        "\"provider\":\"Intel Corporation\",\"driverVersion\":\"31.0.101.2111\",\"driverDate\":\"3-7-2024\"},"
+        "{\"name\":\"No memory\",\"dedicated\":0,\"shared\":8589934592}]}");
 
     HardwareCheck check;
     check.programFolder = folder.path;
@@ -100,11 +105,12 @@ TEST(HardwareCheck, SignalsArriveOnTheMainThreadInOrder) {
         note("gpu");
         gpus = list;
     });
-    QObject::connect(&check, &HardwareCheck::sig_get_trtdeviceinfo, [&](bool can, std::vector<TensorRTInfo> list) {
-        note("trt");
-        canRun = can;
-        trt = list;
-    });
+    QObject::connect(&check, &HardwareCheck::sig_get_trtdeviceinfo,
+                     [&](bool can, std::vector<TensorRTInfo> list) {
+                         note("trt");
+                         canRun = can;
+                         trt = list;
+                     });
     QObject::connect(&check, &HardwareCheck::sig_get_aipcinfo, [&](AIPCInfo info) {
         note("npu");
         npu = info;

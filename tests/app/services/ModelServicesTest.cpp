@@ -23,9 +23,8 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "test_app_services";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   ? nullptr
-                                   : new QApplication(argc, argv);
+    static QApplication* app =
+        qobject_cast<QApplication*>(QCoreApplication::instance()) ? nullptr : new QApplication(argc, argv);
     return app ? *app : *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
@@ -105,7 +104,8 @@ TEST(ModelServices, StartUpWithOnnxRuntimeOnly) {
     f.env.store->SetStringList("MODELS_BASE_URLS_NEXT", {"https://a.invalid", "https://b.invalid"});
     mmtest::LogCapture log;
     f.services->loadModelManagers();
-    EXPECT_EQ(Urls(f, "MODELS_BASE_URLS"), (std::vector<std::string>{"https://a.invalid", "https://b.invalid"}));
+    EXPECT_EQ(Urls(f, "MODELS_BASE_URLS"),
+              (std::vector<std::string>{"https://a.invalid", "https://b.invalid"}));
     EXPECT_TRUE(f.services->hasEssentialFiles());
     EXPECT_TRUE(log.Contains("Using Hardware: CPU"));
     EXPECT_TRUE(log.Contains("Load Ai model managers"));
@@ -295,7 +295,8 @@ TEST(ModelServices, MissingManagerIsAFailLineAndAnEmptyPointer) {
     mmtest::LogCapture log;
     std::vector<int> levels;
     CLogSetLogFunc([&](const CLogRecord& record) {
-        if (record.message.find("can't find model manager") != std::string::npos) levels.push_back(record.level);
+        if (record.message.find("can't find model manager") != std::string::npos)
+            levels.push_back(record.level);
     });
     EXPECT_EQ(f.services->getModelManager("super_resolution"), nullptr);  // no managers yet
     CLogSetLogFunc(nullptr);
@@ -330,4 +331,33 @@ TEST(ModelServices, MissingModelMessage) {
     EXPECT_EQ(f.messages.shown[0].text, "Model files missing");
     EXPECT_EQ(f.messages.shown[0].info, "Fix this issue by using the \"Download All Models\" feature");
     EXPECT_EQ(f.messages.shown[0].buttons, QStringList{"Close"});
+}
+
+#include "app/hardware/AdapterQueries.h"
+#include "app/hardware/BackendDetection.h"
+#include "app/hardware/DeviceListing.h"
+#include "platform/adapters/NoAdapterSource.h"
+
+TEST(ModelServices, DetectionListingAndEnginesOnTheRealProgramFolder) {
+    Fixture f;
+    f.environment = InferenceEnvironment();
+    mmtest::LogCapture log;
+    BackendDetection::Options options;
+    options.programFolder = PM_TEST_BIN_DIR;
+    BackendDetection(options).detectBackendSupport(f.environment);
+    AdapterQueries adapters(std::make_shared<NoAdapterSource>());
+    DeviceListing(f.env.store, adapters).listD3D12Devices(f.environment);
+    EXPECT_EQ(f.environment.hardwareName(), "CPU");
+    EXPECT_EQ(f.env.store->GetString("AI_DEVICE_NAME", ""), "CPU");
+    f.services->installModelApplication(PM_TEST_BIN_DIR);
+    f.services->loadModelManagers();
+    EXPECT_TRUE(log.Contains("Using Hardware: CPU"));
+    EXPECT_TRUE(log.Contains("TensorRT support: No / No"));
+    EXPECT_TRUE(log.Contains("OnnxRuntime support: Yes(CPU) / No(GPU)"));
+    const bool openVino = f.environment.openVinoCpuSupported;
+    EXPECT_TRUE(log.Contains(openVino ? "Load image runtime libraries, ONNXRUNTIME\tOpenVINO"
+                                      : "Load image runtime libraries, ONNXRUNTIME"));
+    ASSERT_EQ(f.host.loaded.size(), 1u);
+    EXPECT_EQ(f.host.loaded[0], openVino ? (std::vector<int>{0, 2}) : std::vector<int>{0});
+    EXPECT_TRUE(f.services->hasEssentialFiles());
 }

@@ -21,12 +21,16 @@ public:
     bool playerShowsImage() override { return image; }
     void updateScalingPipeline() override { calls.push_back("updateScalingPipeline"); }
     void applyFaceEnhanceSettings() override { calls.push_back("applyFaceEnhanceSettings"); }
-    void playerTryRefresh(bool full) override { calls.push_back(full ? "playerTryRefresh(true)" : "playerTryRefresh(false)"); }
+    void playerTryRefresh(bool full) override {
+        calls.push_back(full ? "playerTryRefresh(true)" : "playerTryRefresh(false)");
+    }
     void checkCustomScale() override { calls.push_back("checkCustomScale"); }
     void requestSuperLoad() override { calls.push_back("requestSuperLoad"); }
     bool hasMainWindow() override { return window; }
     QString getCurrentFolder() override { return "/pictures"; }
-    void openImageFiles(const QString& folder) override { calls.push_back("openImageFiles(" + folder.toStdString() + ")"); }
+    void openImageFiles(const QString& folder) override {
+        calls.push_back("openImageFiles(" + folder.toStdString() + ")");
+    }
     void selectAllRes() override { calls.push_back("selectAllRes"); }
     void deleteSelectedRes() override { calls.push_back("deleteSelectedRes"); }
     void showMinimized() override { calls.push_back("showMinimized"); }
@@ -35,7 +39,9 @@ public:
     void setWindowIcoProcess(int value, int maximum) override {
         calls.push_back("setWindowIcoProcess(" + std::to_string(value) + "," + std::to_string(maximum) + ")");
     }
-    void setWindowIcoState(int state) override { calls.push_back("setWindowIcoState(" + std::to_string(state) + ")"); }
+    void setWindowIcoState(int state) override {
+        calls.push_back("setWindowIcoState(" + std::to_string(state) + ")");
+    }
 
     bool player = true;
     bool image = true;
@@ -104,8 +110,9 @@ TEST(ServiceSlots, MirrorsStoreAndRefresh) {
     EXPECT_EQ(s.store->GetInt("customScaleH", 0), 1080);
     EXPECT_TRUE(s.store->GetBool("FaceEnhanEnabled", false));
     EXPECT_EQ(s.store->GetInt("FaceEnhanBlend", 0), 3);
-    EXPECT_EQ(s.panels.calls, (std::vector<std::string>{"updateScalingPipeline", "updateScalingPipeline",
-                                                         "applyFaceEnhanceSettings", "applyFaceEnhanceSettings"}));
+    EXPECT_EQ(s.panels.calls,
+              (std::vector<std::string>{"updateScalingPipeline", "updateScalingPipeline",
+                                        "applyFaceEnhanceSettings", "applyFaceEnhanceSettings"}));
     AppServiceSlots again(s.store, nullptr);
     int w = 0, h = 0;
     again.getCustomScale(w, h);
@@ -136,8 +143,9 @@ TEST(ServiceSlots, TaskbarOnlyWhileMinimised) {
     s.svc->setTaskbarProgress(500, 1000);
     s.svc->setTaskbarState(1);
     s.svc->setTaskbarState(2);
-    EXPECT_EQ(s.panels.calls, (std::vector<std::string>{"setWindowIcoProcess(500,1000)", "setWindowIcoState(1)",
-                                                         "setWindowIcoState(0)", "showNormal"}));
+    EXPECT_EQ(s.panels.calls,
+              (std::vector<std::string>{"setWindowIcoProcess(500,1000)", "setWindowIcoState(1)",
+                                        "setWindowIcoState(0)", "showNormal"}));
 }
 
 TEST(ServiceSlots, StartLoadModelNeedsAnImageInThePlayer) {

@@ -85,7 +85,9 @@ TEST(ClearFolderFiles, OnlyTheImageCacheFolderAndOnlyItsFiles) {
     temp.file("PixelmendImgTemp/b.jpg");
     temp.file("PixelmendImgTemp/sub/kept.png");
     temp.file("outside.png");
-    ASSERT_EQ(::symlink(temp.sub("outside.png").toUtf8().constData(), (cache + "/link.png").toUtf8().constData()), 0);
+    ASSERT_EQ(
+        ::symlink(temp.sub("outside.png").toUtf8().constData(), (cache + "/link.png").toUtf8().constData()),
+        0);
     SystemHelpers::clearFolderFiles(cache);
     EXPECT_FALSE(QFileInfo::exists(cache + "/a.png"));
     EXPECT_FALSE(QFileInfo::exists(cache + "/b.jpg"));
@@ -154,7 +156,8 @@ TEST(TrackingLinks, HandComputedLinks) {
         TrackingLink::Context context = Context();
         context.series.clear();
         const QString query = "an=nvp&cvs=1.0&cb=&lang=de&ev=&fui=Home&eid=&jump=" + jump;
-        EXPECT_EQ(TrackingLink::build(context, "Home", "#top?a=b", "", ""), base + query + "&h=" + Md5(query));
+        EXPECT_EQ(TrackingLink::build(context, "Home", "#top?a=b", "", ""),
+                  base + query + "&h=" + Md5(query));
     }
     EXPECT_TRUE(TrackingLink::build(Context(), "Guide", "", "x=1", "licl").isEmpty());
     TrackingLink::Context test = Context();
