@@ -30,7 +30,8 @@ int intelDeviceIndex(const std::string& value) {
         if (parts.size() < 2) return 0;
         bool ok = false;
         const int number = parts[1].toInt(&ok);
-        return ok ? number : 0;
+        // A GPU number is never negative; -1 and -2 name the CPU and the NPU.
+        return ok && number >= 0 ? number : 0;
     }
     if (lower.contains("npu")) return -2;
     return -1;

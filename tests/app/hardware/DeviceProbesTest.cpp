@@ -22,7 +22,7 @@ QByteArray IntelLine(const std::string& id, const std::string& name, const std::
 
 TEST(IntelProbeParser, DeviceIndexOfEveryDevIdForm) {
     const std::vector<std::pair<std::string, int>> cases = {
-        {"GPU.1", 1}, {"GPU", 0}, {"NPU", -2}, {"CPU", -1}, {"HETERO", -1}, {"GPU.x", 0}, {"gpu.3", 3}};
+        {"GPU.1", 1}, {"GPU", 0}, {"NPU", -2}, {"CPU", -1}, {"HETERO", -1}, {"GPU.x", 0}, {"gpu.3", 3}, {"GPU.-2", 0}};
     for (const auto& [value, index] : cases) {
         const auto devices = parseIntelProbeOutput(IntelLine(value, "dev"));
         ASSERT_GE(devices.size(), 1u) << value;
