@@ -76,7 +76,19 @@ bool SystemFacts::physicalMemory(uint64_t* total, uint64_t* available) {
     struct sysinfo info {};
     if (::sysinfo(&info) != 0) return false;
     if (total) *total = static_cast<uint64_t>(info.totalram) * info.mem_unit;
-    if (available) *available = static_cast<uint64_t>(info.freeram + info.bufferram) * info.mem_unit;
+    if (available) {
+        // MemAvailable counts the reclaimable caches too; sysinfo's free memory does not.
+        *available = static_cast<uint64_t>(info.freeram + info.bufferram) * info.mem_unit;
+        std::ifstream meminfo("/proc/meminfo");
+        std::string key;
+        uint64_t kib = 0;
+        std::string unit;
+        while (meminfo >> key >> kib >> unit) {
+            if (key != "MemAvailable:") continue;
+            *available = kib * 1024;
+            break;
+        }
+    }
     return true;
 }
 
