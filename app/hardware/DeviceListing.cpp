@@ -18,7 +18,7 @@ bool Contains(const std::string& text, const char* part) {
 
 }  // namespace
 
-DeviceListing::DeviceListing(std::shared_ptr<CConfigurations> store, AdapterQueries& adapters,
+DeviceListing::DeviceListing(StoreLink store, AdapterQueries& adapters,
                              Options options)
     : store(std::move(store)), adapters(adapters), options(std::move(options)) {}
 

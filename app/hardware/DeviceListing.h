@@ -8,6 +8,7 @@
 
 #include "app/hardware/AdapterQueries.h"
 #include "app/hardware/InferenceEnvironment.h"
+#include "app/hardware/StoreLink.h"
 
 class CConfigurations;
 
@@ -17,14 +18,14 @@ public:
         std::string cpuinfo = "/proc/cpuinfo";
     };
 
-    DeviceListing(std::shared_ptr<CConfigurations> store, AdapterQueries& adapters, Options options);
-    DeviceListing(std::shared_ptr<CConfigurations> store, AdapterQueries& adapters)
+    DeviceListing(StoreLink store, AdapterQueries& adapters, Options options);
+    DeviceListing(StoreLink store, AdapterQueries& adapters)
         : DeviceListing(std::move(store), adapters, Options()) {}
 
     void listD3D12Devices(InferenceEnvironment& environment);
 
 private:
-    std::shared_ptr<CConfigurations> store;
+    StoreLink store;
     AdapterQueries& adapters;
     Options options;
 };

@@ -22,7 +22,7 @@ QString Tr(const char* text) {
     return QCoreApplication::translate("CNuvrelApp", text);
 }
 
-std::vector<std::string> StringList(CConfigurations* store, const char* key) {
+std::vector<std::string> StringList(const std::shared_ptr<CConfigurations>& store, const char* key) {
     std::vector<std::string> values;
     if (store) store->GetStringList(key, values);
     return values;
@@ -35,17 +35,20 @@ const std::vector<std::string>& AppModelServices::categories() {
     return list;
 }
 
-AppModelServices::AppModelServices(std::shared_ptr<CConfigurations> store, InferenceEnvironment& environment,
+AppModelServices::AppModelServices(StoreLink store, InferenceEnvironment& environment,
                                    IImageAI& host, Hooks hooks, QObject* parent)
     : QObject(parent),
       store(std::move(store)),
       environment(environment),
       host(host),
       hooks(std::move(hooks)) {
-    if (this->store) {
-        currentStyle = QByteArray::fromStdString(this->store->GetString("useModel1", "moreDetail-v3"));
-        twoPassStyle = currentStyle;
-    }
+    reloadStyles();
+}
+
+void AppModelServices::reloadStyles() {
+    if (!store) return;
+    currentStyle = QByteArray::fromStdString(store->GetString("useModel1", "moreDetail-v3"));
+    twoPassStyle = currentStyle;
 }
 
 AppModelServices::~AppModelServices() {
@@ -55,7 +58,7 @@ AppModelServices::~AppModelServices() {
 }
 
 void AppModelServices::installModelApplication(const std::string& programFolder) {
-    modelApplication = std::make_shared<ConfigModelApplication>(store, programFolder);
+    modelApplication = std::make_shared<ConfigModelApplication>(store.get(), programFolder);
     if (hooks.applyNetworkProxy) modelApplication->SetProxyFunction(hooks.applyNetworkProxy);
     refreshHardwareFacts();
     IModelApplication::Install(modelApplication);

@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include "app/hardware/InferenceEnvironment.h"
+#include "app/hardware/StoreLink.h"
 
 class AIModelManager;
 class CConfigurations;
@@ -51,7 +52,7 @@ public:
     // The model categories, in the order every check goes through them.
     static const std::vector<std::string>& categories();
 
-    AppModelServices(std::shared_ptr<CConfigurations> store, InferenceEnvironment& environment,
+    AppModelServices(StoreLink store, InferenceEnvironment& environment,
                      IImageAI& host, Hooks hooks, QObject* parent = nullptr);
     ~AppModelServices() override;
 
@@ -81,6 +82,8 @@ public:
     QByteArray getTwoPassStyle();
     void setCurrentStyleValue(const QByteArray& style);
     void setTwoPassStyleValue(const QByteArray& style);
+    // Both styles from useModel1 (the start-up settings step has settled it).
+    void reloadStyles();
     int getStyleIndex(const QByteArray& style);
     bool checkLocalModels(QWidget* parent);
     void updateUseLocalModelOnly();
@@ -117,7 +120,7 @@ private:
     void setUseLocalModelOnly(bool value);
     std::vector<std::string> styleValues();
 
-    std::shared_ptr<CConfigurations> store;
+    StoreLink store;
     InferenceEnvironment& environment;
     IImageAI& host;
     Hooks hooks;

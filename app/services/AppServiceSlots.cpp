@@ -14,7 +14,7 @@
 
 IAppPanels::~IAppPanels() = default;
 
-AppServiceSlots::AppServiceSlots(std::shared_ptr<CConfigurations> store, AppModelServices* models,
+AppServiceSlots::AppServiceSlots(StoreLink store, AppModelServices* models,
                                  QObject* parent)
     : QObject(parent), store(std::move(store)), models(models) {
     loadMirrors();

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include "app/hardware/StoreLink.h"
+
 class AppModelServices;
 class CConfigurations;
 class IAppPanels;
@@ -18,7 +20,7 @@ class LocalResourceManager;
 class AppServiceSlots : public QObject {
     Q_OBJECT
 public:
-    AppServiceSlots(std::shared_ptr<CConfigurations> store, AppModelServices* models,
+    AppServiceSlots(StoreLink store, AppModelServices* models,
                     QObject* parent = nullptr);
 
     // The main window and player panel; null while there is none.
@@ -73,7 +75,7 @@ signals:
 private:
     void save();
 
-    std::shared_ptr<CConfigurations> store;
+    StoreLink store;
     AppModelServices* models;
     IAppPanels* panels = nullptr;
     int upScale = 2;
