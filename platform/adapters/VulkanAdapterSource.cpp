@@ -136,6 +136,7 @@ std::vector<VulkanAdapterSource::Card> VulkanAdapterSource::cards() {
         if (std::regex_match(name, match, cardName))
             found.emplace_back(std::stoi(match[1]), entry.path().string());
     }
+    if (found.empty()) return result;
     std::sort(found.begin(), found.end());
     const auto vulkan = EnumerateVulkan();
     for (auto& [index, folder] : found) {
