@@ -34,7 +34,8 @@ void CNuvrelApp::makeServices() {
     connect(mModelServices, &AppModelServices::sendUpRandFlag, this, &CNuvrelApp::sendUpRandFlag);
     connect(mModelServices, &AppModelServices::sendUpImageAiInit, this, &CNuvrelApp::sendUpImageAiInit);
     connect(mModelServices, &AppModelServices::modelDownloadSpeed, this, &CNuvrelApp::modelDownloadSpeed);
-    connect(mModelServices, &AppModelServices::modelDownloadFinished, this, &CNuvrelApp::modelDownloadFinished);
+    connect(mModelServices, &AppModelServices::modelDownloadFinished, this,
+            &CNuvrelApp::modelDownloadFinished);
     connect(mServiceSlots, &AppServiceSlots::loadResAddFinish, this, &CNuvrelApp::loadResAddFinish);
     connect(mServiceSlots, &AppServiceSlots::sendRunEnabled, this, &CNuvrelApp::sendRunEnabled);
     TrackingLink::setContextProvider([] {

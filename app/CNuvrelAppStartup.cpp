@@ -14,8 +14,8 @@
 
 #include "app/AppUpdateApplication.h"
 #include "app/CNuvrelApp.h"
-#include "app/services/AppModelServices.h"
 #include "app/CWinNuvrelData.h"
+#include "app/services/AppModelServices.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "interface/ConfigWin.h"

@@ -25,7 +25,8 @@ bool CGlobal::isFolderWritable(const QString& folder) {
 bool CGlobal::clearFolderFiles(const QString& folder) {
     if (folder.isEmpty()) return false;
     const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(folder));
-    if (QFileInfo(clean).fileName() != QLatin1String(kImageTempName) || !QFileInfo(clean).isDir()) return false;
+    if (QFileInfo(clean).fileName() != QLatin1String(kImageTempName) || !QFileInfo(clean).isDir())
+        return false;
     SystemHelpers::clearFolderFiles(clean);
     return true;
 }

@@ -18,8 +18,7 @@ bool Contains(const std::string& text, const char* part) {
 
 }  // namespace
 
-DeviceListing::DeviceListing(StoreLink store, AdapterQueries& adapters,
-                             Options options)
+DeviceListing::DeviceListing(StoreLink store, AdapterQueries& adapters, Options options)
     : store(std::move(store)), adapters(adapters), options(std::move(options)) {}
 
 void DeviceListing::listD3D12Devices(InferenceEnvironment& environment) {

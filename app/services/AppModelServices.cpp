@@ -35,8 +35,8 @@ const std::vector<std::string>& AppModelServices::categories() {
     return list;
 }
 
-AppModelServices::AppModelServices(StoreLink store, InferenceEnvironment& environment,
-                                   IImageAI& host, Hooks hooks, QObject* parent)
+AppModelServices::AppModelServices(StoreLink store, InferenceEnvironment& environment, IImageAI& host,
+                                   Hooks hooks, QObject* parent)
     : QObject(parent),
       store(std::move(store)),
       environment(environment),

@@ -52,8 +52,8 @@ public:
     // The model categories, in the order every check goes through them.
     static const std::vector<std::string>& categories();
 
-    AppModelServices(StoreLink store, InferenceEnvironment& environment,
-                     IImageAI& host, Hooks hooks, QObject* parent = nullptr);
+    AppModelServices(StoreLink store, InferenceEnvironment& environment, IImageAI& host, Hooks hooks,
+                     QObject* parent = nullptr);
     ~AppModelServices() override;
 
     // Installs the model-management view of the settings and of the detected hardware.

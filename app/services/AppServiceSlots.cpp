@@ -14,8 +14,7 @@
 
 IAppPanels::~IAppPanels() = default;
 
-AppServiceSlots::AppServiceSlots(StoreLink store, AppModelServices* models,
-                                 QObject* parent)
+AppServiceSlots::AppServiceSlots(StoreLink store, AppModelServices* models, QObject* parent)
     : QObject(parent), store(std::move(store)), models(models) {
     loadMirrors();
 }

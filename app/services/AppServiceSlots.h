@@ -20,8 +20,7 @@ class LocalResourceManager;
 class AppServiceSlots : public QObject {
     Q_OBJECT
 public:
-    AppServiceSlots(StoreLink store, AppModelServices* models,
-                    QObject* parent = nullptr);
+    AppServiceSlots(StoreLink store, AppModelServices* models, QObject* parent = nullptr);
 
     // The main window and player panel; null while there is none.
     void setPanels(IAppPanels* panels) { this->panels = panels; }

@@ -563,7 +563,8 @@ TEST_F(StartupTest, ServiceSignalsReachTheApplication) {
     EXPECT_EQ(a->getUpScale(), 4);
     EXPECT_EQ(file().value("useScale").toInt(), 4);
     EXPECT_EQ(file().value("FaceEnhanBlend").toInt(), 2);
-    EXPECT_EQ(CNuvrelApp::getModelErrorText(1, true), "Model download failed!Please check the network proxy settings.");
+    EXPECT_EQ(CNuvrelApp::getModelErrorText(1, true),
+              "Model download failed!Please check the network proxy settings.");
     // Without model managers a category has none: a FAIL line and an empty answer.
     EXPECT_EQ(a->getModelManager("super_resolution"), nullptr);
     EXPECT_TRUE(logged(LOGLEVEL_FAIL, "can't find model manager for catgory super_resolution"));
