@@ -155,22 +155,28 @@ TEST(ModelServices, AFailedModelEnvironmentLoadsNoEngine) {
 
 TEST(ModelServices, LocalModelsOnlyIsSwitchedOffWhenTheyDoNotSuffice) {
     Fixture f;
+    f.services->loadModelManagers();
+    // No package left in the model folder: the local models cannot suffice.
+    std::filesystem::remove_all(f.env.modelPath);
+    ASSERT_FALSE(f.services->getAIModelManager()->hasAllLocalModels());
     f.env.SetBool("UseLocalModelOnly", true);
     QSignalSpy rand(f.services.get(), &AppModelServices::sendUpRandFlag);
-    f.services->loadModelManagers();
-    const bool complete = f.services->getAIModelManager()->hasAllLocalModels();
-    EXPECT_EQ(f.env.store->GetBool("UseLocalModelOnly", true), complete);
-    EXPECT_EQ(rand.count(), complete ? 0 : 1);
-    // The answer decides the message too.
-    EXPECT_EQ(f.services->checkLocalModels(nullptr), complete);
-    if (!complete) {
-        ASSERT_EQ(f.messages.shown.size(), 1u);
-        EXPECT_EQ(f.messages.shown[0].title, "Pixelmend");
-        EXPECT_EQ(f.messages.shown[0].text, "Use local model failed!");
-        EXPECT_EQ(f.messages.shown[0].buttons, QStringList{"Close"});
-        EXPECT_EQ(f.messages.shown[0].defaultIndex, -1);
-        EXPECT_EQ(f.messages.shown[0].flag, 1);
-    }
+    f.services->updateUseLocalModelOnly();
+    EXPECT_FALSE(f.env.store->GetBool("UseLocalModelOnly", true));
+    EXPECT_EQ(rand.count(), 1);
+    // Already off: nothing more.
+    f.services->updateUseLocalModelOnly();
+    EXPECT_EQ(rand.count(), 1);
+    EXPECT_FALSE(f.services->checkLocalModels(nullptr));
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].title, "Pixelmend");
+    EXPECT_EQ(f.messages.shown[0].text, "Use local model failed!");
+    EXPECT_EQ(f.messages.shown[0].info,
+              "The local models are not sufficient to complete the entire inference process. Please use the "
+              "\"Download All Models\" feature and try again.");
+    EXPECT_EQ(f.messages.shown[0].buttons, QStringList{"Close"});
+    EXPECT_EQ(f.messages.shown[0].defaultIndex, -1);
+    EXPECT_EQ(f.messages.shown[0].flag, 1);
 }
 
 TEST(ModelServices, CheckLocalModelsWithoutManagersSaysNothing) {
@@ -202,7 +208,10 @@ TEST(ModelServices, SilentSwitchThatPassesStoresTheDevice) {
     Fixture f;
     f.services->loadModelManagers();
     f.env.SetBool("UseLocalModelOnly", true);
-    const bool complete = f.services->getAIModelManager()->hasAllLocalModels();
+    // A model folder that cannot hold packages (a plain file stands there): the local models
+    // cannot suffice, so the switch turns the local-models-only setting off before the rebuild.
+    std::filesystem::remove_all(f.env.modelPath);
+    mmtest::WriteText(f.env.modelPath, "not a folder");
     QSignalSpy init(f.services.get(), &AppModelServices::sendUpImageAiInit);
     QSignalSpy rand(f.services.get(), &AppModelServices::sendUpRandFlag);
     mmtest::LogCapture log;
@@ -211,9 +220,9 @@ TEST(ModelServices, SilentSwitchThatPassesStoresTheDevice) {
         EXPECT_TRUE(log.Contains(std::string("Check model info for ") + category + " pass"));
     EXPECT_EQ(f.environment.hardwareName(), "Intel Arc A770");
     EXPECT_EQ(f.env.store->GetString("AI_DEVICE_NAME", ""), "Intel Arc A770");
-    EXPECT_EQ(f.env.store->GetBool("UseLocalModelOnly", true), complete);
+    EXPECT_FALSE(f.env.store->GetBool("UseLocalModelOnly", true));
     QTRY_COMPARE_WITH_TIMEOUT(init.count(), 1, 5000);
-    EXPECT_EQ(rand.count(), complete ? 0 : 1);
+    EXPECT_EQ(rand.count(), 1);
 }
 
 TEST(ModelServices, ASwitchBehindItsDialogClosesIt) {
