@@ -4,7 +4,6 @@
 #include <exception>
 
 #include <QCoreApplication>
-#include <QDialog>
 #include <QMetaObject>
 #include <QWidget>
 
@@ -156,7 +155,7 @@ void AppModelServices::loadRuntimeLibraries() {
 // ---- Device switch ----
 
 void AppModelServices::checkDeviceModels(const std::string& deviceName, bool silent,
-                                         QPointer<QDialog> dialog) {
+                                         QPointer<QWidget> dialog) {
     auto closeDialog = [&] {
         if (!silent && dialog)
             QMetaObject::invokeMethod(dialog.data(), "done", Qt::QueuedConnection, Q_ARG(int, 0));
@@ -197,7 +196,7 @@ void AppModelServices::joinSwitchWorker() {
 }
 
 bool AppModelServices::switchDevice(const QString& deviceName, bool silent) {
-    QPointer<QDialog> dialog;
+    QPointer<QWidget> dialog;
     if (!silent && hooks.makeSwitchingDialog) {
         QWidget* parent = hooks.mainWindow ? hooks.mainWindow() : nullptr;
         dialog = hooks.makeSwitchingDialog(parent);
@@ -214,8 +213,9 @@ bool AppModelServices::switchDevice(const QString& deviceName, bool silent) {
         return true;
     }
     if (dialog) {
-        dialog->exec();
-        dialog->deleteLater();
+        int result = -1;
+        QMetaObject::invokeMethod(dialog.data(), "exec", Qt::DirectConnection, Q_RETURN_ARG(int, result));
+        if (dialog) dialog->deleteLater();
     } else {
         joinSwitchWorker();
     }

@@ -27,7 +27,6 @@ class CConfigurations;
 class ConfigModelApplication;
 class IImageAI;
 class ModelManager;
-class QDialog;
 class QWidget;
 
 class AppModelServices : public QObject {
@@ -44,9 +43,10 @@ public:
         // Whether the model folder and every category's catalogue are in order.
         std::function<bool()> checkModelEnvironment;
         std::function<void()> applyNetworkProxy;
-        // The "Switching..." busy dialog of a device switch (parent: the main window); without
-        // one a switch runs without a dialog.
-        std::function<QDialog*(QWidget*)> makeSwitchingDialog;
+        // The "Switching..." busy dialog of a device switch (parent: the main window): any widget
+        // with the slots exec() -> int and done(int), as the kit's dialogs and QDialog have.
+        // Without one a switch runs without a dialog.
+        std::function<QWidget*(QWidget*)> makeSwitchingDialog;
     };
 
     // The model categories, in the order every check goes through them.
@@ -68,7 +68,7 @@ public:
     // The device check of a switch (worker thread): validates every category's catalogue for the
     // device, then stores it and re-targets the managers; a failure keeps the previous device.
     // `dialog` (may be null) is closed with done(0) through a queued call when not silent.
-    void checkDeviceModels(const std::string& deviceName, bool silent, QPointer<QDialog> dialog);
+    void checkDeviceModels(const std::string& deviceName, bool silent, QPointer<QWidget> dialog);
     // Runs the check on the switch worker: behind the busy dialog, or, when silent, waiting for
     // the worker before returning.
     bool switchDevice(const QString& deviceName, bool silent);

@@ -231,7 +231,7 @@ TEST(ModelServices, ASwitchBehindItsDialogClosesIt) {
     QDialog* made = nullptr;
     AppModelServices::Hooks hooks;
     hooks.checkModelEnvironment = [] { return true; };
-    hooks.makeSwitchingDialog = [&](QWidget*) {
+    hooks.makeSwitchingDialog = [&](QWidget*) -> QWidget* {
         made = new QDialog;
         return made;
     };
