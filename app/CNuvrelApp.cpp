@@ -1,4 +1,6 @@
 #include "app/CNuvrelApp.h"
+#include "app/services/AppModelServices.h"
+#include "app/services/AppServiceSlots.h"
 
 #include <sys/stat.h>
 
@@ -41,6 +43,7 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
                        {"tensorrt861-8.6", "tensorrt861-rt806"},
                        {"tensorrt861-8.9", "tensorrt861-rt809"}};
     std::srand(static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()));
+    makeServices();
     setApplicationName(QStringLiteral("Nuvrel Pixelmend"));
     setApplicationVersion(QStringLiteral(PM_APP_VERSION));
     qRegisterMetaType<ResourcePtr>("ResourcePtr");
@@ -61,6 +64,11 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CNuvrelApp::~CNuvrelApp() {
     if (mServerFetchThread.joinable()) mServerFetchThread.join();
+    // The device-switch worker and the model managers go before the windows they report to.
+    delete mServiceSlots;
+    mServiceSlots = nullptr;
+    delete mModelServices;
+    mModelServices = nullptr;
     // Widgets go before the application they belong to.
     delete mMainWindow.data();
     delete mQuitServer;
@@ -171,28 +179,20 @@ std::string CNuvrelApp::getUpdateDataDir() const {
 }
 
 QString CNuvrelApp::getHardwareName() const {
-    std::lock_guard<std::mutex> lock(mHardwareMutex);
-    return mHardwareName;
+    return QString::fromStdString(mEnvironment->hardwareName());
 }
 
 void CNuvrelApp::setHardwareName(const QString& name) {
-    std::lock_guard<std::mutex> lock(mHardwareMutex);
-    mHardwareName = name;
+    mEnvironment->setHardwareName(name.toStdString());
 }
 
 int CNuvrelApp::getHardwareIndex() const {
-    std::lock_guard<std::mutex> lock(mHardwareMutex);
-    int index = -1;
-    for (const auto& [name, device] : mHardwareDevices) {
-        if (name == mHardwareName) index = device;
-    }
-    return index;
+    return mEnvironment->hardwareIndex();
 }
 
 QStringList CNuvrelApp::getDeviceNames() const {
-    std::lock_guard<std::mutex> lock(mHardwareMutex);
     QStringList names;
-    for (const auto& device : mHardwareDevices) names << device.first;
+    for (const auto& device : mEnvironment->hardwareDevices) names << QString::fromStdString(device.name);
     return names;
 }
 

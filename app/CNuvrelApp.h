@@ -21,9 +21,16 @@
 #include <QWidget>
 
 #include "app/AppCommandLine.h"
+#include "app/hardware/AdapterQueries.h"
+#include "app/hardware/InferenceEnvironment.h"
+#include "common/ImageAI/DeviceMemoryInfo.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
 
+class AIModelManager;
+class AppModelServices;
+class AppServiceSlots;
 class CConfigurations;
+class ModelManager;
 class CWinNuvrelData;
 class Cell;
 class LoadProcessManager;
@@ -112,7 +119,8 @@ public:
     int getFaceEnhanBlend() const { return mFaceEnhanBlend; }
     bool getFaceEnhanEnabled() const { return mFaceEnhanEnabled; }
     bool getUseTwoPass() const { return mUseTwoPass; }
-    QByteArray getCurrentStyle() const { return mCurrentStyle; }
+    // The main style, kept in line with the super-resolution catalogue.
+    QByteArray getCurrentStyle();
     bool getListExpanded() const { return mListExpanded; }
     // The main window stores the user's choice of grid (expanded) or strip list here.
     void setListExpanded(bool expanded) { mListExpanded = expanded; }
@@ -152,6 +160,55 @@ public:
     LoadProcessManager* getLoadProcessManager() const { return mLoadManager; }
     void setEssentialFiles(bool present) { mEssentialFiles = present; }
 
+    // Engines and devices: the detection, the device list and the graphics memory queries.
+    void detectBackendSupport();
+    void listD3D12Devices();
+    InferenceEnvironment& getInferenceEnvironment() { return *mEnvironment; }
+    AdapterQueries& getAdapterQueries();
+    bool getHardwareChanged() const { return mHardwareChanged; }
+    std::vector<AdapterMemoryInfo> listDisplayAdapters();
+    std::vector<AdapterMemoryInfo> queryGpuMemory() { return listDisplayAdapters(); }
+    bool queryAdapterMemory(uint64_t adapterId, uint64_t* dedicatedLimit, uint64_t* sharedLimit,
+                            uint64_t* dedicatedResident, uint64_t* sharedResident);
+    DeviceMemoryInfo getGpuMemoryInfo();
+
+    // Model management: the managers, engines, styles, local models and the device switch.
+    void loadModelManagers();
+    AppModelServices* getModelServices() const { return mModelServices; }
+    AIModelManager* getAIModelManager() const;
+    std::shared_ptr<ModelManager> getModelManager(const std::string& category);
+    QByteArray getTwoPassStyle();
+    int getStyleIndex(const QByteArray& style);
+    bool checkLocalModels(QWidget* parent = nullptr);
+    void updateUseLocalModelOnly();
+    static QString getModelErrorText(int code, bool hint);
+    static QString getModelErrorHint(int code);
+    void onResourceSelected();
+    void reinitImageAi();
+    bool switchDevice(const QString& deviceName, bool silent);
+
+    // Service slots of the panels (mirrors, commands, links, flags, taskbar, run button).
+    AppServiceSlots* getServiceSlots() const { return mServiceSlots; }
+    void setUpScale(int factor);
+    void setUseTwoPass(bool on);
+    void setCurrentStyle(const QByteArray& style);
+    void setTwoPassStyle(const QByteArray& style);
+    void setCustomScale(int width, int height);
+    void setFaceEnhanEnabled(bool on);
+    void setFaceEnhanBlend(int level);
+    void addImages();
+    void selectAllImages();
+    void removeSelectedImages();
+    void showMinimized();
+    void openGuide();
+    void openSupportMail();
+    void setUnexportedImages(bool value) { mUnexportedImages = value; }
+    void emitLoadResAddFinish();
+    void resetLoadResAddFinish();
+    void setTaskbarProgress(int value, int maximum);
+    void setTaskbarState(int state);
+    void updateRunEnabled();
+
 public slots:
     void init();
     void fetchUpdateUrls(bool delay);
@@ -160,6 +217,10 @@ public slots:
     void onFatalLog(const QString& text);
     // Start-up could not finish: the message (when there is one), then the program ends with -1.
     void onStartupFailed(const QString& text);
+    void startLoadModel();
+    void startDownCurDeviceModel();
+    void initAiModelFail();
+    void showAiModeNoExitsMessage();
 
 signals:
     void loadResAddFinish(bool initPlayer);
@@ -197,6 +258,7 @@ private:
     void initDataAndLogging();
     bool ensureConfigFile() const;
     void fetchServerAddresses(bool delay);
+    void makeServices();
 
     static std::atomic<CNuvrelApp*> sInstance;
     static AppCommandLine sCommandLine;
@@ -214,9 +276,11 @@ private:
     QString mCurrentLanguage;
     bool mListExpanded = true;
     LoadProcessManager* mLoadManager = nullptr;
-    mutable std::mutex mHardwareMutex;
-    QString mHardwareName;
-    std::vector<std::pair<QString, int>> mHardwareDevices;  // display name, device index
+    // The detected engines and devices; the device name inside is guarded for the switch worker.
+    std::unique_ptr<InferenceEnvironment> mEnvironment;
+    std::unique_ptr<AdapterQueries> mAdapters;
+    AppModelServices* mModelServices = nullptr;
+    AppServiceSlots* mServiceSlots = nullptr;
     QByteArray mCurrentStyle = "moreDetail-v3";
     QByteArray mTwoPassStyle = "moreDetail-v3";
     QString mModelConfigCategory = QStringLiteral("super_resolution_v3");

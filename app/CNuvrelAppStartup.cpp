@@ -15,7 +15,7 @@
 #include "app/AppUpdateApplication.h"
 #include "app/CNuvrelApp.h"
 #include "app/CWinNuvrelData.h"
-#include "app/StartupStandIns.h"
+#include "app/services/AppModelServices.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "interface/ConfigWin.h"
@@ -192,21 +192,10 @@ bool CNuvrelApp::initEnvironment() {
 
     initUserSettings();
 
-    // Detection and model managers: the CPU is the inference device until the services exist.
-    const QString hardware = standin::DetectHardware();
-    {
-        std::lock_guard<std::mutex> lock(mHardwareMutex);
-        mHardwareName = hardware;
-        mHardwareDevices = {{hardware, -1}};
-    }
-    if (CGlobal::getInstance()->getAiDeviceName().isEmpty())
-        CGlobal::getInstance()->setAiDeviceName(hardware);
-    standin::InstallModelApplication(hardware);
-    const QStringList next = CGlobal::getInstance()->getModelsBaseUrlsNext();
-    if (!next.isEmpty()) CGlobal::getInstance()->setModelsBaseUrls(next);
-    APP_LOG(LOGLEVEL_INFO, "Using Hardware: %s", hardware.toUtf8().constData());
-    mEssentialFiles = checkModelEnvironment();
-    if (mEssentialFiles) APP_LOG(LOGLEVEL_INFO, "Load Ai model managers");
+    if (mModelServices) mModelServices->reloadStyles();
+    detectBackendSupport();
+    listD3D12Devices();
+    loadModelManagers();
     return true;
 }
 

@@ -27,11 +27,11 @@ function(pm_add_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE pm_warnings ${A_PRIVATE_DEPS})
 endfunction()
 
-# pm_add_test(NAME [FOLDER dir] [SOURCES files...] [DEPS targets...] [DISPLAY])
+# pm_add_test(NAME [FOLDER dir] [SOURCES files...] [DEPS targets...] [DISPLAY] [TIMEOUT seconds])
 # One GoogleTest program per test folder, registered with CTest. DISPLAY marks tests that need
 # an X display (test.sh runs CTest under Xvfb).
 function(pm_add_test name)
-  cmake_parse_arguments(A "DISPLAY" "FOLDER" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "DISPLAY" "FOLDER;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   pm_target_sources(srcs "${A_FOLDER}" "${A_SOURCES}" *.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock pm_warnings)
@@ -42,7 +42,12 @@ function(pm_add_test name)
   # Test code needs little optimisation, and -O1 compiles it in about half the time of -O3.
   target_compile_options(${name} PRIVATE -O1)
   # Discovery at test time: a test program that needs a display or GL can only list itself there.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  if(A_TIMEOUT)
+    # A per-test time limit, for programs whose tests wait on child processes.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${A_TIMEOUT})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # pm_add_plugin(NAME EXPORTS symbols... [FOLDER dir] [SOURCES files...] [DEPS targets...])

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/hardware/AdapterQueries.h"
+#include "app/services/FontFamilies.h"
 #include "interface/DpiOption.h"
 #include "interface/OutPixItem.h"
 #include "interface/UpgradeVersionInfo.h"
@@ -189,6 +191,21 @@ public:
     // is not "PixelmendImgTemp" is refused (false), so a wrong setting cannot empty a user folder.
     static bool clearFolderFiles(const QString& folder);
 
+    // System services (adapters, power-off, file manager, dialogs, fonts); links and folders go
+    // through the desktop services.
+    static std::vector<DmlAdapterInfo> getDmlDevices(bool withMemory);
+    static std::vector<DmlAdapterInfo> enumDxgiAdapters();
+    static bool shutdownComputer();
+    static void showInExplorer(const QString& file);
+    static void showFilesInExplorer(const QString& folder, const QString& first, const QString& second);
+    static void openFolder(const QString& folder);
+    static QString getOpenFileName(const QString& caption, const QString& folder, const QString& filter);
+    static QStringList getOpenFileNames(const QString& caption, const QString& folder, const QString& filter);
+    static QString getExistingDirectory(const QString& caption, const QString& folder);
+    QStringList getFontFamilies() { return mFontFamilies.getFontFamilies(); }
+    static brevanti::ICharFont* findFont(const std::string& family) { return FontFamilies::findFont(family); }
+    static QString getFontFamily();
+
     // Interface helpers.
     static QString getScrollBarStyleSheet(int width, int minHandleHeight, const QString& background);
     static void setDefaultButtonColors(CBaseButton* button);
@@ -213,4 +230,5 @@ private:
     QMap<int, QString> mItemNames;
     QList<OutPixItem> mOutPixItems;
     QList<QColor> mRecentColors;
+    FontFamilies mFontFamilies;
 };

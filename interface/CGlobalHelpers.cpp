@@ -8,34 +8,69 @@
 #include <QSaveFile>
 
 #include "interface/CGlobal.h"
+
+#include "app/CNuvrelApp.h"
+#include "app/services/SystemHelpers.h"
+#include "interface/CLanguage.h"
 #include "platform/component/CBaseButton.h"
 
 bool CGlobal::ensureDir(const QString& folder) {
-    if (folder.isEmpty()) return false;
-    return QDir(folder).exists() || QDir().mkpath(folder);
+    return SystemHelpers::ensureDir(folder);
 }
 
 bool CGlobal::isFolderWritable(const QString& folder) {
-    if (folder.isEmpty()) return false;
-    if (!QFileInfo::exists(folder)) return QDir().mkpath(folder);
-    QString probe = folder + "/text";
-    for (int n = 0; QFileInfo::exists(probe); ++n) probe = folder + QString("/text_%1").arg(n);
-    if (!QDir().mkdir(probe)) return false;
-    QDir(probe).removeRecursively();
-    return true;
+    return SystemHelpers::isFolderWritable(folder);
 }
 
 bool CGlobal::clearFolderFiles(const QString& folder) {
     if (folder.isEmpty()) return false;
     const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(folder));
-    if (QFileInfo(clean).fileName() != QLatin1String(kImageTempName)) return false;
-    QDir dir(clean);
-    if (!dir.exists()) return false;
-    // Files only: the user's sub-folders stay, and links are removed as links.
-    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        QFile::remove(entry.filePath());
-    }
+    if (QFileInfo(clean).fileName() != QLatin1String(kImageTempName) || !QFileInfo(clean).isDir())
+        return false;
+    SystemHelpers::clearFolderFiles(clean);
     return true;
+}
+
+std::vector<DmlAdapterInfo> CGlobal::getDmlDevices(bool withMemory) {
+    if (CNuvrelApp* app = CNuvrelApp::instance()) return app->getAdapterQueries().getDmlDevices(withMemory);
+    return AdapterQueries().getDmlDevices(withMemory);
+}
+
+std::vector<DmlAdapterInfo> CGlobal::enumDxgiAdapters() {
+    if (CNuvrelApp* app = CNuvrelApp::instance()) return app->getAdapterQueries().enumDxgiAdapters();
+    return AdapterQueries().enumDxgiAdapters();
+}
+
+bool CGlobal::shutdownComputer() {
+    return SystemHelpers::shutdownComputer();
+}
+
+void CGlobal::showInExplorer(const QString& file) {
+    SystemHelpers::showInExplorer(file);
+}
+
+void CGlobal::showFilesInExplorer(const QString& folder, const QString& first, const QString& second) {
+    SystemHelpers::showFilesInExplorer(folder, first, second);
+}
+
+void CGlobal::openFolder(const QString& folder) {
+    SystemHelpers::openFolder(folder);
+}
+
+QString CGlobal::getOpenFileName(const QString& caption, const QString& folder, const QString& filter) {
+    return SystemHelpers::getOpenFileName(caption, folder, filter);
+}
+
+QStringList CGlobal::getOpenFileNames(const QString& caption, const QString& folder, const QString& filter) {
+    return SystemHelpers::getOpenFileNames(caption, folder, filter);
+}
+
+QString CGlobal::getExistingDirectory(const QString& caption, const QString& folder) {
+    return SystemHelpers::getExistingDirectory(caption, folder);
+}
+
+QString CGlobal::getFontFamily() {
+    return FontFamilies::getFontFamily(CLanguage::getInstance()->getLang());
 }
 
 QString CGlobal::getScrollBarStyleSheet(int width, int minHandleHeight, const QString& background) {

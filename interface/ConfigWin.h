@@ -44,6 +44,8 @@ public:
     // Where the store comes from instead of the application (null restores the application).
     // Also drops the kept link.
     void setStoreSource(StoreSource source);
+    // The store the settings are read from now; null before the data object made it.
+    std::shared_ptr<CConfigurations> currentStore() { return store(false); }
 
 private:
     std::shared_ptr<CConfigurations> store(bool logMissing);

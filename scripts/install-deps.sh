@@ -34,6 +34,8 @@ packages=(
   xvfb xdotool imagemagick
   # Vulkan
   libvulkan-dev
+  # tests: the Vulkan adapter source runs on lavapipe
+  mesa-vulkan-drivers
   # tests: GoogleTest, software OpenGL/EGL, a virtual display
   libgtest-dev libgmock-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev xvfb xauth
   # tests: a metadata reader independent of Exiv2

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "common/ImageAI/EngineFiles.h"
 #include "utils/BvException.h"
 #include "utils/Configurations.h"
 #include "utils/DirectroyOperations.h"
@@ -28,12 +29,13 @@ int UsableCpuCount() {
 const char* const kResolutionOption = "resolution";
 const char* const kResolutionPlaceholder = "resolution_placeholder";
 
-// The plug-in file of each platform the host knows a file for; Core ML has none.
+// The plug-in file of each platform the host knows a file for ("/" + name); Core ML has none.
 const std::map<int, std::string>& PluginFiles() {
-    static const std::map<int, std::string> files = {{0, "/libDirectMlEngine.so"},
-                                                     {1, "/libCudaEngine.so"},
-                                                     {2, "/libIntelEngine.so"},
-                                                     {3, "/libNvidiaEngine.so"}};
+    static const std::map<int, std::string> files = [] {
+        std::map<int, std::string> table;
+        for (const auto& [id, name] : EngineFiles::platform().plugins) table[id] = "/" + name;
+        return table;
+    }();
     return files;
 }
 

@@ -187,6 +187,15 @@ TEST_F(ProgramTest, OpensItsWindowAndEndsOnTheQuitRequest) {
     const QString text = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(text.contains(QRegularExpression(" INFO .*Source revision: [0-9a-f]{40}\n")));
     EXPECT_TRUE(text.contains(QRegularExpression(" INFO .*Build date: \\d{4}\\.\\d{2}\\.\\d{2}\\.\\d{4}\n")));
+    // The engine and device detection of the loading thread: ONNX Runtime on the CPU, no adapter.
+    EXPECT_TRUE(text.contains(" INFO cnuvrelapp(") &&
+                text.contains("OnnxRuntime support: Yes(CPU) / No(GPU)\n"));
+    EXPECT_TRUE(text.contains("TensorRT support: No / No\n"));
+    EXPECT_TRUE(text.contains("DirectXProbe.exe:\n"));
+    EXPECT_TRUE(text.contains(QRegularExpression("Device\\[-1\\]DevName:.*\tFeatureLevel:0\tGPUMem:0\n")));
+    EXPECT_TRUE(text.contains("Using Hardware: CPU\n"));
+    EXPECT_TRUE(
+        text.contains(QRegularExpression("Load image runtime libraries, ONNXRUNTIME(\tOpenVINO)?\n")));
     EXPECT_TRUE(logFiles("*.dmp").isEmpty());
 }
 

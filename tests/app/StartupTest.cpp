@@ -519,3 +519,53 @@ TEST(ImageOpen, SvgAtTheWantedSizeAndPicturesAsEightBitRgba) {
 }
 
 }  // namespace
+
+// The application's detection over a described machine: the device list, the index of the
+// device in use and its memory, and the settings the listing writes.
+TEST_F(StartupTest, DetectionAndDeviceListOverAnAdapterList) {
+    load("{}");
+    const QString adapters = dir.filePath("adapters.json");
+    QFile list(adapters);
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(R"({"adapters":[{"name":"Microsoft Basic Render Driver","hardware":false,"featureLevel":49152},
+                  {"name":"AMD Radeon RX 6800","featureLevel":49408,"dedicated":17179869184,
+                   "shared":8589934592,"dedicatedUsed":1073741824}]})");
+    list.close();
+    qputenv("PIXELMEND_ADAPTERS_JSON", adapters.toUtf8());
+    CNuvrelApp* a = app();
+    a->detectBackendSupport();
+    a->listD3D12Devices();
+    qunsetenv("PIXELMEND_ADAPTERS_JSON");
+    EXPECT_EQ(a->getDeviceNames(), (QStringList{"CPU", "AMD Radeon RX 6800"}));
+    EXPECT_EQ(a->getHardwareName(), "AMD Radeon RX 6800");
+    EXPECT_EQ(a->getHardwareIndex(), 1);  // the software adapter still counts
+    EXPECT_EQ(file().value("AI_DEVICE_NAME").toString(), "AMD Radeon RX 6800");
+    EXPECT_TRUE(a->getHardwareChanged());
+    const DeviceMemoryInfo memory = a->getGpuMemoryInfo();
+    EXPECT_EQ(memory.dedicatedTotal, 17179869184);
+    EXPECT_EQ(memory.dedicatedUsed, 1073741824);
+    EXPECT_GT(memory.hostTotal, 0);
+    EXPECT_TRUE(logged(LOGLEVEL_INFO, "OnnxRuntime support: "));
+    EXPECT_TRUE(logged(LOGLEVEL_INFO, "[AMD Radeon RX 6800]GPUMemory dedicated: 1024MB / 16384MB"));
+}
+
+TEST_F(StartupTest, ServiceSignalsReachTheApplication) {
+    load("{}");
+    CNuvrelApp* a = app();
+    std::vector<bool> finished;
+    QObject::connect(a, &CNuvrelApp::loadResAddFinish, a, [&](bool value) { finished.push_back(value); });
+    a->resetLoadResAddFinish();
+    a->emitLoadResAddFinish();
+    a->emitLoadResAddFinish();
+    EXPECT_EQ(finished, (std::vector<bool>{false, true}));
+    a->setUpScale(4);
+    a->setFaceEnhanBlend(2);
+    EXPECT_EQ(a->getUpScale(), 4);
+    EXPECT_EQ(file().value("useScale").toInt(), 4);
+    EXPECT_EQ(file().value("FaceEnhanBlend").toInt(), 2);
+    EXPECT_EQ(CNuvrelApp::getModelErrorText(1, true),
+              "Model download failed!Please check the network proxy settings.");
+    // Without model managers a category has none: a FAIL line and an empty answer.
+    EXPECT_EQ(a->getModelManager("super_resolution"), nullptr);
+    EXPECT_TRUE(logged(LOGLEVEL_FAIL, "can't find model manager for catgory super_resolution"));
+}

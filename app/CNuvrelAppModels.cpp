@@ -1,0 +1,235 @@
+// The application object's engine and device detection, model management and service slots: it
+// owns the detected state, the adapter queries, the model services and the service slots, and
+// forwards its operations and signals to them.
+
+#include <QCoreApplication>
+
+#include "app/CNuvrelApp.h"
+#include "app/hardware/BackendDetection.h"
+#include "app/hardware/DeviceListing.h"
+#include "app/hardware/InferenceEnvironment.h"
+#include "app/services/AppModelServices.h"
+#include "app/services/AppServiceSlots.h"
+#include "app/services/TrackingLink.h"
+#include "common/ImageAI/ImageAI.h"
+#include "interface/CLanguage.h"
+#include "interface/ConfigWin.h"
+#include "modelmanager/AIModelManager.h"
+#include "modelmanager/ModelManager.h"
+
+void CNuvrelApp::makeServices() {
+    mEnvironment = std::make_unique<InferenceEnvironment>();
+    // The store is asked for on every use: the data object makes it after the application.
+    const StoreLink store(StoreLink::Source([] { return ConfigWin::getInstance()->currentStore(); }));
+    AppModelServices::Hooks hooks;
+    hooks.showMessage = [this](const QString& title, const QString& text, const QString& info,
+                               const QStringList& buttons, int defaultIndex, QWidget* parent, int flag) {
+        return showMessage(title, text, info, buttons, defaultIndex, QString(), parent, flag == 1);
+    };
+    hooks.displayName = [this] { return getDisplayName(); };
+    hooks.mainWindow = [this] { return getMainWindow(); };
+    hooks.checkModelEnvironment = [] { return CNuvrelApp::checkModelEnvironment(); };
+    mModelServices = new AppModelServices(store, *mEnvironment, ImageAI::Instance(), hooks);
+    mServiceSlots = new AppServiceSlots(store, mModelServices);
+    connect(mModelServices, &AppModelServices::sendUpRandFlag, this, &CNuvrelApp::sendUpRandFlag);
+    connect(mModelServices, &AppModelServices::sendUpImageAiInit, this, &CNuvrelApp::sendUpImageAiInit);
+    connect(mModelServices, &AppModelServices::modelDownloadSpeed, this, &CNuvrelApp::modelDownloadSpeed);
+    connect(mModelServices, &AppModelServices::modelDownloadFinished, this,
+            &CNuvrelApp::modelDownloadFinished);
+    connect(mServiceSlots, &AppServiceSlots::loadResAddFinish, this, &CNuvrelApp::loadResAddFinish);
+    connect(mServiceSlots, &AppServiceSlots::sendRunEnabled, this, &CNuvrelApp::sendRunEnabled);
+    TrackingLink::setContextProvider([] {
+        TrackingLink::Context context;
+        context.version = QCoreApplication::applicationVersion().section('.', 0, 1);
+        context.series = ConfigWin::getInstance()->readString("series", QString());
+        context.language = CLanguage::getInstance()->getLang();
+        return context;
+    });
+}
+
+// ---- Engines and devices ----
+
+void CNuvrelApp::detectBackendSupport() {
+    BackendDetection().detectBackendSupport(*mEnvironment);
+}
+
+AdapterQueries& CNuvrelApp::getAdapterQueries() {
+    if (!mAdapters) mAdapters = std::make_unique<AdapterQueries>();
+    return *mAdapters;
+}
+
+void CNuvrelApp::listD3D12Devices() {
+    const StoreLink store(StoreLink::Source([] { return ConfigWin::getInstance()->currentStore(); }));
+    DeviceListing(store, getAdapterQueries()).listD3D12Devices(*mEnvironment);
+    mHardwareChanged = mEnvironment->hardwareChanged;
+}
+
+std::vector<AdapterMemoryInfo> CNuvrelApp::listDisplayAdapters() {
+    return getAdapterQueries().listDisplayAdapters();
+}
+
+bool CNuvrelApp::queryAdapterMemory(uint64_t adapterId, uint64_t* dedicatedLimit, uint64_t* sharedLimit,
+                                    uint64_t* dedicatedResident, uint64_t* sharedResident) {
+    return getAdapterQueries().queryAdapterMemory(adapterId, dedicatedLimit, sharedLimit, dedicatedResident,
+                                                  sharedResident);
+}
+
+DeviceMemoryInfo CNuvrelApp::getGpuMemoryInfo() {
+    return getAdapterQueries().getGpuMemoryInfo(getHardwareIndex());
+}
+
+// ---- Model management ----
+
+void CNuvrelApp::loadModelManagers() {
+    mModelServices->installModelApplication();
+    mModelServices->loadModelManagers();
+    mEssentialFiles = mModelServices->hasEssentialFiles();
+}
+
+AIModelManager* CNuvrelApp::getAIModelManager() const {
+    return mModelServices ? mModelServices->getAIModelManager() : nullptr;
+}
+
+std::shared_ptr<ModelManager> CNuvrelApp::getModelManager(const std::string& category) {
+    return mModelServices->getModelManager(category);
+}
+
+QByteArray CNuvrelApp::getCurrentStyle() {
+    return mModelServices->getCurrentStyle();
+}
+
+QByteArray CNuvrelApp::getTwoPassStyle() {
+    return mModelServices->getTwoPassStyle();
+}
+
+int CNuvrelApp::getStyleIndex(const QByteArray& style) {
+    return mModelServices->getStyleIndex(style);
+}
+
+bool CNuvrelApp::checkLocalModels(QWidget* parent) {
+    return mModelServices->checkLocalModels(parent);
+}
+
+void CNuvrelApp::updateUseLocalModelOnly() {
+    mModelServices->updateUseLocalModelOnly();
+}
+
+QString CNuvrelApp::getModelErrorText(int code, bool hint) {
+    return AppModelServices::getModelErrorText(code, hint);
+}
+
+QString CNuvrelApp::getModelErrorHint(int code) {
+    return AppModelServices::getModelErrorHint(code);
+}
+
+void CNuvrelApp::onResourceSelected() {
+    if (mModelServices->isImageAiInitialised()) return;
+    mModelServices->onResourceSelected();
+    updateRunEnabled();
+}
+
+void CNuvrelApp::reinitImageAi() {
+    mModelServices->reinitImageAi();
+}
+
+bool CNuvrelApp::switchDevice(const QString& deviceName, bool silent) {
+    return mModelServices->switchDevice(deviceName, silent);
+}
+
+void CNuvrelApp::startLoadModel() {
+    mServiceSlots->startLoadModel();
+}
+
+void CNuvrelApp::startDownCurDeviceModel() {
+    mModelServices->startDownCurDeviceModel();
+}
+
+void CNuvrelApp::initAiModelFail() {
+    mModelServices->showAiModeNoExitsMessage();
+}
+
+void CNuvrelApp::showAiModeNoExitsMessage() {
+    mModelServices->showAiModeNoExitsMessage();
+}
+
+// ---- Service slots ----
+
+void CNuvrelApp::setUpScale(int factor) {
+    mUpScale = factor;
+    mServiceSlots->setUpScale(factor);
+}
+
+void CNuvrelApp::setUseTwoPass(bool on) {
+    mUseTwoPass = on;
+    mServiceSlots->setUseTwoPass(on);
+}
+
+void CNuvrelApp::setCurrentStyle(const QByteArray& style) {
+    mCurrentStyle = style;
+    mServiceSlots->setCurrentStyle(style);
+}
+
+void CNuvrelApp::setTwoPassStyle(const QByteArray& style) {
+    mTwoPassStyle = style;
+    mServiceSlots->setTwoPassStyle(style);
+}
+
+void CNuvrelApp::setCustomScale(int width, int height) {
+    mCustomWidth = width;
+    mCustomHeight = height;
+    mServiceSlots->setCustomScale(width, height);
+}
+
+void CNuvrelApp::setFaceEnhanEnabled(bool on) {
+    mFaceEnhanEnabled = on;
+    mServiceSlots->setFaceEnhanEnabled(on);
+}
+
+void CNuvrelApp::setFaceEnhanBlend(int level) {
+    mFaceEnhanBlend = level;
+    mServiceSlots->setFaceEnhanBlend(level);
+}
+
+void CNuvrelApp::addImages() {
+    mServiceSlots->addImages();
+}
+
+void CNuvrelApp::selectAllImages() {
+    mServiceSlots->selectAllImages();
+}
+
+void CNuvrelApp::removeSelectedImages() {
+    mServiceSlots->removeSelectedImages();
+}
+
+void CNuvrelApp::showMinimized() {
+    if (mMainWindow) mMainWindow->showMinimized();
+}
+
+void CNuvrelApp::openGuide() {
+    mServiceSlots->openGuide();
+}
+
+void CNuvrelApp::openSupportMail() {
+    mServiceSlots->openSupportMail();
+}
+
+void CNuvrelApp::emitLoadResAddFinish() {
+    mServiceSlots->emitLoadResAddFinish();
+}
+
+void CNuvrelApp::resetLoadResAddFinish() {
+    mServiceSlots->resetLoadResAddFinish();
+}
+
+void CNuvrelApp::setTaskbarProgress(int value, int maximum) {
+    mServiceSlots->setTaskbarProgress(value, maximum);
+}
+
+void CNuvrelApp::setTaskbarState(int state) {
+    mServiceSlots->setTaskbarState(state);
+}
+
+void CNuvrelApp::updateRunEnabled() {
+    mServiceSlots->updateRunEnabled(getLocalResourceManager().get());
+}

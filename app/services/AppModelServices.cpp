@@ -1,0 +1,386 @@
+#include "app/services/AppModelServices.h"
+
+#include <algorithm>
+#include <exception>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QWidget>
+
+#include "app/hardware/AppLog.h"
+#include "common/ImageAI/IImageAI.h"
+#include "modelmanager/AIModelManager.h"
+#include "modelmanager/ConfigModelApplication.h"
+#include "modelmanager/ModelManager.h"
+#include "utils/BvException.h"
+#include "utils/Configurations.h"
+
+namespace {
+
+QString Tr(const char* text) {
+    return QCoreApplication::translate("CNuvrelApp", text);
+}
+
+std::vector<std::string> StringList(const std::shared_ptr<CConfigurations>& store, const char* key) {
+    std::vector<std::string> values;
+    if (store) store->GetStringList(key, values);
+    return values;
+}
+
+}  // namespace
+
+const std::vector<std::string>& AppModelServices::categories() {
+    static const std::vector<std::string> list = {"super_resolution", "faceenhancer", "yolo"};
+    return list;
+}
+
+AppModelServices::AppModelServices(StoreLink store, InferenceEnvironment& environment, IImageAI& host,
+                                   Hooks hooks, QObject* parent)
+    : QObject(parent),
+      store(std::move(store)),
+      environment(environment),
+      host(host),
+      hooks(std::move(hooks)) {
+    reloadStyles();
+}
+
+void AppModelServices::reloadStyles() {
+    if (!store) return;
+    currentStyle = QByteArray::fromStdString(store->GetString("useModel1", "moreDetail-v3"));
+    twoPassStyle = currentStyle;
+}
+
+AppModelServices::~AppModelServices() {
+    joinSwitchWorker();
+    if (modelManager) modelManager->cancelAllDownloads();
+    modelManager.reset();
+}
+
+void AppModelServices::installModelApplication(const std::string& programFolder) {
+    modelApplication = std::make_shared<ConfigModelApplication>(store.get(), programFolder);
+    if (hooks.applyNetworkProxy) modelApplication->SetProxyFunction(hooks.applyNetworkProxy);
+    refreshHardwareFacts();
+    IModelApplication::Install(modelApplication);
+}
+
+void AppModelServices::refreshHardwareFacts() {
+    if (!modelApplication) return;
+    ConfigModelApplication::HardwareFacts facts;
+    facts.hardwareName = environment.hardwareName();
+    facts.tensorRtUsable = environment.tensorRtSupported;
+    facts.openVinoCpu = environment.openVinoCpuSupported;
+    facts.openVinoGpu = environment.openVinoGpuSupported;
+    facts.openVinoNpu = environment.openVinoNpuSupported;
+    facts.tensorRtDevices = environment.tensorRtDevices;
+    modelApplication->SetHardwareFacts(facts);
+}
+
+bool AppModelServices::useLocalModelOnly() {
+    return store ? store->GetBool("UseLocalModelOnly", true) : true;
+}
+
+void AppModelServices::setUseLocalModelOnly(bool value) {
+    if (!store) return;
+    store->SetBool("UseLocalModelOnly", value);
+    store->Save();
+}
+
+// ---- Start-up ----
+
+void AppModelServices::loadModelManagers() {
+    const std::vector<std::string> next = StringList(store.get(), "MODELS_BASE_URLS_NEXT");
+    if (!next.empty() && store) {
+        store->SetStringList("MODELS_BASE_URLS", next);
+        store->Save();
+    }
+    const std::string hardware = environment.hardwareName();
+    APP_LOG_INFO("Using Hardware: %s", hardware.c_str());
+    if (!modelApplication) installModelApplication();
+    refreshHardwareFacts();
+
+    modelManager = std::make_unique<AIModelManager>();
+    // Made on the loading thread, which ends: the object lives with the application instead.
+    if (thread() != modelManager->thread()) modelManager->moveToThread(thread());
+    connect(modelManager.get(), &AIModelManager::sig_download_log, this, &AppModelServices::modelDownloadLog,
+            Qt::QueuedConnection);
+    connect(modelManager.get(), &AIModelManager::sig_download_speed, this,
+            &AppModelServices::modelDownloadSpeed, Qt::QueuedConnection);
+    connect(modelManager.get(), &AIModelManager::sig_download_finished, this,
+            &AppModelServices::modelDownloadFinished, Qt::QueuedConnection);
+
+    essentialFiles = hooks.checkModelEnvironment ? hooks.checkModelEnvironment() : true;
+    if (!essentialFiles) return;
+    APP_LOG_INFO("Load Ai model managers");
+    try {
+        loadRuntimeLibraries();
+    } catch (const BvException& error) {
+        // No engine could be loaded: start-up ends with the missing-files message, not a crash.
+        APP_LOG_ERROR("%s", error.what());
+        essentialFiles = false;
+    } catch (const std::exception& error) {
+        APP_LOG_ERROR("%s", error.what());
+        essentialFiles = false;
+    }
+}
+
+void AppModelServices::loadRuntimeLibraries() {
+    if (StringList(store.get(), "MODELS_BASE_URLS").empty())
+        APP_LOG_WARN("No ai model server recorded in config file, download model file may fail!!!");
+    const auto& names = AIModelManager::platformNames();
+    auto name = [&](int id) {
+        auto found = names.find(id);
+        return found == names.end() ? std::string() : found->second;
+    };
+    std::vector<int> platforms;
+    std::string text;
+    if (environment.onnxCpuSupported || environment.onnxGpuSupported) {
+        platforms.push_back(0);
+        text += name(0);
+    }
+    if (environment.openVinoCpuSupported || environment.openVinoGpuSupported ||
+        environment.openVinoNpuSupported) {
+        platforms.push_back(2);
+        text += "\t" + name(2);
+    }
+    if (environment.tensorRtSupported) {
+        platforms.push_back(3);
+        text += "\t" + name(3);
+    }
+    APP_LOG_INFO("Load image runtime libraries, %s", text.c_str());
+    host.LoadInferenceLibraries(platforms);
+    modelManager->createModelManagers(QString::fromStdString(environment.hardwareName()), categories());
+    updateUseLocalModelOnly();
+}
+
+// ---- Device switch ----
+
+void AppModelServices::checkDeviceModels(const std::string& deviceName, bool silent,
+                                         QPointer<QWidget> dialog) {
+    auto closeDialog = [&] {
+        if (!silent && dialog)
+            QMetaObject::invokeMethod(dialog.data(), "done", Qt::QueuedConnection, Q_ARG(int, 0));
+    };
+    if (hooks.applyNetworkProxy) hooks.applyNetworkProxy();
+    const std::string previous = environment.hardwareName();
+    environment.setHardwareName(deviceName);
+    refreshHardwareFacts();
+    APP_LOG_INFO("Check ai environment for %s", deviceName.c_str());
+    for (const std::string& category : categories()) {
+        ModelManager manager(category, true);
+        if (!manager.isValid()) {
+            APP_LOG_INFO("Check model info for %s failed", category.c_str());
+            environment.setHardwareName(previous);
+            refreshHardwareFacts();
+            closeDialog();
+            return;
+        }
+        APP_LOG_INFO("Check model info for %s pass", category.c_str());
+    }
+    if (store) {
+        store->SetString("AI_DEVICE_NAME", deviceName);
+        store->Save();
+    }
+    if (modelManager && useLocalModelOnly() && !modelManager->hasAllLocalModels()) {
+        setUseLocalModelOnly(false);
+        emit sendUpRandFlag();
+    }
+    if (modelManager && modelManager->initModelManagers(QString::fromStdString(deviceName), false))
+        initHostModels();
+    emit sendUpImageAiInit();
+    closeDialog();
+}
+
+void AppModelServices::joinSwitchWorker() {
+    std::lock_guard<std::mutex> lock(switchMutex);
+    if (switchWorker.joinable()) switchWorker.join();
+}
+
+bool AppModelServices::switchDevice(const QString& deviceName, bool silent) {
+    QPointer<QWidget> dialog;
+    if (!silent && hooks.makeSwitchingDialog) {
+        QWidget* parent = hooks.mainWindow ? hooks.mainWindow() : nullptr;
+        dialog = hooks.makeSwitchingDialog(parent);
+    }
+    joinSwitchWorker();
+    {
+        std::lock_guard<std::mutex> lock(switchMutex);
+        switchWorker = std::thread([this, name = deviceName.toStdString(), silent, dialog] {
+            checkDeviceModels(name, silent, dialog);
+        });
+    }
+    if (silent) {
+        joinSwitchWorker();
+        return true;
+    }
+    if (dialog) {
+        int result = -1;
+        QMetaObject::invokeMethod(dialog.data(), "exec", Qt::DirectConnection, Q_RETURN_ARG(int, result));
+        if (dialog) dialog->deleteLater();
+    } else {
+        joinSwitchWorker();
+    }
+    emit deviceSwitched();
+    return true;
+}
+
+// ---- Model questions ----
+
+std::shared_ptr<ModelManager> AppModelServices::getModelManager(const std::string& category) {
+    std::shared_ptr<ModelManager> manager;
+    if (modelManager) manager = modelManager->getModelManager(category);
+    if (!manager)
+        CLogLog1(LOGLEVEL_FAIL, "cnuvrelapp", __LINE__, "can't find model manager for catgory %s",
+                 category.c_str());
+    return manager;
+}
+
+std::vector<std::string> AppModelServices::styleValues() {
+    if (!modelManager) return {};
+    auto manager = modelManager->getModelManager("super_resolution");
+    return manager ? manager->getOptionValues("style") : std::vector<std::string>();
+}
+
+QByteArray AppModelServices::getCurrentStyle() {
+    const bool showV2 = store ? store->GetBool("showV2Model", true) : true;
+    if (!showV2) {
+        const auto values = styleValues();
+        if (!values.empty() &&
+            std::find(values.begin(), values.end(), currentStyle.toStdString()) == values.end()) {
+            currentStyle = QByteArray::fromStdString(values.front());
+            if (store) {
+                store->SetString("useModel1", currentStyle.toStdString());
+                store->Save();
+            }
+        }
+    }
+    return currentStyle;
+}
+
+QByteArray AppModelServices::getTwoPassStyle() {
+    const bool showV2 = store ? store->GetBool("showV2Model", true) : true;
+    if (!showV2) {
+        const auto values = styleValues();
+        if (!values.empty() &&
+            std::find(values.begin(), values.end(), twoPassStyle.toStdString()) == values.end())
+            twoPassStyle = QByteArray::fromStdString(values.front());
+    }
+    return twoPassStyle;
+}
+
+void AppModelServices::setCurrentStyleValue(const QByteArray& style) {
+    currentStyle = style;
+    if (store) {
+        store->SetString("useModel1", style.toStdString());
+        store->Save();
+    }
+}
+
+void AppModelServices::setTwoPassStyleValue(const QByteArray& style) {
+    twoPassStyle = style;
+}
+
+int AppModelServices::getStyleIndex(const QByteArray& style) {
+    auto manager = getModelManager("super_resolution");
+    if (!manager) return 0;
+    const auto options = manager->getOptions();
+    if (std::find(options.begin(), options.end(), "style") == options.end()) return 0;
+    const auto values = manager->getOptionValues("style");
+    auto found = std::find(values.begin(), values.end(), style.toStdString());
+    return found == values.end() ? 0 : static_cast<int>(found - values.begin());
+}
+
+bool AppModelServices::checkLocalModels(QWidget* parent) {
+    if (!modelManager) return false;
+    const bool complete = modelManager->hasAllLocalModels();
+    if (!complete && hooks.showMessage) {
+        QWidget* owner = parent ? parent : (hooks.mainWindow ? hooks.mainWindow() : nullptr);
+        hooks.showMessage(
+            hooks.displayName ? hooks.displayName() : QCoreApplication::applicationName(),
+            Tr("Use local model failed!"),
+            Tr("The local models are not sufficient to complete the entire inference process. Please "
+               "use the \"Download All Models\" feature and try again."),
+            {Tr("Close")}, -1, owner, 1);
+    }
+    return complete;
+}
+
+void AppModelServices::updateUseLocalModelOnly() {
+    if (!modelManager) return;
+    if (useLocalModelOnly() && !modelManager->hasAllLocalModels()) {
+        setUseLocalModelOnly(false);
+        emit sendUpRandFlag();
+    }
+}
+
+QString AppModelServices::getModelErrorHint(int code) {
+    switch (code) {
+        case 0:
+            return Tr("Unknown error!");
+        case 1:
+            return Tr("Please check the network proxy settings.");
+        case 2:
+        case 3:
+            return Tr("Please use \"Download all models\" and try again");
+        default:
+            return QString();
+    }
+}
+
+QString AppModelServices::getModelErrorText(int code, bool hint) {
+    QString text;
+    switch (code) {
+        case 0:
+            text = Tr("Unknown error!");
+            break;
+        case 1:
+            text = Tr("Model download failed!");
+            break;
+        case 2:
+        case 3:
+            text = Tr("Model loading failed!");
+            break;
+        default:
+            return QString();
+    }
+    return hint ? text + getModelErrorHint(code) : text;
+}
+
+void AppModelServices::onResourceSelected() {
+    if (imageAiInitialised) return;
+    imageAiInitialised = true;
+    updateUseLocalModelOnly();
+    initHostModels();
+    emit sendUpImageAiInit();
+}
+
+void AppModelServices::reinitImageAi() {
+    updateUseLocalModelOnly();
+    initHostModels();
+}
+
+bool AppModelServices::initHostModels() {
+    if (!modelManager) return false;
+    try {
+        host.InitModels(modelManager->getModelManagers());
+        return true;
+    } catch (const std::exception& error) {
+        APP_LOG_ERROR("Model initialisation failed: %s", error.what());
+    } catch (...) {
+        APP_LOG_ERROR("Model initialisation failed: unknown exception");
+    }
+    // The message belongs to the GUI thread, whichever thread initialised.
+    QMetaObject::invokeMethod(this, "initAiModelFail", Qt::QueuedConnection);
+    return false;
+}
+
+void AppModelServices::startDownCurDeviceModel() {
+    // The catalogue's default number of parallel downloads.
+    if (modelManager) modelManager->downloadDeviceModels(DeviceDownloadTask().downloadThreadsCount);
+}
+
+void AppModelServices::showAiModeNoExitsMessage() {
+    if (!hooks.showMessage) return;
+    hooks.showMessage(QString(), Tr("Model files missing"),
+                      Tr("Fix this issue by using the \"Download All Models\" feature"), {Tr("Close")}, -1,
+                      hooks.mainWindow ? hooks.mainWindow() : nullptr, 1);
+}

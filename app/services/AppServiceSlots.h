@@ -1,0 +1,88 @@
+#pragma once
+// The application's small services for the panels: the user's choices mirrored into the settings
+// with a refresh of the preview, menu commands forwarded to the main window, the guide and
+// support links, the unexported-images and resources-added flags, taskbar progress while the
+// window is minimised, the run button's state and the model-load request. GUI thread only.
+
+#include <memory>
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include "app/hardware/StoreLink.h"
+
+class AppModelServices;
+class CConfigurations;
+class IAppPanels;
+class LocalResourceManager;
+
+class AppServiceSlots : public QObject {
+    Q_OBJECT
+public:
+    AppServiceSlots(StoreLink store, AppModelServices* models, QObject* parent = nullptr);
+
+    // The main window and player panel; null while there is none.
+    void setPanels(IAppPanels* panels) { this->panels = panels; }
+
+    // Mirrors of the user's choices (read back at start-up from the same keys).
+    void loadMirrors();
+    void setUpScale(int factor);
+    void setUseTwoPass(bool on);
+    void setCurrentStyle(const QByteArray& style);
+    void setTwoPassStyle(const QByteArray& style);
+    void setCustomScale(int width, int height);
+    void setFaceEnhanEnabled(bool on);
+    void setFaceEnhanBlend(int level);
+    int getUpScale() const { return upScale; }
+    bool getUseTwoPass() const { return useTwoPass; }
+    void getCustomScale(int& width, int& height) const;
+    bool getFaceEnhanEnabled() const { return faceEnhanEnabled; }
+    int getFaceEnhanBlend() const { return faceEnhanBlend; }
+
+    // Commands forwarded to the main window.
+    void addImages();
+    void selectAllImages();
+    void removeSelectedImages();
+    void showMinimized();
+
+    // Links.
+    void openGuide();
+    void openSupportMail();
+    static QString guideAddress();
+    static QString supportMailLink();
+
+    // State and signals.
+    void setUnexportedImages(bool value) { unexportedImages = value; }
+    bool hasUnexportedImages() const { return unexportedImages; }
+    void emitLoadResAddFinish();
+    void resetLoadResAddFinish() { resourcesAddedOnce = false; }
+    void setTaskbarProgress(int value, int maximum);
+    void setTaskbarState(int state);
+    // Whether the list holds an image: a resource, or a folder with at least one child.
+    static bool hasRunnableImages(LocalResourceManager* resources);
+    void updateRunEnabled(LocalResourceManager* resources);
+
+public slots:
+    void startLoadModel();
+    void startDownCurDeviceModel();
+
+signals:
+    void loadResAddFinish(bool initPlayer);
+    void sendRunEnabled(bool enabled);
+
+private:
+    void save();
+
+    StoreLink store;
+    AppModelServices* models;
+    IAppPanels* panels = nullptr;
+    int upScale = 2;
+    bool useTwoPass = false;
+    int customWidth = -1;
+    int customHeight = -1;
+    bool faceEnhanEnabled = false;
+    int faceEnhanBlend = 1;
+    bool unexportedImages = false;
+    bool resourcesAddedOnce = false;
+};

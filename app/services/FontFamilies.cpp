@@ -1,0 +1,23 @@
+#include "app/services/FontFamilies.h"
+
+#include "platform/component/ComponentFunctions.h"
+#include "text/FontList.h"
+#include "text/ICharFont.h"
+
+QStringList FontFamilies::getFontFamilies() {
+    if (cache.isEmpty()) {
+        for (const auto& font : brevanti::FontList::Instance().Fonts())
+            cache << QString::fromStdString(font->familyName);
+    }
+    return cache;
+}
+
+brevanti::ICharFont* FontFamilies::findFont(const std::string& family) {
+    for (const auto& font : brevanti::FontList::Instance().Fonts())
+        if (font->familyName == family) return font.get();
+    return nullptr;
+}
+
+QString FontFamilies::getFontFamily(const QString& language) {
+    return fontFamily(language);
+}

@@ -1,0 +1,84 @@
+#include "app/services/SystemHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "platform/desktop/DesktopServices.h"
+#include "utils/Logging.h"
+
+bool SystemHelpers::shutdownComputer() {
+    return DesktopServices::Current()->requestPowerOff();
+}
+
+void SystemHelpers::showInExplorer(const QString& file) {
+    if (file.isEmpty() || !QFileInfo::exists(file)) return;
+    DesktopServices::Current()->showItems({QDir::cleanPath(file)});
+}
+
+void SystemHelpers::showFilesInExplorer(const QString& folder, const QString& first, const QString& second) {
+    auto inFolder = [&](const QString& item) {
+        return QFileInfo(item).isAbsolute() ? QDir::cleanPath(item) : QDir(folder).filePath(item);
+    };
+    DesktopServices::Current()->showItems({inFolder(first), inFolder(second)});
+}
+
+void SystemHelpers::openFolder(const QString& folder) {
+    if (folder.isEmpty()) return;
+    if (!ensureDir(folder)) return;
+    DesktopServices::Current()->openUrl(
+        QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())));
+}
+
+bool SystemHelpers::ensureDir(const QString& folder) {
+    if (folder.isEmpty()) return false;
+    if (QFileInfo(folder).isDir()) return true;
+    return QDir().mkpath(folder);
+}
+
+bool SystemHelpers::isFolderWritable(const QString& folder) {
+    if (folder.isEmpty()) return false;
+    const QFileInfo info(folder);
+    if (!info.exists() && !info.isSymLink()) return QDir().mkpath(folder);
+    QString probe = folder + "/text";
+    for (int n = 0; QFileInfo::exists(probe) || QFileInfo(probe).isSymLink(); ++n) {
+        if (n >= 1000) {
+            LOG_WARN("No free probe name in %s", qPrintable(folder));
+            return false;
+        }
+        probe = folder + QString("/text_%1").arg(n);
+    }
+    if (!QDir().mkdir(probe)) return false;
+    QDir(probe).removeRecursively();
+    return true;
+}
+
+void SystemHelpers::clearFolderFiles(const QString& folder) {
+    if (folder.isEmpty()) return;
+    const QString clean = QDir::cleanPath(folder);
+    if (QFileInfo(clean).fileName() != kImageCacheFolderName) {
+        LOG_WARN("Not clearing %s: only the image cache folder is cleared", qPrintable(clean));
+        return;
+    }
+    QDir dir(clean);
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        // A link is removed itself, never what it points to.
+        if (!QFile::remove(entry.absoluteFilePath()))
+            LOG_WARN("Cannot delete %s", qPrintable(entry.absoluteFilePath()));
+    }
+}
+
+QString SystemHelpers::getOpenFileName(const QString& caption, const QString& folder, const QString& filter) {
+    return QFileDialog::getOpenFileName(nullptr, caption, folder, filter);
+}
+
+QStringList SystemHelpers::getOpenFileNames(const QString& caption, const QString& folder,
+                                            const QString& filter) {
+    return QFileDialog::getOpenFileNames(nullptr, caption, folder, filter);
+}
+
+QString SystemHelpers::getExistingDirectory(const QString& caption, const QString& folder) {
+    return QFileDialog::getExistingDirectory(nullptr, caption, folder, QFileDialog::ReadOnly);
+}

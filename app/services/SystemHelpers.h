@@ -1,0 +1,33 @@
+#pragma once
+// The small system services several windows and start-up steps share: folder tests and
+// clean-up, opening folders and files in the file manager, the power-off after an export and
+// the standard file dialogs. Links, folders and power-off go through DesktopServices.
+
+#include <string>
+
+#include <QString>
+#include <QStringList>
+
+class SystemHelpers {
+public:
+    // Asks the session to power off (never forced); true when the request was delivered.
+    static bool shutdownComputer();
+    // Opens the file manager on the file's folder with the file selected; nothing for a missing file.
+    static void showInExplorer(const QString& file);
+    static void showFilesInExplorer(const QString& folder, const QString& first, const QString& second);
+    // Creates a missing folder, then opens it; nothing for an empty path.
+    static void openFolder(const QString& folder);
+    static bool ensureDir(const QString& folder);
+    // False for an empty path; a missing folder is created (and kept); an existing one is tested
+    // by creating and removing a probe sub-folder ("text", "text_0", "text_1", ...; at most 1000
+    // names are tried).
+    static bool isFolderWritable(const QString& folder);
+    // Deletes the files directly in the image cache folder (its last component must be
+    // kImageCacheFolderName); sub-folders, hidden entries and other folders are left alone.
+    static void clearFolderFiles(const QString& folder);
+    static constexpr const char* kImageCacheFolderName = "PixelmendImgTemp";
+
+    static QString getOpenFileName(const QString& caption, const QString& folder, const QString& filter);
+    static QStringList getOpenFileNames(const QString& caption, const QString& folder, const QString& filter);
+    static QString getExistingDirectory(const QString& caption, const QString& folder);
+};

@@ -1,0 +1,15 @@
+#include <cstdlib>
+
+#include "platform/adapters/IAdapterSource.h"
+#include "platform/adapters/JsonAdapterSource.h"
+#include "platform/adapters/NoAdapterSource.h"
+#include "platform/adapters/VulkanAdapterSource.h"
+#include "utils/Logging.h"
+
+std::shared_ptr<IAdapterSource> IAdapterSource::Create() {
+    const char* json = std::getenv("PIXELMEND_ADAPTERS_JSON");
+    if (json && *json) return std::make_shared<JsonAdapterSource>(json);
+    if (VulkanAdapterSource::available()) return std::make_shared<VulkanAdapterSource>();
+    LOG_INFO("No Vulkan loader or driver answers: no graphics adapters are listed");
+    return std::make_shared<NoAdapterSource>();
+}

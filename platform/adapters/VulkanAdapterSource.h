@@ -1,0 +1,36 @@
+#pragma once
+// Adapters of the real machine: the physical devices of the Vulkan loader for the inference
+// adapter list, and the DRM cards in sysfs for the display adapters, their memory figures
+// (mem_info_vram_* and mem_info_gtt_*, where the kernel driver offers them) and driver records.
+// A CPU-type Vulkan device (lavapipe) is the software adapter: hardware false, feature level 0.
+
+#include <string>
+
+#include "platform/adapters/IAdapterSource.h"
+
+class VulkanAdapterSource : public IAdapterSource {
+public:
+    // `drmRoot`: the folder holding the card* entries (tests point it at a made-up tree).
+    explicit VulkanAdapterSource(std::string drmRoot = "/sys/class/drm");
+
+    // Whether the Vulkan loader can make an instance at all.
+    static bool available();
+
+    std::vector<GraphicsAdapter> adapters() override;
+    std::vector<DisplayAdapterInfo> displayAdapters() override;
+    bool adapterMemory(uint64_t adapterId, AdapterMemoryFigures* figures) override;
+    std::vector<AdapterDriverRecord> driverRecords() override;
+
+private:
+    struct Card {
+        uint64_t adapterId = 0;
+        std::string folder;  // the card's "device" folder
+        std::string driver;
+        uint32_t vendorId = 0;
+        uint32_t deviceId = 0;
+        std::string description;
+    };
+    std::vector<Card> cards();
+
+    std::string drmRoot;
+};
