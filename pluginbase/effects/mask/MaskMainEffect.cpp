@@ -113,7 +113,7 @@ bool MaskMainEffect::filter(const std::shared_ptr<UniversalInfo>& info, const st
     FrameBufferObject* fbo = painter ? painter->GetFrameBuffer() : nullptr;
     if (!fbo) return false;
     const bool hdr = DefaultTextureIsHalfFloat();
-    const ImagePixelFormat format = hdr ? ImagePixelFormat::RGBA16F : ImagePixelFormat::RGBA;
+    const ImagePixelFormat format = OutputFormat(hdr);
 
     uniforms.width = static_cast<float>(width);
     uniforms.height = static_cast<float>(height);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pluginbase/OpenGL/ImagePixelFormat.h"
 #include "pluginbase/effects/mask/MaskBlockEffect.h"
 #include "utils/TimeKey.h"
 
@@ -32,6 +33,9 @@ public:
     std::string GetCtrlName() override { return "MaskControl"; }
     // The mask controller is not part of this build yet: no controller.
     GLCtrlBase* CreateCtrl(const std::string&) override { return nullptr; }
+
+    // The texture format of the output: half float with HDR, else 8-bit RGBA.
+    static ImagePixelFormat OutputFormat(bool hdr) { return hdr ? ImagePixelFormat::RGBA16F : ImagePixelFormat::RGBA; }
 
     bool UsesFileTime() const override { return fileTimeKeys; }
     // -1 clears the selection; any other index is clamped to the children (-1 without children).
