@@ -5,6 +5,7 @@
 #include "pluginbase/Attribute/BlockAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/effects/TextMain/TextMainEffect.h"
+#include "pluginbase/effects/mask/MaskMainRes.h"
 #include "text/plugin/TextFileNames.h"
 
 TextResource::TextResource() {
@@ -36,8 +37,14 @@ std::shared_ptr<BlockAttribute> TextResource::CreateBlock(bool textBlock) {
     MediaAttribute::EffectList mains;
     if (category == 0)
         mains.push_back(std::make_shared<TextMainEffect>(self, nullptr, duration->GetPlayDuration()));
-    // The sticker and shape effects and the mask and blender tails join here once they exist.
-    MediaAttribute::EffectGroups groups{{0, {}}, {1, mains}, {3, {}}, {5, {}}};
+    // Tails: every text block carries a mask; a video block only for the text category. The
+    // blender tail joins after the mask once it exists.
+    MediaAttribute::EffectList tails;
+    if (textBlock || category == 0) {
+        auto maskResource = std::make_shared<MaskMainRes>();
+        if (auto mask = maskResource->CreateEffect(duration)) tails.push_back(mask);
+    }
+    MediaAttribute::EffectGroups groups{{0, {}}, {1, mains}, {3, {}}, {5, tails}};
     std::shared_ptr<MediaAttribute> attribute;
     if (textBlock)
         attribute = std::make_shared<TextAttribute>(self, nullptr, groups, nullptr);
