@@ -6,6 +6,7 @@
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/effects/TextMain/TextMainEffect.h"
 #include "pluginbase/effects/mask/MaskMainRes.h"
+#include "pluginbase/effects/shape/TextShapeEffect.h"
 #include "pluginbase/effects/sticker/TextStickerEffect.h"
 #include "text/plugin/TextFileNames.h"
 
@@ -40,6 +41,8 @@ std::shared_ptr<BlockAttribute> TextResource::CreateBlock(bool textBlock) {
         mains.push_back(std::make_shared<TextMainEffect>(self, nullptr, duration->GetPlayDuration()));
     else if (category == 1)
         mains.push_back(std::make_shared<TextStickerEffect>(self, nullptr, duration->GetPlayDuration()));
+    else if (category == 2)
+        mains.push_back(std::make_shared<TextShapeEffect>(self, nullptr, duration->GetPlayDuration()));
     // Tails: every text block carries a mask; a video block only for the text category. The
     // blender tail joins after the mask once it exists.
     MediaAttribute::EffectList tails;

@@ -5,6 +5,7 @@
 #include "Decoder/MediaAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute.h"
 #include "pluginbase/effects/mask/MaskMainEffect.h"
+#include "pluginbase/effects/shape/TextShapeEffect.h"
 #include "pluginbase/effects/sticker/TextStickerEffect.h"
 #include "text/plugin/TextResource.h"
 
@@ -31,6 +32,10 @@ TEST(TextBlockTailTest, TextBlocksCarryAMaskAndStickerVideoBlocksDoNot) {
         if (category == 1) {
             ASSERT_EQ(text[1].size(), 1u);
             EXPECT_TRUE(std::dynamic_pointer_cast<TextStickerEffect>(text[1][0]));
+        }
+        if (category == 2) {
+            ASSERT_EQ(text[1].size(), 1u);
+            EXPECT_TRUE(std::dynamic_pointer_cast<TextShapeEffect>(text[1][0]));
         }
         auto video = GroupsOf(resource->CreateVideoBlock(TimeKey(5000.0), false, false));
         EXPECT_EQ(video[5].size(), category == 0 ? 1u : 0u) << category;
