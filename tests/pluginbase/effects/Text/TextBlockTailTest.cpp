@@ -4,6 +4,10 @@
 
 #include "Decoder/MediaAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute.h"
+#include <rapidjson/document.h>
+
+#include "pluginbase/effects/mask/MaskChildEffect.h"
+#include "pluginbase/effects/mask/MaskChildRes.h"
 #include "pluginbase/effects/mask/MaskMainEffect.h"
 #include "pluginbase/effects/shape/TextShapeEffect.h"
 #include "pluginbase/effects/sticker/TextStickerEffect.h"
@@ -40,4 +44,47 @@ TEST(TextBlockTailTest, TextBlocksCarryAMaskAndStickerVideoBlocksDoNot) {
         auto video = GroupsOf(resource->CreateVideoBlock(TimeKey(5000.0), false, false));
         EXPECT_EQ(video[5].size(), category == 0 ? 1u : 0u) << category;
     }
+}
+
+namespace {
+
+class JsonLayer : public MaskChildEffect {
+public:
+    using MaskChildEffect::MaskChildEffect;
+    std::shared_ptr<Effect> Clone(Effect* parent) override {
+        return std::make_shared<JsonLayer>(GetResource(), parent);
+    }
+};
+
+class JsonLayerRes : public MaskChildRes {
+public:
+    JsonLayerRes() : MaskChildRes("json_layer") {
+        SetType(kResourceEffect);
+        SetUuid("json_layer");
+    }
+    std::shared_ptr<Effect> CreateEffect(std::shared_ptr<BlockDuration>) override {
+        return std::make_shared<JsonLayer>(shared_from_this(), nullptr);
+    }
+};
+
+}  // namespace
+
+TEST(TextBlockTailTest, JsonReadOfABlockMaskWithLayersSelectsTheFirst) {
+    auto resource = std::make_shared<TextResource>();
+    resource->SetItem("/nowhere", "item", "style.json", 0);
+    auto block = resource->CreateTextBlock(TimeKey(5000.0), false);
+    auto groups = GroupsOf(block);
+    ASSERT_EQ(groups[5].size(), 1u);
+    auto mask = std::dynamic_pointer_cast<MaskMainEffect>(groups[5][0]);
+    ASSERT_TRUE(mask);
+    mask->AddChildResource(std::make_shared<JsonLayerRes>());
+
+    rapidjson::Document document;
+    document.Parse(R"({"settings":{},"children":[{"Resource":"json_layer","Effect":{}},
+                                                 {"Resource":"json_layer","Effect":{}}]})");
+    ASSERT_FALSE(document.HasParseError());
+    ASSERT_TRUE(mask->Unserialize(document));
+    ASSERT_EQ(mask->GetChildEffects().size(), 2u);
+    EXPECT_EQ(mask->GetSelectedIndex(), 0);
+    EXPECT_TRUE(mask->GetSelectedMask());
 }
