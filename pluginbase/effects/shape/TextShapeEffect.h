@@ -57,6 +57,9 @@ public:
     static PairF ShadowShift(const ShapeState& record, float f);
     void DrawShape(QPainter& canvas, ShapeState& record, double timeMs);
 
+    // The drawing surface reused across frames (tests make its next frame fail).
+    SkiaGLSurface& Surface() { return *surface; }
+
 private:
     void DrawShadow(QPainter& canvas, const ShapeState& record, float f);
 

@@ -55,6 +55,9 @@ public:
 
     const StickerState& State() const { return state; }
 
+    // The drawing surface reused across frames (tests make its next frame fail).
+    SkiaGLSurface& Surface() { return *surface; }
+
 private:
     void BuildSettings();
     bool RenderStickerFrame(FrameBufferObject* fbo, double blockTimeMs, double speed, bool loop,

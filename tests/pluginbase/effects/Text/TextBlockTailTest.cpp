@@ -1,11 +1,10 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include "Decoder/MediaAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute.h"
-#include <rapidjson/document.h>
-
 #include "pluginbase/effects/mask/MaskChildEffect.h"
 #include "pluginbase/effects/mask/MaskChildRes.h"
 #include "pluginbase/effects/mask/MaskMainEffect.h"

@@ -8,9 +8,12 @@
 #include "plugins/PluginOptionsPos.h"
 #include "pluginbase/Attribute/Angle.h"
 #include "pluginbase/Attribute/EffectSetting.h"
+#include "platform/canvas/SkiaGLSurface.h"
+#include "platform/log/CLog.h"
 #include "pluginbase/effects/EffectRenderInfo.h"
 #include "pluginbase/effects/shape/TextShapeEffect.h"
 #include "tests/pluginbase/effects/EffectGLHarness.h"
+#include "tests/pluginbase/effects/LogLines.h"
 #include "text/plugin/TextResItem.h"
 #include "text/plugin/TextResource.h"
 
@@ -206,4 +209,16 @@ TEST_F(TextShapeEffectTest, CloneKeepsPointsAndValues) {
     EXPECT_FLOAT_EQ(clone->GetLineInfo(TimeKey(0.0)).first, 9.0f);
     EXPECT_EQ(clone->GetCtrlName(), "TextShapeCtrl");
     EXPECT_TRUE(clone->IsShapeEffect());
+}
+
+TEST_F(TextShapeEffectTest, FrameThatCannotBeDrawnAnswersFalse) {
+    auto shape = MakeShape(*Item({{0, 0}, {1, 1}}, 0));
+    LogLines log;
+    shape->Surface().FailNextBeginForTest();
+    bool drawn = true;
+    Render(*shape, 0, {200, 200}, &drawn);
+    EXPECT_FALSE(drawn);
+    EXPECT_EQ(log.Count(LOGLEVEL_WARN, "cannot be drawn"), 1);
+    Render(*shape, 0, {200, 200}, &drawn);
+    EXPECT_TRUE(drawn);
 }

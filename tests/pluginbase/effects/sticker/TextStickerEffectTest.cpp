@@ -8,9 +8,12 @@
 #include "pluginbase/Attribute/Angle.h"
 #include "pluginbase/Attribute/EffectSetting.h"
 #include "pluginbase/Attribute/PixPos.h"
+#include "platform/canvas/SkiaGLSurface.h"
+#include "platform/log/CLog.h"
 #include "pluginbase/effects/EffectRenderInfo.h"
 #include "pluginbase/effects/sticker/TextStickerEffect.h"
 #include "tests/pluginbase/effects/EffectGLHarness.h"
+#include "tests/pluginbase/effects/LogLines.h"
 #include "text/plugin/TextResource.h"
 
 namespace fs = std::filesystem;
@@ -229,4 +232,16 @@ TEST_F(TextStickerEffectTest, TransformRoundTripsAndCloneKeepsTheSettings) {
     TextGeometry cloned;
     clone->GetTransform(cloned, TimeKey(0.0));
     EXPECT_NEAR(cloned.width, 0.4f, 1e-5);
+}
+
+TEST_F(TextStickerEffectTest, FrameThatCannotBeDrawnAnswersFalse) {
+    auto sticker = MakeSticker(MovingSquare(500, 500, 3));
+    LogLines log;
+    sticker->Surface().FailNextBeginForTest();
+    bool drawn = true;
+    Render(*sticker, 0.0, {500, 500}, {500, 500}, {500, 500}, &drawn);
+    EXPECT_FALSE(drawn);
+    EXPECT_EQ(log.Count(LOGLEVEL_WARN, "cannot be drawn"), 1);
+    Render(*sticker, 0.0, {500, 500}, {500, 500}, {500, 500}, &drawn);
+    EXPECT_TRUE(drawn);
 }
