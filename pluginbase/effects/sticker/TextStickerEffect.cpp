@@ -163,7 +163,7 @@ bool TextStickerEffect::filter(const std::shared_ptr<UniversalInfo>& info, const
     }
     QTransform placement;
     placement.translate(W * position.x, H * (1.0 - position.y));
-    placement.rotate(angle * 0.017453292 * 180.0 / M_PI);
+    placement.rotate(angle);
     const float drawWidth = static_cast<float>(state.width * hs * rx);
     const float drawHeight = static_cast<float>(state.height * vs * ry);
 

@@ -203,8 +203,11 @@ TEST_F(MaskMainEffectTest, ErasingMovesTheSelection) {
         EXPECT_EQ(mask->GetSelectedIndex(), c.expectedIndex) << c.selected << " " << c.erased;
         auto selected = mask->GetSelectedMask();
         ASSERT_TRUE(selected);
-        for (int i = 0; i < 3; ++i)
-            if (selected == layers[i]) EXPECT_STREQ(names[i], c.expectedChild);
+        for (int i = 0; i < 3; ++i) {
+            if (selected == layers[i]) {
+                EXPECT_STREQ(names[i], c.expectedChild);
+            }
+        }
     }
 }
 
