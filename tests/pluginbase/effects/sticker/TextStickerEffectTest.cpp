@@ -193,9 +193,13 @@ TEST_F(TextStickerEffectTest, PositionZeroPutsTheCentreOnTheBottomLeftCorner) {
 
 TEST_F(TextStickerEffectTest, MissingOrBrokenAnimationDrawsNothing) {
     bool drawn = true;
+    LogLines log;
     auto broken = MakeSticker("{ not lottie");
     Render(*broken, 0.0, {100, 100}, {100, 100}, {100, 100}, &drawn);
     EXPECT_FALSE(drawn);
+    Render(*broken, 40.0, {100, 100}, {100, 100}, {100, 100}, &drawn);
+    EXPECT_FALSE(drawn);
+    EXPECT_EQ(log.Count(LOGLEVEL_WARN, "Cannot read the sticker"), 1);  // tried again, logged once
     auto empty = MakeSticker("");
     Render(*empty, 0.0, {100, 100}, {100, 100}, {100, 100}, &drawn);
     EXPECT_FALSE(drawn);
@@ -244,4 +248,18 @@ TEST_F(TextStickerEffectTest, FrameThatCannotBeDrawnAnswersFalse) {
     EXPECT_EQ(log.Count(LOGLEVEL_WARN, "cannot be drawn"), 1);
     Render(*sticker, 0.0, {500, 500}, {500, 500}, {500, 500}, &drawn);
     EXPECT_TRUE(drawn);
+}
+
+TEST_F(TextStickerEffectTest, AngleTurnsTheStickerClockwiseOnScreen) {
+    auto sticker = MakeSticker(MovingSquare(500, 500, 3));
+    SetScale(*sticker, 1.0);
+    sticker->GetSetting<Angle>(TextStickerEffect::kAngle)->SetValue(TimeKey(0.0), Angle(90.0f));
+    bool drawn = false;
+    RgbaPicture picture = Render(*sticker, 0.0, {500, 500}, {500, 500}, {500, 500}, &drawn);
+    ASSERT_TRUE(drawn);
+    SavePng(picture, "sticker_turned_90");
+    // The square 200 px left of the centre ends up 200 px above it (texture rows grow upwards).
+    const RedBox box = FindRed(picture);
+    EXPECT_NEAR(box.cx, 250, 3);
+    EXPECT_NEAR(box.cy, 450, 3);
 }
