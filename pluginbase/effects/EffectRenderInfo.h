@@ -19,6 +19,9 @@ public:
     TimeKey fileTime{0.0};
     TimeKey sourceBlockTime{0.0};
     TimeKey blockTime{0.0};
+    // The block's play duration and the frame rate of the render (shader-effect inputs).
+    TimeKey blockDuration{0.0};
+    double frameRate = 0.0;
     // Written by the transformer's filter.
     std::shared_ptr<VideoFrame> currentFrame;
     Rect2DInfo displayRect;

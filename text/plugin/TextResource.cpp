@@ -5,6 +5,9 @@
 #include "pluginbase/Attribute/BlockAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/effects/TextMain/TextMainEffect.h"
+#include "pluginbase/effects/mask/MaskMainRes.h"
+#include "pluginbase/effects/shape/TextShapeEffect.h"
+#include "pluginbase/effects/sticker/TextStickerEffect.h"
 #include "text/plugin/TextFileNames.h"
 
 TextResource::TextResource() {
@@ -36,8 +39,18 @@ std::shared_ptr<BlockAttribute> TextResource::CreateBlock(bool textBlock) {
     MediaAttribute::EffectList mains;
     if (category == 0)
         mains.push_back(std::make_shared<TextMainEffect>(self, nullptr, duration->GetPlayDuration()));
-    // The sticker and shape effects and the mask and blender tails join here once they exist.
-    MediaAttribute::EffectGroups groups{{0, {}}, {1, mains}, {3, {}}, {5, {}}};
+    else if (category == 1)
+        mains.push_back(std::make_shared<TextStickerEffect>(self, nullptr, duration->GetPlayDuration()));
+    else if (category == 2)
+        mains.push_back(std::make_shared<TextShapeEffect>(self, nullptr, duration->GetPlayDuration()));
+    // Tails: every text block carries a mask; a video block only for the text category. The
+    // blender tail joins after the mask once it exists.
+    MediaAttribute::EffectList tails;
+    if (textBlock || category == 0) {
+        auto maskResource = std::make_shared<MaskMainRes>();
+        if (auto mask = maskResource->CreateEffect(duration)) tails.push_back(mask);
+    }
+    MediaAttribute::EffectGroups groups{{0, {}}, {1, mains}, {3, {}}, {5, tails}};
     std::shared_ptr<MediaAttribute> attribute;
     if (textBlock)
         attribute = std::make_shared<TextAttribute>(self, nullptr, groups, nullptr);
