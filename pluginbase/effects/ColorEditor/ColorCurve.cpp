@@ -38,7 +38,8 @@ bool ColorCurve::Unserialize(const rapidjson::Value& value) {
         const rapidjson::Value* key = settingjson::Find(element, "key");
         const rapidjson::Value* val = settingjson::Find(element, "val");
         if (!key || !val || !key->IsNumber() || !val->IsNumber()) return false;
-        read.emplace(ValueKey(key->GetDouble()), ValueKey(val->GetDouble()));  // the first of equal keys stays
+        read.emplace(ValueKey(key->GetDouble()),
+                     ValueKey(val->GetDouble()));  // the first of equal keys stays
     }
     return SetNodes(read);
 }

@@ -23,13 +23,17 @@ int Forward(const ColorTriple& triple, int* out1, int* out2, int* out3) {
 
 ColorEditor::ColorEditor(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
                          std::shared_ptr<Resource> resource, MediaAttribute* owner)
-    : IColorEditor(std::move(resource), owner), mSpeedCurveDuration(speedCurveDuration), mPlayDuration(playDuration) {
+    : IColorEditor(std::move(resource), owner),
+      mSpeedCurveDuration(speedCurveDuration),
+      mPlayDuration(playDuration) {
     Init();
 }
 
 ColorEditor::ColorEditor(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
                          std::shared_ptr<Resource> resource, Effect* parent)
-    : IColorEditor(std::move(resource), parent), mSpeedCurveDuration(speedCurveDuration), mPlayDuration(playDuration) {
+    : IColorEditor(std::move(resource), parent),
+      mSpeedCurveDuration(speedCurveDuration),
+      mPlayDuration(playDuration) {
     Init();
 }
 
@@ -68,7 +72,8 @@ void ColorEditor::Init() {
     const TimeKey duration = fileTime ? mSpeedCurveDuration : mPlayDuration;
 
     const auto flag = [&](const char* key, uint8_t& index, bool visible) {
-        auto setting = std::make_shared<EffectSetting<bool>>(mode, duration, true, nullptr, nullptr, nullptr, this);
+        auto setting =
+            std::make_shared<EffectSetting<bool>>(mode, duration, true, nullptr, nullptr, nullptr, this);
         if (!visible) setting->SetVisible(false);
         index = AddSetting(setting);
         setting->SetInfo(key, "", "");
@@ -83,8 +88,8 @@ void ColorEditor::Init() {
     const auto number = [&](const char* key, uint8_t& index, double value, double minimum, double maximum,
                             double step, bool uniform, bool visible) {
         auto setting = std::make_shared<LinearDynamicSetting<ValueKey>>(
-            mode, duration, ValueKey(value), std::make_shared<ValueKey>(minimum), std::make_shared<ValueKey>(maximum),
-            std::make_shared<ValueKey>(step), this);
+            mode, duration, ValueKey(value), std::make_shared<ValueKey>(minimum),
+            std::make_shared<ValueKey>(maximum), std::make_shared<ValueKey>(step), this);
         if (!visible) setting->SetVisible(false);
         index = AddSetting(setting);
         setting->SetInfo(key, "", "");
@@ -105,8 +110,8 @@ void ColorEditor::Init() {
                   mShadowsIndex,  mWhitesIndex,   mBlacksIndex};
 
     const auto curve = [&](const char* key, uint8_t& index, const SmoothBezierCurve& value) {
-        auto setting = std::make_shared<SimpleDynamicSetting<SmoothBezierCurve>>(mode, duration, value, nullptr,
-                                                                                 nullptr, nullptr, this);
+        auto setting = std::make_shared<SimpleDynamicSetting<SmoothBezierCurve>>(
+            mode, duration, value, nullptr, nullptr, nullptr, this);
         index = AddSetting(setting);
         setting->SetInfo(key, "", "");
     };
@@ -122,17 +127,17 @@ void ColorEditor::Init() {
     mRgbCurveGroup = {mRedCurveIndex, mGreenCurveIndex, mBlueCurveIndex, mBrightnessCurveIndex};
     mHsyCurveGroup = {mHue2SatIndex, mHue2HueIndex, mHue2LumIndex, mLum2SatIndex, mSat2SatIndex};
 
-    auto wheel = std::make_shared<SimpleDynamicSetting<ColorWheel>>(mode, duration, ColorWheel(), nullptr, nullptr,
-                                                                     nullptr, this);
+    auto wheel = std::make_shared<SimpleDynamicSetting<ColorWheel>>(mode, duration, ColorWheel(), nullptr,
+                                                                    nullptr, nullptr, this);
     mColorWheelIndex = AddSetting(wheel);
     wheel->SetInfo("colorwheel", "", "");
-    auto hsl =
-        std::make_shared<SimpleDynamicSetting<HSLColors>>(mode, duration, HSLColors(), nullptr, nullptr, nullptr, this);
+    auto hsl = std::make_shared<SimpleDynamicSetting<HSLColors>>(mode, duration, HSLColors(), nullptr,
+                                                                 nullptr, nullptr, this);
     mHslIndex = AddSetting(hsl);
     hsl->SetInfo("hsl", "", "");
 
-    auto blendColor = std::make_shared<SimpleDynamicSetting<BlendColor>>(mode, duration, BlendColor(), nullptr,
-                                                                         nullptr, nullptr, this);
+    auto blendColor = std::make_shared<SimpleDynamicSetting<BlendColor>>(mode, duration, BlendColor(),
+                                                                         nullptr, nullptr, nullptr, this);
     blendColor->SetVisible(false);
     mBlendColorIndex = AddSetting(blendColor);
     blendColor->SetInfo("BlendColor", "", "");
@@ -162,41 +167,103 @@ std::shared_ptr<Effect> ColorEditor::Clone(Effect* parent) {
 }
 
 bool ColorEditor::filter(const std::shared_ptr<UniversalInfo>&, const std::shared_ptr<void>&,
-                         const std::vector<std::shared_ptr<VideoFrame>>&, const std::shared_ptr<VideoFrame>&) {
-    if (!mFilterWarned.exchange(true)) LOG_WARN("ColorEditor: GPU colour grading is not available; frame left unchanged");
+                         const std::vector<std::shared_ptr<VideoFrame>>&,
+                         const std::shared_ptr<VideoFrame>&) {
+    if (!mFilterWarned.exchange(true))
+        LOG_WARN("ColorEditor: GPU colour grading is not available; frame left unchanged");
     return false;
 }
 
-std::shared_ptr<EffectSetting<bool>> ColorEditor::GetColorEnableSetting() { return GetSetting<bool>(mEnabledIndex); }
-std::shared_ptr<EffectSetting<bool>> ColorEditor::GetBaseEnabledSetting() { return GetSetting<bool>(mBaseEnabledIndex); }
-std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetTemperatureSetting() { return GetSetting<ValueKey>(mTemperatureIndex); }
-std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetTintSetting() { return GetSetting<ValueKey>(mTintIndex); }
-std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetExposureSetting() { return GetSetting<ValueKey>(mExposureIndex); }
-std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetContrastSetting() { return GetSetting<ValueKey>(mContrastIndex); }
-std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetSaturationSetting() { return GetSetting<ValueKey>(mSaturationIndex); }
-std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetHighlightsSetting() { return GetSetting<ValueKey>(mHighlightsIndex); }
-std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetShadowsSetting() { return GetSetting<ValueKey>(mShadowsIndex); }
-std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetWhitesSetting() { return GetSetting<ValueKey>(mWhitesIndex); }
-std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetBlacksSetting() { return GetSetting<ValueKey>(mBlacksIndex); }
-std::shared_ptr<EffectSetting<bool>> ColorEditor::GetRgbCurveEnabledSetting() { return GetSetting<bool>(mRgbCurveEnabledIndex); }
-std::shared_ptr<EffectSetting<SmoothBezierCurve>> ColorEditor::GetRedCurveSetting() { return GetSetting<SmoothBezierCurve>(mRedCurveIndex); }
-std::shared_ptr<EffectSetting<SmoothBezierCurve>> ColorEditor::GetGreenCurveSetting() { return GetSetting<SmoothBezierCurve>(mGreenCurveIndex); }
-std::shared_ptr<EffectSetting<SmoothBezierCurve>> ColorEditor::GetBlueCurveSetting() { return GetSetting<SmoothBezierCurve>(mBlueCurveIndex); }
-std::shared_ptr<EffectSetting<SmoothBezierCurve>> ColorEditor::GetBrightnessCurveSetting() { return GetSetting<SmoothBezierCurve>(mBrightnessCurveIndex); }
-std::shared_ptr<EffectSetting<bool>> ColorEditor::GetHsyCurveEnabledSetting() { return GetSetting<bool>(mHsyCurveEnabledIndex); }
-std::shared_ptr<EffectSetting<SmoothBezierCurve>> ColorEditor::GetHue2SatSetting() { return GetSetting<SmoothBezierCurve>(mHue2SatIndex); }
-std::shared_ptr<EffectSetting<SmoothBezierCurve>> ColorEditor::GetHue2HueSetting() { return GetSetting<SmoothBezierCurve>(mHue2HueIndex); }
-std::shared_ptr<EffectSetting<SmoothBezierCurve>> ColorEditor::GetHue2LumSetting() { return GetSetting<SmoothBezierCurve>(mHue2LumIndex); }
-std::shared_ptr<EffectSetting<SmoothBezierCurve>> ColorEditor::GetLum2SatSetting() { return GetSetting<SmoothBezierCurve>(mLum2SatIndex); }
-std::shared_ptr<EffectSetting<SmoothBezierCurve>> ColorEditor::GetSat2SatSetting() { return GetSetting<SmoothBezierCurve>(mSat2SatIndex); }
-std::shared_ptr<EffectSetting<bool>> ColorEditor::GetHslEnabledSetting() { return GetSetting<bool>(mHslEnabledIndex); }
-std::shared_ptr<EffectSetting<HSLColors>> ColorEditor::GetHslSetting() { return GetSetting<HSLColors>(mHslIndex); }
-std::shared_ptr<EffectSetting<bool>> ColorEditor::GetWheelEnabledSetting() { return GetSetting<bool>(mWheelEnabledIndex); }
-std::shared_ptr<EffectSetting<ColorWheel>> ColorEditor::GetColorWheelSetting() { return GetSetting<ColorWheel>(mColorWheelIndex); }
-std::shared_ptr<EffectSetting<BlendColor>> ColorEditor::GetBlendColorSetting() { return GetSetting<BlendColor>(mBlendColorIndex); }
-std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetBlendColorOpacitySetting() { return GetSetting<ValueKey>(mBlendColorOpacityIndex); }
-std::shared_ptr<EffectSetting<int>> ColorEditor::GetBlendModeSetting() { return GetSetting<int>(mBlendModeIndex); }
-std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetBlendOpacitySetting() { return GetSetting<ValueKey>(mBlendOpacityIndex); }
+std::shared_ptr<EffectSetting<bool>> ColorEditor::GetColorEnableSetting() {
+    return GetSetting<bool>(mEnabledIndex);
+}
+std::shared_ptr<EffectSetting<bool>> ColorEditor::GetBaseEnabledSetting() {
+    return GetSetting<bool>(mBaseEnabledIndex);
+}
+std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetTemperatureSetting() {
+    return GetSetting<ValueKey>(mTemperatureIndex);
+}
+std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetTintSetting() {
+    return GetSetting<ValueKey>(mTintIndex);
+}
+std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetExposureSetting() {
+    return GetSetting<ValueKey>(mExposureIndex);
+}
+std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetContrastSetting() {
+    return GetSetting<ValueKey>(mContrastIndex);
+}
+std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetSaturationSetting() {
+    return GetSetting<ValueKey>(mSaturationIndex);
+}
+std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetHighlightsSetting() {
+    return GetSetting<ValueKey>(mHighlightsIndex);
+}
+std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetShadowsSetting() {
+    return GetSetting<ValueKey>(mShadowsIndex);
+}
+std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetWhitesSetting() {
+    return GetSetting<ValueKey>(mWhitesIndex);
+}
+std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetBlacksSetting() {
+    return GetSetting<ValueKey>(mBlacksIndex);
+}
+std::shared_ptr<EffectSetting<bool>> ColorEditor::GetRgbCurveEnabledSetting() {
+    return GetSetting<bool>(mRgbCurveEnabledIndex);
+}
+std::shared_ptr<EffectSetting<SmoothBezierCurve>> ColorEditor::GetRedCurveSetting() {
+    return GetSetting<SmoothBezierCurve>(mRedCurveIndex);
+}
+std::shared_ptr<EffectSetting<SmoothBezierCurve>> ColorEditor::GetGreenCurveSetting() {
+    return GetSetting<SmoothBezierCurve>(mGreenCurveIndex);
+}
+std::shared_ptr<EffectSetting<SmoothBezierCurve>> ColorEditor::GetBlueCurveSetting() {
+    return GetSetting<SmoothBezierCurve>(mBlueCurveIndex);
+}
+std::shared_ptr<EffectSetting<SmoothBezierCurve>> ColorEditor::GetBrightnessCurveSetting() {
+    return GetSetting<SmoothBezierCurve>(mBrightnessCurveIndex);
+}
+std::shared_ptr<EffectSetting<bool>> ColorEditor::GetHsyCurveEnabledSetting() {
+    return GetSetting<bool>(mHsyCurveEnabledIndex);
+}
+std::shared_ptr<EffectSetting<SmoothBezierCurve>> ColorEditor::GetHue2SatSetting() {
+    return GetSetting<SmoothBezierCurve>(mHue2SatIndex);
+}
+std::shared_ptr<EffectSetting<SmoothBezierCurve>> ColorEditor::GetHue2HueSetting() {
+    return GetSetting<SmoothBezierCurve>(mHue2HueIndex);
+}
+std::shared_ptr<EffectSetting<SmoothBezierCurve>> ColorEditor::GetHue2LumSetting() {
+    return GetSetting<SmoothBezierCurve>(mHue2LumIndex);
+}
+std::shared_ptr<EffectSetting<SmoothBezierCurve>> ColorEditor::GetLum2SatSetting() {
+    return GetSetting<SmoothBezierCurve>(mLum2SatIndex);
+}
+std::shared_ptr<EffectSetting<SmoothBezierCurve>> ColorEditor::GetSat2SatSetting() {
+    return GetSetting<SmoothBezierCurve>(mSat2SatIndex);
+}
+std::shared_ptr<EffectSetting<bool>> ColorEditor::GetHslEnabledSetting() {
+    return GetSetting<bool>(mHslEnabledIndex);
+}
+std::shared_ptr<EffectSetting<HSLColors>> ColorEditor::GetHslSetting() {
+    return GetSetting<HSLColors>(mHslIndex);
+}
+std::shared_ptr<EffectSetting<bool>> ColorEditor::GetWheelEnabledSetting() {
+    return GetSetting<bool>(mWheelEnabledIndex);
+}
+std::shared_ptr<EffectSetting<ColorWheel>> ColorEditor::GetColorWheelSetting() {
+    return GetSetting<ColorWheel>(mColorWheelIndex);
+}
+std::shared_ptr<EffectSetting<BlendColor>> ColorEditor::GetBlendColorSetting() {
+    return GetSetting<BlendColor>(mBlendColorIndex);
+}
+std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetBlendColorOpacitySetting() {
+    return GetSetting<ValueKey>(mBlendColorOpacityIndex);
+}
+std::shared_ptr<EffectSetting<int>> ColorEditor::GetBlendModeSetting() {
+    return GetSetting<int>(mBlendModeIndex);
+}
+std::shared_ptr<EffectSetting<ValueKey>> ColorEditor::GetBlendOpacitySetting() {
+    return GetSetting<ValueKey>(mBlendOpacityIndex);
+}
 
 HSLColor ColorEditor::PresetHSLColor(int type) {
     struct Window {
@@ -217,12 +284,24 @@ HSLColor ColorEditor::PresetHSLColor(int type) {
     return colour;
 }
 
-int ColorEditor::RgbToHsl(int a, int b, int c, int* o1, int* o2, int* o3) { return Forward(::RgbToHsl(a, b, c), o1, o2, o3); }
-int ColorEditor::HslToRgb(int a, int b, int c, int* o1, int* o2, int* o3) { return Forward(::HslToRgb(a, b, c), o1, o2, o3); }
-int ColorEditor::RgbToHsv(int a, int b, int c, int* o1, int* o2, int* o3) { return Forward(::RgbToHsv(a, b, c), o1, o2, o3); }
-int ColorEditor::HsvToRgb(int a, int b, int c, int* o1, int* o2, int* o3) { return Forward(::HsvToRgb(a, b, c), o1, o2, o3); }
-int ColorEditor::RgbToYCbCr709(int a, int b, int c, int* o1, int* o2, int* o3) { return Forward(::RgbToYCbCr709(a, b, c), o1, o2, o3); }
-int ColorEditor::YCbCr709ToRgb(int a, int b, int c, int* o1, int* o2, int* o3) { return Forward(::YCbCr709ToRgb(a, b, c), o1, o2, o3); }
+int ColorEditor::RgbToHsl(int a, int b, int c, int* o1, int* o2, int* o3) {
+    return Forward(::RgbToHsl(a, b, c), o1, o2, o3);
+}
+int ColorEditor::HslToRgb(int a, int b, int c, int* o1, int* o2, int* o3) {
+    return Forward(::HslToRgb(a, b, c), o1, o2, o3);
+}
+int ColorEditor::RgbToHsv(int a, int b, int c, int* o1, int* o2, int* o3) {
+    return Forward(::RgbToHsv(a, b, c), o1, o2, o3);
+}
+int ColorEditor::HsvToRgb(int a, int b, int c, int* o1, int* o2, int* o3) {
+    return Forward(::HsvToRgb(a, b, c), o1, o2, o3);
+}
+int ColorEditor::RgbToYCbCr709(int a, int b, int c, int* o1, int* o2, int* o3) {
+    return Forward(::RgbToYCbCr709(a, b, c), o1, o2, o3);
+}
+int ColorEditor::YCbCr709ToRgb(int a, int b, int c, int* o1, int* o2, int* o3) {
+    return Forward(::YCbCr709ToRgb(a, b, c), o1, o2, o3);
+}
 
 void ColorEditor::SetStageLimit(int limit) {
     std::lock_guard lock(mMutex);

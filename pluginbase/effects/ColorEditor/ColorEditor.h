@@ -17,10 +17,10 @@ class ColorEditor : public IColorEditor {
 public:
     // Keys in file time over `speedCurveDuration` when it is not 0, else in block time over
     // `playDuration`.
-    ColorEditor(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-                MediaAttribute* owner);
-    ColorEditor(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-                Effect* parent);
+    ColorEditor(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+                std::shared_ptr<Resource> resource, MediaAttribute* owner);
+    ColorEditor(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+                std::shared_ptr<Resource> resource, Effect* parent);
     ~ColorEditor() override;
 
     // Same times, resource and settings; the stage limit and the test colour are not copied.
@@ -93,8 +93,8 @@ private:
     uint8_t mEnabledIndex = 0, mBaseEnabledIndex = 0, mRgbCurveEnabledIndex = 0, mHsyCurveEnabledIndex = 0,
             mWheelEnabledIndex = 0, mHslEnabledIndex = 0, mTemperatureIndex = 0, mTintIndex = 0;
     std::vector<uint8_t> mTemperatureGroup;
-    uint8_t mExposureIndex = 0, mSaturationIndex = 0, mContrastIndex = 0, mHighlightsIndex = 0, mShadowsIndex = 0,
-            mWhitesIndex = 0, mBlacksIndex = 0;
+    uint8_t mExposureIndex = 0, mSaturationIndex = 0, mContrastIndex = 0, mHighlightsIndex = 0,
+            mShadowsIndex = 0, mWhitesIndex = 0, mBlacksIndex = 0;
     std::vector<uint8_t> mBaseGroup;
     uint8_t mRedCurveIndex = 0, mGreenCurveIndex = 0, mBlueCurveIndex = 0, mBrightnessCurveIndex = 0;
     std::vector<uint8_t> mRgbCurveGroup;

@@ -19,10 +19,10 @@ struct WheelMembers {
 
 const std::array<WheelMembers, 4>& Wheels() {
     static const std::array<WheelMembers, 4> wheels{{
-        {"Shadows", &ColorWheel::ShadowsH, &ColorWheel::ShadowsS, &ColorWheel::ShadowsL, &ColorWheel::ShadowsR,
-         &ColorWheel::ShadowsG, &ColorWheel::ShadowsB},
-        {"Halftone", &ColorWheel::HalftoneH, &ColorWheel::HalftoneS, &ColorWheel::HalftoneL, &ColorWheel::HalftoneR,
-         &ColorWheel::HalftoneG, &ColorWheel::HalftoneB},
+        {"Shadows", &ColorWheel::ShadowsH, &ColorWheel::ShadowsS, &ColorWheel::ShadowsL,
+         &ColorWheel::ShadowsR, &ColorWheel::ShadowsG, &ColorWheel::ShadowsB},
+        {"Halftone", &ColorWheel::HalftoneH, &ColorWheel::HalftoneS, &ColorWheel::HalftoneL,
+         &ColorWheel::HalftoneR, &ColorWheel::HalftoneG, &ColorWheel::HalftoneB},
         {"Highlights", &ColorWheel::HighlightsH, &ColorWheel::HighlightsS, &ColorWheel::HighlightsL,
          &ColorWheel::HighlightsR, &ColorWheel::HighlightsG, &ColorWheel::HighlightsB},
         {"Shift", &ColorWheel::ShiftH, &ColorWheel::ShiftS, &ColorWheel::ShiftL, &ColorWheel::ShiftR,
@@ -39,7 +39,8 @@ bool ColorWheel::operator==(const ColorWheel& other) const {
     for (const WheelMembers& w : Wheels()) {
         if (this->*w.h != other.*w.h || this->*w.s != other.*w.s || this->*w.l != other.*w.l) return false;
         // Exact on purpose: a NaN gain is never equal, not even to itself.
-        if (!(this->*w.r == other.*w.r) || !(this->*w.g == other.*w.g) || !(this->*w.b == other.*w.b)) return false;
+        if (!(this->*w.r == other.*w.r) || !(this->*w.g == other.*w.g) || !(this->*w.b == other.*w.b))
+            return false;
     }
     return true;
 }

@@ -9,11 +9,13 @@
 namespace {
 
 constexpr const char* kNames[FixedCurves::kCount] = {
-    "TempUpR_Curve",      "TempUpG_Curve",        "TempUpB_Curve",      "TempDownR_Curve",   "TempDownG_Curve",
-    "TempDownB_Curve",    "TintUpR_Curve",        "TintUpG_Curve",      "TintUpB_Curve",     "TintDownR_Curve",
-    "TintDownG_Curve",    "TintDownB_Curve",      "ExposureUp_Curve",   "ExposureDown_Curve", "HighLightsUp_Curve",
-    "HighLightsDown_Curve", "ShadowsUp_Curve",    "ShadowsDown_Curve",  "WhitesUp_Curve",    "WhitesDown_Curve",
-    "BlacksUp_Curve",     "BlacksDown_Curve",     "HighLights_Curve",   "Halftone_Curve",    "Shadows_Curve",
+    "TempUpR_Curve",    "TempUpG_Curve",      "TempUpB_Curve",      "TempDownR_Curve",
+    "TempDownG_Curve",  "TempDownB_Curve",    "TintUpR_Curve",      "TintUpG_Curve",
+    "TintUpB_Curve",    "TintDownR_Curve",    "TintDownG_Curve",    "TintDownB_Curve",
+    "ExposureUp_Curve", "ExposureDown_Curve", "HighLightsUp_Curve", "HighLightsDown_Curve",
+    "ShadowsUp_Curve",  "ShadowsDown_Curve",  "WhitesUp_Curve",     "WhitesDown_Curve",
+    "BlacksUp_Curve",   "BlacksDown_Curve",   "HighLights_Curve",   "Halftone_Curve",
+    "Shadows_Curve",
 };
 
 // The process-wide state: the curves, the lock around their reads and writes, and the one-time

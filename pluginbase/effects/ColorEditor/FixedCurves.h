@@ -16,11 +16,31 @@ class FixedCurves {
 public:
     // In load order; the index is the row of the curve table.
     enum Id {
-        TempUpR_Curve, TempUpG_Curve, TempUpB_Curve, TempDownR_Curve, TempDownG_Curve, TempDownB_Curve,
-        TintUpR_Curve, TintUpG_Curve, TintUpB_Curve, TintDownR_Curve, TintDownG_Curve, TintDownB_Curve,
-        ExposureUp_Curve, ExposureDown_Curve, HighLightsUp_Curve, HighLightsDown_Curve, ShadowsUp_Curve,
-        ShadowsDown_Curve, WhitesUp_Curve, WhitesDown_Curve, BlacksUp_Curve, BlacksDown_Curve,
-        HighLights_Curve, Halftone_Curve, Shadows_Curve,
+        TempUpR_Curve,
+        TempUpG_Curve,
+        TempUpB_Curve,
+        TempDownR_Curve,
+        TempDownG_Curve,
+        TempDownB_Curve,
+        TintUpR_Curve,
+        TintUpG_Curve,
+        TintUpB_Curve,
+        TintDownR_Curve,
+        TintDownG_Curve,
+        TintDownB_Curve,
+        ExposureUp_Curve,
+        ExposureDown_Curve,
+        HighLightsUp_Curve,
+        HighLightsDown_Curve,
+        ShadowsUp_Curve,
+        ShadowsDown_Curve,
+        WhitesUp_Curve,
+        WhitesDown_Curve,
+        BlacksUp_Curve,
+        BlacksDown_Curve,
+        HighLights_Curve,
+        Halftone_Curve,
+        Shadows_Curve,
         kCount
     };
 

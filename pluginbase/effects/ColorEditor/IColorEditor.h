@@ -16,11 +16,13 @@ class ColorWheel;
 class HSLColors;
 
 // Getter and setter of one fixed tone curve, shared by every editor of the process.
-#define PM_FIXED_CURVE_SLOTS(Curve)                                                                       \
-    virtual SmoothBezierCurve Get##Curve() { return FixedCurves::Get(FixedCurves::Curve); }                \
-    virtual SmoothBezierCurve Set##Curve(const SmoothBezierCurve& curve) {                                 \
-        FixedCurves::Set(FixedCurves::Curve, curve);                                                      \
-        return FixedCurves::Get(FixedCurves::Curve);                                                      \
+#define PM_FIXED_CURVE_SLOTS(Curve)                                        \
+    virtual SmoothBezierCurve Get##Curve() {                               \
+        return FixedCurves::Get(FixedCurves::Curve);                       \
+    }                                                                      \
+    virtual SmoothBezierCurve Set##Curve(const SmoothBezierCurve& curve) { \
+        FixedCurves::Set(FixedCurves::Curve, curve);                       \
+        return FixedCurves::Get(FixedCurves::Curve);                       \
     }
 
 class IColorEditor : public VideoBlockEffect {

@@ -123,7 +123,8 @@ void SmoothBezierCurve::BuildSamples() {
     samples.clear();
     samples.reserve(256);
     const double width = (mMaxValue - mMinValue).value;
-    const bool usable = std::isfinite(mMinValue.value) && std::isfinite(mMaxValue.value) && !(mMaxValue == mMinValue);
+    const bool usable =
+        std::isfinite(mMinValue.value) && std::isfinite(mMaxValue.value) && !(mMaxValue == mMinValue);
     for (int i = 0; i < 256; ++i) {
         if (!usable) {
             samples.push_back(0);

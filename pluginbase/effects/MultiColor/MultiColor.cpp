@@ -8,13 +8,17 @@
 
 MultiColor::MultiColor(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
                        std::shared_ptr<Resource> resource, MediaAttribute* owner)
-    : IMultiColor(std::move(resource), owner), mSpeedCurveDuration(speedCurveDuration), mPlayDuration(playDuration) {
+    : IMultiColor(std::move(resource), owner),
+      mSpeedCurveDuration(speedCurveDuration),
+      mPlayDuration(playDuration) {
     Init();
 }
 
 MultiColor::MultiColor(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
                        std::shared_ptr<Resource> resource, Effect* parent)
-    : IMultiColor(std::move(resource), parent), mSpeedCurveDuration(speedCurveDuration), mPlayDuration(playDuration) {
+    : IMultiColor(std::move(resource), parent),
+      mSpeedCurveDuration(speedCurveDuration),
+      mPlayDuration(playDuration) {
     Init();
 }
 

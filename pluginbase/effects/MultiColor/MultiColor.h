@@ -10,10 +10,10 @@
 
 class MultiColor : public IMultiColor {
 public:
-    MultiColor(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-               MediaAttribute* owner);
-    MultiColor(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-               Effect* parent);
+    MultiColor(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+               std::shared_ptr<Resource> resource, MediaAttribute* owner);
+    MultiColor(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+               std::shared_ptr<Resource> resource, Effect* parent);
     ~MultiColor() override;
 
     // The editor resource every multi-colour effect registers, made once per process.
@@ -26,7 +26,9 @@ public:
     bool EraseChildEffect(const std::shared_ptr<Effect>& child) override;
     // The children in a new order; the same editor stays current.
     bool ApplyChildEffectOrder(const std::vector<std::shared_ptr<Effect>>& order) override;
-    bool SetChildOrder(const std::vector<std::shared_ptr<Effect>>& order) { return ApplyChildEffectOrder(order); }
+    bool SetChildOrder(const std::vector<std::shared_ptr<Effect>>& order) {
+        return ApplyChildEffectOrder(order);
+    }
     // The editors do not render in this build yet: no GL work, output untouched, false.
     bool filter(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>& auxiliary,
                 const std::vector<std::shared_ptr<VideoFrame>>& inputs,

@@ -25,12 +25,36 @@ std::shared_ptr<ColorEditor> MakeEditor(double speedCurve = 0.0, double play = 5
 
 TEST(ColorEditorTest, ThirtySettingsInOrderAllDefault) {
     const auto editor = MakeEditor();
-    const std::vector<std::string> keys = {
-        "color_enabled", "color_base_enabled", "color_rgb_curve_enabled", "color_hsy_curve_enabled",
-        "color_wheel_enabled", "color_hsl_enabled", "temperature", "tint", "exposure", "saturation", "contrast",
-        "highlights", "shadows", "whites", "blacks", "redCurve", "greenCurve", "blueCurve", "brightnessCurve",
-        "hue2Sat", "hue2Hue", "hue2Lum", "lum2Sat", "sat2Sat", "colorwheel", "hsl", "BlendColor",
-        "BlendColorOpacity", "BlendMode", "BlendOpacity"};
+    const std::vector<std::string> keys = {"color_enabled",
+                                           "color_base_enabled",
+                                           "color_rgb_curve_enabled",
+                                           "color_hsy_curve_enabled",
+                                           "color_wheel_enabled",
+                                           "color_hsl_enabled",
+                                           "temperature",
+                                           "tint",
+                                           "exposure",
+                                           "saturation",
+                                           "contrast",
+                                           "highlights",
+                                           "shadows",
+                                           "whites",
+                                           "blacks",
+                                           "redCurve",
+                                           "greenCurve",
+                                           "blueCurve",
+                                           "brightnessCurve",
+                                           "hue2Sat",
+                                           "hue2Hue",
+                                           "hue2Lum",
+                                           "lum2Sat",
+                                           "sat2Sat",
+                                           "colorwheel",
+                                           "hsl",
+                                           "BlendColor",
+                                           "BlendColorOpacity",
+                                           "BlendMode",
+                                           "BlendOpacity"};
     const auto settings = editor->GetSettings();
     ASSERT_EQ(settings.size(), keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -61,7 +85,8 @@ TEST(ColorEditorTest, ThirtySettingsInOrderAllDefault) {
 
 TEST(ColorEditorTest, TimeModeFollowsTheSpeedCurve) {
     const auto withCurve = MakeEditor(8000.0, 5000.0);
-    for (const auto& setting : withCurve->GetSettings()) EXPECT_EQ(setting->GetTimeMode(), 0) << setting->GetId();
+    for (const auto& setting : withCurve->GetSettings())
+        EXPECT_EQ(setting->GetTimeMode(), 0) << setting->GetId();
     const auto temperature = withCurve->GetTemperatureSetting();
     EXPECT_TRUE(temperature->IsInRange(ValueKey(-100.0)));
     EXPECT_FALSE(temperature->IsInRange(ValueKey(100.5)));
@@ -72,8 +97,8 @@ TEST(ColorEditorTest, PresetHslColours) {
     struct Case {
         int type, hue, range, left, right;
     };
-    const Case cases[] = {{1, 347, 35, 15, 15}, {4, 115, 90, 20, 30}, {6, 207, 56, 35, 40}, {8, 310, 50, 30, 30},
-                          {0, 0, 0, 0, 0},      {9, 0, 0, 0, 0}};
+    const Case cases[] = {{1, 347, 35, 15, 15}, {4, 115, 90, 20, 30}, {6, 207, 56, 35, 40},
+                          {8, 310, 50, 30, 30}, {0, 0, 0, 0, 0},      {9, 0, 0, 0, 0}};
     for (const Case& c : cases) {
         const HSLColor colour = editor->PresetHSLColor(c.type);
         EXPECT_EQ(colour.daultType, c.type);

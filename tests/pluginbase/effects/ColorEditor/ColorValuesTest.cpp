@@ -47,9 +47,11 @@ TEST(ColorWheelTest, DefaultJsonAndRoundTrip) {
     ColorWheel wheel;
     rapidjson::Document document;
     const std::string written = Write(wheel.ToJson(document));
-    EXPECT_EQ(written.substr(0, 100),
-              std::string(R"({"ShadowsH":0,"ShadowsS":0,"ShadowsL":50,"ShadowsR":0.0,"ShadowsG":0.0,"ShadowsB":0.0,"HalftoneH":0,)")
-                  .substr(0, 100));
+    EXPECT_EQ(
+        written.substr(0, 100),
+        std::string(
+            R"({"ShadowsH":0,"ShadowsS":0,"ShadowsL":50,"ShadowsR":0.0,"ShadowsG":0.0,"ShadowsB":0.0,"HalftoneH":0,)")
+            .substr(0, 100));
     EXPECT_NE(written.find(R"("ShiftL":50,"ShiftR":0.0,"ShiftG":0.0,"ShiftB":0.0})"), std::string::npos);
     EXPECT_EQ(wheel.ToJson(document).MemberCount(), 24u);
 
@@ -138,7 +140,9 @@ TEST(HSLColorsTest, JsonRoundTripAndDaultTypeIgnoredByEquality) {
     rapidjson::Document document;
     const rapidjson::Value json = list.ToJson(document);
     const std::string written = Write(json);
-    EXPECT_EQ(written.substr(0, 60), std::string(R"([{"daultType":3,"hue":350,"hueRange":40,"hueLeftGradientRange":0)").substr(0, 60));
+    EXPECT_EQ(
+        written.substr(0, 60),
+        std::string(R"([{"daultType":3,"hue":350,"hueRange":40,"hueLeftGradientRange":0)").substr(0, 60));
     EXPECT_NE(written.find(R"("lumOffset":0,"alphaOffset":0})"), std::string::npos);
     HSLColors read;
     EXPECT_TRUE(read.Unserialize(json));

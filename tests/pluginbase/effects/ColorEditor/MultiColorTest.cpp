@@ -20,8 +20,9 @@ std::shared_ptr<MultiColor> MakeMultiColor() {
 }
 
 std::shared_ptr<Effect> AddEditor(MultiColor& multi) {
-    auto editor = std::make_shared<ColorEditor>(TimeKey(0.0), TimeKey(5000.0), MultiColor::SharedEditorResource(),
-                                                static_cast<MediaAttribute*>(nullptr));
+    auto editor =
+        std::make_shared<ColorEditor>(TimeKey(0.0), TimeKey(5000.0), MultiColor::SharedEditorResource(),
+                                      static_cast<MediaAttribute*>(nullptr));
     EXPECT_TRUE(multi.InsertChildEffect(editor, -1));
     return editor;
 }
@@ -55,9 +56,9 @@ TEST(MultiColorTest, IndexClampingEraseAndReorder) {
     EXPECT_EQ(multi->GetCurrentEditor(), b);
     EXPECT_FALSE(multi->EraseChildEffect(c));
 
-    const auto stranger = std::make_shared<ColorEditor>(TimeKey(0.0), TimeKey(5000.0),
-                                                        MultiColor::SharedEditorResource(),
-                                                        static_cast<MediaAttribute*>(nullptr));
+    const auto stranger =
+        std::make_shared<ColorEditor>(TimeKey(0.0), TimeKey(5000.0), MultiColor::SharedEditorResource(),
+                                      static_cast<MediaAttribute*>(nullptr));
     EXPECT_EQ(multi->IndexOfEditor(stranger), -1);
     multi->SelectEditor(stranger);
     EXPECT_EQ(multi->GetCurrentEditor(), b);

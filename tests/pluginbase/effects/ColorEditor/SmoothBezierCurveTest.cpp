@@ -71,8 +71,8 @@ TEST(SmoothBezierCurveTest, IdentityIsAStraightLine) {
 
 TEST(SmoothBezierCurveTest, EndsAreClampedIntoTheRangeInEitherOrder) {
     for (bool descending : {false, true}) {
-        const SmoothBezierCurve curve =
-            descending ? Curve(1, 0, false, {{0.2, 1.5}, {0.8, -0.5}}) : Curve(0, 1, false, {{0.2, 1.5}, {0.8, 0.5}});
+        const SmoothBezierCurve curve = descending ? Curve(1, 0, false, {{0.2, 1.5}, {0.8, -0.5}})
+                                                   : Curve(0, 1, false, {{0.2, 1.5}, {0.8, 0.5}});
         EXPECT_NEAR(curve.Evaluate(0.1).value, 1.0, 1e-12) << descending;
         EXPECT_NEAR(curve.Evaluate(0.9).value, descending ? 0.0 : 0.5, 1e-12) << descending;
     }
@@ -128,9 +128,10 @@ TEST(SmoothBezierCurveTest, JsonWritesMembersInOrderAndReadsBack) {
     const SmoothBezierCurve curve = Curve(-1, 1, true, {{0.25, 0.5}, {0.75, -0.25}});
     rapidjson::Document document;
     const rapidjson::Value json = curve.ToJson(document);
-    EXPECT_EQ(Write(json),
-              "{\"mMinValue\":-1.0,\"mMaxValue\":1.0,\"ColorCurve\":{\"keyLoop\":true,\"nodes\":[{\"key\":0.25,"
-              "\"val\":0.5},{\"key\":0.75,\"val\":-0.25}]}}");
+    EXPECT_EQ(
+        Write(json),
+        "{\"mMinValue\":-1.0,\"mMaxValue\":1.0,\"ColorCurve\":{\"keyLoop\":true,\"nodes\":[{\"key\":0.25,"
+        "\"val\":0.5},{\"key\":0.75,\"val\":-0.25}]}}");
     SmoothBezierCurve read;
     EXPECT_TRUE(read.Unserialize(json));
     EXPECT_TRUE(read == curve);
@@ -143,31 +144,33 @@ TEST(SmoothBezierCurveTest, ReaderEdgeCases) {
     struct Case {
         const char* name;
         const char* json;
-        size_t nodes;      // node count after the read
-        bool keyLoop;      // loop flag after the read
-        double minValue;   // range after the read
+        size_t nodes;     // node count after the read
+        bool keyLoop;     // loop flag after the read
+        double minValue;  // range after the read
     };
     // The curve read into starts as identity over 0..1 without loop.
     const Case cases[] = {
-        {"keyLoop 1 is false", R"({"mMinValue":0,"mMaxValue":1,"ColorCurve":{"keyLoop":1,"nodes":[{"key":0,"val":0}]}})", 1,
-         false, 0},
+        {"keyLoop 1 is false",
+         R"({"mMinValue":0,"mMaxValue":1,"ColorCurve":{"keyLoop":1,"nodes":[{"key":0,"val":0}]}})", 1, false,
+         0},
         {"node object without range", R"({"keyLoop":true,"nodes":[{"key":0,"val":0}]})", 2, false, 0},
         {"bad third node keeps nodes, takes loop",
          R"({"mMinValue":0,"mMaxValue":1,"ColorCurve":{"keyLoop":true,"nodes":[{"key":0,"val":0},{"key":0.5,"val":1},{"key":1}]}})",
          2, true, 0},
         {"duplicate key keeps the first", R"([{"key":0.5,"val":0.1},{"key":0.5,"val":0.9}])", 1, false, 0},
-        {"bare array keeps range", R"([{"key":0,"val":1},{"key":1,"val":0},{"key":0.5,"val":0.5}])", 3, false, 0},
+        {"bare array keeps range", R"([{"key":0,"val":1},{"key":1,"val":0},{"key":0.5,"val":0.5}])", 3, false,
+         0},
         {"missing range member", R"({"mMinValue":-1,"ColorCurve":{"keyLoop":true,"nodes":[]}})", 2, false, 0},
-        {"range of wrong kind", R"({"mMinValue":"x","mMaxValue":1,"ColorCurve":{"keyLoop":true,"nodes":[]}})", 2,
-         false, 0},
-        {"zero-width range refused", R"({"mMinValue":1,"mMaxValue":1,"ColorCurve":{"keyLoop":true,"nodes":[]}})",
+        {"range of wrong kind", R"({"mMinValue":"x","mMaxValue":1,"ColorCurve":{"keyLoop":true,"nodes":[]}})",
          2, false, 0},
+        {"zero-width range refused",
+         R"({"mMinValue":1,"mMaxValue":1,"ColorCurve":{"keyLoop":true,"nodes":[]}})", 2, false, 0},
         {"infinite range refused",
          R"({"mMinValue":-Infinity,"mMaxValue":1,"ColorCurve":{"keyLoop":true,"nodes":[]}})", 2, false, 0},
-        {"integer range accepted", R"({"mMinValue":-1,"mMaxValue":1,"ColorCurve":{"keyLoop":false,"nodes":[]}})", 0,
-         false, -1},
-        {"nodes not an array", R"({"mMinValue":0,"mMaxValue":1,"ColorCurve":{"keyLoop":true,"nodes":{"key":0}}})", 2, false,
-         0},
+        {"integer range accepted",
+         R"({"mMinValue":-1,"mMaxValue":1,"ColorCurve":{"keyLoop":false,"nodes":[]}})", 0, false, -1},
+        {"nodes not an array",
+         R"({"mMinValue":0,"mMaxValue":1,"ColorCurve":{"keyLoop":true,"nodes":{"key":0}}})", 2, false, 0},
         {"node key of wrong kind", R"([{"key":"0","val":0}])", 2, false, 0},
         {"NaN node refused", R"([{"key":0.5,"val":NaN}])", 2, false, 0},
         {"a number", "7", 2, false, 0},
