@@ -6,6 +6,7 @@
 #include "pluginbase/effects/Cropper/CropperResource.h"
 #include "pluginbase/effects/FFmpegImageRenderer/FFmpegImageRendererResource.h"
 #include "pluginbase/effects/LensCorrection/LensCorrectionResource.h"
+#include "pluginbase/effects/MultiColor/MultiColorResource.h"
 #include "pluginbase/effects/Scaler/ScalerResource.h"
 #include "pluginbase/effects/Stabilization/StabilizationResource.h"
 #include "pluginbase/effects/TextMain/SubtitleEffect.h"
@@ -30,6 +31,7 @@ void RegisterBuiltinEffectMakers() {
         Add<StabilizationResource>("StabilizationResource");
         Add<LensCorrectionResource>("LensCorrectionResource");
         Add<CropperResource>("CropperResource");
+        Add<MultiColorResource>("MultiColorResource");
         Add<TransformerResource>("TransformerResource");
         EffectResourceMakers::RegisterSubtitle(
             [](std::shared_ptr<Resource> media, const TimeKey& length) -> std::shared_ptr<Effect> {

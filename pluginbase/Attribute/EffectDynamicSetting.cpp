@@ -19,4 +19,6 @@ template class SimpleDynamicSetting<PixPos>;
 template class LinearDynamicSetting<PixPos>;
 template class SimpleDynamicSetting<ColorValue>;
 template class LinearDynamicSetting<ColorValue>;
+template class SimpleDynamicSetting<ColorValuePair>;
+template class LinearDynamicSetting<ColorValuePair>;
 template class EffectSetting<TitlePattern>;

@@ -21,6 +21,7 @@
 
 #include "pluginbase/Attribute/Angle.h"
 #include "pluginbase/Attribute/ColorValue.h"
+#include "pluginbase/Attribute/ColorValuePair.h"
 #include "pluginbase/Attribute/Easing.h"
 #include "pluginbase/Attribute/EffectSetting.h"
 #include "pluginbase/Attribute/KeyframeData.h"
@@ -63,6 +64,8 @@ T Interpolate(const T& a, const T& b, float weight) {
         return a + (b - a) * static_cast<double>(weight);
     } else if constexpr (std::is_same_v<T, ColorValue>) {
         return ColorValue(a, b, weight);
+    } else if constexpr (std::is_same_v<T, ColorValuePair>) {
+        return ColorValuePair::Interpolate(a, b, weight);
     } else {
         static_assert(kNoArithmetic<T>, "no interpolation for this value type");
     }
@@ -79,7 +82,8 @@ T Offset(const T& value, const T& offset) {
     } else if constexpr (std::is_same_v<T, ValueKey>) {
         return ValueKey(value.value + offset.value);
     } else if constexpr (std::is_same_v<T, Angle> || std::is_same_v<T, PairF> || std::is_same_v<T, PixPos> ||
-                         std::is_same_v<T, ColorValue> || std::is_same_v<T, float>) {
+                         std::is_same_v<T, ColorValue> || std::is_same_v<T, ColorValuePair> ||
+                         std::is_same_v<T, float>) {
         return value + offset;
     } else {
         static_assert(kNoArithmetic<T>, "no offset for this value type");

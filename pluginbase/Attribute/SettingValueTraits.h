@@ -28,6 +28,10 @@ class TitleColor;
 class TitleData;
 class TitleDirection;
 class TitlePattern;
+class SmoothBezierCurve;
+class ColorWheel;
+class HSLColors;
+class BlendColor;
 enum CropRatio : int32_t;
 
 // Code of a value type outside the table.
@@ -78,6 +82,10 @@ PM_SETTING_VALUE_TRAITS(AIEnable, 31, "struct AIEnable");
 PM_SETTING_VALUE_TRAITS(StabMotions, kOtherSettingValueType, "struct StabMotions");
 PM_SETTING_VALUE_TRAITS(StabTrimRatios, kOtherSettingValueType, "struct StabTrimRatios");
 PM_SETTING_VALUE_TRAITS(CropRatio, kOtherSettingValueType, "enum CropRatio");
+PM_SETTING_VALUE_TRAITS(SmoothBezierCurve, kOtherSettingValueType, "struct SmoothBezierCurve");
+PM_SETTING_VALUE_TRAITS(ColorWheel, kOtherSettingValueType, "struct ColorWheel");
+PM_SETTING_VALUE_TRAITS(HSLColors, kOtherSettingValueType, "struct HSLColors");
+PM_SETTING_VALUE_TRAITS(BlendColor, kOtherSettingValueType, "struct BlendColor");
 
 // Whether the setting readers turn every failure of the type's own value reader into their
 // SerializationException (the stabilisation data, whose map keys are parsed from member names).

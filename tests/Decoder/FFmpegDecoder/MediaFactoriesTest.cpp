@@ -185,7 +185,7 @@ TEST_F(MediaFactoriesTest, SubtitleFileGetsATenSecondTextBlockWithAnUnnamedTitle
 TEST_F(MediaFactoriesTest, BuiltinMakersCoverTheEffectsCompiledIn) {
     RegisterBuiltinEffectMakers();
     for (const char* name : {"FFmpegImageRendererResource", "ScalerResource", "StabilizationResource",
-                             "LensCorrectionResource", "CropperResource", "TransformerResource"}) {
+                             "LensCorrectionResource", "CropperResource", "TransformerResource", "MultiColorResource"}) {
         EXPECT_TRUE(EffectResourceMakers::Has(name)) << name;
         EXPECT_NE(EffectResourceMakers::Make(name), nullptr) << name;
     }
