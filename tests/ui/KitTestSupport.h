@@ -78,3 +78,8 @@ inline void sendMove(QWidget* widget, const QPoint& pos, Qt::MouseButtons button
                       modifiers);
     QApplication::sendEvent(widget, &event);
 }
+
+// Fires a timer's timeout once, as its expiry would (timers are never waited for in the tests).
+inline void fireTimer(QObject* timer) {
+    QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+}
