@@ -1,5 +1,6 @@
 #include "ui/AppVersion.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include "ui/BuildInfo.h"
@@ -18,6 +19,10 @@ Version getAppVersion() {
     // Filled once: the text is compiled in, so every call would give the same answer.
     static const Version version = parseAppVersion(QStringLiteral(PM_APP_VERSION_TEXT));
     return version;
+}
+
+void installAppVersion() {
+    QCoreApplication::setApplicationVersion(getAppVersion().ToQString(4));
 }
 
 QString buildStamp() {

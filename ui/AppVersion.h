@@ -11,6 +11,8 @@
 Version getAppVersion();
 // Reads a dotted version text; empty or unreadable text gives every part -1.
 Version parseAppVersion(const QString& text);
+// Hands the version text to QCoreApplication::setApplicationVersion (the program calls it at start).
+void installAppVersion();
 // The build stamp of this build (may be empty).
 QString buildStamp();
 // "year.month.day" of a four-part stamp; any other stamp gives "2024.04.19".

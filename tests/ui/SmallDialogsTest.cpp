@@ -78,6 +78,9 @@ TEST(AppVersionTest, VersionFromTheBuildAndTheNoVersionPath) {
     EXPECT_EQ(parseAppVersion(QStringLiteral("garbage")).major, -1);
     EXPECT_EQ(AboutDialog::versionText(parseAppVersion(QStringLiteral("7"))), QStringLiteral("Version: 7"));
     EXPECT_EQ(AboutDialog::versionText(parseAppVersion(QStringLiteral("3.1.4.1"))), QStringLiteral("Version: 3.1"));
+    installAppVersion();
+    EXPECT_EQ(QCoreApplication::applicationVersion(), v.ToQString(4));
+    EXPECT_TRUE(QCoreApplication::applicationVersion().startsWith(QString::number(v.major) + "."));
 }
 
 TEST(AppVersionTest, ReleaseDateFromTheStamp) {
