@@ -68,3 +68,7 @@ void ClearDialog::subDialogSizeChange() {
 void ClearDialog::subDialogDpiChange() {
     mText->updateUI(getScaleFactor());
 }
+
+QRect ClearDialog::headArea() const {
+    return rect();
+}

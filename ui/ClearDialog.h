@@ -28,6 +28,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void subDialogSizeChange() override;
     void subDialogDpiChange() override;
+    // No title bar: the whole square moves the dialog.
+    QRect headArea() const override;
 
 private:
     CTextLabel* mText = nullptr;

@@ -20,6 +20,7 @@
 #include "ui/AppVersion.h"
 #include "ui/CPixmapLabel.h"
 #include "ui/ClearDialog.h"
+#include "ui/DialogRegistry.h"
 #include "ui/KitLinks.h"
 #include "ui/ProIcoHeadWidget.h"
 
@@ -207,4 +208,40 @@ TEST(ClearDialogTest, KeysDoNotCloseAndItCanBeShownAgain) {
         EXPECT_EQ(dialog.textLabel()->x(), (dialog.width() - dialog.textLabel()->width()) / 2);
         dialog.close();
     }
+}
+
+namespace {
+class CountingRegistry : public DialogRegistry {
+public:
+    void registerDialog(QWidget*) override { ++registered; }
+    void unregisterDialog(QWidget*) override { ++unregistered; }
+    void recordDialogOffset() override { ++offsets; }
+    int registered = 0, unregistered = 0, offsets = 0;
+};
+}  // namespace
+
+TEST(ClearDialogTest, FollowingDialogRegistersAndReportsMoves) {
+    CountingRegistry registry;
+    DialogRegistry::install(&registry);
+    {
+        ClearDialog modal(nullptr, false);
+        EXPECT_TRUE(modal.isModalDialog());
+        EXPECT_TRUE(modal.testAttribute(Qt::WA_ShowModal));
+        EXPECT_EQ(registry.registered, 0);
+    }
+    {
+        ClearDialog following(nullptr, true);
+        EXPECT_FALSE(following.isModalDialog());
+        EXPECT_EQ(registry.registered, 1);
+        following.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&following));
+        // A drag of the dialog ends with the application keeping its dialogs on screen.
+        const QPoint grip(60, 60);
+        sendMouse(&following, QEvent::MouseButtonPress, grip);
+        sendMove(&following, grip + QPoint(20, 10), Qt::LeftButton);
+        sendMouse(&following, QEvent::MouseButtonRelease, grip + QPoint(20, 10));
+        EXPECT_GE(registry.offsets, 1);
+    }
+    EXPECT_EQ(registry.unregistered, registry.registered);
+    DialogRegistry::install(nullptr);
 }
