@@ -413,13 +413,17 @@ TEST(RecentColoursTest, SwapWithFirstAndKeepNine) {
 TEST(ColorAbsorptionTest, LeftClickTakesThePaintedColourRightClickNothing) {
     ASSERT_TRUE(ColorAbsorption::isAvailable());
     PaintedWindow window(QColor(12, 200, 99));
-    window.setGeometry(300, 200, 200, 150);
+    // The bottom right corner of the screen: other test programs running on the same display
+    // centre their dialogs or start at the top left, so nothing of theirs lands here.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    window.setGeometry(screen.right() - 220, screen.bottom() - 170, 200, 150);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(100);
     QWidget cursorOwner;
     ColorAbsorption* sampler = ColorAbsorption::getInstance();
-    const QPoint target(400, 275);
+    window.raise();
+    const QPoint target = window.geometry().center();
     auto clickLater = [&](Qt::MouseButton button) {
         QTimer::singleShot(50, [&, button] {
             ASSERT_TRUE(QTest::qWaitFor([&] { return sampler->sampler() && sampler->sampler()->isVisible(); }, 5000));
