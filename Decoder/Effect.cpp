@@ -301,6 +301,10 @@ uint8_t Effect::AddSetting(const std::shared_ptr<EffectSettingBase>& setting) {
     return static_cast<uint8_t>(settings.size() - 1);
 }
 
+void Effect::ClearSettings() {
+    settings.clear();
+}
+
 std::shared_ptr<EffectSettingBase> Effect::GetSettingAt(uint8_t index) const {
     if (index >= settings.size()) return nullptr;
     return settings[index];

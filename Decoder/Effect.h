@@ -145,6 +145,8 @@ public:
     // ---- settings list ----
     // Appends and returns the new index; the index is 8 bits wide and wraps after 256 settings.
     uint8_t AddSetting(const std::shared_ptr<EffectSettingBase>& setting);
+    // Empties the settings list (effects whose builders run again start from nothing).
+    void ClearSettings();
     // Empty for an index past the end.
     std::shared_ptr<EffectSettingBase> GetSettingAt(uint8_t index) const;
     template <typename T>

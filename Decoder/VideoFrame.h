@@ -88,6 +88,9 @@ public:
     void SetDuration(const ValueKey& value) { duration = value; }
     bool GetReverseFlag() const { return reverse; }
     void SetReverseFlag(bool value) { reverse = value; }
+    // Where an interpolated frame lies between its two source frames (0 for a source frame).
+    double GetMidRatio() const { return midRatio; }
+    void SetMidRatio(double value) { midRatio = value; }
 
 protected:
     bool TextureHasContent() const;
@@ -106,4 +109,5 @@ protected:
     bool reverse = false;
     ValueKey duration = 0.0;
     bool colorConverted = false;
+    double midRatio = 0.0;
 };

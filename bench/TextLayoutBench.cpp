@@ -3,6 +3,7 @@
 // plus FT_Load_Glyph and outline decomposition of the same runs (the least any layout must do).
 //
 //   bench_text layout [rounds]
+// Render mode: see TextRenderBench.cpp.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "TextRenderBench.h"
 #include "text/FontList.h"
 #include "text/FreeTypeLibrary.h"
 #include "text/ICharFont.h"
@@ -122,8 +124,10 @@ double Best(int rounds, F&& work) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "render") == 0)
+        return RunTextRenderBench(argc > 2 ? std::max(1, std::atoi(argv[2])) : 20);
     if (argc < 2 || std::strcmp(argv[1], "layout") != 0) {
-        std::fprintf(stderr, "usage: %s layout [rounds]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s layout|render [rounds]\n", argv[0]);
         return 2;
     }
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;

@@ -42,6 +42,8 @@ packages=(
   python3-onnx python3-numpy
   # still-image test files: heif-enc, TIFF/DNG and PIL writers, a camera RAW sample (read in place)
   libheif-examples python3-tifffile python3-pil rawtran-doc
+  # tests: locale sources for a comma-decimal locale (generated below)
+  locales
   # ONNX Runtime comes from npm
   nodejs npm
 )
@@ -68,6 +70,15 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Number parsing is tested under a locale whose decimal separator is a comma.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  if [[ $(id -u) -eq 0 ]]; then
+    localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "install-deps: could not generate de_DE.UTF-8" >&2
+  else
+    echo "install-deps: no de_DE.UTF-8 locale (run as root to generate it)" >&2
+  fi
 fi
 
 "$here/scripts/fetch-onnxruntime.sh"

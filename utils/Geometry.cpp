@@ -100,3 +100,18 @@ bool IsNearPoint(const PairF& pixelScale, const ValueKey& factor, const PairF& a
     return std::fabs(b.x.value - a.x.value) * pixelScale.x.value < limit &&
            std::fabs(b.y.value - a.y.value) * pixelScale.y.value < limit;
 }
+
+void MinRayHitRatio(const PairF& point, const PairF& a, const PairF& b, ValueKey& ratio) {
+    // origin + t * point = a + s * (b - a), both parameters within [0, 1].
+    const double px = point.x.value, py = point.y.value;
+    const double ex = b.x.value - a.x.value, ey = b.y.value - a.y.value;
+    const double denominator = px * ey - py * ex;
+    if (denominator == 0.0 || !std::isfinite(denominator)) return;  // parallel or degenerate
+    const double ax = a.x.value, ay = a.y.value;
+    const double t = (ax * ey - ay * ex) / denominator;
+    const double s = (ax * py - ay * px) / denominator;
+    constexpr double kEdge = 1e-12;
+    if (t <= 0.0 || t > 1.0 + kEdge || s < -kEdge || s > 1.0 + kEdge) return;
+    const double hitRatio = 1.0 / t;  // |point| / |t * point|
+    if (hitRatio > ratio.value) ratio = ValueKey(hitRatio, ratio.Tolerance());
+}

@@ -28,3 +28,8 @@ void ScaleToFitWH(PairF& size, const ValueKey& width, const ValueKey& height);
 void ScaleToFit(PairF& size, const PairF& bound);
 // Whether two points lie within a square of 5 * factor pixels of each other.
 bool IsNearPoint(const PairF& pixelScale, const ValueKey& factor, const PairF& a, const PairF& b);
+
+// One step of a search for the farthest boundary crossing: when the segment from the origin to
+// `point` meets the segment a-b, `ratio` is raised to |point| / |hit| if that is larger. A segment
+// that misses, or a hit at the origin itself, leaves `ratio` alone.
+void MinRayHitRatio(const PairF& point, const PairF& a, const PairF& b, ValueKey& ratio);

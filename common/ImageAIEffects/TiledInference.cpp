@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <set>
 #include <string>
 
 #include <opencv2/imgproc.hpp>
@@ -104,6 +105,50 @@ bool FitGridToImage(std::vector<TileRect>& tiles, int& rows, int& columns, int w
         for (int x : xs) tiles.push_back(TileRect{x, y, tileW, tileH});
     }
     return true;
+}
+
+// The plan's own grid, run with framed tiles. A plan is laid over the padded picture without the
+// frame each tile carries, so its inner tiles can fall short of the picture, and a layout at the
+// planned inner size then adds a column or row that mostly repeats its neighbour (at 1920x1080 x4,
+// twelve model runs for a plan of six). Inner tiles grown just enough for the plan's count to cover
+// the picture at the smallest overlap, and never past the planned tile, keep the plan's count; when
+// no such size exists the caller lays the planned inner size as before.
+bool PlannedGrid(const std::vector<TileRect>& plan, int width, int height, int scale,
+                 std::vector<TileRect>& tiles) {
+    const int tileW = plan.front().width;
+    const int tileH = plan.front().height;
+    std::set<int> starts[2];
+    for (const TileRect& tile : plan) {
+        if (tile.x < width) starts[0].insert(tile.x);
+        if (tile.y < height) starts[1].insert(tile.y);
+    }
+    const int columns = static_cast<int>(starts[0].size());
+    const int rows = static_cast<int>(starts[1].size());
+    if (columns < 1 || rows < 1 || (columns == 1 && rows == 1)) return false;
+    const int alignment = TileAlignmentOf(scale);
+    auto fitted = [alignment](int extent, int count, int planned, int smallestOverlap) {
+        const int needed = (extent + (count - 1) * smallestOverlap + count - 1) / count;
+        return std::max(planned, (needed + alignment - 1) / alignment * alignment);
+    };
+    int lower = 0;
+    int upper = 0;
+    TiledInference::OverlapRange(tileW - 2 * kFrame, tileH - 2 * kFrame, lower, upper);
+    int innerW = fitted(width, columns, tileW - 2 * kFrame, lower);
+    int innerH = fitted(height, rows, tileH - 2 * kFrame, lower);
+    // A larger tile may ask for a larger overlap.
+    TiledInference::OverlapRange(innerW, innerH, lower, upper);
+    innerW = fitted(width, columns, innerW, lower);
+    innerH = fitted(height, rows, innerH, lower);
+    if (innerW > tileW || innerH > tileH) return false;
+    // The largest overlap that still covers the picture; the last column and row end at its edge.
+    auto overlap = [](int extent, int count, int inner) {
+        return count > 1 ? (count * inner - extent) / (count - 1) : 0;
+    };
+    const int overlapX = overlap(width, columns, innerW);
+    const int overlapY = overlap(height, rows, innerH);
+    if ((columns > 1 && overlapX < lower) || (rows > 1 && overlapY < lower)) return false;
+    tiles = TileLayoutSearch::MakeTiles(width, height, innerW, innerH, columns, rows, overlapX, overlapY);
+    return static_cast<int>(tiles.size()) == columns * rows;
 }
 
 // A failed tile's bicubic enlargement, weighed like a model result and blended into `output`.
@@ -314,12 +359,19 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
         int lower = 0;
         int upper = 0;
         OverlapRange(innerW, innerH, lower, upper);
-        std::vector<TileLayout> layouts = TileLayoutSearch::SearchListedSizes(
-            input.cols, input.rows, TileAlignmentOf(scale), {{innerW, innerH}}, lower, upper);
-        if (!layouts.empty()) {
-            tiles = std::move(layouts.front().tiles);
+        std::vector<TileRect> planned;
+        if (PlannedGrid(tiles, input.cols, input.rows, scale, planned)) {
+            tiles = std::move(planned);
             info = ComputeTileInfo(tiles);
             framed = true;
+        } else {
+            std::vector<TileLayout> layouts = TileLayoutSearch::SearchListedSizes(
+                input.cols, input.rows, TileAlignmentOf(scale), {{innerW, innerH}}, lower, upper);
+            if (!layouts.empty()) {
+                tiles = std::move(layouts.front().tiles);
+                info = ComputeTileInfo(tiles);
+                framed = true;
+            }
         }
     }
 

@@ -5,6 +5,7 @@
 // default are guarded by the setting's lock.
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -76,7 +77,7 @@ public:
         if (constant == json.MemberEnd()) {
             throw SerializationException("value lost key information", BV_ORIGIN(function));
         }
-        T read = ValueFromJson(constant->value);
+        T read = ReadValue(constant->value, function);
         EffectSettingBase::Unserialize(base->value);
         std::lock_guard lock(Mutex());
         value = read;
@@ -160,7 +161,7 @@ public:
         if (constant == json.MemberEnd()) {
             throw SerializationException("value lost key information", BV_ORIGIN(function));
         }
-        T read = ValueFromJson(constant->value);
+        T read = ReadValue(constant->value, function);
         std::lock_guard lock(Mutex());
         value = read;
     }
@@ -203,6 +204,21 @@ protected:
     // "EffectSetting<int>::Unserialize" and the like.
     static std::string FunctionName(const char* operation) {
         return std::string("EffectSetting<") + SettingValueTraits<T>::name + ">::" + operation;
+    }
+
+    // ValueFromJson for the setting readers. A value type whose own reader reports any failure
+    // (a bad map key, a member of the wrong kind) has it turned into a SerializationException
+    // naming the setting's reader, so the effect loader sees one kind of error.
+    T ReadValue(const rapidjson::Value& json, const std::string& function) const {
+        if constexpr (SettingValueReaderErrors<T>::wrapped) {
+            try {
+                return ValueFromJson(json);
+            } catch (const std::exception& error) {
+                throw SerializationException(error.what(), BV_ORIGIN(function));
+            }
+        } else {
+            return ValueFromJson(json);
+        }
     }
 
     bool CopyValueOf(const std::shared_ptr<EffectSettingBase>& source) {
@@ -263,6 +279,9 @@ T EffectSetting<T>::ValueFromJson(const rapidjson::Value& json) const {
     } else if constexpr (std::is_same_v<T, PairF>) {
         if (!json.IsObject()) ThrowWrongKind("an object");
         return PairFFromJson(json);  // an object without both coordinates gives (0, 0)
+    } else if constexpr (std::is_enum_v<T>) {
+        if (!json.IsInt()) ThrowWrongKind("an integer");
+        return static_cast<T>(json.GetInt());  // values outside the enumeration are kept as read
     } else {
         T read;
         read.Unserialize(json);  // a value type reports a partial read by its own result; kept as read
@@ -292,6 +311,8 @@ rapidjson::Value EffectSetting<T>::ValueToJson(const T& v, rapidjson::Document& 
         return rapidjson::Value(v.value);
     } else if constexpr (std::is_same_v<T, PairF>) {
         return PairFToJson(v, document);
+    } else if constexpr (std::is_enum_v<T>) {
+        return rapidjson::Value(static_cast<int>(v));
     } else {
         return v.ToJson(document);
     }

@@ -9,8 +9,8 @@ Offset::Offset(float x, float y) {
     const float s = x * x + y * y;
     if (static_cast<double>(s) < 0.0002) return;
     dist = std::sqrt(s);
-    // Clamped so that rounding can never push the cosine past 1 and give a NaN direction.
-    angle = std::acos(std::clamp(x / dist, -1.0f, 1.0f)) * 57.29578f;
+    // atan2 keeps the sign of y, so ToPoint gives the point back.
+    angle = std::atan2(y, x) * 57.29578f;
 }
 
 Offset::~Offset() = default;

@@ -1,6 +1,6 @@
 #pragma once
 // A polar offset: a distance and a direction in degrees. Built from Cartesian components the
-// direction always lies in [0, 180], whatever the sign of y.
+// direction lies in (-180, 180] and keeps the sign of y, so ToPoint gives the point back.
 
 #include "pluginbase/Attribute/CustomSettingData.h"
 #include "utils/PairF.h"

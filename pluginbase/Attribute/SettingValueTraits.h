@@ -28,6 +28,7 @@ class TitleColor;
 class TitleData;
 class TitleDirection;
 class TitlePattern;
+enum CropRatio : int32_t;
 
 // Code of a value type outside the table.
 constexpr int kOtherSettingValueType = 32;
@@ -76,3 +77,19 @@ PM_SETTING_VALUE_TRAITS(Offset, 30, "struct Offset");
 PM_SETTING_VALUE_TRAITS(AIEnable, 31, "struct AIEnable");
 PM_SETTING_VALUE_TRAITS(StabMotions, kOtherSettingValueType, "struct StabMotions");
 PM_SETTING_VALUE_TRAITS(StabTrimRatios, kOtherSettingValueType, "struct StabTrimRatios");
+PM_SETTING_VALUE_TRAITS(CropRatio, kOtherSettingValueType, "enum CropRatio");
+
+// Whether the setting readers turn every failure of the type's own value reader into their
+// SerializationException (the stabilisation data, whose map keys are parsed from member names).
+template <typename T>
+struct SettingValueReaderErrors {
+    static constexpr bool wrapped = false;
+};
+template <>
+struct SettingValueReaderErrors<StabMotions> {
+    static constexpr bool wrapped = true;
+};
+template <>
+struct SettingValueReaderErrors<StabTrimRatios> {
+    static constexpr bool wrapped = true;
+};

@@ -29,9 +29,11 @@ bool StabTrimRatios::Unserialize(const rapidjson::Value& value) {
     }
     std::map<int64_t, float> read = ratios;
     for (const auto& member : inner->GetObject()) {
+        // Members that are not numbers are skipped before their names are read.
+        if (!member.value.IsNumber()) continue;
         const int64_t key =
             settingjson::ParseMapKey(std::string(member.name.GetString(), member.name.GetStringLength()));
-        if (member.value.IsNumber()) read[key] = static_cast<float>(member.value.GetDouble());
+        read[key] = static_cast<float>(member.value.GetDouble());
     }
     ratios = std::move(read);
     return true;

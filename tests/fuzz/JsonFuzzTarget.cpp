@@ -30,6 +30,9 @@
 #include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeed.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/Attribute/EffectSetting.h"
+#include "pluginbase/Attribute/StabMotions.h"
+#include "pluginbase/Attribute/StabTrimRatios.h"
 #include "utils/SerializationException.h"
 #endif
 
@@ -205,6 +208,32 @@ void CheckBlockReaders(const std::string& text) {
 
 }  // namespace
 
+#ifdef PM_FUZZ_BLOCK_READERS
+// The stabilisation data settings: a saved setting either reads whole or is refused with the
+// setting's SerializationException (never the map keys' own errors); what was read writes back as a
+// document that reads to the same value.
+template <typename V>
+void CheckDataSetting(const rapidjson::Value& value) {
+    auto setting = std::make_shared<EffectSetting<V>>(1, TimeKey(8000.0), V());
+    setting->SetInfo("fuzz", "fuzz", "");
+    if (!ReadWholeOrNothing(*setting, value)) return;
+    rapidjson::Document written;
+    rapidjson::Value again = setting->Serialize(written);
+    auto reread = std::make_shared<EffectSetting<V>>(1, TimeKey(8000.0), V());
+    reread->SetInfo("fuzz", "fuzz", "");
+    Require(ReadWholeOrNothing(*reread, again), "a written data setting reads again");
+    Require(reread->GetValue(TimeKey(0.0)) == setting->GetValue(TimeKey(0.0)),
+            "a written data setting reads back the same");
+}
+
+void CheckStabilisationData(const std::string& text) {
+    rapidjson::Document document;
+    if (!ParseJson(text.c_str(), document)) return;
+    CheckDataSetting<StabMotions>(document);
+    CheckDataSetting<StabTrimRatios>(document);
+}
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ScratchFolder scratch;
     // The parser reads up to the first zero byte, as it does for a file's bytes.
@@ -214,6 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #ifdef PM_FUZZ_BLOCK_READERS
     // The block readers log their refusals; the sink the scratch folder installed keeps them quiet.
     CheckBlockReaders(text);
+    CheckStabilisationData(text);
 #endif
     CheckSettingsStore(scratch.path, data, size);
     return 0;

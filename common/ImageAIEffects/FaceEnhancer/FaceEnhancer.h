@@ -48,6 +48,8 @@ public:
     int32_t GetFaceBlendPattern() override;
     void SetAfterProcess(bool after) override;
     void SetTargetScale(const ValueKey& scale) override;
+    bool GetAfterProcess() const { return afterProcess; }
+    ValueKey GetTargetScale() const { return targetScale; }
 
 private:
     // Whether the catalogue lists an object-detection model at all (none ships).

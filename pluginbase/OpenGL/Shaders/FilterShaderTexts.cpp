@@ -198,11 +198,48 @@ void main() {
 }
 )";
 
+// The crop pass: each output pixel, as quad coordinates -1..1, is carried by iMatrix to the source's
+// quad coordinates. The matrix is affine on the plane z = 0, so w is not divided.
+const char* const kCrop = R"(#version 330
+in vec2 texuv;
+out vec4 out_color;
+uniform sampler2D TexSrc;
+uniform mat4 iMatrix;
+void main() {
+    vec2 p = texuv * 2.0 - 1.0;
+    vec2 q = (iMatrix * vec4(p, 0.0, 1.0)).xy;
+    out_color = texture(TexSrc, q / 2.0 + 0.5);
+}
+)";
+
+// The stabilisation pass: stabMat3x3 holds the inverse motion's rows as its columns (uploaded
+// untransposed), so the row vector times the matrix is the inverse motion applied to the pixel.
+// Positions that land outside the source are transparent.
+const char* const kPerspectiveNoFlip = R"(#version 330
+in vec2 texuv;
+out vec4 out_color;
+uniform mat3 stabMat3x3;
+uniform sampler2D TexSrc;
+uniform float width;
+uniform float height;
+void main() {
+    vec3 h = vec3(texuv.x * width, texuv.y * height, 1.0) * stabMat3x3;
+    vec2 pos = vec2(h.x / h.z / width, h.y / h.z / height);
+    if (pos.x >= 0.0 && pos.x <= 1.0 && pos.y >= 0.0 && pos.y <= 1.0) {
+        out_color = texture(TexSrc, pos);
+    } else {
+        out_color = vec4(0.0, 0.0, 0.0, 0.0);
+    }
+}
+)";
+
 }  // namespace
 
 void AddFilterSources(Catalogue& catalogue) {
     const std::string hdr = HdrColorFunctions();
     catalogue["fsrc_lens_correction"] = kLensCorrection;
+    catalogue["fsrc_crop"] = kCrop;
+    catalogue["fsrc_perspective_noflip"] = kPerspectiveNoFlip;
     catalogue["fsrc_lut_2d"] = kLut2dDeclarations + hdr + kLut2dMain;
     catalogue["fsrc_lut_cube"] = kLutCubeDeclarations + hdr + kLutCubeMain;
     catalogue["fsrc_lut_ocio"] = kLutOcioDeclarations + hdr + kLutOcioMain;

@@ -279,3 +279,43 @@ TEST(FailureImages, APassingComparisonWritesNothing) {
 }
 
 }  // namespace
+
+// A plan is laid over the padded picture, without the frame each tile carries. Its grid is kept:
+// the inner tiles grow (never past the planned tile) until the plan's columns and rows cover the
+// picture, rather than a column or row being added that mostly repeats its neighbour.
+TEST_F(TiledInferenceSpatial, APlanOverThePaddedPictureRunsItsOwnGridOfFramedTiles) {
+    auto grid = [](int tile, int overlap, int paddedW, int paddedH) {
+        std::vector<TileRect> tiles;
+        for (int y = 0; y < paddedH; y += tile - overlap)
+            for (int x = 0; x < paddedW; x += tile - overlap) tiles.push_back(TileRect{x, y, tile, tile});
+        return tiles;
+    };
+    struct Case {
+        PlanCase plan;
+        int scale;
+        int tiles;      // model runs: the plan's columns and rows inside the picture
+        int innerWidth; // grown from the planned tile less its frame
+    };
+    const std::vector<Case> cases = {
+        // Planned 256 (inner 192): three columns of 192 fall short of 600, so they grow to 224.
+        {{"plan_x2_wide", 600, 300, grid(256, 25, 664, 364)}, 2, 6, 224},
+        // Planned 160 (inner 96) at four times: three columns and two rows, grown to 112.
+        {{"plan_x4", 300, 200, grid(160, 16, 364, 264)}, 4, 6, 112},
+    };
+    int scale = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.plan.name);
+        if (k.scale != scale) Load(scale = k.scale);
+        LogCapture log;
+        RunAndCompare(k.plan, k.scale);
+        TiledInference run(sr.host, enabled);
+        const cv::Mat input = RandomImage(k.plan.width, k.plan.height, CV_8UC3, 9);
+        cv::Mat output(input.rows * k.scale, input.cols * k.scale, CV_8UC3);
+        ASSERT_TRUE(run.inference_full_image(cache, nullptr, input, output, k.scale, k.plan.tiles));
+        EXPECT_EQ(run.TileCount(), k.tiles);
+        EXPECT_EQ(run.Tiles().front().width, k.innerWidth);
+        EXPECT_LE(run.Tiles().front().height, k.plan.tiles.front().height);
+        EXPECT_EQ(run.Tiles().back().x + run.Tiles().back().width, k.plan.width);
+        EXPECT_EQ(run.Tiles().back().y + run.Tiles().back().height, k.plan.height);
+    }
+}

@@ -448,10 +448,10 @@ TEST(OffsetValue, PolarFromCartesian) {
     EXPECT_NEAR(a.angle, 53.13f, 0.01f);
     const Offset b(3.0f, -4.0f);
     EXPECT_EQ(b.dist, a.dist);
-    EXPECT_EQ(b.angle, a.angle);
+    EXPECT_EQ(b.angle, -a.angle);
     const PairF point = b.ToPoint();
     EXPECT_NEAR(point.x.value, 3.0, 1e-5);
-    EXPECT_NEAR(point.y.value, 4.0, 1e-5);
+    EXPECT_NEAR(point.y.value, -4.0, 1e-5);
     EXPECT_NEAR(Offset(-1.0f, 0.0f).angle, 180.0f, 1e-4f);
 
     const Offset keep(0.015f, 0.0f);

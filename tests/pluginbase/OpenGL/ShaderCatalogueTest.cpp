@@ -45,6 +45,8 @@ const ProgramEntry kPrograms[] = {
     {"Scale_BiCubic_BSpline", "vsrc_scale", "fsrc_scale_BiCubic_BSpline"},
     {"Scale_BiCubic_CatMullRom", "vsrc_scale", "fsrc_scale_BiCubic_CatMullRom"},
     {"LensCorrection", "vsrc_tex", "fsrc_lens_correction"},
+    {"Cropper", "vsrc_tex", "fsrc_crop"},
+    {"Stabilization", "vsrc_tex", "fsrc_perspective_noflip"},
     {"3DLUT_SAMPLER2D", "vsrc_tex", "fsrc_lut_2d"},
     {"3DLUT_CUBE", "vsrc_tex", "fsrc_lut_cube"},
     {"3DLUT_OCIO", "vsrc_tex", "fsrc_lut_ocio"},

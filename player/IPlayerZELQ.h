@@ -1,0 +1,87 @@
+#pragma once
+// The one way the user interface and the batch export reach the image pipeline: refreshes of the
+// selected image (each numbered; only the latest request's result is reported), the screens and
+// their views, new text blocks and the single-picture export. Made by CreatePlayerZELQ; the caller
+// deletes it through this interface.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pluginbase/OpenGL/GLController/PopupContent.h"
+#include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "utils/PairF.h"
+#include "utils/ValueKey.h"
+
+class AttributeCommand;
+class BlockAttribute;
+class EventManagerSender;
+class FaceEnhancer;
+class GLDevice;
+class HostImage;
+class Resource;
+class SRScalingPipeline;
+class VideoEffect;
+
+// The GL facts InitPlayerDevices fills in (version, renderer, vendor, usable texture size).
+using GLInfo = GLDeviceInfo;
+
+class IPlayerZELQ {
+public:
+    using BlockList = std::vector<std::shared_ptr<BlockAttribute>>;
+    using RenderCallback = void (*)(bool finished, bool failed, std::string message, void* user);
+    using ProgressCallback = void (*)(double progress, void* user);
+
+    virtual ~IPlayerZELQ() = default;
+
+    virtual void SetRenderCallback(RenderCallback callback, void* user) = 0;
+    virtual int32_t GetScreenMode() = 0;
+    virtual void SetScreenMode(int32_t mode) = 0;
+    virtual GLDevice* GetScreenDevice(bool single, GLDevice** second = nullptr) = 0;
+    virtual void Reset(bool clearScreens) = 0;
+    virtual std::shared_ptr<BlockAttribute> CreateTextBlock() = 0;
+    virtual void TryRefresh(const std::shared_ptr<Resource>& resource,
+                            const std::shared_ptr<SRScalingPipeline>& scaling,
+                            const std::shared_ptr<FaceEnhancer>& face,
+                            const std::shared_ptr<BlockList>& blocks) = 0;
+    virtual void ClearTargetCache(const std::shared_ptr<Resource>& resource,
+                                  const std::shared_ptr<SRScalingPipeline>& scaling,
+                                  const std::shared_ptr<FaceEnhancer>& face) = 0;
+    virtual void Refresh(const std::shared_ptr<Resource>& resource,
+                         const std::shared_ptr<SRScalingPipeline>& scaling,
+                         const std::shared_ptr<FaceEnhancer>& face, const std::shared_ptr<BlockList>& blocks,
+                         ProgressCallback progress, void* user) = 0;
+    virtual void RefreshScreen() = 0;
+    virtual bool WaitUntilIdle() = 0;
+    // The picture of a rendering refresh delivered into `target` instead of the screens.
+    virtual void ExportSingle(const std::shared_ptr<Resource>& resource,
+                              const std::shared_ptr<SRScalingPipeline>& scaling,
+                              const std::shared_ptr<FaceEnhancer>& face,
+                              const std::shared_ptr<BlockList>& blocks, ProgressCallback progress, void* user,
+                              const std::shared_ptr<HostImage>& target) = 0;
+    virtual void SetShowControls(bool show) = 0;
+    virtual void SetEnableControls(bool enable) = 0;
+    virtual void SetActiveEffect(const std::shared_ptr<VideoEffect>& effect,
+                                 const std::shared_ptr<BlockAttribute>& block) = 0;
+    virtual void GetViewGeometry(PairF& displayed, PairF& offset, PairF& viewSize) = 0;
+    virtual void GetViewScaleOffset(ValueKey& scale, PairF& offset) = 0;
+    virtual void SetViewScale(const ValueKey& scale, const PairF& point) = 0;
+    virtual void SetViewOffset(const PairF& offset) = 0;
+    virtual void RefreshSplit() = 0;
+    virtual void SetDisplayScale(const ValueKey& scale) = 0;
+    virtual PairF MapViewPoint(const PairF& point) = 0;
+};
+
+IPlayerZELQ* CreatePlayerZELQ(std::shared_ptr<EventManagerSender> sender,
+                              std::function<void(std::shared_ptr<BlockAttribute>)> onBlock,
+                              std::function<void(std::shared_ptr<AttributeCommand>)> onAttributeCommand,
+                              std::function<void()> onViewChanged,
+                              std::function<std::vector<int>(const PopupContent&)> onPopup);
+
+// Once per process at start-up, on the main thread, before any player exists: logs the GL facts
+// into `info`, keeps the usable texture size and lets the OpenCV bridge log its own on a device of
+// its own. False when OpenGL 3.3 is not available; later calls give the first answer.
+bool InitPlayerDevices(GLInfo& info);
+bool InitPlayerDevices(GLInfo* info);

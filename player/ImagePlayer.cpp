@@ -1,0 +1,382 @@
+#include "player/ImagePlayer.h"
+
+#include <sstream>
+#include <stdexcept>
+
+#include "Decoder/CVFrame.h"
+#include "Decoder/Effect.h"
+#include "Decoder/MediaAttribute.h"
+#include "Decoder/VideoFrame.h"
+#include "common/ImageAIEffects/ISRScalingPipeline.h"
+#include "common/ImageAIEffects/VideoAIEffect.h"
+#include "player/DecodeResult.h"
+#include "player/ImageAIProcessor.h"
+#include "player/ImageCacheStore.h"
+#include "player/ScreenRenderer.h"
+#include "pluginbase/OpenGL/FrameBufferObject.h"
+#include "pluginbase/OpenGL/GLController/GLController.h"
+#include "pluginbase/OpenGL/GLDevice.h"
+#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "pluginbase/OpenGL/GLPainter.h"
+#include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "pluginbase/OpenGL/Texture2D.h"
+#include "utils/CanvasInfo.h"
+#include "utils/Logging.h"
+#include "utils/Viewport.h"
+
+namespace {
+
+const char* YesNo(bool value) {
+    return value ? "true" : "false";
+}
+
+}  // namespace
+
+ImagePlayer::ImagePlayer(ImageCacheStore* imageStore, std::function<void()> refreshAgain,
+                         std::function<void(std::shared_ptr<BlockAttribute>)> onBlock,
+                         std::function<void(std::shared_ptr<AttributeCommand>)> onAttributeCommand,
+                         std::function<void()> onViewChanged,
+                         std::function<std::vector<int>(const PopupContent&)> onPopup,
+                         ResultCallback resultCallback)
+    : onResult(std::move(resultCallback)), store(imageStore) {
+    device = GlobalOpenGL::Instance().AcquireDevice("ImagePlayer", true);
+    // The screens exist before the thread runs, so a run never meets a half-built map.
+    const std::pair<int, int> layout[] = {
+        {0, ScreenRenderer::kViewportControl},
+        {1, ScreenRenderer::kViewportControl},
+        {2, ScreenRenderer::kViewportControl | ScreenRenderer::kSplitControl}};
+    for (const auto& [index, flags] : layout) {
+        screens[index] = std::make_unique<ScreenRenderer>(
+            index, flags, refreshAgain, [this] { RepaintAll(); }, onBlock, onAttributeCommand, onPopup,
+            [this](PairF offset) { SetOffsetAll(offset); },
+            [this](ValueKey step, PairF point) { ZoomByAll(step, point); },
+            [this](PairF point) { ToggleFitAll(point); }, onViewChanged);
+    }
+    for (int index : {1, 0, 2}) screens[index]->GetViewport().SetOnChanged(onViewChanged);
+    screens[2]->SetEnabled(false);
+    Start("ImagePlayer");
+}
+
+ImagePlayer::~ImagePlayer() {
+    Quit(true);
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        pending.reset();
+        current.reset();
+    }
+    if (device) device->Recycle();
+    screens.clear();
+}
+
+// ---- tasks -------------------------------------------------------------------------------------------
+
+bool ImagePlayer::AreModelsReady(const RenderItem& item) {
+    if (!item.attribute) return false;
+    for (const auto& effect : item.attribute->GetRenderEffects()) {
+        auto ai = std::dynamic_pointer_cast<VideoAIEffect>(effect);
+        if (ai && !ai->IsModelsReady()) return false;
+    }
+    return true;
+}
+
+void ImagePlayer::PostTask(std::function<void(double)> progress, uint64_t seq, const RenderItem& item,
+                           bool clearCache, bool searchOnlyRequested,
+                           std::shared_ptr<HostImage> exportTarget) {
+    // Asked before the lock: model readiness takes the effects' own locks.
+    const bool modelsReady = AreModelsReady(item);
+    Lock();
+    if (!pending) pending = std::make_shared<Task>();
+    pending->progress = std::move(progress);
+    pending->seq = seq;
+    pending->item = item;
+    pending->clearCache = clearCache;
+    pending->searchOnly = (clearCache || searchOnlyRequested) && !exportTarget ? true : !modelsReady;
+    pending->exportTarget = std::move(exportTarget);
+    UnlockAndNotify();
+}
+
+bool ImagePlayer::HasWork() {
+    return pending != nullptr;
+}
+
+bool ImagePlayer::FetchWork() {
+    current = std::move(pending);
+    pending.reset();
+    return true;
+}
+
+void ImagePlayer::Run() {
+    while (!IsStopRequested()) {
+        if (!WaitForWork()) break;
+        std::shared_ptr<Task> task;
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            task = current;
+        }
+        if (!task) break;
+        try {
+            RunTask(task);
+        } catch (const std::exception& e) {
+            LOG_ERROR("ImagePlayer Run failed: %s", e.what());
+            if (onResult) onResult(task->seq, false, true, e.what());
+        } catch (...) {
+            LOG_ERROR("ImagePlayer Run failed: unknown exception");
+            if (onResult) onResult(task->seq, false, true, "unknown exception");
+        }
+    }
+}
+
+void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
+    const RenderItem& item = task->item;
+    const bool bExport = task->exportTarget != nullptr;
+    const bool bSearchOnly = !AreModelsReady(item) || task->searchOnly;
+    LOG_INFO("ImagePlayer Run start, bSearchOnly: %s, bExport: %s", YesNo(bSearchOnly), YesNo(bExport));
+
+    DecodeResult result =
+        ImageAIProcessor::DecodeAndStore(device, store, item, bExport, task->clearCache, !bExport);
+    LOG_INFO("ImagePlayer Run Decoding image finshed, Source: %s, Target: %s",
+             YesNo(result.source != nullptr), YesNo(result.target != nullptr));
+
+    MediaAttribute::EffectList chain;
+    if (item.attribute) chain = item.attribute->GetRenderEffects();
+    if (bSearchOnly && result.target && !chain.empty() && result.cachedEffectId != chain.back()->GetId()) {
+        // Only a prefix of the chain is cached: not a result to show.
+        result.target.reset();
+        result.cachedEffectId.clear();
+    }
+
+    bool render = true;
+    if (bSearchOnly && !result.target) {
+        if (onResult) onResult(task->seq, false, false, "");
+        render = false;
+    }
+    if (!result.source && !bExport) {
+        LOG_WARN("ImagePlayer Run: None origin frame.");
+        if (onResult) onResult(task->seq, false, true, "");
+        return;
+    }
+
+    std::string errorText;
+    const bool ok = ImageAIProcessor::ProcessPreview(task->progress, device, store, item, bExport, render,
+                                                     result, &errorText);
+    if (!ok && render) {
+        LOG_INFO("ImagePlayer Run RenderImage Failed: %s", errorText.c_str());
+        if (onResult) onResult(task->seq, false, true, errorText);
+        render = false;
+        if (!bExport) {
+            // Whatever the failed chain left behind is no result: the source is shown again.
+            result.target.reset();
+            result.cachedEffectId.clear();
+            ImageAIProcessor::ProcessPreview(task->progress, device, store, item, bExport, false, result,
+                                             nullptr);
+        }
+    }
+
+    if (bExport) {
+        ImageAIProcessor::ExportImage(result.target, task->exportTarget);
+        return;
+    }
+
+    PairF displaySize = result.source ? result.source->GetSize() : PairF();
+    for (const auto& effect : chain) {
+        if (auto scaling = std::dynamic_pointer_cast<ISRScalingPipeline>(effect)) {
+            const PairF planned = scaling->GetOutputSize();
+            if (planned.x > ValueKey(0.0) && planned.y > ValueKey(0.0)) displaySize = planned;
+        }
+    }
+    LOG_INFO("ImagePlayer Run Create Screen Image Finshed, Source: %s, Target: %s",
+             YesNo(result.source != nullptr), YesNo(result.target != nullptr));
+    const bool notProcessed = !render;
+
+    MipmapSet sourceSet, targetSet;
+    {
+        GLEnvironment environment(device);
+        if (!store || !store->FindMipmaps(result.source, sourceSet))
+            sourceSet = BuildMipmaps(environment, store, result.source);
+        if (result.target && (!store || !store->FindMipmaps(result.target, targetSet)))
+            targetSet = BuildMipmaps(environment, store, result.target);
+    }
+
+    LOG_INFO("Sending image to screen");
+    const std::pair<ValueKey, ValueKey> size{displaySize.x, displaySize.y};
+    screens[0]->PostTask(item, size, sourceSet, targetSet, notProcessed);
+    screens[2]->PostTask(item, size, sourceSet, targetSet, notProcessed);
+    RenderItem sourceOnly = item;
+    sourceOnly.attribute.reset();
+    screens[1]->PostTask(sourceOnly, size, sourceSet, targetSet, notProcessed);
+
+    if (render && onResult) onResult(task->seq, true, false, "");
+    std::lock_guard<std::mutex> lock(Mutex());
+    if (current == task) current.reset();
+}
+
+// ---- mipmaps -----------------------------------------------------------------------------------------
+
+std::vector<ValueKey> ImagePlayer::MipmapRatios(const PairF& size) {
+    ValueKey m = size.x > size.y ? size.x : size.y;
+    ValueKey ratio(1.0);
+    std::vector<ValueKey> ratios;
+    while (m * ValueKey(0.5) > ValueKey(180.0)) {
+        ratio = ratio * ValueKey(0.5);
+        ratios.push_back(ratio);
+        m = m * ValueKey(0.5);
+    }
+    std::ostringstream text;
+    for (const ValueKey& r : ratios) text << r.value << "   ";
+    LOG_INFO("Mipmap Ratios: %s", text.str().c_str());
+    return ratios;
+}
+
+MipmapSet ImagePlayer::BuildMipmaps(GLEnvironment& environment, ImageCacheStore* imageStore,
+                                    const std::shared_ptr<VideoFrame>& frame) {
+    MipmapSet set;
+    auto host = std::dynamic_pointer_cast<CVFrame>(frame);
+    if (!host || !host->HasMat()) return set;
+    set[ValueKey(1.0)] = frame;
+    const PairF size = frame->GetSize();
+    const std::vector<ValueKey> ratios = MipmapRatios(size);
+    GLDevice* device = environment.GetDevice();
+    if (!ratios.empty()) {
+        environment.Keep(frame);
+        std::shared_ptr<VideoFrame> uploaded = VideoFrame::FromCVFrame(device, host);
+        environment.Keep(uploaded);
+        GLPainter* painter = device->GetPainter();
+        FrameBufferObject* fbo = painter ? painter->GetFrameBuffer() : nullptr;
+        if (uploaded && uploaded->HasTexture() && fbo) {
+            // Each level is drawn from the one above it: halving samples a few texels per pixel,
+            // where drawing every level from the full picture samples ever more.
+            Texture2D* above = uploaded->GetTexture();
+            for (const ValueKey& r : ratios) {
+                const int w = (size.x * r).ToInt();
+                const int h = (size.y * r).ToInt();
+                std::shared_ptr<VideoFrame> level = environment.CreateFrame(PairF(0, 0));
+                if (!level || !level->GetTexture()) break;
+                level->GetTexture()->ResizeMultisample(w, h, 0);
+                if (!fbo->Bind(level->GetTexture())) continue;
+                painter->RenderTextureMatrix(above, PairF(0.5, 0.5), PairF(1.0, 1.0), ValueKey(0.0),
+                                             CanvasInfo(w, h, ValueKey(1.0), ValueKey(-1.0)), ValueKey(1.0),
+                                             true);
+                fbo->Unbind(true);
+                above = level->GetTexture();
+                if (auto copy = CVFrame::FromVideoFrame(device, level)) set[r] = copy;
+            }
+        }
+    }
+    if (imageStore) imageStore->StoreMipmaps(frame, set);
+    return set;
+}
+
+// ---- screens and views ---------------------------------------------------------------------------------
+
+void ImagePlayer::Reset(bool clearScreens) {
+    SecureThread::WaitUntilIdle();
+    Lock();
+    pending.reset();
+    current.reset();
+    UnlockAndNotify();
+    ClearScreens(clearScreens);
+}
+
+void ImagePlayer::ClearScreens(bool clearScreens) {
+    for (auto& [index, screen] : screens) screen->Reset(clearScreens);
+}
+
+void ImagePlayer::SetScreenMode(int32_t newMode) {
+    mode.exchange(newMode);
+    ScreenRenderer* from = newMode == 0 ? screens[2].get() : screens[0].get();
+    const PairF imageSize = from->GetViewport().GetImageSize();
+    ValueKey scale;
+    PairF offset;
+    from->GetViewport().GetScaleOffset(scale, offset);
+    auto carry = [&](ScreenRenderer* to) {
+        Viewport& view = to->GetViewport();
+        view.SetImageSize(imageSize, false);
+        view.ZoomTo(scale, PairF(-1, -1));
+        view.SetOffset(offset);
+    };
+    if (newMode == 0) {
+        carry(screens[0].get());
+        carry(screens[1].get());
+        screens[2]->SetEnabled(false);
+        screens[0]->SetEnabled(true);
+        screens[1]->SetEnabled(true);
+    } else {
+        carry(screens[2].get());
+        screens[0]->SetEnabled(false);
+        screens[1]->SetEnabled(false);
+        screens[2]->SetEnabled(true);
+    }
+    Lock();
+    mode.exchange(newMode);
+    UnlockAndNotify();
+}
+
+GLDevice* ImagePlayer::GetScreenDevice(bool single, GLDevice** second) {
+    if (single) return screens[2]->GetDevice();
+    if (second) *second = screens[1]->GetDevice();
+    return screens[0]->GetDevice();
+}
+
+ScreenRenderer* ImagePlayer::GetScreen(int index) {
+    auto it = screens.find(index);
+    return it == screens.end() ? nullptr : it->second.get();
+}
+
+GLController* ImagePlayer::GetActiveController() {
+    return screens[mode.load() != 0 ? 2 : 0]->GetController();
+}
+
+Viewport* ImagePlayer::GetActiveViewport() {
+    return &screens[mode.load() != 0 ? 2 : 0]->GetViewport();
+}
+
+void ImagePlayer::GetActiveGeometry(PairF& displayed, PairF& offset, PairF& viewSize) {
+    GetActiveViewport()->GetGeometry(displayed, offset, viewSize);
+}
+
+void ImagePlayer::GetActiveScaleOffset(ValueKey& scale, PairF& offset) {
+    GetActiveViewport()->GetScaleOffset(scale, offset);
+}
+
+void ImagePlayer::SetDisplayScale(const ValueKey& scale) {
+    for (auto& [index, screen] : screens) {
+        screen->GetViewport().SetDisplayScale(scale);
+        screen->Repaint();
+    }
+}
+
+void ImagePlayer::SetOffsetAll(const PairF& offset) {
+    for (auto& [index, screen] : screens) screen->GetViewport().SetOffset(offset);
+}
+
+void ImagePlayer::ZoomToAll(const ValueKey& scale, const PairF& point) {
+    for (auto& [index, screen] : screens) screen->GetViewport().ZoomTo(scale, point);
+}
+
+void ImagePlayer::ZoomByAll(const ValueKey& step, const PairF& point) {
+    for (auto& [index, screen] : screens) screen->GetViewport().ZoomBy(step, point);
+}
+
+void ImagePlayer::ToggleFitAll(const PairF& point) {
+    for (auto& [index, screen] : screens) screen->GetViewport().ToggleFit(point);
+}
+
+void ImagePlayer::RepaintAll() {
+    for (auto& [index, screen] : screens) screen->Repaint();
+}
+
+void ImagePlayer::RefreshSplitAll() {
+    for (auto& [index, screen] : screens) screen->GetController()->RefreshSplit();
+}
+
+void ImagePlayer::SetEnableControlsAll(bool enable) {
+    for (auto& [index, screen] : screens) screen->GetController()->SetEnableControls(enable);
+}
+
+void ImagePlayer::SetShowControlsAll(bool show) {
+    for (auto& [index, screen] : screens) screen->GetController()->SetShowControls(show);
+}
+
+void ImagePlayer::WaitUntilIdle() {
+    SecureThread::WaitUntilIdle();
+}

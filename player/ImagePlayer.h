@@ -1,0 +1,105 @@
+#pragma once
+// The preview thread: takes the latest refresh (one pending task; a newer one replaces it, the
+// running one finishes first), decodes the image or finds it decoded, runs the rest of its effect
+// chain after the cached prefix, builds mipmaps of source and result and hands them to its three
+// screens (0 result, 1 source, 2 comparison). A refresh with an export target delivers the result
+// into a host image and leaves the screens alone. It is also the hub that keeps the screens'
+// viewports in step: pan, zoom and fit from one screen reach all three. An exception inside a run is
+// logged and reported as a failed result; the thread goes on with the next refresh.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/MipmapSet.h"
+#include "player/RenderItem.h"
+#include "pluginbase/OpenGL/GLController/PopupContent.h"
+#include "utils/PairF.h"
+#include "utils/SecureThread.h"
+#include "utils/ValueKey.h"
+
+class AttributeCommand;
+class BlockAttribute;
+class CVFrame;
+class GLController;
+class GLDevice;
+class GLEnvironment;
+class HostImage;
+class ImageCacheStore;
+class ScreenRenderer;
+class VideoFrame;
+class Viewport;
+
+class ImagePlayer : public SecureThread {
+public:
+    using ResultCallback = std::function<void(uint64_t seq, bool finished, bool failed, std::string message)>;
+
+    struct Task {
+        std::function<void(double)> progress;
+        uint64_t seq = 0;
+        RenderItem item;
+        bool clearCache = false;
+        std::shared_ptr<HostImage> exportTarget;
+        bool searchOnly = false;
+    };
+
+    ImagePlayer(ImageCacheStore* store, std::function<void()> refreshAgain,
+                std::function<void(std::shared_ptr<BlockAttribute>)> onBlock,
+                std::function<void(std::shared_ptr<AttributeCommand>)> onAttributeCommand,
+                std::function<void()> onViewChanged,
+                std::function<std::vector<int>(const PopupContent&)> onPopup, ResultCallback onResult);
+    ~ImagePlayer() override;
+
+    void PostTask(std::function<void(double)> progress, uint64_t seq, const RenderItem& item, bool clearCache,
+                  bool searchOnly, std::shared_ptr<HostImage> exportTarget);
+    void Reset(bool clearScreens);
+    void ClearScreens(bool clearScreens);
+
+    int32_t GetScreenMode() const { return mode.load(); }
+    void SetScreenMode(int32_t mode);
+    GLDevice* GetScreenDevice(bool single, GLDevice** second);
+    ScreenRenderer* GetScreen(int index);
+    GLController* GetActiveController();
+    Viewport* GetActiveViewport();
+    void GetActiveGeometry(PairF& displayed, PairF& offset, PairF& viewSize);
+    void GetActiveScaleOffset(ValueKey& scale, PairF& offset);
+    void SetDisplayScale(const ValueKey& scale);
+    void SetOffsetAll(const PairF& offset);
+    void ZoomToAll(const ValueKey& scale, const PairF& point);
+    void ZoomByAll(const ValueKey& step, const PairF& point);
+    void ToggleFitAll(const PairF& point);
+    void RepaintAll();
+    void RefreshSplitAll();
+    void SetEnableControlsAll(bool enable);
+    void SetShowControlsAll(bool show);
+    void WaitUntilIdle();
+
+    // Copies of the frame at ratios 1, 0.5, 0.25, ... drawn on the GPU and read back; stored in the
+    // store (when given) under the frame. Empty for an absent frame or one without a picture.
+    static MipmapSet BuildMipmaps(GLEnvironment& environment, ImageCacheStore* store,
+                                  const std::shared_ptr<VideoFrame>& frame);
+    // The halving ratios below 1 until the longer side would drop to 180 pixels or less; logged.
+    static std::vector<ValueKey> MipmapRatios(const PairF& size);
+    // True when the item has an attribute and every AI effect of its chain has its models.
+    static bool AreModelsReady(const RenderItem& item);
+
+protected:
+    void Run() override;
+    bool HasWork() override;
+    bool FetchWork() override;
+
+private:
+    void RunTask(const std::shared_ptr<Task>& task);
+
+    std::atomic<int32_t> mode{0};
+    GLDevice* device = nullptr;
+    std::shared_ptr<Task> pending;
+    std::shared_ptr<Task> current;
+    ResultCallback onResult;
+    std::map<int, std::unique_ptr<ScreenRenderer>> screens;
+    ImageCacheStore* store;
+};

@@ -1,0 +1,514 @@
+#include "player/ScreenRenderer.h"
+
+#include <stdexcept>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "Decoder/AttributeCommand.h"
+#include "Decoder/CVFrame.h"
+#include "Decoder/VideoFrame.h"
+#include "platform/egl/GLApi.h"
+#include "player/ImageAIProcessor.h"
+#include "player/PreviewControlFactory.h"
+#include "player/VideoUniversalInfo.h"
+#include "player/host/MediaHostServices.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/OpenGL/DeviceCreator.h"
+#include "pluginbase/OpenGL/FrameBufferObject.h"
+#include "pluginbase/OpenGL/GLController/GLController.h"
+#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
+#include "pluginbase/OpenGL/GLDevice.h"
+#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "pluginbase/OpenGL/GLPainter.h"
+#include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "pluginbase/OpenGL/Texture2D.h"
+#include "pluginbase/effects/Split/SplitEffect.h"
+#include "pluginbase/effects/Split/SplitResource.h"
+#include "utils/CanvasInfo.h"
+#include "utils/Configurations.h"
+#include "utils/Logging.h"
+
+namespace {
+
+// An odd pixel count moves one step away from zero, so the picture always has even sides.
+int MakeEven(int value) {
+    if (value % 2 == 0) return value;
+    return value > 0 ? value + 1 : value - 1;
+}
+
+}  // namespace
+
+ScreenRenderer::ScreenRenderer(int index, int controlFlags, std::function<void()> refreshAgain,
+                               std::function<void()> repaintAll,
+                               std::function<void(std::shared_ptr<BlockAttribute>)> onBlock,
+                               std::function<void(std::shared_ptr<AttributeCommand>)> onAttributeCommand,
+                               std::function<std::vector<int>(const PopupContent&)> onPopup,
+                               std::function<void(PairF)> setOffsetAll,
+                               std::function<void(ValueKey, PairF)> zoomByAll,
+                               std::function<void(PairF)> toggleFitAll, std::function<void()> onViewChanged)
+    : screenIndex(index) {
+    device = CreateGLDevice(&GlobalOpenGL::Instance(), false, false);
+    if (!device) {
+        LOG_ERROR("ScreenRenderer: no screen device could be made.");
+        throw std::runtime_error("CHECK_FATAL");
+    }
+    device->SetName("ScreenRenderer");
+    device->Lock(nullptr);
+    controller = std::make_unique<GLController>(device, device->GetPainter(), nullptr, controlFlags, nullptr,
+                                                std::make_shared<PreviewControlFactory>());
+    device->Unlock(nullptr);
+    device->SetPaintCallback([this] { OnDevicePaint(); });
+
+    controller->SetMappingCallbacks(
+        [this] { return device->GetSize(); }, [this] { return viewport.GetDisplayScale(); },
+        [this] { return viewport.GetDisplayedSize(); },
+        [this](PairF p) { return viewport.MapViewToImage(p); },
+        [this](PairF p) { return viewport.MapImageToView(p); }, std::move(setOffsetAll), std::move(zoomByAll),
+        [this] { return GetZoom(); }, std::move(toggleFitAll), std::move(onViewChanged),
+        // The landed controller records its menus itself (GLController::ShowPopup); the menu callback
+        // has no place among its mapping services.
+        nullptr);
+    (void)onPopup;
+    controller->SetQueryCallbacks(
+        nullptr, nullptr, nullptr,
+        [this] {
+            std::vector<GLController::HostEntry> entries;
+            for (const ShowingBlock& shown : GetShowingBlocks()) entries.push_back({shown.block});
+            return entries;
+        },
+        [this](const GLController::Target& target) {
+            std::vector<GLController::Block> blocks;
+            if (auto attribute = GetBlockAttribute(FindShownBlock(target))) blocks.push_back(attribute);
+            return blocks;
+        },
+        nullptr);
+    controller->SetGeometryCallbacks(
+        [refreshAgain = std::move(refreshAgain)] {
+            if (refreshAgain) refreshAgain();
+            return 0;
+        },
+        std::move(repaintAll),
+        [this, onBlock = std::move(onBlock)](const GLController::Target& target, int) {
+            if (onBlock) onBlock(FindShownBlock(target));
+        },
+        nullptr,
+        [onAttributeCommand = std::move(onAttributeCommand)](const std::shared_ptr<CBaseCommand>& command,
+                                                             int) {
+            auto attributeCommand = std::dynamic_pointer_cast<AttributeCommand>(command);
+            if (onAttributeCommand && attributeCommand) onAttributeCommand(attributeCommand);
+        },
+        nullptr, nullptr, nullptr, nullptr);
+    controller->SetAllControlsShown(true);
+
+    if (controlFlags & kSplitControl) {
+        auto duration = BlockDuration::Create(TimeKey(5000), false, nullptr);
+        auto resource = std::make_shared<SplitResource>();
+        splitEffect = std::dynamic_pointer_cast<SplitEffect>(resource->CreateEffect(duration));
+        controller->SetSplitSource(splitEffect);
+        if (screenIndex != 2) {
+            LOG_ERROR("ScreenRenderer Error Screen Type For Ctrl Types.");
+            splitEffect.reset();
+            device->Lock(nullptr);
+            controller.reset();
+            device->Unlock(nullptr);
+            delete device;
+            device = nullptr;
+            throw std::runtime_error("CHECK_FATAL");
+        }
+    }
+    Start("ScreenRenderer");
+}
+
+ScreenRenderer::~ScreenRenderer() {
+    Quit(true);
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        pending.reset();
+        current.reset();
+        last.reset();
+    }
+    splitEffect.reset();
+    if (!device) return;
+    device->Lock(nullptr);
+    // Frames give their textures back to the device's pool, so they go while it exists.
+    renderCache.Clear();
+    controller.reset();
+    device->Unlock(nullptr);
+    device->SetPaintCallback(nullptr);
+    delete device;
+}
+
+// ---- handing over work ---------------------------------------------------------------------------
+
+void ScreenRenderer::PostTask(const RenderItem& item, const std::pair<ValueKey, ValueKey>& size,
+                              const MipmapSet& source, const MipmapSet& target, bool wait) {
+    auto task = std::make_shared<Task>();
+    task->item = item;
+    task->width = size.first;
+    task->height = size.second;
+    task->sourceMipmaps = source;
+    task->targetMipmaps = target;
+    task->textBlocks = item.blocks;
+    std::unique_lock<std::mutex> lock(Mutex());
+    pending = std::move(task);
+    if (!ShouldExit() && wait) syncWait = true;
+    Condition().notify_all();
+    if (enabled && wait) Condition().wait(lock, [this] { return ShouldExit() || !syncWait; });
+}
+
+void ScreenRenderer::Repaint() {
+    Lock();
+    if (!pending) pending = last ? last : std::make_shared<Task>();
+    UnlockAndNotify();
+}
+
+void ScreenRenderer::OnDevicePaint() {
+    std::unique_lock<std::mutex> lock(Mutex());
+    if (!pending) pending = last ? last : std::make_shared<Task>();
+    if (!ShouldExit()) repaintWait = true;
+    Condition().notify_all();
+    if (enabled) Condition().wait(lock, [this] { return ShouldExit() || !repaintWait; });
+}
+
+void ScreenRenderer::Reset(bool dropLastOutput) {
+    std::unique_lock<std::mutex> lock(Mutex());
+    if (dropLastOutput) renderCache.DropLastOutput();
+    pending = std::make_shared<Task>();
+    if (!ShouldExit()) syncWait = true;
+    Condition().notify_all();
+    if (enabled) Condition().wait(lock, [this] { return ShouldExit() || !syncWait; });
+}
+
+void ScreenRenderer::SetEnabled(bool flag) {
+    Lock();
+    enabled = flag;
+    UnlockAndNotify();
+}
+
+bool ScreenRenderer::HasWork() {
+    return pending && enabled;
+}
+
+bool ScreenRenderer::FetchWork() {
+    if (last && pending && pending->item.resource != last->item.resource) pending->resourceChanged = true;
+    if (syncWait) {
+        last.reset();
+        current.reset();
+        syncWait = false;
+        Condition().notify_all();
+    }
+    current = std::move(pending);
+    pending.reset();
+    last = current;
+    return true;
+}
+
+// ---- accessors for the controller ------------------------------------------------------------------
+
+std::vector<ShowingBlock> ScreenRenderer::GetShowingBlocks() {
+    std::lock_guard<std::mutex> lock(Mutex());
+    std::vector<ShowingBlock> shown;
+    if (!last || !last->textBlocks) return shown;
+    for (const auto& block : *last->textBlocks) {
+        ShowingBlock entry;
+        entry.block = block;
+        shown.push_back(entry);
+    }
+    return shown;
+}
+
+std::shared_ptr<IBlockAttribute> ScreenRenderer::GetBlockAttribute(
+    const std::shared_ptr<BlockAttribute>& block) {
+    return block;
+}
+
+std::shared_ptr<BlockAttribute> ScreenRenderer::FindShownBlock(const std::shared_ptr<void>& target) {
+    // The controller hands back the targets it got from the host list; only blocks shown now count.
+    if (!target) return nullptr;
+    for (const ShowingBlock& shown : GetShowingBlocks()) {
+        if (static_cast<void*>(shown.block.get()) == target.get()) return shown.block;
+    }
+    return nullptr;
+}
+
+ValueKey ScreenRenderer::GetZoom() {
+    ValueKey scale;
+    PairF offset;
+    viewport.GetScaleOffset(scale, offset);
+    return scale;
+}
+
+ScreenRenderer::CutRecord ScreenRenderer::LastCut() {
+    std::lock_guard<std::mutex> lock(hookMutex);
+    return lastCut;
+}
+
+std::shared_ptr<const ScreenRenderer::Task> ScreenRenderer::LastTask() {
+    std::lock_guard<std::mutex> lock(Mutex());
+    return last;
+}
+
+void ScreenRenderer::SetPresentHook(std::function<void(int, int)> hook) {
+    std::lock_guard<std::mutex> lock(hookMutex);
+    presentHook = std::move(hook);
+}
+
+bool ScreenRenderer::KeepScaleSetting() {
+    void* answer = nullptr;
+    if (InvokeMediaHostService("GetConfiguration", &answer) < 0 || answer == nullptr) return true;
+    return static_cast<CConfigurations*>(answer)->GetBool("DEFAULT_PREVIEW_KEEP_SCALE", true);
+}
+
+// ---- the render thread -----------------------------------------------------------------------------
+
+void ScreenRenderer::Run() {
+    GLEnvironment environment(device);
+    while (!IsStopRequested()) {
+        if (!WaitForWork()) break;
+        std::shared_ptr<Task> task;
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            task = current;
+        }
+        if (!task) break;
+        try {
+            RenderPass(task);
+        } catch (const std::exception& e) {
+            LOG_ERROR("ScreenRenderer %d: render pass failed (%s); presenting the previous picture",
+                      screenIndex, e.what());
+            try {
+                std::shared_ptr<VideoFrame> previous;
+                renderCache.ExchangeOutput(previous);
+                Present(previous, device->width(), device->height());
+            } catch (const std::exception&) {
+            }
+        }
+        std::lock_guard<std::mutex> lock(Mutex());
+        repaintWait = false;
+        Condition().notify_all();
+    }
+}
+
+bool ScreenRenderer::PickLevel(const MipmapSet& set, const ValueKey& s, ValueKey& key,
+                               std::shared_ptr<VideoFrame>& frame) {
+    if (set.empty()) return false;
+    auto chosen = std::prev(set.end());
+    if (s < ValueKey(1.0)) {
+        for (auto it = set.begin(); it != set.end(); ++it) {
+            if (it->first > s) {
+                chosen = it;
+                break;
+            }
+        }
+    }
+    key = chosen->first;
+    frame = chosen->second;
+    return true;
+}
+
+ScreenRenderer::Display ScreenRenderer::ComputeDisplay(const ValueKey& W, const ValueKey& H,
+                                                       const ValueKey& Wt, const ValueKey& Ht, int x, int y,
+                                                       int w, int h, const ValueKey& z) {
+    Display d;
+    if (!(W > ValueKey(0.0)) || !(H > ValueKey(0.0)) || w <= 0 || h <= 0 || !(Wt > ValueKey(0.0)) ||
+        !(Ht > ValueKey(0.0)))
+        return d;
+    const ValueKey vw(w), vh(h);
+    d.fx = vw / W * z;
+    d.fy = vh / H * z;
+    if (Wt > W || Ht > H) {
+        if (vw / vh > W / H) {
+            d.fx = ValueKey(1.0);
+            d.fy = (W / H) * vh / vw;
+        } else {
+            d.fy = ValueKey(1.0);
+            d.fx = (H / W) * vw / vh;
+        }
+    }
+    d.dw = d.fx * W;
+    d.dh = d.fy * H;
+    d.DW = MakeEven(d.dw.ToInt());
+    d.DH = MakeEven(d.dh.ToInt());
+    d.fx = ValueKey(d.DW) / W;
+    d.fy = ValueKey(d.DH) / H;
+    d.origin = PairF(ValueKey(x) / Wt, ValueKey(y) / Ht);
+    d.size = PairF(vw / Wt, vh / Ht);
+    return d;
+}
+
+cv::Mat ScreenRenderer::CutLevel(const cv::Mat& level, const Display& display, const ValueKey& s,
+                                 int* interpolation) {
+    if (level.empty() || display.DW <= 0 || display.DH <= 0 || !(display.dw > ValueKey(0.0)) ||
+        !(display.dh > ValueKey(0.0)))
+        return cv::Mat();
+    const double lw = level.cols, lh = level.rows;
+    const double x0 = lw * display.origin.x.value;
+    const double y0 = lh * display.origin.y.value;
+    const double wl = lw * display.size.x.value;
+    const double hl = lh * display.size.y.value;
+    // Output pixel to level pixel, centre to centre. Host pictures here keep their top row first
+    // (the upload turns them for GL), so the window's top edge is y0 itself.
+    const double sx = hl / display.dh.value;
+    const double sy = wl / display.dw.value;
+    cv::Matx33d m(sx, 0.0, x0 + 0.5 * sx - 0.5, 0.0, sy, y0 + 0.5 * sy - 0.5, 0.0, 0.0, 1.0);
+    const int interp = s > ValueKey(1.0) ? cv::INTER_LINEAR : cv::INTER_NEAREST;
+    if (interpolation) *interpolation = interp;
+    cv::Mat out;
+    // The window lies inside the picture (the viewport keeps it there); repeating the edge keeps an
+    // enlarged picture's last row and column from fading into black.
+    cv::warpPerspective(level, out, cv::Mat(m), cv::Size(display.DW, display.DH),
+                        interp | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    return out;
+}
+
+std::shared_ptr<VideoFrame> ScreenRenderer::CutView(const std::shared_ptr<VideoFrame>& level,
+                                                    const ValueKey& levelKey, const Display& display,
+                                                    const ValueKey& s) {
+    auto host = std::dynamic_pointer_cast<CVFrame>(level);
+    if (!host || !host->HasMat()) return nullptr;
+    int interpolation = -1;
+    auto cut = std::make_shared<cv::Mat>(CutLevel(*host->GetMat(), display, s, &interpolation));
+    if (cut->empty()) return nullptr;
+    ++cutCount;
+    {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        lastCut = {levelKey, cut->cols, cut->rows, interpolation};
+    }
+    auto view = CVFrame::Create(cut);
+    view->SyncTexture(device);
+    return view;
+}
+
+void ScreenRenderer::RenderPass(const std::shared_ptr<Task>& task) {
+    ++passCount;
+    GLEnvironment environment(device);
+    GLPainter* painter = device->GetPainter();
+    FrameBufferObject* fbo = painter ? painter->GetFrameBuffer() : nullptr;
+    const int Wi = device->width();
+    const int Hi = device->height();
+    const ValueKey W(Wi), H(Hi);
+    std::shared_ptr<VideoFrame> output;
+
+    if (Wi > 0 && Hi > 0 && fbo) {
+        viewport.SetViewSize(PairF(W, H));
+        viewport.SetImageSize(PairF(task->width, task->height), task->resourceChanged, KeepScaleSetting());
+        task->resourceChanged = false;
+        controller->SetScreenSize(Wi, Hi);
+
+        int x = 0, y = 0, w = 0, h = 0;
+        ValueKey z;
+        PairF o;
+        viewport.GetVisibleRegion(x, y, w, h, z, o);
+
+        std::shared_ptr<VideoFrame> src, tgt;
+        if (!task->sourceMipmaps.empty()) src = task->sourceMipmaps.rbegin()->second;
+        if (!task->targetMipmaps.empty()) tgt = task->targetMipmaps.rbegin()->second;
+        const std::shared_ptr<VideoFrame> primary = (screenIndex != 1 && tgt) ? tgt : src;
+
+        std::shared_ptr<VideoFrame> sourceView, targetView;
+        const bool reused = renderCache.Reuse(primary, z, o, sourceView, targetView);
+
+        ValueKey factor(1.0);
+        if (src && src->GetWidth() > 0) factor = task->width / ValueKey(src->GetWidth());
+        const Display d = ComputeDisplay(W, H, task->width, task->height, x, y, w, h, z);
+
+        if (!reused) {
+            ValueKey key;
+            std::shared_ptr<VideoFrame> level;
+            if (PickLevel(task->sourceMipmaps, z * factor, key, level))
+                sourceView = CutView(level, key, d, z * factor);
+            if (PickLevel(task->targetMipmaps, z, key, level)) targetView = CutView(level, key, d, z);
+            renderCache.Store(primary, z, o, sourceView, targetView);
+        }
+
+        // Text layers are drawn on every pass over a copy, so the cached cut stays clean.
+        if (targetView && screenIndex != 1 && task->textBlocks && !task->textBlocks->empty()) {
+            std::shared_ptr<VideoFrame> copy = environment.CreateFrame(PairF(0, 0));
+            fbo->CopyTexture(targetView->GetTexture(), copy->GetTexture());
+            copy->SetSizeFromPair(targetView->GetSize());
+            if (auto drawn = ImageAIProcessor::RenderText(device, environment, task->textBlocks, false, copy,
+                                                          d.origin, d.size, z))
+                targetView = drawn;
+        } else if (!targetView && sourceView && sourceView->HasTexture() &&
+                   sourceView->GetTexture()->GetContentValid()) {
+            // No processed result yet: the source at 40 % opacity stands in for it.
+            std::shared_ptr<VideoFrame> faded = environment.CreateFrame(PairF(0, 0));
+            int sw = 0, sh = 0;
+            sourceView->GetTexture()->GetSize(sw, sh);
+            faded->GetTexture()->ResizeMultisample(sw, sh, 0);
+            if (fbo->Bind(faded->GetTexture())) {
+                painter->InputTransformDefault(sourceView->GetTexture(), nullptr, nullptr);
+                painter->RenderTransparent(sourceView->GetTexture()->GetTextureId(0), 0.4f);
+                fbo->Unbind(true);
+                targetView = faded;
+            }
+        }
+
+        const CanvasInfo canvas(Wi, Hi, ValueKey(1.0), ValueKey(-1.0));
+        auto place = [&](const std::shared_ptr<VideoFrame>& into,
+                         const std::shared_ptr<VideoFrame>& picture) {
+            if (!fbo->BindColor(into->GetTexture(), {kBackground, kBackground, kBackground, 1.0f})) return;
+            painter->RenderTextureMatrix(picture->GetTexture(), PairF(0.5, 0.5), PairF(d.fx, d.fy),
+                                         ValueKey(0.0), canvas, ValueKey(1.0), true);
+            fbo->Unbind(true);
+        };
+        if (splitEffect) {
+            if (sourceView && sourceView->HasTexture()) {
+                std::shared_ptr<VideoFrame> a = environment.CreateFrame(PairF(W, H));
+                place(a, sourceView);
+                std::shared_ptr<VideoFrame> b = environment.CreateFrame(PairF(W, H));
+                place(b, targetView && targetView->HasTexture() ? targetView : sourceView);
+                std::shared_ptr<VideoFrame> c = environment.CreateFrame(PairF(W, H));
+                auto info = std::make_shared<VideoUniversalInfo>(&environment);
+                info->canvasSize = info->renderSize = info->outputSize = {Wi, Hi};
+                output = splitEffect->filter(info, nullptr, {a, b}, c) ? c : b;
+            }
+        } else {
+            std::shared_ptr<VideoFrame> picture = screenIndex == 0 && targetView ? targetView : sourceView;
+            if (picture && picture->HasTexture()) {
+                std::shared_ptr<VideoFrame> placed = environment.CreateFrame(PairF(W, H));
+                place(placed, picture);
+                output = placed;
+            }
+        }
+
+        if (output && output->HasTexture() && fbo->BindClear(output->GetTexture(), false)) {
+            if (controller->IsShowControls() && painter->SkiaBeginFrame(fbo)) {
+                controller->PaintControls(TimeKey(0.0));
+                painter->SkiaEndFrame();
+            }
+            fbo->Unbind(true);
+        }
+    }
+
+    renderCache.ExchangeOutput(output);
+    Present(output, Wi, Hi);
+    // Frames of the pass go back to the pool when the environment ends; their GL work must be done.
+    glFinish();
+}
+
+void ScreenRenderer::Present(const std::shared_ptr<VideoFrame>& output, int W, int H) {
+    if (W <= 0 || H <= 0) return;
+    GLPainter* painter = device->GetPainter();
+    glBindFramebuffer(GL_FRAMEBUFFER, device->framebuffer());
+    glViewport(0, 0, W, H);
+    glClearColor(kBackground, kBackground, kBackground, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+    // The composed picture is RGBA in display colours already: a plain blit presents it. (The input
+    // colour transform gives the same pixels at many times the cost on a software renderer.)
+    if (painter && output && output->HasTexture())
+        painter->render_transform2(output->GetTexture(), false, false, 0);
+    glDisable(GL_BLEND);
+    {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        if (presentHook) presentHook(W, H);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glFinish();
+    device->present();
+    device->swapBuffer();
+}

@@ -1,0 +1,163 @@
+#pragma once
+// One preview screen: a worker thread that owns the screen's on-screen GL device and draws the
+// current image into it. Screen 0 shows the processed result, 1 the source, 2 the before/after
+// comparison with the split line. A pass cuts the visible window out of the mipmap level that suits
+// the zoom (on the host, then one upload), draws the text layers, composes the split view, paints
+// the on-canvas controls and presents. Work is handed over through one pending task; repaints render
+// the last task again and never block. An exception inside a pass is logged and the previous picture
+// is presented again: one bad pass must not take the application down.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "player/MipmapSet.h"
+#include "player/RenderCache.h"
+#include "player/RenderItem.h"
+#include "player/ShowingBlock.h"
+#include "pluginbase/OpenGL/GLController/PopupContent.h"
+#include "utils/PairF.h"
+#include "utils/SecureThread.h"
+#include "utils/ValueKey.h"
+#include "utils/Viewport.h"
+
+namespace cv {
+class Mat;
+}
+class AttributeCommand;
+class BlockAttribute;
+class GLController;
+class GLDevice;
+class IBlockAttribute;
+class SplitEffect;
+class VideoFrame;
+
+class ScreenRenderer : public SecureThread {
+public:
+    using BlockList = std::vector<std::shared_ptr<BlockAttribute>>;
+
+    struct Task {
+        RenderItem item;
+        ValueKey width{0.0};
+        ValueKey height{0.0};
+        MipmapSet sourceMipmaps;
+        MipmapSet targetMipmaps;
+        std::shared_ptr<BlockList> textBlocks;
+        bool resourceChanged = false;
+    };
+
+    // Where a pass puts the visible window: the display rectangle as fractions of the view (fx, fy),
+    // its size in pixels (dw, dh fractional; DW, DH integral and even) and the window in normalised
+    // image coordinates.
+    struct Display {
+        ValueKey fx{0.0};
+        ValueKey fy{0.0};
+        ValueKey dw{0.0};
+        ValueKey dh{0.0};
+        int DW = 0;
+        int DH = 0;
+        PairF origin;
+        PairF size;
+    };
+
+    // What the last cut produced, for tests and logs.
+    struct CutRecord {
+        ValueKey level{0.0};
+        int width = 0;
+        int height = 0;
+        int interpolation = -1;
+    };
+
+    static constexpr int kRefLineControl = 1;
+    static constexpr int kSplitControl = 2;
+    static constexpr int kViewportControl = 4;
+    static constexpr float kBackground = 0.0863f;
+
+    ScreenRenderer(int screenIndex, int controlFlags, std::function<void()> refreshAgain,
+                   std::function<void()> repaintAll,
+                   std::function<void(std::shared_ptr<BlockAttribute>)> onBlock,
+                   std::function<void(std::shared_ptr<AttributeCommand>)> onAttributeCommand,
+                   std::function<std::vector<int>(const PopupContent&)> onPopup,
+                   std::function<void(PairF)> setOffsetAll, std::function<void(ValueKey, PairF)> zoomByAll,
+                   std::function<void(PairF)> toggleFitAll, std::function<void()> onViewChanged);
+    ~ScreenRenderer() override;
+
+    // Replaces the pending task; with wait, blocks (while the screen is enabled) until it is taken.
+    void PostTask(const RenderItem& item, const std::pair<ValueKey, ValueKey>& size, const MipmapSet& source,
+                  const MipmapSet& target, bool wait);
+    // Another pass over the last task (or an empty one); never blocks.
+    void Repaint();
+    // Hands over an empty task and waits (while enabled) until it is taken; with the flag the last
+    // output is forgotten first, so only the background shows.
+    void Reset(bool dropLastOutput);
+    void SetEnabled(bool enabled);
+    // The device's paint request: a pass, waited for while the screen is enabled.
+    void OnDevicePaint();
+
+    int GetScreenIndex() const { return screenIndex; }
+    GLController* GetController() const { return controller.get(); }
+    GLDevice* GetDevice() const { return device; }
+    Viewport& GetViewport() { return viewport; }
+    std::vector<ShowingBlock> GetShowingBlocks();
+    std::shared_ptr<IBlockAttribute> GetBlockAttribute(const std::shared_ptr<BlockAttribute>& block);
+    ValueKey GetZoom();
+
+    // The level for scale s: the full-size entry, or for s < 1 the smallest stored level still
+    // larger than s. False for an empty set.
+    static bool PickLevel(const MipmapSet& set, const ValueKey& s, ValueKey& key,
+                          std::shared_ptr<VideoFrame>& frame);
+    // The display rectangle of a visible region (x, y, w, h in image pixels) of an image Wt x Ht at
+    // zoom z in a view W x H.
+    static Display ComputeDisplay(const ValueKey& W, const ValueKey& H, const ValueKey& Wt,
+                                  const ValueKey& Ht, int x, int y, int w, int h, const ValueKey& z);
+    // The visible window cut out of a host picture at the display size: linear interpolation when
+    // enlarging (s > 1), nearest otherwise; outside the picture is black. Empty for an empty picture
+    // or display.
+    static cv::Mat CutLevel(const cv::Mat& level, const Display& display, const ValueKey& s,
+                            int* interpolation);
+
+    // Test hooks: passes run, views cut, the last cut, and a function called on the render thread
+    // with the device's framebuffer bound and drawn, just before it is presented.
+    uint64_t PassCount() const { return passCount.load(); }
+    uint64_t CutCount() const { return cutCount.load(); }
+    CutRecord LastCut();
+    std::shared_ptr<const Task> LastTask();
+    void SetPresentHook(std::function<void(int width, int height)> hook);
+
+protected:
+    void Run() override;
+    bool HasWork() override;
+    bool FetchWork() override;
+
+private:
+    void RenderPass(const std::shared_ptr<Task>& task);
+    // The level cut to the display as a new frame uploaded on the device; null when the level is not
+    // a host picture.
+    std::shared_ptr<VideoFrame> CutView(const std::shared_ptr<VideoFrame>& level, const ValueKey& levelKey,
+                                        const Display& display, const ValueKey& s);
+    void Present(const std::shared_ptr<VideoFrame>& output, int W, int H);
+    std::shared_ptr<BlockAttribute> FindShownBlock(const std::shared_ptr<void>& target);
+    static bool KeepScaleSetting();
+
+    const int screenIndex;
+    GLDevice* device = nullptr;
+    bool enabled = true;
+    std::shared_ptr<Task> pending;
+    std::shared_ptr<Task> current;
+    std::shared_ptr<Task> last;
+    bool repaintWait = false;
+    bool syncWait = false;
+    std::shared_ptr<SplitEffect> splitEffect;
+    Viewport viewport{true};
+    std::unique_ptr<GLController> controller;
+    RenderCache renderCache;
+
+    std::atomic<uint64_t> passCount{0};
+    std::atomic<uint64_t> cutCount{0};
+    std::mutex hookMutex;
+    CutRecord lastCut;
+    std::function<void(int, int)> presentHook;
+};

@@ -1,0 +1,19 @@
+#pragma once
+// The resource of the crop effect ("Cropper", type EFFECT).
+
+#include <memory>
+
+#include "Decoder/RevodEzoziRaduVavizaResource.h"
+
+class CropperResource : public RevodEzoziRaduVavizaResource {
+public:
+    CropperResource();
+    ~CropperResource() override;
+
+    rapidjson::Value Serialize(rapidjson::Document&) override { return rapidjson::Value(); }
+    bool Unserialize(const rapidjson::Value&) override { return true; }
+    // A new crop for the block: keys in file time over the default duration when the block plays with
+    // a speed curve, else in block time over its play duration. std::bad_weak_ptr when no shared
+    // pointer owns the resource.
+    std::shared_ptr<Effect> CreateEffect(std::shared_ptr<BlockDuration> duration) override;
+};

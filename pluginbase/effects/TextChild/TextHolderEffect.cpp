@@ -1,0 +1,3 @@
+#include "pluginbase/effects/TextChild/TextHolderEffect.h"
+
+TextHolderEffect::~TextHolderEffect() = default;

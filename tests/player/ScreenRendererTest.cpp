@@ -1,0 +1,417 @@
+#include <array>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QImage>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "Decoder/CVFrame.h"
+#include "Decoder/TextAttribute.h"
+#include "platform/egl/GLApi.h"
+#include "player/ScreenRenderer.h"
+#include "player/VideoUniversalInfo.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
+#include "pluginbase/OpenGL/EglWidgetDevice.h"
+#include "pluginbase/OpenGL/FrameBufferObject.h"
+#include "pluginbase/OpenGL/GLDevice.h"
+#include "pluginbase/OpenGL/GLPainter.h"
+#include "pluginbase/OpenGL/Texture2D.h"
+#include "tests/player/PreviewTestSupport.h"
+#include "tests/player/StoreTestSupport.h"
+#include "tests/pluginbase/OpenGL/GLTestSupport.h"
+#include "tests/utils/FileTestSupport.h"
+
+using namespace previewtest;
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+constexpr int kBackground = 22;  // 0.0863 of 255
+
+std::shared_ptr<VideoFrame> Picture(int width, int height, Rgb rgb) {
+    return CVFrame::Create(
+        std::make_shared<cv::Mat>(height, width, CV_8UC3, cv::Scalar(rgb[0], rgb[1], rgb[2])));
+}
+
+// A stand-in text layer: paints the bottom-left quarter of its output green over the picture.
+class GreenCornerText : public storetest::ValueEffect {
+public:
+    GreenCornerText() : ValueEffect(0) {}
+    bool filter(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>& source,
+                const std::vector<std::shared_ptr<VideoFrame>>&,
+                const std::shared_ptr<VideoFrame>& output) override {
+        auto render = std::dynamic_pointer_cast<VideoUniversalInfo>(info);
+        auto base = std::static_pointer_cast<VideoFrame>(source);
+        if (!render || !base || !output || !output->GetTexture()) return false;
+        GLPainter* painter = render->device->GetPainter();
+        const auto [width, height] = render->outputSize;
+        output->GetTexture()->Resize(width, height, ImagePixelFormat::RGBA);
+        output->SetSize(width, height);
+        if (!painter->GetFrameBuffer()->Bind(output->GetTexture())) return false;
+        painter->render_transform2(base->GetTexture(), false, false, 0);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, width / 2, height / 2);
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        painter->GetFrameBuffer()->Unbind(true);
+        return true;
+    }
+};
+
+// A text layer that fails its fatal check.
+class FatalText : public storetest::ValueEffect {
+public:
+    FatalText() : ValueEffect(0) {}
+    bool filter(const std::shared_ptr<UniversalInfo>&, const std::shared_ptr<void>&,
+                const std::vector<std::shared_ptr<VideoFrame>>&,
+                const std::shared_ptr<VideoFrame>&) override {
+        CHECK_FATAL(false, "text layer: fatal check");
+        return false;
+    }
+};
+
+class TextBlock final : public BlockAttribute {
+public:
+    explicit TextBlock(std::shared_ptr<Effect> effect = std::make_shared<GreenCornerText>())
+        : BlockAttribute(nullptr, TimeKey(1000), false, {}) {
+        text = std::make_shared<TextAttribute>(nullptr, nullptr,
+                                               MediaAttribute::EffectList{std::move(effect)}, nullptr);
+    }
+    std::shared_ptr<MediaAttribute> GetAttribute(const std::string& id) override {
+        return id == "TextAttribute" ? text : nullptr;
+    }
+    std::shared_ptr<MediaAttribute> text;
+};
+
+// One screen on a shown widget, its presented pictures read back on the render thread.
+class Screen {
+public:
+    Screen(int index, int flags, int width, int height) {
+        renderer = std::make_unique<ScreenRenderer>(index, flags, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                    nullptr, nullptr, nullptr, nullptr);
+        widget = dynamic_cast<EglWidgetDevice*>(renderer->GetDevice());
+        renderer->SetPresentHook([this](int w, int h) {
+            std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            std::lock_guard<std::mutex> lock(mutex);
+            frame = std::move(pixels);
+            frameWidth = w;
+            frameHeight = h;
+            ++presented;
+            condition.notify_all();
+        });
+        if (widget) {
+            widget->resize(width, height);
+            widget->show();
+            QApplication::processEvents();
+        }
+    }
+    ~Screen() {
+        renderer->SetPresentHook(nullptr);
+        renderer.reset();
+    }
+    int Presented() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return presented;
+    }
+    // Runs the action and waits for the picture presented after it.
+    bool Next(const std::function<void()>& action) {
+        const int before = Presented();
+        action();
+        return WaitFor(mutex, condition, [&] { return presented > before; });
+    }
+    Rgb At(int x, int y) {
+        std::lock_guard<std::mutex> lock(mutex);
+        const size_t row = static_cast<size_t>(frameHeight - 1 - y);
+        const uint8_t* p = frame.data() + (row * frameWidth + x) * 4;
+        return {p[0], p[1], p[2]};
+    }
+    QImage Image() {
+        std::lock_guard<std::mutex> lock(mutex);
+        QImage image(frame.data(), frameWidth, frameHeight, QImage::Format_RGBA8888);
+        return image.mirrored();
+    }
+
+    std::unique_ptr<ScreenRenderer> renderer;
+    EglWidgetDevice* widget = nullptr;
+
+private:
+    std::mutex mutex;
+    std::condition_variable condition;
+    std::vector<uint8_t> frame;
+    int frameWidth = 0;
+    int frameHeight = 0;
+    int presented = 0;
+};
+
+::testing::AssertionResult Near(const Rgb& actual, const Rgb& expected, int tolerance) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(actual[i] - expected[i]) > tolerance)
+            return ::testing::AssertionFailure()
+                   << "(" << actual[0] << ", " << actual[1] << ", " << actual[2] << ") is not ("
+                   << expected[0] << ", " << expected[1] << ", " << expected[2] << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+Rgb Faded(const Rgb& c) {
+    return {static_cast<int>(0.4 * c[0] + 0.6 * kBackground),
+            static_cast<int>(0.4 * c[1] + 0.6 * kBackground),
+            static_cast<int>(0.4 * c[2] + 0.6 * kBackground)};
+}
+
+constexpr Rgb kSource = {200, 100, 50};
+constexpr Rgb kTarget = {20, 200, 60};
+
+class ScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HasDisplay()) GTEST_SKIP() << "no X display";
+        storetest::Settings().SetBool("DEFAULT_PREVIEW_KEEP_SCALE", true);
+        resource = std::make_shared<storetest::FileResource>();
+        source = {{ValueKey(1.0), Picture(64, 48, kSource)}};
+        target = {{ValueKey(1.0), Picture(128, 96, kTarget)}};
+    }
+    void TearDown() override { storetest::Settings().SetBool("DEFAULT_PREVIEW_KEEP_SCALE", true); }
+
+    RenderItem Item() { return {resource, nullptr, nullptr}; }
+    static std::pair<ValueKey, ValueKey> Size() { return {ValueKey(128), ValueKey(96)}; }
+
+    std::shared_ptr<Resource> resource;
+    MipmapSet source;
+    MipmapSet target;
+};
+
+TEST_F(ScreenTest, WithoutAResultTheSourceShowsFadedExceptOnTheSourceScreen) {
+    Screen result(0, ScreenRenderer::kViewportControl, 200, 150);
+    Screen plain(1, ScreenRenderer::kViewportControl, 200, 150);
+    Screen compare(2, ScreenRenderer::kViewportControl | ScreenRenderer::kSplitControl, 200, 150);
+    for (Screen* screen : {&result, &plain, &compare})
+        ASSERT_TRUE(screen->Next([&] { screen->renderer->PostTask(Item(), Size(), source, {}, false); }));
+    EXPECT_TRUE(Near(result.At(100, 75), Faded(kSource), 3));
+    EXPECT_TRUE(Near(plain.At(100, 75), kSource, 2));
+    // The comparison splits the opaque source (left) from the faded stand-in (right).
+    EXPECT_TRUE(Near(compare.At(80, 75), kSource, 2));
+    EXPECT_TRUE(Near(compare.At(120, 75), Faded(kSource), 3));
+    for (Screen* screen : {&result, &plain, &compare}) EXPECT_TRUE(Near(screen->At(5, 5), {22, 22, 22}, 1));
+}
+
+TEST_F(ScreenTest, TheComparisonSplitsSourceAndResultWithTheLine) {
+    Screen compare(2, ScreenRenderer::kViewportControl | ScreenRenderer::kSplitControl, 200, 150);
+    ASSERT_TRUE(compare.Next([&] { compare.renderer->PostTask(Item(), Size(), source, target, false); }));
+    compare.Image().save(QString::fromStdString(testing::TempDir() + "/comparison.png"));
+    EXPECT_TRUE(Near(compare.At(60, 75), kSource, 2));
+    EXPECT_TRUE(Near(compare.At(140, 75), kTarget, 2));
+    // Amber line at x = 0.5 W + 1 over a half-transparent black shadow three pixels wide.
+    EXPECT_TRUE(Near(compare.At(101, 40), {255, 219, 0}, 40));
+    // The split is at column 100; the shadow covers columns 100 to 102.
+    EXPECT_TRUE(Near(compare.At(99, 40), kSource, 2));
+    EXPECT_TRUE(Near(compare.At(100, 40), {kTarget[0] / 2, kTarget[1] / 2, kTarget[2] / 2}, 3));
+    EXPECT_TRUE(Near(compare.At(102, 40), {kTarget[0] / 2, kTarget[1] / 2, kTarget[2] / 2}, 3));
+    EXPECT_TRUE(Near(compare.At(103, 40), kTarget, 2));
+    // An enlarged source keeps its colour up to its last row.
+    EXPECT_TRUE(Near(compare.At(60, 122), kSource, 2));
+    // Outside the picture only the background.
+    EXPECT_TRUE(Near(compare.At(5, 5), {22, 22, 22}, 1));
+}
+
+TEST_F(ScreenTest, ResetWithTheFlagLeavesOnlyTheBackground) {
+    Screen result(0, ScreenRenderer::kViewportControl, 200, 150);
+    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(Item(), Size(), source, target, false); }));
+    EXPECT_TRUE(Near(result.At(100, 75), kTarget, 2));
+    ASSERT_TRUE(result.Next([&] { result.renderer->Reset(false); }));
+    EXPECT_TRUE(Near(result.At(100, 75), kTarget, 2));  // the last output is shown again
+    ASSERT_TRUE(result.Next([&] { result.renderer->Reset(true); }));
+    EXPECT_TRUE(Near(result.At(100, 75), {22, 22, 22}, 1));
+    EXPECT_TRUE(Near(result.At(5, 5), {22, 22, 22}, 1));
+}
+
+TEST_F(ScreenTest, TheSourceScreenNeverDrawsTextBlocks) {
+    Screen result(0, ScreenRenderer::kViewportControl, 200, 150);
+    Screen plain(1, ScreenRenderer::kViewportControl, 200, 150);
+    RenderItem item = Item();
+    item.blocks = std::make_shared<ScreenRenderer::BlockList>();
+    item.blocks->push_back(std::make_shared<TextBlock>());
+    for (Screen* screen : {&result, &plain})
+        ASSERT_TRUE(screen->Next([&] { screen->renderer->PostTask(item, Size(), source, target, false); }));
+    result.Image().save(QString::fromStdString(testing::TempDir() + "/result_text.png"));
+    plain.Image().save(QString::fromStdString(testing::TempDir() + "/source_text.png"));
+    // The picture's bottom-left quarter: rows 75..122 from the top, columns 36..99.
+    EXPECT_TRUE(Near(result.At(50, 110), {0, 255, 0}, 2));
+    EXPECT_TRUE(Near(result.At(150, 40), kTarget, 2));
+    EXPECT_TRUE(Near(plain.At(50, 110), kSource, 2));
+    EXPECT_EQ(result.renderer->GetShowingBlocks().size(), 1u);
+}
+
+TEST_F(ScreenTest, AFailingPassShowsThePreviousPictureAndTheScreenGoesOn) {
+    Screen result(0, ScreenRenderer::kViewportControl, 200, 150);
+    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(Item(), Size(), source, target, false); }));
+    LogCapture log;
+    RenderItem failing = Item();
+    failing.blocks = std::make_shared<ScreenRenderer::BlockList>();
+    failing.blocks->push_back(std::make_shared<TextBlock>(std::make_shared<FatalText>()));
+    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(failing, Size(), source, target, false); }));
+    EXPECT_TRUE(log.Contains("render pass failed"));
+    EXPECT_TRUE(Near(result.At(100, 75), kTarget, 2));
+    ASSERT_TRUE(result.Next([&] { result.renderer->Reset(true); }));
+    EXPECT_TRUE(Near(result.At(100, 75), {22, 22, 22}, 1));
+}
+
+TEST_F(ScreenTest, RepaintsBeforeTheThreadWakesGiveOnePass) {
+    Screen result(0, ScreenRenderer::kViewportControl, 200, 150);
+    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(Item(), Size(), source, target, false); }));
+    result.renderer->SetEnabled(false);
+    ASSERT_TRUE(Idle(*result.renderer));
+    const uint64_t passes = result.renderer->PassCount();
+    result.renderer->Repaint();
+    result.renderer->Repaint();
+    ASSERT_TRUE(result.Next([&] { result.renderer->SetEnabled(true); }));
+    ASSERT_TRUE(Idle(*result.renderer));
+    EXPECT_EQ(result.renderer->PassCount(), passes + 1);
+}
+
+TEST_F(ScreenTest, ADisabledScreenTakesTasksWithoutBlockingAndRendersWhenEnabled) {
+    Screen result(0, ScreenRenderer::kViewportControl, 200, 150);
+    result.renderer->SetEnabled(false);
+    const uint64_t passes = result.renderer->PassCount();
+    auto post = std::async(std::launch::async,
+                           [&] { result.renderer->PostTask(Item(), Size(), source, target, true); });
+    const bool returned = post.wait_for(10s) == std::future_status::ready;
+    auto paint = std::async(std::launch::async, [&] { result.renderer->OnDevicePaint(); });
+    const bool painted = paint.wait_for(10s) == std::future_status::ready;
+    if (!returned || !painted) result.renderer->SetEnabled(true);  // lets a blocked caller go
+    ASSERT_TRUE(returned);
+    ASSERT_TRUE(painted);
+    EXPECT_EQ(result.renderer->PassCount(), passes);
+    ASSERT_TRUE(result.Next([&] { result.renderer->SetEnabled(true); }));
+    EXPECT_TRUE(Near(result.At(100, 75), kTarget, 2));
+}
+
+TEST_F(ScreenTest, ZoomCutsNewViewsAndARepaintReusesThem) {
+    Screen result(0, ScreenRenderer::kViewportControl, 200, 150);
+    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(Item(), Size(), source, target, false); }));
+    const uint64_t cuts = result.renderer->CutCount();
+    EXPECT_EQ(cuts, 2u);  // source and result
+    ASSERT_TRUE(result.Next([&] { result.renderer->Repaint(); }));
+    EXPECT_EQ(result.renderer->CutCount(), cuts);
+    ASSERT_TRUE(result.Next([&] {
+        result.renderer->GetViewport().ZoomTo(ValueKey(2.0), PairF(-1, -1));
+        result.renderer->Repaint();
+    }));
+    EXPECT_EQ(result.renderer->CutCount(), cuts + 2);
+    EXPECT_EQ(result.renderer->LastCut().interpolation, cv::INTER_LINEAR);
+    // 128 x 96 at zoom 2 covers 256 x 192 in a 200 x 150 view: the picture fills it.
+    EXPECT_TRUE(Near(result.At(3, 3), kTarget, 2));
+}
+
+TEST_F(ScreenTest, AFittedLargeResultIsCutFromTheQuarterLevel) {
+    storetest::Settings().SetBool("DEFAULT_PREVIEW_KEEP_SCALE", false);
+    Screen result(0, ScreenRenderer::kViewportControl, 1000, 500);
+    MipmapSet levels;
+    for (double r : {1.0, 0.5, 0.25, 0.125, 0.0625})
+        levels[ValueKey(r)] = Picture(static_cast<int>(4000 * r), static_cast<int>(3000 * r), kTarget);
+    ASSERT_TRUE(result.Next([&] {
+        result.renderer->PostTask(Item(), {ValueKey(4000), ValueKey(3000)}, {}, levels, false);
+    }));
+    const ScreenRenderer::CutRecord cut = result.renderer->LastCut();
+    EXPECT_EQ(cut.level, ValueKey(0.25));
+    EXPECT_EQ(cut.width, 666);
+    EXPECT_EQ(cut.height, 500);
+    EXPECT_EQ(cut.interpolation, cv::INTER_NEAREST);
+    EXPECT_TRUE(Near(result.At(500, 250), kTarget, 2));
+    EXPECT_TRUE(Near(result.At(100, 250), {22, 22, 22}, 1));
+}
+
+TEST_F(ScreenTest, ANewResourceResetsTheScaleByTheSetting) {
+    Screen result(0, ScreenRenderer::kViewportControl, 200, 150);
+    const std::pair<ValueKey, ValueKey> large{ValueKey(800), ValueKey(600)};
+    MipmapSet big = {{ValueKey(1.0), Picture(800, 600, kTarget)}};
+    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(Item(), large, {}, big, false); }));
+    Viewport& view = result.renderer->GetViewport();
+    view.ZoomTo(ValueKey(0.5), PairF(-1, -1));
+    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(Item(), large, {}, big, false); }));
+    EXPECT_EQ(result.renderer->GetZoom(), ValueKey(0.5));  // same picture: the view stays
+
+    RenderItem other = Item();
+    other.resource = std::make_shared<storetest::FileResource>();
+    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(other, large, {}, big, false); }));
+    EXPECT_EQ(result.renderer->GetZoom(), ValueKey(1.0));
+
+    storetest::Settings().SetBool("DEFAULT_PREVIEW_KEEP_SCALE", false);
+    view.ZoomTo(ValueKey(0.5), PairF(-1, -1));
+    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(Item(), large, {}, big, false); }));
+    EXPECT_EQ(result.renderer->GetZoom(), ValueKey(0.25));  // fitted: 800 x 600 into 200 x 150
+}
+
+TEST(ScreenConstruction, ASplitControlOnlyOnTheComparisonScreen) {
+    if (!HasDisplay()) GTEST_SKIP() << "no X display";
+    LogCapture log;
+    EXPECT_THROW(ScreenRenderer(0, ScreenRenderer::kSplitControl, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr),
+                 std::runtime_error);
+    EXPECT_TRUE(log.Contains("ScreenRenderer Error Screen Type For Ctrl Types."));
+}
+
+// ---- the pass's arithmetic ---------------------------------------------------------------------------
+
+TEST(ScreenGeometry, DisplaySizesAreMadeEven) {
+    // A region of 333 x 201 image pixels at zoom 1 in a large view.
+    auto d = ScreenRenderer::ComputeDisplay(ValueKey(1000), ValueKey(800), ValueKey(333), ValueKey(201), 0, 0,
+                                            333, 201, ValueKey(1.0));
+    EXPECT_EQ(d.DW, 334);
+    EXPECT_EQ(d.DH, 202);
+    EXPECT_EQ(d.fx, ValueKey(0.334));
+    // A fitted 4000 x 3000 result in a 1000 x 500 view: fitted to the height.
+    d = ScreenRenderer::ComputeDisplay(ValueKey(1000), ValueKey(500), ValueKey(4000), ValueKey(3000), 0, 0,
+                                       4000, 3000, ValueKey(1.0 / 6.0));
+    EXPECT_EQ(d.fy, ValueKey(1.0));
+    EXPECT_EQ(d.DW, 666);
+    EXPECT_EQ(d.DH, 500);
+}
+
+TEST(ScreenGeometry, PickLevelTakesTheSmallestLevelStillLargerThanNeeded) {
+    MipmapSet set;
+    for (double r : {1.0, 0.5, 0.25, 0.125, 0.0625}) set[ValueKey(r)] = nullptr;
+    struct Case {
+        double scale;
+        double level;
+    } cases[] = {{1.0 / 6.0, 0.25}, {2.0, 1.0}, {1.0, 1.0}, {0.5, 1.0}, {0.49, 0.5}, {0.01, 0.0625}};
+    for (const Case& c : cases) {
+        ValueKey key;
+        std::shared_ptr<VideoFrame> frame;
+        ASSERT_TRUE(ScreenRenderer::PickLevel(set, ValueKey(c.scale), key, frame));
+        EXPECT_EQ(key, ValueKey(c.level)) << "scale " << c.scale;
+    }
+    ValueKey key;
+    std::shared_ptr<VideoFrame> frame;
+    EXPECT_FALSE(ScreenRenderer::PickLevel({}, ValueKey(1.0), key, frame));
+}
+
+TEST(ScreenGeometry, TheCutIsTheVisibleWindowTopRowFirst) {
+    // Left half black, right half white; the window is the right half's top quarter.
+    cv::Mat level(40, 80, CV_8UC3, cv::Scalar::all(0));
+    level(cv::Rect(40, 0, 40, 40)).setTo(cv::Scalar::all(255));
+    level(cv::Rect(40, 0, 40, 10)).setTo(cv::Scalar(255, 0, 0));
+    ScreenRenderer::Display d;
+    d.origin = PairF(0.5, 0.0);
+    d.size = PairF(0.5, 0.25);
+    d.dw = ValueKey(40);
+    d.dh = ValueKey(10);
+    d.DW = 40;
+    d.DH = 10;
+    int interpolation = -1;
+    cv::Mat cut = ScreenRenderer::CutLevel(level, d, ValueKey(1.0), &interpolation);
+    ASSERT_EQ(cut.size(), cv::Size(40, 10));
+    EXPECT_EQ(interpolation, cv::INTER_NEAREST);
+    EXPECT_EQ(cv::norm(cut, cv::Mat(10, 40, CV_8UC3, cv::Scalar(255, 0, 0)), cv::NORM_INF), 0.0);
+    EXPECT_TRUE(ScreenRenderer::CutLevel(cv::Mat(), d, ValueKey(1.0), nullptr).empty());
+}
+
+}  // namespace

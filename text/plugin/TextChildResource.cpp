@@ -1,0 +1,7 @@
+#include "text/plugin/TextChildResource.h"
+
+TextChildResource::TextChildResource() = default;
+TextChildResource::~TextChildResource() = default;
+bool TextChildResource::Load(const std::string&) {
+    return true;
+}

@@ -1,0 +1,3 @@
+#include "text/plugin/TextPlaceholderRes.h"
+
+TextPlaceholderRes::~TextPlaceholderRes() = default;

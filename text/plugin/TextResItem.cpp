@@ -1,0 +1,3 @@
+#include "text/plugin/TextResItem.h"
+
+TextResItem::~TextResItem() = default;

@@ -1,0 +1,54 @@
+#include "text/plugin/TextResource.h"
+
+#include "Decoder/TextAttribute.h"
+#include "Decoder/VideoAttribute.h"
+#include "pluginbase/Attribute/BlockAttribute.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/effects/TextMain/TextMainEffect.h"
+#include "text/plugin/TextFileNames.h"
+
+TextResource::TextResource() {
+    SetDuration(TimeKey(5000.0));
+}
+TextResource::~TextResource() = default;
+
+bool TextResource::Load(const std::string& path) {
+    SetPath(path);
+    return true;
+}
+
+std::shared_ptr<Effect> TextResource::CreateEffect(std::shared_ptr<BlockDuration>) {
+    return nullptr;
+}
+
+void TextResource::SetItem(const std::string& itemFolder, const std::string& name,
+                           const std::string& styleFile, int kind) {
+    folder = itemFolder;
+    itemName = name;
+    // A style file name with folder parts was refused when the item was read; keep it out here too.
+    styleFilePath = folder + "/" + (IsPlainFileName(styleFile) ? styleFile : std::string());
+    category = kind;
+}
+
+std::shared_ptr<BlockAttribute> TextResource::CreateBlock(bool textBlock) {
+    auto self = std::static_pointer_cast<TextResource>(shared_from_this());
+    auto duration = BlockDuration::Create(GetDefaultDuration(), false, nullptr);
+    MediaAttribute::EffectList mains;
+    if (category == 0)
+        mains.push_back(std::make_shared<TextMainEffect>(self, nullptr, duration->GetPlayDuration()));
+    // The sticker and shape effects and the mask and blender tails join here once they exist.
+    MediaAttribute::EffectGroups groups{{0, {}}, {1, mains}, {3, {}}, {5, {}}};
+    std::shared_ptr<MediaAttribute> attribute;
+    if (textBlock)
+        attribute = std::make_shared<TextAttribute>(self, nullptr, groups, nullptr);
+    else
+        attribute = std::make_shared<VideoAttribute>(self, nullptr, groups, nullptr);
+    return BlockAttribute::CreateWithDuration(nullptr, GetDefaultDuration(), false, {attribute});
+}
+
+std::shared_ptr<BlockAttribute> TextResource::CreateVideoBlock(const TimeKey&, bool, bool) {
+    return CreateBlock(false);
+}
+std::shared_ptr<BlockAttribute> TextResource::CreateTextBlock(const TimeKey&, bool) {
+    return CreateBlock(true);
+}

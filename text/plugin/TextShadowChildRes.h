@@ -1,0 +1,10 @@
+#pragma once
+// The child resource of a title's shadows.
+
+#include "text/plugin/TextChildResource.h"
+
+class TextShadowChildRes : public TextChildResource {
+public:
+    ~TextShadowChildRes() override;
+    std::shared_ptr<Effect> CreateEffect(std::shared_ptr<BlockDuration> duration) override;
+};

@@ -1,0 +1,192 @@
+#include "update/private/HttpDownloader.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include "update/NetworkReply.h"
+#include "utils/Logging.h"
+
+namespace {
+
+bool IsWebScheme(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+}  // namespace
+
+HttpDownloader& HttpDownloader::GetInstance() {
+    static HttpDownloader instance;
+    return instance;
+}
+
+HttpDownloader::HttpDownloader() : mManager(new QNetworkAccessManager()) {
+    qRegisterMetaType<QNetworkReply*>();
+    connect(mManager, &QNetworkAccessManager::finished, this, &HttpDownloader::onReplyFinished,
+            Qt::QueuedConnection);
+}
+
+HttpDownloader::~HttpDownloader() {
+    disconnect(mManager, nullptr, this, nullptr);
+    std::map<QNetworkReply*, Running> running;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        running.swap(mRunning);
+        mWaiting.clear();
+    }
+    // At the end of the process the application object may already be gone; then nothing can run
+    // the replies' or the manager's deletion any more, and the process's end frees them.
+    if (QCoreApplication::instance() == nullptr) return;
+    QCoreApplication::removePostedEvents(this);
+    for (auto& entry : running) {
+        entry.first->abort();
+        entry.first->deleteLater();
+    }
+    mManager->deleteLater();
+}
+
+void HttpDownloader::SetTransferTimeoutMs(int milliseconds) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mTransferTimeoutMs = milliseconds;
+}
+
+void HttpDownloader::SetMaxBodyBytes(qint64 bytes) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mMaxBodyBytes = bytes;
+}
+
+void HttpDownloader::Download(const DownloadRequest& request) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (request.url.isEmpty()) {
+        LOG_WARN("Downloading url is empty!");
+        DeliverLocked(request, 0, QStringLiteral("Downloading url is empty!"), QByteArray());
+        return;
+    }
+    if (request.useCache && request.redirectUrl.isEmpty()) {
+        const QString key = request.url.toString();
+        const auto cached = mCache.find(key);
+        if (cached != mCache.end()) {
+            DeliverLocked(request, 200, QString(), cached->second);
+            return;
+        }
+        const auto waiting = mWaiting.find(key);
+        if (waiting != mWaiting.end()) {
+            waiting->second.push_back(request);
+            return;
+        }
+        mWaiting[key].push_back(request);
+    }
+    SendLocked(request);
+}
+
+void HttpDownloader::SendLocked(const DownloadRequest& request) {
+    const QUrl target = request.redirectUrl.isEmpty() ? request.url : request.redirectUrl;
+    QNetworkRequest networkRequest = MakeEngineRequest(target, mTransferTimeoutMs);
+    QNetworkReply* reply = nullptr;
+    if (request.body.isEmpty()) {
+        reply = mManager->get(networkRequest);
+    } else {
+        networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+        reply = mManager->post(networkRequest, request.body);
+    }
+    mRunning[reply] = Running{request, false};
+    // A body past the limit ends the transfer; the answer then reports it.
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        bool abort = false;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            const auto found = mRunning.find(reply);
+            if (found != mRunning.end() && !found->second.tooLarge &&
+                (received > mMaxBodyBytes || total > mMaxBodyBytes)) {
+                found->second.tooLarge = true;
+                abort = true;
+            }
+        }
+        if (abort) reply->abort();
+    });
+}
+
+void HttpDownloader::onReplyFinished(QNetworkReply* reply) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    const auto found = mRunning.find(reply);
+    if (found == mRunning.end()) {
+        reply->deleteLater();
+        return;
+    }
+    DownloadRequest request = found->second.request;
+    const bool tooLarge = found->second.tooLarge;
+    mRunning.erase(found);
+    reply->deleteLater();
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    QString error;
+    QByteArray data;
+    if (tooLarge) {
+        error = QStringLiteral("%1: answer larger than %2 bytes").arg(status).arg(mMaxBodyBytes);
+    } else if (reply->error() != QNetworkReply::NoError) {
+        error = QStringLiteral("%1: %2").arg(status).arg(
+            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    } else {
+        data = reply->readAll();
+    }
+
+    const QUrl from = request.redirectUrl.isEmpty() ? request.url : request.redirectUrl;
+    if (error.isEmpty() && status >= 300 && status <= 399 && reply->hasRawHeader("Location") &&
+        request.redirectUrl.isEmpty()) {
+        const QUrl target = from.resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
+        const bool downgrade = from.scheme().toLower() == QLatin1String("https") &&
+                               target.scheme().toLower() != QLatin1String("https");
+        if (target.isValid() && IsWebScheme(target) && !downgrade) {
+            request.redirectUrl = target;
+            SendLocked(request);
+            return;
+        }
+        error = QStringLiteral("%1: redirect to %2 refused").arg(status).arg(target.toString());
+        data.clear();
+    }
+    request.redirectUrl.clear();
+    if (!error.isEmpty())
+        LOG_WARN("%s download error: %s", request.note.toUtf8().constData(), error.toUtf8().constData());
+
+    std::vector<DownloadRequest> answered;
+    if (request.useCache) {
+        const QString key = request.url.toString();
+        const auto waiting = mWaiting.find(key);
+        if (waiting != mWaiting.end()) {
+            answered = std::move(waiting->second);
+            mWaiting.erase(waiting);
+        } else {
+            answered.push_back(request);
+        }
+        // Only a complete answer is kept: a failure must not stand in for the document later.
+        if (error.isEmpty() && (status == 200 || status == 206)) mCache[key] = data;
+    } else {
+        answered.push_back(request);
+    }
+    for (const DownloadRequest& each : answered) DeliverLocked(each, status, error, data);
+}
+
+void HttpDownloader::AbortAll() {
+    std::map<QNetworkReply*, Running> running;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        running.swap(mRunning);
+        mWaiting.clear();
+    }
+    for (auto& entry : running) entry.first->abort();
+}
+
+void HttpDownloader::DeliverLocked(const DownloadRequest& request, int status, const QString& error,
+                                   const QByteArray& data) {
+    QObject* receiver = request.receiver.data();
+    if (receiver == nullptr || request.slot == nullptr) return;
+    // A receiver without such a slot gets nothing; that is the receiver's business.
+    QMetaObject::invokeMethod(receiver, request.slot, Qt::QueuedConnection, Q_ARG(int, status),
+                              Q_ARG(QString, error), Q_ARG(const QByteArray&, data),
+                              Q_ARG(const QString&, request.note), Q_ARG(void*, request.userdata1),
+                              Q_ARG(void*, request.userdata2));
+}
