@@ -46,8 +46,11 @@ bool ColorAbsorption::pickColor(QWidget* cursorWidget, const QList<QScreen*>& sc
         shot.shot = screen->grabWindow(0);
         shot.geometry = screen->geometry();
         shot.scale = screen->logicalDotsPerInch() / 96.0;
-        mScreenShots.append(shot);
+        if (!shot.shot.isNull()) mScreenShots.append(shot);
     }
+    // Nothing could be photographed: there is nothing to sample, and a cover window over no
+    // screen could never be clicked.
+    if (mScreenShots.isEmpty()) return false;
     for (const ScreenShot& shot : mScreenShots) {
         if (shot.geometry.contains(pointer)) {
             makeCurrent(shot);

@@ -459,6 +459,13 @@ TEST(ColorAbsorptionTest, LeftClickTakesThePaintedColourRightClickNothing) {
     EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
 }
 
+TEST(ColorAbsorptionTest, NoScreensEndsAtOnce) {
+    QColor untouched(1, 1, 1);
+    EXPECT_FALSE(ColorAbsorption::getInstance()->pickColor(nullptr, {}, &untouched));
+    EXPECT_EQ(untouched, QColor(1, 1, 1));
+    EXPECT_EQ(ColorAbsorption::getInstance()->sampler(), nullptr);
+}
+
 TEST(ColorAbsorptionTest, MagnifierFlipsNearEdgesAndHslOfGrey) {
     EXPECT_EQ(VirColorWidget::magnifierBox(10, 10, 1920, 1080, 1.0), QRect(10, 18, 90, 60));
     EXPECT_EQ(VirColorWidget::magnifierBox(1900, 1060, 1920, 1080, 1.0), QRect(1810, 1060 - 60 - 68, 90, 60));
