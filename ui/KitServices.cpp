@@ -111,10 +111,10 @@ bool KitServices::openUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 
-QList<AdapterMemoryInfo> KitServices::listDisplayAdapters() {
+QList<KitAdapterMemory> KitServices::listDisplayAdapters() {
     return {};
 }
 
-bool KitServices::queryAdapterMemory(AdapterMemoryInfo& /*adapter*/) {
+bool KitServices::queryAdapterMemory(KitAdapterMemory& /*adapter*/) {
     return false;
 }

@@ -25,18 +25,18 @@ public:
         auto it = fonts.find(name);
         return it == fonts.end() ? nullptr : it->second;
     }
-    QList<AdapterMemoryInfo> listDisplayAdapters() override {
+    QList<KitAdapterMemory> listDisplayAdapters() override {
         ++listCalls;
         return adapters;
     }
-    bool queryAdapterMemory(AdapterMemoryInfo& adapter) override {
+    bool queryAdapterMemory(KitAdapterMemory& adapter) override {
         if (script.empty()) return false;
-        const AdapterMemoryInfo next = script.front();
+        const KitAdapterMemory next = script.front();
         if (script.size() > 1) script.erase(script.begin());
         adapter.dedicatedLimit = next.dedicatedLimit;
         adapter.sharedLimit = next.sharedLimit;
-        adapter.dedicatedUsed = next.dedicatedUsed;
-        adapter.sharedUsed = next.sharedUsed;
+        adapter.dedicatedResident = next.dedicatedResident;
+        adapter.sharedResident = next.sharedResident;
         return true;
     }
 
@@ -44,8 +44,8 @@ public:
     QString language = QStringLiteral("en");
     QStringList fontNames;
     std::map<std::string, const brevanti::ICharFont*> fonts;
-    QList<AdapterMemoryInfo> adapters;
-    std::vector<AdapterMemoryInfo> script;
+    QList<KitAdapterMemory> adapters;
+    std::vector<KitAdapterMemory> script;
     int listCalls = 0;
 };
 

@@ -240,12 +240,12 @@ TEST(ImporActWidgetTest, RowLightsUnderThePointer) {
 }
 
 namespace {
-AdapterMemoryInfo sample(uint64_t usedMb, uint64_t limitMb, uint64_t sharedUsedMb = 0, uint64_t sharedLimitMb = 0) {
-    AdapterMemoryInfo info;
+KitAdapterMemory sample(uint64_t usedMb, uint64_t limitMb, uint64_t sharedResidentMb = 0, uint64_t sharedLimitMb = 0) {
+    KitAdapterMemory info;
     info.description = "Test Adapter";
-    info.dedicatedUsed = usedMb << 20;
+    info.dedicatedResident = usedMb << 20;
     info.dedicatedLimit = limitMb << 20;
-    info.sharedUsed = sharedUsedMb << 20;
+    info.sharedResident = sharedResidentMb << 20;
     info.sharedLimit = sharedLimitMb << 20;
     return info;
 }
