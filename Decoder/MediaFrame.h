@@ -25,6 +25,9 @@ public:
     static std::shared_ptr<MediaFrame> Create();
 
     bool IsEndMarker() const { return endMarker; }
+    // Names the texture holding the picture, where there is one (a debugging aid: the name tells
+    // which pipeline step handed the frame on last). The text must outlive the texture's use.
+    virtual void NameTexture(const char* /*name*/) {}
     void SetPts(int64_t value) { pts = value; }
     int64_t GetPts() const { return pts; }
     void SetTimebase(const Rational& value) { timebase = value; }
@@ -34,6 +37,12 @@ public:
     // An explicit time that replaces the pts-derived one.
     void SetTime(const TimeKey& value) { time = std::make_shared<TimeKey>(value); }
     void ClearTime() { time.reset(); }
+    // Set by the media decoder: the frame must not start a seek of its own, and the frame is the
+    // first of a run after a seek (decoders mark key pictures so).
+    void SetNoSeek(bool value) { noSeek = value; }
+    bool GetNoSeek() const { return noSeek; }
+    void SetAfterSeek(bool value) { afterSeek = value; }
+    bool GetAfterSeek() const { return afterSeek; }
 
 protected:
     bool endMarker = false;
@@ -41,6 +50,8 @@ protected:
     int64_t pts = 0;
     bool flag = false;
     bool direction = false;
+    bool noSeek = false;
+    bool afterSeek = false;
     std::shared_ptr<TimeKey> time;
     // For the media decoders' frames, which fill themselves from more than one thread.
     std::mutex mutex;

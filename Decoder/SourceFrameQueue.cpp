@@ -20,9 +20,16 @@ bool SourceFrameQueue::Push(void* key, std::shared_ptr<MediaFrame> frame) {
             condition.notify_all();
             return true;
         }
+        ++waitingPushers;
         condition.wait(lock);
+        --waitingPushers;
     }
     return false;
+}
+
+int SourceFrameQueue::WaitingPushers() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return waitingPushers;
 }
 
 std::shared_ptr<MediaFrame> SourceFrameQueue::Pop(void** key) {

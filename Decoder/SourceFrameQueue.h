@@ -36,6 +36,8 @@ public:
     void NoteKey(void* key);
     bool IsNoted(void* key) const;
     int Size() const;
+    // Pushers waiting for room, for owners and tests that must know a producer is blocked.
+    int WaitingPushers() const;
 
 private:
     struct Entry {
@@ -50,4 +52,5 @@ private:
     std::deque<Entry> entries;
     std::vector<void*> refusedKeys;
     std::vector<void*> notedKeys;
+    int waitingPushers = 0;
 };

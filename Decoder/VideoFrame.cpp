@@ -26,6 +26,10 @@ std::shared_ptr<VideoFrame> VideoFrame::FromCVFrame(GLDevice* device, const std:
     return FromCVFrame(device, frame.get());
 }
 
+void VideoFrame::NameTexture(const char* name) {
+    if (texture) texture->SetName(name);
+}
+
 void VideoFrame::SetTexture(Texture2D* newTexture) {
     if (texture == newTexture) return;
     Texture2D::ReleaseHeld(texture);

@@ -3,6 +3,7 @@
 // size and colour description. The frame never deletes its texture: it gives it back to its pool.
 // Texture calls need a context of the device's share group current on the calling thread.
 
+#include <atomic>
 #include <cstdint>
 
 #include "Decoder/MediaFrame.h"
@@ -28,6 +29,7 @@ public:
     static std::shared_ptr<VideoFrame> FromCVFrame(GLDevice* device, CVFrame* frame);
     static std::shared_ptr<VideoFrame> FromCVFrame(GLDevice* device, const std::shared_ptr<CVFrame>& frame);
 
+    void NameTexture(const char* name) override;
     // Gives the held texture back to its pool and holds `newTexture` (may be null).
     virtual void SetTexture(Texture2D* newTexture);
     // The media decoders' frames wrap a decoded frame of the media engine.
@@ -94,6 +96,9 @@ public:
 
 protected:
     bool TextureHasContent() const;
+    // Marks the texture as synchronised; true when an earlier call did so already (atomic, so only
+    // the first of several drawing threads uploads).
+    bool MarkTextureSynced() { return textureSynced.exchange(true); }
 
     int width = -1;
     int height = -1;
@@ -110,4 +115,5 @@ protected:
     ValueKey duration = 0.0;
     bool colorConverted = false;
     double midRatio = 0.0;
+    std::atomic<bool> textureSynced{false};
 };

@@ -127,3 +127,14 @@ pm_add_library(pm_media_threads
     Decoder/FFmpegDecoder/FrameStack.cpp
   DEPS pm_decoder_threads PkgConfig::PM_FFMPEG_THREADS)
 pm_add_test(test_media_threads FOLDER "${PROJECT_SOURCE_DIR}/tests/Decoder/FFmpegDecoder/threads" DEPS pm_media_threads)
+
+# The processing stages' threads and links, with the audio reverse stage, between a producer and a
+# consumer thread.
+pm_add_library(pm_media_stage_threads
+  SOURCES
+    Decoder/FFmpegDecoder/AVProcessor.cpp
+    Decoder/FFmpegDecoder/StageLink.cpp
+    Decoder/FFmpegDecoder/Audio/AudioReverseProcessor.cpp
+  DEPS pm_media_threads)
+pm_add_test(test_media_stage_threads FOLDER "${PROJECT_SOURCE_DIR}/tests/Decoder/FFmpegDecoder/stagethreads"
+  DEPS pm_media_stage_threads)

@@ -19,6 +19,9 @@
 #include "pluginbase/OpenGL/GLController/GLController.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "pluginbase/effects/TextMain/TextMainEffect.h"
+#include "text/plugin/TextPluginServices.h"
+#include "text/plugin/TextResource.h"
 #include "utils/Logging.h"
 #include "utils/Viewport.h"
 
@@ -42,10 +45,14 @@ std::shared_ptr<FaceEnhancer> FaceAfterEffect() {
     return effect;
 }
 
-// The effects of a new text block. The built-in text resource and its main text effect come with
-// the text subsystem; until then a new block carries no text effect.
-MediaAttribute::EffectList BuiltinTextEffects(const std::shared_ptr<BlockDuration>&) {
-    return {};
+// The effects of a new text block: one main text effect of the built-in text resource, or none
+// while that resource has not been made.
+MediaAttribute::EffectList BuiltinTextEffects(const std::shared_ptr<BlockDuration>& duration) {
+    std::shared_ptr<TextResource> resource = GetBuiltinTextResource();
+    if (!resource || !duration) return {};
+    auto effect = std::make_shared<TextMainEffect>(resource, nullptr, duration->GetPlayDuration());
+    effect->SetName(resource->GetName());
+    return {effect};
 }
 
 }  // namespace

@@ -14,6 +14,12 @@ void PluginLoadingProgress::SetLibrary(const std::string& text) {
     library = text;
 }
 
+void PluginLoadingProgress::SetPlugin(const std::string& type, const std::string& name) {
+    std::lock_guard<std::mutex> guard(lock);
+    pluginType = type;
+    pluginName = name;
+}
+
 std::string PluginLoadingProgress::GetLibrary() const {
     std::lock_guard<std::mutex> guard(lock);
     return library;

@@ -14,6 +14,8 @@ public:
     ~PluginLoadingProgress() override;
 
     void SetLibrary(const std::string& library);
+    // The plug-in being loaded (the splash shows "Load Plugin <type>-<name>").
+    void SetPlugin(const std::string& type, const std::string& name);
     std::string GetLibrary() const;
     std::string GetPluginType() const;
     std::string GetPluginName() const;

@@ -28,6 +28,8 @@ packages=(
   fonts-dejavu-core fonts-noto-cjk
   # tests: faces of the text engine (extra DejaVu styles, a colour face, a bitmap-only face)
   fonts-dejavu-extra fonts-noto-color-emoji fonts-terminus-otb
+  # tests: the whole program under Xvfb (its windows by PID, screenshots)
+  xvfb xdotool imagemagick
   # Vulkan
   libvulkan-dev
   # tests: GoogleTest, software OpenGL/EGL, a virtual display

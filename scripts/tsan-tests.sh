@@ -35,6 +35,7 @@ programs=(
   build-tsan/tests/test_text_threads
   build-tsan/tests/test_resources_threads
   build-tsan/tests/test_media_threads
+  build-tsan/tests/test_media_stage_threads
 )
 for program in "${programs[@]}"; do
   run_one "$program"

@@ -120,6 +120,16 @@ public:
         Changed(lock);
     }
 
+    // Copies of the oldest and the newest queued item, taken together under the lock; false (both
+    // left alone) while nothing is queued.
+    bool PeekEnds(Item& oldest, Item& newest) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (items.empty()) return false;
+        oldest = items.front();
+        newest = items.back();
+        return true;
+    }
+
     bool IsRunning() {
         std::lock_guard<std::mutex> lock(mutex);
         return running;

@@ -34,12 +34,18 @@ KeytimeReaderMgr::~KeytimeReaderMgr() {
     tasks.clear();
 }
 
-void KeytimeReaderMgr::AddTask(const std::shared_ptr<Resource>& resource, int32_t streamIndex, int64_t startPacket) {
+void KeytimeReaderMgr::AddTask(const std::shared_ptr<Resource>& resource, int32_t streamIndex,
+                               int64_t startPacket) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (quitting) return;
+    if (quitting || !acceptingTasks) return;
     Start("KeytimeReaderMgr");
     tasks.push_back(std::make_shared<ReadKeytimeTask>(ReadKeytimeTask{resource, streamIndex, startPacket}));
     condition.notify_all();
+}
+
+void KeytimeReaderMgr::SetAcceptingTasks(bool accept) {
+    std::lock_guard<std::mutex> lock(mutex);
+    acceptingTasks = accept;
 }
 
 void KeytimeReaderMgr::ReturnReader(KeytimeReader* reader) {

@@ -32,6 +32,9 @@ public:
 
     void AddTask(const std::shared_ptr<Resource>& resource, int32_t streamIndex, int64_t startPacket);
     void ReturnReader(KeytimeReader* reader);
+    // While off, new tasks are ignored (streams then keep no key times until a seek finds them);
+    // for runs that must not scan files in the background, and tests that need streams without.
+    void SetAcceptingTasks(bool accept);
 
     // For tests and diagnostics.
     size_t IdleReaders();
@@ -49,6 +52,7 @@ private:
     std::mutex mutex;
     std::condition_variable condition;
     bool quitting = false;
+    bool acceptingTasks = true;
     std::shared_ptr<CTimer> toggleTimer;
     bool pausePhase = false;
     std::deque<std::shared_ptr<ReadKeytimeTask>> tasks;

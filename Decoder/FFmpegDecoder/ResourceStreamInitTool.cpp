@@ -23,6 +23,7 @@ extern "C" {
 #include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
 #include "Decoder/FFmpegDecoder/FileHandleAccess.h"
 #include "Decoder/FFmpegDecoder/FitSizeIntoBox.h"
+#include "Decoder/FFmpegDecoder/KeytimeReaderMgr.h"
 #include "Decoder/FileHandle.h"
 #include "Decoder/HostImage.h"
 #include "Decoder/Resource.h"
@@ -32,10 +33,13 @@ namespace {
 
 constexpr int kAttachedPicture = 0x400;
 
-// Hands the video streams that still lack key times to the key-frame time reader, which fills
-// them in the background. Nothing to hand over yet: no reader runs in this program.
-void HandOverKeytimes(const std::shared_ptr<Resource>& resource) {
-    (void)resource;
+// Hands a video stream that still lacks key times to the key-frame time reader, which fills them
+// in the background.
+void HandOverKeytimes(const std::shared_ptr<Resource>& resource, const std::shared_ptr<FileHandle>& handle) {
+    if (!resource || !handle) return;
+    auto stream = std::dynamic_pointer_cast<FFmpegVideoStream>(handle->GetStream());
+    if (!stream || stream->HasKeytimes()) return;
+    KeytimeReaderMgr::Instance().AddTask(resource, stream->index, handle->GetStartPacket());
 }
 
 std::string ErrorText(int code) {
@@ -69,7 +73,8 @@ bool ResourceStreamInitTool::OpenCodec() {
         char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
         av_fourcc_make_string(tag, stream->codecpar->codec_tag);
         std::string name(tag);
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         codec = avcodec_find_decoder_by_name(name.c_str());
     }
     if (!codec) return false;
@@ -136,7 +141,8 @@ AVFrame* ResourceStreamInitTool::DecodeAt(int64_t offset) {
     if (frame->pts == AV_NOPTS_VALUE) frame->pts = packetDts == AV_NOPTS_VALUE ? 0 : packetDts;
     if (offset == 0) {
         if (!record->startPacket) record->startPacket = std::make_shared<int64_t>(frame->pts);
-        if (!record->startFrame) record->startFrame = std::make_shared<int64_t>(frame->pts - *record->startPacket);
+        if (!record->startFrame)
+            record->startFrame = std::make_shared<int64_t>(frame->pts - *record->startPacket);
     }
     if (auto video = std::dynamic_pointer_cast<FFmpegVideoStream>(record)) {
         video->OnFirstPacket(packet);
@@ -151,8 +157,9 @@ AVFrame* ResourceStreamInitTool::DecodeAt(int64_t offset) {
 
 double ResourceStreamInitTool::Spread(const AVFrame* frame) {
     if (!frame || frame->width <= 0 || frame->height <= 0) return 0.0;
-    SwsContext* scaler = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), 3, 3,
-                                        AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+    SwsContext* scaler =
+        sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), 3, 3,
+                       AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
     if (!scaler) {
         LOG_WARN("Impossible to create scale context for the conversion");
         return 0.0;
@@ -180,7 +187,8 @@ double ResourceStreamInitTool::Spread(const AVFrame* frame) {
         const double dr = first[0] - other[0];
         const double dg = first[1] - other[1];
         const double db = first[2] - other[2];
-        spread += std::sqrt((m / 256.0 + 2.0) * dr * dr + 4.0 * dg * dg + ((255.0 - m) / 256.0 + 2.0) * db * db);
+        spread +=
+            std::sqrt((m / 256.0 + 2.0) * dr * dr + 4.0 * dg * dg + ((255.0 - m) / 256.0 + 2.0) * db * db);
     }
     FreeFrame(&small);
     return spread;
@@ -229,14 +237,15 @@ bool ResourceStreamInitTool::BuildFilter(const AVFrame* picture) {
             ok = false;
         }
     }
-    if (ok && avfilter_graph_create_filter(&bufferSink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                           filterGraph) < 0) {
+    if (ok && avfilter_graph_create_filter(&bufferSink, avfilter_get_by_name("buffersink"), "out", nullptr,
+                                           nullptr, filterGraph) < 0) {
         LOG_WARN("Cannot create buffer sink");
         ok = false;
     }
     if (ok && picture->format != AV_PIX_FMT_RGBA) {
         const AVPixelFormat formats[] = {AV_PIX_FMT_RGBA, AV_PIX_FMT_NONE};
-        if (av_opt_set_int_list(bufferSink, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN) < 0) {
+        if (av_opt_set_int_list(bufferSink, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN) <
+            0) {
             LOG_WARN("Cannot set output pixel format");
             ok = false;
         }
@@ -279,7 +288,8 @@ std::shared_ptr<HostImage> ResourceStreamInitTool::init() {
                                ? 0
                                : av_rescale_q(formatContext->duration, AV_TIME_BASE_Q, stream->time_base);
             }
-            AVFrame* candidates[3] = {DecodeAt(duration / 4), DecodeAt(duration / 2), DecodeAt((duration / 4) * 3)};
+            AVFrame* candidates[3] = {DecodeAt(duration / 4), DecodeAt(duration / 2),
+                                      DecodeAt((duration / 4) * 3)};
             const int chosen =
                 ChooseCandidate(Spread(candidates[0]), Spread(candidates[1]), Spread(candidates[2]));
             if (candidates[chosen]) {
@@ -329,6 +339,6 @@ std::shared_ptr<HostImage> ResourceStreamInitTool::init() {
         image->SetPixelsReady(nullptr, 0, 0, 0, 0);
     }
     FreeFrame(&picture);
-    HandOverKeytimes(resource);
+    HandOverKeytimes(resource, fileHandle);
     return image;
 }

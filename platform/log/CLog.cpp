@@ -15,6 +15,18 @@ void CLogSetLogFunc(CLogFunc func) {
     LogWriter::Instance().SetSink(std::move(func));
 }
 
+void CLogSetMinLevel(int level) {
+    LogWriter::Instance().SetMinLevel(level);
+}
+
+int CLogGetMinLevel() {
+    return LogWriter::Instance().MinLevel();
+}
+
+void CLogSetObserver(CLogFunc func) {
+    LogWriter::Instance().SetObserver(std::move(func));
+}
+
 void CLogLog1(int level, const char* file, int line, const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -23,6 +35,7 @@ void CLogLog1(int level, const char* file, int line, const char* format, ...) {
 }
 
 void CLogLogV(int level, const char* file, int line, const char* format, va_list args) {
+    if (level < LogWriter::Instance().MinLevel()) return;
     std::string message;
     if (format) {
         va_list copy;

@@ -32,6 +32,15 @@ bool CLogStart(const char* folder);
 // Replaces the sink that receives every line; an empty function restores the file and console.
 void CLogSetLogFunc(CLogFunc func);
 
+// Lines below this level are dropped (default DEBUG: everything is written).
+void CLogSetMinLevel(int level);
+int CLogGetMinLevel();
+
+// Called with every written line after it reached the file and console (outside the logger's
+// lock, on the logging thread); the application reacts to FAIL lines there. Never a second
+// writer of the file. An empty function removes it.
+void CLogSetObserver(CLogFunc func);
+
 // Writes one line; never throws and never fails the caller.
 void CLogLog1(int level, const char* file, int line, const char* format, ...)
     __attribute__((format(printf, 4, 5)));

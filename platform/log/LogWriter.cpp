@@ -76,6 +76,11 @@ void LogWriter::SetSink(CLogFunc func) {
     mSink = std::move(func);
 }
 
+void LogWriter::SetObserver(CLogFunc func) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mObserver = std::move(func);
+}
+
 std::string LogWriter::FilePath() {
     std::lock_guard<std::mutex> lock(mMutex);
     return mPath;
@@ -94,21 +99,29 @@ void LogWriter::Write(int level, const char* file, int line, std::string message
     record.formatted = std::string(stamp) + " " + CLogLevelName(level) + " " + record.file + "(" +
                        std::to_string(line) + ") " + record.message;
 
-    std::lock_guard<std::mutex> lock(mMutex);
-    if (mSink) {
-        // A sink that throws must not take the caller down: logging never fails.
+    CLogFunc observer;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mSink) {
+            // A sink that throws must not take the caller down: logging never fails.
+            try {
+                mSink(record);
+            } catch (...) {
+            }
+        } else if (mFile) {
+            std::fputs(record.formatted.c_str(), mFile);
+            std::fputc('\n', mFile);
+            std::fflush(mFile);
+        }
+        if (mConsole && !mSink) {
+            std::fprintf(stderr, "%s\n", record.formatted.c_str());
+        }
+        observer = mObserver;
+    }
+    if (observer) {
         try {
-            mSink(record);
+            observer(record);
         } catch (...) {
         }
-        return;
-    }
-    if (mFile) {
-        std::fputs(record.formatted.c_str(), mFile);
-        std::fputc('\n', mFile);
-        std::fflush(mFile);
-    }
-    if (mConsole) {
-        std::fprintf(stderr, "%s\n", record.formatted.c_str());
     }
 }

@@ -19,10 +19,13 @@
 #include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/OpenGL/GLController/GLController.h"
+#include "pluginbase/effects/TextMain/TextMainEffect.h"
 #include "tests/player/PreviewTestSupport.h"
 #include "tests/player/StoreTestSupport.h"
 #include "tests/pluginbase/OpenGL/GLTestSupport.h"
 #include "tests/utils/FileTestSupport.h"
+#include "text/plugin/TextPluginServices.h"
+#include "text/plugin/TextResource.h"
 #include "utils/Viewport.h"
 
 using namespace previewtest;
@@ -196,16 +199,30 @@ TEST_F(PlayerFacade, AnExportRefreshFillsItsHostImageAndLeavesTheScreensAlone) {
 }
 
 TEST_F(PlayerFacade, CreateTextBlockGivesAFiveSecondTextBlock) {
-    auto block = player->CreateTextBlock();
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(block->GetBlockDuration()->GetPlayDuration(), TimeKey(5000));
-    ASSERT_EQ(block->GetMediaAttributes().size(), 1u);
-    auto text = std::dynamic_pointer_cast<TextAttribute>(block->GetMediaAttributes()[0]);
-    ASSERT_NE(text, nullptr);
-    // No built-in text resource yet: group 5 exists and holds no text effect.
-    auto groups = text->GetEffectGroups();
-    ASSERT_EQ(groups.count(5), 1u);
-    EXPECT_TRUE(groups[5].empty());
+    auto builtin = std::make_shared<TextResource>();
+    builtin->SetName("Title");
+    // Without the built-in text resource group 5 holds no text effect; with it, one main text effect.
+    for (const std::shared_ptr<TextResource>& resource : {std::shared_ptr<TextResource>(), builtin}) {
+        SCOPED_TRACE(resource ? "built-in resource" : "no built-in resource");
+        SetBuiltinTextResource(resource);
+        auto block = player->CreateTextBlock();
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->GetBlockDuration()->GetPlayDuration(), TimeKey(5000));
+        ASSERT_EQ(block->GetMediaAttributes().size(), 1u);
+        auto text = std::dynamic_pointer_cast<TextAttribute>(block->GetMediaAttributes()[0]);
+        ASSERT_NE(text, nullptr);
+        auto groups = text->GetEffectGroups();
+        ASSERT_EQ(groups.count(5), 1u);
+        if (!resource) {
+            EXPECT_TRUE(groups[5].empty());
+            continue;
+        }
+        ASSERT_EQ(groups[5].size(), 1u);
+        auto main = std::dynamic_pointer_cast<TextMainEffect>(groups[5].front());
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->GetName(), "Title");
+    }
+    SetBuiltinTextResource(nullptr);
 }
 
 TEST_F(PlayerFacade, ResetForgetsTheImageAndARerenderThenClears) {

@@ -108,4 +108,22 @@ TEST_F(CLogTest, ASinkSeesLevelFileAndWholeLine) {
     EXPECT_NE(records[0].formatted.find(" FAIL app.cpp(9) [NcnnInstance]"), std::string::npos);
 }
 
+TEST_F(CLogTest, MinimumLevelAndObserverSeeWhatTheFileGets) {
+    ASSERT_TRUE(CLogStart(folder.string().c_str()));
+    CLogSetMinLevel(LOGLEVEL_INFO);
+    std::vector<CLogRecord> seen;
+    CLogSetObserver([&seen](const CLogRecord& record) { seen.push_back(record); });
+    CLogLog1(LOGLEVEL_DEBUG, "a.cpp", 1, "hidden %d", 1);
+    CLogLog1(LOGLEVEL_FAIL, "a.cpp", 2, "fatal %s", "text");
+    CLogSetObserver(nullptr);
+    CLogSetMinLevel(LOGLEVEL_DEBUG);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].level, LOGLEVEL_FAIL);
+    EXPECT_EQ(seen[0].message, "fatal text");
+    std::ifstream in(CLogFilePath());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("hidden"), std::string::npos);
+    EXPECT_NE(text.find(" FAIL a.cpp(2) fatal text"), std::string::npos);
+}
+
 }  // namespace

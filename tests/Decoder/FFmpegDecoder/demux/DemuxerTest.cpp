@@ -13,18 +13,19 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "../MediaTestSupport.h"
 #include "Decoder/FFmpegDecoder/AVFramePool.h"
 #include "Decoder/FFmpegDecoder/FFmpegAudioStream.h"
-#include "Decoder/FFmpegDecoder/FormatContextOpener.h"
 #include "Decoder/FFmpegDecoder/FFmpegDemuxer.h"
 #include "Decoder/FFmpegDecoder/FFmpegFileHandle.h"
 #include "Decoder/FFmpegDecoder/FFmpegResource.h"
 #include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
 #include "Decoder/FFmpegDecoder/FileHandleAccess.h"
+#include "Decoder/FFmpegDecoder/FormatContextOpener.h"
+#include "Decoder/FFmpegDecoder/KeytimeReaderMgr.h"
 #include "Decoder/FFmpegDecoder/MP4Demuxer.h"
 #include "Decoder/FFmpegDecoder/MP4FileHandle.h"
 #include "Decoder/FFmpegDecoder/NaluAnalysis.h"
-#include "../MediaTestSupport.h"
 
 namespace {
 
@@ -112,7 +113,8 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds timeou
 }
 
 bool StartsWithDelimiter(const std::vector<uint8_t>& head) {
-    if (head.size() >= 5 && head[0] == 0 && head[1] == 0 && head[2] == 0 && head[3] == 1) return (head[4] & 0x1F) == 9;
+    if (head.size() >= 5 && head[0] == 0 && head[1] == 0 && head[2] == 0 && head[3] == 1)
+        return (head[4] & 0x1F) == 9;
     if (head.size() >= 4 && head[0] == 0 && head[1] == 0 && head[2] == 1) return (head[3] & 0x1F) == 9;
     return false;
 }
@@ -295,6 +297,8 @@ TEST(DemuxerTest, ProducerBlocksAtThirtyPacketsAndResumesAfterOnePop) {
 }
 
 TEST(DemuxerTest, StopReleasesABlockedProducerAndFreesQueuedPackets) {
+    // No background key-time scan may allocate packets while they are counted.
+    KeytimeReaderMgr::Instance().SetAcceptingTasks(false);
     const int64_t before = GetAVFramePoolCounts().livePackets;
     {
         Opened opened = OpenVideo("clip2s.mkv");
@@ -313,6 +317,8 @@ TEST(DemuxerTest, StopReleasesABlockedProducerAndFreesQueuedPackets) {
 }
 
 TEST(DemuxerTest, CanReachWithoutSeek) {
+    // The streams must stay without key times until the test gives them some.
+    KeytimeReaderMgr::Instance().SetAcceptingTasks(false);
     Opened audio = OpenAudio("clip2s.aac");
     FFmpegDemuxer audioDemuxer;
     ASSERT_TRUE(audioDemuxer.setFileInfo(nullptr, audio.resource, audio.handle));
@@ -386,13 +392,37 @@ TEST(NaluAnalysisTest, Table) {
     };
     const std::vector<Case> cases = {
         {"aud sps pps idr(I), 4-byte codes",
-         Bytes({0, 0, 0, 1, 0x09, 0xF0, 0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x68, 0xCE, 0, 0, 0, 1, 0x65, 0x88, 0x80}),
-         4, 1, 1, 1, 1, 1, 0, {0, 0, 0, 13}},
+         Bytes({0, 0, 0, 1,    0x09, 0xF0, 0, 0, 0, 1,    0x67, 0x42, 0,
+                0, 0, 1, 0x68, 0xCE, 0,    0, 0, 1, 0x65, 0x88, 0x80}),
+         4,
+         1,
+         1,
+         1,
+         1,
+         1,
+         0,
+         {0, 0, 0, 13}},
         {"P then delimiter then I slice, 3-byte codes",
          Bytes({0x11, 0, 0, 1, 0x41, 0x9A, 0x40, 0, 0, 1, 0x09, 0x10, 0, 0, 1, 0x01, 0xB0, 0x00}),
-         3, 0, 0, 0, 2, 1, 7, {14, 0, 13}},
+         3,
+         0,
+         0,
+         0,
+         2,
+         1,
+         7,
+         {14, 0, 13}},
         {"B slice only", Bytes({0, 0, 1, 0x01, 0x9C, 0x00, 0x00}), 1, 0, 0, 0, 1, 0, -1, {15}},
-        {"delimiter without I slice", Bytes({0, 0, 1, 0x09, 0x30, 0, 0, 1, 0x41, 0x9A}), 2, 0, 0, 0, 1, 0, -1, {0, 14}},
+        {"delimiter without I slice",
+         Bytes({0, 0, 1, 0x09, 0x30, 0, 0, 1, 0x41, 0x9A}),
+         2,
+         0,
+         0,
+         0,
+         1,
+         0,
+         -1,
+         {0, 14}},
         {"type above 12 stored as 0", Bytes({0, 0, 1, 0x0E, 0xFF, 0xFF}), 1, 0, 0, 0, 0, 0, -1, {0}},
         {"slice cut before its type", Bytes({0, 0, 1, 0x65, 0x80}), 1, 0, 0, 1, 1, 0, -1, {0}},
         {"no start code", Bytes({1, 2, 3, 4, 5, 6}), 0, 0, 0, 0, 0, 0, -1, {}},
@@ -419,7 +449,8 @@ TEST(NaluAnalysisTest, Table) {
             EXPECT_GE(summary.units[i]->startCodeLength, 3);
         }
         if (!summary.units.empty()) {
-            EXPECT_EQ(summary.units.back()->data + summary.units.back()->size, c.bytes.data() + c.bytes.size());
+            EXPECT_EQ(summary.units.back()->data + summary.units.back()->size,
+                      c.bytes.data() + c.bytes.size());
         }
     }
 }
@@ -455,5 +486,6 @@ TEST(DemuxerTest, DestroyingWithABlockedProducerEnds) {
     ASSERT_TRUE(demuxer->SeekAndStart(TimeKey(0.0)));
     ASSERT_TRUE(WaitFor([&] { return demuxer->WaitingProducers() == 1; }));
     auto destroyed = std::async(std::launch::async, [&demuxer] { demuxer.reset(); });
-    ASSERT_EQ(destroyed.wait_for(20s), std::future_status::ready) << "the destructor waits for a blocked thread";
+    ASSERT_EQ(destroyed.wait_for(20s), std::future_status::ready)
+        << "the destructor waits for a blocked thread";
 }

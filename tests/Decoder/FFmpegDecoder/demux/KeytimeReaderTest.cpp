@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "../MediaTestSupport.h"
 #include "Decoder/FFmpegDecoder/FFmpegResource.h"
 #include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
 #include "Decoder/FFmpegDecoder/KeytimeReader.h"
 #include "Decoder/FFmpegDecoder/KeytimeReaderMgr.h"
 #include "platform/isobmff/IsoMediaFile.h"
-#include "../MediaTestSupport.h"
 
 namespace {
 
@@ -28,9 +28,12 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds timeou
     return true;
 }
 
+// Loads without the stream initialisation's own hand-over, so the tests decide when a stream is read.
 std::shared_ptr<FFmpegResource> Load(const std::string& path) {
+    KeytimeReaderMgr::Instance().SetAcceptingTasks(false);
     auto resource = std::make_shared<FFmpegResource>();
     EXPECT_TRUE(resource->Load(path)) << path;
+    KeytimeReaderMgr::Instance().SetAcceptingTasks(true);
     return resource;
 }
 
@@ -42,7 +45,9 @@ bool ManagerIdle() {
 class TempCopy {
 public:
     TempCopy(const std::string& source, const std::string& name)
-        : path((std::filesystem::temp_directory_path() / ("pm_keytimes_" + std::to_string(::getpid()) + "_" + name)).string()) {
+        : path((std::filesystem::temp_directory_path() /
+                ("pm_keytimes_" + std::to_string(::getpid()) + "_" + name))
+                   .string()) {
         std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
     }
     ~TempCopy() {
@@ -145,4 +150,22 @@ TEST(KeytimeReaderTest, NineTasksAtOnceAllFinish) {
     ASSERT_TRUE(WaitFor(ManagerIdle));
     EXPECT_EQ(manager.IdleReaders(), KeytimeReaderMgr::kReaderCount);
     EXPECT_TRUE(WaitFor([&] { return !manager.IsToggling(); }));
+}
+
+TEST(KeytimeReaderTest, OpeningAResourceHandsItsVideoStreamToTheReaders) {
+    auto resource = std::make_shared<FFmpegResource>();
+    ASSERT_TRUE(resource->Load(MediaFixture("clip2s.mkv")));
+    auto video = resource->GetBestVideoStream();
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return video->HasKeytimes(); }));
+    EXPECT_EQ(video->GetKeytimeRange(0, 1), (std::pair<int64_t, int64_t>{0, 1000}));
+    ASSERT_TRUE(WaitFor(ManagerIdle));
+
+    // While the manager takes no tasks, opening leaves the stream without key times.
+    KeytimeReaderMgr::Instance().SetAcceptingTasks(false);
+    auto quiet = std::make_shared<FFmpegResource>();
+    ASSERT_TRUE(quiet->Load(MediaFixture("clip2s.mkv")));
+    EXPECT_EQ(KeytimeReaderMgr::Instance().QueuedTasks(), 0u);
+    EXPECT_FALSE(quiet->GetBestVideoStream()->HasKeytimes());
+    KeytimeReaderMgr::Instance().SetAcceptingTasks(true);
 }

@@ -1,0 +1,3 @@
+#include "Decoder/AudioFrame.h"
+
+AudioFrame::~AudioFrame() = default;

@@ -1,0 +1,11 @@
+#pragma once
+// A decoded block of sound samples on its way through the media pipeline; the media decoders' audio
+// frames derive from it.
+
+#include "Decoder/MediaFrame.h"
+
+class AudioFrame : public MediaFrame {
+public:
+    AudioFrame() = default;
+    ~AudioFrame() override;
+};

@@ -1,0 +1,7 @@
+#include "Decoder/FFmpegDecoder/FFmpegFrame.h"
+
+#include "Decoder/FFmpegDecoder/AVFramePool.h"
+
+FFmpegFrame::~FFmpegFrame() {
+    FreeFrame(&avFrame);
+}

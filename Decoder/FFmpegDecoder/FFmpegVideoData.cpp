@@ -1,0 +1,3 @@
+#include "Decoder/FFmpegDecoder/FFmpegVideoData.h"
+
+FFmpegVideoData::~FFmpegVideoData() = default;

@@ -1,0 +1,43 @@
+#include "Decoder/FFmpegDecoder/MediaProcessor.h"
+
+#include "Decoder/FFmpegDecoder/AVProcessor.h"
+#include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
+#include "Decoder/FileHandle.h"
+#include "Decoder/MediaFrame.h"
+#include "Decoder/SourceFrameQueue.h"
+
+MediaProcessor::~MediaProcessor() = default;
+
+void MediaProcessor::Remember(void* newOwner, const std::shared_ptr<FFmpegDecoderSettings>& newSettings,
+                              const std::shared_ptr<FileHandle>& handle, int64_t start, int64_t end,
+                              int64_t duration, AVDecoder* newDecoder,
+                              const std::shared_ptr<SourceFrameQueue>& sink) {
+    owner = newOwner;
+    settings = newSettings;
+    fileHandle = handle;
+    startPts = start;
+    endPts = end;
+    durationPts = duration;
+    decoder = newDecoder;
+    output.SetSink(owner, sink);
+}
+
+void MediaProcessor::LinkHead() {
+    head = stages.empty() ? output : stages.front()->GetInputLink();
+}
+
+void MediaProcessor::Stop(bool keepQueued) {
+    if (!keepQueued) {
+        output.SetNext(nullptr);
+        head.SetNext(nullptr);
+    }
+    // Each stage is stopped from the list as well as through its predecessor: a stage whose thread
+    // already ended no longer knows its successor.
+    for (AVProcessor* stage : stages) stage->Stop(true);
+    for (AVProcessor* stage : stages) stage->Join();
+    fileHandle.reset();
+}
+
+int MediaProcessor::Process(std::shared_ptr<MediaFrame> frame) {
+    return head.Push(std::move(frame));
+}

@@ -1,0 +1,25 @@
+#pragma once
+// What the program's command line asks for: diagnostic mode ("boss", any case, any position),
+// the release-test mode with an optional model server ("release-test:N"), the crash-reporter
+// mode with its two paths and the quiet mode ("/q"), the last two only as the first argument.
+
+#include <QString>
+#include <QStringList>
+
+struct AppCommandLine {
+    static constexpr const char* kUpgradeInfoUrl = "https://update.nuvrel.com/pixelmend/upgrade-info.json";
+    static constexpr const char* kUpgradeInfoPreviewUrl =
+        "https://update.nuvrel.com/pixelmend/upgrade-info-preview.json";
+
+    bool diagnostic = false;
+    bool releaseTest = false;
+    int modelServerIndex = -1;
+    QString upgradeInfoUrl = QString::fromLatin1(kUpgradeInfoUrl);
+    bool crashReporter = false;
+    QString crashDumpPath;
+    QString crashLogPath;
+    bool quiet = false;
+
+    // args holds the program name first, as argv does.
+    static AppCommandLine parse(const QStringList& args);
+};

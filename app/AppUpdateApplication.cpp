@@ -1,0 +1,27 @@
+#include "app/AppUpdateApplication.h"
+
+#include <QDir>
+
+#include "app/CNuvrelApp.h"
+#include "interface/ConfigWin.h"
+
+std::vector<std::string> AppUpdateApplication::GetUpdateLogUrls() {
+    CNuvrelApp* app = CNuvrelApp::instance();
+    return app ? app->getUpdateLogUrls() : std::vector<std::string>();
+}
+
+int AppUpdateApplication::GetUpdateServerIndex() {
+    CNuvrelApp* app = CNuvrelApp::instance();
+    return app ? app->getUpdateServerIndex() : 0;
+}
+
+std::string AppUpdateApplication::GetLanguage() {
+    // Asked without a default, so an unset language stays unset in the settings.
+    ConfigWin* config = ConfigWin::getInstance();
+    return config->containsKey("lang") ? config->readString("lang", QString()).toStdString() : std::string();
+}
+
+std::string AppUpdateApplication::GetDataFolder() {
+    CNuvrelApp* app = CNuvrelApp::instance();
+    return app ? QDir::fromNativeSeparators(app->getDataFolder()).toStdString() : std::string();
+}

@@ -1,0 +1,245 @@
+#include "app/CNuvrelApp.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include <QDateTime>
+#include <QDir>
+#include <QLockFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTranslator>
+#include <QWidget>
+
+#include "app/CWinNuvrelData.h"
+#include "platform/log/CLog.h"
+#include "platform/process/QuitRequestServer.h"
+#include "platform/process/TerminationSignals.h"
+#include "resources/LocalResourceManager.h"
+#include "ui/AppVersion.h"
+#include "ui/LoadProcess/LoadProcessManager.h"
+
+std::atomic<CNuvrelApp*> CNuvrelApp::sInstance{nullptr};
+AppCommandLine CNuvrelApp::sCommandLine;
+
+namespace {
+std::atomic<bool> gExecRan{false};
+}
+
+CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
+    mPlatformNames = {
+        {0, QStringLiteral("ONNX")}, {2, QStringLiteral("OpenVINO")}, {3, QStringLiteral("TensorRT")}};
+    mRuntimeAliases = {{"default", "onnx"},
+                       {"openvino", "onnx"},
+                       {"onnx", "onnx"},
+                       {"tensorrt861-6.1", "tensorrt861-rt601"},
+                       {"tensorrt861-7.5", "tensorrt861-rt705"},
+                       {"tensorrt861-8.6", "tensorrt861-rt806"},
+                       {"tensorrt861-8.9", "tensorrt861-rt809"}};
+    std::srand(static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()));
+    setApplicationName(QStringLiteral("Nuvrel Pixelmend"));
+    installAppVersion();
+    mKitServices = std::make_unique<AppKitServices>();
+    KitServices::install(mKitServices.get());
+    qRegisterMetaType<ResourcePtr>("ResourcePtr");
+    qRegisterMetaType<CellPtr>("CellPtr");
+    qRegisterMetaType<BlockPtr>("BlockPtr");
+    qRegisterMetaType<std::vector<VideoAIEffect::Operation>>("std::vector<VideoAIEffect::Operation>");
+    qRegisterMetaType<std::vector<std::string>>("std::vector<std::string>");
+
+    const AppCommandLine line = AppCommandLine::parse(arguments());
+    mCrashReporter = line.crashReporter;
+    mCrashDumpPath = line.crashDumpPath;
+    mLogPath = line.crashLogPath;
+    mQuietMode = line.quiet;
+    // The first application object is the running one; tests make theirs the same way.
+    CNuvrelApp* expected = nullptr;
+    sInstance.compare_exchange_strong(expected, this);
+}
+
+CNuvrelApp::~CNuvrelApp() {
+    KitServices::install(nullptr);
+    if (mServerFetchThread.joinable()) mServerFetchThread.join();
+    // Widgets go before the application they belong to.
+    delete mMainWindow.data();
+    delete mQuitServer;
+    mQuitServer = nullptr;
+    delete mTermination;
+    mTermination = nullptr;
+    CLogSetObserver(nullptr);
+    delete mLoadManager;
+    mLoadManager = nullptr;
+    CNuvrelApp* self = this;
+    sInstance.compare_exchange_strong(self, nullptr);
+}
+
+CNuvrelApp* CNuvrelApp::instance() {
+    return sInstance.load();
+}
+
+const AppCommandLine& CNuvrelApp::commandLine() {
+    return sCommandLine;
+}
+
+QString CNuvrelApp::resolveDataFolder() {
+    const QByteArray fromEnv = qgetenv("PIXELMEND_DATA_DIR");
+    if (!fromEnv.isEmpty())
+        return QDir::cleanPath(QDir::fromNativeSeparators(QString::fromLocal8Bit(fromEnv)));
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir::cleanPath(QDir::fromNativeSeparators(base)) + "/Nuvrel/Pixelmend";
+}
+
+int CNuvrelApp::restartProgram(const QString& program, const ProcessStarter& starter, int attempts,
+                               int pauseMs) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        if (starter(program)) return 0;
+    }
+    return kRestartCode;
+}
+
+int CNuvrelApp::exec(int argc, char** argv) {
+    if (sInstance.load() != nullptr || gExecRan.exchange(true)) {
+        qWarning("CNuvrelApp::exec should only run once!!!!!");
+        return kSecondExecCode;
+    }
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    sCommandLine = AppCommandLine::parse(args);
+
+    QCoreApplication::addLibraryPath(QStringLiteral("./"));
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
+    QCoreApplication::setAttribute(Qt::AA_NativeWindows, false);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+
+    int code = 0;
+    {
+        CNuvrelApp app(argc, argv);
+        app.mDataFolder = resolveDataFolder();
+        std::unique_ptr<QLockFile> instanceLock;
+        bool refused = false;
+        if (!app.mCrashReporter) {
+            QDir().mkpath(app.mDataFolder);
+            ::chmod(QFile::encodeName(app.mDataFolder).constData(), 0700);
+            instanceLock = std::make_unique<QLockFile>(app.mDataFolder + "/NuvrelPixelmend.lock");
+            // Never stale by age; a lock whose process is gone is freed.
+            instanceLock->setStaleLockTime(0);
+            if (!instanceLock->tryLock(0)) {
+                CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "Already has one programe running!");
+                refused = true;
+            } else {
+                QLockFile upgrade(app.mDataFolder + "/Pixelmend Upgrade.lock");
+                if (!upgrade.tryLock(0)) refused = true;
+                upgrade.unlock();
+            }
+        }
+        if (refused) {
+            code = -1;
+        } else {
+            app.initDataAndLogging();
+            if (app.mData && !app.mPreLoadFailed) {
+                code = QApplication::exec();
+                CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "QApplication exec end!");
+            } else {
+                QCoreApplication::quit();
+                code = -1;
+            }
+        }
+        if (instanceLock) instanceLock->unlock();
+    }
+    if (code == kRestartCode) {
+        const QString program = QString::fromLocal8Bit(argv[0]);
+        const QString self = QFileInfo("/proc/self/exe").canonicalFilePath();
+        code = restartProgram(self.isEmpty() ? program : self,
+                              [](const QString& exe) { return QProcess::startDetached(exe, QStringList()); });
+    }
+    return code;
+}
+
+std::shared_ptr<CConfigurations> CNuvrelApp::getConfigurations() {
+    if (mData && mConfigurations.expired()) mConfigurations = mData->GetConfigurations();
+    return mConfigurations.lock();
+}
+
+std::shared_ptr<LocalResourceManager> CNuvrelApp::getLocalResourceManager() const {
+    return mData ? mData->GetLocalResourceManager() : nullptr;
+}
+
+std::string CNuvrelApp::getUpdateDataDir() const {
+    return (mDataFolder + "/CommomModel").toStdString();
+}
+
+QString CNuvrelApp::getHardwareName() const {
+    std::lock_guard<std::mutex> lock(mHardwareMutex);
+    return mHardwareName;
+}
+
+void CNuvrelApp::setHardwareName(const QString& name) {
+    std::lock_guard<std::mutex> lock(mHardwareMutex);
+    mHardwareName = name;
+}
+
+int CNuvrelApp::getHardwareIndex() const {
+    std::lock_guard<std::mutex> lock(mHardwareMutex);
+    int index = -1;
+    for (const auto& [name, device] : mHardwareDevices) {
+        if (name == mHardwareName) index = device;
+    }
+    return index;
+}
+
+QStringList CNuvrelApp::getDeviceNames() const {
+    std::lock_guard<std::mutex> lock(mHardwareMutex);
+    QStringList names;
+    for (const auto& device : mHardwareDevices) names << device.first;
+    return names;
+}
+
+void CNuvrelApp::getCustomScale(int& width, int& height) const {
+    width = mCustomWidth;
+    height = mCustomHeight;
+}
+
+void CNuvrelApp::setMaxImageSize(int width, int height) {
+    mMaxImageWidth = width;
+    mMaxImageHeight = height;
+}
+
+std::vector<std::string> CNuvrelApp::getUpdateLogUrls() const {
+    std::lock_guard<std::mutex> lock(mLogUrlsMutex);
+    return mUpdateLogUrls;
+}
+
+void CNuvrelApp::setUpdateLogUrls(std::vector<std::string> urls) {
+    std::lock_guard<std::mutex> lock(mLogUrlsMutex);
+    mUpdateLogUrls = std::move(urls);
+    mUpdateServerIndex = 0;
+}
+
+void CNuvrelApp::saveLocalResources() {
+    auto resources = getLocalResourceManager();
+    if (!resources || mDataFolder.isEmpty()) return;
+    try {
+        resources->Save((mDataFolder + "/localRes.json").toStdString());
+    } catch (const std::exception& e) {
+        CLogLog1(LOGLEVEL_WARN, kSourceName, __LINE__, "saving localRes.json failed: %s", e.what());
+    }
+}
+
+void CNuvrelApp::fetchUpdateUrls(bool delay) {
+    if (mServerFetchRunning.load()) return;
+    if (mServerFetchThread.joinable()) mServerFetchThread.join();
+    mServerFetchRunning = true;
+    mServerFetchThread = std::thread([this, delay] { fetchServerAddresses(delay); });
+}
+
+void CNuvrelApp::fetchServerAddresses(bool) {
+    // The server documents are read by the import and network services; until they are part of
+    // the program the fetch finds nothing and keeps the stored addresses.
+    mServerFetchRunning = false;
+}

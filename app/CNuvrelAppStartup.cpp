@@ -1,0 +1,317 @@
+// CNuvrelApp: data folder, log and crash set-up, the start-up hooks and the init slot.
+#include <sys/stat.h>
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSessionManager>
+#include <QStandardPaths>
+#include <QTranslator>
+#include <QUrl>
+
+#include "app/AppUpdateApplication.h"
+#include "app/CNuvrelApp.h"
+#include "app/CWinNuvrelData.h"
+#include "app/StartupStandIns.h"
+#include "interface/CGlobal.h"
+#include "interface/CLanguage.h"
+#include "interface/ConfigWin.h"
+#include "modelmanager/ModelManager.h"
+#include "platform/log/CLog.h"
+#include "platform/process/FaultHandler.h"
+#include "platform/process/QuitRequestServer.h"
+#include "platform/process/TerminationSignals.h"
+#include "player/IPlayerZELQ.h"
+#include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "plugins/AppHostServices.h"
+#include "ui/CMessageBox.h"
+#include "ui/LoadProcess/LoadProcessManager.h"
+#include "ui/MainWindow/MainWindow.h"
+#include "ui/MainWindow/NuvrelProInfo.h"
+#include "ui/UIStyle.h"
+#include "utils/DirectroyOperations.h"
+
+#define APP_LOG(level, ...) CLogLog1(level, CNuvrelApp::kSourceName, __LINE__, __VA_ARGS__)
+
+namespace {
+
+const char* const kModelCategories[] = {"super_resolution", "faceenhancer", "yolo"};
+constexpr const char* kErrorIcon = ":/res/svg/errormsgIco.svg";
+constexpr const char* kDownloadPage = "https://www.nuvrel.com/pixelmend/download.html";
+constexpr int kModelPathRetries = 10;
+
+}  // namespace
+
+bool CNuvrelApp::ensureConfigFile() const {
+    // The settings may hold the proxy password: the file is the owner's alone.
+    const QString path = mDataFolder + "/config.json";
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+        file.write("{}");
+    }
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void CNuvrelApp::installLogObserver() {
+    CLogSetObserver([this](const CLogRecord& record) {
+        if (record.level != LOGLEVEL_FAIL) return;
+        QMetaObject::invokeMethod(this, "onFatalLog", Qt::QueuedConnection,
+                                  Q_ARG(QString, QString::fromStdString(record.message)));
+    });
+}
+
+void CNuvrelApp::initDataAndLogging() {
+    QDir().mkpath(mDataFolder);
+    mLoadManager = new LoadProcessManager();
+    mLoadManager->setQuietMode(mQuietMode);
+    mLoadManager->setInitTarget(this);
+    connect(mLoadManager, &LoadProcessManager::startupFailed, this, &CNuvrelApp::onStartupFailed);
+
+    mData = CWinNuvrelData::createDataObject();
+    if (!mData) return;
+    SetStaticOpenImageFunctions(&CNuvrelApp::convertImageBuffer, &CNuvrelApp::releaseImageBuffer);
+    ensureConfigFile();
+    try {
+        mData->Init(mDataFolder.toStdString());
+    } catch (const std::exception& e) {
+        qWarning("settings could not be loaded: %s", e.what());
+        mData.reset();
+        return;
+    }
+    mConfigurations = mData->GetConfigurations();
+    IUpdateApplication::Install(std::make_shared<AppUpdateApplication>());
+
+    const bool console = qgetenv("QTCREATOR_OUTPUT") == "1";
+    if (!mCrashReporter) {
+        const QString logFolder = CGlobal::getInstance()->getSaveLog();
+        QDir().mkpath(logFolder);
+        CLogStart(logFolder.toUtf8().constData());
+        mLogPath = QString::fromStdString(CLogFilePath());
+        const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss");
+        mCrashDumpPath =
+            QString::fromStdString(FaultHandler::reportPath(logFolder.toStdString(), stamp.toStdString()));
+        FaultHandler::install(mCrashDumpPath.toStdString(), mLogPath.toStdString());
+    }
+    CLogSetMinLevel(console ? LOGLEVEL_DEBUG : LOGLEVEL_INFO);
+    if (!mCrashReporter) installLogObserver();
+    APP_LOG(LOGLEVEL_INFO, "Source revision: %s", PM_SOURCE_REVISION);
+    APP_LOG(LOGLEVEL_INFO, "Build date: %s", PM_BUILD_DATE);
+
+    if (mCrashReporter) {
+        // The reporter needs neither plug-ins nor GL: it only shows the report of the crashed run.
+        QMetaObject::invokeMethod(this, "init", Qt::QueuedConnection);
+        return;
+    }
+
+    mQuitServer = new QuitRequestServer(this);
+    if (!mQuitServer->listen(mDataFolder)) APP_LOG(LOGLEVEL_WARN, "quit request server could not listen");
+    connect(mQuitServer, &QuitRequestServer::quitRequested, this, &QCoreApplication::quit);
+    mTermination = new TerminationSignals(this);
+    mTermination->install();
+    connect(mTermination, &TerminationSignals::terminationRequested, this, [this](int signalNumber) {
+        APP_LOG(LOGLEVEL_INFO, "signal %d: closing", signalNumber);
+        QCoreApplication::quit();
+    });
+    // A log-off is never refused; the image list is saved on the way out.
+    connect(this, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { saveLocalResources(); });
+    connect(this, &QCoreApplication::aboutToQuit, this, &CNuvrelApp::saveLocalResources);
+
+    mData->initPluginEnvironment(&LoadProcessManager::ApplicationInitProgressCallback, mLoadManager);
+}
+
+void CNuvrelApp::applyInstallFile(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) return;
+    QByteArray content;
+    if (file.open(QIODevice::ReadOnly)) content = file.readAll();
+    file.close();
+    if (!content.isEmpty()) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+        if (error.error == QJsonParseError::NoError && document.isObject()) {
+            const QJsonObject object = document.object();
+            ConfigWin* config = ConfigWin::getInstance();
+            const QString lang = object.value("lang").toString();
+            if (!lang.isEmpty()) config->saveString("lang", lang);
+            if (object.contains("series")) config->saveString("series", object.value("series").toString());
+            const QString version = object.value("version").toString();
+            if (!version.isEmpty()) config->saveString("version", version);
+        }
+    }
+    QFile::remove(path);
+}
+
+bool CNuvrelApp::preLoad() {
+    applyInstallFile(mDataFolder + "/install.json");
+    loadTranslator();
+    GLInfo info;
+    if (InitPlayerDevices(info)) {
+        setMaxImageSize(info.maxTextureWidth, info.maxTextureWidth);
+        return true;
+    }
+    APP_LOG(LOGLEVEL_ERROR, "OpenGL 3.3 is not available: the preview cannot run");
+    // The driver warning; without OpenGL nothing else could be shown, so the program ends.
+    showMessage(QString(), tr("Graphics driver not supported"),
+                tr("Pixelmend needs OpenGL 3.3 or later. Please update the graphics driver and start again."),
+                {tr("Close")}, 0, QString(), nullptr, true);
+    mPreLoadFailed = true;
+    return false;
+}
+
+void CNuvrelApp::loadTranslator() {
+    mCurrentLanguage = CLanguage::getInstance()->getSavedLanguage();
+    if (mTranslator) {
+        removeTranslator(mTranslator);
+        delete mTranslator;
+        mTranslator = nullptr;
+    }
+    mTranslator = new QTranslator(this);
+    // A missing translation leaves the English texts.
+    if (mTranslator->load(QString(":/translations/GUI_NuvrelUI_%1.qm").arg(mCurrentLanguage))) {
+        installTranslator(mTranslator);
+    }
+    CGlobal::getInstance()->initOptionTables();
+}
+
+bool CNuvrelApp::initEnvironment() {
+    APP_LOG(LOGLEVEL_INFO, "start init window style");
+    const QString style = ConfigWin::getInstance()->readString("style", QString());
+    UIStyle::getInstance()->setUiStyle(
+        style == QLatin1String("Light") ? QStringLiteral("Light") : QStringLiteral("Dark"),
+        CLanguage::getInstance()->getLang());
+    NuvrelProInfo* panels = NuvrelProInfo::getInstance();
+    panels->addEffectUi(QStringLiteral("SuperResolutionAIZELQ_1"), tr("Detail Enhancement"));
+    panels->addEffectUi(QStringLiteral("TextEffect"), tr("Text"));
+    panels->addEffectUi(QStringLiteral("ImageExif"), tr("Image Prompt"));
+    panels->addEffectUi(QStringLiteral("faceEnhancer"), tr("Face Restoration"));
+
+    initUserSettings();
+
+    // Detection and model managers: the CPU is the inference device until the services exist.
+    const QString hardware = standin::DetectHardware();
+    {
+        std::lock_guard<std::mutex> lock(mHardwareMutex);
+        mHardwareName = hardware;
+        mHardwareDevices = {{hardware, -1}};
+    }
+    if (CGlobal::getInstance()->getAiDeviceName().isEmpty())
+        CGlobal::getInstance()->setAiDeviceName(hardware);
+    standin::InstallModelApplication(hardware);
+    const QStringList next = CGlobal::getInstance()->getModelsBaseUrlsNext();
+    if (!next.isEmpty()) CGlobal::getInstance()->setModelsBaseUrls(next);
+    APP_LOG(LOGLEVEL_INFO, "Using Hardware: %s", hardware.toUtf8().constData());
+    mEssentialFiles = checkModelEnvironment();
+    if (mEssentialFiles) APP_LOG(LOGLEVEL_INFO, "Load Ai model managers");
+    return true;
+}
+
+bool CNuvrelApp::checkModelEnvironment() {
+    const QString base = CGlobal::getInstance()->getModelPath();
+    if (base.isEmpty()) {
+        APP_LOG(LOGLEVEL_INFO, "Model base path not set!!!");
+        return false;
+    }
+    APP_LOG(LOGLEVEL_INFO, "Model base path: %s", base.toUtf8().constData());
+    APP_LOG(LOGLEVEL_INFO, "Check local ai environment");
+    for (const char* category : kModelCategories) {
+        ModelManager manager(category, true);
+        if (!manager.isValid()) {
+            APP_LOG(LOGLEVEL_INFO, "Check model info for %s failed", category);
+            return false;
+        }
+        APP_LOG(LOGLEVEL_INFO, "Check model info for %s pass", category);
+    }
+    return true;
+}
+
+void CNuvrelApp::initUserSettings() {
+    CGlobal* global = CGlobal::getInstance();
+    const QString fallback = mDataFolder + "/model";
+    QString candidate = global->getModelPath();
+    if (candidate.isEmpty()) {
+        candidate = fallback;
+        global->setModelPath(candidate);
+    }
+    for (int retries = 0;;) {
+        try {
+            if (!diropt::Exists(candidate.toStdString())) diropt::CreateDirectories(candidate.toStdString());
+            break;
+        } catch (const std::exception&) {
+            APP_LOG(LOGLEVEL_WARN, "Model path %s not avaliable!!!", candidate.toUtf8().constData());
+            candidate = fallback;
+            if (retries == kModelPathRetries) {
+                APP_LOG(LOGLEVEL_FAIL, "Can't create model path on %s", candidate.toUtf8().constData());
+                return;
+            }
+            ++retries;
+        }
+    }
+
+    const QString temp = global->getStoragedImagePath();
+    if (temp.isEmpty() || !CGlobal::isFolderWritable(temp)) {
+        // The default ends in the temporary-folder name, so clearing it never empties a shared folder.
+        ConfigWin::getInstance()->saveString("STORAGED_IMAGE_PATH", CGlobal::defaultImageTempPath());
+    }
+    if (!CGlobal::isFolderWritable(global->getExpPath())) global->setExpPath(CGlobal::defaultExpPath());
+    if (!ConfigWin::getInstance()->containsKey("MAXIMUM_TILE_SIZE")) {
+        global->setMaximumTileSize(global->getMaximumTileSize());
+    }
+    if (global->getBulidData() == 0) {
+        global->setBulidData(static_cast<int>(QDateTime::currentSecsSinceEpoch()));
+    }
+    mListExpanded = global->getResVerModel();
+    mCurrentStyle = global->getUseModel1().toUtf8();
+    mUpScale = global->getUseScale();
+    mUseTwoPass = global->getUseTwoPass();
+    mFaceEnhanEnabled = global->getFaceEnhanEnabled();
+    mFaceEnhanBlend = global->getFaceEnhanBlend();
+    global->getCustomScale(mCustomWidth, mCustomHeight);
+    if (global->getSaveCache()) CGlobal::clearFolderFiles(global->getStoragedImagePath());
+}
+
+void CNuvrelApp::init() {
+    if (mCrashReporter) {
+        // The crash-report dialog of the settings window takes this place when it exists.
+        showMessage(tr("Crash Reporter"), tr("Nuvrel Pixelmend closed unexpectedly."),
+                    tr("A crash report was written to %1.\nThe log of that run is %2.")
+                        .arg(QDir::toNativeSeparators(mCrashDumpPath), QDir::toNativeSeparators(mLogPath)),
+                    {tr("Close")}, 0, QString(), nullptr, true);
+        QCoreApplication::quit();
+        return;
+    }
+    if (mFatalShown.load()) return;
+    if (mEssentialFiles.load()) {
+        auto* window = new MainWindow();
+        mMainWindow = window;
+        window->showCenteredMaximized();
+        if (!mServerFetchRunning.load()) fetchUpdateUrls(true);
+        return;
+    }
+    const int answer = showMessage(QString(), tr("Some essential running files are missing."),
+                                   tr("Please click the \"Download\" button to download the latest version "
+                                      "and reinstall it to solve this problem."),
+                                   {tr("Download")}, 0, QString::fromLatin1(kErrorIcon), nullptr, false);
+    if (answer == 0) QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDownloadPage)));
+    QCoreApplication::quit();
+}
+
+void CNuvrelApp::onFatalLog(const QString& text) {
+    if (mFatalShown.exchange(true)) return;
+    showMessage(tr("Error"), tr("The software encountered a fatal error and will close. Error information:"),
+                text, {tr("Ok")}, -1, QString::fromLatin1(kErrorIcon), nullptr, true);
+    QCoreApplication::exit(1);
+}
+
+void CNuvrelApp::onStartupFailed(const QString& text) {
+    if (mFatalShown.exchange(true)) return;
+    if (!text.isEmpty()) {
+        showMessage(tr("Error"), tr("The software could not start. Error information:"), text, {tr("Close")},
+                    -1, QString::fromLatin1(kErrorIcon), nullptr, true);
+    }
+    QCoreApplication::exit(-1);
+}

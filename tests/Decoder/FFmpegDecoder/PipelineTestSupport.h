@@ -1,0 +1,105 @@
+#pragma once
+// What the decoder and stage tests share: opening the test clips for decoding, waits with a
+// time-out that stop the queue they wait on, and a capture of the log's lines.
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Decoder/FFmpegDecoder/AVDemuxer.h"
+#include "Decoder/FFmpegDecoder/FFmpegAudioStream.h"
+#include "Decoder/FFmpegDecoder/FFmpegDemuxer.h"
+#include "Decoder/FFmpegDecoder/FFmpegFileHandle.h"
+#include "Decoder/FFmpegDecoder/FFmpegResource.h"
+#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
+#include "Decoder/FFmpegDecoder/MP4Demuxer.h"
+#include "Decoder/FFmpegDecoder/MP4FileHandle.h"
+#include "Decoder/FileHandle.h"
+#include "Decoder/MediaFrame.h"
+#include "MediaTestSupport.h"
+#include "platform/log/CLog.h"
+
+namespace pipelinetest {
+
+using namespace std::chrono_literals;
+
+struct OpenedMedia {
+    std::shared_ptr<FFmpegResource> resource;
+    std::shared_ptr<FileHandle> handle;
+    std::unique_ptr<AVDemuxer> demuxer;
+};
+
+// Opens the best video (or audio) stream of a fixture with the demuxer that fits its handle;
+// forceFFmpeg reads an MP4 file through libavformat.
+inline OpenedMedia OpenMedia(const std::string& name, bool audio = false, bool forceFFmpeg = false) {
+    OpenedMedia opened;
+    opened.resource = std::make_shared<FFmpegResource>();
+    EXPECT_TRUE(opened.resource->Load(MediaFixture(name))) << name;
+    std::shared_ptr<Stream> stream;
+    if (audio) {
+        stream = opened.resource->GetBestAudioStream();
+    } else {
+        stream = opened.resource->GetBestVideoStream();
+    }
+    EXPECT_NE(stream, nullptr) << name;
+    if (!stream) return opened;
+    if (forceFFmpeg) {
+        auto handle = std::make_shared<FFmpegFileHandle>();
+        handle->Attach(MediaFixture(name), stream);
+        opened.handle = handle;
+    } else {
+        opened.handle = opened.resource->CreateFileHandle(stream->index);
+    }
+    EXPECT_TRUE(opened.handle && opened.handle->Open()) << name;
+    if (std::dynamic_pointer_cast<MP4FileHandle>(opened.handle)) {
+        opened.demuxer = std::make_unique<MP4Demuxer>();
+    } else {
+        opened.demuxer = std::make_unique<FFmpegDemuxer>();
+    }
+    EXPECT_TRUE(opened.demuxer->setFileInfo(nullptr, opened.resource, opened.handle));
+    return opened;
+}
+
+// Runs `body` on another thread; when it has not ended within the time-out, `release` is called
+// (it stops what the body waits on) and the test fails instead of hanging.
+template <typename Result>
+Result WithTimeout(std::function<Result()> body, std::function<void()> release,
+                   std::chrono::seconds timeout = 20s) {
+    auto future = std::async(std::launch::async, std::move(body));
+    if (future.wait_for(timeout) != std::future_status::ready) {
+        ADD_FAILURE() << "no end within the time-out";
+        release();
+    }
+    return future.get();
+}
+
+// Collects the log's lines while alive.
+class LogLines {
+public:
+    LogLines() {
+        CLogSetLogFunc([this](const CLogRecord& record) {
+            std::lock_guard<std::mutex> lock(mutex);
+            lines.push_back(record.message);
+        });
+    }
+    ~LogLines() { CLogSetLogFunc({}); }
+    bool Contains(const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const std::string& line : lines) {
+            if (line.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+}  // namespace pipelinetest

@@ -1,0 +1,347 @@
+// The whole program: build/bin/Pixelmend started with its own data folder on its own Xvfb, its
+// windows found by PID with xdotool and photographed with ImageMagick.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include "platform/process/QuitRequestServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr int kTimeoutMs = 60000;
+constexpr int kMainWindowWidth = 1000;  // maximised on a 1280 x 800 screen
+
+// An Xvfb of our own, its display number read through -displayfd.
+class OwnXvfb {
+public:
+    OwnXvfb() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
+                     "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        char buffer[32] = {};
+        size_t used = 0;
+        while (used < sizeof buffer - 1) {
+            const ssize_t n = ::read(fds[0], buffer + used, sizeof buffer - 1 - used);
+            if (n <= 0) break;
+            used += static_cast<size_t>(n);
+            if (buffer[used - 1] == '\n') break;
+        }
+        ::close(fds[0]);
+        if (used > 0) display = ":" + QString::fromLatin1(buffer).trimmed();
+    }
+    ~OwnXvfb() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    pid_t pid = -1;
+    QString display;
+};
+
+QString run(const QString& program, const QStringList& args, const QString& display) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.closeWriteChannel();
+    p.waitForFinished(20000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(xvfb.display.isEmpty()) << "Xvfb did not start";
+        ASSERT_TRUE(home.isValid());
+        data = home.filePath("data");
+    }
+
+    void TearDown() override {
+        for (QProcess* p : processes) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(10000);
+            }
+            delete p;
+        }
+    }
+
+    QProcess* start(const QStringList& args = {}, const QStringList& extraEnv = {}) {
+        auto* p = new QProcess();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& entry : extraEnv) env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+        env.insert("DISPLAY", xvfb.display);
+        env.insert("PIXELMEND_DATA_DIR", data);
+        env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+        env.insert("XDG_DATA_HOME", home.filePath("share"));
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("HOME", home.path());
+        env.remove("QTCREATOR_OUTPUT");
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QString(PM_TEST_BIN_DIR) + "/Pixelmend", args);
+        processes.push_back(p);
+        return p;
+    }
+
+    // A visible window of the process at least minWidth wide (the splash, 700 wide, comes and goes
+    // first), or empty after the time-out.
+    QString waitForWindow(qint64 pid, int minWidth = 0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            const QString found =
+                run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}, xvfb.display);
+            for (const QString& window : found.split('\n', Qt::SkipEmptyParts)) {
+                const QString shape = run("xdotool", {"getwindowgeometry", "--shell", window}, xvfb.display);
+                const QRegularExpressionMatch width = QRegularExpression("WIDTH=(\\d+)").match(shape);
+                if (width.hasMatch() && width.captured(1).toInt() >= minWidth) return window;
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+        return QString();
+    }
+
+    bool sendQuit() {
+        QLocalSocket socket;
+        socket.connectToServer(QuitRequestServer::serverName(data));
+        if (!socket.waitForConnected(5000)) return false;
+        socket.write(QuitRequestServer::kQuitMessage);
+        return socket.waitForBytesWritten(5000);
+    }
+
+    QStringList logFiles(const char* pattern) const {
+        return QDir(data + "/PixelmendLog").entryList({pattern}, QDir::Files);
+    }
+
+    OwnXvfb xvfb;
+    QTemporaryDir home;
+    QString data;
+    std::vector<QProcess*> processes;
+};
+
+TEST_F(ProgramTest, OpensItsWindowAndEndsOnTheQuitRequest) {
+    QProcess* program = start();
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    const QString window = waitForWindow(program->processId(), kMainWindowWidth);
+    ASSERT_FALSE(window.isEmpty()) << "no main window mapped";
+
+    // Give the window a moment to paint, then photograph it.
+    std::this_thread::sleep_for(500ms);
+    const QString shot = home.filePath("window.png");
+    run("import", {"-silent", "-window", window, shot}, xvfb.display);
+    const QImage image(shot);
+    ASSERT_FALSE(image.isNull());
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7) {
+        for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 2) << "the window is one flat colour";
+
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(data).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(QFile::encodeName(data + "/config.json").constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_TRUE(QFile::exists(data + "/NuvrelPixelmend.lock"));
+
+    ASSERT_TRUE(sendQuit());
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(data + "/NuvrelPixelmend.lock"));
+
+    const QStringList logs = logFiles("*.log");
+    ASSERT_EQ(logs.size(), 1);
+    QFile log(data + "/PixelmendLog/" + logs.first());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QRegularExpression(" INFO .*Source revision: [0-9a-f]{40}\n")));
+    EXPECT_TRUE(text.contains(QRegularExpression(" INFO .*Build date: \\d{4}\\.\\d{2}\\.\\d{2}\\.\\d{4}\n")));
+    EXPECT_TRUE(logFiles("*.dmp").isEmpty());
+}
+
+TEST_F(ProgramTest, ASecondStartOnTheSameFolderEndsAtOnce) {
+    QProcess* first = start();
+    ASSERT_TRUE(first->waitForStarted(kTimeoutMs));
+    ASSERT_FALSE(waitForWindow(first->processId(), kMainWindowWidth).isEmpty());
+
+    QProcess* second = start();
+    ASSERT_TRUE(second->waitForStarted(kTimeoutMs));
+    const qint64 secondPid = second->processId();
+    ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(second->exitCode(), 255);  // -1
+    EXPECT_TRUE(run("xdotool", {"search", "--pid", QString::number(secondPid)}, xvfb.display).isEmpty());
+
+    ASSERT_TRUE(sendQuit());
+    ASSERT_TRUE(first->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(first->exitCode(), 0);
+}
+
+TEST_F(ProgramTest, TerminationSavesTheImageListAndEndsNormally) {
+    QProcess* program = start();
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
+    ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+    QFile list(data + "/localRes.json");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(list.readAll().contains("RootFolder"));
+    EXPECT_FALSE(QFile::exists(data + "/NuvrelPixelmend.lock"));
+}
+
+TEST_F(ProgramTest, ALockLeftByADeadProcessIsFreed) {
+    ASSERT_TRUE(QDir().mkpath(data));
+    // A child takes the lock and dies holding it.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        QLockFile lock(data + "/NuvrelPixelmend.lock");
+        lock.setStaleLockTime(0);
+        ::_exit(lock.tryLock(0) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(QFile::exists(data + "/NuvrelPixelmend.lock"));
+
+    QProcess* program = start();
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
+    ASSERT_TRUE(sendQuit());
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitCode(), 0);
+}
+
+TEST_F(ProgramTest, WithoutOpenGL33TheDriverMessageEndsTheProgram) {
+    // Mesa then offers no 3.3 core context.
+    QProcess* program = start({}, {"MESA_GL_VERSION_OVERRIDE=3.0"});
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    const QString message = waitForWindow(program->processId());
+    ASSERT_FALSE(message.isEmpty()) << "no driver message";
+    const QString shape = run("xdotool", {"getwindowgeometry", "--shell", message}, xvfb.display);
+    EXPECT_TRUE(shape.contains("WIDTH=560")) << shape.toStdString();
+    run("xdotool", {"windowfocus", "--sync", message}, xvfb.display);
+    run("xdotool", {"key", "Return"}, xvfb.display);
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 255);  // -1
+}
+
+TEST_F(ProgramTest, ACrashReporterRunsBesideTheProgramAndWritesNoLog) {
+    QProcess* program = start();
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
+    const QStringList logsBefore = logFiles("*.log");
+
+    QProcess* reporter =
+        start({"Crash Reporter", data + "/PixelmendLog/x.dmp", data + "/PixelmendLog/x.log"});
+    ASSERT_TRUE(reporter->waitForStarted(kTimeoutMs));
+    const QString dialog = waitForWindow(reporter->processId());
+    ASSERT_FALSE(dialog.isEmpty()) << "the reporter showed nothing";
+    EXPECT_EQ(logFiles("*.log"), logsBefore);
+    run("xdotool", {"windowfocus", "--sync", dialog}, xvfb.display);
+    run("xdotool", {"key", "Return"}, xvfb.display);
+    ASSERT_TRUE(reporter->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(reporter->exitCode(), 0);
+    EXPECT_EQ(program->state(), QProcess::Running);
+
+    ASSERT_TRUE(sendQuit());
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitCode(), 0);
+}
+
+// The command line of a process, arguments split at NUL.
+QStringList commandLineOf(pid_t pid) {
+    QFile file(QString("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QStringList args;
+    for (const QByteArray& part : file.readAll().split('\0')) args << QString::fromLocal8Bit(part);
+    if (!args.isEmpty() && args.last().isEmpty()) args.removeLast();
+    return args;
+}
+
+pid_t parentOf(pid_t pid) {
+    QFile file(QString("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray stat = file.readAll();
+    const int close = stat.lastIndexOf(')');
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    return fields.size() > 1 ? fields.at(1).toInt() : -1;
+}
+
+TEST_F(ProgramTest, AFaultWritesAReportAndStartsTheCrashReporter) {
+    // The reporter is the crashed program's child: as subreaper this test inherits and ends it.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    QProcess* program = start();
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
+    ::kill(static_cast<pid_t>(program->processId()), SIGSEGV);
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitStatus(), QProcess::CrashExit);
+
+    const QStringList reports = logFiles("*.dmp");
+    ASSERT_EQ(reports.size(), 1);
+    const QString report = data + "/PixelmendLog/" + reports.first();
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("signal: SIGSEGV (11)"));
+    const QString log = data + "/PixelmendLog/" + logFiles("*.log").value(0);
+
+    pid_t reporter = -1;
+    QStringList args;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    while (reporter < 0 && std::chrono::steady_clock::now() < end) {
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+            bool isPid = false;
+            const pid_t pid = entry.toInt(&isPid);
+            if (!isPid || parentOf(pid) != ::getpid()) continue;
+            const QStringList line = commandLineOf(pid);
+            if (line.size() >= 2 && line.at(1) == "Crash Reporter") {
+                reporter = pid;
+                args = line;
+            }
+        }
+        if (reporter < 0) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_GT(reporter, 0) << "no crash reporter started";
+    ASSERT_EQ(args.size(), 4);
+    EXPECT_EQ(args.at(2), report);
+    EXPECT_EQ(args.at(3), log);
+    // It shows its dialog; then it is ended by its PID.
+    EXPECT_FALSE(waitForWindow(reporter).isEmpty());
+    ::kill(reporter, SIGKILL);
+    ::waitpid(reporter, nullptr, 0);
+}
+
+}  // namespace

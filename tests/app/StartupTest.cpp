@@ -1,0 +1,538 @@
+// Start-up steps in process: the load-progress manager fed real progress records, the restart,
+// install.json, the user-settings initialisation, sample pictures, the image-open function and
+// the fatal log line.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <thread>
+
+#include "app/AppUpdateApplication.h"
+#include "app/CNuvrelApp.h"
+#include "interface/CGlobal.h"
+#include "interface/ConfigWin.h"
+#include "platform/component/CTextLabel.h"
+#include "platform/log/CLog.h"
+#include "plugins/ApplicationInitProgress.h"
+#include "plugins/PluginLoadingProgress.h"
+#include "tests/app/InitCounter.h"
+#include "interface/CLanguage.h"
+#include "ui/AppVersion.h"
+#include "ui/CMessageBox.h"
+#include "ui/KitServices.h"
+#include "ui/LoadProcess/CStartWindow.h"
+#include "ui/LoadProcess/LoadProcessManager.h"
+#include "utils/JsonConfigurations.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+CNuvrelApp* app() {
+    static int argc = 1;
+    static char name[] = "test_app";
+    static char* argv[] = {name, nullptr};
+    static CNuvrelApp* instance = new CNuvrelApp(argc, argv);
+    return instance;
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("HOME", dir.filePath("home").toUtf8());
+        qputenv("XDG_CACHE_HOME", dir.filePath("cache").toUtf8());
+        app()->setDataFolder(dir.filePath("data"));
+        QDir().mkpath(dir.filePath("data"));
+        path = dir.filePath("data/config.json");
+        CLogSetLogFunc([this](const CLogRecord& record) { lines.push_back(record); });
+    }
+
+    void TearDown() override {
+        ConfigWin::getInstance()->setStoreSource(nullptr);
+        CLogSetLogFunc(nullptr);
+    }
+
+    void load(const char* text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        store = CJsonConfigurations::Create();
+        store->Load(path.toStdString());
+        ConfigWin::getInstance()->setStoreSource([this] { return store; });
+    }
+
+    QJsonObject file() const {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+
+    bool logged(LOGLEVEL level, const QString& start) const {
+        for (const auto& line : lines) {
+            if (line.level == level && QString::fromStdString(line.message).startsWith(start)) return true;
+        }
+        return false;
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::shared_ptr<CJsonConfigurations> store;
+    std::vector<CLogRecord> lines;
+};
+
+// Reports as the data object's loading thread does, on a thread of its own.
+void report(LoadProcessManager* manager, const std::vector<int>& steps, bool environmentReady = true,
+            const std::string& message = std::string()) {
+    std::thread([&] {
+        ApplicationInitProgress progress(&LoadProcessManager::ApplicationInitProgressCallback, manager);
+        for (int step : steps) {
+            if (step == ProgressBase::PROGRESSING) {
+                PluginLoadingProgress sub(nullptr, nullptr);
+                sub.SetPlugin("T", "N");
+                progress.SetStatus(step);
+                progress.SetSubProgress(&sub);
+                progress.Notify();
+                progress.SetSubProgress(nullptr);
+                continue;
+            }
+            progress.SetStatus(step);
+            if (step == ProgressBase::EXCEPTION) {
+                progress.environmentReady = environmentReady;
+                progress.SetMessage(message);
+            }
+            progress.Notify();
+        }
+    }).join();
+}
+
+TEST_F(StartupTest, SplashShowsPluginsThenClosesAndInitRuns) {
+    app();
+    LoadProcessManager manager;
+    InitCounter target;
+    manager.setInitTarget(&target);
+    report(&manager, {ProgressBase::START, ProgressBase::PROGRESSING});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return manager.getSplash() && manager.getSplash()->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return manager.getSplash()->messageLabel()->getText() == "Load Plugin T-N"; }, 10000));
+    EXPECT_EQ(manager.getSplash()->messageLabel()->getTextColor(), QColor(255, 255, 255));
+    // The picture is scaled to the splash's design size.
+    EXPECT_EQ(manager.getSplash()->pixmap().width(), int(700 * manager.getSplash()->scale()));
+    // For a person to look at.
+    QDir().mkpath(QString(PM_TEST_BIN_DIR) + "/../tests/output/app");
+    manager.getSplash()->grab().save(QString(PM_TEST_BIN_DIR) + "/../tests/output/app/splash.png");
+
+    report(&manager, {ProgressBase::DONE});
+    QTest::qWait(30);
+    EXPECT_NE(manager.getSplash(), nullptr) << "closed before its 100 ms";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target.calls == 1; }, 10000));
+    EXPECT_EQ(manager.getSplash(), nullptr);
+    QTest::qWait(200);
+    EXPECT_EQ(target.calls, 1);
+}
+
+// Feeds a failing start-up; init must never run, the splash must be gone and the failure told.
+void expectFailedStartUp(const std::vector<int>& steps, bool environmentReady, const QString& message) {
+    LoadProcessManager manager;
+    InitCounter target;
+    manager.setInitTarget(&target);
+    QStringList failures;
+    QObject::connect(&manager, &LoadProcessManager::startupFailed, &target,
+                     [&failures](const QString& text) { failures << text; });
+    report(&manager, steps, environmentReady, message.toStdString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 10000));
+    QTest::qWait(200);
+    EXPECT_EQ(target.calls, 0);
+    EXPECT_EQ(manager.getSplash(), nullptr);
+    EXPECT_EQ(failures, QStringList{message});
+}
+
+TEST_F(StartupTest, AnUndefinedStepBeforeTheEndNeverRunsInit) {
+    app();
+    expectFailedStartUp({ProgressBase::START, ProgressBase::UNDEFINED, ProgressBase::DONE}, true, QString());
+}
+
+TEST_F(StartupTest, ADecliningEnvironmentNeverRunsInit) {
+    app();
+    expectFailedStartUp({ProgressBase::START, ProgressBase::EXCEPTION}, false, QString());
+}
+
+TEST_F(StartupTest, AnExceptionOnTheLoadingThreadEndsStartUpWithItsMessage) {
+    app();
+    expectFailedStartUp({ProgressBase::START, ProgressBase::EXCEPTION}, true, "broken");
+}
+
+TEST_F(StartupTest, QuietModeShowsNoSplashButRunsInit) {
+    app();
+    LoadProcessManager manager;
+    InitCounter target;
+    manager.setInitTarget(&target);
+    manager.setQuietMode(true);
+    report(&manager, {ProgressBase::START, ProgressBase::PROGRESSING, ProgressBase::DONE});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target.calls == 1; }, 10000));
+    EXPECT_EQ(manager.getSplash(), nullptr);
+}
+
+TEST(Accessors, BeforeTheDataObjectAndWithoutHardware) {
+    CNuvrelApp* a = app();
+    EXPECT_EQ(a->getLocalResourceManager(), nullptr);
+    EXPECT_EQ(a->getHardwareIndex(), -1);
+    a->setHardwareName("GPU 9");
+    EXPECT_EQ(a->getHardwareIndex(), -1);
+    EXPECT_EQ(a->getPlatformNames().size(), 3u);
+    EXPECT_EQ(a->getPlatformNames().at(2), "OpenVINO");
+    EXPECT_EQ(a->getRuntimeAliases().size(), 7u);
+    EXPECT_EQ(a->getRuntimeAliases().at("tensorrt861-8.6"), "tensorrt861-rt806");
+    EXPECT_EQ(a->getDisplayName(), "Nuvrel Pixelmend");
+    // The program's life runs once per process.
+    char name[] = "Pixelmend";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(CNuvrelApp::exec(1, argv), -19090);
+    // Signals that cross threads carry registered types.
+    EXPECT_TRUE(QMetaType::fromName("BlockPtr").isValid());
+    EXPECT_TRUE(QMetaType::fromName("std::vector<VideoAIEffect::Operation>").isValid());
+}
+
+TEST_F(StartupTest, TheUpdateEngineSeesTheApplicationsValues) {
+    load("{}");
+    AppUpdateApplication view;
+    EXPECT_EQ(view.GetLanguage(), "");
+    EXPECT_FALSE(ConfigWin::getInstance()->containsKey("lang"));
+    ConfigWin::getInstance()->saveString("lang", "ja");
+    EXPECT_EQ(view.GetLanguage(), "ja");
+    EXPECT_EQ(view.GetDataFolder(), dir.filePath("data").toStdString());
+    app()->setUpdateLogUrls({"https://a/log", "https://b/log"});
+    EXPECT_EQ(view.GetUpdateLogUrls(), (std::vector<std::string>{"https://a/log", "https://b/log"}));
+    EXPECT_EQ(view.GetUpdateServerIndex(), 0);
+}
+
+TEST(Restart, StartsOneProcessOrGivesUpAfterThreeTries) {
+    int calls = 0;
+    EXPECT_EQ(CNuvrelApp::restartProgram(
+                  "/bin/true", [&](const QString&) { return ++calls == 1; }, 3, 1),
+              0);
+    EXPECT_EQ(calls, 1);
+    calls = 0;
+    EXPECT_EQ(CNuvrelApp::restartProgram(
+                  "/missing",
+                  [&](const QString&) {
+                      ++calls;
+                      return false;
+                  },
+                  3, 1),
+              110);
+    EXPECT_EQ(calls, 3);
+}
+
+TEST(CommandLine, ModesAndTheirPositions) {
+    const AppCommandLine boss = AppCommandLine::parse({"p", "x", "BoSs"});
+    EXPECT_TRUE(boss.diagnostic);
+    EXPECT_FALSE(AppCommandLine::parse({"p", "bossy"}).diagnostic);
+    const AppCommandLine upper = AppCommandLine::parse({"p", "RELEASE-TEST"});
+    EXPECT_TRUE(upper.releaseTest);
+    EXPECT_EQ(upper.modelServerIndex, -1);
+    EXPECT_TRUE(upper.upgradeInfoUrl.endsWith("upgrade-info-preview.json"));
+    EXPECT_EQ(AppCommandLine::parse({"p", "release-test:3"}).modelServerIndex, 2);
+    EXPECT_EQ(AppCommandLine::parse({"p", "release-test:abc"}).modelServerIndex, -1);
+    EXPECT_TRUE(AppCommandLine::parse({"p", "/q"}).quiet);
+    EXPECT_FALSE(AppCommandLine::parse({"p", "boss", "/q"}).quiet);
+    const AppCommandLine crash = AppCommandLine::parse({"p", "Crash Reporter", "/d.dmp"});
+    EXPECT_TRUE(crash.crashReporter);
+    EXPECT_EQ(crash.crashDumpPath, "/d.dmp");
+    EXPECT_TRUE(crash.crashLogPath.isEmpty());
+    EXPECT_FALSE(AppCommandLine::parse({"p", "boss", "Crash Reporter"}).crashReporter);
+}
+
+TEST_F(StartupTest, InstallFileIsAppliedAndAlwaysDeleted) {
+    load(R"({"lang": "fr", "series": "pro", "version": "1.2"})");
+    const QString install = dir.filePath("data/install.json");
+    struct Case {
+        const char* content;
+        const char* lang;
+        const char* series;
+    };
+    const Case cases[] = {{R"({"lang": "", "series": ""})", "fr", ""},
+                          {R"({"lang": "de", "series": "x", "version": ""})", "de", "x"},
+                          {"not json", "de", "x"},
+                          {"", "de", "x"}};
+    for (const Case& c : cases) {
+        QFile f(install);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        CNuvrelApp::applyInstallFile(install);
+        EXPECT_FALSE(QFile::exists(install)) << c.content;
+        EXPECT_EQ(file().value("lang").toString(), c.lang) << c.content;
+        EXPECT_EQ(file().value("series").toString(), c.series) << c.content;
+        EXPECT_EQ(file().value("version").toString(), "1.2") << c.content;
+    }
+}
+
+TEST_F(StartupTest, UserSettingsOnAFirstRun) {
+    load("{}");
+    // As at start-up: the translated tables exist before the settings are settled.
+    CGlobal::getInstance()->initOptionTables();
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    app()->initUserSettings();
+    const QJsonObject saved = file();
+    EXPECT_EQ(saved.value("MODEL_PATH").toString(), dir.filePath("data/model"));
+    EXPECT_TRUE(QDir(dir.filePath("data/model")).exists());
+    EXPECT_EQ(saved.value("STORAGED_IMAGE_PATH").toString(),
+              dir.filePath("cache") + "/Nuvrel/Pixelmend/PixelmendImgTemp");
+    EXPECT_EQ(saved.value("ExpPath").toString(), dir.filePath("home") + "/Nuvrel Output");
+    EXPECT_EQ(saved.value("MAXIMUM_TILE_SIZE").toInt(), 768);
+    EXPECT_GE(saved.value("BULIDDATA").toInt(), before);
+    EXPECT_EQ(app()->getUpScale(), 2);
+
+    // A later start keeps the first-run time.
+    ConfigWin::getInstance()->saveInt("BULIDDATA", 1000);
+    app()->initUserSettings();
+    EXPECT_EQ(file().value("BULIDDATA").toInt(), 1000);
+}
+
+TEST_F(StartupTest, UserSettingsFallBackFromUnusableFolders) {
+    // A path below a regular file cannot be made, whoever runs the test.
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString bad = dir.filePath("blocker/below");
+    const QString exp = dir.filePath("exports/new");
+    load(QString(R"({"MODEL_PATH": "%1", "STORAGED_IMAGE_PATH": "%1/PixelmendImgTemp", "ExpPath": "%2",
+                     "useScale": 4})")
+             .arg(bad, exp)
+             .toUtf8()
+             .constData());
+    app()->initUserSettings();
+    EXPECT_TRUE(logged(LOGLEVEL_WARN, "Model path " + bad + " not avaliable!!!"));
+    EXPECT_TRUE(QDir(dir.filePath("data/model")).exists());
+    EXPECT_EQ(file().value("MODEL_PATH").toString(), bad);
+    EXPECT_EQ(file().value("STORAGED_IMAGE_PATH").toString(),
+              dir.filePath("cache") + "/Nuvrel/Pixelmend/PixelmendImgTemp");
+    EXPECT_EQ(file().value("ExpPath").toString(), exp);
+    EXPECT_TRUE(QDir(exp).exists());
+    EXPECT_EQ(app()->getUpScale(), 4);
+}
+
+TEST_F(StartupTest, AModelFolderThatCanNeverBeMadeEndsInAFailLine) {
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    app()->setDataFolder(dir.filePath("blocker/data"));
+    load("{}");
+    app()->initUserSettings();
+    app()->setDataFolder(dir.filePath("data"));
+    int warnings = 0;
+    for (const auto& line : lines) {
+        if (line.level == LOGLEVEL_WARN && QString::fromStdString(line.message).startsWith("Model path "))
+            ++warnings;
+    }
+    EXPECT_EQ(warnings, 11);
+    EXPECT_TRUE(logged(LOGLEVEL_FAIL, "Can't create model path on " + dir.filePath("blocker/data/model")));
+}
+
+TEST_F(StartupTest, SaveCacheEmptiesTheTemporaryFolderButKeepsSubFolders) {
+    const QString temp = dir.filePath("mytemp/PixelmendImgTemp");
+    ASSERT_TRUE(QDir().mkpath(temp + "/kept"));
+    for (const char* name : {"/a.png", "/kept/b.png"}) {
+        QFile f(temp + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    load(QString(R"({"STORAGED_IMAGE_PATH": "%1", "SaveCache": true})").arg(temp).toUtf8().constData());
+    app()->initUserSettings();
+    EXPECT_FALSE(QFile::exists(temp + "/a.png"));
+    EXPECT_TRUE(QFile::exists(temp + "/kept/b.png"));
+}
+
+TEST_F(StartupTest, TheSavedLanguageIsLoadedAndAMissingOneLeavesEnglish) {
+    load(R"({"lang": "de"})");
+    app()->loadTranslator();
+    EXPECT_EQ(app()->getCurrentLanguage(), "de");
+    EXPECT_EQ(CGlobal::getInstance()->getDpiTexts().first(), "Original-DPI");
+    EXPECT_EQ(CGlobal::formatFileSize(0, 2), "Unbekannt");
+
+    // Italian is a language of the list without a translation file here.
+    load(R"({"lang": "it"})");
+    app()->loadTranslator();
+    EXPECT_EQ(app()->getCurrentLanguage(), "it");
+    EXPECT_EQ(CGlobal::getInstance()->getDpiTexts().first(), "Original DPI");
+}
+
+TEST_F(StartupTest, EmptyModelPathFailsTheEnvironmentCheck) {
+    load(R"({"MODEL_PATH": ""})");
+    EXPECT_FALSE(CNuvrelApp::checkModelEnvironment());
+    EXPECT_TRUE(logged(LOGLEVEL_INFO, "Model base path not set!!!"));
+}
+
+// Closes the first message box that shows, noting its text.
+void closeNextMessageBox(QString* text) {
+    auto* timer = new QTimer();
+    QObject::connect(timer, &QTimer::timeout, [timer, text] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<CMessageBox*>(widget);
+            if (!box || !box->isVisible()) continue;
+            *text = box->getTextLabel()->getText();
+            timer->stop();
+            timer->deleteLater();
+            box->done(-1);
+            return;
+        }
+    });
+    timer->start(50);
+}
+
+TEST_F(StartupTest, MissingFilesShowTheMessageAndEnd) {
+    load("{}");
+    app()->setEssentialFiles(false);
+    QString text;
+    closeNextMessageBox(&text);
+    QTimer::singleShot(0, app(), &CNuvrelApp::init);
+    QTimer::singleShot(30000, app(), [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(text, "Some essential running files are missing.");
+    EXPECT_EQ(app()->getMainWindow(), nullptr);
+}
+
+TEST_F(StartupTest, AFailLineOnAWorkerThreadEndsWithOne) {
+    load("{}");
+    app()->installLogObserver();
+    QString text;
+    closeNextMessageBox(&text);
+    std::thread worker([] { CLogLog1(LOGLEVEL_FAIL, "worker.cpp", 1, "disk gone"); });
+    worker.join();
+    QTimer::singleShot(30000, app(), [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QApplication::exec(), 1);
+    EXPECT_EQ(text, "The software encountered a fatal error and will close. Error information:");
+}
+
+TEST(Samples, OnlyJpgAndPngThatAreNotExcluded) {
+    QTemporaryDir dir;
+    for (const char* name : {"a.JPG", "b.png", "c.webp", "readme.txt", "d.png"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QStringList found = CNuvrelApp::sampleFilesToLoad(dir.path(), {"d.png", "B.PNG"});
+    found.sort();
+    EXPECT_EQ(found, QStringList({dir.filePath("a.JPG"), dir.filePath("b.png")}));
+    EXPECT_TRUE(CNuvrelApp::sampleFilesToLoad(dir.filePath("missing"), {}).isEmpty());
+}
+
+uint32_t crc32(const QByteArray& bytes) {
+    uint32_t crc = 0xffffffffu;
+    for (char c : bytes) {
+        crc ^= static_cast<uint8_t>(c);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void appendBigEndian(QByteArray& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.append(static_cast<char>((value >> shift) & 0xff));
+}
+
+// The signature and a valid IHDR chunk of an 8-bit RGBA picture; no pixel data follows.
+QByteArray pngHeader(uint32_t width, uint32_t height) {
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray chunk("IHDR");
+    appendBigEndian(chunk, width);
+    appendBigEndian(chunk, height);
+    chunk.append(char(8)).append(char(6)).append(char(0)).append(char(0)).append(char(0));
+    appendBigEndian(png, 13);
+    png.append(chunk);
+    appendBigEndian(png, crc32(chunk));
+    return png;
+}
+
+TEST(ImageOpen, SvgAtTheWantedSizeAndPicturesAsEightBitRgba) {
+    app();
+    QTemporaryDir dir;
+    const QString svg = dir.filePath("p.svg");
+    {
+        QFile f(svg);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10" fill="#ff0000"/></svg>)");
+    }
+    int32_t w = 256, h = 128;
+    void* pixels = nullptr;
+    CNuvrelApp::convertImageBuffer(svg.toUtf8().constData(), &w, &h, &pixels);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(w * h * 4, 131072);
+    EXPECT_EQ(static_cast<uint8_t*>(pixels)[0], 255);
+    CNuvrelApp::releaseImageBuffer(pixels);
+
+    w = 0;
+    h = 128;
+    pixels = nullptr;
+    CNuvrelApp::convertImageBuffer(svg.toUtf8().constData(), &w, &h, &pixels);
+    EXPECT_EQ(pixels, nullptr);
+
+    // 40000 x 40000 RGBA would be 6.4 GB: refused before any pixel memory is taken.
+    w = 40000;
+    h = 40000;
+    CNuvrelApp::convertImageBuffer(svg.toUtf8().constData(), &w, &h, &pixels);
+    EXPECT_EQ(pixels, nullptr);
+
+    QImage deep(3, 2, QImage::Format_RGBA64);
+    deep.fill(QColor::fromRgba64(65535, 32896, 0, 65535));
+    const QString png = dir.filePath("deep.png");
+    ASSERT_TRUE(deep.save(png));
+    ASSERT_EQ(QImage(png).depth(), 64) << "the fixture must be a 16-bit PNG";
+    w = h = 0;
+    CNuvrelApp::convertImageBuffer(png.toUtf8().constData(), &w, &h, &pixels);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    const auto* bytes = static_cast<const uint8_t*>(pixels);
+    EXPECT_EQ(bytes[0], 255);
+    EXPECT_EQ(bytes[1], 128);
+    EXPECT_EQ(bytes[2], 0);
+    EXPECT_EQ(bytes[3], 255);
+    CNuvrelApp::releaseImageBuffer(pixels);
+
+    pixels = nullptr;
+    CNuvrelApp::convertImageBuffer(dir.filePath("none.png").toUtf8().constData(), &w, &h, &pixels);
+    EXPECT_EQ(pixels, nullptr);
+
+    // A PNG whose header announces 40000 x 40000 pixels (6.4 GB as RGBA) gives no buffer.
+    const QString huge = dir.filePath("huge.png");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pngHeader(40000, 40000));
+    }
+    w = h = 0;
+    CNuvrelApp::convertImageBuffer(huge.toUtf8().constData(), &w, &h, &pixels);
+    EXPECT_EQ(pixels, nullptr);
+    EXPECT_EQ(w, 0);
+}
+
+}  // namespace
+
+TEST(KitServicesWiring, TheWidgetKitReachesTheApplication) {
+    CNuvrelApp* a = app();
+    KitServices& kit = KitServices::current();
+    EXPECT_EQ(kit.getDisplayName(), a->getDisplayName());
+    EXPECT_EQ(kit.getLang(), CLanguage::getInstance()->getLang());
+    EXPECT_EQ(kit.getExpFormat(), CGlobal::getInstance()->getExpFormat());
+    const QColor colour(1, 2, 3);
+    kit.addRecentColor(colour);
+    ASSERT_FALSE(CGlobal::getInstance()->getRecentColors().isEmpty());
+    EXPECT_EQ(CGlobal::getInstance()->getRecentColors().first(), colour);
+    EXPECT_EQ(kit.getRecentColors(), CGlobal::getInstance()->getRecentColors());
+    EXPECT_EQ(QCoreApplication::applicationVersion(), getAppVersion().ToQString(4));
+}

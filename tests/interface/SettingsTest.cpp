@@ -1,0 +1,449 @@
+// The settings objects on a real config.json in a temporary folder; the file is read back with
+// Qt's JSON reader, not the store that wrote it.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTranslator>
+
+#include "app/CNuvrelApp.h"
+#include "interface/CGlobal.h"
+#include "interface/CLanguage.h"
+#include "interface/ConfigWin.h"
+#include "platform/log/CLog.h"
+#include "utils/JsonConfigurations.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+QCoreApplication* app() {
+    static int argc = 1;
+    static char name[] = "test_interface";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* instance = new QCoreApplication(argc, argv);
+    return instance;
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("config.json");
+        qputenv("PIXELMEND_DATA_DIR", dir.path().toUtf8());
+        qputenv("XDG_CACHE_HOME", dir.filePath("cache").toUtf8());
+        CNuvrelApp::setCommandLine(AppCommandLine());
+        CLogSetLogFunc([this](const CLogRecord& record) { lines.push_back(record); });
+    }
+
+    void TearDown() override {
+        ConfigWin::getInstance()->setStoreSource(nullptr);
+        CLogSetLogFunc(nullptr);
+    }
+
+    // A store over config.json holding `text` (nothing: no file).
+    void load(const char* text) {
+        if (text) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+        store = CJsonConfigurations::Create();
+        store->Load(path.toStdString());
+        ConfigWin::getInstance()->setStoreSource([this] { return store; });
+    }
+
+    QJsonObject file() const {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+
+    bool logged(LOGLEVEL level, const std::string& text) const {
+        for (const auto& line : lines) {
+            if (line.level == level && line.message == text) return true;
+        }
+        return false;
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::shared_ptr<CJsonConfigurations> store;
+    std::vector<CLogRecord> lines;
+};
+
+TEST_F(SettingsTest, DefaultsReadOnAFirstStartReachTheFileWithTheFirstSave) {
+    load(nullptr);
+    CGlobal* g = CGlobal::getInstance();
+    EXPECT_EQ(g->getExpQuality(), 100);
+    EXPECT_EQ(g->getProxyAddress(), "127.0.0.1");
+    EXPECT_FALSE(QFile::exists(path));
+    g->setExpLeven(5);
+    const QJsonObject saved = file();
+    EXPECT_EQ(saved.value("ExpQuality").toInt(), 100);
+    EXPECT_EQ(saved.value("ProxyAddress").toString(), "127.0.0.1");
+    EXPECT_EQ(saved.value("ExpLeven").toInt(), 5);
+}
+
+TEST_F(SettingsTest, ValuesOfTheWrongKind) {
+    load(R"({"ExpQuality": "90", "ResHScale": 1})");
+    CGlobal* g = CGlobal::getInstance();
+    EXPECT_EQ(g->getExpQuality(), 100);
+    EXPECT_DOUBLE_EQ(g->getResHScale(), 0.2);
+    g->setExpExif(true);
+    // The text stays (another kind); the integer ratio was replaced by the default.
+    EXPECT_EQ(file().value("ExpQuality").toString(), "90");
+    EXPECT_DOUBLE_EQ(file().value("ResHScale").toDouble(), 0.2);
+    EXPECT_TRUE(ConfigWin::getInstance()->saveInt("ExpQuality", 80));
+    EXPECT_EQ(file().value("ExpQuality").toInt(), 80);
+    EXPECT_EQ(g->getExpQuality(), 80);
+}
+
+TEST_F(SettingsTest, TextListsDropEmptiesAndMissingListsStayMissing) {
+    load("{}");
+    ConfigWin* c = ConfigWin::getInstance();
+    EXPECT_TRUE(c->readStrings("LogUrls").isEmpty());
+    EXPECT_FALSE(c->containsKey("LogUrls"));
+    EXPECT_TRUE(c->saveStrings("LogUrls", {"a", "", "c"}));
+    const QJsonArray saved = file().value("LogUrls").toArray();
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved.at(0).toString(), "a");
+    EXPECT_EQ(saved.at(1).toString(), "c");
+    EXPECT_EQ(c->readStrings("LogUrls"), QStringList({"a", "c"}));
+}
+
+TEST_F(SettingsTest, WithoutAStoreEveryReadGivesItsDefault) {
+    ConfigWin::getInstance()->setStoreSource([] { return std::shared_ptr<CConfigurations>(); });
+    ConfigWin* c = ConfigWin::getInstance();
+    EXPECT_TRUE(c->readBool("ExpOpenFolder", true));
+    EXPECT_EQ(c->readInt("ExpQuality", 7), 7);
+    EXPECT_EQ(c->readString("lang", "en"), "en");
+    EXPECT_FALSE(c->saveBool("ExpExif", true));
+    EXPECT_FALSE(c->containsKey("ExpExif"));
+    EXPECT_FALSE(c->removeKey("ExpExif"));
+    EXPECT_TRUE(logged(LOGLEVEL_WARN, "CConfigurations null"));
+}
+
+TEST_F(SettingsTest, ASaveThatCannotBeStoredIsLoggedAndLeavesTheFile) {
+    load(R"({"a": "text"})");
+    EXPECT_FALSE(ConfigWin::getInstance()->saveInt("a/b", 1));
+    EXPECT_TRUE(logged(LOGLEVEL_WARN, "ConfigWin::saveInt fail: key=a/b"));
+    EXPECT_EQ(file().value("a").toString(), "text");
+}
+
+TEST_F(SettingsTest, ListAndPairSettings) {
+    load(R"({"NoLoadExamplePictures": ["a.jpg"]})");
+    CGlobal* g = CGlobal::getInstance();
+    const QDateTime before = QFileInfo(path).lastModified();
+    QFile::setPermissions(path, QFile::ReadOwner);  // a write would now fail
+    g->addNoLoadExamplePicture("a.jpg");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QFileInfo(path).lastModified(), before);
+    g->addNoLoadExamplePicture("b.jpg");
+    EXPECT_EQ(g->getNoLoadExamplePictures(), QStringList({"a.jpg", "b.jpg"}));
+
+    int w = 0, h = 0;
+    g->getCustomScale(w, h);
+    EXPECT_EQ(w, -1);
+    EXPECT_EQ(h, -1);
+    g->setCustomScale(1920, 1080);
+    g->getCustomScale(w, h);
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
+    EXPECT_FALSE(g->hasResHScale());
+    g->setResHScale(0.35);
+    EXPECT_TRUE(g->hasResHScale());
+    EXPECT_DOUBLE_EQ(file().value("ResHScale").toDouble(), 0.35);
+}
+
+TEST_F(SettingsTest, CheckedTextSettings) {
+    load(R"({"ExpFormat": "PNG [8 bits]", "useModel1": "smooth"})");
+    CGlobal* g = CGlobal::getInstance();
+    EXPECT_EQ(g->getExpFormat(), "PNG   [8 bits]");
+    EXPECT_EQ(g->getUseModel1(), "moreDetail-v3");
+    g->setExpFormat("JPG");
+    EXPECT_EQ(g->getExpFormat(), "JPG");
+    // A wrong form is corrected on read only.
+    EXPECT_EQ(file().value("useModel1").toString(), "smooth");
+    for (const char* value : {"a-b-c", "-", "smooth-v3"}) {
+        g->setUseModel1(value);
+        EXPECT_EQ(g->getUseModel1(), QString(value) == "smooth-v3" || QString(value) == "-"
+                                         ? QString(value)
+                                         : QString("moreDetail-v3"))
+            << value;
+    }
+}
+
+TEST_F(SettingsTest, ProxyTypeOutsideItsRange) {
+    load(R"({"ProxyType": 7})");
+    CGlobal* g = CGlobal::getInstance();
+    EXPECT_EQ(g->getProxyType(), 2);
+    EXPECT_TRUE(logged(LOGLEVEL_WARN, "CGlobal::getProxyType fail:7"));
+    g->setProxyType(5);
+    EXPECT_TRUE(logged(LOGLEVEL_WARN, "CGlobal::setProxyType fail:5"));
+    g->setProxyType(-1);
+    EXPECT_TRUE(logged(LOGLEVEL_WARN, "CGlobal::setProxyType fail:-1"));
+    g->setProxyPort(8080);
+    EXPECT_EQ(file().value("ProxyType").toInt(), 7);
+    g->setProxyType(1);
+    EXPECT_EQ(g->getProxyType(), 1);
+}
+
+TEST_F(SettingsTest, ModelServerChosenOnTheCommandLine) {
+    load(R"({"MODELS_BASE_URLS": ["https://a/", "https://b/", "https://c/"]})");
+    AppCommandLine line = AppCommandLine::parse({"Pixelmend", "release-test:2"});
+    CNuvrelApp::setCommandLine(line);
+    EXPECT_EQ(CGlobal::getInstance()->getModelsBaseUrls(), QStringList({"https://b/"}));
+    CNuvrelApp::setCommandLine(AppCommandLine::parse({"Pixelmend", "release-test:5"}));
+    EXPECT_EQ(CGlobal::getInstance()->getModelsBaseUrls().size(), 3);
+    CNuvrelApp::setCommandLine(AppCommandLine());
+    EXPECT_EQ(CGlobal::getInstance()->getModelsBaseUrls().size(), 3);
+}
+
+TEST_F(SettingsTest, TemporaryImageFolder) {
+    load("{}");
+    CGlobal* g = CGlobal::getInstance();
+    const QString expected = dir.filePath("cache") + "/Nuvrel/Pixelmend/PixelmendImgTemp";
+    EXPECT_EQ(g->getStoragedImagePath(), expected);
+    EXPECT_EQ(file().value("STORAGED_IMAGE_PATH").toString(), expected);
+    EXPECT_EQ(g->getStoragedImagePath(true), dir.filePath("cache") + "/Nuvrel/Pixelmend");
+    g->setStoragedImagePath(dir.filePath("mine"));
+    EXPECT_EQ(file().value("STORAGED_IMAGE_PATH").toString(), dir.filePath("mine") + "/PixelmendImgTemp");
+}
+
+TEST_F(SettingsTest, ClearingEmptiesOnlyAnImageTemporaryFolder) {
+    const QString temp = dir.filePath("x/PixelmendImgTemp");
+    const QString other = dir.filePath("photos");
+    for (const QString& folder : {temp, other}) {
+        ASSERT_TRUE(QDir().mkpath(folder + "/keep"));
+        QFile f(folder + "/a.png");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_FALSE(CGlobal::clearFolderFiles(other));
+    EXPECT_TRUE(QFile::exists(other + "/a.png"));
+    EXPECT_TRUE(CGlobal::clearFolderFiles(temp));
+    EXPECT_FALSE(QFile::exists(temp + "/a.png"));
+    EXPECT_TRUE(QDir(temp + "/keep").exists());
+}
+
+TEST_F(SettingsTest, PicturePathSkipsTakenNames) {
+    EXPECT_EQ(CGlobal::getPicturePath(dir.path(), "p"), dir.path() + "/p.png");
+    for (const char* name : {"p.png", "p_0.png"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(CGlobal::getPicturePath(dir.path(), "p"), dir.path() + "/p_1.png");
+}
+
+TEST_F(SettingsTest, OutputNameItems) {
+    load("{}");
+    CGlobal* g = CGlobal::getInstance();
+    g->initOptionTables();
+    EXPECT_EQ(g->getUsedOutPixItems(), std::vector<int>({0, 2, 3, 4, 5}));
+    const QJsonArray stored = QJsonDocument::fromJson(file().value("outPixName").toString().toUtf8()).array();
+    ASSERT_EQ(stored.size(), 8);
+    EXPECT_EQ(stored.at(0).toObject().value("OPixType").toInt(), 1);
+    EXPECT_EQ(stored.at(0).toObject().value("OPixCstmText").toString(), "Nuvrel");
+    EXPECT_FALSE(stored.at(0).toObject().value("OPixUsed").toBool());
+    EXPECT_TRUE(g->getCustomNameText().isEmpty());
+
+    QList<OutPixItem> items = g->getOutPixItems();
+    items[0].used = true;
+    items[0].customText = "first";
+    OutPixItem second = items[0];
+    second.customText = "second";
+    items.append(second);
+    g->setOutPixName(items);
+    EXPECT_EQ(g->getCustomNameText(), "second");
+    EXPECT_EQ(g->outPixNameFromJson(g->outPixNameToJson(items)).size(), 9);
+}
+
+TEST_F(SettingsTest, StoredOutputNamesThatAreEmptyOrBroken) {
+    load(R"({"outPixName": "[]"})");
+    CGlobal* g = CGlobal::getInstance();
+    g->initOptionTables();
+    EXPECT_TRUE(g->getOutPixItems().isEmpty());
+    EXPECT_TRUE(g->outPixNameToJson({}).isEmpty());
+
+    load(R"({"outPixName": "{not json"})");
+    g->initOptionTables();
+    EXPECT_EQ(g->getUsedOutPixItems(), std::vector<int>({0, 2, 3, 4, 5}));
+    g->setExpExif(false);
+    EXPECT_EQ(file().value("outPixName").toString(), "{not json");
+}
+
+// Stands for a translation: every text of the settings tables gets marks around it.
+class MarkingTranslator : public QTranslator {
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        if (QByteArray(context) != "CGlobal") return QString();
+        return QString("<%1>").arg(QString::fromUtf8(source));
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST_F(SettingsTest, OutputResolutionSurvivesALanguageChange) {
+    load("{}");
+    CGlobal* g = CGlobal::getInstance();
+    g->initOptionTables();
+    g->setOutPixDpi("300 DPI");
+    EXPECT_EQ(file().value("outPixDpi").toString(), "300 DPI");
+
+    MarkingTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    g->initOptionTables();
+    EXPECT_EQ(g->getOutPixDpiValue(), 300);
+    EXPECT_EQ(g->getOutPixDpi(), "<300 DPI>");
+    EXPECT_EQ(g->getDpiTexts().first(), "<Original DPI>");
+    g->setOutPixDpi("<150 DPI>");
+    EXPECT_EQ(file().value("outPixDpi").toString(), "150 DPI");
+    EXPECT_EQ(g->getMaximumTileSize(), "768 X 768");
+    g->setMaximumTileSize("<Auto>");
+    EXPECT_EQ(file().value("MAXIMUM_TILE_SIZE").toInt(), 0);
+    QCoreApplication::removeTranslator(&translator);
+    g->initOptionTables();
+    EXPECT_EQ(g->getOutPixDpiValue(), 150);
+}
+
+TEST_F(SettingsTest, TileSizeTable) {
+    load(R"({"MAXIMUM_TILE_SIZE": 1000})");
+    CGlobal* g = CGlobal::getInstance();
+    g->initOptionTables();
+    EXPECT_EQ(g->getMaximumTileSize(), "768 X 768");
+    g->setMaximumTileSize("1152 X 1152");
+    EXPECT_EQ(g->getMaximumTileSize(), "1152 X 1152");
+    g->setMaximumTileSize("nonsense");
+    EXPECT_EQ(file().value("MAXIMUM_TILE_SIZE").toInt(), 0);
+    EXPECT_EQ(g->getTileSizeTexts().size(), 5);
+}
+
+TEST_F(SettingsTest, Languages) {
+    load(R"({"lang": "zh-hant"})");
+    CLanguage* l = CLanguage::getInstance();
+    EXPECT_EQ(l->getSavedLanguage(), "zh-hant");
+    EXPECT_EQ(l->getLanguageName(), QString::fromUtf8("中文繁體"));
+    const QStringList names = l->getLanguageList();
+    ASSERT_EQ(names.size(), 10);
+    EXPECT_EQ(names.first(), "Deutsch");
+    EXPECT_EQ(names.last(), QString::fromUtf8("中文繁體"));
+    EXPECT_TRUE(names.contains(QString::fromUtf8("Português")));
+    EXPECT_EQ(l->nameToCode(QString::fromUtf8("Português")), "pt");
+
+    const QString before = l->getLang();
+    l->setLanguage("Deutsch");
+    EXPECT_EQ(file().value("lang").toString(), "de");
+    EXPECT_EQ(l->getLang(), before);
+    l->setLanguage("Klingon");
+    EXPECT_EQ(file().value("lang").toString(), "de");
+
+    load(R"({"lang": "DE"})");
+    EXPECT_EQ(l->getSavedLanguage(), "en");
+    EXPECT_TRUE(l->getLanguageName().isEmpty());
+    load("{}");
+    EXPECT_EQ(l->getSavedLanguage(), "en");
+    CGlobal::getInstance()->setExpExif(false);
+    EXPECT_EQ(file().value("lang").toString(), "en");
+}
+
+TEST(CGlobalHelpers, FileSizes) {
+    struct Case {
+        uint64_t size;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {{0, 2, "Unknown"},
+                          {1, 0, "1B"},
+                          {1024, 2, "1024.00B"},
+                          {1536, 2, "1.50KB"},
+                          {3ull << 30, 1, "3.0GB"},
+                          {1ull << 50, 2, "1024.00TB"},
+                          {(1ull << 50) + 1, 2, "Unknown"}};
+    for (const Case& c : cases) EXPECT_EQ(CGlobal::formatFileSize(c.size, c.decimals), c.text) << c.size;
+}
+
+TEST(CGlobalHelpers, RecentColours) {
+    app();
+    CGlobal* g = CGlobal::getInstance();
+    for (int i = 0; i < 9; ++i) g->addRecentColor(QColor(i, 0, 0));
+    // Most recent first: (8..0).
+    g->addRecentColor(QColor(6, 0, 0));  // the third entry
+    QList<QColor> colours = g->getRecentColors();
+    EXPECT_EQ(colours.at(0), QColor(6, 0, 0));
+    EXPECT_EQ(colours.at(2), QColor(8, 0, 0));
+    EXPECT_EQ(colours.size(), 9);
+    g->addRecentColor(QColor(0, 0, 255));
+    colours = g->getRecentColors();
+    EXPECT_EQ(colours.size(), 9);
+    EXPECT_EQ(colours.first(), QColor(0, 0, 255));
+    EXPECT_FALSE(colours.contains(QColor(0, 0, 0)));
+}
+
+TEST(CGlobalHelpers, ScrollBarRadiusIsHalfTheWidth) {
+    EXPECT_TRUE(CGlobal::getScrollBarStyleSheet(7, 20, "#111").contains("border-radius:3px"));
+    EXPECT_EQ(CGlobal::clampInt(5, 0, 3), 3);
+    EXPECT_EQ(CGlobal::clampInt(-5, 0, 3), 0);
+}
+
+TEST(CGlobalHelpers, VersionComparison) {
+    app();
+    QCoreApplication::setApplicationVersion("1.4.2");
+    QString current;
+    EXPECT_EQ(CGlobal::compareVersion("1.4", current), 0);
+    EXPECT_EQ(current, "1.4");
+    EXPECT_EQ(CGlobal::compareVersion("1.5", current), 1);
+    EXPECT_EQ(CGlobal::compareVersion("2.0", current), 1);
+    EXPECT_EQ(CGlobal::compareVersion("1.3", current), 2);
+    EXPECT_EQ(CGlobal::compareVersion("1.10.1", current), 2);
+}
+
+TEST_F(SettingsTest, UpgradeNoticeWithOnlyARegularUpdate) {
+    QCoreApplication::setApplicationVersion("1.4.0");
+    QImage banner(8, 4, QImage::Format_RGB32);
+    banner.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        banner.save(&buffer, "PNG");
+    }
+    UpgradeVersionInfo info;
+    info.forceVersion = "1.4";
+    info.upgradeVersion = "1.6";
+    info.upgradeTitle = "New";
+    info.upgradeImage = png;
+    info.upgradeMessages = {"one", "two"};
+    CGlobal::getInstance()->writeUpgradeNotice(info);
+    QFile f(dir.filePath("upgrade.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject notice = QJsonDocument::fromJson(f.readAll()).object();
+    EXPECT_FALSE(notice.contains("forceInfo"));
+    const QJsonObject upgrade = notice.value("upgradeInfo").toObject();
+    EXPECT_EQ(upgrade.value("upgradeVer").toString(), "1.6");
+    EXPECT_EQ(upgrade.value("upMsgInfo").toString(), "one^&|two");
+    const QString picture = upgrade.value("upgradeImg").toString();
+    EXPECT_EQ(picture, dir.path() + "/upgrade.png");
+    EXPECT_EQ(QImage(picture).size(), QSize(8, 4));
+
+    info.upgradeVersion = "1.4";
+    CGlobal::getInstance()->writeUpgradeNotice(info);
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().isEmpty());
+}
+
+}  // namespace
