@@ -23,6 +23,7 @@
 #include "platform/process/QuitRequestServer.h"
 #include "platform/process/TerminationSignals.h"
 #include "resources/LocalResourceManager.h"
+#include "ui/AppVersion.h"
 #include "ui/LoadProcess/LoadProcessManager.h"
 
 std::atomic<CNuvrelApp*> CNuvrelApp::sInstance{nullptr};
@@ -45,7 +46,9 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
     std::srand(static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()));
     makeServices();
     setApplicationName(QStringLiteral("Nuvrel Pixelmend"));
-    setApplicationVersion(QStringLiteral(PM_APP_VERSION));
+    installAppVersion();
+    mKitServices = std::make_unique<AppKitServices>();
+    KitServices::install(mKitServices.get());
     qRegisterMetaType<ResourcePtr>("ResourcePtr");
     qRegisterMetaType<CellPtr>("CellPtr");
     qRegisterMetaType<BlockPtr>("BlockPtr");
@@ -63,6 +66,7 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 CNuvrelApp::~CNuvrelApp() {
+    KitServices::install(nullptr);
     if (mServerFetchThread.joinable()) mServerFetchThread.join();
     // The device-switch worker and the model managers go before the windows they report to.
     delete mServiceSlots;

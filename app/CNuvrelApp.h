@@ -24,6 +24,7 @@
 #include "app/hardware/AdapterQueries.h"
 #include "app/hardware/InferenceEnvironment.h"
 #include "common/ImageAI/DeviceMemoryInfo.h"
+#include "app/AppKitServices.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
 
 class AIModelManager;
@@ -255,6 +256,8 @@ signals:
     void updateLogUrlsFetched(bool rst);
 
 private:
+    // The widget kit's view of the application, installed for the life of the application object.
+    std::unique_ptr<AppKitServices> mKitServices;
     void initDataAndLogging();
     bool ensureConfigFile() const;
     void fetchServerAddresses(bool delay);

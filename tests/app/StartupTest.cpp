@@ -25,7 +25,10 @@
 #include "plugins/ApplicationInitProgress.h"
 #include "plugins/PluginLoadingProgress.h"
 #include "tests/app/InitCounter.h"
+#include "interface/CLanguage.h"
+#include "ui/AppVersion.h"
 #include "ui/CMessageBox.h"
+#include "ui/KitServices.h"
 #include "ui/LoadProcess/CStartWindow.h"
 #include "ui/LoadProcess/LoadProcessManager.h"
 #include "utils/JsonConfigurations.h"
@@ -568,4 +571,18 @@ TEST_F(StartupTest, ServiceSignalsReachTheApplication) {
     // Without model managers a category has none: a FAIL line and an empty answer.
     EXPECT_EQ(a->getModelManager("super_resolution"), nullptr);
     EXPECT_TRUE(logged(LOGLEVEL_FAIL, "can't find model manager for catgory super_resolution"));
+}
+
+TEST(KitServicesWiring, TheWidgetKitReachesTheApplication) {
+    CNuvrelApp* a = app();
+    KitServices& kit = KitServices::current();
+    EXPECT_EQ(kit.getDisplayName(), a->getDisplayName());
+    EXPECT_EQ(kit.getLang(), CLanguage::getInstance()->getLang());
+    EXPECT_EQ(kit.getExpFormat(), CGlobal::getInstance()->getExpFormat());
+    const QColor colour(1, 2, 3);
+    kit.addRecentColor(colour);
+    ASSERT_FALSE(CGlobal::getInstance()->getRecentColors().isEmpty());
+    EXPECT_EQ(CGlobal::getInstance()->getRecentColors().first(), colour);
+    EXPECT_EQ(kit.getRecentColors(), CGlobal::getInstance()->getRecentColors());
+    EXPECT_EQ(QCoreApplication::applicationVersion(), getAppVersion().ToQString(4));
 }
