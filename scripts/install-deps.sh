@@ -32,6 +32,8 @@ packages=(
   xvfb xdotool imagemagick
   # Vulkan
   libvulkan-dev
+  # tests: lavapipe, a processor Vulkan 1.3 device for the extension library
+  mesa-vulkan-drivers
   # tests: GoogleTest, software OpenGL/EGL, a virtual display
   libgtest-dev libgmock-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev xvfb xauth
   # tests: a metadata reader independent of Exiv2
