@@ -3,12 +3,14 @@
 // tests run without the `extension` library.
 
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "pluginbase/OpenGL/NCNN/INcnnInstance.h"
+#include "pluginbase/OpenGL/Texture2D.h"
 
 class FakeNcnnInstance : public INcnnInstance {
 public:
@@ -37,6 +39,18 @@ public:
     }
     int libraryLoads = 0;
     int vulkanInits = 0;
+    int cacheClears = 0;
+    struct ProcessCall {
+        int width, height, channels, device;
+        float t;
+    };
+    std::vector<ProcessCall> processCalls;
+    // Sizes asked of the scaled read-back (0 x 0 for the own-size form).
+    std::vector<std::pair<int, int>> readSizes;
+    // The value every read-back pixel byte gets, and the one the interpolation writes.
+    uint8_t readValue = 40;
+    uint8_t resultValue = 99;
+    bool convertSucceeds = true;
 
     bool LoadDynamicLibrary() override {
         std::lock_guard lock(mutex);
@@ -58,13 +72,22 @@ public:
             if (d == device) return true;
         return false;
     }
-    bool ClearMEMCCache() override { return true; }
+    bool ClearMEMCCache() override {
+        ++cacheClears;
+        return true;
+    }
     bool ReleaseMEMC() override { return releaseSucceeds; }
     bool IsSupportVulkan() override { return supportVulkan; }
     bool CheckDevice() override { return checkDevice; }
     std::shared_ptr<VkDeviceInfoList> GetVkDeviceInfos() override { return std::make_shared<VkDeviceInfoList>(devices); }
     int QueryDevice() override { return devices.empty() ? -1 : 0; }
-    bool ProcessMEMC(int, int, int, const uint8_t*, const uint8_t*, float, uint8_t*, int) override { return false; }
+    bool ProcessMEMC(int width, int height, int channels, const uint8_t* first, const uint8_t* second, float t,
+                     uint8_t* output, int device) override {
+        processCalls.push_back({width, height, channels, device, t});
+        if (!first || !second || !output) return false;
+        std::memset(output, resultValue, static_cast<size_t>(width) * height * channels);
+        return true;
+    }
     bool LoadRealCuGAN(const std::string&, int) override { return false; }
     bool ClearRealCuGANCache() override { return false; }
     bool ReleaseRealCuGAN() override { return false; }
@@ -75,16 +98,27 @@ public:
     bool ClearRealESRGANCache() override { return false; }
     bool ReleaseRealESRGAN() override { return false; }
     bool ProcessRealESRGAN(int, int, int, const uint8_t*, int32_t, uint8_t*, int) override { return false; }
-    bool CvtGLTextureToNcnnMat(const std::shared_ptr<TempFramePool>&, Texture2D*, std::vector<uint8_t>&) override {
-        return false;
+    bool CvtGLTextureToNcnnMat(const std::shared_ptr<TempFramePool>&, Texture2D* source,
+                               std::vector<uint8_t>& destination) override {
+        if (!source || !convertSucceeds) return false;
+        int w = 0, h = 0;
+        source->GetSize(w, h);
+        readSizes.emplace_back(0, 0);
+        destination.assign(static_cast<size_t>(w) * h * 3, readValue);
+        return true;
     }
-    bool CvtGLTextureToNcnnMat(const std::shared_ptr<TempFramePool>&, Texture2D*, int, int,
-                               std::vector<uint8_t>&) override {
-        return false;
+    bool CvtGLTextureToNcnnMat(const std::shared_ptr<TempFramePool>&, Texture2D* source, int width, int height,
+                               std::vector<uint8_t>& destination) override {
+        if (!source || !convertSucceeds) return false;
+        readSizes.emplace_back(width, height);
+        destination.assign(static_cast<size_t>(width) * height * 3, readValue);
+        return true;
     }
-    bool CvtNcnnMatToGLTexture(const std::shared_ptr<TempFramePool>&, int, int, int, const uint8_t*,
-                               Texture2D*) override {
-        return false;
+    int uploads = 0;
+    bool CvtNcnnMatToGLTexture(const std::shared_ptr<TempFramePool>&, int, int, int, const uint8_t* source,
+                               Texture2D* destination) override {
+        ++uploads;
+        return source && destination;
     }
     void SaveMatImage(std::string, int, int, int, const uint8_t*) override {}
 
