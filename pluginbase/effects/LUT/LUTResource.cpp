@@ -1,6 +1,10 @@
 #include "pluginbase/effects/LUT/LUTResource.h"
 
+#include "Decoder/EffectAttribute.h"
 #include "Decoder/HostImage.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
+#include "pluginbase/effects/LUT/LUTInfo.h"
+#include "utils/HostServices.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/effects/LUT/VideoLUT.h"
 
@@ -39,4 +43,18 @@ std::shared_ptr<HostImage> LUTResource::CreateHostImage(std::shared_ptr<HostImag
     if (!current) current = HostImage::Create(this, mPreviewPath);
     current->Reset(false);
     return current;
+}
+
+std::shared_ptr<BlockAttribute> LUTResource::CreateLUTBlock(const std::shared_ptr<Resource>&) {
+    std::shared_ptr<Resource> self = weak_from_this().lock();
+    if (!self) return nullptr;
+    TimeKey duration(5000.0 * 1000.0);
+    ResourceDefaultDurationQuery query;
+    if (QueryHost("GetResourceDefaultDuration", &query) >= 0) duration = TimeKey(query.trackLut);
+    auto block = BlockDuration::Create(duration, false, nullptr);
+    auto effect = std::dynamic_pointer_cast<VideoLUT>(CreateEffect(block));
+    if (!effect) return nullptr;
+    if (auto lut = effect->GetLUTSetting()) lut->SetValue(TimeKey(0.0), LUTInfo(self));
+    auto attribute = std::make_shared<EffectAttribute>(self, MediaAttribute::EffectList{effect}, nullptr);
+    return BlockAttribute::Create(nullptr, block, BlockAttribute::AttributeList{attribute});
 }

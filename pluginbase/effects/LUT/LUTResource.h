@@ -7,6 +7,8 @@
 
 #include "Decoder/VideoEffectResource.h"
 
+class BlockAttribute;
+
 class LUTResource : public VideoEffectResource {
 public:
     LUTResource(int type, const std::string& uuid, const std::string& title, const std::string& path,
@@ -19,6 +21,10 @@ public:
     // `current`, or a new image of the preview file, made ready and empty.
     std::shared_ptr<HostImage> CreateHostImage(std::shared_ptr<HostImage> current) override;
     const std::string& GetPreviewPath() const { return mPreviewPath; }
+    // A block of its own that applies this LUT: one LUT effect showing this LUT from time 0, over the
+    // host's LUT default duration (5 000 000 ms when the host does not answer). `target` is the
+    // resource the block is meant for; the block does not depend on it.
+    std::shared_ptr<BlockAttribute> CreateLUTBlock(const std::shared_ptr<Resource>& target);
 
 private:
     std::string mPreviewPath;

@@ -2,6 +2,8 @@
 
 #include <EGL/egl.h>
 
+#include <algorithm>
+
 #include "Decoder/VideoFrame.h"
 #include "platform/egl/GLApi.h"
 #include "player/VideoUniversalInfo.h"
@@ -148,11 +150,40 @@ bool VideoLUT::filter(const std::shared_ptr<UniversalInfo>& info, const std::sha
     if (!fb) return false;
     target->ResizeMultisample(w, h, 0);
     output->SetSize(w, h);
+    // Opacity below its maximum mixes the LUT result with the unchanged picture.
+    auto opacitySetting = GetOpacitySetting();
+    double mix = 1.0;
+    if (opacitySetting) {
+        const double value = opacitySetting->GetValue(FrameTimeForSetting(info, opacitySetting)).value;
+        const double top = IsTrackLUT() ? 200.0 : 100.0;  // the setting's maximum
+        if (top > 0.0 && value < top) mix = std::max(0.0, value / top);
+    }
     if (!fb->Bind(target)) return false;
+    if (mix < 1.0) {
+        const unsigned copy = painter->GetProgram("BaseShader", "vsrc_tex", ShaderSources::Find("vsrc_tex"),
+                                                  "fsrc_tex", ShaderSources::Find("fsrc_tex"));
+        if (copy == 0) {
+            fb->Unbind(false);
+            return false;
+        }
+        glUseProgram(copy);
+        glUniform1i(glGetUniformLocation(copy, "TexSrc"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, source->GetTextureId(0));
+        glBindVertexArray(painter->GetQuadVao());
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        glBindVertexArray(0);
+    }
     const unsigned program = BindLUTProgram(video->device, lut);
     if (program == 0) {
+        glUseProgram(0);
         fb->Unbind(false);
         return false;
+    }
+    if (mix < 1.0) {
+        glEnable(GL_BLEND);
+        glBlendColor(0.0f, 0.0f, 0.0f, static_cast<float>(mix));
+        glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
     }
     glUniform1i(glGetUniformLocation(program, "TexSrc"), 0);
     glUniform1i(glGetUniformLocation(program, "IsHDR"), 0);
@@ -161,6 +192,7 @@ bool VideoLUT::filter(const std::shared_ptr<UniversalInfo>& info, const std::sha
     glBindVertexArray(painter->GetQuadVao());
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
     glBindVertexArray(0);
+    if (mix < 1.0) glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(LUTTexture::Target(LUTData("", "")), 0);
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -11,6 +11,8 @@
 
 #include "Decoder/VideoFrame.h"
 #include "EffectGLHarness.h"
+#include "Decoder/MediaAttribute.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/Attribute/EffectDynamicSetting.h"
 #include "pluginbase/effects/EffectRenderInfo.h"
@@ -213,4 +215,63 @@ TEST_F(VideoLUTRender, NoLutOrMissingFileDrawsNothing) {
     effect->GetEnabledSetting()->SetValue(TimeKey(0.0), false);
     effect->SetLUT(TimeKey(0.0), Lut(kResourceBlockLut, "shared", path));
     EXPECT_FALSE(effect->filter(info, nullptr, {input}, EmptyFrame(4, 4)));
+}
+
+TEST_F(VideoLUTRender, OpacityMixesWithThePicture) {
+    RgbaPicture picture(16, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint8_t* p = picture.At(x, y);
+            p[0] = 40;
+            p[1] = 200;
+            p[2] = uint8_t(x * 16);
+            p[3] = 255;
+        }
+    auto input = Upload(picture);
+    auto effect = ChainEffect();
+    ASSERT_TRUE(effect->SetLUT(TimeKey(0.0), Lut(kResourceBlockLut, "invert-mix", WriteCube("mix.cube", true))));
+    effect->GetOpacitySetting()->SetValue(TimeKey(0.0), ValueKey(25.0));
+    auto output = EmptyFrame(4, 4);
+    ASSERT_TRUE(effect->filter(info, nullptr, {input}, output));
+    RgbaPicture out = ReadBack(output);
+    for (int x : {0, 7, 15})
+        for (int c = 0; c < 3; ++c) {
+            const double in = picture.At(x, 3)[c];
+            const double want = in * 0.75 + (255.0 - in) * 0.25;
+            EXPECT_NEAR(out.At(x, 3)[c], want, 1.5) << x << " " << c;
+        }
+}
+
+namespace {
+
+int32_t DurationHost(const char* name, void* param, void*) {
+    if (std::strcmp(name, "GetResourceDefaultDuration") != 0 || param == nullptr) return -1;
+    static_cast<ResourceDefaultDurationQuery*>(param)->trackLut = 0.0;
+    return 0;
+}
+
+}  // namespace
+
+TEST(LUTResource, LutBlockShowsTheLutFromTimeZero) {
+    auto lut = Lut(kResourceBlockLut, "block-lut");
+    auto target = Lut(kResourceBlockLut, "target");
+    SetHostCallbacks(nullptr);
+    auto fallback = lut->CreateLUTBlock(target);
+    ASSERT_TRUE(fallback);
+    EXPECT_DOUBLE_EQ(fallback->GetBlockDuration()->GetPlayDuration().value, 5000000.0);
+
+    PluginHostInterface host;
+    host.InvokeService = DurationHost;
+    SetHostCallbacks(&host);
+    auto block = lut->CreateLUTBlock(target);
+    SetHostCallbacks(nullptr);
+    ASSERT_TRUE(block);
+    EXPECT_DOUBLE_EQ(block->GetBlockDuration()->GetPlayDuration().value, 0.0);
+    auto attributes = block->GetAttachedAttributes();
+    ASSERT_EQ(attributes.size(), 1u);
+    auto effects = attributes.front()->GetRenderEffects();
+    ASSERT_EQ(effects.size(), 1u);
+    auto effect = std::dynamic_pointer_cast<VideoLUT>(effects.front());
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(effect->GetLUTSetting()->GetValue(TimeKey(0.0)).GetUuid(), "block-lut");
 }
