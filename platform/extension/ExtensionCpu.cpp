@@ -18,7 +18,8 @@ constexpr int kMaxSide = 16384;
 void SayProcessorOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
-        std::fprintf(stderr, "INFO [extension]frame interpolation computes on the processor for every device index\n");
+        std::fprintf(
+            stderr, "INFO [extension]frame interpolation computes on the processor for every device index\n");
     });
 }
 
@@ -58,7 +59,9 @@ std::shared_ptr<VkDeviceInfoList> ListDevices() {
     return list;
 }
 #else
-std::shared_ptr<VkDeviceInfoList> ListDevices() { return std::make_shared<VkDeviceInfoList>(); }
+std::shared_ptr<VkDeviceInfoList> ListDevices() {
+    return std::make_shared<VkDeviceInfoList>();
+}
 #endif
 
 int FirstSupported(const VkDeviceInfoList& devices) {
@@ -90,7 +93,9 @@ cv::Mat Warp(const cv::Mat& image, const cv::Mat& flow, float scale) {
 
 }  // namespace
 
-int ExtensionCpu::CreateVulkanContext() { return CheckDevice() == 1 ? 0 : -1; }
+int ExtensionCpu::CreateVulkanContext() {
+    return CheckDevice() == 1 ? 0 : -1;
+}
 
 int ExtensionCpu::MEMC_Load(const char*, int) {
     // No network to load: the interpolation needs no model files.
@@ -98,8 +103,8 @@ int ExtensionCpu::MEMC_Load(const char*, int) {
     return 0;
 }
 
-int ExtensionCpu::MEMC_Process(int width, int height, int channels, const uint8_t* first, const uint8_t* second,
-                               float t, uint8_t* output, int) {
+int ExtensionCpu::MEMC_Process(int width, int height, int channels, const uint8_t* first,
+                               const uint8_t* second, float t, uint8_t* output, int) {
     if (first == nullptr || second == nullptr || output == nullptr) return -1;
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return -1;
     if (channels != 3 && channels != 4) return -1;
@@ -132,9 +137,13 @@ int ExtensionCpu::CheckDevice() {
     return FirstSupported(*devices) >= 0 ? 1 : 0;
 }
 
-std::shared_ptr<VkDeviceInfoList> ExtensionCpu::GetVkDeviceInfos() { return ListDevices(); }
+std::shared_ptr<VkDeviceInfoList> ExtensionCpu::GetVkDeviceInfos() {
+    return ListDevices();
+}
 
-int ExtensionCpu::QueryDevice() { return FirstSupported(*ListDevices()); }
+int ExtensionCpu::QueryDevice() {
+    return FirstSupported(*ListDevices());
+}
 
 extern "C" __attribute__((visibility("default"))) IExtension* Tm7rWq4ZeLs9NbYc2FoKd6GhUv5XaRt8M() {
     static_assert(sizeof(ExtensionCpu) == sizeof(void*), "the binding frees the object as one pointer");

@@ -16,8 +16,8 @@ public:
     int Reserved4() override { return -1; }
     int MEMC_ClearCache() override { return 0; }
     int MEMC_Destroy() override { return 0; }
-    int MEMC_Process(int width, int height, int channels, const uint8_t* first, const uint8_t* second, float t,
-                     uint8_t* output, int device) override;
+    int MEMC_Process(int width, int height, int channels, const uint8_t* first, const uint8_t* second,
+                     float t, uint8_t* output, int device) override;
     int RealCuGAN_Load(const char*, int) override { return -1; }
     int RealCuGAN_ClearCache() override { return -1; }
     int RealCuGAN_Destroy() override { return -1; }

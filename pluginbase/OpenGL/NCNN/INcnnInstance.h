@@ -42,8 +42,8 @@ public:
     // or drawn scaled to width x height.
     virtual bool CvtGLTextureToNcnnMat(const std::shared_ptr<TempFramePool>& pool, Texture2D* source,
                                        std::vector<uint8_t>& destination) = 0;
-    virtual bool CvtGLTextureToNcnnMat(const std::shared_ptr<TempFramePool>& pool, Texture2D* source, int width,
-                                       int height, std::vector<uint8_t>& destination) = 0;
+    virtual bool CvtGLTextureToNcnnMat(const std::shared_ptr<TempFramePool>& pool, Texture2D* source,
+                                       int width, int height, std::vector<uint8_t>& destination) = 0;
     virtual bool CvtNcnnMatToGLTexture(const std::shared_ptr<TempFramePool>& pool, int width, int height,
                                        int channels, const uint8_t* source, Texture2D* destination) = 0;
     virtual void SaveMatImage(std::string path, int width, int height, int channels, const uint8_t* data) = 0;

@@ -10,16 +10,19 @@
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/effects/FrameTimeForSetting.h"
 
-Blender::Blender(const TimeKey& fileTimeDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-                 Effect* parent)
-    : IBlender(std::move(resource), parent), mFileTimeDuration(fileTimeDuration), mPlayDuration(playDuration) {
+Blender::Blender(const TimeKey& fileTimeDuration, const TimeKey& playDuration,
+                 std::shared_ptr<Resource> resource, Effect* parent)
+    : IBlender(std::move(resource), parent),
+      mFileTimeDuration(fileTimeDuration),
+      mPlayDuration(playDuration) {
     const bool fileTime = !(mFileTimeDuration == TimeKey(0.0));
     const int mode = fileTime ? 0 : 1;
     const TimeKey duration = fileTime ? mFileTimeDuration : mPlayDuration;
-    auto blendMode = std::make_shared<SimpleDynamicSetting<int>>(mode, duration, 0, nullptr, nullptr, nullptr, this);
+    auto blendMode =
+        std::make_shared<SimpleDynamicSetting<int>>(mode, duration, 0, nullptr, nullptr, nullptr, this);
     mModeIndex = AddSetting(blendMode);
-    auto opacity = std::make_shared<LinearDynamicSetting<ValueKey>>(mode, duration, ValueKey(1.0), ValueKey(0.0),
-                                                                    ValueKey(1.0), ValueKey(0.01), this);
+    auto opacity = std::make_shared<LinearDynamicSetting<ValueKey>>(
+        mode, duration, ValueKey(1.0), ValueKey(0.0), ValueKey(1.0), ValueKey(0.01), this);
     mOpacityIndex = AddSetting(opacity);
     blendMode->SetInfo("BlenderMode", "Mode", "");
     opacity->SetInfo("BlenderOpacity", "Opacity", "");
@@ -33,9 +36,13 @@ std::shared_ptr<Effect> Blender::Clone(Effect* parent) {
     return copy;
 }
 
-std::shared_ptr<EffectSetting<int>> Blender::GetModeSetting() { return GetSetting<int>(mModeIndex); }
+std::shared_ptr<EffectSetting<int>> Blender::GetModeSetting() {
+    return GetSetting<int>(mModeIndex);
+}
 
-std::shared_ptr<EffectSetting<ValueKey>> Blender::GetOpacitySetting() { return GetSetting<ValueKey>(mOpacityIndex); }
+std::shared_ptr<EffectSetting<ValueKey>> Blender::GetOpacitySetting() {
+    return GetSetting<ValueKey>(mOpacityIndex);
+}
 
 void Blender::SetMaskMode(bool maskMode, bool reverse) {
     mMaskMode = maskMode;

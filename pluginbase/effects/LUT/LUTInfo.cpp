@@ -16,16 +16,22 @@ void ReportUse(const std::shared_ptr<LUTResource>& resource, bool taken) {
 
 LUTInfo::LUTInfo() = default;
 
-LUTInfo::LUTInfo(const std::shared_ptr<Resource>& resource) { SetResource(resource); }
+LUTInfo::LUTInfo(const std::shared_ptr<Resource>& resource) {
+    SetResource(resource);
+}
 
-LUTInfo::LUTInfo(const LUTInfo& other) : CustomSettingData(other) { SetResource(other.mResource); }
+LUTInfo::LUTInfo(const LUTInfo& other) : CustomSettingData(other) {
+    SetResource(other.mResource);
+}
 
 LUTInfo& LUTInfo::operator=(const LUTInfo& other) {
     if (this != &other) SetResource(other.mResource);
     return *this;
 }
 
-LUTInfo::~LUTInfo() { SetResource(nullptr); }
+LUTInfo::~LUTInfo() {
+    SetResource(nullptr);
+}
 
 void LUTInfo::SetResource(const std::shared_ptr<Resource>& resource) {
     ReportUse(mResource, false);
@@ -44,13 +50,18 @@ void LUTInfo::FindResource(int type, const std::string& uuid) {
     SetResource(found);
 }
 
-std::string LUTInfo::GetUuid() const { return mResource ? mResource->GetUuid() : std::string(); }
+std::string LUTInfo::GetUuid() const {
+    return mResource ? mResource->GetUuid() : std::string();
+}
 
-std::string LUTInfo::GetPath() const { return mResource ? mResource->GetFullPath() : std::string(); }
+std::string LUTInfo::GetPath() const {
+    return mResource ? mResource->GetFullPath() : std::string();
+}
 
 bool LUTInfo::operator==(const LUTInfo& other) const {
     if (!mResource || !other.mResource) return !mResource && !other.mResource;
-    return mResource->GetType() == other.mResource->GetType() && mResource->GetUuid() == other.mResource->GetUuid();
+    return mResource->GetType() == other.mResource->GetType() &&
+           mResource->GetUuid() == other.mResource->GetUuid();
 }
 
 rapidjson::Value LUTInfo::ToJson(rapidjson::Document& document) const {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <new>
 
-#include "plugins/HostServiceRecords.h"
 #include "pluginbase/effects/LUT/OCIOConfig.h"
+#include "plugins/HostServiceRecords.h"
 #include "utils/FileOperations.h"
 #include "utils/HostServices.h"
 #include "utils/Logging.h"
@@ -23,7 +23,9 @@ bool IsSkippedLine(const std::string& line) {
     return line[0] == '\r' && line.back() == '\n';
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 void SkipBlanks(const std::string& text, size_t& pos) {
     while (pos < text.size() && IsBlank(text[pos])) ++pos;
@@ -38,7 +40,8 @@ bool ReadFloat(const std::string& text, size_t& pos, float& value) {
         negative = text[start] == '-';
         ++start;
     }
-    if (start >= text.size() || !(std::isdigit(static_cast<unsigned char>(text[start])) || text[start] == '.'))
+    if (start >= text.size() ||
+        !(std::isdigit(static_cast<unsigned char>(text[start])) || text[start] == '.'))
         return false;
     float parsed = 0.0f;
     const char* begin = text.data() + start;
@@ -125,7 +128,8 @@ bool LoadCube(LUTData& lut) {
         file.OpenStored();
         std::unique_ptr<float[]> table;
         int size = 0;
-        if (!ParseCube([&file](std::string& line) { return ReadLUTLine(file, line); }, table, size)) return false;
+        if (!ParseCube([&file](std::string& line) { return ReadLUTLine(file, line); }, table, size))
+            return false;
         lut.data = std::move(table);
         lut.size = size;
         lut.is2D = false;
@@ -171,8 +175,9 @@ bool LoadImage(LUTData& lut) {
     // The image's tiles are edge x edge pixels laid out in a square of sqrt(edge) tiles a side:
     // any other edge cannot be drawn as it was meant.
     if (!IsSquareEdge(edge)) {
-        LOG_WARN("[VideoLUT]LUT image %s of %dx%d holds a table of edge %d, which is no square number; not used",
-                 lut.path.c_str(), width, height, edge);
+        LOG_WARN(
+            "[VideoLUT]LUT image %s of %dx%d holds a table of edge %d, which is no square number; not used",
+            lut.path.c_str(), width, height, edge);
         return false;
     }
     std::unique_ptr<float[]> table(new (std::nothrow) float[static_cast<size_t>(count) * 3]);
@@ -206,8 +211,8 @@ bool ReadLUTLine(FileOperations::File& file, std::string& line) {
     return false;
 }
 
-bool ParseLUTRow(const std::string& line, int r, int g, int b, int n, const float lower[3], const float upper[3],
-                 float* table) {
+bool ParseLUTRow(const std::string& line, int r, int g, int b, int n, const float lower[3],
+                 const float upper[3], float* table) {
     float values[3];
     size_t pos = 0;
     for (float& value : values)

@@ -23,8 +23,8 @@ bool ReadLUTLine(FileOperations::File& file, std::string& line);
 // Reads three numbers at the start of `line`, clamps each into [lower, upper] of its channel and
 // stores them as entry r + n * (g + n * b) of `table`. False when the line does not begin with
 // three numbers.
-bool ParseLUTRow(const std::string& line, int r, int g, int b, int n, const float lower[3], const float upper[3],
-                 float* table);
+bool ParseLUTRow(const std::string& line, int r, int g, int b, int n, const float lower[3],
+                 const float upper[3], float* table);
 
 // Parses a whole ".cube" text held in memory (the file reader feeds it line by line); exposed so
 // that the fuzz entry can reach the parser without a file.

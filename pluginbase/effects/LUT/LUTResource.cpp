@@ -3,10 +3,10 @@
 #include "Decoder/EffectAttribute.h"
 #include "Decoder/HostImage.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
-#include "pluginbase/effects/LUT/LUTInfo.h"
-#include "utils/HostServices.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/effects/LUT/LUTInfo.h"
 #include "pluginbase/effects/LUT/VideoLUT.h"
+#include "utils/HostServices.h"
 
 LUTResource::LUTResource(int type, const std::string& uuid, const std::string& title, const std::string& path,
                          const std::string& previewPath)

@@ -57,4 +57,6 @@ LUTProgramInfo LUTTexture::ProgramFor(const LUTData& lut) {
     return {"3DLUT_CUBE", "fsrc_lut_cube"};
 }
 
-unsigned LUTTexture::Target(const LUTData& lut) { return lut.is2D ? GL_TEXTURE_2D : GL_TEXTURE_3D; }
+unsigned LUTTexture::Target(const LUTData& lut) {
+    return lut.is2D ? GL_TEXTURE_2D : GL_TEXTURE_3D;
+}

@@ -82,7 +82,8 @@ std::unique_ptr<float[]> OCIOConfig::Bake(const std::string& name, const std::st
         std::unique_ptr<float[]> table(new (std::nothrow) float[entries * 3]);
         if (!table) return nullptr;
         for (size_t k = 0; k < entries; ++k) {
-            const size_t index[3] = {k % kTableEdge, (k / kTableEdge) % kTableEdge, k / (kTableEdge * kTableEdge)};
+            const size_t index[3] = {k % kTableEdge, (k / kTableEdge) % kTableEdge,
+                                     k / (kTableEdge * kTableEdge)};
             for (int c = 0; c < 3; ++c)
                 table[k * 3 + c] = kGridLower + kGridSpan * static_cast<float>(index[c]) / (kTableEdge - 1);
         }

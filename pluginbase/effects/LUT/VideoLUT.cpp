@@ -20,20 +20,23 @@
 #include "pluginbase/effects/LUT/LUTTexture.h"
 #include "utils/FileOperations.h"
 
-VideoLUT::VideoLUT(const TimeKey& fileTimeDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-                   Effect* parent)
-    : IVideoLUT(std::move(resource), parent), mFileTimeDuration(fileTimeDuration), mPlayDuration(playDuration) {
+VideoLUT::VideoLUT(const TimeKey& fileTimeDuration, const TimeKey& playDuration,
+                   std::shared_ptr<Resource> resource, Effect* parent)
+    : IVideoLUT(std::move(resource), parent),
+      mFileTimeDuration(fileTimeDuration),
+      mPlayDuration(playDuration) {
     const bool fileTime = !(mFileTimeDuration == TimeKey(0.0));
     const int mode = fileTime ? 0 : 1;
     const TimeKey duration = fileTime ? mFileTimeDuration : mPlayDuration;
     std::shared_ptr<Resource> own = GetResource();
 
-    auto enabled = std::make_shared<EffectSetting<bool>>(mode, duration, true, nullptr, nullptr, nullptr, this);
+    auto enabled =
+        std::make_shared<EffectSetting<bool>>(mode, duration, true, nullptr, nullptr, nullptr, this);
     enabled->SetEffectEnableSetting(true);
     mEnableIndex = AddSetting(enabled);
     LUTInfo initial = own && own->GetType() != kResourceEffect ? LUTInfo(own) : LUTInfo();
-    auto lut = std::make_shared<SimpleDynamicSetting<LUTInfo>>(mode, duration, initial, nullptr, nullptr, nullptr,
-                                                                this);
+    auto lut = std::make_shared<SimpleDynamicSetting<LUTInfo>>(mode, duration, initial, nullptr, nullptr,
+                                                               nullptr, this);
     lut->SetVisible(false);
     mLutIndex = AddSetting(lut);
     const bool track = own && own->GetType() == kResourceTrackLut;
@@ -80,18 +83,26 @@ bool VideoLUT::SetLUT(const TimeKey& time, const std::shared_ptr<Resource>& reso
     return true;
 }
 
-std::shared_ptr<EffectSetting<bool>> VideoLUT::GetEnabledSetting() { return GetSetting<bool>(mEnableIndex); }
+std::shared_ptr<EffectSetting<bool>> VideoLUT::GetEnabledSetting() {
+    return GetSetting<bool>(mEnableIndex);
+}
 
-std::shared_ptr<EffectSetting<LUTInfo>> VideoLUT::GetLUTSetting() { return GetSetting<LUTInfo>(mLutIndex); }
+std::shared_ptr<EffectSetting<LUTInfo>> VideoLUT::GetLUTSetting() {
+    return GetSetting<LUTInfo>(mLutIndex);
+}
 
-std::shared_ptr<EffectSetting<ValueKey>> VideoLUT::GetOpacitySetting() { return GetSetting<ValueKey>(mOpacityIndex); }
+std::shared_ptr<EffectSetting<ValueKey>> VideoLUT::GetOpacitySetting() {
+    return GetSetting<ValueKey>(mOpacityIndex);
+}
 
 bool VideoLUT::IsTrackLUT() {
     std::shared_ptr<Resource> own = GetResource();
     return own && own->GetType() == kResourceTrackLut;
 }
 
-bool VideoLUT::PrepareLUTTexture(const std::shared_ptr<LUTData>& lut) { return LUTTexture::Prepare(lut); }
+bool VideoLUT::PrepareLUTTexture(const std::shared_ptr<LUTData>& lut) {
+    return LUTTexture::Prepare(lut);
+}
 
 size_t VideoLUT::CachedTableCount() {
     std::lock_guard lock(mMutex);
@@ -105,7 +116,8 @@ unsigned VideoLUT::BindLUTProgram(GLDevice* device, const LUTInfo& lut) {
     {
         std::lock_guard lock(mMutex);
         auto found = mLutCache.find(uuid);
-        if (found == mLutCache.end()) found = mLutCache.emplace(uuid, std::make_shared<LUTData>(uuid, path)).first;
+        if (found == mLutCache.end())
+            found = mLutCache.emplace(uuid, std::make_shared<LUTData>(uuid, path)).first;
         data = found->second;
         if (device) mDevice = device;
     }
@@ -115,8 +127,9 @@ unsigned VideoLUT::BindLUTProgram(GLDevice* device, const LUTInfo& lut) {
     GLPainter* painter = device->GetPainter();
     if (!painter) return 0;
     const LUTProgramInfo info = LUTTexture::ProgramFor(*data);
-    const unsigned program = painter->GetProgram(info.program, "vsrc_tex", ShaderSources::Find("vsrc_tex"),
-                                                 info.fragmentShader, ShaderSources::Find(info.fragmentShader));
+    const unsigned program =
+        painter->GetProgram(info.program, "vsrc_tex", ShaderSources::Find("vsrc_tex"), info.fragmentShader,
+                            ShaderSources::Find(info.fragmentShader));
     if (program == 0) return 0;
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "TexLut"), 1);

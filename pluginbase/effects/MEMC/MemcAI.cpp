@@ -24,7 +24,8 @@ namespace {
 
 std::atomic<int> gInterpolatedFrames{0};
 
-int64_t MillisecondsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+int64_t MillisecondsBetween(std::chrono::steady_clock::time_point a,
+                            std::chrono::steady_clock::time_point b) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
 }
 
@@ -54,13 +55,13 @@ double ComputeSSIM(const cv::Mat& a, const cv::Mat& b) {
 
 }  // namespace
 
-MemcAI::MemcAI(const TimeKey& fileTimeDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-               Effect* parent)
+MemcAI::MemcAI(const TimeKey& fileTimeDuration, const TimeKey& playDuration,
+               std::shared_ptr<Resource> resource, Effect* parent)
     : IMemcAI(std::move(resource), parent), mFileTimeDuration(fileTimeDuration), mPlayDuration(playDuration) {
     MarkChanged();
     const TimeKey d = mPlayDuration;
-    auto enabled = std::make_shared<EffectSetting<AIEnable>>(1, d, AIEnable(false, 1), nullptr, nullptr, nullptr,
-                                                             this);
+    auto enabled =
+        std::make_shared<EffectSetting<AIEnable>>(1, d, AIEnable(false, 1), nullptr, nullptr, nullptr, this);
     enabled->SetAffectDataOrgnization(true);
     enabled->SetEffectEnableSetting(true);
     mEnabledIndex = AddSetting(enabled);
@@ -80,8 +81,8 @@ MemcAI::MemcAI(const TimeKey& fileTimeDuration, const TimeKey& playDuration, std
     mFasterIndex = AddSetting(faster);
     auto binding = GlobalINcnnInstance();
     bool visible = false;
-    auto gpu = std::make_shared<EffectSetting<Segments>>(1, d, BuildDeviceList(binding.get(), visible), nullptr,
-                                                         nullptr, nullptr, this);
+    auto gpu = std::make_shared<EffectSetting<Segments>>(1, d, BuildDeviceList(binding.get(), visible),
+                                                         nullptr, nullptr, nullptr, this);
     gpu->SetVisible(visible);
     mGpuIndex = AddSetting(gpu);
 
@@ -144,12 +145,24 @@ bool MemcAI::Unserialize(const rapidjson::Value& value) {
     return read;
 }
 
-std::shared_ptr<EffectSetting<AIEnable>> MemcAI::GetAIEnableSetting() { return GetSetting<AIEnable>(mEnabledIndex); }
-std::shared_ptr<EffectSetting<int>> MemcAI::GetModelLoadingStatusSetting() { return GetSetting<int>(mStatusIndex); }
-std::shared_ptr<EffectSetting<bool>> MemcAI::GetSkipTransitionsSetting() { return GetSetting<bool>(mSkipIndex); }
-std::shared_ptr<EffectSetting<float>> MemcAI::GetSSIMThresholdSetting() { return GetSetting<float>(mThresholdIndex); }
-std::shared_ptr<EffectSetting<bool>> MemcAI::GetFasterPreviewSetting() { return GetSetting<bool>(mFasterIndex); }
-std::shared_ptr<EffectSetting<Segments>> MemcAI::GetChooseGPUSetting() { return GetSetting<Segments>(mGpuIndex); }
+std::shared_ptr<EffectSetting<AIEnable>> MemcAI::GetAIEnableSetting() {
+    return GetSetting<AIEnable>(mEnabledIndex);
+}
+std::shared_ptr<EffectSetting<int>> MemcAI::GetModelLoadingStatusSetting() {
+    return GetSetting<int>(mStatusIndex);
+}
+std::shared_ptr<EffectSetting<bool>> MemcAI::GetSkipTransitionsSetting() {
+    return GetSetting<bool>(mSkipIndex);
+}
+std::shared_ptr<EffectSetting<float>> MemcAI::GetSSIMThresholdSetting() {
+    return GetSetting<float>(mThresholdIndex);
+}
+std::shared_ptr<EffectSetting<bool>> MemcAI::GetFasterPreviewSetting() {
+    return GetSetting<bool>(mFasterIndex);
+}
+std::shared_ptr<EffectSetting<Segments>> MemcAI::GetChooseGPUSetting() {
+    return GetSetting<Segments>(mGpuIndex);
+}
 
 void MemcAI::RecordTotal(int64_t milliseconds) {
     while (!mTotalHistory.empty() && static_cast<int>(mTotalHistory.size()) >= mHistoryLimit)
@@ -306,8 +319,8 @@ bool MemcAI::filter(const std::shared_ptr<UniversalInfo>& info, const std::share
     bool resize = false;
     int64_t average = 0;
     const bool faster = GetFasterPreviewSetting() && GetFasterPreviewSetting()->GetValue(TimeKey(0.0));
-    const PairF size = ChooseSize(w0, h0, faster, device, video->renderSize.first, video->renderSize.second, resize,
-                                  average);
+    const PairF size = ChooseSize(w0, h0, faster, device, video->renderSize.first, video->renderSize.second,
+                                  resize, average);
     const int w = static_cast<int>(size.x.value), h = static_cast<int>(size.y.value);
     if (w <= 0 || h <= 0) return false;
     const size_t n = static_cast<size_t>(w) * h * 3;
@@ -368,15 +381,17 @@ bool MemcAI::filter(const std::shared_ptr<UniversalInfo>& info, const std::share
     if (t3 - t2 >= std::chrono::nanoseconds(2000000)) RecordTotal(total);
     std::string resizeText;
     if (resize)
-        resizeText = "Resize[" + std::to_string(w0) + "," + std::to_string(h0) + "]->[" + std::to_string(w) + "," +
-                     std::to_string(h) + "], ";
-    const std::string pts = "pts[" + std::to_string(static_cast<int64_t>(inputs[0]->GetTime(true).value)) + "," +
-                            std::to_string(static_cast<int64_t>(inputs[1]->GetTime(true).value)) + "], ";
-    LOG_INFO("[MemcAI](%d)%s%sRatio: %f, Total: %dms, Diff: %dms, GLTex2Mat: %dms, calc: %dms, Mat2GLTex: %dms%s",
-             gInterpolatedFrames.load(), resizeText.c_str(), pts.c_str(), ratio, static_cast<int>(total),
-             static_cast<int>(MillisecondsBetween(t0, t1)), static_cast<int>(MillisecondsBetween(t1, t2)),
-             static_cast<int>(MillisecondsBetween(t2, t3)), static_cast<int>(MillisecondsBetween(t3, t4)),
-             wait.c_str());
+        resizeText = "Resize[" + std::to_string(w0) + "," + std::to_string(h0) + "]->[" + std::to_string(w) +
+                     "," + std::to_string(h) + "], ";
+    const std::string pts = "pts[" + std::to_string(static_cast<int64_t>(inputs[0]->GetTime(true).value)) +
+                            "," + std::to_string(static_cast<int64_t>(inputs[1]->GetTime(true).value)) +
+                            "], ";
+    LOG_INFO(
+        "[MemcAI](%d)%s%sRatio: %f, Total: %dms, Diff: %dms, GLTex2Mat: %dms, calc: %dms, Mat2GLTex: %dms%s",
+        gInterpolatedFrames.load(), resizeText.c_str(), pts.c_str(), ratio, static_cast<int>(total),
+        static_cast<int>(MillisecondsBetween(t0, t1)), static_cast<int>(MillisecondsBetween(t1, t2)),
+        static_cast<int>(MillisecondsBetween(t2, t3)), static_cast<int>(MillisecondsBetween(t3, t4)),
+        wait.c_str());
     ++gInterpolatedFrames;
     return true;
 }

@@ -3,7 +3,9 @@
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/effects/MEMC/MemcAI.h"
 
-MemcAIResource::MemcAIResource() : RevodEzoziRaduVavizaResource("MemcAI") { SetIsMediaSource(false); }
+MemcAIResource::MemcAIResource() : RevodEzoziRaduVavizaResource("MemcAI") {
+    SetIsMediaSource(false);
+}
 
 MemcAIResource::~MemcAIResource() = default;
 

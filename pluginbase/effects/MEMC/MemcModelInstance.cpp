@@ -9,11 +9,13 @@
 #include "utils/SecureThread.h"
 
 std::shared_ptr<IMemcModelInstance> MemcModelInstance::Instance() {
-    static std::shared_ptr<MemcModelInstance> instance = std::make_shared<MemcModelInstance>(GlobalINcnnInstance());
+    static std::shared_ptr<MemcModelInstance> instance =
+        std::make_shared<MemcModelInstance>(GlobalINcnnInstance());
     return instance;
 }
 
-MemcModelInstance::MemcModelInstance(std::shared_ptr<INcnnInstance> binding, Clock clock, ThreadStarter starter)
+MemcModelInstance::MemcModelInstance(std::shared_ptr<INcnnInstance> binding, Clock clock,
+                                     ThreadStarter starter)
     : mBinding(std::move(binding)), mClock(std::move(clock)), mStarter(std::move(starter)) {
     if (!mClock) mClock = [] { return std::chrono::steady_clock::now(); };
     if (!mStarter) mStarter = [](std::function<void()> routine) { std::thread(std::move(routine)).detach(); };
@@ -56,9 +58,10 @@ void MemcModelInstance::LoadingRoutine() {
     mLoadedAny = false;
     for (int i = -1; i < count; ++i) {
         if (i >= 0 && !(*devices)[i].supported) {
-            LOG_WARN("[MemcModelInstance]GlobalINcnnInstance()->LoadMEMC(%s, %d) failed, Because this GPU Vulkan "
-                     "Version too low.",
-                     path.c_str(), i);
+            LOG_WARN(
+                "[MemcModelInstance]GlobalINcnnInstance()->LoadMEMC(%s, %d) failed, Because this GPU Vulkan "
+                "Version too low.",
+                path.c_str(), i);
             continue;
         }
         if (mBinding->LoadMEMC(path, i)) {

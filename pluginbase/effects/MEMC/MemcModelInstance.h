@@ -14,7 +14,8 @@
 
 class INcnnInstance;
 
-class MemcModelInstance final : public IMemcModelInstance, public std::enable_shared_from_this<MemcModelInstance> {
+class MemcModelInstance final : public IMemcModelInstance,
+                                public std::enable_shared_from_this<MemcModelInstance> {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     // Starts `routine` on a new detached thread; throws std::system_error when it cannot.

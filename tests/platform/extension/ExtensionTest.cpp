@@ -42,9 +42,8 @@ constexpr int kWidth = 128, kHeight = 64, kSide = 12, kShift = 8, kLeft = 30, kT
 cv::Mat Square(int left, int channels) {
     cv::Mat image(kHeight, kWidth, CV_8UC(channels), cv::Scalar::all(0));
     if (channels == 4) image.setTo(cv::Scalar(0, 0, 0, 255));
-    cv::rectangle(image, cv::Rect(left, kTop, kSide, kSide), channels == 4 ? cv::Scalar(255, 255, 255, 255)
-                                                                            : cv::Scalar(255, 255, 255),
-                  cv::FILLED);
+    cv::rectangle(image, cv::Rect(left, kTop, kSide, kSide),
+                  channels == 4 ? cv::Scalar(255, 255, 255, 255) : cv::Scalar(255, 255, 255), cv::FILLED);
     return image;
 }
 
@@ -76,8 +75,8 @@ TEST(Extension, MovingSquareLandsOnTheWay) {
         const cv::Mat first = Square(kLeft, channels), second = Square(kLeft + kShift, channels);
         for (float t : {0.5f, 0.25f}) {
             cv::Mat out(kHeight, kWidth, CV_8UC(channels), cv::Scalar::all(7));
-            ASSERT_EQ(library.extension->MEMC_Process(kWidth, kHeight, channels, first.data, second.data, t, out.data,
-                                                       -1),
+            ASSERT_EQ(library.extension->MEMC_Process(kWidth, kHeight, channels, first.data, second.data, t,
+                                                      out.data, -1),
                       0);
             cv::Mat grey;
             cv::cvtColor(out, grey, channels == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
@@ -160,8 +159,8 @@ TEST(Extension, NoVulkanWithAMissingDriver) {
         setenv("VK_DRIVER_FILES", "/nonexistent/icd.json", 1);
         Library library("libextension.so");
         if (library.extension == nullptr) _exit(2);
-        const bool none = library.extension->GetVkDeviceInfos()->empty() && library.extension->CheckDevice() == 0 &&
-                          library.extension->QueryDevice() == -1;
+        const bool none = library.extension->GetVkDeviceInfos()->empty() &&
+                          library.extension->CheckDevice() == 0 && library.extension->QueryDevice() == -1;
         _exit(none ? 0 : 1);
     }
     int status = 0;

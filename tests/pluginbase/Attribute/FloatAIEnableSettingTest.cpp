@@ -75,14 +75,15 @@ TEST(FloatSetting, JsonIntegerReadsAsFloatAndCloneSharesBounds) {
     EXPECT_FALSE(clone->IsInRange(-2.0f));
 
     // Another value type is refused.
-    auto other = std::make_shared<EffectSetting<int>>(1, TimeKey(10.0), 3, nullptr, nullptr, nullptr, nullptr);
+    auto other =
+        std::make_shared<EffectSetting<int>>(1, TimeKey(10.0), 3, nullptr, nullptr, nullptr, nullptr);
     EXPECT_FALSE(setting->CopyFrom(other));
     EXPECT_FALSE(setting->CopyValueFrom(other, nullptr));
 }
 
 TEST(AIEnableSetting, WholeValueComparedOrderedByFlag) {
-    auto setting = std::make_shared<EffectSetting<AIEnable>>(1, TimeKey(10.0), AIEnable(false, 1), nullptr, nullptr,
-                                                             nullptr, nullptr);
+    auto setting = std::make_shared<EffectSetting<AIEnable>>(1, TimeKey(10.0), AIEnable(false, 1), nullptr,
+                                                             nullptr, nullptr, nullptr);
     EXPECT_EQ(setting->GetValueType(), 31);
     EXPECT_TRUE(setting->IsDefault());
     // A new model alone is a change, and is kept.
@@ -96,9 +97,8 @@ TEST(AIEnableSetting, WholeValueComparedOrderedByFlag) {
     EXPECT_FALSE(AIEnable(true, 2) < AIEnable(true, 1));
     EXPECT_FALSE(AIEnable(true, 1) == AIEnable(true, 2));
 
-    auto bounded = std::make_shared<EffectSetting<AIEnable>>(1, TimeKey(10.0), AIEnable(true, 0),
-                                                             std::make_shared<AIEnable>(true, 0), nullptr, nullptr,
-                                                             nullptr);
+    auto bounded = std::make_shared<EffectSetting<AIEnable>>(
+        1, TimeKey(10.0), AIEnable(true, 0), std::make_shared<AIEnable>(true, 0), nullptr, nullptr, nullptr);
     EXPECT_FALSE(bounded->IsInRange(AIEnable(false, 4)));
     EXPECT_EQ(bounded->ClampValue(AIEnable(false, 4)), AIEnable(true, 0));
 
@@ -109,9 +109,8 @@ TEST(AIEnableSetting, WholeValueComparedOrderedByFlag) {
 }
 
 TEST(LinearValueKeySetting, PlainBoundsInterpolateLinearly) {
-    auto setting = std::make_shared<LinearDynamicSetting<ValueKey>>(1, TimeKey(4000.0), ValueKey(100.0),
-                                                                    ValueKey(0.0), ValueKey(200.0), ValueKey(1.0),
-                                                                    nullptr);
+    auto setting = std::make_shared<LinearDynamicSetting<ValueKey>>(
+        1, TimeKey(4000.0), ValueKey(100.0), ValueKey(0.0), ValueKey(200.0), ValueKey(1.0), nullptr);
     EXPECT_FALSE(setting->IsInRange(ValueKey(250.0)));
     EXPECT_DOUBLE_EQ(setting->ClampValue(ValueKey(-5.0)).value, 0.0);
     setting->AddKeyframe(TimeKey(1000.0));

@@ -23,7 +23,8 @@ constexpr int kW = 32, kH = 16;
 RgbaPicture Halves(const uint8_t left[4], const uint8_t right[4]) {
     RgbaPicture p(kW, kH);
     for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) std::copy(x < kW / 2 ? left : right, (x < kW / 2 ? left : right) + 4, p.At(x, y));
+        for (int x = 0; x < kW; ++x)
+            std::copy(x < kW / 2 ? left : right, (x < kW / 2 ? left : right) + 4, p.At(x, y));
     return p;
 }
 
@@ -106,7 +107,8 @@ TEST_F(BlenderRender, NoBaseNormalEqualsSourceWhereOpaque) {
         EXPECT_EQ(again.At(kW - 2, 5)[3], 0);
     }
     EXPECT_FALSE(MakeBlender()->filter(render, nullptr, {}, EmptyFrame(4, 4)));
-    EXPECT_FALSE(MakeBlender()->filter(std::make_shared<UniversalInfo>(), nullptr, {input}, EmptyFrame(4, 4)));
+    EXPECT_FALSE(
+        MakeBlender()->filter(std::make_shared<UniversalInfo>(), nullptr, {input}, EmptyFrame(4, 4)));
 }
 
 TEST_F(BlenderRender, ModesMatchTheirFormulas) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "plugins/HostServiceRecords.h"
 #include "pluginbase/effects/LUT/LUTReader.h"
 #include "pluginbase/effects/LUT/OCIOConfig.h"
+#include "plugins/HostServiceRecords.h"
 #include "utils/HostServices.h"
 #include "utils/PluginHostInterface.h"
 
@@ -76,7 +76,9 @@ TEST(LUTReader, CubeFilesAcceptedOrRejected) {
         {"one_d.cube", "LUT_1D_SIZE 2\n0 0 0\n1 1 1\n", false},
         {"no_size.cube", EightRows(), false},
         {"bom.cube", "\xEF\xBB\xBF" + size2 + EightRows(), false},
-        {"comments.cube", "# made by a test\n\n" + size2 + "\r\n" + EightRows(4) + "# middle\n\n" + EightRows().substr(0), true},
+        {"comments.cube",
+         "# made by a test\n\n" + size2 + "\r\n" + EightRows(4) + "# middle\n\n" + EightRows().substr(0),
+         true},
         {"indented_comment.cube", "  # note\n" + size2 + EightRows(), false},
         {"blank_line.cube", "   \n" + size2 + EightRows(), false},
         {"two_numbers.cube", size2 + "0 0\n" + EightRows(7), false},
@@ -206,7 +208,8 @@ protected:
         cv::Mat image(height, width, CV_8UC3);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                image.at<cv::Vec3b>(y, x) = cv::Vec3b(uint8_t((x * 7 + y) % 256), uint8_t(y % 256), uint8_t(x % 256));
+                image.at<cv::Vec3b>(y, x) =
+                    cv::Vec3b(uint8_t((x * 7 + y) % 256), uint8_t(y % 256), uint8_t(x % 256));
         const std::string path = (TestFolder() / name).string();
         cv::imwrite(path, image);
         return path;
@@ -259,7 +262,8 @@ TEST(LUTReader, OpenColorIOBakesEdge32) {
         for (int g = 0; g < 32; ++g)
             for (int b = 0; b < 32; ++b) {
                 char row[128];
-                std::snprintf(row, sizeof row, "%d %d %d %.7f %.7f %.7f\n", r, g, b, r / 31.0, g / 31.0, b / 31.0);
+                std::snprintf(row, sizeof row, "%d %d %d %.7f %.7f %.7f\n", r, g, b, r / 31.0, g / 31.0,
+                              b / 31.0);
                 text += row;
             }
     bool ok = false;

@@ -11,8 +11,8 @@
 
 #include "platform/egl/EglDisplay.h"
 #include "platform/egl/GLApi.h"
-#include "plugins/HostServiceRecords.h"
 #include "pluginbase/effects/LUT/LUTTexture.h"
+#include "plugins/HostServiceRecords.h"
 #include "utils/HostServices.h"
 #include "utils/PluginHostInterface.h"
 
@@ -63,7 +63,9 @@ void OpenImage(const char* path, int32_t* width, int32_t* height, void** pixels)
     *pixels = bytes;
 }
 
-void FreeImage(const void* pixels) { delete[] static_cast<const uint8_t*>(pixels); }
+void FreeImage(const void* pixels) {
+    delete[] static_cast<const uint8_t*>(pixels);
+}
 
 int32_t Service(const char* name, void* param, void*) {
     if (std::strcmp(name, "GetStaticOpenImage") != 0 || param == nullptr) return -1;

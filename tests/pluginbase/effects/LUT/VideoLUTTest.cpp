@@ -9,9 +9,9 @@
 #include <map>
 #include <string>
 
+#include "Decoder/MediaAttribute.h"
 #include "Decoder/VideoFrame.h"
 #include "EffectGLHarness.h"
-#include "Decoder/MediaAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/Attribute/EffectDynamicSetting.h"
@@ -122,7 +122,8 @@ TEST(LUTInfoValue, EqualityJsonAndUseCount) {
     auto t = Lut(kResourceTrackLut, "same");
     EXPECT_TRUE(LUTInfo(a) == LUTInfo(b));
     EXPECT_FALSE(LUTInfo(a) == LUTInfo(t));
-    EXPECT_TRUE(LUTInfo(std::make_shared<LUTResource>(kResourceEffect, "", "", "", "")) == LUTInfo(a) == false);
+    EXPECT_TRUE(LUTInfo(std::make_shared<LUTResource>(kResourceEffect, "", "", "", "")) == LUTInfo(a) ==
+                false);
     EXPECT_TRUE(LUTInfo(nullptr) == LUTInfo());
     {
         LUTInfo first(a);
@@ -210,7 +211,8 @@ TEST_F(VideoLUTRender, NoLutOrMissingFileDrawsNothing) {
     // Same uuid, other path: one cached table.
     const std::string path = WriteCube("shared.cube", false);
     EXPECT_NE(effect->BindLUTProgram(device, LUTInfo(Lut(kResourceBlockLut, "shared", path))), 0u);
-    EXPECT_NE(effect->BindLUTProgram(device, LUTInfo(Lut(kResourceBlockLut, "shared", "/elsewhere.cube"))), 0u);
+    EXPECT_NE(effect->BindLUTProgram(device, LUTInfo(Lut(kResourceBlockLut, "shared", "/elsewhere.cube"))),
+              0u);
     EXPECT_EQ(effect->CachedTableCount(), 2u);
     effect->GetEnabledSetting()->SetValue(TimeKey(0.0), false);
     effect->SetLUT(TimeKey(0.0), Lut(kResourceBlockLut, "shared", path));
@@ -229,7 +231,8 @@ TEST_F(VideoLUTRender, OpacityMixesWithThePicture) {
         }
     auto input = Upload(picture);
     auto effect = ChainEffect();
-    ASSERT_TRUE(effect->SetLUT(TimeKey(0.0), Lut(kResourceBlockLut, "invert-mix", WriteCube("mix.cube", true))));
+    ASSERT_TRUE(
+        effect->SetLUT(TimeKey(0.0), Lut(kResourceBlockLut, "invert-mix", WriteCube("mix.cube", true))));
     effect->GetOpacitySetting()->SetValue(TimeKey(0.0), ValueKey(25.0));
     auto output = EmptyFrame(4, 4);
     ASSERT_TRUE(effect->filter(info, nullptr, {input}, output));

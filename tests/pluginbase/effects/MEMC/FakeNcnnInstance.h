@@ -79,10 +79,12 @@ public:
     bool ReleaseMEMC() override { return releaseSucceeds; }
     bool IsSupportVulkan() override { return supportVulkan; }
     bool CheckDevice() override { return checkDevice; }
-    std::shared_ptr<VkDeviceInfoList> GetVkDeviceInfos() override { return std::make_shared<VkDeviceInfoList>(devices); }
+    std::shared_ptr<VkDeviceInfoList> GetVkDeviceInfos() override {
+        return std::make_shared<VkDeviceInfoList>(devices);
+    }
     int QueryDevice() override { return devices.empty() ? -1 : 0; }
-    bool ProcessMEMC(int width, int height, int channels, const uint8_t* first, const uint8_t* second, float t,
-                     uint8_t* output, int device) override {
+    bool ProcessMEMC(int width, int height, int channels, const uint8_t* first, const uint8_t* second,
+                     float t, uint8_t* output, int device) override {
         processCalls.push_back({width, height, channels, device, t});
         if (!first || !second || !output) return false;
         std::memset(output, resultValue, static_cast<size_t>(width) * height * channels);
@@ -107,8 +109,8 @@ public:
         destination.assign(static_cast<size_t>(w) * h * 3, readValue);
         return true;
     }
-    bool CvtGLTextureToNcnnMat(const std::shared_ptr<TempFramePool>&, Texture2D* source, int width, int height,
-                               std::vector<uint8_t>& destination) override {
+    bool CvtGLTextureToNcnnMat(const std::shared_ptr<TempFramePool>&, Texture2D* source, int width,
+                               int height, std::vector<uint8_t>& destination) override {
         if (!source || !convertSucceeds) return false;
         readSizes.emplace_back(width, height);
         destination.assign(static_cast<size_t>(width) * height * 3, readValue);

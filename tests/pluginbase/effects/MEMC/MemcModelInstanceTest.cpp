@@ -17,7 +17,8 @@ namespace {
 // Waits until the status leaves `from`, at most five seconds; answers the status.
 int WaitWhile(MemcModelInstance& model, int from) {
     const auto end = std::chrono::steady_clock::now() + 5s;
-    while (model.GetStatus() == from && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+    while (model.GetStatus() == from && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
     return model.GetStatus();
 }
 
@@ -141,10 +142,11 @@ TEST(MemcModelInstance, ThreadThatCannotStart) {
     auto fake = std::make_shared<FakeNcnnInstance>();
     ManualClock clock;
     int starts = 0;
-    auto model = std::make_shared<MemcModelInstance>(fake, clock.Function(), [&starts](std::function<void()>) {
-        ++starts;
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    });
+    auto model =
+        std::make_shared<MemcModelInstance>(fake, clock.Function(), [&starts](std::function<void()>) {
+            ++starts;
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        });
     EXPECT_NO_THROW(EXPECT_FALSE(model->Load()));
     EXPECT_EQ(model->GetStatus(), 3);
     EXPECT_EQ(log.Count(LOGLEVEL_ERROR, "could not start"), 1);
