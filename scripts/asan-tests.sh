@@ -68,6 +68,7 @@ fuzzers=(
   "fuzz_exif exif"
   "fuzz_icc icc"
   "fuzz_dpi dpi"
+  "fuzz_cube cube"
 )
 targets=("${programs[@]}")
 for entry in "${fuzzers[@]}"; do targets+=("${entry%% *}"); done

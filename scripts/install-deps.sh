@@ -35,6 +35,7 @@ packages=(
   # Vulkan
   libvulkan-dev
   # tests: the Vulkan adapter source runs on lavapipe
+  # tests: lavapipe, a processor Vulkan 1.3 device for the extension library
   mesa-vulkan-drivers
   # tests: GoogleTest, software OpenGL/EGL, a virtual display
   libgtest-dev libgmock-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev xvfb xauth

@@ -1,6 +1,6 @@
 #pragma once
-// Whether an AI model is switched on, and which one. Only the switch takes part in comparisons:
-// values that differ in the model alone are equal.
+// Whether an AI model is switched on, and which one. Equal when both members are; ordered by the
+// switch alone (a change of model is a change of value, so a setting stores it).
 
 #include <cstdint>
 
@@ -21,7 +21,7 @@ public:
     // Each key optional: a missing "enable" gives false, a missing "ai_model_type" 0.
     bool Unserialize(const rapidjson::Value& value) override;
 
-    bool operator==(const AIEnable& other) const { return enable == other.enable; }
+    bool operator==(const AIEnable& other) const { return enable == other.enable && ai_model_type == other.ai_model_type; }
     bool operator<(const AIEnable& other) const { return !enable && other.enable; }
 
     bool enable = false;

@@ -723,6 +723,14 @@ public:
 
     using SimpleDynamicSetting<T>::SimpleDynamicSetting;
 
+    // Plain bounds and step, each copied into a shared value of its own: the form effects use for
+    // their interpolated numbers.
+    LinearDynamicSetting(int timeMode, const TimeKey& duration, const T& value, const T& minValue,
+                         const T& maxValue, const T& step, Effect* owner)
+        requires std::is_same_v<T, ValueKey>
+        : SimpleDynamicSetting<T>(timeMode, duration, value, std::make_shared<T>(minValue),
+                                  std::make_shared<T>(maxValue), std::make_shared<T>(step), owner) {}
+
     std::shared_ptr<EffectSettingBase> Clone(Effect* newOwner) override {
         return this->template CloneAs<LinearDynamicSetting<T>>(newOwner);
     }

@@ -48,7 +48,9 @@ uniform float lut3dsize;
 const char* const kLutCubeMain = R"(
 void main() {
     vec4 c = HdrIn(texture(TexSrc, texuv));
-    vec3 p = c.rgb + vec3(0.5 / lut3dsize);
+    // Texel centres lie at (i + 0.5) / N: scale before the half-texel offset, so that 0 and 1 land on
+    // the first and last entries and an identity table leaves the picture unchanged.
+    vec3 p = c.rgb * ((lut3dsize - 1.0) / lut3dsize) + vec3(0.5 / lut3dsize);
     vec3 rgb = clamp(texture(TexLut, p).rgb, 0.0, 1.0);
     out_color = HdrOut(vec4(rgb, c.a));
 }

@@ -397,8 +397,10 @@ TEST(StabMaps, OrderLexicographically) {
 }
 
 TEST(ValueOperators, ComparisonsAndArithmetic) {
-    EXPECT_EQ(AIEnable(true, 1), AIEnable(true, 9));
+    // A different model is a different value, though neither orders before the other.
+    EXPECT_FALSE(AIEnable(true, 1) == AIEnable(true, 9));
     EXPECT_TRUE(AIEnable(false, 9) < AIEnable(true, 0));
+    EXPECT_FALSE(AIEnable(true, 9) < AIEnable(true, 0));
     EXPECT_FALSE(AIEnable(true, 0) < AIEnable(true, 9));
 
     EXPECT_NE(Angle(NAN), Angle(NAN));

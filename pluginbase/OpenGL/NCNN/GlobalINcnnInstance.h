@@ -1,0 +1,11 @@
+#pragma once
+// The one process-wide binding to the `extension` library, shared by reference counting.
+
+#include <memory>
+
+#include "pluginbase/OpenGL/NCNN/INcnnInstance.h"
+
+// The binding; empty until one is installed (the binding's implementation installs itself).
+std::shared_ptr<INcnnInstance> GlobalINcnnInstance();
+// Replaces the process-wide binding (tests install fakes; an empty pointer clears it).
+void SetGlobalINcnnInstance(std::shared_ptr<INcnnInstance> instance);

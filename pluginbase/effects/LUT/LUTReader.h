@@ -1,0 +1,31 @@
+#pragma once
+// The readers of LUT files: ".cube" text tables, LUT images through the host's image opener, and
+// any other format through OpenColorIO. Each fills a LUTData's table in table order.
+
+#include <memory>
+#include <string>
+
+#include "pluginbase/effects/LUT/LUTData.h"
+
+namespace FileOperations {
+class File;
+}
+
+// Fills data, size, is2D and isOCIO from the file at `lut->path`, chosen by its extension ("cube",
+// "png", any case; everything else goes to OpenColorIO). False (and no table) when the file is
+// rejected or cannot be read; never throws for a bad or missing file.
+bool LoadLUTData(const std::shared_ptr<LUTData>& lut);
+
+// The next line of `file` that is not a comment ("#" in the first column) or empty; lines longer
+// than 1023 bytes come in pieces. False at the end of the file.
+bool ReadLUTLine(FileOperations::File& file, std::string& line);
+
+// Reads three numbers at the start of `line`, clamps each into [lower, upper] of its channel and
+// stores them as entry r + n * (g + n * b) of `table`. False when the line does not begin with
+// three numbers.
+bool ParseLUTRow(const std::string& line, int r, int g, int b, int n, const float lower[3],
+                 const float upper[3], float* table);
+
+// Parses a whole ".cube" text held in memory (the file reader feeds it line by line); exposed so
+// that the fuzz entry can reach the parser without a file.
+bool ParseCubeText(const std::string& text, std::unique_ptr<float[]>& table, int& size);

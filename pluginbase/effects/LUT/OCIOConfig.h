@@ -1,0 +1,40 @@
+#pragma once
+// The process-wide OpenColorIO configuration through which LUT files of formats we do not read
+// ourselves become a 32^3 table: each LUT is added as a colour space whose transform to the
+// reference is that file, and the table is the processor from it to "linear" evaluated on the CPU.
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+class OCIOConfig {
+public:
+    static constexpr int kTableEdge = 32;
+    // The grid the OpenColorIO LUT shader samples: per channel lower + span * i / 31.
+    static constexpr float kGridLower = -0.125f;
+    static constexpr float kGridSpan = 1.25f;
+
+    // Made on the first call from "/opencolor/config.ocio" under the program's folder.
+    static OCIOConfig& Instance();
+
+    // Loads (or replaces) the configuration; false, logged, when the file is missing or unreadable.
+    bool Init(const std::string& path);
+    bool IsLoaded() const;
+    // The table of `path` under the colour-space name `name`: kTableEdge^3 RGB entries, red fastest.
+    // Null (logged) when there is no configuration or OpenColorIO cannot read the file.
+    std::unique_ptr<float[]> Bake(const std::string& name, const std::string& path);
+
+    OCIOConfig(const OCIOConfig&) = delete;
+    OCIOConfig& operator=(const OCIOConfig&) = delete;
+
+private:
+    OCIOConfig();
+    ~OCIOConfig();
+    bool AddLutColorSpace(const std::string& name, const std::string& path);
+
+    struct Impl;
+    mutable std::mutex mMutex;
+    std::unique_ptr<Impl> mImpl;
+    std::set<std::string> mAddedSpaces;
+};

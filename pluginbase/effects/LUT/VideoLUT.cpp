@@ -1,0 +1,216 @@
+#include "pluginbase/effects/LUT/VideoLUT.h"
+
+#include <EGL/egl.h>
+
+#include <algorithm>
+
+#include "Decoder/VideoFrame.h"
+#include "platform/egl/GLApi.h"
+#include "player/VideoUniversalInfo.h"
+#include "pluginbase/Attribute/EffectDynamicSetting.h"
+#include "pluginbase/OpenGL/FrameBufferObject.h"
+#include "pluginbase/OpenGL/GLDevice.h"
+#include "pluginbase/OpenGL/GLPainter.h"
+#include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "pluginbase/OpenGL/Shaders/ShaderSources.h"
+#include "pluginbase/OpenGL/Texture2D.h"
+#include "pluginbase/effects/FrameTimeForSetting.h"
+#include "pluginbase/effects/LUT/LUTInfo.h"
+#include "pluginbase/effects/LUT/LUTResource.h"
+#include "pluginbase/effects/LUT/LUTTexture.h"
+#include "utils/FileOperations.h"
+
+VideoLUT::VideoLUT(const TimeKey& fileTimeDuration, const TimeKey& playDuration,
+                   std::shared_ptr<Resource> resource, Effect* parent)
+    : IVideoLUT(std::move(resource), parent),
+      mFileTimeDuration(fileTimeDuration),
+      mPlayDuration(playDuration) {
+    const bool fileTime = !(mFileTimeDuration == TimeKey(0.0));
+    const int mode = fileTime ? 0 : 1;
+    const TimeKey duration = fileTime ? mFileTimeDuration : mPlayDuration;
+    std::shared_ptr<Resource> own = GetResource();
+
+    auto enabled =
+        std::make_shared<EffectSetting<bool>>(mode, duration, true, nullptr, nullptr, nullptr, this);
+    enabled->SetEffectEnableSetting(true);
+    mEnableIndex = AddSetting(enabled);
+    LUTInfo initial = own && own->GetType() != kResourceEffect ? LUTInfo(own) : LUTInfo();
+    auto lut = std::make_shared<SimpleDynamicSetting<LUTInfo>>(mode, duration, initial, nullptr, nullptr,
+                                                               nullptr, this);
+    lut->SetVisible(false);
+    mLutIndex = AddSetting(lut);
+    const bool track = own && own->GetType() == kResourceTrackLut;
+    auto opacity = std::make_shared<LinearDynamicSetting<ValueKey>>(
+        mode, duration, ValueKey(100.0), ValueKey(0.0), ValueKey(track ? 200.0 : 100.0), ValueKey(1.0), this);
+    mOpacityIndex = AddSetting(opacity);
+    enabled->SetInfo("LUTEnabled", "LUTEnabled", "LUTEnabled");
+    lut->SetInfo("lutinfo", "lutinfo", "lutinfo");
+    opacity->SetInfo("opacity", "opacity", "opacity");
+}
+
+VideoLUT::~VideoLUT() {
+    std::lock_guard lock(mMutex);
+    bool anyTexture = false;
+    for (auto& entry : mLutCache) anyTexture = anyTexture || entry.second->texture != 0;
+    if (!anyTexture) return;
+    // Textures go with a context of their share group current: the caller's, or the main device's.
+    if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
+        for (auto& entry : mLutCache) LUTTexture::Release(*entry.second);
+        return;
+    }
+    GlobalOpenGL* global = mDevice ? mDevice->GetGlobalOpenGL() : nullptr;
+    GLDevice* main = global ? global->GetMainDevice() : nullptr;
+    if (!main) return;
+    main->Lock(nullptr);
+    for (auto& entry : mLutCache) LUTTexture::Release(*entry.second);
+    main->Unlock(nullptr);
+}
+
+std::shared_ptr<Effect> VideoLUT::Clone(Effect* parent) {
+    auto copy = std::make_shared<VideoLUT>(mFileTimeDuration, mPlayDuration, GetResource(), parent);
+    if (auto self = weak_from_this().lock()) copy->CopyFrom(self);
+    return copy;
+}
+
+bool VideoLUT::SetLUT(const TimeKey& time, const std::shared_ptr<Resource>& resource) {
+    std::shared_ptr<Resource> own = GetResource();
+    if (!own || own->GetType() != kResourceEffect) return false;
+    auto lut = std::dynamic_pointer_cast<LUTResource>(resource);
+    if (lut && lut->GetType() != kResourceBlockLut) return false;
+    auto setting = GetLUTSetting();
+    if (!setting) return false;
+    setting->SetValue(time, LUTInfo(lut));
+    return true;
+}
+
+std::shared_ptr<EffectSetting<bool>> VideoLUT::GetEnabledSetting() {
+    return GetSetting<bool>(mEnableIndex);
+}
+
+std::shared_ptr<EffectSetting<LUTInfo>> VideoLUT::GetLUTSetting() {
+    return GetSetting<LUTInfo>(mLutIndex);
+}
+
+std::shared_ptr<EffectSetting<ValueKey>> VideoLUT::GetOpacitySetting() {
+    return GetSetting<ValueKey>(mOpacityIndex);
+}
+
+bool VideoLUT::IsTrackLUT() {
+    std::shared_ptr<Resource> own = GetResource();
+    return own && own->GetType() == kResourceTrackLut;
+}
+
+bool VideoLUT::PrepareLUTTexture(const std::shared_ptr<LUTData>& lut) {
+    return LUTTexture::Prepare(lut);
+}
+
+size_t VideoLUT::CachedTableCount() {
+    std::lock_guard lock(mMutex);
+    return mLutCache.size();
+}
+
+unsigned VideoLUT::BindLUTProgram(GLDevice* device, const LUTInfo& lut) {
+    const std::string uuid = lut.GetUuid();
+    const std::string path = lut.GetPath();
+    std::shared_ptr<LUTData> data;
+    {
+        std::lock_guard lock(mMutex);
+        auto found = mLutCache.find(uuid);
+        if (found == mLutCache.end())
+            found = mLutCache.emplace(uuid, std::make_shared<LUTData>(uuid, path)).first;
+        data = found->second;
+        if (device) mDevice = device;
+    }
+    // The cached entry's file: one uuid is one table, whatever path a later value carries.
+    if (uuid.empty() || path.empty() || !FileOperations::Exists(data->path)) return 0;
+    if (!device || !PrepareLUTTexture(data)) return 0;
+    GLPainter* painter = device->GetPainter();
+    if (!painter) return 0;
+    const LUTProgramInfo info = LUTTexture::ProgramFor(*data);
+    const unsigned program =
+        painter->GetProgram(info.program, "vsrc_tex", ShaderSources::Find("vsrc_tex"), info.fragmentShader,
+                            ShaderSources::Find(info.fragmentShader));
+    if (program == 0) return 0;
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "TexLut"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(LUTTexture::Target(*data), data->texture);
+    glUniform1f(glGetUniformLocation(program, "lut3dsize"), static_cast<float>(data->size));
+    return program;
+}
+
+bool VideoLUT::filter(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>&,
+                      const std::vector<std::shared_ptr<VideoFrame>>& inputs,
+                      const std::shared_ptr<VideoFrame>& output) {
+    if (inputs.empty() || !inputs.front() || !output) return false;
+    auto video = std::dynamic_pointer_cast<VideoUniversalInfo>(info);
+    if (!video || !video->device) return false;
+    auto enabled = GetEnabledSetting();
+    if (enabled && !enabled->GetValue(TimeKey(0.0))) return false;
+    auto lutSetting = GetLUTSetting();
+    if (!lutSetting) return false;
+    const LUTInfo lut = lutSetting->GetValue(FrameTimeForSetting(info, lutSetting));
+    auto resource = lut.GetResource();
+    if (!resource || resource->GetType() == kResourceEffect) return false;
+    Texture2D* source = inputs.front()->GetTexture();
+    Texture2D* target = output->GetTexture();
+    if (!source || !target) return false;
+    int w = 0, h = 0;
+    source->GetSize(w, h);
+    if (w <= 0 || h <= 0) return false;
+    GLPainter* painter = video->device->GetPainter();
+    FrameBufferObject* fb = painter ? painter->GetFrameBuffer() : nullptr;
+    if (!fb) return false;
+    target->ResizeMultisample(w, h, 0);
+    output->SetSize(w, h);
+    // Opacity below its maximum mixes the LUT result with the unchanged picture.
+    auto opacitySetting = GetOpacitySetting();
+    double mix = 1.0;
+    if (opacitySetting) {
+        const double value = opacitySetting->GetValue(FrameTimeForSetting(info, opacitySetting)).value;
+        const double top = IsTrackLUT() ? 200.0 : 100.0;  // the setting's maximum
+        if (top > 0.0 && value < top) mix = std::max(0.0, value / top);
+    }
+    if (!fb->Bind(target)) return false;
+    if (mix < 1.0) {
+        const unsigned copy = painter->GetProgram("BaseShader", "vsrc_tex", ShaderSources::Find("vsrc_tex"),
+                                                  "fsrc_tex", ShaderSources::Find("fsrc_tex"));
+        if (copy == 0) {
+            fb->Unbind(false);
+            return false;
+        }
+        glUseProgram(copy);
+        glUniform1i(glGetUniformLocation(copy, "TexSrc"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, source->GetTextureId(0));
+        glBindVertexArray(painter->GetQuadVao());
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        glBindVertexArray(0);
+    }
+    const unsigned program = BindLUTProgram(video->device, lut);
+    if (program == 0) {
+        glUseProgram(0);
+        fb->Unbind(false);
+        return false;
+    }
+    if (mix < 1.0) {
+        glEnable(GL_BLEND);
+        glBlendColor(0.0f, 0.0f, 0.0f, static_cast<float>(mix));
+        glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+    }
+    glUniform1i(glGetUniformLocation(program, "TexSrc"), 0);
+    glUniform1i(glGetUniformLocation(program, "IsHDR"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, source->GetTextureId(0));
+    glBindVertexArray(painter->GetQuadVao());
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    glBindVertexArray(0);
+    if (mix < 1.0) glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(LUTTexture::Target(LUTData("", "")), 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glUseProgram(0);
+    fb->Unbind(true);
+    return true;
+}

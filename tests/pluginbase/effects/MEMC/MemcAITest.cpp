@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "Decoder/VideoFrame.h"
+#include "EffectGLHarness.h"
+#include "FakeNcnnInstance.h"
+#include "LogLines.h"
+#include "pluginbase/Attribute/AIEnable.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/OpenGL/NCNN/GlobalINcnnInstance.h"
+#include "pluginbase/effects/EffectRenderInfo.h"
+#include "pluginbase/effects/MEMC/MemcAI.h"
+#include "pluginbase/effects/MEMC/MemcAIResource.h"
+#include "pluginbase/effects/MEMC/MemcModelInstance.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+VkDeviceInfo Device(const char* name, bool supported) {
+    VkDeviceInfo device;
+    device.name = name;
+    device.supported = supported;
+    return device;
+}
+
+// The process's binding for this program: installed before the shared model state is first made.
+std::shared_ptr<FakeNcnnInstance> Binding() {
+    static std::shared_ptr<FakeNcnnInstance> fake = [] {
+        auto made = std::make_shared<FakeNcnnInstance>();
+        made->devices = {Device("lavapipe", true), Device("old card", false)};
+        SetGlobalINcnnInstance(made);
+        return made;
+    }();
+    return fake;
+}
+
+std::shared_ptr<MemcAI> MakeEffect() {
+    Binding();
+    static auto resource = std::make_shared<MemcAIResource>();
+    return std::dynamic_pointer_cast<MemcAI>(
+        resource->CreateEffect(BlockDuration::Create(TimeKey(1000.0), false, nullptr)));
+}
+
+bool WaitLoaded() {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (MemcModelInstance::Instance()->GetStatus() != 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    return MemcModelInstance::Instance()->GetStatus() == 2;
+}
+
+}  // namespace
+
+TEST(MemcAISettings, IdsAndDeviceList) {
+    auto effect = MakeEffect();
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(effect->GetResourceUuid(), "MemcAI");
+    EXPECT_EQ(effect->GetAIEnableSetting()->GetId(), "MemcAIEnabled");
+    EXPECT_EQ(effect->GetModelLoadingStatusSetting()->GetId(), "MemcAIModelLoadingStatus");
+    EXPECT_FALSE(effect->GetModelLoadingStatusSetting()->IsVisible());
+    EXPECT_FLOAT_EQ(effect->GetSSIMThresholdSetting()->GetValue(TimeKey(0.0)), 0.7f);
+    EXPECT_TRUE(effect->GetFasterPreviewSetting()->GetValue(TimeKey(0.0)));
+    EXPECT_TRUE(effect->IsEnabled());
+    const Segments devices = effect->GetChooseGPUSetting()->GetValue(TimeKey(0.0));
+    ASSERT_TRUE(devices.list);
+    ASSERT_EQ(devices.list->size(), 3u);
+    EXPECT_EQ((*devices.list)[0].title, "lavapipe");
+    EXPECT_EQ((*devices.list)[1].data, 1);
+    EXPECT_FALSE((*devices.list)[1].visibility);
+    EXPECT_EQ((*devices.list)[2].title, "CPU(Software Compute)");
+    EXPECT_EQ((*devices.list)[2].data, -1);
+    EXPECT_EQ(devices.ctype, 3);
+    EXPECT_TRUE(effect->GetChooseGPUSetting()->IsVisible());
+
+    FakeNcnnInstance none;
+    none.checkDevice = false;
+    bool visible = true;
+    const Segments unsupported = MemcAI::BuildDeviceList(&none, visible);
+    ASSERT_EQ(unsupported.list->size(), 1u);
+    EXPECT_EQ(unsupported.list->front().title, "UnSupport");
+    EXPECT_FALSE(visible);
+
+    LogLines log;
+    FakeNcnnInstance empty;
+    MemcAI::BuildDeviceList(&empty, visible);
+    EXPECT_EQ(log.Count(LOGLEVEL_WARN, "GetVkDeviceInfos() return is null"), 1);
+    EXPECT_FALSE(visible) << "the processor alone is no choice";
+}
+
+TEST(MemcAISettings, AdaptiveSizeFollowsTheAverage) {
+    auto effect = MakeEffect();
+    bool resize = false;
+    int64_t average = 0;
+    effect->ChooseSize(1920, 1080, true, 0, 1920, 1080, resize, average);
+    ASSERT_EQ(effect->GetSizeSteps().size(), 120u);
+    EXPECT_EQ(effect->GetSizeIndex(), 119);
+    for (int i = 0; i < 7; ++i) effect->RecordTotal(70);
+    effect->ChooseSize(1920, 1080, true, 0, 1920, 1080, resize, average);
+    EXPECT_EQ(average, 70);
+    EXPECT_EQ(effect->GetSizeIndex(), 107);
+    EXPECT_TRUE(resize);
+    for (int i = 0; i < 7; ++i) effect->RecordTotal(40);
+    effect->ChooseSize(1920, 1080, true, 0, 1920, 1080, resize, average);
+    EXPECT_EQ(effect->GetSizeIndex(), 106);
+    for (int i = 0; i < 7; ++i) effect->RecordTotal(10);
+    effect->ChooseSize(1920, 1080, true, 0, 1920, 1080, resize, average);
+    EXPECT_EQ(effect->GetSizeIndex(), 107);
+    for (int i = 0; i < 7; ++i) effect->RecordTotal(30);
+    effect->ChooseSize(1920, 1080, true, 0, 1920, 1080, resize, average);
+    EXPECT_EQ(effect->GetHistoryLimit(), 50);
+    const PairF full = effect->ChooseSize(1920, 1080, false, 0, 1920, 1080, resize, average);
+    EXPECT_FALSE(resize);
+    EXPECT_EQ(effect->GetSizeIndex(), 119);
+    EXPECT_DOUBLE_EQ(full.x.value, 1920.0);
+
+    // One aspect step only: a reduction can go to the render size alone.
+    auto odd = MakeEffect();
+    for (int i = 0; i < 7; ++i) odd->RecordTotal(200);
+    const PairF reduced = odd->ChooseSize(1000, 999, true, -1, 500, 400, resize, average);
+    EXPECT_TRUE(resize);
+    EXPECT_DOUBLE_EQ(reduced.x.value, 500.0);
+}
+
+class MemcAIRender : public EffectGLTest {
+protected:
+    void SetUp() override {
+        EffectGLTest::SetUp();
+        render = std::make_shared<EffectRenderInfo>(device, pool);
+        render->renderSize = {64, 32};
+    }
+    std::shared_ptr<EffectRenderInfo> render;
+};
+
+TEST_F(MemcAIRender, FailuresLoadingAndInterpolation) {
+    LogLines log;
+    auto fake = Binding();
+    auto effect = MakeEffect();
+    auto a = Upload(RgbaPicture(64, 32)), b = Upload(RgbaPicture(64, 32)), c = Upload(RgbaPicture(32, 32));
+    auto output = EmptyFrame(4, 4);
+    render->blockTime = TimeKey(500.0);
+
+    EXPECT_FALSE(effect->filter(render, nullptr, {a}, output));
+    EXPECT_FALSE(effect->filter(render, nullptr, {a, b, a}, output));
+    EXPECT_EQ(log.Count(LOGLEVEL_WARN, "[MemcAI]input.size() != 2 failed"), 2);
+    EXPECT_FALSE(effect->filter(render, nullptr, {a, c}, output));
+    EXPECT_EQ(log.Count(LOGLEVEL_WARN, "width0 != width1 || height0 != height1"), 1);
+
+    const int clears = fake->cacheClears;
+    EXPECT_FALSE(effect->filter(render, nullptr, {a, b}, output));
+    EXPECT_EQ(fake->cacheClears, clears + 1) << "off: the library's cache is cleared";
+
+    effect->GetAIEnableSetting()->SetValue(TimeKey(0.0), AIEnable(true, 1));
+    effect->GetFasterPreviewSetting()->SetValue(TimeKey(0.0), false);
+    EXPECT_FALSE(effect->filter(render, nullptr, {a, b}, output)) << "the first call starts the loading";
+    ASSERT_TRUE(WaitLoaded());
+    const auto loads = fake->LoadCalls();
+    ASSERT_EQ(loads.size(), 2u) << "the processor and the first device; the old one skipped";
+    EXPECT_EQ(fake->libraryLoads, 1);
+
+    render->blockTime = TimeKey(0.5);
+    EXPECT_FALSE(effect->filter(render, nullptr, {a, b}, output)) << "at the first input";
+    render->blockTime = TimeKey(999.5);
+    EXPECT_FALSE(effect->filter(render, nullptr, {a, b}, output)) << "at the second input";
+    EXPECT_TRUE(fake->processCalls.empty());
+
+    render->blockTime = TimeKey(500.0);
+    ASSERT_TRUE(effect->filter(render, nullptr, {a, b}, output));
+    ASSERT_EQ(fake->processCalls.size(), 1u);
+    EXPECT_EQ(fake->processCalls[0].width, 64);
+    EXPECT_EQ(fake->processCalls[0].height, 32);
+    EXPECT_NEAR(fake->processCalls[0].t, 0.5f, 1e-6);
+    EXPECT_EQ(fake->processCalls[0].device, 0) << "the library's default device is selected";
+    EXPECT_EQ(effect->GetModelLoadingStatusSetting()->GetValue(TimeKey(0.0)), 2);
+    int w = 0, h = 0;
+    output->GetTexture()->GetSize(w, h);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 32);
+}
+
+TEST_F(MemcAIRender, PaddingToMultiplesOf32AndSelectOutOfRange) {
+    auto fake = Binding();
+    auto effect = MakeEffect();
+    effect->GetAIEnableSetting()->SetValue(TimeKey(0.0), AIEnable(true, 1));
+    effect->GetFasterPreviewSetting()->SetValue(TimeKey(0.0), false);
+    auto a = Upload(RgbaPicture(72, 40)), b = Upload(RgbaPicture(72, 40));
+    auto output = EmptyFrame(4, 4);
+    render->blockTime = TimeKey(250.0);
+    effect->filter(render, nullptr, {a, b}, output);
+    ASSERT_TRUE(WaitLoaded());
+    fake->processCalls.clear();
+    ASSERT_TRUE(effect->filter(render, nullptr, {a, b}, output));
+    ASSERT_EQ(fake->processCalls.size(), 1u);
+    EXPECT_EQ(fake->processCalls[0].width, 96);
+    EXPECT_EQ(fake->processCalls[0].height, 64);
+    EXPECT_NEAR(fake->processCalls[0].t, 0.25f, 1e-6);
+
+    Segments choice = effect->GetChooseGPUSetting()->GetValue(TimeKey(0.0));
+    choice.select = 17;
+    effect->GetChooseGPUSetting()->SetValue(TimeKey(0.0), choice);
+    fake->processCalls.clear();
+    ASSERT_TRUE(effect->filter(render, nullptr, {a, b}, output));
+    EXPECT_EQ(fake->processCalls.at(0).device, fake->QueryDevice());
+    choice.select = 2;  // the processor
+    effect->GetChooseGPUSetting()->SetValue(TimeKey(0.0), choice);
+    fake->processCalls.clear();
+    ASSERT_TRUE(effect->filter(render, nullptr, {a, b}, output));
+    EXPECT_EQ(fake->processCalls.at(0).device, -1);
+}
