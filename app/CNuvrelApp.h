@@ -21,10 +21,10 @@
 #include <QWidget>
 
 #include "app/AppCommandLine.h"
+#include "app/AppKitServices.h"
 #include "app/hardware/AdapterQueries.h"
 #include "app/hardware/InferenceEnvironment.h"
 #include "common/ImageAI/DeviceMemoryInfo.h"
-#include "app/AppKitServices.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
 
 class AIModelManager;
