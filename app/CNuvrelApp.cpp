@@ -21,6 +21,7 @@
 #include "platform/process/QuitRequestServer.h"
 #include "platform/process/TerminationSignals.h"
 #include "resources/LocalResourceManager.h"
+#include "ui/LoadProcess/DownloadLogWidget.h"
 #include "ui/LoadProcess/LoadProcessManager.h"
 
 std::atomic<CNuvrelApp*> CNuvrelApp::sInstance{nullptr};
@@ -57,9 +58,13 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
     // The first application object is the running one; tests make theirs the same way.
     CNuvrelApp* expected = nullptr;
     sInstance.compare_exchange_strong(expected, this);
+    if (sInstance.load() == this) DialogRegistry::install(this);
 }
 
 CNuvrelApp::~CNuvrelApp() {
+    if (DialogRegistry::installed() == this) DialogRegistry::install(nullptr);
+    delete mDownloadLog;
+    mDownloadLog = nullptr;
     if (mServerFetchThread.joinable()) mServerFetchThread.join();
     // Widgets go before the application they belong to.
     delete mMainWindow.data();

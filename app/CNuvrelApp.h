@@ -22,11 +22,14 @@
 
 #include "app/AppCommandLine.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
+#include "ui/DialogRegistry.h"
 
 class CConfigurations;
 class CWinNuvrelData;
 class Cell;
 class LoadProcessManager;
+class DownloadLogWidget;
+class LocalResourceFolder;
 class LocalResourceManager;
 class QLockFile;
 class QTranslator;
@@ -40,7 +43,7 @@ using CellPtr = std::shared_ptr<Cell>;
 class BlockAttribute;
 using BlockPtr = std::shared_ptr<BlockAttribute>;
 
-class CNuvrelApp : public QApplication {
+class CNuvrelApp : public QApplication, public DialogRegistry {
     Q_OBJECT
 public:
     static constexpr int kRestartCode = 110;
@@ -125,7 +128,10 @@ public:
     const std::map<int, QString>& getPlatformNames() const { return mPlatformNames; }
     const std::map<QString, QString>& getRuntimeAliases() const { return mRuntimeAliases; }
     // Makes the next proxy application read all six proxy keys again.
-    void resetNetworkProxy() { mProxyApplied = false; }
+    void resetNetworkProxy() {
+        std::lock_guard lock(mProxyMutex);
+        mProxyApplied = false;
+    }
     // Writes the image list to localRes.json (quit, log-off and termination all come here).
     void saveLocalResources();
 
@@ -136,6 +142,43 @@ public:
     void installLogObserver();
     LoadProcessManager* getLoadProcessManager() const { return mLoadManager; }
     void setEssentialFiles(bool present) { mEssentialFiles = present; }
+    // The window dialogs follow and the loading dialog sits on (exec sets it; tests set their own).
+    void setMainWindow(QWidget* window);
+
+    // Image import. The filter lists every image extension of the registered decoders once.
+    QString imageFileFilter() const;
+    void openImageFiles(std::shared_ptr<LocalResourceFolder> target = {});
+    void openImageFolder(std::shared_ptr<LocalResourceFolder> target = {});
+    void loadFiles(const QStringList& paths, std::shared_ptr<Cell> target, bool keepSubfolders);
+    bool loadPreviousResources();
+    void loadLocalResources();
+    void onLocalResourceMissing(const QStringList& paths, bool isFolder);
+    int countImages() const;
+    std::vector<CellPtr> getProjectResources() const;
+    std::shared_ptr<LocalResourceFolder> getCurrentFolder() const;
+    QString getLastImportFolder() const { return mLastImportFolder; }
+    bool isResourceLoading() const { return mResourceLoading; }
+    void setResourceLoading(bool loading) { mResourceLoading = loading; }
+    void emitLoadResAddFinish() { emit loadResAddFinish(true); }
+
+    // Open frameless dialogs: while any is registered the main window is disabled; the first one
+    // follows the main window.
+    void registerDialog(QWidget* dialog) override;
+    void unregisterDialog(QWidget* dialog) override;
+    void recordDialogOffset() override;
+    void moveDialogWithMainWindow();
+    void initMoveDialogPos();
+    const QList<QPointer<QWidget>>& getRegisteredDialogs() const { return mDialogs; }
+    bool isDialogOverMainWindow() const { return mDialogOverMain; }
+    // Saves the language; offers a restart when it differs from the one shown.
+    void changeLanguage(const QString& name, QWidget* parent = nullptr);
+    // Applies the proxy settings as the application-wide proxy, once until resetNetworkProxy.
+    // Safe from any thread.
+    void applyNetworkProxy();
+    // True for a uniform draw in 0..99 below percent.
+    static bool rollPercent(int percent);
+    void stopLoading();
+    DownloadLogWidget* getDownloadLogWidget() const { return mDownloadLog; }
 
 public slots:
     void init();
@@ -145,6 +188,8 @@ public slots:
     void onFatalLog(const QString& text);
     // Start-up could not finish: the message (when there is one), then the program ends with -1.
     void onStartupFailed(const QString& text);
+    void onModelDownloadLog(int level, QString log);
+    void cancelDownload();
 
 signals:
     void loadResAddFinish(bool initPlayer);
@@ -182,6 +227,8 @@ private:
     void initDataAndLogging();
     bool ensureConfigFile() const;
     void fetchServerAddresses(bool delay);
+    // The loading dialog's stop and close reach the resource list and the image list.
+    void connectLoadManager();
 
     static std::atomic<CNuvrelApp*> sInstance;
     static AppCommandLine sCommandLine;
@@ -225,6 +272,22 @@ private:
     mutable std::mutex mPromotionMutex;
     std::vector<std::string> mPromotionUrls;
     bool mProxyApplied = false;
+    std::mutex mProxyMutex;
+    struct ProxyMirror {
+        bool use = false;
+        int type = 0;
+        QString address;
+        int port = 0;
+        QString user;
+        QString password;
+    } mProxy;
+    QList<QPointer<QWidget>> mDialogs;
+    bool mDialogOverMain = false;
+    QPoint mDialogOffset;
+    QString mLastImportFolder;
+    bool mResourceLoading = false;
+    DownloadLogWidget* mDownloadLog = nullptr;
+    QObject* mDownloadObject = nullptr;
     bool mPreLoadFailed = false;
     std::atomic<bool> mFatalShown{false};
     QuitRequestServer* mQuitServer = nullptr;

@@ -1,0 +1,509 @@
+// Image import through the real resource list and decoders, the loading dialog, the dialog
+// registry, the language change, the proxy and the model-download log window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QNetworkProxy>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <opencv2/imgcodecs.hpp>
+
+#include "app/CNuvrelApp.h"
+#include "interface/CGlobal.h"
+#include "interface/CLanguage.h"
+#include "interface/ConfigWin.h"
+#include "platform/component/CProgressBar.h"
+#include "platform/component/CSvgButton.h"
+#include "platform/component/CTextButton.h"
+#include "platform/component/CTextLabel.h"
+#include "platform/component/CTextSvgButton.h"
+#include "platform/log/CLog.h"
+#include "plugins/CNuvrelData.h"
+#include "resources/LocalResourceFolder.h"
+#include "resources/LocalResourceManager.h"
+#include "ui/CMessageBox.h"
+#include "ui/LoadProcess/CLoadProcessWidget.h"
+#include "ui/LoadProcess/DownloadLogWidget.h"
+#include "ui/LoadProcess/LoadProcessManager.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+CNuvrelApp* app() {
+    static int argc = 1;
+    static char name[] = "test_app_import";
+    static char* argv[] = {name, nullptr};
+    static CNuvrelApp* instance = new CNuvrelApp(argc, argv);
+    return instance;
+}
+
+// Pumps events until `done` or the time-out; the result of `done` at the end.
+bool waitFor(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qSleep(5);
+    }
+    return done();
+}
+
+struct Line {
+    QString text;
+    QColor color;
+};
+
+std::vector<Line> linesOf(QPlainTextEdit* edit) {
+    std::vector<Line> lines;
+    for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+        QColor color;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            color = it.fragment().charFormat().foreground().color();
+            break;
+        }
+        lines.push_back({block.text(), color});
+    }
+    return lines;
+}
+
+// Runs `step` every 20 ms, also inside the modal loops of the dialogs, until it returns true.
+class Poller : public QObject {
+public:
+    explicit Poller(std::function<bool()> step) : mStep(std::move(step)) {
+        connect(&mTimer, &QTimer::timeout, this, [this] {
+            if (mStep()) mTimer.stop();
+        });
+        mTimer.start(20);
+    }
+
+private:
+    std::function<bool()> mStep;
+    QTimer mTimer;
+};
+
+CMessageBox* openMessageBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<CMessageBox*>(widget); box && box->isVisible()) return box;
+    }
+    return nullptr;
+}
+
+class ImportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        app();
+        static QTemporaryDir dataDir;
+        app()->setDataFolder(dataDir.path());
+        QFile config(dataDir.filePath("config.json"));
+        config.open(QIODevice::WriteOnly);
+        config.write("{}");
+        config.close();
+        sData = std::make_shared<CNuvrelData>();
+        sData->Init(dataDir.path().toStdString());
+        sData->initPluginEnvironment(nullptr, nullptr);
+        ASSERT_TRUE(sData->WaitLoadingFinished(std::chrono::seconds(60)));
+        CNuvrelData::SetInstance(sData);
+        ConfigWin::getInstance()->setStoreSource([] { return sData->GetConfigurations().lock(); });
+        // The manager the application makes at start-up, made here the same way.
+        sManager = new LoadProcessManager();
+        sManager->setDialogParent(nullptr);
+        QObject::connect(sManager, &LoadProcessManager::stopLoadingRequested, app(), &CNuvrelApp::stopLoading);
+        QObject::connect(sManager, &LoadProcessManager::loadingClosed, app(), [](bool added) {
+            app()->setResourceLoading(false);
+            if (added) app()->emitLoadResAddFinish();
+        });
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        manager()->Clear();
+    }
+
+    static std::shared_ptr<LocalResourceManager> manager() { return sData->GetLocalResourceManager(); }
+
+    QString image(const QString& name, int width = 64, int height = 48) {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(cv::imwrite(path.toStdString(), cv::Mat(height, width, CV_8UC3, cv::Scalar(30, 90, 200))));
+        return path;
+    }
+
+    // Loads through the application's path with this test's manager as the progress target.
+    void load(const QStringList& paths) {
+        std::vector<std::string> files;
+        for (const QString& path : paths) files.push_back(path.toStdString());
+        manager()->LoadFiles(files, 16384, 16384, nullptr, false, &LoadProcessManager::FileLoadingProgressCallback,
+                             sManager);
+    }
+
+    bool waitIdle() {
+        return waitFor([] { return !manager()->IsLoading() && !sManager->getLoadWidget(); });
+    }
+
+    QTemporaryDir dir;
+    static inline std::shared_ptr<CNuvrelData> sData;
+    static inline LoadProcessManager* sManager = nullptr;
+};
+
+TEST_F(ImportTest, FilterListsEachImageExtensionOnce) {
+    const QString filter = app()->imageFileFilter();
+    ASSERT_TRUE(filter.startsWith("All Images ( ")) << filter.toStdString();
+    ASSERT_TRUE(filter.endsWith(")"));
+    EXPECT_EQ(filter.count("*.jpg "), 1) << filter.toStdString();
+    EXPECT_EQ(filter.count("*.png "), 1) << filter.toStdString();
+}
+
+TEST_F(ImportTest, ThreeGoodImagesCloseTheDialogByItself) {
+    const QStringList files{image("a.png"), image("b.jpg"), image("c.png")};
+    QSignalSpy added(app(), &CNuvrelApp::loadResAddFinish);
+    std::vector<Line> lines;
+    int bar = -1;
+    auto grab = QObject::connect(sManager, &LoadProcessManager::loadingClosed, app(), [&](bool) {
+        if (CLoadProcessWidget* widget = sManager->getLoadWidget()) {
+            lines = linesOf(widget->getTextArea());
+            bar = widget->getProgressBar()->getValue();
+        }
+    });
+    app()->setMainWindow(nullptr);
+    // The application's own entry, with its manager replaced by this test's for the reports.
+    load(files);
+    ASSERT_TRUE(waitIdle());
+    QObject::disconnect(grab);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].text, "Starting to load files...");
+    EXPECT_EQ(lines[0].color, QColor(0, 255, 0));
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_TRUE(lines[i].text.startsWith("Loading file: ")) << lines[i].text.toStdString();
+        EXPECT_EQ(lines[i].color, QColor(255, 255, 255));
+    }
+    EXPECT_EQ(bar, 1000);
+    EXPECT_EQ(added.count(), 1);
+    EXPECT_EQ(app()->countImages(), 3);
+}
+
+TEST_F(ImportTest, ExistingFileShowsTheFailedListAndCopiesIt) {
+    const QString longName = QString(180, QLatin1Char('n')) + ".png";
+    const QString path = image(longName);
+    load({path});
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(app()->countImages(), 1);
+
+    QGuiApplication::clipboard()->clear();
+    std::vector<Line> lines;
+    bool copyShown = false;
+    QString messageText;
+    Poller poller([&] {
+        if (CMessageBox* box = openMessageBox()) {
+            messageText = box->getInfoLabel() ? box->getInfoLabel()->getText() : QString();
+            if (box->getTextLabel()) messageText += "|" + box->getTextLabel()->getText();
+            box->done(0);
+            return true;
+        }
+        CLoadProcessWidget* widget = sManager->getLoadWidget();
+        if (widget && widget->isVisible() && widget->isCopyMode() && lines.empty()) {
+            lines = linesOf(widget->getTextArea());
+            copyShown = widget->getCopyButton()->isVisible() && widget->getOkButton()->isVisible() &&
+                        !widget->getCancelButton()->isVisible();
+            QTimer::singleShot(0, widget, [widget] { widget->copyBtnClickSlt(); });
+        }
+        return false;
+    });
+    load({path});
+    ASSERT_TRUE(waitIdle());
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_TRUE(copyShown);
+    const Line& failed = lines[1];
+    EXPECT_EQ(failed.color, QColor(255, 0, 0));
+    EXPECT_TRUE(failed.text.startsWith("Failed to load file: ")) << failed.text.toStdString();
+    // The long path is shortened in the middle on screen.
+    EXPECT_TRUE(failed.text.contains(QChar(0x2026))) << failed.text.toStdString();
+    EXPECT_TRUE(failed.text.endsWith("   Existing file.")) << failed.text.toStdString();
+    EXPECT_EQ(lines[2].text, "The file failed to load: ");
+    EXPECT_EQ(lines[2].color, QColor(255, 250, 250));
+    EXPECT_TRUE(waitFor([] { return !QGuiApplication::clipboard()->text().isEmpty(); }, 2000));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), path + "\n");
+    EXPECT_TRUE(messageText.contains("The file path has been copied to the clipboard."))
+        << messageText.toStdString();
+    EXPECT_EQ(app()->countImages(), 1);
+}
+
+TEST_F(ImportTest, EscapeStopsTheLoadersAndTheDialogWaitsForTheirEnd) {
+    QStringList files;
+    for (int i = 0; i < 60; ++i) files << image(QString("many/p%1.png").arg(i));
+    std::mutex logMutex;
+    std::vector<std::string> logLines;
+    CLogSetLogFunc([&](const CLogRecord& record) {
+        std::lock_guard lock(logMutex);
+        logLines.push_back(record.message);
+    });
+    bool escaped = false;
+    bool openAfterEscape = false;
+    int stopRequests = 0;
+    auto count = QObject::connect(sManager, &LoadProcessManager::stopLoadingRequested, app(), [&] { ++stopRequests; });
+    Poller poller([&] {
+        CLoadProcessWidget* widget = sManager->getLoadWidget();
+        if (!widget || !widget->isVisible()) return false;
+        if (!escaped) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(widget, &press);
+            escaped = true;
+            openAfterEscape = sManager->getLoadWidget() && widget->isVisible();
+        }
+        return true;
+    });
+    load({dir.filePath("many")});
+    ASSERT_TRUE(waitIdle());
+    CLogSetLogFunc(nullptr);
+    QObject::disconnect(count);
+    EXPECT_EQ(stopRequests, 1);
+    EXPECT_TRUE(escaped);
+    EXPECT_TRUE(openAfterEscape);
+    std::lock_guard lock(logMutex);
+    EXPECT_NE(std::find(logLines.begin(), logLines.end(), "stop loading"), logLines.end()) << logLines.size();
+}
+
+TEST_F(ImportTest, CountsFolderChildrenAndLooseImages) {
+    image("trip/1.png");
+    image("trip/2.png");
+    image("trip/3.png");
+    load({dir.filePath("trip"), image("x.png"), image("y.png")});
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(app()->countImages(), 5);
+    EXPECT_EQ(app()->getProjectResources().size(), 3u);
+}
+
+TEST_F(ImportTest, NoPreviousRunFileRestoresNothing) {
+    QFile::remove(app()->getDataFolder() + "/localRes.json");
+    EXPECT_FALSE(app()->loadPreviousResources());
+}
+
+TEST(LoadProcessWidget, ExportResultListsSuccessesAndFailures) {
+    app();
+    struct Case {
+        int total;
+        std::vector<QString> texts;
+    };
+    for (const Case& c : {Case{5, {"Successful exports: 5. ", "Export failures: 2. ",
+                                   "The following files failed to export:", "/x/a.png", "/x/b.png"}},
+                          Case{0, {"Export failures: 2. ", "The following files failed to export:", "/x/a.png",
+                                   "/x/b.png"}}}) {
+        CLoadProcessWidget widget(3);
+        widget.upErrorFilePath({"/x/a.png", "/x/b.png"}, false, c.total);
+        const std::vector<Line> lines = linesOf(widget.getTextArea());
+        ASSERT_EQ(lines.size(), c.texts.size());
+        for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].text, c.texts[i]);
+        if (c.total) {
+            EXPECT_EQ(lines[0].color, QColor(33, 233, 44));
+        }
+        EXPECT_EQ(lines[c.total ? 1 : 0].color, QColor(255, 0, 0));
+        EXPECT_TRUE(widget.isCopyMode());
+        EXPECT_EQ(widget.getProgressBar()->getValue(), 1000);
+    }
+}
+
+// Stands in for the main window: records what the registry asks of it.
+class RecordingWindow : public QWidget {
+    Q_OBJECT
+public:
+    std::vector<QString> calls;
+public slots:
+    void onLoadModelStateSlt(bool loading, bool second) {
+        calls.push_back(QString("state %1 %2").arg(loading).arg(second));
+    }
+    void setPlayerEnabled(bool enabled) { calls.push_back(QString("player %1").arg(enabled)); }
+};
+
+TEST(DialogRegistry, MainWindowStaysDisabledUntilTheLastDialogCloses) {
+    app();
+    RecordingWindow window;
+    window.setGeometry(100, 100, 1000, 800);
+    window.show();
+    app()->setMainWindow(&window);
+    auto* first = new CNuvrelDialog(nullptr, false);
+    first->setDialogSize(300, 200);
+    EXPECT_EQ(window.calls, (std::vector<QString>{"state 1 0", "player 0"}));
+    auto* second = new CNuvrelDialog(nullptr, false);
+    EXPECT_EQ(app()->getRegisteredDialogs().size(), 2);
+    window.calls.clear();
+    delete second;
+    EXPECT_TRUE(window.calls.empty());
+    delete first;
+    EXPECT_EQ(window.calls, (std::vector<QString>{"state 0 0", "player 1"}));
+    // A dialog that never registered only re-enables.
+    window.calls.clear();
+    QWidget stranger;
+    app()->unregisterDialog(&stranger);
+    EXPECT_EQ(window.calls, (std::vector<QString>{"state 0 0", "player 1"}));
+    app()->setMainWindow(nullptr);
+}
+
+TEST(DialogRegistry, FirstDialogFollowsTheMainWindowOnlyAfterItsOffsetIsRecorded) {
+    app();
+    RecordingWindow window;
+    window.setGeometry(100, 100, 1000, 800);
+    window.show();
+    app()->setMainWindow(&window);
+    CNuvrelDialog dialog(nullptr, false);
+    dialog.setDialogSize(300, 200);
+    app()->initMoveDialogPos();
+    EXPECT_EQ(dialog.pos(), QPoint(100 + (1000 - dialog.width()) / 2, 100 + (800 - dialog.height()) / 2));
+    const QPoint start = dialog.pos();
+    // Not yet recorded: the dialog stays.
+    window.move(150, 120);
+    app()->moveDialogWithMainWindow();
+    EXPECT_EQ(dialog.pos(), start);
+    app()->recordDialogOffset();
+    EXPECT_TRUE(app()->isDialogOverMainWindow());
+    window.move(170, 130);
+    app()->moveDialogWithMainWindow();
+    EXPECT_EQ(dialog.pos(), start + QPoint(20, 10));
+    app()->setMainWindow(nullptr);
+}
+
+TEST(LanguageChange, TheShownLanguageAsksNothingAndRestartNowEndsWith110) {
+    app();
+    app()->loadTranslator();
+    const QString current = app()->getCurrentLanguage();
+    CLanguage* language = CLanguage::getInstance();
+    QString currentName;
+    for (const QString& name : language->getLanguageList()) {
+        if (language->nameToCode(name) == current) currentName = name;
+    }
+    ASSERT_FALSE(currentName.isEmpty()) << current.toStdString();
+    QString otherName;
+    for (const QString& name : language->getLanguageList()) {
+        if (language->nameToCode(name) != current) otherName = name;
+    }
+    ASSERT_FALSE(otherName.isEmpty());
+
+    bool boxSeen = false;
+    {
+        Poller watch([&] {
+            if (CMessageBox* box = openMessageBox()) {
+                boxSeen = true;
+                box->done(-1);
+            }
+            return false;
+        });
+        app()->changeLanguage(currentName);
+        QTest::qWait(100);
+    }
+    EXPECT_FALSE(boxSeen);
+
+    QString detail;
+    Poller press([&] {
+        CMessageBox* box = openMessageBox();
+        if (!box) return false;
+        detail = box->getTextLabel() ? box->getTextLabel()->getText() : QString();
+        // "Restart Now" is the second button.
+        emit box->getButtons().at(1)->clicked();
+        return true;
+    });
+    QTimer::singleShot(0, app(), [&] { app()->changeLanguage(otherName); });
+    const int code = QApplication::exec();
+    EXPECT_EQ(code, 110);
+    EXPECT_EQ(detail, "Language changed");
+    EXPECT_EQ(language->getSavedLanguage(), language->nameToCode(otherName));
+}
+
+TEST(NetworkProxy, AppliedOnceUntilASetterRuns) {
+    app();
+    CGlobal* settings = CGlobal::getInstance();
+    settings->setUserProxy(false);
+    settings->setProxyType(2);
+    settings->setProxyAddress("127.0.0.1");
+    settings->setProxyPort(3128);
+    app()->resetNetworkProxy();
+    app()->applyNetworkProxy();
+    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
+
+    // A value that changed behind the setters' back waits for the next setter.
+    ConfigWin::getInstance()->saveBool("userProxy", true);
+    app()->applyNetworkProxy();
+    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
+    settings->setUserProxy(true);
+
+    struct Case {
+        int type;
+        QNetworkProxy::ProxyType expected;
+    };
+    for (const Case& c : {Case{1, QNetworkProxy::Socks5Proxy}, Case{2, QNetworkProxy::HttpProxy},
+                          Case{3, QNetworkProxy::HttpCachingProxy}}) {
+        settings->setProxyType(c.type);
+        app()->applyNetworkProxy();
+        const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+        EXPECT_EQ(proxy.type(), c.expected) << c.type;
+        EXPECT_EQ(proxy.hostName(), "127.0.0.1");
+        EXPECT_EQ(proxy.port(), 3128);
+    }
+    settings->setUserProxy(false);
+    app()->resetNetworkProxy();
+    app()->applyNetworkProxy();
+}
+
+TEST(RollPercent, ZeroNeverAndHundredAlways) {
+    for (int i = 0; i < 500; ++i) {
+        EXPECT_FALSE(CNuvrelApp::rollPercent(0));
+        EXPECT_FALSE(CNuvrelApp::rollPercent(-3));
+        EXPECT_TRUE(CNuvrelApp::rollPercent(100));
+        EXPECT_TRUE(CNuvrelApp::rollPercent(250));
+    }
+}
+
+TEST(DownloadLogWidget, LevelsSpeedsAndHiding) {
+    app();
+    struct Speed {
+        qlonglong value;
+        const char* text;
+    };
+    for (const Speed& s : {Speed{3145728, "3MB/s"}, Speed{1500, "1KB/s"}, Speed{1023, "1023Bytes/s"},
+                           Speed{0, "0Bytes/s"}}) {
+        EXPECT_EQ(DownloadLogWidget::formatSpeed(s.value), s.text);
+    }
+    AppCommandLine line;
+    line.diagnostic = true;
+    CNuvrelApp::setCommandLine(line);
+    app()->onModelDownloadLog(2, "model a failed");
+    DownloadLogWidget* window = app()->getDownloadLogWidget();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->getLogView()->toHtml().contains("#c80000"));
+    const QString before = window->getLogView()->toPlainText();
+    app()->onModelDownloadLog(5, "dropped");
+    EXPECT_EQ(window->getLogView()->toPlainText(), before);
+
+    emit app()->modelDownloadSpeed("m.onnx", 3145728, 1500);
+    EXPECT_TRUE(window->getStatusLabel()->isVisible());
+    EXPECT_EQ(window->getStatusLabel()->getText(), "RealTimeSpeed: 3MB/s, AvgSpeed:1KB/s");
+    emit app()->modelDownloadFinished();
+    EXPECT_FALSE(window->getStatusLabel()->isVisible());
+
+    emit window->getCloseButton()->clicked();
+    EXPECT_FALSE(window->isVisible());
+    app()->onModelDownloadLog(1, "again");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->getLogView()->toPlainText().contains("model a failed"));
+    CNuvrelApp::setCommandLine(AppCommandLine());
+}
+
+}  // namespace
+
+#include "ImportTest.moc"
