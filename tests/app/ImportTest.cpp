@@ -99,6 +99,12 @@ private:
     QTimer mTimer;
 };
 
+// Saves a picture of the window for a look by eye when PM_SCREENSHOT_DIR names a folder.
+void screenshot(QWidget* widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("PM_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) widget->grab().save(folder + "/" + name + ".png");
+}
+
 CMessageBox* openMessageBox() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<CMessageBox*>(widget); box && box->isVisible()) return box;
@@ -220,6 +226,7 @@ TEST_F(ImportTest, ExistingFileShowsTheFailedListAndCopiesIt) {
         CLoadProcessWidget* widget = sManager->getLoadWidget();
         if (widget && widget->isVisible() && widget->isCopyMode() && lines.empty()) {
             lines = linesOf(widget->getTextArea());
+            screenshot(widget, "loading_failed");
             copyShown = widget->getCopyButton()->isVisible() && widget->getOkButton()->isVisible() &&
                         !widget->getCancelButton()->isVisible();
             QTimer::singleShot(0, widget, [widget] { widget->copyBtnClickSlt(); });
@@ -496,6 +503,7 @@ TEST(DownloadLogWidget, LevelsSpeedsAndHiding) {
     emit app()->modelDownloadFinished();
     EXPECT_FALSE(window->getStatusLabel()->isVisible());
 
+    screenshot(window, "download_log");
     emit window->getCloseButton()->clicked();
     EXPECT_FALSE(window->isVisible());
     app()->onModelDownloadLog(1, "again");

@@ -54,8 +54,11 @@ CLoadProcessWidget::CLoadProcessWidget(int mode, QWidget* parent)
     mCopyBtn->setBtnLangKey(CLanguage::getInstance()->getLang());
     mCopyBtn->setPngPlace(0);
     mCopyBtn->setBtnBorder(3);
+    // Wide enough for its text beside the icon, at least 188.
+    const int copyWidth =
+        std::max(188, QFontMetrics(font()).horizontalAdvance(mCopyBtn->getText()) + 56);
     mCopyBtn->setMinimumWidth(188);
-    mCopyBtn->initSize(188, 28);
+    mCopyBtn->initSize(copyWidth, 28);
     mCopyBtn->hide();
     connect(mCopyBtn, &CBaseButton::clicked, this, &CLoadProcessWidget::copyBtnClickSlt);
 
@@ -83,7 +86,7 @@ void CLoadProcessWidget::appendLine(const QString& text, const QColor& color, bo
         const QFontMetrics metrics(mText->font());
         const int limit = width() - scaledLength(32, getScaleFactor());
         if (metrics.horizontalAdvance(text) > limit)
-            shown = metrics.elidedText(text, Qt::ElideMiddle, std::max(1, mText->width()));
+            shown = metrics.elidedText(text, Qt::ElideMiddle, std::max(1, textWidth()));
     }
     QTextCharFormat format;
     format.setForeground(color);
@@ -91,6 +94,12 @@ void CLoadProcessWidget::appendLine(const QString& text, const QColor& color, bo
     cursor.movePosition(QTextCursor::End);
     if (!mText->document()->isEmpty()) cursor.insertBlock();
     cursor.insertText(shown, format);
+}
+
+int CLoadProcessWidget::textWidth() const {
+    // What a line may take inside the text area: its view less the document's margins.
+    const int margins = 2 * static_cast<int>(mText->document()->documentMargin()) + 2;
+    return mText->viewport()->width() - margins;
 }
 
 void CLoadProcessWidget::insertStr(QString text, QColor color, int process) {

@@ -57,6 +57,7 @@ protected:
     void subDialogDpiChange() override;
 
 private:
+    int textWidth() const;
     void appendLine(const QString& text, const QColor& color, bool elide);
     void finish(int result);
 

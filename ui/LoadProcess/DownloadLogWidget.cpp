@@ -21,6 +21,8 @@ DownloadLogWidget::DownloadLogWidget(QWidget* parent) : CFramelessWidget(parent)
     mTitle->setTextColor(QColor(255, 255, 255), QColor(77, 77, 77));
     mTitle->setTextPixSize(20, false);
     mTitle->initHeight(20, 8);
+    mTitle->setAlignment(Qt::AlignCenter);
+    mTitle->initWidth(420);
 
     mCloseBtn = new CSvgButton(mHead);
     mCloseBtn->setImagePrefixName(QStringLiteral("close"), true);
