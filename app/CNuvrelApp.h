@@ -142,6 +142,8 @@ public:
     void installLogObserver();
     LoadProcessManager* getLoadProcessManager() const { return mLoadManager; }
     void setEssentialFiles(bool present) { mEssentialFiles = present; }
+    // Start-up makes the manager; tests and benchmarks that skip start-up give their own (owned).
+    void setLoadProcessManager(LoadProcessManager* manager);
     // The window dialogs follow and the loading dialog sits on (exec sets it; tests set their own).
     void setMainWindow(QWidget* window);
 

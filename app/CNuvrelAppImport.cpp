@@ -50,6 +50,13 @@ void CNuvrelApp::setMainWindow(QWidget* window) {
     if (mLoadManager) mLoadManager->setDialogParent(window);
 }
 
+void CNuvrelApp::setLoadProcessManager(LoadProcessManager* manager) {
+    if (manager == mLoadManager) return;
+    delete mLoadManager;
+    mLoadManager = manager;
+    connectLoadManager();
+}
+
 void CNuvrelApp::connectLoadManager() {
     if (!mLoadManager) return;
     mLoadManager->setDialogParent(mMainWindow.data());

@@ -69,15 +69,13 @@ int main(int argc, char** argv) {
     const double imreadSeconds = timer.nsecsElapsed() / 1e9;
 
     // The application's manager as start-up makes it.
-    LoadProcessManager manager;
-    QObject::connect(&manager, &LoadProcessManager::stopLoadingRequested, &app, &CNuvrelApp::stopLoading);
+    auto* manager = new LoadProcessManager();
+    app.setLoadProcessManager(manager);
+    app.setMaxImageSize(16384, 16384);
     auto resources = data->GetLocalResourceManager();
     timer.restart();
-    std::vector<std::string> paths;
-    for (const QString& path : files) paths.push_back(path.toStdString());
-    resources->LoadFiles(paths, 16384, 16384, nullptr, false, &LoadProcessManager::FileLoadingProgressCallback,
-                         &manager);
-    while (resources->IsLoading() || manager.getLoadWidget() || timer.elapsed() < 50) {
+    app.loadFiles(files, nullptr, false);
+    while (resources->IsLoading() || manager->getLoadWidget() || app.isResourceLoading()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     const double dialogSeconds = timer.nsecsElapsed() / 1e9;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QKeyEvent>
 #include <QNetworkProxy>
@@ -130,12 +131,8 @@ protected:
         ConfigWin::getInstance()->setStoreSource([] { return sData->GetConfigurations().lock(); });
         // The manager the application makes at start-up, made here the same way.
         sManager = new LoadProcessManager();
-        sManager->setDialogParent(nullptr);
-        QObject::connect(sManager, &LoadProcessManager::stopLoadingRequested, app(), &CNuvrelApp::stopLoading);
-        QObject::connect(sManager, &LoadProcessManager::loadingClosed, app(), [](bool added) {
-            app()->setResourceLoading(false);
-            if (added) app()->emitLoadResAddFinish();
-        });
+        app()->setLoadProcessManager(sManager);
+        app()->setMaxImageSize(16384, 16384);
     }
 
     void SetUp() override {
@@ -152,16 +149,13 @@ protected:
         return path;
     }
 
-    // Loads through the application's path with this test's manager as the progress target.
-    void load(const QStringList& paths) {
-        std::vector<std::string> files;
-        for (const QString& path : paths) files.push_back(path.toStdString());
-        manager()->LoadFiles(files, 16384, 16384, nullptr, false, &LoadProcessManager::FileLoadingProgressCallback,
-                             sManager);
-    }
+    void load(const QStringList& paths) { app()->loadFiles(paths, nullptr, false); }
 
+    // The load has ended and its dialog closed.
     bool waitIdle() {
-        return waitFor([] { return !manager()->IsLoading() && !sManager->getLoadWidget(); });
+        return waitFor([] {
+            return !manager()->IsLoading() && !sManager->getLoadWidget() && !app()->isResourceLoading();
+        });
     }
 
     QTemporaryDir dir;
@@ -189,7 +183,6 @@ TEST_F(ImportTest, ThreeGoodImagesCloseTheDialogByItself) {
         }
     });
     app()->setMainWindow(nullptr);
-    // The application's own entry, with its manager replaced by this test's for the reports.
     load(files);
     ASSERT_TRUE(waitIdle());
     QObject::disconnect(grab);
@@ -295,6 +288,78 @@ TEST_F(ImportTest, CountsFolderChildrenAndLooseImages) {
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(app()->countImages(), 5);
     EXPECT_EQ(app()->getProjectResources().size(), 3u);
+}
+
+// Accepts the next file dialog with `path` chosen; records the folder it opened in.
+void acceptFileDialog(const QString& path, QString* startFolder, bool* seen) {
+    auto* poller = new Poller([=] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return false;
+        if (startFolder) *startFolder = dialog->directory().absolutePath();
+        *seen = true;
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        return true;
+    });
+    QTimer::singleShot(15000, poller, [poller] { poller->deleteLater(); });
+}
+
+TEST_F(ImportTest, ChosenSubfolderOpensTheNextFileDialogAlsoAfterARestart) {
+    const QString file = image("holiday/day1/a.png");
+    CGlobal::getInstance()->setLoadResPath(dir.path());
+    QString started;
+    bool seen = false;
+    acceptFileDialog(file, &started, &seen);
+    app()->openImageFiles();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(QDir(started), QDir(dir.path()));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(app()->countImages(), 1);
+    EXPECT_EQ(QDir(app()->getLastImportFolder()), QDir(dir.filePath("holiday/day1")));
+    // Saved in the settings, where the next run reads it.
+    EXPECT_EQ(QDir(CGlobal::getInstance()->getLoadResPath()), QDir(dir.filePath("holiday/day1")));
+
+    // The next dialog starts there; a cancelled dialog loads nothing.
+    seen = false;
+    auto* poller = new Poller([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return false;
+        started = dialog->directory().absolutePath();
+        seen = true;
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        return true;
+    });
+    app()->openImageFiles();
+    delete poller;
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(QDir(started), QDir(dir.filePath("holiday/day1")));
+    EXPECT_EQ(app()->countImages(), 1);
+}
+
+TEST_F(ImportTest, FolderImportPassesTheFolderItself) {
+    image("album/1.png");
+    image("album/2.png");
+    QString started;
+    bool seen = false;
+    auto* poller = new Poller([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return false;
+        seen = true;
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+        dialog->setDirectory(dir.path());
+        dialog->selectFile(dir.filePath("album"));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        return true;
+    });
+    app()->openImageFolder();
+    delete poller;
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(waitIdle());
+    // One folder entry holding both images.
+    const auto cells = app()->getProjectResources();
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(cells[0]->GetType(), "LocalResourceFolder");
+    EXPECT_EQ(app()->countImages(), 2);
 }
 
 TEST_F(ImportTest, NoPreviousRunFileRestoresNothing) {
