@@ -63,6 +63,7 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CNuvrelApp::~CNuvrelApp() {
     if (DialogRegistry::installed() == this) DialogRegistry::install(nullptr);
+    if (mModelConfigThread.joinable()) mModelConfigThread.join();
     delete mDownloadLog;
     mDownloadLog = nullptr;
     if (mServerFetchThread.joinable()) mServerFetchThread.join();
@@ -239,8 +240,3 @@ void CNuvrelApp::fetchUpdateUrls(bool delay) {
     mServerFetchThread = std::thread([this, delay] { fetchServerAddresses(delay); });
 }
 
-void CNuvrelApp::fetchServerAddresses(bool) {
-    // The server documents are read by the import and network services; until they are part of
-    // the program the fetch finds nothing and keeps the stored addresses.
-    mServerFetchRunning = false;
-}

@@ -182,6 +182,23 @@ public:
     void stopLoading();
     DownloadLogWidget* getDownloadLogWidget() const { return mDownloadLog; }
 
+    // Server fetches. The upgrade-information address: PIXELMEND_UPGRADE_INFO_URL when set, else
+    // the command line's.
+    static QString upgradeInfoUrl();
+    std::vector<std::string> getPromotionUrls() const;
+    QString getNewestVersion() const;
+    bool isServerFetchRunning() const { return mServerFetchRunning.load(); }
+    // Waits for the server-address fetch thread to end (tests and shutdown).
+    void joinServerFetch();
+    void joinModelConfigFetch();
+    // The TensorRT devices (name, platform key) that pick the device's model folder.
+    void setTensorRtDevices(bool supported, std::vector<std::pair<QString, QString>> devices);
+    // "default", or the first TensorRT platform key for an NVIDIA device name.
+    QString modelDeviceKey(const QString& deviceName) const;
+    // A server-chosen model sub-folder is one plain name: [A-Za-z0-9._-]+, not "." or "..".
+    static bool isSafeModelFolder(const QString& folder);
+    void fetchModelConfig(const QString& deviceName, bool isSwitching);
+
 public slots:
     void init();
     void fetchUpdateUrls(bool delay);
@@ -191,6 +208,7 @@ public slots:
     // Start-up could not finish: the message (when there is one), then the program ends with -1.
     void onStartupFailed(const QString& text);
     void onModelDownloadLog(int level, QString log);
+    void updateCurAIConfig(QString deviceName, bool isSwitching);
     void cancelDownload();
 
 signals:
@@ -273,6 +291,11 @@ private:
     int mUpdateServerIndex = 0;
     mutable std::mutex mPromotionMutex;
     std::vector<std::string> mPromotionUrls;
+    mutable std::mutex mVersionMutex;
+    QString mNewestVersion;
+    std::thread mModelConfigThread;
+    bool mTensorRtSupported = false;
+    std::vector<std::pair<QString, QString>> mTensorRtDevices;
     bool mProxyApplied = false;
     std::mutex mProxyMutex;
     struct ProxyMirror {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
@@ -35,6 +36,7 @@
 #include "plugins/CNuvrelData.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
+#include "tests/support/TestHttpServer.h"
 #include "ui/CMessageBox.h"
 #include "ui/LoadProcess/CLoadProcessWidget.h"
 #include "ui/LoadProcess/DownloadLogWidget.h"
@@ -365,6 +367,170 @@ TEST_F(ImportTest, FolderImportPassesTheFolderItself) {
 TEST_F(ImportTest, NoPreviousRunFileRestoresNothing) {
     QFile::remove(app()->getDataFolder() + "/localRes.json");
     EXPECT_FALSE(app()->loadPreviousResources());
+}
+
+class ServerFetchTest : public ImportTest {
+protected:
+    void SetUp() override {
+        ImportTest::SetUp();
+        ASSERT_TRUE(server.Start());
+        qputenv("PIXELMEND_UPGRADE_INFO_URL", server.Url("upgrade.json").toUtf8());
+        CGlobal* settings = CGlobal::getInstance();
+        settings->setFetchDate("");
+        settings->setFetchLang("");
+        settings->setLogUrls({});
+        settings->setPromotionUrls({});
+        settings->setModelsBaseUrls({});
+        settings->setModelsBaseUrlsNext({});
+        CNuvrelApp::setCommandLine(AppCommandLine());
+        serveDocument(true);
+    }
+    void TearDown() override {
+        qunsetenv("PIXELMEND_UPGRADE_INFO_URL");
+        CNuvrelApp::setCommandLine(AppCommandLine());
+    }
+
+    void serveDocument(bool withPromotion) {
+        QByteArray doc = R"({"models": {"urls": ["MODELS/"]},
+                             "upgradelog": {"en": ["https://log.example.invalid/a"]},
+                             "curversionNum": "9.1.0")";
+        if (withPromotion) doc += R"(, "promotion1": {"en": ["https://promo.example.invalid/p.json"]})";
+        doc += "}";
+        doc.replace("MODELS/", server.Url("models/").toUtf8());
+        server.SetResource("/upgrade.json", TestHttpResource{doc});
+    }
+
+    size_t documentRequests() { return server.Requests("GET", "/upgrade.json").size(); }
+
+    // One fetch to its end; the log lines it wrote.
+    std::vector<std::string> fetch() {
+        std::vector<std::string> lines;
+        std::mutex mutex;
+        CLogSetLogFunc([&](const CLogRecord& record) {
+            std::lock_guard lock(mutex);
+            lines.push_back(record.message);
+        });
+        app()->fetchUpdateUrls(false);
+        app()->joinServerFetch();
+        CLogSetLogFunc(nullptr);
+        return lines;
+    }
+
+    static bool has(const std::vector<std::string>& lines, const std::string& text) {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+
+    TestHttpServer server;
+};
+
+TEST_F(ServerFetchTest, OncePerDayAndLanguageAlsoAfterARestart) {
+    QSignalSpy fetched(app(), &CNuvrelApp::updateLogUrlsFetched);
+    QSignalSpy promotions(app(), &CNuvrelApp::sendPopWebUrls);
+    QSignalSpy versions(app(), &CNuvrelApp::sendNewVersionNum);
+    fetch();
+    const size_t first = documentRequests();
+    EXPECT_GE(first, 1u);
+    CGlobal* settings = CGlobal::getInstance();
+    EXPECT_EQ(settings->getFetchDate(), QDate::currentDate().toString("yyyy-MM-dd"));
+    EXPECT_EQ(settings->getFetchLang(), app()->getCurrentLanguage());
+    EXPECT_EQ(settings->getFetchVersion(), "9.1.0");
+    EXPECT_EQ(settings->getLogUrls(), QStringList{"https://log.example.invalid/a"});
+    EXPECT_EQ(settings->getPromotionUrls(), QStringList{"https://promo.example.invalid/p.json"});
+    EXPECT_EQ(settings->getModelsBaseUrls(), QStringList{server.Url("models/")});
+    ASSERT_EQ(fetched.count(), 1);
+    EXPECT_TRUE(fetched.at(0).at(0).toBool());
+    EXPECT_EQ(promotions.count(), 1);
+    EXPECT_EQ(versions.count(), 1);
+
+    // The same day and language: the stored result, no request; the settings are what a
+    // restart reads.
+    const auto lines = fetch();
+    EXPECT_EQ(documentRequests(), first);
+    EXPECT_TRUE(has(lines, "Already fetched today, will refetch next day."));
+    ASSERT_EQ(fetched.count(), 2);
+    EXPECT_TRUE(fetched.at(1).at(0).toBool());
+    EXPECT_FALSE(app()->getUpdateLogUrls().empty());
+
+    // Another language asks again.
+    settings->setFetchLang("xx");
+    const auto again = fetch();
+    EXPECT_GT(documentRequests(), first);
+    EXPECT_FALSE(has(again, "Already fetched today, will refetch next day."));
+    EXPECT_EQ(settings->getFetchLang(), app()->getCurrentLanguage());
+}
+
+TEST_F(ServerFetchTest, ReleaseTestModeAlwaysAsksAndReplacesTheModelServers) {
+    CGlobal::getInstance()->setModelsBaseUrls({"https://old.example.invalid/"});
+    fetch();
+    // Outside release-test mode the new list waits for the next start.
+    EXPECT_EQ(CGlobal::getInstance()->getModelsBaseUrls(), QStringList{"https://old.example.invalid/"});
+    EXPECT_EQ(CGlobal::getInstance()->getModelsBaseUrlsNext(), QStringList{server.Url("models/")});
+    AppCommandLine line;
+    line.releaseTest = true;
+    CNuvrelApp::setCommandLine(line);
+    const size_t before = documentRequests();
+    const auto lines = fetch();
+    EXPECT_GT(documentRequests(), before);
+    EXPECT_FALSE(has(lines, "Already fetched today, will refetch next day."));
+    EXPECT_EQ(CGlobal::getInstance()->getModelsBaseUrls(), QStringList{server.Url("models/")});
+}
+
+TEST_F(ServerFetchTest, NoPromotionAddressesStoreAnEmptyList) {
+    serveDocument(false);
+    QSignalSpy promotions(app(), &CNuvrelApp::sendPopWebUrls);
+    fetch();
+    EXPECT_EQ(CGlobal::getInstance()->getFetchDate(), QDate::currentDate().toString("yyyy-MM-dd"));
+    EXPECT_TRUE(CGlobal::getInstance()->getPromotionUrls().isEmpty());
+    EXPECT_EQ(promotions.count(), 0);
+    EXPECT_TRUE(app()->getPromotionUrls().empty());
+}
+
+TEST_F(ServerFetchTest, ClosedPortLeavesTheListsEmptyAndStoresNothing) {
+    server.Stop();
+    QSignalSpy fetched(app(), &CNuvrelApp::updateLogUrlsFetched);
+    fetch();
+    ASSERT_EQ(fetched.count(), 1);
+    EXPECT_FALSE(fetched.at(0).at(0).toBool());
+    EXPECT_TRUE(app()->getUpdateLogUrls().empty());
+    EXPECT_TRUE(app()->getPromotionUrls().empty());
+    EXPECT_TRUE(CGlobal::getInstance()->getFetchDate().isEmpty());
+    EXPECT_TRUE(CGlobal::getInstance()->getLogUrls().isEmpty());
+}
+
+TEST_F(ServerFetchTest, DeviceKeyRule) {
+    app()->setTensorRtDevices(true, {{"NVIDIA GeForce RTX 4090", "tensorrt861-8.9"}});
+    EXPECT_EQ(app()->modelDeviceKey("nVidia GeForce RTX 4090"), "tensorrt861-8.9");
+    EXPECT_EQ(app()->modelDeviceKey("Intel Arc"), "default");
+    app()->setTensorRtDevices(false, {{"NVIDIA GeForce RTX 4090", "tensorrt861-8.9"}});
+    EXPECT_EQ(app()->modelDeviceKey("NVIDIA GeForce RTX 4090"), "default");
+    app()->setTensorRtDevices(false, {});
+}
+
+TEST_F(ServerFetchTest, ModelConfigurationOnlyIntoAPlainSubfolder) {
+    QTemporaryDir models;
+    CGlobal::getInstance()->setModelPath(models.path());
+    const QString local = models.filePath("super_resolution_v3/v7/config.json");
+    server.SetResource("/models/super_resolution_v3/v7/config.json", TestHttpResource{R"({"styles": []})"});
+    struct Case {
+        QByteArray location;
+        bool downloads;
+    };
+    for (const Case& c : {Case{R"({"default": "v7"})", true}, Case{R"({"other": "v7"})", false},
+                          Case{R"({"default": "../x"})", false}, Case{R"({"default": "a/b"})", false},
+                          Case{R"({"default": "."})", false}}) {
+        QFile::remove(local);
+        server.SetResource("/models/super_resolution_v3/config.json", TestHttpResource{c.location});
+        app()->updateCurAIConfig("CPU", false);
+        app()->joinModelConfigFetch();
+        EXPECT_EQ(QFile::exists(local), c.downloads) << c.location.constData();
+    }
+    // Nothing appeared outside the model folder.
+    EXPECT_FALSE(QFileInfo::exists(models.filePath("x/config.json")));
+    EXPECT_FALSE(QFileInfo::exists(models.filePath("super_resolution_v3/a/b/config.json")));
+    for (const QString& name : {QString("v7"), QString("a-b_c.1"), QString("..x")})
+        EXPECT_TRUE(CNuvrelApp::isSafeModelFolder(name)) << name.toStdString();
+    for (const QString& name : {QString("."), QString(".."), QString("a/b"), QString("a\\b"), QString("")})
+        EXPECT_FALSE(CNuvrelApp::isSafeModelFolder(name)) << name.toStdString();
 }
 
 TEST(LoadProcessWidget, ExportResultListsSuccessesAndFailures) {
