@@ -199,6 +199,23 @@ public:
     static bool isSafeModelFolder(const QString& folder);
     void fetchModelConfig(const QString& deviceName, bool isSwitching);
 
+    // The updater's side. No updater program runs on this platform: "Pixelmend Upgrade.lock" in the
+    // data folder marks a running one, and its quit socket takes the "2688" message.
+    QString updaterLockPath() const;
+    QString updaterSocketName() const;
+    // The updater's key:value arguments; the proxy password is never among them.
+    QStringList updaterArguments() const;
+    // The page the version's answer named; startUpdate opens it (else the product page).
+    void setUpdateLink(const QString& link) { mUpdateLink = link; }
+    using LinkOpener = std::function<void(const QString& tag, const QString& url, const QString& extra,
+                                          const QString& event)>;
+    // Where links go (openWebLink of the desktop services; tests record them).
+    void setLinkOpener(LinkOpener opener) { mLinkOpener = std::move(opener); }
+    // Ends only the process recorded in the updater's lock: SIGTERM, then at most `waitMs`.
+    // False (and a WARN line) when it did not end.
+    bool killUpdater(int waitMs = 10000);
+    QObject* getDownloadObject() const { return mDownloadObject; }
+
 public slots:
     void init();
     void fetchUpdateUrls(bool delay);
@@ -210,6 +227,11 @@ public slots:
     void onModelDownloadLog(int level, QString log);
     void updateCurAIConfig(QString deviceName, bool isSwitching);
     void cancelDownload();
+    void checkUpdate();
+    void startCheckAppUpgrade(bool isAuto);
+    void startCheckAppUpgrade() { startCheckAppUpgrade(true); }
+    void updateUpgradeExe();
+    void startUpdate();
 
 signals:
     void loadResAddFinish(bool initPlayer);
@@ -242,6 +264,8 @@ signals:
     void modelDownloadFinished();
     void modelDownloadSpeed(QString file, qlonglong realSpeed, qlonglong avgSpeed);
     void updateLogUrlsFetched(bool rst);
+    // checkUpdate found no running updater: the update dialog is to open.
+    void updateDialogRequested();
 
 private:
     void initDataAndLogging();
@@ -313,6 +337,8 @@ private:
     bool mResourceLoading = false;
     DownloadLogWidget* mDownloadLog = nullptr;
     QObject* mDownloadObject = nullptr;
+    QString mUpdateLink;
+    LinkOpener mLinkOpener;
     bool mPreLoadFailed = false;
     std::atomic<bool> mFatalShown{false};
     QuitRequestServer* mQuitServer = nullptr;

@@ -6,6 +6,13 @@
 #include <QClipboard>
 #include <QDate>
 #include <QDir>
+#include <QHostAddress>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTcpServer>
 #include <QFileDialog>
 #include <QFile>
 #include <QKeyEvent>
@@ -50,11 +57,37 @@ QT_END_NAMESPACE
 
 namespace {
 
-CNuvrelApp* app() {
+std::shared_ptr<CNuvrelData> sData;
+LoadProcessManager* sManager = nullptr;
+
+// The application with what start-up would give it: a data folder with its settings, the data
+// object with the built-in decoders and the load-progress manager. Every test needs it, also when
+// CTest runs it alone.
+CNuvrelApp* makeApp() {
     static int argc = 1;
     static char name[] = "test_app_import";
     static char* argv[] = {name, nullptr};
-    static CNuvrelApp* instance = new CNuvrelApp(argc, argv);
+    auto* instance = new CNuvrelApp(argc, argv);
+    static QTemporaryDir dataDir;
+    instance->setDataFolder(dataDir.path());
+    QFile config(dataDir.filePath("config.json"));
+    config.open(QIODevice::WriteOnly);
+    config.write("{}");
+    config.close();
+    sData = std::make_shared<CNuvrelData>();
+    sData->Init(dataDir.path().toStdString());
+    sData->initPluginEnvironment(nullptr, nullptr);
+    sData->WaitLoadingFinished(std::chrono::seconds(60));
+    CNuvrelData::SetInstance(sData);
+    ConfigWin::getInstance()->setStoreSource([] { return sData->GetConfigurations().lock(); });
+    sManager = new LoadProcessManager();
+    instance->setLoadProcessManager(sManager);
+    instance->setMaxImageSize(16384, 16384);
+    return instance;
+}
+
+CNuvrelApp* app() {
+    static CNuvrelApp* instance = makeApp();
     return instance;
 }
 
@@ -117,25 +150,7 @@ CMessageBox* openMessageBox() {
 
 class ImportTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        app();
-        static QTemporaryDir dataDir;
-        app()->setDataFolder(dataDir.path());
-        QFile config(dataDir.filePath("config.json"));
-        config.open(QIODevice::WriteOnly);
-        config.write("{}");
-        config.close();
-        sData = std::make_shared<CNuvrelData>();
-        sData->Init(dataDir.path().toStdString());
-        sData->initPluginEnvironment(nullptr, nullptr);
-        ASSERT_TRUE(sData->WaitLoadingFinished(std::chrono::seconds(60)));
-        CNuvrelData::SetInstance(sData);
-        ConfigWin::getInstance()->setStoreSource([] { return sData->GetConfigurations().lock(); });
-        // The manager the application makes at start-up, made here the same way.
-        sManager = new LoadProcessManager();
-        app()->setLoadProcessManager(sManager);
-        app()->setMaxImageSize(16384, 16384);
-    }
+    static void SetUpTestSuite() { app(); }
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -161,8 +176,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    static inline std::shared_ptr<CNuvrelData> sData;
-    static inline LoadProcessManager* sManager = nullptr;
 };
 
 TEST_F(ImportTest, FilterListsEachImageExtensionOnce) {
@@ -531,6 +544,136 @@ TEST_F(ServerFetchTest, ModelConfigurationOnlyIntoAPlainSubfolder) {
         EXPECT_TRUE(CNuvrelApp::isSafeModelFolder(name)) << name.toStdString();
     for (const QString& name : {QString("."), QString(".."), QString("a/b"), QString("a\\b"), QString("")})
         EXPECT_FALSE(CNuvrelApp::isSafeModelFolder(name)) << name.toStdString();
+}
+
+TEST(Updater, ArgumentsNeverCarryThePassword) {
+    app();
+    CGlobal* settings = CGlobal::getInstance();
+    settings->setUserProxy(false);
+    QStringList args = app()->updaterArguments();
+    ASSERT_EQ(args.size(), 6);
+    EXPECT_TRUE(args[0].startsWith("lang:"));
+    EXPECT_TRUE(args[1].startsWith("path:"));
+    EXPECT_TRUE(args[2].startsWith("url:"));
+    EXPECT_EQ(args[3], QString("waitprocess:%1").arg(QCoreApplication::applicationPid()));
+    EXPECT_TRUE(args[4].startsWith("traceurl:"));
+    EXPECT_EQ(args[5], "proxy:false");
+
+    settings->setUserProxy(true);
+    settings->setProxyType(2);
+    settings->setProxyAddress("127.0.0.1");
+    settings->setProxyPort(3128);
+    settings->setProxyUsername("anna");
+    settings->setProxyPassword("s3cret-pass");
+    args = app()->updaterArguments();
+    ASSERT_EQ(args.size(), 10);
+    EXPECT_EQ(args[5], "proxy:true");
+    EXPECT_EQ(args[6], "proxyType:2");
+    EXPECT_EQ(args[7], "proxyaddress:127.0.0.1");
+    EXPECT_EQ(args[8], "proxyport:3128");
+    EXPECT_EQ(args.last(), "proxyusername:anna");
+    EXPECT_FALSE(args.join(' ').contains("s3cret-pass"));
+    EXPECT_FALSE(args.join(' ').contains("proxypassword"));
+    settings->setUserProxy(false);
+}
+
+TEST(Updater, CheckUpdateReachesARunningUpdaterInsteadOfOpeningTheDialog) {
+    app();
+    QSignalSpy dialogs(app(), &CNuvrelApp::updateDialogRequested);
+    QFile::remove(app()->updaterLockPath());
+    app()->checkUpdate();
+    EXPECT_EQ(dialogs.count(), 1);
+
+    QLockFile held(app()->updaterLockPath());
+    ASSERT_TRUE(held.tryLock(0));
+    QLocalServer::removeServer(app()->updaterSocketName());
+    QLocalServer updater;
+    ASSERT_TRUE(updater.listen(app()->updaterSocketName()));
+    QByteArray received;
+    QObject::connect(&updater, &QLocalServer::newConnection, [&] {
+        QLocalSocket* socket = updater.nextPendingConnection();
+        QObject::connect(socket, &QLocalSocket::readyRead, [&, socket] { received += socket->readAll(); });
+    });
+    app()->checkUpdate();
+    EXPECT_TRUE(waitFor([&] { return received == "2688"; }, 5000)) << received.constData();
+    EXPECT_EQ(dialogs.count(), 1);
+}
+
+// Writes the updater's lock as the process `pid` would hold it.
+void writeLock(const QString& path, qint64 pid) {
+    QFile lock(path);
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lock.write(QString("%1\nUpgradePixelmend\n%2\n").arg(pid).arg(QSysInfo::machineHostName()).toUtf8());
+}
+
+TEST(Updater, KillUpdaterEndsOnlyTheLockHolder) {
+    app();
+    QProcess holder;
+    QProcess bystander;
+    holder.start("/bin/sleep", {"60"});
+    bystander.start("/bin/sleep", {"60"});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(bystander.waitForStarted());
+    writeLock(app()->updaterLockPath(), holder.processId());
+    EXPECT_TRUE(app()->killUpdater());
+    EXPECT_TRUE(holder.waitForFinished(5000));
+    EXPECT_EQ(bystander.state(), QProcess::Running);
+
+    // A holder that ignores SIGTERM is reported, not killed harder.
+    QProcess stubborn;
+    stubborn.start("/bin/sh", {"-c", "trap '' TERM; while :; do sleep 1; done"});
+    ASSERT_TRUE(stubborn.waitForStarted());
+    QTest::qWait(200);
+    writeLock(app()->updaterLockPath(), stubborn.processId());
+    EXPECT_FALSE(app()->killUpdater(300));
+    EXPECT_EQ(stubborn.state(), QProcess::Running);
+    stubborn.kill();
+    stubborn.waitForFinished();
+    bystander.kill();
+    bystander.waitForFinished();
+    QFile::remove(app()->updaterLockPath());
+}
+
+TEST(Updater, StartUpdateOpensTheVersionPageAndStartsNothing) {
+    app();
+    std::vector<QStringList> opened;
+    app()->setLinkOpener([&](const QString& tag, const QString& url, const QString& extra, const QString& event) {
+        opened.push_back({tag, url, extra, event});
+    });
+    CGlobal::getInstance()->setFetchDate("2026-01-01");
+    app()->setUpdateLink("https://example.invalid/v9");
+    app()->startUpdate();
+    app()->setUpdateLink(QString());
+    app()->startUpdate();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], (QStringList{"upui", "https://example.invalid/v9", "", "licl"}));
+    EXPECT_EQ(opened[1][0], "upui");
+    EXPECT_FALSE(opened[1][1].isEmpty());
+    EXPECT_TRUE(CGlobal::getInstance()->getFetchDate().isEmpty());
+    app()->setLinkOpener({});
+}
+
+TEST(Updater, RefreshWithoutAServiceEndsOnceAndDropsAStaleVersionFile) {
+    app();
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    qputenv("PIXELMEND_UPGRADE_INFO_URL", QString("http://127.0.0.1:%1/upgrade.json").arg(port).toUtf8());
+    const QString version = QDir(app()->getDataFolder()).filePath("upgrade_exe.json");
+    QFile file(version);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{}");
+    file.close();
+    QSignalSpy results(app(), &CNuvrelApp::upgradeDownloadResult);
+    app()->updateUpgradeExe();
+    EXPECT_FALSE(QFile::exists(version));
+    EXPECT_TRUE(waitFor([&] { return results.count() >= 1; }, 20000));
+    QTest::qWait(200);
+    ASSERT_EQ(results.count(), 1);
+    EXPECT_FALSE(results.at(0).at(0).toBool());
+    app()->cancelDownload();
+    qunsetenv("PIXELMEND_UPGRADE_INFO_URL");
 }
 
 TEST(LoadProcessWidget, ExportResultListsSuccessesAndFailures) {
