@@ -125,6 +125,11 @@ public:
     std::vector<std::string> getUpdateLogUrls() const;
     void setUpdateLogUrls(std::vector<std::string> urls);
     int getUpdateServerIndex() const { return mUpdateServerIndex; }
+    void setUpdateServerIndex(int index) { mUpdateServerIndex = index; }
+    void setNewestVersion(const QString& version) {
+        std::lock_guard lock(mVersionMutex);
+        mNewestVersion = version;
+    }
     const std::map<int, QString>& getPlatformNames() const { return mPlatformNames; }
     const std::map<QString, QString>& getRuntimeAliases() const { return mRuntimeAliases; }
     // Makes the next proxy application read all six proxy keys again.
@@ -211,6 +216,8 @@ public:
                                           const QString& event)>;
     // Where links go (openWebLink of the desktop services; tests record them).
     void setLinkOpener(LinkOpener opener) { mLinkOpener = std::move(opener); }
+    // Opens a tracked page through the link opener (else the address itself); empty opens nothing.
+    void openLink(const QString& tag, const QString& url, const QString& extra, const QString& event);
     // Ends only the process recorded in the updater's lock: SIGTERM, then at most `waitMs`.
     // False (and a WARN line) when it did not end.
     bool killUpdater(int waitMs = 10000);

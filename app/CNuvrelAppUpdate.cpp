@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "app/CNuvrelApp.h"
+#include "app/UpdateWidget.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/log/CLog.h"
@@ -89,6 +90,9 @@ void CNuvrelApp::checkUpdate() {
     }
     lock.unlock();
     emit updateDialogRequested();
+    auto* dialog = new UpdateWidget(mMainWindow.data());
+    dialog->exec();
+    dialog->deleteLater();
 }
 
 void CNuvrelApp::startCheckAppUpgrade(bool isAuto) {
@@ -188,10 +192,15 @@ void CNuvrelApp::startUpdate() {
              "No updater program exists on this platform; opening the version's page instead (%d arguments)",
              static_cast<int>(args.size()));
     const QString link = mUpdateLink.isEmpty() ? QString::fromLatin1(kProductPage) : mUpdateLink;
-    if (mLinkOpener) {
-        mLinkOpener(QStringLiteral("upui"), link, QString(), QStringLiteral("licl"));
-    } else {
-        QDesktopServices::openUrl(QUrl(link));
-    }
+    openLink(QStringLiteral("upui"), link, QString(), QStringLiteral("licl"));
     CGlobal::getInstance()->setFetchDate(QString());
+}
+
+void CNuvrelApp::openLink(const QString& tag, const QString& url, const QString& extra, const QString& event) {
+    if (url.isEmpty()) return;
+    if (mLinkOpener) {
+        mLinkOpener(tag, url, extra, event);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(url));
 }

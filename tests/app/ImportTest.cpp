@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QNetworkProxy>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -31,6 +32,9 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/CNuvrelApp.h"
+#include "app/UpdateWidget.h"
+#include "update/private/CUpdateMgr.h"
+#include "update/private/VersionInfo.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "interface/ConfigWin.h"
@@ -581,8 +585,23 @@ TEST(Updater, CheckUpdateReachesARunningUpdaterInsteadOfOpeningTheDialog) {
     app();
     QSignalSpy dialogs(app(), &CNuvrelApp::updateDialogRequested);
     QFile::remove(app()->updaterLockPath());
-    app()->checkUpdate();
+    bool dialogSeen = false;
+    {
+        Poller closer([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<UpdateWidget*>(widget); dialog && dialog->isVisible()) {
+                    dialogSeen = true;
+                    dialog->done(0);
+                    return true;
+                }
+            }
+            return false;
+        });
+        app()->setUpdateLogUrls({"http://127.0.0.1:9/none"});
+        app()->checkUpdate();
+    }
     EXPECT_EQ(dialogs.count(), 1);
+    EXPECT_TRUE(dialogSeen);
 
     QLockFile held(app()->updaterLockPath());
     ASSERT_TRUE(held.tryLock(0));
@@ -672,6 +691,81 @@ TEST(Updater, RefreshWithoutAServiceEndsOnceAndDropsAStaleVersionFile) {
     QTest::qWait(200);
     ASSERT_EQ(results.count(), 1);
     EXPECT_FALSE(results.at(0).at(0).toBool());
+    app()->cancelDownload();
+    qunsetenv("PIXELMEND_UPGRADE_INFO_URL");
+}
+
+// The update dialog with the update manager's own answers cut off, fed answers by the test.
+struct UpdateDialogFixture {
+    UpdateDialogFixture() {
+        app()->setUpdateLogUrls({"http://127.0.0.1:9/none"});
+        dialog = std::make_unique<UpdateWidget>();
+        QObject::disconnect(CUpdateMgr::GetInstance(), nullptr, dialog.get(), nullptr);
+        app()->setLinkOpener([this](const QString& tag, const QString& url, const QString& extra,
+                                    const QString& event) { opened.push_back({tag, url, extra, event}); });
+    }
+    ~UpdateDialogFixture() { app()->setLinkOpener({}); }
+    void answer(const QString& version, const QString& url) {
+        VersionInfo info;
+        info.valid = true;
+        info.version = version;
+        info.title = "<b style=\"font-size:14px\">Pixelmend " + version + "</b><img src=\"file:///etc/hostname\">";
+        info.log = QStringList{"Faster", "<span style=\"font-size: 10px\">Fixes</span>"};
+        info.url = url;
+        dialog->onUpdate_info_ready(&info);
+    }
+    std::unique_ptr<UpdateWidget> dialog;
+    std::vector<QStringList> opened;
+};
+
+TEST(UpdateDialog, TheLatestVersionOffersOnlyOk) {
+    UpdateDialogFixture f;
+    EXPECT_EQ(f.dialog->getMainButton()->getText(), "Cancel");
+    f.answer(QCoreApplication::applicationVersion(), "https://example.invalid/v");
+    EXPECT_EQ(f.dialog->getStatusText()->getText(), "You are using the latest version");
+    EXPECT_EQ(f.dialog->getMainButton()->getText(), "OK");
+    EXPECT_EQ(f.dialog->getResult(), 0);
+    EXPECT_FALSE(f.dialog->getTitleLabel()->text().contains("<img"));
+    emit f.dialog->getMainButton()->clicked();
+    EXPECT_TRUE(f.opened.empty());
+    EXPECT_EQ(f.dialog->result(), 0);
+}
+
+TEST(UpdateDialog, ANewerVersionWithALinkOpensItAndRefreshesNothing) {
+    UpdateDialogFixture f;
+    f.answer("99.0.0", "https://example.invalid/v99");
+    EXPECT_TRUE(f.dialog->getStatusText()->getText().startsWith("You are using an outdated version: "));
+    EXPECT_EQ(f.dialog->getUpgradeText()->getText(), "Please upgrade to: 99.0.0");
+    EXPECT_EQ(f.dialog->getMainButton()->getText(), "Update Now");
+    QSignalSpy results(app(), &CNuvrelApp::upgradeDownloadResult);
+    emit f.dialog->getMainButton()->clicked();
+    ASSERT_EQ(f.opened.size(), 1u);
+    EXPECT_EQ(f.opened[0], (QStringList{"upinfo", "https://example.invalid/v99", "", "licl"}));
+    EXPECT_EQ(f.dialog->result(), 1);
+    EXPECT_EQ(app()->getDownloadObject(), nullptr);
+    EXPECT_EQ(results.count(), 0);
+}
+
+TEST(UpdateDialog, WithoutALinkAFailedRefreshOffersRetry) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    qputenv("PIXELMEND_UPGRADE_INFO_URL", QString("http://127.0.0.1:%1/upgrade.json").arg(port).toUtf8());
+    UpdateDialogFixture f;
+    f.answer("99.0.0", "");
+    QSignalSpy results(app(), &CNuvrelApp::upgradeDownloadResult);
+    emit f.dialog->getMainButton()->clicked();
+    EXPECT_TRUE(f.dialog->isDownloading());
+    EXPECT_EQ(f.dialog->getMainButton()->getText(), "Cancel");
+    ASSERT_TRUE(waitFor([&] { return results.count() >= 1; }, 20000));
+    QTest::qWait(100);
+    EXPECT_EQ(results.count(), 1);
+    EXPECT_TRUE(f.dialog->isFailed());
+    EXPECT_EQ(f.dialog->getMainButton()->getText(), "Retry");
+    f.dialog->show();
+    screenshot(f.dialog.get(), "update_failed");
+    EXPECT_TRUE(f.opened.empty());
     app()->cancelDownload();
     qunsetenv("PIXELMEND_UPGRADE_INFO_URL");
 }
