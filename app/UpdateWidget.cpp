@@ -36,6 +36,13 @@ QImage decodeBanner(const QByteArray& bytes) {
     return image;
 }
 
+// A one-line label as wide as its text (design units).
+void fitWidth(CTextLabel* label, int pixelSize) {
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->initWidth(static_cast<int>(QFontMetrics(font).horizontalAdvance(label->getText()) * 1.15) + 24);
+}
+
 bool isNewer(const QString& offered, const QString& running) {
     try {
         return Version(offered.toStdString()).IsNewerThan(Version(running.toStdString()));
@@ -63,7 +70,10 @@ UpdateWidget::UpdateWidget(QWidget* parent) : CNuvrelDialog(parent, true, QColor
     mHead->resize(640, 84);
     mStatus = makeLabel(mContent, 16, QColor(229, 229, 229));
     mUpgrade = makeLabel(mContent, 16, QColor("#ff3624"));
+    mStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    mUpgrade->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     mCheck = makeLabel(mContent, 14, QColor(207, 207, 207));
+    mCheck->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     mCheck->setLangKey(CLanguage::getInstance()->getLang());
     mTitle = new QLabel(mContent);
     mTitle->setTextFormat(Qt::RichText);
@@ -210,6 +220,8 @@ void UpdateWidget::showVersionInfo(const VersionInfo& version) {
         mNeedsUpdate = false;
         mLink.clear();
     }
+    fitWidth(mStatus, 16);
+    fitWidth(mUpgrade, 16);
     mTitle->setText(restrictRichText(rescaleFontSizes(version.title, getScaleFactor())));
     mLog->setLogLines(version.log);
     for (const BannerImage* banner : {&version.banner}) {
@@ -318,12 +330,18 @@ void UpdateWidget::subDialogSizeChange() {
     mHead->move((w - mHead->width()) / 2, px(44));
     int u = 0;
     int b = px(4);
-    if (mUpgrade->isVisible()) {
+    if (!mUpgrade->isHidden()) {
         u = mUpgrade->width();
         b = 0;
     }
     mStatus->move((b + w - u - mStatus->width()) / 2, mHead->y() + mHead->height() + px(12));
     mUpgrade->move(mStatus->x() + mStatus->width(), mStatus->y());
+    // Long texts stay inside the dialog's margins.
+    const int overflow = !mUpgrade->isHidden() ? mUpgrade->x() + mUpgrade->width() - (w - px(40)) : 0;
+    if (overflow > 0) {
+        mStatus->move(std::max(px(40), mStatus->x() - overflow), mStatus->y());
+        mUpgrade->move(mStatus->x() + mStatus->width(), mStatus->y());
+    }
     mSplit->setGeometry(px(40), px(176), w - px(80), 1);
     mTitle->setGeometry(px(52), mSplit->y() + px(36), w - px(104), px(20));
     mCheck->move(px(52), mSplit->y() + px(28));
