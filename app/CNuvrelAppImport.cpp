@@ -28,11 +28,18 @@ constexpr const char* kFixedPatterns =
 
 // The main window's panels: disabled while a dialog is open. Windows without these slots
 // (the start-up shell) are left alone.
+bool hasMethod(const QObject* object, const char* signature) {
+    return object && object->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature)) >= 0;
+}
+
 void setMainWindowEnabled(QWidget* window, bool enabled) {
-    if (!window) return;
-    QMetaObject::invokeMethod(window, "onLoadModelStateSlt", Qt::DirectConnection, Q_ARG(bool, !enabled),
-                              Q_ARG(bool, false));
-    QMetaObject::invokeMethod(window, "setPlayerEnabled", Qt::DirectConnection, Q_ARG(bool, enabled));
+    if (hasMethod(window, "onLoadModelStateSlt(bool,bool)")) {
+        QMetaObject::invokeMethod(window, "onLoadModelStateSlt", Qt::DirectConnection, Q_ARG(bool, !enabled),
+                                  Q_ARG(bool, false));
+    }
+    if (hasMethod(window, "setPlayerEnabled(bool)")) {
+        QMetaObject::invokeMethod(window, "setPlayerEnabled", Qt::DirectConnection, Q_ARG(bool, enabled));
+    }
 }
 // The process-wide data object (the application's own once start-up made it).
 std::shared_ptr<CNuvrelData> dataObject() {
@@ -176,7 +183,7 @@ std::vector<CellPtr> CNuvrelApp::getProjectResources() const {
 }
 
 std::shared_ptr<LocalResourceFolder> CNuvrelApp::getCurrentFolder() const {
-    if (!mMainWindow) return {};
+    if (!hasMethod(mMainWindow.data(), "getCurrentCell()")) return {};
     CellPtr cell;
     if (!QMetaObject::invokeMethod(mMainWindow.data(), "getCurrentCell", Qt::DirectConnection,
                                    Q_RETURN_ARG(CellPtr, cell)))
