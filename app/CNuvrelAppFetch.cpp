@@ -58,7 +58,8 @@ void CNuvrelApp::setTensorRtDevices(bool supported, std::vector<std::pair<QStrin
 }
 
 QString CNuvrelApp::modelDeviceKey(const QString& deviceName) const {
-    if (mTensorRtSupported && !mTensorRtDevices.empty() && deviceName.toLower().contains(QLatin1String("nvidia")))
+    if (mTensorRtSupported && !mTensorRtDevices.empty() &&
+        deviceName.toLower().contains(QLatin1String("nvidia")))
         return mTensorRtDevices.front().second;
     return QStringLiteral("default");
 }
@@ -78,7 +79,8 @@ void CNuvrelApp::fetchServerAddresses(bool delay) {
 
     if (!releaseTest && !settings->getFetchDate().isEmpty()) {
         const QDate fetched = QDate::fromString(settings->getFetchDate(), kDateFormat);
-        if (fetched.isValid() && fetched.daysTo(QDate::currentDate()) == 0 && settings->getFetchLang() == language) {
+        if (fetched.isValid() && fetched.daysTo(QDate::currentDate()) == 0 &&
+            settings->getFetchLang() == language) {
             const QString version = settings->getFetchVersion();
             const QStringList logUrls = settings->getLogUrls();
             const QStringList promotionUrls = settings->getPromotionUrls();
@@ -87,7 +89,8 @@ void CNuvrelApp::fetchServerAddresses(bool delay) {
                     std::lock_guard lock(mLogUrlsMutex);
                     for (const QString& url : logUrls) {
                         mUpdateLogUrls.push_back(url.toStdString());
-                        CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "Update log url %s", url.toUtf8().constData());
+                        CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "Update log url %s",
+                                 url.toUtf8().constData());
                     }
                 }
                 std::vector<std::string> promotions;
@@ -104,7 +107,8 @@ void CNuvrelApp::fetchServerAddresses(bool delay) {
                 if (!version.isEmpty()) emit sendNewVersionNum(version);
                 if (!promotions.empty()) emit sendPopWebUrls(promotions);
                 mServerFetchRunning = false;
-                CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "Already fetched today, will refetch next day.");
+                CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__,
+                         "Already fetched today, will refetch next day.");
                 return;
             }
         }
@@ -144,7 +148,8 @@ void CNuvrelApp::fetchServerAddresses(bool delay) {
     CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__,
              "Fetch server addresses done. Model download servers get: %s, Update servers get: %s, Promotion "
              "servers get: %s",
-             models.isEmpty() ? "No" : "Yes", logUrls.empty() ? "No" : "Yes", promotions.empty() ? "No" : "Yes");
+             models.isEmpty() ? "No" : "Yes", logUrls.empty() ? "No" : "Yes",
+             promotions.empty() ? "No" : "Yes");
     if (!logUrls.empty()) {
         settings->setFetchDate(today);
         settings->setFetchLang(language);
@@ -156,7 +161,8 @@ void CNuvrelApp::fetchServerAddresses(bool delay) {
 
 void CNuvrelApp::updateCurAIConfig(QString deviceName, bool isSwitching) {
     if (mModelConfigThread.joinable()) mModelConfigThread.join();
-    mModelConfigThread = std::thread([this, deviceName, isSwitching] { fetchModelConfig(deviceName, isSwitching); });
+    mModelConfigThread =
+        std::thread([this, deviceName, isSwitching] { fetchModelConfig(deviceName, isSwitching); });
 }
 
 void CNuvrelApp::fetchModelConfig(const QString& deviceName, bool isSwitching) {

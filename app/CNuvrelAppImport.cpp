@@ -10,11 +10,11 @@
 #include <QStandardPaths>
 
 #include "app/CNuvrelApp.h"
-#include "plugins/CNuvrelData.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CFramelessWidget.h"
 #include "platform/log/CLog.h"
+#include "plugins/CNuvrelData.h"
 #include "plugins/DecoderPluginManagerInterface.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
@@ -102,8 +102,8 @@ void CNuvrelApp::openImageFiles(std::shared_ptr<LocalResourceFolder> target) {
     mLastImportFolder = CGlobal::getInstance()->getLoadResPath();
     if (mLastImportFolder.isEmpty())
         mLastImportFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const QStringList files = QFileDialog::getOpenFileNames(mMainWindow.data(), tr("Select the images to process"),
-                                                            mLastImportFolder, filter);
+    const QStringList files = QFileDialog::getOpenFileNames(
+        mMainWindow.data(), tr("Select the images to process"), mLastImportFolder, filter);
     if (files.isEmpty()) return;
     mLastImportFolder = QFileInfo(files.first()).absolutePath();
     CGlobal::getInstance()->setLoadResPath(mLastImportFolder);
@@ -111,8 +111,8 @@ void CNuvrelApp::openImageFiles(std::shared_ptr<LocalResourceFolder> target) {
 }
 
 void CNuvrelApp::openImageFolder(std::shared_ptr<LocalResourceFolder> target) {
-    const QString folder = QFileDialog::getExistingDirectory(mMainWindow.data(), tr("Select the folder to process"),
-                                                             QString(), QFileDialog::ShowDirsOnly);
+    const QString folder = QFileDialog::getExistingDirectory(
+        mMainWindow.data(), tr("Select the folder to process"), QString(), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) return;
     loadFiles({folder}, target, false);
 }
@@ -148,7 +148,8 @@ void CNuvrelApp::loadLocalResources() {
     if (!resources) return;
     mResourceLoading = true;
     resources->LoadLocalResMap((mDataFolder + QStringLiteral("/localRes.json")).toStdString(), mMaxImageWidth,
-                               mMaxImageHeight, &LoadProcessManager::FileLoadingProgressCallback, mLoadManager);
+                               mMaxImageHeight, &LoadProcessManager::FileLoadingProgressCallback,
+                               mLoadManager);
 }
 
 void CNuvrelApp::onLocalResourceMissing(const QStringList& paths, bool isFolder) {
@@ -156,8 +157,8 @@ void CNuvrelApp::onLocalResourceMissing(const QStringList& paths, bool isFolder)
     if (!resources) return;
     std::vector<std::string> list;
     for (const QString& path : paths) list.push_back(path.toUtf8().toStdString());
-    resources->CheckMissingResources(std::move(list), isFolder, &LoadProcessManager::FileMissingProgressCallback,
-                                     mLoadManager);
+    resources->CheckMissingResources(std::move(list), isFolder,
+                                     &LoadProcessManager::FileMissingProgressCallback, mLoadManager);
 }
 
 int CNuvrelApp::countImages() const {
@@ -247,10 +248,11 @@ void CNuvrelApp::changeLanguage(const QString& name, QWidget* parent) {
     if (code == mCurrentLanguage) return;
     mCurrentLanguage = code;
     const QStringList buttons{tr("Restart Later"), tr("Restart Now")};
-    const int answer = showMessage(QString(), tr("Language changed"),
-                                   tr("The display language has been successfully changed. Please restart the "
-                                      "software for the changes to take effect."),
-                                   buttons, 1, QString(), parent ? parent : mMainWindow.data());
+    const int answer =
+        showMessage(QString(), tr("Language changed"),
+                    tr("The display language has been successfully changed. Please restart the "
+                       "software for the changes to take effect."),
+                    buttons, 1, QString(), parent ? parent : mMainWindow.data());
     if (answer != 1) return;
     if (mMainWindow) mMainWindow->deleteLater();
     QCoreApplication::exit(kRestartCode);
@@ -278,8 +280,8 @@ void CNuvrelApp::applyNetworkProxy() {
         const auto type = mProxy.type == 1 ? QNetworkProxy::Socks5Proxy
                                            : static_cast<QNetworkProxy::ProxyType>(mProxy.type + 1);
         QNetworkProxyFactory::setUseSystemConfiguration(false);
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(type, mProxy.address, static_cast<quint16>(mProxy.port),
-                                                         mProxy.user, mProxy.password));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(
+            type, mProxy.address, static_cast<quint16>(mProxy.port), mProxy.user, mProxy.password));
     }
     mProxyApplied = true;
 }

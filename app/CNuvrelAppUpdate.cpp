@@ -68,7 +68,8 @@ QStringList CNuvrelApp::updaterArguments() const {
         return args;
     }
     // The password would be readable by every user through the process list: never an argument.
-    args << QStringLiteral("proxy:true") << QStringLiteral("proxyType:") + QString::number(settings->getProxyType())
+    args << QStringLiteral("proxy:true")
+         << QStringLiteral("proxyType:") + QString::number(settings->getProxyType())
          << QStringLiteral("proxyaddress:") + settings->getProxyAddress()
          << QStringLiteral("proxyport:") + QString::number(settings->getProxyPort())
          << QStringLiteral("proxyusername:") + settings->getProxyUsername();
@@ -121,17 +122,18 @@ void CNuvrelApp::updateUpgradeExe() {
     connect(
         manager, &UpdateTaskManager::sig_task_process, this,
         [this](QString, int, qlonglong cur, qlonglong total) {
-            QMetaObject::invokeMethod(this, "upgradeDownloadProcess", Qt::QueuedConnection, Q_ARG(qlonglong, cur),
-                                      Q_ARG(qlonglong, total));
+            QMetaObject::invokeMethod(this, "upgradeDownloadProcess", Qt::QueuedConnection,
+                                      Q_ARG(qlonglong, cur), Q_ARG(qlonglong, total));
         },
         Qt::DirectConnection);
     connect(
         manager, &UpdateTaskManager::sig_task_error, this,
         [this, download](QString, QString error) {
             if (QDir(download).exists()) QDir(download).removeRecursively();
-            CLogLog1(LOGLEVEL_WARN, kSourceName, __LINE__, "Some error occured when update UpgradePixelmend.exe, %s",
-                     error.toUtf8().constData());
-            QMetaObject::invokeMethod(this, "upgradeDownloadResult", Qt::QueuedConnection, Q_ARG(bool, false));
+            CLogLog1(LOGLEVEL_WARN, kSourceName, __LINE__,
+                     "Some error occured when update UpgradePixelmend.exe, %s", error.toUtf8().constData());
+            QMetaObject::invokeMethod(this, "upgradeDownloadResult", Qt::QueuedConnection,
+                                      Q_ARG(bool, false));
         },
         Qt::DirectConnection);
     connect(
@@ -146,7 +148,8 @@ void CNuvrelApp::updateUpgradeExe() {
     connect(
         manager, &UpdateTaskManager::sig_noneed_update, this,
         [this] {
-            CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "Update UpgradePixelmend.exe done, no need update");
+            CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__,
+                     "Update UpgradePixelmend.exe done, no need update");
             QMetaObject::invokeMethod(this, "upgradeDownloadResult", Qt::QueuedConnection, Q_ARG(bool, true));
         },
         Qt::DirectConnection);
@@ -196,7 +199,8 @@ void CNuvrelApp::startUpdate() {
     CGlobal::getInstance()->setFetchDate(QString());
 }
 
-void CNuvrelApp::openLink(const QString& tag, const QString& url, const QString& extra, const QString& event) {
+void CNuvrelApp::openLink(const QString& tag, const QString& url, const QString& extra,
+                          const QString& event) {
     if (url.isEmpty()) return;
     if (mLinkOpener) {
         mLinkOpener(tag, url, extra, event);

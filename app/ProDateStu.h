@@ -2,8 +2,8 @@
 // One promotion as the news popup shows it: picture, texts, link and the schedule values that
 // decide how often it appears.
 
-#include <QMetaType>
 #include <QImage>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 

@@ -38,7 +38,8 @@ QImage decodePicture(const QByteArray& body) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > PromotionFetcher::kMaxPicturePixels) return {};
+    if (!size.isValid() || qint64(size.width()) * size.height() > PromotionFetcher::kMaxPicturePixels)
+        return {};
     QImage image;
     if (!reader.read(&image)) return {};
     return image;

@@ -41,8 +41,8 @@ public:
     // "picture", "picture_150" or "picture_200" by the scale.
     static QString pictureKey(double scale);
     // The record of a promotion document; empty after any fault. `download` fetches the picture.
-    static ProDateStu parse(const QByteArray& body, double scale, const QString& latest, const QString& current,
-                            const Downloader& download);
+    static ProDateStu parse(const QByteArray& body, double scale, const QString& latest,
+                            const QString& current, const Downloader& download);
     // The popup rule at `now`: true when the popup is to show (the schedule in the settings
     // is updated as it would be for a shown popup).
     bool applyPopupRule(const ProDateStu& record, const QDateTime& now);

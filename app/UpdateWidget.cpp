@@ -226,7 +226,8 @@ void UpdateWidget::showVersionInfo(const VersionInfo& version) {
     mLog->setLogLines(version.log);
     for (const BannerImage* banner : {&version.banner}) {
         const QImage image = decodeBanner(banner->GetImage());
-        if (!image.isNull()) mHead->setPixmap(QPixmap::fromImage(image).scaled(mHead->size(), Qt::KeepAspectRatio));
+        if (!image.isNull())
+            mHead->setPixmap(QPixmap::fromImage(image).scaled(mHead->size(), Qt::KeepAspectRatio));
     }
     subDialogSizeChange();
 }

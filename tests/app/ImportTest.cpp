@@ -6,20 +6,20 @@
 #include <QClipboard>
 #include <QDate>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QHostAddress>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QProcess>
-#include <QSysInfo>
-#include <QTcpServer>
-#include <QFileDialog>
-#include <QFile>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QNetworkProxy>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSysInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -33,8 +33,6 @@
 
 #include "app/CNuvrelApp.h"
 #include "app/UpdateWidget.h"
-#include "update/private/CUpdateMgr.h"
-#include "update/private/VersionInfo.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "interface/ConfigWin.h"
@@ -52,6 +50,8 @@
 #include "ui/LoadProcess/CLoadProcessWidget.h"
 #include "ui/LoadProcess/DownloadLogWidget.h"
 #include "ui/LoadProcess/LoadProcessManager.h"
+#include "update/private/CUpdateMgr.h"
+#include "update/private/VersionInfo.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -166,7 +166,8 @@ protected:
     QString image(const QString& name, int width = 64, int height = 48) {
         const QString path = dir.filePath(name);
         QDir().mkpath(QFileInfo(path).absolutePath());
-        EXPECT_TRUE(cv::imwrite(path.toStdString(), cv::Mat(height, width, CV_8UC3, cv::Scalar(30, 90, 200))));
+        EXPECT_TRUE(
+            cv::imwrite(path.toStdString(), cv::Mat(height, width, CV_8UC3, cv::Scalar(30, 90, 200))));
         return path;
     }
 
@@ -276,7 +277,8 @@ TEST_F(ImportTest, EscapeStopsTheLoadersAndTheDialogWaitsForTheirEnd) {
     bool escaped = false;
     bool openAfterEscape = false;
     int stopRequests = 0;
-    auto count = QObject::connect(sManager, &LoadProcessManager::stopLoadingRequested, app(), [&] { ++stopRequests; });
+    auto count =
+        QObject::connect(sManager, &LoadProcessManager::stopLoadingRequested, app(), [&] { ++stopRequests; });
     Poller poller([&] {
         CLoadProcessWidget* widget = sManager->getLoadWidget();
         if (!widget || !widget->isVisible()) return false;
@@ -656,9 +658,10 @@ TEST(Updater, KillUpdaterEndsOnlyTheLockHolder) {
 TEST(Updater, StartUpdateOpensTheVersionPageAndStartsNothing) {
     app();
     std::vector<QStringList> opened;
-    app()->setLinkOpener([&](const QString& tag, const QString& url, const QString& extra, const QString& event) {
-        opened.push_back({tag, url, extra, event});
-    });
+    app()->setLinkOpener(
+        [&](const QString& tag, const QString& url, const QString& extra, const QString& event) {
+            opened.push_back({tag, url, extra, event});
+        });
     CGlobal::getInstance()->setFetchDate("2026-01-01");
     app()->setUpdateLink("https://example.invalid/v9");
     app()->startUpdate();
@@ -701,15 +704,18 @@ struct UpdateDialogFixture {
         app()->setUpdateLogUrls({"http://127.0.0.1:9/none"});
         dialog = std::make_unique<UpdateWidget>();
         QObject::disconnect(CUpdateMgr::GetInstance(), nullptr, dialog.get(), nullptr);
-        app()->setLinkOpener([this](const QString& tag, const QString& url, const QString& extra,
-                                    const QString& event) { opened.push_back({tag, url, extra, event}); });
+        app()->setLinkOpener(
+            [this](const QString& tag, const QString& url, const QString& extra, const QString& event) {
+                opened.push_back({tag, url, extra, event});
+            });
     }
     ~UpdateDialogFixture() { app()->setLinkOpener({}); }
     void answer(const QString& version, const QString& url) {
         VersionInfo info;
         info.valid = true;
         info.version = version;
-        info.title = "<b style=\"font-size:14px\">Pixelmend " + version + "</b><img src=\"file:///etc/hostname\">";
+        info.title =
+            "<b style=\"font-size:14px\">Pixelmend " + version + "</b><img src=\"file:///etc/hostname\">";
         info.log = QStringList{"Faster", "<span style=\"font-size: 10px\">Fixes</span>"};
         info.url = url;
         dialog->onUpdate_info_ready(&info);
@@ -776,10 +782,12 @@ TEST(LoadProcessWidget, ExportResultListsSuccessesAndFailures) {
         int total;
         std::vector<QString> texts;
     };
-    for (const Case& c : {Case{5, {"Successful exports: 5. ", "Export failures: 2. ",
-                                   "The following files failed to export:", "/x/a.png", "/x/b.png"}},
-                          Case{0, {"Export failures: 2. ", "The following files failed to export:", "/x/a.png",
-                                   "/x/b.png"}}}) {
+    for (const Case& c :
+         {Case{5,
+               {"Successful exports: 5. ", "Export failures: 2. ",
+                "The following files failed to export:", "/x/a.png", "/x/b.png"}},
+          Case{0,
+               {"Export failures: 2. ", "The following files failed to export:", "/x/a.png", "/x/b.png"}}}) {
         CLoadProcessWidget widget(3);
         widget.upErrorFilePath({"/x/a.png", "/x/b.png"}, false, c.total);
         const std::vector<Line> lines = linesOf(widget.getTextArea());
@@ -949,8 +957,8 @@ TEST(DownloadLogWidget, LevelsSpeedsAndHiding) {
         qlonglong value;
         const char* text;
     };
-    for (const Speed& s : {Speed{3145728, "3MB/s"}, Speed{1500, "1KB/s"}, Speed{1023, "1023Bytes/s"},
-                           Speed{0, "0Bytes/s"}}) {
+    for (const Speed& s :
+         {Speed{3145728, "3MB/s"}, Speed{1500, "1KB/s"}, Speed{1023, "1023Bytes/s"}, Speed{0, "0Bytes/s"}}) {
         EXPECT_EQ(DownloadLogWidget::formatSpeed(s.value), s.text);
     }
     AppCommandLine line;

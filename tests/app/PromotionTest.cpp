@@ -66,9 +66,9 @@ const QByteArray kDocument = R"({
 })";
 
 TEST_F(PromotionTest, PictureKeyFollowsTheScale) {
-    const std::vector<std::pair<double, QString>> table = {{1.0, "picture"},       {1.25, "picture"},
-                                                           {1.5, "picture_150"},   {1.99, "picture_150"},
-                                                           {2.0, "picture_200"},   {3.0, "picture_200"}};
+    const std::vector<std::pair<double, QString>> table = {{1.0, "picture"},     {1.25, "picture"},
+                                                           {1.5, "picture_150"}, {1.99, "picture_150"},
+                                                           {2.0, "picture_200"}, {3.0, "picture_200"}};
     for (const auto& [scale, key] : table) EXPECT_EQ(PromotionFetcher::pictureKey(scale), key) << scale;
 }
 
@@ -102,8 +102,8 @@ TEST_F(PromotionTest, ParseReadsTheEntryAndThePictureOfTheScale) {
         EXPECT_TRUE(empty.picture.isNull());
     }
     // A picture that does not decode leaves the record otherwise whole.
-    const ProDateStu broken =
-        PromotionFetcher::parse(kDocument, 2.0, "", "1.0.0", [](const QString&) { return QByteArray("junk"); });
+    const ProDateStu broken = PromotionFetcher::parse(kDocument, 2.0, "", "1.0.0",
+                                                      [](const QString&) { return QByteArray("junk"); });
     EXPECT_TRUE(broken.picture.isNull());
     EXPECT_EQ(broken.title, "Spring");
 }
@@ -142,14 +142,12 @@ TEST_F(PromotionTest, PopupRuleTable) {
         {"limit reached", day(-1), "", 2, false, with([](ProDateStu& r) { r.maxCount = 2; }), false, "", 2},
         {"no limit", day(-1), "", 50, false, with([](ProDateStu& r) { r.maxCount = 0; }), true, "", 51},
         {"next rate 0", day(-1), "", 0, true, base, false, "", 0},
-        {"zero today restarts", day(-1), day(-9), 7, true,
-         with([&](ProDateStu& r) {
+        {"zero today restarts", day(-1), day(-9), 7, true, with([&](ProDateStu& r) {
              r.zeroTime = day(0);
              r.maxCount = 3;
          }),
          true, day(0), 1},
-        {"same zero keeps", day(-1), day(-2), 3, false,
-         with([&](ProDateStu& r) {
+        {"same zero keeps", day(-1), day(-2), 3, false, with([&](ProDateStu& r) {
              r.zeroTime = day(-2);
              r.maxCount = 3;
          }),
@@ -194,8 +192,8 @@ TEST_F(PromotionTest, FetchStopsAtTheFirstBodyAndSendsAnHonestAgent) {
     fetcher.setVersions("", "1.0.0");
     QSignalSpy records(&fetcher, &PromotionFetcher::sig_PopDataInfo);
     QSignalSpy finished(&fetcher, &PromotionFetcher::fetchFinished);
-    fetcher.onPopWebUrlStart({server.Url("missing.json").toStdString(), server.Url("noise.json").toStdString(),
-                              server.Url("good.json").toStdString()});
+    fetcher.onPopWebUrlStart({server.Url("missing.json").toStdString(),
+                              server.Url("noise.json").toStdString(), server.Url("good.json").toStdString()});
     ASSERT_TRUE(finished.wait(20000));
     ASSERT_EQ(records.count(), 1);
     EXPECT_TRUE(records.at(0).at(0).value<ProDateStu>().title.isEmpty());

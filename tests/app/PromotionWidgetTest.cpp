@@ -70,13 +70,16 @@ TEST_F(PromotionWidgetTest, RescaleFontSizesTable) {
         {"font-size:10px; x; font-size: 20px", 2.0, "font-size:20px; x; font-size:40px"},
         {"font-size:14px", 1.0, "font-size:14px"},
     };
-    for (const auto& [text, scale, expected] : table) EXPECT_EQ(rescaleFontSizes(text, scale), expected) << text.toStdString();
+    for (const auto& [text, scale, expected] : table)
+        EXPECT_EQ(rescaleFontSizes(text, scale), expected) << text.toStdString();
 }
 
 TEST_F(PromotionWidgetTest, RestrictedRichTextLoadsNothing) {
     EXPECT_EQ(restrictRichText("a<img src=\"file:///etc/passwd\">b<IMG SRC=x/>c"), "abc");
-    EXPECT_FALSE(restrictRichText("<p style=\"background-image: url(http://x/y.png)\">t</p>").contains("url("));
-    EXPECT_FALSE(restrictRichText("<table background=\"x.png\"><tr><td>t</td></tr></table>").contains(" background="));
+    EXPECT_FALSE(
+        restrictRichText("<p style=\"background-image: url(http://x/y.png)\">t</p>").contains("url("));
+    EXPECT_FALSE(
+        restrictRichText("<table background=\"x.png\"><tr><td>t</td></tr></table>").contains(" background="));
 }
 
 TEST_F(PromotionWidgetTest, ButtonsFollowTheRecord) {
@@ -107,7 +110,8 @@ TEST_F(PromotionWidgetTest, PictureAndTitleFollowTheScale) {
     PromotionWidget popup(withPicture);
     EXPECT_EQ(popup.getPictureLabel()->pixmap().toImage().pixelColor(15, 15), QColor(Qt::green));
     popup.setScaleFactor(2.0);
-    EXPECT_TRUE(popup.getTitleLabel()->text().contains("font-size:28px")) << popup.getTitleLabel()->text().toStdString();
+    EXPECT_TRUE(popup.getTitleLabel()->text().contains("font-size:28px"))
+        << popup.getTitleLabel()->text().toStdString();
     EXPECT_TRUE(popup.getDetailsView()->getView()->toHtml().contains("font-size:24px"));
 }
 

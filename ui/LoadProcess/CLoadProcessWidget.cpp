@@ -8,12 +8,12 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+#include "interface/CLanguage.h"
 #include "platform/component/CProgressBar.h"
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
 #include "platform/component/CTextSvgButton.h"
 #include "platform/component/ComponentFunctions.h"
-#include "interface/CLanguage.h"
 #include "ui/CMessageBox.h"
 #include "ui/UIStyle.h"
 
@@ -55,8 +55,7 @@ CLoadProcessWidget::CLoadProcessWidget(int mode, QWidget* parent)
     mCopyBtn->setPngPlace(0);
     mCopyBtn->setBtnBorder(3);
     // Wide enough for its text beside the icon, at least 188.
-    const int copyWidth =
-        std::max(188, QFontMetrics(font()).horizontalAdvance(mCopyBtn->getText()) + 56);
+    const int copyWidth = std::max(188, QFontMetrics(font()).horizontalAdvance(mCopyBtn->getText()) + 56);
     mCopyBtn->setMinimumWidth(188);
     mCopyBtn->initSize(copyWidth, 28);
     mCopyBtn->hide();
@@ -197,7 +196,8 @@ void CLoadProcessWidget::subDialogSizeChange() {
     const int bodyHeight = mContent->height() - head;
     const int bodyWidth = mContent->width();
     const int textTop = head + px(8);
-    mText->setGeometry(px(16), textTop, bodyWidth - px(32), std::max(0, head + bodyHeight - px(52) - textTop));
+    mText->setGeometry(px(16), textTop, bodyWidth - px(32),
+                       std::max(0, head + bodyHeight - px(52) - textTop));
     mProgress->setGeometry(1, head + bodyHeight - px(52), bodyWidth - 2, mProgress->height());
     const int buttonTop = head + bodyHeight - px(40);
     if (mCopyMode) {

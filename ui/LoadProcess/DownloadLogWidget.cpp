@@ -47,8 +47,8 @@ DownloadLogWidget::DownloadLogWidget(QWidget* parent) : CFramelessWidget(parent)
     mStatus->hide();
 
     mClearBtn = new CTextButton(this, QStringLiteral("Clear"));
-    mClearBtn->setBtnBgColor(QColor(109, 129, 167), QColor(168, 184, 206), QColor(80, 96, 128), QColor(64, 64, 64),
-                             true);
+    mClearBtn->setBtnBgColor(QColor(109, 129, 167), QColor(168, 184, 206), QColor(80, 96, 128),
+                             QColor(64, 64, 64), true);
     mClearBtn->initSize(120, 32);
     mClearBtn->setBtnBorder(3);
     connect(mClearBtn, &CBaseButton::clicked, mLog, &QTextBrowser::clear);
@@ -71,7 +71,8 @@ QString DownloadLogWidget::formatSpeed(qlonglong v) {
 }
 
 QString DownloadLogWidget::levelColor(int level) {
-    static const QColor colors[] = {QColor(255, 250, 250), QColor(170, 170, 0), QColor(200, 0, 0), QColor(0, 200, 0)};
+    static const QColor colors[] = {QColor(255, 250, 250), QColor(170, 170, 0), QColor(200, 0, 0),
+                                    QColor(0, 200, 0)};
     if (level < 0 || level > 3) return QString();
     return colors[level].name(QColor::HexRgb).toLower();
 }
@@ -83,7 +84,8 @@ void DownloadLogWidget::onDownloadLog(int level, QString log) {
 }
 
 void DownloadLogWidget::onDownloadSpeed(QString, qlonglong realSpeed, qlonglong avgSpeed) {
-    mStatus->setText(QStringLiteral("RealTimeSpeed: %1, AvgSpeed:%2").arg(formatSpeed(realSpeed), formatSpeed(avgSpeed)));
+    mStatus->setText(
+        QStringLiteral("RealTimeSpeed: %1, AvgSpeed:%2").arg(formatSpeed(realSpeed), formatSpeed(avgSpeed)));
     mStatus->show();
     subWidgetSizeChange();
 }

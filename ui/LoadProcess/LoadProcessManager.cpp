@@ -178,8 +178,9 @@ bool LoadProcessManager::FileLoadingProgressCallback(const ProgressBase* progres
             load->GetProgress(&cur, &total);
             const QString path = QString::fromStdString(load->GetFilePath());
             const auto error = [&](const QString& reason) {
-                QMetaObject::invokeMethod(manager, "fileLoadingError", Qt::QueuedConnection, Q_ARG(QString, path),
-                                          Q_ARG(QString, reason), Q_ARG(int, cur), Q_ARG(int, total));
+                QMetaObject::invokeMethod(manager, "fileLoadingError", Qt::QueuedConnection,
+                                          Q_ARG(QString, path), Q_ARG(QString, reason), Q_ARG(int, cur),
+                                          Q_ARG(int, total));
             };
             switch (step) {
                 case LoadingResourceProgress::Added:
@@ -253,7 +254,8 @@ void LoadProcessManager::createLoadWidget() {
     mFailCount = 0;
     auto* widget = new CLoadProcessWidget(0, mDialogParent.data());
     UIStyle::getInstance()->setBackground(widget, QStringLiteral("msgBg"), false);
-    connect(widget, &CLoadProcessWidget::stopLoadingRequested, this, &LoadProcessManager::stopLoadingRequested);
+    connect(widget, &CLoadProcessWidget::stopLoadingRequested, this,
+            &LoadProcessManager::stopLoadingRequested);
     connect(widget, &CLoadProcessWidget::loadingClosed, this, &LoadProcessManager::loadingClosed);
     connect(widget, &CLoadProcessWidget::showFileRequested, this, &LoadProcessManager::showFileRequested);
     mLoadWidget = widget;
@@ -291,8 +293,8 @@ void LoadProcessManager::fileLine(const QString& fileName, int cur, int total, b
 }
 
 void LoadProcessManager::fileLoadingProgress(QString fileName, int cur, int total) {
-    CLogLog1(LOGLEVEL_INFO, kSource, __LINE__, "fileLoadingProgress %s-%d-%d", fileName.toUtf8().constData(), cur,
-             total);
+    CLogLog1(LOGLEVEL_INFO, kSource, __LINE__, "fileLoadingProgress %s-%d-%d", fileName.toUtf8().constData(),
+             cur, total);
     fileLine(fileName, cur, total, true);
 }
 
@@ -305,8 +307,10 @@ void LoadProcessManager::fileLoadingError(QString fileName, QString errorInfo, i
     ++mFailCount;
     mFailedPaths.append(fileName);
     const int process =
-        total != 0 ? static_cast<int>(static_cast<double>(cur) / total * CLoadProcessWidget::kProgressMax) : -100;
-    mLoadWidget->insertStr(tr("Failed to load file: %1").arg(fileName + errorInfo), QColor(255, 0, 0), process);
+        total != 0 ? static_cast<int>(static_cast<double>(cur) / total * CLoadProcessWidget::kProgressMax)
+                   : -100;
+    mLoadWidget->insertStr(tr("Failed to load file: %1").arg(fileName + errorInfo), QColor(255, 0, 0),
+                           process);
     if (mLoadWidget && mLoadWidget->isHidden()) showProcessWid();
 }
 

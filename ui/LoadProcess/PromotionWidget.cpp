@@ -75,7 +75,8 @@ void PromotionWidget::showPicture() {
     QPixmap pixmap = mRecord.picture.isNull() ? QPixmap(QString::fromLatin1(kDefaultPicture))
                                               : QPixmap::fromImage(mRecord.picture);
     mPicture->resize(side, side);
-    if (!pixmap.isNull()) mPicture->setPixmap(pixmap.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!pixmap.isNull())
+        mPicture->setPixmap(pixmap.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void PromotionWidget::showTitle() {

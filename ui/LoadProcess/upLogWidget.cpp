@@ -28,7 +28,8 @@ QString rescaleFontSizes(const QString& text, double scale) {
 QString restrictRichText(const QString& text) {
     static const QRegularExpression images(QStringLiteral("<\\s*img\\b[^>]*>"),
                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression resources(QStringLiteral("url\\s*\\("), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression resources(QStringLiteral("url\\s*\\("),
+                                              QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression backgrounds(QStringLiteral("\\bbackground\\s*="),
                                                 QRegularExpression::CaseInsensitiveOption);
     QString result = text;
