@@ -383,6 +383,36 @@ TEST_F(ImportTest, FolderImportPassesTheFolderItself) {
     EXPECT_EQ(app()->countImages(), 2);
 }
 
+TEST_F(ImportTest, VanishedFilesAreListedAndTheDialogWaitsForOk) {
+    const QString kept = image("keep.png");
+    const QString gone = image("gone.png");
+    load({kept, gone});
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(app()->countImages(), 2);
+    ASSERT_TRUE(QFile::remove(gone));
+
+    QSignalSpy added(app(), &CNuvrelApp::loadResAddFinish);
+    std::vector<Line> lines;
+    bool okShown = false;
+    Poller poller([&] {
+        CLoadProcessWidget* widget = sManager->getLoadWidget();
+        if (!widget || !widget->isVisible() || !widget->getOkButton()->isVisible()) return false;
+        lines = linesOf(widget->getTextArea());
+        okShown = !widget->getCancelButton()->isVisible();
+        QTimer::singleShot(0, widget, [widget] { widget->okBtnClick(); });
+        return true;
+    });
+    app()->onLocalResourceMissing({gone}, false);
+    ASSERT_TRUE(waitFor([&] { return !lines.empty() && !sManager->getLoadWidget(); }));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "The following files have been removed:");
+    EXPECT_EQ(lines[0].color, QColor(255, 0, 0));
+    EXPECT_EQ(lines[1].text, gone);
+    EXPECT_TRUE(okShown);
+    EXPECT_EQ(added.count(), 1);
+    EXPECT_EQ(app()->countImages(), 1);
+}
+
 TEST_F(ImportTest, NoPreviousRunFileRestoresNothing) {
     QFile::remove(app()->getDataFolder() + "/localRes.json");
     EXPECT_FALSE(app()->loadPreviousResources());
