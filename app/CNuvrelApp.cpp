@@ -24,6 +24,7 @@
 #include "platform/process/TerminationSignals.h"
 #include "resources/LocalResourceManager.h"
 #include "ui/AppVersion.h"
+#include "ui/LoadProcess/DownloadLogWidget.h"
 #include "ui/LoadProcess/LoadProcessManager.h"
 
 std::atomic<CNuvrelApp*> CNuvrelApp::sInstance{nullptr};
@@ -63,10 +64,15 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
     // The first application object is the running one; tests make theirs the same way.
     CNuvrelApp* expected = nullptr;
     sInstance.compare_exchange_strong(expected, this);
+    if (sInstance.load() == this) DialogRegistry::install(this);
 }
 
 CNuvrelApp::~CNuvrelApp() {
     KitServices::install(nullptr);
+    if (DialogRegistry::installed() == this) DialogRegistry::install(nullptr);
+    if (mModelConfigThread.joinable()) mModelConfigThread.join();
+    delete mDownloadLog;
+    mDownloadLog = nullptr;
     if (mServerFetchThread.joinable()) mServerFetchThread.join();
     // The device-switch worker and the model managers go before the windows they report to.
     delete mServiceSlots;
@@ -238,8 +244,3 @@ void CNuvrelApp::fetchUpdateUrls(bool delay) {
     mServerFetchThread = std::thread([this, delay] { fetchServerAddresses(delay); });
 }
 
-void CNuvrelApp::fetchServerAddresses(bool) {
-    // The server documents are read by the import and network services; until they are part of
-    // the program the fetch finds nothing and keeps the stored addresses.
-    mServerFetchRunning = false;
-}

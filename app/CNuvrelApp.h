@@ -26,6 +26,7 @@
 #include "app/hardware/InferenceEnvironment.h"
 #include "common/ImageAI/DeviceMemoryInfo.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
+#include "ui/DialogRegistry.h"
 
 class AIModelManager;
 class AppModelServices;
@@ -35,8 +36,9 @@ class ModelManager;
 class CWinNuvrelData;
 class Cell;
 class LoadProcessManager;
-class LocalResourceManager;
+class DownloadLogWidget;
 class LocalResourceFolder;
+class LocalResourceManager;
 class QLockFile;
 class QTranslator;
 class QuitRequestServer;
@@ -49,7 +51,7 @@ using CellPtr = std::shared_ptr<Cell>;
 class BlockAttribute;
 using BlockPtr = std::shared_ptr<BlockAttribute>;
 
-class CNuvrelApp : public QApplication {
+class CNuvrelApp : public QApplication, public DialogRegistry {
     Q_OBJECT
 public:
     static constexpr int kRestartCode = 110;
@@ -133,9 +135,8 @@ public:
     int getLocalResources() const;
     // The list changed: tells the menus whether anything can be removed.
     void reloadLocalResources();
-    // Starts loading files or folders into a folder of the list (empty: the root).
-    void loadFiles(const QStringList& paths, std::shared_ptr<LocalResourceFolder> folder, bool keepSubfolders);
-    // Files (or folders) of the list vanished from disk: the manager checks and removes them.
+    // Files (or folders) of the list vanished from disk: checked and removed with the loading
+    // dialog's report, like the import's check.
     void onLocalResourceMissing(const std::vector<std::string>& paths, bool isFolder);
     bool hasUnexportedImages() const { return mUnexportedImages; }
     bool hasEssentialFiles() const { return mEssentialFiles.load(); }
@@ -146,10 +147,18 @@ public:
     std::vector<std::string> getUpdateLogUrls() const;
     void setUpdateLogUrls(std::vector<std::string> urls);
     int getUpdateServerIndex() const { return mUpdateServerIndex; }
+    void setUpdateServerIndex(int index) { mUpdateServerIndex = index; }
+    void setNewestVersion(const QString& version) {
+        std::lock_guard lock(mVersionMutex);
+        mNewestVersion = version;
+    }
     const std::map<int, QString>& getPlatformNames() const { return mPlatformNames; }
     const std::map<QString, QString>& getRuntimeAliases() const { return mRuntimeAliases; }
     // Makes the next proxy application read all six proxy keys again.
-    void resetNetworkProxy() { mProxyApplied = false; }
+    void resetNetworkProxy() {
+        std::lock_guard lock(mProxyMutex);
+        mProxyApplied = false;
+    }
     // Writes the image list to localRes.json (quit, log-off and termination all come here).
     void saveLocalResources();
 
@@ -160,6 +169,80 @@ public:
     void installLogObserver();
     LoadProcessManager* getLoadProcessManager() const { return mLoadManager; }
     void setEssentialFiles(bool present) { mEssentialFiles = present; }
+    // Start-up makes the manager; tests and benchmarks that skip start-up give their own (owned).
+    void setLoadProcessManager(LoadProcessManager* manager);
+    // The window dialogs follow and the loading dialog sits on (exec sets it; tests set their own).
+    void setMainWindow(QWidget* window);
+
+    // Image import. The filter lists every image extension of the registered decoders once.
+    QString imageFileFilter() const;
+    void openImageFiles(std::shared_ptr<LocalResourceFolder> target = {});
+    void openImageFolder(std::shared_ptr<LocalResourceFolder> target = {});
+    void loadFiles(const QStringList& paths, std::shared_ptr<Cell> target, bool keepSubfolders);
+    bool loadPreviousResources();
+    void loadLocalResources();
+    void onLocalResourceMissing(const QStringList& paths, bool isFolder);
+    int countImages() const;
+    std::vector<CellPtr> getProjectResources() const;
+    std::shared_ptr<LocalResourceFolder> getCurrentFolder() const;
+    QString getLastImportFolder() const { return mLastImportFolder; }
+    bool isResourceLoading() const { return mResourceLoading; }
+    void setResourceLoading(bool loading) { mResourceLoading = loading; }
+
+    // Open frameless dialogs: while any is registered the main window is disabled; the first one
+    // follows the main window.
+    void registerDialog(QWidget* dialog) override;
+    void unregisterDialog(QWidget* dialog) override;
+    void recordDialogOffset() override;
+    void moveDialogWithMainWindow();
+    void initMoveDialogPos();
+    const QList<QPointer<QWidget>>& getRegisteredDialogs() const { return mDialogs; }
+    bool isDialogOverMainWindow() const { return mDialogOverMain; }
+    // Saves the language; offers a restart when it differs from the one shown.
+    void changeLanguage(const QString& name, QWidget* parent = nullptr);
+    // Applies the proxy settings as the application-wide proxy, once until resetNetworkProxy.
+    // Safe from any thread.
+    void applyNetworkProxy();
+    // True for a uniform draw in 0..99 below percent.
+    static bool rollPercent(int percent);
+    void stopLoading();
+    DownloadLogWidget* getDownloadLogWidget() const { return mDownloadLog; }
+
+    // Server fetches. The upgrade-information address: PIXELMEND_UPGRADE_INFO_URL when set, else
+    // the command line's.
+    static QString upgradeInfoUrl();
+    std::vector<std::string> getPromotionUrls() const;
+    QString getNewestVersion() const;
+    bool isServerFetchRunning() const { return mServerFetchRunning.load(); }
+    // Waits for the server-address fetch thread to end (tests and shutdown).
+    void joinServerFetch();
+    void joinModelConfigFetch();
+    // The TensorRT devices (name, platform key) that pick the device's model folder.
+    void setTensorRtDevices(bool supported, std::vector<std::pair<QString, QString>> devices);
+    // "default", or the first TensorRT platform key for an NVIDIA device name.
+    QString modelDeviceKey(const QString& deviceName) const;
+    // A server-chosen model sub-folder is one plain name: [A-Za-z0-9._-]+, not "." or "..".
+    static bool isSafeModelFolder(const QString& folder);
+    void fetchModelConfig(const QString& deviceName, bool isSwitching);
+
+    // The updater's side. No updater program runs on this platform: "Pixelmend Upgrade.lock" in the
+    // data folder marks a running one, and its quit socket takes the "2688" message.
+    QString updaterLockPath() const;
+    QString updaterSocketName() const;
+    // The updater's key:value arguments; the proxy password is never among them.
+    QStringList updaterArguments() const;
+    // The page the version's answer named; startUpdate opens it (else the product page).
+    void setUpdateLink(const QString& link) { mUpdateLink = link; }
+    using LinkOpener = std::function<void(const QString& tag, const QString& url, const QString& extra,
+                                          const QString& event)>;
+    // Where links go (openWebLink of the desktop services; tests record them).
+    void setLinkOpener(LinkOpener opener) { mLinkOpener = std::move(opener); }
+    // Opens a tracked page through the link opener (else the address itself); empty opens nothing.
+    void openLink(const QString& tag, const QString& url, const QString& extra, const QString& event);
+    // Ends only the process recorded in the updater's lock: SIGTERM, then at most `waitMs`.
+    // False (and a WARN line) when it did not end.
+    bool killUpdater(int waitMs = 10000);
+    QObject* getDownloadObject() const { return mDownloadObject; }
 
     // Engines and devices: the detection, the device list and the graphics memory queries.
     void detectBackendSupport();
@@ -222,6 +305,14 @@ public slots:
     void startDownCurDeviceModel();
     void initAiModelFail();
     void showAiModeNoExitsMessage();
+    void onModelDownloadLog(int level, QString log);
+    void updateCurAIConfig(QString deviceName, bool isSwitching);
+    void cancelDownload();
+    void checkUpdate();
+    void startCheckAppUpgrade(bool isAuto);
+    void startCheckAppUpgrade() { startCheckAppUpgrade(true); }
+    void updateUpgradeExe();
+    void startUpdate();
 
 signals:
     void loadResAddFinish(bool initPlayer);
@@ -254,6 +345,8 @@ signals:
     void modelDownloadFinished();
     void modelDownloadSpeed(QString file, qlonglong realSpeed, qlonglong avgSpeed);
     void updateLogUrlsFetched(bool rst);
+    // checkUpdate found no running updater: the update dialog is to open.
+    void updateDialogRequested();
 
 private:
     // The widget kit's view of the application, installed for the life of the application object.
@@ -262,6 +355,8 @@ private:
     bool ensureConfigFile() const;
     void fetchServerAddresses(bool delay);
     void makeServices();
+    // The loading dialog's stop and close reach the resource list and the image list.
+    void connectLoadManager();
 
     static std::atomic<CNuvrelApp*> sInstance;
     static AppCommandLine sCommandLine;
@@ -306,7 +401,30 @@ private:
     int mUpdateServerIndex = 0;
     mutable std::mutex mPromotionMutex;
     std::vector<std::string> mPromotionUrls;
+    mutable std::mutex mVersionMutex;
+    QString mNewestVersion;
+    std::thread mModelConfigThread;
+    bool mTensorRtSupported = false;
+    std::vector<std::pair<QString, QString>> mTensorRtDevices;
     bool mProxyApplied = false;
+    std::mutex mProxyMutex;
+    struct ProxyMirror {
+        bool use = false;
+        int type = 0;
+        QString address;
+        int port = 0;
+        QString user;
+        QString password;
+    } mProxy;
+    QList<QPointer<QWidget>> mDialogs;
+    bool mDialogOverMain = false;
+    QPoint mDialogOffset;
+    QString mLastImportFolder;
+    bool mResourceLoading = false;
+    DownloadLogWidget* mDownloadLog = nullptr;
+    QObject* mDownloadObject = nullptr;
+    QString mUpdateLink;
+    LinkOpener mLinkOpener;
     bool mPreLoadFailed = false;
     std::atomic<bool> mFatalShown{false};
     QuitRequestServer* mQuitServer = nullptr;

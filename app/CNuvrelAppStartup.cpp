@@ -70,6 +70,7 @@ void CNuvrelApp::initDataAndLogging() {
     mLoadManager->setQuietMode(mQuietMode);
     mLoadManager->setInitTarget(this);
     connect(mLoadManager, &LoadProcessManager::startupFailed, this, &CNuvrelApp::onStartupFailed);
+    connectLoadManager();
 
     mData = CWinNuvrelData::createDataObject();
     if (!mData) return;
@@ -276,7 +277,7 @@ void CNuvrelApp::init() {
     if (mFatalShown.load()) return;
     if (mEssentialFiles.load()) {
         auto* window = new MainWindow();
-        mMainWindow = window;
+        setMainWindow(window);
         window->showCenteredMaximized();
         if (!mServerFetchRunning.load()) fetchUpdateUrls(true);
         return;

@@ -1,13 +1,21 @@
 #include "ui/LoadProcess/LoadProcessManager.h"
 
+#include <chrono>
+#include <thread>
+
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QMetaType>
 
 #include "platform/component/DpiScaling.h"
 #include "platform/log/CLog.h"
 #include "plugins/ApplicationInitProgress.h"
 #include "plugins/PluginLoadingProgress.h"
+#include "resources/LoadingResourceProgress.h"
+#include "resources/MissResourceProgress.h"
+#include "ui/LoadProcess/CLoadProcessWidget.h"
 #include "ui/LoadProcess/CStartWindow.h"
+#include "ui/UIStyle.h"
 
 namespace {
 constexpr const char* kSource = "LoadProcess\\loadprocessmanager";
@@ -17,9 +25,13 @@ LoadProcessManager::LoadProcessManager(QObject* parent) : QObject(parent), mFini
     mFinishTimer.setSingleShot(true);
     mFinishTimer.setInterval(kFinishDelayMs);
     connect(&mFinishTimer, &QTimer::timeout, this, &LoadProcessManager::onFinishTimer);
+    // The missing-path list travels through a queued invocation.
+    qRegisterMetaType<std::vector<std::string>>("std::vector<std::string>");
 }
 
 LoadProcessManager::~LoadProcessManager() {
+    // A dialog still running its modal loop returns from it when deleted.
+    delete mLoadWidget.data();
     delete mSplash;
 }
 
@@ -137,4 +149,205 @@ void LoadProcessManager::applicationInitError(QString msg) {
         closeSplash();
     }
     emit startupFailed(msg.isEmpty() ? QStringLiteral("unknown exception") : msg);
+}
+
+namespace {
+// Lets the GUI thread keep up with a fast loader.
+void throttle() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+}  // namespace
+
+bool LoadProcessManager::FileLoadingProgressCallback(const ProgressBase* progress, void* userValue) {
+    auto* manager = static_cast<LoadProcessManager*>(userValue);
+    if (!manager || !progress) return true;
+    const int status = progress->GetStatus();
+    CLogLog1(LOGLEVEL_INFO, kSource, __LINE__, "FileLoadingProgressCallback -- %d", status);
+    switch (status) {
+        case ProgressBase::START:
+            QMetaObject::invokeMethod(manager, "fileLoadingStart", Qt::QueuedConnection);
+            break;
+        case ProgressBase::PROGRESSING: {
+            const auto* load = dynamic_cast<const LoadingResourceProgress*>(progress);
+            if (!load) break;
+            const int step = load->GetStep();
+            CLogLog1(LOGLEVEL_INFO, kSource, __LINE__,
+                     "FileLoadingProgressCallback --ProgressBase::ProgressStep::PROGRESSING: %d", step);
+            int32_t cur = 0;
+            int32_t total = 0;
+            load->GetProgress(&cur, &total);
+            const QString path = QString::fromStdString(load->GetFilePath());
+            const auto error = [&](const QString& reason) {
+                QMetaObject::invokeMethod(manager, "fileLoadingError", Qt::QueuedConnection,
+                                          Q_ARG(QString, path), Q_ARG(QString, reason), Q_ARG(int, cur),
+                                          Q_ARG(int, total));
+            };
+            switch (step) {
+                case LoadingResourceProgress::Added:
+                    if (load->HasMessage()) {
+                        error(QString::fromStdString(load->GetMessage()));
+                    } else {
+                        QMetaObject::invokeMethod(manager, "fileLoadingProgress", Qt::QueuedConnection,
+                                                  Q_ARG(QString, path), Q_ARG(int, cur), Q_ARG(int, total));
+                    }
+                    break;
+                case LoadingResourceProgress::FolderCreated:
+                    QMetaObject::invokeMethod(manager, "fileStartLoading", Qt::QueuedConnection);
+                    break;
+                case LoadingResourceProgress::Unsupported:
+                    error(tr("   Not a supported image file format."));
+                    break;
+                case LoadingResourceProgress::ResolutionExceeded:
+                    error(tr("   Resolution limit exceeded."));
+                    break;
+                case LoadingResourceProgress::Existing:
+                    error(tr("   Existing file."));
+                    break;
+                case LoadingResourceProgress::EmptyFolder:
+                    error(tr("   is an empty folder."));
+                    break;
+                case LoadingResourceProgress::PathTooLong:
+                    error(tr("   The file path exceeds the maximum length limit."));
+                    break;
+                case LoadingResourceProgress::FileMissing:
+                    error(tr("   The file no longer exists."));
+                    break;
+                default:
+                    break;
+            }
+            break;
+        }
+        case ProgressBase::DONE:
+            QMetaObject::invokeMethod(manager, "fileLoadingDone", Qt::QueuedConnection, Q_ARG(bool, true));
+            break;
+        case ProgressBase::EXCEPTION:
+            CLogLog1(LOGLEVEL_WARN, kSource, __LINE__, "file loading exception");
+            QMetaObject::invokeMethod(manager, "fileLoadingExcepion", Qt::QueuedConnection);
+            break;
+        default:
+            break;
+    }
+    throttle();
+    return true;
+}
+
+bool LoadProcessManager::FileMissingProgressCallback(const ProgressBase* progress, void* userValue) {
+    auto* manager = static_cast<LoadProcessManager*>(userValue);
+    if (!manager || !progress) return true;
+    if (progress->GetStatus() == ProgressBase::START) {
+        QMetaObject::invokeMethod(manager, "fileMissStartSlt", Qt::QueuedConnection);
+    } else if (progress->GetStatus() == ProgressBase::DONE) {
+        if (const auto* miss = dynamic_cast<const MissResourceProgress*>(progress)) {
+            QMetaObject::invokeMethod(manager, "fileMissingcallSlt", Qt::QueuedConnection,
+                                      Q_ARG(std::vector<std::string>, miss->GetMissingPaths()));
+        }
+    }
+    throttle();
+    return true;
+}
+
+CLoadProcessWidget* LoadProcessManager::getLoadWidget() const {
+    return mLoadWidget.data();
+}
+
+void LoadProcessManager::createLoadWidget() {
+    mFailCount = 0;
+    auto* widget = new CLoadProcessWidget(0, mDialogParent.data());
+    UIStyle::getInstance()->setBackground(widget, QStringLiteral("msgBg"), false);
+    connect(widget, &CLoadProcessWidget::stopLoadingRequested, this,
+            &LoadProcessManager::stopLoadingRequested);
+    connect(widget, &CLoadProcessWidget::loadingClosed, this, &LoadProcessManager::loadingClosed);
+    connect(widget, &CLoadProcessWidget::showFileRequested, this, &LoadProcessManager::showFileRequested);
+    mLoadWidget = widget;
+}
+
+void LoadProcessManager::fileLoadingStart() {
+    mLoadingStarted = false;
+    mFailedPaths.clear();
+    if (mLoadWidget) return;
+    createLoadWidget();
+    mLoadWidget->insertStr(tr("Starting to load files..."), QColor(0, 255, 0), 0);
+    if (mLoadWidget->isHidden()) showProcessWid();
+}
+
+void LoadProcessManager::fileStartLoading() {
+    if (mLoadingStarted) return;
+    mFilesAdded = false;
+    mFailCount = 0;
+    mLoadingStarted = true;
+}
+
+void LoadProcessManager::fileLine(const QString& fileName, int cur, int total, bool markAdded) {
+    if (!mLoadWidget) return;
+    QColor color(255, 255, 255);
+    int process = -100;  // leaves the bar alone
+    if (cur == -1 && total == -1) {
+        color = QColor(255, 0, 0);
+        ++mFailCount;
+    } else if (total != 0) {
+        process = static_cast<int>(static_cast<double>(cur) / total * CLoadProcessWidget::kProgressMax);
+    }
+    if (markAdded) mFilesAdded = true;
+    mLoadWidget->insertStr(tr("Loading file: %1").arg(fileName), color, process);
+    if (mLoadWidget && mLoadWidget->isHidden()) showProcessWid();
+}
+
+void LoadProcessManager::fileLoadingProgress(QString fileName, int cur, int total) {
+    CLogLog1(LOGLEVEL_INFO, kSource, __LINE__, "fileLoadingProgress %s-%d-%d", fileName.toUtf8().constData(),
+             cur, total);
+    fileLine(fileName, cur, total, true);
+}
+
+void LoadProcessManager::lutfileLoadingProgress(QString fileName, int cur, int total) {
+    fileLine(fileName, cur, total, false);
+}
+
+void LoadProcessManager::fileLoadingError(QString fileName, QString errorInfo, int cur, int total) {
+    if (!mLoadWidget) return;
+    ++mFailCount;
+    mFailedPaths.append(fileName);
+    const int process =
+        total != 0 ? static_cast<int>(static_cast<double>(cur) / total * CLoadProcessWidget::kProgressMax)
+                   : -100;
+    mLoadWidget->insertStr(tr("Failed to load file: %1").arg(fileName + errorInfo), QColor(255, 0, 0),
+                           process);
+    if (mLoadWidget && mLoadWidget->isHidden()) showProcessWid();
+}
+
+void LoadProcessManager::fileLoadingExcepion() {
+    if (!mLoadWidget) return;
+    ++mFailCount;
+    mLoadWidget->loadexpion(tr("An exception occurred while loading the file."), QColor(255, 0, 0));
+    if (mLoadWidget && mLoadWidget->isHidden()) showProcessWid();
+}
+
+void LoadProcessManager::fileLoadingDone(bool) {
+    if (mLoadWidget) mLoadWidget->upErrorFilePath(mFailedPaths, mFilesAdded);
+}
+
+void LoadProcessManager::fileMissStartSlt() {
+    if (mLoadWidget) return;
+    createLoadWidget();
+    mLoadWidget->insertStr(tr("The following files have been removed:"), QColor(255, 0, 0), 0);
+    if (mLoadWidget->isHidden()) showProcessWid();
+}
+
+void LoadProcessManager::fileMissingcallSlt(std::vector<std::string> missPaths) {
+    if (!mLoadWidget) return;
+    mLoadWidget->missFileinStr(missPaths, QColor(255, 0, 0));
+    if (mLoadWidget && mLoadWidget->isHidden()) showProcessWid();
+}
+
+void LoadProcessManager::showProcessWid() {
+    // Queued reports that follow are handled inside the dialog's own loop.
+    if (!mLoadWidget || !mLoadWidget->isHidden() || mDialogRunning) return;
+    mDialogRunning = true;
+    CLogLog1(LOGLEVEL_INFO, kSource, __LINE__, "LoadProcessManager::showProcessWid() Start");
+    QPointer<CLoadProcessWidget> widget = mLoadWidget;
+    widget->exec();
+    CLogLog1(LOGLEVEL_INFO, kSource, __LINE__, "LoadProcessManager::showProcessWid() exec end");
+    if (widget) widget->deleteLater();
+    mLoadWidget = nullptr;
+    mDialogRunning = false;
+    CLogLog1(LOGLEVEL_INFO, kSource, __LINE__, "LoadProcessManager::showProcessWid() delete");
 }

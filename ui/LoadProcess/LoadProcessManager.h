@@ -5,12 +5,16 @@
 // closes the splash, never invokes init and emits startupFailed.
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
+class CLoadProcessWidget;
 class CStartWindow;
 class ProgressBase;
 
@@ -29,6 +33,15 @@ public:
 
     // The data object's progress callback: user value is the manager; always true.
     static bool ApplicationInitProgressCallback(const ProgressBase* progress, void* userValue);
+    // The resource list's load and missing-file reports (any thread); always true.
+    static bool FileLoadingProgressCallback(const ProgressBase* progress, void* userValue);
+    static bool FileMissingProgressCallback(const ProgressBase* progress, void* userValue);
+
+    // The parent of the loading dialog (the main window).
+    void setDialogParent(QWidget* parent) { mDialogParent = parent; }
+    CLoadProcessWidget* getLoadWidget() const;
+    QStringList getFailedPaths() const { return mFailedPaths; }
+    int getFailCount() const { return mFailCount; }
 
 public slots:
     void applicationInitStart();
@@ -38,8 +51,24 @@ public slots:
     // The loading thread ended on an exception: the splash closes and the error is reported.
     void applicationInitError(QString msg);
 
+    void fileLoadingStart();
+    void fileStartLoading();
+    void fileLoadingProgress(QString fileName, int cur, int total);
+    void lutfileLoadingProgress(QString fileName, int cur, int total);
+    void fileLoadingError(QString fileName, QString errorInfo, int cur, int total);
+    void fileLoadingExcepion();
+    void fileLoadingDone(bool rst);
+    void fileMissStartSlt();
+    void fileMissingcallSlt(std::vector<std::string> missPaths);
+    void showProcessWid();
+
 signals:
     void startupFailed(QString message);
+    // The loading dialog asks the resource list to stop.
+    void stopLoadingRequested();
+    // The loading dialog closed; resourcesAdded when the batch added resources.
+    void loadingClosed(bool resourcesAdded);
+    void showFileRequested(QString path);
 
 private:
     void onFinishTimer();
@@ -54,4 +83,15 @@ private:
     bool mInitResult = false;
     bool mQuiet = false;
     QPointer<QObject> mInitTarget;
+
+    void createLoadWidget();
+    void fileLine(const QString& fileName, int cur, int total, bool markAdded);
+
+    QPointer<QWidget> mDialogParent;
+    QPointer<CLoadProcessWidget> mLoadWidget;
+    QStringList mFailedPaths;
+    bool mLoadingStarted = false;
+    int mFailCount = 0;
+    bool mFilesAdded = false;
+    bool mDialogRunning = false;
 };

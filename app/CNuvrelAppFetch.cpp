@@ -1,0 +1,201 @@
+// The background fetches of the update service: the server addresses (at most once per day and
+// language) and a device's model configuration.
+#include <chrono>
+#include <thread>
+
+#include <QDate>
+#include <QDir>
+#include <QRegularExpression>
+
+#include "app/CNuvrelApp.h"
+#include "interface/CGlobal.h"
+#include "platform/log/CLog.h"
+#include "update/UpdateClientFunctions.h"
+
+namespace {
+constexpr const char* kDateFormat = "yyyy-MM-dd";
+
+QStringList toStrings(const std::vector<std::string>& list) {
+    QStringList result;
+    for (const std::string& item : list) result << QString::fromStdString(item);
+    return result;
+}
+
+std::vector<std::string> toStd(const QStringList& list) {
+    std::vector<std::string> result;
+    for (const QString& item : list) result.push_back(item.toStdString());
+    return result;
+}
+}  // namespace
+
+QString CNuvrelApp::upgradeInfoUrl() {
+    const QByteArray fromEnv = qgetenv("PIXELMEND_UPGRADE_INFO_URL");
+    if (!fromEnv.isEmpty()) return QString::fromUtf8(fromEnv);
+    return commandLine().upgradeInfoUrl;
+}
+
+std::vector<std::string> CNuvrelApp::getPromotionUrls() const {
+    std::lock_guard lock(mPromotionMutex);
+    return mPromotionUrls;
+}
+
+QString CNuvrelApp::getNewestVersion() const {
+    std::lock_guard lock(mVersionMutex);
+    return mNewestVersion;
+}
+
+void CNuvrelApp::joinServerFetch() {
+    if (mServerFetchThread.joinable()) mServerFetchThread.join();
+}
+
+void CNuvrelApp::joinModelConfigFetch() {
+    if (mModelConfigThread.joinable()) mModelConfigThread.join();
+}
+
+void CNuvrelApp::setTensorRtDevices(bool supported, std::vector<std::pair<QString, QString>> devices) {
+    mTensorRtSupported = supported;
+    mTensorRtDevices = std::move(devices);
+}
+
+QString CNuvrelApp::modelDeviceKey(const QString& deviceName) const {
+    if (mTensorRtSupported && !mTensorRtDevices.empty() &&
+        deviceName.toLower().contains(QLatin1String("nvidia")))
+        return mTensorRtDevices.front().second;
+    return QStringLiteral("default");
+}
+
+bool CNuvrelApp::isSafeModelFolder(const QString& folder) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    return folder != QLatin1String(".") && folder != QLatin1String("..") && plain.match(folder).hasMatch();
+}
+
+void CNuvrelApp::fetchServerAddresses(bool delay) {
+    CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "Try to fetch server addresses");
+    mServerFetchRunning = true;
+    CGlobal* settings = CGlobal::getInstance();
+    const bool releaseTest = commandLine().releaseTest;
+    const QString language = mCurrentLanguage;
+    const QString today = QDate::currentDate().toString(kDateFormat);
+
+    if (!releaseTest && !settings->getFetchDate().isEmpty()) {
+        const QDate fetched = QDate::fromString(settings->getFetchDate(), kDateFormat);
+        if (fetched.isValid() && fetched.daysTo(QDate::currentDate()) == 0 &&
+            settings->getFetchLang() == language) {
+            const QString version = settings->getFetchVersion();
+            const QStringList logUrls = settings->getLogUrls();
+            const QStringList promotionUrls = settings->getPromotionUrls();
+            if (!logUrls.isEmpty()) {
+                {
+                    std::lock_guard lock(mLogUrlsMutex);
+                    for (const QString& url : logUrls) {
+                        mUpdateLogUrls.push_back(url.toStdString());
+                        CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "Update log url %s",
+                                 url.toUtf8().constData());
+                    }
+                }
+                std::vector<std::string> promotions;
+                {
+                    std::lock_guard lock(mPromotionMutex);
+                    for (const QString& url : promotionUrls) mPromotionUrls.push_back(url.toStdString());
+                    promotions = mPromotionUrls;
+                }
+                {
+                    std::lock_guard lock(mVersionMutex);
+                    mNewestVersion = version;
+                }
+                emit updateLogUrlsFetched(true);
+                if (!version.isEmpty()) emit sendNewVersionNum(version);
+                if (!promotions.empty()) emit sendPopWebUrls(promotions);
+                mServerFetchRunning = false;
+                CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__,
+                         "Already fetched today, will refetch next day.");
+                return;
+            }
+        }
+    }
+    if (delay && !releaseTest) std::this_thread::sleep_for(std::chrono::seconds(5));
+    applyNetworkProxy();
+
+    const std::string address = upgradeInfoUrl().toStdString();
+    QStringList models = toStrings(FetchUrlList(address));
+    if (models.isEmpty()) models = settings->getModelsBaseUrls();
+    settings->setModelsBaseUrlsNext(models);
+    if (releaseTest || settings->getModelsBaseUrls().isEmpty()) settings->setModelsBaseUrls(models);
+
+    std::string version;
+    std::vector<std::string> promotions;
+    const std::vector<std::string> logUrls =
+        FetchServerAddressList(address, language.toStdString(), &version, &promotions);
+    for (const std::string& url : logUrls)
+        CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "Update log url %s", url.c_str());
+    {
+        std::lock_guard lock(mLogUrlsMutex);
+        mUpdateLogUrls = logUrls;
+    }
+    {
+        std::lock_guard lock(mPromotionMutex);
+        mPromotionUrls = promotions;
+    }
+    const QString versionText = QString::fromStdString(version);
+    {
+        std::lock_guard lock(mVersionMutex);
+        mNewestVersion = versionText;
+    }
+    emit updateLogUrlsFetched(!logUrls.empty());
+    if (!versionText.isEmpty()) emit sendNewVersionNum(versionText);
+    if (!promotions.empty()) emit sendPopWebUrls(promotions);
+    mServerFetchRunning = false;
+    CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__,
+             "Fetch server addresses done. Model download servers get: %s, Update servers get: %s, Promotion "
+             "servers get: %s",
+             models.isEmpty() ? "No" : "Yes", logUrls.empty() ? "No" : "Yes",
+             promotions.empty() ? "No" : "Yes");
+    if (!logUrls.empty()) {
+        settings->setFetchDate(today);
+        settings->setFetchLang(language);
+        settings->setFetchVersion(versionText);
+        settings->setLogUrls(toStrings(logUrls));
+        settings->setPromotionUrls(toStrings(promotions));
+    }
+}
+
+void CNuvrelApp::updateCurAIConfig(QString deviceName, bool isSwitching) {
+    if (mModelConfigThread.joinable()) mModelConfigThread.join();
+    mModelConfigThread =
+        std::thread([this, deviceName, isSwitching] { fetchModelConfig(deviceName, isSwitching); });
+}
+
+void CNuvrelApp::fetchModelConfig(const QString& deviceName, bool isSwitching) {
+    applyNetworkProxy();
+    CGlobal* settings = CGlobal::getInstance();
+    const QString deviceKey = modelDeviceKey(deviceName);
+    const QStringList servers = toStrings(FetchUrlList(upgradeInfoUrl().toStdString()));
+    if (servers.isEmpty()) {
+        CLogLog1(LOGLEVEL_WARN, kSourceName, __LINE__,
+                 "Can't fetch model file download urls, may cause downloadomg model file failure!!!");
+        return;
+    }
+    if (isSwitching || commandLine().releaseTest || settings->getModelsBaseUrls().isEmpty())
+        settings->setModelsBaseUrls(servers);
+    settings->setModelsBaseUrlsNext(servers);
+
+    const QString category = mModelConfigCategory;
+    QString folder;
+    for (const QString& server : servers) {
+        folder = FetchDeviceModelUrl(server, category, deviceKey);
+        if (!folder.isEmpty()) break;
+    }
+    if (folder.isEmpty()) return;
+    // The folder name comes from the server and becomes a local folder: one plain name only.
+    if (!isSafeModelFolder(folder)) {
+        CLogLog1(LOGLEVEL_WARN, kSourceName, __LINE__, "refused model folder name from the server: %s",
+                 folder.toUtf8().constData());
+        return;
+    }
+    const QString modelPath = settings->getModelPath();
+    if (modelPath.isEmpty()) return;
+    const QString target = QDir(modelPath).filePath(category + "/" + folder + "/config.json");
+    for (const QString& server : servers) {
+        if (DownloadFileSync(server + category + "/" + folder + "/config.json", target)) break;
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+// A GET whose body arrives in one signal: empty after any failure (network error, time-out, a
+// status other than 200 or 206). Bodies above the size cap are cut off and count as failures.
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class NetworkData : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kMaxBodyBytes = 16 * 1024 * 1024;
+
+    explicit NetworkData(QObject* parent = nullptr);
+
+    // Starts the request and returns at once.
+    void requestUrlData(const QString& url);
+    // Ends the request in flight; sig_urlDatainfo then carries an empty body.
+    void abort();
+
+signals:
+    void sig_urlDatainfo(QByteArray body);
+
+private:
+    QNetworkAccessManager* mManager;
+    QPointer<QNetworkReply> mReply;
+    QByteArray mBuffer;
+    bool mTooLarge = false;
+};

@@ -1,0 +1,1023 @@
+// Image import through the real resource list and decoders, the loading dialog, the dialog
+// registry, the language change, the proxy and the model-download log window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHostAddress>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QNetworkProxy>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSysInfo>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <opencv2/imgcodecs.hpp>
+
+#include "app/CNuvrelApp.h"
+#include "app/UpdateWidget.h"
+#include "interface/CGlobal.h"
+#include "interface/CLanguage.h"
+#include "interface/ConfigWin.h"
+#include "platform/component/CProgressBar.h"
+#include "platform/component/CSvgButton.h"
+#include "platform/component/CTextButton.h"
+#include "platform/component/CTextLabel.h"
+#include "platform/component/CTextSvgButton.h"
+#include "platform/log/CLog.h"
+#include "plugins/CNuvrelData.h"
+#include "resources/LocalResourceFolder.h"
+#include "resources/LocalResourceManager.h"
+#include "tests/support/TestHttpServer.h"
+#include "ui/CMessageBox.h"
+#include "ui/LoadProcess/CLoadProcessWidget.h"
+#include "ui/LoadProcess/DownloadLogWidget.h"
+#include "ui/LoadProcess/LoadProcessManager.h"
+#include "update/private/CUpdateMgr.h"
+#include "update/private/VersionInfo.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+std::shared_ptr<CNuvrelData> sData;
+LoadProcessManager* sManager = nullptr;
+
+// The application with what start-up would give it: a data folder with its settings, the data
+// object with the built-in decoders and the load-progress manager. Every test needs it, also when
+// CTest runs it alone.
+CNuvrelApp* makeApp() {
+    static int argc = 1;
+    static char name[] = "test_app_import";
+    static char* argv[] = {name, nullptr};
+    auto* instance = new CNuvrelApp(argc, argv);
+    static QTemporaryDir dataDir;
+    instance->setDataFolder(dataDir.path());
+    QFile config(dataDir.filePath("config.json"));
+    config.open(QIODevice::WriteOnly);
+    config.write("{}");
+    config.close();
+    sData = std::make_shared<CNuvrelData>();
+    sData->Init(dataDir.path().toStdString());
+    sData->initPluginEnvironment(nullptr, nullptr);
+    sData->WaitLoadingFinished(std::chrono::seconds(60));
+    CNuvrelData::SetInstance(sData);
+    ConfigWin::getInstance()->setStoreSource([] { return sData->GetConfigurations().lock(); });
+    sManager = new LoadProcessManager();
+    instance->setLoadProcessManager(sManager);
+    instance->setMaxImageSize(16384, 16384);
+    return instance;
+}
+
+CNuvrelApp* app() {
+    static CNuvrelApp* instance = makeApp();
+    return instance;
+}
+
+// Pumps events until `done` or the time-out; the result of `done` at the end.
+bool waitFor(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qSleep(5);
+    }
+    return done();
+}
+
+struct Line {
+    QString text;
+    QColor color;
+};
+
+std::vector<Line> linesOf(QPlainTextEdit* edit) {
+    std::vector<Line> lines;
+    for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+        QColor color;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            color = it.fragment().charFormat().foreground().color();
+            break;
+        }
+        lines.push_back({block.text(), color});
+    }
+    return lines;
+}
+
+// Runs `step` every 20 ms, also inside the modal loops of the dialogs, until it returns true.
+class Poller : public QObject {
+public:
+    explicit Poller(std::function<bool()> step) : mStep(std::move(step)) {
+        connect(&mTimer, &QTimer::timeout, this, [this] {
+            if (mStep()) mTimer.stop();
+        });
+        mTimer.start(20);
+    }
+
+private:
+    std::function<bool()> mStep;
+    QTimer mTimer;
+};
+
+// Saves a picture of the window for a look by eye when PM_SCREENSHOT_DIR names a folder.
+void screenshot(QWidget* widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("PM_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) widget->grab().save(folder + "/" + name + ".png");
+}
+
+CMessageBox* openMessageBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<CMessageBox*>(widget); box && box->isVisible()) return box;
+    }
+    return nullptr;
+}
+
+class ImportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { app(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        manager()->Clear();
+    }
+
+    static std::shared_ptr<LocalResourceManager> manager() { return sData->GetLocalResourceManager(); }
+
+    QString image(const QString& name, int width = 64, int height = 48) {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(
+            cv::imwrite(path.toStdString(), cv::Mat(height, width, CV_8UC3, cv::Scalar(30, 90, 200))));
+        return path;
+    }
+
+    void load(const QStringList& paths) { app()->loadFiles(paths, nullptr, false); }
+
+    // The load has ended and its dialog closed.
+    bool waitIdle() {
+        return waitFor([] {
+            return !manager()->IsLoading() && !sManager->getLoadWidget() && !app()->isResourceLoading();
+        });
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ImportTest, FilterListsEachImageExtensionOnce) {
+    const QString filter = app()->imageFileFilter();
+    ASSERT_TRUE(filter.startsWith("All Images ( ")) << filter.toStdString();
+    ASSERT_TRUE(filter.endsWith(")"));
+    EXPECT_EQ(filter.count("*.jpg "), 1) << filter.toStdString();
+    EXPECT_EQ(filter.count("*.png "), 1) << filter.toStdString();
+}
+
+TEST_F(ImportTest, ThreeGoodImagesCloseTheDialogByItself) {
+    const QStringList files{image("a.png"), image("b.jpg"), image("c.png")};
+    QSignalSpy added(app(), &CNuvrelApp::loadResAddFinish);
+    std::vector<Line> lines;
+    int bar = -1;
+    auto grab = QObject::connect(sManager, &LoadProcessManager::loadingClosed, app(), [&](bool) {
+        if (CLoadProcessWidget* widget = sManager->getLoadWidget()) {
+            lines = linesOf(widget->getTextArea());
+            bar = widget->getProgressBar()->getValue();
+        }
+    });
+    app()->setMainWindow(nullptr);
+    load(files);
+    ASSERT_TRUE(waitIdle());
+    QObject::disconnect(grab);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].text, "Starting to load files...");
+    EXPECT_EQ(lines[0].color, QColor(0, 255, 0));
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_TRUE(lines[i].text.startsWith("Loading file: ")) << lines[i].text.toStdString();
+        EXPECT_EQ(lines[i].color, QColor(255, 255, 255));
+    }
+    EXPECT_EQ(bar, 1000);
+    EXPECT_EQ(added.count(), 1);
+    EXPECT_EQ(app()->countImages(), 3);
+}
+
+TEST_F(ImportTest, ExistingFileShowsTheFailedListAndCopiesIt) {
+    const QString longName = QString(180, QLatin1Char('n')) + ".png";
+    const QString path = image(longName);
+    load({path});
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(app()->countImages(), 1);
+
+    QGuiApplication::clipboard()->clear();
+    std::vector<Line> lines;
+    bool copyShown = false;
+    QString messageText;
+    Poller poller([&] {
+        if (CMessageBox* box = openMessageBox()) {
+            messageText = box->getInfoLabel() ? box->getInfoLabel()->getText() : QString();
+            if (box->getTextLabel()) messageText += "|" + box->getTextLabel()->getText();
+            box->done(0);
+            return true;
+        }
+        CLoadProcessWidget* widget = sManager->getLoadWidget();
+        if (widget && widget->isVisible() && widget->isCopyMode() && lines.empty()) {
+            lines = linesOf(widget->getTextArea());
+            screenshot(widget, "loading_failed");
+            copyShown = widget->getCopyButton()->isVisible() && widget->getOkButton()->isVisible() &&
+                        !widget->getCancelButton()->isVisible();
+            QTimer::singleShot(0, widget, [widget] { widget->copyBtnClickSlt(); });
+        }
+        return false;
+    });
+    load({path});
+    ASSERT_TRUE(waitIdle());
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_TRUE(copyShown);
+    const Line& failed = lines[1];
+    EXPECT_EQ(failed.color, QColor(255, 0, 0));
+    EXPECT_TRUE(failed.text.startsWith("Failed to load file: ")) << failed.text.toStdString();
+    // The long path is shortened in the middle on screen.
+    EXPECT_TRUE(failed.text.contains(QChar(0x2026))) << failed.text.toStdString();
+    EXPECT_TRUE(failed.text.endsWith("   Existing file.")) << failed.text.toStdString();
+    EXPECT_EQ(lines[2].text, "The file failed to load: ");
+    EXPECT_EQ(lines[2].color, QColor(255, 250, 250));
+    EXPECT_TRUE(waitFor([] { return !QGuiApplication::clipboard()->text().isEmpty(); }, 2000));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), path + "\n");
+    EXPECT_TRUE(messageText.contains("The file path has been copied to the clipboard."))
+        << messageText.toStdString();
+    EXPECT_EQ(app()->countImages(), 1);
+}
+
+TEST_F(ImportTest, EscapeStopsTheLoadersAndTheDialogWaitsForTheirEnd) {
+    QStringList files;
+    for (int i = 0; i < 60; ++i) files << image(QString("many/p%1.png").arg(i));
+    std::mutex logMutex;
+    std::vector<std::string> logLines;
+    CLogSetLogFunc([&](const CLogRecord& record) {
+        std::lock_guard lock(logMutex);
+        logLines.push_back(record.message);
+    });
+    bool escaped = false;
+    bool openAfterEscape = false;
+    int stopRequests = 0;
+    auto count =
+        QObject::connect(sManager, &LoadProcessManager::stopLoadingRequested, app(), [&] { ++stopRequests; });
+    Poller poller([&] {
+        CLoadProcessWidget* widget = sManager->getLoadWidget();
+        if (!widget || !widget->isVisible()) return false;
+        if (!escaped) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(widget, &press);
+            escaped = true;
+            openAfterEscape = sManager->getLoadWidget() && widget->isVisible();
+        }
+        return true;
+    });
+    load({dir.filePath("many")});
+    ASSERT_TRUE(waitIdle());
+    CLogSetLogFunc(nullptr);
+    QObject::disconnect(count);
+    EXPECT_EQ(stopRequests, 1);
+    EXPECT_TRUE(escaped);
+    EXPECT_TRUE(openAfterEscape);
+    std::lock_guard lock(logMutex);
+    EXPECT_NE(std::find(logLines.begin(), logLines.end(), "stop loading"), logLines.end()) << logLines.size();
+}
+
+TEST_F(ImportTest, CountsFolderChildrenAndLooseImages) {
+    image("trip/1.png");
+    image("trip/2.png");
+    image("trip/3.png");
+    load({dir.filePath("trip"), image("x.png"), image("y.png")});
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(app()->countImages(), 5);
+    EXPECT_EQ(app()->getProjectResources().size(), 3u);
+}
+
+// Accepts the next file dialog with `path` chosen; records the folder it opened in.
+void acceptFileDialog(const QString& path, QString* startFolder, bool* seen) {
+    auto* poller = new Poller([=] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return false;
+        if (startFolder) *startFolder = dialog->directory().absolutePath();
+        *seen = true;
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        return true;
+    });
+    QTimer::singleShot(15000, poller, [poller] { poller->deleteLater(); });
+}
+
+TEST_F(ImportTest, ChosenSubfolderOpensTheNextFileDialogAlsoAfterARestart) {
+    const QString file = image("holiday/day1/a.png");
+    CGlobal::getInstance()->setLoadResPath(dir.path());
+    QString started;
+    bool seen = false;
+    acceptFileDialog(file, &started, &seen);
+    app()->openImageFiles();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(QDir(started), QDir(dir.path()));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(app()->countImages(), 1);
+    EXPECT_EQ(QDir(app()->getLastImportFolder()), QDir(dir.filePath("holiday/day1")));
+    // Saved in the settings, where the next run reads it.
+    EXPECT_EQ(QDir(CGlobal::getInstance()->getLoadResPath()), QDir(dir.filePath("holiday/day1")));
+
+    // The next dialog starts there; a cancelled dialog loads nothing.
+    seen = false;
+    auto* poller = new Poller([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return false;
+        started = dialog->directory().absolutePath();
+        seen = true;
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        return true;
+    });
+    app()->openImageFiles();
+    delete poller;
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(QDir(started), QDir(dir.filePath("holiday/day1")));
+    EXPECT_EQ(app()->countImages(), 1);
+}
+
+TEST_F(ImportTest, FolderImportPassesTheFolderItself) {
+    image("album/1.png");
+    image("album/2.png");
+    QString started;
+    bool seen = false;
+    auto* poller = new Poller([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return false;
+        seen = true;
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+        dialog->setDirectory(dir.path());
+        dialog->selectFile(dir.filePath("album"));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        return true;
+    });
+    app()->openImageFolder();
+    delete poller;
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(waitIdle());
+    // One folder entry holding both images.
+    const auto cells = app()->getProjectResources();
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(cells[0]->GetType(), "LocalResourceFolder");
+    EXPECT_EQ(app()->countImages(), 2);
+}
+
+TEST_F(ImportTest, VanishedFilesAreListedAndTheDialogWaitsForOk) {
+    const QString kept = image("keep.png");
+    const QString gone = image("gone.png");
+    load({kept, gone});
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(app()->countImages(), 2);
+    ASSERT_TRUE(QFile::remove(gone));
+
+    QSignalSpy added(app(), &CNuvrelApp::loadResAddFinish);
+    std::vector<Line> lines;
+    bool okShown = false;
+    Poller poller([&] {
+        CLoadProcessWidget* widget = sManager->getLoadWidget();
+        if (!widget || !widget->isVisible() || !widget->getOkButton()->isVisible()) return false;
+        lines = linesOf(widget->getTextArea());
+        okShown = !widget->getCancelButton()->isVisible();
+        QTimer::singleShot(0, widget, [widget] { widget->okBtnClick(); });
+        return true;
+    });
+    app()->onLocalResourceMissing({gone}, false);
+    ASSERT_TRUE(waitFor([&] { return !lines.empty() && !sManager->getLoadWidget(); }));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "The following files have been removed:");
+    EXPECT_EQ(lines[0].color, QColor(255, 0, 0));
+    EXPECT_EQ(lines[1].text, gone);
+    EXPECT_TRUE(okShown);
+    EXPECT_EQ(added.count(), 1);
+    EXPECT_EQ(app()->countImages(), 1);
+}
+
+TEST_F(ImportTest, NoPreviousRunFileRestoresNothing) {
+    QFile::remove(app()->getDataFolder() + "/localRes.json");
+    EXPECT_FALSE(app()->loadPreviousResources());
+}
+
+class ServerFetchTest : public ImportTest {
+protected:
+    void SetUp() override {
+        ImportTest::SetUp();
+        ASSERT_TRUE(server.Start());
+        qputenv("PIXELMEND_UPGRADE_INFO_URL", server.Url("upgrade.json").toUtf8());
+        CGlobal* settings = CGlobal::getInstance();
+        settings->setFetchDate("");
+        settings->setFetchLang("");
+        settings->setLogUrls({});
+        settings->setPromotionUrls({});
+        settings->setModelsBaseUrls({});
+        settings->setModelsBaseUrlsNext({});
+        CNuvrelApp::setCommandLine(AppCommandLine());
+        serveDocument(true);
+    }
+    void TearDown() override {
+        qunsetenv("PIXELMEND_UPGRADE_INFO_URL");
+        CNuvrelApp::setCommandLine(AppCommandLine());
+    }
+
+    void serveDocument(bool withPromotion) {
+        QByteArray doc = R"({"models": {"urls": ["MODELS/"]},
+                             "upgradelog": {"en": ["https://log.example.invalid/a"]},
+                             "curversionNum": "9.1.0")";
+        if (withPromotion) doc += R"(, "promotion1": {"en": ["https://promo.example.invalid/p.json"]})";
+        doc += "}";
+        doc.replace("MODELS/", server.Url("models/").toUtf8());
+        server.SetResource("/upgrade.json", TestHttpResource{doc});
+    }
+
+    size_t documentRequests() { return server.Requests("GET", "/upgrade.json").size(); }
+
+    // One fetch to its end; the log lines it wrote.
+    std::vector<std::string> fetch() {
+        std::vector<std::string> lines;
+        std::mutex mutex;
+        CLogSetLogFunc([&](const CLogRecord& record) {
+            std::lock_guard lock(mutex);
+            lines.push_back(record.message);
+        });
+        app()->fetchUpdateUrls(false);
+        app()->joinServerFetch();
+        CLogSetLogFunc(nullptr);
+        return lines;
+    }
+
+    static bool has(const std::vector<std::string>& lines, const std::string& text) {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+
+    TestHttpServer server;
+};
+
+TEST_F(ServerFetchTest, OncePerDayAndLanguageAlsoAfterARestart) {
+    QSignalSpy fetched(app(), &CNuvrelApp::updateLogUrlsFetched);
+    QSignalSpy promotions(app(), &CNuvrelApp::sendPopWebUrls);
+    QSignalSpy versions(app(), &CNuvrelApp::sendNewVersionNum);
+    fetch();
+    const size_t first = documentRequests();
+    EXPECT_GE(first, 1u);
+    CGlobal* settings = CGlobal::getInstance();
+    EXPECT_EQ(settings->getFetchDate(), QDate::currentDate().toString("yyyy-MM-dd"));
+    EXPECT_EQ(settings->getFetchLang(), app()->getCurrentLanguage());
+    EXPECT_EQ(settings->getFetchVersion(), "9.1.0");
+    EXPECT_EQ(settings->getLogUrls(), QStringList{"https://log.example.invalid/a"});
+    EXPECT_EQ(settings->getPromotionUrls(), QStringList{"https://promo.example.invalid/p.json"});
+    EXPECT_EQ(settings->getModelsBaseUrls(), QStringList{server.Url("models/")});
+    ASSERT_EQ(fetched.count(), 1);
+    EXPECT_TRUE(fetched.at(0).at(0).toBool());
+    EXPECT_EQ(promotions.count(), 1);
+    EXPECT_EQ(versions.count(), 1);
+
+    // The same day and language: the stored result, no request; the settings are what a
+    // restart reads.
+    const auto lines = fetch();
+    EXPECT_EQ(documentRequests(), first);
+    EXPECT_TRUE(has(lines, "Already fetched today, will refetch next day."));
+    ASSERT_EQ(fetched.count(), 2);
+    EXPECT_TRUE(fetched.at(1).at(0).toBool());
+    EXPECT_FALSE(app()->getUpdateLogUrls().empty());
+
+    // Another language asks again.
+    settings->setFetchLang("xx");
+    const auto again = fetch();
+    EXPECT_GT(documentRequests(), first);
+    EXPECT_FALSE(has(again, "Already fetched today, will refetch next day."));
+    EXPECT_EQ(settings->getFetchLang(), app()->getCurrentLanguage());
+}
+
+TEST_F(ServerFetchTest, ReleaseTestModeAlwaysAsksAndReplacesTheModelServers) {
+    CGlobal::getInstance()->setModelsBaseUrls({"https://old.example.invalid/"});
+    fetch();
+    // Outside release-test mode the new list waits for the next start.
+    EXPECT_EQ(CGlobal::getInstance()->getModelsBaseUrls(), QStringList{"https://old.example.invalid/"});
+    EXPECT_EQ(CGlobal::getInstance()->getModelsBaseUrlsNext(), QStringList{server.Url("models/")});
+    AppCommandLine line;
+    line.releaseTest = true;
+    CNuvrelApp::setCommandLine(line);
+    const size_t before = documentRequests();
+    const auto lines = fetch();
+    EXPECT_GT(documentRequests(), before);
+    EXPECT_FALSE(has(lines, "Already fetched today, will refetch next day."));
+    EXPECT_EQ(CGlobal::getInstance()->getModelsBaseUrls(), QStringList{server.Url("models/")});
+}
+
+TEST_F(ServerFetchTest, NoPromotionAddressesStoreAnEmptyList) {
+    serveDocument(false);
+    QSignalSpy promotions(app(), &CNuvrelApp::sendPopWebUrls);
+    fetch();
+    EXPECT_EQ(CGlobal::getInstance()->getFetchDate(), QDate::currentDate().toString("yyyy-MM-dd"));
+    EXPECT_TRUE(CGlobal::getInstance()->getPromotionUrls().isEmpty());
+    EXPECT_EQ(promotions.count(), 0);
+    EXPECT_TRUE(app()->getPromotionUrls().empty());
+}
+
+TEST_F(ServerFetchTest, ClosedPortLeavesTheListsEmptyAndStoresNothing) {
+    server.Stop();
+    QSignalSpy fetched(app(), &CNuvrelApp::updateLogUrlsFetched);
+    fetch();
+    ASSERT_EQ(fetched.count(), 1);
+    EXPECT_FALSE(fetched.at(0).at(0).toBool());
+    EXPECT_TRUE(app()->getUpdateLogUrls().empty());
+    EXPECT_TRUE(app()->getPromotionUrls().empty());
+    EXPECT_TRUE(CGlobal::getInstance()->getFetchDate().isEmpty());
+    EXPECT_TRUE(CGlobal::getInstance()->getLogUrls().isEmpty());
+}
+
+TEST_F(ServerFetchTest, DeviceKeyRule) {
+    app()->setTensorRtDevices(true, {{"NVIDIA GeForce RTX 4090", "tensorrt861-8.9"}});
+    EXPECT_EQ(app()->modelDeviceKey("nVidia GeForce RTX 4090"), "tensorrt861-8.9");
+    EXPECT_EQ(app()->modelDeviceKey("Intel Arc"), "default");
+    app()->setTensorRtDevices(false, {{"NVIDIA GeForce RTX 4090", "tensorrt861-8.9"}});
+    EXPECT_EQ(app()->modelDeviceKey("NVIDIA GeForce RTX 4090"), "default");
+    app()->setTensorRtDevices(false, {});
+}
+
+TEST_F(ServerFetchTest, ModelConfigurationOnlyIntoAPlainSubfolder) {
+    QTemporaryDir models;
+    CGlobal::getInstance()->setModelPath(models.path());
+    const QString local = models.filePath("super_resolution_v3/v7/config.json");
+    server.SetResource("/models/super_resolution_v3/v7/config.json", TestHttpResource{R"({"styles": []})"});
+    struct Case {
+        QByteArray location;
+        bool downloads;
+    };
+    for (const Case& c : {Case{R"({"default": "v7"})", true}, Case{R"({"other": "v7"})", false},
+                          Case{R"({"default": "../x"})", false}, Case{R"({"default": "a/b"})", false},
+                          Case{R"({"default": "."})", false}}) {
+        QFile::remove(local);
+        server.SetResource("/models/super_resolution_v3/config.json", TestHttpResource{c.location});
+        app()->updateCurAIConfig("CPU", false);
+        app()->joinModelConfigFetch();
+        EXPECT_EQ(QFile::exists(local), c.downloads) << c.location.constData();
+    }
+    // Nothing appeared outside the model folder.
+    EXPECT_FALSE(QFileInfo::exists(models.filePath("x/config.json")));
+    EXPECT_FALSE(QFileInfo::exists(models.filePath("super_resolution_v3/a/b/config.json")));
+    for (const QString& name : {QString("v7"), QString("a-b_c.1"), QString("..x")})
+        EXPECT_TRUE(CNuvrelApp::isSafeModelFolder(name)) << name.toStdString();
+    for (const QString& name : {QString("."), QString(".."), QString("a/b"), QString("a\\b"), QString("")})
+        EXPECT_FALSE(CNuvrelApp::isSafeModelFolder(name)) << name.toStdString();
+}
+
+TEST(Updater, ArgumentsNeverCarryThePassword) {
+    app();
+    CGlobal* settings = CGlobal::getInstance();
+    settings->setUserProxy(false);
+    QStringList args = app()->updaterArguments();
+    ASSERT_EQ(args.size(), 6);
+    EXPECT_TRUE(args[0].startsWith("lang:"));
+    EXPECT_TRUE(args[1].startsWith("path:"));
+    EXPECT_TRUE(args[2].startsWith("url:"));
+    EXPECT_EQ(args[3], QString("waitprocess:%1").arg(QCoreApplication::applicationPid()));
+    EXPECT_TRUE(args[4].startsWith("traceurl:"));
+    EXPECT_EQ(args[5], "proxy:false");
+
+    settings->setUserProxy(true);
+    settings->setProxyType(2);
+    settings->setProxyAddress("127.0.0.1");
+    settings->setProxyPort(3128);
+    settings->setProxyUsername("anna");
+    settings->setProxyPassword("s3cret-pass");
+    args = app()->updaterArguments();
+    ASSERT_EQ(args.size(), 10);
+    EXPECT_EQ(args[5], "proxy:true");
+    EXPECT_EQ(args[6], "proxyType:2");
+    EXPECT_EQ(args[7], "proxyaddress:127.0.0.1");
+    EXPECT_EQ(args[8], "proxyport:3128");
+    EXPECT_EQ(args.last(), "proxyusername:anna");
+    EXPECT_FALSE(args.join(' ').contains("s3cret-pass"));
+    EXPECT_FALSE(args.join(' ').contains("proxypassword"));
+    settings->setUserProxy(false);
+}
+
+TEST(Updater, CheckUpdateReachesARunningUpdaterInsteadOfOpeningTheDialog) {
+    app();
+    QSignalSpy dialogs(app(), &CNuvrelApp::updateDialogRequested);
+    QFile::remove(app()->updaterLockPath());
+    bool dialogSeen = false;
+    {
+        Poller closer([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<UpdateWidget*>(widget); dialog && dialog->isVisible()) {
+                    dialogSeen = true;
+                    dialog->done(0);
+                    return true;
+                }
+            }
+            return false;
+        });
+        app()->setUpdateLogUrls({"http://127.0.0.1:9/none"});
+        app()->checkUpdate();
+    }
+    EXPECT_EQ(dialogs.count(), 1);
+    EXPECT_TRUE(dialogSeen);
+
+    QLockFile held(app()->updaterLockPath());
+    ASSERT_TRUE(held.tryLock(0));
+    QLocalServer::removeServer(app()->updaterSocketName());
+    QLocalServer updater;
+    ASSERT_TRUE(updater.listen(app()->updaterSocketName()));
+    QByteArray received;
+    QObject::connect(&updater, &QLocalServer::newConnection, [&] {
+        QLocalSocket* socket = updater.nextPendingConnection();
+        QObject::connect(socket, &QLocalSocket::readyRead, [&, socket] { received += socket->readAll(); });
+    });
+    app()->checkUpdate();
+    EXPECT_TRUE(waitFor([&] { return received == "2688"; }, 5000)) << received.constData();
+    EXPECT_EQ(dialogs.count(), 1);
+}
+
+// Writes the updater's lock as the process `pid` would hold it.
+void writeLock(const QString& path, qint64 pid) {
+    QFile lock(path);
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lock.write(QString("%1\nUpgradePixelmend\n%2\n").arg(pid).arg(QSysInfo::machineHostName()).toUtf8());
+}
+
+TEST(Updater, KillUpdaterEndsOnlyTheLockHolder) {
+    app();
+    QProcess holder;
+    QProcess bystander;
+    holder.start("/bin/sleep", {"60"});
+    bystander.start("/bin/sleep", {"60"});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(bystander.waitForStarted());
+    writeLock(app()->updaterLockPath(), holder.processId());
+    EXPECT_TRUE(app()->killUpdater());
+    EXPECT_TRUE(holder.waitForFinished(5000));
+    EXPECT_EQ(bystander.state(), QProcess::Running);
+
+    // A holder that ignores SIGTERM is reported, not killed harder.
+    QProcess stubborn;
+    stubborn.start("/bin/sh", {"-c", "trap '' TERM; while :; do sleep 1; done"});
+    ASSERT_TRUE(stubborn.waitForStarted());
+    QTest::qWait(200);
+    writeLock(app()->updaterLockPath(), stubborn.processId());
+    EXPECT_FALSE(app()->killUpdater(300));
+    EXPECT_EQ(stubborn.state(), QProcess::Running);
+    stubborn.kill();
+    stubborn.waitForFinished();
+    bystander.kill();
+    bystander.waitForFinished();
+    QFile::remove(app()->updaterLockPath());
+}
+
+TEST(Updater, StartUpdateOpensTheVersionPageAndStartsNothing) {
+    app();
+    std::vector<QStringList> opened;
+    app()->setLinkOpener(
+        [&](const QString& tag, const QString& url, const QString& extra, const QString& event) {
+            opened.push_back({tag, url, extra, event});
+        });
+    CGlobal::getInstance()->setFetchDate("2026-01-01");
+    app()->setUpdateLink("https://example.invalid/v9");
+    app()->startUpdate();
+    app()->setUpdateLink(QString());
+    app()->startUpdate();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], (QStringList{"upui", "https://example.invalid/v9", "", "licl"}));
+    EXPECT_EQ(opened[1][0], "upui");
+    EXPECT_FALSE(opened[1][1].isEmpty());
+    EXPECT_TRUE(CGlobal::getInstance()->getFetchDate().isEmpty());
+    app()->setLinkOpener({});
+}
+
+TEST(Updater, RefreshWithoutAServiceEndsOnceAndDropsAStaleVersionFile) {
+    app();
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    qputenv("PIXELMEND_UPGRADE_INFO_URL", QString("http://127.0.0.1:%1/upgrade.json").arg(port).toUtf8());
+    const QString version = QDir(app()->getDataFolder()).filePath("upgrade_exe.json");
+    QFile file(version);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{}");
+    file.close();
+    QSignalSpy results(app(), &CNuvrelApp::upgradeDownloadResult);
+    app()->updateUpgradeExe();
+    EXPECT_FALSE(QFile::exists(version));
+    EXPECT_TRUE(waitFor([&] { return results.count() >= 1; }, 20000));
+    QTest::qWait(200);
+    ASSERT_EQ(results.count(), 1);
+    EXPECT_FALSE(results.at(0).at(0).toBool());
+    app()->cancelDownload();
+    qunsetenv("PIXELMEND_UPGRADE_INFO_URL");
+}
+
+// The update dialog with the update manager's own answers cut off, fed answers by the test.
+struct UpdateDialogFixture {
+    UpdateDialogFixture() {
+        app()->setUpdateLogUrls({"http://127.0.0.1:9/none"});
+        dialog = std::make_unique<UpdateWidget>();
+        QObject::disconnect(CUpdateMgr::GetInstance(), nullptr, dialog.get(), nullptr);
+        app()->setLinkOpener(
+            [this](const QString& tag, const QString& url, const QString& extra, const QString& event) {
+                opened.push_back({tag, url, extra, event});
+            });
+    }
+    ~UpdateDialogFixture() { app()->setLinkOpener({}); }
+    void answer(const QString& version, const QString& url) {
+        VersionInfo info;
+        info.valid = true;
+        info.version = version;
+        info.title =
+            "<b style=\"font-size:14px\">Pixelmend " + version + "</b><img src=\"file:///etc/hostname\">";
+        info.log = QStringList{"Faster", "<span style=\"font-size: 10px\">Fixes</span>"};
+        info.url = url;
+        dialog->onUpdate_info_ready(&info);
+    }
+    std::unique_ptr<UpdateWidget> dialog;
+    std::vector<QStringList> opened;
+};
+
+TEST(UpdateDialog, TheLatestVersionOffersOnlyOk) {
+    UpdateDialogFixture f;
+    EXPECT_EQ(f.dialog->getMainButton()->getText(), "Cancel");
+    f.answer(QCoreApplication::applicationVersion(), "https://example.invalid/v");
+    EXPECT_EQ(f.dialog->getStatusText()->getText(), "You are using the latest version");
+    EXPECT_EQ(f.dialog->getMainButton()->getText(), "OK");
+    EXPECT_EQ(f.dialog->getResult(), 0);
+    EXPECT_FALSE(f.dialog->getTitleLabel()->text().contains("<img"));
+    emit f.dialog->getMainButton()->clicked();
+    EXPECT_TRUE(f.opened.empty());
+    EXPECT_EQ(f.dialog->result(), 0);
+}
+
+TEST(UpdateDialog, ANewerVersionWithALinkOpensItAndRefreshesNothing) {
+    UpdateDialogFixture f;
+    f.answer("99.0.0", "https://example.invalid/v99");
+    EXPECT_TRUE(f.dialog->getStatusText()->getText().startsWith("You are using an outdated version: "));
+    EXPECT_EQ(f.dialog->getUpgradeText()->getText(), "Please upgrade to: 99.0.0");
+    EXPECT_EQ(f.dialog->getMainButton()->getText(), "Update Now");
+    QSignalSpy results(app(), &CNuvrelApp::upgradeDownloadResult);
+    emit f.dialog->getMainButton()->clicked();
+    ASSERT_EQ(f.opened.size(), 1u);
+    EXPECT_EQ(f.opened[0], (QStringList{"upinfo", "https://example.invalid/v99", "", "licl"}));
+    EXPECT_EQ(f.dialog->result(), 1);
+    EXPECT_EQ(app()->getDownloadObject(), nullptr);
+    EXPECT_EQ(results.count(), 0);
+}
+
+TEST(UpdateDialog, WithoutALinkAFailedRefreshOffersRetry) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    qputenv("PIXELMEND_UPGRADE_INFO_URL", QString("http://127.0.0.1:%1/upgrade.json").arg(port).toUtf8());
+    UpdateDialogFixture f;
+    f.answer("99.0.0", "");
+    QSignalSpy results(app(), &CNuvrelApp::upgradeDownloadResult);
+    emit f.dialog->getMainButton()->clicked();
+    EXPECT_TRUE(f.dialog->isDownloading());
+    EXPECT_EQ(f.dialog->getMainButton()->getText(), "Cancel");
+    ASSERT_TRUE(waitFor([&] { return results.count() >= 1; }, 20000));
+    QTest::qWait(100);
+    EXPECT_EQ(results.count(), 1);
+    EXPECT_TRUE(f.dialog->isFailed());
+    EXPECT_EQ(f.dialog->getMainButton()->getText(), "Retry");
+    f.dialog->show();
+    screenshot(f.dialog.get(), "update_failed");
+    EXPECT_TRUE(f.opened.empty());
+    app()->cancelDownload();
+    qunsetenv("PIXELMEND_UPGRADE_INFO_URL");
+}
+
+TEST(LoadProcessWidget, ExportResultListsSuccessesAndFailures) {
+    app();
+    struct Case {
+        int total;
+        std::vector<QString> texts;
+    };
+    for (const Case& c :
+         {Case{5,
+               {"Successful exports: 5. ", "Export failures: 2. ",
+                "The following files failed to export:", "/x/a.png", "/x/b.png"}},
+          Case{0,
+               {"Export failures: 2. ", "The following files failed to export:", "/x/a.png", "/x/b.png"}}}) {
+        CLoadProcessWidget widget(3);
+        widget.upErrorFilePath({"/x/a.png", "/x/b.png"}, false, c.total);
+        const std::vector<Line> lines = linesOf(widget.getTextArea());
+        ASSERT_EQ(lines.size(), c.texts.size());
+        for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].text, c.texts[i]);
+        if (c.total) {
+            EXPECT_EQ(lines[0].color, QColor(33, 233, 44));
+        }
+        EXPECT_EQ(lines[c.total ? 1 : 0].color, QColor(255, 0, 0));
+        EXPECT_TRUE(widget.isCopyMode());
+        EXPECT_EQ(widget.getProgressBar()->getValue(), 1000);
+    }
+}
+
+// Stands in for the main window: records what the registry asks of it.
+class RecordingWindow : public QWidget {
+    Q_OBJECT
+public:
+    std::vector<QString> calls;
+public slots:
+    void onLoadModelStateSlt(bool loading, bool second) {
+        calls.push_back(QString("state %1 %2").arg(loading).arg(second));
+    }
+    void setPlayerEnabled(bool enabled) { calls.push_back(QString("player %1").arg(enabled)); }
+};
+
+TEST(DialogRegistry, MainWindowStaysDisabledUntilTheLastDialogCloses) {
+    app();
+    RecordingWindow window;
+    window.setGeometry(100, 100, 1000, 800);
+    window.show();
+    app()->setMainWindow(&window);
+    auto* first = new CNuvrelDialog(nullptr, false);
+    first->setDialogSize(300, 200);
+    EXPECT_EQ(window.calls, (std::vector<QString>{"state 1 0", "player 0"}));
+    auto* second = new CNuvrelDialog(nullptr, false);
+    EXPECT_EQ(app()->getRegisteredDialogs().size(), 2);
+    window.calls.clear();
+    delete second;
+    EXPECT_TRUE(window.calls.empty());
+    delete first;
+    EXPECT_EQ(window.calls, (std::vector<QString>{"state 0 0", "player 1"}));
+    // A dialog that never registered only re-enables.
+    window.calls.clear();
+    QWidget stranger;
+    app()->unregisterDialog(&stranger);
+    EXPECT_EQ(window.calls, (std::vector<QString>{"state 0 0", "player 1"}));
+    app()->setMainWindow(nullptr);
+}
+
+TEST(DialogRegistry, FirstDialogFollowsTheMainWindowOnlyAfterItsOffsetIsRecorded) {
+    app();
+    RecordingWindow window;
+    window.setGeometry(100, 100, 1000, 800);
+    window.show();
+    app()->setMainWindow(&window);
+    CNuvrelDialog dialog(nullptr, false);
+    dialog.setDialogSize(300, 200);
+    app()->initMoveDialogPos();
+    EXPECT_EQ(dialog.pos(), QPoint(100 + (1000 - dialog.width()) / 2, 100 + (800 - dialog.height()) / 2));
+    const QPoint start = dialog.pos();
+    // Not yet recorded: the dialog stays.
+    window.move(150, 120);
+    app()->moveDialogWithMainWindow();
+    EXPECT_EQ(dialog.pos(), start);
+    app()->recordDialogOffset();
+    EXPECT_TRUE(app()->isDialogOverMainWindow());
+    window.move(170, 130);
+    app()->moveDialogWithMainWindow();
+    EXPECT_EQ(dialog.pos(), start + QPoint(20, 10));
+    app()->setMainWindow(nullptr);
+}
+
+TEST(LanguageChange, TheShownLanguageAsksNothingAndRestartNowEndsWith110) {
+    app();
+    app()->loadTranslator();
+    const QString current = app()->getCurrentLanguage();
+    CLanguage* language = CLanguage::getInstance();
+    QString currentName;
+    for (const QString& name : language->getLanguageList()) {
+        if (language->nameToCode(name) == current) currentName = name;
+    }
+    ASSERT_FALSE(currentName.isEmpty()) << current.toStdString();
+    QString otherName;
+    for (const QString& name : language->getLanguageList()) {
+        if (language->nameToCode(name) != current) otherName = name;
+    }
+    ASSERT_FALSE(otherName.isEmpty());
+
+    bool boxSeen = false;
+    {
+        Poller watch([&] {
+            if (CMessageBox* box = openMessageBox()) {
+                boxSeen = true;
+                box->done(-1);
+            }
+            return false;
+        });
+        app()->changeLanguage(currentName);
+        QTest::qWait(100);
+    }
+    EXPECT_FALSE(boxSeen);
+
+    QString detail;
+    Poller press([&] {
+        CMessageBox* box = openMessageBox();
+        if (!box) return false;
+        detail = box->getTextLabel() ? box->getTextLabel()->getText() : QString();
+        // "Restart Now" is the second button.
+        emit box->getButtons().at(1)->clicked();
+        return true;
+    });
+    QTimer::singleShot(0, app(), [&] { app()->changeLanguage(otherName); });
+    const int code = QApplication::exec();
+    EXPECT_EQ(code, 110);
+    EXPECT_EQ(detail, "Language changed");
+    EXPECT_EQ(language->getSavedLanguage(), language->nameToCode(otherName));
+}
+
+TEST(NetworkProxy, AppliedOnceUntilASetterRuns) {
+    app();
+    CGlobal* settings = CGlobal::getInstance();
+    settings->setUserProxy(false);
+    settings->setProxyType(2);
+    settings->setProxyAddress("127.0.0.1");
+    settings->setProxyPort(3128);
+    app()->resetNetworkProxy();
+    app()->applyNetworkProxy();
+    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
+
+    // A value that changed behind the setters' back waits for the next setter.
+    ConfigWin::getInstance()->saveBool("userProxy", true);
+    app()->applyNetworkProxy();
+    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
+    settings->setUserProxy(true);
+
+    struct Case {
+        int type;
+        QNetworkProxy::ProxyType expected;
+    };
+    for (const Case& c : {Case{1, QNetworkProxy::Socks5Proxy}, Case{2, QNetworkProxy::HttpProxy},
+                          Case{3, QNetworkProxy::HttpCachingProxy}}) {
+        settings->setProxyType(c.type);
+        app()->applyNetworkProxy();
+        const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+        EXPECT_EQ(proxy.type(), c.expected) << c.type;
+        EXPECT_EQ(proxy.hostName(), "127.0.0.1");
+        EXPECT_EQ(proxy.port(), 3128);
+    }
+    settings->setUserProxy(false);
+    app()->resetNetworkProxy();
+    app()->applyNetworkProxy();
+}
+
+TEST(RollPercent, ZeroNeverAndHundredAlways) {
+    for (int i = 0; i < 500; ++i) {
+        EXPECT_FALSE(CNuvrelApp::rollPercent(0));
+        EXPECT_FALSE(CNuvrelApp::rollPercent(-3));
+        EXPECT_TRUE(CNuvrelApp::rollPercent(100));
+        EXPECT_TRUE(CNuvrelApp::rollPercent(250));
+    }
+}
+
+TEST(DownloadLogWidget, LevelsSpeedsAndHiding) {
+    app();
+    struct Speed {
+        qlonglong value;
+        const char* text;
+    };
+    for (const Speed& s :
+         {Speed{3145728, "3MB/s"}, Speed{1500, "1KB/s"}, Speed{1023, "1023Bytes/s"}, Speed{0, "0Bytes/s"}}) {
+        EXPECT_EQ(DownloadLogWidget::formatSpeed(s.value), s.text);
+    }
+    AppCommandLine line;
+    line.diagnostic = true;
+    CNuvrelApp::setCommandLine(line);
+    app()->onModelDownloadLog(2, "model a failed");
+    DownloadLogWidget* window = app()->getDownloadLogWidget();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->getLogView()->toHtml().contains("#c80000"));
+    const QString before = window->getLogView()->toPlainText();
+    app()->onModelDownloadLog(5, "dropped");
+    EXPECT_EQ(window->getLogView()->toPlainText(), before);
+
+    emit app()->modelDownloadSpeed("m.onnx", 3145728, 1500);
+    EXPECT_TRUE(window->getStatusLabel()->isVisible());
+    EXPECT_EQ(window->getStatusLabel()->getText(), "RealTimeSpeed: 3MB/s, AvgSpeed:1KB/s");
+    emit app()->modelDownloadFinished();
+    EXPECT_FALSE(window->getStatusLabel()->isVisible());
+
+    screenshot(window, "download_log");
+    emit window->getCloseButton()->clicked();
+    EXPECT_FALSE(window->isVisible());
+    app()->onModelDownloadLog(1, "again");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->getLogView()->toPlainText().contains("model a failed"));
+    CNuvrelApp::setCommandLine(AppCommandLine());
+}
+
+}  // namespace
+
+#include "ImportTest.moc"
