@@ -2,15 +2,12 @@
 // engine plug-in on the held-out validation photographs, must beat bicubic by a clear margin, keep
 // its output in 0..1 and take inputs of any size.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,45 +16,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "engines/include/IImageAIInference.h"
+#include "tests/models/ModelEngine.h"
 
 namespace {
 
-// The DirectML engine plug-in, loaded by absolute path as the host does; it runs ONNX Runtime's CPU
-// provider here.
-class Engine {
-public:
-    Engine() {
-        const std::string path = std::string(PM_TEST_BIN_DIR) + "/libDirectMlEngine.so";
-        m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (m_handle == nullptr) throw std::runtime_error("dlopen failed: " + std::string(dlerror()));
-        auto init = reinterpret_cast<InitModuleFunc>(dlsym(m_handle, "InitModule"));
-        m_release = reinterpret_cast<ReleaseModuleFunc>(dlsym(m_handle, "ReleaseModule"));
-        if (init == nullptr || m_release == nullptr) throw std::runtime_error("engine exports missing");
-        m_engine = init();
-    }
-    ~Engine() {
-        m_release(m_engine);
-        dlclose(m_handle);
-    }
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
-
-    IImageAIInference* operator->() const { return m_engine; }
-
-private:
-    void* m_handle = nullptr;
-    ReleaseModuleFunc m_release = nullptr;
-    IImageAIInference* m_engine = nullptr;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) throw std::runtime_error("cannot read " + path);
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    return bytes.str();
-}
+using modeltest::Engine;
+using modeltest::ReadFile;
 
 // An 8-bit RGB image (OpenCV reads BGR).
 cv::Mat ReadRgb(const std::string& path) {
