@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <rapidjson/document.h>
 
@@ -19,24 +21,51 @@ namespace {
 
 const std::string kShippedFolder = std::string(PM_TEST_BIN_DIR) + "/model/super_resolution_v3/onnx";
 
+struct ShippedPackage {
+    const char* folder;  // under the program's "model" folder
+    const char* key;     // catalogue and record key
+    const char* name;    // package and model file name
+};
+
 TEST(ShippedModels, RecordsMatchThePackagesJustMade) {
-    rapidjson::Document records;
-    records.Parse(mmtest::ReadText(kShippedFolder + "/updateinfo.json").c_str());
-    ASSERT_TRUE(records.IsObject());
-    rapidjson::Document catalogue;
-    catalogue.Parse(mmtest::ReadText(kShippedFolder + "/config.json").c_str());
-    ASSERT_TRUE(catalogue.IsObject());
-    for (const char* name : {"sr_x2", "sr_x4"}) {
-        SCOPED_TRACE(name);
-        const std::string key = std::string("smooth_") + (name + 3);
-        const std::string package = kShippedFolder + "/" + name + ".brp";
-        ASSERT_TRUE(records.HasMember(key.c_str()));
+    const std::string root = std::string(PM_TEST_BIN_DIR) + "/model/";
+    for (const ShippedPackage& shipped : {ShippedPackage{"super_resolution_v3/onnx", "smooth_x1", "sr_x1"},
+                                          ShippedPackage{"super_resolution_v3/onnx", "smooth_x2", "sr_x2"},
+                                          ShippedPackage{"super_resolution_v3/onnx", "smooth_x4", "sr_x4"},
+                                          ShippedPackage{"faceenhance", "GFPGANv1.4", "face_restorer"},
+                                          ShippedPackage{"yolo_v2", "yolov7-tiny-face", "face_detector"}}) {
+        SCOPED_TRACE(shipped.name);
+        const std::string folder = root + shipped.folder;
+        rapidjson::Document records;
+        records.Parse(mmtest::ReadText(folder + "/updateinfo.json").c_str());
+        ASSERT_TRUE(records.IsObject());
+        rapidjson::Document catalogue;
+        catalogue.Parse(mmtest::ReadText(folder + "/config.json").c_str());
+        ASSERT_TRUE(catalogue.IsObject());
+        const std::string package = folder + "/" + shipped.name + ".brp";
+        ASSERT_TRUE(records.HasMember(shipped.key));
         const std::string md5 = mmtest::Md5Lower(package);
-        EXPECT_EQ(records[key.c_str()][0].GetString(), md5);
-        EXPECT_EQ(records[key.c_str()][1].GetString(), mmtest::HexSize(std::filesystem::file_size(package)));
-        EXPECT_EQ(catalogue["models"][key.c_str()][0].GetString(), std::string(name));
-        EXPECT_EQ(catalogue["models"][key.c_str()][1].GetString(), md5);
+        EXPECT_EQ(records[shipped.key][0].GetString(), md5);
+        EXPECT_EQ(records[shipped.key][1].GetString(), mmtest::HexSize(std::filesystem::file_size(package)));
+        ASSERT_TRUE(catalogue["models"].HasMember(shipped.key));
+        EXPECT_EQ(catalogue["models"][shipped.key][0].GetString(), std::string(shipped.name));
+        EXPECT_EQ(catalogue["models"][shipped.key][1].GetString(), md5);
     }
+}
+
+// The super-resolution scale list offers 1x, and the face pass has no object model to wait for.
+TEST(ShippedModels, CataloguesOfferWhatThePanelsShow) {
+    const std::string root = std::string(PM_TEST_BIN_DIR) + "/model/";
+    rapidjson::Document sr;
+    sr.Parse(mmtest::ReadText(root + "super_resolution_v3/onnx/config.json").c_str());
+    ASSERT_TRUE(sr.IsObject());
+    std::vector<std::string> scales;
+    for (const auto& scale : sr["arguments"]["scale"].GetArray()) scales.emplace_back(scale.GetString());
+    EXPECT_EQ(scales, (std::vector<std::string>{"x1", "x2", "x4"}));
+    rapidjson::Document yolo;
+    yolo.Parse(mmtest::ReadText(root + "yolo_v2/config.json").c_str());
+    ASSERT_TRUE(yolo.IsObject());
+    EXPECT_FALSE(yolo["models"].HasMember("yolov8-s-oiv7"));
 }
 
 TEST(ShippedModels, FreshDataFolderEnhancesOffline) {
@@ -54,11 +83,14 @@ TEST(ShippedModels, FreshDataFolderEnhancesOffline) {
         EXPECT_TRUE(manager->isValid());
         EXPECT_EQ(entry.platform, 0);
     }
-    for (const char* name : {"sr_x2", "sr_x4"}) {
+    for (const char* name : {"sr_x1", "sr_x2", "sr_x4"}) {
         const std::string copy = env.modelPath + "/super_resolution/onnx/" + name + ".brp";
         ASSERT_TRUE(std::filesystem::exists(copy)) << copy;
         EXPECT_EQ(mmtest::ReadText(copy), mmtest::ReadText(kShippedFolder + "/" + name + ".brp"));
     }
+    // The face restorer and the face detector are copied as well, so face enhancement works offline.
+    for (const char* copy : {"/faceenhancer/face_restorer.brp", "/yolo/face_detector.brp"})
+        EXPECT_TRUE(std::filesystem::exists(env.modelPath + copy)) << copy;
     EXPECT_TRUE(registry.hasAllLocalModels());
     EXPECT_FALSE(registry.needDownloadModels());
 
