@@ -40,12 +40,13 @@ protected:
     }
 
     // Faces above the threshold, best first, in source-image pixels; the input is made as the
-    // application makes it: BGR stretched to 640 x 640, planar floats in 0..1.
+    // application makes it: its RGB picture stretched to 640 x 640, planar floats in 0..1.
     std::vector<Face> Detect(const std::string& file) {
         const cv::Mat bgr = cv::imread(std::string(PM_TEST_DATA_DIR) + "/faces/" + file, cv::IMREAD_COLOR);
         EXPECT_FALSE(bgr.empty()) << file;
-        cv::Mat stretched;
-        cv::resize(bgr, stretched, cv::Size(kSide, kSide), 0, 0, cv::INTER_LINEAR);
+        cv::Mat rgb, stretched;
+        cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+        cv::resize(rgb, stretched, cv::Size(kSide, kSide), 0, 0, cv::INTER_LINEAR);
         std::vector<float> input(3 * kSide * kSide);
         for (int y = 0; y < kSide; ++y)
             for (int x = 0; x < kSide; ++x)
