@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <rapidjson/document.h>
 
 #include "Decoder/CVFrame.h"
@@ -149,6 +152,42 @@ TEST(ShippedModels, MoreDetailPlansTheSmoothModelOfTheShippedCatalogue) {
     EXPECT_EQ(scaletest::PlanText(pipeline->GetOperations()), "smooth x2");
     ASSERT_TRUE(pipeline->Init(PairF(640, 480), "moreDetail", SRSScale::FromRatio(4), ""));
     EXPECT_EQ(scaletest::PlanText(pipeline->GetOperations()), "smooth x4");
+}
+
+// Ratio 1 on a JPEG-compressed photograph plans the shipped 1x model and runs it through the tiles: the
+// picture keeps its size and stays the same photograph.
+TEST(ShippedModels, RatioOneRestoresACompressedPhotoWithTheOneTimesModel) {
+    mmtest::ModelEnv env;
+    env.UseProgramFolder(PM_TEST_BIN_DIR);
+    auto manager = std::make_shared<ModelManager>("super_resolution", true);
+    ASSERT_TRUE(manager->isValid());
+    ImageAI host(PM_TEST_BIN_DIR);
+    host.LoadInferenceLibraries({0});
+    host.InitModels({{"super_resolution", {"super_resolution", 0, manager}}});
+    auto pipeline = scaletest::MakePipeline(host);
+
+    const cv::Mat clean = cv::imread(std::string(PM_TEST_DATA_DIR) + "/sr_validation/LadyBird_hr.png");
+    ASSERT_FALSE(clean.empty());
+    std::vector<uchar> bytes;
+    ASSERT_TRUE(cv::imencode(".jpg", clean, bytes, {cv::IMWRITE_JPEG_QUALITY, 30}));
+    cv::Mat compressed = cv::imdecode(bytes, cv::IMREAD_COLOR);
+    cv::cvtColor(compressed, compressed, cv::COLOR_BGR2RGB);
+    cv::Mat truth;
+    cv::cvtColor(clean, truth, cv::COLOR_BGR2RGB);
+
+    const PairF size(compressed.cols, compressed.rows);
+    ASSERT_TRUE(pipeline->Init(size, "smooth", SRSScale::FromRatio(1), ""));
+    EXPECT_EQ(scaletest::PlanText(pipeline->GetOperations()), "smooth x1");
+    scaletest::Bind(*pipeline, host, size);
+    auto output = CVFrame::Create();
+    ASSERT_TRUE(pipeline->filter(nullptr, nullptr,
+                                 {CVFrame::Create(std::make_shared<cv::Mat>(compressed.clone()))}, output))
+        << pipeline->GetLastError();
+    ASSERT_TRUE(output->HasMat());
+    const cv::Mat restored = *output->GetMat();
+    ASSERT_EQ(restored.size(), truth.size());
+    EXPECT_GT(cv::PSNR(restored, compressed), 35.0);
+    EXPECT_GT(cv::PSNR(restored, truth), 25.0);
 }
 
 }  // namespace
