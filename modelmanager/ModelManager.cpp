@@ -81,8 +81,9 @@ bool ModelManager::init(int id) {
     categoryId = id;
     const AIModelManager::CatalogueLocation location = AIModelManager::locateCatalogue(id);
     valid = reloadFrom(location.configFolder, location.recordsFolder);
-    // The shipped packages lie beside the shipped catalogue; copy them into the model folder.
-    if (valid && (id == 2 || id == 1)) copyShippedPackages(location.shippedFolder);
+    // The shipped packages lie beside the shipped catalogue; copy them into the model folder. The face
+    // restorer ships too, so face enhancement works offline like super-resolution and detection.
+    if (valid && (id == 1 || id == 2 || id == 4)) copyShippedPackages(location.shippedFolder);
     return valid;
 }
 
@@ -139,7 +140,8 @@ void ModelManager::copyShippedPackages(const std::string& sourceFolder) {
     const std::string modelPath = IModelApplication::Current()->ModelPath();
     if (modelPath.empty()) return;
     const std::string targetFolder = modelPath + "/" + AIModelManager::modelSubFolder(categoryId, false).toStdString();
-    const char* kind = categoryId == 2 ? "Yolo" : "Super resolution";
+    const char* kind = categoryId == 2 ? "Yolo" : categoryId == 4 ? "Face enhancement" : "Super resolution";
+    const char* lowerKind = categoryId == 2 ? "yolo" : categoryId == 4 ? "face enhancement" : "super resolution";
     std::vector<std::string> files;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex);
@@ -157,11 +159,9 @@ void ModelManager::copyShippedPackages(const std::string& sourceFolder) {
             FileOperations::Copy(source, target);
             LOG_INFO("[ModelManager]%s model file %s copy done.", kind, name.c_str());
         } catch (const BvException& error) {
-            LOG_WARN("[ModelManager]Copy %s model file %s copy error. %s", categoryId == 2 ? "yolo" : "super resolution",
-                     source.c_str(), error.what());
+            LOG_WARN("[ModelManager]Copy %s model file %s copy error. %s", lowerKind, source.c_str(), error.what());
         } catch (...) {
-            LOG_WARN("[ModelManager]Copy %s model file %s copy error.", categoryId == 2 ? "yolo" : "super resolution",
-                     source.c_str());
+            LOG_WARN("[ModelManager]Copy %s model file %s copy error.", lowerKind, source.c_str());
         }
     }
 }

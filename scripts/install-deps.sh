@@ -89,3 +89,4 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
 fi
 
 "$here/scripts/fetch-onnxruntime.sh"
+"$here/scripts/fetch-blazeface.sh"

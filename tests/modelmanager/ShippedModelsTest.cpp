@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <rapidjson/document.h>
 
 #include "Decoder/CVFrame.h"
@@ -19,24 +24,51 @@ namespace {
 
 const std::string kShippedFolder = std::string(PM_TEST_BIN_DIR) + "/model/super_resolution_v3/onnx";
 
+struct ShippedPackage {
+    const char* folder;  // under the program's "model" folder
+    const char* key;     // catalogue and record key
+    const char* name;    // package and model file name
+};
+
 TEST(ShippedModels, RecordsMatchThePackagesJustMade) {
-    rapidjson::Document records;
-    records.Parse(mmtest::ReadText(kShippedFolder + "/updateinfo.json").c_str());
-    ASSERT_TRUE(records.IsObject());
-    rapidjson::Document catalogue;
-    catalogue.Parse(mmtest::ReadText(kShippedFolder + "/config.json").c_str());
-    ASSERT_TRUE(catalogue.IsObject());
-    for (const char* name : {"sr_x2", "sr_x4"}) {
-        SCOPED_TRACE(name);
-        const std::string key = std::string("smooth_") + (name + 3);
-        const std::string package = kShippedFolder + "/" + name + ".brp";
-        ASSERT_TRUE(records.HasMember(key.c_str()));
+    const std::string root = std::string(PM_TEST_BIN_DIR) + "/model/";
+    for (const ShippedPackage& shipped : {ShippedPackage{"super_resolution_v3/onnx", "smooth_x1", "sr_x1"},
+                                          ShippedPackage{"super_resolution_v3/onnx", "smooth_x2", "sr_x2"},
+                                          ShippedPackage{"super_resolution_v3/onnx", "smooth_x4", "sr_x4"},
+                                          ShippedPackage{"faceenhance", "GFPGANv1.4", "face_restorer"},
+                                          ShippedPackage{"yolo_v2", "yolov7-tiny-face", "face_detector"}}) {
+        SCOPED_TRACE(shipped.name);
+        const std::string folder = root + shipped.folder;
+        rapidjson::Document records;
+        records.Parse(mmtest::ReadText(folder + "/updateinfo.json").c_str());
+        ASSERT_TRUE(records.IsObject());
+        rapidjson::Document catalogue;
+        catalogue.Parse(mmtest::ReadText(folder + "/config.json").c_str());
+        ASSERT_TRUE(catalogue.IsObject());
+        const std::string package = folder + "/" + shipped.name + ".brp";
+        ASSERT_TRUE(records.HasMember(shipped.key));
         const std::string md5 = mmtest::Md5Lower(package);
-        EXPECT_EQ(records[key.c_str()][0].GetString(), md5);
-        EXPECT_EQ(records[key.c_str()][1].GetString(), mmtest::HexSize(std::filesystem::file_size(package)));
-        EXPECT_EQ(catalogue["models"][key.c_str()][0].GetString(), std::string(name));
-        EXPECT_EQ(catalogue["models"][key.c_str()][1].GetString(), md5);
+        EXPECT_EQ(records[shipped.key][0].GetString(), md5);
+        EXPECT_EQ(records[shipped.key][1].GetString(), mmtest::HexSize(std::filesystem::file_size(package)));
+        ASSERT_TRUE(catalogue["models"].HasMember(shipped.key));
+        EXPECT_EQ(catalogue["models"][shipped.key][0].GetString(), std::string(shipped.name));
+        EXPECT_EQ(catalogue["models"][shipped.key][1].GetString(), md5);
     }
+}
+
+// The super-resolution scale list offers 1x, and the face pass has no object model to wait for.
+TEST(ShippedModels, CataloguesOfferWhatThePanelsShow) {
+    const std::string root = std::string(PM_TEST_BIN_DIR) + "/model/";
+    rapidjson::Document sr;
+    sr.Parse(mmtest::ReadText(root + "super_resolution_v3/onnx/config.json").c_str());
+    ASSERT_TRUE(sr.IsObject());
+    std::vector<std::string> scales;
+    for (const auto& scale : sr["arguments"]["scale"].GetArray()) scales.emplace_back(scale.GetString());
+    EXPECT_EQ(scales, (std::vector<std::string>{"x1", "x2", "x4"}));
+    rapidjson::Document yolo;
+    yolo.Parse(mmtest::ReadText(root + "yolo_v2/config.json").c_str());
+    ASSERT_TRUE(yolo.IsObject());
+    EXPECT_FALSE(yolo["models"].HasMember("yolov8-s-oiv7"));
 }
 
 TEST(ShippedModels, FreshDataFolderEnhancesOffline) {
@@ -54,11 +86,14 @@ TEST(ShippedModels, FreshDataFolderEnhancesOffline) {
         EXPECT_TRUE(manager->isValid());
         EXPECT_EQ(entry.platform, 0);
     }
-    for (const char* name : {"sr_x2", "sr_x4"}) {
+    for (const char* name : {"sr_x1", "sr_x2", "sr_x4"}) {
         const std::string copy = env.modelPath + "/super_resolution/onnx/" + name + ".brp";
         ASSERT_TRUE(std::filesystem::exists(copy)) << copy;
         EXPECT_EQ(mmtest::ReadText(copy), mmtest::ReadText(kShippedFolder + "/" + name + ".brp"));
     }
+    // The face restorer and the face detector are copied as well, so face enhancement works offline.
+    for (const char* copy : {"/faceenhancer/face_restorer.brp", "/yolo/face_detector.brp"})
+        EXPECT_TRUE(std::filesystem::exists(env.modelPath + copy)) << copy;
     EXPECT_TRUE(registry.hasAllLocalModels());
     EXPECT_FALSE(registry.needDownloadModels());
 
@@ -117,6 +152,42 @@ TEST(ShippedModels, MoreDetailPlansTheSmoothModelOfTheShippedCatalogue) {
     EXPECT_EQ(scaletest::PlanText(pipeline->GetOperations()), "smooth x2");
     ASSERT_TRUE(pipeline->Init(PairF(640, 480), "moreDetail", SRSScale::FromRatio(4), ""));
     EXPECT_EQ(scaletest::PlanText(pipeline->GetOperations()), "smooth x4");
+}
+
+// Ratio 1 on a JPEG-compressed photograph plans the shipped 1x model and runs it through the tiles: the
+// picture keeps its size and stays the same photograph.
+TEST(ShippedModels, RatioOneRestoresACompressedPhotoWithTheOneTimesModel) {
+    mmtest::ModelEnv env;
+    env.UseProgramFolder(PM_TEST_BIN_DIR);
+    auto manager = std::make_shared<ModelManager>("super_resolution", true);
+    ASSERT_TRUE(manager->isValid());
+    ImageAI host(PM_TEST_BIN_DIR);
+    host.LoadInferenceLibraries({0});
+    host.InitModels({{"super_resolution", {"super_resolution", 0, manager}}});
+    auto pipeline = scaletest::MakePipeline(host);
+
+    const cv::Mat clean = cv::imread(std::string(PM_TEST_DATA_DIR) + "/sr_validation/LadyBird_hr.png");
+    ASSERT_FALSE(clean.empty());
+    std::vector<uchar> bytes;
+    ASSERT_TRUE(cv::imencode(".jpg", clean, bytes, {cv::IMWRITE_JPEG_QUALITY, 30}));
+    cv::Mat compressed = cv::imdecode(bytes, cv::IMREAD_COLOR);
+    cv::cvtColor(compressed, compressed, cv::COLOR_BGR2RGB);
+    cv::Mat truth;
+    cv::cvtColor(clean, truth, cv::COLOR_BGR2RGB);
+
+    const PairF size(compressed.cols, compressed.rows);
+    ASSERT_TRUE(pipeline->Init(size, "smooth", SRSScale::FromRatio(1), ""));
+    EXPECT_EQ(scaletest::PlanText(pipeline->GetOperations()), "smooth x1");
+    scaletest::Bind(*pipeline, host, size);
+    auto output = CVFrame::Create();
+    ASSERT_TRUE(pipeline->filter(nullptr, nullptr,
+                                 {CVFrame::Create(std::make_shared<cv::Mat>(compressed.clone()))}, output))
+        << pipeline->GetLastError();
+    ASSERT_TRUE(output->HasMat());
+    const cv::Mat restored = *output->GetMat();
+    ASSERT_EQ(restored.size(), truth.size());
+    EXPECT_GT(cv::PSNR(restored, compressed), 35.0);
+    EXPECT_GT(cv::PSNR(restored, truth), 25.0);
 }
 
 }  // namespace

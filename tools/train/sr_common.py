@@ -211,3 +211,63 @@ def psnr(a, b, shave):
     mse_y = np.mean((luma(a) - luma(b)) ** 2)
     mse_rgb = np.mean((a.astype(np.float64) - b.astype(np.float64)) ** 2)
     return 10 * math.log10(255.0 ** 2 / mse_y), 10 * math.log10(255.0 ** 2 / mse_rgb)
+
+
+# 1x restoration: degradations the network learns to undo.
+JPEG_QUALITY = (20, 70)
+BLUR_SIGMA_MAX = 1.0
+NOISE_SIGMA_MAX = 4.0  # in 8-bit levels
+CLEAN_SHARE = 0.2      # share of training patches only lightly compressed (quality 85-95), so
+                       # clean pictures come back unchanged
+
+
+def jpeg(u8, quality):
+    """8-bit RGB array through PIL's JPEG encoder (4:2:0) and back."""
+    import io
+    buf = io.BytesIO()
+    Image.fromarray(u8).save(buf, format="JPEG", quality=int(quality))
+    buf.seek(0)
+    with Image.open(buf) as im:
+        return np.asarray(im.convert("RGB"), dtype=np.uint8).copy()
+
+
+def degrade_restore(rng, hr):
+    """A randomly degraded copy of an 8-bit RGB patch: mild Gaussian blur, mild noise, JPEG at
+    quality 20-70; or, for CLEAN_SHARE of the patches, JPEG at quality 85-95 alone."""
+    from PIL import ImageFilter
+    if rng.random() < CLEAN_SHARE:
+        return jpeg(hr, rng.integers(85, 96))
+    img = hr
+    sigma = rng.uniform(0.0, BLUR_SIGMA_MAX)
+    if sigma > 0.2:
+        img = np.asarray(Image.fromarray(img).filter(ImageFilter.GaussianBlur(sigma)), dtype=np.uint8)
+    noise = rng.uniform(0.0, NOISE_SIGMA_MAX)
+    if noise > 0.5:
+        img = np.clip(img.astype(np.float64) + rng.normal(0.0, noise, img.shape), 0, 255)
+        img = np.rint(img).astype(np.uint8)
+    return jpeg(img, rng.integers(JPEG_QUALITY[0], JPEG_QUALITY[1] + 1))
+
+
+def make_restorer():
+    """Residual 1x restoration network: a small conv body adds a correction to its input."""
+    import torch
+    from torch import nn
+
+    class Restorer(nn.Module):
+        def __init__(self, width=32):
+            super().__init__()
+            self.body = nn.Sequential(
+                nn.Conv2d(3, width, 5, padding=2), nn.ReLU(inplace=True),
+                nn.Conv2d(width, width, 3, padding=1), nn.ReLU(inplace=True),
+                nn.Conv2d(width, width, 3, padding=1), nn.ReLU(inplace=True),
+                nn.Conv2d(width, width, 3, padding=1), nn.ReLU(inplace=True),
+                nn.Conv2d(width, 3, 3, padding=1))
+            with torch.no_grad():
+                # The untrained network is exactly the identity.
+                self.body[-1].weight.zero_()
+                self.body[-1].bias.zero_()
+
+        def forward(self, x):
+            return x + self.body(x - 0.5)
+
+    return Restorer()

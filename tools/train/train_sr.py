@@ -74,7 +74,7 @@ def learning_rate(step, iters):
     return FINAL_LR + 0.5 * (PEAK_LR - FINAL_LR) * (1 + math.cos(math.pi * t))
 
 
-def export_onnx(net, scale, out):
+def export_onnx(net, scale, out, doc=None):
     import onnx
     model = sr_common.Clipped.wrap(net).eval()
     dummy = torch.rand(1, 3, 37, 29)
@@ -85,7 +85,7 @@ def export_onnx(net, scale, out):
                                     "output": {2: "height_out", 3: "width_out"}},
                       do_constant_folding=True)
     m = onnx.load(tmp)
-    m.doc_string = f"Pixelmend default super-resolution x{scale}: ESPCN-style, RGB float 0..1 in and out"
+    m.doc_string = doc or f"Pixelmend default super-resolution x{scale}: ESPCN-style, RGB float 0..1 in and out"
     m.producer_name = "pixelmend tools/train"
     # The pixel shuffle's reshape leaves the batch open; the input fixes it at 1.
     m.graph.output[0].type.tensor_type.shape.dim[0].dim_value = 1

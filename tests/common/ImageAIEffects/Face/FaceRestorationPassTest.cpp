@@ -318,4 +318,46 @@ TEST(FaceRestorationPass, AcloneStartsAsABeforeRunAtScaleOne) {
     EXPECT_EQ(cv::norm(*output->GetMat(), image, cv::NORM_INF), 0.0);
 }
 
+// The shipped face detector and face restorer on a real portrait: the face is found and restored, and
+// nothing outside the face's box changes.
+TEST(FaceRestorationPass, ShippedModelsRestoreThePortraitsFaceOnly) {
+    FaceHost fixture(false);
+    YoloDetector_v7_face faces{fixture.host};
+    YoloDetector_v8_oiv7 objects{fixture.host};
+    auto effect =
+        std::make_shared<FaceEnhancer>(FaceEnhancerResource::Shared(), nullptr, fixture.host, faces, objects);
+    effect->SetEnable(true);
+    effect->SetAfterProcess(true);
+    const std::string shipped = PM_SHIPPED_MODEL_DIR;
+    ASSERT_TRUE(effect->SetModels({fixture.Operation("yolo", "yolov7-tiny-face", "face_detector", shipped),
+                                   fixture.Operation("faceenhancer", "GFPGANv1.4", "face_restorer", shipped)}));
+    // The astronaut portrait (512 x 512), JPEG-compressed, in the working picture's RGB order.
+    cv::Mat bgr = cv::imread(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg", cv::IMREAD_COLOR);
+    ASSERT_FALSE(bgr.empty());
+    cv::Mat image;
+    cv::cvtColor(bgr, image, cv::COLOR_BGR2RGB);
+    auto input = CVFrame::Create(std::make_shared<cv::Mat>(image.clone()));
+    auto output = CVFrame::Create();
+    LogCapture log;
+    ASSERT_TRUE(effect->filter(nullptr, nullptr, {input}, output));
+    ASSERT_TRUE(output->HasMat());
+    const cv::Mat out = *output->GetMat();
+    EXPECT_EQ(log.Count("inference success"), 1);
+    // Her face, forehead to chin, lies in x 165..285, y 50..185 (looked up by eye). The pass pastes the
+    // aligned crop, which takes in the face with a margin of about half its size on each side (hair,
+    // ears); everything beyond that, the suit and most of the background, stays as it was.
+    const cv::Rect faceBox(105, 0, 240, 245);
+    EXPECT_GT(Changed(out, image, cv::Rect(200, 100, 50, 50)), 0.1);
+    cv::Mat outside = cv::Mat::zeros(image.size(), CV_8UC1);
+    outside.setTo(255);
+    outside(faceBox).setTo(0);
+    cv::Mat diff;
+    cv::absdiff(out, image, diff);
+    cv::Mat anyChannel;
+    cv::cvtColor(diff, anyChannel, cv::COLOR_RGB2GRAY);
+    cv::Mat changedOutside;
+    cv::bitwise_and(anyChannel > 0, outside, changedOutside);
+    EXPECT_EQ(cv::countNonZero(changedOutside), 0) << cv::boundingRect(anyChannel > 0);
+}
+
 }  // namespace

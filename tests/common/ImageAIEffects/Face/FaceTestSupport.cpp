@@ -33,13 +33,14 @@ FaceHost::FaceHost(bool withObjectModel) {
 }
 
 VideoAIEffect::Operation FaceHost::Operation(const std::string& category, const std::string& name,
-                                             const std::string& file) {
+                                             const std::string& file, const std::string& folder) {
     ModelParams params;
     params.category = category;
     params.options = {{"style", name}};
     ModelKey key = host.MakeModelKey(nullptr, params, PairF(640, 640), -1, DeviceMemoryInfo(), false);
     EXPECT_FALSE(key.IsEmpty()) << name;
-    auto bytes = imageaitest::ReadFileBytes(imageaitest::ModelPath(file + ".onnx"));
+    auto bytes = imageaitest::ReadFileBytes(folder.empty() ? imageaitest::ModelPath(file + ".onnx")
+                                                           : folder + "/" + file + ".onnx");
     auto modelFile = std::make_shared<imageaitest::MemoryModelFile>(
         key.name, std::vector<std::pair<std::string, std::string>>{{file + ".onnx", bytes}});
     return VideoAIEffect::Operation{category, std::make_shared<ModelKey>(key),

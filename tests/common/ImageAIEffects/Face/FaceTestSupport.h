@@ -19,9 +19,10 @@ class FaceHost {
 public:
     // `withObjectModel` false: the catalogue lists no object-detection model (as shipped).
     explicit FaceHost(bool withObjectModel = true);
-    // An operation for the catalogue model `name` whose bytes come from the generated `file`.
+    // An operation for the catalogue model `name` whose bytes come from the generated `file`, or from
+    // `file` in `folder` when one is given (the shipped models).
     VideoAIEffect::Operation Operation(const std::string& category, const std::string& name,
-                                       const std::string& file);
+                                       const std::string& file, const std::string& folder = std::string());
     VideoAIEffect::Operation Objects(const std::string& file) {
         return Operation("yolo", "yolov8-s-oiv7", file);
     }
