@@ -1,8 +1,12 @@
 #include "app/AppKitServices.h"
 
+#include <QUrl>
+
 #include "app/CNuvrelApp.h"
+#include "app/services/AppServiceSlots.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
+#include "platform/desktop/DesktopServices.h"
 
 QList<QColor> AppKitServices::getRecentColors() const {
     return CGlobal::getInstance()->getRecentColors();
@@ -31,4 +35,55 @@ QString AppKitServices::getLang() const {
 QString AppKitServices::getDisplayName() const {
     CNuvrelApp* app = CNuvrelApp::instance();
     return app ? app->getDisplayName() : KitServices::getDisplayName();
+}
+
+bool AppKitServices::isImageListVertical() const {
+    return CGlobal::getInstance()->getResVerModel();
+}
+
+QString AppKitServices::getFontFamily() const {
+    return FontFamilies::getFontFamily(getLang());
+}
+
+QStringList AppKitServices::getFontFamilies() const {
+    return mFonts.getFontFamilies();
+}
+
+const brevanti::ICharFont* AppKitServices::findFont(const std::string& name) const {
+    return FontFamilies::findFont(name);
+}
+
+void AppKitServices::openSupportMail() {
+    DesktopServices::Current()->openUrl(QUrl(AppServiceSlots::supportMailLink()));
+}
+
+bool AppKitServices::openUrl(const QUrl& url) {
+    return DesktopServices::Current()->openUrl(url);
+}
+
+QList<KitAdapterMemory> AppKitServices::listDisplayAdapters() {
+    CNuvrelApp* app = CNuvrelApp::instance();
+    if (!app) return {};
+    QList<KitAdapterMemory> adapters;
+    for (const AdapterMemoryInfo& info : app->getAdapterQueries().listDisplayAdapters()) {
+        KitAdapterMemory adapter;
+        adapter.adapterId = info.adapterId;
+        adapter.description = info.description;
+        adapter.hardwareId = info.hardwareId;
+        adapter.compatibleId = info.compatibleId;
+        adapter.dedicatedLimit = info.dedicatedLimit;
+        adapter.sharedLimit = info.sharedLimit;
+        adapter.dedicatedResident = info.dedicatedResident;
+        adapter.sharedResident = info.sharedResident;
+        adapters.append(adapter);
+    }
+    return adapters;
+}
+
+bool AppKitServices::queryAdapterMemory(KitAdapterMemory& adapter) {
+    CNuvrelApp* app = CNuvrelApp::instance();
+    if (!app) return false;
+    return app->getAdapterQueries().queryAdapterMemory(adapter.adapterId, &adapter.dedicatedLimit,
+                                                       &adapter.sharedLimit, &adapter.dedicatedResident,
+                                                       &adapter.sharedResident);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The application's answers to the widget kit (KitServices): recent colours, style helpers and the
 // export format from CGlobal, the language from CLanguage, the display name from the application.
-// What the application does not provide yet keeps the kit's own answer.
+// Fonts come from the text subsystem's font list, links and mail go through the desktop services,
+// and the adapter list and memory from the application's adapter queries.
 
+#include "app/services/FontFamilies.h"
 #include "ui/KitServices.h"
 
 class AppKitServices : public KitServices {
@@ -14,4 +16,16 @@ public:
     QString getExpFormat() const override;
     QString getLang() const override;
     QString getDisplayName() const override;
+    bool isImageListVertical() const override;
+    QString getFontFamily() const override;
+    QStringList getFontFamilies() const override;
+    const brevanti::ICharFont* findFont(const std::string& name) const override;
+    void openSupportMail() override;
+    bool openUrl(const QUrl& url) override;
+    QList<KitAdapterMemory> listDisplayAdapters() override;
+    bool queryAdapterMemory(KitAdapterMemory& adapter) override;
+
+private:
+    // The family list is cached after the first scan that found fonts.
+    mutable FontFamilies mFonts;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QColor>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -93,6 +94,12 @@ public:
                              const QStringList& buttons, int defaultIndex, const QString& icon = QString(),
                              QWidget* parent = nullptr, bool unregistered = false,
                              const QString& checkText = QString());
+    // The colour dialog over the main window (or `owner`): flat, or gradient (mode 3; mode 2 when
+    // `flag` is 1). The chosen stops when accepted (and `accepted`/`angleOut` set), else an empty map.
+    std::map<float, QColor> showColorDialog(const std::map<float, QColor>& stops, bool gradient, int angle,
+                                            bool* accepted, int* angleOut, QWidget* owner = nullptr, int flag = 0);
+    // Runs the about dialog over the main window.
+    void showAboutDialog();
 
     // The image-open function plug-ins receive: 8-bit RGBA rows, freed with releaseImageBuffer.
     static void convertImageBuffer(const char* path, int32_t* width, int32_t* height, void** pixels);
@@ -217,7 +224,8 @@ public:
     // Waits for the server-address fetch thread to end (tests and shutdown).
     void joinServerFetch();
     void joinModelConfigFetch();
-    // The TensorRT devices (name, platform key) that pick the device's model folder.
+    // The TensorRT devices (name, platform key) that pick the device's model folder, kept in the
+    // inference environment with the rest of the detection.
     void setTensorRtDevices(bool supported, std::vector<std::pair<QString, QString>> devices);
     // "default", or the first TensorRT platform key for an NVIDIA device name.
     QString modelDeviceKey(const QString& deviceName) const;
@@ -237,7 +245,8 @@ public:
                                           const QString& event)>;
     // Where links go (openWebLink of the desktop services; tests record them).
     void setLinkOpener(LinkOpener opener) { mLinkOpener = std::move(opener); }
-    // Opens a tracked page through the link opener (else the address itself); empty opens nothing.
+    // Opens a tracked page through the link opener (else the desktop services' openWebLink); empty
+    // opens nothing.
     void openLink(const QString& tag, const QString& url, const QString& extra, const QString& event);
     // Ends only the process recorded in the updater's lock: SIGTERM, then at most `waitMs`.
     // False (and a WARN line) when it did not end.
@@ -404,8 +413,6 @@ private:
     mutable std::mutex mVersionMutex;
     QString mNewestVersion;
     std::thread mModelConfigThread;
-    bool mTensorRtSupported = false;
-    std::vector<std::pair<QString, QString>> mTensorRtDevices;
     bool mProxyApplied = false;
     std::mutex mProxyMutex;
     struct ProxyMirror {

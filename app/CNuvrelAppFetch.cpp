@@ -53,14 +53,16 @@ void CNuvrelApp::joinModelConfigFetch() {
 }
 
 void CNuvrelApp::setTensorRtDevices(bool supported, std::vector<std::pair<QString, QString>> devices) {
-    mTensorRtSupported = supported;
-    mTensorRtDevices = std::move(devices);
+    mEnvironment->tensorRtSupported = supported;
+    mEnvironment->tensorRtDevices.clear();
+    for (const auto& [name, key] : devices)
+        mEnvironment->tensorRtDevices.push_back({name.toStdString(), key.toStdString()});
 }
 
 QString CNuvrelApp::modelDeviceKey(const QString& deviceName) const {
-    if (mTensorRtSupported && !mTensorRtDevices.empty() &&
+    if (mEnvironment->tensorRtSupported && !mEnvironment->tensorRtDevices.empty() &&
         deviceName.toLower().contains(QLatin1String("nvidia")))
-        return mTensorRtDevices.front().second;
+        return QString::fromStdString(mEnvironment->tensorRtDevices.front().modelKey);
     return QStringLiteral("default");
 }
 

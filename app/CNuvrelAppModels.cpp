@@ -16,6 +16,7 @@
 #include "interface/ConfigWin.h"
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ModelManager.h"
+#include "ui/ClearDialog.h"
 
 void CNuvrelApp::makeServices() {
     mEnvironment = std::make_unique<InferenceEnvironment>();
@@ -29,6 +30,11 @@ void CNuvrelApp::makeServices() {
     hooks.displayName = [this] { return getDisplayName(); };
     hooks.mainWindow = [this] { return getMainWindow(); };
     hooks.checkModelEnvironment = [] { return CNuvrelApp::checkModelEnvironment(); };
+    hooks.makeSwitchingDialog = [](QWidget* parent) -> QWidget* {
+        auto* dialog = new ClearDialog(parent, true);
+        dialog->setText(QCoreApplication::translate("CNuvrelApp", "Switching..."));
+        return dialog;
+    };
     mModelServices = new AppModelServices(store, *mEnvironment, ImageAI::Instance(), hooks);
     mServiceSlots = new AppServiceSlots(store, mModelServices);
     connect(mModelServices, &AppModelServices::sendUpRandFlag, this, &CNuvrelApp::sendUpRandFlag);

@@ -16,6 +16,8 @@
 #include "interface/CGlobal.h"
 #include "plugins/AppPluginManager.h"
 #include "resources/LocalResourceManager.h"
+#include "ui/AboutDialog.h"
+#include "ui/CGradColorDialog.h"
 #include "ui/CMessageBox.h"
 
 namespace {
@@ -23,6 +25,32 @@ constexpr const char* kErrorIcon = ":/res/svg/errormsgIco.svg";
 // Pictures handed to plug-ins are single buffers; beyond this a size is a fault, not a picture.
 constexpr uint64_t kMaxBufferBytes = uint64_t(1) << 31;
 }  // namespace
+
+std::map<float, QColor> CNuvrelApp::showColorDialog(const std::map<float, QColor>& stops, bool gradient,
+                                                    int angle, bool* accepted, int* angleOut, QWidget* owner,
+                                                    int flag) {
+    const int mode = !gradient ? 0 : (flag == 1 ? 2 : 3);
+    QWidget* parent = getMainWindow() ? getMainWindow() : owner;
+    // Owned here: a dialog deleted while exec waits makes exec return -1, never a dangling result.
+    QPointer<CGradColorDialog> dialog = new CGradColorDialog(stops, angle, mode, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    const int result = dialog->exec();
+    std::map<float, QColor> chosen;
+    if (dialog && result == 0) {
+        int chosenAngle = 0;
+        chosen = dialog->getGradientStops(&chosenAngle);
+        if (accepted) *accepted = true;
+        if (angleOut) *angleOut = chosenAngle;
+    }
+    if (dialog) dialog->deleteLater();
+    return chosen;
+}
+
+void CNuvrelApp::showAboutDialog() {
+    QPointer<AboutDialog> dialog = new AboutDialog(getMainWindow());
+    dialog->exec();
+    if (dialog) dialog->deleteLater();
+}
 
 int CNuvrelApp::showMessage(const QString& title, const QString& text, const QString& info,
                             const QStringList& buttons, int defaultIndex, const QString& icon,

@@ -5,7 +5,6 @@
 #include <sys/types.h>
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,6 +16,7 @@
 
 #include "app/CNuvrelApp.h"
 #include "app/UpdateWidget.h"
+#include "app/services/TrackingLink.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/log/CLog.h"
@@ -206,5 +206,5 @@ void CNuvrelApp::openLink(const QString& tag, const QString& url, const QString&
         mLinkOpener(tag, url, extra, event);
         return;
     }
-    QDesktopServices::openUrl(QUrl(url));
+    openWebLink(tag, url, extra, event);
 }

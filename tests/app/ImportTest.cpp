@@ -33,6 +33,7 @@
 
 #include "app/CNuvrelApp.h"
 #include "app/UpdateWidget.h"
+#include "app/services/TrackingLink.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "interface/ConfigWin.h"
@@ -41,11 +42,13 @@
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
 #include "platform/component/CTextSvgButton.h"
+#include "platform/desktop/RecordingDesktopServices.h"
 #include "platform/log/CLog.h"
 #include "plugins/CNuvrelData.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
 #include "tests/support/TestHttpServer.h"
+#include "ui/CGradColorDialog.h"
 #include "ui/CMessageBox.h"
 #include "ui/LoadProcess/CLoadProcessWidget.h"
 #include "ui/LoadProcess/DownloadLogWidget.h"
@@ -703,6 +706,56 @@ TEST(Updater, StartUpdateOpensTheVersionPageAndStartsNothing) {
     EXPECT_FALSE(opened[1][1].isEmpty());
     EXPECT_TRUE(CGlobal::getInstance()->getFetchDate().isEmpty());
     app()->setLinkOpener({});
+}
+
+TEST(Updater, LinksWithoutAnOpenerGoThroughTheDesktopServicesAsTrackedLinks) {
+    app();
+    app()->setLinkOpener({});
+    auto recording = std::make_shared<RecordingDesktopServices>();
+    DesktopServices::Install(recording);
+    app()->openLink("upui", "https://example.invalid/v9", QString(), "licl");
+    app()->openLink("upui", QString(), QString(), "licl");
+    DesktopServices::Install(nullptr);
+    const auto calls = recording->calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, "openUrl");
+    EXPECT_EQ(calls[0].args.value(0), buildTrackingLink("upui", "https://example.invalid/v9", "", "licl"));
+}
+
+namespace {
+// Ends the next colour dialog that opens, by its done button or its close button.
+void endNextColourDialog(bool accept) {
+    QTimer::singleShot(50, [accept] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<CGradColorDialog*>(widget);
+            if (!dialog || !dialog->isVisible()) continue;
+            if (accept)
+                QTest::mouseClick(dialog->doneButton(), Qt::LeftButton);
+            else
+                QMetaObject::invokeMethod(dialog, "dialogCloseBtnClick");
+            return;
+        }
+        endNextColourDialog(accept);
+    });
+}
+}  // namespace
+
+TEST(AppDialogs, ColourDialogReturnsTheStopsOnlyWhenAccepted) {
+    app();
+    const std::map<float, QColor> stops{{0.f, QColor(255, 0, 0)}, {1.f, QColor(0, 0, 255)}};
+    bool accepted = false;
+    int angle = -7;
+    endNextColourDialog(false);
+    EXPECT_TRUE(app()->showColorDialog(stops, true, 45, &accepted, &angle, nullptr, 1).empty());
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(angle, -7);
+
+    endNextColourDialog(true);
+    const auto chosen = app()->showColorDialog(stops, true, 45, &accepted, &angle, nullptr, 1);
+    EXPECT_TRUE(accepted);
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen.begin()->second.rgb(), QColor(255, 0, 0).rgb());
+    EXPECT_EQ(angle, 45);
 }
 
 TEST(Updater, RefreshWithoutAServiceEndsOnceAndDropsAStaleVersionFile) {

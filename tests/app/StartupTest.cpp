@@ -13,14 +13,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <thread>
 
 #include "app/AppUpdateApplication.h"
 #include "app/CNuvrelApp.h"
+#include "app/services/AppServiceSlots.h"
+#include "app/services/FontFamilies.h"
 #include "interface/CGlobal.h"
 #include "interface/ConfigWin.h"
 #include "platform/component/CTextLabel.h"
+#include "platform/desktop/RecordingDesktopServices.h"
 #include "platform/log/CLog.h"
 #include "plugins/ApplicationInitProgress.h"
 #include "plugins/PluginLoadingProgress.h"
@@ -585,4 +589,35 @@ TEST(KitServicesWiring, TheWidgetKitReachesTheApplication) {
     EXPECT_EQ(CGlobal::getInstance()->getRecentColors().first(), colour);
     EXPECT_EQ(kit.getRecentColors(), CGlobal::getInstance()->getRecentColors());
     EXPECT_EQ(QCoreApplication::applicationVersion(), getAppVersion().ToQString(4));
+}
+
+TEST(KitServicesWiring, LinksFontsAndAdaptersComeFromTheApplicationServices) {
+    CNuvrelApp* a = app();
+    KitServices& kit = KitServices::current();
+    auto recording = std::make_shared<RecordingDesktopServices>();
+    DesktopServices::Install(recording);
+    EXPECT_TRUE(kit.openUrl(QUrl("https://example.invalid/page")));
+    kit.openSupportMail();
+    DesktopServices::Install(nullptr);
+    const auto calls = recording->calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].args.value(0), "https://example.invalid/page");
+    EXPECT_EQ(calls[1].args.value(0), QUrl(AppServiceSlots::supportMailLink()).toString());
+
+    EXPECT_EQ(kit.getFontFamily(), FontFamilies::getFontFamily(CLanguage::getInstance()->getLang()));
+    EXPECT_EQ(kit.getFontFamilies(), FontFamilies().getFontFamilies());
+    EXPECT_EQ(kit.isImageListVertical(), CGlobal::getInstance()->getResVerModel());
+
+    const auto expected = a->getAdapterQueries().listDisplayAdapters();
+    const auto adapters = kit.listDisplayAdapters();
+    ASSERT_EQ(static_cast<size_t>(adapters.size()), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(adapters[static_cast<int>(i)].adapterId, expected[i].adapterId);
+        EXPECT_EQ(adapters[static_cast<int>(i)].description, expected[i].description);
+    }
+    KitAdapterMemory unknown;
+    unknown.adapterId = ~uint64_t{0};
+    uint64_t d = 0, s = 0, dr = 0, sr = 0;
+    EXPECT_EQ(kit.queryAdapterMemory(unknown),
+              a->getAdapterQueries().queryAdapterMemory(unknown.adapterId, &d, &s, &dr, &sr));
 }

@@ -1,7 +1,6 @@
 #include "ui/ResourceWidget/CLocalResScene.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -25,11 +24,6 @@
 #include "utils/EventManager.h"
 
 namespace {
-
-// Opens the file manager on the file's folder.
-void showInFileManager(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-}
 
 QString resourcePath(const CellPtr& cell) {
     auto shortcut = std::dynamic_pointer_cast<ResourceShortcut>(cell);
@@ -302,7 +296,7 @@ void CLocalResScene::onMenuAction(QAction* action) {
                 path = tiles.first()->itemPath();
             else if (CResItemBase* current = getCellItem(getCurrentCell()))
                 path = current->itemPath();
-            if (!path.isEmpty()) showInFileManager(path);
+            if (!path.isEmpty()) CGlobal::showInExplorer(path);
             break;
         }
         case 14:

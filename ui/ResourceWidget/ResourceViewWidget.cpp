@@ -56,6 +56,14 @@ ResourceViewWidget::ResourceViewWidget(QWidget* parent) : QWidget(parent) {
     connect(mScene, &CResourceScene::sig_sendClearAllRes, this, &ResourceViewWidget::sig_sendDelectAllRes);
     connect(mScene, &CResourceScene::sig_sendSelectAllRes, this, &ResourceViewWidget::sig_sendSelectAllRes);
     connect(this, &ResourceViewWidget::sendSelectResource, mScene, &CLocalResScene::onSelectResourceSlt);
+    // The add tile asks for the file dialog; queued, so that the dialog runs after the click is over.
+    connect(
+        mScene, &CResourceScene::sig_openImageFiles, this,
+        [](const CellPtr& folder) {
+            if (CNuvrelApp* app = CNuvrelApp::instance())
+                app->openImageFiles(std::dynamic_pointer_cast<LocalResourceFolder>(folder));
+        },
+        Qt::QueuedConnection);
     QMetaObject::invokeMethod(this, "initResourceView", Qt::QueuedConnection);
 }
 

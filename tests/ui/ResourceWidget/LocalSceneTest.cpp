@@ -19,6 +19,7 @@
 #include <QMimeData>
 
 #include "app/CNuvrelApp.h"
+#include "platform/desktop/RecordingDesktopServices.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
 #include "tests/ui/ResourceWidget/ListTestSupport.h"
@@ -172,6 +173,38 @@ TEST(CLocalResScene, ContextMenuEntriesInOrder) {
     QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), 5000);
     EXPECT_EQ(data, (QList<int>{11, 14, 15, 16}));
     EXPECT_EQ(texts.first(), QStringLiteral("Show in File Manager"));
+}
+
+TEST(CLocalResScene, ShowInFileManagerSelectsTheCurrentImageThroughTheDesktopServices) {
+    SceneFixture f;
+    f.load(f.writeFiles(2));
+    QTRY_COMPARE_WITH_TIMEOUT(f.imageTiles().size(), 2, kWaitMs);
+    f.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+    auto recording = std::make_shared<RecordingDesktopServices>();
+    DesktopServices::Install(recording);
+    bool triggered = false;
+    QTimer::singleShot(0, [&]() {
+        QTRY_VERIFY_WITH_TIMEOUT(f.scene->contextMenu() && f.scene->contextMenu()->isVisible(), 5000);
+        for (QAction* action : f.scene->contextMenu()->actions())
+            if (action->data().toInt() == 11) {
+                action->trigger();
+                triggered = true;
+            }
+        f.scene->contextMenu()->close();
+    });
+    QTest::mousePress(f.view.viewport(), Qt::RightButton, {}, QPoint(580, 380));
+    QTest::mouseRelease(f.view.viewport(), Qt::RightButton, {}, QPoint(580, 380));
+    QTRY_VERIFY_WITH_TIMEOUT(triggered, 5000);
+    DesktopServices::Install(nullptr);
+    const auto calls = recording->calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, "showItems");
+    ASSERT_EQ(calls[0].args.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(calls[0].args[0]));
+    QStringList tilePaths;
+    for (CResShortcutItem* tile : f.imageTiles()) tilePaths << QDir::cleanPath(tile->itemPath());
+    EXPECT_TRUE(tilePaths.contains(calls[0].args[0])) << calls[0].args[0].toStdString();
 }
 
 TEST(CLocalResScene, SelectAllAndClearAll) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QGraphicsView>
 #include <QPushButton>
 #include <QSlider>
@@ -105,6 +106,23 @@ void checkTiles(ViewFixture& f, const QImage& image) {
 }
 
 }  // namespace
+
+TEST(ResourceViewWidget, TheAddTileOpensTheApplicationsImageFileDialog) {
+    ViewFixture f(true, QSize(700, 420), 0);
+    bool sawDialog = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            sawDialog = true;
+            dialog->reject();
+        }
+    });
+    poll.start(20);
+    f.scene->requestOpenImageFiles(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(sawDialog, 10000);
+    // Rejected: nothing was added to the list.
+    EXPECT_TRUE(f.tiles().isEmpty());
+}
 
 TEST(ResourceViewWidget, TwentyPicturesInTheGrid) {
     ViewFixture f(true, QSize(700, 420), 20);
