@@ -68,8 +68,9 @@ fuzzers=(
   "fuzz_exif exif"
   "fuzz_icc icc"
   "fuzz_dpi dpi"
-  "fuzz_cube cube"
 )
+# The ".cube" reader's entry links the LUT effect and with it the effect libraries and the GL layer,
+# which would more than double this build: it runs under --all and in the normal CTest run.
 targets=("${programs[@]}")
 for entry in "${fuzzers[@]}"; do targets+=("${entry%% *}"); done
 cmake --build build-asan --parallel "$jobs" --target "${targets[@]}"
