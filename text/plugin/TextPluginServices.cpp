@@ -111,6 +111,11 @@ std::string GetTextPluginDefaultText(const std::string& key) {
     return set ? set->GetDefaultText(key) : std::string();
 }
 
+std::string GetTextPluginLabel(const std::string& group, const std::string& key) {
+    const std::string text = group.empty() ? GetTextPluginDefaultText(key) : GetTextPluginText(group, key);
+    return text.empty() ? key : text;
+}
+
 std::string GetAppLanguage() {
     CConfigurations* store = Configuration(83);
     return store ? store->GetString("lang", "") : std::string();

@@ -31,6 +31,9 @@ const std::vector<std::shared_ptr<Resource>>& GetTextChildResources();
 TextResItem* FindTextStyleItem(const std::string& name);
 std::string GetTextPluginText(const std::string& group, const std::string& key);
 std::string GetTextPluginDefaultText(const std::string& key);
+// A setting's display name: the group's text for `key` (the default texts with an empty group), or
+// the key itself when the style items have none.
+std::string GetTextPluginLabel(const std::string& group, const std::string& key);
 // The settings store's "lang"; empty (with a log line) without the host's configuration service.
 std::string GetAppLanguage();
 // True when the settings store's "ZoomMode" is 0; false without the store.

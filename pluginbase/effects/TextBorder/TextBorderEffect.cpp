@@ -22,11 +22,6 @@ uint32_t ToArgb(const ColorValue& c) {
            (static_cast<uint32_t>(c.g) << 8) | c.b;
 }
 
-std::string Label(const char* key) {
-    const std::string text = GetTextPluginDefaultText(key);
-    return text.empty() ? key : text;
-}
-
 }  // namespace
 
 TextBorderEffect::TextBorderEffect(std::shared_ptr<Resource> resource, Effect* parent)
@@ -57,14 +52,14 @@ void TextBorderEffect::InitFromOption(const PluginOptions* option, const TimeKey
     auto enable = std::make_shared<EffectSetting<bool>>(1, duration, border ? border->enable : false);
     enable->SetEffectEnableSetting(true);
     enable->SetVisible(true);
-    AddNamedSetting(enable, kEnableId + suffix, Label("Enable"));
+    AddNamedSetting(enable, kEnableId + suffix, GetTextPluginLabel("", "Enable"));
     const uint32_t color = border ? brevanti::ColorFromHexString(border->color.c_str()) : 0xFF000000;
     AddNamedSetting(std::make_shared<LinearDynamicSetting<ColorValue>>(1, duration, ToColorValue(color)),
-                    kColorId + suffix, Label("Color"));
+                    kColorId + suffix, GetTextPluginLabel("", "Color"));
     AddNamedSetting(std::make_shared<LinearDynamicSetting<int>>(
                         1, duration, border ? border->size : 2, std::make_shared<int>(0),
                         std::make_shared<int>(100), std::make_shared<int>(1)),
-                    kSizeId + suffix, Label("Size"));
+                    kSizeId + suffix, GetTextPluginLabel("", "Size"));
     record.offsetX = border ? border->offx : 0.0f;
     record.offsetY = border ? border->offy : 0.0f;
 }

@@ -52,8 +52,7 @@ void TextCharEffect::InitFromOption(const PluginOptions* option, const TimeKey& 
     attris.image = colors->image;
     const TitlePattern pattern = MakeTitlePattern(attris);
     auto setting = std::make_shared<EffectSetting<TitlePattern>>(1, duration, pattern);
-    const std::string label = GetTextPluginDefaultText("Color");
-    AddNamedSetting(setting, kColorId + ChildSettingSuffix(ordinal), label.empty() ? "Color" : label);
+    AddNamedSetting(setting, kColorId + ChildSettingSuffix(ordinal), GetTextPluginLabel("", "Color"));
     ApplyPattern(pattern);
     record.usesTextColors = false;
     record.strokeWidth = colors->expand;

@@ -27,11 +27,6 @@ uint32_t ToArgb(const ColorValue& c) {
            (static_cast<uint32_t>(c.g) << 8) | c.b;
 }
 
-std::string Label(const char* key) {
-    const std::string text = GetTextPluginDefaultText(key);
-    return text.empty() ? key : text;
-}
-
 // One box-blur pass of radius r along rows (horizontal) or columns, on premultiplied pixels.
 void BoxPass(QImage& image, int r, bool horizontal) {
     const int w = image.width(), h = image.height();
@@ -102,27 +97,27 @@ void TextShadowEffect::InitFromOption(const PluginOptions* option, const TimeKey
     auto enable = std::make_shared<EffectSetting<bool>>(1, duration, shadow ? shadow->enable : false);
     enable->SetEffectEnableSetting(true);
     enable->SetVisible(true);
-    AddNamedSetting(enable, kEnableId + suffix, Label("Enable"));
+    AddNamedSetting(enable, kEnableId + suffix, GetTextPluginLabel("", "Enable"));
     const uint32_t color = shadow ? brevanti::ColorFromHexString(shadow->color.c_str()) : 0xFF000000;
     AddNamedSetting(std::make_shared<LinearDynamicSetting<ColorValue>>(1, duration, ToColorValue(color)),
-                    kColorId + suffix, Label("Color"));
+                    kColorId + suffix, GetTextPluginLabel("", "Color"));
     auto intRange = [&](int value) {
         return std::make_shared<LinearDynamicSetting<int>>(1, duration, value, std::make_shared<int>(0),
                                                            std::make_shared<int>(100),
                                                            std::make_shared<int>(1));
     };
     AddNamedSetting(intRange(static_cast<int>(shadow ? shadow->blur : 0.0f)), kBlurId + suffix,
-                    Label("Blur"));
+                    GetTextPluginLabel("", "Blur"));
     AddNamedSetting(
         std::make_shared<LinearDynamicSetting<ValueKey>>(
             1, duration, ValueKey(offset.dist), std::make_shared<ValueKey>(0.0),
             std::make_shared<ValueKey>(999.0), std::make_shared<ValueKey>(static_cast<double>(0.001f))),
-        kDistanceId + suffix, Label("Distance"));
+        kDistanceId + suffix, GetTextPluginLabel("", "Distance"));
     AddNamedSetting(std::make_shared<LinearDynamicSetting<Angle>>(1, duration, Angle(offset.angle), nullptr,
                                                                   nullptr, std::make_shared<Angle>(0.001f)),
-                    kAngleId + suffix, Label("Angle"));
+                    kAngleId + suffix, GetTextPluginLabel("", "Angle"));
     AddNamedSetting(intRange(static_cast<int>(shadow ? shadow->expand : 0.0f)), kStrengthId + suffix,
-                    Label("Strength"));
+                    GetTextPluginLabel("", "Strength"));
     record.strength = shadow ? shadow->expand : 0.0f;
     record.type = shadow ? shadow->stype : 0;
     record.offsetX = offx;

@@ -1,8 +1,8 @@
 #include "pluginbase/effects/shape/TextShapeEffect.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
-#include <strings.h>
 
 #include <QImage>
 #include <QPainter>
@@ -12,13 +12,11 @@
 
 #include "Decoder/VideoFrame.h"
 #include "platform/canvas/SkiaGLSurface.h"
-#include "plugins/PluginOptionsBool.h"
-#include "plugins/PluginOptionsPos.h"
 #include "pluginbase/Attribute/Angle.h"
 #include "pluginbase/Attribute/ColorValue.h"
+#include "pluginbase/Attribute/Easing.h"
 #include "pluginbase/Attribute/EffectDynamicSetting.h"
 #include "pluginbase/Attribute/EffectSetting.h"
-#include "pluginbase/Attribute/Easing.h"
 #include "pluginbase/Attribute/PixPos.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
@@ -27,17 +25,14 @@
 #include "pluginbase/OpenGL/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/effects/EffectRenderInfo.h"
+#include "plugins/PluginOptionsBool.h"
+#include "plugins/PluginOptionsPos.h"
 #include "text/plugin/TextPluginServices.h"
 #include "text/plugin/TextResItem.h"
 #include "text/plugin/TextResource.h"
 #include "utils/Logging.h"
 
 namespace {
-
-std::string Label(const char* key) {
-    const std::string text = GetTextPluginText("text_shape", key);
-    return text.empty() ? key : text;
-}
 
 uint32_t Argb(const ColorValue& c) {
     return (static_cast<uint32_t>(c.a) << 24) | (static_cast<uint32_t>(c.r) << 16) |
@@ -48,7 +43,9 @@ QColor ToQColor(uint32_t argb) {
     return QColor((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24);
 }
 
-std::shared_ptr<ValueKey> Limit(double value) { return std::make_shared<ValueKey>(value); }
+std::shared_ptr<ValueKey> Limit(double value) {
+    return std::make_shared<ValueKey>(value);
+}
 
 QPen StrokePen(uint32_t colour, float width) {
     QPen pen(ToQColor(colour));
@@ -71,7 +68,8 @@ void StrokePath(QPainter& canvas, const QPainterPath& path, uint32_t colour, flo
 }  // namespace
 
 TextShapeEffect::TextShapeEffect(std::shared_ptr<Resource> resource, Effect*, const TimeKey& duration)
-    : TextEffectBase(std::move(resource), nullptr), storedDuration(duration),
+    : TextEffectBase(std::move(resource), nullptr),
+      storedDuration(duration),
       surface(std::make_unique<SkiaGLSurface>()) {
     BuildFromResource();
 }
@@ -103,41 +101,50 @@ void TextShapeEffect::BuildFromItem(const TextResItem* item) {
         }
     }
     const TimeKey& d = storedDuration;
-    auto add = [this](std::shared_ptr<EffectSettingBase> setting, const std::string& id, const std::string& label) {
+    auto add = [this](std::shared_ptr<EffectSettingBase> setting, const std::string& id,
+                      const std::string& label) {
         setting->SetInfo(id, label, "");
         AddSetting(setting);
     };
     add(std::make_shared<LinearDynamicSetting<ColorValue>>(1, d, ColorValue(255, 255, 255, 255, true)),
-        "shape-line-color", Label("Line Color"));
+        "shape-line-color", GetTextPluginLabel("text_shape", "Line Color"));
     add(std::make_shared<LinearDynamicSetting<ValueKey>>(1, d, ValueKey(5.0), Limit(0), Limit(200), Limit(1)),
-        "shape-line-size", Label("Line Size"));
-    add(std::make_shared<SimpleDynamicSetting<bool>>(1, d, false), "shape-border-fill", Label("Fill"));
-    add(std::make_shared<EffectSetting<bool>>(1, d, false), "shape-path-animate", Label("Animate"));
-    add(std::make_shared<EffectSetting<int>>(1, d, 240), "shape-path-tween-type", Label("Animate Type"));
+        "shape-line-size", GetTextPluginLabel("text_shape", "Line Size"));
+    add(std::make_shared<SimpleDynamicSetting<bool>>(1, d, false), "shape-border-fill",
+        GetTextPluginLabel("text_shape", "Fill"));
+    add(std::make_shared<EffectSetting<bool>>(1, d, false), "shape-path-animate",
+        GetTextPluginLabel("text_shape", "Animate"));
+    add(std::make_shared<EffectSetting<int>>(1, d, 240), "shape-path-tween-type",
+        GetTextPluginLabel("text_shape", "Animate Type"));
     add(std::make_shared<EffectSetting<ValueKey>>(1, d, ValueKey(1.0), Limit(0), Limit(5),
                                                   Limit(static_cast<double>(0.01f))),
-        "shape-path-tween-time", Label("Animate Time"));
-    add(std::make_shared<EffectSetting<bool>>(1, d, false), "shape-border-enable", Label("Enable"));
+        "shape-path-tween-time", GetTextPluginLabel("text_shape", "Animate Time"));
+    add(std::make_shared<EffectSetting<bool>>(1, d, false), "shape-border-enable",
+        GetTextPluginLabel("text_shape", "Enable"));
     add(std::make_shared<LinearDynamicSetting<ColorValue>>(1, d, ColorValue(128, 128, 128, 128, true)),
-        "shape-border-color", Label("Border Color"));
+        "shape-border-color", GetTextPluginLabel("text_shape", "Border Color"));
     add(std::make_shared<LinearDynamicSetting<ValueKey>>(1, d, ValueKey(3.0), Limit(0), Limit(100), Limit(1)),
-        "shape-border-size", Label("Border Size"));
-    add(std::make_shared<EffectSetting<bool>>(1, d, false), "shape-shadow-enable", Label("Enable"));
+        "shape-border-size", GetTextPluginLabel("text_shape", "Border Size"));
+    add(std::make_shared<EffectSetting<bool>>(1, d, false), "shape-shadow-enable",
+        GetTextPluginLabel("text_shape", "Enable"));
     add(std::make_shared<LinearDynamicSetting<ColorValue>>(1, d, ColorValue(0, 0, 0, 255, true)),
-        "shape-shadow-color", Label("Color"));
-    add(std::make_shared<LinearDynamicSetting<ValueKey>>(1, d, ValueKey(53.0), Limit(0), Limit(100), Limit(1)),
-        "shape-shadow-blur", Label("Blur"));
-    add(std::make_shared<LinearDynamicSetting<ValueKey>>(1, d, ValueKey(0.0), Limit(0), Limit(999), Limit(0.001)),
-        "shape-shadow-dist", Label("Distance"));
+        "shape-shadow-color", GetTextPluginLabel("text_shape", "Color"));
+    add(std::make_shared<LinearDynamicSetting<ValueKey>>(1, d, ValueKey(53.0), Limit(0), Limit(100),
+                                                         Limit(1)),
+        "shape-shadow-blur", GetTextPluginLabel("text_shape", "Blur"));
+    add(std::make_shared<LinearDynamicSetting<ValueKey>>(1, d, ValueKey(0.0), Limit(0), Limit(999),
+                                                         Limit(0.001)),
+        "shape-shadow-dist", GetTextPluginLabel("text_shape", "Distance"));
     add(std::make_shared<LinearDynamicSetting<Angle>>(1, d, Angle(0.0f), nullptr, nullptr,
                                                       std::make_shared<Angle>(0.001f)),
-        "shape-shadow-angle", Label("Angle"));
-    add(std::make_shared<SimpleDynamicSetting<bool>>(1, d, closed), "shape-auto-close", Label("Close"));
-    const std::string pointLabel = Label("Point");
+        "shape-shadow-angle", GetTextPluginLabel("text_shape", "Angle"));
+    add(std::make_shared<SimpleDynamicSetting<bool>>(1, d, closed), "shape-auto-close",
+        GetTextPluginLabel("text_shape", "Close"));
+    const std::string pointLabel = GetTextPluginLabel("text_shape", "Point");
     for (size_t i = 0; i < points.size(); ++i) {
         auto point = std::make_shared<LinearDynamicSetting<PixPos>>(
-            1, d, PixPos(static_cast<float>(points[i].x.value), static_cast<float>(points[i].y.value)), nullptr,
-            nullptr, std::make_shared<PixPos>(0.01f, 0.01f));
+            1, d, PixPos(static_cast<float>(points[i].x.value), static_cast<float>(points[i].y.value)),
+            nullptr, nullptr, std::make_shared<PixPos>(0.01f, 0.01f));
         point->SetVisible(true);
         point->SetAffectGLCtrlGraph(true);
         add(point, "shape-point-idx-" + std::to_string(i), pointLabel + " " + std::to_string(i));
@@ -149,7 +156,9 @@ std::pair<float, bool> TextShapeEffect::GetLineInfo(const TimeKey& time) {
             GetSetting<bool>(kAutoClose)->GetValue(time)};
 }
 
-std::vector<PairF> TextShapeEffect::GetPoints(const TimeKey& time) { return GetPointsScaled(PairF(1.0, 1.0), time); }
+std::vector<PairF> TextShapeEffect::GetPoints(const TimeKey& time) {
+    return GetPointsScaled(PairF(1.0, 1.0), time);
+}
 
 std::vector<PairF> TextShapeEffect::GetPointsScaled(const PairF& scale, const TimeKey& time) {
     std::vector<PairF> points;
@@ -167,13 +176,16 @@ void TextShapeEffect::SetPoints(const std::vector<PairF>& points, const TimeKey&
     const auto settings = GetSettings();
     for (size_t i = 0; i < points.size() && kFirstPoint + i < settings.size(); ++i) {
         if (auto point = std::dynamic_pointer_cast<EffectSetting<PixPos>>(settings[kFirstPoint + i]))
-            point->SetValue(time, PixPos(static_cast<float>(points[i].x.value), static_cast<float>(points[i].y.value)));
+            point->SetValue(
+                time, PixPos(static_cast<float>(points[i].x.value), static_cast<float>(points[i].y.value)));
     }
 }
 
 void TextShapeEffect::ReadState(ShapeState& r, const TimeKey& t) {
     auto colour = [&](uint8_t index) { return Argb(GetSetting<ColorValue>(index)->GetValue(t)); };
-    auto number = [&](uint8_t index) { return static_cast<float>(GetSetting<ValueKey>(index)->GetValue(t).value); };
+    auto number = [&](uint8_t index) {
+        return static_cast<float>(GetSetting<ValueKey>(index)->GetValue(t).value);
+    };
     auto flag = [&](uint8_t index) { return GetSetting<bool>(index)->GetValue(t); };
     r.lineColor = colour(kLineColor);
     r.lineSize = number(kLineSize);
@@ -217,7 +229,8 @@ void TextShapeEffect::BuildAnimatedPath(ShapeState& r, double timeMs) {
     std::vector<double> lengths(segments), before(segments);
     double total = 0;
     for (size_t i = 0; i < segments; ++i) {
-        lengths[i] = std::hypot(points[i + 1].first - points[i].first, points[i + 1].second - points[i].second);
+        lengths[i] =
+            std::hypot(points[i + 1].first - points[i].first, points[i + 1].second - points[i].second);
         before[i] = total;
         total += lengths[i];
     }
@@ -284,7 +297,8 @@ void TextShapeEffect::DrawShape(QPainter& canvas, ShapeState& r, double timeMs) 
         BuildFullPath(r);
     const float f = SizeFactor(r);
     DrawShadow(canvas, r, f);
-    if (r.border && r.borderSize >= 0.01f) StrokePath(canvas, r.path, r.borderColor, (r.lineSize + r.borderSize) * f, r.fill);
+    if (r.border && r.borderSize >= 0.01f)
+        StrokePath(canvas, r.path, r.borderColor, (r.lineSize + r.borderSize) * f, r.fill);
     if (r.lineSize >= 0.01f) StrokePath(canvas, r.path, r.lineColor, r.lineSize * f, r.fill);
 }
 
@@ -350,6 +364,10 @@ std::shared_ptr<Effect> TextShapeEffect::Clone(Effect* parent) {
     return copy;
 }
 
-void TextShapeEffect::BeginControl() { BeginContinuousSetting("__shape_control__"); }
+void TextShapeEffect::BeginControl() {
+    BeginContinuousSetting("__shape_control__");
+}
 
-std::shared_ptr<EffectCopyCmd> TextShapeEffect::EndControl(bool keep) { return EndContinuousSetting(keep); }
+std::shared_ptr<EffectCopyCmd> TextShapeEffect::EndControl(bool keep) {
+    return EndContinuousSetting(keep);
+}

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <rlottie.h>
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
-#include <rlottie.h>
 
 #include "Decoder/VideoFrame.h"
 #include "platform/canvas/SkiaGLSurface.h"
@@ -32,17 +32,15 @@ namespace {
 // The largest edge a sticker frame is rendered at; larger placements are drawn scaled up.
 constexpr int kMaxRenderEdge = 8192;
 
-std::string Label(const char* key) {
-    const std::string text = GetTextPluginText("text_sticker", key);
-    return text.empty() ? key : text;
+std::shared_ptr<ValueKey> Limit(float value) {
+    return std::make_shared<ValueKey>(static_cast<double>(value));
 }
-
-std::shared_ptr<ValueKey> Limit(float value) { return std::make_shared<ValueKey>(static_cast<double>(value)); }
 
 }  // namespace
 
 TextStickerEffect::TextStickerEffect(std::shared_ptr<Resource> resource, Effect*, const TimeKey& duration)
-    : TextEffectBase(std::move(resource), nullptr), storedDuration(duration),
+    : TextEffectBase(std::move(resource), nullptr),
+      storedDuration(duration),
       surface(std::make_unique<SkiaGLSurface>()) {
     BuildSettings();
 }
@@ -51,26 +49,30 @@ TextStickerEffect::~TextStickerEffect() = default;
 
 void TextStickerEffect::BuildSettings() {
     const TimeKey& d = storedDuration;
-    auto add = [this](std::shared_ptr<EffectSettingBase> setting, const char* id, const char* label, bool graph) {
-        setting->SetInfo(id, Label(label), "");
+    auto add = [this](std::shared_ptr<EffectSettingBase> setting, const char* id, const char* label,
+                      bool graph) {
+        setting->SetInfo(id, GetTextPluginLabel("text_sticker", label), "");
         setting->SetAffectGLCtrlGraph(graph);
         AddSetting(setting);
     };
-    add(std::make_shared<LinearDynamicSetting<PixPos>>(1, d, PixPos(0.5f, 0.5f), std::make_shared<PixPos>(0.0f, 0.0f),
-                                                       std::make_shared<PixPos>(1.0f, 1.0f),
-                                                       std::make_shared<PixPos>(0.01f, 0.01f)),
+    add(std::make_shared<LinearDynamicSetting<PixPos>>(
+            1, d, PixPos(0.5f, 0.5f), std::make_shared<PixPos>(0.0f, 0.0f),
+            std::make_shared<PixPos>(1.0f, 1.0f), std::make_shared<PixPos>(0.01f, 0.01f)),
         "sticker-position-option", "Position", true);
     auto scale = [&]() {
-        return std::make_shared<LinearDynamicSetting<ValueKey>>(1, d, ValueKey(-1.0), Limit(0.0001f), Limit(10.0f),
-                                                                Limit(0.01f));
+        return std::make_shared<LinearDynamicSetting<ValueKey>>(1, d, ValueKey(-1.0), Limit(0.0001f),
+                                                                Limit(10.0f), Limit(0.01f));
     };
     add(scale(), "sticker-hscale-option", "Width Scale", true);
     add(scale(), "sticker-vscale-option", "Height Scale", true);
-    add(std::make_shared<EffectSetting<bool>>(1, d, true), "sticker-scale-keepaspect-option", "Keep Aspect", false);
+    add(std::make_shared<EffectSetting<bool>>(1, d, true), "sticker-scale-keepaspect-option", "Keep Aspect",
+        false);
     add(std::make_shared<LinearDynamicSetting<Angle>>(1, d, Angle(0.0f), std::make_shared<Angle>(-3600.0f),
-                                                      std::make_shared<Angle>(3600.0f), std::make_shared<Angle>(0.01f)),
+                                                      std::make_shared<Angle>(3600.0f),
+                                                      std::make_shared<Angle>(0.01f)),
         "sticker-angle-option", "Angle", true);
-    add(std::make_shared<EffectSetting<ValueKey>>(1, d, ValueKey(1.0), Limit(0.1f), Limit(10.0f), Limit(0.01f)),
+    add(std::make_shared<EffectSetting<ValueKey>>(1, d, ValueKey(1.0), Limit(0.1f), Limit(10.0f),
+                                                  Limit(0.01f)),
         "sticker-speed-option", "Speed Up", true);
     add(std::make_shared<EffectSetting<bool>>(1, d, false), "sticker-loop-option", "Loop", false);
 }
@@ -86,7 +88,8 @@ bool TextStickerEffect::LoadAnimation() {
     std::unique_ptr<rlottie::Animation> animation =
         file ? rlottie::Animation::loadFromData(bytes.str(), path, "", false) : nullptr;
     if (!animation) {
-        if (reportedPaths.insert(path).second) LOG_WARN("[TextStickerEffect]Cannot read the sticker %s", path.c_str());
+        if (reportedPaths.insert(path).second)
+            LOG_WARN("[TextStickerEffect]Cannot read the sticker %s", path.c_str());
         return false;
     }
     size_t width = 0;
@@ -109,7 +112,8 @@ PairF TextStickerEffect::NaturalSize() const {
 }
 
 float TextStickerEffect::ResetFitScale(float canvasWidth, float canvasHeight) {
-    if (GetSettings().size() < 5 || !state.animation || state.width <= 0.0f || state.height <= 0.0f) return 1.0f;
+    if (GetSettings().size() < 5 || !state.animation || state.width <= 0.0f || state.height <= 0.0f)
+        return 1.0f;
     const float m = canvasHeight * 0.8f / state.height;
     const float o = canvasWidth * 0.8f / state.width;
     const float f = std::fabs(m - 1.0f) > std::fabs(o - 1.0f) ? o : m;
@@ -192,8 +196,9 @@ bool TextStickerEffect::filter(const std::shared_ptr<UniversalInfo>& info, const
     return true;
 }
 
-bool TextStickerEffect::RenderStickerFrame(FrameBufferObject* fbo, double blockTimeMs, double speed, bool loop,
-                                           const QTransform& placement, float drawWidth, float drawHeight) {
+bool TextStickerEffect::RenderStickerFrame(FrameBufferObject* fbo, double blockTimeMs, double speed,
+                                           bool loop, const QTransform& placement, float drawWidth,
+                                           float drawHeight) {
     const bool begun = surface->Begin(fbo->GetFramebuffer(), fbo->GetWidth(), fbo->GetHeight(), 0);
     if (!begun) {
         surface->End();
@@ -225,7 +230,8 @@ bool TextStickerEffect::RenderStickerFrame(FrameBufferObject* fbo, double blockT
 
 bool TextStickerEffect::CopyFrom(const std::shared_ptr<Effect>& other) {
     if (!Effect::CopyFrom(other)) return false;
-    if (auto sticker = std::dynamic_pointer_cast<TextStickerEffect>(other)) state.CopySizesFrom(sticker->state);
+    if (auto sticker = std::dynamic_pointer_cast<TextStickerEffect>(other))
+        state.CopySizesFrom(sticker->state);
     return true;
 }
 
@@ -237,9 +243,13 @@ std::shared_ptr<Effect> TextStickerEffect::Clone(Effect* parent) {
     return copy;
 }
 
-void TextStickerEffect::BeginControl() { BeginContinuousSetting("__sticker_control__"); }
+void TextStickerEffect::BeginControl() {
+    BeginContinuousSetting("__sticker_control__");
+}
 
-std::shared_ptr<EffectCopyCmd> TextStickerEffect::EndControl(bool keep) { return EndContinuousSetting(keep); }
+std::shared_ptr<EffectCopyCmd> TextStickerEffect::EndControl(bool keep) {
+    return EndContinuousSetting(keep);
+}
 
 void TextStickerEffect::GetTransform(TextGeometry& geometry, const TimeKey& time) {
     const PairF natural = NaturalSize();
@@ -247,8 +257,10 @@ void TextStickerEffect::GetTransform(TextGeometry& geometry, const TimeKey& time
     geometry.angle = GetSetting<Angle>(kAngle)->GetValue(time).degrees;
     geometry.x = position.x;
     geometry.y = position.y;
-    geometry.width = static_cast<float>(GetSetting<ValueKey>(kWidthScale)->GetValue(time).value * natural.x.value);
-    geometry.height = static_cast<float>(GetSetting<ValueKey>(kHeightScale)->GetValue(time).value * natural.y.value);
+    geometry.width =
+        static_cast<float>(GetSetting<ValueKey>(kWidthScale)->GetValue(time).value * natural.x.value);
+    geometry.height =
+        static_cast<float>(GetSetting<ValueKey>(kHeightScale)->GetValue(time).value * natural.y.value);
     geometry.anchorAngle = 0.0f;
     geometry.anchorX = position.x;
     geometry.anchorY = position.y;

@@ -36,7 +36,8 @@ protected:
 
     // Runs the tiles and compares with one whole-image run of the same model: exact where one tile
     // covers an output pixel, within one step where tiles overlap. Every pixel must be covered.
-    void RunAndCompare(const PlanCase& c, int scale) {
+    // `ranTiles`, when given, receives the tiles the run used.
+    void RunAndCompare(const PlanCase& c, int scale, std::vector<TileRect>* ranTiles = nullptr) {
         SCOPED_TRACE(c.name);
         const cv::Mat input =
             RandomImage(c.width, c.height, CV_8UC3, static_cast<unsigned>(c.width * 31 + c.height));
@@ -44,6 +45,7 @@ protected:
         TiledInference run(sr.host, enabled);
         ASSERT_TRUE(run.inference_full_image(cache, nullptr, input, output, scale, c.tiles));
         EXPECT_EQ(run.FailedTiles(), 0);
+        if (ranTiles) *ranTiles = run.Tiles();
         const cv::Mat expected = srtest::WholeImageRun(sr.host, input, scale);
         ASSERT_FALSE(expected.empty());
         srtest::FailureImages images(c.name);
@@ -306,16 +308,12 @@ TEST_F(TiledInferenceSpatial, APlanOverThePaddedPictureRunsItsOwnGridOfFramedTil
     for (const Case& k : cases) {
         SCOPED_TRACE(k.plan.name);
         if (k.scale != scale) Load(scale = k.scale);
-        LogCapture log;
-        RunAndCompare(k.plan, k.scale);
-        TiledInference run(sr.host, enabled);
-        const cv::Mat input = RandomImage(k.plan.width, k.plan.height, CV_8UC3, 9);
-        cv::Mat output(input.rows * k.scale, input.cols * k.scale, CV_8UC3);
-        ASSERT_TRUE(run.inference_full_image(cache, nullptr, input, output, k.scale, k.plan.tiles));
-        EXPECT_EQ(run.TileCount(), k.tiles);
-        EXPECT_EQ(run.Tiles().front().width, k.innerWidth);
-        EXPECT_LE(run.Tiles().front().height, k.plan.tiles.front().height);
-        EXPECT_EQ(run.Tiles().back().x + run.Tiles().back().width, k.plan.width);
-        EXPECT_EQ(run.Tiles().back().y + run.Tiles().back().height, k.plan.height);
+        std::vector<TileRect> tiles;
+        RunAndCompare(k.plan, k.scale, &tiles);
+        ASSERT_EQ(static_cast<int>(tiles.size()), k.tiles);
+        EXPECT_EQ(tiles.front().width, k.innerWidth);
+        EXPECT_LE(tiles.front().height, k.plan.tiles.front().height);
+        EXPECT_EQ(tiles.back().x + tiles.back().width, k.plan.width);
+        EXPECT_EQ(tiles.back().y + tiles.back().height, k.plan.height);
     }
 }
