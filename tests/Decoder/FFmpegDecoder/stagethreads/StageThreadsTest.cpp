@@ -117,7 +117,8 @@ TEST(StageThreads, StopAllWhileFramesFlowEndsEveryThread) {
         }
         return pts;
     });
-    while (popped < 20) std::this_thread::sleep_for(1ms);
+    // Bounded, and the stop below runs either way, so the producer never outlives the test.
+    if (!WaitUntil([&] { return popped >= 20; })) ADD_FAILURE() << "frames did not flow through the chain";
     first.Stop(true);
     auto joined = std::async(std::launch::async, [&first] { first.StopAndJoinChain(); });
     const bool ended = Within(producer) && Within(joined);
