@@ -55,6 +55,8 @@ struct FakeDriver {
 
     // Records.
     int decoders = 0;
+    int reconfigurations = 0;
+    std::vector<uint8_t> discontinuityBytes;  // payload of the last discontinuity packet
     int maps = 0;
     int unmaps = 0;
     int registrations = 0;
@@ -157,6 +159,7 @@ CUresult CUDAAPI CreateDecoder(CUvideodecoder* decoder, CUVIDDECODECREATEINFO*) 
     return CUDA_SUCCESS;
 }
 CUresult CUDAAPI ReconfigureDecoder(CUvideodecoder, CUVIDRECONFIGUREDECODERINFO*) {
+    ++g_driver->reconfigurations;
     return CUDA_SUCCESS;
 }
 CUresult CUDAAPI DestroyDecoder(CUvideodecoder) {
@@ -213,6 +216,7 @@ CUresult CUDAAPI ParseData(CUvideoparser, CUVIDSOURCEDATAPACKET* packet) {
         return CUDA_SUCCESS;
     }
     if (packet->flags & CUVID_PKT_DISCONTINUITY) {
+        d.discontinuityBytes.assign(packet->payload, packet->payload + packet->payload_size);
         d.sequenceSent = false;
         return CUDA_SUCCESS;
     }
@@ -479,6 +483,44 @@ TEST_F(CudaMemoryMapTest, PicturesArriveAsTexturesOfTheirOwnCopiedOnTheGpu) {
     decoder.Stop(true);
     EXPECT_EQ(driver.unregistrations, driver.registrations);
     EXPECT_FALSE(driver.parserAlive);
+}
+
+// A seek flushes the parser: the end of the stream, then the stream's header bytes again; the next
+// sequence configures the decoder anew and decoding goes on from the new position.
+TEST_F(CudaMemoryMapTest, AfterASeekTheParserGetsTheHeaderAgainAndDecodingGoesOn) {
+    TestCuda decoder(device);
+    media = pipelinetest::OpenMedia("clip2s.mp4");
+    ASSERT_TRUE(decoder.Open(MemoryMapSettings(), media.handle, media.demuxer.get(), 2));
+    ASSERT_TRUE(media.demuxer->SeekAndStart(TimeKey(0.0)));
+    ASSERT_TRUE(decoder.Start(0));
+    for (int i = 0; i < 5; ++i) ASSERT_NE(decoder.ReceiveFrame(), nullptr);
+    const int reconfigurationsBefore = driver.reconfigurations;
+    driver.discontinuityBytes.clear();
+
+    decoder.Flush();
+    ASSERT_TRUE(media.demuxer->SeekAndStart(TimeKey(1000.0)));
+    ASSERT_TRUE(decoder.Start(25 * 512));
+    std::vector<int64_t> pts;
+    const bool ended = pipelinetest::WithTimeout<bool>(
+        [&] {
+            while (true) {
+                std::shared_ptr<MediaFrame> frame = decoder.ReceiveFrame();
+                if (!frame) return true;
+                pts.push_back(frame->GetPts());
+            }
+        },
+        [&decoder] { decoder.Stop(false); });
+    EXPECT_TRUE(ended);
+    ASSERT_FALSE(pts.empty());
+    EXPECT_EQ(pts.front(), 25 * 512);
+    EXPECT_EQ(pts.back(), 49 * 512);
+    ASSERT_NE(driver.parser.pExtVideoInfo, nullptr);
+    const CUVIDEOFORMATEX& header = *driver.parser.pExtVideoInfo;
+    ASSERT_EQ(driver.discontinuityBytes.size(), header.format.seqhdr_data_length);
+    EXPECT_TRUE(std::equal(driver.discontinuityBytes.begin(), driver.discontinuityBytes.end(),
+                           header.raw_seqhdr_data));
+    EXPECT_GT(driver.reconfigurations, reconfigurationsBefore);
+    decoder.Stop(true);
 }
 
 TEST_F(CudaMemoryMapTest, RepeatFirstFieldGivesThreeFramesAndTheDecoderIsNeverReused) {
