@@ -431,8 +431,14 @@ std::vector<std::shared_ptr<CudaTexture>> VideoDecoderCUDA::MapDisplayedPicture(
             continue;
         }
         int planes = 2;
-        const int formatId =
+        int formatId =
             CuvidTextureFormat(createInfo.ChromaFormat, static_cast<int>(createInfo.bitDepthMinus8), planes);
+        if (createInfo.ChromaFormat == cudaVideoChromaFormat_420 && createInfo.bitDepthMinus8 > 2) {
+            // The decoder writes these as the interleaved 16-bit surface: its texture is laid out
+            // the same way (values stay MSB-aligned), not in the three planes of the format table.
+            formatId = static_cast<int>(ImagePixelFormat::P010);
+            planes = 2;
+        }
         const auto format = static_cast<ImagePixelFormat>(formatId);
         int texWidth = 0;
         int texHeight = 0;

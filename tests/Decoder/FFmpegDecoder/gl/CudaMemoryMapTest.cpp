@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <future>
 #include <map>
 #include <memory>
@@ -45,6 +46,8 @@ struct FakeDriver {
     int failDecodeAt = -1;       // decode call number (from 0) that fails, and every later one
     int failMapAt = -1;          // map call number (from 0) that fails
     int displayIndexOffset = 0;  // display a picture index the decode callback never saw
+    int depthMinus8 = 0;         // bit depth (less 8) the sequence announces
+    unsigned pitch = kPitch;
     std::vector<uint8_t> surface;
 
     // Parser.
@@ -55,6 +58,7 @@ struct FakeDriver {
 
     // Records.
     int decoders = 0;
+    cudaVideoSurfaceFormat lastOutputFormat = cudaVideoSurfaceFormat_NV12;
     int reconfigurations = 0;
     std::vector<uint8_t> discontinuityBytes;  // payload of the last discontinuity packet
     int maps = 0;
@@ -123,14 +127,18 @@ CUresult CUDAAPI Unregister(CUgraphicsResource) {
 CUresult CUDAAPI Copy2D(const CUDA_MEMCPY2D* copy, CUstream) {
     const auto handle = reinterpret_cast<uintptr_t>(copy->dstArray);
     if (!g_driver->textureOf.count(handle)) return CUDA_ERROR_UNKNOWN;
-    const bool chroma = g_driver->planeOf[handle] == 1;
-    const size_t texel = chroma ? 2 : 1;
-    const auto* source = reinterpret_cast<const uint8_t*>(copy->srcDevice) + copy->srcY * copy->srcPitch;
     glBindTexture(GL_TEXTURE_2D, g_driver->textureOf[handle]);
+    GLint internal = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+    const bool wide = internal == GL_R16 || internal == GL_RG16;
+    const bool twoChannels = internal == GL_RG8 || internal == GL_RG || internal == GL_RG16;
+    const size_t texel = (wide ? 2 : 1) * (twoChannels ? 2 : 1);
+    const auto* source = reinterpret_cast<const uint8_t*>(copy->srcDevice) + copy->srcY * copy->srcPitch;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(copy->srcPitch / texel));
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(copy->WidthInBytes / texel),
-                    static_cast<GLsizei>(copy->Height), chroma ? GL_RG : GL_RED, GL_UNSIGNED_BYTE, source);
+                    static_cast<GLsizei>(copy->Height), twoChannels ? GL_RG : GL_RED,
+                    wide ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, source);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     return CUDA_SUCCESS;
@@ -153,8 +161,9 @@ CUresult CUDAAPI DecoderCaps(CUVIDDECODECAPS* caps) {
     caps->nMaxMBCount = 65536;
     return CUDA_SUCCESS;
 }
-CUresult CUDAAPI CreateDecoder(CUvideodecoder* decoder, CUVIDDECODECREATEINFO*) {
+CUresult CUDAAPI CreateDecoder(CUvideodecoder* decoder, CUVIDDECODECREATEINFO* info) {
     ++g_driver->decoders;
+    g_driver->lastOutputFormat = info->OutputFormat;
     *decoder = reinterpret_cast<CUvideodecoder>(NewHandle());
     return CUDA_SUCCESS;
 }
@@ -175,7 +184,7 @@ CUresult CUDAAPI MapFrame(CUvideodecoder, int, unsigned long long* pointer, unsi
     g_driver->processing.push_back(*params);
     if (call == g_driver->failMapAt) return CUDA_ERROR_UNKNOWN;
     *pointer = reinterpret_cast<uintptr_t>(g_driver->surface.data());
-    *pitch = kPitch;
+    *pitch = g_driver->pitch;
     return CUDA_SUCCESS;
 }
 CUresult CUDAAPI UnmapFrame(CUvideodecoder, unsigned long long) {
@@ -230,6 +239,8 @@ CUresult CUDAAPI ParseData(CUvideoparser, CUVIDSOURCEDATAPACKET* packet) {
         format.display_area.right = kWidth;
         format.display_area.bottom = kHeight;
         format.min_num_decode_surfaces = 4;
+        format.bit_depth_luma_minus8 = static_cast<unsigned char>(d.depthMinus8);
+        format.bit_depth_chroma_minus8 = static_cast<unsigned char>(d.depthMinus8);
         d.parser.pfnSequenceCallback(user, &format);
         d.sequenceSent = true;
     }
@@ -585,6 +596,45 @@ TEST_F(CudaMemoryMapTest, APictureAboveTheOutputLimitComesOutFittedAsColourConve
         EXPECT_LT(pixels[at * 4 + 1], 80);
         EXPECT_LT(pixels[at * 4 + 2], 80);
     }
+    got.kept.clear();
+}
+
+// A 12-bit 4:2:0 sequence gets a decoder writing the interleaved 16-bit surface, and its pictures
+// keep that layout in their textures.
+TEST_F(CudaMemoryMapTest, DeepFourTwoZeroPicturesKeepTheInterleavedSixteenBitLayout) {
+    driver.depthMinus8 = 4;
+    driver.pitch = 2 * kPitch;
+    driver.surface.assign(static_cast<size_t>(driver.pitch) * (kHeight + kHeight / 2), 0xEE);
+    for (unsigned y = 0; y < kHeight + kHeight / 2; ++y) {
+        for (unsigned x = 0; x < kWidth; ++x) {
+            const uint16_t value = static_cast<uint16_t>(((x * 3 + y * 7) & 0xFFF) << 4);
+            std::memcpy(&driver.surface[y * driver.pitch + 2 * x], &value, 2);
+        }
+    }
+    TestCuda decoder(device);
+    Received got = DecodeClip(decoder, MemoryMapSettings(), {0});
+    ASSERT_EQ(got.frames.size(), 50u);
+    EXPECT_EQ(driver.lastOutputFormat, cudaVideoSurfaceFormat_P016);
+    ASSERT_EQ(got.kept.count(0), 1u);
+    Texture2D* texture = TextureOf(got.kept[0]);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetFormat(), ImagePixelFormat::P010);
+
+    GLEnvironment env(device);
+    FrameBufferObject fbo;
+    const std::vector<uint8_t> luma = ReadPlane(fbo, texture, 0, kWidth * kHeight * 2);
+    const std::vector<uint8_t> chroma = ReadPlane(fbo, texture, 1, kWidth * kHeight);
+    int mismatches = 0;
+    for (unsigned y = 0; y < kHeight; ++y) {
+        if (std::memcmp(&luma[y * kWidth * 2], &driver.surface[y * driver.pitch], kWidth * 2) != 0)
+            ++mismatches;
+    }
+    for (unsigned y = 0; y < kHeight / 2; ++y) {
+        if (std::memcmp(&chroma[y * kWidth * 2], &driver.surface[(kHeight + y) * driver.pitch], kWidth * 2) !=
+            0)
+            ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0);
     got.kept.clear();
 }
 
