@@ -496,6 +496,33 @@ TEST_F(CudaMemoryMapTest, PicturesArriveAsTexturesOfTheirOwnCopiedOnTheGpu) {
     EXPECT_FALSE(driver.parserAlive);
 }
 
+// Streams CUVID cannot take (a codec outside its table, an RGB picture) open without memory mapping,
+// after the WARN line, with the mapping flag cleared; here that ends in software.
+TEST_F(CudaMemoryMapTest, StreamsOutsideTheTablesOpenWithoutMemoryMapping) {
+    struct Case {
+        const char* file;
+        int pixelFormat;  // -1: the stream's own
+    };
+    for (const Case& item : {Case{"one.png", -1}, Case{"clip2s.mp4", AV_PIX_FMT_RGB24}}) {
+        SCOPED_TRACE(item.file);
+        LogCapture log;
+        pipelinetest::OpenedMedia opened = pipelinetest::OpenMedia(item.file);
+        auto stream = std::dynamic_pointer_cast<FFmpegVideoStream>(opened.handle->GetStream());
+        ASSERT_NE(stream, nullptr);
+        if (item.pixelFormat >= 0) stream->PixelFormat = item.pixelFormat;
+        auto settings = MemoryMapSettings();
+        TestCuda decoder(device);
+        ASSERT_TRUE(decoder.Open(settings, opened.handle, opened.demuxer.get(), 2));
+        EXPECT_TRUE(log.Contains("Cuda memmap mode open failed."));
+        EXPECT_FALSE(settings->graphicsMMP);
+        EXPECT_FALSE(decoder.UsesMemoryMap());
+        EXPECT_FALSE(decoder.IsHardware());
+        EXPECT_FALSE(driver.parserAlive);
+        EXPECT_EQ(driver.decoders, 0);
+        decoder.Stop(true);
+    }
+}
+
 // A seek flushes the parser: the end of the stream, then the stream's header bytes again; the next
 // sequence configures the decoder anew and decoding goes on from the new position.
 TEST_F(CudaMemoryMapTest, AfterASeekTheParserGetsTheHeaderAgainAndDecodingGoesOn) {
