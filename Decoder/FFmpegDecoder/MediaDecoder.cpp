@@ -334,9 +334,12 @@ void MediaDecoder::RunTask(const std::shared_ptr<Task>& task) {
     const int64_t startFrame = work ? work->GetStartFrame() : 0;
     std::shared_ptr<MediaFrame> held;
     bool marked = false;
+    // Set once the chain took the end of the stream (not refused): it delivers the end mark after its
+    // last frame, or did so already.
+    bool chainEnded = false;
     const auto runOut = [&] {
         stageOpen = false;
-        processor->Process(nullptr);
+        chainEnded = processor->Process(nullptr) != kRetry;
         if (task->reverse) processor->Process(nullptr);
     };
 
@@ -430,7 +433,7 @@ void MediaDecoder::RunTask(const std::shared_ptr<Task>& task) {
         if (processor && stageOpen) {
             stageOpen = false;
             processor->Process(nullptr);
-        } else {
+        } else if (!chainEnded) {
             task->sink->Push(task->owner, nullptr);
         }
     }

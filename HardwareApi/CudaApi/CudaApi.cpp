@@ -57,6 +57,13 @@ CuvidFunctions* CudaApi::CuvidTable() {
     return TheBinding().cuvid;
 }
 
+bool CudaApi::Check(CUresult result, const char* call, const char* file, int line) {
+    if (result == CUDA_SUCCESS) return true;
+    LOG_WARN("CUDA error %s@%d. %s: %d %s - %s", file, line, call, static_cast<int>(result), ErrorName(result),
+             ErrorDescription(result));
+    return false;
+}
+
 bool CudaApi::IsCudaUsable() {
     Binding& binding = TheBinding();
     std::lock_guard<std::mutex> lock(binding.mutex);

@@ -43,6 +43,9 @@ public:
     // The tables in use (null when missing).
     static CudaFunctions* CudaTable();
     static CuvidFunctions* CuvidTable();
+    // Logs a failed driver call at WARN level: where it failed, the call's text, the result code with
+    // its name and description. True when `result` is success (nothing logged).
+    static bool Check(CUresult result, const char* call, const char* file, int line);
 
 #define PM_CUDA_WRAPPER(table, wrapper, member)                                     \
     template <typename... Args>                                                     \

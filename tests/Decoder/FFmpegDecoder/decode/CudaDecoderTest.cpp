@@ -11,6 +11,8 @@
 #include "../PipelineTestSupport.h"
 #include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
 #include "Decoder/FFmpegDecoder/MediaDecoder.h"
+#include "Decoder/FFmpegDecoder/Video/CudaTexture.h"
+#include "Decoder/FFmpegDecoder/Video/CudaVideoData.h"
 #include "Decoder/FFmpegDecoder/Video/VideoDecoderCUDA.h"
 #include "Decoder/SourceFrameQueue.h"
 
@@ -71,7 +73,13 @@ public:
     using VideoDecoderCUDA::HandlePictureDecode;
     using VideoDecoderCUDA::HandleVideoSequence;
     using VideoDecoderCUDA::receiveDecodedFrame;
+    using VideoDecoderCUDA::TakeCudaTexture;
+    using VideoDecoderCUDA::CloseCodec;
     const CUVIDDECODECREATEINFO& Info() const { return createInfo; }
+    std::pair<size_t, size_t> UsedAndFree() {
+        std::lock_guard<std::mutex> lock(poolMutex);
+        return {usedTextures.size(), freeTextures.size()};
+    }
     size_t Cached() const { return decoderCache.size(); }
     bool HasCurrent() const { return currentDecoder != nullptr && cuvid != nullptr; }
 };
@@ -194,6 +202,30 @@ TEST_F(CudaDecoderTest, AFailingDecodeCallMakesTheNextReceiveAHardwareFailure) {
     EXPECT_EQ(decoder.HandlePictureDecode(picture), 1);
     std::shared_ptr<MediaFrame> frame;
     EXPECT_EQ(decoder.receiveDecodedFrame(frame), AVDecoder::kHardwareFailure);
+}
+
+// A frame still holding a pooled texture when the decoder closes: the close takes the texture back,
+// and when the frame lets go after the texture was handed out again, the newer use keeps it.
+TEST_F(CudaDecoderTest, ATextureTakenBackByTheCloseStaysWithItsNewerUse) {
+    TestCuda decoder(2);
+    uint64_t firstLease = 0;
+    std::shared_ptr<CudaTexture> texture = decoder.TakeCudaTexture(firstLease);
+    auto data = std::make_unique<CudaVideoData>(texture, firstLease);
+    EXPECT_EQ(decoder.UsedAndFree(), std::make_pair(size_t{1}, size_t{0}));
+    decoder.CloseCodec();
+    EXPECT_EQ(decoder.UsedAndFree(), std::make_pair(size_t{0}, size_t{1}));
+
+    uint64_t secondLease = 0;
+    std::shared_ptr<CudaTexture> again = decoder.TakeCudaTexture(secondLease);
+    EXPECT_EQ(again, texture);
+    EXPECT_NE(secondLease, firstLease);
+    data.reset();
+    EXPECT_EQ(decoder.UsedAndFree(), std::make_pair(size_t{1}, size_t{0}));
+    again->Recycle();
+    EXPECT_EQ(decoder.UsedAndFree(), std::make_pair(size_t{0}, size_t{1}));
+    // Giving it back twice leaves it in the free set once.
+    again->Recycle();
+    EXPECT_EQ(decoder.UsedAndFree(), std::make_pair(size_t{0}, size_t{1}));
 }
 
 TEST_F(CudaDecoderTest, TablesAndFormats) {

@@ -510,3 +510,21 @@ TEST(MediaDecoderTest, ResourceAndPluginHandOutMediaDecoders) {
     EXPECT_NE(first, second);
     EXPECT_TRUE(first->CanDecode(clip.resource));
 }
+
+// A range that runs to the end of the stream ends through the processing chain, which delivers the
+// end mark after its last frame; the decoder adds none of its own.
+TEST(MediaDecoderTest, ARangeToTheEndOfTheStreamGetsOneEndMark) {
+    Source clip = OpenSource("clip2s.mp4");
+    MediaDecoder decoder(nullptr);
+    auto sink = std::make_shared<SourceFrameQueue>(4);
+    int owner = 0;
+    ASSERT_TRUE(decoder.Decode(&owner, clip.resource, clip.handle, Software(), sink, {{0.0, 1960.0}}, Interrupting()));
+    std::vector<Delivery> got = Collect(sink, 1);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().frame, nullptr);
+    const std::vector<int64_t> pts = PtsOf(got, &owner);
+    ASSERT_FALSE(pts.empty());
+    EXPECT_EQ(pts.back(), PtsAt(clip, 1960.0));
+    EXPECT_TRUE(WaitUntil([&] { return decoder.IsIdle(); }));
+    EXPECT_EQ(sink->Size(), 0);
+}
