@@ -29,7 +29,12 @@ public:
     bool SetChildOrder(const std::vector<std::shared_ptr<Effect>>& order) {
         return ApplyChildEffectOrder(order);
     }
-    // The editors do not render in this build yet: no GL work, output untouched, false.
+    // Runs the active editors on the unchanged first input and composes their results into the
+    // output: one unmasked editor writes straight into it; otherwise, with any unmasked editor the
+    // first result is the base, else the first result is blended over the source, and every later
+    // result is blended over the composition with its editor's "BlendMode" and "BlendOpacity".
+    // An editor that renders nothing is skipped and the composition so far still reaches the
+    // output. False, without GL work, for bad arguments or no active editor.
     bool filter(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>& auxiliary,
                 const std::vector<std::shared_ptr<VideoFrame>>& inputs,
                 const std::shared_ptr<VideoFrame>& output) override;
