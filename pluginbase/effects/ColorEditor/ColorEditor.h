@@ -126,8 +126,8 @@ private:
                            Texture2D* source, Texture2D* target);
     bool RenderLights(const std::shared_ptr<UniversalInfo>& info, GLDevice* device, GLPainter* painter,
                       Texture2D* source, Texture2D* target);
-    bool RenderAdvanced(const std::shared_ptr<UniversalInfo>& info, const Activity& activity, GLDevice* device,
-                        GLPainter* painter, Texture2D* source, Texture2D* target);
+    bool RenderAdvanced(const std::shared_ptr<UniversalInfo>& info, const Activity& activity,
+                        GLDevice* device, GLPainter* painter, Texture2D* source, Texture2D* target);
     bool RenderBlendColor(const std::shared_ptr<UniversalInfo>& info, TempFramePool* pool, GLPainter* painter,
                           Texture2D* source, Texture2D* target, ImagePixelFormat format);
 

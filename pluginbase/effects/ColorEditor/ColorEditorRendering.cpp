@@ -74,9 +74,15 @@ struct SettingCurveBinding {
 
 // Red, green, blue, brightness, then hue-sat, hue-hue, hue-lum, lum-sat, sat-sat (units 1 to 9).
 constexpr SettingCurveBinding kAdvancedCurves[] = {
-    {"TexR", "RCurveTex1D"},           {"TexG", "GCurveTex1D"},           {"TexB", "BCurveTex1D"},
-    {"TexW", "WCurveTex1D"},           {"TexHue2Sat", "Hue2SatCurveTex1D"}, {"TexHue2Hue", "Hue2HueCurveTex1D"},
-    {"TexHue2Lum", "Hue2LumCurveTex1D"}, {"TexLum2Sat", "Lum2SatCurveTex1D"}, {"TexSat2Sat", "Sat2SatCurveTex1D"},
+    {"TexR", "RCurveTex1D"},
+    {"TexG", "GCurveTex1D"},
+    {"TexB", "BCurveTex1D"},
+    {"TexW", "WCurveTex1D"},
+    {"TexHue2Sat", "Hue2SatCurveTex1D"},
+    {"TexHue2Hue", "Hue2HueCurveTex1D"},
+    {"TexHue2Lum", "Hue2LumCurveTex1D"},
+    {"TexLum2Sat", "Lum2SatCurveTex1D"},
+    {"TexSat2Sat", "Sat2SatCurveTex1D"},
 };
 constexpr int kFirstWheelUnit = 10;
 
@@ -92,7 +98,8 @@ void SetFloat(unsigned program, const char* name, float value) {
 
 void SetInts(unsigned program, const char* name, const std::vector<GLint>& values) {
     const GLint location = glGetUniformLocation(program, name);
-    if (location >= 0 && !values.empty()) glUniform1iv(location, static_cast<GLsizei>(values.size()), values.data());
+    if (location >= 0 && !values.empty())
+        glUniform1iv(location, static_cast<GLsizei>(values.size()), values.data());
 }
 
 bool FlagAtZero(const std::shared_ptr<EffectSetting<bool>>& setting) {
@@ -178,7 +185,8 @@ ColorEditor::Activity ColorEditor::ComputeActivity(const std::shared_ptr<Univers
     if (!std::dynamic_pointer_cast<VideoUniversalInfo>(info)) return activity;
     if (!FlagAtZero(GetColorEnableSetting())) return activity;
     const auto changed = [this](const std::vector<uint8_t>& group) {
-        return std::any_of(group.begin(), group.end(), [this](uint8_t index) { return NotDefault(GetSettingAt(index)); });
+        return std::any_of(group.begin(), group.end(),
+                           [this](uint8_t index) { return NotDefault(GetSettingAt(index)); });
     };
     const bool base = FlagAtZero(GetBaseEnabledSetting());
     activity.temperature = base && changed(mTemperatureGroup);
@@ -194,8 +202,10 @@ ColorEditor::Activity ColorEditor::ComputeActivity(const std::shared_ptr<Univers
         }
         auto hsl = GetHslSetting();
         // A list whose entries all leave colours alone renders nothing.
-        activity.hsl = testColour || (NotDefault(hsl) &&
-                                      !KeptHslEntries(hsl->GetValue(FrameTimeForSetting(info, GetRedCurveSetting()))).empty());
+        activity.hsl =
+            testColour ||
+            (NotDefault(hsl) &&
+             !KeptHslEntries(hsl->GetValue(FrameTimeForSetting(info, GetRedCurveSetting()))).empty());
     } else if (clearUnusedTestColor) {
         ClearTestColor();
     }
@@ -243,7 +253,8 @@ bool ColorEditor::filter(const std::shared_ptr<UniversalInfo>& info, const std::
     std::shared_ptr<VideoFrame> mask = RenderMaskLayer(info, size);
     Texture2D* maskTexture = mask ? mask->GetTexture() : nullptr;
     // Intermediate results keep the source's depth, so a half-float frame stays half-float to the end.
-    const ImagePixelFormat workFormat = source->IsHalfFloat() ? ImagePixelFormat::RGBA16F : ImagePixelFormat::RGBA;
+    const ImagePixelFormat workFormat =
+        source->IsHalfFloat() ? ImagePixelFormat::RGBA16F : ImagePixelFormat::RGBA;
 
     Texture2D* current = source;
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -252,10 +263,18 @@ bool ColorEditor::filter(const std::shared_ptr<UniversalInfo>& info, const std::
         if (!stepTarget) return false;
         bool drawn = false;
         switch (steps[i]) {
-            case Step::Temperature: drawn = RenderTemperature(info, device, painter, current, stepTarget); break;
-            case Step::Lights: drawn = RenderLights(info, device, painter, current, stepTarget); break;
-            case Step::Advanced: drawn = RenderAdvanced(info, activity, device, painter, current, stepTarget); break;
-            case Step::Blend: drawn = RenderBlendColor(info, pool, painter, current, stepTarget, workFormat); break;
+            case Step::Temperature:
+                drawn = RenderTemperature(info, device, painter, current, stepTarget);
+                break;
+            case Step::Lights:
+                drawn = RenderLights(info, device, painter, current, stepTarget);
+                break;
+            case Step::Advanced:
+                drawn = RenderAdvanced(info, activity, device, painter, current, stepTarget);
+                break;
+            case Step::Blend:
+                drawn = RenderBlendColor(info, pool, painter, current, stepTarget, workFormat);
+                break;
         }
         if (!drawn) return false;
         current = stepTarget;
@@ -268,8 +287,8 @@ bool ColorEditor::filter(const std::shared_ptr<UniversalInfo>& info, const std::
     return true;
 }
 
-bool ColorEditor::RenderTemperature(const std::shared_ptr<UniversalInfo>& info, GLDevice* device, GLPainter* painter,
-                                    Texture2D* source, Texture2D* target) {
+bool ColorEditor::RenderTemperature(const std::shared_ptr<UniversalInfo>& info, GLDevice* device,
+                                    GLPainter* painter, Texture2D* source, Texture2D* target) {
     bool created = false;
     const unsigned program = PassProgram(painter, "ColorEditorTempProgram", "fsrc_main_color_temp", created);
     if (program == 0) return false;
@@ -285,21 +304,23 @@ bool ColorEditor::RenderTemperature(const std::shared_ptr<UniversalInfo>& info, 
     return DrawPass(painter, program, source, target, [&] {
         for (uint8_t index : mTemperatureGroup) {
             auto setting = GetSetting<ValueKey>(index);
-            if (setting) SetFloat(program, setting->GetUniformName().c_str(), setting->GetValue(time).ToFloat());
+            if (setting)
+                SetFloat(program, setting->GetUniformName().c_str(), setting->GetValue(time).ToFloat());
         }
         for (int i = 0; i < 12; ++i) {
             const FixedCurveBinding& b = kTemperatureCurves[i];
             const bool enabled = i < 6 ? temperatureOn : tintOn;
-            BindCurveTexture(device, program, enabled ? FixedCurves::Get(b.curve) : SmoothBezierCurve(), b.sampler,
-                             b.texture, i + 1, enabled);
+            BindCurveTexture(device, program, enabled ? FixedCurves::Get(b.curve) : SmoothBezierCurve(),
+                             b.sampler, b.texture, i + 1, enabled);
         }
     });
 }
 
-bool ColorEditor::RenderLights(const std::shared_ptr<UniversalInfo>& info, GLDevice* device, GLPainter* painter,
-                               Texture2D* source, Texture2D* target) {
+bool ColorEditor::RenderLights(const std::shared_ptr<UniversalInfo>& info, GLDevice* device,
+                               GLPainter* painter, Texture2D* source, Texture2D* target) {
     bool created = false;
-    const unsigned program = PassProgram(painter, "ColorEditorLightsProgram", "fsrc_main_color_lights", created);
+    const unsigned program =
+        PassProgram(painter, "ColorEditorLightsProgram", "fsrc_main_color_lights", created);
     if (program == 0) return false;
     if (created) {
         glUseProgram(program);
@@ -314,13 +335,14 @@ bool ColorEditor::RenderLights(const std::shared_ptr<UniversalInfo>& info, GLDev
     return DrawPass(painter, program, source, target, [&] {
         for (uint8_t index : mBaseGroup) {
             auto setting = GetSetting<ValueKey>(index);
-            if (setting) SetFloat(program, setting->GetUniformName().c_str(), setting->GetValue(time).ToFloat());
+            if (setting)
+                SetFloat(program, setting->GetUniformName().c_str(), setting->GetValue(time).ToFloat());
         }
         for (int i = 0; i < 10; ++i) {
             const FixedCurveBinding& b = kLightsCurves[i];
             const bool enabled = pairOn[i / 2];
-            BindCurveTexture(device, program, enabled ? FixedCurves::Get(b.curve) : SmoothBezierCurve(), b.sampler,
-                             b.texture, i + 1, enabled);
+            BindCurveTexture(device, program, enabled ? FixedCurves::Get(b.curve) : SmoothBezierCurve(),
+                             b.sampler, b.texture, i + 1, enabled);
         }
     });
 }
@@ -328,13 +350,14 @@ bool ColorEditor::RenderLights(const std::shared_ptr<UniversalInfo>& info, GLDev
 bool ColorEditor::RenderAdvanced(const std::shared_ptr<UniversalInfo>& info, const Activity& activity,
                                  GLDevice* device, GLPainter* painter, Texture2D* source, Texture2D* target) {
     bool created = false;
-    const unsigned program = PassProgram(painter, "ColorEditorAdvancedProgram", "fsrc_main_color_advanced", created);
+    const unsigned program =
+        PassProgram(painter, "ColorEditorAdvancedProgram", "fsrc_main_color_advanced", created);
     if (program == 0) return false;
     const TimeKey time = FrameTimeForSetting(info, GetRedCurveSetting());
     const std::shared_ptr<EffectSetting<SmoothBezierCurve>> curves[9] = {
-        GetRedCurveSetting(), GetGreenCurveSetting(), GetBlueCurveSetting(), GetBrightnessCurveSetting(),
-        GetHue2SatSetting(),  GetHue2HueSetting(),    GetHue2LumSetting(),   GetLum2SatSetting(),
-        GetSat2SatSetting()};
+        GetRedCurveSetting(),        GetGreenCurveSetting(), GetBlueCurveSetting(),
+        GetBrightnessCurveSetting(), GetHue2SatSetting(),    GetHue2HueSetting(),
+        GetHue2LumSetting(),         GetLum2SatSetting(),    GetSat2SatSetting()};
     const auto curveAt = [&](int i) { return curves[i] ? curves[i]->GetValue(time) : SmoothBezierCurve(); };
 
     // The stage limit and the test colour stay as read until the draw is done.
@@ -342,16 +365,17 @@ bool ColorEditor::RenderAdvanced(const std::shared_ptr<UniversalInfo>& info, con
     if (created) {
         glUseProgram(program);
         for (int i = 0; i < 9; ++i)
-            BindCurveTexture(device, program, curveAt(i), kAdvancedCurves[i].sampler, kAdvancedCurves[i].texture, i + 1,
-                             true);
+            BindCurveTexture(device, program, curveAt(i), kAdvancedCurves[i].sampler,
+                             kAdvancedCurves[i].texture, i + 1, true);
         for (int i = 0; i < 3; ++i)
-            BindCurveTexture(device, program, FixedCurves::Get(kWheelCurves[i].curve), kWheelCurves[i].sampler,
-                             kWheelCurves[i].texture, kFirstWheelUnit + i, true);
+            BindCurveTexture(device, program, FixedCurves::Get(kWheelCurves[i].curve),
+                             kWheelCurves[i].sampler, kWheelCurves[i].texture, kFirstWheelUnit + i, true);
     }
     auto wheelSetting = GetColorWheelSetting();
     const ColorWheel wheel = wheelSetting ? wheelSetting->GetValue(time) : ColorWheel();
     auto hslSetting = GetHslSetting();
-    const std::vector<HSLColor> kept = hslSetting ? KeptHslEntries(hslSetting->GetValue(time)) : std::vector<HSLColor>();
+    const std::vector<HSLColor> kept =
+        hslSetting ? KeptHslEntries(hslSetting->GetValue(time)) : std::vector<HSLColor>();
     const int stage = mStageLimit;
     const std::shared_ptr<HSLColor> test = mTestColor;
 
@@ -360,8 +384,8 @@ bool ColorEditor::RenderAdvanced(const std::shared_ptr<UniversalInfo>& info, con
         SetInt(program, "iHSYCurveEnabled", activity.hsyCurves ? 1 : 0);
         for (int i = 0; i < 9; ++i) {
             const bool enabled = NotDefault(curves[i]) && stage < (i < 4 ? 3 : 2);
-            BindCurveTexture(device, program, enabled ? curveAt(i) : SmoothBezierCurve(), kAdvancedCurves[i].sampler,
-                             kAdvancedCurves[i].texture, i + 1, enabled);
+            BindCurveTexture(device, program, enabled ? curveAt(i) : SmoothBezierCurve(),
+                             kAdvancedCurves[i].sampler, kAdvancedCurves[i].texture, i + 1, enabled);
         }
 
         SetInt(program, "iWheelEnabled", activity.wheels ? 1 : 0);
@@ -374,13 +398,29 @@ bool ColorEditor::RenderAdvanced(const std::shared_ptr<UniversalInfo>& info, con
             float gains[3];
         };
         const WheelUniforms wheels[4] = {
-            {"iHighlightsEnabled", "iHighlightsR", "iHighlightsG", "iHighlightsB", wheel.HighlightsActive(),
+            {"iHighlightsEnabled",
+             "iHighlightsR",
+             "iHighlightsG",
+             "iHighlightsB",
+             wheel.HighlightsActive(),
              {wheel.HighlightsR, wheel.HighlightsG, wheel.HighlightsB}},
-            {"iHalftoneEnabled", "iHalftoneR", "iHalftoneG", "iHalftoneB", wheel.HalftoneActive(),
+            {"iHalftoneEnabled",
+             "iHalftoneR",
+             "iHalftoneG",
+             "iHalftoneB",
+             wheel.HalftoneActive(),
              {wheel.HalftoneR, wheel.HalftoneG, wheel.HalftoneB}},
-            {"iShadowsEnabled", "iShadowsR", "iShadowsG", "iShadowsB", wheel.ShadowsActive(),
+            {"iShadowsEnabled",
+             "iShadowsR",
+             "iShadowsG",
+             "iShadowsB",
+             wheel.ShadowsActive(),
              {wheel.ShadowsR, wheel.ShadowsG, wheel.ShadowsB}},
-            {"iShiftEnabled", "iShiftR", "iShiftG", "iShiftB", wheel.ShiftActive(),
+            {"iShiftEnabled",
+             "iShiftR",
+             "iShiftG",
+             "iShiftB",
+             wheel.ShiftActive(),
              {wheel.ShiftR, wheel.ShiftG, wheel.ShiftB}},
         };
         for (const WheelUniforms& u : wheels) {
@@ -391,7 +431,8 @@ bool ColorEditor::RenderAdvanced(const std::shared_ptr<UniversalInfo>& info, con
         }
         for (int i = 0; i < 3; ++i) {
             const bool enabled = wheels[i].active;
-            BindCurveTexture(device, program, enabled ? FixedCurves::Get(kWheelCurves[i].curve) : SmoothBezierCurve(),
+            BindCurveTexture(device, program,
+                             enabled ? FixedCurves::Get(kWheelCurves[i].curve) : SmoothBezierCurve(),
                              kWheelCurves[i].sampler, kWheelCurves[i].texture, kFirstWheelUnit + i, enabled);
         }
 
@@ -452,7 +493,8 @@ bool ColorEditor::RenderBlendColor(const std::shared_ptr<UniversalInfo>& info, T
     Texture2D* layer = pool->NewTexture(PairF(ValueKey(w), ValueKey(h)), format);
     if (!layer) return false;
     auto colourSetting = GetBlendColorSetting();
-    const BlendColor colour = colourSetting ? colourSetting->GetValue(FrameTimeForSetting(info, colourSetting)) : BlendColor();
+    const BlendColor colour =
+        colourSetting ? colourSetting->GetValue(FrameTimeForSetting(info, colourSetting)) : BlendColor();
     // Components are kept unclamped in the value; a negative one would ask the fill for its default colour.
     const auto unit = [](int32_t v) { return static_cast<float>(std::clamp(v, 0, 255)) / 255.0f; };
     FrameBufferObject* fb = painter->GetFrameBuffer();

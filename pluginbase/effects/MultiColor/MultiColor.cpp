@@ -12,8 +12,8 @@
 #include "pluginbase/OpenGL/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/effects/ColorEditor/ColorEditor.h"
-#include "pluginbase/effects/FrameTimeForSetting.h"
 #include "pluginbase/effects/ColorEditor/ColorEditorResource.h"
+#include "pluginbase/effects/FrameTimeForSetting.h"
 
 MultiColor::MultiColor(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
                        std::shared_ptr<Resource> resource, MediaAttribute* owner)
@@ -139,8 +139,9 @@ bool MultiColor::filter(const std::shared_ptr<UniversalInfo>& info, const std::s
         auto modeSetting = editor->GetBlendModeSetting();
         auto opacitySetting = editor->GetBlendOpacitySetting();
         const int mode = modeSetting ? modeSetting->GetValue(FrameTimeForSetting(info, modeSetting)) : 0;
-        const ValueKey opacity =
-            opacitySetting ? opacitySetting->GetValue(FrameTimeForSetting(info, opacitySetting)) : ValueKey(1.0);
+        const ValueKey opacity = opacitySetting
+                                     ? opacitySetting->GetValue(FrameTimeForSetting(info, opacitySetting))
+                                     : ValueKey(1.0);
         // Before anything is composed the editor's result lies over the source.
         Texture2D* base = accumulated ? accumulated->GetTexture() : source;
         painter->Blend(base, work->GetTexture(), mode >= 0 && mode <= 23 ? mode : 0, opacity);

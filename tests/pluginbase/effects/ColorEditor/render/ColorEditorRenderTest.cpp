@@ -29,10 +29,12 @@ constexpr int kW = 32, kH = 8;
 // A mask that lets half of every pixel through.
 class HalfMask : public VideoEffect {
 public:
-    explicit HalfMask(FrameBufferObject* fbo) : VideoEffect(nullptr, static_cast<Effect*>(nullptr)), fbo(fbo) {}
+    explicit HalfMask(FrameBufferObject* fbo)
+        : VideoEffect(nullptr, static_cast<Effect*>(nullptr)), fbo(fbo) {}
     std::shared_ptr<Effect> Clone(Effect*) override { return nullptr; }
     bool filter(const std::shared_ptr<UniversalInfo>&, const std::shared_ptr<void>&,
-                const std::vector<std::shared_ptr<VideoFrame>>&, const std::shared_ptr<VideoFrame>& output) override {
+                const std::vector<std::shared_ptr<VideoFrame>>&,
+                const std::shared_ptr<VideoFrame>& output) override {
         return fbo->Fill(output->GetTexture(), {1.0f, 1.0f, 1.0f, 0.5f});
     }
     FrameBufferObject* fbo;
@@ -74,7 +76,8 @@ TEST_F(ColorEditorRender, DefaultsDoNoGlWorkAndLeaveTheOutputAlone) {
     auto input = Upload(Ramp());
     auto output = FilledOutput();
     const size_t frames = pool->FrameCount();
-    const unsigned before[3] = {CachedProgram("ColorEditorTempProgram"), CachedProgram("ColorEditorLightsProgram"),
+    const unsigned before[3] = {CachedProgram("ColorEditorTempProgram"),
+                                CachedProgram("ColorEditorLightsProgram"),
                                 CachedProgram("ColorEditorAdvancedProgram")};
     EXPECT_FALSE(editor->IsActive(info));
     EXPECT_FALSE(editor->filter(info, nullptr, {input}, output));
@@ -144,7 +147,8 @@ TEST_F(ColorEditorRender, RgbCurvesApplyTheirTablesToEachChannelIndependently) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 64; ++x) {
             const Rgb src = FromBytes(in.At(x, y));
-            const Rgb want = {Lookup(red.samples, src[0]), Lookup(green.samples, src[1]), Lookup(blue.samples, src[2])};
+            const Rgb want = {Lookup(red.samples, src[0]), Lookup(green.samples, src[1]),
+                              Lookup(blue.samples, src[2])};
             ASSERT_LE(WorstDiff(out.At(x, y), want), 1) << x << "," << y;
         }
 }
@@ -178,7 +182,8 @@ TEST_F(ColorEditorRender, StageLimitsSwitchOffTheAdvancedFiltersInTurn) {
             Rgb want = FromBytes(in.At(x, 2));
             if (c.curve) want[0] = Lookup(red.samples, want[0]);
             if (c.wheel) want[1] = Clamp01(want[1] * 0.5);
-            EXPECT_LE(WorstDiff(out.At(x, 2), want, c.hsl ? 128 : 255), 1) << "stage " << c.stage << " x " << x;
+            EXPECT_LE(WorstDiff(out.At(x, 2), want, c.hsl ? 128 : 255), 1)
+                << "stage " << c.stage << " x " << x;
         }
     }
 }
@@ -214,8 +219,7 @@ TEST_F(ColorEditorRender, TwelveHslEntriesWithTwoIdentitiesApplyTheOtherTen) {
     editor->GetHslSetting()->SetValue(TimeKey(0.0), entries({5}));
     ASSERT_TRUE(editor->filter(info, nullptr, {input}, output));
     out = ReadBack(output);
-    for (int x = 0; x < 12; ++x)
-        EXPECT_EQ(out.At(x, 0)[3], x == 5 || x == 11 ? 255 : 128) << x;
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(out.At(x, 0)[3], x == 5 || x == 11 ? 255 : 128) << x;
 }
 
 TEST_F(ColorEditorRender, BlendColourLiesOverOrUnderTheImage) {
@@ -241,7 +245,8 @@ TEST_F(ColorEditorRender, BlendColourLiesOverOrUnderTheImage) {
             const Rgb src = FromBytes(in.At(x, 4));
             Rgb want;
             // Both opaque: the upper picture covers the lower one by a quarter.
-            for (int c = 0; c < 3; ++c) want[c] = upper ? src[c] * 0.75 + layer[c] * 0.25 : layer[c] * 0.75 + src[c] * 0.25;
+            for (int c = 0; c < 3; ++c)
+                want[c] = upper ? src[c] * 0.75 + layer[c] * 0.25 : layer[c] * 0.75 + src[c] * 0.25;
             EXPECT_LE(WorstDiff(out.At(x, 4), want, 255), 1) << "upper " << upper << " x " << x;
         }
     }
@@ -281,7 +286,8 @@ TEST_F(ColorEditorRender, IsActiveAnswersWhetherTheFilterRenders) {
     shift.entries[0].hueOffset = 30;
     const std::vector<Case> cases = {
         {"defaults", false, [](ColorEditor&) {}},
-        {"temperature", true, [](ColorEditor& e) { e.GetTemperatureSetting()->SetValue(TimeKey(0.0), ValueKey(-30.0)); }},
+        {"temperature", true,
+         [](ColorEditor& e) { e.GetTemperatureSetting()->SetValue(TimeKey(0.0), ValueKey(-30.0)); }},
         {"temperature, base off, rgb on", false,
          [](ColorEditor& e) {
              e.GetTemperatureSetting()->SetValue(TimeKey(0.0), ValueKey(-30.0));
@@ -309,7 +315,8 @@ TEST_F(ColorEditorRender, IsActiveAnswersWhetherTheFilterRenders) {
              w.ShadowsH = 120;
              e.GetColorWheelSetting()->SetValue(TimeKey(0.0), w);
          }},
-        {"hsl of identities", false, [&](ColorEditor& e) { e.GetHslSetting()->SetValue(TimeKey(0.0), identities); }},
+        {"hsl of identities", false,
+         [&](ColorEditor& e) { e.GetHslSetting()->SetValue(TimeKey(0.0), identities); }},
         {"hsl shift", true, [&](ColorEditor& e) { e.GetHslSetting()->SetValue(TimeKey(0.0), shift); }},
         {"hsl shift, hsl off", false,
          [&](ColorEditor& e) {
@@ -323,8 +330,9 @@ TEST_F(ColorEditorRender, IsActiveAnswersWhetherTheFilterRenders) {
              c.enabled = true;
              c.a = 255;
              e.GetBlendColorSetting()->SetValue(TimeKey(0.0), c);
-             for (auto s : {e.GetBaseEnabledSetting(), e.GetRgbCurveEnabledSetting(), e.GetHsyCurveEnabledSetting(),
-                            e.GetWheelEnabledSetting(), e.GetHslEnabledSetting()})
+             for (auto s :
+                  {e.GetBaseEnabledSetting(), e.GetRgbCurveEnabledSetting(), e.GetHsyCurveEnabledSetting(),
+                   e.GetWheelEnabledSetting(), e.GetHslEnabledSetting()})
                  s->SetValue(TimeKey(0.0), false);
          }},
         {"everything, editor off", false,

@@ -31,12 +31,14 @@ inline double Lookup(const std::vector<uint8_t>& table, double x) {
 }
 
 inline Rgb RgbToYuv(const Rgb& c) {
-    return {0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2], -0.1146 * c[0] - 0.3854 * c[1] + 0.5 * c[2] + 0.5020,
+    return {0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2],
+            -0.1146 * c[0] - 0.3854 * c[1] + 0.5 * c[2] + 0.5020,
             0.5 * c[0] - 0.4542 * c[1] - 0.0458 * c[2] + 0.5020};
 }
 
 inline Rgb YuvToRgb(const Rgb& y) {
-    return {y[0] + 1.5748 * y[2] - 0.7905, y[0] - 0.18732 * y[1] - 0.4681 * y[2] + 0.3290, y[0] + 1.8556 * y[1] - 0.9314};
+    return {y[0] + 1.5748 * y[2] - 0.7905, y[0] - 0.18732 * y[1] - 0.4681 * y[2] + 0.3290,
+            y[0] + 1.8556 * y[1] - 0.9314};
 }
 
 // (hue in degrees, chroma, luma)
@@ -44,14 +46,17 @@ inline Rgb RgbToHsy(const Rgb& c) {
     const Rgb yuv = RgbToYuv(c);
     const double u = 2 * yuv[1] - 1, v = 2 * yuv[2] - 1;
     double h = std::atan2(v, u) * 180.0 / M_PI - 90.0;
-    if (h < 0) h += 360;
-    else if (h > 360) h -= 360;
+    if (h < 0)
+        h += 360;
+    else if (h > 360)
+        h -= 360;
     return {h, std::hypot(u, v) / std::sqrt(2.0), yuv[0]};
 }
 
 inline Rgb HsyToRgb(const Rgb& hsy) {
     const double a = (hsy[0] + 90.0) * M_PI / 180.0, l = hsy[1] * std::sqrt(2.0);
-    return YuvToRgb({Clamp01(hsy[2]), Clamp01((l * std::cos(a) + 1) / 2), Clamp01((l * std::sin(a) + 1) / 2)});
+    return YuvToRgb(
+        {Clamp01(hsy[2]), Clamp01((l * std::cos(a) + 1) / 2), Clamp01((l * std::sin(a) + 1) / 2)});
 }
 
 // (hue in degrees, saturation, lightness)
@@ -62,9 +67,12 @@ inline Rgb RgbToHsl(Rgb c) {
     if (d <= 0) return {0, 0, l};
     const double s = l <= 0.5 ? d / (mx + mn) : d / (2 - mx - mn);
     double h;
-    if (mx == c[0]) h = 60 * (c[1] - c[2]) / d + (c[1] < c[2] ? 360 : 0);
-    else if (mx == c[1]) h = 60 * (c[2] - c[0]) / d + 120;
-    else h = 60 * (c[0] - c[1]) / d + 240;
+    if (mx == c[0])
+        h = 60 * (c[1] - c[2]) / d + (c[1] < c[2] ? 360 : 0);
+    else if (mx == c[1])
+        h = 60 * (c[2] - c[0]) / d + 120;
+    else
+        h = 60 * (c[0] - c[1]) / d + 240;
     return {h, s, l};
 }
 

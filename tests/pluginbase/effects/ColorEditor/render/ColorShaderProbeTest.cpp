@@ -27,18 +27,20 @@ struct ProgramInfo {
     std::vector<const char*> samplers;
 };
 
-const ProgramInfo kTemp = {"ColorEditorTempProgram",
-                           "fsrc_main_color_temp",
-                           {"TexTempUpR", "TexTempUpG", "TexTempUpB", "TexTempDownR", "TexTempDownG", "TexTempDownB",
-                            "TexTintUpR", "TexTintUpG", "TexTintUpB", "TexTintDownR", "TexTintDownG", "TexTintDownB"}};
-const ProgramInfo kLights = {"ColorEditorLightsProgram",
-                             "fsrc_main_color_lights",
-                             {"TexhighlightsUp", "TexhighlightsDown", "TexshadowsUp", "TexshadowsDown", "TexWhitesUp",
-                              "TexWhitesDown", "TexblacksUp", "TexblacksDown", "TexExposureUp", "TexExposureDown"}};
+const ProgramInfo kTemp = {
+    "ColorEditorTempProgram",
+    "fsrc_main_color_temp",
+    {"TexTempUpR", "TexTempUpG", "TexTempUpB", "TexTempDownR", "TexTempDownG", "TexTempDownB", "TexTintUpR",
+     "TexTintUpG", "TexTintUpB", "TexTintDownR", "TexTintDownG", "TexTintDownB"}};
+const ProgramInfo kLights = {
+    "ColorEditorLightsProgram",
+    "fsrc_main_color_lights",
+    {"TexhighlightsUp", "TexhighlightsDown", "TexshadowsUp", "TexshadowsDown", "TexWhitesUp", "TexWhitesDown",
+     "TexblacksUp", "TexblacksDown", "TexExposureUp", "TexExposureDown"}};
 const ProgramInfo kAdvanced = {"ColorEditorAdvancedProgram",
                                "fsrc_main_color_advanced",
-                               {"TexR", "TexG", "TexB", "TexW", "TexHue2Sat", "TexHue2Hue", "TexHue2Lum", "TexLum2Sat",
-                                "TexSat2Sat", "TexHighlights", "TexHalftone", "TexShadows"}};
+                               {"TexR", "TexG", "TexB", "TexW", "TexHue2Sat", "TexHue2Hue", "TexHue2Lum",
+                                "TexLum2Sat", "TexSat2Sat", "TexHighlights", "TexHalftone", "TexShadows"}};
 
 std::vector<uint8_t> Table(const std::function<int(int)>& f) {
     std::vector<uint8_t> t(256);
@@ -47,10 +49,11 @@ std::vector<uint8_t> Table(const std::function<int(int)>& f) {
 }
 
 // SMPTE ST 2084 with 1.0 = 80 nits, and the BT.709 / BT.2020 primaries, as the HDR frames use them.
-constexpr double m1 = 2610.0 / 4096 / 4, m2 = 2523.0 / 4096 * 128, c1 = 3424.0 / 4096, c2 = 2413.0 / 4096 * 32,
-                 c3 = 2392.0 / 4096 * 32;
+constexpr double m1 = 2610.0 / 4096 / 4, m2 = 2523.0 / 4096 * 128, c1 = 3424.0 / 4096,
+                 c2 = 2413.0 / 4096 * 32, c3 = 2392.0 / 4096 * 32;
 Rgb ToPq(const Rgb& c) {
-    const Rgb b = {0.6274 * c[0] + 0.3292 * c[1] + 0.0433 * c[2], 0.0690 * c[0] + 0.9195 * c[1] + 0.0113 * c[2],
+    const Rgb b = {0.6274 * c[0] + 0.3292 * c[1] + 0.0433 * c[2],
+                   0.0690 * c[0] + 0.9195 * c[1] + 0.0113 * c[2],
                    0.0163 * c[0] + 0.0880 * c[1] + 0.8955 * c[2]};
     Rgb out;
     for (int i = 0; i < 3; ++i) {
@@ -78,8 +81,8 @@ protected:
     }
 
     unsigned Program(const ProgramInfo& p) {
-        return device->GetPainter()->GetProgram(p.program, "vsrc_tex", ShaderSources::Find("vsrc_tex"), p.fragment,
-                                                ShaderSources::Find(p.fragment));
+        return device->GetPainter()->GetProgram(p.program, "vsrc_tex", ShaderSources::Find("vsrc_tex"),
+                                                p.fragment, ShaderSources::Find(p.fragment));
     }
 
     // Gives every sampler of the program a unit of its own (1, 2, ...) holding the identity table,
@@ -89,7 +92,8 @@ protected:
         glUseProgram(program);
         for (size_t i = 0; i < p.samplers.size(); ++i) {
             auto found = tables.find(p.samplers[i]);
-            const std::vector<uint8_t> table = found != tables.end() ? found->second : Table([](int i) { return i; });
+            const std::vector<uint8_t> table =
+                found != tables.end() ? found->second : Table([](int i) { return i; });
             GLuint texture = 0;
             glGenTextures(1, &texture);
             curveTextures.push_back(texture);
@@ -105,7 +109,9 @@ protected:
         glActiveTexture(GL_TEXTURE0);
     }
 
-    static void Int(unsigned program, const char* name, int v) { glUniform1i(glGetUniformLocation(program, name), v); }
+    static void Int(unsigned program, const char* name, int v) {
+        glUniform1i(glGetUniformLocation(program, name), v);
+    }
     static void Float(unsigned program, const char* name, float v) {
         glUniform1f(glGetUniformLocation(program, name), v);
     }
@@ -128,7 +134,8 @@ protected:
     }
 
     // 8-bit: the picture through the program into a new frame, read back.
-    RgbaPicture Run(const ProgramInfo& p, const RgbaPicture& in, const std::function<void(unsigned)>& uniforms,
+    RgbaPicture Run(const ProgramInfo& p, const RgbaPicture& in,
+                    const std::function<void(unsigned)>& uniforms,
                     const std::map<std::string, std::vector<uint8_t>>& tables = {}) {
         const unsigned program = Program(p);
         EXPECT_NE(program, 0u) << p.program;
@@ -183,7 +190,8 @@ void Neutral(const ProgramInfo& p, unsigned program) {
         glUniform1f(glGetUniformLocation(program, "temperature"), 0.0f);
         glUniform1f(glGetUniformLocation(program, "tint"), 0.0f);
     } else if (&p == &kLights) {
-        for (const char* name : {"exposure", "contrast", "saturation", "highlights", "shadows", "whites", "blacks"})
+        for (const char* name :
+             {"exposure", "contrast", "saturation", "highlights", "shadows", "whites", "blacks"})
             glUniform1f(glGetUniformLocation(program, name), 0.0f);
     } else {
         for (const char* name : {"iRGBCurveEnabled", "iHSYCurveEnabled", "iWheelEnabled", "iHSLEnabled"})
@@ -205,8 +213,8 @@ TEST_F(ColorShaderProbe, AllProgramsLinkAndLeaveColoursAloneWhenEveryFilterIsOff
         std::vector<float> hdr(16 * 8 * 4);
         for (float& v : hdr) v = unit(random);
         std::vector<float> stored;
-        const std::vector<float> got =
-            RunHalf(*p, 16, 8, hdr, [&](unsigned program) { Neutral(*p, program); }, &stored);
+        const std::vector<float> got = RunHalf(
+            *p, 16, 8, hdr, [&](unsigned program) { Neutral(*p, program); }, &stored);
         ASSERT_EQ(got.size(), stored.size());
         float worst = 0;
         for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - stored[i]));
@@ -237,7 +245,7 @@ TEST_F(ColorShaderProbe, ContrastTurnsAboutTheMiddleWithTheTangentSlope) {
 
 TEST_F(ColorShaderProbe, SaturationMinus100GivesGreyOfTheSameLuma) {
     const RgbaPicture in = MakePicture(6, 1, [](int x, int) -> std::array<int, 3> {
-        static const int colours[6][3] = {{230, 20, 20}, {20, 200, 40}, {30, 60, 220},
+        static const int colours[6][3] = {{230, 20, 20},  {20, 200, 40},   {30, 60, 220},
                                           {250, 240, 10}, {128, 128, 128}, {90, 30, 160}};
         return {colours[x][0], colours[x][1], colours[x][2]};
     });
@@ -266,9 +274,9 @@ TEST_F(ColorShaderProbe, HslWindowWrapsPast360WithSoftEdges) {
         Int(program, "HslColorCount", 0);
         Int(program, "bEnableTest", 1);
         const std::pair<const char*, int> window[] = {
-            {"iTestHue", 350}, {"iTestHueRange", 40}, {"iTestHueLeft", 10}, {"iTestHueRight", 10},
-            {"iTestSat", 50},  {"iTestSatRange", 100}, {"iTestSatLeft", 0}, {"iTestSatRight", 0},
-            {"iTestLum", 50},  {"iTestLumRange", 100}, {"iTestLumLeft", 0}, {"iTestLumRight", 0}};
+            {"iTestHue", 350}, {"iTestHueRange", 40},  {"iTestHueLeft", 10}, {"iTestHueRight", 10},
+            {"iTestSat", 50},  {"iTestSatRange", 100}, {"iTestSatLeft", 0},  {"iTestSatRight", 0},
+            {"iTestLum", 50},  {"iTestLumRange", 100}, {"iTestLumLeft", 0},  {"iTestLumRight", 0}};
         for (const auto& [name, value] : window) Int(program, name, value);
     });
     for (int x = 0; x < 5; ++x) {
@@ -291,10 +299,10 @@ TEST_F(ColorShaderProbe, HslWindowWrapsPast360WithSoftEdges) {
         Int(program, "HslColorCount", 1);
         Int(program, "bEnableTest", 0);
         const std::pair<const char*, int> entry[] = {
-            {"iHue", 350}, {"iHueRange", 40}, {"iHueLeft", 10}, {"iHueRight", 10}, {"iHueOffset", 120},
-            {"iSat", 50},  {"iSatRange", 100}, {"iSatLeft", 0}, {"iSatRight", 0}, {"iSatOffset", 0},
-            {"iLum", 50},  {"iLumRange", 100}, {"iLumLeft", 0}, {"iLumRight", 0}, {"iLumOffset", 0},
-            {"iAlphaOffset", 40}};
+            {"iHue", 350},       {"iHueRange", 40}, {"iHueLeft", 10},   {"iHueRight", 10},
+            {"iHueOffset", 120}, {"iSat", 50},      {"iSatRange", 100}, {"iSatLeft", 0},
+            {"iSatRight", 0},    {"iSatOffset", 0}, {"iLum", 50},       {"iLumRange", 100},
+            {"iLumLeft", 0},     {"iLumRight", 0},  {"iLumOffset", 0},  {"iAlphaOffset", 40}};
         for (const auto& [name, value] : entry) Int(program, name, value);
     });
     for (int x = 0; x < 5; ++x) {
@@ -376,7 +384,8 @@ TEST_F(ColorShaderProbe, HalfFloatFramesAreGradedInPqSpace) {
         const Rgb pq = ToPq({stored[i * 4], stored[i * 4 + 1], stored[i * 4 + 2]});
         const double y = 0.2256 * pq[0] + 0.5822 * pq[1] + 0.0509 * pq[2] + 0.0627;
         const double weight = Lookup(identity, y);
-        const Rgb graded = {Clamp01(pq[0] + 0.5 * weight * pq[0]), pq[1], Clamp01(pq[2] - 0.5 * weight * pq[2])};
+        const Rgb graded = {Clamp01(pq[0] + 0.5 * weight * pq[0]), pq[1],
+                            Clamp01(pq[2] - 0.5 * weight * pq[2])};
         const Rgb want = FromPq(graded);
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(wheeled[i * 4 + c], want[c], 2e-2 + 1e-2 * std::abs(want[c])) << i << " " << c;

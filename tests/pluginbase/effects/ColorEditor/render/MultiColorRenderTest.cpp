@@ -30,7 +30,8 @@ public:
         GetTemperatureSetting()->SetValue(TimeKey(0.0), ValueKey(40.0));
     }
     bool filter(const std::shared_ptr<UniversalInfo>&, const std::shared_ptr<void>&,
-                const std::vector<std::shared_ptr<VideoFrame>>&, const std::shared_ptr<VideoFrame>&) override {
+                const std::vector<std::shared_ptr<VideoFrame>>&,
+                const std::shared_ptr<VideoFrame>&) override {
         ++calls;
         return false;
     }
@@ -39,10 +40,12 @@ public:
 
 class HalfMask : public VideoEffect {
 public:
-    explicit HalfMask(FrameBufferObject* fbo) : VideoEffect(nullptr, static_cast<Effect*>(nullptr)), fbo(fbo) {}
+    explicit HalfMask(FrameBufferObject* fbo)
+        : VideoEffect(nullptr, static_cast<Effect*>(nullptr)), fbo(fbo) {}
     std::shared_ptr<Effect> Clone(Effect*) override { return nullptr; }
     bool filter(const std::shared_ptr<UniversalInfo>&, const std::shared_ptr<void>&,
-                const std::vector<std::shared_ptr<VideoFrame>>&, const std::shared_ptr<VideoFrame>& output) override {
+                const std::vector<std::shared_ptr<VideoFrame>>&,
+                const std::shared_ptr<VideoFrame>& output) override {
         return fbo->Fill(output->GetTexture(), {1.0f, 1.0f, 1.0f, 0.5f});
     }
     FrameBufferObject* fbo;
@@ -155,7 +158,8 @@ TEST_F(MultiColorRender, AMaskedEditorIsBlendedOverTheSource) {
     const RgbaPicture out = ReadBack(output);
     for (int x = 0; x < kW; x += 3) {
         Rgb want = FromBytes(in.At(x, 4));
-        want[0] = (want[0] + Lookup(RedDown().samples, want[0])) / 2;  // half-transparent grade over the source
+        want[0] =
+            (want[0] + Lookup(RedDown().samples, want[0])) / 2;  // half-transparent grade over the source
         EXPECT_LE(WorstDiff(out.At(x, 4), want, 255), 2) << x;
     }
 }

@@ -42,7 +42,8 @@ const SmoothBezierCurve& SCurve() {
 }
 
 Rgb ApplySCurve(const Rgb& src) {
-    return {Lookup(SCurve().samples, src[0]), Lookup(SCurve().samples, src[1]), Lookup(SCurve().samples, src[2])};
+    return {Lookup(SCurve().samples, src[0]), Lookup(SCurve().samples, src[1]),
+            Lookup(SCurve().samples, src[2])};
 }
 
 // Greens (hue 120, 60 wide, 30-degree soft edges) turned by 60 degrees towards cyan.
@@ -108,7 +109,8 @@ TEST_F(ReferencePictures, FourGradesOfTheScene) {
     Check(*punchy, "colour_contrast_saturation", ContrastSaturation);
 
     auto curved = MakeEditor();
-    for (auto setting : {curved->GetRedCurveSetting(), curved->GetGreenCurveSetting(), curved->GetBlueCurveSetting()})
+    for (auto setting :
+         {curved->GetRedCurveSetting(), curved->GetGreenCurveSetting(), curved->GetBlueCurveSetting()})
         setting->SetValue(TimeKey(0.0), SCurve());
     Check(*curved, "colour_s_curve", ApplySCurve);
 
@@ -126,7 +128,8 @@ TEST_F(ReferencePictures, TwoEditorsOfAMultiColourEffect) {
     auto warm = std::dynamic_pointer_cast<ColorEditor>(multi->GetChildEffects().front());
     warm->GetTemperatureSetting()->SetValue(TimeKey(0.0), ValueKey(60.0));
     auto curved = MakeEditor();
-    for (auto setting : {curved->GetRedCurveSetting(), curved->GetGreenCurveSetting(), curved->GetBlueCurveSetting()})
+    for (auto setting :
+         {curved->GetRedCurveSetting(), curved->GetGreenCurveSetting(), curved->GetBlueCurveSetting()})
         setting->SetValue(TimeKey(0.0), SCurve());
     curved->GetBlendOpacitySetting()->SetValue(TimeKey(0.0), ValueKey(0.5));
     ASSERT_TRUE(multi->InsertChildEffect(curved, -1));
