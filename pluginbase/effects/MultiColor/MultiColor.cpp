@@ -54,13 +54,23 @@ std::vector<std::shared_ptr<Effect>> MultiColor::GetChildEffects() {
     if (!children.empty()) return children;
     const auto resources = GetChildResources();
     if (resources.empty()) return children;
-    if (!CreateChildEffect(resources.front(), -1)) {
-        // Outside a block the editor takes this effect's own time model.
-        auto editor = std::make_shared<ColorEditor>(mSpeedCurveDuration, mPlayDuration, resources.front(),
-                                                    static_cast<MediaAttribute*>(nullptr));
-        InsertChildEffect(editor, -1);
-    }
+    CreateChildEffect(resources.front(), -1);
     return Effect::GetChildEffects();
+}
+
+std::shared_ptr<Effect> MultiColor::CreateChildEffect(const std::shared_ptr<Resource>& resource,
+                                                      int32_t index) {
+    if (auto child = Effect::CreateChildEffect(resource, index)) return child;
+    if (GetBlockDuration()) return nullptr;
+    const auto registered = GetChildResources();
+    if (!resource || std::find(registered.begin(), registered.end(), resource) == registered.end())
+        return nullptr;
+    // Outside a block the editor takes this effect's own time model, so editors read from JSON (or
+    // made on request) are not lost before the effect joins a block.
+    auto editor = std::make_shared<ColorEditor>(mSpeedCurveDuration, mPlayDuration, resource,
+                                                static_cast<MediaAttribute*>(nullptr));
+    if (!InsertChildEffect(editor, index)) return nullptr;
+    return editor;
 }
 
 bool MultiColor::EraseChildEffect(const std::shared_ptr<Effect>& child) {

@@ -23,6 +23,9 @@ public:
     std::shared_ptr<Effect> Clone(Effect* parent) override;
     // The children; one editor is created first when there is none.
     std::vector<std::shared_ptr<Effect>> GetChildEffects() override;
+    // The block's editor, or outside a block one with this effect's own times.
+    std::shared_ptr<Effect> CreateChildEffect(const std::shared_ptr<Resource>& resource,
+                                              int32_t index) override;
     bool EraseChildEffect(const std::shared_ptr<Effect>& child) override;
     // The children in a new order; the same editor stays current.
     bool ApplyChildEffectOrder(const std::vector<std::shared_ptr<Effect>>& order) override;
