@@ -9,6 +9,7 @@
 #include "ColorReference.h"
 #include "Decoder/VideoEffect.h"
 #include "Decoder/VideoFrame.h"
+#include "platform/egl/GLApi.h"
 #include "player/VideoUniversalInfo.h"
 #include "pluginbase/Attribute/EffectSetting.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
@@ -368,4 +369,38 @@ TEST_F(ColorEditorRender, TestColourGreysOutsideItsWindowAndGoesWithTheHslSwitch
     editor->GetHslEnabledSetting()->SetValue(TimeKey(0.0), false);
     EXPECT_FALSE(editor->filter(info, nullptr, {input}, output));
     EXPECT_EQ(editor->GetTestColor(), nullptr);
+}
+
+TEST_F(ColorEditorRender, HalfFloatFramesStayHalfFloatBetweenPasses) {
+    // Temperature then contrast: the first pass writes a temporary that the second must read as HDR.
+    auto editor = MakeEditor();
+    editor->GetTemperatureSetting()->SetValue(TimeKey(0.0), ValueKey(50.0));
+    editor->GetContrastSetting()->SetValue(TimeKey(0.0), ValueKey(40.0));
+    constexpr int w = 8, h = 1;
+    std::vector<float> in;
+    for (int x = 0; x < w; ++x) in.insert(in.end(), {0.05f + 0.1f * x, 0.6f - 0.05f * x, 0.3f, 1.0f});
+    auto input = pool->CreateFrame(PairF{ValueKey(w), ValueKey(h)});
+    Texture2D* texture = input->GetTexture();
+    texture->Resize(w, h, ImagePixelFormat::RGBA16F);
+    glBindTexture(GL_TEXTURE_2D, texture->GetTextureId(0));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_FLOAT, in.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    texture->SetContentValid(true);
+    input->SetSize(w, h);
+    auto output = EmptyFrame(1, 1);
+    ASSERT_TRUE(editor->filter(info, nullptr, {input}, output));
+    const RgbaPicture out = ReadBack(output);
+    ASSERT_EQ(out.width, w);
+    const std::vector<uint8_t> down[3] = {FixedTable(FixedCurves::TempDownR_Curve),
+                                          FixedTable(FixedCurves::TempDownG_Curve),
+                                          FixedTable(FixedCurves::TempDownB_Curve)};
+    const double k = ContrastSlope(40);
+    for (int x = 0; x < w; ++x) {
+        Rgb pq = ToPq({in[x * 4], in[x * 4 + 1], in[x * 4 + 2]});
+        for (int c = 0; c < 3; ++c) pq[c] = Clamp01(pq[c] + (Lookup(down[c], pq[c]) - pq[c]) * 0.5);
+        Rgb second = ToPq(FromPq(pq));
+        for (double& v : second) v = (v - 0.5) * k + 0.5;
+        EXPECT_LE(WorstDiff(out.At(x, 0), FromPq(second), 255), 3) << x;
+    }
 }

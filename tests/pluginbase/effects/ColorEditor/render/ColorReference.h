@@ -105,6 +105,30 @@ inline double Window(double v, double centre, double range, double left, double 
     return 0.0;
 }
 
+// SMPTE ST 2084 with 1.0 = 80 nits, and the BT.709 / BT.2020 primaries, as the HDR frames use them.
+inline constexpr double m1 = 2610.0 / 4096 / 4, m2 = 2523.0 / 4096 * 128, c1 = 3424.0 / 4096,
+                        c2 = 2413.0 / 4096 * 32, c3 = 2392.0 / 4096 * 32;
+inline Rgb ToPq(const Rgb& c) {
+    const Rgb b = {0.6274 * c[0] + 0.3292 * c[1] + 0.0433 * c[2],
+                   0.0690 * c[0] + 0.9195 * c[1] + 0.0113 * c[2],
+                   0.0163 * c[0] + 0.0880 * c[1] + 0.8955 * c[2]};
+    Rgb out;
+    for (int i = 0; i < 3; ++i) {
+        const double y = std::pow(std::max(b[i], 0.0) * 80.0 / 10000.0, m1);
+        out[i] = std::pow((c1 + c2 * y) / (1 + c3 * y), m2);
+    }
+    return out;
+}
+inline Rgb FromPq(const Rgb& e) {
+    Rgb l;
+    for (int i = 0; i < 3; ++i) {
+        const double p = std::pow(Clamp01(e[i]), 1 / m2);
+        l[i] = std::pow(std::max(p - c1, 0.0) / (c2 - c3 * p), 1 / m1) * 10000.0 / 80.0;
+    }
+    return {1.6605 * l[0] - 0.5876 * l[1] - 0.0728 * l[2], -0.1245 * l[0] + 1.1329 * l[1] - 0.0083 * l[2],
+            -0.0181 * l[0] - 0.1005 * l[1] + 1.1187 * l[2]};
+}
+
 inline double ContrastSlope(double contrast) {
     return std::tan((45.0 + 44.0 * contrast * 0.01 * 0.5) / 180.0 * 3.1415926);
 }
