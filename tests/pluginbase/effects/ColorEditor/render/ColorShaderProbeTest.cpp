@@ -367,3 +367,59 @@ TEST_F(ColorShaderProbe, HalfFloatFramesAreGradedInPqSpace) {
             EXPECT_NEAR(wheeled[i * 4 + c], want[c], 2e-2 + 1e-2 * std::abs(want[c])) << i << " " << c;
     }
 }
+
+TEST_F(ColorShaderProbe, HsyCurvesMoveSaturationHueAndLuma) {
+    const RgbaPicture in = MakePicture(6, 1, [](int x, int) -> std::array<int, 3> {
+        static const int colours[6][3] = {{210, 40, 40},  {40, 180, 60},   {60, 80, 210},
+                                          {230, 200, 60}, {120, 120, 120}, {150, 60, 170}};
+        return {colours[x][0], colours[x][1], colours[x][2]};
+    });
+    struct Case {
+        const char* sampler;
+        int byte;  // the constant table
+    };
+    for (const Case& c : {Case{"TexHue2Sat", 64}, Case{"TexHue2Hue", 191}, Case{"TexHue2Lum", 200},
+                          Case{"TexHue2Lum", 40}, Case{"TexLum2Sat", 230}, Case{"TexSat2Sat", 100}}) {
+        const RgbaPicture out =
+            Run(kAdvanced, in,
+                [&](unsigned program) {
+                    Neutral(kAdvanced, program);
+                    Int(program, "iHSYCurveEnabled", 1);
+                    for (const char* name : {"TexHue2SatEnabled", "TexHue2HueEnabled", "TexHue2LumEnabled",
+                                             "TexLum2SatEnabled", "TexSat2SatEnabled"})
+                        Int(program, name, 0);
+                    Int(program, (std::string(c.sampler) + "Enabled").c_str(), 1);
+                },
+                {{c.sampler, Table([&](int) { return c.byte; })}});
+        const double s = 2.0 * c.byte / 255.0 - 1.0;  // every look-up gives the same signed change
+        const std::string which = c.sampler;
+        for (int x = 0; x < 6; ++x) {
+            const Rgb hsy = RgbToHsy(FromBytes(in.At(x, 0)));
+            double dH = 0, dS = 0, dY = 0;
+            if (which == "TexHue2Hue")
+                dH = -0.5 * s;
+            else if (which == "TexHue2Lum")
+                dY = s;
+            else
+                dS = s;
+            double H = (hsy[0] / 360.0 + dH) * 360.0;
+            if (H < 0)
+                H += 360;
+            else if (H > 360)
+                H -= 360;
+            const double S = dS != 0 ? Clamp01(hsy[1] + dS * hsy[1]) : hsy[1];
+            const double weight = [&] {
+                const double t = Clamp01(S / 0.5);
+                return t * t * (3 - 2 * t);
+            }();
+            Rgb want;
+            if (dY < 0) {
+                want = HsyToRgb({H, S, Clamp01(hsy[2] + dY * weight)});
+            } else {
+                want = HsyToRgb({H, S, hsy[2]});
+                for (double& v : want) v = Clamp01(v + dY * weight * hsy[2]);
+            }
+            EXPECT_LE(WorstDiff(out.At(x, 0), want), 1) << c.sampler << " " << c.byte << " x " << x;
+        }
+    }
+}
