@@ -19,6 +19,7 @@ struct Catalogue {
         shadertexts::AddInputTransformSources(joined);
         shadertexts::AddScaleSources(joined);
         shadertexts::AddFilterSources(joined);
+        shadertexts::AddColorEditorSources(joined);
         for (auto& [name, text] : joined)
             texts.emplace(name, std::make_unique<const std::string>(std::move(text)));
     }

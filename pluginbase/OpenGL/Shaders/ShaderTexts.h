@@ -20,5 +20,7 @@ void AddInputTransformSources(Catalogue& catalogue);
 void AddScaleSources(Catalogue& catalogue);
 // Look-up tables, denoise and sharpen.
 void AddFilterSources(Catalogue& catalogue);
+// The colour editor's white balance, basic tone and advanced passes.
+void AddColorEditorSources(Catalogue& catalogue);
 
 }  // namespace shadertexts

@@ -166,14 +166,6 @@ std::shared_ptr<Effect> ColorEditor::Clone(Effect* parent) {
     return copy;
 }
 
-bool ColorEditor::filter(const std::shared_ptr<UniversalInfo>&, const std::shared_ptr<void>&,
-                         const std::vector<std::shared_ptr<VideoFrame>>&,
-                         const std::shared_ptr<VideoFrame>&) {
-    if (!mFilterWarned.exchange(true))
-        LOG_WARN("ColorEditor: GPU colour grading is not available; frame left unchanged");
-    return false;
-}
-
 std::shared_ptr<EffectSetting<bool>> ColorEditor::GetColorEnableSetting() {
     return GetSetting<bool>(mEnabledIndex);
 }

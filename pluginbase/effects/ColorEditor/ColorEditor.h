@@ -4,14 +4,20 @@
 // live as children of the multi-colour effect. The first editor of a process loads the fixed tone
 // curves from the program folder.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "pluginbase/OpenGL/ImagePixelFormat.h"
 #include "pluginbase/effects/ColorEditor/IColorEditor.h"
 #include "utils/TimeKey.h"
+
+class GLDevice;
+class GLPainter;
+class SmoothBezierCurve;
+class TempFramePool;
+class Texture2D;
 
 class ColorEditor : public IColorEditor {
 public:
@@ -25,11 +31,34 @@ public:
 
     // Same times, resource and settings; the stage limit and the test colour are not copied.
     std::shared_ptr<Effect> Clone(Effect* parent) override;
-    // The GPU grade is not part of this build yet: the editor draws nothing and answers false,
-    // leaving the output as it was (a WARN once per editor when a grade was asked for).
+    // Grades the first input into the output on the GPU in up to five steps (temperature, lights,
+    // advanced curves/wheels/HSL, blend colour, mask). False, with the output untouched, when the
+    // editor is off, the arguments are not a picture render's, or nothing would change; false too
+    // when a program or a frame buffer fails (earlier steps may have drawn into temporaries).
     bool filter(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>& auxiliary,
                 const std::vector<std::shared_ptr<VideoFrame>>& inputs,
                 const std::shared_ptr<VideoFrame>& output) override;
+    // Whether `filter` would render at the time of `info`: the same activity rule, without GL work.
+    bool IsActive(const std::shared_ptr<UniversalInfo>& info);
+    // Enabled: uploads the curve's 256 samples into the device's 1-D texture of that name, binds it
+    // to `unit` for the program's sampler and sets the sampler's "Enabled" uniform to 1 (when the
+    // program has one). Disabled: only that uniform goes to 0. The program must be current.
+    static void BindCurveTexture(GLDevice* device, unsigned program, const SmoothBezierCurve& curve,
+                                 const char* samplerName, const char* textureName, int unit, bool enabled);
+
+    // Which steps of the grade have something to do at one render time. Each group counts only
+    // with its own switch on.
+    struct Activity {
+        bool temperature = false;
+        bool lights = false;
+        bool rgbCurves = false;
+        bool hsyCurves = false;
+        bool wheels = false;
+        bool hsl = false;
+        bool blend = false;
+        bool Advanced() const { return rgbCurves || hsyCurves || wheels || hsl; }
+        bool Any() const { return temperature || lights || Advanced() || blend; }
+    };
 
     // The shared defaults of the curve settings, built once per process.
     static const SmoothBezierCurve& DefaultToneCurve();
@@ -89,6 +118,18 @@ public:
 
 private:
     void Init();
+    // The activity at the time of `info` ("color_enabled" read at 0 included). With
+    // `clearUnusedTestColor` a test colour is dropped while the HSL switch is off.
+    Activity ComputeActivity(const std::shared_ptr<UniversalInfo>& info, bool clearUnusedTestColor);
+    // The steps of the grade, each one full-frame draw from `source` into `target`.
+    bool RenderTemperature(const std::shared_ptr<UniversalInfo>& info, GLDevice* device, GLPainter* painter,
+                           Texture2D* source, Texture2D* target);
+    bool RenderLights(const std::shared_ptr<UniversalInfo>& info, GLDevice* device, GLPainter* painter,
+                      Texture2D* source, Texture2D* target);
+    bool RenderAdvanced(const std::shared_ptr<UniversalInfo>& info, const Activity& activity,
+                        GLDevice* device, GLPainter* painter, Texture2D* source, Texture2D* target);
+    bool RenderBlendColor(const std::shared_ptr<UniversalInfo>& info, TempFramePool* pool, GLPainter* painter,
+                          Texture2D* source, Texture2D* target, ImagePixelFormat format);
 
     uint8_t mEnabledIndex = 0, mBaseEnabledIndex = 0, mRgbCurveEnabledIndex = 0, mHsyCurveEnabledIndex = 0,
             mWheelEnabledIndex = 0, mHslEnabledIndex = 0, mTemperatureIndex = 0, mTintIndex = 0;
@@ -107,5 +148,4 @@ private:
     TimeKey mSpeedCurveDuration;
     TimeKey mPlayDuration;
     mutable std::mutex mMutex;  // guards mStageLimit and mTestColor
-    std::atomic<bool> mFilterWarned{false};
 };

@@ -52,6 +52,9 @@ const ProgramEntry kPrograms[] = {
     {"3DLUT_OCIO", "vsrc_tex", "fsrc_lut_ocio"},
     {"Denoise", "vsrc_tex", "fsrc_denoise"},
     {"Sharpen", "vsrc_tex", "fsrc_sharpen"},
+    {"ColorEditorTempProgram", "vsrc_tex", "fsrc_main_color_temp"},
+    {"ColorEditorLightsProgram", "vsrc_tex", "fsrc_main_color_lights"},
+    {"ColorEditorAdvancedProgram", "vsrc_tex", "fsrc_main_color_advanced"},
 };
 
 class ShaderCatalogue : public CurrentDeviceTest {
@@ -97,7 +100,8 @@ TEST(ShaderSources, SharedPiecesAreJoinedOnceAndNamesAreTakenOnce) {
     EXPECT_NE(hdr.find("uniform bool IsHDR;"), std::string::npos);
     EXPECT_EQ(hdr.find("float SDRWhite = 80.0;"), hdr.find_first_not_of("\n"));
     for (const char* name :
-         {"fsrc_blend", "fsrc_lut_2d", "fsrc_lut_cube", "fsrc_lut_ocio", "fsrc_denoise", "fsrc_sharpen"}) {
+         {"fsrc_blend", "fsrc_lut_2d", "fsrc_lut_cube", "fsrc_lut_ocio", "fsrc_denoise", "fsrc_sharpen",
+          "fsrc_main_color_temp", "fsrc_main_color_lights", "fsrc_main_color_advanced"}) {
         const std::string text = ShaderSources::Find(name);
         EXPECT_NE(text.find(hdr), std::string::npos) << name;
         EXPECT_EQ(text.find(hdr), text.rfind(hdr)) << name;

@@ -95,3 +95,39 @@ TEST(MultiColorTest, CloneCopiesEditorsAndTheirSettings) {
     EXPECT_EQ(copied->GetContrastSetting()->GetValue(TimeKey(0.0)).value, 25.0);
     EXPECT_EQ(clone->GetCurrentIndex(), 0);
 }
+
+TEST(MultiColorTest, JsonKeepsEditorsInOrderWithTheirSettings) {
+    const auto multi = MakeMultiColor();
+    const auto first = std::dynamic_pointer_cast<ColorEditor>(AddEditor(*multi));
+    const auto second = std::dynamic_pointer_cast<ColorEditor>(AddEditor(*multi));
+    first->GetContrastSetting()->SetValue(TimeKey(0.0), ValueKey(25.0));
+    second->GetTemperatureSetting()->SetValue(TimeKey(0.0), ValueKey(-40.0));
+    second->GetBlendModeSetting()->SetValue(TimeKey(0.0), 2);
+    rapidjson::Document document;
+    const rapidjson::Value json = multi->Serialize(document);
+    ASSERT_TRUE(json.IsObject());
+    ASSERT_TRUE(json["children"].IsArray());
+    EXPECT_EQ(json["children"].Size(), 2u);
+    EXPECT_STREQ(json["children"][0]["Resource"].GetString(), "ColorEditor");
+
+    // Read back outside a block: the editors are rebuilt with the effect's own times.
+    const auto read = MakeMultiColor();
+    ASSERT_TRUE(read->Unserialize(json));
+    const auto children = read->Effect::GetChildEffects();
+    ASSERT_EQ(children.size(), 2u);
+    const auto a = std::dynamic_pointer_cast<ColorEditor>(children[0]);
+    const auto b = std::dynamic_pointer_cast<ColorEditor>(children[1]);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->GetContrastSetting()->GetValue(TimeKey(0.0)).value, 25.0);
+    EXPECT_TRUE(a->GetTemperatureSetting()->IsDefault());
+    EXPECT_EQ(b->GetTemperatureSetting()->GetValue(TimeKey(0.0)).value, -40.0);
+    EXPECT_EQ(b->GetBlendModeSetting()->GetValue(TimeKey(0.0)), 2);
+
+    // A child of an unknown resource is skipped.
+    rapidjson::Document other;
+    other.CopyFrom(json, other.GetAllocator());
+    other["children"][0]["Resource"].SetString("NotAnEditor");
+    const auto partial = MakeMultiColor();
+    ASSERT_TRUE(partial->Unserialize(other));
+    EXPECT_EQ(partial->Effect::GetChildEffects().size(), 1u);
+}
