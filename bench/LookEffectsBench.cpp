@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
         input->SetSize(kWidth, kHeight);
         auto output = pool->CreateFrame(PairF(4, 4));
 
-        auto sharpen = std::dynamic_pointer_cast<Sharpen>(std::make_shared<SharpenResource>()->CreateEffect(nullptr));
+        auto sharpen =
+            std::dynamic_pointer_cast<Sharpen>(std::make_shared<SharpenResource>()->CreateEffect(nullptr));
         sharpen->GetValueSetting()->SetValue(TimeKey(0.0), ValueKey(50.0));
         const double gpuSharpen = BestMs([&] {
             sharpen->filter(info, nullptr, {input}, output);
@@ -107,8 +108,8 @@ int main(int argc, char** argv) {
         });
         Report("sharpen 50 (GL)", gpuSharpen, "GaussianBlur + addWeighted", cpuSharpen);
 
-        auto denoise =
-            std::dynamic_pointer_cast<DenoiseAI>(std::make_shared<DenoiseAIResource>()->CreateEffect(nullptr));
+        auto denoise = std::dynamic_pointer_cast<DenoiseAI>(
+            std::make_shared<DenoiseAIResource>()->CreateEffect(nullptr));
         denoise->GetEnabledSetting()->SetValue(TimeKey(0.0), true);
         const double gpuDenoise = BestMs([&] {
             denoise->filter(info, nullptr, {input}, output);

@@ -139,8 +139,9 @@ PairF CoverScale(const PairF& source, const PairF& target, const ValueKey& degre
     ScaleToFit(fitted, PairF(ValueKey(sw), ValueKey(sh)));
     const double fw = fitted.x.value, fh = fitted.y.value;
     const PairF origin(ValueKey(0.0), ValueKey(0.0));
-    const PairF corners[4] = {PairF(ValueKey(-sw / 2), ValueKey(-sh / 2)), PairF(ValueKey(-sw / 2), ValueKey(sh / 2)),
-                              PairF(ValueKey(sw / 2), ValueKey(sh / 2)), PairF(ValueKey(sw / 2), ValueKey(-sh / 2))};
+    const PairF corners[4] = {
+        PairF(ValueKey(-sw / 2), ValueKey(-sh / 2)), PairF(ValueKey(-sw / 2), ValueKey(sh / 2)),
+        PairF(ValueKey(sw / 2), ValueKey(sh / 2)), PairF(ValueKey(sw / 2), ValueKey(-sh / 2))};
     const PairF edges[4][2] = {
         {PairF(ValueKey(-fw / 2), ValueKey(-fh / 2)), PairF(ValueKey(-fw / 2), ValueKey(fh / 2))},
         {PairF(ValueKey(-fw / 2), ValueKey(fh / 2)), PairF(ValueKey(fw / 2), ValueKey(fh / 2))},

@@ -55,7 +55,8 @@ bool FullFramePass::Draw(unsigned program, const std::function<void(unsigned)>& 
     return true;
 }
 
-std::shared_ptr<VideoFrame> FullFramePass::TemporaryFrame(const VideoUniversalInfo& info, int width, int height) {
+std::shared_ptr<VideoFrame> FullFramePass::TemporaryFrame(const VideoUniversalInfo& info, int width,
+                                                          int height) {
     const PairF size{ValueKey(width), ValueKey(height)};
     if (info.framePool) return info.framePool->CreateFrame(size);
     if (info.environment) return info.environment->CreateFrame(size);

@@ -18,7 +18,8 @@ class FullFramePass {
 public:
     // False when the info is not a picture render's with a device, the first input or the output is
     // missing or has no texture, or the input is empty; nothing is touched then.
-    bool Take(const std::shared_ptr<UniversalInfo>& info, const std::vector<std::shared_ptr<VideoFrame>>& inputs,
+    bool Take(const std::shared_ptr<UniversalInfo>& info,
+              const std::vector<std::shared_ptr<VideoFrame>>& inputs,
               const std::shared_ptr<VideoFrame>& output);
     // Resizes the output's texture to the input's size and sets the output frame's size.
     void SizeOutput();

@@ -90,7 +90,8 @@ void NcnnInstance::Probe() {
         LOG_WARN("[NcnnInstance]NcnnInstance() mSupportVulkan is null\n");
         return;
     }
-    auto getInstanceProcAddr = mVulkanDynamicLoader->getProcAddress<PFN_vkGetInstanceProcAddr>("vkGetInstanceProcAddr");
+    auto getInstanceProcAddr =
+        mVulkanDynamicLoader->getProcAddress<PFN_vkGetInstanceProcAddr>("vkGetInstanceProcAddr");
     if (!getInstanceProcAddr) {
         mSupportVulkan.exchange(false);
         LOG_WARN("[NcnnInstance]NcnnInstance() vkGetInstanceProcAddr is null\n");
@@ -125,7 +126,8 @@ void NcnnInstance::Probe() {
     mVulkanInstance = instance;
     d.init(vk::Instance(instance));
     uint32_t count = 0;
-    if (!d.vkEnumeratePhysicalDevices || d.vkEnumeratePhysicalDevices(instance, &count, nullptr) != VK_SUCCESS) {
+    if (!d.vkEnumeratePhysicalDevices ||
+        d.vkEnumeratePhysicalDevices(instance, &count, nullptr) != VK_SUCCESS) {
         mSupportVulkan.exchange(false);
         return;
     }
@@ -164,7 +166,8 @@ bool NcnnInstance::LoadLocked() {
     try {
         library->Load(path);
     } catch (const DynamicLoadingExecption& e) {
-        LOG_WARN("[NcnnInstance]LoadDynamicLibrary Load(%s) DynamicLoadingExecption failed, %s", path.c_str(), e.what());
+        LOG_WARN("[NcnnInstance]LoadDynamicLibrary Load(%s) DynamicLoadingExecption failed, %s", path.c_str(),
+                 e.what());
         return false;
     } catch (const BvException& e) {
         LOG_WARN("[NcnnInstance]LoadDynamicLibrary Load(%s) BvException failed, %s", path.c_str(), e.what());
@@ -172,19 +175,22 @@ bool NcnnInstance::LoadLocked() {
     }
     // A failed attempt keeps nothing, so the next use tries again.
     IExtension* extension = nullptr;
-    for (const std::string name : {std::string(PM_EXTENSION_ENTRY_NAME), "_" + std::string(PM_EXTENSION_ENTRY_NAME)}) {
+    for (const std::string name :
+         {std::string(PM_EXTENSION_ENTRY_NAME), "_" + std::string(PM_EXTENSION_ENTRY_NAME)}) {
         try {
             auto entry = reinterpret_cast<ExtensionEntryFunction>(library->GetFunction(name));
             if (!entry) {
-                LOG_WARN("[NcnnInstance]LoadDynamicLibrary GetFunction(%s) failed, return objFun is null", name.c_str());
+                LOG_WARN("[NcnnInstance]LoadDynamicLibrary GetFunction(%s) failed, return objFun is null",
+                         name.c_str());
                 continue;
             }
             extension = entry();
         } catch (const DynamicLoadingExecption& e) {
-            LOG_WARN("[NcnnInstance]LoadDynamicLibrary GetFunction(%s) DynamicLoadingExecption failed, %s", name.c_str(),
-                     e.what());
+            LOG_WARN("[NcnnInstance]LoadDynamicLibrary GetFunction(%s) DynamicLoadingExecption failed, %s",
+                     name.c_str(), e.what());
         } catch (const BvException& e) {
-            LOG_WARN("[NcnnInstance]LoadDynamicLibrary GetFunction(%s) BvException failed, %s", name.c_str(), e.what());
+            LOG_WARN("[NcnnInstance]LoadDynamicLibrary GetFunction(%s) BvException failed, %s", name.c_str(),
+                     e.what());
         } catch (...) {
             LOG_WARN("[NcnnInstance]LoadDynamicLibrary GetFunction(%s) BvException failed", name.c_str());
         }
@@ -326,8 +332,8 @@ int NcnnInstance::QueryDevice() {
     return -1;
 }
 
-bool NcnnInstance::ProcessMEMC(int width, int height, int channels, const uint8_t* first, const uint8_t* second,
-                               float t, uint8_t* output, int device) {
+bool NcnnInstance::ProcessMEMC(int width, int height, int channels, const uint8_t* first,
+                               const uint8_t* second, float t, uint8_t* output, int device) {
     if (!VulkanReady() && device >= 0) {
         LOG_WARN("[NcnnInstance]ProcessMEMC MEMC_Process() failed!\n");
         return false;
@@ -391,7 +397,8 @@ bool NcnnInstance::ProcessRealCuGAN(int width, int height, int channels, const u
         LOG_WARN("[NcnnInstance]ProcessRealCuGAN failed!");
         return false;
     }
-    if (mExtension->RealCuGAN_Process(width, height, channels, input, scale, noise, tile, output, device) == 0)
+    if (mExtension->RealCuGAN_Process(width, height, channels, input, scale, noise, tile, output, device) ==
+        0)
         return true;
     LOG_WARN("[NcnnInstance]ProcessRealCuGAN RealCuGAN_Process() failed!");
     return false;
@@ -444,7 +451,8 @@ bool NcnnInstance::ProcessRealESRGAN(int width, int height, int channels, const 
         LOG_WARN("[NcnnInstance]ProcessRealESRGAN failed!\n");
         return false;
     }
-    if (mExtension->RealESRGAN_Process(width, height, channels, input, scale, output, device) == 0) return true;
+    if (mExtension->RealESRGAN_Process(width, height, channels, input, scale, output, device) == 0)
+        return true;
     LOG_WARN("[NcnnInstance]ProcessRealESRGAN RealESRGAN_Process() failed!\n");
     return false;
 }
@@ -456,13 +464,13 @@ bool NcnnInstance::CvtGLTextureToNcnnMat(const std::shared_ptr<TempFramePool>& p
     return ReadTexture(pool, source, w, h, false, destination);
 }
 
-bool NcnnInstance::CvtGLTextureToNcnnMat(const std::shared_ptr<TempFramePool>& pool, Texture2D* source, int width,
-                                         int height, std::vector<uint8_t>& destination) {
+bool NcnnInstance::CvtGLTextureToNcnnMat(const std::shared_ptr<TempFramePool>& pool, Texture2D* source,
+                                         int width, int height, std::vector<uint8_t>& destination) {
     return ReadTexture(pool, source, width, height, true, destination);
 }
 
-bool NcnnInstance::ReadTexture(const std::shared_ptr<TempFramePool>& pool, Texture2D* source, int width, int height,
-                               bool resample, std::vector<uint8_t>& destination) {
+bool NcnnInstance::ReadTexture(const std::shared_ptr<TempFramePool>& pool, Texture2D* source, int width,
+                               int height, bool resample, std::vector<uint8_t>& destination) {
     if (!EnsureLibrary()) {
         LOG_WARN("[NcnnInstance]CvtGLTextureToNcnnMat failed!");
         return false;
@@ -506,7 +514,8 @@ bool NcnnInstance::CvtNcnnMatToGLTexture(const std::shared_ptr<TempFramePool>& p
     if (!pool || !pool->GetDevice() || !source || !destination || width <= 0 || height <= 0) return false;
     if (channels != 3 && channels != 4) return false;
     if (sourceSize < static_cast<size_t>(width) * height * channels) {
-        LOG_WARN("[NcnnInstance]CvtNcnnMatToGLTexture: %zu bytes for %dx%dx%d", sourceSize, width, height, channels);
+        LOG_WARN("[NcnnInstance]CvtNcnnMatToGLTexture: %zu bytes for %dx%dx%d", sourceSize, width, height,
+                 channels);
         return false;
     }
     GLPainter* painter = pool->GetDevice()->GetPainter();
@@ -537,7 +546,8 @@ void NcnnInstance::SaveMatImage(std::string path, int width, int height, int cha
     if (!data || width <= 0 || height <= 0) return;
     const int bytes = DumpPixelBytes(channels);
     if (size < static_cast<size_t>(width) * height * bytes) {
-        LOG_WARN("[NcnnInstance]SaveMatImage(%s): %zu bytes for %dx%dx%d", path.c_str(), size, width, height, bytes);
+        LOG_WARN("[NcnnInstance]SaveMatImage(%s): %zu bytes for %dx%dx%d", path.c_str(), size, width, height,
+                 bytes);
         return;
     }
     try {

@@ -45,13 +45,13 @@ public:
     bool CheckDevice() override;
     std::shared_ptr<VkDeviceInfoList> GetVkDeviceInfos() override;
     int QueryDevice() override;
-    bool ProcessMEMC(int width, int height, int channels, const uint8_t* first, const uint8_t* second, float t,
-                     uint8_t* output, int device) override;
+    bool ProcessMEMC(int width, int height, int channels, const uint8_t* first, const uint8_t* second,
+                     float t, uint8_t* output, int device) override;
     bool LoadRealCuGAN(const std::string& modelPath, int device) override;
     bool ClearRealCuGANCache() override;
     bool ReleaseRealCuGAN() override;
-    bool ProcessRealCuGAN(int width, int height, int channels, const uint8_t* input, int32_t scale, int32_t noise,
-                          int32_t tile, uint8_t* output, int device) override;
+    bool ProcessRealCuGAN(int width, int height, int channels, const uint8_t* input, int32_t scale,
+                          int32_t noise, int32_t tile, uint8_t* output, int device) override;
     bool LoadRealESRGAN(const std::string& modelPath, int device) override;
     bool ClearRealESRGANCache() override;
     bool ReleaseRealESRGAN() override;
@@ -61,8 +61,9 @@ public:
                                std::vector<uint8_t>& destination) override;
     bool CvtGLTextureToNcnnMat(const std::shared_ptr<TempFramePool>& pool, Texture2D* source, int width,
                                int height, std::vector<uint8_t>& destination) override;
-    bool CvtNcnnMatToGLTexture(const std::shared_ptr<TempFramePool>& pool, int width, int height, int channels,
-                               const uint8_t* source, size_t sourceSize, Texture2D* destination) override;
+    bool CvtNcnnMatToGLTexture(const std::shared_ptr<TempFramePool>& pool, int width, int height,
+                               int channels, const uint8_t* source, size_t sourceSize,
+                               Texture2D* destination) override;
     void SaveMatImage(std::string path, int width, int height, int channels, const uint8_t* data,
                       size_t size) override;
 

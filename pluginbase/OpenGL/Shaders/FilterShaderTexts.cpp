@@ -1,5 +1,6 @@
 // Image filters of the video effects: colour look-up tables (2-D laid out, cube, OpenColorIO display),
-// non-local-means denoising, unsharp-mask sharpening, the vignette and the block background. Each converts HDR colours around its work.
+// non-local-means denoising, unsharp-mask sharpening, the vignette and the block background. Each converts
+// HDR colours around its work.
 
 #include "pluginbase/OpenGL/Shaders/ShaderTexts.h"
 

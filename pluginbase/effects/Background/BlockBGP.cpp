@@ -63,12 +63,13 @@ void SetColor(unsigned program, const char* name, const ColorValue& colour) {
 }
 
 unsigned TransformProgram(GLPainter* painter, const char* programName, const char* fragmentName) {
-    return painter->GetProgram(programName, "vsrc_transform", ShaderSources::Find("vsrc_transform"), fragmentName,
-                               ShaderSources::Find(fragmentName));
+    return painter->GetProgram(programName, "vsrc_transform", ShaderSources::Find("vsrc_transform"),
+                               fragmentName, ShaderSources::Find(fragmentName));
 }
 
 // The layer T under the picture: composited into the output with the picture over it.
-bool Composite(GLPainter* painter, FrameBufferObject* fb, Texture2D* layer, Texture2D* picture, Texture2D* output) {
+bool Composite(GLPainter* painter, FrameBufferObject* fb, Texture2D* layer, Texture2D* picture,
+               Texture2D* output) {
     if (!fb->Bind(output)) {
         GLPainter::UnbindProgram();
         return false;
@@ -81,15 +82,19 @@ bool Composite(GLPainter* painter, FrameBufferObject* fb, Texture2D* layer, Text
 
 }  // namespace
 
-BlockBGP::BlockBGP(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-                   MediaAttribute* owner)
-    : IBlockBGP(std::move(resource), owner), mSpeedCurveDuration(speedCurveDuration), mPlayDuration(playDuration) {
+BlockBGP::BlockBGP(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+                   std::shared_ptr<Resource> resource, MediaAttribute* owner)
+    : IBlockBGP(std::move(resource), owner),
+      mSpeedCurveDuration(speedCurveDuration),
+      mPlayDuration(playDuration) {
     Init();
 }
 
-BlockBGP::BlockBGP(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-                   Effect* parent)
-    : IBlockBGP(std::move(resource), parent), mSpeedCurveDuration(speedCurveDuration), mPlayDuration(playDuration) {
+BlockBGP::BlockBGP(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+                   std::shared_ptr<Resource> resource, Effect* parent)
+    : IBlockBGP(std::move(resource), parent),
+      mSpeedCurveDuration(speedCurveDuration),
+      mPlayDuration(playDuration) {
     Init();
 }
 
@@ -97,14 +102,15 @@ void BlockBGP::Init() {
     const bool fileTime = !(mSpeedCurveDuration == TimeKey(0.0));
     const int mode = fileTime ? 0 : 1;
     const TimeKey duration = fileTime ? mSpeedCurveDuration : mPlayDuration;
-    auto colour = std::make_shared<LinearDynamicSetting<ColorValuePair>>(mode, duration, ColorValuePair(), nullptr,
-                                                                         nullptr, nullptr, this);
+    auto colour = std::make_shared<LinearDynamicSetting<ColorValuePair>>(mode, duration, ColorValuePair(),
+                                                                         nullptr, nullptr, nullptr, this);
     mColorSettingIndex = AddSetting(colour);
-    auto blur = std::make_shared<LinearDynamicSetting<int>>(mode, duration, 1, std::make_shared<int>(1),
-                                                            std::make_shared<int>(5), std::make_shared<int>(1), this);
+    auto blur =
+        std::make_shared<LinearDynamicSetting<int>>(mode, duration, 1, std::make_shared<int>(1),
+                                                    std::make_shared<int>(5), std::make_shared<int>(1), this);
     mBlurLevelSettingIndex = AddSetting(blur);
-    auto image = std::make_shared<EffectSetting<SettingResource>>(mode, duration, SettingResource(), nullptr, nullptr,
-                                                                  nullptr, this);
+    auto image = std::make_shared<EffectSetting<SettingResource>>(mode, duration, SettingResource(), nullptr,
+                                                                  nullptr, nullptr, this);
     mImageSettingIndex = AddSetting(image);
     colour->SetInfo("BackgroundColor", "", "");
     blur->SetInfo("BackgroundBlurLevel", "", "");
@@ -160,7 +166,9 @@ bool BlockBGP::filter(const std::shared_ptr<UniversalInfo>& info, const std::sha
     // The chain hands the block's source frame over as the auxiliary argument.
     auto frame = std::static_pointer_cast<VideoFrame>(auxiliary);
     if (inputs.empty() || !inputs.front() || !output) return false;
-    if (!inputs.front()->GetTexture() || !output->GetTexture() || video->renderSize.first <= 0 || video->renderSize.second <= 0) return false;
+    if (!inputs.front()->GetTexture() || !output->GetTexture() || video->renderSize.first <= 0 ||
+        video->renderSize.second <= 0)
+        return false;
     const int code = GetPattern();
     if (code < 0 || code == kPatternNone) return false;
     if (code == kPatternColor) return RenderColor(video, info, *inputs.front(), *output);
@@ -172,8 +180,9 @@ bool BlockBGP::filter(const std::shared_ptr<UniversalInfo>& info, const std::sha
     return RenderPicture(video, *inputs.front(), *inputs[1], *output);
 }
 
-bool BlockBGP::RenderColor(const std::shared_ptr<VideoUniversalInfo>& info, const std::shared_ptr<UniversalInfo>& base,
-                           VideoFrame& input, VideoFrame& output) {
+bool BlockBGP::RenderColor(const std::shared_ptr<VideoUniversalInfo>& info,
+                           const std::shared_ptr<UniversalInfo>& base, VideoFrame& input,
+                           VideoFrame& output) {
     const int W = info->renderSize.first, H = info->renderSize.second;
     GLPainter* painter = info->device->GetPainter();
     FrameBufferObject* fb = painter ? painter->GetFrameBuffer() : nullptr;
@@ -190,7 +199,8 @@ bool BlockBGP::RenderColor(const std::shared_ptr<VideoUniversalInfo>& info, cons
     layer->ResizeMultisample(w, h, 0);
     if (!fb->Bind(layer)) return false;
     auto setting = GetColorSetting();
-    const ColorValuePair pair = setting ? setting->GetValue(FrameTimeForSetting(base, setting)) : ColorValuePair();
+    const ColorValuePair pair =
+        setting ? setting->GetValue(FrameTimeForSetting(base, setting)) : ColorValuePair();
     const ColorValue& end = pair.changingGradual ? pair.end : pair.start;
     const PairF size{ValueKey(W), ValueKey(H)};
     const Matrices m = QuadMatrices(pair.rotate.value, CoverScale(size, size, pair.rotate), W, H);
@@ -205,8 +215,9 @@ bool BlockBGP::RenderColor(const std::shared_ptr<VideoUniversalInfo>& info, cons
     return Composite(painter, fb, layer, input.GetTexture(), output.GetTexture());
 }
 
-bool BlockBGP::RenderBlur(const std::shared_ptr<VideoUniversalInfo>& info, const std::shared_ptr<UniversalInfo>& base,
-                          VideoFrame& input, VideoFrame& source, VideoFrame& output) {
+bool BlockBGP::RenderBlur(const std::shared_ptr<VideoUniversalInfo>& info,
+                          const std::shared_ptr<UniversalInfo>& base, VideoFrame& input, VideoFrame& source,
+                          VideoFrame& output) {
     const int W = info->renderSize.first, H = info->renderSize.second;
     GLPainter* painter = info->device->GetPainter();
     FrameBufferObject* fb = painter ? painter->GetFrameBuffer() : nullptr;
@@ -227,15 +238,19 @@ bool BlockBGP::RenderBlur(const std::shared_ptr<VideoUniversalInfo>& info, const
     // The background turns with the picture: the centre rotation of the block's placement effect.
     double angle = 0.0;
     if (std::shared_ptr<MediaAttribute> attribute = GetMediaAttribute()) {
-        auto transformer = std::dynamic_pointer_cast<ITransformer>(attribute->FindEnabledEffectByResource("Transformer", 0));
+        auto transformer =
+            std::dynamic_pointer_cast<ITransformer>(attribute->FindEnabledEffectByResource("Transformer", 0));
         if (transformer) {
-            angle = transformer->CenterRotationAt(FrameTimeForSetting(base, transformer->GetCenterRotationSetting())).value;
+            angle = transformer
+                        ->CenterRotationAt(FrameTimeForSetting(base, transformer->GetCenterRotationSetting()))
+                        .value;
         }
     }
     Texture2D* sourceTexture = source.GetTexture();
     int sw = 0, sh = 0;
     sourceTexture->GetSize(sw, sh);
-    const PairF scale = CoverScale(PairF(ValueKey(sw), ValueKey(sh)), PairF(ValueKey(W), ValueKey(H)), ValueKey(angle));
+    const PairF scale =
+        CoverScale(PairF(ValueKey(sw), ValueKey(sh)), PairF(ValueKey(W), ValueKey(H)), ValueKey(angle));
     const Matrices m = QuadMatrices(angle, scale, W, H);
     glUseProgram(program);
     SetMatrices(program, m);
@@ -259,8 +274,8 @@ bool BlockBGP::RenderBlur(const std::shared_ptr<VideoUniversalInfo>& info, const
     return Composite(painter, fb, layer, input.GetTexture(), output.GetTexture());
 }
 
-bool BlockBGP::RenderPicture(const std::shared_ptr<VideoUniversalInfo>& info, VideoFrame& input, VideoFrame& picture,
-                             VideoFrame& output) {
+bool BlockBGP::RenderPicture(const std::shared_ptr<VideoUniversalInfo>& info, VideoFrame& input,
+                             VideoFrame& picture, VideoFrame& output) {
     Texture2D* pictureTexture = picture.GetTexture();
     Texture2D* inputTexture = input.GetTexture();
     if (!pictureTexture || !inputTexture) return false;
@@ -291,8 +306,9 @@ bool BlockBGP::RenderPicture(const std::shared_ptr<VideoUniversalInfo>& info, Vi
     if (!layer) return false;
     layer->ResizeMultisample(W, H, 0);
     if (!fb->Bind(layer)) return false;
-    painter->RenderTextureMatrix(pictureTexture, PairF(ValueKey(px), ValueKey(py)), PairF(ValueKey(sx), ValueKey(sy)),
-                                 ValueKey(0.0), CanvasInfo(W, H, ValueKey(1.0), ValueKey(-1.0)), ValueKey(1.0), true);
+    painter->RenderTextureMatrix(pictureTexture, PairF(ValueKey(px), ValueKey(py)),
+                                 PairF(ValueKey(sx), ValueKey(sy)), ValueKey(0.0),
+                                 CanvasInfo(W, H, ValueKey(1.0), ValueKey(-1.0)), ValueKey(1.0), true);
     fb->Unbind(true);
     return Composite(painter, fb, layer, inputTexture, output.GetTexture());
 }

@@ -19,10 +19,10 @@ public:
     static constexpr int kPatternBlur = 2;
     static constexpr int kPatternPicture = 3;
 
-    BlockBGP(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-             MediaAttribute* owner);
-    BlockBGP(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-             Effect* parent);
+    BlockBGP(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+             std::shared_ptr<Resource> resource, MediaAttribute* owner);
+    BlockBGP(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+             std::shared_ptr<Resource> resource, Effect* parent);
     ~BlockBGP() override;
 
     // std::bad_weak_ptr when no shared pointer owns this effect.
@@ -45,12 +45,13 @@ public:
 
 private:
     void Init();
-    bool RenderColor(const std::shared_ptr<VideoUniversalInfo>& info, const std::shared_ptr<UniversalInfo>& base,
-                     VideoFrame& input, VideoFrame& output);
-    bool RenderBlur(const std::shared_ptr<VideoUniversalInfo>& info, const std::shared_ptr<UniversalInfo>& base,
-                    VideoFrame& input, VideoFrame& source, VideoFrame& output);
-    bool RenderPicture(const std::shared_ptr<VideoUniversalInfo>& info, VideoFrame& input, VideoFrame& picture,
-                       VideoFrame& output);
+    bool RenderColor(const std::shared_ptr<VideoUniversalInfo>& info,
+                     const std::shared_ptr<UniversalInfo>& base, VideoFrame& input, VideoFrame& output);
+    bool RenderBlur(const std::shared_ptr<VideoUniversalInfo>& info,
+                    const std::shared_ptr<UniversalInfo>& base, VideoFrame& input, VideoFrame& source,
+                    VideoFrame& output);
+    bool RenderPicture(const std::shared_ptr<VideoUniversalInfo>& info, VideoFrame& input,
+                       VideoFrame& picture, VideoFrame& output);
 
     TimeKey mSpeedCurveDuration;
     TimeKey mPlayDuration;

@@ -6,29 +6,35 @@
 
 DenoiseAI::DenoiseAI(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
                      std::shared_ptr<Resource> resource, MediaAttribute* owner)
-    : IDenoiseAI(std::move(resource), owner), mSpeedCurveDuration(speedCurveDuration), mPlayDuration(playDuration) {
+    : IDenoiseAI(std::move(resource), owner),
+      mSpeedCurveDuration(speedCurveDuration),
+      mPlayDuration(playDuration) {
     Init();
 }
 
 DenoiseAI::DenoiseAI(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
                      std::shared_ptr<Resource> resource, Effect* parent)
-    : IDenoiseAI(std::move(resource), parent), mSpeedCurveDuration(speedCurveDuration), mPlayDuration(playDuration) {
+    : IDenoiseAI(std::move(resource), parent),
+      mSpeedCurveDuration(speedCurveDuration),
+      mPlayDuration(playDuration) {
     Init();
 }
 
 void DenoiseAI::Init() {
     // Plain settings keyed in block time, whatever the block's speed curve.
-    auto enabled = std::make_shared<EffectSetting<bool>>(1, mPlayDuration, false, nullptr, nullptr, nullptr, this);
+    auto enabled =
+        std::make_shared<EffectSetting<bool>>(1, mPlayDuration, false, nullptr, nullptr, nullptr, this);
     auto type = std::make_shared<EffectSetting<int>>(1, mPlayDuration, 0, nullptr, nullptr, nullptr, this);
     auto ranged = [this](int value, int low, int high) {
         return std::make_shared<EffectSetting<int>>(1, mPlayDuration, value, std::make_shared<int>(low),
-                                                    std::make_shared<int>(high), std::make_shared<int>(1), this);
+                                                    std::make_shared<int>(high), std::make_shared<int>(1),
+                                                    this);
     };
     auto templateRadius = ranged(1, 1, 2);
     auto searchRadius = ranged(3, 1, 18);
-    auto strength = std::make_shared<EffectSetting<float>>(1, mPlayDuration, 10.0f, std::make_shared<float>(0.0f),
-                                                           std::make_shared<float>(24.0f),
-                                                           std::make_shared<float>(0.1f), this);
+    auto strength = std::make_shared<EffectSetting<float>>(
+        1, mPlayDuration, 10.0f, std::make_shared<float>(0.0f), std::make_shared<float>(24.0f),
+        std::make_shared<float>(0.1f), this);
     mEnableIndex = AddSetting(enabled);
     mTypeIndex = AddSetting(type);
     mTemplateRadiusIndex = AddSetting(templateRadius);

@@ -10,10 +10,10 @@
 
 class DenoiseAI : public IDenoiseAI {
 public:
-    DenoiseAI(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-              MediaAttribute* owner);
-    DenoiseAI(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-              Effect* parent);
+    DenoiseAI(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+              std::shared_ptr<Resource> resource, MediaAttribute* owner);
+    DenoiseAI(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+              std::shared_ptr<Resource> resource, Effect* parent);
     ~DenoiseAI() override;
 
     // std::bad_weak_ptr when no shared pointer owns this effect.

@@ -5,15 +5,19 @@
 #include "pluginbase/effects/FrameTimeForSetting.h"
 #include "pluginbase/effects/FullFramePass.h"
 
-Sharpen::Sharpen(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-                 MediaAttribute* owner)
-    : ISharpen(std::move(resource), owner), mSpeedCurveDuration(speedCurveDuration), mPlayDuration(playDuration) {
+Sharpen::Sharpen(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+                 std::shared_ptr<Resource> resource, MediaAttribute* owner)
+    : ISharpen(std::move(resource), owner),
+      mSpeedCurveDuration(speedCurveDuration),
+      mPlayDuration(playDuration) {
     Init();
 }
 
-Sharpen::Sharpen(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-                 Effect* parent)
-    : ISharpen(std::move(resource), parent), mSpeedCurveDuration(speedCurveDuration), mPlayDuration(playDuration) {
+Sharpen::Sharpen(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+                 std::shared_ptr<Resource> resource, Effect* parent)
+    : ISharpen(std::move(resource), parent),
+      mSpeedCurveDuration(speedCurveDuration),
+      mPlayDuration(playDuration) {
     Init();
 }
 
@@ -21,9 +25,10 @@ void Sharpen::Init() {
     const bool fileTime = !(ValueKey(mSpeedCurveDuration.value) == ValueKey(0.0));
     const int mode = fileTime ? 0 : 1;
     const TimeKey duration = fileTime ? mSpeedCurveDuration : mPlayDuration;
-    auto enabled = std::make_shared<EffectSetting<bool>>(mode, duration, true, nullptr, nullptr, nullptr, this);
-    auto value = std::make_shared<LinearDynamicSetting<ValueKey>>(mode, duration, ValueKey(0.0), ValueKey(0.0),
-                                                                  ValueKey(100.0), ValueKey(1.0), this);
+    auto enabled =
+        std::make_shared<EffectSetting<bool>>(mode, duration, true, nullptr, nullptr, nullptr, this);
+    auto value = std::make_shared<LinearDynamicSetting<ValueKey>>(
+        mode, duration, ValueKey(0.0), ValueKey(0.0), ValueKey(100.0), ValueKey(1.0), this);
     mEnableIndex = AddSetting(enabled);
     mValueIndex = AddSetting(value);
     enabled->SetInfo("SharpenEnabled", "", "");
@@ -42,7 +47,8 @@ std::shared_ptr<Effect> Sharpen::Clone(Effect* parent) {
 }
 
 bool Sharpen::filter(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>&,
-                     const std::vector<std::shared_ptr<VideoFrame>>& inputs, const std::shared_ptr<VideoFrame>& output) {
+                     const std::vector<std::shared_ptr<VideoFrame>>& inputs,
+                     const std::shared_ptr<VideoFrame>& output) {
     auto enabled = GetEnabledSetting();
     if (!enabled || !enabled->GetValue(TimeKey(0.0))) return false;
     FullFramePass pass;

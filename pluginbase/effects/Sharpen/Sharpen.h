@@ -9,10 +9,10 @@
 
 class Sharpen : public ISharpen {
 public:
-    Sharpen(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-            MediaAttribute* owner);
-    Sharpen(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-            Effect* parent);
+    Sharpen(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+            std::shared_ptr<Resource> resource, MediaAttribute* owner);
+    Sharpen(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+            std::shared_ptr<Resource> resource, Effect* parent);
     ~Sharpen() override;
 
     // std::bad_weak_ptr when no shared pointer owns this effect.

@@ -38,7 +38,8 @@ std::shared_ptr<Effect> VideoSettings::Clone(Effect* parent) {
 }
 
 bool VideoSettings::filter(const std::shared_ptr<UniversalInfo>&, const std::shared_ptr<void>&,
-                           const std::vector<std::shared_ptr<VideoFrame>>&, const std::shared_ptr<VideoFrame>&) {
+                           const std::vector<std::shared_ptr<VideoFrame>>&,
+                           const std::shared_ptr<VideoFrame>&) {
     return false;
 }
 

@@ -9,10 +9,10 @@
 
 class VideoSettings : public IVideoSettings {
 public:
-    VideoSettings(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-                  MediaAttribute* owner);
-    VideoSettings(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-                  Effect* parent);
+    VideoSettings(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+                  std::shared_ptr<Resource> resource, MediaAttribute* owner);
+    VideoSettings(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+                  std::shared_ptr<Resource> resource, Effect* parent);
     ~VideoSettings() override;
 
     // std::bad_weak_ptr when no shared pointer owns this effect.

@@ -7,13 +7,17 @@
 
 Vignetter::Vignetter(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
                      std::shared_ptr<Resource> resource, MediaAttribute* owner)
-    : IVignetter(std::move(resource), owner), mSpeedCurveDuration(speedCurveDuration), mPlayDuration(playDuration) {
+    : IVignetter(std::move(resource), owner),
+      mSpeedCurveDuration(speedCurveDuration),
+      mPlayDuration(playDuration) {
     Init();
 }
 
 Vignetter::Vignetter(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
                      std::shared_ptr<Resource> resource, Effect* parent)
-    : IVignetter(std::move(resource), parent), mSpeedCurveDuration(speedCurveDuration), mPlayDuration(playDuration) {
+    : IVignetter(std::move(resource), parent),
+      mSpeedCurveDuration(speedCurveDuration),
+      mPlayDuration(playDuration) {
     Init();
 }
 
@@ -21,7 +25,8 @@ void Vignetter::Init() {
     const bool fileTime = !(ValueKey(mSpeedCurveDuration.value) == ValueKey(0.0));
     const int mode = fileTime ? 0 : 1;
     const TimeKey duration = fileTime ? mSpeedCurveDuration : mPlayDuration;
-    auto enabled = std::make_shared<EffectSetting<bool>>(mode, duration, true, nullptr, nullptr, nullptr, this);
+    auto enabled =
+        std::make_shared<EffectSetting<bool>>(mode, duration, true, nullptr, nullptr, nullptr, this);
     mEnableIndex = AddSetting(enabled);
     enabled->SetInfo("VignetterEnabled", "", "");
     enabled->SetEffectEnableSetting(true);
@@ -39,8 +44,8 @@ void Vignetter::Init() {
     std::shared_ptr<LinearDynamicSetting<ValueKey>> made[5];
     for (int i = 0; i < 5; ++i) {
         made[i] = std::make_shared<LinearDynamicSetting<ValueKey>>(
-            mode, duration, ValueKey(rows[i].value), ValueKey(rows[i].low), ValueKey(rows[i].high), ValueKey(1.0),
-            this);
+            mode, duration, ValueKey(rows[i].value), ValueKey(rows[i].low), ValueKey(rows[i].high),
+            ValueKey(1.0), this);
         *rows[i].index = AddSetting(made[i]);
     }
     for (int i = 0; i < 5; ++i) made[i]->SetInfo(rows[i].key, rows[i].key, "");
@@ -70,12 +75,13 @@ bool Vignetter::filter(const std::shared_ptr<UniversalInfo>& info, const std::sh
     if (!amount || amount->IsDefault()) return false;
     // Every value is read at the amount's time, as whole numbers.
     const TimeKey t = FrameTimeForSetting(info, amount);
-    const std::shared_ptr<EffectSetting<ValueKey>> values[] = {amount, GetSizeSetting(), GetRoundnessSetting(),
-                                                               GetFeatherSetting(), GetInnerlightSetting()};
+    const std::shared_ptr<EffectSetting<ValueKey>> values[] = {
+        amount, GetSizeSetting(), GetRoundnessSetting(), GetFeatherSetting(), GetInnerlightSetting()};
     return pass.Draw(program, [&](unsigned p) {
         for (const auto& setting : values) {
             if (!setting) continue;
-            glUniform1i(glGetUniformLocation(p, setting->GetUniformName().c_str()), setting->GetValue(t).ToInt());
+            glUniform1i(glGetUniformLocation(p, setting->GetUniformName().c_str()),
+                        setting->GetValue(t).ToInt());
         }
         glUniform2f(glGetUniformLocation(p, "ScreenSize"), static_cast<float>(pass.width),
                     static_cast<float>(pass.height));

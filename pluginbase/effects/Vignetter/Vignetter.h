@@ -10,10 +10,10 @@
 
 class Vignetter : public IVignetter {
 public:
-    Vignetter(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-              MediaAttribute* owner);
-    Vignetter(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-              Effect* parent);
+    Vignetter(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+              std::shared_ptr<Resource> resource, MediaAttribute* owner);
+    Vignetter(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+              std::shared_ptr<Resource> resource, Effect* parent);
     ~Vignetter() override;
 
     // std::bad_weak_ptr when no shared pointer owns this effect.

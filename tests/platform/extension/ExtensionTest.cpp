@@ -32,7 +32,8 @@ public:
     }
     ~Library() {
         if (extension != nullptr) {
-            auto release = reinterpret_cast<ExtensionReleaseFunction>(dlsym(handle, PM_EXTENSION_RELEASE_NAME));
+            auto release =
+                reinterpret_cast<ExtensionReleaseFunction>(dlsym(handle, PM_EXTENSION_RELEASE_NAME));
             if (release != nullptr) release(extension);
         }
         if (handle != nullptr) dlclose(handle);
@@ -68,7 +69,8 @@ TEST(Extension, ExportsOnlyEntryAndRelease) {
                 symbols.push_back(text.substr(space + 1, text.find('\n') - space - 1));
         }
         std::sort(symbols.begin(), symbols.end());
-        EXPECT_EQ(symbols, (std::vector<std::string>{PM_EXTENSION_RELEASE_NAME, PM_EXTENSION_ENTRY_NAME})) << file;
+        EXPECT_EQ(symbols, (std::vector<std::string>{PM_EXTENSION_RELEASE_NAME, PM_EXTENSION_ENTRY_NAME}))
+            << file;
     }
 }
 

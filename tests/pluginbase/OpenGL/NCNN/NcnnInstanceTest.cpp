@@ -112,8 +112,10 @@ TEST(NcnnInstance, EntryPointWithAndWithoutUnderscore) {
     {
         LogLines lines;
         EXPECT_FALSE(instance.LoadDynamicLibrary());
-        EXPECT_EQ(lines.Count(LOGLEVEL_WARN, "GetFunction(_Tm7rWq4ZeLs9NbYc2FoKd6GhUv5XaRt8M) failed, return objFun is null"),
-                  1);
+        EXPECT_EQ(
+            lines.Count(LOGLEVEL_WARN,
+                        "GetFunction(_Tm7rWq4ZeLs9NbYc2FoKd6GhUv5XaRt8M) failed, return objFun is null"),
+            1);
         EXPECT_FALSE(instance.LoadMEMC("/models/film", -1));
         EXPECT_EQ(lines.Count(LOGLEVEL_WARN, "[NcnnInstance]LoadMEMC failed!\n"), 1);
     }
@@ -163,10 +165,11 @@ TEST(NcnnInstance, SaveMatImageWritesBgrFlipped) {
     instance.SaveMatImage((folder / "short.png").string(), 3, 2, 3, rgb.data(), rgb.size() - 1);
     EXPECT_FALSE(fs::exists(folder / "short.png"));
     // PIL reads the files: rows from the top of the file, channels as RGB.
-    const std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; "
-                                "print(list(Image.open(sys.argv[1]).convert('RGB').getdata()), "
-                                "list(Image.open(sys.argv[2]).getdata()))\" " +
-                                (folder / "rgb.png").string() + " " + (folder / "grey.png").string();
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+        "print(list(Image.open(sys.argv[1]).convert('RGB').getdata()), "
+        "list(Image.open(sys.argv[2]).getdata()))\" " +
+        (folder / "rgb.png").string() + " " + (folder / "grey.png").string();
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     ASSERT_TRUE(pipe);
     char text[1024] = {};
@@ -206,13 +209,15 @@ TEST_F(NcnnConversions, OddSizesRoundTripInOrientation) {
         EXPECT_FALSE(instance.CvtNcnnMatToGLTexture(pool, w, h, 3, buffer.data(), buffer.size() - 1,
                                                     back->GetTexture()))
             << "a buffer one byte short";
-        ASSERT_TRUE(instance.CvtNcnnMatToGLTexture(pool, w, h, 3, buffer.data(), buffer.size(), back->GetTexture()));
+        ASSERT_TRUE(
+            instance.CvtNcnnMatToGLTexture(pool, w, h, 3, buffer.data(), buffer.size(), back->GetTexture()));
         RgbaPicture out = ReadBack(back);
         ASSERT_EQ(out.width, w);
         worst = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(out.At(x, y)[c] - picture.At(x, y)[c]));
+                for (int c = 0; c < 4; ++c)
+                    worst = std::max(worst, std::abs(out.At(x, y)[c] - picture.At(x, y)[c]));
         EXPECT_EQ(worst, 0) << loader;
 
         // The scaled form resamples to the size asked.

@@ -220,7 +220,9 @@ TEST_F(VideoLUTPass, MapsOfEachKind) {
 TEST_F(VideoLUTPass, FullOpacityDrawsStraightInBelowItBlends) {
     const RgbaPicture picture = Colours(24, 16);
     auto input = Upload(picture);
-    const Map invert = [](double r, double g, double b) { return std::array<double, 3>{1 - r, 1 - g, 1 - b}; };
+    const Map invert = [](double r, double g, double b) {
+        return std::array<double, 3>{1 - r, 1 - g, 1 - b};
+    };
     auto effect = Effect("invert", WriteCube("invert.cube", 2, invert));
     auto output = EmptyFrame(4, 4);
     size_t frames = pool->FrameCount();
@@ -262,7 +264,8 @@ TEST_F(VideoLUTPass, HalfFloatSourceSetsIsHDR) {
     ASSERT_TRUE(device->GetPainter()->GetFrameBuffer()->Fill(texture, {0.5f, 0.25f, 0.75f, 1.0f}));
     auto output = EmptyFrame(4, 4);
     ASSERT_TRUE(effect->filter(info, nullptr, {frame}, output));
-    const unsigned program = device->GetPainter()->GetProgram("3DLUT_CUBE", nullptr, nullptr, nullptr, nullptr);
+    const unsigned program =
+        device->GetPainter()->GetProgram("3DLUT_CUBE", nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(program, 0u);
     GLint hdr = -1;
     glGetUniformiv(program, glGetUniformLocation(program, "IsHDR"), &hdr);

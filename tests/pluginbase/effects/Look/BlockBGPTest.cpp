@@ -8,10 +8,10 @@
 #include "Decoder/VideoFrame.h"
 #include "EffectGLHarness.h"
 #include "player/VideoUniversalInfo.h"
-#include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/Attribute/ColorValuePair.h"
 #include "pluginbase/Attribute/EffectDynamicSetting.h"
 #include "pluginbase/Attribute/SettingResource.h"
+#include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/effects/Background/BlockBGP.h"
 #include "pluginbase/effects/Background/BlockBGPResource.h"
 #include "utils/Geometry.h"
@@ -47,8 +47,8 @@ TEST(CoverScale, ExactAndRayCases) {
         {4000, 3000, 1920, 1080, 0, 1.0, 4.0 / 3.0, 1e-12},
         {4000, 3000, 1920, 1080, 0.5, 1.349, 1.798, 2e-3},
         // A whole angle that is not a multiple of 90 takes the ray rule.
-        {1000, 1000, 1000, 1000, 30, std::cos(kPi / 6) + std::sin(kPi / 6), std::cos(kPi / 6) + std::sin(kPi / 6),
-         1e-9},
+        {1000, 1000, 1000, 1000, 30, std::cos(kPi / 6) + std::sin(kPi / 6),
+         std::cos(kPi / 6) + std::sin(kPi / 6), 1e-9},
     };
     for (const Case& k : cases) {
         const PairF scale = CoverScale(PairF(k.sw, k.sh), PairF(k.tw, k.th), ValueKey(k.degrees));
@@ -170,7 +170,8 @@ TEST_F(BlockBGPRender, RotatedQuadsCoverTheRender) {
             RgbaPicture out = ReadBack(output);
             int uncovered = 0;
             for (int y = 0; y < out.height; ++y)
-                for (int x = 0; x < out.width; ++x) uncovered += out.At(x, y)[3] != 255 || out.At(x, y)[1] != 180;
+                for (int x = 0; x < out.width; ++x)
+                    uncovered += out.At(x, y)[3] != 255 || out.At(x, y)[1] != 180;
             EXPECT_EQ(uncovered, 0) << degrees << " degrees on " << size.first << "x" << size.second;
         }
     }
@@ -199,7 +200,8 @@ TEST_F(BlockBGPRender, PictureFillsByHeightFromTheLeft) {
     int worst = 0;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(out.At(x, y)[c] - picture.At(x, y)[c]));
+            for (int c = 0; c < 4; ++c)
+                worst = std::max(worst, std::abs(out.At(x, y)[c] - picture.At(x, y)[c]));
     EXPECT_LE(worst, 2);
     if (worst > 2) SavePng(out, "bgp_picture");
 }

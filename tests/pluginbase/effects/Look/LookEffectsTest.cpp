@@ -86,8 +86,8 @@ TEST(LookEffectSettings, KeysDefaultsAndResources) {
 
     auto vignette = Make<Vignetter, VignetterResource>();
     ASSERT_NE(vignette, nullptr);
-    const char* keys[] = {"VignetterEnabled", "VignetterAmount", "VignetterSize", "VignetterRoundness",
-                          "VignetterFeather", "VignetterInnerlight"};
+    const char* keys[] = {"VignetterEnabled",   "VignetterAmount",  "VignetterSize",
+                          "VignetterRoundness", "VignetterFeather", "VignetterInnerlight"};
     auto list = vignette->GetSettings();
     ASSERT_EQ(list.size(), 6u);
     for (size_t i = 0; i < 6; ++i) EXPECT_EQ(list[i]->GetId(), keys[i]);
@@ -214,7 +214,8 @@ TEST_F(LookRender, VignetteMatchesItsFormula) {
                 return ExpectVignette(picture, x, y, k.amount, k.size, k.roundness, k.feather, k.innerlight);
             },
             &wx, &wy);
-        EXPECT_LE(worst, 1) << "amount " << k.amount << " roundness " << k.roundness << " at " << wx << "," << wy;
+        EXPECT_LE(worst, 1) << "amount " << k.amount << " roundness " << k.roundness << " at " << wx << ","
+                            << wy;
         if (worst > 1) SavePng(out, "vignette_amount" + std::to_string(k.amount));
         // The transparent pixel is the input's.
         for (int c = 0; c < 4; ++c) EXPECT_EQ(out.At(1, 1)[c], picture.At(1, 1)[c]);
@@ -233,7 +234,8 @@ TEST_F(LookRender, VignetteTakesWholeValues) {
         ASSERT_TRUE(effect->filter(info, nullptr, {input}, output));
         const int whole = amount < -49.9 ? -50 : -49;
         RgbaPicture out = ReadBack(output);
-        EXPECT_LE(WorstDifference(out, [&](int x, int y) { return ExpectVignette(picture, x, y, whole, 100, 0, 0, 0); }),
+        EXPECT_LE(WorstDifference(
+                      out, [&](int x, int y) { return ExpectVignette(picture, x, y, whole, 100, 0, 0, 0); }),
                   1)
             << amount;
     }
@@ -248,11 +250,13 @@ TEST_F(LookRender, SharpenMatchesItsFormula) {
         auto output = EmptyFrame(4, 4);
         ASSERT_TRUE(effect->filter(info, nullptr, {input}, output));
         RgbaPicture out = ReadBack(output);
-        const int worst = WorstOutside(out, [&](int x, int y) { return ExpectSharpen(picture, x, y, amount); });
+        const int worst =
+            WorstOutside(out, [&](int x, int y) { return ExpectSharpen(picture, x, y, amount); });
         EXPECT_LE(worst, 1) << "amount " << amount;
         if (worst > 1) SavePng(out, "sharpen_" + std::to_string(int(amount)));
         // The ranges are narrow enough that the unsharpened picture falls outside them.
-        EXPECT_GT(WorstOutside(picture, [&](int x, int y) { return ExpectSharpen(picture, x, y, amount); }), 3);
+        EXPECT_GT(WorstOutside(picture, [&](int x, int y) { return ExpectSharpen(picture, x, y, amount); }),
+                  3);
     }
     // At amount 1 no offset lies on a texel edge, so the expectation is one value: sharpening shows.
     const ColourRange edge = ExpectSharpen(picture, 10, 10, 1.0);
@@ -269,9 +273,9 @@ TEST_F(LookRender, SharpenKeyframedZeroCopies) {
     ASSERT_FALSE(amount->IsDefault());
     auto output = EmptyFrame(4, 4);
     ASSERT_TRUE(effect->filter(info, nullptr, {input}, output));
-    EXPECT_EQ(WorstDifference(ReadBack(output), [&](int x, int y) {
-                  return Sample(picture, U(x, picture.width), U(y, picture.height));
-              }),
+    EXPECT_EQ(WorstDifference(
+                  ReadBack(output),
+                  [&](int x, int y) { return Sample(picture, U(x, picture.width), U(y, picture.height)); }),
               0);
 }
 
@@ -299,15 +303,14 @@ TEST_F(LookRender, DenoiseMatchesItsFormula) {
         ASSERT_TRUE(effect->filter(info, nullptr, {input}, output));
         RgbaPicture out = ReadBack(output);
         int wx = 0, wy = 0;
-        const int worst =
-            WorstDifference(out, [&](int x, int y) { return ExpectDenoise(picture, x, y, k.ds, k.Ds, k.h); }, &wx, &wy);
+        const int worst = WorstDifference(
+            out, [&](int x, int y) { return ExpectDenoise(picture, x, y, k.ds, k.Ds, k.h); }, &wx, &wy);
         EXPECT_LE(worst, 1) << "d " << k.ds << " D " << k.Ds << " h " << k.h << " at " << wx << "," << wy;
         if (worst > 1) SavePng(out, "denoise_h" + std::to_string(int(k.h)));
         // The flat corner is untouched.
         EXPECT_EQ(out.At(2, 2)[0], 128);
-        if (k.h == 0.0f) EXPECT_EQ(WorstDifference(out, [&](int x, int y) {
-                                      return Sample(picture, U(x, 40), U(y, 24));
-                                  }),
-                                  0);
+        if (k.h == 0.0f)
+            EXPECT_EQ(WorstDifference(out, [&](int x, int y) { return Sample(picture, U(x, 40), U(y, 24)); }),
+                      0);
     }
 }

@@ -37,8 +37,8 @@ inline double U(int x, int w) {
     return (x + 0.5) / w;
 }
 
-inline Colour ExpectVignette(const RgbaPicture& p, int x, int y, int amount, int size, int roundness, int feather,
-                       int innerlight) {
+inline Colour ExpectVignette(const RgbaPicture& p, int x, int y, int amount, int size, int roundness,
+                             int feather, int innerlight) {
     const double u = U(x, p.width), v = U(y, p.height);
     Colour c = Sample(p, u, v);
     if (c[3] == 0.0) return c;

@@ -13,7 +13,6 @@
 #include "Decoder/VideoFrame.h"
 #include "EffectGLHarness.h"
 #include "LookExpect.h"
-#include "utils/Geometry.h"
 #include "player/VideoUniversalInfo.h"
 #include "pluginbase/Attribute/ColorValuePair.h"
 #include "pluginbase/Attribute/EffectDynamicSetting.h"
@@ -27,6 +26,7 @@
 #include "pluginbase/effects/Sharpen/SharpenResource.h"
 #include "pluginbase/effects/Vignetter/Vignetter.h"
 #include "pluginbase/effects/Vignetter/VignetterResource.h"
+#include "utils/Geometry.h"
 
 using namespace lookexpect;
 namespace fs = std::filesystem;
@@ -66,14 +66,16 @@ RgbaPicture Noisy(const RgbaPicture& clean) {
     std::mt19937 random(2026);
     std::normal_distribution<double> noise(0.0, 10.0);
     for (size_t i = 0; i < p.pixels.size(); ++i)
-        if (i % 4 != 3) p.pixels[i] = static_cast<uint8_t>(std::clamp(p.pixels[i] + noise(random), 0.0, 255.0));
+        if (i % 4 != 3)
+            p.pixels[i] = static_cast<uint8_t>(std::clamp(p.pixels[i] + noise(random), 0.0, 255.0));
     return p;
 }
 
 // A warm look: a gentle S-curve on each channel, red lifted, blue lowered.
 std::array<double, 3> Look(double r, double g, double b) {
     auto s = [](double v) { return v + 0.15 * std::sin(2.0 * 3.14159265358979 * v) * -0.5 + 0.0; };
-    return {std::clamp(s(r) * 1.05 + 0.02, 0.0, 1.0), std::clamp(s(g), 0.0, 1.0), std::clamp(s(b) * 0.9, 0.0, 1.0)};
+    return {std::clamp(s(r) * 1.05 + 0.02, 0.0, 1.0), std::clamp(s(g), 0.0, 1.0),
+            std::clamp(s(b) * 0.9, 0.0, 1.0)};
 }
 
 // Trilinear interpolation in a table of edge n sampled from Look on 0..1.
@@ -122,7 +124,8 @@ TEST_F(ReferencePictures, LandscapeThroughEachEffect) {
     auto input = Upload(landscape);
 
     {  // LUT: a 17-point warm look, expected by trilinear interpolation of the same table.
-        const fs::path cube = fs::temp_directory_path() / ("pm_reference_look_" + std::to_string(::getpid()) + ".cube");
+        const fs::path cube =
+            fs::temp_directory_path() / ("pm_reference_look_" + std::to_string(::getpid()) + ".cube");
         std::ofstream file(cube);
         file.precision(9);
         file << "LUT_3D_SIZE 17\n";
@@ -135,8 +138,8 @@ TEST_F(ReferencePictures, LandscapeThroughEachEffect) {
         file.close();
         static auto chain = std::make_shared<LUTResource>(kResourceEffect, "chain", "chain", "", "");
         auto effect = std::dynamic_pointer_cast<VideoLUT>(chain->CreateEffect(nullptr));
-        ASSERT_TRUE(effect->SetLUT(TimeKey(0.0), std::make_shared<LUTResource>(kResourceBlockLut, "warm", "warm",
-                                                                                cube.string(), "")));
+        ASSERT_TRUE(effect->SetLUT(TimeKey(0.0), std::make_shared<LUTResource>(kResourceBlockLut, "warm",
+                                                                               "warm", cube.string(), "")));
         auto output = EmptyFrame(4, 4);
         ASSERT_TRUE(effect->filter(info, nullptr, {input}, output));
         Check(ReadBack(output), "lut", 2, [&](int x, int y) {
@@ -198,7 +201,8 @@ TEST_F(ReferencePictures, GradientBackgroundUnderARotatedPicture) {
             const double dx = x + 0.5 - kW / 2.0, dy = y + 0.5 - kH / 2.0;
             const double sx = dx * std::cos(a) + dy * std::sin(a) + kW / 2.0;
             const double sy = -dx * std::sin(a) + dy * std::cos(a) + kH / 2.0;
-            const int ix = static_cast<int>(std::floor(sx * 0.8 + kW * 0.1)), iy = static_cast<int>(std::floor(sy * 0.8 + kH * 0.1));
+            const int ix = static_cast<int>(std::floor(sx * 0.8 + kW * 0.1)),
+                      iy = static_cast<int>(std::floor(sy * 0.8 + kH * 0.1));
             if (sx < 0 || sy < 0 || sx >= kW || sy >= kH) continue;
             std::copy_n(landscape.At(ix, iy), 4, turned.At(x, y));
         }
