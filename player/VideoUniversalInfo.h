@@ -46,6 +46,8 @@ public:
     PairF scale{1.0, 1.0};
     // Effects read the second or third by their setting's time mode, the fourth without a setting.
     TimeKey times[5] = {TimeKey(0.0), TimeKey(0.0), TimeKey(0.0), TimeKey(0.0), TimeKey(0.0)};
+    // Asks the blocks' background effects to draw; the picture pipeline leaves it clear.
+    bool renderBackground = false;
     // The rendered resource's video stream; null when it has none.
     std::shared_ptr<VideoStream> videoStream;
 };

@@ -3,14 +3,19 @@
 #include <mutex>
 
 #include "Decoder/EffectResourceMakers.h"
+#include "pluginbase/effects/Background/BlockBGPResource.h"
 #include "pluginbase/effects/Cropper/CropperResource.h"
+#include "pluginbase/effects/DenoiseAI/DenoiseAIResource.h"
 #include "pluginbase/effects/FFmpegImageRenderer/FFmpegImageRendererResource.h"
 #include "pluginbase/effects/LensCorrection/LensCorrectionResource.h"
 #include "pluginbase/effects/MultiColor/MultiColorResource.h"
 #include "pluginbase/effects/Scaler/ScalerResource.h"
+#include "pluginbase/effects/Sharpen/SharpenResource.h"
 #include "pluginbase/effects/Stabilization/StabilizationResource.h"
 #include "pluginbase/effects/TextMain/SubtitleEffect.h"
 #include "pluginbase/effects/Transformer/TransformerResource.h"
+#include "pluginbase/effects/VideoSettings/VideoSettingsResource.h"
+#include "pluginbase/effects/Vignetter/VignetterResource.h"
 #include "text/plugin/TextPluginServices.h"
 #include "text/plugin/TextResource.h"
 
@@ -33,6 +38,11 @@ void RegisterBuiltinEffectMakers() {
         Add<CropperResource>("CropperResource");
         Add<MultiColorResource>("MultiColorResource");
         Add<TransformerResource>("TransformerResource");
+        Add<VideoSettingsResource>("VideoSettingsResource");
+        Add<VignetterResource>("VignetterResource");
+        Add<DenoiseAIResource>("DenoiseAIResource");
+        Add<SharpenResource>("SharpenResource");
+        Add<BlockBGPResource>("BlockBGPResource");
         EffectResourceMakers::RegisterSubtitle(
             [](std::shared_ptr<Resource> media, const TimeKey& length) -> std::shared_ptr<Effect> {
                 // Without the built-in text resource (no default style loaded yet) there is no title to make.

@@ -1,6 +1,7 @@
 #include "utils/Geometry.h"
 
 #include <cmath>
+#include <utility>
 
 ValueKey RadiansToDegrees(const ValueKey& radians) {
     return ValueKey(radians.value / kPi * 180.0);
@@ -114,4 +115,43 @@ void MinRayHitRatio(const PairF& point, const PairF& a, const PairF& b, ValueKey
     if (t <= 0.0 || t > 1.0 + kEdge || s < -kEdge || s > 1.0 + kEdge) return;
     const double hitRatio = 1.0 / t;  // |point| / |t * point|
     if (hitRatio > ratio.value) ratio = ValueKey(hitRatio, ratio.Tolerance());
+}
+
+PairF CoverScale(const PairF& source, const PairF& target, const ValueKey& degrees) {
+    double sw = source.x.value, sh = source.y.value;
+    const double tw = target.x.value, th = target.y.value;
+    if (!(sw > 0.0 && sh > 0.0 && tw > 0.0 && th > 0.0)) return PairF(ValueKey(1.0), ValueKey(1.0));
+    const int whole = degrees.ToInt();
+    if (std::fabs(degrees.value - whole) < 1e-9 && whole % 90 == 0) {
+        const bool swapped = whole % 180 != 0;
+        if (swapped) std::swap(sw, sh);
+        if (sw / sh >= tw / th) {
+            sw = sw * th / sh;
+            sh = th;
+        } else {
+            sh = sh * tw / sw;
+            sw = tw;
+        }
+        if (swapped) std::swap(sw, sh);
+        return PairF(ValueKey(sw / tw), ValueKey(sh / th));
+    }
+    PairF fitted{ValueKey(tw), ValueKey(th)};
+    ScaleToFit(fitted, PairF(ValueKey(sw), ValueKey(sh)));
+    const double fw = fitted.x.value, fh = fitted.y.value;
+    const PairF origin(ValueKey(0.0), ValueKey(0.0));
+    const PairF corners[4] = {
+        PairF(ValueKey(-sw / 2), ValueKey(-sh / 2)), PairF(ValueKey(-sw / 2), ValueKey(sh / 2)),
+        PairF(ValueKey(sw / 2), ValueKey(sh / 2)), PairF(ValueKey(sw / 2), ValueKey(-sh / 2))};
+    const PairF edges[4][2] = {
+        {PairF(ValueKey(-fw / 2), ValueKey(-fh / 2)), PairF(ValueKey(-fw / 2), ValueKey(fh / 2))},
+        {PairF(ValueKey(-fw / 2), ValueKey(fh / 2)), PairF(ValueKey(fw / 2), ValueKey(fh / 2))},
+        {PairF(ValueKey(fw / 2), ValueKey(fh / 2)), PairF(ValueKey(fw / 2), ValueKey(-fh / 2))},
+        {PairF(ValueKey(fw / 2), ValueKey(-fh / 2)), PairF(ValueKey(-fw / 2), ValueKey(-fh / 2))}};
+    ValueKey k(1.0);
+    const ValueKey radians = DegreesToRadians(degrees);
+    for (const PairF& corner : corners) {
+        const PairF turned = RotatePoint(origin, corner, radians, PairF(ValueKey(1.0), ValueKey(1.0)));
+        for (const auto& edge : edges) MinRayHitRatio(turned, edge[0], edge[1], k);
+    }
+    return PairF(ValueKey(sw * k.value / fw), ValueKey(sh * k.value / fh));
 }

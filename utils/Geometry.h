@@ -33,3 +33,8 @@ bool IsNearPoint(const PairF& pixelScale, const ValueKey& factor, const PairF& a
 // `point` meets the segment a-b, `ratio` is raised to |point| / |hit| if that is larger. A segment
 // that misses, or a hit at the origin itself, leaves `ratio` alone.
 void MinRayHitRatio(const PairF& point, const PairF& a, const PairF& b, ValueKey& ratio);
+// The scale (relative to the target) of a source of size `source` turned by `degrees` about its centre
+// so that it covers a target of size `target`. A multiple of 90 degrees gives the aspect-keeping size
+// that covers the target exactly; any other angle enlarges until no corner ray of the turned source
+// meets the target rectangle (fitted inside the source) before its end.
+PairF CoverScale(const PairF& source, const PairF& target, const ValueKey& degrees);

@@ -146,6 +146,9 @@ int ExtensionCpu::QueryDevice() {
 }
 
 extern "C" __attribute__((visibility("default"))) IExtension* Tm7rWq4ZeLs9NbYc2FoKd6GhUv5XaRt8M() {
-    static_assert(sizeof(ExtensionCpu) == sizeof(void*), "the binding frees the object as one pointer");
     return new ExtensionCpu();
+}
+
+extern "C" __attribute__((visibility("default"))) void ExtensionRelease(IExtension* extension) {
+    delete static_cast<ExtensionCpu*>(extension);
 }

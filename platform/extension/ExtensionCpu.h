@@ -3,7 +3,6 @@
 // processor, Vulkan devices listed through the system loader. Every device index computes on the
 // processor; the super-resolution networks are not offered (-1). Built twice: with
 // PM_EXTENSION_WITH_VULKAN it lists the devices, without it (the "-cpu" library) it lists none.
-// Holds no data, so the object is one pointer in size.
 
 #include "platform/extension/IExtension.h"
 

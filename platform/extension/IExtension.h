@@ -1,7 +1,7 @@
 #pragma once
 // The interface of the `extension` library, shared by the library and the binding that loads it.
-// The library's one exported entry point answers a new object of one pointer's size (its table of
-// virtual functions only); the binding frees it with the global deallocation and calls nothing on it.
+// The library's entry point answers a new object; the binding hands it back through the library's
+// release function, so the library that made it destroys it with its own allocator.
 // Slot order is fixed; int answers are 0 for success unless stated.
 
 #include <cstdint>
@@ -57,12 +57,14 @@ public:
     virtual int QueryDevice() = 0;  // 21
 
 protected:
-    // Never destroyed through the interface: the binding frees the storage without calls.
+    // Never destroyed through the interface: the library's release function destroys it.
     ~IExtension() = default;
 };
 
-// The library's one exported symbol.
+// The library's exported symbols: the entry point and the release of what it answered.
 #define PM_EXTENSION_ENTRY_NAME "Tm7rWq4ZeLs9NbYc2FoKd6GhUv5XaRt8M"
+#define PM_EXTENSION_RELEASE_NAME "ExtensionRelease"
 extern "C" {
 using ExtensionEntryFunction = IExtension* (*)();
+using ExtensionReleaseFunction = void (*)(IExtension*);
 }

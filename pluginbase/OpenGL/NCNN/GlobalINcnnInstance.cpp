@@ -2,26 +2,37 @@
 
 #include <mutex>
 
+#include "pluginbase/OpenGL/NCNN/NcnnInstance.h"
+
 namespace {
 
-std::mutex& InstanceMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+struct Slot {
+    std::mutex mutex;
+    std::shared_ptr<INcnnInstance> instance;
+    // Set once an instance was made or installed: an installed empty binding stays empty.
+    bool filled = false;
+};
 
-std::shared_ptr<INcnnInstance>& InstanceSlot() {
-    static std::shared_ptr<INcnnInstance> instance;
-    return instance;
+Slot& InstanceSlot() {
+    static Slot slot;
+    return slot;
 }
 
 }  // namespace
 
 std::shared_ptr<INcnnInstance> GlobalINcnnInstance() {
-    std::lock_guard lock(InstanceMutex());
-    return InstanceSlot();
+    Slot& slot = InstanceSlot();
+    std::lock_guard lock(slot.mutex);
+    if (!slot.filled) {
+        slot.instance = std::make_shared<NcnnInstance>();
+        slot.filled = true;
+    }
+    return slot.instance;
 }
 
 void SetGlobalINcnnInstance(std::shared_ptr<INcnnInstance> instance) {
-    std::lock_guard lock(InstanceMutex());
-    InstanceSlot() = std::move(instance);
+    Slot& slot = InstanceSlot();
+    std::lock_guard lock(slot.mutex);
+    slot.instance = std::move(instance);
+    slot.filled = true;
 }

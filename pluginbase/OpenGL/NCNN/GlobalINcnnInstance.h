@@ -5,7 +5,8 @@
 
 #include "pluginbase/OpenGL/NCNN/INcnnInstance.h"
 
-// The binding; empty until one is installed (the binding's implementation installs itself).
+// The binding: the process's NcnnInstance, made on the first call (thread-safe), unless one was
+// installed before.
 std::shared_ptr<INcnnInstance> GlobalINcnnInstance();
 // Replaces the process-wide binding (tests install fakes; an empty pointer clears it).
 void SetGlobalINcnnInstance(std::shared_ptr<INcnnInstance> instance);

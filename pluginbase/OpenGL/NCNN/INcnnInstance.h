@@ -3,6 +3,7 @@
 // super-resolution model operations, the device list, and conversions between GL textures and the
 // tightly packed host buffers the library works on. Slot order is fixed.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,15 +39,21 @@ public:
     virtual bool ReleaseRealESRGAN() = 0;
     virtual bool ProcessRealESRGAN(int width, int height, int channels, const uint8_t* input, int32_t scale,
                                    uint8_t* output, int device) = 0;
-    // The texture read back into `destination` (3 bytes a pixel, rows back to back), at its own size
-    // or drawn scaled to width x height.
+    // The texture read back into `destination`, sized to exactly width x height x 3 bytes (R, G, B, rows
+    // back to back in texture order), at its own size or drawn scaled to width x height.
     virtual bool CvtGLTextureToNcnnMat(const std::shared_ptr<TempFramePool>& pool, Texture2D* source,
                                        std::vector<uint8_t>& destination) = 0;
     virtual bool CvtGLTextureToNcnnMat(const std::shared_ptr<TempFramePool>& pool, Texture2D* source,
                                        int width, int height, std::vector<uint8_t>& destination) = 0;
+    // Draws a buffer of width x height x channels bytes (3 or 4), rows in texture order, into the texture;
+    // false when `sourceSize` is smaller than that.
     virtual bool CvtNcnnMatToGLTexture(const std::shared_ptr<TempFramePool>& pool, int width, int height,
-                                       int channels, const uint8_t* source, Texture2D* destination) = 0;
-    virtual void SaveMatImage(std::string path, int width, int height, int channels, const uint8_t* data) = 0;
+                                       int channels, const uint8_t* source, size_t sourceSize,
+                                       Texture2D* destination) = 0;
+    // Writes the buffer as an image file (3 and 4 channels as RGB(A), rows flipped); nothing when `size`
+    // is smaller than width x height x bytes per pixel.
+    virtual void SaveMatImage(std::string path, int width, int height, int channels, const uint8_t* data,
+                              size_t size) = 0;
 
 protected:
     ~INcnnInstance() = default;

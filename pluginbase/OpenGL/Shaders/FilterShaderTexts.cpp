@@ -1,5 +1,6 @@
 // Image filters of the video effects: colour look-up tables (2-D laid out, cube, OpenColorIO display),
-// non-local-means denoising and unsharp-mask sharpening. Each converts HDR colours around its work.
+// non-local-means denoising, unsharp-mask sharpening, the vignette and the block background. Each converts
+// HDR colours around its work.
 
 #include "pluginbase/OpenGL/Shaders/ShaderTexts.h"
 
@@ -101,6 +102,11 @@ void main() {
     float dy = 1.0 / textureSize.y;
     int ds = NLMeans_ds;
     int Ds = NLMeans_Ds;
+    // A strength of (nearly) 0 would divide by 0: the picture is left as it is.
+    if (NLMeans_h < 0.01) {
+        out_color = texture(TexSrc, texuv);
+        return;
+    }
     float h2 = NLMeans_h * NLMeans_h;
     float pairs = float((2 * ds + 1) * (2 * ds + 1));
     vec4 centre = G(texuv);
@@ -235,6 +241,74 @@ void main() {
 }
 )";
 
+// The vignette: inner light, then a border of black (amount < 0) or white mixed in by the amount's
+// smoothstep times the edge weight. Curves of equal distance are ellipses of 16:9 at roundness 0 and
+// circles at 100, whatever the frame's aspect. Transparent pixels stay as they are.
+const char* const kVignetter = R"(#version 330
+in vec2 texuv;
+out vec4 out_color;
+uniform sampler2D TexSrc;
+uniform int amount = -100;
+uniform int size = 100;
+uniform int roundness = 0;
+uniform int feather = 0;
+uniform int innerlight = 0;
+uniform vec2 ScreenSize = vec2(1920.0, 1080.0);
+void main() {
+    vec4 c = texture(TexSrc, texuv);
+    if (c.a == 0.0) {
+        out_color = c;
+        return;
+    }
+    c.rgb *= pow(2.0, float(innerlight) * 0.005);
+    float r = ScreenSize.x / ScreenSize.y;
+    float k = r * (1.0 - 1080.0 / 1920.0) * float(roundness) / 100.0 + r * 1080.0 / 1920.0;
+    float d = distance(vec2(0.5 * k, 0.5), vec2(texuv.x * k, texuv.y));
+    float R = 0.1 + 0.4 * float(size) / 100.0;
+    float b = 10.0 / ScreenSize.y;
+    float e = smoothstep(R, R + b + (0.3 - b) * float(feather) / 100.0, d);
+    vec4 colour = amount < 0 ? vec4(0.0, 0.0, 0.0, 1.0) : vec4(1.0);
+    float a = smoothstep(0.0, 100.0, abs(float(amount))) * e;
+    out_color = mix(c, colour, a);
+}
+)";
+
+// The background's colour or two-colour gradient across the (transformed) quad, left to right.
+const char* const kBgpColor = R"(#version 330
+in vec2 texuv;
+out vec4 out_color;
+uniform vec4 iBeginColor;
+uniform vec4 iEndColor;
+void main() {
+    out_color = clamp(iBeginColor + (iEndColor - iBeginColor) * texuv.x, 0.0, 1.0);
+}
+)";
+
+// The background's blurred source: 1 + 32 x 16 samples on rings out to 100 render pixels at level 5.
+const char* const kBgpBlur = R"(#version 330
+#define PI 3.1415926
+in vec2 texuv;
+out vec4 out_color;
+uniform sampler2D iTexSrc;
+uniform int iLevel;
+uniform vec2 iResolution;
+void main() {
+    vec2 radius = smoothstep(0.0, 5.0, float(iLevel)) * 100.0 / iResolution;
+    vec4 sum = texture(iTexSrc, texuv);
+    float count = 1.0;
+    // Counted loops: 32 angles from 0 in steps of 2 PI / 32, 16 distances from 1/16 to 1.
+    for (int i = 0; i < 32; ++i) {
+        float d = float(i) * 2.0 * PI / 32.0;
+        for (int j = 1; j <= 16; ++j) {
+            float l = float(j) / 16.0;
+            sum += texture(iTexSrc, texuv + vec2(cos(d), sin(d)) * radius * l);
+            count += 1.0;
+        }
+    }
+    out_color = sum / count;
+}
+)";
+
 }  // namespace
 
 void AddFilterSources(Catalogue& catalogue) {
@@ -247,6 +321,9 @@ void AddFilterSources(Catalogue& catalogue) {
     catalogue["fsrc_lut_ocio"] = kLutOcioDeclarations + hdr + kLutOcioMain;
     catalogue["fsrc_denoise"] = kDenoiseDeclarations + hdr + kDenoiseBody;
     catalogue["fsrc_sharpen"] = kSharpenDeclarations + hdr + kSharpenBody;
+    catalogue["fsrc_vignetter"] = kVignetter;
+    catalogue["fsrc_bgp_color"] = kBgpColor;
+    catalogue["fsrc_bgp_blur"] = kBgpBlur;
 }
 
 }  // namespace shadertexts

@@ -193,7 +193,7 @@ bool LoadImage(LUTData& lut) {
 }
 
 bool LoadOCIO(LUTData& lut) {
-    std::unique_ptr<float[]> table = OCIOConfig::Instance().Bake(lut.uuid, lut.path);
+    std::unique_ptr<float[]> table = OCIOConfig::Instance().UpdateOCIOGLState(lut.uuid, lut.path);
     if (!table) return false;
     lut.data = std::move(table);
     lut.size = OCIOConfig::kTableEdge;

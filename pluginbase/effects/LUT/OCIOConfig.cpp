@@ -2,6 +2,7 @@
 
 #include <OpenColorIO/OpenColorIO.h>
 
+#include <cmath>
 #include <new>
 
 #include "utils/DirectroyOperations.h"
@@ -30,7 +31,7 @@ bool OCIOConfig::Init(const std::string& path) {
     mImpl->config.reset();
     mAddedSpaces.clear();
     if (!FileOperations::Exists(path)) {
-        LOG_ERROR("OCIOConfig Init failed: %s", path.c_str());
+        LogInitFailure("no file " + path);
         return false;
     }
     try {
@@ -39,11 +40,23 @@ bool OCIOConfig::Init(const std::string& path) {
         // Relative file references in the configuration resolve beside it.
         editable->setWorkingDir(FileOperations::GetDirectory(path).c_str());
         mImpl->config = editable;
+        mInitFailureLogged = false;  // a later failure is news again
         return true;
     } catch (const std::exception& e) {
-        LOG_ERROR("OCIOConfig Init failed: %s: %s", path.c_str(), e.what());
+        LogInitFailure(path + ": " + e.what());
+        return false;
+    } catch (...) {
+        LogInitFailure(path);
         return false;
     }
+}
+
+void OCIOConfig::LogInitFailure(const std::string& detail) {
+    // Every LUT read would repeat it: the first failure is the news.
+    if (mInitFailureLogged) return;
+    mInitFailureLogged = true;
+    LOG_ERROR("OCIOConfig Init failed");
+    LOG_DEBUG("[OCIOConfig]%s", detail.c_str());
 }
 
 bool OCIOConfig::IsLoaded() const {
@@ -52,6 +65,20 @@ bool OCIOConfig::IsLoaded() const {
 }
 
 bool OCIOConfig::AddLutColorSpace(const std::string& name, const std::string& path) {
+    std::lock_guard lock(mMutex);
+    if (!mImpl->config) return false;
+    if (mAddedSpaces.count(name) != 0) return true;
+    try {
+        return AddLutColorSpaceLocked(name, path);
+    } catch (const OCIO::Exception& e) {
+        LOG_WARN("UpdateOCIOGLState:%s", e.what());
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool OCIOConfig::AddLutColorSpaceLocked(const std::string& name, const std::string& path) {
     OCIO::ColorSpaceRcPtr space = OCIO::ColorSpace::Create();
     space->setName(name.c_str());
     space->setBitDepth(OCIO::BIT_DEPTH_F32);
@@ -68,14 +95,12 @@ bool OCIOConfig::AddLutColorSpace(const std::string& name, const std::string& pa
     return true;
 }
 
-std::unique_ptr<float[]> OCIOConfig::Bake(const std::string& name, const std::string& path) {
+std::unique_ptr<float[]> OCIOConfig::UpdateOCIOGLState(const std::string& name, const std::string& path) {
     std::lock_guard lock(mMutex);
-    if (!mImpl->config) {
-        LOG_WARN("[OCIOConfig]no configuration; %s not read", path.c_str());
-        return nullptr;
-    }
+    // Without a configuration (reported when it failed to load) no table can be made.
+    if (!mImpl->config) return nullptr;
     try {
-        if (mAddedSpaces.count(name) == 0) AddLutColorSpace(name, path);
+        if (mAddedSpaces.count(name) == 0) AddLutColorSpaceLocked(name, path);
         OCIO::ConstProcessorRcPtr processor = mImpl->config->getProcessor(name.c_str(), "linear");
         OCIO::ConstCPUProcessorRcPtr cpu = processor->getDefaultCPUProcessor();
         constexpr size_t entries = static_cast<size_t>(kTableEdge) * kTableEdge * kTableEdge;
@@ -89,11 +114,17 @@ std::unique_ptr<float[]> OCIOConfig::Bake(const std::string& name, const std::st
         }
         OCIO::PackedImageDesc image(table.get(), static_cast<long>(entries), 1, 3);
         cpu->apply(image);
+        for (size_t i = 0; i < entries * 3; ++i) {
+            if (!std::isfinite(table[i])) {
+                LOG_WARN("UpdateOCIOGLState:%s gives a value that is not finite", path.c_str());
+                return nullptr;
+            }
+        }
         return table;
     } catch (const OCIO::Exception& e) {
         LOG_WARN("UpdateOCIOGLState:%s", e.what());
         return nullptr;
-    } catch (const std::exception&) {
+    } catch (...) {
         return nullptr;
     }
 }

@@ -18,12 +18,20 @@ public:
     // Made on the first call from "/opencolor/config.ocio" under the program's folder.
     static OCIOConfig& Instance();
 
-    // Loads (or replaces) the configuration; false, logged, when the file is missing or unreadable.
+    // Loads (or replaces) the configuration; false when the file is missing or OpenColorIO cannot read
+    // it ("OCIOConfig Init failed" is logged once until a load succeeds), and then there is no
+    // configuration.
     bool Init(const std::string& path);
     bool IsLoaded() const;
-    // The table of `path` under the colour-space name `name`: kTableEdge^3 RGB entries, red fastest.
-    // Null (logged) when there is no configuration or OpenColorIO cannot read the file.
-    std::unique_ptr<float[]> Bake(const std::string& name, const std::string& path);
+    // Adds a colour space named `name` whose transform to the reference is the LUT file `path`
+    // (linear interpolation, domain -0.125..1.125); false without a configuration or when OpenColorIO
+    // refuses it. A name is added once.
+    bool AddLutColorSpace(const std::string& name, const std::string& path);
+    // The table of `path` under the colour-space name `name`: kTableEdge^3 RGB entries, red fastest,
+    // from that space to "linear" on the grid the OpenColorIO LUT program samples. Null without a
+    // configuration, when OpenColorIO cannot read the file ("UpdateOCIOGLState:<reason>"), or when
+    // the table holds a value that is not finite.
+    std::unique_ptr<float[]> UpdateOCIOGLState(const std::string& name, const std::string& path);
 
     OCIOConfig(const OCIOConfig&) = delete;
     OCIOConfig& operator=(const OCIOConfig&) = delete;
@@ -31,10 +39,12 @@ public:
 private:
     OCIOConfig();
     ~OCIOConfig();
-    bool AddLutColorSpace(const std::string& name, const std::string& path);
+    bool AddLutColorSpaceLocked(const std::string& name, const std::string& path);
+    void LogInitFailure(const std::string& detail);
 
     struct Impl;
     mutable std::mutex mMutex;
     std::unique_ptr<Impl> mImpl;
     std::set<std::string> mAddedSpaces;
+    bool mInitFailureLogged = false;
 };

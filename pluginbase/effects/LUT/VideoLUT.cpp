@@ -15,6 +15,7 @@
 #include "pluginbase/OpenGL/Shaders/ShaderSources.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/effects/FrameTimeForSetting.h"
+#include "pluginbase/effects/FullFramePass.h"
 #include "pluginbase/effects/LUT/LUTInfo.h"
 #include "pluginbase/effects/LUT/LUTResource.h"
 #include "pluginbase/effects/LUT/LUTTexture.h"
@@ -109,7 +110,7 @@ size_t VideoLUT::CachedTableCount() {
     return mLutCache.size();
 }
 
-unsigned VideoLUT::BindLUTProgram(GLDevice* device, const LUTInfo& lut) {
+unsigned VideoLUT::BindLutProgram(GLDevice* device, const LUTInfo& lut) {
     const std::string uuid = lut.GetUuid();
     const std::string path = lut.GetPath();
     std::shared_ptr<LUTData> data;
@@ -139,78 +140,83 @@ unsigned VideoLUT::BindLUTProgram(GLDevice* device, const LUTInfo& lut) {
     return program;
 }
 
-bool VideoLUT::filter(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>&,
+bool VideoLUT::filter(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>& auxiliary,
                       const std::vector<std::shared_ptr<VideoFrame>>& inputs,
                       const std::shared_ptr<VideoFrame>& output) {
-    if (inputs.empty() || !inputs.front() || !output) return false;
-    auto video = std::dynamic_pointer_cast<VideoUniversalInfo>(info);
-    if (!video || !video->device) return false;
     auto enabled = GetEnabledSetting();
     if (enabled && !enabled->GetValue(TimeKey(0.0))) return false;
-    auto lutSetting = GetLUTSetting();
-    if (!lutSetting) return false;
-    const LUTInfo lut = lutSetting->GetValue(FrameTimeForSetting(info, lutSetting));
-    auto resource = lut.GetResource();
-    if (!resource || resource->GetType() == kResourceEffect) return false;
-    Texture2D* source = inputs.front()->GetTexture();
-    Texture2D* target = output->GetTexture();
-    if (!source || !target) return false;
-    int w = 0, h = 0;
-    source->GetSize(w, h);
-    if (w <= 0 || h <= 0) return false;
+    // A track LUT colours the frame handed over beside the inputs, at the render size.
+    const bool track = IsTrackLUT();
+    std::shared_ptr<VideoFrame> sourceFrame;
+    if (track)
+        sourceFrame = std::static_pointer_cast<VideoFrame>(auxiliary);
+    else if (!inputs.empty())
+        sourceFrame = inputs.front();
+    if (!sourceFrame || !output) return false;
+    auto video = std::dynamic_pointer_cast<VideoUniversalInfo>(info);
+    if (!video || !video->device) return false;
     GLPainter* painter = video->device->GetPainter();
     FrameBufferObject* fb = painter ? painter->GetFrameBuffer() : nullptr;
-    if (!fb) return false;
+    Texture2D* source = sourceFrame->GetTexture();
+    Texture2D* target = output->GetTexture();
+    if (!fb || !source || !target) return false;
+    int w = 0, h = 0;
+    if (track) {
+        w = video->renderSize.first;
+        h = video->renderSize.second;
+    } else {
+        source->GetSize(w, h);
+    }
+    if (w <= 0 || h <= 0) return false;
     target->ResizeMultisample(w, h, 0);
     output->SetSize(w, h);
-    // Opacity below its maximum mixes the LUT result with the unchanged picture.
+
+    auto lutSetting = GetLUTSetting();
+    if (!lutSetting) return false;
+    const TimeKey t = FrameTimeForSetting(info, lutSetting);
+    const LUTInfo lut = lutSetting->GetValue(t);
+    auto resource = lut.GetResource();
+    if (!resource || resource->GetType() == kResourceEffect) return false;
+    if (!FileOperations::Exists(lut.GetPath())) return false;
+
+    // Below its maximum the opacity mixes the LUT result, drawn into a pooled texture, with the source.
     auto opacitySetting = GetOpacitySetting();
-    double mix = 1.0;
-    if (opacitySetting) {
-        const double value = opacitySetting->GetValue(FrameTimeForSetting(info, opacitySetting)).value;
-        const double top = IsTrackLUT() ? 200.0 : 100.0;  // the setting's maximum
-        if (top > 0.0 && value < top) mix = std::max(0.0, value / top);
+    const ValueKey top(track ? 200.0 : 100.0);  // the opacity setting's maximum
+    const ValueKey opacity = opacitySetting ? opacitySetting->GetValue(t) : top;
+    const bool mix = opacity != top;
+    Texture2D* lutTarget = target;
+    std::shared_ptr<VideoFrame> pooled;
+    if (mix) {
+        pooled = FullFramePass::TemporaryFrame(*video, w, h);
+        lutTarget = pooled ? pooled->GetTexture() : nullptr;
+        if (!lutTarget) return false;
+        lutTarget->ResizeMultisample(w, h, 0);
     }
-    if (!fb->Bind(target)) return false;
-    if (mix < 1.0) {
-        const unsigned copy = painter->GetProgram("BaseShader", "vsrc_tex", ShaderSources::Find("vsrc_tex"),
-                                                  "fsrc_tex", ShaderSources::Find("fsrc_tex"));
-        if (copy == 0) {
-            fb->Unbind(false);
-            return false;
-        }
-        glUseProgram(copy);
-        glUniform1i(glGetUniformLocation(copy, "TexSrc"), 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, source->GetTextureId(0));
-        glBindVertexArray(painter->GetQuadVao());
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-        glBindVertexArray(0);
-    }
-    const unsigned program = BindLUTProgram(video->device, lut);
-    if (program == 0) {
-        glUseProgram(0);
-        fb->Unbind(false);
+    const unsigned program = BindLutProgram(video->device, lut);
+    if (program == 0) return false;
+    if (!fb->Bind(lutTarget)) {
+        GLPainter::UnbindProgram();
         return false;
     }
-    if (mix < 1.0) {
-        glEnable(GL_BLEND);
-        glBlendColor(0.0f, 0.0f, 0.0f, static_cast<float>(mix));
-        glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-    }
+    glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "TexSrc"), 0);
-    glUniform1i(glGetUniformLocation(program, "IsHDR"), 0);
+    glUniform1i(glGetUniformLocation(program, "IsHDR"), source->IsHalfFloat() ? 1 : 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, source->GetTextureId(0));
+    glBindTexture(GL_TEXTURE_2D, source->GetTextureId(4));
     glBindVertexArray(painter->GetQuadVao());
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
     glBindVertexArray(0);
-    if (mix < 1.0) glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(LUTTexture::Target(LUTData("", "")), 0);
+    glBindTexture(GL_TEXTURE_3D, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glUseProgram(0);
     fb->Unbind(true);
+    if (!mix) return true;
+    if (!fb->Bind(target)) return false;
+    painter->Blend(source, lutTarget, 0, opacity / top);
+    fb->Unbind(true);
+    GLPainter::UnbindProgram();
     return true;
 }

@@ -21,8 +21,10 @@ public:
     ~VideoLUT() override;
 
     std::shared_ptr<Effect> Clone(Effect* parent) override;
-    // The picture of the first input through the LUT into `output`, mixed with the input by the
-    // opacity below its maximum. False when off, without a LUT or when the table cannot be drawn.
+    // The picture of the first input (a track LUT: the auxiliary frame, at the render size) through the
+    // LUT into `output`; below its maximum the opacity blends the result over the picture at value /
+    // maximum. False when off, without a LUT or its file, when a frame has no texture or when the
+    // table cannot be drawn; the output may have been sized by then.
     bool filter(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>& auxiliary,
                 const std::vector<std::shared_ptr<VideoFrame>>& inputs,
                 const std::shared_ptr<VideoFrame>& output) override;
@@ -36,7 +38,7 @@ public:
 
     // The program for the LUT's table, made current with the table on texture unit 1 (left active);
     // 0 without uuid, path or file, or when the table cannot be loaded or uploaded.
-    unsigned BindLUTProgram(GLDevice* device, const LUTInfo& lut);
+    unsigned BindLutProgram(GLDevice* device, const LUTInfo& lut);
     // True when the table has a texture (loading and uploading it first).
     bool PrepareLUTTexture(const std::shared_ptr<LUTData>& lut);
     // How many tables the cache holds (for tests and diagnostics).

@@ -367,7 +367,8 @@ bool MemcAI::filter(const std::shared_ptr<UniversalInfo>& info, const std::share
     const auto t3 = std::chrono::steady_clock::now();
     output->SetSize(w, h);
     target->Resize(w, h, ImagePixelFormat::RGBA);
-    if (!binding->CvtNcnnMatToGLTexture(video->framePool, w, h, 3, mResultBuffer.data(), target)) {
+    if (!binding->CvtNcnnMatToGLTexture(video->framePool, w, h, 3, mResultBuffer.data(), mResultBuffer.size(),
+                                        target)) {
         LOG_WARN("[MemcAI]GlobalINcnnInstance()->CvtNcnnMatToGLTexture() failed");
         return false;
     }

@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,7 @@
 namespace {
 
 // The library as the binding uses it: loaded by absolute path, one object from the entry point,
-// its storage freed without calls.
+// handed back through the library's release function.
 class Library {
 public:
     explicit Library(const std::string& file) {
@@ -30,7 +31,11 @@ public:
         if (entry != nullptr) extension = entry();
     }
     ~Library() {
-        ::operator delete(static_cast<void*>(extension));
+        if (extension != nullptr) {
+            auto release =
+                reinterpret_cast<ExtensionReleaseFunction>(dlsym(handle, PM_EXTENSION_RELEASE_NAME));
+            if (release != nullptr) release(extension);
+        }
         if (handle != nullptr) dlclose(handle);
     }
     void* handle = nullptr;
@@ -49,7 +54,7 @@ cv::Mat Square(int left, int channels) {
 
 }  // namespace
 
-TEST(Extension, ExportsOnlyTheEntryPoint) {
+TEST(Extension, ExportsOnlyEntryAndRelease) {
     for (const char* file : {"libextension.so", "libextension-cpu.so"}) {
         const std::string command = std::string("nm -D --defined-only ") + PM_TEST_BIN_DIR + "/" + file;
         std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
@@ -63,7 +68,9 @@ TEST(Extension, ExportsOnlyTheEntryPoint) {
             if (kind == 'T' || kind == 'D' || kind == 'B' || kind == 'W' || kind == 'V' || kind == 'R')
                 symbols.push_back(text.substr(space + 1, text.find('\n') - space - 1));
         }
-        EXPECT_EQ(symbols, std::vector<std::string>{PM_EXTENSION_ENTRY_NAME}) << file;
+        std::sort(symbols.begin(), symbols.end());
+        EXPECT_EQ(symbols, (std::vector<std::string>{PM_EXTENSION_RELEASE_NAME, PM_EXTENSION_ENTRY_NAME}))
+            << file;
     }
 }
 

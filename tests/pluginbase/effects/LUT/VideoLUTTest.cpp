@@ -210,10 +210,11 @@ TEST_F(VideoLUTRender, NoLutOrMissingFileDrawsNothing) {
     EXPECT_FALSE(effect->filter(info, nullptr, {input}, EmptyFrame(4, 4)));
     // Same uuid, other path: one cached table.
     const std::string path = WriteCube("shared.cube", false);
-    EXPECT_NE(effect->BindLUTProgram(device, LUTInfo(Lut(kResourceBlockLut, "shared", path))), 0u);
-    EXPECT_NE(effect->BindLUTProgram(device, LUTInfo(Lut(kResourceBlockLut, "shared", "/elsewhere.cube"))),
+    EXPECT_NE(effect->BindLutProgram(device, LUTInfo(Lut(kResourceBlockLut, "shared", path))), 0u);
+    EXPECT_NE(effect->BindLutProgram(device, LUTInfo(Lut(kResourceBlockLut, "shared", "/elsewhere.cube"))),
               0u);
-    EXPECT_EQ(effect->CachedTableCount(), 2u);
+    // The missing file was refused before any table was looked up.
+    EXPECT_EQ(effect->CachedTableCount(), 1u);
     effect->GetEnabledSetting()->SetValue(TimeKey(0.0), false);
     effect->SetLUT(TimeKey(0.0), Lut(kResourceBlockLut, "shared", path));
     EXPECT_FALSE(effect->filter(info, nullptr, {input}, EmptyFrame(4, 4)));

@@ -118,11 +118,11 @@ public:
     }
     int uploads = 0;
     bool CvtNcnnMatToGLTexture(const std::shared_ptr<TempFramePool>&, int, int, int, const uint8_t* source,
-                               Texture2D* destination) override {
+                               size_t, Texture2D* destination) override {
         ++uploads;
         return source && destination;
     }
-    void SaveMatImage(std::string, int, int, int, const uint8_t*) override {}
+    void SaveMatImage(std::string, int, int, int, const uint8_t*, size_t) override {}
 
 private:
     std::mutex mutex;

@@ -1,0 +1,125 @@
+// Times the sharpen and shader denoise passes on a 1920 x 1080 frame on this machine's GL (Mesa
+// llvmpipe here) against OpenCV's processor peers: sharpen at amount 50 (a 32 x 32 Gaussian in one
+// pass) against an unsharp mask of the same strength (cv::GaussianBlur, cv::addWeighted), and the
+// denoise at its defaults (3 x 3 patches, 7 x 7 window, h 10) against
+// cv::fastNlMeansDenoisingColored with the same sizes and strength. Upload and read-back are outside
+// both timings; the GL side ends with glFinish. Prints each time with its ratio to the peer.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include <QApplication>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
+
+#include "Decoder/VideoFrame.h"
+#include "platform/egl/GLApi.h"
+#include "player/VideoUniversalInfo.h"
+#include "pluginbase/Attribute/EffectDynamicSetting.h"
+#include "pluginbase/OpenGL/DeviceCreator.h"
+#include "pluginbase/OpenGL/GLDevice.h"
+#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "pluginbase/OpenGL/TempFramePool.h"
+#include "pluginbase/effects/DenoiseAI/DenoiseAI.h"
+#include "pluginbase/effects/DenoiseAI/DenoiseAIResource.h"
+#include "pluginbase/effects/Sharpen/Sharpen.h"
+#include "pluginbase/effects/Sharpen/SharpenResource.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kRuns = 2;
+
+// The best of kRuns runs after one warm-up, in milliseconds.
+double BestMs(const std::function<void()>& work) {
+    work();
+    double best = 1e300;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+void Report(const char* what, double ours, const char* peer, double theirs) {
+    std::printf("%-34s %9.1f ms   %-32s %9.1f ms   ratio %.2f\n", what, ours, peer, theirs, ours / theirs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    DeviceCreator::Instance()->SetSpareStock(2, 1);
+    const char* lpThreads = std::getenv("LP_NUM_THREADS");
+    std::printf("frame %dx%d, %u hardware threads, LP_NUM_THREADS=%s\n", kWidth, kHeight,
+                std::thread::hardware_concurrency(), lpThreads ? lpThreads : "(unset)");
+
+    // A textured, noisy picture: gradients, a grid of edges and Gaussian noise of sigma 10.
+    cv::Mat picture(kHeight, kWidth, CV_8UC4);
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise(0.0, 10.0);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const double edge = ((x / 40) + (y / 40)) % 2 ? 40.0 : 0.0;
+            cv::Vec4b& p = picture.at<cv::Vec4b>(y, x);
+            p[0] = cv::saturate_cast<uchar>(60 + x * 120.0 / kWidth + edge + noise(random));
+            p[1] = cv::saturate_cast<uchar>(80 + y * 100.0 / kHeight + edge + noise(random));
+            p[2] = cv::saturate_cast<uchar>(120 + edge + noise(random));
+            p[3] = 255;
+        }
+    cv::Mat bgr;
+    cv::cvtColor(picture, bgr, cv::COLOR_RGBA2BGR);
+
+    GLDevice* device = GlobalOpenGL::Instance().AcquireDevice("bench", true);
+    if (!device) return 1;
+    {
+        GLEnvironment env(device);
+        auto pool = std::make_shared<TempFramePool>(device);
+        auto info = std::make_shared<VideoUniversalInfo>(device, pool);
+        auto input = pool->CreateFrame(PairF(kWidth, kHeight));
+        pool->Mat2GLTex(kWidth, kHeight, 4, picture.data, input->GetTexture());
+        input->SetSize(kWidth, kHeight);
+        auto output = pool->CreateFrame(PairF(4, 4));
+
+        auto sharpen =
+            std::dynamic_pointer_cast<Sharpen>(std::make_shared<SharpenResource>()->CreateEffect(nullptr));
+        sharpen->GetValueSetting()->SetValue(TimeKey(0.0), ValueKey(50.0));
+        const double gpuSharpen = BestMs([&] {
+            sharpen->filter(info, nullptr, {input}, output);
+            glFinish();
+        });
+        // The same unsharp mask on the processor: sigma of amount 50 (r = 15.5), 2.5 x the difference.
+        const double sigma = 0.3 * ((15.5 - 1.0) * 0.5 - 1.0) + 0.8;
+        cv::Mat blurred, sharpened;
+        const double cpuSharpen = BestMs([&] {
+            cv::GaussianBlur(bgr, blurred, cv::Size(31, 31), sigma);
+            cv::addWeighted(bgr, 3.5, blurred, -2.5, 0.0, sharpened);
+        });
+        Report("sharpen 50 (GL)", gpuSharpen, "GaussianBlur + addWeighted", cpuSharpen);
+
+        auto denoise = std::dynamic_pointer_cast<DenoiseAI>(
+            std::make_shared<DenoiseAIResource>()->CreateEffect(nullptr));
+        denoise->GetEnabledSetting()->SetValue(TimeKey(0.0), true);
+        const double gpuDenoise = BestMs([&] {
+            denoise->filter(info, nullptr, {input}, output);
+            glFinish();
+        });
+        cv::Mat denoised;
+        const double cpuDenoise =
+            BestMs([&] { cv::fastNlMeansDenoisingColored(bgr, denoised, 10.0f, 10.0f, 3, 7); });
+        Report("denoise defaults (GL)", gpuDenoise, "fastNlMeansDenoisingColored", cpuDenoise);
+    }
+    device->Recycle();
+    return 0;
+}

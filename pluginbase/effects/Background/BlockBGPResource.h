@@ -1,0 +1,18 @@
+#pragma once
+// The resource of the BlockBGP effect ("BlockBGP", type EFFECT).
+
+#include <memory>
+
+#include "Decoder/RevodEzoziRaduVavizaResource.h"
+
+class BlockBGPResource : public RevodEzoziRaduVavizaResource {
+public:
+    BlockBGPResource();
+    ~BlockBGPResource() override;
+
+    rapidjson::Value Serialize(rapidjson::Document&) override { return rapidjson::Value(); }
+    bool Unserialize(const rapidjson::Value&) override { return true; }
+    // A new effect for the block (its switch keyed over the play duration). std::bad_weak_ptr when no
+    // shared pointer owns the resource.
+    std::shared_ptr<Effect> CreateEffect(std::shared_ptr<BlockDuration> duration) override;
+};
