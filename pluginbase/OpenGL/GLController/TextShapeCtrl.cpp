@@ -303,6 +303,7 @@ void TextShapeCtrl::ApplyDrag(PairF p) {
     }
     if (AllFinite(next)) mShapePoints = next;
     mLastPoint = p;
+    mMoved = true;
 }
 
 std::vector<FloatPoint> TextShapeCtrl::CollectGuides(bool includePoints) {
@@ -432,6 +433,7 @@ bool TextShapeCtrl::mousePress(PairF point, int button, int modifiers, MouseShap
             mStartFramePoints = mFramePoints;
             effect->BeginControl();
             mEditOpen = true;
+            mMoved = false;
             RequestRepaint();
             return true;
         }
@@ -494,9 +496,10 @@ bool TextShapeCtrl::mouseRelease(PairF point, int button, int modifiers, MouseSh
     mHintMode = kNone;
     NotifyHost({});
     mEditOpen = false;
-    if (std::shared_ptr<EffectCopyCmd> command = effect->EndControl(true)) {
+    // A click that moved nothing leaves no step in the undo history.
+    if (std::shared_ptr<EffectCopyCmd> command = effect->EndControl(mMoved)) {
         PushCommand(command);
-    } else {
+    } else if (mMoved) {
         WritePoints(effect, mStartShapePoints);
     }
     RequestRepaint();

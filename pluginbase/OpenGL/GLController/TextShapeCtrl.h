@@ -106,4 +106,6 @@ private:
     std::vector<Segment> mGuideSegments;
     int mHintMode = kNone;
     bool mEditOpen = false;
+    // A drag rule was applied since the press: only then does the release keep an edit.
+    bool mMoved = false;
 };

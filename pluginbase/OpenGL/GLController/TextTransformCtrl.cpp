@@ -262,14 +262,16 @@ void TextTransformCtrl::BeginDrag(const std::shared_ptr<TextEffectBase>& effect)
     mStartPoints = mPoints;
     effect->BeginControl();
     mEditOpen = true;
+    mMoved = false;
 }
 
 void TextTransformCtrl::CommitDrag(const std::shared_ptr<TextEffectBase>& effect, const TimeKey& time) {
     mEditOpen = false;
-    std::shared_ptr<EffectCopyCmd> command = effect->EndControl(true);
+    // A click that moved nothing leaves no step in the undo history.
+    std::shared_ptr<EffectCopyCmd> command = effect->EndControl(mMoved);
     if (command) {
         PushCommand(command);
-    } else {
+    } else if (mMoved) {
         effect->SetTransform(mStartGeometry, time);
     }
 }
@@ -308,6 +310,7 @@ void TextTransformCtrl::ApplyDrag(PairF p) {
     // No rule may leave a non-finite value for the effect to store.
     if (!Finite(mGeometry)) mGeometry = before;
     mLastPoint = p;
+    mMoved = true;
 }
 
 void TextTransformCtrl::ApplyMove(PairF p) {
@@ -692,6 +695,12 @@ bool TextTransformCtrl::ShowPathTypeMenu(PairF p) {
     const int type = answer.back();
     auto text = TextEffect();
     if (type < 0 || type > 2 || !text || !mPath) return false;
+    // The move opened by the press that selected the key point has changed nothing yet: it gives way
+    // to the menu's own edit.
+    if (mEditOpen) {
+        mEditOpen = false;
+        text->EndControl(false);
+    }
     text->BeginControl();
     mPath->SetKeyPointCurveType(key, type);
     RefreshPathPoints();

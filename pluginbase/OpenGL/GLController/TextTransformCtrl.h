@@ -126,4 +126,6 @@ private:
     std::shared_ptr<BezierPoint> mSelectedControl;
     // A continuous edit of the effect is open (from a press to its release or cancel).
     bool mEditOpen = false;
+    // A drag rule was applied since the press: only then does the release keep an edit.
+    bool mMoved = false;
 };
