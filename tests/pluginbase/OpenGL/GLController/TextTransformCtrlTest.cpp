@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include "ControllerTestSupport.h"
 #include "Decoder/EffectCopyCmd.h"
@@ -16,7 +17,10 @@
 #include "pluginbase/Attribute/AttributeCurve/BezierCurve.h"
 #include "pluginbase/Attribute/AttributeCurve/BezierPoint.h"
 #include "pluginbase/Attribute/IAttributeCurve.h"
+#include "pluginbase/OpenGL/DeviceCreator.h"
+#include "pluginbase/OpenGL/EglWidgetDevice.h"
 #include "pluginbase/OpenGL/GLController/TextTransformCtrl.h"
+#include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "pluginbase/effects/TextBaseInfo/TextTurning.h"
 #include "tests/pluginbase/effects/Text/TextStyleFixture.h"
 
@@ -401,4 +405,60 @@ TEST_F(TextTransformCtrlTest, ThePathTypeMenuSetsATypeEvenUnchangedAndIgnoresOth
     control->mouseRelease(key, 1, 0, shape);
     EXPECT_EQ(std::unique_ptr<AttributeCurve>(title->GetPathCurve())->GetKeyPoints()[1]->GetCurveType(),
               type == 1 ? 2 : 1);
+}
+
+TEST_F(TextTransformCtrlTest, TheOverlayDrawsTheTurnedFrameAndItsRotationHandle) {
+    Place(0.5f, 0.5f, 30.0f);
+    const RgbaPicture picture = PaintOverlay(
+        *this, device, control, 1920, 1080, "text_transform_overlay",
+        [this](const RgbaPicture& p) { return Upload(p); }, [this](const auto& f) { return ReadBack(f); });
+    ASSERT_EQ(picture.width, 1920);
+    // The orange corner marks sit at the turned corners; the frame's middle stays the background.
+    auto orangeNear = [&](const PairF& widget) {
+        const int cx = static_cast<int>(widget.x.value * 1920), cy = static_cast<int>(widget.y.value * 1080);
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -4; dx <= 4; ++dx) {
+                const int x = cx + dx, y = cy + dy;
+                if (x < 0 || y < 0 || x >= 1920 || y >= 1080) continue;
+                const uint8_t* px = picture.At(x, y);
+                if (px[0] > 220 && px[1] > 150 && px[1] < 215 && px[2] < 60) return true;
+            }
+        return false;
+    };
+    const auto screen = control->GetScreenPoints();
+    for (int corner : {3, 4, 5, 6}) EXPECT_TRUE(orangeNear(screen[corner])) << "corner " << corner;
+    const uint8_t* middle = picture.At(960, 540);
+    EXPECT_LT(middle[0], 120);
+    // The rotation handle is white at its centre.
+    const uint8_t* handle = picture.At(static_cast<int>(screen[2].x.value * 1920), static_cast<int>(screen[2].y.value * 1080));
+    EXPECT_GT(handle[0] + handle[1] + handle[2], 600);
+}
+
+TEST_F(TextTransformCtrlTest, ADragOnThePreviewWidgetMovesTheTitleAsOneCommand) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display";
+    GLDevice* widgetDevice = CreateGLDevice(&GlobalOpenGL::Instance(), false, false);
+    auto* widget = dynamic_cast<EglWidgetDevice*>(widgetDevice);
+    ASSERT_NE(widget, nullptr);
+    widget->resize(400, 200);
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    {
+        RecordingHost preview(nullptr, widgetDevice, 0);
+        preview.block = texts->block;
+        preview.host.SetActiveEffect(title, preview.target);
+        ASSERT_NE(dynamic_cast<TextTransformCtrl*>(preview.host.GetActiveControl()), nullptr);
+        const TextGeometry start = Geometry();
+        // The title's middle is the widget's middle; y runs down in the widget.
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
+        QTest::mouseMove(widget, QPoint(220, 90));
+        QTest::mouseMove(widget, QPoint(240, 80));
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(240, 80));
+        ASSERT_EQ(preview.history.size(), 1u);
+        EXPECT_NEAR(Geometry().x - start.x, 40.0 / 400.0, 0.01);
+        EXPECT_NEAR(Geometry().y - start.y, 20.0 / 200.0, 0.01);
+        ASSERT_TRUE(preview.history[0]->Undo());
+        EXPECT_NEAR(Geometry().x, start.x, 1e-6);
+    }
+    delete widget;
 }
