@@ -164,8 +164,9 @@ void MaskDoubleLine::Paint() {
         DrawDottedEdge(corners[i], corners[(i + 1) % 4], ColorRGBA{1, 1, 1, 1}, ColorRGBA{0, 0, 0, 1}, 10.0f, 5.0f);
     }
     const Handles h = ComputeHandles(mShape);
-    const auto [l1, l2] = ClipLineToCanvas(h.left, mShape.angle, a);
-    const auto [r1, r2] = ClipLineToCanvas(h.right, mShape.angle, a);
+    // The band's lines stand across its width, where the hit test puts its edges.
+    const auto [l1, l2] = ClipLineToCanvas(h.left, mShape.angle - 90.0f, a);
+    const auto [r1, r2] = ClipLineToCanvas(h.right, mShape.angle - 90.0f, a);
     const FloatPoint h0 = widget(h.h0), left = widget(h.left), right = widget(h.right);
     const FloatPoint wl1 = widget(l1), wl2 = widget(l2), wr1 = widget(r1), wr2 = widget(r2);
     DrawSegments({{h0.x, h0.y, left.x, left.y}, {wl1.x, wl1.y, wl2.x, wl2.y}, {wr1.x, wr1.y, wr2.x, wr2.y}},

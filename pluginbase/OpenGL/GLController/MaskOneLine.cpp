@@ -135,7 +135,8 @@ void MaskOneLine::Paint() {
     }
     const FloatPoint C{a * mShape.x, mShape.y};
     const FloatPoint h0 = widget(RotateHandle(mShape)), c = widget(C);
-    const auto [end1, end2] = ClipLineToCanvas(C, mShape.angle, a);
+    // The line is the shape's upright axis; its rotate arm stands across it.
+    const auto [end1, end2] = ClipLineToCanvas(C, mShape.angle - 90.0f, a);
     const FloatPoint e1 = widget(end1), e2 = widget(end2);
     DrawSegments({{h0.x, h0.y, c.x, c.y}, {e1.x, e1.y, e2.x, e2.y}}, static_cast<float>(OddPixelSize(zoom, 1)), false,
                  ColorRGBA{1, 1, 1, 1});
