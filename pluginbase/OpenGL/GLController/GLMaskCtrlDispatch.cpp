@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "pluginbase/OpenGL/GLController/CtrlTolerance.h"
-#include "pluginbase/OpenGL/GLController/GLMaskCtrl.h"
 #include "pluginbase/Attribute/Angle.h"
 #include "pluginbase/Attribute/EffectSetting.h"
 #include "pluginbase/Attribute/PixPos.h"
 #include "pluginbase/Attribute/PixSize.h"
+#include "pluginbase/OpenGL/GLController/CtrlTolerance.h"
+#include "pluginbase/OpenGL/GLController/GLMaskCtrl.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/effects/mask/MaskChildEffect.h"
 
@@ -41,7 +41,8 @@ float GLMaskCtrlDispatch::SnapThreshold() {
     return static_cast<float>(HandleSize(mOwner->GetZoom().value).value * 0.5 / (side > 0 ? side : 1.0));
 }
 
-void GLMaskCtrlDispatch::AddGuideSegments(const std::vector<FloatPoint>& guides, const std::vector<int>& hits) {
+void GLMaskCtrlDispatch::AddGuideSegments(const std::vector<FloatPoint>& guides,
+                                          const std::vector<int>& hits) {
     const float a = mOwner->GetAspect();
     for (int index : hits) {
         if (index < 0 || index >= static_cast<int>(guides.size())) continue;
@@ -63,8 +64,8 @@ void GLMaskCtrlDispatch::DrawGuideSegments(PairF canvasSize, float zoom) {
     GLPainter* painter = mOwner->GetGLContext();
     if (!painter) return;
     for (const Segment& s : mGuideSegments) {
-        painter->RenderLine(Pt(s.x0, s.y0), Pt(s.x1, s.y1), ValueKey(zoom), ValueKey(0.0), ColorRGBA{0, 1, 1, 1},
-                            canvasSize);
+        painter->RenderLine(Pt(s.x0, s.y0), Pt(s.x1, s.y1), ValueKey(zoom), ValueKey(0.0),
+                            ColorRGBA{0, 1, 1, 1}, canvasSize);
     }
 }
 
@@ -81,8 +82,8 @@ void GLMaskCtrlDispatch::DrawSegments(const std::vector<Segment>& segments, floa
     GLPainter* painter = mOwner->GetGLContext();
     if (!painter) return;
     for (const Segment& s : segments) {
-        painter->RenderLine(Pt(s.x0, s.y0), Pt(s.x1, s.y1), ValueKey(thickness), ValueKey(antialias ? 1.0 : 0.0),
-                            colour, mOwner->GetCanvasSize());
+        painter->RenderLine(Pt(s.x0, s.y0), Pt(s.x1, s.y1), ValueKey(thickness),
+                            ValueKey(antialias ? 1.0 : 0.0), colour, mOwner->GetCanvasSize());
     }
 }
 
@@ -133,8 +134,8 @@ float GLMaskCtrlDispatch::ReadFloat(const std::shared_ptr<MaskChildEffect>& mask
     return fallback;
 }
 
-void GLMaskCtrlDispatch::WritePos(const std::shared_ptr<MaskChildEffect>& mask, size_t index, const TimeKey& time,
-                                  float x, float y) {
+void GLMaskCtrlDispatch::WritePos(const std::shared_ptr<MaskChildEffect>& mask, size_t index,
+                                  const TimeKey& time, float x, float y) {
     if (auto setting = SettingAt<PixPos>(mask, index)) setting->SetValue(time, PixPos(x, y));
 }
 

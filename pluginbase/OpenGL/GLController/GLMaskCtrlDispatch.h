@@ -55,14 +55,17 @@ public:
     void DrawGuideSegments(PairF canvasSize, float zoom);
     void DrawDottedEdge(const FloatPoint& from, const FloatPoint& to, ColorRGBA first, ColorRGBA second,
                         float firstLength, float secondLength);
-    void DrawSegments(const std::vector<Segment>& segments, float thickness, bool antialias, ColorRGBA colour);
+    void DrawSegments(const std::vector<Segment>& segments, float thickness, bool antialias,
+                      ColorRGBA colour);
     void DrawDots(const std::vector<FloatPoint>& points, float diameter, ColorRGBA colour);
 
 protected:
     // Shape settings of a mask child by index, at a time; a missing or other-typed setting reads the
     // fallback and takes no write.
-    static FloatPoint ReadPos(const std::shared_ptr<MaskChildEffect>& mask, size_t index, const TimeKey& time);
-    static FloatPoint ReadSize(const std::shared_ptr<MaskChildEffect>& mask, size_t index, const TimeKey& time);
+    static FloatPoint ReadPos(const std::shared_ptr<MaskChildEffect>& mask, size_t index,
+                              const TimeKey& time);
+    static FloatPoint ReadSize(const std::shared_ptr<MaskChildEffect>& mask, size_t index,
+                               const TimeKey& time);
     static float ReadFloat(const std::shared_ptr<MaskChildEffect>& mask, size_t index, const TimeKey& time,
                            float fallback);
     static void WritePos(const std::shared_ptr<MaskChildEffect>& mask, size_t index, const TimeKey& time,

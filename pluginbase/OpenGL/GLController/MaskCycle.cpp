@@ -46,8 +46,9 @@ MaskShape MaskCycle::ReadShape(const std::shared_ptr<MaskChildEffect>& mask, con
 MaskCycle::Handles MaskCycle::ComputeHandles(const MaskShape& s, float a) {
     const FloatPoint C{a * s.x, s.y};
     const float r = s.w / 2;
-    return {FloatPoint{C.x - r, C.y}, {C.x + r, C.y},     {C.x, C.y + r},     {C.x, C.y - r},    {C.x - r, C.y + r},
-            {C.x + r, C.y + r},       {C.x - r, C.y - r}, {C.x + r, C.y - r}, C};
+    return {FloatPoint{C.x - r, C.y}, {C.x + r, C.y},     {C.x, C.y + r},
+            {C.x, C.y - r},           {C.x - r, C.y + r}, {C.x + r, C.y + r},
+            {C.x - r, C.y - r},       {C.x + r, C.y - r}, C};
 }
 
 void MaskCycle::Refresh() {
@@ -57,7 +58,8 @@ void MaskCycle::Refresh() {
 }
 
 const std::vector<MaskHint>& MaskCycle::HintsFor(int code) {
-    static const std::vector<MaskHint> lists[4] = {{}, Hint("Move"), Hint("Rotate with rotation"), Hint("Resize")};
+    static const std::vector<MaskHint> lists[4] = {
+        {}, Hint("Move"), Hint("Rotate with rotation"), Hint("Resize")};
     if (code == 1 || code == 2) return lists[code];
     if (code >= 3 && code <= 10) return lists[3];
     return lists[0];
@@ -92,7 +94,8 @@ FloatPoint MaskCycle::SnapDrag(int code, FloatPoint q, bool display) {
     if (code == 1) {
         const FloatPoint P = mOwner->GetPressMaskPoint();
         std::vector<FloatPoint> points;
-        for (int i = 0; i < 8; ++i) points.push_back({mPressHandles[i].x + q.x - P.x, mPressHandles[i].y + q.y - P.y});
+        for (int i = 0; i < 8; ++i)
+            points.push_back({mPressHandles[i].x + q.x - P.x, mPressHandles[i].y + q.y - P.y});
         hits = SnapPointsToGuides(guides, points, SnapThreshold(), offset);
     } else if (code >= 3 && code <= 10) {
         // (moving, fixed) handle indices of each resize code.
@@ -120,8 +123,8 @@ void MaskCycle::ApplyDrag(int code, const FloatPoint& q) {
     } else if (code >= 7 && code <= 10) {
         const int moving = IndexOf(code);
         const int fixed = 11 - moving;
-        mShape.w = mShape.h =
-            std::fabs(ProjectOnto(q, mPressHandles[fixed], mPressHandles[moving])) * static_cast<float>(std::cos(45 * kDeg));
+        mShape.w = mShape.h = std::fabs(ProjectOnto(q, mPressHandles[fixed], mPressHandles[moving])) *
+                              static_cast<float>(std::cos(45 * kDeg));
     }
     mShape.w = std::clamp(mShape.w, 0.0f, 1.0f);
     mShape.h = std::clamp(mShape.h, 0.0f, 1.0f);
@@ -161,8 +164,12 @@ void MaskCycle::Paint() {
     if (!mOwner->IsPressed()) Refresh();
     const PairF canvas = mOwner->GetCanvasSize();
     const float zoom = static_cast<float>(mOwner->GetZoom().value);
-    auto px = [&](int i) { return Pt(mWidget[i].x.value * canvas.x.value, mWidget[i].y.value * canvas.y.value); };
-    auto distance = [&](int i, int j) { return std::hypot(px(i).x.value - px(j).x.value, px(i).y.value - px(j).y.value); };
+    auto px = [&](int i) {
+        return Pt(mWidget[i].x.value * canvas.x.value, mWidget[i].y.value * canvas.y.value);
+    };
+    auto distance = [&](int i, int j) {
+        return std::hypot(px(i).x.value - px(j).x.value, px(i).y.value - px(j).y.value);
+    };
     const bool mirrored = mOwner->IsMirroredX() != mOwner->IsMirroredY();
     const float drawn = MirrorAngle((mirrored ? -1.0f : 1.0f) * (0.0f - mOwner->GetCanvasRotation()));
     CtrlPainter& painter = mOwner->GetPainter();

@@ -31,7 +31,8 @@ MaskShape MaskDoubleLine::ReadShape(const std::shared_ptr<MaskChildEffect>& mask
 MaskDoubleLine::Handles MaskDoubleLine::ComputeHandles(const MaskShape& s) {
     const float a = mOwner->GetAspect();
     const PairF pixels = mOwner->GetCanvasPixelSize();
-    const float o = RotateHandleOffset(static_cast<float>(pixels.x.value), static_cast<float>(pixels.y.value));
+    const float o =
+        RotateHandleOffset(static_cast<float>(pixels.x.value), static_cast<float>(pixels.y.value));
     const FloatPoint C{a * s.x, s.y};
     const float g = a * s.w / 2;
     return {RotatePointAbout(C, {C.x - g - o, C.y}, s.angle), RotatePointAbout(C, {C.x - g, C.y}, s.angle),
@@ -43,8 +44,8 @@ void MaskDoubleLine::Refresh() {
 }
 
 const std::vector<MaskHint>& MaskDoubleLine::HintsFor(int code) {
-    static const std::vector<MaskHint> lists[6] = {{}, Hint("Move"), Hint("Rotate with rotation"),
-                                                   Hint("Move Right Side"), {}, Hint("Move Left Side")};
+    static const std::vector<MaskHint> lists[6] = {
+        {}, Hint("Move"), Hint("Rotate with rotation"), Hint("Move Right Side"), {}, Hint("Move Left Side")};
     return (code >= 1 && code <= 5) ? lists[code] : lists[0];
 }
 
@@ -76,8 +77,8 @@ FloatPoint MaskDoubleLine::Snap(int code, FloatPoint q, bool display) {
     FloatPoint offset;
     std::vector<int> hits;
     if (code == 1) {
-        hits = SnapPointToGuides(guides, {q.x - P.x + mPress.centre.x, q.y - P.y + mPress.centre.y}, SnapThreshold(),
-                                 offset);
+        hits = SnapPointToGuides(guides, {q.x - P.x + mPress.centre.x, q.y - P.y + mPress.centre.y},
+                                 SnapThreshold(), offset);
     } else if (code == 5) {
         hits = SnapAlongLineToGuides(guides, q, mPress.left, mPress.right, SnapThreshold(), offset);
     } else if (code == 3) {
@@ -161,7 +162,8 @@ void MaskDoubleLine::Paint() {
     };
     const FloatPoint corners[4] = {widget({0, 0}), widget({0, 1}), widget({a, 1}), widget({a, 0})};
     for (int i = 0; i < 4; ++i) {
-        DrawDottedEdge(corners[i], corners[(i + 1) % 4], ColorRGBA{1, 1, 1, 1}, ColorRGBA{0, 0, 0, 1}, 10.0f, 5.0f);
+        DrawDottedEdge(corners[i], corners[(i + 1) % 4], ColorRGBA{1, 1, 1, 1}, ColorRGBA{0, 0, 0, 1}, 10.0f,
+                       5.0f);
     }
     const Handles h = ComputeHandles(mShape);
     // The band's lines stand across its width, where the hit test puts its edges.

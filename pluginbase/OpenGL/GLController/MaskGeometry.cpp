@@ -87,7 +87,8 @@ float ProjectOnto(const FloatPoint& p, const FloatPoint& a, const FloatPoint& b)
     return static_cast<float>((ux * wx + uy * wy) / lw);
 }
 
-bool HitHandle(const FloatPoint& handle, const FloatPoint& p, float canvasWidth, float canvasHeight, float r) {
+bool HitHandle(const FloatPoint& handle, const FloatPoint& p, float canvasWidth, float canvasHeight,
+               float r) {
     const float side = std::max(std::min(canvasWidth, canvasHeight), 500.0f);
     return FloatPointDistance(handle, p) < std::floor(8.0f * r) / side;
 }

@@ -28,7 +28,8 @@ MaskShape MaskOneLine::ReadShape(const std::shared_ptr<MaskChildEffect>& mask, c
 FloatPoint MaskOneLine::RotateHandle(const MaskShape& s) {
     const PairF pixels = mOwner->GetCanvasPixelSize();
     const FloatPoint C{mOwner->GetAspect() * s.x, s.y};
-    const float o = RotateHandleOffset(static_cast<float>(pixels.x.value), static_cast<float>(pixels.y.value));
+    const float o =
+        RotateHandleOffset(static_cast<float>(pixels.x.value), static_cast<float>(pixels.y.value));
     return RotatePointAbout(C, {C.x - o, C.y}, s.angle);
 }
 
@@ -69,7 +70,8 @@ void MaskOneLine::ApplyDrag(int code, const FloatPoint& q) {
         mShape.y = q.y - P.y + mPressCentre.y;
     } else if (code == 2) {
         const FloatPoint C{a * mShape.x, mShape.y};
-        mShape.angle = UnwrapAngle(mShape.angle, AngleOfPoint({q.x - P.x + mPressH0.x, q.y - P.y + mPressH0.y}, C));
+        mShape.angle =
+            UnwrapAngle(mShape.angle, AngleOfPoint({q.x - P.x + mPressH0.x, q.y - P.y + mPressH0.y}, C));
     }
     if (!std::isfinite(mShape.x) || !std::isfinite(mShape.y) || !std::isfinite(mShape.angle)) mShape = before;
     const std::shared_ptr<MaskChildEffect> mask = mOwner->GetActiveMask();
@@ -131,15 +133,16 @@ void MaskOneLine::Paint() {
     };
     const FloatPoint corners[4] = {widget({0, 0}), widget({0, 1}), widget({a, 1}), widget({a, 0})};
     for (int i = 0; i < 4; ++i) {
-        DrawDottedEdge(corners[i], corners[(i + 1) % 4], ColorRGBA{1, 1, 1, 1}, ColorRGBA{0, 0, 0, 1}, 10.0f, 5.0f);
+        DrawDottedEdge(corners[i], corners[(i + 1) % 4], ColorRGBA{1, 1, 1, 1}, ColorRGBA{0, 0, 0, 1}, 10.0f,
+                       5.0f);
     }
     const FloatPoint C{a * mShape.x, mShape.y};
     const FloatPoint h0 = widget(RotateHandle(mShape)), c = widget(C);
     // The line is the shape's upright axis; its rotate arm stands across it.
     const auto [end1, end2] = ClipLineToCanvas(C, mShape.angle - 90.0f, a);
     const FloatPoint e1 = widget(end1), e2 = widget(end2);
-    DrawSegments({{h0.x, h0.y, c.x, c.y}, {e1.x, e1.y, e2.x, e2.y}}, static_cast<float>(OddPixelSize(zoom, 1)), false,
-                 ColorRGBA{1, 1, 1, 1});
+    DrawSegments({{h0.x, h0.y, c.x, c.y}, {e1.x, e1.y, e2.x, e2.y}},
+                 static_cast<float>(OddPixelSize(zoom, 1)), false, ColorRGBA{1, 1, 1, 1});
     DrawDots({h0, c}, static_cast<float>(OddPixelSize(zoom, 8)), ColorRGBA{1, 0.6745098f, 0, 1});
     DrawDots({h0, c}, static_cast<float>(OddPixelSize(zoom, 6)), ColorRGBA{1, 1, 1, 1});
     DrawGuideSegments(mOwner->GetCanvasSize(), zoom);

@@ -61,8 +61,11 @@ MaskQuad::Handles MaskQuad::ComputeHandles(const MaskShape& s, float a, float cw
     const FloatPoint C{a * s.x, s.y};
     const float g = a * s.w * s.scale / 2, m = s.h * s.scale / 2, o = RotateHandleOffset(cw, ch);
     auto R = [&](float x, float y) { return RotatePointAbout(C, {x, y}, s.angle); };
-    return {R(C.x, C.y - m - o), C,           R(C.x - g, C.y),     R(C.x + g, C.y),     R(C.x, C.y + m),
-            R(C.x, C.y - m),     R(C.x - g, C.y + m), R(C.x + g, C.y + m), R(C.x - g, C.y - m), R(C.x + g, C.y - m)};
+    return {R(C.x, C.y - m - o), C,
+            R(C.x - g, C.y),     R(C.x + g, C.y),
+            R(C.x, C.y + m),     R(C.x, C.y - m),
+            R(C.x - g, C.y + m), R(C.x + g, C.y + m),
+            R(C.x - g, C.y - m), R(C.x + g, C.y - m)};
 }
 
 void MaskQuad::Recompute() {
@@ -124,7 +127,8 @@ int MaskQuad::HitTest(const FloatPoint& q) {
     const double axisX = mShape.w * mShape.scale * pixels.x.value / 2;
     const double axisY = mShape.h * mShape.scale * pixels.y.value / 2;
     if (!(axisX > 0 && axisY > 0)) return 0;
-    const PairF centre = Pt((mWidget[2].x.value + mWidget[3].x.value) / 2, (mWidget[2].y.value + mWidget[3].y.value) / 2);
+    const PairF centre =
+        Pt((mWidget[2].x.value + mWidget[3].x.value) / 2, (mWidget[2].y.value + mWidget[3].y.value) / 2);
     const PairF widget = mOwner->FromMaskSpace(q);
     const PairF offset = Pt((widget.x.value - centre.x.value) * cw, (widget.y.value - centre.y.value) * ch);
     const PairF turned = RotatePoint(Pt(0, 0), offset, ValueKey((mShape.angle - 360.0) * kDeg), Pt(1, 1));
@@ -137,7 +141,8 @@ int MaskQuad::HitForSelection(const FloatPoint& q, const std::shared_ptr<MaskChi
     const MaskShape shape = ReadShape(child, time);
     const PairF pixels = mOwner->GetCanvasPixelSize();
     const float a = mOwner->GetAspect();
-    const Handles h = ComputeHandles(shape, a, static_cast<float>(pixels.x.value), static_cast<float>(pixels.y.value));
+    const Handles h =
+        ComputeHandles(shape, a, static_cast<float>(pixels.x.value), static_cast<float>(pixels.y.value));
     const PairF canvas = mOwner->GetCanvasSize();
     const float cw = static_cast<float>(canvas.x.value), ch = static_cast<float>(canvas.y.value);
     const float z = static_cast<float>(mOwner->GetZoom().value);
@@ -239,7 +244,8 @@ void MaskQuad::ApplyDrag(int code, const FloatPoint& q) {
             const float cy = ClampBetween(static_cast<float>(std::sin(phi) * e), -2, 2);
             mShape.x = (fixed.x + cx / 2) / a;
             mShape.y = fixed.y + cy / 2;
-            mShape.w = std::fabs(ClampBetween(static_cast<float>(std::cos(psi) * e), -2 * a, 2 * a)) / a / mShape.scale;
+            mShape.w = std::fabs(ClampBetween(static_cast<float>(std::cos(psi) * e), -2 * a, 2 * a)) / a /
+                       mShape.scale;
             mShape.h = std::fabs(ClampBetween(static_cast<float>(std::sin(psi) * e), -2, 2)) / mShape.scale;
             break;
         }
@@ -298,15 +304,21 @@ void MaskQuad::Paint() {
             const PairF pixels = mOwner->GetCanvasPixelSize();
             const double cx = (mWidget[2].x.value + mWidget[3].x.value) / 2 * canvas.x.value;
             const double cy = (1.0 - (mWidget[2].y.value + mWidget[3].y.value) / 2) * canvas.y.value;
-            const double w = mShape.w * mShape.scale * pixels.x.value, h = mShape.h * mShape.scale * pixels.y.value;
+            const double w = mShape.w * mShape.scale * pixels.x.value,
+                         h = mShape.h * mShape.scale * pixels.y.value;
             gl->SkiaRenderOval(ValueKey(cx - w / 2), ValueKey(cy - h / 2), ValueKey(w), ValueKey(h),
-                               ValueKey(mShape.angle * kDeg), ColorRGBA{0, 0, 0, alpha}, ColorRGBA{1, 1, 1, alpha});
+                               ValueKey(mShape.angle * kDeg), ColorRGBA{0, 0, 0, alpha},
+                               ColorRGBA{1, 1, 1, alpha});
         }
     }
     const bool mirrored = mOwner->IsMirroredX() != mOwner->IsMirroredY();
     const float drawn = MirrorAngle((mirrored ? -1.0f : 1.0f) * (mShape.angle - mOwner->GetCanvasRotation()));
-    auto px = [&](int i) { return Pt(mWidget[i].x.value * canvas.x.value, mWidget[i].y.value * canvas.y.value); };
-    auto distance = [&](int i, int j) { return std::hypot(px(i).x.value - px(j).x.value, px(i).y.value - px(j).y.value); };
+    auto px = [&](int i) {
+        return Pt(mWidget[i].x.value * canvas.x.value, mWidget[i].y.value * canvas.y.value);
+    };
+    auto distance = [&](int i, int j) {
+        return std::hypot(px(i).x.value - px(j).x.value, px(i).y.value - px(j).y.value);
+    };
     const double width = distance(2, 3), height = distance(4, 5);
     if (width > 0 && height > 0) {
         const PairF centre = Pt((px(7).x.value + px(8).x.value) / 2, (px(7).y.value + px(8).y.value) / 2);

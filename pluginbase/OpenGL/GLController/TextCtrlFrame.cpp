@@ -47,8 +47,8 @@ PairF TextCtrlFrame::ScreenToFrame(GLCtrlBase& control, const PairF& point) cons
         const PairF r = control.MapScreenToBlock(point);
         return PairF(ValueKey(r.x.value * aspect), r.y);
     }
-    const Vec4 v = Mat4MulVec4(inverse, {static_cast<float>(point.x.value * xScale),
-                                         static_cast<float>(point.y.value), 0.0f, 1.0f});
+    const Vec4 v = Mat4MulVec4(
+        inverse, {static_cast<float>(point.x.value * xScale), static_cast<float>(point.y.value), 0.0f, 1.0f});
     const double w = rect[2] - rect[0], h = rect[3] - rect[1];
     if (std::fabs(w) < 1e-12 || std::fabs(h) < 1e-12) return point;
     return PairF(ValueKey((v[0] - rect[0]) / w * aspect), ValueKey((v[1] - rect[1]) / h));

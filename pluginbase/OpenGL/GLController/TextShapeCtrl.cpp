@@ -89,8 +89,8 @@ int TextShapeCtrl::CursorFor(int kind) {
 }
 
 const std::vector<ControllerHint>& TextShapeCtrl::DragHints(int kind) {
-    static const std::vector<ControllerHint> lists[5] = {MakeHints(0), MakeHints(1), MakeHints(2), MakeHints(3),
-                                                         MakeHints(4)};
+    static const std::vector<ControllerHint> lists[5] = {MakeHints(0), MakeHints(1), MakeHints(2),
+                                                         MakeHints(3), MakeHints(4)};
     return lists[(kind >= 0 && kind <= 3) ? kind : 4];
 }
 
@@ -251,7 +251,8 @@ void TextShapeCtrl::ResetDrag() {
     mGuideSegments.clear();
 }
 
-void TextShapeCtrl::WritePoints(const std::shared_ptr<TextShapeEffect>& shape, const std::vector<PairF>& points) {
+void TextShapeCtrl::WritePoints(const std::shared_ptr<TextShapeEffect>& shape,
+                                const std::vector<PairF>& points) {
     shape->SetPoints(points, CurrentTime());
 }
 
@@ -263,7 +264,8 @@ void TextShapeCtrl::ApplyDrag(PairF p) {
             if (!Same(p, mLastPoint)) {
                 const PairF d = Sub(p, mLastPoint);
                 next.clear();
-                for (const PairF& f : mFramePoints) next.push_back(Pt((f.x.value + d.x.value) / a, f.y.value + d.y.value));
+                for (const PairF& f : mFramePoints)
+                    next.push_back(Pt((f.x.value + d.x.value) / a, f.y.value + d.y.value));
             }
             break;
         case kRotate: {
@@ -286,15 +288,18 @@ void TextShapeCtrl::ApplyDrag(PairF p) {
                 const double reach = Length(Sub(start, mStartCentre[0]));
                 // A point on the centre gives no scale to measure.
                 if (reach <= 0.0) break;
-                const double s = std::fabs(ProjectOnto(ToFloat(p), ToFloat(mStartCentre[0]), ToFloat(start))) / reach;
+                const double s =
+                    std::fabs(ProjectOnto(ToFloat(p), ToFloat(mStartCentre[0]), ToFloat(start))) / reach;
                 next.clear();
                 for (const PairF& f : mStartFramePoints) {
                     const PairF c = mStartCentre[0];
-                    next.push_back(Pt((c.x.value + (f.x.value - c.x.value) * s) / a, c.y.value + (f.y.value - c.y.value) * s));
+                    next.push_back(Pt((c.x.value + (f.x.value - c.x.value) * s) / a,
+                                      c.y.value + (f.y.value - c.y.value) * s));
                 }
             } else if (mSelectedPoint < static_cast<int>(next.size())) {
                 const PairF d = Sub(p, mLastPoint);
-                next[mSelectedPoint] = Pt(next[mSelectedPoint].x.value + d.x.value / a, next[mSelectedPoint].y.value + d.y.value);
+                next[mSelectedPoint] = Pt(next[mSelectedPoint].x.value + d.x.value / a,
+                                          next[mSelectedPoint].y.value + d.y.value);
             }
             break;
         }
@@ -424,7 +429,8 @@ bool TextShapeCtrl::mousePress(PairF point, int button, int modifiers, MouseShap
         mDragMode = HitTest(p);
         const PairF scale = GetPixelScale();
         const double smaller = std::min(scale.x.value, scale.y.value);
-        mSnapThreshold = static_cast<float>(HandleSize(GetZoom().value).value * 0.5 / (smaller > 0 ? smaller : 1.0));
+        mSnapThreshold =
+            static_cast<float>(HandleSize(GetZoom().value).value * 0.5 / (smaller > 0 ? smaller : 1.0));
         if (mDragMode != kNone) {
             shape.shape = CursorFor(mDragMode);
             mStartShapePoints = mShapePoints;
@@ -547,8 +553,8 @@ void TextShapeCtrl::Paint(TimeKey) {
     painter.End();
 }
 
-bool TextShapeCtrl::ContainsBlockPoint(const std::shared_ptr<void>& target, const std::shared_ptr<Effect>& effect,
-                                       const PairF& point) {
+bool TextShapeCtrl::ContainsBlockPoint(const std::shared_ptr<void>& target,
+                                       const std::shared_ptr<Effect>& effect, const PairF& point) {
     Lock lock(Mutex());
     auto shape = std::dynamic_pointer_cast<TextShapeEffect>(effect);
     if (!shape) return false;

@@ -106,8 +106,8 @@ int TextTransformCtrl::CursorFor(int kind) {
 }
 
 const std::vector<ControllerHint>& TextTransformCtrl::DragHints(int kind) {
-    static const std::vector<ControllerHint> lists[7] = {MakeHints(0), MakeHints(1), MakeHints(2), MakeHints(3),
-                                                         MakeHints(4), MakeHints(5), MakeHints(6)};
+    static const std::vector<ControllerHint> lists[7] = {
+        MakeHints(0), MakeHints(1), MakeHints(2), MakeHints(3), MakeHints(4), MakeHints(5), MakeHints(6)};
     return lists[(kind >= 1 && kind <= 6) ? kind : 0];
 }
 
@@ -127,7 +127,8 @@ float TextTransformCtrl::ContinuousAngle(float a, float b) {
 PopupContent TextTransformCtrl::PathTypeMenu(int c) {
     PopupContent menu;
     menu.id = 2;
-    for (const auto& [name, type] : {std::pair{"Linear", 0}, std::pair{"Curve", 1}, std::pair{"Auto Curve", 2}}) {
+    for (const auto& [name, type] :
+         {std::pair{"Linear", 0}, std::pair{"Curve", 1}, std::pair{"Auto Curve", 2}}) {
         PopupContent entry;
         entry.id = c != type ? 1 : 0;
         entry.name = name;
@@ -327,7 +328,8 @@ void TextTransformCtrl::ApplyMove(PairF p) {
     mGeometry.y = static_cast<float>(pivot.y.value);
     if (mAltHeld && mPath) {
         auto text = TextEffect();
-        if (text && mPath->OffsetValues(Pt(delta.x.value / b, delta.y.value))) text->SetPathCurve(mPath.get());
+        if (text && mPath->OffsetValues(Pt(delta.x.value / b, delta.y.value)))
+            text->SetPathCurve(mPath.get());
     }
 }
 
@@ -407,7 +409,8 @@ std::vector<FloatPoint> TextTransformCtrl::CollectGuides() {
     return guides;
 }
 
-void TextTransformCtrl::StoreGuideSegments(const std::vector<FloatPoint>& guides, const std::vector<int>& hits) {
+void TextTransformCtrl::StoreGuideSegments(const std::vector<FloatPoint>& guides,
+                                           const std::vector<int>& hits) {
     for (int index : hits) {
         if (index < 0 || index >= static_cast<int>(guides.size())) continue;
         const FloatPoint& g = guides[index];
@@ -499,7 +502,8 @@ bool TextTransformCtrl::mousePress(PairF point, int button, int modifiers, Mouse
         mDragMode = k >= 0 ? kMove : HitTest(p);
         const PairF scale = GetPixelScale();
         const double smaller = std::min(scale.x.value, scale.y.value);
-        mSnapThreshold = static_cast<float>(HandleSize(GetZoom().value).value * 0.5 / (smaller > 0 ? smaller : 1.0));
+        mSnapThreshold =
+            static_cast<float>(HandleSize(GetZoom().value).value * 0.5 / (smaller > 0 ? smaller : 1.0));
         if (mSelectedControl && mPath) {
             mDragMode = kNone;
             mPath->BeginEdit(mSelectedControl, false);
@@ -688,9 +692,34 @@ bool TextTransformCtrl::ShowPathTypeMenu(PairF p) {
     if (k < 0) return false;
     const std::shared_ptr<BezierPoint> key = mKeyPoints[k];
     const PopupContent menu = PathTypeMenu(key->GetCurveType());
+    mMenuKeyPoint = key;
     lock.unlock();
     const std::vector<int> answer = QueryHostList(menu);
     lock.lock();
+    // An empty answer: the host shows the menu later and hands the choice to OnPopupChosen.
+    if (answer.empty()) return false;
+    mMenuKeyPoint.reset();
+    return ApplyPathType(key, answer);
+}
+
+void TextTransformCtrl::OnPopupChosen(const PopupContent& popup, const std::vector<int>& path) {
+    Lock lock(Mutex());
+    const bool pathMenu = popup.children.size() == 3 && popup.children[0].name == "Linear";
+    const std::shared_ptr<BezierPoint> key = std::move(mMenuKeyPoint);
+    mMenuKeyPoint.reset();
+    if (!pathMenu || !key) return;
+    // The path may have been read again meanwhile: the key point is found again by its time.
+    for (const auto& candidate : mKeyPoints) {
+        if (candidate->GetTime() == key->GetTime()) {
+            ApplyPathType(candidate, path);
+            return;
+        }
+    }
+}
+
+bool TextTransformCtrl::ApplyPathType(const std::shared_ptr<BezierPoint>& key,
+                                      const std::vector<int>& answer) {
+    // Only an answer of exactly two indices (the menu, then the entry) counts.
     if (answer.size() != 2) return false;
     const int type = answer.back();
     auto text = TextEffect();
@@ -728,7 +757,8 @@ void TextTransformCtrl::Paint(TimeKey) {
     const ValueKey zoom = GetZoom();
     if (GLPainter* gl = GetGLContext()) {
         for (const Segment& s : mGuideSegments) {
-            gl->RenderLine(Pt(s.x0, s.y0), Pt(s.x1, s.y1), zoom, ValueKey(0.0), ColorRGBA{0, 1, 1, 1}, canvas);
+            gl->RenderLine(Pt(s.x0, s.y0), Pt(s.x1, s.y1), zoom, ValueKey(0.0), ColorRGBA{0, 1, 1, 1},
+                           canvas);
         }
     }
     auto scaled = [&](int i) { return Pt(mScreenPoints[i].x.value * W, mScreenPoints[i].y.value * H); };
@@ -739,11 +769,13 @@ void TextTransformCtrl::Paint(TimeKey) {
     const double width = Length(Sub(scaled(6), scaled(5)));
     const double height = Length(Sub(scaled(3), scaled(6)));
     if (width > 0 && height > 0) {
-        const PairF centre = Pt((scaled(4).x.value + scaled(6).x.value) / 2, (scaled(4).y.value + scaled(6).y.value) / 2);
+        const PairF centre =
+            Pt((scaled(4).x.value + scaled(6).x.value) / 2, (scaled(4).y.value + scaled(6).y.value) / 2);
         painter.DrawTextFrame(centre, Pt(width, height), ValueKey(D));
     }
     const PairF handle = scaled(2);
-    if (std::isfinite(handle.x.value) && std::isfinite(handle.y.value)) painter.DrawRotateHandle(handle, ValueKey(D));
+    if (std::isfinite(handle.x.value) && std::isfinite(handle.y.value))
+        painter.DrawRotateHandle(handle, ValueKey(D));
     painter.End();
 }
 

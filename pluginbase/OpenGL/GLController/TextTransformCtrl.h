@@ -47,6 +47,8 @@ public:
     bool focusOut() override { return false; }
     void Cancel() override;
     void OnPopup(PopupContent& popup) override;
+    // A curve-type choice the host hands back after its menu closed.
+    void OnPopupChosen(const PopupContent& popup, const std::vector<int>& path) override;
     void Paint(TimeKey time) override;
     bool ContainsBlockPoint(const std::shared_ptr<void>& target, const std::shared_ptr<Effect>& effect,
                             const PairF& point) override;
@@ -103,6 +105,7 @@ private:
     void ClearHints();
     void EndControlDrag(const std::shared_ptr<TextEffectBase>& effect);
     bool ShowPathTypeMenu(PairF point);
+    bool ApplyPathType(const std::shared_ptr<BezierPoint>& key, const std::vector<int>& answer);
 
     TextCtrlFrame mFrame;
     bool mPressed = false;
@@ -124,6 +127,8 @@ private:
     std::vector<std::shared_ptr<BezierCurve>> mSegments;
     std::shared_ptr<BezierPoint> mSelectedKeyPoint;
     std::shared_ptr<BezierPoint> mSelectedControl;
+    // The key point of the curve-type menu last shown, for a choice the host hands back later.
+    std::shared_ptr<BezierPoint> mMenuKeyPoint;
     // A continuous edit of the effect is open (from a press to its release or cancel).
     bool mEditOpen = false;
     // A drag rule was applied since the press: only then does the release keep an edit.

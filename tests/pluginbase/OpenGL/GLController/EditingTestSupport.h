@@ -29,7 +29,8 @@ inline PairF P(double x, double y) {
 struct RecordingHost {
     explicit RecordingHost(GLPainter* painter = nullptr, GLDevice* device = nullptr,
                            int flags = GLController::kRefLineControl)
-        : host(device, painter, [this] { ++updates; }, flags) {
+        : host(
+              device, painter, [this] { ++updates; }, flags) {
         host.SetScreenSize(1920, 1080);
         auto now = [this](const GLController::Target&, int) { return time; };
         host.SetQueryCallbacks(
@@ -45,8 +46,8 @@ struct RecordingHost {
             [this](const std::shared_ptr<CBaseCommand>& c, int) { history.push_back(c); }, nullptr, nullptr,
             nullptr, nullptr);
         host.SetMappingCallbacks([this] { return canvas; }, [this] { return ValueKey(zoom); },
-                                 [this] { return canvas; }, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr);
+                                 [this] { return canvas; }, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr);
         host.SetAllControlsShown(true);
         host.SetHintCallback([this](const std::vector<ControllerHint>& h) { hints.push_back(h); });
         host.SetPopupQueryCallback([this](const PopupContent& menu) {
@@ -73,10 +74,10 @@ struct RecordingHost {
 
 // Paints a control over a dark test-made gradient of the canvas size and writes the picture as
 // `name`.png into the controllers' output folder; answers the picture (row 0 at the bottom).
-inline RgbaPicture PaintOverlay(EffectGLTest& test, GLDevice* device, GLCtrlBase* control, int width, int height,
-                                const std::string& name,
-                                const std::function<std::shared_ptr<VideoFrame>(const RgbaPicture&)>& upload,
-                                const std::function<RgbaPicture(const std::shared_ptr<VideoFrame>&)>& readBack) {
+inline RgbaPicture PaintOverlay(
+    EffectGLTest& test, GLDevice* device, GLCtrlBase* control, int width, int height, const std::string& name,
+    const std::function<std::shared_ptr<VideoFrame>(const RgbaPicture&)>& upload,
+    const std::function<RgbaPicture(const std::shared_ptr<VideoFrame>&)>& readBack) {
     (void)test;
     RgbaPicture picture(width, height);
     for (int y = 0; y < height; ++y)
@@ -95,8 +96,10 @@ inline RgbaPicture PaintOverlay(EffectGLTest& test, GLDevice* device, GLCtrlBase
     painter->GetFrameBuffer()->Unbind(true);
     RgbaPicture result = readBack(frame);
     std::filesystem::create_directories(PM_CONTROLLER_OUTPUT_DIR);
-    QImage image(result.pixels.data(), result.width, result.height, result.width * 4, QImage::Format_RGBA8888);
-    image.mirrored(false, true).save(QString::fromStdString(std::string(PM_CONTROLLER_OUTPUT_DIR) + "/" + name + ".png"));
+    QImage image(result.pixels.data(), result.width, result.height, result.width * 4,
+                 QImage::Format_RGBA8888);
+    image.mirrored(false, true)
+        .save(QString::fromStdString(std::string(PM_CONTROLLER_OUTPUT_DIR) + "/" + name + ".png"));
     return result;
 }
 

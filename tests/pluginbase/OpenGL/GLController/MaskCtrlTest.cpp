@@ -59,7 +59,8 @@ TEST_F(MaskCtrlTest, AQuadsHandlesGiveTheirCodesAndCursors) {
     EXPECT_NEAR(h[5].x, 0.5f * kA, 1e-6);
     EXPECT_NEAR(h[5].y, 0.25f, 1e-6);
     const int cursors[13] = {1, 7, 13, 4, 3, 4, 3, 6, 5, 5, 6, 7, 1};
-    for (int code = 0; code <= 12; ++code) EXPECT_EQ(control->ActiveHandler()->CursorFor(code), cursors[code]);
+    for (int code = 0; code <= 12; ++code)
+        EXPECT_EQ(control->ActiveHandler()->CursorFor(code), cursors[code]);
     // Handle index -> code, and the cursor a hover there shows.
     const int codes[10] = {2, 1, 5, 3, 6, 4, 7, 8, 9, 10};
     for (int i : {0, 2, 3, 4, 5, 6, 7, 8, 9}) {
@@ -294,7 +295,8 @@ TEST_F(MaskCtrlTest, ADegenerateQuadWritesOnlyNumbers) {
         ASSERT_TRUE(control->mousePress(View({0.5f * kA, 0.5f}), 1, 0, shape));
         control->mouseMove(View({0.7f * kA, 0.65f}), 1, 0, shape);
         control->mouseRelease(View({0.7f * kA, 0.65f}), 1, 0, shape);
-        for (float value : {quad->Centre().x, quad->Centre().y, quad->Size().w, quad->Size().h, quad->AngleAt(2)})
+        for (float value :
+             {quad->Centre().x, quad->Centre().y, quad->Size().w, quad->Size().h, quad->AngleAt(2)})
             EXPECT_TRUE(std::isfinite(value));
     }
 }
@@ -307,7 +309,8 @@ TEST_F(MaskCtrlTest, AnUnselectedQuadsRotateHandleIsFoundAtTwoAndAHalfTimesTheRa
     const FloatPoint aside{h0.x + 16.0f / 1080.0f, h0.y};
     EXPECT_NE(control->ActiveHandler()->HitTest(aside), 2);
     EXPECT_EQ(control->ActiveHandler()->HitForSelection(aside, first, TimeKey(0.0)), 2);
-    EXPECT_EQ(control->ActiveHandler()->HitForSelection({h0.x + 21.0f / 1080.0f, h0.y}, first, TimeKey(0.0)), 0);
+    EXPECT_EQ(control->ActiveHandler()->HitForSelection({h0.x + 21.0f / 1080.0f, h0.y}, first, TimeKey(0.0)),
+              0);
 }
 
 TEST_F(MaskCtrlTest, EachHandlerHasItsHintTexts) {
@@ -321,12 +324,28 @@ TEST_F(MaskCtrlTest, EachHandlerHasItsHintTexts) {
         std::vector<std::string> texts;
     };
     const Case cases[] = {
-        {2, 1, {"Move"}}, {2, 2, {"Rotate with rotation"}}, {2, 3, {"Horizontal Resize"}},
-        {2, 5, {"Horizontal Resize"}}, {2, 4, {"Vertical Resize"}}, {2, 6, {"Vertical Resize"}},
-        {2, 7, {"Resize by keep aspect"}}, {2, 10, {"Resize by keep aspect"}}, {2, 11, {}}, {2, 0, {}},
-        {3, 1, {"Move"}}, {3, 2, {"Rotate with rotation"}}, {3, 3, {"Resize"}}, {3, 10, {"Resize"}}, {3, 11, {}},
-        {0, 1, {"Move"}}, {0, 2, {"Rotate with rotation"}}, {0, 3, {}},
-        {1, 1, {"Move"}}, {1, 2, {"Rotate with rotation"}}, {1, 3, {"Move Right Side"}}, {1, 4, {}},
+        {2, 1, {"Move"}},
+        {2, 2, {"Rotate with rotation"}},
+        {2, 3, {"Horizontal Resize"}},
+        {2, 5, {"Horizontal Resize"}},
+        {2, 4, {"Vertical Resize"}},
+        {2, 6, {"Vertical Resize"}},
+        {2, 7, {"Resize by keep aspect"}},
+        {2, 10, {"Resize by keep aspect"}},
+        {2, 11, {}},
+        {2, 0, {}},
+        {3, 1, {"Move"}},
+        {3, 2, {"Rotate with rotation"}},
+        {3, 3, {"Resize"}},
+        {3, 10, {"Resize"}},
+        {3, 11, {}},
+        {0, 1, {"Move"}},
+        {0, 2, {"Rotate with rotation"}},
+        {0, 3, {}},
+        {1, 1, {"Move"}},
+        {1, 2, {"Rotate with rotation"}},
+        {1, 3, {"Move Right Side"}},
+        {1, 4, {}},
         {1, 5, {"Move Left Side"}},
     };
     for (const Case& c : cases) {
@@ -340,10 +359,11 @@ TEST(MaskGeometry, UnwrapAngleKeepsCountingOverTheSeam) {
         float previous, next, expected;
     };
     const Case cases[] = {
-        {0, 10, 10},     {0, 350, -10},   {359, 1, 361},   {1, 359, -1},   {360, 10, 370}, {350, 0, 360},
-        {10, 0, 0},      {725, 20, 740},  {30, 30, 30},    {-20, 345, -15}, {400, 90, 450},
+        {0, 10, 10}, {0, 350, -10},  {359, 1, 361}, {1, 359, -1},    {360, 10, 370}, {350, 0, 360},
+        {10, 0, 0},  {725, 20, 740}, {30, 30, 30},  {-20, 345, -15}, {400, 90, 450},
     };
-    for (const Case& c : cases) EXPECT_NEAR(UnwrapAngle(c.previous, c.next), c.expected, 1e-3) << c.previous << " " << c.next;
+    for (const Case& c : cases)
+        EXPECT_NEAR(UnwrapAngle(c.previous, c.next), c.expected, 1e-3) << c.previous << " " << c.next;
 }
 
 TEST(MaskGeometry, AngleClippingProjectionAndSizes) {

@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "MaskTestSupport.h"
-#include "plugins/PluginOptionsBool.h"
-#include "plugins/PluginOptionsPos.h"
 #include "pluginbase/OpenGL/GLController/MaskQuad.h"
 #include "pluginbase/OpenGL/GLController/TextShapeCtrl.h"
 #include "pluginbase/effects/shape/TextShapeEffect.h"
+#include "plugins/PluginOptionsBool.h"
+#include "plugins/PluginOptionsPos.h"
 #include "text/plugin/TextResItem.h"
 #include "text/plugin/TextResource.h"
 
@@ -40,8 +40,9 @@ protected:
         EffectGLTest::TearDown();
     }
     RgbaPicture Paint(GLCtrlBase* control, const std::string& name) {
-        return PaintOverlay(*this, device, control, kW, kH, name, [this](const RgbaPicture& p) { return Upload(p); },
-                            [this](const auto& f) { return ReadBack(f); });
+        return PaintOverlay(
+            *this, device, control, kW, kH, name, [this](const RgbaPicture& p) { return Upload(p); },
+            [this](const auto& f) { return ReadBack(f); });
     }
     // Whether a pixel within `radius` of the canvas fraction (x, y up) passes.
     template <typename Test>
@@ -78,7 +79,8 @@ TEST_F(MaskOverlayTest, QuadWithItsOvalTurned) {
     MaskShape s;
     s.x = 0.5f, s.y = 0.5f, s.w = 0.4f, s.h = 0.3f, s.angle = 20.0f;
     const MaskQuad::Handles h = MaskQuad::ComputeHandles(s, kA, kW, kH);
-    for (int corner : {6, 7, 8, 9}) EXPECT_TRUE(Near(picture, h[corner].x / kA, h[corner].y, 4, Orange)) << corner;
+    for (int corner : {6, 7, 8, 9})
+        EXPECT_TRUE(Near(picture, h[corner].x / kA, h[corner].y, 4, Orange)) << corner;
     EXPECT_TRUE(Near(picture, h[0].x / kA, h[0].y, 3, White)) << "the rotate handle";
     EXPECT_TRUE(Background(picture.At(kW / 2, kH / 2)));
 }

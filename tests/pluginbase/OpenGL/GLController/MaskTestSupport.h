@@ -33,7 +33,8 @@ struct ShapeValues {
 // the hidden flag and the enable switch.
 class ShapeLayer : public MaskChildEffect {
 public:
-    ShapeLayer(std::shared_ptr<Resource> resource, Effect* parent, int layerKind, ShapeValues v, bool withOval)
+    ShapeLayer(std::shared_ptr<Resource> resource, Effect* parent, int layerKind, ShapeValues v,
+               bool withOval)
         : MaskChildEffect(std::move(resource), parent), values(v) {
         kind = layerKind;
         oval = withOval;

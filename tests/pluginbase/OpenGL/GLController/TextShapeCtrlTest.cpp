@@ -10,10 +10,10 @@
 
 #include "ControllerTestSupport.h"
 #include "EditingTestSupport.h"
-#include "plugins/PluginOptionsBool.h"
-#include "plugins/PluginOptionsPos.h"
 #include "pluginbase/OpenGL/GLController/TextShapeCtrl.h"
 #include "pluginbase/effects/shape/TextShapeEffect.h"
+#include "plugins/PluginOptionsBool.h"
+#include "plugins/PluginOptionsPos.h"
 #include "text/plugin/TextResItem.h"
 #include "text/plugin/TextResource.h"
 
@@ -163,8 +163,10 @@ TEST_F(TextShapeCtrlTest, ATurnStartsAtZeroAndTurnsEveryPointAboutTheCentre) {
     rec->host.mouseRelease(P((centre.x.value - 0.1) / a, centre.y.value), 1, 0);
     // Distances from the centre are kept.
     for (size_t i = 0; i < start.size(); ++i) {
-        const double before = std::hypot(start[i].x.value * a - centre.x.value, start[i].y.value - centre.y.value);
-        const double after = std::hypot(Points()[i].x.value * a - centre.x.value, Points()[i].y.value - centre.y.value);
+        const double before =
+            std::hypot(start[i].x.value * a - centre.x.value, start[i].y.value - centre.y.value);
+        const double after =
+            std::hypot(Points()[i].x.value * a - centre.x.value, Points()[i].y.value - centre.y.value);
         EXPECT_NEAR(after, before, 1e-5);
     }
     EXPECT_GT(std::fabs(Points()[0].y.value - start[0].y.value), 0.05);
@@ -210,8 +212,13 @@ TEST(TextShapeCtrlGeometry, CentroidAndContainmentTables) {
         bool inside;
     };
     const Contains cases[] = {
-        {l, P(0.5, 0.5), true},  {l, P(3, 0.5), true},   {l, P(3, 3), false},     {l, P(0.5, 3.5), true},
-        {l, P(-0.1, 2), false},  {l, P(5, 0.5), false},  {l, P(2, 1.5), false},
+        {l, P(0.5, 0.5), true},
+        {l, P(3, 0.5), true},
+        {l, P(3, 3), false},
+        {l, P(0.5, 3.5), true},
+        {l, P(-0.1, 2), false},
+        {l, P(5, 0.5), false},
+        {l, P(2, 1.5), false},
         {{P(0, 0), P(1, 0)}, P(0.5, 0), false},  // fewer than three points
         {{P(0, 0), P(2, 0), P(1, 2)}, P(1, 0.5), true},
         {{P(0, 0), P(2, 0), P(1, 2)}, P(1.9, 1.5), false},

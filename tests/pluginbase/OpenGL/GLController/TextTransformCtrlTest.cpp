@@ -39,7 +39,8 @@ protected:
         EffectGLTest::SetUp();
         info->renderSize = {1920, 1080};
         info->outputSize = {1920, 1080};
-        texts = std::make_unique<FakeTextHost>(std::vector<StyleItem>{{"hello", StyleJson("u-h", "hello", kOptions)}});
+        texts = std::make_unique<FakeTextHost>(
+            std::vector<StyleItem>{{"hello", StyleJson("u-h", "hello", kOptions)}});
         ASSERT_NE(texts->Init(), nullptr);
         title = texts->MakeTitle("hello");
         ASSERT_TRUE(title);
@@ -168,7 +169,8 @@ TEST_F(TextTransformCtrlTest, TheHandleRadiusFollowsTheZoomOfEachTestNotOfTheBin
     struct Case {
         double bindZoom, testZoom, radius;
     };
-    for (const Case& c : {Case{1.0, 1.0, 7.0}, Case{1.0, 2.0, 11.0}, Case{2.0, 1.0, 7.0}, Case{2.0, 2.0, 11.0}}) {
+    for (const Case& c :
+         {Case{1.0, 1.0, 7.0}, Case{1.0, 2.0, 11.0}, Case{2.0, 1.0, 7.0}, Case{2.0, 2.0, 11.0}}) {
         rec->zoom = c.bindZoom;
         Bind();
         rec->zoom = c.testZoom;
@@ -389,14 +391,16 @@ TEST_F(TextTransformCtrlTest, ThePathTypeMenuSetsATypeEvenUnchangedAndIgnoresOth
     EXPECT_FALSE(control->GetSelectedKeyPoint());
     control->mouseRelease(key, 1, 0, shape);
 
-    for (const std::vector<int>& answer : {std::vector<int>{}, std::vector<int>{1}, std::vector<int>{0, 1, 2}}) {
+    for (const std::vector<int>& answer :
+         {std::vector<int>{1}, std::vector<int>{0, 1, 2}, std::vector<int>{0, 7}}) {
         const size_t commands = rec->history.size();
         ASSERT_TRUE(control->mousePress(key, 1, 0, shape));
         rec->answer = answer;
         EXPECT_FALSE(control->mouseRelease(key, 2, 0, shape));
         control->mouseRelease(key, 1, 0, shape);
         EXPECT_EQ(rec->history.size(), commands);
-        EXPECT_EQ(std::unique_ptr<AttributeCurve>(title->GetPathCurve())->GetKeyPoints()[1]->GetCurveType(), type);
+        EXPECT_EQ(std::unique_ptr<AttributeCurve>(title->GetPathCurve())->GetKeyPoints()[1]->GetCurveType(),
+                  type);
     }
     // A new type.
     ASSERT_TRUE(control->mousePress(key, 1, 0, shape));
@@ -405,6 +409,18 @@ TEST_F(TextTransformCtrlTest, ThePathTypeMenuSetsATypeEvenUnchangedAndIgnoresOth
     control->mouseRelease(key, 1, 0, shape);
     EXPECT_EQ(std::unique_ptr<AttributeCurve>(title->GetPathCurve())->GetKeyPoints()[1]->GetCurveType(),
               type == 1 ? 2 : 1);
+
+    // A host that shows its menu later hands the choice back once.
+    const size_t commands = rec->history.size();
+    ASSERT_TRUE(control->mousePress(key, 1, 0, shape));
+    rec->answer = {};
+    EXPECT_FALSE(control->mouseRelease(key, 2, 0, shape));
+    control->mouseRelease(key, 1, 0, shape);
+    EXPECT_EQ(rec->history.size(), commands);
+    ASSERT_TRUE(rec->host.DeliverPopupChoice({0, 0}));
+    EXPECT_EQ(rec->history.size(), commands + 1);
+    EXPECT_EQ(std::unique_ptr<AttributeCurve>(title->GetPathCurve())->GetKeyPoints()[1]->GetCurveType(), 0);
+    EXPECT_FALSE(rec->host.DeliverPopupChoice({0, 1}));
 }
 
 TEST_F(TextTransformCtrlTest, TheOverlayDrawsTheTurnedFrameAndItsRotationHandle) {
@@ -430,7 +446,8 @@ TEST_F(TextTransformCtrlTest, TheOverlayDrawsTheTurnedFrameAndItsRotationHandle)
     const uint8_t* middle = picture.At(960, 540);
     EXPECT_LT(middle[0], 120);
     // The rotation handle is white at its centre.
-    const uint8_t* handle = picture.At(static_cast<int>(screen[2].x.value * 1920), static_cast<int>(screen[2].y.value * 1080));
+    const uint8_t* handle =
+        picture.At(static_cast<int>(screen[2].x.value * 1920), static_cast<int>(screen[2].y.value * 1080));
     EXPECT_GT(handle[0] + handle[1] + handle[2], 600);
 }
 
