@@ -228,3 +228,36 @@ TEST(TextShapeCtrlGeometry, CentroidAndContainmentTables) {
             << c.point.x.value << ", " << c.point.y.value;
     }
 }
+
+TEST_F(TextShapeCtrlTest, APointSnapsToTheOtherPointsAndHoverHintsNameTheDrag) {
+    Make({{0.3f, 0.3f}, {0.7f, 0.35f}, {0.45f, 0.8f}});
+    // The third point dragged to 3 pixels beside the first one's x.
+    rec->host.mousePress(At(0.45, 0.8), 1, 0);
+    rec->host.mouseMove(At(0.3 + 3.0 / 1920, 0.7), 1, 0);
+    EXPECT_NEAR(Points()[2].x.value, 0.3, 1e-5);
+    EXPECT_NEAR(Points()[2].y.value, 0.7, 1e-5);
+    EXPECT_FALSE(control->GetGuideSegments().empty());
+    rec->host.mouseRelease(At(0.3 + 3.0 / 1920, 0.7), 1, 0);
+    EXPECT_NEAR(Points()[2].x.value, 0.3, 1e-5);
+    EXPECT_TRUE(control->GetGuideSegments().empty());
+
+    struct Case {
+        PairF at;
+        int cursor;
+        std::vector<std::string> texts;
+    };
+    const double a = 1920.0 / 1080.0;
+    const PairF centre = control->GetCentre();
+    const Case cases[] = {
+        {At(0.7, 0.35), 7, {"Move", "Resize all points referring center"}},
+        {P(centre.x.value / a, centre.y.value), 7, {"Move all points"}},
+        {P(centre.x.value / a, centre.y.value + 0.1), 14, {"Rotate Text referring center"}},
+        {At(0.05, 0.95), 0, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rec->host.mouseMove(c.at, 0, 0).shape, c.cursor);
+        std::vector<std::string> texts;
+        for (const auto& hint : rec->hints.back()) texts.push_back(hint.text);
+        EXPECT_EQ(texts, c.texts);
+    }
+}

@@ -479,3 +479,31 @@ TEST_F(TextTransformCtrlTest, ADragOnThePreviewWidgetMovesTheTitleAsOneCommand) 
     }
     delete widget;
 }
+
+TEST_F(TextTransformCtrlTest, HoveringShowsEachKindsCursorAndHintsOnce) {
+    const auto points = control->GetPoints();
+    struct Case {
+        PairF frame;
+        int cursor;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {points[1], 7, {"Move Text"}},
+        {points[2], 13, {"Rotate with rect rotation"}},
+        {points[3], 6, {"Resize", "Resize referring center"}},
+        {points[4], 5, {"Resize", "Resize referring center"}},
+        {points[5], 6, {"Resize", "Resize referring center"}},
+        {points[6], 5, {"Resize", "Resize referring center"}},
+        {P(0.05, 0.95), 0, {}},
+    };
+    for (const Case& c : cases) {
+        const size_t sent = rec->hints.size();
+        EXPECT_EQ(rec->host.mouseMove(Screen(c.frame), 0, 0).shape, c.cursor);
+        rec->host.mouseMove(Screen(c.frame), 0, 0);
+        ASSERT_EQ(rec->hints.size(), sent + 1) << "sent once for " << c.cursor;
+        std::vector<std::string> texts;
+        for (const auto& hint : rec->hints.back()) texts.push_back(hint.text);
+        EXPECT_EQ(texts, c.texts);
+        if (texts.size() == 2) EXPECT_EQ(rec->hints.back()[1].modifierMask, 1) << "with Ctrl";
+    }
+}
