@@ -246,6 +246,7 @@ void TextShapeCtrl::ResetDrag() {
     mSelectedPoint = -1;
     mPressPoint = PairF();
     mLastPoint = PairF();
+    mLastPointer = PairF();
     mAxisLock = 0;
     mRotation = 0;
     mGuideSegments.clear();
@@ -425,7 +426,7 @@ bool TextShapeCtrl::mousePress(PairF point, int button, int modifiers, MouseShap
         mPressed = true;
         mShiftHeld = (modifiers & 4) != 0;
         mCtrlHeld = (modifiers & 1) != 0;
-        mPressPoint = mLastPoint = mAxisOrigin = p;
+        mPressPoint = mLastPoint = mLastPointer = mAxisOrigin = p;
         mDragMode = HitTest(p);
         const PairF scale = GetPixelScale();
         const double smaller = std::min(scale.x.value, scale.y.value);
@@ -465,6 +466,7 @@ bool TextShapeCtrl::mouseMove(PairF point, int button, int modifiers, MouseShape
         if (mDragMode == kMoveAll) r = SnapMove(q, true);
         if (mDragMode == kPoint) r = SnapPoint(q, true);
         ApplyDrag(r);
+        mLastPointer = p;
         WritePoints(effect, mShapePoints);
         UpdateHandles();
         RequestRepaint();
@@ -487,7 +489,7 @@ bool TextShapeCtrl::mouseRelease(PairF point, int button, int modifiers, MouseSh
         return false;
     }
     const PairF p = ScreenToShape(point);
-    if (!Same(p, mLastPoint)) {
+    if (!Same(p, mLastPointer)) {
         mShiftHeld = (modifiers & 4) != 0;
         mCtrlHeld = (modifiers & 1) != 0;
         const PairF q = AxisLock(p);

@@ -89,6 +89,8 @@ private:
     int mSelectedPoint = -1;
     PairF mPressPoint;
     PairF mLastPoint;
+    // The pointer of the last applied move before locking and snapping.
+    PairF mLastPointer;
     PairF mAxisOrigin;
     int mAxisLock = 0;
     float mRotation = 0;

@@ -231,6 +231,7 @@ void TextTransformCtrl::ResetDrag() {
     mDragMode = kNone;
     mPressPoint = PairF();
     mLastPoint = PairF();
+    mLastPointer = PairF();
     mSelectedKeyPoint.reset();
     mGuideSegments.clear();
 }
@@ -498,7 +499,7 @@ bool TextTransformCtrl::mousePress(PairF point, int button, int modifiers, Mouse
         mPressed = true;
         mCtrlHeld = (modifiers & 1) != 0;
         mAltHeld = (modifiers & 2) != 0;
-        mPressPoint = mLastPoint = p;
+        mPressPoint = mLastPoint = mLastPointer = p;
         mDragMode = k >= 0 ? kMove : HitTest(p);
         const PairF scale = GetPixelScale();
         const double smaller = std::min(scale.x.value, scale.y.value);
@@ -550,6 +551,7 @@ bool TextTransformCtrl::mouseMove(PairF point, int button, int modifiers, MouseS
     if (mDragMode == kMove) q = SnapMove(p);
     if (mDragMode >= 3 && mDragMode <= 6) q = SnapResize(p);
     ApplyDrag(q);
+    mLastPointer = p;
     text->SetTransform(mGeometry, CurrentTime());
     UpdateHandles();
     RefreshPath();
@@ -586,7 +588,7 @@ bool TextTransformCtrl::mouseRelease(PairF point, int button, int modifiers, Mou
     mCtrlHeld = (modifiers & 1) != 0;
     mAltHeld = (modifiers & 2) != 0;
     const TimeKey time = CurrentTime();
-    if (!(p.x.value == mLastPoint.x.value && p.y.value == mLastPoint.y.value)) {
+    if (!(p.x.value == mLastPointer.x.value && p.y.value == mLastPointer.y.value)) {
         PairF q = p;
         if (mDragMode == kMove) q = SnapMove(p);
         if (mDragMode >= 3 && mDragMode <= 6) q = SnapResize(p);

@@ -114,6 +114,8 @@ private:
     int mDragMode = kNone;
     PairF mPressPoint;
     PairF mLastPoint;
+    // The pointer of the last applied move before snapping: a release there applies nothing again.
+    PairF mLastPointer;
     float mSnapThreshold = 0;
     TextGeometry mStartGeometry;
     TextGeometry mGeometry;
