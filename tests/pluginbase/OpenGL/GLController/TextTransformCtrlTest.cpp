@@ -425,9 +425,16 @@ TEST_F(TextTransformCtrlTest, ThePathTypeMenuSetsATypeEvenUnchangedAndIgnoresOth
 
 TEST_F(TextTransformCtrlTest, TheOverlayDrawsTheTurnedFrameAndItsRotationHandle) {
     Place(0.5f, 0.5f, 30.0f);
+    // The title itself is drawn first, turned by its own renderer, so the picture shows whether the
+    // frame follows the text.
     const RgbaPicture picture = PaintOverlay(
         *this, device, control, 1920, 1080, "text_transform_overlay",
-        [this](const RgbaPicture& p) { return Upload(p); }, [this](const auto& f) { return ReadBack(f); });
+        [this](const RgbaPicture& p) {
+            auto input = Upload(p);
+            auto output = EmptyFrame(1920, 1080);
+            return title->filter(info, nullptr, {input}, output) ? output : std::shared_ptr<VideoFrame>();
+        },
+        [this](const auto& f) { return ReadBack(f); });
     ASSERT_EQ(picture.width, 1920);
     // The orange corner marks sit at the turned corners; the frame's middle stays the background.
     auto orangeNear = [&](const PairF& widget) {
@@ -443,8 +450,41 @@ TEST_F(TextTransformCtrlTest, TheOverlayDrawsTheTurnedFrameAndItsRotationHandle)
     };
     const auto screen = control->GetScreenPoints();
     for (int corner : {3, 4, 5, 6}) EXPECT_TRUE(orangeNear(screen[corner])) << "corner " << corner;
-    const uint8_t* middle = picture.At(960, 540);
-    EXPECT_LT(middle[0], 120);
+    // Every white pixel of the turned title lies inside the turned frame (or on the rotation handle).
+    std::vector<PairF> quad;
+    for (int corner : {3, 4, 5, 6})
+        quad.push_back(P(screen[corner].x.value * 1920, screen[corner].y.value * 1080));
+    auto inside = [&](double x, double y) {
+        // Inside the convex frame grown by 6 pixels: on the inner side of every edge, or close to it.
+        int sign = 0;
+        for (size_t i = 0; i < 4; ++i) {
+            const PairF& a = quad[i];
+            const PairF& b = quad[(i + 1) % 4];
+            const double ex = b.x.value - a.x.value, ey = b.y.value - a.y.value;
+            const double cross = ex * (y - a.y.value) - ey * (x - a.x.value);
+            const double distance = cross / std::hypot(ex, ey);
+            if (std::fabs(distance) <= 6.0) continue;
+            const int s = distance > 0 ? 1 : -1;
+            if (sign != 0 && s != sign) return false;
+            sign = s;
+        }
+        return true;
+    };
+    const double hx = screen[2].x.value * 1920, hy = screen[2].y.value * 1080;
+    int text = 0, outside = 0;
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; ++x) {
+            const uint8_t* px = picture.At(x, y);
+            if (px[0] < 200 || px[1] < 200 || px[2] < 200) continue;
+            if (std::hypot(x - hx, y - hy) < 20) continue;
+            if (inside(x, y)) {
+                ++text;
+            } else {
+                ++outside;
+            }
+        }
+    EXPECT_GT(text, 500) << "the title is drawn";
+    EXPECT_EQ(outside, 0) << "white pixels outside the frame";
     // The rotation handle is white at its centre.
     const uint8_t* handle =
         picture.At(static_cast<int>(screen[2].x.value * 1920), static_cast<int>(screen[2].y.value * 1080));
