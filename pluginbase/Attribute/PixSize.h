@@ -19,6 +19,15 @@ public:
     // true.
     bool Unserialize(const rapidjson::Value& value) override;
 
+    // Keyframed like a position: equal when all three agree, combined componentwise (keep from the left).
+    bool operator==(const PixSize& other) const { return w == other.w && h == other.h && keep == other.keep; }
+    bool operator<(const PixSize& other) const { return w < other.w && h < other.h; }
+    PixSize operator+(const PixSize& other) const { return PixSize(w + other.w, h + other.h, keep); }
+    PixSize operator-(const PixSize& other) const { return PixSize(w - other.w, h - other.h, keep); }
+    PixSize operator*(double factor) const {
+        return PixSize(static_cast<float>(w * factor), static_cast<float>(h * factor), keep);
+    }
+
     float w = 0.0f;
     float h = 0.0f;
     bool keep = true;

@@ -1,5 +1,7 @@
 #include "pluginbase/effects/TextMain/TextMainEffect.h"
 
+#include "pluginbase/OpenGL/GLController/TextTransformCtrl.h"
+
 #include <cmath>
 #include <map>
 
@@ -378,4 +380,8 @@ bool TextMainEffect::RenderThumbnail(const TimeKey& time, const std::string& pat
         child->Draw(context);
     }
     return raster.SavePng(path);
+}
+
+GLCtrlBase* TextMainEffect::CreateCtrl(const std::string&) {
+    return new TextTransformCtrl();
 }

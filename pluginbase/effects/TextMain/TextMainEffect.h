@@ -38,6 +38,8 @@ public:
 
     // ---- VideoEffect / TextEffectBase ----
     std::string GetCtrlName() override { return "TextTransformCtrl"; }
+    // A new TextTransformCtrl, whatever the name.
+    GLCtrlBase* CreateCtrl(const std::string& name) override;
     void BeginControl() override;
     void GetTransform(TextGeometry& geometry, const TimeKey& time) override;
     void SetTransform(const TextGeometry& geometry, const TimeKey& time) override;

@@ -1,5 +1,7 @@
 #include "pluginbase/effects/mask/MaskMainEffect.h"
 
+#include "pluginbase/OpenGL/GLController/GLMaskCtrl.h"
+
 #include <algorithm>
 
 #include "Decoder/VideoFrame.h"
@@ -155,4 +157,8 @@ bool MaskMainEffect::filter(const std::shared_ptr<UniversalInfo>& info, const st
         if (i != 0) fbo->CopyTexture(target, previous);
     }
     return pass > 0;
+}
+
+GLCtrlBase* MaskMainEffect::CreateCtrl(const std::string&) {
+    return new GLMaskCtrl();
 }

@@ -31,8 +31,8 @@ public:
                         const std::shared_ptr<BlockDuration>& otherDuration) override;
     bool EraseChildEffect(const std::shared_ptr<Effect>& child) override;
     std::string GetCtrlName() override { return "MaskControl"; }
-    // The mask controller is not part of this build yet: no controller.
-    GLCtrlBase* CreateCtrl(const std::string&) override { return nullptr; }
+    // A new GLMaskCtrl, whatever the name.
+    GLCtrlBase* CreateCtrl(const std::string& name) override;
 
     // The texture format of the output: half float with HDR, else 8-bit RGBA.
     static ImagePixelFormat OutputFormat(bool hdr) { return hdr ? ImagePixelFormat::RGBA16F : ImagePixelFormat::RGBA; }

@@ -1,5 +1,7 @@
 #include "pluginbase/effects/shape/TextShapeEffect.h"
 
+#include "pluginbase/OpenGL/GLController/TextShapeCtrl.h"
+
 #include <strings.h>
 #include <algorithm>
 #include <cmath>
@@ -370,4 +372,8 @@ void TextShapeEffect::BeginControl() {
 
 std::shared_ptr<EffectCopyCmd> TextShapeEffect::EndControl(bool keep) {
     return EndContinuousSetting(keep);
+}
+
+GLCtrlBase* TextShapeEffect::CreateCtrl(const std::string&) {
+    return new TextShapeCtrl();
 }

@@ -32,6 +32,8 @@ public:
                 const std::vector<std::shared_ptr<VideoFrame>>& inputs,
                 const std::shared_ptr<VideoFrame>& output) override;
     std::string GetCtrlName() override { return "TextShapeCtrl"; }
+    // A new TextShapeCtrl, whatever the name.
+    GLCtrlBase* CreateCtrl(const std::string& name) override;
     void BeginControl() override;
     std::shared_ptr<EffectCopyCmd> EndControl(bool keep) override;
     bool IsShapeEffect() override { return true; }

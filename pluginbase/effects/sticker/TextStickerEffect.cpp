@@ -1,5 +1,7 @@
 #include "pluginbase/effects/sticker/TextStickerEffect.h"
 
+#include "pluginbase/OpenGL/GLController/TextTransformCtrl.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -274,4 +276,8 @@ void TextStickerEffect::SetTransform(const TextGeometry& geometry, const TimeKey
         GetSetting<ValueKey>(kWidthScale)->SetValue(time, ValueKey(geometry.width / natural.x.value));
     if (natural.y.value != 0.0)
         GetSetting<ValueKey>(kHeightScale)->SetValue(time, ValueKey(geometry.height / natural.y.value));
+}
+
+GLCtrlBase* TextStickerEffect::CreateCtrl(const std::string&) {
+    return new TextTransformCtrl();
 }

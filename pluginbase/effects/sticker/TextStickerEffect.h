@@ -36,6 +36,8 @@ public:
                 const std::shared_ptr<VideoFrame>& output) override;
     bool CopyFrom(const std::shared_ptr<Effect>& other) override;
     std::string GetCtrlName() override { return "TextStickerCtrl"; }
+    // The title's controller, a new TextTransformCtrl, whatever the name.
+    GLCtrlBase* CreateCtrl(const std::string& name) override;
     void BeginControl() override;
     void GetTransform(TextGeometry& geometry, const TimeKey& time) override;
     void SetTransform(const TextGeometry& geometry, const TimeKey& time) override;
