@@ -40,7 +40,8 @@ NuvrelBaseProWidget::NuvrelBaseProWidget(const ProEffectData& data, QWidget* par
     title->setTextPixSize(12, true);
     title->setTextColor(QColor(229, 229, 229), QColor(77, 77, 77));
     title->initHeight(24, 8);
-    title->initWidth(qMax(1, getTextWidth(title->textFont(), titleText) + 16));
+    // Room for the longest title in any language; the label draws only its text.
+    title->initWidth(220);
 
     animation = new QPropertyAnimation(this, "geometry", this);
     animation->setDuration(240);
@@ -156,6 +157,13 @@ CComBox* NuvrelBaseProWidget::createProComboBox() {
     box->initSize(valueWidth, 24);
     box->updateUI(scale);
     return box;
+}
+
+int NuvrelBaseProWidget::checkBoxWidth(const QString& text) {
+    QFont font(CGlobal::getFontFamily());
+    font.setPixelSize(11);
+    // Box, gap and a little slack around the text at design size.
+    return getTextWidth(font, text) + 32;
 }
 
 CTextLabel* NuvrelBaseProWidget::createProLabel(int width, const QString& text) {
