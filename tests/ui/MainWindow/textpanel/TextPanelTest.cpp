@@ -596,6 +596,11 @@ TEST(TextPanel, CloseRemovesTheBlock) {
     f.makePanel();
     qRegisterMetaType<BlockPtr>("BlockPtr");
     QSignalSpy current(CNuvrelApp::instance(), &CNuvrelApp::sendproCreateRefrush);
+    // Add Text without a player to make the block: nothing is added or announced.
+    ASSERT_EQ(f.player.getPlayer(), nullptr);
+    QTest::mouseClick(f.panel->addTextButton(), Qt::LeftButton);
+    EXPECT_EQ(f.data.blocks->size(), 1u);
+    EXPECT_EQ(current.count(), 0);
     QTest::mouseClick(f.panel->closeButton(), Qt::LeftButton);
     EXPECT_TRUE(f.data.blocks->empty());
     ASSERT_EQ(current.count(), 1);
