@@ -15,6 +15,7 @@
 #include "platform/component/CSplitLine.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextLabel.h"
+#include "platform/component/ComponentFunctions.h"
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
 #include "Decoder/Resource.h"
@@ -319,8 +320,13 @@ void NuvrelSuperAiControl::syncFromSettings() {
     const QStringList lines = mDescriptionTexts.value(current).split('\n');
     for (int i = 0; i < mDescriptions.size(); ++i) {
         if (i < lines.size()) {
-            mDescriptions[i]->setText(lines.at(i).trimmed());
+            const QString line = lines.at(i).trimmed();
+            mDescriptions[i]->setText(line);
             mDescriptions[i]->initHeight(14, 4);
+            // One line each: as wide as its text plus the label's margins.
+            QFont font(CGlobal::getFontFamily());
+            font.setPixelSize(10);
+            mDescriptions[i]->initWidth(getTextWidth(font, line) + 10);
             mDescriptionUsed[i] = true;
         } else {
             mDescriptionUsed[i] = false;

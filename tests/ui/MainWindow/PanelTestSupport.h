@@ -23,6 +23,11 @@ NuvrelPlayerWidget* player();
 RecordingDesktopServices* desktop();
 // config.json of the data folder, read directly (not through the settings store).
 QJsonObject readConfig();
+// Loads the model managers once over a test catalogue of the super-resolution category in the
+// data folder's model path: styles "moreDetail-v3" (x1 x2 x4), "moreDetail-v2" (x2 x4),
+// "photo-v3" (x2 x4), "smooth-v3" (x1 x2 x4) and "smooth-v2" (x1 x2, no x4), in that order.
+// True when the manager reads it.
+bool loadTestCatalogue();
 // Pumps events until done() or the time-out; the last answer of done().
 bool waitFor(const std::function<bool()>& done, int ms = 10000);
 // Runs step every 20 ms (also inside modal loops) until it returns true or 10 s passed.
