@@ -49,6 +49,7 @@ CNuvrelApp* makeApp() {
     CNuvrelData::SetInstance(sData);
     ConfigWin::getInstance()->setStoreSource([] { return sData->GetConfigurations().lock(); });
     UIStyle::getInstance()->setUiStyle("Dark", "en");
+    CGlobal::getInstance()->initOptionTables();
     auto recording = std::make_shared<RecordingDesktopServices>();
     sDesktop = recording.get();
     DesktopServices::Install(recording);

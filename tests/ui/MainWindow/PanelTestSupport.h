@@ -11,6 +11,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 class CNuvrelApp;
 class NuvrelPlayerWidget;
 class RecordingDesktopServices;
