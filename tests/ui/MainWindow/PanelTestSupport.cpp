@@ -12,6 +12,9 @@
 #include <QTimer>
 
 #include "app/CNuvrelApp.h"
+#include "resources/LocalResourceManager.h"
+#include "ui/LoadProcess/LoadProcessManager.h"
+#include <chrono>
 #include "app/services/AppModelServices.h"
 #include "interface/CGlobal.h"
 #include "modelmanager/AIModelManager.h"
@@ -134,6 +137,33 @@ bool loadTestCatalogue() {
         return true;
     }();
     return loaded;
+}
+
+bool ensureResourceList() {
+    static const bool ready = [] {
+        CNuvrelApp* application = app();
+        sData->initPluginEnvironment(nullptr, nullptr);
+        sData->WaitLoadingFinished(std::chrono::seconds(60));
+        application->setLoadProcessManager(new LoadProcessManager());
+        application->setMaxImageSize(16384, 16384);
+        return sData->GetLocalResourceManager() != nullptr;
+    }();
+    return ready;
+}
+
+std::shared_ptr<LocalResourceManager> resourceList() {
+    app();
+    return sData->GetLocalResourceManager();
+}
+
+bool waitImportIdle() {
+    return waitFor([] {
+        CNuvrelApp* application = app();
+        auto manager = sData->GetLocalResourceManager();
+        LoadProcessManager* load = application->getLoadProcessManager();
+        return manager && !manager->IsLoading() && !(load && load->getLoadWidget()) &&
+               !application->isResourceLoading();
+    }, 20000);
 }
 
 bool waitFor(const std::function<bool()>& done, int ms) {

@@ -20,6 +20,7 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 QT_END_NAMESPACE
 
 class CNuvrelApp;
+class LocalResourceManager;
 class NuvrelPlayerWidget;
 class RecordingDesktopServices;
 
@@ -36,6 +37,12 @@ QJsonObject readConfig();
 // "photo-v3" (x2 x4), "smooth-v3" (x1 x2 x4) and "smooth-v2" (x1 x2, no x4), in that order.
 // True when the manager reads it.
 bool loadTestCatalogue();
+// Gives the application the resource list with the built-in decoders and a load-progress
+// manager (once), so that imports really run; true when it is there.
+bool ensureResourceList();
+std::shared_ptr<LocalResourceManager> resourceList();
+// The import has ended and its dialog closed.
+bool waitImportIdle();
 // Pumps events until done() or the time-out; the last answer of done().
 bool waitFor(const std::function<bool()>& done, int ms = 10000);
 // Runs step every 20 ms (also inside modal loops) until it returns true or 10 s passed.
