@@ -261,7 +261,20 @@ QList<SuperAIData> NuvrelSuperAiControl::buildModelItems(bool twoPass) {
                 !twoPass && !styles.empty() && std::find(styles.begin(), styles.end(), current) == styles.end();
             for (const std::string& style : styles) {
                 const QString key = QString::fromStdString(style);
-                if (!mModelOrder.contains(key)) continue;
+                if (!mModelOrder.contains(key) && !mDisplayNames.contains(key)) {
+                    // A style the tables do not know is offered under the catalogue's own title
+                    // when it has one (the shipped catalogue names its styles that way).
+                    std::string title = manager->getTitle(style, "style", CLanguage::getInstance()->getLang().toStdString());
+                    std::string detail = manager->getTitleDetail(style, "style", CLanguage::getInstance()->getLang().toStdString());
+                    if (title == style) {
+                        title = manager->getTitle(style, "style", "en");
+                        detail = manager->getTitleDetail(style, "style", "en");
+                    }
+                    if (title.empty() || title == style) continue;
+                    mDisplayNames.insert(key, QString::fromStdString(title));
+                    mDescriptionTexts.insert(key, QString::fromStdString(detail));
+                }
+                if (!mDisplayNames.contains(key)) continue;
                 if (twoPass && !mTwoPassStyles.contains(key)) continue;
                 list.append(SuperAIData{key, 1, mLightBadges.value(key, false), mDisplayNames.value(key), true});
             }

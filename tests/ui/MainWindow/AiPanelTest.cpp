@@ -92,7 +92,9 @@ protected:
 
 TEST_F(AiPanelTest, EntriesFollowTheCatalogueAndHideV2Styles) {
     auto panel = makePanel();
-    EXPECT_EQ(texts(panel->modelBox()->items()), (QStringList{"Finegrain GAN  v3", "Verisim  v3", "Plushline  v3"}));
+    // A style without a table entry shows the catalogue's title; one without either is not offered.
+    EXPECT_EQ(texts(panel->modelBox()->items()),
+              (QStringList{"Finegrain GAN  v3", "Verisim  v3", "Plushline  v3", "Crisp"}));
     QStringList twoPass;
     for (int i = 0; i < panel->twoPassBox()->count(); ++i) twoPass << panel->twoPassBox()->itemText(i);
     EXPECT_EQ(twoPass, (QStringList{"Finegrain GAN  v3", "Plushline  v3"}));
@@ -103,7 +105,8 @@ TEST_F(AiPanelTest, EntriesFollowTheCatalogueAndHideV2Styles) {
     CGlobal::getInstance()->setShowV2Model(true);
     panel->onProAiModelChanged();
     EXPECT_EQ(texts(panel->modelBox()->items()),
-              (QStringList{"Finegrain GAN  v3", "Finegrain GAN  v2", "Verisim  v3", "Plushline  v3", "Velvetdiff  v2"}));
+              (QStringList{"Finegrain GAN  v3", "Finegrain GAN  v2", "Verisim  v3", "Plushline  v3", "Velvetdiff  v2",
+                           "Crisp"}));
     CGlobal::getInstance()->setShowV2Model(false);
 }
 
@@ -132,6 +135,23 @@ TEST_F(AiPanelTest, StyleWithoutX4DisablesTheLargeEntriesAndFallsBackToX1) {
     for (const SuperAIData& d : panel->scaleBox()->items()) EXPECT_TRUE(d.enabled) << d.text.toStdString();
     EXPECT_EQ(app()->getUpScale(), 1);
     CGlobal::getInstance()->setShowV2Model(false);
+}
+
+TEST_F(AiPanelTest, ThreeLineDescriptionAndStyleFallBack) {
+    app()->setCurrentStyle("crisp-v3");
+    auto panel = makePanel();
+    // Three lines: 20 more than the usual 248.
+    EXPECT_EQ(panel->getProHeight(), 268);
+    int used = 0;
+    for (CTextLabel* label : panel->descriptionLabels()) used += label->isVisible() ? 1 : 0;
+    EXPECT_EQ(used, 3);
+    panel.reset();
+
+    // A current style the catalogue does not offer falls back to the first offered one.
+    app()->setCurrentStyle("gone-v9");
+    auto second = makePanel();
+    EXPECT_EQ(readConfig().value("useModel1").toString(), "moreDetail-v3");
+    EXPECT_EQ(second->modelBox()->currentIndex(), 0);
 }
 
 TEST_F(AiPanelTest, ResolutionClassesStoreTheirCodes) {

@@ -114,20 +114,21 @@ bool loadTestCatalogue() {
         catalogue.open(QIODevice::WriteOnly);
         catalogue.write(R"({
   "arguments": {"options": ["style", "scale"],
-                "style": ["moreDetail-v3", "moreDetail-v2", "photo-v3", "smooth-v3", "smooth-v2"],
+                "style": ["moreDetail-v3", "moreDetail-v2", "photo-v3", "smooth-v3", "smooth-v2", "crisp-v3", "plain-v3"],
                 "scale": ["x1", "x2", "x4"]},
   "models": {"moreDetail-v3_x1": ["sr_x1", "1"], "moreDetail-v3_x2": ["sr_x2", "2"], "moreDetail-v3_x4": ["sr_x4", "3"],
              "moreDetail-v2_x2": ["sr_x2", "2"], "moreDetail-v2_x4": ["sr_x4", "3"],
              "photo-v3_x2": ["sr_x2", "2"], "photo-v3_x4": ["sr_x4", "3"],
              "smooth-v3_x1": ["sr_x1", "1"], "smooth-v3_x2": ["sr_x2", "2"], "smooth-v3_x4": ["sr_x4", "3"],
-             "smooth-v2_x1": ["sr_x1", "1"], "smooth-v2_x2": ["sr_x2", "2"]},
-  "titles": {}
+             "smooth-v2_x1": ["sr_x1", "1"], "smooth-v2_x2": ["sr_x2", "2"],
+             "crisp-v3_x2": ["sr_x2", "2"], "plain-v3_x2": ["sr_x2", "2"]},
+  "titles": {"style_crisp-v3": {"en": ["Crisp", "Sharp lines.\nClean edges.\nFor drawings."]}}
 })");
         catalogue.close();
         application->getModelServices()->loadModelManagers();
         AIModelManager* models = application->getAIModelManager();
         auto manager = models ? models->getModelManager("super_resolution") : nullptr;
-        if (!manager || manager->getOptionValues("style").size() != 3) {
+        if (!manager || manager->getOptionValues("style").size() != 5) {
             fprintf(stderr, "test catalogue not read: essential files %d, managers %p, manager %p, styles %d, folder %s\n",
                     application->getModelServices()->hasEssentialFiles() ? 1 : 0, static_cast<void*>(models),
                     static_cast<void*>(manager.get()), manager ? static_cast<int>(manager->getOptionValues("style").size()) : -1,

@@ -34,7 +34,8 @@ RecordingDesktopServices* desktop();
 QJsonObject readConfig();
 // Loads the model managers once over a test catalogue of the super-resolution category in the
 // data folder's model path: styles "moreDetail-v3" (x1 x2 x4), "moreDetail-v2" (x2 x4),
-// "photo-v3" (x2 x4), "smooth-v3" (x1 x2 x4) and "smooth-v2" (x1 x2, no x4), in that order.
+// "photo-v3" (x2 x4), "smooth-v3" (x1 x2 x4), "smooth-v2" (x1 x2, no x4), "crisp-v3" (x2, with
+// a catalogue title and a three-line description) and "plain-v3" (x2, no title), in that order.
 // True when the manager reads it.
 bool loadTestCatalogue();
 // Gives the application the resource list with the built-in decoders and a load-progress
