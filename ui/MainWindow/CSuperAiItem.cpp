@@ -7,6 +7,7 @@
 #include "common/ImageAIEffects/SRSScale.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "interface/CGlobal.h"
+#include "platform/log/CLog.h"
 
 namespace {
 
@@ -60,13 +61,18 @@ void CSuperAiItem::setSourceSize(const QSize& size) {
         const int value = mEntry.value.toInt();
         if (value == 1000 || value == 2000 || value == 3000 || value == 4000) {
             CNuvrelApp* app = CNuvrelApp::instance();
-            if (auto plan = sharedPlan(); plan && app) {
-                // A plan that cannot be made (no model for the style) gives no hint.
-                if (plan->Init(PairF(size.width(), size.height()), app->getCurrentStyle().toStdString(),
+            // A plan that cannot be made (no catalogue yet, no model for the style) gives no
+            // hint; the planner's own checks throw, which must not reach the event loop.
+            try {
+                auto plan = sharedPlan();
+                if (plan && app &&
+                    plan->Init(PairF(size.width(), size.height()), app->getCurrentStyle().toStdString(),
                                SRSScale::FromResolution(value / 1000), std::string())) {
                     const PairF out = plan->GetOutputSize();
                     mHint = QStringLiteral("%1 X %2").arg(static_cast<int>(out.x.value)).arg(static_cast<int>(out.y.value));
                 }
+            } catch (const std::exception& error) {
+                CLogLog1(LOGLEVEL_WARN, "superaicombox", __LINE__, "no output size hint: %s", error.what());
             }
         } else if (value == -1) {
             int w = -1;

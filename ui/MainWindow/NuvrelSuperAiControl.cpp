@@ -15,6 +15,7 @@
 #include "platform/component/CSplitLine.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextLabel.h"
+#include "platform/component/ComponentFunctions.h"
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
 #include "Decoder/Resource.h"
@@ -260,7 +261,20 @@ QList<SuperAIData> NuvrelSuperAiControl::buildModelItems(bool twoPass) {
                 !twoPass && !styles.empty() && std::find(styles.begin(), styles.end(), current) == styles.end();
             for (const std::string& style : styles) {
                 const QString key = QString::fromStdString(style);
-                if (!mModelOrder.contains(key)) continue;
+                if (!mModelOrder.contains(key) && !mDisplayNames.contains(key)) {
+                    // A style the tables do not know is offered under the catalogue's own title
+                    // when it has one (the shipped catalogue names its styles that way).
+                    std::string title = manager->getTitle(style, "style", CLanguage::getInstance()->getLang().toStdString());
+                    std::string detail = manager->getTitleDetail(style, "style", CLanguage::getInstance()->getLang().toStdString());
+                    if (title == style) {
+                        title = manager->getTitle(style, "style", "en");
+                        detail = manager->getTitleDetail(style, "style", "en");
+                    }
+                    if (title.empty() || title == style) continue;
+                    mDisplayNames.insert(key, QString::fromStdString(title));
+                    mDescriptionTexts.insert(key, QString::fromStdString(detail));
+                }
+                if (!mDisplayNames.contains(key)) continue;
                 if (twoPass && !mTwoPassStyles.contains(key)) continue;
                 list.append(SuperAIData{key, 1, mLightBadges.value(key, false), mDisplayNames.value(key), true});
             }
@@ -319,8 +333,13 @@ void NuvrelSuperAiControl::syncFromSettings() {
     const QStringList lines = mDescriptionTexts.value(current).split('\n');
     for (int i = 0; i < mDescriptions.size(); ++i) {
         if (i < lines.size()) {
-            mDescriptions[i]->setText(lines.at(i).trimmed());
+            const QString line = lines.at(i).trimmed();
+            mDescriptions[i]->setText(line);
             mDescriptions[i]->initHeight(14, 4);
+            // One line each: as wide as its text plus the label's margins.
+            QFont font(CGlobal::getFontFamily());
+            font.setPixelSize(10);
+            mDescriptions[i]->initWidth(getTextWidth(font, line) + 10);
             mDescriptionUsed[i] = true;
         } else {
             mDescriptionUsed[i] = false;

@@ -11,6 +11,8 @@ SuperInfoDialog::SuperInfoDialog(QWidget* parent) : CNuvrelDialog(parent, true, 
     setTitle(tr("AI Model Info"), 80);
     setTitleColor(QColor(255, 255, 255), QColor(71, 71, 71));
     setTitlePixSize(20, false);
+    // The head label is made for the kit's default title size; the larger title needs one line.
+    if (CTextLabel* label = getTitleLabel()) label->initWidth(360);
     QWidget* content = getContentWidget();
 
     mHeadLine = new CSplitLine(content, 0, true);
