@@ -148,6 +148,7 @@ NuvrelTextControl::NuvrelTextControl(const ProEffectData& data, QWidget* parent)
     mColorBtn = new ColorButton(background);
     mColorBtn->setTitleFlatColor(QColor(255, 255, 255));
     mColorBtn->initSize(72, 24);
+    mColorBtn->setBtnBorder(0);
     mColorBtn->setBtnBgColor(QColor(51, 52, 53), QColor(51, 52, 53), QColor(51, 52, 53), QColor(51, 52, 53),
                              false);
     mColorLine = makeLine();
