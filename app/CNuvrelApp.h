@@ -37,6 +37,7 @@ class ModelManager;
 class CWinNuvrelData;
 class Cell;
 class LoadProcessManager;
+class NuvrelPlayerWidget;
 class DownloadLogWidget;
 class LocalResourceFolder;
 class LocalResourceManager;
@@ -100,6 +101,12 @@ public:
                                             bool* accepted, int* angleOut, QWidget* owner = nullptr, int flag = 0);
     // Runs the about dialog over the main window.
     void showAboutDialog();
+    // Text blocks of the current image (CNuvrelAppTextBlocks.cpp). refreshPlayer adds a new block
+    // made by the player and makes it current; refreshPlayerTextBlocks removes a block, the first
+    // remaining one becomes current. Both announce the current block with sendproCreateRefrush and
+    // refresh the preview; without a player panel (or a player, to add) they do nothing.
+    void refreshPlayer();
+    void refreshPlayerTextBlocks(BlockPtr block);
 
     // The image-open function plug-ins receive: 8-bit RGBA rows, freed with releaseImageBuffer.
     static void convertImageBuffer(const char* path, int32_t* width, int32_t* height, void** pixels);
@@ -302,6 +309,15 @@ public:
     void setTaskbarState(int state);
     void updateRunEnabled();
 
+    // The preview player panel of the main window (null until the window makes it).
+    NuvrelPlayerWidget* getPlayerWidget() const;
+    void setPlayerWidget(NuvrelPlayerWidget* widget);
+    // Exports the given images (single: the one the preview shows). Until the export run exists
+    // here it goes to the export starter when one is set (tests record), else it is logged.
+    using ExportStarter = std::function<void(const std::vector<CellPtr>& cells, bool single)>;
+    void setExportStarter(ExportStarter starter) { mExportStarter = std::move(starter); }
+    void startExport(const std::vector<CellPtr>& cells, bool single);
+
 public slots:
     void init();
     void fetchUpdateUrls(bool delay);
@@ -432,6 +448,8 @@ private:
     QObject* mDownloadObject = nullptr;
     QString mUpdateLink;
     LinkOpener mLinkOpener;
+    QPointer<QWidget> mPlayerWidget;
+    ExportStarter mExportStarter;
     bool mPreLoadFailed = false;
     std::atomic<bool> mFatalShown{false};
     QuitRequestServer* mQuitServer = nullptr;
