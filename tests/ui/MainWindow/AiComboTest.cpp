@@ -161,6 +161,8 @@ TEST(AiComboTest, EditClickTogglesThePopupWithTheDelay) {
 }
 
 TEST(AiComboTest, ResolutionHintsFollowTheScalingPlan) {
+    ASSERT_TRUE(loadTestCatalogue());
+    app()->setCurrentStyle("moreDetail-v3");
     app()->setCustomScale(1920, 1080);
     CSuperAiCombox box;
     box.setItems(scaleEntries(true));
@@ -180,13 +182,10 @@ TEST(AiComboTest, ResolutionHintsFollowTheScalingPlan) {
     } catch (...) {
         planned = false;
     }
-    if (planned) {
-        EXPECT_EQ(box.itemWidget(6)->hint(),
-                  QString("%1 X %2").arg(static_cast<int>(out.x.value)).arg(static_cast<int>(out.y.value)));
-    } else {
-        // No plan for the style: no hint rather than a made-up size.
-        EXPECT_TRUE(box.itemWidget(6)->hint().isEmpty());
-    }
+    ASSERT_TRUE(planned);
+    EXPECT_EQ(box.itemWidget(6)->hint(),
+              QString("%1 X %2").arg(static_cast<int>(out.x.value)).arg(static_cast<int>(out.y.value)));
+    EXPECT_NE(box.itemWidget(6)->hint(), box.itemWidget(5)->hint());  // 4K and 1K differ
     app()->setCustomScale(-1, -1);
 }
 

@@ -126,6 +126,10 @@ bool loadTestCatalogue() {
 })");
         catalogue.close();
         application->getModelServices()->loadModelManagers();
+        // The inference host plans with the catalogue too (the output-size hints).
+        if (application->getAIModelManager()) application->getAIModelManager()->initModelManagers("CPU", true);
+        const bool hostModels = application->getModelServices()->initHostModels();
+        if (!hostModels) fprintf(stderr, "the inference host refused the test catalogue\n");
         AIModelManager* models = application->getAIModelManager();
         auto manager = models ? models->getModelManager("super_resolution") : nullptr;
         if (!manager || manager->getOptionValues("style").size() != 5) {
