@@ -6,8 +6,7 @@
 #include "player/IPlayerZELQ.h"
 
 NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent)
-    : UpdateInterfaceWidget(parent),
-      mBlocks(std::make_shared<std::vector<std::shared_ptr<BlockAttribute>>>()) {}
+    : UpdateInterfaceWidget(parent), mBlocks(std::make_shared<std::vector<std::shared_ptr<BlockAttribute>>>()) {}
 
 NuvrelPlayerWidget::~NuvrelPlayerWidget() = default;
 
