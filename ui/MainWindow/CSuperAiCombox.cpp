@@ -25,7 +25,8 @@ const char* kViewStyle =
     "CSuperAiCombox QAbstractItemView::item{height: %4px; min-height: %4px;}"
     "CSuperAiCombox QAbstractItemView::item:hover{background-color:%3;padding-top:0px;padding-bottom:0px;}"
     "CSuperAiCombox QAbstractItemView::item:selected{background-color:%3;padding-top:0px;padding-bottom:0px;}"
-    "CSuperAiCombox QAbstractItemView::item:disabled{background-color:%1;padding-top:0px;padding-bottom:0px;}";
+    "CSuperAiCombox "
+    "QAbstractItemView::item:disabled{background-color:%1;padding-top:0px;padding-bottom:0px;}";
 
 }  // namespace
 

@@ -19,7 +19,8 @@ std::shared_ptr<SRScalingPipeline> sharedPlan() {
 
 }  // namespace
 
-CSuperAiItem::CSuperAiItem(const SuperAIData& entry, QWidget* parent) : UpdateInterfaceWidget(parent), mEntry(entry) {
+CSuperAiItem::CSuperAiItem(const SuperAIData& entry, QWidget* parent)
+    : UpdateInterfaceWidget(parent), mEntry(entry) {
     setAttribute(Qt::WA_Hover, true);
 }
 
@@ -69,7 +70,9 @@ void CSuperAiItem::setSourceSize(const QSize& size) {
                     plan->Init(PairF(size.width(), size.height()), app->getCurrentStyle().toStdString(),
                                SRSScale::FromResolution(value / 1000), std::string())) {
                     const PairF out = plan->GetOutputSize();
-                    mHint = QStringLiteral("%1 X %2").arg(static_cast<int>(out.x.value)).arg(static_cast<int>(out.y.value));
+                    mHint = QStringLiteral("%1 X %2")
+                                .arg(static_cast<int>(out.x.value))
+                                .arg(static_cast<int>(out.y.value));
                 }
             } catch (const std::exception& error) {
                 CLogLog1(LOGLEVEL_WARN, "superaicombox", __LINE__, "no output size hint: %s", error.what());

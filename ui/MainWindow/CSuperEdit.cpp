@@ -56,7 +56,8 @@ void CSuperEdit::mousePressEvent(QMouseEvent* event) {
 
 void CSuperEdit::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit sendShowComboxPop();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit sendShowComboxPop();
 }
 
 void CSuperEdit::paintEvent(QPaintEvent*) {

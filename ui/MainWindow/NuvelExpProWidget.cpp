@@ -95,7 +95,8 @@ NuvelExpProWidget::NuvelExpProWidget(QWidget* parent) : UpdateInterfaceWidget(pa
     setFixedHeight(kCollapsedHeight);
 
     if (CNuvrelApp* app = CNuvrelApp::instance()) {
-        connect(app, &CNuvrelApp::sendPlayerResolutionChanged, this, &NuvelExpProWidget::onPlayerResolutionChangedSlt);
+        connect(app, &CNuvrelApp::sendPlayerResolutionChanged, this,
+                &NuvelExpProWidget::onPlayerResolutionChangedSlt);
         connect(app, &CNuvrelApp::sendExpOutPathChanged, this, &NuvelExpProWidget::onExpOutPathChanged);
         connect(app, &CNuvrelApp::sendSetOutDpiChanged, this, &NuvelExpProWidget::onSetOutDpiChanged);
         connect(app, &CNuvrelApp::sendRunEnabled, this, &NuvelExpProWidget::onRunBtnState);
@@ -160,7 +161,8 @@ void NuvelExpProWidget::updateQualityRow() {
         qualityLabel->setText(tr("Level"));
         qualitySpin->setRange(0, 9, 0);
         qualitySpin->setValue(settings->getExpLeven(), true);
-        hintLabel->setText(tr("Smaller value = larger file and faster export, without compromising image quality."));
+        hintLabel->setText(
+            tr("Smaller value = larger file and faster export, without compromising image quality."));
     } else {
         qualityLabel->setText(tr("Quality"));
         qualitySpin->setRange(1, 100, 0);
@@ -240,8 +242,8 @@ void NuvelExpProWidget::updateUI(const double& newScale) {
     scale = newScale;
     mScale = newScale;
     for (UpdateInterface* widget : std::initializer_list<UpdateInterface*>{
-             setButton, formatLabel, formatBox, qualityLabel, qualitySpin, pathTitle, dpiLabel, dpiBox, browseButton,
-             openButton, pathLabel, hintLabel, exportButton})
+             setButton, formatLabel, formatBox, qualityLabel, qualitySpin, pathTitle, dpiLabel, dpiBox,
+             browseButton, openButton, pathLabel, hintLabel, exportButton})
         widget->updateUI(scale);
     if (animation->state() != QAbstractAnimation::Running)
         setFixedHeight(static_cast<int>(scale * (expanded ? kExpandedHeight : kCollapsedHeight)));
@@ -268,7 +270,8 @@ void NuvelExpProWidget::layoutControls() {
     dpiBox->move(g, dpiLabel->y());
     qualityLabel->move(f, static_cast<int>(dpiLabel->y() + 30 * s));
     qualitySpin->move(g, qualityLabel->y());
-    hintLabel->move(static_cast<int>(g - 4 * s), static_cast<int>(qualityLabel->y() + qualityLabel->height() + 2 * s));
+    hintLabel->move(static_cast<int>(g - 4 * s),
+                    static_cast<int>(qualityLabel->y() + qualityLabel->height() + 2 * s));
     contentLine->setGeometry(f, static_cast<int>(hintLabel->y() + 60 * s), formatBox->width() + g - f, 1);
     pathTitle->move(f, static_cast<int>(contentLine->y() + 12 * s));
     openButton->move(g + formatBox->width() - openButton->width(), pathTitle->y());

@@ -33,7 +33,8 @@ NuvrelBaseProWidget::NuvrelBaseProWidget(const ProEffectData& data, QWidget* par
     iconKey = iconMap.value(QString::fromUtf8(data.effectId));
 
     // The icon's design size comes from the picture; an unknown id shows nothing.
-    icon = new CSvgWidget(this, iconKey.isEmpty() ? QString() : QStringLiteral(":/res/svg/%1.svg").arg(iconKey), true);
+    icon = new CSvgWidget(
+        this, iconKey.isEmpty() ? QString() : QStringLiteral(":/res/svg/%1.svg").arg(iconKey), true);
     if (iconKey.isEmpty()) icon->initSize(16, 16);
 
     title = new CTextLabel(this, titleText, QString(), CLanguage::getInstance()->getLang());
@@ -76,7 +77,8 @@ void NuvrelBaseProWidget::updateUI(const double& newScale) {
     spacing = static_cast<int>(scale * 8);
     updateProUI();
     if (animation->state() != QAbstractAnimation::Running) {
-        setFixedHeight(expanded ? static_cast<int>(proHeight * scale) : static_cast<int>(scale * kTitleHeight));
+        setFixedHeight(expanded ? static_cast<int>(proHeight * scale)
+                                : static_cast<int>(scale * kTitleHeight));
     }
     updateProLayout();
 }
@@ -114,11 +116,13 @@ void NuvrelBaseProWidget::resizeEvent(QResizeEvent* event) {
 
 void NuvrelBaseProWidget::updateProLayout() {
     const double s = scale;
-    icon->move(static_cast<int>(leftMargin + 8 * s), static_cast<int>((kTitleHeight * s - icon->height()) * 0.5));
+    icon->move(static_cast<int>(leftMargin + 8 * s),
+               static_cast<int>((kTitleHeight * s - icon->height()) * 0.5));
     title->move(static_cast<int>(icon->x() + icon->width() + 8 * s),
                 static_cast<int>((kTitleHeight * s - title->height()) * 0.5));
     background->setGeometry(static_cast<int>(8 * s), static_cast<int>(kTitleHeight * s),
-                            static_cast<int>(width() - 16 * s), static_cast<int>((proHeight - kTitleHeight) * s));
+                            static_cast<int>(width() - 16 * s),
+                            static_cast<int>((proHeight - kTitleHeight) * s));
     resizeProControls();
     if (expanded) {
         splitLine->hide();

@@ -10,7 +10,8 @@
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/UIStyle.h"
 
-NuvrelEixfControl::NuvrelEixfControl(const ProEffectData& data, QWidget* parent) : NuvrelBaseProWidget(data, parent) {
+NuvrelEixfControl::NuvrelEixfControl(const ProEffectData& data, QWidget* parent)
+    : NuvrelBaseProWidget(data, parent) {
     UIStyle::getInstance()->createCheckBox(background, &keepBox, QString(), tr("Keep the Prompt"), 1);
     keepBox->setFontSize(11, true);
     keepBox->initSize(checkBoxWidth(keepBox->getText()), 20);
@@ -28,7 +29,8 @@ NuvrelEixfControl::NuvrelEixfControl(const ProEffectData& data, QWidget* parent)
 
     setProHeight(72);
 
-    connect(keepBox, &CCheckBox::checkChange, this, [](bool checked) { CGlobal::getInstance()->setExpExif(checked); });
+    connect(keepBox, &CCheckBox::checkChange, this,
+            [](bool checked) { CGlobal::getInstance()->setExpExif(checked); });
     if (CNuvrelApp* app = CNuvrelApp::instance())
         connect(app, &CNuvrelApp::sendDelResEnabeld, this, &NuvrelEixfControl::onResDelState);
     connect(viewButton, &CTextButton::clicked, this, &NuvrelEixfControl::onViewClicked);

@@ -2,8 +2,8 @@
 
 #include "app/CNuvrelApp.h"
 #include "platform/component/CCheckBox.h"
-#include "platform/component/CRoundWidget.h"
 #include "platform/component/CComBox.h"
+#include "platform/component/CRoundWidget.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/UIStyle.h"
 
@@ -16,7 +16,8 @@ void refreshPreview() {
 
 }  // namespace
 
-NuvrelFaceEnControl::NuvrelFaceEnControl(const ProEffectData& data, QWidget* parent) : NuvrelBaseProWidget(data, parent) {
+NuvrelFaceEnControl::NuvrelFaceEnControl(const ProEffectData& data, QWidget* parent)
+    : NuvrelBaseProWidget(data, parent) {
     CNuvrelApp* app = CNuvrelApp::instance();
     UIStyle::getInstance()->createCheckBox(background, &enableBox, QString(), tr("Face Restoration"), 1);
     enableBox->setFontSize(11, true);

@@ -4,6 +4,8 @@
 
 #include <QPropertyAnimation>
 
+#include "Decoder/Resource.h"
+#include "Decoder/VideoStream.h"
 #include "app/CNuvrelApp.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
@@ -18,8 +20,6 @@
 #include "platform/component/ComponentFunctions.h"
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
-#include "Decoder/Resource.h"
-#include "Decoder/VideoStream.h"
 #include "ui/KitLinks.h"
 #include "ui/MainWindow/CSuperAiCombox.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
@@ -109,20 +109,28 @@ NuvrelSuperAiControl::NuvrelSuperAiControl(const ProEffectData& data, QWidget* p
 
     const QString detail =
         tr("Gen more details, more clarity, more sharpness.\n Deblur + Denoise. Better skin & hair.");
-    mDisplayNames = {{"moreDetail-v3", "Finegrain GAN  v3"}, {"moreDetail-v2", "Finegrain GAN  v2"},
-                     {"smooth-v3", "Plushline  v3"},         {"smooth-v2", "Velvetdiff  v2"},
+    mDisplayNames = {{"moreDetail-v3", "Finegrain GAN  v3"},
+                     {"moreDetail-v2", "Finegrain GAN  v2"},
+                     {"smooth-v3", "Plushline  v3"},
+                     {"smooth-v2", "Velvetdiff  v2"},
                      {"photo-v3", "Verisim  v3"}};
-    mLightBadges = {{"moreDetail-v3", false}, {"moreDetail-v2", true}, {"smooth-v3", false},
-                    {"smooth-v2", true},      {"photo-v3", true}};
-    mModelOrder = {{"moreDetail-v3", 0}, {"moreDetail-v2", 1}, {"smooth-v3", 2}, {"smooth-v2", 3}, {"photo-v3", 4}};
+    mLightBadges = {{"moreDetail-v3", false},
+                    {"moreDetail-v2", true},
+                    {"smooth-v3", false},
+                    {"smooth-v2", true},
+                    {"photo-v3", true}};
+    mModelOrder = {
+        {"moreDetail-v3", 0}, {"moreDetail-v2", 1}, {"smooth-v3", 2}, {"smooth-v2", 3}, {"photo-v3", 4}};
     mDescriptionTexts = {
         {"moreDetail-v3", detail},
         {"moreDetail-v2", detail},
-        {"smooth-v3", tr("Improved support for AI-generated images (AIGC), \n More clarity, smoother & better quality.")},
-        {"smooth-v2",
-         tr("Restore original, better fidelity, more clarity, \n smoother. Deblur + Denoise. Eliminate flaws.")},
-        {"photo-v3", tr("For photos. Better fidelity, more clarity. Restore original.\n Deblur+Denoise. Designed for "
-                        "high-quality images.")},
+        {"smooth-v3",
+         tr("Improved support for AI-generated images (AIGC), \n More clarity, smoother & better quality.")},
+        {"smooth-v2", tr("Restore original, better fidelity, more clarity, \n smoother. Deblur + Denoise. "
+                         "Eliminate flaws.")},
+        {"photo-v3",
+         tr("For photos. Better fidelity, more clarity. Restore original.\n Deblur+Denoise. Designed for "
+            "high-quality images.")},
     };
 
     mScaleBox = createAiCombox(buildScaleItems());
@@ -157,8 +165,10 @@ NuvrelSuperAiControl::NuvrelSuperAiControl(const ProEffectData& data, QWidget* p
 
     connect(mTwoPassCheck, &CCheckBox::checkChange, this, &NuvrelSuperAiControl::onTwoPassToggled);
     connect(mWidthSpin, &PorSpinbox::spinValueEndChanged, this, &NuvrelSuperAiControl::onCustomSizeCommitted);
-    connect(mHeightSpin, &PorSpinbox::spinValueEndChanged, this, &NuvrelSuperAiControl::onCustomSizeCommitted);
-    connect(mCustomAnimation, &QPropertyAnimation::valueChanged, this, &NuvrelSuperAiControl::onCustomRowAnimationStep);
+    connect(mHeightSpin, &PorSpinbox::spinValueEndChanged, this,
+            &NuvrelSuperAiControl::onCustomSizeCommitted);
+    connect(mCustomAnimation, &QPropertyAnimation::valueChanged, this,
+            &NuvrelSuperAiControl::onCustomRowAnimationStep);
     connect(mCustomAnimation, &QPropertyAnimation::finished, this,
             &NuvrelSuperAiControl::onCustomRowAnimationFinished);
     connect(mScaleBox, &CSuperAiCombox::comboxModeChanged, this, &NuvrelSuperAiControl::onScaleItemChanged);
@@ -170,7 +180,8 @@ NuvrelSuperAiControl::NuvrelSuperAiControl(const ProEffectData& data, QWidget* p
     connect(mDeviceBox, &QComboBox::currentTextChanged, this, &NuvrelSuperAiControl::onDeviceChanged);
     if (app) {
         connect(app, &CNuvrelApp::sendAiModelProChagned, this, &NuvrelSuperAiControl::onProAiModelChanged);
-        connect(app, &CNuvrelApp::sendPlayerSelectResChanged, this, &NuvrelSuperAiControl::onPlayerResResourceSlt);
+        connect(app, &CNuvrelApp::sendPlayerSelectResChanged, this,
+                &NuvrelSuperAiControl::onPlayerResResourceSlt);
     }
 
     int total = kBaseHeight;
@@ -211,11 +222,12 @@ QList<SuperAIData> NuvrelSuperAiControl::buildScaleItems() const {
         int value;
         bool always;
     };
-    const Row rows[] = {{"x1", 1, true},    {"x2", 2, true},    {"x4", 4, false},   {"x8", 8, false},
-                        {"1K", 1000, false}, {"2K", 2000, false}, {"4K", 3000, false}, {"8K", 4000, false},
-                        {tr("Custom Resolution"), -1, false}};
+    const Row rows[] = {{"x1", 1, true},     {"x2", 2, true},     {"x4", 4, false},
+                        {"x8", 8, false},    {"1K", 1000, false}, {"2K", 2000, false},
+                        {"4K", 3000, false}, {"8K", 4000, false}, {tr("Custom Resolution"), -1, false}};
     QList<SuperAIData> list;
-    for (const Row& row : rows) list.append(SuperAIData{row.value, 0, false, row.text, row.always || mX4Supported});
+    for (const Row& row : rows)
+        list.append(SuperAIData{row.value, 0, false, row.text, row.always || mX4Supported});
     return list;
 }
 
@@ -257,15 +269,17 @@ QList<SuperAIData> NuvrelSuperAiControl::buildModelItems(bool twoPass) {
         if (option == "style") {
             const std::vector<std::string> styles = manager->getOptionValues("style");
             const std::string current = app->getCurrentStyle().toStdString();
-            const bool mismatch =
-                !twoPass && !styles.empty() && std::find(styles.begin(), styles.end(), current) == styles.end();
+            const bool mismatch = !twoPass && !styles.empty() &&
+                                  std::find(styles.begin(), styles.end(), current) == styles.end();
             for (const std::string& style : styles) {
                 const QString key = QString::fromStdString(style);
                 if (!mModelOrder.contains(key) && !mDisplayNames.contains(key)) {
                     // A style the tables do not know is offered under the catalogue's own title
                     // when it has one (the shipped catalogue names its styles that way).
-                    std::string title = manager->getTitle(style, "style", CLanguage::getInstance()->getLang().toStdString());
-                    std::string detail = manager->getTitleDetail(style, "style", CLanguage::getInstance()->getLang().toStdString());
+                    std::string title =
+                        manager->getTitle(style, "style", CLanguage::getInstance()->getLang().toStdString());
+                    std::string detail = manager->getTitleDetail(
+                        style, "style", CLanguage::getInstance()->getLang().toStdString());
                     if (title == style) {
                         title = manager->getTitle(style, "style", "en");
                         detail = manager->getTitleDetail(style, "style", "en");
@@ -276,7 +290,8 @@ QList<SuperAIData> NuvrelSuperAiControl::buildModelItems(bool twoPass) {
                 }
                 if (!mDisplayNames.contains(key)) continue;
                 if (twoPass && !mTwoPassStyles.contains(key)) continue;
-                list.append(SuperAIData{key, 1, mLightBadges.value(key, false), mDisplayNames.value(key), true});
+                list.append(
+                    SuperAIData{key, 1, mLightBadges.value(key, false), mDisplayNames.value(key), true});
             }
             if (mismatch || app->getStyleIndex(app->getCurrentStyle()) >= static_cast<int>(styles.size())) {
                 // Fall back to a style the catalogue offers: the first one shown, else the
@@ -465,11 +480,11 @@ void NuvrelSuperAiControl::onDeviceChanged(const QString& name) {
         const bool blocked = mDeviceBox->blockSignals(true);
         mDeviceBox->setCurrentText(app->getHardwareName());
         mDeviceBox->blockSignals(blocked);
-        const int pressed = app->showMessage(
-            QString(), tr("Some essential running files are missing."),
-            tr("Please click the \"Download\" button to download the latest version and reinstall it to solve this "
-               "problem."),
-            {tr("Download")}, 0, QString(), app->getMainWindow(), true);
+        const int pressed = app->showMessage(QString(), tr("Some essential running files are missing."),
+                                             tr("Please click the \"Download\" button to download the latest "
+                                                "version and reinstall it to solve this "
+                                                "problem."),
+                                             {tr("Download")}, 0, QString(), app->getMainWindow(), true);
         if (pressed == 0)
             app->openLink(QStringLiteral("devicefiles"), KitLinks::productPage(), QString(),
                           KitLinks::linkClickEventTag());
@@ -493,7 +508,8 @@ void NuvrelSuperAiControl::onPlayerResResourceSlt(std::shared_ptr<Cell> cell) {
     if (w == -1 || h == -1) {
         NuvrelPlayerWidget* player = playerPanel();
         const PairF size = player ? player->getImageSize() : PairF();
-        if (size.x > 0 && size.y > 0) setSpins(static_cast<int>(size.x.value), static_cast<int>(size.y.value));
+        if (size.x > 0 && size.y > 0)
+            setSpins(static_cast<int>(size.x.value), static_cast<int>(size.y.value));
     } else {
         setSpins(w, h);
     }
@@ -514,8 +530,8 @@ void NuvrelSuperAiControl::onSuperStyleInfoBtnSlt() {
 
 void NuvrelSuperAiControl::updateProUI() {
     for (UpdateInterface* widget : std::initializer_list<UpdateInterface*>{
-             mHardwareLabel, mDeviceBox, mUpscaleLabel, mModelLabel, mModelBox, mTwoPassBox, mInfoButton, mScaleBox,
-             mResolutionLabel, mWidthSpin, mHeightSpin})
+             mHardwareLabel, mDeviceBox, mUpscaleLabel, mModelLabel, mModelBox, mTwoPassBox, mInfoButton,
+             mScaleBox, mResolutionLabel, mWidthSpin, mHeightSpin})
         widget->updateUI(scale);
     for (CTextLabel* label : mDescriptions) label->updateUI(scale);
     mCustomRowHeight = mCustomMode ? static_cast<int>(kCustomRow * scale) : 0;
@@ -547,9 +563,9 @@ void NuvrelSuperAiControl::resizeProControls() {
     }
     mInfoButton->move(leftMargin + (std::min(X, colX) - mInfoButton->width() - leftMargin) / 2,
                       top + (y - top - mInfoButton->height()) / 2);
-    mRowSplitLine->setGeometry(0, static_cast<int>(6 * s + y), background->width(), std::max(1, static_cast<int>(s)));
-    mUpscaleLabel->move(leftMargin,
-                        static_cast<int>(10 * s + mRowSplitLine->y() + mRowSplitLine->height()));
+    mRowSplitLine->setGeometry(0, static_cast<int>(6 * s + y), background->width(),
+                               std::max(1, static_cast<int>(s)));
+    mUpscaleLabel->move(leftMargin, static_cast<int>(10 * s + mRowSplitLine->y() + mRowSplitLine->height()));
     mScaleBox->setGeometry(X, mUpscaleLabel->y(), static_cast<int>(valueWidth * s), static_cast<int>(24 * s));
 
     if (mCustomRow->height() != mCustomRowHeight || mCustomRow->width() != background->width() ||

@@ -73,7 +73,8 @@ bool PlayerStartWidget::event(QEvent* event) {
                 mPressedOnButton = false;
                 update();
                 if (open) {
-                    if (CNuvrelApp* app = CNuvrelApp::instance()) app->openImageFiles(app->getCurrentFolder());
+                    if (CNuvrelApp* app = CNuvrelApp::instance())
+                        app->openImageFiles(app->getCurrentFolder());
                 }
             }
             break;
@@ -137,8 +138,8 @@ void PlayerStartWidget::paintPage() {
     const double f = static_cast<double>(W) / mLoadedBackgroundWidth;
     const QPixmap& source = mPressedOnButton ? mPressed : (mHover ? mHoverPicture : mNormal);
     const QPixmap button = source.scaled(std::max(1, static_cast<int>(source.width() * f)),
-                                         std::max(1, static_cast<int>(source.height() * f)), Qt::IgnoreAspectRatio,
-                                         Qt::SmoothTransformation);
+                                         std::max(1, static_cast<int>(source.height() * f)),
+                                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     mButtonRect = QRect((W - button.width()) / 2, static_cast<int>(f * 150), button.width(), button.height());
     painter.drawPixmap(mButtonRect.topLeft(), button);
 
@@ -152,7 +153,8 @@ void PlayerStartWidget::paintPage() {
     const int u = QFontMetrics(font).boundingRect(first).width();
     const int v = static_cast<int>(4 * s + u);
     const int x0 = static_cast<int>((W - 30 * s - v) / 2);
-    painter.drawText(QRect(x0, static_cast<int>(244 * s), v, static_cast<int>(26 * s)), Qt::AlignCenter, first);
+    painter.drawText(QRect(x0, static_cast<int>(244 * s), v, static_cast<int>(26 * s)), Qt::AlignCenter,
+                     first);
     painter.drawText(QPoint(x0, static_cast<int>(300 * s)), tr("2. Configure AI Model and Upscale."));
     painter.drawText(QPoint(x0, static_cast<int>(340 * s)),
                      tr("3. Click the \"Export\" button to start processing images."));

@@ -31,10 +31,12 @@ SuperInfoDialog::SuperInfoDialog(QWidget* parent) : CNuvrelDialog(parent, true, 
             "perceptual quality. [ GAN model ]"),
          368},
         {"Plushline v3", tr("AI-generated images"),
-         tr("Improved support for AI-generated images (AIGC). More clarity, smoother & better quality. [ GAN model ]"),
+         tr("Improved support for AI-generated images (AIGC). More clarity, smoother & better quality. [ GAN "
+            "model ]"),
          364},
         {"Verisim v3", tr("Specially used for photo restoration"),
-         tr("Better fidelity, more clarity,  Restore original. Deblur + Denoise. Designed for high-quality images "
+         tr("Better fidelity, more clarity,  Restore original. Deblur + Denoise. Designed for high-quality "
+            "images "
             "and photos. [ Diffusion model ]"),
          364},
     };
@@ -57,10 +59,11 @@ SuperInfoDialog::SuperInfoDialog(QWidget* parent) : CNuvrelDialog(parent, true, 
     mX1Title->setTextPixSize(13, false);
     mX1Title->initHeight(20, 8);
     mX1Title->initWidth(300);
-    style->createTextLabel(mX1Box, &mX1Text,
-                           tr("Only enhance image quality without changing the size of the original image, suitable "
-                              "for situations where the original image is blurry but does not need to be enlarged"),
-                           QString());
+    style->createTextLabel(
+        mX1Box, &mX1Text,
+        tr("Only enhance image quality without changing the size of the original image, suitable "
+           "for situations where the original image is blurry but does not need to be enlarged"),
+        QString());
     mX1Text->setTextColor(QColor(178, 178, 178), QColor(77, 77, 77));
     mX1Text->setOneHeight(18);
     mX1Text->initWidth(328);

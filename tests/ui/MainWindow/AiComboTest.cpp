@@ -26,9 +26,10 @@ using namespace paneltest;
 namespace {
 
 QList<SuperAIData> scaleEntries(bool x4) {
-    return {{1, 0, false, "x1", true},      {2, 0, false, "x2", true},      {4, 0, false, "x4", x4},
-            {8, 0, false, "x8", x4},        {QVariant(), 0, false, "", true}, {1000, 0, false, "1K", x4},
-            {3000, 0, false, "4K", x4},     {-1, 0, false, "Custom Resolution", x4}};
+    return {{1, 0, false, "x1", true},        {2, 0, false, "x2", true},
+            {4, 0, false, "x4", x4},          {8, 0, false, "x8", x4},
+            {QVariant(), 0, false, "", true}, {1000, 0, false, "1K", x4},
+            {3000, 0, false, "4K", x4},       {-1, 0, false, "Custom Resolution", x4}};
 }
 
 // The widest text of the list at the box's pixel size, as the box measures it.
@@ -47,8 +48,8 @@ QString textOfWidth(int target) {
 }
 
 void sendRelease(QWidget* widget) {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 5), widget->mapToGlobal(QPointF(10, 5)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 5), widget->mapToGlobal(QPointF(10, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 5), widget->mapToGlobal(QPointF(10, 5)),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
@@ -108,8 +109,8 @@ TEST(AiComboTest, SeparatorsDisabledEntriesAndSilentSelection) {
     // The wheel changes nothing.
     const int before = box.currentIndex();
     for (int delta : {120, -120}) {
-        QWheelEvent wheel(QPointF(10, 10), box.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(10, 10), box.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&box, &wheel);
     }
     EXPECT_EQ(box.currentIndex(), before);
@@ -118,7 +119,9 @@ TEST(AiComboTest, SeparatorsDisabledEntriesAndSilentSelection) {
 
 TEST(AiComboTest, BadgeColoursAndDisabledAlphaInTheGrab) {
     CSuperAiCombox box;
-    box.setItems({{2, 0, false, "x2", true}, {4, 0, false, "x4", false}, {2000, 0, false, "2K", true},
+    box.setItems({{2, 0, false, "x2", true},
+                  {4, 0, false, "x4", false},
+                  {2000, 0, false, "2K", true},
                   {"photo-v3", 1, true, "Verisim  v3", true}});
     struct Case {
         int row;
@@ -161,6 +164,8 @@ TEST(AiComboTest, EditClickTogglesThePopupWithTheDelay) {
 }
 
 TEST(AiComboTest, ResolutionHintsFollowTheScalingPlan) {
+    ASSERT_TRUE(loadTestCatalogue());
+    app()->setCurrentStyle("moreDetail-v3");
     app()->setCustomScale(1920, 1080);
     CSuperAiCombox box;
     box.setItems(scaleEntries(true));
@@ -175,18 +180,16 @@ TEST(AiComboTest, ResolutionHintsFollowTheScalingPlan) {
     PairF out;
     try {
         auto plan = SRScalingPipeline::Create();
-        planned = plan->Init(PairF(1000, 800), app()->getCurrentStyle().toStdString(), SRSScale::FromResolution(3), "");
+        planned = plan->Init(PairF(1000, 800), app()->getCurrentStyle().toStdString(),
+                             SRSScale::FromResolution(3), "");
         out = plan->GetOutputSize();
     } catch (...) {
         planned = false;
     }
-    if (planned) {
-        EXPECT_EQ(box.itemWidget(6)->hint(),
-                  QString("%1 X %2").arg(static_cast<int>(out.x.value)).arg(static_cast<int>(out.y.value)));
-    } else {
-        // No plan for the style: no hint rather than a made-up size.
-        EXPECT_TRUE(box.itemWidget(6)->hint().isEmpty());
-    }
+    ASSERT_TRUE(planned);
+    EXPECT_EQ(box.itemWidget(6)->hint(),
+              QString("%1 X %2").arg(static_cast<int>(out.x.value)).arg(static_cast<int>(out.y.value)));
+    EXPECT_NE(box.itemWidget(6)->hint(), box.itemWidget(5)->hint());  // 4K and 1K differ
     app()->setCustomScale(-1, -1);
 }
 
@@ -206,12 +209,14 @@ TEST(InfoDialogTest, FixedSizeAndBlockPositions) {
     for (double scale : {1.0, 2.0}) {
         dialog.setScaleFactor(scale);
         QCoreApplication::processEvents();
-        EXPECT_EQ(entries[1]->y(), static_cast<int>(92 * scale) + static_cast<int>(136 * scale) + static_cast<int>(4 * scale));
+        EXPECT_EQ(entries[1]->y(),
+                  static_cast<int>(92 * scale) + static_cast<int>(136 * scale) + static_cast<int>(4 * scale));
         const QImage shot = screenshot(&dialog, QString("ai_model_info_x%1").arg(scale));
         EXPECT_GT(colourCount(shot), 8);
         // The first name badge is amber where the layout puts it.
         const int at = static_cast<int>(60 * scale);
-        EXPECT_TRUE(hasColourNear(shot, QRect(at, static_cast<int>(92 * scale), at, static_cast<int>(30 * scale)),
+        EXPECT_TRUE(hasColourNear(shot,
+                                  QRect(at, static_cast<int>(92 * scale), at, static_cast<int>(30 * scale)),
                                   QColor(255, 189, 0), 6));
     }
 }

@@ -8,12 +8,22 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QTemporaryDir>
 #include "PanelTestSupport.h"
 #include "app/CNuvrelApp.h"
+#include "common/ImageAIEffects/SRSScale.h"
+#include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "interface/CGlobal.h"
+#include "interface/ConfigWin.h"
 #include "platform/component/CCheckBox.h"
 #include "platform/component/CComBox.h"
+#include "platform/component/CLineEdit.h"
+#include "platform/component/CRoundWidget.h"
+#include "platform/component/CTextButton.h"
+#include "platform/component/CTextLabel.h"
 #include "platform/desktop/RecordingDesktopServices.h"
+#include "resources/LocalResourceFolder.h"
+#include "resources/LocalResourceManager.h"
 #include "ui/CMessageBox.h"
 #include "ui/MainWindow/CSuperAiCombox.h"
 #include "ui/MainWindow/CSuperAiItem.h"
@@ -21,12 +31,6 @@
 #include "ui/MainWindow/NuvrelProInfo.h"
 #include "ui/MainWindow/NuvrelSuperAiControl.h"
 #include "ui/PorSpinbox.h"
-#include "platform/component/CLineEdit.h"
-#include "platform/component/CRoundWidget.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "interface/ConfigWin.h"
-#include "resources/LocalResourceFolder.h"
 
 using namespace paneltest;
 
@@ -36,7 +40,8 @@ class AiPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(loadTestCatalogue());
-        NuvrelProInfo::getInstance()->addEffectUi(QByteArray("SuperResolutionAIZELQ_1"), QStringLiteral("Finegrain AI"));
+        NuvrelProInfo::getInstance()->addEffectUi(QByteArray("SuperResolutionAIZELQ_1"),
+                                                  QStringLiteral("Finegrain AI"));
         CGlobal::getInstance()->setShowV2Model(false);
         app()->setCurrentStyle("moreDetail-v3");
         app()->setTwoPassStyle("moreDetail-v3");
@@ -47,7 +52,8 @@ protected:
     }
 
     std::unique_ptr<NuvrelSuperAiControl> makePanel(double scale = 1.0) {
-        auto panel = std::make_unique<NuvrelSuperAiControl>(ProEffectData{{}, {}, {}, "SuperResolutionAIZELQ_1"});
+        auto panel =
+            std::make_unique<NuvrelSuperAiControl>(ProEffectData{{}, {}, {}, "SuperResolutionAIZELQ_1"});
         panel->updateUI(scale);
         panel->setProSize(static_cast<int>(330 * scale), static_cast<int>(panel->getProHeight() * scale));
         panel->show();
@@ -105,8 +111,8 @@ TEST_F(AiPanelTest, EntriesFollowTheCatalogueAndHideV2Styles) {
     CGlobal::getInstance()->setShowV2Model(true);
     panel->onProAiModelChanged();
     EXPECT_EQ(texts(panel->modelBox()->items()),
-              (QStringList{"Finegrain GAN  v3", "Finegrain GAN  v2", "Verisim  v3", "Plushline  v3", "Velvetdiff  v2",
-                           "Crisp"}));
+              (QStringList{"Finegrain GAN  v3", "Finegrain GAN  v2", "Verisim  v3", "Plushline  v3",
+                           "Velvetdiff  v2", "Crisp"}));
     CGlobal::getInstance()->setShowV2Model(false);
 }
 
@@ -218,6 +224,34 @@ TEST_F(AiPanelTest, SpinsShowTheSelectedImageWithoutStoringIt) {
     player()->setCurrentImage({}, {}, PairF());
 }
 
+TEST_F(AiPanelTest, SelectedImageGivesTheResolutionHints) {
+    ASSERT_TRUE(ensureResourceList());
+    resourceList()->Clear();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("wide.png");
+    QImage picture(1000, 800, QImage::Format_RGB32);
+    picture.fill(QColor(120, 60, 30));
+    ASSERT_TRUE(picture.save(file));
+    app()->loadFiles({file}, nullptr, false);
+    ASSERT_TRUE(waitImportIdle());
+    const auto cells = resourceList()->GetRootFolder()->GetCells();
+    ASSERT_EQ(cells.size(), 1u);
+
+    auto panel = makePanel();
+    emit app()->sendPlayerSelectResChanged(cells.front());
+    CSuperAiItem* fourK = panel->scaleBox()->itemWidget(rowOf(panel->scaleBox(), 3000));
+    ASSERT_NE(fourK, nullptr);
+    auto plan = SRScalingPipeline::Create();
+    ASSERT_TRUE(plan->Init(PairF(1000, 800), "moreDetail-v3", SRSScale::FromResolution(3), ""));
+    const PairF out = plan->GetOutputSize();
+    EXPECT_EQ(fourK->hint(),
+              QString("%1 X %2").arg(static_cast<int>(out.x.value)).arg(static_cast<int>(out.y.value)));
+    // Deselecting clears every hint.
+    emit app()->sendPlayerSelectResChanged(nullptr);
+    EXPECT_TRUE(fourK->hint().isEmpty());
+    resourceList()->Clear();
+}
+
 TEST_F(AiPanelTest, FirstModelChangeShowsTheInformationDialogOnce) {
     ConfigWin::getInstance()->saveBool("FirChangModel", false);
     auto panel = makePanel();
@@ -270,7 +304,8 @@ TEST_F(AiPanelTest, FailingDeviceSwitchRestoresTheBoxAndOffersTheDownload) {
     EXPECT_EQ(panel->deviceBox()->currentText(), "CPU");
     bool linkOpened = false;
     for (const auto& call : desktop()->calls())
-        if (call.kind == "openUrl" && !call.args.isEmpty() && call.args.first().contains("pixelmend")) linkOpened = true;
+        if (call.kind == "openUrl" && !call.args.isEmpty() && call.args.first().contains("pixelmend"))
+            linkOpened = true;
     EXPECT_TRUE(linkOpened);
     environment.tensorRtSupported = false;
     environment.tensorRtDevices.clear();

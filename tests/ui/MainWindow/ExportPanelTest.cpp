@@ -6,11 +6,11 @@
 #include <QFileDialog>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QUrl>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include "PanelTestSupport.h"
 #include "app/CNuvrelApp.h"
@@ -191,12 +191,14 @@ TEST(ExportPanelTest, ScreenshotsAtScalesOneAndTwo) {
         panel.setFixedWidth(static_cast<int>(340 * scale));
         panel.show();
         panel.onExpProSetExpandSlt();
-        ASSERT_TRUE(waitFor([&] { return panel.getAnimation()->state() == QAbstractAnimation::Stopped; }, 5000));
+        ASSERT_TRUE(
+            waitFor([&] { return panel.getAnimation()->state() == QAbstractAnimation::Stopped; }, 5000));
         const QImage shot = screenshot(&panel, QString("export_panel_x%1").arg(scale));
         EXPECT_GT(colourCount(shot), 8);
         // The panel background where no control lies, and the grey Browse button.
         EXPECT_TRUE(hasColourNear(shot, QRect(2, shot.height() / 2, 6, 6), QColor(61, 62, 63), 3));
-        const QRect browse(panel.getBrowseButton()->mapTo(&panel, QPoint(0, 0)), panel.getBrowseButton()->size());
+        const QRect browse(panel.getBrowseButton()->mapTo(&panel, QPoint(0, 0)),
+                           panel.getBrowseButton()->size());
         EXPECT_TRUE(hasColourNear(shot, browse, QColor(0xb9, 0xb9, 0xb9), 6));
     }
 }

@@ -102,12 +102,14 @@ TEST_F(NavigatorTest, FrameAndShadingFollowTheView) {
     // x = 20 / 4; y = (600 - (40 + Vh)) / 4 (the offset counts from the bottom).
     EXPECT_EQ(navigator->getViewRect(), QRectF(5, (600 - (40 + Vh)) / 4, Vw / 4, Vh / 4));
     const QImage shot = screenshot(navigator.get(), "navigator_x1");
-    const QImage plain = testPicture().scaled(202, 152, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).toImage();
+    const QImage plain =
+        testPicture().scaled(202, 152, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).toImage();
     // Outside the frame darker than the picture, inside it the picture itself.
     const QRectF frame = navigator->getViewRect();
     const QPoint inside = frame.center().toPoint();
     const QPoint outside[] = {QPoint(2, inside.y()), QPoint(200, inside.y()), QPoint(inside.x(), 150)};
-    for (QPoint p : outside) EXPECT_LT(qGray(shot.pixel(p)), qGray(plain.pixel(p)) - 20) << p.x() << "," << p.y();
+    for (QPoint p : outside)
+        EXPECT_LT(qGray(shot.pixel(p)), qGray(plain.pixel(p)) - 20) << p.x() << "," << p.y();
     EXPECT_NEAR(qGray(shot.pixel(inside)), qGray(plain.pixel(inside)), 6);
     // The light frame line on the left edge.
     EXPECT_TRUE(hasColourNear(shot, QRect(5, inside.y() - 5, 1, 10), QColor(244, 244, 244), 4));
@@ -133,7 +135,8 @@ TEST_F(NavigatorTest, WholeImageWellInsideTheViewClampsToTheEdges) {
     ASSERT_LT(800 * scale.value + 16, viewSize.x.value) << "the view must be larger than the image";
     EXPECT_EQ(navigator->getViewRect(), QRectF(0, 0, 201, 151));
     const QImage shot = navigator->grab().toImage();
-    const QImage plain = testPicture().scaled(202, 152, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).toImage();
+    const QImage plain =
+        testPicture().scaled(202, 152, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).toImage();
     // The frame runs along the right and bottom edges (over their one-pixel bands); the inside is
     // the picture, unshaded.
     EXPECT_EQ(QColor(shot.pixel(201, 70)), QColor(244, 244, 244));
@@ -178,7 +181,8 @@ TEST_F(NavigatorTest, DragPansByKxAndContinuesOutsideUntilRelease) {
 
     // A modal dialog opening ends the drag.
     navigator->onPlayerViewRefrushSlt();
-    send(navigator.get(), QEvent::MouseButtonPress, navigator->getViewRect().center().toPoint(), Qt::LeftButton);
+    send(navigator.get(), QEvent::MouseButtonPress, navigator->getViewRect().center().toPoint(),
+         Qt::LeftButton);
     ASSERT_TRUE(navigator->isDragging());
     QEvent blocked(QEvent::WindowBlocked);
     QCoreApplication::sendEvent(navigator.get(), &blocked);

@@ -11,18 +11,18 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/CNuvrelApp.h"
-#include "resources/LocalResourceManager.h"
-#include "ui/LoadProcess/LoadProcessManager.h"
 #include <chrono>
+#include "app/CNuvrelApp.h"
 #include "app/services/AppModelServices.h"
 #include "interface/CGlobal.h"
+#include "interface/ConfigWin.h"
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ModelManager.h"
-#include "interface/ConfigWin.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/RecordingDesktopServices.h"
 #include "plugins/CNuvrelData.h"
+#include "resources/LocalResourceManager.h"
+#include "ui/LoadProcess/LoadProcessManager.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/UIStyle.h"
 
@@ -126,12 +126,20 @@ bool loadTestCatalogue() {
 })");
         catalogue.close();
         application->getModelServices()->loadModelManagers();
+        // The inference host plans with the catalogue too (the output-size hints).
+        if (application->getAIModelManager())
+            application->getAIModelManager()->initModelManagers("CPU", true);
+        const bool hostModels = application->getModelServices()->initHostModels();
+        if (!hostModels) fprintf(stderr, "the inference host refused the test catalogue\n");
         AIModelManager* models = application->getAIModelManager();
         auto manager = models ? models->getModelManager("super_resolution") : nullptr;
         if (!manager || manager->getOptionValues("style").size() != 5) {
-            fprintf(stderr, "test catalogue not read: essential files %d, managers %p, manager %p, styles %d, folder %s\n",
+            fprintf(stderr,
+                    "test catalogue not read: essential files %d, managers %p, manager %p, styles %d, folder "
+                    "%s\n",
                     application->getModelServices()->hasEssentialFiles() ? 1 : 0, static_cast<void*>(models),
-                    static_cast<void*>(manager.get()), manager ? static_cast<int>(manager->getOptionValues("style").size()) : -1,
+                    static_cast<void*>(manager.get()),
+                    manager ? static_cast<int>(manager->getOptionValues("style").size()) : -1,
                     folder.toUtf8().constData());
             return false;
         }
@@ -158,13 +166,15 @@ std::shared_ptr<LocalResourceManager> resourceList() {
 }
 
 bool waitImportIdle() {
-    return waitFor([] {
-        CNuvrelApp* application = app();
-        auto manager = sData->GetLocalResourceManager();
-        LoadProcessManager* load = application->getLoadProcessManager();
-        return manager && !manager->IsLoading() && !(load && load->getLoadWidget()) &&
-               !application->isResourceLoading();
-    }, 20000);
+    return waitFor(
+        [] {
+            CNuvrelApp* application = app();
+            auto manager = sData->GetLocalResourceManager();
+            LoadProcessManager* load = application->getLoadProcessManager();
+            return manager && !manager->IsLoading() && !(load && load->getLoadWidget()) &&
+                   !application->isResourceLoading();
+        },
+        20000);
 }
 
 bool waitFor(const std::function<bool()>& done, int ms) {
@@ -222,7 +232,8 @@ bool hasColourNear(const QImage& image, const QRect& area, const QColor& colour,
     for (int y = box.top(); y <= box.bottom(); ++y) {
         for (int x = box.left(); x <= box.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+            if (std::abs(c.red() - colour.red()) <= tolerance &&
+                std::abs(c.green() - colour.green()) <= tolerance &&
                 std::abs(c.blue() - colour.blue()) <= tolerance)
                 return true;
         }

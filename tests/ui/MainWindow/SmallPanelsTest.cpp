@@ -23,13 +23,15 @@ using namespace paneltest;
 namespace {
 
 void click(QWidget* widget) {
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(widget->width() / 2, widget->height() / 2));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(widget->width() / 2, widget->height() / 2));
 }
 
 struct Registered {
     Registered() {
         NuvrelProInfo::getInstance()->addEffectUi(QByteArray("ImageExif"), QStringLiteral("Image Prompt"));
-        NuvrelProInfo::getInstance()->addEffectUi(QByteArray("faceEnhancer"), QStringLiteral("Face Restoration"));
+        NuvrelProInfo::getInstance()->addEffectUi(QByteArray("faceEnhancer"),
+                                                  QStringLiteral("Face Restoration"));
     }
 };
 
@@ -128,7 +130,8 @@ TEST(SmallPanelsScreenshotTest, BothPanelsAtScalesOneAndTwo) {
     for (double scale : {1.0, 2.0}) {
         NuvrelEixfControl prompt(ProEffectData{{}, {}, {}, "ImageExif"});
         NuvrelFaceEnControl face(ProEffectData{{}, {}, {}, "faceEnhancer"});
-        for (NuvrelBaseProWidget* panel : {static_cast<NuvrelBaseProWidget*>(&prompt), static_cast<NuvrelBaseProWidget*>(&face)}) {
+        for (NuvrelBaseProWidget* panel :
+             {static_cast<NuvrelBaseProWidget*>(&prompt), static_cast<NuvrelBaseProWidget*>(&face)}) {
             panel->setStyleSheet("background:rgb(41,42,43);");
             panel->updateUI(scale);
             panel->setProSize(static_cast<int>(330 * scale), static_cast<int>(panel->getProHeight() * scale));
@@ -141,6 +144,7 @@ TEST(SmallPanelsScreenshotTest, BothPanelsAtScalesOneAndTwo) {
         EXPECT_GT(colourCount(faceShot), 4);
         // The panel background (51,52,53) fills the area under the title row.
         const int titleBottom = static_cast<int>(34 * scale);
-        EXPECT_TRUE(hasColourNear(faceShot, QRect(0, titleBottom + 2, faceShot.width(), 4), QColor(51, 52, 53), 2));
+        EXPECT_TRUE(
+            hasColourNear(faceShot, QRect(0, titleBottom + 2, faceShot.width(), 4), QColor(51, 52, 53), 2));
     }
 }

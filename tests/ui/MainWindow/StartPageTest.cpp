@@ -12,13 +12,13 @@
 
 #include "PanelTestSupport.h"
 #include "app/CNuvrelApp.h"
+#include "platform/component/CTextLabel.h"
 #include "resources/Cell.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
 #include "ui/CMessageBox.h"
-#include "platform/component/CTextLabel.h"
 #include "ui/MainWindow/PlayerStartWidget.h"
 
 using namespace paneltest;
