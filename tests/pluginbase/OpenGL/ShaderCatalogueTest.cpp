@@ -55,6 +55,9 @@ const ProgramEntry kPrograms[] = {
     {"ColorEditorTempProgram", "vsrc_tex", "fsrc_main_color_temp"},
     {"ColorEditorLightsProgram", "vsrc_tex", "fsrc_main_color_lights"},
     {"ColorEditorAdvancedProgram", "vsrc_tex", "fsrc_main_color_advanced"},
+    {"Vignetter", "vsrc_tex", "fsrc_vignetter"},
+    {"BlockBGP_Color", "vsrc_transform", "fsrc_bgp_color"},
+    {"BlockBGP_Blur", "vsrc_transform", "fsrc_bgp_blur"},
 };
 
 class ShaderCatalogue : public CurrentDeviceTest {

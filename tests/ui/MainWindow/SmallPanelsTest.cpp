@@ -9,6 +9,7 @@
 #include "PanelTestSupport.h"
 #include "app/CNuvrelApp.h"
 #include "interface/CGlobal.h"
+#include "interface/CLanguage.h"
 #include "platform/component/CCheckBox.h"
 #include "platform/component/CComBox.h"
 #include "platform/component/CTextButton.h"
@@ -39,6 +40,9 @@ struct Registered {
 
 TEST(PromptPanelTest, KeepThePromptWritesOnlyExpExif) {
     Registered registered;
+    // A first read of the language stores its default; let that happen, and reach the file, before
+    // the baseline is taken.
+    CLanguage::getInstance()->getSavedLanguage();
     CGlobal::getInstance()->setExpExif(false);
     NuvrelEixfControl panel(ProEffectData{{}, {}, {}, "ImageExif"});
     panel.setProSize(310, 72);
