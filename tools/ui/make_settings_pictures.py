@@ -85,6 +85,8 @@ def main(root):
         write(f"{res}/svg/setwidget/folder_{state}.svg", folder(c))
         write(f"{res}/svg/setwidget/pen_{state}.svg", pen(c))
         write(f"{res}/svg/copy_{state}.svg", copy(c))
+        write(f"{res}/svg/open_{state}.svg", pen(c))
+        write(f"{res}/svg/open folder_{state}.svg", folder(c))
         write(f"{res}/svg/errorwidget/CopyPath_{state}.svg", copy_path(c))
         write(f"{res}/svg/errorwidget/CopyFile_{state}.svg", copy(c))
         write(f"{res}/svg/errorwidget/folder_{state}.svg", folder(c))

@@ -44,11 +44,11 @@ BugReporter::BugReporter(QWidget* parent, const QString& dumpPath, const QString
       mDumpPath(dumpPath),
       mLogPath(logPath),
       mRestartProgram(QCoreApplication::applicationFilePath()) {
-    setWindowFlags(windowFlags() ^ Qt::WindowFlags(0x12));
     setDialogSize(820, 580);
     setResizeDisabled(true);
     setTitle(tr("Error!"), 64);
     setTitlePixSize(20, false);
+    SetBaseControl::fitTextLabel(getTitleLabel(), 64, 8);
     setTitleColor(QColor("#ffffff"), QColor(71, 71, 71));
     const QString language = CLanguage::getInstance()->getLang();
     UIStyle* style = UIStyle::getInstance();

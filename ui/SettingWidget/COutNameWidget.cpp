@@ -12,6 +12,7 @@
 #include "platform/component/ComponentFunctions.h"
 #include "ui/SettingWidget/OutDisNameCtn.h"
 #include "ui/SettingWidget/OutDisPreNameWidget.h"
+#include "ui/SettingWidget/SetBaseControl.h"
 #include "ui/SettingWidget/SettingsServices.h"
 #include "ui/UIStyle.h"
 
@@ -21,7 +22,7 @@ COutNameWidget::COutNameWidget(QWidget* parent) : UpdateInterfaceWidget(parent) 
     style->createTextLabel(this, &mHeading, tr("Output name"), QString());
     mHeading->setTextColor(QColor(255, 255, 255), QColor(77, 77, 77));
     mHeading->setTextPixSize(13, false);
-    mHeading->initHeight(24, 8);
+    SetBaseControl::fitTextLabel(mHeading, 24, 8);
 
     mStrip = new OutDisNameCtn(this);
     mStrip->setNameItems(mItems);
@@ -34,7 +35,7 @@ COutNameWidget::COutNameWidget(QWidget* parent) : UpdateInterfaceWidget(parent) 
     mClearButton->setBtnBorder(3);
 
     style->createTextLabel(this, &mAddLabel, tr("Add named items"), QString());
-    mAddLabel->initHeight(20, 4);
+    SetBaseControl::fitTextLabel(mAddLabel, 20, 4);
 
     mEditor = new OutDisPreNameWidget(this, QString());
 
@@ -48,7 +49,7 @@ COutNameWidget::COutNameWidget(QWidget* parent) : UpdateInterfaceWidget(parent) 
         if (seen) continue;
         auto* box = new CCheckBox(this, item.text, 1);
         box->setLangKey(language);
-        box->initSize(0, 24);
+        SetBaseControl::fitCheckBox(box, 24);
         box->setData(QVariant(int(item.type)));
         box->setChecked(item.used);
         if (item.type == 1) {

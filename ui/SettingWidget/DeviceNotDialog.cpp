@@ -15,6 +15,7 @@
 #include "ui/CPixmapLabel.h"
 #include "ui/KitLinks.h"
 #include "ui/SettingWidget/SettingsServices.h"
+#include "ui/SettingWidget/SetBaseControl.h"
 #include "ui/UIStyle.h"
 #include "utils/Logging.h"
 
@@ -66,6 +67,7 @@ DeviceNotDialog::DeviceNotDialog(QWidget* parent, const QString& probePath)
     setDialogSize(976, 384);
     setTitle(tr("Graphics Driver Outdated"), 44);
     setTitlePixSize(20, false);
+    SetBaseControl::fitTextLabel(getTitleLabel(), 44, 8);
     setTitleColor(QColor("#434652"), QColor(71, 71, 71));
     setDisWidgetSizeChange(true);
     if (getZoomButton()) getZoomButton()->hide();

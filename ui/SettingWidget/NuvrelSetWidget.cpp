@@ -4,14 +4,17 @@
 
 #include "interface/CGlobal.h"
 #include "platform/component/CSplitLine.h"
+#include "platform/component/CTextLabel.h"
 #include "platform/component/ComponentFunctions.h"
 #include "ui/CScrollArea.h"
 #include "ui/SettingWidget/COutNameWidget.h"
+#include "ui/SettingWidget/SetBaseControl.h"
 #include "ui/SettingWidget/SetGenWidget.h"
 
 NuvrelSetWidget::NuvrelSetWidget(QWidget* parent) : CNuvrelDialog(parent, true, QColor(52, 52, 54)) {
     setTitle(tr("Settings"), 48);
     setTitlePixSize(24, false);
+    SetBaseControl::fitTextLabel(getTitleLabel(), 48, 8);
     setTitleColor(QColor(255, 255, 255), QColor(71, 71, 71));
     mSplitLine = new CSplitLine(mContent, 0, true);
     mScrollArea = new CScrollArea(mContent, false);

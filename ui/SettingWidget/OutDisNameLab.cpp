@@ -48,12 +48,14 @@ bool OutDisNameLab::event(QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseButtonPress:
             mPressX = x();
-            mPressCursor = QCursor::pos();
+            // The event's own screen position is where the pointer was (QCursor::pos may have
+            // moved on by the time the event is handled).
+            mPressCursor = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
             mDragging = false;
             setCursor(Qt::ClosedHandCursor);
             break;
         case QEvent::MouseMove: {
-            const int dx = QCursor::pos().x() - mPressCursor.x();
+            const int dx = static_cast<QMouseEvent*>(event)->globalPosition().toPoint().x() - mPressCursor.x();
             if (std::abs(dx) > 3 || mDragging) {
                 mDragging = true;
                 if (!mDragStyled) {

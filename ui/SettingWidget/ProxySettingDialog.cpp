@@ -1,15 +1,18 @@
 #include "ui/SettingWidget/ProxySettingDialog.h"
 
 #include "platform/component/CSplitLine.h"
+#include "platform/component/CTextLabel.h"
 #include "platform/component/CTextButton.h"
 #include "platform/component/ComponentFunctions.h"
 #include "ui/SettingWidget/SetProxyWidget.h"
+#include "ui/SettingWidget/SetBaseControl.h"
 #include "ui/UIStyle.h"
 
 ProxySettingDialog::ProxySettingDialog(QWidget* parent) : CNuvrelDialog(parent, true, QColor(52, 52, 54)) {
     setTitle(tr("Proxy Settings"), 48);
     setTitleColor(QColor("#f2f2f2"), QColor(71, 71, 71));
     setTitlePixSize(20, false);
+    SetBaseControl::fitTextLabel(getTitleLabel(), 48, 8);
     setResizeDisabled(true);
     mSplitLine = new CSplitLine(mContent, 0, true);
     mPage = new SetProxyWidget(mContent, QString());

@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
@@ -117,8 +119,10 @@ FolderAnswerer::FolderAnswerer(const QString& folder) : mFolder(folder) {
             if (mFolder.isEmpty()) {
                 dialog->reject();
             } else {
+                // Accepted in a folder with nothing selected, the dialog answers that folder.
+                // A start folder that does not exist leaves its name typed in; clear it.
                 dialog->setDirectory(mFolder);
-                dialog->selectFile(mFolder);
+                if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->clear();
                 QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
             }
         }
@@ -133,9 +137,6 @@ FolderAnswerer::~FolderAnswerer() {
 namespace {
 void send(QWidget* widget, QEvent::Type type, const QPoint& pos, Qt::MouseButtons buttons) {
     const QPoint global = widget->mapToGlobal(pos);
-    QCursor::setPos(global);
-    // The pointer warp is asked of the display server; wait until it reads back.
-    waitFor([&] { return QCursor::pos() == global; }, 2000);
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, QPointF(pos), QPointF(global), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);

@@ -5,6 +5,7 @@
 // moved, a recording preview player and screenshot saving.
 
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,12 @@ class Resource;
 class CNuvrelApp;
 class QWidget;
 class RecordingDesktopServices;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 namespace settest {
 
@@ -83,7 +90,7 @@ private:
     QTimer mTimer;
 };
 
-// Presses, moves and releases with the pointer really moved, since the chips read QCursor::pos.
+// Presses, moves and releases sent straight to a widget, with their screen positions.
 void pressAt(QWidget* widget, const QPoint& pos);
 void moveTo(QWidget* widget, const QPoint& pos);
 void releaseAt(QWidget* widget, const QPoint& pos);
