@@ -141,7 +141,7 @@ CTextSvgButton* BugReporter::makeCopyButton(const QString& prefix, const QString
     button->setBtnLangKey(CLanguage::getInstance()->getLang());
     button->setPngPlace(0);
     button->initTextSvgHeight(24, false);
-    button->initSize(textWidthOf(button->getBtnLangKey(), button->getBtnFontSize(), text) + 30, 24);
+    button->initSize(textWidthOf(button->getBtnLangKey(), button->getBtnFontSize(), text) + 44, 24);
     button->setBtnBgTrans(true, true);
     button->setBtnTextColor(QColor("#b2b2b2"), QColor("#ffffff"), QColor("#cccccc"), QColor("#4c4c4c"), true);
     connect(button, &CTextSvgButton::clicked, this, &BugReporter::copyBtnClickSlt);

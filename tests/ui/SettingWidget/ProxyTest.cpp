@@ -148,6 +148,7 @@ TEST_F(ProxyTest, TheLoopbackProxyAnswersInGreenAndAClosedPortTimesOut) {
     const QString answer = runTest();
     EXPECT_TRUE(QRegularExpression("^Response time: \\d+ms$").match(answer).hasMatch()) << answer.toStdString();
     EXPECT_EQ(page->resultLabel()->getTextColor(), QColor("#19bd19"));
+    saveScreenshot(dialog.get(), "proxy_settings");
     bool relayed = false;
     for (const TestProxyRequest& request : proxy.Requests())
         relayed = relayed || (request.method == "HEAD" && request.target == kRoot.toLatin1() && request.relayed);

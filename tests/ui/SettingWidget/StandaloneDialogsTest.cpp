@@ -90,6 +90,7 @@ TEST_F(DriverWarningTest, ProbeLinesBecomeTheGuidesQuery) {
         ASSERT_EQ(links.size(), 1u) << c.name;
         EXPECT_EQ(links[0].extra, QString("corp=%1&model=%2").arg(c.vendors, c.models)) << c.name;
         EXPECT_EQ(links[0].tag, DeviceNotDialog::kGuideSource);
+        saveScreenshot(dialog.get(), "driver_warning");
     }
 }
 
