@@ -11,8 +11,8 @@ class AppSettingsServices : public SettingsServices {
 public:
     explicit AppSettingsServices(CNuvrelApp& app) : mApp(app) {}
 
-    int showMessage(const QString& title, const QString& text, const QString& info, const QStringList& buttons,
-                    int defaultIndex, QWidget* parent) override;
+    int showMessage(const QString& title, const QString& text, const QString& info,
+                    const QStringList& buttons, int defaultIndex, QWidget* parent) override;
     void changeLanguage(const QString& name, QWidget* parent) override;
     std::shared_ptr<ModelManager> getModelManager(const std::string& category) override;
     bool checkLocalModels(QWidget* parent) override;

@@ -54,11 +54,12 @@ BugReporter::BugReporter(QWidget* parent, const QString& dumpPath, const QString
     UIStyle* style = UIStyle::getInstance();
     style->createSplitLine(mContent, &mTopLine, 0, true, QString());
     mTopLine->setSplitColor(QColor(35, 35, 36));
-    style->createTextLabel(mContent, &mMessage,
-                           tr("We seem to have encountered an issue. The following file is an exception report (not "
-                              "containing any personal information). If you could send it to us, it would help us "
-                              "further improve the software and provide a better user experience. Thank you!"),
-                           QString());
+    style->createTextLabel(
+        mContent, &mMessage,
+        tr("We seem to have encountered an issue. The following file is an exception report (not "
+           "containing any personal information). If you could send it to us, it would help us "
+           "further improve the software and provide a better user experience. Thank you!"),
+        QString());
     mMessage->setLastTextCenter(true);
     mMessage->initWidth(610);
 
@@ -82,12 +83,15 @@ BugReporter::BugReporter(QWidget* parent, const QString& dumpPath, const QString
     mOpenFolder->setPngPlace(0);
     mOpenFolder->setBtnLangKey(language);
     mOpenFolder->initTextSvgHeight(24, false);
-    mOpenFolder->initSize(textWidthOf(language, mOpenFolder->getBtnFontSize(), mOpenFolder->getText()) + 44, 28);
+    mOpenFolder->initSize(textWidthOf(language, mOpenFolder->getBtnFontSize(), mOpenFolder->getText()) + 44,
+                          28);
     mOpenFolder->setBtnBorder(3);
     mOpenFolder->setBgAndBorder(true, true, true);
     mOpenFolder->setBtnBorderColor(QColor(237, 239, 242, 50));
-    mOpenFolder->setBtnBgColor(QColor(43, 43, 43), QColor(60, 60, 60), QColor(35, 35, 35), QColor(43, 43, 43), true);
-    mOpenFolder->setBtnTextColor(QColor("#b2b2b2"), QColor("#ffffff"), QColor("#cccccc"), QColor("#4c4c4c"), true);
+    mOpenFolder->setBtnBgColor(QColor(43, 43, 43), QColor(60, 60, 60), QColor(35, 35, 35), QColor(43, 43, 43),
+                               true);
+    mOpenFolder->setBtnTextColor(QColor("#b2b2b2"), QColor("#ffffff"), QColor("#cccccc"), QColor("#4c4c4c"),
+                                 true);
 
     mHint = new CTextLabel(mContent, tr("Hint:"), QString(), language);
     mHint->setTextPixSize(14, false);
@@ -99,12 +103,14 @@ BugReporter::BugReporter(QWidget* parent, const QString& dumpPath, const QString
     mAddress->setBtnBgTrans(true, true);
     const QColor link(89, 173, 253);
     mAddress->setBtnTextColor(link, link, link, link, true);
-    mAddress->initSize(textWidthOf(mAddress->getBtnLangKey(), mAddress->getBtnFontSize(), supportAddress()) + 6, 24);
+    mAddress->initSize(
+        textWidthOf(mAddress->getBtnLangKey(), mAddress->getBtnFontSize(), supportAddress()) + 6, 24);
     mAddress->setCursor(Qt::PointingHandCursor);
-    mSecond = new CTextLabel(mContent,
-                             tr("2.Please click \"Open mailbox\" to open the email client on your computer. If the "
-                                "email client is not installed, please try sending the error report manually."),
-                             QString(), language);
+    mSecond =
+        new CTextLabel(mContent,
+                       tr("2.Please click \"Open mailbox\" to open the email client on your computer. If the "
+                          "email client is not installed, please try sending the error report manually."),
+                       QString(), language);
     mSecond->initWidth(620);
 
     mBottomLine = new CSplitLine(mContent, 0, true);
@@ -114,7 +120,8 @@ BugReporter::BugReporter(QWidget* parent, const QString& dumpPath, const QString
     mMail->setBtnLangKey(language);
     mMail->initSize(136, 30);
     mMail->setBtnFontSize(14, true);
-    mMail->setBtnBgColor(QColor(71, 71, 71), QColor(90, 90, 90), QColor(60, 60, 60), QColor(50, 50, 50), true);
+    mMail->setBtnBgColor(QColor(71, 71, 71), QColor(90, 90, 90), QColor(60, 60, 60), QColor(50, 50, 50),
+                         true);
     mMail->setBtnTextColor(QColor(230, 230, 230), QColor(255, 255, 255), QColor(204, 204, 204),
                            QColor(128, 128, 128), true);
     mRestart = new CTextButton(mContent, tr("Restart"));
@@ -209,7 +216,8 @@ void BugReporter::subDialogSizeChange() {
     auto column = [s](int centre, CTextLabel* name, CSvgWidget* icon, CTextSvgButton* copyPath,
                       CTextSvgButton* copyFile) {
         name->move(centre - name->width() / 2, scaledLength(16, s));
-        icon->move(centre - icon->width() / 2 - scaledLength(4, s), name->y() + name->height() + scaledLength(8, s));
+        icon->move(centre - icon->width() / 2 - scaledLength(4, s),
+                   name->y() + name->height() + scaledLength(8, s));
         const int y = icon->y() + icon->height() + scaledLength(8, s);
         copyPath->move(centre - copyPath->width(), y);
         copyFile->move(centre, y);

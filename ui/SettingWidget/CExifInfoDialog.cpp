@@ -74,7 +74,8 @@ void CExifInfoDialog::initExifInfo() {
     // The selection is read here, on the GUI thread where the player lives; the thread only
     // reads the file.
     std::shared_ptr<Resource> resource;
-    if (IPreviewPlayer* player = SettingsServices::current().previewPlayer()) resource = player->getCurResource();
+    if (IPreviewPlayer* player = SettingsServices::current().previewPlayer())
+        resource = player->getCurResource();
     if (!resource) return;
     mThread->setImagePath(QString::fromStdString(resource->GetFullPath()));
     mThread->start(QThread::InheritPriority);
@@ -100,9 +101,8 @@ void CExifInfoDialog::copyInfo() {
     mAnimation->setMovie(movie);
     movie->start();
     if (mAnimation->isHidden()) mAnimation->show();
-    connect(movie, &QMovie::finished, this, [this] {
-        QTimer::singleShot(200, this, [this] { mAnimation->hide(); });
-    });
+    connect(movie, &QMovie::finished, this,
+            [this] { QTimer::singleShot(200, this, [this] { mAnimation->hide(); }); });
 }
 
 void CExifInfoDialog::subDialogSizeChange() {
@@ -116,7 +116,8 @@ void CExifInfoDialog::subDialogSizeChange() {
     mScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mScrollArea->setGeometry(1, scaledLength(32, s), w - 2, int(h - 32 * s - 48 * s));
     mText->move(scaledLength(20, s), 0);
-    mScrollContent->setGeometry(0, -value, mScrollArea->width(), std::max(mText->height(), mScrollArea->height()));
+    mScrollContent->setGeometry(0, -value, mScrollArea->width(),
+                                std::max(mText->height(), mScrollArea->height()));
     mScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     bar->setValue(value);
     mSplitLine->setGeometry(1, int(h - 48 * s), w - 2, 1);

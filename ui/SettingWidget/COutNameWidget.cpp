@@ -29,7 +29,8 @@ COutNameWidget::COutNameWidget(QWidget* parent) : UpdateInterfaceWidget(parent) 
 
     style->createTextButton(this, &mClearButton, tr("Clear"), QString(), QString());
     mClearButton->setBtnBgTrans(true, true);
-    mClearButton->setBtnTextColor(QColor("#288dff"), QColor("#73bfff"), QColor("#085cbb"), QColor("#fefefe"), true);
+    mClearButton->setBtnTextColor(QColor("#288dff"), QColor("#73bfff"), QColor("#085cbb"), QColor("#fefefe"),
+                                  true);
     mClearButton->initHeight(28);
     mClearButton->initWidth(std::max(40, getTextWidth(QFont(), tr("Clear")) + 12));
     mClearButton->setBtnBorder(3);
@@ -136,8 +137,8 @@ void COutNameWidget::onClearBtnClick() {
     if (!anyUsed) return;
     const int answer = SettingsServices::current().showMessage(
         QString(), tr("Clear the custom output name"),
-        tr("Clicking the \"Clear\" button will clear the custom output name."), {tr("Cancel"), tr("Clear")}, 1,
-        parentWidget());
+        tr("Clicking the \"Clear\" button will clear the custom output name."), {tr("Cancel"), tr("Clear")},
+        1, parentWidget());
     if (answer != 1) return;
     QList<OutPixItem> cleared = mItems;
     for (OutPixItem& item : cleared) {

@@ -23,7 +23,8 @@ void ClearThread::run() {
         for (const QFileInfo& entry : entries) {
             if (mStop) break;
             // A link is removed itself (unlink), whatever it points to; folders stay.
-            if (entry.isSymLink() || (entry.isFile() && !entry.isDir())) QFile::remove(entry.absoluteFilePath());
+            if (entry.isSymLink() || (entry.isFile() && !entry.isDir()))
+                QFile::remove(entry.absoluteFilePath());
         }
     }
     emit sendClearFinish();

@@ -14,8 +14,8 @@
 #include "platform/component/ComponentFunctions.h"
 #include "ui/CPixmapLabel.h"
 #include "ui/KitLinks.h"
-#include "ui/SettingWidget/SettingsServices.h"
 #include "ui/SettingWidget/SetBaseControl.h"
+#include "ui/SettingWidget/SettingsServices.h"
 #include "ui/UIStyle.h"
 #include "utils/Logging.h"
 
@@ -38,15 +38,18 @@ DeviceNotDialog::DeviceNotDialog(QWidget* parent, const QString& probePath)
     mPicture = new CPixmapLabel(mContent, QColor("#F9F9FA"));
     mPicture->initSize(110, 68);
     mPicture->setPixmap(svg2Pixmap(QStringLiteral(":/res/svg/Graphics_Driver.svg"), getScaleFactor()));
-    mMessage = new CTextLabel(this, tr("Your graphics driver is not functioning properly. Thus Nuvrel Pixelmend may "
-                                       "fail to work. Click the link below see the full troubleshooting guide."),
-                              QString(), QStringLiteral("en"));
+    mMessage =
+        new CTextLabel(this,
+                       tr("Your graphics driver is not functioning properly. Thus Nuvrel Pixelmend may "
+                          "fail to work. Click the link below see the full troubleshooting guide."),
+                       QString(), QStringLiteral("en"));
     mMessage->setTextPixSize(15, false);
     mMessage->setTextColor(QColor("#434652"), QColor(77, 77, 77));
     mMessage->initWidth(660);
     mMessage->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     mGuideLink = new CTextButton(mContent, tr("Troubleshooting instructions >>"), QString());
-    mGuideLink->setBtnTextColor(QColor("#0095ff"), QColor(24, 124, 242), QColor(18, 83, 183), QColor(62, 62, 62), true);
+    mGuideLink->setBtnTextColor(QColor("#0095ff"), QColor(24, 124, 242), QColor(18, 83, 183),
+                                QColor(62, 62, 62), true);
     const QColor plain("#F9F9FA");
     mGuideLink->setBtnBgColor(plain, plain, plain, plain, true);
     mGuideLink->setBgAndBorder(false, false, true);
@@ -71,7 +74,8 @@ DeviceNotDialog::DeviceNotDialog(QWidget* parent, const QString& probePath)
     setTitleColor(QColor("#434652"), QColor(71, 71, 71));
     setDisWidgetSizeChange(true);
     if (getZoomButton()) getZoomButton()->hide();
-    if (getTitleLabel()) UIStyle::getInstance()->setTextLabelStyle(getTitleLabel(), QStringLiteral("msgTitle"));
+    if (getTitleLabel())
+        UIStyle::getInstance()->setTextLabelStyle(getTitleLabel(), QStringLiteral("msgTitle"));
     QMetaObject::invokeMethod(this, "initDeviceInfo", Qt::QueuedConnection);
 }
 
@@ -119,9 +123,8 @@ void DeviceNotDialog::initDeviceInfo() {
     mProbe = new QProcess(this);
     mProbe->setWorkingDirectory(QCoreApplication::applicationDirPath());
     mProbe->setProcessChannelMode(QProcess::SeparateChannels);
-    connect(mProbe, &QProcess::finished, this, [this](int, QProcess::ExitStatus status) {
-        finishProbe(status == QProcess::NormalExit);
-    });
+    connect(mProbe, &QProcess::finished, this,
+            [this](int, QProcess::ExitStatus status) { finishProbe(status == QProcess::NormalExit); });
     connect(mProbe, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) finishProbe(false);
     });
@@ -159,8 +162,8 @@ void DeviceNotDialog::finishProbe(bool read) {
 
 void DeviceNotDialog::onUpLineBtnClick() {
     SettingsServices::current().openWebLink(QString::fromLatin1(kGuideSource),
-                                            tr("https://www.pixelmend.example/guide/graphics-driver"), guideQuery(),
-                                            QString::fromLatin1(kGuideEvent));
+                                            tr("https://www.pixelmend.example/guide/graphics-driver"),
+                                            guideQuery(), QString::fromLatin1(kGuideEvent));
 }
 
 void DeviceNotDialog::onOkBtnClick() {

@@ -163,7 +163,8 @@ void OutDisNameCtn::paintEvent(QPaintEvent*) {
     const double s = mScale;
 
     painter.setPen(QColor(230, 230, 230));
-    for (const QRect& r : mGapRects) painter.drawLine(r.x(), r.y() + r.height(), r.x() + r.width(), r.y() + r.height());
+    for (const QRect& r : mGapRects)
+        painter.drawLine(r.x(), r.y() + r.height(), r.x() + r.width(), r.y() + r.height());
 
     if (mMoving && mSourceIndex >= 0 && mSourceIndex < mChips.size()) {
         OutDisNameLab* chip = mChips[mSourceIndex];
@@ -221,6 +222,7 @@ void OutDisNameCtn::paintEvent(QPaintEvent*) {
     const QString format = tr(".format");
     painter.setFont(font);
     painter.setPen(QColor(128, 128, 128));
-    painter.drawText(QRect(mEndPoint, QSize(scaledLength(4, s) + getTextWidth(font, format), scaledLength(20, s))),
-                     Qt::AlignHCenter | Qt::AlignVCenter, format);
+    painter.drawText(
+        QRect(mEndPoint, QSize(scaledLength(4, s) + getTextWidth(font, format), scaledLength(20, s))),
+        Qt::AlignHCenter | Qt::AlignVCenter, format);
 }

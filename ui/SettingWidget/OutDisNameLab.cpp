@@ -35,13 +35,14 @@ void OutDisNameLab::updateLabStyle() {
     background.setAlpha(mDragging ? 100 : 255);
     const QColor border = mHovered ? QColor(230, 230, 230) : QColor(70, 70, 70);
     const QString radius = QString::number(4 * mScale, 'g');
-    setStyleSheet(QStringLiteral("OutDisNameLab {background-color:%1; color:%2;")
-                      .arg(colorTorgbString(background, true), colorTorgbString(QColor(255, 255, 255), true)) +
-                  QStringLiteral("border-radius: %1px; border:%2px solid %3;")
-                      .arg(radius)
-                      .arg(1)
-                      .arg(colorTorgbString(border, true)) +
-                  QStringLiteral("}"));
+    setStyleSheet(
+        QStringLiteral("OutDisNameLab {background-color:%1; color:%2;")
+            .arg(colorTorgbString(background, true), colorTorgbString(QColor(255, 255, 255), true)) +
+        QStringLiteral("border-radius: %1px; border:%2px solid %3;")
+            .arg(radius)
+            .arg(1)
+            .arg(colorTorgbString(border, true)) +
+        QStringLiteral("}"));
 }
 
 bool OutDisNameLab::event(QEvent* event) {
@@ -55,7 +56,8 @@ bool OutDisNameLab::event(QEvent* event) {
             setCursor(Qt::ClosedHandCursor);
             break;
         case QEvent::MouseMove: {
-            const int dx = static_cast<QMouseEvent*>(event)->globalPosition().toPoint().x() - mPressCursor.x();
+            const int dx =
+                static_cast<QMouseEvent*>(event)->globalPosition().toPoint().x() - mPressCursor.x();
             if (std::abs(dx) > 3 || mDragging) {
                 mDragging = true;
                 if (!mDragStyled) {

@@ -6,7 +6,8 @@
 #include "platform/component/CTextLabel.h"
 #include "platform/component/ComponentFunctions.h"
 
-OutDisPreNameWidget::OutDisPreNameWidget(QWidget* parent, const QString& text) : UpdateInterfaceWidget(parent) {
+OutDisPreNameWidget::OutDisPreNameWidget(QWidget* parent, const QString& text)
+    : UpdateInterfaceWidget(parent) {
     mEdit = new CLineEdit(this, 2);
     mEdit->initSize(360, 24);
     mEdit->setText(text);

@@ -1,11 +1,11 @@
 #include "ui/SettingWidget/ProxySettingDialog.h"
 
 #include "platform/component/CSplitLine.h"
-#include "platform/component/CTextLabel.h"
 #include "platform/component/CTextButton.h"
+#include "platform/component/CTextLabel.h"
 #include "platform/component/ComponentFunctions.h"
-#include "ui/SettingWidget/SetProxyWidget.h"
 #include "ui/SettingWidget/SetBaseControl.h"
+#include "ui/SettingWidget/SetProxyWidget.h"
 #include "ui/UIStyle.h"
 
 ProxySettingDialog::ProxySettingDialog(QWidget* parent) : CNuvrelDialog(parent, true, QColor(52, 52, 54)) {
@@ -19,7 +19,8 @@ ProxySettingDialog::ProxySettingDialog(QWidget* parent) : CNuvrelDialog(parent, 
     UIStyle::getInstance()->createTextButton(mContent, &mOk, tr("Ok"), QString(), QString());
     mOk->setBtnBorder(3);
     mOk->initSize(124, 30);
-    mOk->setBtnBgColor(QColor(12, 114, 231), QColor(18, 157, 239), QColor(8, 100, 197), QColor(64, 64, 64), true);
+    mOk->setBtnBgColor(QColor(12, 114, 231), QColor(18, 157, 239), QColor(8, 100, 197), QColor(64, 64, 64),
+                       true);
     connect(mOk, &CTextButton::clicked, this, &ProxySettingDialog::onOkBtnClicked);
     setDialogSize(618, 334);
 }

@@ -60,14 +60,16 @@ void SetBaseControl::createComboBox(QWidget* parent, CComBox** out, int width, c
     auto* box = new CComBox(parent);
     box->initSize(width, 24);
     box->setBgColor(QColor(38, 38, 38));
-    box->setStyleSheet(box->styleSheet() +
-                       QStringLiteral("QComboBox {border:1px solid rgb(71,71,71); color:rgb(204,204,204);}"
-                                      "QComboBox:disabled {color:rgba(204,204,204,100); border-color:rgb(41,41,41);}"));
+    box->setStyleSheet(
+        box->styleSheet() +
+        QStringLiteral("QComboBox {border:1px solid rgb(71,71,71); color:rgb(204,204,204);}"
+                       "QComboBox:disabled {color:rgba(204,204,204,100); border-color:rgb(41,41,41);}"));
     box->addItems(items);
     *out = box;
 }
 
-void SetBaseControl::createPathControl(QWidget* parent, CPathControl** out, const QString& title, int labelWidth) {
+void SetBaseControl::createPathControl(QWidget* parent, CPathControl** out, const QString& title,
+                                       int labelWidth) {
     auto* control = new CPathControl(title, parent, labelWidth);
     control->setBtnImages(QStringLiteral("setwidget/folder"), QStringLiteral("setwidget/pen"));
     control->setEditBgColor(QColor(38, 38, 38));
@@ -81,8 +83,9 @@ void SetBaseControl::createTextButton(QWidget* parent, CTextButton** out, const 
     button->setBtnLangKey(CLanguage::getInstance()->getLang());
     button->setBtnBgTrans(true, true);
     button->setBtnTextColor(QColor("#288dff"), QColor("#73bfff"), QColor("#085cbb"), QColor("#fefefe"), true);
-    button->initSize(getTextWidth(pixelFont(fontFamily(button->getBtnLangKey()), button->getBtnFontSize()), text) + 12,
-                     28);
+    button->initSize(
+        getTextWidth(pixelFont(fontFamily(button->getBtnLangKey()), button->getBtnFontSize()), text) + 12,
+        28);
     button->setBtnBorder(3);
     *out = button;
 }

@@ -100,13 +100,15 @@ SetGenWidget::SetGenWidget(QWidget* parent, const QString& title) : SetBaseContr
                                   global->getLoadPreResTip());
     mShowV2Box = makeCheckBox(tr("Show V2 Models"), global->getShowV2Model());
     mSaveCacheBox = makeCheckBox(tr("Delete temporary files on exit"), global->getSaveCache());
-    mAutoRandBox = makeCheckBox(tr("Enable automatic inference mode (check the \"Auto start next time\" option)"),
-                                global->getNextImageAutoRand());
-    mLocalOnlyBox = makeCheckBox(tr("Use local AI models only (only use AI models already downloaded locally)"),
-                                 global->getUseLocalModelOnly());
-    mFastExportBox = makeCheckBox(
-        tr("Enable batch quick processing mode (can significantly improve export speed when exporting in batch)"),
-        global->getFastExportImg());
+    mAutoRandBox =
+        makeCheckBox(tr("Enable automatic inference mode (check the \"Auto start next time\" option)"),
+                     global->getNextImageAutoRand());
+    mLocalOnlyBox =
+        makeCheckBox(tr("Use local AI models only (only use AI models already downloaded locally)"),
+                     global->getUseLocalModelOnly());
+    mFastExportBox = makeCheckBox(tr("Enable batch quick processing mode (can significantly improve export "
+                                     "speed when exporting in batch)"),
+                                  global->getFastExportImg());
     mKeepScaleBox = makeCheckBox(
         tr("Set the zoom level to 100% for image preview (images will fit to window size when unchecked)"),
         global->getDefaultPreviewKeepScale());
@@ -143,16 +145,18 @@ SetGenWidget::SetGenWidget(QWidget* parent, const QString& title) : SetBaseContr
     mTimer->setSingleShot(true);
 
     SettingsServices* services = &SettingsServices::current();
-    connect(mLanguageBox, &CComBox::currentTextChanged, this, [this, language, services](const QString& name) {
-        language->setLanguage(name);
-        services->changeLanguage(name, parentWidget());
-    });
+    connect(mLanguageBox, &CComBox::currentTextChanged, this,
+            [this, language, services](const QString& name) {
+                language->setLanguage(name);
+                services->changeLanguage(name, parentWidget());
+            });
     connect(mOutputPath, &CPathControl::pathChanged, this, [global, services](const QString& path) {
         global->setExpPath(path);
         services->notify(SettingsServices::Notice::ExpOutPathChanged);
     });
     connect(mModelPath, &CPathControl::pathChanged, this, &SetGenWidget::onModelPathChanged);
-    connect(mLogPath, &CPathControl::pathChanged, this, [global](const QString& path) { global->setSaveLog(path); });
+    connect(mLogPath, &CPathControl::pathChanged, this,
+            [global](const QString& path) { global->setSaveLog(path); });
     connect(mTempPath, &CPathControl::pathChanged, this,
             [global](const QString& path) { global->setStoragedImagePath(path); });
     connect(mDpiBox, &CComBox::currentTextChanged, this, [global, services](const QString& text) {
@@ -162,21 +166,24 @@ SetGenWidget::SetGenWidget(QWidget* parent, const QString& title) : SetBaseContr
     connect(mTileBox, &CComBox::currentTextChanged, this,
             [global](const QString& text) { global->setMaximumTileSize(text); });
     connect(mShowV2Box, &CCheckBox::checkChange, this, &SetGenWidget::onShowV2Changed);
-    connect(mLoadPreResBox, &CCheckBox::checkChange, this, [global](bool on) { global->setLoadPreResTip(on); });
+    connect(mLoadPreResBox, &CCheckBox::checkChange, this,
+            [global](bool on) { global->setLoadPreResTip(on); });
     connect(mSaveCacheBox, &CCheckBox::checkChange, this, [global](bool on) { global->setSaveCache(on); });
     connect(mAutoRandBox, &CCheckBox::checkChange, this, [global, services](bool on) {
         global->setNextImageAutoRand(on);
         services->notify(SettingsServices::Notice::UpRandFlag);
     });
     connect(mLocalOnlyBox, &CCheckBox::checkChange, this, &SetGenWidget::onLocalOnlyChanged);
-    connect(mFastExportBox, &CCheckBox::checkChange, this, [global](bool on) { global->setFastExportImg(on); });
+    connect(mFastExportBox, &CCheckBox::checkChange, this,
+            [global](bool on) { global->setFastExportImg(on); });
     connect(mKeepScaleBox, &CCheckBox::checkChange, this, [global, services](bool on) {
         global->setDefaultPreviewKeepScale(on);
         services->notify(SettingsServices::Notice::PlayerUpScale);
     });
     connect(mTempClear, &CTextButton::clicked, this,
             [this, global] { clearFolder(global->getStoragedImagePath(false)); });
-    connect(mLogClear, &CTextButton::clicked, this, [this, global] { clearFolder(global->getSaveLog(false)); });
+    connect(mLogClear, &CTextButton::clicked, this,
+            [this, global] { clearFolder(global->getSaveLog(false)); });
     connect(mClearThread, &ClearThread::sendClearFinish, this, &SetGenWidget::onClearFinished);
     connect(mTimer, &QTimer::timeout, this, &SetGenWidget::onTimerElapsed);
 }
@@ -244,8 +251,8 @@ void SetGenWidget::onModelPathChanged(const QString& path) {
         showModelPath(oldPath);
         SettingsServices::current().showMessage(
             QString(), tr("The model folder cannot be moved into itself."),
-            tr("Please choose a folder outside \"%1\".").arg(QDir::toNativeSeparators(oldPath)), {tr("Ok")}, 0,
-            parentWidget());
+            tr("Please choose a folder outside \"%1\".").arg(QDir::toNativeSeparators(oldPath)), {tr("Ok")},
+            0, parentWidget());
         return;
     }
     if (!folderTakesFiles(newPath)) {
@@ -281,10 +288,10 @@ void SetGenWidget::onShowV2Changed(bool checked) {
     if (!checked) {
         std::shared_ptr<ModelManager> manager = services.getModelManager("super_resolution");
         if (manager && manager->hasModelFiles("v2")) {
-            const int answer = services.showMessage(
-                QString(), tr("Delete the local V2 model files at the same time?"),
-                tr("Clicking \"Yes\" will delete all local V2 model files."), {tr("No"), tr("Yes")}, 1,
-                parentWidget());
+            const int answer =
+                services.showMessage(QString(), tr("Delete the local V2 model files at the same time?"),
+                                     tr("Clicking \"Yes\" will delete all local V2 model files."),
+                                     {tr("No"), tr("Yes")}, 1, parentWidget());
             if (answer == 1) {
                 if (mDeleteThread.joinable()) mDeleteThread.join();
                 mBusyShown = false;
@@ -294,7 +301,8 @@ void SetGenWidget::onShowV2Changed(bool checked) {
                     while (!shown->load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
                     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
                     manager->deleteModelFiles("v2");
-                    if (busy) QMetaObject::invokeMethod(busy.data(), "done", Qt::QueuedConnection, Q_ARG(int, 0));
+                    if (busy)
+                        QMetaObject::invokeMethod(busy.data(), "done", Qt::QueuedConnection, Q_ARG(int, 0));
                 });
                 mBusy->setText(tr("Clearing..."));
                 mBusyShown = true;
@@ -331,8 +339,8 @@ void SetGenWidget::upControlDpi() {
         static_cast<CTextLabel*>(widget)->updateUI(s);
     }
     for (CComBox* box : {mLanguageBox, mDpiBox, mTileBox}) box->updateUI(s);
-    for (CCheckBox* box : {mLoadPreResBox, mShowV2Box, mSaveCacheBox, mAutoRandBox, mLocalOnlyBox, mFastExportBox,
-                           mKeepScaleBox})
+    for (CCheckBox* box : {mLoadPreResBox, mShowV2Box, mSaveCacheBox, mAutoRandBox, mLocalOnlyBox,
+                           mFastExportBox, mKeepScaleBox})
         box->updateUI(s);
     for (CPathControl* control : {mTempPath, mLogPath, mOutputPath, mModelPath}) control->updateUI(s);
     mTempClear->updateUI(s);
@@ -347,7 +355,8 @@ void SetGenWidget::upControlSize() {
     const int gap = rowGap();
     const int d = scaledLength(4, s);
     auto rightOf = [d](QWidget* widget, QWidget* anchor) {
-        widget->move(anchor->x() + anchor->width() + d, anchor->y() + (anchor->height() - widget->height()) / 2);
+        widget->move(anchor->x() + anchor->width() + d,
+                     anchor->y() + (anchor->height() - widget->height()) / 2);
     };
     mLanguageLabel->move(left, startY());
     rightOf(mLanguageBox, mLanguageLabel);
@@ -358,15 +367,16 @@ void SetGenWidget::upControlSize() {
     placeBelow(mTempPath, mLogPath);
     rightOf(mTempClear, mTempPath);
     const int lineWidth = mTempClear->x() + mTempClear->width() - left;
-    mSplitLine->setGeometry(left, mTempClear->y() + scaledLength(48, s), lineWidth, std::max(1, scaledLength(1, s)));
+    mSplitLine->setGeometry(left, mTempClear->y() + scaledLength(48, s), lineWidth,
+                            std::max(1, scaledLength(1, s)));
     mOutName->setGeometry(left, mSplitLine->y() + scaledLength(12, s), lineWidth, scaledLength(154, s));
     mDpiLabel->move(left, mOutName->y() + mOutName->height() + scaledLength(14, s));
     rightOf(mDpiBox, mDpiLabel);
     placeBelow(mTileLabel, mDpiLabel);
     rightOf(mTileBox, mTileLabel);
     QWidget* above = mTileBox;
-    for (CCheckBox* box : {mShowV2Box, mLoadPreResBox, mSaveCacheBox, mAutoRandBox, mLocalOnlyBox, mFastExportBox,
-                           mKeepScaleBox}) {
+    for (CCheckBox* box : {mShowV2Box, mLoadPreResBox, mSaveCacheBox, mAutoRandBox, mLocalOnlyBox,
+                           mFastExportBox, mKeepScaleBox}) {
         box->move(left, above->y() + above->height() + gap);
         above = box;
     }

@@ -40,7 +40,8 @@ SetProxyWidget::SetProxyWidget(QWidget* parent, const QString& title) : SetBaseC
     mEnable->setTextColor(QColor(128, 128, 128), QColor(204, 204, 204));
 
     mTest = new CTextButton(this, tr("Test Proxy"));
-    mTest->setBtnBgColor(QColor(109, 129, 167), QColor(168, 184, 206), QColor(80, 96, 128), QColor(64, 64, 64), true);
+    mTest->setBtnBgColor(QColor(109, 129, 167), QColor(168, 184, 206), QColor(80, 96, 128),
+                         QColor(64, 64, 64), true);
     mTest->setBtnTextColor(QColor(255, 255, 255), QColor(255, 255, 255), QColor(255, 255, 255),
                            QColor(128, 128, 128), true);
     mTest->setMinimumWidth(120);
@@ -88,11 +89,10 @@ SetProxyWidget::SetProxyWidget(QWidget* parent, const QString& title) : SetBaseC
     mEnable->setChecked(use);
     mType->setCurrentIndex(global->getProxyType());
     const int port = global->getProxyPort();
-    const std::pair<CLineEdit*, QString> values[] = {
-        {mServer, global->getProxyAddress()},
-        {mPort, port < 0 ? QString() : QString::number(port)},
-        {mUser, global->getProxyUsername()},
-        {mPassword, global->getProxyPassword()}};
+    const std::pair<CLineEdit*, QString> values[] = {{mServer, global->getProxyAddress()},
+                                                     {mPort, port < 0 ? QString() : QString::number(port)},
+                                                     {mUser, global->getProxyUsername()},
+                                                     {mPassword, global->getProxyPassword()}};
     for (const auto& [edit, value] : values) {
         edit->setText(value);
         edit->setTextColor(value.isEmpty() ? QColor("#606060") : QColor("#f2f2f2"));
@@ -142,8 +142,9 @@ void SetProxyWidget::styleEdit(CLineEdit* edit, const QString& text, const QColo
 }
 
 void SetProxyWidget::setFieldsEnabled(bool on) {
-    for (QWidget* widget : std::initializer_list<QWidget*>{mServer, mPort, mUser, mPassword, mTypeLabel, mServerLabel,
-                                                           mPortLabel, mUserLabel, mPasswordLabel})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{mServer, mPort, mUser, mPassword, mTypeLabel, mServerLabel,
+                                         mPortLabel, mUserLabel, mPasswordLabel})
         widget->setEnabled(on);
 }
 
@@ -184,8 +185,8 @@ void SetProxyWidget::startProxtTest() {
             [&](bool ok) {
                 const qint64 elapsed = timer.isValid() ? timer.elapsed() : 0;
                 if (page)
-                    QMetaObject::invokeMethod(page.data(), "proxyTestDone", Qt::QueuedConnection, Q_ARG(bool, ok),
-                                              Q_ARG(qint64, elapsed));
+                    QMetaObject::invokeMethod(page.data(), "proxyTestDone", Qt::QueuedConnection,
+                                              Q_ARG(bool, ok), Q_ARG(qint64, elapsed));
                 loop.quit();
             },
             Qt::DirectConnection);
@@ -198,8 +199,8 @@ void SetProxyWidget::startProxtTest() {
         }
         if (address.isEmpty()) {
             if (page)
-                QMetaObject::invokeMethod(page.data(), "proxyTestDone", Qt::QueuedConnection, Q_ARG(bool, false),
-                                          Q_ARG(qint64, 0));
+                QMetaObject::invokeMethod(page.data(), "proxyTestDone", Qt::QueuedConnection,
+                                          Q_ARG(bool, false), Q_ARG(qint64, 0));
             return;
         }
         timer.start();
@@ -242,7 +243,8 @@ void SetProxyWidget::upControlSize() {
     mTest->move(mEnable->x() + mEnable->width() + scaledLength(20, s), middle - mTest->height() / 2);
     mResult->move(mTest->x() + mTest->width() + scaledLength(4, s), middle - mResult->height() / 2);
     auto rightOf = [d](QWidget* widget, QWidget* anchor) {
-        widget->move(anchor->x() + anchor->width() + d, anchor->y() + (anchor->height() - widget->height()) / 2);
+        widget->move(anchor->x() + anchor->width() + d,
+                     anchor->y() + (anchor->height() - widget->height()) / 2);
     };
     placeBelow(mTypeLabel, mEnable);
     rightOf(mType, mTypeLabel);

@@ -27,7 +27,9 @@ public:
     CLineEdit* passwordEdit() const { return mPassword; }
     CTextButton* testButton() const { return mTest; }
     CTextLabel* resultLabel() const { return mResult; }
-    QList<CTextLabel*> rowLabels() const { return {mTypeLabel, mServerLabel, mPortLabel, mUserLabel, mPasswordLabel}; }
+    QList<CTextLabel*> rowLabels() const {
+        return {mTypeLabel, mServerLabel, mPortLabel, mUserLabel, mPasswordLabel};
+    }
     // Waits for a running test (tests and the destructor).
     void joinTest();
 

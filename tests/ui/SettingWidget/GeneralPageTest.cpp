@@ -110,7 +110,9 @@ TEST_F(GeneralPageTest, EachRowStoresItsKeyAtOnce) {
     QSignalSpy rand(a, &CNuvrelApp::sendUpRandFlag);
     QSignalSpy scale(a, &CNuvrelApp::sendPlayerUpScale);
     QSignalSpy out(a, &CNuvrelApp::sendExpOutPathChanged);
-    auto counts = [&] { return std::vector<int>{int(dpi.count()), int(rand.count()), int(scale.count()), int(out.count())}; };
+    auto counts = [&] {
+        return std::vector<int>{int(dpi.count()), int(rand.count()), int(scale.count()), int(out.count())};
+    };
 
     struct BoxCase {
         const char* name;
@@ -210,7 +212,9 @@ TEST_F(GeneralPageTest, ClearEmptiesTheTemporaryFolderAndKeepsTheDialogUpForASec
 TEST_F(GeneralPageTest, AForeignFolderIsNeverCleared) {
     config.reset();  // the old file's store goes first
     config = std::make_unique<ConfigFile>(
-        QStringLiteral(R"({"STORAGED_IMAGE_PATH": "%1/Documents", "saveLog": "%1/Pictures"})").arg(root).toUtf8());
+        QStringLiteral(R"({"STORAGED_IMAGE_PATH": "%1/Documents", "saveLog": "%1/Pictures"})")
+            .arg(root)
+            .toUtf8());
     writeFile(root + "/Documents/letter.txt");
     writeFile(root + "/Pictures/holiday.jpg");
     makePage();

@@ -201,11 +201,12 @@ protected:
         composer->setGeometry(0, 0, 748, 154);
         ASSERT_TRUE(showAndWait(&host));
         host.activateWindow();
-        QTest::qWaitForWindowActive(&host, 3000);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host, 3000));
     }
 
     CCheckBox* box(int type) {
-        if (composer->customBox() && composer->customBox()->getData().toInt() == type) return composer->customBox();
+        if (composer->customBox() && composer->customBox()->getData().toInt() == type)
+            return composer->customBox();
         for (CCheckBox* b : composer->itemBoxes())
             if (b->getData().toInt() == type) return b;
         return nullptr;
@@ -289,7 +290,9 @@ TEST_F(ComposerTest, ClearAsksAndKeepsOriginalNameAndTheStoredCustomText) {
     for (const QJsonValue& value : list) {
         const QJsonObject object = value.toObject();
         EXPECT_EQ(object.value("OPixUsed").toBool(), object.value("OPixType").toInt() == 0);
-        if (object.value("OPixType").toInt() == 1) EXPECT_EQ(object.value("OPixCstmText").toString(), "Nuvrel");
+        if (object.value("OPixType").toInt() == 1) {
+            EXPECT_EQ(object.value("OPixCstmText").toString(), "Nuvrel");
+        }
     }
     // Checking "Custom Text" again makes the stored text part of the name.
     QTest::mouseClick(composer->customBox(), Qt::LeftButton);

@@ -70,7 +70,8 @@ TEST_F(ProxyTest, EnableAndTypeDecideWhatCanBeEdited) {
     };
     const Step steps[] = {
         {"opened unchecked", [] {}, false, false, false},
-        {"enabled with HTTP", [&] { QTest::mouseClick(page->enableBox(), Qt::LeftButton); }, true, true, true},
+        {"enabled with HTTP", [&] { QTest::mouseClick(page->enableBox(), Qt::LeftButton); }, true, true,
+         true},
         {"system proxy", [&] { page->typeBox()->setCurrentIndex(0); }, true, false, true},
         {"Socks5", [&] { page->typeBox()->setCurrentIndex(1); }, true, true, true},
         {"disabled", [&] { QTest::mouseClick(page->enableBox(), Qt::LeftButton); }, false, false, false},
@@ -78,8 +79,8 @@ TEST_F(ProxyTest, EnableAndTypeDecideWhatCanBeEdited) {
     for (const Step& step : steps) {
         step.act();
         EXPECT_EQ(page->typeBox()->isEnabled(), step.combo) << step.name;
-        for (QWidget* field : std::initializer_list<QWidget*>{page->serverEdit(), page->portEdit(), page->userEdit(),
-                                                              page->passwordEdit()})
+        for (QWidget* field : std::initializer_list<QWidget*>{page->serverEdit(), page->portEdit(),
+                                                              page->userEdit(), page->passwordEdit()})
             EXPECT_EQ(field->isEnabled(), step.fields) << step.name;
         for (CTextLabel* label : page->rowLabels()) EXPECT_EQ(label->isEnabled(), step.fields) << step.name;
         EXPECT_EQ(page->testButton()->isEnabled(), step.test) << step.name;
@@ -142,16 +143,19 @@ TEST_F(ProxyTest, TheLoopbackProxyAnswersInGreenAndAClosedPortTimesOut) {
     ASSERT_TRUE(upstream.Start());
     TestHttpProxy proxy;
     ASSERT_TRUE(proxy.Start(upstream.Port()));
-    open(QStringLiteral(R"({"userProxy": true, "ProxyType": 2, "ProxyAddress": "127.0.0.1", "ProxyPort": %1})")
-             .arg(proxy.Port())
-             .toUtf8());
+    open(
+        QStringLiteral(R"({"userProxy": true, "ProxyType": 2, "ProxyAddress": "127.0.0.1", "ProxyPort": %1})")
+            .arg(proxy.Port())
+            .toUtf8());
     const QString answer = runTest();
-    EXPECT_TRUE(QRegularExpression("^Response time: \\d+ms$").match(answer).hasMatch()) << answer.toStdString();
+    EXPECT_TRUE(QRegularExpression("^Response time: \\d+ms$").match(answer).hasMatch())
+        << answer.toStdString();
     EXPECT_EQ(page->resultLabel()->getTextColor(), QColor("#19bd19"));
     saveScreenshot(dialog.get(), "proxy_settings");
     bool relayed = false;
     for (const TestProxyRequest& request : proxy.Requests())
-        relayed = relayed || (request.method == "HEAD" && request.target == kRoot.toLatin1() && request.relayed);
+        relayed =
+            relayed || (request.method == "HEAD" && request.target == kRoot.toLatin1() && request.relayed);
     EXPECT_TRUE(relayed);
 
     QTcpServer closed;

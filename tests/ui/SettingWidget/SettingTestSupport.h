@@ -5,8 +5,8 @@
 // moved, a recording preview player and screenshot saving.
 
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include <QByteArray>

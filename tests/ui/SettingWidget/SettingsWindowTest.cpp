@@ -95,15 +95,15 @@ TEST(SettingsWindow, EveryRowSitsInsideTheWindowAtBothScales) {
         const QRect pageRect(QPoint(0, 0), page->size());
         for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (!child->isVisibleTo(page)) continue;
-            EXPECT_TRUE(pageRect.contains(child->geometry())) << scale << " " << child->metaObject()->className()
-                                                              << " " << child->geometry().x() << ","
-                                                              << child->geometry().y() << " "
-                                                              << child->geometry().width() << "x"
-                                                              << child->geometry().height();
+            EXPECT_TRUE(pageRect.contains(child->geometry()))
+                << scale << " " << child->metaObject()->className() << " " << child->geometry().x() << ","
+                << child->geometry().y() << " " << child->geometry().width() << "x"
+                << child->geometry().height();
         }
         saveScreenshot(&window, QString("settings_window_scale_%1").arg(scale == 1.0 ? "1" : "1_5"));
         // The lower half of the page, scrolled into view.
-        window.scrollArea()->verticalScrollBar()->setValue(window.scrollArea()->verticalScrollBar()->maximum());
+        window.scrollArea()->verticalScrollBar()->setValue(
+            window.scrollArea()->verticalScrollBar()->maximum());
         pump(50);
         saveScreenshot(&window, QString("settings_window_scale_%1_scrolled").arg(scale == 1.0 ? "1" : "1_5"));
     }

@@ -40,8 +40,10 @@ class DriverWarningTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        app()->setLinkOpener([this](const QString& tag, const QString& url, const QString& extra,
-                                    const QString& event) { links.push_back({tag, url, extra, event}); });
+        app()->setLinkOpener(
+            [this](const QString& tag, const QString& url, const QString& extra, const QString& event) {
+                links.push_back({tag, url, extra, event});
+            });
     }
     void TearDown() override { app()->setLinkOpener({}); }
 
@@ -68,18 +70,19 @@ TEST_F(DriverWarningTest, ProbeLinesBecomeTheGuidesQuery) {
         const char* models;
     };
     const Case cases[] = {
-        {"twice the same", "provider:NVIDIA\\tname:M\\tdriver:1\\r\\nprovider:NVIDIA\\tname:M\\tdriver:1\\r\\n", "nvidia",
-         "M"},
+        {"twice the same",
+         "provider:NVIDIA\\tname:M\\tdriver:1\\r\\nprovider:NVIDIA\\tname:M\\tdriver:1\\r\\n", "nvidia", "M"},
         {"two vendors",
          "provider:NVIDIA\\tname:GeForce\\tx\\r\\nprovider:Intel Corporation\\tname:UHD 770\\tx\\r\\n",
          "nvidia,intel", "GeForce,UHD 770"},
         {"malformed skipped",
          "provider:NVIDIA\\tname:A:B\\tx\\r\\nprovider:Advanced Micro Devices\\tname:R\\tx\\r\\n"
-         "vendor:NVIDIA\\tname:V\\tx\\r\\nprovider:NVIDIA\\tname:T\\r\\nprovider:NVIDIA\\tname:F\\tx\\ty\\r\\n"
+         "vendor:NVIDIA\\tname:V\\tx\\r\\nprovider:NVIDIA\\tname:T\\r\\nprovider:NVIDIA\\tname:"
+         "F\\tx\\ty\\r\\n"
          "\\r\\nprovider:Advanced Micro Devices, Inc.\\tname:RX 7600\\tx\\r\\n",
          "amd", "RX 7600"},
-        {"one model, two vendors", "provider:Intel Corporation\\tname:M\\tx\\r\\nprovider:NVIDIA\\tname:M\\tx\\r\\n",
-         "intel", "M"},
+        {"one model, two vendors",
+         "provider:Intel Corporation\\tname:M\\tx\\r\\nprovider:NVIDIA\\tname:M\\tx\\r\\n", "intel", "M"},
     };
     for (const Case& c : cases) {
         auto dialog = probeWith(c.output);
@@ -96,9 +99,8 @@ TEST_F(DriverWarningTest, ProbeLinesBecomeTheGuidesQuery) {
 
 TEST_F(DriverWarningTest, ASlowProbeIsEndedAfterFiveSecondsWhileTheDialogAnswers) {
     const QString pidFile = dir.filePath("pid");
-    const QString script = writeScript(dir.path(), "slow.sh",
-                                       "echo $$ > '" + pidFile.toUtf8() +
-                                           "'\nexec sleep 10\n");
+    const QString script =
+        writeScript(dir.path(), "slow.sh", "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 10\n");
     DeviceNotDialog dialog(nullptr, script);
     ASSERT_TRUE(showAndWait(&dialog));
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(pidFile) && dialog.isProbeRunning(); }, 3000));
@@ -174,7 +176,9 @@ TEST_F(DriverWarningTest, TheRealProbePrintsOneLinePerAdapter) {
     EXPECT_EQ(cards[0].vendorId, 0x10deu);
     EXPECT_EQ(cards[1].vendorId, 0x8086u);
     const std::string text = DriverProbe::Format(cards, "Mesa", "Renderer\tX");
-    EXPECT_EQ(text, "provider:NVIDIA\tname:Renderer X\tdriver:\r\nprovider:Intel Corporation\tname:Renderer X\tdriver:\r\n");
+    EXPECT_EQ(text,
+              "provider:NVIDIA\tname:Renderer X\tdriver:\r\nprovider:Intel Corporation\tname:Renderer "
+              "X\tdriver:\r\n");
     const auto [vendors, models] = DeviceNotDialog::parseProbeOutput(QByteArray::fromStdString(text));
     EXPECT_EQ(vendors, "nvidia");  // one model name: listed once
     EXPECT_EQ(models, "Renderer X");
@@ -195,15 +199,17 @@ protected:
     QString jpeg(const QString& name, const QByteArray& comment) {
         const QString path = dir.filePath(name);
         QProcess python;
-        python.start("/usr/bin/python3", {"-c",
-                                          "import sys\nfrom PIL import Image\n"
-                                          "Image.new('RGB', (32, 24), (200, 100, 50)).save(sys.argv[1], 'JPEG')\n",
-                                          path});
+        python.start("/usr/bin/python3",
+                     {"-c",
+                      "import sys\nfrom PIL import Image\n"
+                      "Image.new('RGB', (32, 24), (200, 100, 50)).save(sys.argv[1], 'JPEG')\n",
+                      path});
         EXPECT_TRUE(python.waitForFinished(20000));
         EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
         if (!comment.isEmpty()) {
             QProcess exiftool;
-            exiftool.start("exiftool", {"-q", "-overwrite_original", "-UserComment=" + QString::fromLatin1(comment), path});
+            exiftool.start("exiftool", {"-q", "-overwrite_original",
+                                        "-UserComment=" + QString::fromLatin1(comment), path});
             EXPECT_TRUE(exiftool.waitForFinished(20000));
             EXPECT_EQ(exiftool.exitCode(), 0) << exiftool.readAllStandardError().toStdString();
         }
