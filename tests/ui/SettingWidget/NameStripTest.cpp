@@ -315,3 +315,34 @@ TEST_F(ComposerTest, ReorderingFollowsTheStripsMove) {
     // Default order 1 0 2 3 4 5 6 7: "Original Name" lands after "Resolution".
     EXPECT_EQ(types, (std::vector<int>{1, 2, 3, 4, 0, 5, 6, 7}));
 }
+
+TEST(ComposerHandEdited, AListWithoutCustomTextAndAKindTwiceStillWorks) {
+    // Hand-edited: no "Custom Text" item, "AI Model" twice, kinds 4 to 7 missing.
+    ConfigFile config(
+        R"({"outPixName": "[{\"OPixType\":0,\"OPixUsed\":true},{\"OPixType\":2,\"OPixUsed\":true},)"
+        R"({\"OPixType\":2,\"OPixUsed\":true},{\"OPixType\":3,\"OPixUsed\":false}]"})");
+    QWidget host;
+    host.resize(760, 170);
+    auto* composer = new COutNameWidget(&host);
+    composer->setGeometry(0, 0, 748, 154);
+    ASSERT_TRUE(showAndWait(&host));
+    EXPECT_EQ(composer->customBox(), nullptr);
+    EXPECT_FALSE(composer->editor()->isEnabled());
+    ASSERT_EQ(composer->itemBoxes().size(), 2);
+    EXPECT_EQ(chipTypes(*composer->strip()), (std::vector<int>{0, 2, 2}));
+    QTest::mouseClick(composer->itemBoxes()[1], Qt::LeftButton);  // "Upscale"
+    QJsonArray list = storedList(config);
+    ASSERT_EQ(list.size(), 4);
+    EXPECT_EQ(list.last().toObject().value("OPixType").toInt(), 3);
+    EXPECT_TRUE(list.last().toObject().value("OPixUsed").toBool());
+    MessageAnswerer clear(1);
+    QTest::mouseClick(composer->clearButton(), Qt::LeftButton);
+    ASSERT_EQ(clear.shown.size(), 1u);
+    list = storedList(config);
+    ASSERT_EQ(list.size(), 4);
+    for (const QJsonValue& value : list) {
+        EXPECT_EQ(value.toObject().value("OPixUsed").toBool(),
+                  value.toObject().value("OPixType").toInt() == 0);
+    }
+    EXPECT_EQ(chipTypes(*composer->strip()), std::vector<int>{0});
+}
