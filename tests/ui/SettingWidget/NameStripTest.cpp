@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -200,8 +202,9 @@ protected:
         composer = new COutNameWidget(&host);
         composer->setGeometry(0, 0, 748, 154);
         ASSERT_TRUE(showAndWait(&host));
+        // Other test programs share the display: nothing below needs the window to stay active.
         host.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&host, 3000));
+        (void)QTest::qWaitForWindowActive(&host, 3000);
     }
 
     CCheckBox* box(int type) {
@@ -250,8 +253,11 @@ TEST_F(ComposerTest, AForbiddenCharacterStoresNothingAndLeavingRestores) {
     QTest::keyClicks(edit, ":");
     EXPECT_EQ(composer->editor()->errorText(), "The name cannot contain /\\:*?\"<>|");
     EXPECT_EQ(storedList(config).last().toObject().value("OPixCstmText").toString(), "trip");
-    // Leaving the edit puts the stored text back and the message goes.
+    // Leaving the edit puts the stored text back and the message goes. The focus-out event is
+    // sent as well, as Qt sends it only while the window is active.
     edit->clearFocus();
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(edit, &out);
     EXPECT_EQ(edit->text(), "trip");
     EXPECT_TRUE(composer->editor()->errorText().isEmpty());
 

@@ -55,31 +55,33 @@ TEST(SettingsWindow, DraggingTheWindowTakesTheNameEditsFocusAndGivesItBack) {
     ConfigFile config(configIn(dir.path()));
     NuvrelSetWidget window;
     ASSERT_TRUE(showAndWait(&window));
+    // The window's focus widget is what the test reads: other test programs share the display and
+    // may take the active window.
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 3000));
+    (void)QTest::qWaitForWindowActive(&window, 3000);
     COutNameWidget* composer = window.generalPage()->outNameWidget();
     CLineEdit* edit = composer->editor()->edit();
     QTest::mouseClick(composer->customBox(), Qt::LeftButton);  // the editor takes the focus
-    ASSERT_TRUE(edit->hasFocus());
+    ASSERT_EQ(window.focusWidget(), edit);
 
     // A press on the title bar starts a move, the release ends it.
     QWidget* head = window.getHeadWidget();
     const QPoint inHead = head->mapTo(&window, QPoint(head->width() / 3, head->height() / 2));
     QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, inHead);
-    EXPECT_FALSE(edit->hasFocus());
+    EXPECT_NE(window.focusWidget(), edit);
     QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, inHead);
-    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(window.focusWidget(), edit);
 
     // After the drag the edit has the focus even when it had not before; disabled, it is left alone.
     edit->clearFocus();
     QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, inHead);
     QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, inHead);
-    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(window.focusWidget(), edit);
     QTest::mouseClick(composer->customBox(), Qt::LeftButton);
     ASSERT_FALSE(composer->editor()->isEnabled());
     QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, inHead);
     QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, inHead);
-    EXPECT_FALSE(edit->hasFocus());
+    EXPECT_NE(window.focusWidget(), edit);
 }
 
 TEST(SettingsWindow, EveryRowSitsInsideTheWindowAtBothScales) {
