@@ -21,6 +21,7 @@
 #include "platform/component/CComBox.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextButton.h"
+#include "platform/component/CTextLabel.h"
 #include "platform/log/CLog.h"
 #include "tests/modelmanager/ModelTestSupport.h"
 #include "tests/ui/SettingWidget/SettingTestSupport.h"
@@ -262,9 +263,14 @@ TEST_F(GeneralPageTest, TheModelFolderMovesOnlyWhenEveryFileCopied) {
     const QString target = root + "/newmodels";
     QDir().mkpath(target);
     QString storedWhileCopying;
-    ShowWatcher watcher(page->busyDialog(), [&] { storedWhileCopying = stored(); });
+    QString busyText;
+    ShowWatcher watcher(page->busyDialog(), [&] {
+        storedWhileCopying = stored();
+        busyText = page->busyDialog()->textLabel()->getText();
+    });
     emit page->modelPath()->pathChanged(target + "/");
     EXPECT_EQ(storedWhileCopying, old);
+    EXPECT_EQ(busyText, "Copying...");
     EXPECT_EQ(stored(), target);
     EXPECT_EQ(CGlobal::getInstance()->getModelPath(), target);
     QFile copied(target + "/sr/b.brp");

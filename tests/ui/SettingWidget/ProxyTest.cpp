@@ -164,4 +164,11 @@ TEST_F(ProxyTest, TheLoopbackProxyAnswersInGreenAndAClosedPortTimesOut) {
     closed.close();
     page->portEdit()->setText(QString::number(port));
     EXPECT_EQ(runTest(), "Timeout");
+
+    // Any answer in time is shown the same way.
+    for (const qint64 ms : {qint64(1), qint64(2999)}) {
+        page->proxyTestDone(true, ms);
+        EXPECT_EQ(page->resultLabel()->getText(), QString("Response time: %1ms").arg(ms));
+        EXPECT_EQ(page->resultLabel()->getTextColor(), QColor("#19bd19"));
+    }
 }

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEnterEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/CNuvrelApp.h"
 #include "platform/component/CCheckBox.h"
 #include "platform/component/CLineEdit.h"
 #include "tests/ui/SettingWidget/SettingTestSupport.h"
@@ -15,6 +19,7 @@
 #include "ui/SettingWidget/NuvrelSetWidget.h"
 #include "ui/SettingWidget/OutDisPreNameWidget.h"
 #include "ui/SettingWidget/SetGenWidget.h"
+#include "ui/SettingWidget/SetLeftNode.h"
 
 using namespace settest;
 
@@ -109,4 +114,59 @@ TEST(SettingsWindow, EveryRowSitsInsideTheWindowAtBothScales) {
         pump(50);
         saveScreenshot(&window, QString("settings_window_scale_%1_scrolled").arg(scale == 1.0 ? "1" : "1_5"));
     }
+}
+
+TEST(SettingsWindow, TheApplicationOpensBothDialogsAndDeletesThemAfterwards) {
+    QTemporaryDir dir;
+    ConfigFile config(configIn(dir.path()));
+    for (const char* kind : {"NuvrelSetWidget", "ProxySettingDialog"}) {
+        QPointer<CNuvrelDialog> seen;
+        QTimer closer;
+        closer.setInterval(30);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<CNuvrelDialog*>(widget);
+                if (dialog && dialog->isVisible() && dialog->inherits(kind) && !seen) {
+                    seen = dialog;
+                    dialog->done(0);
+                }
+            }
+        });
+        closer.start();
+        if (QByteArray(kind) == "NuvrelSetWidget") {
+            app()->showSettings();
+        } else {
+            app()->showProxySettings();
+        }
+        closer.stop();
+        ASSERT_TRUE(seen) << kind;
+        // Handed to the event loop for deletion: deferred deletes run when the test's loop gets there.
+        EXPECT_TRUE(waitFor(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return seen.isNull();
+            },
+            3000))
+            << kind << " was not deleted";
+    }
+}
+
+TEST(SettingsWindow, ANavigationEntryShowsHoverAndSelection) {
+    QWidget host;
+    host.resize(200, 40);
+    auto* node = new SetLeftNode(&host);
+    node->setGeometry(0, 0, 200, 40);
+    node->setNodeText("General");
+    ASSERT_TRUE(showAndWait(&host));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(node->mapToGlobal(QPoint(5, 5))));
+    QApplication::sendEvent(node, &enter);
+    EXPECT_EQ(node->styleSheet(), "background-color: rgb(35, 35, 35);");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(node, &leave);
+    EXPECT_EQ(node->styleSheet(), "background-color: rgb(41, 41, 41);");
+    node->setSelected(true);
+    QApplication::sendEvent(node, &enter);
+    EXPECT_EQ(node->styleSheet(), "background-color: rgb(41, 41, 41);");  // a selected entry keeps its look
+    const QImage picture = node->grab().toImage();
+    EXPECT_EQ(QColor(picture.pixel(0, 20)), QColor(192, 55, 55));
 }
