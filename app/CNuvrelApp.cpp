@@ -50,6 +50,7 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
     installAppVersion();
     mKitServices = std::make_unique<AppKitServices>();
     KitServices::install(mKitServices.get());
+    installSettingsServices();
     qRegisterMetaType<ResourcePtr>("ResourcePtr");
     qRegisterMetaType<CellPtr>("CellPtr");
     qRegisterMetaType<BlockPtr>("BlockPtr");
@@ -69,6 +70,7 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CNuvrelApp::~CNuvrelApp() {
     KitServices::install(nullptr);
+    uninstallSettingsServices();
     if (DialogRegistry::installed() == this) DialogRegistry::install(nullptr);
     if (mModelConfigThread.joinable()) mModelConfigThread.join();
     delete mDownloadLog;

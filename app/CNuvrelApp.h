@@ -23,6 +23,7 @@
 
 #include "app/AppCommandLine.h"
 #include "app/AppKitServices.h"
+#include "app/AppSettingsServices.h"
 #include "app/hardware/AdapterQueries.h"
 #include "app/hardware/InferenceEnvironment.h"
 #include "common/ImageAI/DeviceMemoryInfo.h"
@@ -30,6 +31,7 @@
 #include "ui/DialogRegistry.h"
 
 class AIModelManager;
+class IPreviewPlayer;
 class AppModelServices;
 class AppServiceSlots;
 class CConfigurations;
@@ -107,6 +109,16 @@ public:
     // refresh the preview; without a player panel (or a player, to add) they do nothing.
     void refreshPlayer();
     void refreshPlayerTextBlocks(BlockPtr block);
+    // The settings window and the proxy dialog over the main window (CNuvrelAppSettings.cpp).
+    void showSettings();
+    void showProxySettings();
+    // The preview player the settings page and the prompt dialog reach; its owner clears it
+    // before the player goes.
+    void setPreviewPlayer(IPreviewPlayer* player) { mPreviewPlayer = player; }
+    IPreviewPlayer* getPreviewPlayer() const { return mPreviewPlayer; }
+    // The update service's root address the proxy test asks: PIXELMEND_UPDATE_ROOT_URL when set,
+    // else the product's update address.
+    static QString updateServerRoot();
 
     // The image-open function plug-ins receive: 8-bit RGBA rows, freed with releaseImageBuffer.
     static void convertImageBuffer(const char* path, int32_t* width, int32_t* height, void** pixels);
@@ -376,7 +388,12 @@ signals:
 private:
     // The widget kit's view of the application, installed for the life of the application object.
     std::unique_ptr<AppKitServices> mKitServices;
+    // The settings window's view of the application, installed likewise.
+    std::unique_ptr<AppSettingsServices> mSettingsServices;
+    IPreviewPlayer* mPreviewPlayer = nullptr;
     void initDataAndLogging();
+    void installSettingsServices();
+    void uninstallSettingsServices();
     bool ensureConfigFile() const;
     void fetchServerAddresses(bool delay);
     void makeServices();

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QPointer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 
 #include "app/AppUpdateApplication.h"
 #include "app/CNuvrelApp.h"
+#include "ui/SettingWidget/BugReporter.h"
 #include "app/CWinNuvrelData.h"
 #include "app/services/AppModelServices.h"
 #include "interface/CGlobal.h"
@@ -266,11 +268,9 @@ void CNuvrelApp::initUserSettings() {
 
 void CNuvrelApp::init() {
     if (mCrashReporter) {
-        // The crash-report dialog of the settings window takes this place when it exists.
-        showMessage(tr("Crash Reporter"), tr("Nuvrel Pixelmend closed unexpectedly."),
-                    tr("A crash report was written to %1.\nThe log of that run is %2.")
-                        .arg(QDir::toNativeSeparators(mCrashDumpPath), QDir::toNativeSeparators(mLogPath)),
-                    {tr("Close")}, 0, QString(), nullptr, true);
+        QPointer<BugReporter> reporter = new BugReporter(nullptr, mCrashDumpPath, mLogPath);
+        reporter->exec();
+        if (reporter) reporter->deleteLater();
         QCoreApplication::quit();
         return;
     }

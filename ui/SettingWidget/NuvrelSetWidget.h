@@ -1,0 +1,37 @@
+#pragma once
+// The settings window: the general page in a vertical scroll area under the title. Changes are
+// stored as they are made, so the window has no OK or Apply button; it closes through its close
+// button or Escape.
+
+#include "ui/CNuvrelDialog.h"
+
+class CScrollArea;
+class CSplitLine;
+class QListWidgetItem;
+class SetGenWidget;
+
+class NuvrelSetWidget : public CNuvrelDialog {
+    Q_OBJECT
+public:
+    explicit NuvrelSetWidget(QWidget* parent = nullptr);
+
+    CScrollArea* scrollArea() const { return mScrollArea; }
+    QWidget* container() const { return mContainer; }
+    SetGenWidget* generalPage() const { return mGeneral; }
+    CSplitLine* splitLine() const { return mSplitLine; }
+
+public slots:
+    void itemClick(QListWidgetItem* item);
+
+protected:
+    void subDialogSizeChange() override;
+    void subDialogDpiChange() override;
+    void dialogMovePress() override;
+    void dialogMoveRelease() override;
+
+private:
+    CSplitLine* mSplitLine;
+    CScrollArea* mScrollArea;
+    QWidget* mContainer;
+    SetGenWidget* mGeneral;
+};

@@ -1,0 +1,384 @@
+#include "ui/SettingWidget/SetGenWidget.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include "interface/CGlobal.h"
+#include "interface/CLanguage.h"
+#include "modelmanager/ModelManager.h"
+#include "platform/component/CCheckBox.h"
+#include "platform/component/CComBox.h"
+#include "platform/component/CSplitLine.h"
+#include "platform/component/CTextButton.h"
+#include "platform/component/CTextLabel.h"
+#include "platform/component/ComponentFunctions.h"
+#include "ui/ClearDialog.h"
+#include "ui/IPreviewPlayer.h"
+#include "ui/SettingWidget/COutNameWidget.h"
+#include "ui/SettingWidget/CPathControl.h"
+#include "ui/SettingWidget/ClearThread.h"
+#include "ui/SettingWidget/SettingsServices.h"
+#include "utils/Logging.h"
+
+namespace {
+
+// Copies every non-hidden file below `from` into `to` (same relative paths), overwriting; the
+// number of files that could not be copied.
+int copyFolderFiles(const QString& from, const QString& to) {
+    int failed = 0;
+    const QDir source(from);
+    QDirIterator it(from, QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = source.relativeFilePath(path);
+        // Hidden entries (and everything in a hidden folder) stay behind.
+        bool hidden = false;
+        for (const QString& part : relative.split('/')) hidden = hidden || part.startsWith('.');
+        if (hidden) continue;
+        const QFileInfo info(path);
+        const QString target = QDir(to).absoluteFilePath(relative);
+        // Only regular files (or links to them) are copied; a dangling link, a pipe or a device
+        // cannot be, and opening a pipe would block the copy.
+        if (!info.exists() || !info.isFile()) {
+            ++failed;
+            continue;
+        }
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (QFileInfo::exists(target)) QFile::remove(target);
+        if (!QFile::copy(path, target)) ++failed;
+    }
+    return failed;
+}
+
+// The folder takes a file: writes and removes "test.txt" with one byte.
+bool folderTakesFiles(const QString& folder) {
+    const QString probe = folder + "/test.txt";
+    bool ok = false;
+    {
+        QFile file(probe);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            ok = file.write("\x01", 1) == 1;
+            ok = file.flush() && ok;
+            file.close();
+        }
+    }
+    if (QFileInfo::exists(probe)) QFile::remove(probe);
+    return ok;
+}
+
+QString trimTrailingSlash(QString path) {
+    while (path.size() > 1 && (path.endsWith('/') || path.endsWith('\\'))) path.chop(1);
+    return path;
+}
+
+}  // namespace
+
+SetGenWidget::SetGenWidget(QWidget* parent, const QString& title) : SetBaseControl(parent, title) {
+    hideTitle();
+    CGlobal* global = CGlobal::getInstance();
+    CLanguage* language = CLanguage::getInstance();
+
+    const QString tLanguage = tr("Language");
+    const QString tTemp = tr("Temporary path");
+    const QString tLog = tr("Log path");
+    const QString tOutput = tr("Output path");
+    const QString tModel = tr("Model path");
+    const QString tDpi = tr("Output DPI");
+    const QString tTile = tr("Max tile size");
+    const int labelWidth = labelColumnWidth({tLanguage, tTemp, tLog, tOutput, tModel, tDpi, tTile});
+
+    createRowLabel(this, &mLanguageLabel, tLanguage, labelWidth);
+    createComboBox(this, &mLanguageBox, 200, language->getLanguageList());
+    mLanguageBox->setCurrentText(language->getLanguageName());
+
+    mLoadPreResBox = makeCheckBox(tr("Ask whether to load the previously used resource after startup"),
+                                  global->getLoadPreResTip());
+    mShowV2Box = makeCheckBox(tr("Show V2 Models"), global->getShowV2Model());
+    mSaveCacheBox = makeCheckBox(tr("Delete temporary files on exit"), global->getSaveCache());
+    mAutoRandBox =
+        makeCheckBox(tr("Enable automatic inference mode (check the \"Auto start next time\" option)"),
+                     global->getNextImageAutoRand());
+    mLocalOnlyBox =
+        makeCheckBox(tr("Use local AI models only (only use AI models already downloaded locally)"),
+                     global->getUseLocalModelOnly());
+    mFastExportBox = makeCheckBox(tr("Enable batch quick processing mode (can significantly improve export "
+                                     "speed when exporting in batch)"),
+                                  global->getFastExportImg());
+    mKeepScaleBox = makeCheckBox(
+        tr("Set the zoom level to 100% for image preview (images will fit to window size when unchecked)"),
+        global->getDefaultPreviewKeepScale());
+
+    createRowLabel(this, &mDpiLabel, tDpi, labelWidth);
+    createComboBox(this, &mDpiBox, 200, global->getDpiTexts());
+    mDpiBox->setCurrentText(global->getOutPixDpi());
+    createRowLabel(this, &mTileLabel, tTile, labelWidth);
+    createComboBox(this, &mTileBox, 200, global->getTileSizeTexts());
+    mTileBox->setCurrentText(global->getMaximumTileSize());
+
+    createPathControl(this, &mTempPath, tTemp, labelWidth);
+    createTextButton(this, &mTempClear, tr("Clear"));
+    createPathControl(this, &mLogPath, tLog, labelWidth);
+    createTextButton(this, &mLogClear, tr("Clear"));
+    createPathControl(this, &mOutputPath, tOutput, labelWidth);
+    createPathControl(this, &mModelPath, tModel, labelWidth);
+    mTempPath->setOpenSuffix(QStringLiteral("/PixelmendImgTemp"));
+    mLogPath->setOpenSuffix(QStringLiteral("/PixelmendLog"));
+    mTempPath->setPath(global->getStoragedImagePath(true));
+    mLogPath->setPath(global->getSaveLog(true));
+    mOutputPath->setPath(global->getExpPath());
+    mModelPath->setPath(global->getModelPath());
+
+    mSplitLine = new CSplitLine(this, 0, true);
+    mSplitLine->setSplitColor(QColor(51, 51, 51));
+    mOutName = new COutNameWidget(this);
+    mClearThread = new ClearThread();
+    QWidget* owner = parentWidget() ? parentWidget()->parentWidget() : nullptr;
+    mBusy = new ClearDialog(owner, false);
+    mBusy->hide();
+    mTimer = new QTimer(this);
+    mTimer->setInterval(1000);
+    mTimer->setSingleShot(true);
+
+    SettingsServices* services = &SettingsServices::current();
+    connect(mLanguageBox, &CComBox::currentTextChanged, this,
+            [this, language, services](const QString& name) {
+                language->setLanguage(name);
+                services->changeLanguage(name, parentWidget());
+            });
+    connect(mOutputPath, &CPathControl::pathChanged, this, [global, services](const QString& path) {
+        global->setExpPath(path);
+        services->notify(SettingsServices::Notice::ExpOutPathChanged);
+    });
+    connect(mModelPath, &CPathControl::pathChanged, this, &SetGenWidget::onModelPathChanged);
+    connect(mLogPath, &CPathControl::pathChanged, this,
+            [global](const QString& path) { global->setSaveLog(path); });
+    connect(mTempPath, &CPathControl::pathChanged, this,
+            [global](const QString& path) { global->setStoragedImagePath(path); });
+    connect(mDpiBox, &CComBox::currentTextChanged, this, [global, services](const QString& text) {
+        global->setOutPixDpi(text);
+        services->notify(SettingsServices::Notice::SetOutDpiChanged);
+    });
+    connect(mTileBox, &CComBox::currentTextChanged, this,
+            [global](const QString& text) { global->setMaximumTileSize(text); });
+    connect(mShowV2Box, &CCheckBox::checkChange, this, &SetGenWidget::onShowV2Changed);
+    connect(mLoadPreResBox, &CCheckBox::checkChange, this,
+            [global](bool on) { global->setLoadPreResTip(on); });
+    connect(mSaveCacheBox, &CCheckBox::checkChange, this, [global](bool on) { global->setSaveCache(on); });
+    connect(mAutoRandBox, &CCheckBox::checkChange, this, [global, services](bool on) {
+        global->setNextImageAutoRand(on);
+        services->notify(SettingsServices::Notice::UpRandFlag);
+    });
+    connect(mLocalOnlyBox, &CCheckBox::checkChange, this, &SetGenWidget::onLocalOnlyChanged);
+    connect(mFastExportBox, &CCheckBox::checkChange, this,
+            [global](bool on) { global->setFastExportImg(on); });
+    connect(mKeepScaleBox, &CCheckBox::checkChange, this, [global, services](bool on) {
+        global->setDefaultPreviewKeepScale(on);
+        services->notify(SettingsServices::Notice::PlayerUpScale);
+    });
+    connect(mTempClear, &CTextButton::clicked, this,
+            [this, global] { clearFolder(global->getStoragedImagePath(false)); });
+    connect(mLogClear, &CTextButton::clicked, this,
+            [this, global] { clearFolder(global->getSaveLog(false)); });
+    connect(mClearThread, &ClearThread::sendClearFinish, this, &SetGenWidget::onClearFinished);
+    connect(mTimer, &QTimer::timeout, this, &SetGenWidget::onTimerElapsed);
+}
+
+SetGenWidget::~SetGenWidget() {
+    if (mClearThread->isRunning()) {
+        mClearThread->requestStop();
+        mClearThread->wait();
+    }
+    mClearThread->deleteLater();
+    if (mCopyThread.joinable()) mCopyThread.join();
+    if (mDeleteThread.joinable()) mDeleteThread.join();
+    delete mBusy.data();
+}
+
+CCheckBox* SetGenWidget::makeCheckBox(const QString& text, bool checked) {
+    auto* box = new CCheckBox(this, text, 1);
+    box->setLangKey(CLanguage::getInstance()->getLang());
+    fitCheckBox(box, 24);
+    box->setChecked(checked);
+    return box;
+}
+
+void SetGenWidget::showModelPath(const QString& path) {
+    const QSignalBlocker blocker(mModelPath);
+    mModelPath->setPath(path);
+}
+
+void SetGenWidget::clearFolder(const QString& path) {
+    if (mClearThread->isRunning()) return;
+    if (!ClearThread::isClearableFolder(path)) {
+        LOG_WARN("Refused to clear %s: not a folder of the application's own",
+                 QDir::toNativeSeparators(path).toUtf8().constData());
+        return;
+    }
+    mClearThread->setFolder(path);
+    mClearThread->start(QThread::InheritPriority);
+    mTimerElapsed = false;
+    mTimer->start();
+    mBusy->setText(tr("Clearing..."));
+    mBusy->exec();
+}
+
+void SetGenWidget::onClearFinished() {
+    if (mTimerElapsed && mBusy) mBusy->done(0);
+}
+
+void SetGenWidget::onTimerElapsed() {
+    if (!mClearThread->isRunning() && mBusy) mBusy->done(0);
+    mTimerElapsed = true;
+}
+
+void SetGenWidget::onModelPathChanged(const QString& path) {
+    CGlobal* global = CGlobal::getInstance();
+    const QString oldPath = global->getModelPath();
+    const QString newPath = trimTrailingSlash(path);
+    if (QDir::toNativeSeparators(newPath) == QDir::toNativeSeparators(oldPath)) {
+        showModelPath(oldPath);
+        return;
+    }
+    const QString oldClean = QDir::cleanPath(QFileInfo(oldPath).absoluteFilePath());
+    const QString newClean = QDir::cleanPath(QFileInfo(newPath).absoluteFilePath());
+    if (newClean.startsWith(oldClean + '/')) {
+        // Copying a folder into a folder of its own would copy its copies again.
+        showModelPath(oldPath);
+        SettingsServices::current().showMessage(
+            QString(), tr("The model folder cannot be moved into itself."),
+            tr("Please choose a folder outside \"%1\".").arg(QDir::toNativeSeparators(oldPath)), {tr("Ok")},
+            0, parentWidget());
+        return;
+    }
+    if (!folderTakesFiles(newPath)) {
+        showModelPath(oldPath);
+        return;
+    }
+    if (mCopyThread.joinable()) mCopyThread.join();
+    auto failed = std::make_shared<std::atomic<int>>(0);
+    QPointer<ClearDialog> busy = mBusy;
+    mCopyThread = std::thread([oldPath, newPath, failed, busy] {
+        *failed = copyFolderFiles(oldPath, newPath);
+        if (busy) QMetaObject::invokeMethod(busy.data(), "done", Qt::QueuedConnection, Q_ARG(int, 0));
+    });
+    mBusy->setText(tr("Copying..."));
+    mBusy->exec();
+    if (mCopyThread.joinable()) mCopyThread.join();
+    if (failed->load() == 0) {
+        global->setModelPath(newPath);
+        return;
+    }
+    // The new folder is incomplete: the models stay where they all are.
+    showModelPath(oldPath);
+    SettingsServices::current().showMessage(
+        QString(), tr("The model folder was not changed."),
+        tr("%1 files could not be copied to \"%2\". The models stay in \"%3\".")
+            .arg(failed->load())
+            .arg(QDir::toNativeSeparators(newPath), QDir::toNativeSeparators(oldPath)),
+        {tr("Ok")}, 0, parentWidget());
+}
+
+void SetGenWidget::onShowV2Changed(bool checked) {
+    SettingsServices& services = SettingsServices::current();
+    if (!checked) {
+        std::shared_ptr<ModelManager> manager = services.getModelManager("super_resolution");
+        if (manager && manager->hasModelFiles("v2")) {
+            const int answer =
+                services.showMessage(QString(), tr("Delete the local V2 model files at the same time?"),
+                                     tr("Clicking \"Yes\" will delete all local V2 model files."),
+                                     {tr("No"), tr("Yes")}, 1, parentWidget());
+            if (answer == 1) {
+                if (mDeleteThread.joinable()) mDeleteThread.join();
+                mBusyShown = false;
+                QPointer<ClearDialog> busy = mBusy;
+                std::atomic<bool>* shown = &mBusyShown;
+                mDeleteThread = std::thread([manager, busy, shown] {
+                    while (!shown->load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                    manager->deleteModelFiles("v2");
+                    if (busy)
+                        QMetaObject::invokeMethod(busy.data(), "done", Qt::QueuedConnection, Q_ARG(int, 0));
+                });
+                mBusy->setText(tr("Clearing..."));
+                mBusyShown = true;
+                mBusy->exec();
+                if (mDeleteThread.joinable()) mDeleteThread.join();
+            }
+        }
+    }
+    // Stored after the deletion: the manager picks the version-2 packages by what is shown now.
+    CGlobal::getInstance()->setShowV2Model(checked);
+    services.reinitImageAi();
+    services.notify(SettingsServices::Notice::AiModelProChanged);
+    if (IPreviewPlayer* player = services.previewPlayer()) {
+        player->updateScalingPipeline();
+        player->playerTryRefresh(true);
+    }
+}
+
+void SetGenWidget::onLocalOnlyChanged(bool checked) {
+    CGlobal* global = CGlobal::getInstance();
+    SettingsServices& services = SettingsServices::current();
+    global->setUseLocalModelOnly(checked);
+    if (checked && !services.checkLocalModels(parentWidget())) {
+        global->setUseLocalModelOnly(false);
+        mLocalOnlyBox->setChecked(false);
+        return;
+    }
+    services.notify(SettingsServices::Notice::UpRandFlag);
+}
+
+void SetGenWidget::upControlDpi() {
+    const double s = getScale();
+    for (QWidget* widget : std::initializer_list<QWidget*>{mLanguageLabel, mDpiLabel, mTileLabel}) {
+        static_cast<CTextLabel*>(widget)->updateUI(s);
+    }
+    for (CComBox* box : {mLanguageBox, mDpiBox, mTileBox}) box->updateUI(s);
+    for (CCheckBox* box : {mLoadPreResBox, mShowV2Box, mSaveCacheBox, mAutoRandBox, mLocalOnlyBox,
+                           mFastExportBox, mKeepScaleBox})
+        box->updateUI(s);
+    for (CPathControl* control : {mTempPath, mLogPath, mOutputPath, mModelPath}) control->updateUI(s);
+    mTempClear->updateUI(s);
+    mLogClear->updateUI(s);
+    mSplitLine->updateUI(s);
+    mOutName->updateUI(s);
+}
+
+void SetGenWidget::upControlSize() {
+    const double s = getScale();
+    const int left = leftMargin();
+    const int gap = rowGap();
+    const int d = scaledLength(4, s);
+    auto rightOf = [d](QWidget* widget, QWidget* anchor) {
+        widget->move(anchor->x() + anchor->width() + d,
+                     anchor->y() + (anchor->height() - widget->height()) / 2);
+    };
+    mLanguageLabel->move(left, startY());
+    rightOf(mLanguageBox, mLanguageLabel);
+    placeBelow(mOutputPath, mLanguageLabel);
+    placeBelow(mModelPath, mOutputPath);
+    placeBelow(mLogPath, mModelPath);
+    rightOf(mLogClear, mLogPath);
+    placeBelow(mTempPath, mLogPath);
+    rightOf(mTempClear, mTempPath);
+    const int lineWidth = mTempClear->x() + mTempClear->width() - left;
+    mSplitLine->setGeometry(left, mTempClear->y() + scaledLength(48, s), lineWidth,
+                            std::max(1, scaledLength(1, s)));
+    mOutName->setGeometry(left, mSplitLine->y() + scaledLength(12, s), lineWidth, scaledLength(154, s));
+    mDpiLabel->move(left, mOutName->y() + mOutName->height() + scaledLength(14, s));
+    rightOf(mDpiBox, mDpiLabel);
+    placeBelow(mTileLabel, mDpiLabel);
+    rightOf(mTileBox, mTileLabel);
+    QWidget* above = mTileBox;
+    for (CCheckBox* box : {mShowV2Box, mLoadPreResBox, mSaveCacheBox, mAutoRandBox, mLocalOnlyBox,
+                           mFastExportBox, mKeepScaleBox}) {
+        box->move(left, above->y() + above->height() + gap);
+        above = box;
+    }
+    qDebug() << "upControlSize" << size();
+}
