@@ -3,19 +3,15 @@
 // cv::LUT applying the three channel tables to the same RGBA picture on the host (a table cannot
 // express the brightness curve, which works on luma). Prints both times and their ratio.
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include <QApplication>
 #include <opencv2/core.hpp>
 
 #include "Decoder/VideoFrame.h"
+#include "bench/BenchSupport.h"
 #include "platform/egl/GLApi.h"
 #include "player/VideoUniversalInfo.h"
 #include "pluginbase/Attribute/EffectSetting.h"
@@ -38,19 +34,6 @@ constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 constexpr int kRuns = 5;
 
-// The best of kRuns runs after one warm-up, in milliseconds.
-double BestMs(const std::function<void()>& work) {
-    work();
-    double best = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
-
 SmoothBezierCurve Curve(std::map<ValueKey, ValueKey> nodes) {
     SmoothBezierCurve curve(0.0, 1.0, false);
     curve.SetNodes(nodes);
@@ -64,9 +47,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     DeviceCreator::Instance()->SetSpareStock(2, 1);
     FixedCurves::LoadOnce(PM_BENCH_BIN_DIR);
-    const char* lpThreads = std::getenv("LP_NUM_THREADS");
-    std::printf("frame %dx%d, %u hardware threads, LP_NUM_THREADS=%s\n", kWidth, kHeight,
-                std::thread::hardware_concurrency(), lpThreads ? lpThreads : "(unset)");
+    bench::PrintFrameHeading(kWidth, kHeight);
 
     std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
     for (int y = 0; y < kHeight; ++y)
@@ -90,7 +71,7 @@ int main(int argc, char** argv) {
         table.at<cv::Vec4b>(0, i) =
             cv::Vec4b(red.samples[i], green.samples[i], blue.samples[i], static_cast<uint8_t>(i));
     cv::Mat mapped;
-    const double lutMs = BestMs([&] { cv::LUT(picture, table, mapped); });
+    const double lutMs = bench::BestMs(kRuns, [&] { cv::LUT(picture, table, mapped); });
 
     auto editor =
         std::make_shared<ColorEditor>(TimeKey(0.0), TimeKey(1.0), MultiColor::SharedEditorResource(),
@@ -118,7 +99,7 @@ int main(int argc, char** argv) {
         output->SetTexture(device->AcquireTexture(size, "bench-target"));
         std::vector<uint8_t> read(rgba.size());
         FrameBufferObject* fbo = device->GetPainter()->GetFrameBuffer();
-        gradeMs = BestMs([&] {
+        gradeMs = bench::BestMs(kRuns, [&] {
             input->GetTexture()->Create(rgba.data(), kWidth, kHeight, 4, ImagePixelFormat::RGBA);
             input->GetTexture()->SetContentValid(true);
             graded = editor->filter(info, nullptr, {input}, output) && graded;
@@ -128,7 +109,7 @@ int main(int argc, char** argv) {
             fbo->Unbind(true);
         });
         // The draw alone, on the uploaded frame.
-        drawMs = BestMs([&] {
+        drawMs = bench::BestMs(kRuns, [&] {
             graded = editor->filter(info, nullptr, {input}, output) && graded;
             glFinish();
         });
@@ -140,9 +121,8 @@ int main(int argc, char** argv) {
         std::printf("the colour editor did not render\n");
         return 1;
     }
-    std::printf("%-52s %9.1f ms   %-24s %9.1f ms   ratio %.2f\n",
-                "colour editor, 4 curves (GL, upload + read-back)", gradeMs, "cv::LUT, 3 tables (host)",
-                lutMs, gradeMs / lutMs);
+    bench::ReportRatio("colour editor, 4 curves (GL, upload + read-back)", gradeMs,
+                       "cv::LUT, 3 tables (host)", lutMs, 52, 24);
     std::printf("%-52s %9.1f ms\n", "of which the grade's draw alone (GL)", drawMs);
     return 0;
 }

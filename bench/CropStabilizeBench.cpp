@@ -5,13 +5,9 @@
 // outside both timings; the GL side ends with glFinish. Prints each time with its ratio to the peer.
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -20,6 +16,7 @@
 #include "Decoder/VideoAttribute.h"
 #include "Decoder/VideoFrame.h"
 #include "Decoder/VideoStream.h"
+#include "bench/BenchSupport.h"
 #include "platform/egl/GLApi.h"
 #include "player/VideoUniversalInfo.h"
 #include "pluginbase/OpenGL/DeviceCreator.h"
@@ -44,22 +41,8 @@ public:
     bool IsDecoderStream() override { return false; }
 };
 
-// The best of kRuns runs after one warm-up, in milliseconds.
-double BestMs(const std::function<void()>& work) {
-    work();
-    double best = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
-
-void Report(const char* what, double ours, const char* peer, double theirs) {
-    std::printf("%-40s %9.1f ms   %-24s %9.1f ms   ratio %.2f\n", what, ours, peer, theirs, ours / theirs);
-}
+constexpr int kWhatColumn = 40;
+constexpr int kPeerColumn = 24;
 
 }  // namespace
 
@@ -67,9 +50,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     DeviceCreator::Instance()->SetSpareStock(2, 1);
-    const char* lpThreads = std::getenv("LP_NUM_THREADS");
-    std::printf("frame %dx%d, %u hardware threads, LP_NUM_THREADS=%s\n", kWidth, kHeight,
-                std::thread::hardware_concurrency(), lpThreads ? lpThreads : "(unset)");
+    bench::PrintFrameHeading(kWidth, kHeight);
 
     cv::Mat picture(kHeight, kWidth, CV_8UC4);
     for (int y = 0; y < kHeight; ++y) {
@@ -110,7 +91,7 @@ int main(int argc, char** argv) {
             std::printf("the crop drew nothing\n");
             return 1;
         }
-        const double gpuCrop = BestMs([&] {
+        const double gpuCrop = bench::BestMs(kRuns, [&] {
             crop->filter(info, nullptr, {input}, output);
             glFinish();
         });
@@ -122,9 +103,10 @@ int main(int argc, char** argv) {
         turn.at<double>(0, 2) -= kWidth * 0.2;
         turn.at<double>(1, 2) -= kHeight * 0.2;
         cv::Mat cropped;
-        const double cpuCrop =
-            BestMs([&] { cv::warpAffine(picture, cropped, turn, cv::Size(ow, oh), cv::INTER_LINEAR); });
-        Report("crop 30 deg, 20 % margins (GL)", gpuCrop, "cv::warpAffine", cpuCrop);
+        const double cpuCrop = bench::BestMs(
+            kRuns, [&] { cv::warpAffine(picture, cropped, turn, cv::Size(ow, oh), cv::INTER_LINEAR); });
+        bench::ReportRatio("crop 30 deg, 20 % margins (GL)", gpuCrop, "cv::warpAffine", cpuCrop, kWhatColumn,
+                           kPeerColumn);
 
         // The stabilisation.
         auto stabilize = std::dynamic_pointer_cast<Stabilization>(
@@ -146,7 +128,7 @@ int main(int argc, char** argv) {
             std::printf("the stabilisation drew nothing\n");
             return 1;
         }
-        const double gpuStab = BestMs([&] {
+        const double gpuStab = bench::BestMs(kRuns, [&] {
             stabilize->filter(info, nullptr, {input}, output);
             glFinish();
         });
@@ -154,10 +136,11 @@ int main(int argc, char** argv) {
         cv::Mat zoom = (cv::Mat_<double>(3, 3) << 1.1, 0, -kWidth * 0.05, 0, 1.1, -kHeight * 0.05, 0, 0, 1);
         cv::Mat stabilised;
         const cv::Mat whole = zoom * warp;
-        const double cpuStab = BestMs([&] {
+        const double cpuStab = bench::BestMs(kRuns, [&] {
             cv::warpPerspective(picture, stabilised, whole, cv::Size(kWidth, kHeight), cv::INTER_LINEAR);
         });
-        Report("stabilisation motion, 5 % trim (GL)", gpuStab, "cv::warpPerspective", cpuStab);
+        bench::ReportRatio("stabilisation motion, 5 % trim (GL)", gpuStab, "cv::warpPerspective", cpuStab,
+                           kWhatColumn, kPeerColumn);
     }
     device->Recycle();
     return 0;

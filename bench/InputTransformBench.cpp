@@ -4,12 +4,8 @@
 // 1280x720 against OpenCV's INTER_AREA. Prints each time with its ratio to the peer.
 // PM_BENCH_BREAKDOWN=1 also times the upload, the draw and the read-back of the transform apart.
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -20,6 +16,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "bench/BenchSupport.h"
 #include "platform/egl/GLApi.h"
 #include "pluginbase/OpenGL/DeviceCreator.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
@@ -37,22 +34,8 @@ constexpr int kOutWidth = 1280;
 constexpr int kOutHeight = 720;
 constexpr int kRuns = 5;
 
-// The best of kRuns runs after one warm-up, in milliseconds.
-double BestMs(const std::function<void()>& work) {
-    work();
-    double best = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
-
-void Report(const char* what, double ours, const char* peer, double theirs) {
-    std::printf("%-44s %9.1f ms   %-28s %9.1f ms   ratio %.2f\n", what, ours, peer, theirs, ours / theirs);
-}
+constexpr int kWhatColumn = 44;
+constexpr int kPeerColumn = 28;
 
 }  // namespace
 
@@ -60,9 +43,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     DeviceCreator::Instance()->SetSpareStock(2, 1);
-    const char* lpThreads = std::getenv("LP_NUM_THREADS");
-    std::printf("frame %dx%d, %u hardware threads, LP_NUM_THREADS=%s\n", kWidth, kHeight,
-                std::thread::hardware_concurrency(), lpThreads ? lpThreads : "(unset)");
+    bench::PrintFrameHeading(kWidth, kHeight);
 
     // A picture with gradients and detail, so that nothing is trivially uniform.
     AVFrame* frame = av_frame_alloc();
@@ -88,14 +69,14 @@ int main(int argc, char** argv) {
                                      SWS_BILINEAR, nullptr, nullptr, nullptr);
     uint8_t* dst[4] = {rgba.data(), nullptr, nullptr, nullptr};
     int dstStride[4] = {kWidth * 4, 0, 0, 0};
-    const double swscaleMs =
-        BestMs([&] { sws_scale(sws, frame->data, frame->linesize, 0, kHeight, dst, dstStride); });
+    const double swscaleMs = bench::BestMs(
+        kRuns, [&] { sws_scale(sws, frame->data, frame->linesize, 0, kHeight, dst, dstStride); });
     sws_freeContext(sws);
 
     cv::Mat picture(kHeight, kWidth, CV_8UC4, rgba.data());
     cv::Mat reduced;
-    const double areaMs =
-        BestMs([&] { cv::resize(picture, reduced, cv::Size(kOutWidth, kOutHeight), 0, 0, cv::INTER_AREA); });
+    const double areaMs = bench::BestMs(
+        kRuns, [&] { cv::resize(picture, reduced, cv::Size(kOutWidth, kOutHeight), 0, 0, cv::INTER_AREA); });
 
     GlobalOpenGL& global = GlobalOpenGL::Instance();
     GLDevice* device = global.AcquireDevice("bench", true);
@@ -111,7 +92,7 @@ int main(int argc, char** argv) {
         Texture2D* target = device->AcquireTexture(size, "bench-target");
         target->Resize(kWidth, kHeight, ImagePixelFormat::RGBA);
         std::vector<uint8_t> read(rgba.size());
-        transformMs = BestMs([&] {
+        transformMs = bench::BestMs(kRuns, [&] {
             source->UploadAVFrame(frame);
             fbo.BindClear(target, false);
             painter->InputTransformPlain(source, nullptr, nullptr);
@@ -121,23 +102,23 @@ int main(int argc, char** argv) {
         });
 
         if (std::getenv("PM_BENCH_BREAKDOWN")) {
-            std::printf("upload %.1f ms\n", BestMs([&] {
+            std::printf("upload %.1f ms\n", bench::BestMs(kRuns, [&] {
                             source->UploadAVFrame(frame);
                             glFinish();
                         }));
-            std::printf("draw %.1f ms\n", BestMs([&] {
+            std::printf("draw %.1f ms\n", bench::BestMs(kRuns, [&] {
                             fbo.BindClear(target, false);
                             painter->InputTransformPlain(source, nullptr, nullptr);
                             glFinish();
                             fbo.Unbind(true);
                         }));
-            std::printf("pure colour %.1f ms\n", BestMs([&] {
+            std::printf("pure colour %.1f ms\n", bench::BestMs(kRuns, [&] {
                             fbo.BindClear(target, false);
                             painter->RenderPureColor({0.2f, 0.3f, 0.4f, 1.0f});
                             glFinish();
                             fbo.Unbind(true);
                         }));
-            std::printf("read %.1f ms\n", BestMs([&] {
+            std::printf("read %.1f ms\n", bench::BestMs(kRuns, [&] {
                             fbo.BindClear(target, false);
                             glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
                             fbo.Unbind(true);
@@ -148,7 +129,7 @@ int main(int argc, char** argv) {
         small->Resize(kOutWidth, kOutHeight, ImagePixelFormat::RGBA);
         std::vector<uint8_t> smallRead(static_cast<size_t>(kOutWidth) * kOutHeight * 4);
         const CanvasInfo canvas(kOutWidth, kOutHeight, ValueKey(1.0));
-        reduceMs = BestMs([&] {
+        reduceMs = bench::BestMs(kRuns, [&] {
             fbo.BindClear(small, true);
             painter->RenderTextureMatrix(target, PairF(ValueKey(0.5), ValueKey(0.5)),
                                          PairF(ValueKey(1), ValueKey(1)), ValueKey(0), canvas, ValueKey(1),
@@ -164,7 +145,9 @@ int main(int argc, char** argv) {
     device->Recycle();
     av_frame_free(&frame);
 
-    Report("input transform YUV420P -> RGBA8 (GL)", transformMs, "libswscale", swscaleMs);
-    Report("RenderTextureMatrix to 1280x720 (GL)", reduceMs, "OpenCV INTER_AREA", areaMs);
+    bench::ReportRatio("input transform YUV420P -> RGBA8 (GL)", transformMs, "libswscale", swscaleMs,
+                       kWhatColumn, kPeerColumn);
+    bench::ReportRatio("RenderTextureMatrix to 1280x720 (GL)", reduceMs, "OpenCV INTER_AREA", areaMs,
+                       kWhatColumn, kPeerColumn);
     return 0;
 }

@@ -5,20 +5,16 @@
 // cv::fastNlMeansDenoisingColored with the same sizes and strength. Upload and read-back are outside
 // both timings; the GL side ends with glFinish. Prints each time with its ratio to the peer.
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <memory>
 #include <random>
-#include <thread>
 
 #include <QApplication>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
 #include "Decoder/VideoFrame.h"
+#include "bench/BenchSupport.h"
 #include "platform/egl/GLApi.h"
 #include "player/VideoUniversalInfo.h"
 #include "pluginbase/Attribute/EffectDynamicSetting.h"
@@ -38,22 +34,8 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kRuns = 2;
 
-// The best of kRuns runs after one warm-up, in milliseconds.
-double BestMs(const std::function<void()>& work) {
-    work();
-    double best = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
-
-void Report(const char* what, double ours, const char* peer, double theirs) {
-    std::printf("%-34s %9.1f ms   %-32s %9.1f ms   ratio %.2f\n", what, ours, peer, theirs, ours / theirs);
-}
+constexpr int kWhatColumn = 34;
+constexpr int kPeerColumn = 32;
 
 }  // namespace
 
@@ -61,9 +43,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     DeviceCreator::Instance()->SetSpareStock(2, 1);
-    const char* lpThreads = std::getenv("LP_NUM_THREADS");
-    std::printf("frame %dx%d, %u hardware threads, LP_NUM_THREADS=%s\n", kWidth, kHeight,
-                std::thread::hardware_concurrency(), lpThreads ? lpThreads : "(unset)");
+    bench::PrintFrameHeading(kWidth, kHeight);
 
     // A textured, noisy picture: gradients, a grid of edges and Gaussian noise of sigma 10.
     cv::Mat picture(kHeight, kWidth, CV_8UC4);
@@ -95,30 +75,32 @@ int main(int argc, char** argv) {
         auto sharpen =
             std::dynamic_pointer_cast<Sharpen>(std::make_shared<SharpenResource>()->CreateEffect(nullptr));
         sharpen->GetValueSetting()->SetValue(TimeKey(0.0), ValueKey(50.0));
-        const double gpuSharpen = BestMs([&] {
+        const double gpuSharpen = bench::BestMs(kRuns, [&] {
             sharpen->filter(info, nullptr, {input}, output);
             glFinish();
         });
         // The same unsharp mask on the processor: sigma of amount 50 (r = 15.5), 2.5 x the difference.
         const double sigma = 0.3 * ((15.5 - 1.0) * 0.5 - 1.0) + 0.8;
         cv::Mat blurred, sharpened;
-        const double cpuSharpen = BestMs([&] {
+        const double cpuSharpen = bench::BestMs(kRuns, [&] {
             cv::GaussianBlur(bgr, blurred, cv::Size(31, 31), sigma);
             cv::addWeighted(bgr, 3.5, blurred, -2.5, 0.0, sharpened);
         });
-        Report("sharpen 50 (GL)", gpuSharpen, "GaussianBlur + addWeighted", cpuSharpen);
+        bench::ReportRatio("sharpen 50 (GL)", gpuSharpen, "GaussianBlur + addWeighted", cpuSharpen,
+                           kWhatColumn, kPeerColumn);
 
         auto denoise = std::dynamic_pointer_cast<DenoiseAI>(
             std::make_shared<DenoiseAIResource>()->CreateEffect(nullptr));
         denoise->GetEnabledSetting()->SetValue(TimeKey(0.0), true);
-        const double gpuDenoise = BestMs([&] {
+        const double gpuDenoise = bench::BestMs(kRuns, [&] {
             denoise->filter(info, nullptr, {input}, output);
             glFinish();
         });
         cv::Mat denoised;
         const double cpuDenoise =
-            BestMs([&] { cv::fastNlMeansDenoisingColored(bgr, denoised, 10.0f, 10.0f, 3, 7); });
-        Report("denoise defaults (GL)", gpuDenoise, "fastNlMeansDenoisingColored", cpuDenoise);
+            bench::BestMs(kRuns, [&] { cv::fastNlMeansDenoisingColored(bgr, denoised, 10.0f, 10.0f, 3, 7); });
+        bench::ReportRatio("denoise defaults (GL)", gpuDenoise, "fastNlMeansDenoisingColored", cpuDenoise,
+                           kWhatColumn, kPeerColumn);
     }
     device->Recycle();
     return 0;

@@ -38,6 +38,19 @@ unsigned FullFramePass::Program(const char* programName, const char* fragmentNam
                                ShaderSources::Find(fragmentName));
 }
 
+unsigned FullFramePass::Begin(const std::shared_ptr<UniversalInfo>& info,
+                              const std::vector<std::shared_ptr<VideoFrame>>& inputs,
+                              const std::shared_ptr<VideoFrame>& out, const char* programName,
+                              const char* fragmentName) {
+    if (!Take(info, inputs, out)) return 0;
+    SizeOutput();
+    return Program(programName, fragmentName);
+}
+
+void FullFramePass::SetSizeUniform(unsigned program, const char* name) const {
+    glUniform2f(glGetUniformLocation(program, name), static_cast<float>(width), static_cast<float>(height));
+}
+
 bool FullFramePass::Draw(unsigned program, const std::function<void(unsigned)>& uniforms) {
     if (!frameBuffer->Bind(target)) return false;
     glUseProgram(program);

@@ -25,6 +25,14 @@ public:
     void SizeOutput();
     // The painter's program of that name from "vsrc_tex" and the named fragment source; 0 on failure.
     unsigned Program(const char* programName, const char* fragmentName) const;
+    // Take, SizeOutput and Program in one: the program, or 0 when the frame cannot be taken (nothing
+    // touched) or the program cannot be had (the output already sized).
+    unsigned Begin(const std::shared_ptr<UniversalInfo>& info,
+                   const std::vector<std::shared_ptr<VideoFrame>>& inputs,
+                   const std::shared_ptr<VideoFrame>& output, const char* programName,
+                   const char* fragmentName);
+    // Sets the vec2 uniform of that name of the used program to the picture's size in pixels.
+    void SetSizeUniform(unsigned program, const char* name) const;
     // Attaches the output (cleared), uses the program with "TexSrc" on unit 0 bound to the input and
     // "IsHDR" set for a half-float input, lets `uniforms` set the rest, draws the quad and detaches
     // marking the output valid. False when the frame buffer cannot be attached.

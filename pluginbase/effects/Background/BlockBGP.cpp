@@ -67,6 +67,34 @@ unsigned TransformProgram(GLPainter* painter, const char* programName, const cha
                                fragmentName, ShaderSources::Find(fragmentName));
 }
 
+// The painter's frame buffer, with the output sized to the render; null, the output untouched, when
+// the painter has none.
+FrameBufferObject* SizedOutputBuffer(const VideoUniversalInfo& info, VideoFrame& output) {
+    GLPainter* painter = info.device->GetPainter();
+    FrameBufferObject* fb = painter ? painter->GetFrameBuffer() : nullptr;
+    if (!fb) return nullptr;
+    output.GetTexture()->ResizeMultisample(info.renderSize.first, info.renderSize.second, 0);
+    output.SetSize(info.renderSize.first, info.renderSize.second);
+    return fb;
+}
+
+// A temporary w x h layer bound as the frame buffer's target; empty when none can be had or bound. The
+// caller holds the frame until the layer is composited, so that the pool does not hand it out again.
+std::shared_ptr<VideoFrame> BindLayer(const VideoUniversalInfo& info, FrameBufferObject* fb, int w, int h) {
+    auto frame = FullFramePass::TemporaryFrame(info, 0, 0);
+    Texture2D* layer = frame ? frame->GetTexture() : nullptr;
+    if (!layer) return nullptr;
+    layer->ResizeMultisample(w, h, 0);
+    if (!fb->Bind(layer)) return nullptr;
+    return frame;
+}
+
+void DrawQuad(GLPainter* painter) {
+    glBindVertexArray(painter->GetQuadVao());
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    glBindVertexArray(0);
+}
+
 // The layer T under the picture: composited into the output with the picture over it.
 bool Composite(GLPainter* painter, FrameBufferObject* fb, Texture2D* layer, Texture2D* picture,
                Texture2D* output) {
@@ -184,20 +212,16 @@ bool BlockBGP::RenderColor(const std::shared_ptr<VideoUniversalInfo>& info,
                            const std::shared_ptr<UniversalInfo>& base, VideoFrame& input,
                            VideoFrame& output) {
     const int W = info->renderSize.first, H = info->renderSize.second;
-    GLPainter* painter = info->device->GetPainter();
-    FrameBufferObject* fb = painter ? painter->GetFrameBuffer() : nullptr;
+    FrameBufferObject* fb = SizedOutputBuffer(*info, output);
     if (!fb) return false;
-    output.GetTexture()->ResizeMultisample(W, H, 0);
-    output.SetSize(W, H);
+    GLPainter* painter = info->device->GetPainter();
     const unsigned program = TransformProgram(painter, "BlockBGP_Color", "fsrc_bgp_color");
     if (program == 0) return false;
     int w = W, h = H;
     if (input.GetTexture()) input.GetTexture()->GetSize(w, h);
-    auto layerFrame = FullFramePass::TemporaryFrame(*info, 0, 0);
-    Texture2D* layer = layerFrame ? layerFrame->GetTexture() : nullptr;
-    if (!layer) return false;
-    layer->ResizeMultisample(w, h, 0);
-    if (!fb->Bind(layer)) return false;
+    auto layerFrame = BindLayer(*info, fb, w, h);
+    if (!layerFrame) return false;
+    Texture2D* layer = layerFrame->GetTexture();
     auto setting = GetColorSetting();
     const ColorValuePair pair =
         setting ? setting->GetValue(FrameTimeForSetting(base, setting)) : ColorValuePair();
@@ -208,9 +232,7 @@ bool BlockBGP::RenderColor(const std::shared_ptr<VideoUniversalInfo>& info,
     SetMatrices(program, m);
     SetColor(program, "iBeginColor", pair.start);
     SetColor(program, "iEndColor", end);
-    glBindVertexArray(painter->GetQuadVao());
-    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-    glBindVertexArray(0);
+    DrawQuad(painter);
     fb->Unbind(true);
     return Composite(painter, fb, layer, input.GetTexture(), output.GetTexture());
 }
@@ -219,20 +241,16 @@ bool BlockBGP::RenderBlur(const std::shared_ptr<VideoUniversalInfo>& info,
                           const std::shared_ptr<UniversalInfo>& base, VideoFrame& input, VideoFrame& source,
                           VideoFrame& output) {
     const int W = info->renderSize.first, H = info->renderSize.second;
-    GLPainter* painter = info->device->GetPainter();
-    FrameBufferObject* fb = painter ? painter->GetFrameBuffer() : nullptr;
+    FrameBufferObject* fb = SizedOutputBuffer(*info, output);
     if (!fb) return false;
-    output.GetTexture()->ResizeMultisample(W, H, 0);
-    output.SetSize(W, H);
+    GLPainter* painter = info->device->GetPainter();
     const unsigned program = TransformProgram(painter, "BlockBGP_Blur", "fsrc_bgp_blur");
     if (program == 0) return false;
     int w = W, h = H;
     if (input.GetTexture()) input.GetTexture()->GetSize(w, h);
-    auto layerFrame = FullFramePass::TemporaryFrame(*info, 0, 0);
-    Texture2D* layer = layerFrame ? layerFrame->GetTexture() : nullptr;
-    if (!layer) return false;
-    layer->ResizeMultisample(w, h, 0);
-    if (!fb->Bind(layer)) return false;
+    auto layerFrame = BindLayer(*info, fb, w, h);
+    if (!layerFrame) return false;
+    Texture2D* layer = layerFrame->GetTexture();
     auto level = GetIndexedIntSetting();
     const TimeKey levelTime = FrameTimeForSetting(base, level);
     // The background turns with the picture: the centre rotation of the block's placement effect.
@@ -264,9 +282,7 @@ bool BlockBGP::RenderBlur(const std::shared_ptr<VideoUniversalInfo>& info,
     } else {
         LOG_DEBUG("Binding program texture failed: program %s, locname %s.", "colorProgram", "iTexSrc");
     }
-    glBindVertexArray(painter->GetQuadVao());
-    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-    glBindVertexArray(0);
+    DrawQuad(painter);
     // Later draws of the source sample it nearest with mirrored edges.
     glBindTexture(GL_TEXTURE_2D, sourceTexture->GetTextureId(0));
     SetTextureSamplerParams(GL_TEXTURE_2D);
@@ -280,11 +296,9 @@ bool BlockBGP::RenderPicture(const std::shared_ptr<VideoUniversalInfo>& info, Vi
     Texture2D* inputTexture = input.GetTexture();
     if (!pictureTexture || !inputTexture) return false;
     const int W = info->renderSize.first, H = info->renderSize.second;
-    GLPainter* painter = info->device->GetPainter();
-    FrameBufferObject* fb = painter ? painter->GetFrameBuffer() : nullptr;
+    FrameBufferObject* fb = SizedOutputBuffer(*info, output);
     if (!fb) return false;
-    output.GetTexture()->ResizeMultisample(W, H, 0);
-    output.SetSize(W, H);
+    GLPainter* painter = info->device->GetPainter();
     int iw = 0, ih = 0, w = 0, h = 0;
     pictureTexture->GetSize(iw, ih);
     inputTexture->GetSize(w, h);
@@ -301,11 +315,9 @@ bool BlockBGP::RenderPicture(const std::shared_ptr<VideoUniversalInfo>& info, Vi
         ScaleToFitWH(fitted, ValueKey(w), ValueKey(0.0));
         py = 0.5 - ((fitted.y.value - h) / 2.0) / h;
     }
-    auto layerFrame = FullFramePass::TemporaryFrame(*info, 0, 0);
-    Texture2D* layer = layerFrame ? layerFrame->GetTexture() : nullptr;
-    if (!layer) return false;
-    layer->ResizeMultisample(W, H, 0);
-    if (!fb->Bind(layer)) return false;
+    auto layerFrame = BindLayer(*info, fb, W, H);
+    if (!layerFrame) return false;
+    Texture2D* layer = layerFrame->GetTexture();
     painter->RenderTextureMatrix(pictureTexture, PairF(ValueKey(px), ValueKey(py)),
                                  PairF(ValueKey(sx), ValueKey(sy)), ValueKey(0.0),
                                  CanvasInfo(W, H, ValueKey(1.0), ValueKey(-1.0)), ValueKey(1.0), true);

@@ -62,12 +62,10 @@ std::shared_ptr<Effect> DenoiseAI::Clone(Effect* parent) {
 bool DenoiseAI::filter(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>&,
                        const std::vector<std::shared_ptr<VideoFrame>>& inputs,
                        const std::shared_ptr<VideoFrame>& output) {
-    FullFramePass pass;
-    if (!pass.Take(info, inputs, output)) return false;
     auto enabled = GetEnabledSetting();
     if (!enabled || enabled->IsDefault()) return false;
-    pass.SizeOutput();
-    const unsigned program = pass.Program("Denoise", "fsrc_denoise");
+    FullFramePass pass;
+    const unsigned program = pass.Begin(info, inputs, output, "Denoise", "fsrc_denoise");
     if (program == 0) return false;
     auto templateRadius = GetTemplateRadiusSetting();
     auto searchRadius = GetSearchRadiusSetting();
@@ -77,8 +75,7 @@ bool DenoiseAI::filter(const std::shared_ptr<UniversalInfo>& info, const std::sh
     const int D = searchRadius ? searchRadius->GetValue(zero) : 3;
     const float h = strength ? strength->GetValue(zero) : 10.0f;
     return pass.Draw(program, [&](unsigned p) {
-        glUniform2f(glGetUniformLocation(p, "textureSize"), static_cast<float>(pass.width),
-                    static_cast<float>(pass.height));
+        pass.SetSizeUniform(p, "textureSize");
         glUniform1i(glGetUniformLocation(p, "NLMeans_ds"), d);
         glUniform1i(glGetUniformLocation(p, "NLMeans_Ds"), D);
         glUniform1f(glGetUniformLocation(p, "NLMeans_h"), h);

@@ -52,9 +52,7 @@ bool Sharpen::filter(const std::shared_ptr<UniversalInfo>& info, const std::shar
     auto enabled = GetEnabledSetting();
     if (!enabled || !enabled->GetValue(TimeKey(0.0))) return false;
     FullFramePass pass;
-    if (!pass.Take(info, inputs, output)) return false;
-    pass.SizeOutput();
-    const unsigned program = pass.Program("Sharpen", "fsrc_sharpen");
+    const unsigned program = pass.Begin(info, inputs, output, "Sharpen", "fsrc_sharpen");
     if (program == 0) return false;
     auto value = GetValueSetting();
     if (!value || value->IsDefault()) return false;
@@ -62,8 +60,7 @@ bool Sharpen::filter(const std::shared_ptr<UniversalInfo>& info, const std::shar
     const std::string uniform = value->GetUniformName();
     return pass.Draw(program, [&](unsigned p) {
         glUniform1f(glGetUniformLocation(p, uniform.c_str()), amount);
-        glUniform2f(glGetUniformLocation(p, "ScreenSize"), static_cast<float>(pass.width),
-                    static_cast<float>(pass.height));
+        pass.SetSizeUniform(p, "ScreenSize");
     });
 }
 

@@ -67,9 +67,7 @@ bool Vignetter::filter(const std::shared_ptr<UniversalInfo>& info, const std::sh
     auto enabled = GetEnabledSetting();
     if (!enabled || !enabled->GetValue(TimeKey(0.0))) return false;
     FullFramePass pass;
-    if (!pass.Take(info, inputs, output)) return false;
-    pass.SizeOutput();
-    const unsigned program = pass.Program("Vignetter", "fsrc_vignetter");
+    const unsigned program = pass.Begin(info, inputs, output, "Vignetter", "fsrc_vignetter");
     if (program == 0) return false;
     auto amount = GetAmountSetting();
     if (!amount || amount->IsDefault()) return false;
@@ -83,8 +81,7 @@ bool Vignetter::filter(const std::shared_ptr<UniversalInfo>& info, const std::sh
             glUniform1i(glGetUniformLocation(p, setting->GetUniformName().c_str()),
                         setting->GetValue(t).ToInt());
         }
-        glUniform2f(glGetUniformLocation(p, "ScreenSize"), static_cast<float>(pass.width),
-                    static_cast<float>(pass.height));
+        pass.SetSizeUniform(p, "ScreenSize");
     });
 }
 
