@@ -10,10 +10,7 @@ import sys
 
 from PIL import Image, ImageDraw
 
-
-def svg(w, h, body):
-    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" '
-            f'viewBox="0 0 {w} {h}">\n{body}\n</svg>\n')
+from picture_kit import svg, write
 
 
 def arrow(up, colour):
@@ -130,10 +127,7 @@ def main(root):
     files["svg/email_nor.svg"] = svg(20, 20, '  <rect x="2.5" y="4.5" width="15" height="11" rx="1" fill="none" stroke="#808080" stroke-width="1.2"/>\n'
                                              '  <polyline points="2.5,5 10,11 17.5,5" fill="none" stroke="#808080" stroke-width="1.2"/>')
     for rel, text in files.items():
-        path = os.path.join(root, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8") as out:
-            out.write(text)
+        write(os.path.join(root, rel), text)
     os.makedirs(os.path.join(root, "png"), exist_ok=True)
     product_icon(os.path.join(root, "png", "diaIco.png"), 64)
     product_icon(os.path.join(root, "png", "diaIcoMax.png"), 60)

@@ -9,10 +9,7 @@ import sys
 
 from PIL import Image, ImageDraw
 
-
-def svg(w, h, body):
-    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" '
-            f'viewBox="0 0 {w} {h}">\n{body}\n</svg>\n')
+from picture_kit import svg, write
 
 
 ICONS = {
@@ -83,16 +80,12 @@ def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "ui", "MainWindow", "res")
     svg_dir = os.path.join(root, "svg")
     png_dir = os.path.join(root, "png")
-    os.makedirs(os.path.join(svg_dir, "reswidget"), exist_ok=True)
     os.makedirs(png_dir, exist_ok=True)
     for name, text in ICONS.items():
-        with open(os.path.join(svg_dir, name + ".svg"), "w") as f:
-            f.write(text)
+        write(os.path.join(svg_dir, name + ".svg"), text)
     for state, colour in (("nor", "#b2b2b2"), ("on", "#ffffff"), ("down", "#8a8a8a"), ("dis", "#4d4d4d")):
-        with open(os.path.join(svg_dir, f"info_{state}.svg"), "w") as f:
-            f.write(info(colour))
-    with open(os.path.join(svg_dir, "reswidget", "add_nor.svg"), "w") as f:
-        f.write(add_tile())
+        write(os.path.join(svg_dir, f"info_{state}.svg"), info(colour))
+    write(os.path.join(svg_dir, "reswidget", "add_nor.svg"), add_tile())
     arrow_png(os.path.join(png_dir, "xiala_nor.png"), (178, 178, 178, 255))
     arrow_png(os.path.join(png_dir, "xiala_hover.png"), (255, 255, 255, 255))
     arrow_png(os.path.join(png_dir, "xiala_dis.png"), (86, 86, 86, 255))

@@ -10,13 +10,10 @@ import sys
 
 from PIL import Image, ImageDraw
 
+from picture_kit import svg, write
+
 STATES = {"nor": "#B2B2B2", "on": "#FFFFFF", "down": "#FFBD00", "dis": "#4D4D4D"}
 CHECKED = {"nor": "#FFBD00", "on": "#FFD054", "down": "#E0A600", "dis": "#4D4D4D"}
-
-
-def svg(w, h, body):
-    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" '
-            f'viewBox="0 0 {w} {h}">\n{body}\n</svg>\n')
 
 
 def refresh(c):
@@ -71,12 +68,6 @@ def underline(c):
 def tip_icon():
     return svg(16, 16, '  <circle cx="8" cy="8" r="7" fill="#FFBD00"/>\n'
                        '  <path d="M8 3.5 L9.2 6.8 L12.5 8 L9.2 9.2 L8 12.5 L6.8 9.2 L3.5 8 L6.8 6.8 Z" fill="#202020"/>')
-
-
-def write(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as out:
-        out.write(text)
 
 
 def loading_gif(path, size=82, frames=12):

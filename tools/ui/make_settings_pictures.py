@@ -8,12 +8,9 @@ import sys
 
 from PIL import Image, ImageDraw
 
+from picture_kit import svg, write
+
 STATES = {"nor": "#b2b2b2", "on": "#ffffff", "down": "#8c8c8c", "dis": "#4c4c4c"}
-
-
-def svg(w, h, body):
-    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" '
-            f'viewBox="0 0 {w} {h}">\n{body}\n</svg>\n')
 
 
 def folder(c):
@@ -49,12 +46,6 @@ def driver():
   <path d="M10 54v8M22 54v8M34 54v8M46 54v8" stroke="#7c8799" stroke-width="3"/>
   <circle cx="92" cy="14" r="12" fill="#ff4747"/>
   <path d="M92 7v9M92 19v2" stroke="#ffffff" stroke-width="2.5" stroke-linecap="round"/>''')
-
-
-def write(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
 
 
 def check_gif(path):

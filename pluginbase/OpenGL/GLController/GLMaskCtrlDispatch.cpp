@@ -8,6 +8,7 @@
 #include "pluginbase/Attribute/PixSize.h"
 #include "pluginbase/OpenGL/GLController/CtrlTolerance.h"
 #include "pluginbase/OpenGL/GLController/GLMaskCtrl.h"
+#include "pluginbase/OpenGL/GLController/MaskGeometry.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/effects/mask/MaskChildEffect.h"
 
@@ -157,4 +158,32 @@ PairF GLMaskCtrlDispatch::Pixels(const FloatPoint& maskPoint) {
     const PairF widget = mOwner->FromMaskSpace(maskPoint);
     const PairF canvas = mOwner->GetCanvasSize();
     return Pt(widget.x.value * canvas.x.value, widget.y.value * canvas.y.value);
+}
+
+FloatPoint GLMaskCtrlDispatch::WidgetPoint(const FloatPoint& maskPoint) {
+    const PairF w = mOwner->FromMaskSpace(maskPoint);
+    return FloatPoint{static_cast<float>(w.x.value), static_cast<float>(w.y.value)};
+}
+
+std::vector<MaskHint> GLMaskCtrlDispatch::OneHint(const char* text) {
+    return {{0, 1, text}};
+}
+
+void GLMaskCtrlDispatch::EndEditAt(PairF point) {
+    const PairF press = mOwner->GetPressPoint();
+    mOwner->EndMaskEdit(point.x.value != press.x.value || point.y.value != press.y.value);
+}
+
+void GLMaskCtrlDispatch::DrawCanvasOutline(float aspect) {
+    const FloatPoint corners[4] = {WidgetPoint({0, 0}), WidgetPoint({0, 1}), WidgetPoint({aspect, 1}),
+                                   WidgetPoint({aspect, 0})};
+    for (int i = 0; i < 4; ++i) {
+        DrawDottedEdge(corners[i], corners[(i + 1) % 4], ColorRGBA{1, 1, 1, 1}, ColorRGBA{0, 0, 0, 1}, 10.0f,
+                       5.0f);
+    }
+}
+
+void GLMaskCtrlDispatch::DrawHandleDots(const std::vector<FloatPoint>& points, float zoom) {
+    DrawDots(points, static_cast<float>(OddPixelSize(zoom, 8)), ColorRGBA{1, 0.6745098f, 0, 1});
+    DrawDots(points, static_cast<float>(OddPixelSize(zoom, 6)), ColorRGBA{1, 1, 1, 1});
 }

@@ -76,6 +76,16 @@ protected:
                            float value);
     // The widget point of a mask point in canvas pixels.
     PairF Pixels(const FloatPoint& maskPoint);
+    // The widget point of a mask point as the drawing primitives take it.
+    FloatPoint WidgetPoint(const FloatPoint& maskPoint);
+    // The hover hint list of one left-button line.
+    static std::vector<MaskHint> OneHint(const char* text);
+    // Ends the edit begun at the press, kept only when the pointer left the press point.
+    void EndEditAt(PairF point);
+    // The canvas outline (aspect wide, 1 high in mask space), dotted white and black.
+    void DrawCanvasOutline(float aspect);
+    // Handle dots as the line masks draw them: an orange ring around a white centre.
+    void DrawHandleDots(const std::vector<FloatPoint>& points, float zoom);
 
     GLMaskCtrl* mOwner;
     std::vector<Segment> mGuideSegments;

@@ -19,10 +19,6 @@ PairF Pt(double x, double y) {
     return PairF(ValueKey(x), ValueKey(y));
 }
 
-std::vector<MaskHint> Hint(const char* text) {
-    return {{0, 1, text}};
-}
-
 // The handle index of a hit code.
 int IndexOf(int code) {
     for (int i = 0; i < 8; ++i) {
@@ -59,7 +55,7 @@ void MaskCycle::Refresh() {
 
 const std::vector<MaskHint>& MaskCycle::HintsFor(int code) {
     static const std::vector<MaskHint> lists[4] = {
-        {}, Hint("Move"), Hint("Rotate with rotation"), Hint("Resize")};
+        {}, OneHint("Move"), OneHint("Rotate with rotation"), OneHint("Resize")};
     if (code == 1 || code == 2) return lists[code];
     if (code >= 3 && code <= 10) return lists[3];
     return lists[0];
@@ -155,8 +151,7 @@ bool MaskCycle::Drag(PairF point, int, int, MouseShape&) {
 bool MaskCycle::Release(PairF point, int, int, MouseShape&) {
     const int code = mOwner->GetHitCode();
     ApplyDrag(code, SnapDrag(code, mOwner->ToMaskSpace(point), false));
-    const PairF press = mOwner->GetPressPoint();
-    mOwner->EndMaskEdit(point.x.value != press.x.value || point.y.value != press.y.value);
+    EndEditAt(point);
     return true;
 }
 

@@ -11,10 +11,6 @@ namespace {
 
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
 
-std::vector<MaskHint> Hint(const char* text) {
-    return {{0, 1, text}};
-}
-
 }  // namespace
 
 MaskShape MaskDoubleLine::ReadShape(const std::shared_ptr<MaskChildEffect>& mask, const TimeKey& time) {
@@ -45,7 +41,8 @@ void MaskDoubleLine::Refresh() {
 
 const std::vector<MaskHint>& MaskDoubleLine::HintsFor(int code) {
     static const std::vector<MaskHint> lists[6] = {
-        {}, Hint("Move"), Hint("Rotate with rotation"), Hint("Move Right Side"), {}, Hint("Move Left Side")};
+        {}, OneHint("Move"),          OneHint("Rotate with rotation"), OneHint("Move Right Side"),
+        {}, OneHint("Move Left Side")};
     return (code >= 1 && code <= 5) ? lists[code] : lists[0];
 }
 
@@ -147,8 +144,7 @@ bool MaskDoubleLine::Release(PairF point, int, int, MouseShape&) {
     mGuideSegments.clear();
     ApplyDrag(code, Snap(code, mOwner->ToMaskSpace(point), false));
     mGuideSegments.clear();
-    const PairF press = mOwner->GetPressPoint();
-    mOwner->EndMaskEdit(point.x.value != press.x.value || point.y.value != press.y.value);
+    EndEditAt(point);
     return true;
 }
 
@@ -156,24 +152,16 @@ void MaskDoubleLine::Paint() {
     if (!mOwner->IsPressed()) Refresh();
     const float a = mOwner->GetAspect();
     const float zoom = static_cast<float>(mOwner->GetZoom().value);
-    auto widget = [&](const FloatPoint& p) {
-        const PairF w = mOwner->FromMaskSpace(p);
-        return FloatPoint{static_cast<float>(w.x.value), static_cast<float>(w.y.value)};
-    };
-    const FloatPoint corners[4] = {widget({0, 0}), widget({0, 1}), widget({a, 1}), widget({a, 0})};
-    for (int i = 0; i < 4; ++i) {
-        DrawDottedEdge(corners[i], corners[(i + 1) % 4], ColorRGBA{1, 1, 1, 1}, ColorRGBA{0, 0, 0, 1}, 10.0f,
-                       5.0f);
-    }
+    DrawCanvasOutline(a);
     const Handles h = ComputeHandles(mShape);
     // The band's lines stand across its width, where the hit test puts its edges.
     const auto [l1, l2] = ClipLineToCanvas(h.left, mShape.angle - 90.0f, a);
     const auto [r1, r2] = ClipLineToCanvas(h.right, mShape.angle - 90.0f, a);
-    const FloatPoint h0 = widget(h.h0), left = widget(h.left), right = widget(h.right);
-    const FloatPoint wl1 = widget(l1), wl2 = widget(l2), wr1 = widget(r1), wr2 = widget(r2);
+    const FloatPoint h0 = WidgetPoint(h.h0), left = WidgetPoint(h.left), right = WidgetPoint(h.right);
+    const FloatPoint wl1 = WidgetPoint(l1), wl2 = WidgetPoint(l2), wr1 = WidgetPoint(r1),
+                     wr2 = WidgetPoint(r2);
     DrawSegments({{h0.x, h0.y, left.x, left.y}, {wl1.x, wl1.y, wl2.x, wl2.y}, {wr1.x, wr1.y, wr2.x, wr2.y}},
                  static_cast<float>(OddPixelSize(zoom, 1)), false, ColorRGBA{1, 1, 1, 1});
-    DrawDots({h0, left, right}, static_cast<float>(OddPixelSize(zoom, 8)), ColorRGBA{1, 0.6745098f, 0, 1});
-    DrawDots({h0, left, right}, static_cast<float>(OddPixelSize(zoom, 6)), ColorRGBA{1, 1, 1, 1});
+    DrawHandleDots({h0, left, right}, zoom);
     DrawGuideSegments(mOwner->GetCanvasSize(), zoom);
 }

@@ -7,14 +7,6 @@
 #include "pluginbase/OpenGL/GLController/MaskGeometry.h"
 #include "pluginbase/effects/mask/MaskChildEffect.h"
 
-namespace {
-
-std::vector<MaskHint> Hint(const char* text) {
-    return {{0, 1, text}};
-}
-
-}  // namespace
-
 MaskShape MaskOneLine::ReadShape(const std::shared_ptr<MaskChildEffect>& mask, const TimeKey& time) {
     MaskShape shape;
     if (!mask) return shape;
@@ -38,7 +30,7 @@ void MaskOneLine::Refresh() {
 }
 
 const std::vector<MaskHint>& MaskOneLine::HintsFor(int code) {
-    static const std::vector<MaskHint> lists[3] = {{}, Hint("Move"), Hint("Rotate with rotation")};
+    static const std::vector<MaskHint> lists[3] = {{}, OneHint("Move"), OneHint("Rotate with rotation")};
     return (code == 1 || code == 2) ? lists[code] : lists[0];
 }
 
@@ -118,8 +110,7 @@ bool MaskOneLine::Release(PairF point, int, int, MouseShape&) {
     }
     ApplyDrag(code, q);
     mGuideSegments.clear();
-    const PairF press = mOwner->GetPressPoint();
-    mOwner->EndMaskEdit(point.x.value != press.x.value || point.y.value != press.y.value);
+    EndEditAt(point);
     return true;
 }
 
@@ -127,23 +118,14 @@ void MaskOneLine::Paint() {
     if (!mOwner->IsPressed()) Refresh();
     const float a = mOwner->GetAspect();
     const float zoom = static_cast<float>(mOwner->GetZoom().value);
-    auto widget = [&](const FloatPoint& p) {
-        const PairF w = mOwner->FromMaskSpace(p);
-        return FloatPoint{static_cast<float>(w.x.value), static_cast<float>(w.y.value)};
-    };
-    const FloatPoint corners[4] = {widget({0, 0}), widget({0, 1}), widget({a, 1}), widget({a, 0})};
-    for (int i = 0; i < 4; ++i) {
-        DrawDottedEdge(corners[i], corners[(i + 1) % 4], ColorRGBA{1, 1, 1, 1}, ColorRGBA{0, 0, 0, 1}, 10.0f,
-                       5.0f);
-    }
+    DrawCanvasOutline(a);
     const FloatPoint C{a * mShape.x, mShape.y};
-    const FloatPoint h0 = widget(RotateHandle(mShape)), c = widget(C);
+    const FloatPoint h0 = WidgetPoint(RotateHandle(mShape)), c = WidgetPoint(C);
     // The line is the shape's upright axis; its rotate arm stands across it.
     const auto [end1, end2] = ClipLineToCanvas(C, mShape.angle - 90.0f, a);
-    const FloatPoint e1 = widget(end1), e2 = widget(end2);
+    const FloatPoint e1 = WidgetPoint(end1), e2 = WidgetPoint(end2);
     DrawSegments({{h0.x, h0.y, c.x, c.y}, {e1.x, e1.y, e2.x, e2.y}},
                  static_cast<float>(OddPixelSize(zoom, 1)), false, ColorRGBA{1, 1, 1, 1});
-    DrawDots({h0, c}, static_cast<float>(OddPixelSize(zoom, 8)), ColorRGBA{1, 0.6745098f, 0, 1});
-    DrawDots({h0, c}, static_cast<float>(OddPixelSize(zoom, 6)), ColorRGBA{1, 1, 1, 1});
+    DrawHandleDots({h0, c}, zoom);
     DrawGuideSegments(mOwner->GetCanvasSize(), zoom);
 }

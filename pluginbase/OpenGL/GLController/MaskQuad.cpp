@@ -36,10 +36,6 @@ bool Finite(const MaskShape& s) {
            std::isfinite(s.angle) && std::isfinite(s.scale);
 }
 
-std::vector<MaskHint> Hint(const char* text) {
-    return {{0, 1, text}};
-}
-
 }  // namespace
 
 MaskShape MaskQuad::ReadShape(const std::shared_ptr<MaskChildEffect>& mask, const TimeKey& time) {
@@ -83,11 +79,11 @@ void MaskQuad::Refresh() {
 
 const std::vector<MaskHint>& MaskQuad::HintsFor(int code) {
     static const std::vector<MaskHint> lists[6] = {{},
-                                                   Hint("Move"),
-                                                   Hint("Rotate with rotation"),
-                                                   Hint("Horizontal Resize"),
-                                                   Hint("Vertical Resize"),
-                                                   Hint("Resize by keep aspect")};
+                                                   OneHint("Move"),
+                                                   OneHint("Rotate with rotation"),
+                                                   OneHint("Horizontal Resize"),
+                                                   OneHint("Vertical Resize"),
+                                                   OneHint("Resize by keep aspect")};
     switch (code) {
         case 1:
             return lists[1];
@@ -287,8 +283,7 @@ bool MaskQuad::Drag(PairF point, int, int, MouseShape&) {
 bool MaskQuad::Release(PairF point, int, int, MouseShape&) {
     const int code = mOwner->GetHitCode();
     ApplyDrag(code, SnapDrag(code, mOwner->ToMaskSpace(point), false));
-    const PairF press = mOwner->GetPressPoint();
-    mOwner->EndMaskEdit(point.x.value != press.x.value || point.y.value != press.y.value);
+    EndEditAt(point);
     return true;
 }
 
