@@ -1,7 +1,10 @@
 #include "pluginbase/OpenGL/GLController/TextCtrlFrame.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "pluginbase/OpenGL/GLController/CtrlTolerance.h"
+#include "pluginbase/OpenGL/GLController/GLController.h"
 #include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
 #include "pluginbase/effects/TextBaseInfo/TextTurning.h"
 
@@ -65,4 +68,26 @@ PairF TextCtrlFrame::FrameToScreen(GLCtrlBase& control, const PairF& point) cons
         screen = PairF(ValueKey(w[0] / xScale), ValueKey(w[1]));
     }
     return control.ScreenToWidget(screen);
+}
+
+std::vector<FloatPoint> TextCtrlFrame::RefLineGuides(GLCtrlBase& control) const {
+    std::vector<FloatPoint> guides;
+    std::vector<RefLine> horizontal, vertical;
+    if (GLController* host = control.GetController()) host->GetRefLines(horizontal, vertical);
+    for (const RefLine& line : horizontal) {
+        const double y = line.position.value;
+        if (y >= 0.0 && y <= 1.0) guides.push_back({-1.0f, static_cast<float>(y)});
+    }
+    for (const RefLine& line : vertical) {
+        const double x = line.position.value;
+        if (x >= 0.0 && x <= 1.0) guides.push_back({static_cast<float>(x * aspect), -1.0f});
+    }
+    return guides;
+}
+
+float TextCtrlFrame::SnapThreshold(GLCtrlBase& control) {
+    const PairF scale = control.GetPixelScale();
+    const double smaller = std::min(scale.x.value, scale.y.value);
+    return static_cast<float>(HandleSize(control.GetZoom().value).value * 0.5 /
+                              (smaller > 0 ? smaller : 1.0));
 }

@@ -3,6 +3,9 @@
 // canvas rectangle. Frame space runs 0..aspect across and 0..1 up the frame, so distances are
 // isotropic and rotations keep shapes on a non-square frame.
 
+#include <vector>
+
+#include "pluginbase/OpenGL/GLController/FloatPoint.h"
 #include "utils/Mat4.h"
 #include "utils/PairF.h"
 
@@ -17,6 +20,12 @@ public:
     PairF ScreenToFrame(GLCtrlBase& control, const PairF& point) const;
     // The frame point as a widget point (normalised, y up).
     PairF FrameToScreen(GLCtrlBase& control, const PairF& point) const;
+    // The host's reference lines that cross the canvas, as snap guides in frame space ({x, -1} a
+    // vertical line, {-1, y} a horizontal one).
+    std::vector<FloatPoint> RefLineGuides(GLCtrlBase& control) const;
+    // How near a dragged point must come to a guide to snap, in frame units: half a handle at the
+    // control's zoom.
+    static float SnapThreshold(GLCtrlBase& control);
 
     float frameAngle = 0;
     float pixelWidth = 0, pixelHeight = 0;

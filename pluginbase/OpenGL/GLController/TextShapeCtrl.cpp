@@ -5,12 +5,9 @@
 
 #include "Decoder/EffectCopyCmd.h"
 #include "pluginbase/OpenGL/GLController/CtrlPainter.h"
-#include "pluginbase/OpenGL/GLController/CtrlTolerance.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
 #include "pluginbase/OpenGL/GLController/GuideSnapping.h"
 #include "pluginbase/OpenGL/GLController/MaskGeometry.h"
 #include "pluginbase/effects/TextBaseInfo/TextTurning.h"
-#include "pluginbase/effects/Transformer/RefLine.h"
 #include "pluginbase/effects/shape/TextShapeEffect.h"
 #include "utils/ColorConversion.h"
 
@@ -313,17 +310,7 @@ void TextShapeCtrl::ApplyDrag(PairF p) {
 }
 
 std::vector<FloatPoint> TextShapeCtrl::CollectGuides(bool includePoints) {
-    std::vector<FloatPoint> guides;
-    std::vector<RefLine> horizontal, vertical;
-    if (GLController* host = GetController()) host->GetRefLines(horizontal, vertical);
-    for (const RefLine& line : horizontal) {
-        const double y = line.position.value;
-        if (y >= 0.0 && y <= 1.0) guides.push_back({-1.0f, static_cast<float>(y)});
-    }
-    for (const RefLine& line : vertical) {
-        const double x = line.position.value;
-        if (x >= 0.0 && x <= 1.0) guides.push_back({static_cast<float>(x * mFrame.aspect), -1.0f});
-    }
+    std::vector<FloatPoint> guides = mFrame.RefLineGuides(*this);
     if (includePoints) {
         for (int i = 0; i < static_cast<int>(mFramePoints.size()); ++i) {
             if (i == mSelectedPoint) continue;
@@ -428,10 +415,7 @@ bool TextShapeCtrl::mousePress(PairF point, int button, int modifiers, MouseShap
         mCtrlHeld = (modifiers & 1) != 0;
         mPressPoint = mLastPoint = mLastPointer = mAxisOrigin = p;
         mDragMode = HitTest(p);
-        const PairF scale = GetPixelScale();
-        const double smaller = std::min(scale.x.value, scale.y.value);
-        mSnapThreshold =
-            static_cast<float>(HandleSize(GetZoom().value).value * 0.5 / (smaller > 0 ? smaller : 1.0));
+        mSnapThreshold = TextCtrlFrame::SnapThreshold(*this);
         if (mDragMode != kNone) {
             shape.shape = CursorFor(mDragMode);
             mStartShapePoints = mShapePoints;

@@ -10,13 +10,10 @@
 #include "pluginbase/Attribute/BlockAttribute/IBlockAttribute.h"
 #include "pluginbase/Attribute/IAttributeCurve.h"
 #include "pluginbase/OpenGL/GLController/CtrlPainter.h"
-#include "pluginbase/OpenGL/GLController/CtrlTolerance.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
 #include "pluginbase/OpenGL/GLController/GuideSnapping.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/effects/TextBaseInfo/TextTurning.h"
 #include "pluginbase/effects/TextEffectBase/TextEffectBase.h"
-#include "pluginbase/effects/Transformer/RefLine.h"
 
 namespace {
 
@@ -396,18 +393,7 @@ void TextTransformCtrl::ApplyResize(PairF p, int kind) {
 // ---- snapping -------------------------------------------------------------------------------------
 
 std::vector<FloatPoint> TextTransformCtrl::CollectGuides() {
-    std::vector<FloatPoint> guides;
-    std::vector<RefLine> horizontal, vertical;
-    if (GLController* host = GetController()) host->GetRefLines(horizontal, vertical);
-    for (const RefLine& line : horizontal) {
-        const double y = line.position.value;
-        if (y >= 0.0 && y <= 1.0) guides.push_back({-1.0f, static_cast<float>(y)});
-    }
-    for (const RefLine& line : vertical) {
-        const double x = line.position.value;
-        if (x >= 0.0 && x <= 1.0) guides.push_back({static_cast<float>(x * mFrame.aspect), -1.0f});
-    }
-    return guides;
+    return mFrame.RefLineGuides(*this);
 }
 
 void TextTransformCtrl::StoreGuideSegments(const std::vector<FloatPoint>& guides,
@@ -501,10 +487,7 @@ bool TextTransformCtrl::mousePress(PairF point, int button, int modifiers, Mouse
         mAltHeld = (modifiers & 2) != 0;
         mPressPoint = mLastPoint = mLastPointer = p;
         mDragMode = k >= 0 ? kMove : HitTest(p);
-        const PairF scale = GetPixelScale();
-        const double smaller = std::min(scale.x.value, scale.y.value);
-        mSnapThreshold =
-            static_cast<float>(HandleSize(GetZoom().value).value * 0.5 / (smaller > 0 ? smaller : 1.0));
+        mSnapThreshold = TextCtrlFrame::SnapThreshold(*this);
         if (mSelectedControl && mPath) {
             mDragMode = kNone;
             mPath->BeginEdit(mSelectedControl, false);
