@@ -64,6 +64,16 @@ std::vector<ControllerHint> MakeHints(int kind) {
     }
 }
 
+// The point the text turns about, in frame space: its position turned about its anchor, or the
+// position itself when the two lie within `tolerance` of each other.
+PairF TurnPivot(const TextGeometry& g, double aspect, double tolerance) {
+    const PairF P = Pt(aspect * g.x, g.y);
+    const PairF A = Pt(aspect * g.anchorX, g.anchorY);
+    if (std::fabs(P.x.value - A.x.value) < tolerance && std::fabs(P.y.value - A.y.value) < tolerance)
+        return P;
+    return RotateAboutPoint(P, A, g.anchorAngle);
+}
+
 }  // namespace
 
 TextTransformCtrl::TextTransformCtrl() = default;
@@ -154,13 +164,8 @@ PairF TextTransformCtrl::TextToScreen(PairF point) {
 void TextTransformCtrl::UpdateHandles() {
     Lock lock(Mutex());
     const double b = mFrame.aspect;
-    const PairF P = Pt(b * mGeometry.x, mGeometry.y);
-    const PairF A = Pt(b * mGeometry.anchorX, mGeometry.anchorY);
-    PairF pivot = P;
-    if (!(std::fabs(P.x.value - A.x.value) < 0.0005 && std::fabs(P.y.value - A.y.value) < 0.0005)) {
-        pivot = RotateAboutPoint(P, A, mGeometry.anchorAngle);
-    }
-    mPoints[0] = P;
+    const PairF pivot = TurnPivot(mGeometry, b, 0.0005);
+    mPoints[0] = Pt(b * mGeometry.x, mGeometry.y);
     mPoints[1] = pivot;
     const double hw = b * mGeometry.width / 2, hh = mGeometry.height / 2;
     const double px = pivot.x.value, py = pivot.y.value;
@@ -176,12 +181,7 @@ void TextTransformCtrl::UpdateHandles() {
 bool TextTransformCtrl::IsInsideText(PairF p) {
     Lock lock(Mutex());
     const double b = mFrame.aspect;
-    const PairF P = Pt(b * mGeometry.x, mGeometry.y);
-    const PairF A = Pt(b * mGeometry.anchorX, mGeometry.anchorY);
-    PairF pivot = P;
-    if (!(std::fabs(P.x.value - A.x.value) < 0.001 && std::fabs(P.y.value - A.y.value) < 0.001)) {
-        pivot = RotateAboutPoint(P, A, mGeometry.anchorAngle);
-    }
+    const PairF pivot = TurnPivot(mGeometry, b, 0.001);
     const double undo = 360.0 - mGeometry.angle;
     if (std::fabs(undo) >= 2e-5) p = RotateAboutPoint(p, pivot, undo);
     const double hw = b * mGeometry.width / 2, hh = mGeometry.height / 2;

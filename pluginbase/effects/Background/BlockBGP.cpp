@@ -1,5 +1,7 @@
 #include "pluginbase/effects/Background/BlockBGP.h"
 
+#include <functional>
+
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/SettingGroup.h"
 #include "Decoder/VideoFrame.h"
@@ -108,6 +110,26 @@ bool Composite(GLPainter* painter, FrameBufferObject* fb, Texture2D* layer, Text
     return true;
 }
 
+// A shader layer of the input's size under the picture: the output sized to the render, `draw` using
+// the program and drawing the quad into the bound layer, the layer composited under the input.
+// False when the frame buffer, the program or the layer cannot be had.
+bool DrawLayerUnder(const VideoUniversalInfo& info, VideoFrame& input, VideoFrame& output,
+                    const char* programName, const char* fragmentName,
+                    const std::function<void(unsigned program, GLPainter* painter)>& draw) {
+    FrameBufferObject* fb = SizedOutputBuffer(info, output);
+    if (!fb) return false;
+    GLPainter* painter = info.device->GetPainter();
+    const unsigned program = TransformProgram(painter, programName, fragmentName);
+    if (program == 0) return false;
+    int w = info.renderSize.first, h = info.renderSize.second;
+    if (input.GetTexture()) input.GetTexture()->GetSize(w, h);
+    auto layerFrame = BindLayer(info, fb, w, h);
+    if (!layerFrame) return false;
+    draw(program, painter);
+    fb->Unbind(true);
+    return Composite(painter, fb, layerFrame->GetTexture(), input.GetTexture(), output.GetTexture());
+}
+
 }  // namespace
 
 BlockBGP::BlockBGP(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
@@ -212,82 +234,67 @@ bool BlockBGP::RenderColor(const std::shared_ptr<VideoUniversalInfo>& info,
                            const std::shared_ptr<UniversalInfo>& base, VideoFrame& input,
                            VideoFrame& output) {
     const int W = info->renderSize.first, H = info->renderSize.second;
-    FrameBufferObject* fb = SizedOutputBuffer(*info, output);
-    if (!fb) return false;
-    GLPainter* painter = info->device->GetPainter();
-    const unsigned program = TransformProgram(painter, "BlockBGP_Color", "fsrc_bgp_color");
-    if (program == 0) return false;
-    int w = W, h = H;
-    if (input.GetTexture()) input.GetTexture()->GetSize(w, h);
-    auto layerFrame = BindLayer(*info, fb, w, h);
-    if (!layerFrame) return false;
-    Texture2D* layer = layerFrame->GetTexture();
-    auto setting = GetColorSetting();
-    const ColorValuePair pair =
-        setting ? setting->GetValue(FrameTimeForSetting(base, setting)) : ColorValuePair();
-    const ColorValue& end = pair.changingGradual ? pair.end : pair.start;
-    const PairF size{ValueKey(W), ValueKey(H)};
-    const Matrices m = QuadMatrices(pair.rotate.value, CoverScale(size, size, pair.rotate), W, H);
-    glUseProgram(program);
-    SetMatrices(program, m);
-    SetColor(program, "iBeginColor", pair.start);
-    SetColor(program, "iEndColor", end);
-    DrawQuad(painter);
-    fb->Unbind(true);
-    return Composite(painter, fb, layer, input.GetTexture(), output.GetTexture());
+    return DrawLayerUnder(
+        *info, input, output, "BlockBGP_Color", "fsrc_bgp_color", [&](unsigned program, GLPainter* painter) {
+            auto setting = GetColorSetting();
+            const ColorValuePair pair =
+                setting ? setting->GetValue(FrameTimeForSetting(base, setting)) : ColorValuePair();
+            const ColorValue& end = pair.changingGradual ? pair.end : pair.start;
+            const PairF size{ValueKey(W), ValueKey(H)};
+            const Matrices m = QuadMatrices(pair.rotate.value, CoverScale(size, size, pair.rotate), W, H);
+            glUseProgram(program);
+            SetMatrices(program, m);
+            SetColor(program, "iBeginColor", pair.start);
+            SetColor(program, "iEndColor", end);
+            DrawQuad(painter);
+        });
 }
 
 bool BlockBGP::RenderBlur(const std::shared_ptr<VideoUniversalInfo>& info,
                           const std::shared_ptr<UniversalInfo>& base, VideoFrame& input, VideoFrame& source,
                           VideoFrame& output) {
     const int W = info->renderSize.first, H = info->renderSize.second;
-    FrameBufferObject* fb = SizedOutputBuffer(*info, output);
-    if (!fb) return false;
-    GLPainter* painter = info->device->GetPainter();
-    const unsigned program = TransformProgram(painter, "BlockBGP_Blur", "fsrc_bgp_blur");
-    if (program == 0) return false;
-    int w = W, h = H;
-    if (input.GetTexture()) input.GetTexture()->GetSize(w, h);
-    auto layerFrame = BindLayer(*info, fb, w, h);
-    if (!layerFrame) return false;
-    Texture2D* layer = layerFrame->GetTexture();
-    auto level = GetIndexedIntSetting();
-    const TimeKey levelTime = FrameTimeForSetting(base, level);
-    // The background turns with the picture: the centre rotation of the block's placement effect.
-    double angle = 0.0;
-    if (std::shared_ptr<MediaAttribute> attribute = GetMediaAttribute()) {
-        auto transformer =
-            std::dynamic_pointer_cast<ITransformer>(attribute->FindEnabledEffectByResource("Transformer", 0));
-        if (transformer) {
-            angle = transformer
-                        ->CenterRotationAt(FrameTimeForSetting(base, transformer->GetCenterRotationSetting()))
-                        .value;
-        }
-    }
-    Texture2D* sourceTexture = source.GetTexture();
-    int sw = 0, sh = 0;
-    sourceTexture->GetSize(sw, sh);
-    const PairF scale =
-        CoverScale(PairF(ValueKey(sw), ValueKey(sh)), PairF(ValueKey(W), ValueKey(H)), ValueKey(angle));
-    const Matrices m = QuadMatrices(angle, scale, W, H);
-    glUseProgram(program);
-    SetMatrices(program, m);
-    glUniform1i(glGetUniformLocation(program, "iLevel"), level ? level->GetValue(levelTime) : 1);
-    glUniform2f(glGetUniformLocation(program, "iResolution"), static_cast<float>(W), static_cast<float>(H));
-    const int texLocation = glGetUniformLocation(program, "iTexSrc");
-    if (texLocation >= 0) {
-        glUniform1i(texLocation, 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, sourceTexture->GetTextureId(4));
-    } else {
-        LOG_DEBUG("Binding program texture failed: program %s, locname %s.", "colorProgram", "iTexSrc");
-    }
-    DrawQuad(painter);
-    // Later draws of the source sample it nearest with mirrored edges.
-    glBindTexture(GL_TEXTURE_2D, sourceTexture->GetTextureId(0));
-    SetTextureSamplerParams(GL_TEXTURE_2D);
-    fb->Unbind(true);
-    return Composite(painter, fb, layer, input.GetTexture(), output.GetTexture());
+    return DrawLayerUnder(
+        *info, input, output, "BlockBGP_Blur", "fsrc_bgp_blur", [&](unsigned program, GLPainter* painter) {
+            auto level = GetIndexedIntSetting();
+            const TimeKey levelTime = FrameTimeForSetting(base, level);
+            // The background turns with the picture: the centre rotation of the block's placement effect.
+            double angle = 0.0;
+            if (std::shared_ptr<MediaAttribute> attribute = GetMediaAttribute()) {
+                auto transformer = std::dynamic_pointer_cast<ITransformer>(
+                    attribute->FindEnabledEffectByResource("Transformer", 0));
+                if (transformer) {
+                    angle = transformer
+                                ->CenterRotationAt(
+                                    FrameTimeForSetting(base, transformer->GetCenterRotationSetting()))
+                                .value;
+                }
+            }
+            Texture2D* sourceTexture = source.GetTexture();
+            int sw = 0, sh = 0;
+            sourceTexture->GetSize(sw, sh);
+            const PairF scale = CoverScale(PairF(ValueKey(sw), ValueKey(sh)), PairF(ValueKey(W), ValueKey(H)),
+                                           ValueKey(angle));
+            const Matrices m = QuadMatrices(angle, scale, W, H);
+            glUseProgram(program);
+            SetMatrices(program, m);
+            glUniform1i(glGetUniformLocation(program, "iLevel"), level ? level->GetValue(levelTime) : 1);
+            glUniform2f(glGetUniformLocation(program, "iResolution"), static_cast<float>(W),
+                        static_cast<float>(H));
+            const int texLocation = glGetUniformLocation(program, "iTexSrc");
+            if (texLocation >= 0) {
+                glUniform1i(texLocation, 0);
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, sourceTexture->GetTextureId(4));
+            } else {
+                LOG_DEBUG("Binding program texture failed: program %s, locname %s.", "colorProgram",
+                          "iTexSrc");
+            }
+            DrawQuad(painter);
+            // Later draws of the source sample it nearest with mirrored edges.
+            glBindTexture(GL_TEXTURE_2D, sourceTexture->GetTextureId(0));
+            SetTextureSamplerParams(GL_TEXTURE_2D);
+        });
 }
 
 bool BlockBGP::RenderPicture(const std::shared_ptr<VideoUniversalInfo>& info, VideoFrame& input,
