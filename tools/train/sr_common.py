@@ -213,12 +213,16 @@ def psnr(a, b, shave):
     return 10 * math.log10(255.0 ** 2 / mse_y), 10 * math.log10(255.0 ** 2 / mse_rgb)
 
 
-# 1x restoration: degradations the network learns to undo.
-JPEG_QUALITY = (20, 70)
-BLUR_SIGMA_MAX = 1.0
-NOISE_SIGMA_MAX = 4.0  # in 8-bit levels
-CLEAN_SHARE = 0.2      # share of training patches only lightly compressed (quality 85-95), so
-                       # clean pictures come back unchanged
+# 1x restoration: degradations the network learns to undo. Qualities reach up to 95 and a share of
+# patches is nearly clean: a network that only ever saw heavy artefacts took the fine detail of
+# clean pictures for artefacts and smoothed it away.
+JPEG_QUALITY = (20, 95)
+BLUR_SHARE = 0.3
+BLUR_SIGMA_MAX = 0.8
+NOISE_SHARE = 0.3
+NOISE_SIGMA_MAX = 3.0  # in 8-bit levels
+CLEAN_SHARE = 0.25     # share of training patches only at quality 95-100, so clean pictures come
+                       # back unchanged
 
 
 def jpeg(u8, quality):
@@ -232,17 +236,17 @@ def jpeg(u8, quality):
 
 
 def degrade_restore(rng, hr):
-    """A randomly degraded copy of an 8-bit RGB patch: mild Gaussian blur, mild noise, JPEG at
-    quality 20-70; or, for CLEAN_SHARE of the patches, JPEG at quality 85-95 alone."""
+    """A randomly degraded copy of an 8-bit RGB patch: sometimes mild Gaussian blur, sometimes mild
+    noise, then JPEG at quality 20-95; or, for CLEAN_SHARE of the patches, JPEG at quality 95-100."""
     from PIL import ImageFilter
     if rng.random() < CLEAN_SHARE:
-        return jpeg(hr, rng.integers(85, 96))
+        return jpeg(hr, rng.integers(95, 101))
     img = hr
-    sigma = rng.uniform(0.0, BLUR_SIGMA_MAX)
-    if sigma > 0.2:
+    if rng.random() < BLUR_SHARE:
+        sigma = rng.uniform(0.2, BLUR_SIGMA_MAX)
         img = np.asarray(Image.fromarray(img).filter(ImageFilter.GaussianBlur(sigma)), dtype=np.uint8)
-    noise = rng.uniform(0.0, NOISE_SIGMA_MAX)
-    if noise > 0.5:
+    if rng.random() < NOISE_SHARE:
+        noise = rng.uniform(0.5, NOISE_SIGMA_MAX)
         img = np.clip(img.astype(np.float64) + rng.normal(0.0, noise, img.shape), 0, 255)
         img = np.rint(img).astype(np.uint8)
     return jpeg(img, rng.integers(JPEG_QUALITY[0], JPEG_QUALITY[1] + 1))
@@ -256,15 +260,19 @@ def make_restorer():
     class Restorer(nn.Module):
         def __init__(self, width=32):
             super().__init__()
+            # Leaky units and a small random last layer: with plain ReLUs and a zeroed last layer the
+            # early layers drifted on noise-sized steps until every unit was dead, and the network
+            # stayed the identity.
+            act = lambda: nn.LeakyReLU(0.1, inplace=True)  # noqa: E731
             self.body = nn.Sequential(
-                nn.Conv2d(3, width, 5, padding=2), nn.ReLU(inplace=True),
-                nn.Conv2d(width, width, 3, padding=1), nn.ReLU(inplace=True),
-                nn.Conv2d(width, width, 3, padding=1), nn.ReLU(inplace=True),
-                nn.Conv2d(width, width, 3, padding=1), nn.ReLU(inplace=True),
+                nn.Conv2d(3, width, 5, padding=2), act(),
+                nn.Conv2d(width, width, 3, padding=1), act(),
+                nn.Conv2d(width, width, 3, padding=1), act(),
+                nn.Conv2d(width, width, 3, padding=1), act(),
                 nn.Conv2d(width, 3, 3, padding=1))
             with torch.no_grad():
-                # The untrained network is exactly the identity.
-                self.body[-1].weight.zero_()
+                # The untrained network stays close to the identity.
+                self.body[-1].weight.mul_(0.1)
                 self.body[-1].bias.zero_()
 
         def forward(self, x):

@@ -10,6 +10,7 @@ threads. The checkpoint (WORK/sr_x1.pt) is kept for evaluate_restore.py.
 """
 
 import argparse
+import math
 import os
 import time
 
@@ -26,7 +27,12 @@ import train_sr  # noqa: E402
 SEED = 20241214
 PATCH = 64  # a multiple of the JPEG block, cut at block-aligned places
 BATCH = 16
-ITERS = 4000
+ITERS = 6000
+# The correction is small against the picture: a gentler peak rate than the upscalers' keeps the
+# early steps from overshooting it.
+PEAK_LR = 2e-4
+FINAL_LR = 1e-6
+WARMUP = 200
 
 
 def load_photos(work):
@@ -56,6 +62,13 @@ def sample_batch(rng, photos, weights):
     return to_t(dirty), to_t(clean)
 
 
+def learning_rate(step, iters):
+    if step < WARMUP:
+        return PEAK_LR * (step + 1) / WARMUP
+    t = (step - WARMUP) / max(1, iters - WARMUP)
+    return FINAL_LR + 0.5 * (PEAK_LR - FINAL_LR) * (1 + math.cos(math.pi * t))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--work", required=True)
@@ -74,21 +87,25 @@ def main():
     params = sum(p.numel() for p in net.parameters())
     print(f"x1: {len(photos)} training photos, {params} parameters, {args.iters} steps of {BATCH}x{PATCH}^2")
 
-    opt = torch.optim.Adam(net.parameters(), lr=train_sr.PEAK_LR)
+    opt = torch.optim.Adam(net.parameters(), lr=PEAK_LR)
     start = time.time()
     running = 0.0
     for step in range(args.iters):
         for g in opt.param_groups:
-            g["lr"] = train_sr.learning_rate(step, args.iters)
+            g["lr"] = learning_rate(step, args.iters)
         dirty, clean = sample_batch(rng, photos, weights)
-        loss = F.l1_loss(net(dirty), clean)
+        # Squared error: the artefacts are small, and L1's constant-size gradients kept the
+        # correction from settling on them.
+        # Squared error: the artefacts are small, and L1's constant-size gradients kept the
+        # correction from settling on them.
+        loss = F.mse_loss(net(dirty), clean)
         opt.zero_grad(set_to_none=True)
         loss.backward()
         opt.step()
         running += loss.item()
         if (step + 1) % 100 == 0:
             el = time.time() - start
-            print(f"step {step + 1:6d}  l1 {running / 100:.5f}  {el / (step + 1) * 1000:.0f} ms/step  {el:.0f}s",
+            print(f"step {step + 1:6d}  mse {running / 100:.6f}  {el / (step + 1) * 1000:.0f} ms/step  {el:.0f}s",
                   flush=True)
             running = 0.0
 
