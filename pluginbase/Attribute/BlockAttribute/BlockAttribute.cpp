@@ -51,6 +51,9 @@ BlockAttribute::BlockAttribute(std::shared_ptr<EventManagerSender> eventManager,
 BlockAttribute::~BlockAttribute() {
     continuousCommand.reset();
     if (blockDuration) blockDuration->ReleaseOwner(this);
+    for (const auto& attribute : mediaAttrVec) {
+        if (attribute) attribute->ReleaseOwnerBlock(this);
+    }
 }
 
 std::shared_ptr<BlockAttribute> BlockAttribute::Create(std::shared_ptr<EventManagerSender> eventManager,
