@@ -40,7 +40,14 @@ Effect::Effect(std::shared_ptr<Resource> resource, MediaAttribute* owner)
 Effect::Effect(std::shared_ptr<Resource> resource, Effect* parent)
     : resource(std::move(resource)), parent(parent) {}
 
-Effect::~Effect() = default;
+Effect::~Effect() {
+    // Children and the mask may be held on by others; their link back must not outlive this effect.
+    std::lock_guard lock(mutex);
+    for (const auto& child : children) {
+        if (child && child->parent == this) child->parent = nullptr;
+    }
+    if (maskEffect && maskEffect->parent == this) maskEffect->parent = nullptr;
+}
 
 // ---- persistence ----
 
@@ -329,6 +336,10 @@ const std::string& Effect::GetId() const {
 
 void Effect::SetOwner(MediaAttribute* mediaAttribute) {
     if (owner == nullptr && parent == nullptr) owner = mediaAttribute;
+}
+
+void Effect::ReleaseOwner(const MediaAttribute* mediaAttribute) {
+    if (owner == mediaAttribute) owner = nullptr;
 }
 
 std::shared_ptr<Effect> Effect::GetParent() const {

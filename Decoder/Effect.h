@@ -178,6 +178,9 @@ public:
     // ---- links ----
     // Sets the owner only when the effect has neither owner nor parent.
     void SetOwner(MediaAttribute* mediaAttribute);
+    // Forgets the owner when it is `mediaAttribute`: called as that attribute goes, so an effect kept
+    // longer by someone else finds no owner rather than a freed one.
+    void ReleaseOwner(const MediaAttribute* mediaAttribute);
     std::shared_ptr<Effect> GetParent() const;
     // The owner, else the parent's media attribute, else empty.
     std::shared_ptr<MediaAttribute> GetMediaAttribute() const;

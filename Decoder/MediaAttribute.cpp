@@ -52,7 +52,14 @@ MediaAttribute::MediaAttribute(std::shared_ptr<Resource> resource, std::shared_p
     effectGroups[1] = effects;
 }
 
-MediaAttribute::~MediaAttribute() = default;
+MediaAttribute::~MediaAttribute() {
+    // Effects may be held on by others (panels, presets, commands); their link back goes with this.
+    for (auto& [number, effects] : effectGroups) {
+        for (const auto& effect : effects) {
+            if (effect) effect->ReleaseOwner(this);
+        }
+    }
+}
 
 template <typename Visit>
 void MediaAttribute::ForEachEffect(Visit&& visit) {
@@ -209,6 +216,10 @@ bool MediaAttribute::SelectStream(const std::shared_ptr<Stream>& stream) {
 
 void MediaAttribute::SetOwnerBlock(BlockAttribute* block) {
     if (owner == nullptr) owner = block;
+}
+
+void MediaAttribute::ReleaseOwnerBlock(const BlockAttribute* block) {
+    if (owner == block) owner = nullptr;
 }
 
 std::shared_ptr<BlockAttribute> MediaAttribute::GetBlockAttribute() const {

@@ -76,6 +76,9 @@ public:
     // Sets the owner block once.
     void SetOwnerBlock(BlockAttribute* block);
     BlockAttribute* GetOwnerBlock() const { return owner; }
+    // Forgets the owner block when it is `block`: called as that block goes, so an attribute kept
+    // longer by someone else finds no block rather than a freed one.
+    void ReleaseOwnerBlock(const BlockAttribute* block);
     std::shared_ptr<BlockAttribute> GetBlockAttribute() const;
     std::shared_ptr<EventManagerSender> GetEventManager() const;
     void ReleaseCache() { cache.reset(); }

@@ -103,13 +103,17 @@ bool InitPlayerDevices(GLInfo& info) {
     if (ran) return result;
     ran = true;
     GlobalOpenGL& global = GlobalOpenGL::Instance();
+    // The OpenCV bridge's device lives as long as the process's GL context: made after that context,
+    // this holder is destroyed before it at exit, so the device still frees its painter, pool and
+    // context while the objects it shares are there.
+    static std::unique_ptr<GLDevice> bridgeDevice;
     if (!global.LogGLInfo(&info)) {
         result = false;
         return false;
     }
     SetMaxTextureSize(std::min(info.maxTextureWidth, info.maxTextureHeight));
-    GLDevice* device = CreateGLDevice(&global, true, false);
-    if (device) {
+    bridgeDevice.reset(CreateGLDevice(&global, true, false));
+    if (GLDevice* device = bridgeDevice.get()) {
         device->SetName("OpenCV Init Device");
         device->Lock(nullptr);
         OpenCVInstance::Instance()->Init(device);

@@ -20,6 +20,12 @@ ColorEditWidget::ColorEditWidget(QWidget* parent, int mode) : UpdateInterfaceWid
     applyStyle();
 }
 
+ColorEditWidget::~ColorEditWidget() {
+    // A widget that is a window closes in QWidget's destructor, when this part is gone: the focus
+    // leaving an open edit then must not report into it.
+    mEdit->disconnect(this);
+}
+
 void ColorEditWidget::setRgb(int red, int green, int blue) {
     if (mEdit->isVisible()) mEdit->hide();
     mRed = red;

@@ -14,6 +14,7 @@ class ColorEditWidget : public UpdateInterfaceWidget {
     Q_OBJECT
 public:
     ColorEditWidget(QWidget* parent, int mode);
+    ~ColorEditWidget() override;
 
     void setRgb(int red, int green, int blue);
     void updateUI(const double& scale) override;

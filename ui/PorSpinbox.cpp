@@ -51,6 +51,14 @@ PorSpinbox::PorSpinbox(QWidget* parent, const QString& text, const QString& icon
     connect(mEdit, &CLineEdit::sigEditFinish, this, &PorSpinbox::onEditTextChangedFinish);
 }
 
+PorSpinbox::~PorSpinbox() {
+    // A box that is a window closes in QWidget's destructor, when this part is gone: the focus
+    // leaving its edit then must not commit the typed number into it, nor filter the edit's events.
+    mEdit->disconnect(this);
+    mEdit->removeEventFilter(this);
+    removeEventFilter(this);
+}
+
 int PorSpinbox::decimalsForStep(double step) {
     if (step >= 1) return 0;
     const QString text = QString::number(step, 'g', 6);

@@ -20,6 +20,7 @@ class PorSpinbox : public UpdateInterfaceWidget {
     Q_OBJECT
 public:
     PorSpinbox(QWidget* parent, const QString& text, const QString& iconPath);
+    ~PorSpinbox() override;
 
     double getValue() const { return mValue; }
     void setValue(double value, bool force);

@@ -231,3 +231,30 @@ TEST(EffectLinksTest, OwnerIsSetOnlyOnAFreeEffect) {
     EXPECT_EQ(tree.root->CreateCtrl("x"), nullptr);
     EXPECT_TRUE(tree.root->IsBlockEffect());
 }
+
+// Panels, presets and commands may keep an effect or attribute longer than what holds it: its link
+// back then reads empty instead of reaching freed memory.
+TEST(EffectLinksTest, LinksBackEndWithTheirHolders) {
+    Tree tree;
+    auto attribute =
+        std::make_shared<VideoAttribute>(nullptr, nullptr, MediaAttribute::EffectList{tree.root}, nullptr);
+    auto block = std::make_shared<TestBlock>(BlockAttribute::AttributeList{attribute});
+    auto child = tree.root->CreateChildEffect(tree.childResource, -1);
+    ASSERT_NE(child, nullptr);
+    auto mask = tree.childResource->Make();
+    ASSERT_TRUE(tree.root->SetMaskEffect(mask));
+
+    block.reset();
+    EXPECT_EQ(attribute->GetBlockAttribute(), nullptr);
+    EXPECT_EQ(tree.root->GetBlockDuration(), nullptr);
+    EXPECT_EQ(tree.root->CreateChildEffect(tree.childResource, -1), nullptr);
+
+    attribute.reset();
+    EXPECT_EQ(tree.root->GetMediaAttribute(), nullptr);
+    EXPECT_EQ(child->GetMediaAttribute(), nullptr);
+
+    tree.root.reset();
+    EXPECT_EQ(child->GetParent(), nullptr);
+    EXPECT_EQ(mask->GetParent(), nullptr);
+    EXPECT_EQ(child->GetMediaAttribute(), nullptr);
+}

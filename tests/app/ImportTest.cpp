@@ -142,6 +142,27 @@ private:
     QTimer mTimer;
 };
 
+// Runs `step` on a loading dialog as it is shown, before its loop handles any further report: a
+// timer could miss a dialog that a burst of queued reports opens and closes between two ticks.
+class LoadDialogShown : public QObject {
+public:
+    explicit LoadDialogShown(std::function<void(CLoadProcessWidget*)> step) : mStep(std::move(step)) {
+        qApp->installEventFilter(this);
+    }
+    ~LoadDialogShown() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* widget = qobject_cast<CLoadProcessWidget*>(watched)) mStep(widget);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(CLoadProcessWidget*)> mStep;
+};
+
 // Saves a picture of the window for a look by eye when PM_SCREENSHOT_DIR names a folder.
 void screenshot(QWidget* widget, const QString& name) {
     const QString folder = qEnvironmentVariable("PM_SCREENSHOT_DIR");
@@ -282,16 +303,13 @@ TEST_F(ImportTest, EscapeStopsTheLoadersAndTheDialogWaitsForTheirEnd) {
     int stopRequests = 0;
     auto count =
         QObject::connect(sManager, &LoadProcessManager::stopLoadingRequested, app(), [&] { ++stopRequests; });
-    Poller poller([&] {
-        CLoadProcessWidget* widget = sManager->getLoadWidget();
-        if (!widget || !widget->isVisible()) return false;
-        if (!escaped) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(widget, &press);
-            escaped = true;
-            openAfterEscape = sManager->getLoadWidget() && widget->isVisible();
-        }
-        return true;
+    // Escape as soon as the dialog shows, while the batch has not ended.
+    LoadDialogShown shown([&](CLoadProcessWidget* widget) {
+        if (escaped || widget != sManager->getLoadWidget()) return;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(widget, &press);
+        escaped = true;
+        openAfterEscape = sManager->getLoadWidget() == widget && widget->isVisible();
     });
     load({dir.filePath("many")});
     ASSERT_TRUE(waitIdle());

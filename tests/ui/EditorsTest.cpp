@@ -1,5 +1,7 @@
 // Numeric spin box, slider row and the two angle dials. Timers are fired from the test.
 
+#include <memory>
+
 #include <gtest/gtest.h>
 #include <QLocale>
 #include <QSignalSpy>
@@ -151,6 +153,25 @@ TEST(PorSpinboxTest, SetValueRulesMinusOneUnitAndFocusedTyping) {
     EXPECT_EQ(angle.edit()->text(), "12");
     angle.setValue(91, true);
     EXPECT_EQ(angle.edit()->text(), QStringLiteral("91°"));
+}
+
+// A box that is a window loses its edit's focus while QWidget's destructor closes it: the number
+// typed then is not committed into the half-destroyed box.
+TEST(PorSpinboxTest, DestroyingAWindowWithAFocusedEditCommitsNothing) {
+    auto box = std::make_unique<PorSpinbox>(nullptr, QString(), QString());
+    box->setRange(0, 100, 0);
+    box->setValue(10, false);
+    QSignalSpy changed(box.get(), &PorSpinbox::spinValueChanged);
+    QSignalSpy ended(box.get(), &PorSpinbox::spinValueEndChanged);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    QApplication::setActiveWindow(box.get());
+    box->edit()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->edit()->hasFocus(); }, 2000));
+    box->edit()->setText("42");
+    box.reset();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(ended.count(), 0);
 }
 
 TEST(PorSpinboxTest, CtrlDragReportsStepsOnlyBeyondFourPixels) {

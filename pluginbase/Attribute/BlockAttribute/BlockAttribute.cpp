@@ -1,5 +1,6 @@
 #include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Decoder/Effect.h"
@@ -51,6 +52,9 @@ BlockAttribute::BlockAttribute(std::shared_ptr<EventManagerSender> eventManager,
 BlockAttribute::~BlockAttribute() {
     continuousCommand.reset();
     if (blockDuration) blockDuration->ReleaseOwner(this);
+    for (const auto& attribute : mediaAttrVec) {
+        if (attribute) attribute->ReleaseOwnerBlock(this);
+    }
 }
 
 std::shared_ptr<BlockAttribute> BlockAttribute::Create(std::shared_ptr<EventManagerSender> eventManager,
@@ -108,6 +112,11 @@ bool BlockAttribute::CopyFrom(const std::shared_ptr<IBlockAttribute>& sourceBloc
         } else {
             list.push_back(attribute->Clone(this));
         }
+    }
+    // Attributes the copy drops are no longer this block's, though others may keep them.
+    for (const auto& attribute : mediaAttrVec) {
+        if (attribute && std::find(list.begin(), list.end(), attribute) == list.end())
+            attribute->ReleaseOwnerBlock(this);
     }
     mediaAttrVec = std::move(list);
     detachedAttrs = source->detachedAttrs;

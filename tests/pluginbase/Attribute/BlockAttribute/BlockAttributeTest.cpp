@@ -60,6 +60,25 @@ TEST(BlockAttribute, ADurationKeptAfterItsBlockRelaysNothingAndMakesNoCommand) {
     EXPECT_EQ(log.Messages(LOGLEVEL_WARN).size(), 3u);
 }
 
+TEST(BlockAttribute, AnAttributeKeptAfterItsBlockOrDroppedByACopyFindsNoBlock) {
+    auto duration = BlockDuration::Create(TimeKey(3000.0), true, nullptr);
+    auto dropped = std::make_shared<VideoAttribute>(nullptr, nullptr, MediaAttribute::EffectList{}, nullptr);
+    auto outlived = std::make_shared<VideoAttribute>(nullptr, nullptr, MediaAttribute::EffectList{}, nullptr);
+    auto block = BlockAttribute::Create(nullptr, duration, {dropped});
+    ASSERT_EQ(dropped->GetBlockAttribute(), block);
+    block->CopyFrom(BlockAttribute::Create(nullptr, duration, {}));
+    EXPECT_TRUE(block->GetMediaAttributes().empty());
+    EXPECT_EQ(dropped->GetOwnerBlock(), nullptr);
+    block.reset();
+    EXPECT_EQ(dropped->GetBlockAttribute(), nullptr);
+
+    auto gone = BlockAttribute::Create(nullptr, duration, {outlived});
+    ASSERT_EQ(outlived->GetOwnerBlock(), gone.get());
+    gone.reset();
+    EXPECT_EQ(outlived->GetOwnerBlock(), nullptr);
+    EXPECT_EQ(outlived->GetBlockAttribute(), nullptr);
+}
+
 TEST(BlockAttribute, ACutReachesEveryAttributeAndEachSettingByItsTimeMode) {
     Scene scene;
     ASSERT_NE(scene.block->Detach("TextAttribute", nullptr), nullptr);  // detached ones hear it too

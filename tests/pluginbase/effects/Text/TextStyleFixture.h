@@ -76,6 +76,8 @@ public:
         if (!resource) return nullptr;
         block = resource->CreateTextBlock(TimeKey(5000.0), false);
         if (!block || block->GetMediaAttributes().empty()) return nullptr;
+        // A title reaches its duration through its block, so every block made stays with the host.
+        blocks.push_back(block);
         auto groups = block->GetMediaAttributes()[0]->GetEffectGroups();
         if (groups[1].empty()) return nullptr;
         return std::dynamic_pointer_cast<TextMainEffect>(groups[1][0]);
@@ -90,7 +92,9 @@ public:
     std::map<std::string, std::unique_ptr<TextPlugin>> plugins;
     std::vector<std::string> services;
     std::shared_ptr<TextResource> resource;
+    // The block of the last title made, and all of them.
     std::shared_ptr<BlockAttribute> block;
+    std::vector<std::shared_ptr<BlockAttribute>> blocks;
 
 private:
     static int32_t Register(const char* type, const char* name, const PluginRegistration* info, void* host) {
