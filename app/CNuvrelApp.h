@@ -37,6 +37,7 @@ class ModelManager;
 class CWinNuvrelData;
 class Cell;
 class LoadProcessManager;
+class NuvrelPlayerWidget;
 class DownloadLogWidget;
 class LocalResourceFolder;
 class LocalResourceManager;
@@ -302,6 +303,15 @@ public:
     void setTaskbarState(int state);
     void updateRunEnabled();
 
+    // The preview player panel of the main window (null until the window makes it).
+    NuvrelPlayerWidget* getPlayerWidget() const;
+    void setPlayerWidget(NuvrelPlayerWidget* widget);
+    // Exports the given images (single: the one the preview shows). Until the export run exists
+    // here it goes to the export starter when one is set (tests record), else it is logged.
+    using ExportStarter = std::function<void(const std::vector<CellPtr>& cells, bool single)>;
+    void setExportStarter(ExportStarter starter) { mExportStarter = std::move(starter); }
+    void startExport(const std::vector<CellPtr>& cells, bool single);
+
 public slots:
     void init();
     void fetchUpdateUrls(bool delay);
@@ -432,6 +442,8 @@ private:
     QObject* mDownloadObject = nullptr;
     QString mUpdateLink;
     LinkOpener mLinkOpener;
+    QPointer<QWidget> mPlayerWidget;
+    ExportStarter mExportStarter;
     bool mPreLoadFailed = false;
     std::atomic<bool> mFatalShown{false};
     QuitRequestServer* mQuitServer = nullptr;

@@ -1,19 +1,66 @@
 #include "ui/MainWindow/NuvrelProInfo.h"
 
-NuvrelProInfo::NuvrelProInfo() = default;
+#include "Decoder/Effect.h"
+#include "pluginbase/Attribute/EffectSettingBase.h"
+#include "Decoder/MediaAttribute.h"
+#include "ui/MainWindow/EffectUi.h"
 
-void NuvrelProInfo::addEffectUi(const QString& effectId, const QString& title) {
-    std::lock_guard<std::mutex> lock(mMutex);
-    for (auto& entry : mEffects) {
-        if (entry.first == effectId) {
-            entry.second = title;
-            return;
+namespace {
+
+// The first child effect (of an enabled top-level effect) holding a setting of that id.
+std::pair<std::shared_ptr<Effect>, std::shared_ptr<EffectSettingBase>> walk(const ProEffectData& data,
+                                                                            const QString& settingId) {
+    if (!data.attribute) return {};
+    const std::string wanted = settingId.toStdString();
+    for (const auto& effect : data.attribute->GetEnabledEffects()) {
+        if (!effect) continue;
+        for (const auto& child : effect->GetChildEffects()) {
+            if (!child) continue;
+            for (const auto& setting : child->GetSettings()) {
+                if (setting && setting->GetId() == wanted) return {child, setting};
+            }
         }
     }
-    mEffects.append({effectId, title});
+    return {};
+}
+
+}  // namespace
+
+NuvrelProInfo::NuvrelProInfo() = default;
+
+NuvrelProInfo::~NuvrelProInfo() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (EffectUi* entry : mEffects) entry->deleteLater();
+    mEffects.clear();
+}
+
+void NuvrelProInfo::addEffectUi(const QByteArray& id, const QString& name) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (const EffectUi* entry : mEffects) {
+        if (entry->id == id) return;
+    }
+    mEffects.append(new EffectUi(id, name));
+}
+
+QString NuvrelProInfo::getEffectName(const QByteArray& id, const QString& defaultName) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (const EffectUi* entry : mEffects) {
+        if (entry->id == id) return entry->name;
+    }
+    return defaultName;
 }
 
 QList<QPair<QString, QString>> NuvrelProInfo::getEffectUis() const {
     std::lock_guard<std::mutex> lock(mMutex);
-    return mEffects;
+    QList<QPair<QString, QString>> list;
+    for (const EffectUi* entry : mEffects) list.append({QString::fromUtf8(entry->id), entry->name});
+    return list;
+}
+
+std::shared_ptr<Effect> NuvrelProInfo::findSetting(ProEffectData data, const QString& settingId) const {
+    return walk(data, settingId).first;
+}
+
+std::shared_ptr<EffectSettingBase> NuvrelProInfo::getSetting(ProEffectData data, const QString& settingId) const {
+    return walk(data, settingId).second;
 }
