@@ -311,6 +311,11 @@ public:
     using ExportStarter = std::function<void(const std::vector<CellPtr>& cells, bool single)>;
     void setExportStarter(ExportStarter starter) { mExportStarter = std::move(starter); }
     void startExport(const std::vector<CellPtr>& cells, bool single);
+    // Whether the export may take the fast road: FastExportImg on, or the super-resolution
+    // models' platform is not TensorRT (3), which this platform never runs.
+    bool prepareExport();
+    // Whether the export folder can take files (made when missing): probed by creating a file.
+    static bool isExportFolderUsable(const QString& folder);
 
 public slots:
     void init();

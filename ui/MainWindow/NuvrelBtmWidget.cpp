@@ -88,14 +88,22 @@ NuvrelBtmWidget::NuvrelBtmWidget(QWidget* parent) : UpdateInterfaceWidget(parent
     connect(mImportMenu, &QMenu::triggered, this, &NuvrelBtmWidget::onImportMenuTig);
     if (app) connect(app, &CNuvrelApp::sendDelResEnabeld, this, &NuvrelBtmWidget::onDelResBtnEnabled);
     mSplitLine->installEventFilter(this);
-    // A modal dialog blocks the whole window; the bar hears it on itself.
-    installEventFilter(this);
+}
+
+void NuvrelBtmWidget::showEvent(QShowEvent* event) {
+    UpdateInterfaceWidget::showEvent(event);
+    // A modal dialog blocks the whole window: the window hears it, so the bar listens there.
+    if (QWidget* top = window(); top && top != mWatchedWindow) {
+        if (mWatchedWindow) mWatchedWindow->removeEventFilter(this);
+        mWatchedWindow = top;
+        top->installEventFilter(this);
+    }
 }
 
 bool NuvrelBtmWidget::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     const bool onLine = watched == mSplitLine;
-    if (type == QEvent::WindowBlocked && (onLine || watched == this)) {
+    if (type == QEvent::WindowBlocked && (onLine || watched == mWatchedWindow)) {
         if (mPressed) {
             mPressed = false;
             emit sendResLineState(BtLineReleased, 0);

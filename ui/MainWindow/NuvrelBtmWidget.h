@@ -4,6 +4,7 @@
 // resizes the list; the bar reports the gestures and the main window resizes.
 
 #include <QPoint>
+#include <QPointer>
 
 #include "platform/component/UpdateInterfaceWidget.h"
 #include "ui/MainWindow/BtLineState.h"
@@ -51,6 +52,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     int centredY(const QWidget* child) const;
@@ -67,4 +69,5 @@ private:
     NuvelResMenuWidget* mFolderHead = nullptr;
     CSvgButton* mDeleteButton = nullptr;
     bool mDeleteEnabled = false;
+    QPointer<QWidget> mWatchedWindow;
 };

@@ -30,6 +30,13 @@ void SuperLoadThread::requestStop() {
     if (auto* app = CNuvrelApp::instance()) {
         if (AIModelManager* models = app->getAIModelManager()) models->cancelDownload(true);
     }
+    // The managers this thread asks may be outside the application's registry (tests): they are
+    // told too, so a blocked request returns.
+    if (managers) {
+        for (const VideoAIEffect::Operation& operation : operations) {
+            if (auto manager = managers(operation.category)) manager->requestCancelDownload(true);
+        }
+    }
     stopFlag = true;
 }
 
