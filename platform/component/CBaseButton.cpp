@@ -166,6 +166,21 @@ void CBaseButton::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
+void CBaseButton::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!mDblClick) {
+        mousePressEvent(event);
+        return;
+    }
+    if (event->button() != Qt::LeftButton || !isEnabled()) {
+        event->ignore();
+        return;
+    }
+    // The release that follows belongs to the double click: it must not click again.
+    mPressed = false;
+    event->accept();
+    emit dblClicked();
+}
+
 void CBaseButton::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !mPressed) {
         event->ignore();

@@ -51,6 +51,10 @@ public:
     void setChecked(bool checked, bool emitSignal = false);
     // Re-reads the state from the enabled flag and repaints.
     void upCBaseButtonState();
+    // With double clicks on, a double click emits dblClicked and no second clicked (a button that
+    // means something else on a double click); off (the default) it counts as a second press.
+    void setDblClickEnabled(bool enabled) { mDblClick = enabled; }
+    bool isDblClickEnabled() const { return mDblClick; }
 
     QColor getBtnBgColor(int state) const { return mBg.at(clampState(state)); }
     QColor getBtnTextColor(int state) const { return mText.at(clampState(state)); }
@@ -71,6 +75,7 @@ signals:
     void pressed();
     void released();
     void checkChange(bool checked);
+    void dblClicked();
 
 protected:
     // Called after every change of the look state.
@@ -90,6 +95,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -113,4 +119,5 @@ private:
     bool mChecked = false;
     bool mPressed = false;
     int mPngPlace = 0;
+    bool mDblClick = false;
 };

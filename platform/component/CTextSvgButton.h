@@ -17,6 +17,16 @@ public:
     QString getSvgPrefix() const { return mPrefix; }
     // Design height of the picture (its width follows its aspect ratio).
     void initTextSvgHeight(int height, bool resizeButton = false);
+    // Design x of the picture and of the text (-1: the defaults, 8 and after the picture), and the
+    // gap between picture and text when the text follows it.
+    void setIcoTextPos(int iconX, int textX);
+    void setIcoTextSpace(int spacing);
+    int getIcoX() const { return mIconX; }
+    int getTextX() const { return mTextX; }
+    int getIcoTextSpace() const { return mSpacing; }
+    // A small drop-down mark (an SVG prefix) drawn at the right edge; empty draws none.
+    void setDropSvgPrefix(const QString& prefix);
+    QString getDropSvgPrefix() const { return mDropPrefix; }
 
 protected:
     void paintContent(QPainter& painter, const QRect& rect) override;
@@ -26,4 +36,8 @@ private:
     QString mText;
     bool mFollowState;
     int mSvgHeight = 16;
+    int mIconX = -1;
+    int mTextX = -1;
+    int mSpacing = 6;
+    QString mDropPrefix;
 };

@@ -1,5 +1,7 @@
 #include "platform/component/ColorButton.h"
 
+#include <cmath>
+
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -23,11 +25,21 @@ void ColorButton::setTitleGradColor(const QMap<float, QColor>& stops) {
     update();
 }
 
+void ColorButton::setTitleGradColor(const QMap<float, QColor>& stops, int direction) {
+    mDirection = direction;
+    setTitleGradColor(stops);
+}
+
 void ColorButton::paintContent(QPainter& painter, const QRect& rect) {
     const int inset = scaledLength(4, mScale);
     const QRect swatch = rect.adjusted(inset, inset, -inset, -inset);
     if (mGradient) {
-        QLinearGradient gradient(swatch.topLeft(), swatch.topRight());
+        // The line through the swatch's centre at the direction, reaching its edges.
+        const double radians = mDirection * M_PI / 180.0;
+        const QPointF centre = QRectF(swatch).center();
+        const QPointF half(std::cos(radians) * swatch.width() / 2.0,
+                           -std::sin(radians) * swatch.height() / 2.0);
+        QLinearGradient gradient(centre - half, centre + half);
         for (auto it = mStops.cbegin(); it != mStops.cend(); ++it) gradient.setColorAt(it.key(), it.value());
         painter.fillRect(swatch, gradient);
     } else {

@@ -14,6 +14,9 @@ public:
     QColor getTitleFlatColor() const { return mFlat; }
     void setTitleGradColor(const QMap<float, QColor>& stops);
     QMap<float, QColor> getTitleGradColor() const { return mStops; }
+    // Gradient stops drawn along a direction in degrees (0 left to right, 90 bottom to top).
+    void setTitleGradColor(const QMap<float, QColor>& stops, int direction);
+    int getGradDirection() const { return mDirection; }
     bool isGradient() const { return mGradient; }
 
 protected:
@@ -23,4 +26,5 @@ private:
     QColor mFlat{Qt::white};
     QMap<float, QColor> mStops;
     bool mGradient = false;
+    int mDirection = 0;
 };

@@ -54,6 +54,8 @@ public:
     CTextButton* smallRetryButton() const { return mSmallRetry; }
     CTextButton* largeRetryButton() const { return mLargeRetry; }
     SuperLoadThread* loadThread() const { return mThread; }
+    // The list of the last start (the small Retry starts it again).
+    const std::vector<VideoAIEffect::Operation>& requestedOperations() const { return mOperations; }
 
 signals:
     void sendLoadFinish(bool finish, bool load = true);

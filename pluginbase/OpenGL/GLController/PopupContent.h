@@ -10,4 +10,6 @@ struct PopupContent {
     std::string text;
     int flag = 0;
     std::vector<PopupContent> children;
+    // The children are exclusive choices (one action group in the menu).
+    bool grouped = false;
 };
