@@ -219,7 +219,7 @@ void CExpProcessWidget::initStartExport() {
         player->resetPlayer();
     }
     mExporter->setOutputPath(global->getExpPath().toStdString());
-    const QString format = CGlobal::getExpFormat();
+    const QString format = global->getExpFormat();
     if (format == QStringLiteral("PNG   [8 bits]")) {
         mExporter->setFormat(1);
         mExporter->setCompress(global->getExpLeven());
@@ -282,7 +282,8 @@ void CExpProcessWidget::onImageProcessSlt(CellPtr cell, std::string path, SizeF 
     mLoading->hide();
     if (mSingleImage) mLastOutputPath = QString::fromStdString(path);
     mLastInfoCell = cell;
-    updateImageInfo(cell, QString::fromStdString(path), int(out.x), int(out.y), first, second);
+    updateImageInfo(cell, QString::fromStdString(path), int(static_cast<double>(out.x)),
+                    int(static_cast<double>(out.y)), first, second);
 }
 
 void CExpProcessWidget::updateImageInfo(const CellPtr& cell, const QString& path, int width, int height, int first,

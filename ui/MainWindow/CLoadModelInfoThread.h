@@ -20,8 +20,6 @@
 class IPlayerZELQ;
 class ModelManager;
 
-Q_DECLARE_METATYPE(ModelError)
-
 class CLoadModelInfoThread : public QThread {
     Q_OBJECT
 public:

@@ -325,10 +325,11 @@ void MainWindow::onpopUrlDataInfoSlt(ProDateStu dataStu) {
 
 void MainWindow::showPromotion(const ProDateStu& record) {
     if (mPopup) return;
-    mPopup = new PromotionWidget(record, this);
-    connect(mPopup, &PromotionWidget::openLinkRequested, this,
+    auto* popup = new PromotionWidget(record, this);
+    mPopup = popup;
+    connect(popup, &PromotionWidget::openLinkRequested, this,
             [](QString tag, QString url, QString extra, QString event) {
                 if (auto* app = CNuvrelApp::instance()) app->openLink(tag, url, extra, event);
             });
-    mPopup->show();
+    popup->show();
 }

@@ -47,7 +47,7 @@ public:
     ResourceManageWidget* imageList() const { return mList; }
     NuvrelBtmWidget* bottomBar() const { return mBottom; }
     PromotionFetcher* promotionFetcher() const { return mPromotion; }
-    PromotionWidget* promotionPopup() const { return mPopup; }
+    QWidget* promotionPopup() const { return mPopup; }
     int listHeight() const { return mListHeight; }
     double listRatio() const { return mListRatio; }
     bool isDragging() const { return mDragging; }
@@ -89,7 +89,7 @@ private:
     NuvrelPlayerWidget* mPlayer = nullptr;
     NuvrelProWidget* mSide = nullptr;
     ResourceManageWidget* mList = nullptr;
-    QPointer<PromotionWidget> mPopup;
+    QPointer<QWidget> mPopup;
     NuvrelBtmWidget* mBottom = nullptr;
     CSplitLine* mSplitLine = nullptr;
     bool mDragging = false;

@@ -19,6 +19,9 @@
 #include "common/ImageAIEffects/SRSScale.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "interface/CGlobal.h"
+#include "modelmanager/AIModelManager.h"
+#include "pluginbase/OpenGL/GLDevice.h"
+#include "resources/LocalResourceFolder.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CPngButton.h"
 #include "platform/component/CSvgButton.h"
@@ -29,7 +32,6 @@
 #include "resources/ProjectResource.h"
 #include "ui/MainWindow/CLoadModelInfoThread.h"
 #include "ui/MainWindow/PlayDialog.h"
-#include "ui/MainWindow/PlayerStartWidget.h"
 #include "utils/EventManagerSender.h"
 
 namespace {
@@ -68,13 +70,15 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory)
 
     mBeforeCaption = new CTextLabel(this, tr("Before"));
     mBeforeCaption->setLangKey(language);
-    mBeforeCaption->setTextImage(QStringLiteral(":/res/png/original_bg@2x.png"), 24);
+    mBeforeCaption->setTextBgTrans(false);
+    mBeforeCaption->setTextBgColor(QColor(36, 36, 38));
     mBeforeCaption->initSize(104, 24);
     mBeforeCaption->setTextColor(QColor(128, 128, 128), QColor(77, 77, 77));
     mBeforeCaption->setAlignment(Qt::AlignCenter);
     mAfterCaption = new CTextLabel(this, tr("After"));
     mAfterCaption->setLangKey(language);
-    mAfterCaption->setTextImage(QStringLiteral(":/res/png/after_bg@2x.png"), 24);
+    mAfterCaption->setTextBgTrans(false);
+    mAfterCaption->setTextBgColor(QColor(46, 40, 30));
     mAfterCaption->initSize(104, 24);
     mAfterCaption->setTextColor(QColor(128, 128, 128), QColor(77, 77, 77));
     mAfterCaption->setAlignment(Qt::AlignCenter);
@@ -102,8 +106,13 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory)
     });
     mStartContainer = new QWidget(this);
     mStartContainer->setStyleSheet(QStringLiteral("QWidget {background:rgb(22,22,22);}"));
-    mStartPage = new PlayerStartWidget(mStartContainer);
+    // The start page tells where images go until the side panels' start page takes its place.
+    mStartPage = new UpdateInterfaceWidget(mStartContainer);
     mStartPage->initSize(554, 378);
+    auto* startText = new CTextLabel(mStartPage, tr("Drop images here, or click \"Add\" below to add images."));
+    startText->setTextColor(QColor(150, 150, 150), QColor(77, 77, 77));
+    startText->setAlignment(Qt::AlignCenter);
+    startText->initSize(554, 378);
 
     std::srand(static_cast<unsigned>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -492,7 +501,7 @@ bool NuvrelPlayerWidget::eventFilter(QObject* watched, QEvent* event) {
         auto* app = CNuvrelApp::instance();
         if (!app) return true;
         if (!paths.isEmpty()) {
-            app->loadFiles(paths, app->getCurrentFolder(), false);
+            app->loadFiles(paths, std::static_pointer_cast<Cell>(app->getCurrentFolder()), false);
         } else {
             const QString info = tooLong ? tr("The file path length exceeds the limit (maximum 256 characters)!")
                                          : tr("Only files on this computer can be added.");
@@ -590,15 +599,6 @@ void NuvrelPlayerWidget::restartBusyTimer() {
     if (appLoadingImages()) return;
     if (mBusyTimer->isActive()) mBusyTimer->stop();
     mBusyTimer->start();
-}
-
-void NuvrelPlayerWidget::tryRefreshPlayer(const std::shared_ptr<Resource>& resource) {
-    if (!mPlayer) return;
-    if (resource) {
-        mPlayer->TryRefresh(resource, mScaling, mFace, mBlocks);
-    } else {
-        mPlayer->TryRefresh(nullptr, nullptr, nullptr, mBlocks);
-    }
 }
 
 void NuvrelPlayerWidget::playerTryRefresh(bool autoLoad) {
@@ -772,8 +772,8 @@ void NuvrelPlayerWidget::updateResolutionLabels() {
     mSourceSize->setText(QStringLiteral("%1 x %2").arg(w).arg(h));
     if (mScaling) {
         const PairF out = mScaling->GetOutputSize();
-        const int ow = int(std::lround(out.x));
-        const int oh = int(std::lround(out.y));
+        const int ow = int(std::lround(static_cast<double>(out.x)));
+        const int oh = int(std::lround(static_cast<double>(out.y)));
         mOutputSizeLabel->setText(QStringLiteral("%1 x %2").arg(ow).arg(oh));
         mOutputSize = QSize(ow, oh);
         if (auto* app = CNuvrelApp::instance()) emit app->sendPlayerResolutionChanged(mOutputSize);

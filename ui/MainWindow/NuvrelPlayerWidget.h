@@ -17,6 +17,7 @@
 #include "platform/component/UpdateInterfaceWidget.h"
 #include "pluginbase/OpenGL/GLController/PopupContent.h"
 #include "ui/MainWindow/LoadModelState.h"
+#include "ui/MainWindow/PlayDialog.h"
 #include "ui/MainWindow/PlayRMenuType.h"
 #include "utils/PairF.h"
 
@@ -30,8 +31,6 @@ class Cell;
 class EventManagerSender;
 class FaceEnhancer;
 class IPlayerZELQ;
-class PlayDialog;
-class PlayerStartWidget;
 class QTimer;
 class Resource;
 class SRScalingPipeline;
@@ -140,7 +139,6 @@ private:
     void layoutChildren();
     CSvgButton* makeHeadButton(const QString& prefix, bool separator);
     void restartBusyTimer();
-    void tryRefreshPlayer(const std::shared_ptr<Resource>& resource);
     // The scaling target of the current upscale value; false when the custom size is incomplete
     // and there is no image to complete it from.
     bool scalingTarget(class SRSScale& target);
@@ -160,7 +158,7 @@ private:
     PlayDialog* mDialog = nullptr;
     QTimer* mBusyTimer = nullptr;
     QWidget* mStartContainer = nullptr;
-    PlayerStartWidget* mStartPage = nullptr;
+    UpdateInterfaceWidget* mStartPage = nullptr;
     CLoadModelInfoThread* mModelThread = nullptr;
 
     int mViewMode = 1;

@@ -127,13 +127,13 @@ TEST_F(ModelLoading, AStoppedServerShowsTheReasonTheHintAndTheSmallRetry) {
 TEST_F(ModelLoading, PresentOrLocalOnlyModelsStartNoThreadAndAnswerAfterTheCall) {
     for (bool localOnly : {true, false}) {
         SCOPED_TRACE(localOnly);
+        env.SetBool("UseLocalModelOnly", localOnly);
         if (!localOnly) {
             // Present and complete: the first request installs it.
             serveAll();
             ASSERT_NE(manager->requestModel("smooth_x2"), nullptr);
             server.Stop();
         }
-        env.SetBool("UseLocalModelOnly", localOnly);
         auto widget = overlay();
         QSignalSpy finish(widget.get(), &NuvrelSuperLoadWidget::sendLoadFinish);
         widget->startLoadModels({operation("smooth_x2")});

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QDialog>
 #include <QMenu>
 #include <QSignalSpy>
