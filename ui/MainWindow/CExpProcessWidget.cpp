@@ -240,8 +240,10 @@ void CExpProcessWidget::initStartExport() {
     }
     mExporter->setResources(mResources);
     if (app) {
-        mExporter->setStyle(app->getCurrentStyle().toStdString());
-        mExporter->setExtraText(app->getUseTwoPass() ? app->getTwoPassStyle().toStdString() : std::string());
+        mExporter->setStyle(NuvrelPlayerWidget::usableStyle(app->getCurrentStyle().toStdString()));
+        mExporter->setExtraText(app->getUseTwoPass()
+                                    ? NuvrelPlayerWidget::usableStyle(app->getTwoPassStyle().toStdString())
+                                    : std::string());
         mExporter->setFastExport(app->prepareExport());
     }
     mExporter->setDpi(global->getOutPixDpiValue());

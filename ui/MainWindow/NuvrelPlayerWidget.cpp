@@ -16,6 +16,7 @@
 #include "app/CNuvrelApp.h"
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancer.h"
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
+#include "common/ImageAI/ImageAI.h"
 #include "common/ImageAIEffects/SRSScale.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "interface/CGlobal.h"
@@ -650,6 +651,7 @@ void NuvrelPlayerWidget::onPlayerRefreshSlt(bool finish, bool renderFail) {
     if (renderFail) {
         if (mDialog) mDialog->showInferenceFailed();
         if (app) emit app->sendPlayerTipShow(true);
+        emit sendRefreshEnded(finish, renderFail);
         return;
     }
     const bool nextAuto = CGlobal::getInstance()->getNextImageAutoRand();
@@ -678,6 +680,7 @@ void NuvrelPlayerWidget::onPlayerRefreshSlt(bool finish, bool renderFail) {
         }
     }
     hideInfoOverlay();
+    emit sendRefreshEnded(finish, renderFail);
 }
 
 std::vector<VideoAIEffect::Operation> NuvrelPlayerWidget::getRequiredModels() {
@@ -719,13 +722,29 @@ bool NuvrelPlayerWidget::scalingTarget(SRSScale& target) {
     return true;
 }
 
+std::string NuvrelPlayerWidget::usableStyle(const std::string& style) {
+    IImageAI& host = ImageAI::Instance();
+    if (host.FindOptionIndex("super_resolution", "style", style) >= 0) return style;
+    const std::vector<std::string> styles = host.GetCategoryOptions("super_resolution", "style");
+    if (styles.empty()) return style;
+    CLogLog1(2, __FILE__, __LINE__, "style %s is not in the super-resolution catalogue; using %s", style.c_str(),
+             styles.front().c_str());
+    return styles.front();
+}
+
 void NuvrelPlayerWidget::initScaling(const std::shared_ptr<SRScalingPipeline>& scaling) {
     auto* app = CNuvrelApp::instance();
     SRSScale target;
     scalingTarget(target);
-    const std::string second = app && app->getUseTwoPass() ? app->getTwoPassStyle().toStdString() : std::string();
-    const std::string style = app ? app->getCurrentStyle().toStdString() : std::string();
-    scaling->Init(getImageSize(), style, target, second);
+    std::string second = app && app->getUseTwoPass() ? app->getTwoPassStyle().toStdString() : std::string();
+    if (!second.empty()) second = usableStyle(second);
+    const std::string style = usableStyle(app ? app->getCurrentStyle().toStdString() : std::string());
+    try {
+        scaling->Init(getImageSize(), style, target, second);
+    } catch (const std::exception& e) {
+        // A plan the catalogue cannot make leaves the pipeline empty: the preview shows the source.
+        CLogLog1(3, __FILE__, __LINE__, "scaling plan refused: %s", e.what());
+    }
 }
 
 std::shared_ptr<SRScalingPipeline> NuvrelPlayerWidget::createScalingPipeline() {
@@ -740,9 +759,14 @@ void NuvrelPlayerWidget::updateScalingPipeline() {
     SRSScale target;
     if (!scalingTarget(target)) return;
     auto* app = CNuvrelApp::instance();
-    const std::string second = app && app->getUseTwoPass() ? app->getTwoPassStyle().toStdString() : std::string();
-    const std::string style = app ? app->getCurrentStyle().toStdString() : std::string();
-    mScaling->Init(mResource ? getImageSize() : mScaling->GetInputSize(), style, target, second);
+    std::string second = app && app->getUseTwoPass() ? app->getTwoPassStyle().toStdString() : std::string();
+    if (!second.empty()) second = usableStyle(second);
+    const std::string style = usableStyle(app ? app->getCurrentStyle().toStdString() : std::string());
+    try {
+        mScaling->Init(mResource ? getImageSize() : mScaling->GetInputSize(), style, target, second);
+    } catch (const std::exception& e) {
+        CLogLog1(3, __FILE__, __LINE__, "scaling plan refused: %s", e.what());
+    }
     if (app) emit app->sendUpScalingPipeline();
 }
 

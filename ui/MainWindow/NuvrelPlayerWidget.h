@@ -102,10 +102,15 @@ public:
     CLoadModelInfoThread* modelInfoThread() const { return mModelThread; }
     // The left edge and width of the source and result views in view mode 0 (host coordinates).
     static int halfWidth(int hostWidth, double scale);
+    // The style to plan with: the application's when the super-resolution catalogue lists it, else
+    // the catalogue's first style (logged), so a stale setting never fails the pipeline.
+    static std::string usableStyle(const std::string& style);
 
 signals:
     void sendLoadModeState(bool start, bool disMain);
     void sendPlayPopMenu(PopupContent popContent);
+    // Every end of a refresh, as the player reported it (the refresh tests and the benchmark wait on it).
+    void sendRefreshEnded(bool finish, bool renderFail);
 
 public slots:
     void initPlayer();

@@ -1,0 +1,267 @@
+// The whole program in this process: CNuvrelApp::exec on a seeded data folder, driven from a thread
+// that posts each step to the GUI thread and waits for its effect with a time-out. A test-made PNG
+// is added through the bottom bar's "Add Images", selected, enhanced in the preview with the
+// shipped x2 model, exported, and the window is closed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "Decoder/CVFrame.h"
+#include "app/CNuvrelApp.h"
+#include "platform/desktop/RecordingDesktopServices.h"
+#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
+#include "ui/MainWindow/MainWindow.h"
+#include "ui/MainWindow/NuvrelBtmWidget.h"
+#include "ui/MainWindow/NuvrelPlayerWidget.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs `work` on the GUI thread and gives its answer (false when there is no application).
+template <typename T>
+T onGui(std::function<T()> work) {
+    auto* app = QCoreApplication::instance();
+    if (!app) return T();
+    T result{};
+    QMetaObject::invokeMethod(app, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return done();
+}
+
+MainWindow* mainWindow() {
+    auto* app = CNuvrelApp::instance();
+    return app ? qobject_cast<MainWindow*>(app->getMainWindow()) : nullptr;
+}
+
+struct Outcome {
+    bool windowShown = false;
+    bool dialogAnswered = false;
+    bool imageAdded = false;
+    bool previewFinished = false;
+    QString outputLabel;
+    int previewColours = 0;
+    bool exported = false;
+    QStringList desktopCalls;
+    bool askedOnClose = false;
+};
+
+void drive(Outcome& outcome, const QString& picture, const QString& exportFolder,
+           std::shared_ptr<RecordingDesktopServices> desktop) {
+    outcome.windowShown = waitUntil(
+        [] { return onGui<bool>([] { return mainWindow() && mainWindow()->isVisible(); }); }, 120s);
+    if (!outcome.windowShown) {
+        onGui<bool>([] { QCoreApplication::exit(3); return true; });
+        return;
+    }
+    onGui<bool>([desktop] { DesktopServices::Install(desktop); return true; });
+    // Every finished refresh of the preview, from the first one on.
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    onGui<bool>([finished] {
+        NuvrelPlayerWidget* player = mainWindow()->playerPanel();
+        QObject::connect(player, &NuvrelPlayerWidget::sendRefreshEnded, player,
+                         [finished](bool finish, bool fail) {
+                             if (finish && !fail) *finished = true;
+                         });
+        return true;
+    });
+
+    // "Add" → "Add Images": the file dialog is answered with the picture.
+    onGui<bool>([] {
+        for (QAction* action : mainWindow()->bottomBar()->importMenu()->actions()) {
+            if (action->data().toInt() == 0) action->trigger();
+        }
+        return true;
+    });
+    outcome.dialogAnswered = waitUntil(
+        [&] {
+            return onGui<bool>([&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!dialog) return false;
+                dialog->selectFile(picture);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                return true;
+            });
+        },
+        20s);
+    outcome.imageAdded = waitUntil(
+        [] {
+            return onGui<bool>([] {
+                auto* app = CNuvrelApp::instance();
+                return app->countImages() == 1 && !app->isResourceLoading() && !QApplication::activeModalWidget();
+            });
+        },
+        60s);
+
+    // Select it as the list does (the list may have selected it already); wait for a finished refresh.
+    onGui<bool>([] {
+        auto cells = CNuvrelApp::instance()->getProjectResources();
+        if (!cells.empty()) emit CNuvrelApp::instance()->sendPlayerSelectResChanged(cells.front());
+        return true;
+    });
+    outcome.previewFinished = waitUntil([finished] { return finished->load(); }, 180s);
+    std::this_thread::sleep_for(500ms);
+    outcome.outputLabel = onGui<QString>([] { return mainWindow()->playerPanel()->outputSizeText(); });
+    outcome.previewColours = onGui<int>([] {
+        NuvrelPlayerWidget* player = mainWindow()->playerPanel();
+        QWidget* screen = player->viewMode() == 1 ? player->splitScreen() : player->resultScreen();
+        if (!screen) return 0;
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(screen->winId()).toImage();
+        shot.save(QCoreApplication::applicationDirPath() + "/../tests/output/mainwindow_preview.png");
+        QSet<QRgb> colours;
+        for (int y = 0; y < shot.height(); y += 3)
+            for (int x = 0; x < shot.width(); x += 3) colours.insert(shot.pixel(x, y));
+        return int(colours.size());
+    });
+    onGui<bool>([] {
+        QDir().mkpath(QCoreApplication::applicationDirPath() + "/../tests/output");
+        mainWindow()->grab().save(QCoreApplication::applicationDirPath() + "/../tests/output/mainwindow_e2e.png");
+        return true;
+    });
+
+    // The export of every image, as the export panel's button starts it; the dialog ends by itself.
+    onGui<bool>([] {
+        QMetaObject::invokeMethod(
+            CNuvrelApp::instance(),
+            [] { CNuvrelApp::instance()->startExport(CNuvrelApp::instance()->getProjectResources(), false); },
+            Qt::QueuedConnection);
+        return true;
+    });
+    outcome.exported = waitUntil(
+        [&] {
+            return !QDir(exportFolder).entryList({"*.png"}, QDir::Files).isEmpty() &&
+                   onGui<bool>([] { return QApplication::activeModalWidget() == nullptr; });
+        },
+        180s);
+    for (const auto& call : desktop->calls()) outcome.desktopCalls << call.kind + ":" + call.args.join(",");
+
+    // Closing asks nothing now: a message box would be a modal widget.
+    onGui<bool>([] {
+        QMetaObject::invokeMethod(mainWindow(), "onHeadCloseWindow", Qt::QueuedConnection);
+        return true;
+    });
+    std::this_thread::sleep_for(1s);
+    if (QCoreApplication::instance()) {
+        outcome.askedOnClose = onGui<bool>([] { return QApplication::activeModalWidget() != nullptr; });
+        if (outcome.askedOnClose) onGui<bool>([] { QCoreApplication::exit(4); return true; });
+    }
+}
+
+TEST(EndToEnd, AddEnhanceExportAndClose) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString data = home.filePath("data");
+    const QString exportFolder = home.filePath("export");
+    QDir().mkpath(data);
+    QDir().mkpath(exportFolder);
+    const QString picture = home.filePath("pictures/sample.png");
+    QDir().mkpath(home.filePath("pictures"));
+    cv::Mat source(200, 300, CV_8UC3);
+    for (int y = 0; y < source.rows; ++y)
+        for (int x = 0; x < source.cols; ++x)
+            source.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar((x * 7 + y * 3) % 256), uchar((x * 2) % 256), uchar(y % 256));
+    cv::circle(source, cv::Point(150, 100), 40, cv::Scalar(20, 200, 240), -1);
+    ASSERT_TRUE(cv::imwrite(picture.toStdString(), source));
+
+    QJsonObject config;
+    config["loadPreResTip"] = false;
+    config["AI_DEVICE_NAME"] = "CPU";
+    config["FetchDate"] = QDate::currentDate().toString("yyyy-MM-dd");
+    config["LogUrls"] = QJsonArray{"http://127.0.0.1:9/"};
+    config["ExpPath"] = exportFolder;
+    config["ExpOpenFolder"] = true;
+    config["ExpShutdown"] = false;
+    config["ExpFormat"] = "PNG   [8 bits]";
+    config["NextImageAutoRand"] = true;
+    QFile file(data + "/config.json");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(config).toJson());
+    file.close();
+    qputenv("PIXELMEND_DATA_DIR", data.toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+    qputenv("PIXELMEND_UPGRADE_INFO_URL", "http://127.0.0.1:9/upgrade");
+
+    Outcome outcome;
+    auto desktop = std::make_shared<RecordingDesktopServices>();
+    std::thread driver([&] { drive(outcome, picture, exportFolder, desktop); });
+    static int argc = 2;
+    static char name[] = "test_mainwindow_e2e";
+    static char quiet[] = "/q";
+    static char* argv[] = {name, quiet, nullptr};
+    const int code = CNuvrelApp::exec(argc, argv);
+    driver.join();
+
+    ASSERT_TRUE(outcome.windowShown);
+    EXPECT_TRUE(outcome.dialogAnswered);
+    ASSERT_TRUE(outcome.imageAdded);
+    EXPECT_TRUE(outcome.previewFinished);
+    EXPECT_EQ(outcome.outputLabel, "600 x 400");
+    EXPECT_GT(outcome.previewColours, 1) << "the preview is one flat colour";
+    EXPECT_TRUE(outcome.exported);
+    EXPECT_FALSE(outcome.askedOnClose);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(outcome.desktopCalls.contains("openUrl:" + QUrl::fromLocalFile(exportFolder).toString()))
+        << outcome.desktopCalls.join(" | ").toStdString();
+
+    const QStringList outputs = QDir(exportFolder).entryList({"*.png"}, QDir::Files);
+    ASSERT_EQ(outputs.size(), 1) << outputs.join(",").toStdString();
+    const cv::Mat exported = cv::imread((exportFolder + "/" + outputs.front()).toStdString(), cv::IMREAD_COLOR);
+    ASSERT_EQ(exported.cols, 600);
+    ASSERT_EQ(exported.rows, 400);
+
+    // The super-resolution filter alone on the same picture with the shipped x2 model.
+    scaletest::ScalingHost shipped(scaletest::kShipped, true);
+    auto pipeline = scaletest::MakePipeline(shipped.host);
+    cv::Mat rgb;
+    cv::cvtColor(source, rgb, cv::COLOR_BGR2RGB);
+    const PairF size(rgb.cols, rgb.rows);
+    ASSERT_TRUE(pipeline->Init(size, "moreDetail", SRSScale::FromRatio(2), ""));
+    scaletest::Bind(*pipeline, shipped.host, size);
+    auto output = CVFrame::Create();
+    ASSERT_TRUE(pipeline->filter(nullptr, nullptr, {CVFrame::Create(std::make_shared<cv::Mat>(rgb.clone()))}, output));
+    cv::Mat reference;
+    cv::cvtColor(*output->GetMat(), reference, cv::COLOR_RGB2BGR);
+    cv::Mat difference;
+    cv::absdiff(exported, reference, difference);
+    const double meanError = cv::mean(difference).dot(cv::Scalar(1, 1, 1, 0)) / 3.0;
+    // Tiling and the 8-bit round trips differ by a level or two at most on average.
+    constexpr double kTolerance = 2.0;
+    if (meanError > kTolerance) {
+        cv::imwrite((QCoreApplication::applicationDirPath() + "/../tests/output/e2e_expected.png").toStdString(),
+                    reference);
+    }
+    EXPECT_LE(meanError, kTolerance);
+
+    QFile saved(data + "/localRes.json");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("sample.png"));
+}
+
+}  // namespace
