@@ -7,6 +7,8 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include <QAction>
@@ -27,7 +29,11 @@
 
 #include "Decoder/CVFrame.h"
 #include "app/CNuvrelApp.h"
+#include "platform/egl/GLApi.h"
 #include "platform/desktop/RecordingDesktopServices.h"
+#include "player/ImagePlayer.h"
+#include "player/PlayerZELQ.h"
+#include "player/ScreenRenderer.h"
 #include "tests/common/ImageAIEffects/ScalingTestSupport.h"
 #include "ui/MainWindow/MainWindow.h"
 #include "ui/MainWindow/NuvrelBtmWidget.h"
@@ -129,17 +135,47 @@ void drive(Outcome& outcome, const QString& picture, const QString& exportFolder
     outcome.previewFinished = waitUntil([finished] { return finished->load(); }, 180s);
     std::this_thread::sleep_for(500ms);
     outcome.outputLabel = onGui<QString>([] { return mainWindow()->playerPanel()->outputSizeText(); });
-    outcome.previewColours = onGui<int>([] {
+    // What the preview's screen presents, read back on its render thread after a redraw.
+    struct Frame {
+        std::mutex mutex;
+        std::vector<uint8_t> pixels;
+        int width = 0;
+        int height = 0;
+    };
+    auto frame = std::make_shared<Frame>();
+    ScreenRenderer* screen = onGui<ScreenRenderer*>([frame] {
         NuvrelPlayerWidget* player = mainWindow()->playerPanel();
-        QWidget* screen = player->viewMode() == 1 ? player->splitScreen() : player->resultScreen();
-        if (!screen) return 0;
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(screen->winId()).toImage();
-        shot.save(QCoreApplication::applicationDirPath() + "/../tests/output/mainwindow_preview.png");
-        QSet<QRgb> colours;
-        for (int y = 0; y < shot.height(); y += 3)
-            for (int x = 0; x < shot.width(); x += 3) colours.insert(shot.pixel(x, y));
-        return int(colours.size());
+        auto* facade = dynamic_cast<PlayerZELQ*>(player->getPlayer());
+        if (!facade) return static_cast<ScreenRenderer*>(nullptr);
+        ScreenRenderer* shown = facade->GetPlayer().GetScreen(player->viewMode() == 1 ? 2 : 0);
+        if (!shown) return shown;
+        shown->SetPresentHook([frame](int w, int h) {
+            std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            std::lock_guard<std::mutex> lock(frame->mutex);
+            frame->pixels = std::move(pixels);
+            frame->width = w;
+            frame->height = h;
+        });
+        facade->RefreshScreen();
+        return shown;
     });
+    waitUntil([frame] { std::lock_guard<std::mutex> lock(frame->mutex); return !frame->pixels.empty(); }, 20s);
+    if (screen) onGui<bool>([screen] { screen->SetPresentHook(nullptr); return true; });
+    {
+        std::lock_guard<std::mutex> lock(frame->mutex);
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i + 3 < frame->pixels.size(); i += 4 * 7) {
+            colours.insert(uint32_t(frame->pixels[i]) << 16 | uint32_t(frame->pixels[i + 1]) << 8 | frame->pixels[i + 2]);
+        }
+        outcome.previewColours = int(colours.size());
+        if (!frame->pixels.empty()) {
+            QImage(frame->pixels.data(), frame->width, frame->height, QImage::Format_RGBA8888)
+                .mirrored()
+                .save(QCoreApplication::applicationDirPath() + "/../tests/output/mainwindow_preview.png");
+        }
+    }
     onGui<bool>([] {
         QDir().mkpath(QCoreApplication::applicationDirPath() + "/../tests/output");
         mainWindow()->grab().save(QCoreApplication::applicationDirPath() + "/../tests/output/mainwindow_e2e.png");
