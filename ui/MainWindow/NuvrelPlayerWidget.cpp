@@ -697,21 +697,13 @@ std::vector<VideoAIEffect::Operation> NuvrelPlayerWidget::getRequiredModels() {
     return list;
 }
 
-bool NuvrelPlayerWidget::scalingTarget(SRSScale& target) {
-    auto* app = CNuvrelApp::instance();
-    const int upscale = app ? app->getUpScale() : 2;
+bool NuvrelPlayerWidget::makeTarget(int upscale, int& w, int& h, const QSize& stored, SRSScale& target) {
     target = SRSScale();
     if (upscale == -1) {
-        int w = -1;
-        int h = -1;
-        if (app) app->getCustomScale(w, h);
         if (w == -1 || h == -1) {
-            if (!mResource) return false;
-            auto stream = mResource->GetVideoStream();
-            if (!stream) return false;
-            w = CGlobal::clampInt(stream->width, 32, 4096);
-            h = CGlobal::clampInt(stream->height, 32, 4096);
-            if (app) app->setCustomScale(w, h);
+            if (stored.width() <= 0 || stored.height() <= 0) return false;
+            w = CGlobal::clampInt(stored.width(), 32, 4096);
+            h = CGlobal::clampInt(stored.height(), 32, 4096);
         }
         target.SetCustomSize(PairF(w, h));
     } else if (upscale < 9) {
@@ -719,6 +711,22 @@ bool NuvrelPlayerWidget::scalingTarget(SRSScale& target) {
     } else {
         target.SetResolution(upscale / 1000);
     }
+    return true;
+}
+
+bool NuvrelPlayerWidget::scalingTarget(SRSScale& target) {
+    auto* app = CNuvrelApp::instance();
+    const int upscale = app ? app->getUpScale() : 2;
+    int w = -1;
+    int h = -1;
+    if (app) app->getCustomScale(w, h);
+    const bool incomplete = w == -1 || h == -1;
+    QSize stored;
+    if (mResource) {
+        if (auto stream = mResource->GetVideoStream()) stored = QSize(stream->width, stream->height);
+    }
+    if (!makeTarget(upscale, w, h, stored, target)) return false;
+    if (upscale == -1 && incomplete && app) app->setCustomScale(w, h);
     return true;
 }
 
@@ -735,11 +743,11 @@ std::string NuvrelPlayerWidget::usableStyle(const std::string& style) {
 void NuvrelPlayerWidget::initScaling(const std::shared_ptr<SRScalingPipeline>& scaling) {
     auto* app = CNuvrelApp::instance();
     SRSScale target;
-    scalingTarget(target);
     std::string second = app && app->getUseTwoPass() ? app->getTwoPassStyle().toStdString() : std::string();
     if (!second.empty()) second = usableStyle(second);
     const std::string style = usableStyle(app ? app->getCurrentStyle().toStdString() : std::string());
     try {
+        scalingTarget(target);
         scaling->Init(getImageSize(), style, target, second);
     } catch (const std::exception& e) {
         // A plan the catalogue cannot make leaves the pipeline empty: the preview shows the source.
@@ -757,7 +765,12 @@ std::shared_ptr<SRScalingPipeline> NuvrelPlayerWidget::createScalingPipeline() {
 void NuvrelPlayerWidget::updateScalingPipeline() {
     if (!mScaling) return;
     SRSScale target;
-    if (!scalingTarget(target)) return;
+    try {
+        if (!scalingTarget(target)) return;
+    } catch (const std::exception& e) {
+        CLogLog1(3, __FILE__, __LINE__, "scaling target refused: %s", e.what());
+        return;
+    }
     auto* app = CNuvrelApp::instance();
     std::string second = app && app->getUseTwoPass() ? app->getTwoPassStyle().toStdString() : std::string();
     if (!second.empty()) second = usableStyle(second);

@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QString>
 
+#include "common/ImageAIEffects/SRSScale.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
 #include "modelmanager/ModelManager.h"
 #include "platform/component/UpdateInterfaceWidget.h"
@@ -105,6 +106,11 @@ public:
     // The style to plan with: the application's when the super-resolution catalogue lists it, else
     // the catalogue's first style (logged), so a stale setting never fails the pipeline.
     static std::string usableStyle(const std::string& style);
+    // The scaling target of an upscale value: -1 the custom size (a missing side completed from the
+    // stored image size, each side kept within 32..4096; `w`/`h` then hold what is to be saved),
+    // below 9 a ratio, else the preset resolution upscale / 1000. False when the custom size cannot
+    // be completed (no stored size). SRSScale refuses impossible values by throwing.
+    static bool makeTarget(int upscale, int& w, int& h, const QSize& stored, SRSScale& target);
 
 signals:
     void sendLoadModeState(bool start, bool disMain);
@@ -146,7 +152,7 @@ private:
     void restartBusyTimer();
     // The scaling target of the current upscale value; false when the custom size is incomplete
     // and there is no image to complete it from.
-    bool scalingTarget(class SRSScale& target);
+    bool scalingTarget(SRSScale& target);
     void initScaling(const std::shared_ptr<SRScalingPipeline>& scaling);
     bool appLoadingImages() const;
 

@@ -128,10 +128,13 @@ TEST_F(HeadBar, TheCheckedLanguageOffersNoRestart) {
     }
     ASSERT_NE(checked, nullptr);
     EXPECT_EQ(checked->data().toString(), head->language());
-    bool asked = false;
-    pollWhile([&] {
+    // The watcher outlives the test's frame only as a shared flag it stops on.
+    auto asked = std::make_shared<bool>(false);
+    auto watching = std::make_shared<bool>(true);
+    pollWhile([asked, watching] {
+        if (!*watching) return true;
         if (QWidget* box = visibleTopLevel("CMessageBox")) {
-            asked = true;
+            *asked = true;
             box->close();
             return true;
         }
@@ -139,7 +142,8 @@ TEST_F(HeadBar, TheCheckedLanguageOffersNoRestart) {
     });
     head->onLanguageChanged(checked);
     QTest::qWait(300);
-    EXPECT_FALSE(asked);
+    *watching = false;
+    EXPECT_FALSE(*asked);
     EXPECT_EQ(head->language(), checked->data().toString());
 }
 

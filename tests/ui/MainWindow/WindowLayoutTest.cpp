@@ -133,10 +133,13 @@ TEST_F(Window, ModelLoadingDisablesThePanelsAndTheHeadBar) {
 
 TEST_F(Window, NothingShownClosesWithoutAQuestion) {
     app()->setUnexportedImages(true);
-    bool asked = false;
-    pollWhile([&] {
+    // The watcher outlives the test's frame only as a shared flag it stops on.
+    auto asked = std::make_shared<bool>(false);
+    auto watching = std::make_shared<bool>(true);
+    pollWhile([asked, watching] {
+        if (!*watching) return true;
         if (QWidget* box = visibleTopLevel("CMessageBox")) {
-            asked = true;
+            *asked = true;
             box->close();
             return true;
         }
@@ -148,7 +151,8 @@ TEST_F(Window, NothingShownClosesWithoutAQuestion) {
     sizeTo(1300, 900);
     screenshot(window, "main_window_empty");
     app()->setUnexportedImages(false);
-    EXPECT_FALSE(asked);
+    *watching = false;
+    EXPECT_FALSE(*asked);
 }
 
 }  // namespace
