@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,6 +14,9 @@
 #include "app/CNuvrelApp.h"
 #include "interface/CGlobal.h"
 #include "platform/component/CSvgButton.h"
+#include "platform/component/CTextButton.h"
+#include "platform/component/CTextLabel.h"
+#include "ui/CMessageBox.h"
 #include "ui/MainWindow/MainHeadWidget.h"
 #include "ui/MainWindow/MainWindow.h"
 #include "ui/MainWindow/NuvrelBtmWidget.h"
@@ -153,6 +160,49 @@ TEST_F(Window, NothingShownClosesWithoutAQuestion) {
     app()->setUnexportedImages(false);
     *watching = false;
     EXPECT_FALSE(*asked);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExportStart, AnUnwritableFolderGivesTheMessageWithOneCloseButton) {
+    app();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile blocker(dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString previous = CGlobal::getInstance()->getExpPath();
+    CGlobal::getInstance()->setExpPath(dir.filePath("file/below"));
+    struct Seen {
+        QString text;
+        QString info;
+        QStringList buttons;
+    };
+    auto seen = std::make_shared<Seen>();
+    pollWhile([seen] {
+        auto* box = qobject_cast<CMessageBox*>(visibleTopLevel("CMessageBox"));
+        if (!box) return false;
+        seen->text = box->getTextLabel() ? box->getTextLabel()->getText() : QString();
+        seen->info = box->getInfoLabel() ? box->getInfoLabel()->getText() : QString();
+        for (CTextButton* button : box->getButtons()) seen->buttons << button->getText();
+        box->close();
+        return true;
+    });
+    app()->startExport({}, false);
+    CGlobal::getInstance()->setExpPath(previous);
+    EXPECT_EQ(seen->text,
+              "Unable to write the file to the specified directory. The directory does not exist or the program "
+              "lacks sufficient permissions.");
+    EXPECT_EQ(seen->info, "Export image failed!");
+    EXPECT_EQ(seen->buttons, QStringList{"Close"});
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("file/below")));
+    EXPECT_TRUE(CNuvrelApp::isExportFolderUsable(dir.path()));
+    EXPECT_TRUE(CNuvrelApp::isExportFolderUsable(dir.filePath("made/here")));
+    EXPECT_TRUE(QFileInfo(dir.filePath("made/here")).isDir());
+    // The probe leaves nothing behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"file"});
 }
 
 }  // namespace
