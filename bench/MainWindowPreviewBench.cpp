@@ -105,10 +105,9 @@ int main(int argc, char** argv) {
             return true;
         });
         waitUntil([&] { return finishedAt != 0; }, std::chrono::seconds(600));
-        // Closed as the user closes it (nothing to ask: the picture counts as exported).
+        // The loop ends with the window open: the application takes it down.
         onGui<bool>([] {
-            CNuvrelApp::instance()->setUnexportedImages(false);
-            QMetaObject::invokeMethod(mainWindow(), "onHeadCloseWindow", Qt::QueuedConnection);
+            QCoreApplication::exit(0);
             return true;
         });
     });

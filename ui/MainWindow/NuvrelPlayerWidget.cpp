@@ -159,6 +159,14 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory)
 }
 
 NuvrelPlayerWidget::~NuvrelPlayerWidget() {
+    // The preview dialog reports its overlays hiding while it is destroyed: it goes first, unheard,
+    // before the panel's own children are gone.
+    if (mDialog) {
+        disconnect(mDialog, nullptr, this, nullptr);
+        delete mDialog;
+        mDialog = nullptr;
+    }
+    disconnect(mModelThread, nullptr, this, nullptr);
     mModelThread->wait();
     // A panel destroyed without the window's shutdown still must not leave the player running.
     if (mPlayer) releasePlayer();
