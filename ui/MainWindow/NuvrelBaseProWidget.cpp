@@ -33,14 +33,16 @@ NuvrelBaseProWidget::NuvrelBaseProWidget(const ProEffectData& data, QWidget* par
     iconKey = iconMap.value(QString::fromUtf8(data.effectId));
 
     // The icon's design size comes from the picture; an unknown id shows nothing.
-    icon = new CSvgWidget(this, iconKey.isEmpty() ? QString() : QStringLiteral(":/res/svg/%1.svg").arg(iconKey), true);
+    icon = new CSvgWidget(
+        this, iconKey.isEmpty() ? QString() : QStringLiteral(":/res/svg/%1.svg").arg(iconKey), true);
     if (iconKey.isEmpty()) icon->initSize(16, 16);
 
     title = new CTextLabel(this, titleText, QString(), CLanguage::getInstance()->getLang());
     title->setTextPixSize(12, true);
     title->setTextColor(QColor(229, 229, 229), QColor(77, 77, 77));
     title->initHeight(24, 8);
-    title->initWidth(qMax(1, getTextWidth(title->textFont(), titleText) + 16));
+    // Room for the longest title in any language; the label draws only its text.
+    title->initWidth(220);
 
     animation = new QPropertyAnimation(this, "geometry", this);
     animation->setDuration(240);
@@ -75,7 +77,8 @@ void NuvrelBaseProWidget::updateUI(const double& newScale) {
     spacing = static_cast<int>(scale * 8);
     updateProUI();
     if (animation->state() != QAbstractAnimation::Running) {
-        setFixedHeight(expanded ? static_cast<int>(proHeight * scale) : static_cast<int>(scale * kTitleHeight));
+        setFixedHeight(expanded ? static_cast<int>(proHeight * scale)
+                                : static_cast<int>(scale * kTitleHeight));
     }
     updateProLayout();
 }
@@ -113,11 +116,13 @@ void NuvrelBaseProWidget::resizeEvent(QResizeEvent* event) {
 
 void NuvrelBaseProWidget::updateProLayout() {
     const double s = scale;
-    icon->move(static_cast<int>(leftMargin + 8 * s), static_cast<int>((kTitleHeight * s - icon->height()) * 0.5));
+    icon->move(static_cast<int>(leftMargin + 8 * s),
+               static_cast<int>((kTitleHeight * s - icon->height()) * 0.5));
     title->move(static_cast<int>(icon->x() + icon->width() + 8 * s),
                 static_cast<int>((kTitleHeight * s - title->height()) * 0.5));
     background->setGeometry(static_cast<int>(8 * s), static_cast<int>(kTitleHeight * s),
-                            static_cast<int>(width() - 16 * s), static_cast<int>((proHeight - kTitleHeight) * s));
+                            static_cast<int>(width() - 16 * s),
+                            static_cast<int>((proHeight - kTitleHeight) * s));
     resizeProControls();
     if (expanded) {
         splitLine->hide();
@@ -156,6 +161,13 @@ CComBox* NuvrelBaseProWidget::createProComboBox() {
     box->initSize(valueWidth, 24);
     box->updateUI(scale);
     return box;
+}
+
+int NuvrelBaseProWidget::checkBoxWidth(const QString& text) {
+    QFont font(CGlobal::getFontFamily());
+    font.setPixelSize(11);
+    // Box, gap and a little slack around the text at design size.
+    return getTextWidth(font, text) + 32;
 }
 
 CTextLabel* NuvrelBaseProWidget::createProLabel(int width, const QString& text) {

@@ -68,6 +68,8 @@ protected:
 
     CComBox* createProComboBox();
     CTextLabel* createProLabel(int width, const QString& text);
+    // Design width of a check box showing the text at pixel size 11.
+    static int checkBoxWidth(const QString& text);
 
     QMap<QString, QString> iconMap;
     QStringList rowTitles;

@@ -338,6 +338,7 @@ void NuvrelPlayerWidget::onResSelectResourceSlt(CellPtr cell) {
         if (app) emit app->sendPlayerResolutionChanged(QSize(0, 0));
     }
     mCell = cell;
+    mStandIn = false;
     std::shared_ptr<Resource> resource;
     if (auto shortcut = std::dynamic_pointer_cast<ProjectResource>(cell)) {
         if (auto pack = shortcut->GetPackResource()) resource = pack->GetResource();
@@ -364,7 +365,20 @@ void NuvrelPlayerWidget::onResSelectResourceSlt(CellPtr cell) {
     layoutChildren();
 }
 
+void NuvrelPlayerWidget::setCurrentImage(CellPtr cell, std::shared_ptr<Resource> resource, const PairF& size) {
+    mCell = std::move(cell);
+    mResource = std::move(resource);
+    mStandIn = mCell != nullptr;
+    mStandInSize = size;
+}
+
+void NuvrelPlayerWidget::record(const QString& call) {
+    mCalls << call;
+    if (mCalls.size() > 100) mCalls.removeFirst();
+}
+
 PairF NuvrelPlayerWidget::getImageSize() const {
+    if (mStandIn && !mResource) return mStandInSize;
     if (!mResource) {
         CLogLog1(3, __FILE__, __LINE__, "The renderer has not been initialized yet.");
         return PairF(0, 0);
@@ -394,6 +408,7 @@ void NuvrelPlayerWidget::setCurrentBlock(const std::shared_ptr<VideoEffect>& eff
 }
 
 void NuvrelPlayerWidget::exportCurrentImage() {
+    record(QStringLiteral("exportCurrent"));
     if (!mCell) return;
     if (auto* app = CNuvrelApp::instance()) app->startExport({mCell}, true);
 }
@@ -401,6 +416,7 @@ void NuvrelPlayerWidget::exportCurrentImage() {
 void NuvrelPlayerWidget::hideInfoOverlay() {}
 
 void NuvrelPlayerWidget::updateZoomDisplay() {
+    record(QStringLiteral("refreshViewZoom"));
     if (!mPlayer) return;
     mPlayer->RefreshScreen();
     ValueKey scale;
@@ -611,6 +627,7 @@ void NuvrelPlayerWidget::restartBusyTimer() {
 }
 
 void NuvrelPlayerWidget::playerTryRefresh(bool autoLoad) {
+    record(QStringLiteral("playerTryRefresh(%1)").arg(autoLoad ? "true" : "false"));
     mAutoLoad = autoLoad;
     if (!mPlayer) return;
     const bool loading = appLoadingImages();
@@ -771,6 +788,7 @@ std::shared_ptr<SRScalingPipeline> NuvrelPlayerWidget::createScalingPipeline() {
 }
 
 void NuvrelPlayerWidget::updateScalingPipeline() {
+    record(QStringLiteral("updateScalingPipeline"));
     if (!mScaling) return;
     SRSScale target;
     try {
@@ -792,6 +810,7 @@ void NuvrelPlayerWidget::updateScalingPipeline() {
 }
 
 void NuvrelPlayerWidget::checkCustomScale() {
+    record(QStringLiteral("checkCustomScale"));
     auto* app = CNuvrelApp::instance();
     if (!app || app->getUpScale() != -1) return;
     int w = -1;
@@ -801,6 +820,7 @@ void NuvrelPlayerWidget::checkCustomScale() {
 }
 
 void NuvrelPlayerWidget::applyFaceEnhanceSettings() {
+    record(QStringLiteral("applyFaceEnhanceSettings"));
     auto* app = CNuvrelApp::instance();
     if (!mFace || !app) return;
     mFace->SetEnable(app->getFaceEnhanEnabled());

@@ -11,6 +11,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include "common/ImageAIEffects/SRSScale.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
@@ -53,7 +54,7 @@ public:
     std::shared_ptr<BlockList> getBlocks() const { return mBlocks; }
     std::shared_ptr<Resource> getCurResource() const { return mResource; }
     CellPtr getCurrentCell() const { return mCell; }
-    bool hasResource() const { return mResource != nullptr; }
+    bool hasResource() const { return mResource != nullptr || mStandIn; }
     PairF getImageSize() const;
     void resetView();
     void resetPlayer();
@@ -79,6 +80,15 @@ public:
     void updateResolutionLabels();
     void reinitPipeline();
     std::shared_ptr<SRScalingPipeline> createScalingPipeline();
+
+    // Stands an entry and its displayed size in for a decoded picture (hosts and tests of the side
+    // panels that have no decoders); an empty cell ends it.
+    void setCurrentImage(CellPtr cell, std::shared_ptr<Resource> resource, const PairF& size);
+    // The operations other panels asked of this one, oldest first ("playerTryRefresh(true)",
+    // "updateScalingPipeline", "checkCustomScale", "applyFaceEnhanceSettings", "exportCurrent",
+    // "refreshViewZoom"); the last 100 are kept.
+    QStringList calls() const { return mCalls; }
+    void clearCalls() { mCalls.clear(); }
 
     // For the window and the tests.
     int viewMode() const { return mViewMode; }
@@ -189,4 +199,8 @@ private:
     bool mUserRefresh = false;
     bool mEnabled = true;
     std::shared_ptr<BlockAttribute> mCurrentBlock;
+    bool mStandIn = false;
+    PairF mStandInSize;
+    QStringList mCalls;
+    void record(const QString& call);
 };

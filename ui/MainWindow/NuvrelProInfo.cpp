@@ -1,8 +1,8 @@
 #include "ui/MainWindow/NuvrelProInfo.h"
 
 #include "Decoder/Effect.h"
-#include "pluginbase/Attribute/EffectSettingBase.h"
 #include "Decoder/MediaAttribute.h"
+#include "pluginbase/Attribute/EffectSettingBase.h"
 #include "ui/MainWindow/EffectUi.h"
 
 namespace {
@@ -61,6 +61,7 @@ std::shared_ptr<Effect> NuvrelProInfo::findSetting(ProEffectData data, const QSt
     return walk(data, settingId).first;
 }
 
-std::shared_ptr<EffectSettingBase> NuvrelProInfo::getSetting(ProEffectData data, const QString& settingId) const {
+std::shared_ptr<EffectSettingBase> NuvrelProInfo::getSetting(ProEffectData data,
+                                                             const QString& settingId) const {
     return walk(data, settingId).second;
 }

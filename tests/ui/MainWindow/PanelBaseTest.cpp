@@ -20,7 +20,8 @@ namespace {
 // A panel as the derived ones make it: the expanded height set once in the constructor.
 class HundredPanel : public NuvrelBaseProWidget {
 public:
-    explicit HundredPanel(const QByteArray& id = "faceEnhancer") : NuvrelBaseProWidget(ProEffectData{{}, {}, {}, id}) {
+    explicit HundredPanel(const QByteArray& id = "faceEnhancer")
+        : NuvrelBaseProWidget(ProEffectData{{}, {}, {}, id}) {
         setProHeight(100);
     }
     int controlsLaidOut = 0;
@@ -73,7 +74,8 @@ TEST(PanelBaseTest, HeightsBackgroundAndSplitLineFollowTheScale) {
         ASSERT_TRUE(runToEnd(panel.getAnimation()));
         EXPECT_EQ(panel.height(), c.expanded);
         EXPECT_TRUE(panel.getSplitLine()->isHidden());
-        EXPECT_EQ(panel.getValueX(), static_cast<int>(panel.getLabelWidth() * c.scale) + static_cast<int>(12 * c.scale));
+        EXPECT_EQ(panel.getValueX(),
+                  static_cast<int>(panel.getLabelWidth() * c.scale) + static_cast<int>(12 * c.scale));
     }
 }
 
@@ -138,7 +140,8 @@ TEST(PanelRegisterTest, SettingLookupSearchesOnlyChildrenOfEnabledEffects) {
     auto child = childResource->Make();
     ASSERT_TRUE(root->InsertChildEffect(child, -1));
     // "enable" exists only on the top-level effect (the child is made without it).
-    auto attribute = std::make_shared<EffectAttribute>(rootResource, MediaAttribute::EffectList{root}, nullptr);
+    auto attribute =
+        std::make_shared<EffectAttribute>(rootResource, MediaAttribute::EffectList{root}, nullptr);
 
     NuvrelProInfo* info = NuvrelProInfo::getInstance();
     ProEffectData data{{}, {}, attribute, "TextEffect"};
@@ -146,7 +149,8 @@ TEST(PanelRegisterTest, SettingLookupSearchesOnlyChildrenOfEnabledEffects) {
         QString id;
         bool found;
     };
-    const Case cases[] = {{"level", true}, {"amount", true}, {"Level", false}, {"enable", false}, {"", false}};
+    const Case cases[] = {
+        {"level", true}, {"amount", true}, {"Level", false}, {"enable", false}, {"", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id.toStdString());
         EXPECT_EQ(info->findSetting(data, c.id) == child, c.found);

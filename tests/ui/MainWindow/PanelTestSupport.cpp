@@ -11,11 +11,18 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include "app/CNuvrelApp.h"
+#include "app/services/AppModelServices.h"
+#include "interface/CGlobal.h"
 #include "interface/ConfigWin.h"
+#include "modelmanager/AIModelManager.h"
+#include "modelmanager/ModelManager.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/RecordingDesktopServices.h"
 #include "plugins/CNuvrelData.h"
+#include "resources/LocalResourceManager.h"
+#include "ui/LoadProcess/LoadProcessManager.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/UIStyle.h"
 
@@ -45,6 +52,7 @@ CNuvrelApp* makeApp() {
     CNuvrelData::SetInstance(sData);
     ConfigWin::getInstance()->setStoreSource([] { return sData->GetConfigurations().lock(); });
     UIStyle::getInstance()->setUiStyle("Dark", "en");
+    CGlobal::getInstance()->initOptionTables();
     auto recording = std::make_shared<RecordingDesktopServices>();
     sDesktop = recording.get();
     DesktopServices::Install(recording);
@@ -79,6 +87,94 @@ QJsonObject readConfig() {
     QFile file(QDir(dataFolder()).filePath("config.json"));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+bool loadTestCatalogue() {
+    static const bool loaded = [] {
+        CNuvrelApp* application = app();
+        const QString modelPath = dataFolder() + "/models";
+        CGlobal::getInstance()->setModelPath(modelPath);
+        CGlobal::getInstance()->setShowV2Model(false);
+        InferenceEnvironment& environment = application->getInferenceEnvironment();
+        environment.onnxCpuSupported = true;
+        environment.setHardwareName("CPU");
+        HardwareDevice cpu;
+        cpu.name = "CPU";
+        cpu.description = "CPU";
+        HardwareDevice missing;
+        missing.name = "NVIDIA Missing Adapter";
+        missing.description = "NVIDIA Missing Adapter";
+        missing.deviceIndex = 0;
+        missing.hardware = true;
+        environment.hardwareDevices = {cpu, missing};
+        application->getModelServices()->installModelApplication();
+        const QString folder = modelPath + "/" + AIModelManager::modelSubFolder(1, true);
+        QDir().mkpath(folder);
+        QFile catalogue(folder + "/config.json");
+        catalogue.open(QIODevice::WriteOnly);
+        catalogue.write(R"({
+  "arguments": {"options": ["style", "scale"],
+                "style": ["moreDetail-v3", "moreDetail-v2", "photo-v3", "smooth-v3", "smooth-v2", "crisp-v3", "plain-v3"],
+                "scale": ["x1", "x2", "x4"]},
+  "models": {"moreDetail-v3_x1": ["sr_x1", "1"], "moreDetail-v3_x2": ["sr_x2", "2"], "moreDetail-v3_x4": ["sr_x4", "3"],
+             "moreDetail-v2_x2": ["sr_x2", "2"], "moreDetail-v2_x4": ["sr_x4", "3"],
+             "photo-v3_x2": ["sr_x2", "2"], "photo-v3_x4": ["sr_x4", "3"],
+             "smooth-v3_x1": ["sr_x1", "1"], "smooth-v3_x2": ["sr_x2", "2"], "smooth-v3_x4": ["sr_x4", "3"],
+             "smooth-v2_x1": ["sr_x1", "1"], "smooth-v2_x2": ["sr_x2", "2"],
+             "crisp-v3_x2": ["sr_x2", "2"], "plain-v3_x2": ["sr_x2", "2"]},
+  "titles": {"style_crisp-v3": {"en": ["Crisp", "Sharp lines.\nClean edges.\nFor drawings."]}}
+})");
+        catalogue.close();
+        application->getModelServices()->loadModelManagers();
+        // The inference host plans with the catalogue too (the output-size hints).
+        if (application->getAIModelManager())
+            application->getAIModelManager()->initModelManagers("CPU", true);
+        const bool hostModels = application->getModelServices()->initHostModels();
+        if (!hostModels) fprintf(stderr, "the inference host refused the test catalogue\n");
+        AIModelManager* models = application->getAIModelManager();
+        auto manager = models ? models->getModelManager("super_resolution") : nullptr;
+        if (!manager || manager->getOptionValues("style").size() != 5) {
+            fprintf(stderr,
+                    "test catalogue not read: essential files %d, managers %p, manager %p, styles %d, folder "
+                    "%s\n",
+                    application->getModelServices()->hasEssentialFiles() ? 1 : 0, static_cast<void*>(models),
+                    static_cast<void*>(manager.get()),
+                    manager ? static_cast<int>(manager->getOptionValues("style").size()) : -1,
+                    folder.toUtf8().constData());
+            return false;
+        }
+        return true;
+    }();
+    return loaded;
+}
+
+bool ensureResourceList() {
+    static const bool ready = [] {
+        CNuvrelApp* application = app();
+        sData->initPluginEnvironment(nullptr, nullptr);
+        sData->WaitLoadingFinished(std::chrono::seconds(60));
+        application->setLoadProcessManager(new LoadProcessManager());
+        application->setMaxImageSize(16384, 16384);
+        return sData->GetLocalResourceManager() != nullptr;
+    }();
+    return ready;
+}
+
+std::shared_ptr<LocalResourceManager> resourceList() {
+    app();
+    return sData->GetLocalResourceManager();
+}
+
+bool waitImportIdle() {
+    return waitFor(
+        [] {
+            CNuvrelApp* application = app();
+            auto manager = sData->GetLocalResourceManager();
+            LoadProcessManager* load = application->getLoadProcessManager();
+            return manager && !manager->IsLoading() && !(load && load->getLoadWidget()) &&
+                   !application->isResourceLoading();
+        },
+        20000);
 }
 
 bool waitFor(const std::function<bool()>& done, int ms) {
@@ -136,7 +232,8 @@ bool hasColourNear(const QImage& image, const QRect& area, const QColor& colour,
     for (int y = box.top(); y <= box.bottom(); ++y) {
         for (int x = box.left(); x <= box.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+            if (std::abs(c.red() - colour.red()) <= tolerance &&
+                std::abs(c.green() - colour.green()) <= tolerance &&
                 std::abs(c.blue() - colour.blue()) <= tolerance)
                 return true;
         }

@@ -11,7 +11,16 @@
 #include <QString>
 #include <QWidget>
 
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 class CNuvrelApp;
+class LocalResourceManager;
 class NuvrelPlayerWidget;
 class RecordingDesktopServices;
 
@@ -23,6 +32,18 @@ NuvrelPlayerWidget* player();
 RecordingDesktopServices* desktop();
 // config.json of the data folder, read directly (not through the settings store).
 QJsonObject readConfig();
+// Loads the model managers once over a test catalogue of the super-resolution category in the
+// data folder's model path: styles "moreDetail-v3" (x1 x2 x4), "moreDetail-v2" (x2 x4),
+// "photo-v3" (x2 x4), "smooth-v3" (x1 x2 x4), "smooth-v2" (x1 x2, no x4), "crisp-v3" (x2, with
+// a catalogue title and a three-line description) and "plain-v3" (x2, no title), in that order.
+// True when the manager reads it.
+bool loadTestCatalogue();
+// Gives the application the resource list with the built-in decoders and a load-progress
+// manager (once), so that imports really run; true when it is there.
+bool ensureResourceList();
+std::shared_ptr<LocalResourceManager> resourceList();
+// The import has ended and its dialog closed.
+bool waitImportIdle();
 // Pumps events until done() or the time-out; the last answer of done().
 bool waitFor(const std::function<bool()>& done, int ms = 10000);
 // Runs step every 20 ms (also inside modal loops) until it returns true or 10 s passed.

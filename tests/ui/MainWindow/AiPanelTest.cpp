@@ -1,0 +1,324 @@
+// The AI model and upscale panel over a test catalogue: entries, fall-backs, stored codes read
+// back from config.json, the custom row and its animation, the information dialog shown once and
+// the device switch that fails.
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+#include <QPropertyAnimation>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <QTemporaryDir>
+#include "PanelTestSupport.h"
+#include "app/CNuvrelApp.h"
+#include "common/ImageAIEffects/SRSScale.h"
+#include "common/ImageAIEffects/SRScalingPipeline.h"
+#include "interface/CGlobal.h"
+#include "interface/ConfigWin.h"
+#include "platform/component/CCheckBox.h"
+#include "platform/component/CComBox.h"
+#include "platform/component/CLineEdit.h"
+#include "platform/component/CRoundWidget.h"
+#include "platform/component/CTextButton.h"
+#include "platform/component/CTextLabel.h"
+#include "platform/desktop/RecordingDesktopServices.h"
+#include "resources/LocalResourceFolder.h"
+#include "resources/LocalResourceManager.h"
+#include "ui/CMessageBox.h"
+#include "ui/MainWindow/CSuperAiCombox.h"
+#include "ui/MainWindow/CSuperAiItem.h"
+#include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "ui/MainWindow/NuvrelProInfo.h"
+#include "ui/MainWindow/NuvrelSuperAiControl.h"
+#include "ui/PorSpinbox.h"
+
+using namespace paneltest;
+
+namespace {
+
+class AiPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(loadTestCatalogue());
+        NuvrelProInfo::getInstance()->addEffectUi(QByteArray("SuperResolutionAIZELQ_1"),
+                                                  QStringLiteral("Finegrain AI"));
+        CGlobal::getInstance()->setShowV2Model(false);
+        app()->setCurrentStyle("moreDetail-v3");
+        app()->setTwoPassStyle("moreDetail-v3");
+        app()->setUpScale(2);
+        app()->setCustomScale(-1, -1);
+        player()->setCurrentImage({}, {}, PairF());
+        player()->clearCalls();
+    }
+
+    std::unique_ptr<NuvrelSuperAiControl> makePanel(double scale = 1.0) {
+        auto panel =
+            std::make_unique<NuvrelSuperAiControl>(ProEffectData{{}, {}, {}, "SuperResolutionAIZELQ_1"});
+        panel->updateUI(scale);
+        panel->setProSize(static_cast<int>(330 * scale), static_cast<int>(panel->getProHeight() * scale));
+        panel->show();
+        QCoreApplication::processEvents();
+        return panel;
+    }
+
+    static QStringList texts(const QList<SuperAIData>& list) {
+        QStringList out;
+        for (const SuperAIData& d : list) out << d.text;
+        return out;
+    }
+
+    static int rowOf(CSuperAiCombox* box, const QVariant& value) {
+        const QList<SuperAIData> items = box->items();
+        for (int i = 0; i < items.size(); ++i)
+            if (items.at(i).value == value) return i;
+        return -1;
+    }
+
+    static void choose(CSuperAiCombox* box, const QVariant& value) {
+        const int row = rowOf(box, value);
+        ASSERT_GE(row, 0);
+        emit box->activated(row);
+    }
+
+    static bool runToEnd(QPropertyAnimation* animation) {
+        return waitFor([animation] { return animation->state() == QAbstractAnimation::Stopped; }, 5000);
+    }
+
+    static void typeInto(PorSpinbox* spin, const QString& text) {
+        CLineEdit* edit = spin->edit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+};
+
+}  // namespace
+
+TEST_F(AiPanelTest, EntriesFollowTheCatalogueAndHideV2Styles) {
+    auto panel = makePanel();
+    // A style without a table entry shows the catalogue's title; one without either is not offered.
+    EXPECT_EQ(texts(panel->modelBox()->items()),
+              (QStringList{"Finegrain GAN  v3", "Verisim  v3", "Plushline  v3", "Crisp"}));
+    QStringList twoPass;
+    for (int i = 0; i < panel->twoPassBox()->count(); ++i) twoPass << panel->twoPassBox()->itemText(i);
+    EXPECT_EQ(twoPass, (QStringList{"Finegrain GAN  v3", "Plushline  v3"}));
+    EXPECT_EQ(texts(panel->scaleBox()->items()),
+              (QStringList{"x1", "x2", "x4", "x8", "1K", "2K", "4K", "8K", "Custom Resolution"}));
+    EXPECT_EQ(panel->getProHeight(), 248);
+
+    CGlobal::getInstance()->setShowV2Model(true);
+    panel->onProAiModelChanged();
+    EXPECT_EQ(texts(panel->modelBox()->items()),
+              (QStringList{"Finegrain GAN  v3", "Finegrain GAN  v2", "Verisim  v3", "Plushline  v3",
+                           "Velvetdiff  v2", "Crisp"}));
+    CGlobal::getInstance()->setShowV2Model(false);
+}
+
+TEST_F(AiPanelTest, StyleWithoutX4DisablesTheLargeEntriesAndFallsBackToX1) {
+    CGlobal::getInstance()->setShowV2Model(true);
+    app()->setUpScale(-1);
+    auto panel = makePanel();
+    EXPECT_TRUE(panel->isCustomMode());
+    EXPECT_EQ(panel->getProHeight(), 282);
+    choose(panel->modelBox(), QString("smooth-v2"));
+    EXPECT_FALSE(panel->isX4Supported());
+    int disabled = 0;
+    for (const SuperAIData& d : panel->scaleBox()->items()) disabled += d.enabled ? 0 : 1;
+    EXPECT_EQ(disabled, 7);
+    EXPECT_EQ(readConfig().value("useScale").toInt(), 1);
+    EXPECT_EQ(readConfig().value("useModel1").toString(), "smooth-v2");
+    // The open custom row closed at once, without an animation.
+    EXPECT_FALSE(panel->isCustomMode());
+    EXPECT_TRUE(panel->customRow()->isHidden());
+    EXPECT_EQ(panel->customAnimation()->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(panel->getProHeight(), 248);
+    EXPECT_TRUE(player()->calls().contains("playerTryRefresh(true)"));
+
+    // Back to a style with x4: all entries again, the upscale stays x1.
+    choose(panel->modelBox(), QString("moreDetail-v3"));
+    for (const SuperAIData& d : panel->scaleBox()->items()) EXPECT_TRUE(d.enabled) << d.text.toStdString();
+    EXPECT_EQ(app()->getUpScale(), 1);
+    CGlobal::getInstance()->setShowV2Model(false);
+}
+
+TEST_F(AiPanelTest, ThreeLineDescriptionAndStyleFallBack) {
+    app()->setCurrentStyle("crisp-v3");
+    auto panel = makePanel();
+    // Three lines: 20 more than the usual 248.
+    EXPECT_EQ(panel->getProHeight(), 268);
+    int used = 0;
+    for (CTextLabel* label : panel->descriptionLabels()) used += label->isVisible() ? 1 : 0;
+    EXPECT_EQ(used, 3);
+    panel.reset();
+
+    // A current style the catalogue does not offer falls back to the first offered one.
+    app()->setCurrentStyle("gone-v9");
+    auto second = makePanel();
+    EXPECT_EQ(readConfig().value("useModel1").toString(), "moreDetail-v3");
+    EXPECT_EQ(second->modelBox()->currentIndex(), 0);
+}
+
+TEST_F(AiPanelTest, ResolutionClassesStoreTheirCodes) {
+    auto panel = makePanel();
+    struct Case {
+        int value;
+        int stored;
+    };
+    for (const Case& c : {Case{3000, 3000}, Case{4000, 4000}, Case{4, 4}, Case{1000, 1000}}) {
+        choose(panel->scaleBox(), c.value);
+        EXPECT_EQ(readConfig().value("useScale").toInt(), c.stored) << c.value;
+        EXPECT_EQ(panel->scaleBox()->currentIndex(), rowOf(panel->scaleBox(), c.value));
+    }
+    EXPECT_EQ(rowOf(panel->scaleBox(), 3000), 6);  // "4K"
+    EXPECT_EQ(panel->scaleBox()->items().at(7).text, "8K");
+}
+
+TEST_F(AiPanelTest, CustomRowOpensAnimatedAndCommitsTypedSizes) {
+    for (double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        app()->setUpScale(2);
+        auto panel = makePanel(scale);
+        QSignalSpy heights(panel.get(), &NuvrelBaseProWidget::sendProControlHeightChanged);
+        choose(panel->scaleBox(), -1);
+        EXPECT_EQ(readConfig().value("useScale").toInt(), -1);
+        ASSERT_TRUE(runToEnd(panel->customAnimation()));
+        EXPECT_TRUE(panel->isCustomMode());
+        EXPECT_EQ(panel->customRow()->height(), static_cast<int>(34 * scale));
+        EXPECT_EQ(panel->getProHeight(), 282);
+        EXPECT_EQ(panel->height(), static_cast<int>(282 * scale));
+        EXPECT_GE(heights.count(), 1);
+
+        // No image and no stored size: the spins show -1.
+        EXPECT_EQ(panel->widthSpin()->getValue(), -1);
+        player()->clearCalls();
+        typeInto(panel->widthSpin(), "1001");
+        typeInto(panel->heightSpin(), "5000");
+        EXPECT_EQ(readConfig().value("customScaleW").toInt(), 1002);
+        EXPECT_EQ(readConfig().value("customScaleH").toInt(), 4096);
+        EXPECT_TRUE(player()->calls().contains("updateScalingPipeline"));
+        EXPECT_TRUE(player()->calls().contains("playerTryRefresh(false)"));
+
+        // Another entry closes the row again.
+        choose(panel->scaleBox(), 2);
+        ASSERT_TRUE(runToEnd(panel->customAnimation()));
+        EXPECT_FALSE(panel->isCustomMode());
+        EXPECT_TRUE(panel->customRow()->isHidden());
+        EXPECT_EQ(panel->getProHeight(), 248);
+        app()->setCustomScale(-1, -1);
+    }
+}
+
+TEST_F(AiPanelTest, SpinsShowTheSelectedImageWithoutStoringIt) {
+    app()->setUpScale(-1);
+    auto panel = makePanel();
+    EXPECT_EQ(panel->widthSpin()->getValue(), -1);
+    EXPECT_EQ(panel->heightSpin()->getValue(), -1);
+    player()->setCurrentImage(std::make_shared<LocalResourceFolder>(0, "img"), {}, PairF(640, 480));
+    emit app()->sendPlayerSelectResChanged(nullptr);
+    EXPECT_EQ(panel->widthSpin()->getValue(), 640);
+    EXPECT_EQ(panel->heightSpin()->getValue(), 480);
+    EXPECT_EQ(readConfig().value("customScaleW").toInt(), -1);
+    EXPECT_EQ(readConfig().value("customScaleH").toInt(), -1);
+    player()->setCurrentImage({}, {}, PairF());
+}
+
+TEST_F(AiPanelTest, SelectedImageGivesTheResolutionHints) {
+    ASSERT_TRUE(ensureResourceList());
+    resourceList()->Clear();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("wide.png");
+    QImage picture(1000, 800, QImage::Format_RGB32);
+    picture.fill(QColor(120, 60, 30));
+    ASSERT_TRUE(picture.save(file));
+    app()->loadFiles({file}, nullptr, false);
+    ASSERT_TRUE(waitImportIdle());
+    const auto cells = resourceList()->GetRootFolder()->GetCells();
+    ASSERT_EQ(cells.size(), 1u);
+
+    auto panel = makePanel();
+    emit app()->sendPlayerSelectResChanged(cells.front());
+    CSuperAiItem* fourK = panel->scaleBox()->itemWidget(rowOf(panel->scaleBox(), 3000));
+    ASSERT_NE(fourK, nullptr);
+    auto plan = SRScalingPipeline::Create();
+    ASSERT_TRUE(plan->Init(PairF(1000, 800), "moreDetail-v3", SRSScale::FromResolution(3), ""));
+    const PairF out = plan->GetOutputSize();
+    EXPECT_EQ(fourK->hint(),
+              QString("%1 X %2").arg(static_cast<int>(out.x.value)).arg(static_cast<int>(out.y.value)));
+    // Deselecting clears every hint.
+    emit app()->sendPlayerSelectResChanged(nullptr);
+    EXPECT_TRUE(fourK->hint().isEmpty());
+    resourceList()->Clear();
+}
+
+TEST_F(AiPanelTest, FirstModelChangeShowsTheInformationDialogOnce) {
+    ConfigWin::getInstance()->saveBool("FirChangModel", false);
+    auto panel = makePanel();
+    int shown = 0;
+    auto answer = [&shown] {
+        QWidget* dialog = visibleTopLevel("SuperInfoDialog");
+        if (!dialog) return false;
+        ++shown;
+        static_cast<CNuvrelDialog*>(dialog)->done(0);
+        return true;
+    };
+    pollWhile(answer);
+    choose(panel->modelBox(), QString("photo-v3"));
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(readConfig().value("FirChangModel").toBool());
+    pollWhile(answer);
+    choose(panel->modelBox(), QString("smooth-v3"));
+    choose(panel->scaleBox(), 4);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(readConfig().value("useModel1").toString(), "smooth-v3");
+    // The description follows the style: two lines.
+    int used = 0;
+    for (CTextLabel* label : panel->descriptionLabels()) used += label->isVisible() ? 1 : 0;
+    EXPECT_EQ(used, 2);
+}
+
+TEST_F(AiPanelTest, FailingDeviceSwitchRestoresTheBoxAndOffersTheDownload) {
+    // The adapter would take TensorRT models, whose catalogue this installation lacks: the
+    // switch cannot take and the device stays.
+    InferenceEnvironment& environment = app()->getInferenceEnvironment();
+    environment.tensorRtSupported = true;
+    environment.tensorRtDevices = {TensorRtDevice{"NVIDIA Missing Adapter", "tensorrt861-7.5"}};
+    auto panel = makePanel();
+    ASSERT_EQ(panel->deviceBox()->count(), 2);
+    ASSERT_EQ(panel->deviceBox()->currentText(), "CPU");
+    desktop()->clear();
+    bool messageSeen = false;
+    // The busy dialog closes by itself; the message is answered with Download.
+    pollWhile([&messageSeen] {
+        auto* box = qobject_cast<CMessageBox*>(visibleTopLevel("CMessageBox"));
+        if (!box) return false;
+        messageSeen = true;
+        EXPECT_EQ(box->getButtons().size(), 1);
+        box->getButtons().first()->clicked();
+        return true;
+    });
+    panel->deviceBox()->setCurrentText("NVIDIA Missing Adapter");
+    EXPECT_TRUE(messageSeen);
+    EXPECT_EQ(app()->getHardwareName(), "CPU");
+    EXPECT_EQ(panel->deviceBox()->currentText(), "CPU");
+    bool linkOpened = false;
+    for (const auto& call : desktop()->calls())
+        if (call.kind == "openUrl" && !call.args.isEmpty() && call.args.first().contains("pixelmend"))
+            linkOpened = true;
+    EXPECT_TRUE(linkOpened);
+    environment.tensorRtSupported = false;
+    environment.tensorRtDevices.clear();
+}
+
+TEST_F(AiPanelTest, ScreenshotsAtScalesOneAndTwo) {
+    for (double scale : {1.0, 2.0}) {
+        auto panel = makePanel(scale);
+        panel->setStyleSheet("NuvrelSuperAiControl{background:rgb(41,42,43);}");
+        const QImage shot = screenshot(panel.get(), QString("ai_panel_x%1").arg(scale));
+        EXPECT_GT(colourCount(shot), 8);
+        // The current model's amber badge sits in the model box.
+        const QRect model = panel->modelBox()->geometry().translated(panel->getBackground()->pos());
+        EXPECT_TRUE(hasColourNear(shot, model, QColor(255, 189, 0), 8));
+    }
+}

@@ -1,0 +1,204 @@
+// The export panel: the quality/level row per format, the folder buttons (file dialog answered
+// from a timer), the export halves and the upward animation; settings read back from config.json.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPropertyAnimation>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "PanelTestSupport.h"
+#include "app/CNuvrelApp.h"
+#include "interface/CGlobal.h"
+#include "interface/ConfigWin.h"
+#include "platform/component/CComBox.h"
+#include "platform/component/CTextButton.h"
+#include "platform/component/CTextLabel.h"
+#include "platform/desktop/RecordingDesktopServices.h"
+#include "resources/LocalResourceFolder.h"
+#include "ui/CExportButton.h"
+#include "ui/MainWindow/NuvelExpProWidget.h"
+#include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "ui/PorSpinbox.h"
+
+using namespace paneltest;
+
+namespace {
+
+void click(QWidget* widget, QPoint at = QPoint(-1, -1)) {
+    if (at.x() < 0) at = QPoint(widget->width() / 2, widget->height() / 2);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Answers the next folder dialog: chooses `folder`, or cancels when it is empty.
+void answerFolderDialog(const QString& folder) {
+    pollWhile([folder] {
+        auto* dialog = qobject_cast<QFileDialog*>(visibleTopLevel("QFileDialog"));
+        if (!dialog) return false;
+        if (folder.isEmpty()) {
+            dialog->reject();
+        } else {
+            // The typed full path, as a user would enter it (the list loads asynchronously).
+            if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText(folder);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+        return true;
+    });
+}
+
+// A point inside each half of the export button.
+QPoint halfPoint(CExportButton* button, bool single) {
+    const QRectF box = (single ? button->singleArea() : button->batchArea()).boundingRect();
+    for (int dx = 0; dx < box.width(); dx += 4) {
+        const QPointF p(box.center().x() + (single ? -dx : dx) * 0.25, box.center().y());
+        if ((single ? button->singleArea() : button->batchArea()).contains(p)) return p.toPoint();
+    }
+    return box.center().toPoint();
+}
+
+}  // namespace
+
+TEST(ExportPanelTest, FormatSwitchesTheQualityRow) {
+    CGlobal* settings = CGlobal::getInstance();
+    settings->setExpLeven(6);
+    settings->setExpQuality(85);
+    settings->setExpFormat("JPG");
+    NuvelExpProWidget panel;
+    panel.show();
+    EXPECT_EQ(panel.getQualityLabel()->getText(), "Quality");
+    EXPECT_EQ(panel.getQualitySpin()->getValue(), 85);
+    EXPECT_EQ(panel.getQualitySpin()->minimum(), 1);
+    EXPECT_EQ(panel.getQualitySpin()->maximum(), 100);
+
+    panel.getFormatBox()->setCurrentText("PNG   [16 bits]");
+    EXPECT_EQ(readConfig().value("ExpFormat").toString(), "PNG   [16 bits]");
+    EXPECT_EQ(panel.getQualityLabel()->getText(), "Level");
+    EXPECT_EQ(panel.getQualitySpin()->minimum(), 0);
+    EXPECT_EQ(panel.getQualitySpin()->maximum(), 9);
+    EXPECT_EQ(panel.getQualitySpin()->getValue(), 6);
+    EXPECT_TRUE(panel.getHintLabel()->getText().startsWith("Smaller value"));
+
+    // The value goes to the key of the stored format.
+    emit panel.getQualitySpin()->spinValueChanged(2);
+    EXPECT_EQ(readConfig().value("ExpLeven").toInt(), 2);
+    EXPECT_EQ(readConfig().value("ExpQuality").toInt(), 85);
+
+    panel.getFormatBox()->setCurrentText("JPG");
+    EXPECT_EQ(panel.getQualityLabel()->getText(), "Quality");
+    EXPECT_EQ(panel.getQualitySpin()->getValue(), 85);
+    EXPECT_TRUE(panel.getHintLabel()->getText().startsWith("Larger value"));
+
+    // A stored text outside the list reads as the default PNG format: Level.
+    ConfigWin::getInstance()->saveString("ExpFormat", "TIFF");
+    NuvelExpProWidget unknown;
+    EXPECT_EQ(unknown.getQualityLabel()->getText(), "Level");
+    EXPECT_EQ(unknown.getFormatBox()->currentText(), "PNG   [8 bits]");
+}
+
+TEST(ExportPanelTest, BrowseStoresOnlyANewFolderAndOpenShowsIt) {
+    QTemporaryDir first;
+    QTemporaryDir second;
+    CGlobal::getInstance()->setExpPath(first.path());
+    NuvelExpProWidget panel;
+    panel.show();
+    EXPECT_EQ(panel.getPathLabel()->getText(), first.path());
+
+    answerFolderDialog(QString());
+    click(panel.getBrowseButton());
+    EXPECT_EQ(readConfig().value("ExpPath").toString(), first.path());
+
+    answerFolderDialog(first.path());
+    click(panel.getBrowseButton());
+    EXPECT_EQ(readConfig().value("ExpPath").toString(), first.path());
+
+    answerFolderDialog(second.path());
+    click(panel.getBrowseButton());
+    EXPECT_EQ(readConfig().value("ExpPath").toString(), second.path());
+    EXPECT_EQ(panel.getPathLabel()->getText(), second.path());
+
+    desktop()->clear();
+    click(panel.getOpenButton());
+    const auto calls = desktop()->calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, "openUrl");
+    EXPECT_EQ(QUrl(calls[0].args.first()).toLocalFile(), second.path());
+}
+
+TEST(ExportPanelTest, ExportHalvesStartNothingUntilRunIsEnabled) {
+    std::vector<std::pair<size_t, bool>> started;
+    app()->setExportStarter([&started](const std::vector<CellPtr>& cells, bool single) {
+        started.emplace_back(cells.size(), single);
+    });
+    NuvelExpProWidget panel;
+    panel.setFixedWidth(340);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    player()->setCurrentImage(std::make_shared<LocalResourceFolder>(0, "img"), {}, PairF(64, 48));
+    player()->clearCalls();
+    CExportButton* button = panel.getExportButton();
+
+    click(button, halfPoint(button, true));
+    click(button, halfPoint(button, false));
+    EXPECT_TRUE(player()->calls().isEmpty());
+    EXPECT_TRUE(started.empty());
+
+    emit app()->sendRunEnabled(true);
+    click(button, halfPoint(button, true));
+    EXPECT_EQ(player()->calls(), QStringList{"exportCurrent"});
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_TRUE(started[0].second);  // the preview's image alone
+
+    click(button, halfPoint(button, false));
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_FALSE(started[1].second);
+    EXPECT_EQ(started[1].first, app()->getProjectResources().size());
+    emit app()->sendRunEnabled(false);
+    app()->setExportStarter(nullptr);
+    player()->setCurrentImage({}, {}, PairF());
+}
+
+TEST(ExportPanelTest, ToggleGrowsUpwardsAtScaleTwo) {
+    QWidget column;
+    column.resize(700, 900);
+    auto* panel = new NuvelExpProWidget(&column);
+    panel->updateUI(2.0);
+    panel->setFixedWidth(660);
+    panel->move(0, 900 - panel->height());
+    column.show();
+    EXPECT_EQ(panel->height(), 240);
+    const int bottom = panel->geometry().bottom();
+    QSignalSpy spy(panel, &NuvelExpProWidget::sendExproHeightChanged);
+    panel->onExpProSetExpandSlt();
+    EXPECT_EQ(panel->getAnimation()->startValue().toRect().height(), 240);
+    EXPECT_EQ(panel->getAnimation()->endValue().toRect().height(), 652);
+    ASSERT_TRUE(waitFor([&] { return panel->getAnimation()->state() == QAbstractAnimation::Stopped; }, 5000));
+    EXPECT_EQ(panel->height(), 652);
+    EXPECT_EQ(panel->geometry().bottom(), bottom);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_TRUE(panel->isExpanded());
+}
+
+TEST(ExportPanelTest, ScreenshotsAtScalesOneAndTwo) {
+    for (double scale : {1.0, 2.0}) {
+        NuvelExpProWidget panel;
+        panel.setStyleSheet("NuvelExpProWidget {background:rgb(61,62,63);}");
+        panel.updateUI(scale);
+        panel.setFixedWidth(static_cast<int>(340 * scale));
+        panel.show();
+        panel.onExpProSetExpandSlt();
+        ASSERT_TRUE(
+            waitFor([&] { return panel.getAnimation()->state() == QAbstractAnimation::Stopped; }, 5000));
+        const QImage shot = screenshot(&panel, QString("export_panel_x%1").arg(scale));
+        EXPECT_GT(colourCount(shot), 8);
+        // The panel background where no control lies, and the grey Browse button.
+        EXPECT_TRUE(hasColourNear(shot, QRect(2, shot.height() / 2, 6, 6), QColor(61, 62, 63), 3));
+        const QRect browse(panel.getBrowseButton()->mapTo(&panel, QPoint(0, 0)),
+                           panel.getBrowseButton()->size());
+        EXPECT_TRUE(hasColourNear(shot, browse, QColor(0xb9, 0xb9, 0xb9), 6));
+    }
+}

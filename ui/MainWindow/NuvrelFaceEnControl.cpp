@@ -1,0 +1,54 @@
+#include "ui/MainWindow/NuvrelFaceEnControl.h"
+
+#include "app/CNuvrelApp.h"
+#include "platform/component/CCheckBox.h"
+#include "platform/component/CComBox.h"
+#include "platform/component/CRoundWidget.h"
+#include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "ui/UIStyle.h"
+
+namespace {
+
+void refreshPreview() {
+    CNuvrelApp* app = CNuvrelApp::instance();
+    if (NuvrelPlayerWidget* player = app ? app->getPlayerWidget() : nullptr) player->playerTryRefresh(true);
+}
+
+}  // namespace
+
+NuvrelFaceEnControl::NuvrelFaceEnControl(const ProEffectData& data, QWidget* parent)
+    : NuvrelBaseProWidget(data, parent) {
+    CNuvrelApp* app = CNuvrelApp::instance();
+    UIStyle::getInstance()->createCheckBox(background, &enableBox, QString(), tr("Face Restoration"), 1);
+    enableBox->setFontSize(11, true);
+    enableBox->initSize(checkBoxWidth(enableBox->getText()), 20);
+    enableBox->setChecked(app && app->getFaceEnhanEnabled());
+
+    blendBox = createProComboBox();
+    blendBox->addItem(tr("Routine Overlay"));
+    blendBox->addItem(tr("Gradient Overlay"));
+    blendBox->setCurrentIndex(app ? app->getFaceEnhanBlend() : 1);
+    blendBox->setEnabled(enableBox->isChecked());
+
+    connect(enableBox, &CCheckBox::checkChange, this, [this](bool on) {
+        if (CNuvrelApp* application = CNuvrelApp::instance()) application->setFaceEnhanEnabled(on);
+        blendBox->setEnabled(on);
+        refreshPreview();
+    });
+    connect(blendBox, &QComboBox::currentIndexChanged, this, [](int index) {
+        if (CNuvrelApp* application = CNuvrelApp::instance()) application->setFaceEnhanBlend(index);
+        refreshPreview();
+    });
+    setProHeight(100);
+}
+
+void NuvrelFaceEnControl::updateProUI() {
+    enableBox->updateUI(scale);
+    blendBox->updateUI(scale);
+}
+
+void NuvrelFaceEnControl::resizeProControls() {
+    enableBox->move(leftMargin, spacing);
+    blendBox->move(static_cast<int>((labelWidth + 8) * scale + leftMargin),
+                   static_cast<int>(4 * scale + enableBox->height() + spacing));
+}

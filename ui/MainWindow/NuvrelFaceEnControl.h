@@ -1,0 +1,25 @@
+#pragma once
+// The face restoration panel: a switch for face restoration and the blend of restored faces
+// ("Routine Overlay" or "Gradient Overlay"); both are stored at once and re-process the preview.
+
+#include "ui/MainWindow/NuvrelBaseProWidget.h"
+
+class CCheckBox;
+class CComBox;
+
+class NuvrelFaceEnControl : public NuvrelBaseProWidget {
+    Q_OBJECT
+public:
+    NuvrelFaceEnControl(const ProEffectData& data, QWidget* parent = nullptr);
+
+    CCheckBox* getEnableBox() const { return enableBox; }
+    CComBox* getBlendBox() const { return blendBox; }
+
+protected:
+    void updateProUI() override;
+    void resizeProControls() override;
+
+private:
+    CCheckBox* enableBox = nullptr;
+    CComBox* blendBox = nullptr;
+};

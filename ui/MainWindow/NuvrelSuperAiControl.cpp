@@ -1,0 +1,587 @@
+#include "ui/MainWindow/NuvrelSuperAiControl.h"
+
+#include <algorithm>
+
+#include <QPropertyAnimation>
+
+#include "Decoder/Resource.h"
+#include "Decoder/VideoStream.h"
+#include "app/CNuvrelApp.h"
+#include "interface/CGlobal.h"
+#include "interface/CLanguage.h"
+#include "modelmanager/AIModelManager.h"
+#include "modelmanager/ModelManager.h"
+#include "platform/component/CCheckBox.h"
+#include "platform/component/CComBox.h"
+#include "platform/component/CRoundWidget.h"
+#include "platform/component/CSplitLine.h"
+#include "platform/component/CSvgButton.h"
+#include "platform/component/CTextLabel.h"
+#include "platform/component/ComponentFunctions.h"
+#include "resources/PackResource.h"
+#include "resources/ProjectResource.h"
+#include "ui/KitLinks.h"
+#include "ui/MainWindow/CSuperAiCombox.h"
+#include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "ui/MainWindow/SuperInfoDialog.h"
+#include "ui/PorSpinbox.h"
+
+namespace {
+
+CNuvrelApp* application() {
+    return CNuvrelApp::instance();
+}
+
+NuvrelPlayerWidget* playerPanel() {
+    CNuvrelApp* app = application();
+    return app ? app->getPlayerWidget() : nullptr;
+}
+
+// The super-resolution manager without the application's missing-manager log line: the panel
+// also exists before the managers are loaded, and then simply shows empty lists.
+std::shared_ptr<ModelManager> superResolutionManager() {
+    CNuvrelApp* app = application();
+    AIModelManager* models = app ? app->getAIModelManager() : nullptr;
+    return models ? models->getModelManager("super_resolution") : nullptr;
+}
+
+void refreshPlayer(bool autoLoad) {
+    if (NuvrelPlayerWidget* player = playerPanel()) player->playerTryRefresh(autoLoad);
+}
+
+}  // namespace
+
+NuvrelSuperAiControl::NuvrelSuperAiControl(const ProEffectData& data, QWidget* parent)
+    : NuvrelBaseProWidget(data, parent) {
+    CNuvrelApp* app = application();
+    mTwoPassStyles = {"moreDetail-v3", "smooth-v3"};
+
+    mHardwareLabel = createProLabel(labelWidth, rowTitles[0]);
+    mDeviceBox = createProComboBox();
+    if (app) {
+        mDeviceBox->addItems(app->getDeviceNames());
+        mDeviceBox->setCurrentText(app->getHardwareName());
+    }
+
+    mRowSplitLine = new CSplitLine(background, 0, true);
+    mRowSplitLine->setSplitColor(QColor(43, 43, 43));
+    mUpscaleLabel = createProLabel(labelWidth, rowTitles[1]);
+    mModelLabel = createProLabel(labelWidth, rowTitles[2]);
+
+    mCustomMode = CGlobal::getInstance()->getUseScale() == -1;
+
+    mCustomRow = new QWidget(background);
+    mCustomRow->setStyleSheet("QWidget {background:rgb(49,50, 51);}");
+    mCustomRow->setAttribute(Qt::WA_StyledBackground, true);
+    mResolutionLabel = new CTextLabel(mCustomRow, tr("Resolution"), QString(), QStringLiteral("en"));
+    mResolutionLabel->setTextImage(QStringLiteral(":/res/svg/cusScale.svg"), 16);
+    mResolutionLabel->setLangKey(CLanguage::getInstance()->getSavedLanguage());
+    mResolutionLabel->setTextColor(QColor(128, 128, 128), QColor(77, 77, 77));
+    mResolutionLabel->setTextPixSize(11, false);
+    mResolutionLabel->initHeight(24, 8);
+    mResolutionLabel->initWidth(96);
+    for (PorSpinbox** spin : {&mWidthSpin, &mHeightSpin}) {
+        *spin = new PorSpinbox(mCustomRow, spin == &mWidthSpin ? tr("W") : tr("H"), QString());
+        (*spin)->initSize(88, 24);
+        (*spin)->setRange(32, 4096, 0);
+        (*spin)->setBgColor(QColor(38, 38, 38));
+        (*spin)->setPageStep(2);
+        (*spin)->setSnapToStep(true);
+        (*spin)->allowMinusOne();
+        (*spin)->setIconLabelSize(24);
+    }
+    int w = -1;
+    int h = -1;
+    CGlobal::getInstance()->getCustomScale(w, h);
+    if (w != -1 && h != -1) {
+        setSpins(w, h);
+    } else {
+        NuvrelPlayerWidget* player = playerPanel();
+        const PairF size = player ? player->getImageSize() : PairF();
+        if (size.x > 0 && size.y > 0)
+            setSpins(static_cast<int>(size.x.value), static_cast<int>(size.y.value));
+        else
+            setSpins(-1, -1);
+    }
+    mCustomAnimation = new QPropertyAnimation(mCustomRow, "geometry", this);
+    mCustomAnimation->setDuration(320);
+    mCustomAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+
+    const QString detail =
+        tr("Gen more details, more clarity, more sharpness.\n Deblur + Denoise. Better skin & hair.");
+    mDisplayNames = {{"moreDetail-v3", "Finegrain GAN  v3"},
+                     {"moreDetail-v2", "Finegrain GAN  v2"},
+                     {"smooth-v3", "Plushline  v3"},
+                     {"smooth-v2", "Velvetdiff  v2"},
+                     {"photo-v3", "Verisim  v3"}};
+    mLightBadges = {{"moreDetail-v3", false},
+                    {"moreDetail-v2", true},
+                    {"smooth-v3", false},
+                    {"smooth-v2", true},
+                    {"photo-v3", true}};
+    mModelOrder = {
+        {"moreDetail-v3", 0}, {"moreDetail-v2", 1}, {"smooth-v3", 2}, {"smooth-v2", 3}, {"photo-v3", 4}};
+    mDescriptionTexts = {
+        {"moreDetail-v3", detail},
+        {"moreDetail-v2", detail},
+        {"smooth-v3",
+         tr("Improved support for AI-generated images (AIGC), \n More clarity, smoother & better quality.")},
+        {"smooth-v2", tr("Restore original, better fidelity, more clarity, \n smoother. Deblur + Denoise. "
+                         "Eliminate flaws.")},
+        {"photo-v3",
+         tr("For photos. Better fidelity, more clarity. Restore original.\n Deblur+Denoise. Designed for "
+            "high-quality images.")},
+    };
+
+    mScaleBox = createAiCombox(buildScaleItems());
+    mModelBox = createAiCombox(buildModelItems(false));
+
+    mTwoPassBox = createProComboBox();
+    for (const SuperAIData& entry : buildModelItems(true)) mTwoPassBox->addItem(entry.text);
+    if (app) {
+        mTwoPassBox->setCurrentText(mDisplayNames.value(QString::fromUtf8(app->getTwoPassStyle())));
+        mTwoPassBox->setEnabled(app->getUseTwoPass());
+    }
+
+    mInfoButton = new CSvgButton(background);
+    mInfoButton->setImagePrefixName(QStringLiteral("info"), true);
+    connect(mInfoButton, &CSvgButton::clicked, this, &NuvrelSuperAiControl::onSuperStyleInfoBtnSlt);
+
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new CTextLabel(background, QString(), QString(), QStringLiteral("en"));
+        label->setLangKey(CLanguage::getInstance()->getSavedLanguage());
+        label->setTextPixSize(10, false);
+        label->initHeight(14, 4);
+        label->setTextColor(QColor("#288dff"), QColor(77, 77, 77));
+        mDescriptions.append(label);
+        mDescriptionUsed.append(false);
+    }
+
+    mTwoPassCheck = new CCheckBox(background, tr("2-Pass processing"), 1);
+    mTwoPassCheck->setLangKey(CLanguage::getInstance()->getSavedLanguage());
+    mTwoPassCheck->setFontSize(11, true);
+    mTwoPassCheck->initSize(checkBoxWidth(mTwoPassCheck->getText()), 24);
+    mTwoPassCheck->setChecked(app && app->getUseTwoPass());
+
+    connect(mTwoPassCheck, &CCheckBox::checkChange, this, &NuvrelSuperAiControl::onTwoPassToggled);
+    connect(mWidthSpin, &PorSpinbox::spinValueEndChanged, this, &NuvrelSuperAiControl::onCustomSizeCommitted);
+    connect(mHeightSpin, &PorSpinbox::spinValueEndChanged, this,
+            &NuvrelSuperAiControl::onCustomSizeCommitted);
+    connect(mCustomAnimation, &QPropertyAnimation::valueChanged, this,
+            &NuvrelSuperAiControl::onCustomRowAnimationStep);
+    connect(mCustomAnimation, &QPropertyAnimation::finished, this,
+            &NuvrelSuperAiControl::onCustomRowAnimationFinished);
+    connect(mScaleBox, &CSuperAiCombox::comboxModeChanged, this, &NuvrelSuperAiControl::onScaleItemChanged);
+    connect(mModelBox, &CSuperAiCombox::comboxModeChanged, this, &NuvrelSuperAiControl::onModelItemChanged);
+    connect(mTwoPassBox, &QComboBox::currentTextChanged, this, &NuvrelSuperAiControl::onTwoPassModelChanged);
+
+    reloadModelLists();
+
+    connect(mDeviceBox, &QComboBox::currentTextChanged, this, &NuvrelSuperAiControl::onDeviceChanged);
+    if (app) {
+        connect(app, &CNuvrelApp::sendAiModelProChagned, this, &NuvrelSuperAiControl::onProAiModelChanged);
+        connect(app, &CNuvrelApp::sendPlayerSelectResChanged, this,
+                &NuvrelSuperAiControl::onPlayerResResourceSlt);
+    }
+
+    int total = kBaseHeight;
+    const QString current = app ? QString::fromUtf8(app->getCurrentStyle()) : QString();
+    if (mDescriptionTexts.value(current).split('\n').size() > 2) {
+        mDescriptionLong = true;
+        total += kLongDescription;
+    }
+    if (mCustomMode) {
+        total += kCustomRow;
+        mCustomRowHeight = static_cast<int>(kCustomRow * scale);
+    } else {
+        mCustomRow->hide();
+    }
+    setProHeight(total);
+}
+
+void NuvrelSuperAiControl::setSpins(int w, int h) {
+    mWidthSpin->setValue(w, true);
+    mHeightSpin->setValue(h, true);
+}
+
+CSuperAiCombox* NuvrelSuperAiControl::createAiCombox(const QList<SuperAIData>& items) {
+    auto* box = new CSuperAiCombox(background);
+    box->setHoverBorderColor(QColor(71, 71, 71));
+    box->setFontPixelSize(11);
+    box->setColors(QColor(74, 55, 0), QColor(38, 38, 38), QColor(38, 38, 38));
+    box->setItemHeight(24);
+    box->initSize(valueWidth, 24);
+    box->setItems(items);
+    box->updateUI(scale);
+    return box;
+}
+
+QList<SuperAIData> NuvrelSuperAiControl::buildScaleItems() const {
+    struct Row {
+        QString text;
+        int value;
+        bool always;
+    };
+    const Row rows[] = {{"x1", 1, true},     {"x2", 2, true},     {"x4", 4, false},
+                        {"x8", 8, false},    {"1K", 1000, false}, {"2K", 2000, false},
+                        {"4K", 3000, false}, {"8K", 4000, false}, {tr("Custom Resolution"), -1, false}};
+    QList<SuperAIData> list;
+    for (const Row& row : rows)
+        list.append(SuperAIData{row.value, 0, false, row.text, row.always || mX4Supported});
+    return list;
+}
+
+bool NuvrelSuperAiControl::styleSupportsX4() {
+    CNuvrelApp* app = application();
+    auto manager = superResolutionManager();
+    if (!manager || !app) return false;
+    const auto keys = manager->listScales(app->getCurrentStyle().toStdString());
+    return std::find(keys.begin(), keys.end(), "x4") != keys.end();
+}
+
+bool NuvrelSuperAiControl::refreshScaleSupport() {
+    CNuvrelApp* app = application();
+    const bool supported = styleSupportsX4();
+    if (supported == mX4Supported) return true;
+    mX4Supported = supported;
+    const bool blocked = mScaleBox->blockSignals(true);
+    mScaleBox->setItems(buildScaleItems());
+    mScaleBox->setSourceSize(mImageSize);
+    bool matched = false;
+    for (const SuperAIData& entry : mScaleBox->items()) {
+        if (entry.enabled && app && entry.value.toInt() == app->getUpScale()) {
+            mScaleBox->setCurrentData(entry);
+            matched = true;
+            break;
+        }
+    }
+    if (!matched && app) app->setUpScale(1);
+    mScaleBox->blockSignals(blocked);
+    return matched;
+}
+
+QList<SuperAIData> NuvrelSuperAiControl::buildModelItems(bool twoPass) {
+    QList<SuperAIData> list;
+    CNuvrelApp* app = application();
+    auto manager = superResolutionManager();
+    if (!manager || !app) return list;
+    for (const std::string& option : manager->getOptions()) {
+        if (option == "style") {
+            const std::vector<std::string> styles = manager->getOptionValues("style");
+            const std::string current = app->getCurrentStyle().toStdString();
+            const bool mismatch = !twoPass && !styles.empty() &&
+                                  std::find(styles.begin(), styles.end(), current) == styles.end();
+            for (const std::string& style : styles) {
+                const QString key = QString::fromStdString(style);
+                if (!mModelOrder.contains(key) && !mDisplayNames.contains(key)) {
+                    // A style the tables do not know is offered under the catalogue's own title
+                    // when it has one (the shipped catalogue names its styles that way).
+                    std::string title =
+                        manager->getTitle(style, "style", CLanguage::getInstance()->getLang().toStdString());
+                    std::string detail = manager->getTitleDetail(
+                        style, "style", CLanguage::getInstance()->getLang().toStdString());
+                    if (title == style) {
+                        title = manager->getTitle(style, "style", "en");
+                        detail = manager->getTitleDetail(style, "style", "en");
+                    }
+                    if (title.empty() || title == style) continue;
+                    mDisplayNames.insert(key, QString::fromStdString(title));
+                    mDescriptionTexts.insert(key, QString::fromStdString(detail));
+                }
+                if (!mDisplayNames.contains(key)) continue;
+                if (twoPass && !mTwoPassStyles.contains(key)) continue;
+                list.append(
+                    SuperAIData{key, 1, mLightBadges.value(key, false), mDisplayNames.value(key), true});
+            }
+            if (mismatch || app->getStyleIndex(app->getCurrentStyle()) >= static_cast<int>(styles.size())) {
+                // Fall back to a style the catalogue offers: the first one shown, else the
+                // catalogue's first, so the plan never names a style without models.
+                QByteArray fallback;
+                if (!list.isEmpty())
+                    fallback = list.first().value.toString().toUtf8();
+                else if (!styles.empty())
+                    fallback = QByteArray::fromStdString(styles.front());
+                if (!fallback.isEmpty() && fallback != app->getCurrentStyle()) app->setCurrentStyle(fallback);
+            }
+        } else if (option == "scale") {
+            refreshScaleSupport();
+        }
+    }
+    return list;
+}
+
+void NuvrelSuperAiControl::reloadModelLists() {
+    CNuvrelApp* app = application();
+    mModelBox->setItems(buildModelItems(false));
+    const bool blocked = mTwoPassBox->blockSignals(true);
+    mTwoPassBox->clear();
+    for (const SuperAIData& entry : buildModelItems(true)) mTwoPassBox->addItem(entry.text);
+    if (app) mTwoPassBox->setCurrentText(mDisplayNames.value(QString::fromUtf8(app->getTwoPassStyle())));
+    mTwoPassBox->blockSignals(blocked);
+    syncFromSettings();
+}
+
+void NuvrelSuperAiControl::syncFromSettings() {
+    CNuvrelApp* app = application();
+    if (!app) return;
+    bool blocked = mScaleBox->blockSignals(true);
+    for (const SuperAIData& entry : mScaleBox->items()) {
+        if (entry.value.toInt() == app->getUpScale()) {
+            mScaleBox->setCurrentData(entry);
+            break;
+        }
+    }
+    mScaleBox->blockSignals(blocked);
+    const QString current = QString::fromUtf8(app->getCurrentStyle());
+    blocked = mModelBox->blockSignals(true);
+    for (const SuperAIData& entry : mModelBox->items()) {
+        if (entry.value.toString() == current) {
+            mModelBox->setCurrentData(entry);
+            break;
+        }
+    }
+    mModelBox->blockSignals(blocked);
+    blocked = mTwoPassBox->blockSignals(true);
+    mTwoPassBox->setCurrentText(mDisplayNames.value(QString::fromUtf8(app->getTwoPassStyle())));
+    mTwoPassBox->blockSignals(blocked);
+
+    const QStringList lines = mDescriptionTexts.value(current).split('\n');
+    for (int i = 0; i < mDescriptions.size(); ++i) {
+        if (i < lines.size()) {
+            const QString line = lines.at(i).trimmed();
+            mDescriptions[i]->setText(line);
+            mDescriptions[i]->initHeight(14, 4);
+            // One line each: as wide as its text plus the label's margins.
+            QFont font(CGlobal::getFontFamily());
+            font.setPixelSize(10);
+            mDescriptions[i]->initWidth(getTextWidth(font, line) + 10);
+            mDescriptionUsed[i] = true;
+        } else {
+            mDescriptionUsed[i] = false;
+        }
+    }
+    resizeProControls();
+}
+
+void NuvrelSuperAiControl::onProAiModelChanged() {
+    reloadModelLists();
+}
+
+void NuvrelSuperAiControl::onModelItemChanged(const SuperAIData& d) {
+    CNuvrelApp* app = application();
+    if (!app) return;
+    app->setCurrentStyle(d.value.toString().toUtf8());
+    if (!refreshScaleSupport()) {
+        // The new style cannot give the chosen upscale: x1, and an open custom row closes at once.
+        app->setUpScale(1);
+        if (mCustomMode) closeCustomRowAtOnce();
+    }
+    syncFromSettings();
+    showModelInfoOnce();
+    refreshPlayer(true);
+}
+
+void NuvrelSuperAiControl::closeCustomRowAtOnce() {
+    mCustomAnimation->stop();
+    mCustomMode = false;
+    mCustomRowHeight = 0;
+    mCustomRow->hide();
+    proHeight = restHeight();
+    resizeProControls();
+    emit sendProControlHeightChanged();
+}
+
+void NuvrelSuperAiControl::onScaleItemChanged(const SuperAIData& d) {
+    CNuvrelApp* app = application();
+    if (!app) return;
+    const int v = d.value.toInt();
+    if (v == -1) {
+        app->setUpScale(-1);
+        animateCustomRow(true);
+        return;
+    }
+    app->setUpScale(v);
+    if (mCustomMode) {
+        animateCustomRow(false);
+    } else {
+        showModelInfoOnce();
+        refreshPlayer(true);
+        syncFromSettings();
+    }
+}
+
+void NuvrelSuperAiControl::animateCustomRow(bool open) {
+    if (open && mCustomRow->isHidden()) mCustomRow->show();
+    const int full = static_cast<int>(kCustomRow * scale);
+    const int from = open ? 0 : full;
+    const int to = open ? full : 0;
+    mAnimStarted = false;
+    mCustomAnimation->stop();
+    mCustomAnimation->setStartValue(QRect(0, mCustomRow->y(), mCustomRow->width(), from));
+    mCustomAnimation->setEndValue(QRect(0, mCustomRow->y(), mCustomRow->width(), to));
+    mCustomAnimation->start();
+}
+
+void NuvrelSuperAiControl::onCustomRowAnimationStep(const QVariant& value) {
+    const QRect rect = value.toRect();
+    if (mCustomAnimation->startValue().toRect().height() == rect.height()) mAnimStarted = true;
+    mCustomMode = CGlobal::getInstance()->getUseScale() == -1;
+    if (!mAnimStarted) return;
+    mCustomRowHeight = rect.height();
+    const int d = mCustomRowHeight > 0 ? static_cast<int>(mCustomRowHeight / scale) : 0;
+    proHeight = restHeight() + d;
+    resizeProControls();
+}
+
+void NuvrelSuperAiControl::onCustomRowAnimationFinished() {
+    mCustomRowHeight = mCustomMode ? static_cast<int>(kCustomRow * scale) : 0;
+    if (!mCustomMode) mCustomRow->hide();
+    proHeight = restHeight() + (mCustomMode ? kCustomRow : 0);
+    resizeProControls();
+    emit sendProControlHeightChanged();
+    showModelInfoOnce();
+    refreshPlayer(!mCustomMode);
+    syncFromSettings();
+}
+
+void NuvrelSuperAiControl::onCustomSizeCommitted() {
+    CNuvrelApp* app = application();
+    if (!app) return;
+    app->setCustomScale(static_cast<int>(mWidthSpin->getValue()), static_cast<int>(mHeightSpin->getValue()));
+    NuvrelPlayerWidget* player = playerPanel();
+    if (player) player->updateScalingPipeline();
+    if (player && player->hasResource()) mScaleBox->setSourceSize(mImageSize);
+    refreshPlayer(false);
+}
+
+void NuvrelSuperAiControl::onTwoPassToggled(bool on) {
+    if (CNuvrelApp* app = application()) app->setUseTwoPass(on);
+    refreshPlayer(true);
+    mTwoPassBox->setEnabled(on);
+}
+
+void NuvrelSuperAiControl::onTwoPassModelChanged(const QString& text) {
+    QString key;
+    for (auto it = mDisplayNames.constBegin(); it != mDisplayNames.constEnd(); ++it) {
+        if (it.value() == text) {
+            key = it.key();
+            break;
+        }
+    }
+    if (CNuvrelApp* app = application()) app->setTwoPassStyle(key.toUtf8());
+    refreshPlayer(true);
+}
+
+void NuvrelSuperAiControl::onDeviceChanged(const QString& name) {
+    CNuvrelApp* app = application();
+    if (!app) return;
+    app->switchDevice(name, false);
+    if (name != app->getHardwareName()) {
+        const bool blocked = mDeviceBox->blockSignals(true);
+        mDeviceBox->setCurrentText(app->getHardwareName());
+        mDeviceBox->blockSignals(blocked);
+        const int pressed = app->showMessage(QString(), tr("Some essential running files are missing."),
+                                             tr("Please click the \"Download\" button to download the latest "
+                                                "version and reinstall it to solve this "
+                                                "problem."),
+                                             {tr("Download")}, 0, QString(), app->getMainWindow(), true);
+        if (pressed == 0)
+            app->openLink(QStringLiteral("devicefiles"), KitLinks::productPage(), QString(),
+                          KitLinks::linkClickEventTag());
+    }
+    syncFromSettings();
+}
+
+void NuvrelSuperAiControl::onPlayerResResourceSlt(std::shared_ptr<Cell> cell) {
+    mImageSize = QSize(0, 0);
+    if (auto project = std::dynamic_pointer_cast<ProjectResource>(cell)) {
+        if (auto pack = project->GetPackResource()) {
+            const std::shared_ptr<Resource>& resource = pack->GetResource();
+            if (auto stream = resource ? resource->GetVideoStream() : nullptr)
+                mImageSize = QSize(std::max(0, stream->width), std::max(0, stream->height));
+        }
+    }
+    mScaleBox->setSourceSize(mImageSize);
+    int w = -1;
+    int h = -1;
+    if (CNuvrelApp* app = application()) app->getCustomScale(w, h);
+    if (w == -1 || h == -1) {
+        NuvrelPlayerWidget* player = playerPanel();
+        const PairF size = player ? player->getImageSize() : PairF();
+        if (size.x > 0 && size.y > 0)
+            setSpins(static_cast<int>(size.x.value), static_cast<int>(size.y.value));
+    } else {
+        setSpins(w, h);
+    }
+}
+
+void NuvrelSuperAiControl::showModelInfoOnce() {
+    if (CGlobal::getInstance()->getFirChangModel()) return;
+    CGlobal::getInstance()->setFirChangModel();
+    onSuperStyleInfoBtnSlt();
+}
+
+void NuvrelSuperAiControl::onSuperStyleInfoBtnSlt() {
+    CNuvrelApp* app = application();
+    auto* dialog = new SuperInfoDialog(app ? app->getMainWindow() : nullptr);
+    dialog->exec();
+    dialog->deleteLater();
+}
+
+void NuvrelSuperAiControl::updateProUI() {
+    for (UpdateInterface* widget : std::initializer_list<UpdateInterface*>{
+             mHardwareLabel, mDeviceBox, mUpscaleLabel, mModelLabel, mModelBox, mTwoPassBox, mInfoButton,
+             mScaleBox, mResolutionLabel, mWidthSpin, mHeightSpin})
+        widget->updateUI(scale);
+    for (CTextLabel* label : mDescriptions) label->updateUI(scale);
+    mCustomRowHeight = mCustomMode ? static_cast<int>(kCustomRow * scale) : 0;
+    mTwoPassCheck->updateUI(scale);
+}
+
+void NuvrelSuperAiControl::resizeProControls() {
+    if (!mTwoPassBox) return;  // the base lays out before the controls exist
+    const double s = scale;
+    mHardwareLabel->move(leftMargin, static_cast<int>(2 * s + spacing));
+    const int X = static_cast<int>(mHardwareLabel->x() + mHardwareLabel->width() + 8 * s);
+    mDeviceBox->move(X, mHardwareLabel->y());
+    mModelLabel->move(leftMargin, static_cast<int>(mHardwareLabel->y() + mUpscaleLabel->height() + 12 * s));
+    mModelBox->setGeometry(X, mModelLabel->y(), static_cast<int>(valueWidth * s), static_cast<int>(24 * s));
+
+    int maxW = 0;
+    for (CTextLabel* label : mDescriptions) maxW = std::max(maxW, label->width());
+    const int colX = std::min(static_cast<int>(X + valueWidth * s - maxW), static_cast<int>(X + 12 * s));
+    const int top = mModelLabel->y() + mModelLabel->height();
+    int y = top;
+    for (int i = 0; i < mDescriptions.size(); ++i) {
+        if (mDescriptionUsed.at(i)) {
+            mDescriptions[i]->move(colX, y);
+            mDescriptions[i]->show();
+            y += mDescriptions[i]->height();
+        } else {
+            mDescriptions[i]->hide();
+        }
+    }
+    mInfoButton->move(leftMargin + (std::min(X, colX) - mInfoButton->width() - leftMargin) / 2,
+                      top + (y - top - mInfoButton->height()) / 2);
+    mRowSplitLine->setGeometry(0, static_cast<int>(6 * s + y), background->width(),
+                               std::max(1, static_cast<int>(s)));
+    mUpscaleLabel->move(leftMargin, static_cast<int>(10 * s + mRowSplitLine->y() + mRowSplitLine->height()));
+    mScaleBox->setGeometry(X, mUpscaleLabel->y(), static_cast<int>(valueWidth * s), static_cast<int>(24 * s));
+
+    if (mCustomRow->height() != mCustomRowHeight || mCustomRow->width() != background->width() ||
+        mCustomAnimation->state() != QAbstractAnimation::Running) {
+        mCustomRow->setGeometry(0, static_cast<int>(8 * s + mUpscaleLabel->y() + mUpscaleLabel->height()),
+                                background->width(), mCustomRowHeight);
+        mResolutionLabel->move(leftMargin, static_cast<int>((34 * s - mResolutionLabel->height()) * 0.5));
+        mWidthSpin->move(static_cast<int>(4 * s + mResolutionLabel->x() + mResolutionLabel->width()),
+                         mResolutionLabel->y());
+        mHeightSpin->move(X + mScaleBox->width() - mHeightSpin->width(), mWidthSpin->y());
+    }
+    mTwoPassCheck->move(leftMargin, static_cast<int>(8 * s + mCustomRow->y() + mCustomRow->height()));
+    mTwoPassBox->setGeometry(X, static_cast<int>(4 * s + mTwoPassCheck->y() + mTwoPassCheck->height()),
+                             static_cast<int>(valueWidth * s), static_cast<int>(24 * s));
+    if (height() != static_cast<int>(proHeight * s)) {
+        setProHeight(proHeight);
+        emit sendProControlHeightChanged();
+    }
+}

@@ -1,0 +1,105 @@
+#include "ui/MainWindow/SuperInfoDialog.h"
+
+#include "platform/component/CRoundWidget.h"
+#include "platform/component/CSplitLine.h"
+#include "platform/component/CTextButton.h"
+#include "platform/component/CTextLabel.h"
+#include "ui/MainWindow/SuperStyleInfo.h"
+#include "ui/UIStyle.h"
+
+SuperInfoDialog::SuperInfoDialog(QWidget* parent) : CNuvrelDialog(parent, true, QColor(52, 52, 54)) {
+    setTitle(tr("AI Model Info"), 80);
+    setTitleColor(QColor(255, 255, 255), QColor(71, 71, 71));
+    setTitlePixSize(20, false);
+    // The head label is made for the kit's default title size; the larger title needs one line.
+    if (CTextLabel* label = getTitleLabel()) label->initWidth(360);
+    QWidget* content = getContentWidget();
+
+    mHeadLine = new CSplitLine(content, 0, true);
+    mHeadLine->setSplitColor(QColor(36, 36, 38));
+
+    struct Block {
+        const char* name;
+        QString tagline;
+        QString description;
+        int width;
+    };
+    // The model names stay in English in every language.
+    const Block blocks[] = {
+        {"Finegrain GAN v3", tr("Generate more details"),
+         tr("Gen more details, more clarity, more sharpness, Deblur + Denoise. Better skin & hair. Better "
+            "perceptual quality. [ GAN model ]"),
+         368},
+        {"Plushline v3", tr("AI-generated images"),
+         tr("Improved support for AI-generated images (AIGC). More clarity, smoother & better quality. [ GAN "
+            "model ]"),
+         364},
+        {"Verisim v3", tr("Specially used for photo restoration"),
+         tr("Better fidelity, more clarity,  Restore original. Deblur + Denoise. Designed for high-quality "
+            "images "
+            "and photos. [ Diffusion model ]"),
+         364},
+    };
+    for (const Block& block : blocks) {
+        const QString texts[3] = {QString::fromLatin1(block.name), block.tagline, block.description};
+        auto* entry = new SuperStyleInfo(texts, content);
+        entry->initSize(block.width, 136);
+        mEntries.append(entry);
+    }
+
+    mX1Box = new CRoundWidget(content, QColor(52, 52, 54), 4);
+    UIStyle* style = UIStyle::getInstance();
+    style->createTextButton(mX1Box, &mX1Badge, QStringLiteral("x1"), QString(), QString());
+    const QColor amber(255, 189, 0);
+    mX1Badge->setBtnBgColor(amber, amber, amber, amber, true);
+    mX1Badge->setBtnTextColor(Qt::black, Qt::black, Qt::black, Qt::black, true);
+    mX1Badge->initSize(36, 20);
+    style->createTextLabel(mX1Box, &mX1Title, tr("Instructions for using x1 scaling"), QString());
+    mX1Title->setTextColor(QColor(230, 230, 230), QColor(77, 77, 77));
+    mX1Title->setTextPixSize(13, false);
+    mX1Title->initHeight(20, 8);
+    mX1Title->initWidth(300);
+    style->createTextLabel(
+        mX1Box, &mX1Text,
+        tr("Only enhance image quality without changing the size of the original image, suitable "
+           "for situations where the original image is blurry but does not need to be enlarged"),
+        QString());
+    mX1Text->setTextColor(QColor(178, 178, 178), QColor(77, 77, 77));
+    mX1Text->setOneHeight(18);
+    mX1Text->initWidth(328);
+
+    setResizeDisabled(true);
+    setDialogSize(488, 680);
+    subDialogDpiChange();
+}
+
+void SuperInfoDialog::subDialogSizeChange() {
+    CNuvrelDialog::subDialogSizeChange();
+    if (!mX1Box) return;
+    const double s = getScaleFactor();
+    const int w = getContentWidget()->width();
+    mHeadLine->setGeometry(static_cast<int>(60 * s), static_cast<int>(80 * s), static_cast<int>(w - 120 * s),
+                           qMax(1, static_cast<int>(s)));
+    int y = static_cast<int>(92 * s);
+    for (SuperStyleInfo* entry : mEntries) {
+        entry->move(static_cast<int>(60 * s), y);
+        y = static_cast<int>(4 * s + entry->height() + y);
+    }
+    mX1Box->setGeometry(static_cast<int>(58 * s), static_cast<int>(12 * s + y), static_cast<int>(w - 116 * s),
+                        static_cast<int>(120 * s));
+    mX1Badge->move(static_cast<int>(20 * s), static_cast<int>(12 * s));
+    mX1Title->move(static_cast<int>(mX1Badge->x() + mX1Badge->width() + 4 * s), mX1Badge->y());
+    mX1Text->move(static_cast<int>(20 * s), static_cast<int>(mX1Title->y() + mX1Title->height() + 4 * s));
+}
+
+void SuperInfoDialog::subDialogDpiChange() {
+    CNuvrelDialog::subDialogDpiChange();
+    if (!mX1Box) return;
+    const double s = getScaleFactor();
+    for (SuperStyleInfo* entry : mEntries) entry->updateUI(s);
+    mX1Box->updateUI(s);
+    mX1Badge->updateUI(s);
+    mX1Title->updateUI(s);
+    mX1Text->updateUI(s);
+    subDialogSizeChange();
+}
