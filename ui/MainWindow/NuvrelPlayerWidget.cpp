@@ -169,7 +169,7 @@ NuvrelPlayerWidget::~NuvrelPlayerWidget() {
     disconnect(mModelThread, nullptr, this, nullptr);
     mModelThread->wait();
     // A panel destroyed without the window's shutdown still must not leave the player running.
-    if (mPlayer) releasePlayer();
+    if (mPlayer || mOwnPlayer) releasePlayer();
     if (auto* app = CNuvrelApp::instance(); app && app->getPlayerWidget() == this) app->setPlayerWidget(nullptr);
 }
 
@@ -338,7 +338,6 @@ void NuvrelPlayerWidget::onResSelectResourceSlt(CellPtr cell) {
         if (app) emit app->sendPlayerResolutionChanged(QSize(0, 0));
     }
     mCell = cell;
-    mStandIn = false;
     std::shared_ptr<Resource> resource;
     if (auto shortcut = std::dynamic_pointer_cast<ProjectResource>(cell)) {
         if (auto pack = shortcut->GetPackResource()) resource = pack->GetResource();
@@ -370,6 +369,20 @@ void NuvrelPlayerWidget::setCurrentImage(CellPtr cell, std::shared_ptr<Resource>
     mResource = std::move(resource);
     mStandIn = mCell != nullptr;
     mStandInSize = size;
+}
+
+void NuvrelPlayerWidget::setPlayer(IPlayerZELQ* player) {
+    if (player) {
+        if (!mLent) {
+            mOwnPlayer = mPlayer;
+            mLent = true;
+        }
+        mPlayer = player;
+    } else if (mLent) {
+        mPlayer = mOwnPlayer;
+        mOwnPlayer = nullptr;
+        mLent = false;
+    }
 }
 
 void NuvrelPlayerWidget::record(const QString& call) {
@@ -588,8 +601,11 @@ void NuvrelPlayerWidget::releasePlayer() {
         }
         mModelThread->wait();
     }
-    delete mPlayer;
+    // A lent player stays its owner's; only the panel's own one is deleted.
+    delete (mLent ? mOwnPlayer : mPlayer);
     mPlayer = nullptr;
+    mOwnPlayer = nullptr;
+    mLent = false;
 }
 
 void NuvrelPlayerWidget::syncDialogGeometry() {

@@ -88,6 +88,9 @@ public:
     // "updateScalingPipeline", "checkCustomScale", "applyFaceEnhanceSettings", "exportCurrent",
     // "refreshViewZoom"); the last 100 are kept.
     QStringList calls() const { return mCalls; }
+    // Lends the panel a player its caller keeps owning (the navigator's tests); null gives the panel
+    // its own player back.
+    void setPlayer(IPlayerZELQ* player);
     void clearCalls() { mCalls.clear(); }
 
     // For the window and the tests.
@@ -200,6 +203,9 @@ private:
     bool mEnabled = true;
     std::shared_ptr<BlockAttribute> mCurrentBlock;
     bool mStandIn = false;
+    // While a player is lent, the panel's own one waits here.
+    bool mLent = false;
+    IPlayerZELQ* mOwnPlayer = nullptr;
     PairF mStandInSize;
     QStringList mCalls;
     void record(const QString& call);
