@@ -32,6 +32,7 @@
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
 #include "ui/MainWindow/CLoadModelInfoThread.h"
+#include "ui/MainWindow/PlayerStartWidget.h"
 #include "ui/MainWindow/PlayDialog.h"
 #include "utils/EventManagerSender.h"
 
@@ -107,13 +108,8 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory)
     });
     mStartContainer = new QWidget(this);
     mStartContainer->setStyleSheet(QStringLiteral("QWidget {background:rgb(22,22,22);}"));
-    // The start page tells where images go until the side panels' start page takes its place.
-    mStartPage = new UpdateInterfaceWidget(mStartContainer);
+    mStartPage = new PlayerStartWidget(mStartContainer);
     mStartPage->initSize(554, 378);
-    auto* startText = new CTextLabel(mStartPage, tr("Drop images here, or click \"Add\" below to add images."));
-    startText->setTextColor(QColor(150, 150, 150), QColor(77, 77, 77));
-    startText->setAlignment(Qt::AlignCenter);
-    startText->initSize(554, 378);
 
     std::srand(static_cast<unsigned>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())

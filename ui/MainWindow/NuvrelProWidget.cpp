@@ -10,7 +10,12 @@
 #include "platform/component/CSplitLine.h"
 #include "platform/component/ComponentFunctions.h"
 #include "ui/CScrollArea.h"
+#include "ui/MainWindow/ImageNavigator.h"
+#include "ui/MainWindow/NuvelExpProWidget.h"
 #include "ui/MainWindow/NuvrelBaseProWidget.h"
+#include "ui/MainWindow/NuvrelEixfControl.h"
+#include "ui/MainWindow/NuvrelFaceEnControl.h"
+#include "ui/MainWindow/NuvrelSuperAiControl.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 
 namespace {
@@ -19,7 +24,6 @@ const QByteArray kFaceId = "faceEnhancer";
 const QByteArray kExifId = "ImageExif";
 const QByteArray kTextId = "TextEffect";
 constexpr int kTextHeadHeight = 34;
-constexpr int kExportHeight = 200;
 }  // namespace
 
 NuvrelProWidget::NuvrelProWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
@@ -33,12 +37,12 @@ NuvrelProWidget::NuvrelProWidget(QWidget* parent) : UpdateInterfaceWidget(parent
     mScroll->setWidget(mContent);
     mScroll->setWidgetResizable(false);
     mNavigatorFrame = new CRoundWidget(mContent, QColor(53, 53, 54), 4);
-    mNavigator = new QWidget(mNavigatorFrame);
+    mNavigator = new ImageNavigator(mNavigatorFrame);
     mTextHead = new QWidget(mContent);
     mTextHead->setEnabled(false);
-    mExportPanel = new QWidget(this);
-    mExportPanel->setObjectName(QStringLiteral("NuvelExpProWidget"));
-    mExportPanel->setStyleSheet(QStringLiteral("#NuvelExpProWidget {background:rgb(61,62,63);}"));
+    mExportPanel = new NuvelExpProWidget(this);
+    mExportPanel->setStyleSheet(QStringLiteral("NuvelExpProWidget {background:rgb(61,62,63);}"));
+    connect(mExportPanel, &NuvelExpProWidget::sendExproHeightChanged, this, &NuvrelProWidget::onProBaseHieghtChanged);
     mLeftLine = new CSplitLine(this, 0, true);
     mLeftLine->setSplitColor(QColor(0, 0, 0));
     mBottomLine = new CSplitLine(this, 0, true);
@@ -86,6 +90,13 @@ void NuvrelProWidget::rebuildControls() {
         if (NuvrelBaseProWidget* control = createControl(descriptor)) mControls.append(control);
     }
     layoutPanel();
+}
+
+NuvrelBaseProWidget* NuvrelProWidget::makeControl(const ProEffectData& data, QWidget* parent) {
+    if (data.effectId == kSuperId) return new NuvrelSuperAiControl(data, parent);
+    if (data.effectId == kFaceId) return new NuvrelFaceEnControl(data, parent);
+    if (data.effectId == kExifId) return new NuvrelEixfControl(data, parent);
+    return nullptr;
 }
 
 NuvrelBaseProWidget* NuvrelProWidget::createControl(const ProEffectData& data) {
@@ -138,6 +149,7 @@ void NuvrelProWidget::onPlayerRefreshFinSlt(std::shared_ptr<Resource> resource) 
         fitNavigator();
         mTextHead->setEnabled(resource != nullptr);
     }
+    mNavigator->setNavPixmap(mNavigatorPixmap);
     if (!resource) onPlayerCreateSlt(nullptr);
 }
 
@@ -157,8 +169,9 @@ void NuvrelProWidget::layoutPanel() {
     mNavigatorFrame->setGeometry(int(8 * s), int(4 * s), width() - 2 * int(8 * s), int(98 * s));
     fitNavigator();
     int y = mNavigatorFrame->y() + mNavigatorFrame->height();
-    const int exportHeight = int(kExportHeight * s);
-    mExportPanel->setGeometry(0, height() - exportHeight, width(), exportHeight);
+    if (mExportPanel->width() != width()) mExportPanel->setFixedWidth(width());
+    mExportPanel->move(0, height() - mExportPanel->height());
+    if (!mControls.isEmpty()) mExportPanel->setTitlePosX(mControls.first()->getValueX());
     const int contentWidth = width();
     for (NuvrelBaseProWidget* control : mControls) {
         if (!control->isProShown()) {
@@ -166,7 +179,7 @@ void NuvrelProWidget::layoutPanel() {
             continue;
         }
         y += int(8 * s);
-        control->setProWidth(contentWidth);
+        control->setProSize(contentWidth, int(control->getProHeight() * s));
         control->move(0, y);
         control->show();
         y += control->height();
@@ -185,5 +198,7 @@ void NuvrelProWidget::layoutPanel() {
 void NuvrelProWidget::updateUI(const double& scale) {
     mScale = scale;
     for (NuvrelBaseProWidget* control : mControls) control->updateUI(scale);
+    mNavigator->updateUI(scale);
+    mExportPanel->updateUI(scale);
     layoutPanel();
 }

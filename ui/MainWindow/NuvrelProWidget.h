@@ -18,6 +18,8 @@ class BlockAttribute;
 class CRoundWidget;
 class CScrollArea;
 class CSplitLine;
+class ImageNavigator;
+class NuvelExpProWidget;
 class NuvrelBaseProWidget;
 class Resource;
 
@@ -36,8 +38,10 @@ public:
     const QList<NuvrelBaseProWidget*>& controls() const { return mControls; }
     const QList<ProEffectData>& descriptors() const { return mDescriptors; }
     CRoundWidget* navigatorFrame() const { return mNavigatorFrame; }
-    QWidget* navigator() const { return mNavigator; }
-    QWidget* exportPanel() const { return mExportPanel; }
+    ImageNavigator* navigator() const { return mNavigator; }
+    NuvelExpProWidget* exportPanel() const { return mExportPanel; }
+    // The controls of the effects that have one (the text control comes with the text panels).
+    static NuvrelBaseProWidget* makeControl(const ProEffectData& data, QWidget* parent);
     QWidget* content() const { return mContent; }
     std::shared_ptr<Resource> shownResource() const { return mShownResource; }
     QPixmap navigatorPixmap() const { return mNavigatorPixmap; }
@@ -62,14 +66,14 @@ private:
     CScrollArea* mScroll = nullptr;
     QWidget* mContent = nullptr;
     CRoundWidget* mNavigatorFrame = nullptr;
-    QWidget* mNavigator = nullptr;
+    ImageNavigator* mNavigator = nullptr;
     QWidget* mTextHead = nullptr;
-    QWidget* mExportPanel = nullptr;
+    NuvelExpProWidget* mExportPanel = nullptr;
     CSplitLine* mLeftLine = nullptr;
     CSplitLine* mBottomLine = nullptr;
     QPixmap mNavigatorPixmap;
     std::shared_ptr<Resource> mShownResource;
     QList<NuvrelBaseProWidget*> mControls;
     QList<ProEffectData> mDescriptors;
-    ControlFactory mFactory;
+    ControlFactory mFactory = &NuvrelProWidget::makeControl;
 };
