@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -35,7 +36,10 @@
 #include "player/PlayerZELQ.h"
 #include "player/ScreenRenderer.h"
 #include "tests/common/ImageAIEffects/ScalingTestSupport.h"
+#include "ui/CExportButton.h"
 #include "ui/MainWindow/MainWindow.h"
+#include "ui/MainWindow/NuvelExpProWidget.h"
+#include "ui/MainWindow/NuvrelProWidget.h"
 #include "ui/MainWindow/NuvrelBtmWidget.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 
@@ -74,6 +78,7 @@ struct Outcome {
     bool previewFinished = false;
     QString outputLabel;
     int previewColours = 0;
+    bool exportClicked = false;
     bool exported = false;
     QStringList desktopCalls;
     bool askedOnClose = false;
@@ -182,11 +187,15 @@ void drive(Outcome& outcome, const QString& picture, const QString& exportFolder
         return true;
     });
 
-    // The export of every image, as the export panel's button starts it; the dialog ends by itself.
-    onGui<bool>([] {
+    // The export panel's batch half exports every image; the dialog ends by itself.
+    outcome.exportClicked = onGui<bool>([] {
+        NuvelExpProWidget* panel = mainWindow()->sidePanel()->exportPanel();
+        CExportButton* button = panel ? panel->getExportButton() : nullptr;
+        if (!button || !panel->isRunEnabled()) return false;
+        const QPoint at = button->batchArea().boundingRect().center().toPoint();
+        if (!button->batchArea().contains(at)) return false;
         QMetaObject::invokeMethod(
-            CNuvrelApp::instance(),
-            [] { CNuvrelApp::instance()->startExport(CNuvrelApp::instance()->getProjectResources(), false); },
+            button, [button, at] { QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at); },
             Qt::QueuedConnection);
         return true;
     });
@@ -260,6 +269,7 @@ TEST(EndToEnd, AddEnhanceExportAndClose) {
     EXPECT_TRUE(outcome.previewFinished);
     EXPECT_EQ(outcome.outputLabel, "600 x 400");
     EXPECT_GT(outcome.previewColours, 1) << "the preview is one flat colour";
+    EXPECT_TRUE(outcome.exportClicked);
     EXPECT_TRUE(outcome.exported);
     EXPECT_FALSE(outcome.askedOnClose);
     EXPECT_EQ(code, 0);
