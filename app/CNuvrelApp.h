@@ -101,6 +101,12 @@ public:
                                             bool* accepted, int* angleOut, QWidget* owner = nullptr, int flag = 0);
     // Runs the about dialog over the main window.
     void showAboutDialog();
+    // Text blocks of the current image (CNuvrelAppTextBlocks.cpp). refreshPlayer adds a new block
+    // made by the player and makes it current; refreshPlayerTextBlocks removes a block, the first
+    // remaining one becomes current. Both announce the current block with sendproCreateRefrush and
+    // refresh the preview; without a player panel (or a player, to add) they do nothing.
+    void refreshPlayer();
+    void refreshPlayerTextBlocks(BlockPtr block);
 
     // The image-open function plug-ins receive: 8-bit RGBA rows, freed with releaseImageBuffer.
     static void convertImageBuffer(const char* path, int32_t* width, int32_t* height, void** pixels);

@@ -203,7 +203,7 @@ public:
     static QStringList getOpenFileNames(const QString& caption, const QString& folder, const QString& filter);
     static QString getExistingDirectory(const QString& caption, const QString& folder);
     QStringList getFontFamilies() { return mFontFamilies.getFontFamilies(); }
-    static brevanti::ICharFont* findFont(const std::string& family) { return FontFamilies::findFont(family); }
+    static brevanti::ICharFont* findFont(const std::string& name) { return FontFamilies::findFont(name); }
     static QString getFontFamily();
 
     // Interface helpers.

@@ -7,14 +7,14 @@
 QStringList FontFamilies::getFontFamilies() {
     if (cache.isEmpty()) {
         for (const auto& font : brevanti::FontList::Instance().Fonts())
-            cache << QString::fromStdString(font->familyName);
+            cache << QString::fromStdString(font->displayName);
     }
     return cache;
 }
 
-brevanti::ICharFont* FontFamilies::findFont(const std::string& family) {
+brevanti::ICharFont* FontFamilies::findFont(const std::string& name) {
     for (const auto& font : brevanti::FontList::Instance().Fonts())
-        if (font->familyName == family) return font.get();
+        if (font->displayName == name) return font.get();
     return nullptr;
 }
 

@@ -13,11 +13,12 @@ class ICharFont;
 
 class FontFamilies {
 public:
-    // Each font's family name in the font list's order, duplicates kept; a run whose scan found
-    // nothing asks again on the next call. Main thread only.
+    // Each font's display name in the font list's order. The list makes display names unique, so
+    // every face (not only the first of a family) can be chosen; a run whose scan found nothing
+    // asks again on the next call. Main thread only.
     QStringList getFontFamilies();
-    // The first font whose family name equals `family` byte for byte; null when none does.
-    static brevanti::ICharFont* findFont(const std::string& family);
+    // The font whose display name equals `name` byte for byte; null when none does.
+    static brevanti::ICharFont* findFont(const std::string& name);
     // The user-interface family for a language code.
     static QString getFontFamily(const QString& language);
 

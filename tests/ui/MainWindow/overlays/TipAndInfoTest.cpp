@@ -274,6 +274,12 @@ TEST(InfoOverlay, SliderRangeFollowsTheRows) {
     EXPECT_TRUE(overlaytest::HasContent(large));
     EXPECT_EQ(info.slider()->getMaximum(), 192);
 
+    // Losing the keyboard focus asks its owner to hide it.
+    QSignalSpy hide(&info, &NuvrelSuperInfoWidget::sendInfoWidgetHide);
+    QFocusEvent focusOut(QEvent::FocusOut);
+    QApplication::sendEvent(&info, &focusOut);
+    EXPECT_EQ(hide.count(), 1);
+
     EXPECT_EQ(NuvrelSuperInfoWidget::exifFields().size(), 9u);
     EXPECT_EQ(NuvrelSuperInfoWidget::exifFields().at("Exif.Image.XPSubject"), "Subject");
     EXPECT_EQ(NuvrelSuperInfoWidget::exifFields().at("Exif.Photo.UserComment"), "UserComment");

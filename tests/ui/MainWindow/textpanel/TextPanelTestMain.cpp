@@ -1,0 +1,24 @@
+// Test entry for the text panel: one application object on the test display (Qt's own high-DPI
+// scaling off, logical DPI 96) with its data folder in a temporary folder, and the font list
+// filled from the fixture fonts before anything asks for fonts.
+
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+
+#include "app/CNuvrelApp.h"
+#include "tests/text/layout/LayoutTestSupport.h"
+#include "tests/ui/MainWindow/overlays/OverlayTestSupport.h"
+
+int main(int argc, char** argv) {
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    if (qEnvironmentVariableIsEmpty("QT_FONT_DPI")) qputenv("QT_FONT_DPI", "96");
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir data;
+    qputenv("PIXELMEND_DATA_DIR", data.path().toUtf8());
+    CNuvrelApp app(argc, argv);
+    app.setDataFolder(data.path());
+    overlaytest::InitApplication();
+    texttest::LayoutFontFolder();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,41 @@
+#include "ui/MainWindow/NuvrelHeadTextControl.h"
+
+#include <algorithm>
+
+#include "app/CNuvrelApp.h"
+#include "interface/CGlobal.h"
+#include "platform/component/CSplitLine.h"
+#include "platform/component/CTextButton.h"
+#include "platform/component/ComponentFunctions.h"
+#include "ui/UIStyle.h"
+
+NuvrelHeadTextControl::NuvrelHeadTextControl(const ProEffectData& data, QWidget* parent)
+    : NuvrelBaseProWidget(data, parent) {
+    UIStyle::getInstance()->createTextButton(this, &mAddTextBtn, tr("Add Text"), QString(), QString());
+    CGlobal::setDefaultButtonColors(mAddTextBtn);
+    mAddTextBtn->initSize(std::max(88, checkBoxWidth(mAddTextBtn->getText())), 20);
+    // Enabled once the tip over the preview has been hidden.
+    mAddTextBtn->setEnabled(false);
+    expanded = false;
+    if (CNuvrelApp* app = CNuvrelApp::instance())
+        connect(app, &CNuvrelApp::sendPlayerTipShow, this, &NuvrelHeadTextControl::onPlayerTipShow);
+    connect(mAddTextBtn, &CBaseButton::clicked, this, [] {
+        if (CNuvrelApp* app = CNuvrelApp::instance()) app->refreshPlayer();
+    });
+}
+
+void NuvrelHeadTextControl::onPlayerTipShow(bool show) {
+    mAddTextBtn->setEnabled(!show);
+}
+
+void NuvrelHeadTextControl::updateProUI() {
+    mAddTextBtn->updateUI(scale);
+}
+
+void NuvrelHeadTextControl::resizeProControls() {
+    const int titleRow = scaledLength(kTitleHeight, scale);
+    mAddTextBtn->move(width() - mAddTextBtn->width() - scaledLength(24, scale),
+                      (titleRow - mAddTextBtn->height()) / 2);
+    splitLine->setGeometry(0, titleRow - 1, width(), 1);
+    splitLine->show();
+}
