@@ -15,6 +15,9 @@
 #include "ui/MainWindow/NuvrelBaseProWidget.h"
 #include "ui/MainWindow/NuvrelEixfControl.h"
 #include "ui/MainWindow/NuvrelFaceEnControl.h"
+#include "ui/MainWindow/NuvrelHeadTextControl.h"
+#include "ui/MainWindow/NuvrelTextControl.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
 #include "ui/MainWindow/NuvrelSuperAiControl.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 
@@ -38,7 +41,8 @@ NuvrelProWidget::NuvrelProWidget(QWidget* parent) : UpdateInterfaceWidget(parent
     mScroll->setWidgetResizable(false);
     mNavigatorFrame = new CRoundWidget(mContent, QColor(53, 53, 54), 4);
     mNavigator = new ImageNavigator(mNavigatorFrame);
-    mTextHead = new QWidget(mContent);
+    mTextHead = new NuvrelHeadTextControl(ProEffectData{nullptr, nullptr, nullptr, kTextId}, mContent);
+    mTextHead->setProHeight(kTextHeadHeight);
     mTextHead->setEnabled(false);
     mExportPanel = new NuvelExpProWidget(this);
     mExportPanel->setStyleSheet(QStringLiteral("NuvelExpProWidget {background:rgb(61,62,63);}"));
@@ -64,7 +68,8 @@ void NuvrelProWidget::onPlayerCreateSlt(std::shared_ptr<BlockAttribute> block) {
     mDescriptors.append(ProEffectData{nullptr, nullptr, nullptr, kFaceId});
     mDescriptors.append(ProEffectData{nullptr, nullptr, nullptr, kExifId});
     auto blocks = player->getBlocks();
-    if (block && blocks && !blocks->empty()) mDescriptors.append(ProEffectData{blocks, block, nullptr, kTextId});
+    if (block && blocks && !blocks->empty())
+        mDescriptors.append(ProEffectData{blocks, block, block->GetAttribute("TextAttribute"), kTextId});
     rebuildControls();
 }
 
@@ -96,6 +101,7 @@ NuvrelBaseProWidget* NuvrelProWidget::makeControl(const ProEffectData& data, QWi
     if (data.effectId == kSuperId) return new NuvrelSuperAiControl(data, parent);
     if (data.effectId == kFaceId) return new NuvrelFaceEnControl(data, parent);
     if (data.effectId == kExifId) return new NuvrelEixfControl(data, parent);
+    if (data.effectId == kTextId) return new NuvrelTextControl(data, parent);
     return nullptr;
 }
 
@@ -185,7 +191,8 @@ void NuvrelProWidget::layoutPanel() {
         y += control->height();
     }
     y += int(8 * s);
-    mTextHead->setGeometry(0, y, contentWidth, int(kTextHeadHeight * s));
+    mTextHead->setProSize(contentWidth, int(kTextHeadHeight * s));
+    mTextHead->move(0, y);
     y += mTextHead->height() + int(8 * s);
     mContent->resize(contentWidth, y);
     mScroll->setGeometry(0, 0, width(), mExportPanel->y());
@@ -198,6 +205,7 @@ void NuvrelProWidget::layoutPanel() {
 void NuvrelProWidget::updateUI(const double& scale) {
     mScale = scale;
     for (NuvrelBaseProWidget* control : mControls) control->updateUI(scale);
+    mTextHead->updateUI(scale);
     mNavigator->updateUI(scale);
     mExportPanel->updateUI(scale);
     layoutPanel();

@@ -20,6 +20,7 @@ class CScrollArea;
 class CSplitLine;
 class ImageNavigator;
 class NuvelExpProWidget;
+class NuvrelHeadTextControl;
 class NuvrelBaseProWidget;
 class Resource;
 
@@ -67,7 +68,7 @@ private:
     QWidget* mContent = nullptr;
     CRoundWidget* mNavigatorFrame = nullptr;
     ImageNavigator* mNavigator = nullptr;
-    QWidget* mTextHead = nullptr;
+    NuvrelHeadTextControl* mTextHead = nullptr;
     NuvelExpProWidget* mExportPanel = nullptr;
     CSplitLine* mLeftLine = nullptr;
     CSplitLine* mBottomLine = nullptr;
