@@ -325,6 +325,8 @@ public:
 
 public slots:
     void init();
+    // The hardware information dialog after the collection thread (over the main window when asked).
+    void runHardwareCheck(bool withParent);
     void fetchUpdateUrls(bool delay);
     void fetchUpdateUrls() { fetchUpdateUrls(true); }
     // A FAIL log line: the fatal-error message, then the program ends with 1.

@@ -20,6 +20,7 @@
 
 #include "Decoder/CVFrame.h"
 #include "app/CNuvrelApp.h"
+#include "app/hardware/SystemFacts.h"
 #include "tests/common/ImageAIEffects/ScalingTestSupport.h"
 #include "ui/MainWindow/MainWindow.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
     QJsonObject config;
     config["loadPreResTip"] = false;
     config["AI_DEVICE_NAME"] = "CPU";
+    // The adapters as this machine's start-up detects them: no hardware dialog before the window.
+    const std::string cpu = SystemFacts::processorName();
+    config["HardwareList"] = cpu == "CPU" ? QJsonArray() : QJsonArray{QString::fromStdString(cpu).trimmed()};
     config["FetchDate"] = QDate::currentDate().toString("yyyy-MM-dd");
     config["LogUrls"] = QJsonArray{"http://127.0.0.1:9/"};
     config["NextImageAutoRand"] = true;

@@ -32,7 +32,9 @@ NuvrelBtmWidget::NuvrelBtmWidget(QWidget* parent) : UpdateInterfaceWidget(parent
     mAddButton->initTextSvgHeight(24, false);
     mAddButton->setBtnTextColor(QColor(210, 210, 210), QColor(255, 189, 0), QColor(170, 126, 0),
                                 QColor(96, 96, 96));
-    mAddButton->initSize(qMax(56, mAddButton->fontMetrics().horizontalAdvance(tr("Add")) + 36), 24);
+    QFont addFont;
+    addFont.setPixelSize(12);
+    mAddButton->initSize(qMax(64, QFontMetrics(addFont).horizontalAdvance(tr("Add")) + 44), 24);
 
     UIStyle::getInstance()->createMenu(&mImportMenu, 1.0, QStringLiteral("base"));
     mImportMenu->setParent(this, mImportMenu->windowFlags());

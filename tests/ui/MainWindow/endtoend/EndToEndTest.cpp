@@ -30,6 +30,7 @@
 
 #include "Decoder/CVFrame.h"
 #include "app/CNuvrelApp.h"
+#include "app/hardware/SystemFacts.h"
 #include "platform/egl/GLApi.h"
 #include "platform/desktop/RecordingDesktopServices.h"
 #include "player/ImagePlayer.h"
@@ -238,6 +239,9 @@ TEST(EndToEnd, AddEnhanceExportAndClose) {
     QJsonObject config;
     config["loadPreResTip"] = false;
     config["AI_DEVICE_NAME"] = "CPU";
+    // The adapters as this machine's start-up detects them: no hardware dialog before the window.
+    const std::string cpu = SystemFacts::processorName();
+    config["HardwareList"] = cpu == "CPU" ? QJsonArray() : QJsonArray{QString::fromStdString(cpu).trimmed()};
     config["FetchDate"] = QDate::currentDate().toString("yyyy-MM-dd");
     config["LogUrls"] = QJsonArray{"http://127.0.0.1:9/"};
     config["ExpPath"] = exportFolder;
