@@ -327,6 +327,8 @@ public slots:
     void init();
     // The hardware information dialog after the collection thread (over the main window when asked).
     void runHardwareCheck(bool withParent);
+    // The download-all-models dialog; a finished download switches to the current device again.
+    void showModelDownloadAll();
     void fetchUpdateUrls(bool delay);
     void fetchUpdateUrls() { fetchUpdateUrls(true); }
     // A FAIL log line: the fatal-error message, then the program ends with 1.

@@ -1,10 +1,12 @@
-// The hardware information dialog run over the collection thread.
+// The hardware information dialog run over the collection thread, and the download-all dialog.
 #include <QEventLoop>
 #include <QPointer>
 
 #include "app/CNuvrelApp.h"
 #include "app/hardware/HardwareCheck.h"
+#include "interface/CGlobal.h"
 #include "ui/MainWindow/HardwareCheckWidget.h"
+#include "ui/MainWindow/ModelDownAllDialog.h"
 
 void CNuvrelApp::runHardwareCheck(bool withParent) {
     QEventLoop loop;
@@ -51,4 +53,11 @@ void CNuvrelApp::runHardwareCheck(bool withParent) {
     loop.exec();
     check->wait();
     delete check;
+}
+
+void CNuvrelApp::showModelDownloadAll() {
+    auto* dialog = new ModelDownAllDialog(getMainWindow());
+    const int result = dialog->exec();
+    dialog->deleteLater();
+    if (result == 0) switchDevice(CGlobal::getInstance()->getAiDeviceName(), false);
 }

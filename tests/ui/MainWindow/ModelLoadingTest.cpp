@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "common/ImageAI/ModelKey.h"
 #include "common/ImageAI/ModelSource.h"
@@ -14,7 +15,12 @@
 #include "modelmanager/ModelManager.h"
 #include "tests/modelmanager/ModelTestSupport.h"
 #include "tests/support/TestHttpServer.h"
+#include "modelmanager/AIModelManager.h"
 #include "ui/MainWindow/CLoadModelInfoThread.h"
+#include "ui/MainWindow/CheckWidget.h"
+#include "ui/MainWindow/DownloadProcessWidget.h"
+#include "ui/MainWindow/ModelDownAllDialog.h"
+#include "platform/component/CTextButton.h"
 #include "ui/MainWindow/NuvrelSuperLoadWidget.h"
 #include "ui/UIStyle.h"
 #include "utils/JsonConfigurations.h"
@@ -307,3 +313,88 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace {
+
+// The download-all dialog over a registry of its own (no categories: nothing is missing).
+TEST(DownloadAll, NothingMissingEndsUpToDateAndFinishGivesMinusOne) {
+    mmtest::ModelEnv env;
+    ConfigWin::getInstance()->setStoreSource([&env] { return env.store; });
+    AIModelManager registry;
+    ModelDownAllDialog dialog(nullptr, &registry);
+    EXPECT_EQ(dialog.buttonText(), "Download");
+    int result = -2;
+    QTimer::singleShot(0, &dialog, [&dialog] { QTest::mouseClick(dialog.button(), Qt::LeftButton); });
+    auto ended = std::make_shared<bool>(false);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&dialog, ended] {
+        if (*ended || dialog.buttonText() != "Finish") return;
+        *ended = true;
+        QTest::mouseClick(dialog.button(), Qt::LeftButton);
+    });
+    poll.start(20);
+    QTimer::singleShot(20000, &dialog, [&dialog] { dialog.done(-3); });
+    result = dialog.exec();
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(dialog.messageText(), "All models are already up to date and do not require downloading.");
+    EXPECT_EQ(dialog.progressValue(), 1000);
+    // The three steps were each completed once.
+    for (CheckWidget* row : dialog.checkRows()) {
+        EXPECT_TRUE(row->isDone()) << row->text().toStdString();
+        EXPECT_TRUE(row->isFinishedVisible());
+    }
+    ConfigWin::getInstance()->setStoreSource(nullptr);
+}
+
+TEST(DownloadAll, FileRowsProgressTextAndSteps) {
+    mmtest::ModelEnv env;
+    ConfigWin::getInstance()->setStoreSource([&env] { return env.store; });
+    AIModelManager registry;
+    ModelDownAllDialog dialog(nullptr, &registry);
+    dialog.show();
+    // A file reported with nothing downloaded gets its progress row and a red end row, once.
+    QMetaObject::invokeMethod(&dialog, "onSingleFileDownloadProcess", Q_ARG(QString, "sr_a.brp"), Q_ARG(qint64, 0),
+                              Q_ARG(qint64, 5000));
+    QMetaObject::invokeMethod(&dialog, "onSingleFileDownloadProcess", Q_ARG(QString, "sr_a.brp"), Q_ARG(qint64, 0),
+                              Q_ARG(qint64, 5000));
+    ASSERT_EQ(dialog.fileRows().size(), 2);
+    EXPECT_FALSE(dialog.fileRows()[0]->isEndRow());
+    EXPECT_EQ(dialog.fileRows()[0]->stateText(), "0.00%");
+    EXPECT_TRUE(dialog.fileRows()[1]->isEndRow());
+    EXPECT_EQ(dialog.fileRows()[1]->stateText(), "Failed");
+    // A second file halfway, then done.
+    QMetaObject::invokeMethod(&dialog, "onSingleFileDownloadProcess", Q_ARG(QString, "sr_b.brp"), Q_ARG(qint64, 2500),
+                              Q_ARG(qint64, 5000));
+    ASSERT_EQ(dialog.fileRows().size(), 3);
+    EXPECT_EQ(dialog.fileRows()[2]->stateText(), "50.00%");
+    QMetaObject::invokeMethod(&dialog, "onSingleFileDownloadProcess", Q_ARG(QString, "sr_b.brp"), Q_ARG(qint64, 5000),
+                              Q_ARG(qint64, 5000));
+    ASSERT_EQ(dialog.fileRows().size(), 4);
+    EXPECT_EQ(dialog.fileRows()[2]->stateText(), "100.00%");
+    EXPECT_EQ(dialog.fileRows()[3]->stateText(), "Done");
+
+    QMetaObject::invokeMethod(&dialog, "onModelDownProcess", Q_ARG(qint64, 250), Q_ARG(qint64, 1000));
+    EXPECT_EQ(dialog.messageText(), "Downloading: 25.00 %");
+    QMetaObject::invokeMethod(&dialog, "onModelDownProcess", Q_ARG(qint64, 1000), Q_ARG(qint64, 1000));
+    EXPECT_EQ(dialog.messageText(), "Copying files...");
+    EXPECT_EQ(dialog.progressValue(), 1000);
+
+    // Steps outside 0..2 change nothing; a step reported twice completes once.
+    for (int step : {3, -1}) QMetaObject::invokeMethod(&dialog, "onDownloadProcessFinished", Q_ARG(int, step));
+    for (CheckWidget* row : dialog.checkRows()) EXPECT_FALSE(row->isDone());
+    QMetaObject::invokeMethod(&dialog, "onDownloadProcessFinished", Q_ARG(int, 1));
+    QMetaObject::invokeMethod(&dialog, "onDownloadProcessFinished", Q_ARG(int, 1));
+    EXPECT_TRUE(dialog.checkRows()[1]->isDone());
+    EXPECT_FALSE(dialog.checkRows()[0]->isDone());
+
+    QMetaObject::invokeMethod(&dialog, "onModelDownError", Q_ARG(QString, "network gone"));
+    EXPECT_EQ(dialog.messageText(), "Download failed. Error information: network gone");
+    EXPECT_EQ(dialog.buttonText(), "Retry");
+    QMetaObject::invokeMethod(&dialog, "onModelDownFinish");
+    EXPECT_EQ(dialog.messageText(), "All models downloaded.");
+    EXPECT_EQ(dialog.buttonText(), "Finish");
+    dialog.grab().save(QCoreApplication::applicationDirPath() + "/screenshots/panels/download_all.png");
+    ConfigWin::getInstance()->setStoreSource(nullptr);
+}
+
+}  // namespace
