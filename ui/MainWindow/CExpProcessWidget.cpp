@@ -154,11 +154,12 @@ CExpProcessWidget::CExpProcessWidget(const std::vector<CellPtr>& resources, bool
 }
 
 CExpProcessWidget::~CExpProcessWidget() {
+    // A model download still waiting on the exporter's thread ends its wait before the join.
+    mStopFlag = true;
     releaseExporter();
 }
 
 void CExpProcessWidget::releaseExporter() {
-    mStopFlag = true;
     mExporter.reset();
     if (mBusy) {
         mBusy->deleteLater();
@@ -405,7 +406,7 @@ void CExpProcessWidget::onStopClicked() {
     mRetryTimer->stop();
     mRetrySeconds = 0;
     setStatusText(tr("User interrupted the export"), Qt::white);
-    mStopFlag = true;
+    requestStop();
     stopExport();
 }
 
@@ -453,7 +454,12 @@ bool CExpProcessWidget::downloadModels(const std::vector<ModelKey>& keys) {
     }
     auto* app = CNuvrelApp::instance();
     AIModelManager* models = app ? app->getAIModelManager() : nullptr;
-    std::vector<std::string> needed = models ? models->filterValidModelKeys(names) : std::vector<std::string>{};
+    std::vector<std::string> needed;
+    if (mNeeded) {
+        needed = mNeeded(names);
+    } else if (models) {
+        needed = models->filterValidModelKeys(names);
+    }
     QPointer<CExpProcessWidget> self(this);
     auto post = [self](const char* slot, auto... args) {
         if (self) QMetaObject::invokeMethod(self, slot, Qt::QueuedConnection, args...);
@@ -467,7 +473,8 @@ bool CExpProcessWidget::downloadModels(const std::vector<ModelKey>& keys) {
     int lastError = ModelError::None;
     for (const std::string& name : needed) {
         post("onUpModelKey", Q_ARG(QString, QString::fromStdString(name)), Q_ARG(bool, false));
-        std::shared_ptr<ModelManager> manager = app ? app->getModelManager(categories[name]) : nullptr;
+        std::shared_ptr<ModelManager> manager =
+            mManagers ? mManagers(categories[name]) : (app ? app->getModelManager(categories[name]) : nullptr);
         if (!manager) {
             result = false;
             lastError = ModelError::LoadFailed;

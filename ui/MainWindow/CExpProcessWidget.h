@@ -65,6 +65,15 @@ public:
     static int retryDelay(int retry) { return 3 * retry; }
     // How long a second of the retry wait lasts (tests shorten it).
     void setSecondMs(int ms) { mSecondMs = ms; }
+    // Where the model download asks (the application's registry and managers unless given).
+    using ManagerLookup = std::function<std::shared_ptr<ModelManager>(const std::string& category)>;
+    using NeededFilter = std::function<std::vector<std::string>(const std::vector<std::string>& names)>;
+    void setModelSources(ManagerLookup managers, NeededFilter needed) {
+        mManagers = std::move(managers);
+        mNeeded = std::move(needed);
+    }
+    // What the Stop button sets: the model download ends at its next check, a wait at once.
+    void requestStop() { mStopFlag = true; }
 
     // For the tests.
     QString statusText() const;
@@ -115,6 +124,8 @@ private:
     int mSecondMs = 1000;
     CellPtr mLastInfoCell;
     bool mFinishedWithError = false;
+    ManagerLookup mManagers;
+    NeededFilter mNeeded;
 
     CSvgWidget* mThumbnail = nullptr;
     QLabel* mLoading = nullptr;

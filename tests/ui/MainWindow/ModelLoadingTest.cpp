@@ -2,11 +2,14 @@
 // packages from the loopback test server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "common/ImageAI/ModelKey.h"
@@ -16,6 +19,7 @@
 #include "tests/modelmanager/ModelTestSupport.h"
 #include "tests/support/TestHttpServer.h"
 #include "modelmanager/AIModelManager.h"
+#include "ui/MainWindow/CExpProcessWidget.h"
 #include "ui/MainWindow/CLoadModelInfoThread.h"
 #include "ui/MainWindow/CheckWidget.h"
 #include "ui/MainWindow/DownloadProcessWidget.h"
@@ -395,6 +399,99 @@ TEST(DownloadAll, FileRowsProgressTextAndSteps) {
     EXPECT_EQ(dialog.buttonText(), "Finish");
     dialog.grab().save(QCoreApplication::applicationDirPath() + "/screenshots/panels/download_all.png");
     ConfigWin::getInstance()->setStoreSource(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class ExportDownload : public ModelLoading {
+protected:
+    std::unique_ptr<CExpProcessWidget> dialog() {
+        auto widget = std::make_unique<CExpProcessWidget>(std::vector<CellPtr>{}, false);
+        widget->releaseExporter();  // only its model download is used here
+        widget->setModelSources([this](const std::string&) { return manager; },
+                                [this](const std::vector<std::string>& names) {
+                                    std::vector<std::string> needed;
+                                    for (const auto& name : names)
+                                        if (manager->checkModelKey(name, true)) needed.push_back(name);
+                                    return needed;
+                                });
+        return widget;
+    }
+    static ModelKey key(const std::string& name) {
+        ModelKey k;
+        k.category = "super_resolution";
+        k.name = name;
+        return k;
+    }
+};
+
+TEST_F(ExportDownload, AFailingServerIsRetriedFiveTimesWithTheCountdown) {
+    TestHttpResource missing;
+    missing.status = 404;
+    server.SetResource("/m/super_resolution_v3/onnx/sr_a.brp", missing);
+    auto widget = dialog();
+    widget->setSecondMs(100);
+    QStringList shown;
+    std::atomic<bool> done{false};
+    bool result = true;
+    std::thread worker([&] {
+        result = widget->downloadModels({key("smooth_x2")});
+        done = true;
+    });
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QString text = widget->statusText();
+        if (shown.isEmpty() || shown.last() != text) shown << text;
+    }
+    worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result);
+    // One request and five retries.
+    // The download asks for the package's size first; the 404 ends each attempt there.
+    EXPECT_EQ(server.Requests("HEAD", "/m/super_resolution_v3/onnx/sr_a.brp").size(), 6u);
+    EXPECT_TRUE(shown.contains("Model download failed, automatic retry after 2 seconds")) << shown.join(" | ").toStdString();
+    EXPECT_EQ(widget->statusText(), "Model download failed.");
+    EXPECT_EQ(widget->sliderText(), "Model: smooth_x2");
+}
+
+TEST_F(ExportDownload, StopDuringAWaitEndsItAtOnce) {
+    server.Stop();
+    auto widget = dialog();
+    widget->setSecondMs(1000);  // the first wait alone would be 3 s
+    std::atomic<bool> done{false};
+    bool result = true;
+    std::thread worker([&] {
+        result = widget->downloadModels({key("smooth_x2")});
+        done = true;
+    });
+    // Wait for the countdown to begin, then stop.
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && !widget->statusText().startsWith("Model download failed, automatic retry") &&
+           clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_FALSE(done.load());
+    clock.restart();
+    widget->requestStop();
+    while (!done && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(result);
+}
+
+TEST_F(ExportDownload, NothingToDownloadNamesTheFirstModel) {
+    serveAll();
+    ASSERT_NE(manager->requestModel("smooth_x2"), nullptr);
+    auto widget = dialog();
+    EXPECT_TRUE(widget->downloadModels({key("smooth_x2")}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget->sliderText(), "Model: smooth_x2");
+    EXPECT_FALSE(widget->isBadgeVisible());
+    EXPECT_TRUE(widget->downloadModels({key("")}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget->sliderText(), "Model: Using cache");
 }
 
 }  // namespace
