@@ -37,7 +37,10 @@
 #include "player/PlayerZELQ.h"
 #include "player/ScreenRenderer.h"
 #include "tests/common/ImageAIEffects/ScalingTestSupport.h"
+#include "platform/component/CTextButton.h"
+#include "platform/component/CTextLabel.h"
 #include "ui/CExportButton.h"
+#include "ui/CMessageBox.h"
 #include "ui/MainWindow/MainWindow.h"
 #include "ui/MainWindow/NuvelExpProWidget.h"
 #include "ui/MainWindow/NuvrelProWidget.h"
@@ -83,6 +86,10 @@ struct Outcome {
     bool exported = false;
     QStringList desktopCalls;
     bool askedOnClose = false;
+    QString closeQuestion;
+    bool stayedOpen = false;
+    QStringList exportsAfterBatch;
+    QStringList singleCalls;
 };
 
 void drive(Outcome& outcome, const QString& picture, const QString& exportFolder,
@@ -188,6 +195,28 @@ void drive(Outcome& outcome, const QString& picture, const QString& exportFolder
         return true;
     });
 
+    // Closing now, with the image shown and not exported, asks; "Cancel" keeps the window.
+    onGui<bool>([] {
+        QMetaObject::invokeMethod(mainWindow(), "onHeadCloseWindow", Qt::QueuedConnection);
+        return true;
+    });
+    waitUntil(
+        [&] {
+            return onGui<bool>([&] {
+                CMessageBox* box = nullptr;
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    if (auto* found = qobject_cast<CMessageBox*>(widget); found && found->isVisible()) box = found;
+                }
+                if (!box || box->getButtons().size() != 2) return false;
+                outcome.closeQuestion = box->getTextLabel() ? box->getTextLabel()->getText() : QString();
+                QTest::mouseClick(box->getButtons().at(0), Qt::LeftButton);
+                return true;
+            });
+        },
+        20s);
+    std::this_thread::sleep_for(300ms);
+    outcome.stayedOpen = onGui<bool>([] { return mainWindow() && mainWindow()->isVisible(); });
+
     // The export panel's batch half exports every image; the dialog ends by itself.
     outcome.exportClicked = onGui<bool>([] {
         NuvelExpProWidget* panel = mainWindow()->sidePanel()->exportPanel();
@@ -207,6 +236,20 @@ void drive(Outcome& outcome, const QString& picture, const QString& exportFolder
         },
         180s);
     for (const auto& call : desktop->calls()) outcome.desktopCalls << call.kind + ":" + call.args.join(",");
+    outcome.exportsAfterBatch = QDir(exportFolder).entryList({"*.png"}, QDir::Files);
+
+    // "Export Image" of the preview's menu: the exported file is shown selected.
+    const size_t before = desktop->calls().size();
+    onGui<bool>([] {
+        QMetaObject::invokeMethod(
+            mainWindow()->playerPanel(), [] { mainWindow()->playerPanel()->onPlayerRMenuSlt(ExportCurrentImage); },
+            Qt::QueuedConnection);
+        return true;
+    });
+    waitUntil([&] { return desktop->calls().size() > before; }, 120s);
+    waitUntil([&] { return onGui<bool>([] { return QApplication::activeModalWidget() == nullptr; }); }, 60s);
+    const auto calls = desktop->calls();
+    for (size_t i = before; i < calls.size(); ++i) outcome.singleCalls << calls[i].kind + ":" + calls[i].args.join(",");
 
     // Closing asks nothing now: a message box would be a modal widget.
     onGui<bool>([] {
@@ -215,7 +258,11 @@ void drive(Outcome& outcome, const QString& picture, const QString& exportFolder
     });
     std::this_thread::sleep_for(1s);
     if (QCoreApplication::instance()) {
-        outcome.askedOnClose = onGui<bool>([] { return QApplication::activeModalWidget() != nullptr; });
+        outcome.askedOnClose = onGui<bool>([] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (qobject_cast<CMessageBox*>(widget) && widget->isVisible()) return true;
+            return QApplication::activeModalWidget() != nullptr;
+        });
         if (outcome.askedOnClose) onGui<bool>([] { QCoreApplication::exit(4); return true; });
     }
 }
@@ -276,11 +323,16 @@ TEST(EndToEnd, AddEnhanceExportAndClose) {
     EXPECT_TRUE(outcome.exportClicked);
     EXPECT_TRUE(outcome.exported);
     EXPECT_FALSE(outcome.askedOnClose);
+    EXPECT_EQ(outcome.closeQuestion, "Exit Confirmation");
+    EXPECT_TRUE(outcome.stayedOpen);
+    ASSERT_EQ(outcome.singleCalls.size(), 1) << outcome.singleCalls.join(" | ").toStdString();
+    EXPECT_TRUE(outcome.singleCalls.front().startsWith("showItems:" + exportFolder + "/"))
+        << outcome.singleCalls.front().toStdString();
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(outcome.desktopCalls.contains("openUrl:" + QUrl::fromLocalFile(exportFolder).toString()))
         << outcome.desktopCalls.join(" | ").toStdString();
 
-    const QStringList outputs = QDir(exportFolder).entryList({"*.png"}, QDir::Files);
+    const QStringList outputs = outcome.exportsAfterBatch;
     ASSERT_EQ(outputs.size(), 1) << outputs.join(",").toStdString();
     const cv::Mat exported = cv::imread((exportFolder + "/" + outputs.front()).toStdString(), cv::IMREAD_COLOR);
     ASSERT_EQ(exported.cols, 600);
