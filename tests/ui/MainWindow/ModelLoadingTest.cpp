@@ -32,7 +32,7 @@
 namespace {
 
 // Two models of one category, both served as packages made from the shipped x2 model.
-class ModelLoading : public ::testing::Test {
+class OverlayModels : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.Start());
@@ -95,7 +95,7 @@ protected:
     std::shared_ptr<ModelManager> manager;
 };
 
-TEST_F(ModelLoading, DownloadsTheMissingModelsThenReportsThemLoadable) {
+TEST_F(OverlayModels, DownloadsTheMissingModelsThenReportsThemLoadable) {
     serveAll();
     auto widget = overlay();
     QSignalSpy finish(widget.get(), &NuvrelSuperLoadWidget::sendLoadFinish);
@@ -120,7 +120,7 @@ TEST_F(ModelLoading, DownloadsTheMissingModelsThenReportsThemLoadable) {
     widget->grab().save(QCoreApplication::applicationDirPath() + "/screenshots/panels/model_overlay.png");
 }
 
-TEST_F(ModelLoading, AStoppedServerShowsTheReasonTheHintAndTheSmallRetry) {
+TEST_F(OverlayModels, AStoppedServerShowsTheReasonTheHintAndTheSmallRetry) {
     server.Stop();
     auto widget = overlay();
     QSignalSpy finish(widget.get(), &NuvrelSuperLoadWidget::sendLoadFinish);
@@ -134,7 +134,7 @@ TEST_F(ModelLoading, AStoppedServerShowsTheReasonTheHintAndTheSmallRetry) {
     EXPECT_EQ(finish.count(), 0);
 }
 
-TEST_F(ModelLoading, PresentOrLocalOnlyModelsStartNoThreadAndAnswerAfterTheCall) {
+TEST_F(OverlayModels, PresentOrLocalOnlyModelsStartNoThreadAndAnswerAfterTheCall) {
     for (bool localOnly : {true, false}) {
         SCOPED_TRACE(localOnly);
         env.SetBool("UseLocalModelOnly", localOnly);
@@ -157,7 +157,7 @@ TEST_F(ModelLoading, PresentOrLocalOnlyModelsStartNoThreadAndAnswerAfterTheCall)
     }
 }
 
-TEST_F(ModelLoading, AbortDuringADownloadSendsNoResult) {
+TEST_F(OverlayModels, AbortDuringADownloadSendsNoResult) {
     TestHttpResource stalled = resources["sr_a"];
     stalled.chunkSize = 4096;
     stalled.chunkDelayMs = 60000;
@@ -234,7 +234,7 @@ ThreadResult runThread(CLoadModelInfoThread& thread) {
     return result;
 }
 
-TEST_F(ModelLoading, InformationThreadAttachesModelsOrReportsTheFirstFailure) {
+TEST_F(OverlayModels, InformationThreadAttachesModelsOrReportsTheFirstFailure) {
     serveAll();
     auto sr = std::make_shared<ListedEffect>();
     auto face = std::make_shared<ListedEffect>();
@@ -283,7 +283,7 @@ TEST_F(ModelLoading, InformationThreadAttachesModelsOrReportsTheFirstFailure) {
     EXPECT_EQ(result.error, InvalidKey);
 }
 
-TEST_F(ModelLoading, InformationThreadStopsAtOnceWithoutAPlayerAndAfterACancel) {
+TEST_F(OverlayModels, InformationThreadStopsAtOnceWithoutAPlayerAndAfterACancel) {
     CLoadModelInfoThread thread;
     thread.stopMode = true;
     thread.reportedState = LoadModelStopped;
@@ -405,7 +405,7 @@ TEST(DownloadAll, FileRowsProgressTextAndSteps) {
 
 namespace {
 
-class ExportDownload : public ModelLoading {
+class ExportDownload : public OverlayModels {
 protected:
     std::unique_ptr<CExpProcessWidget> dialog() {
         auto widget = std::make_unique<CExpProcessWidget>(std::vector<CellPtr>{}, false);

@@ -285,7 +285,7 @@ TEST(PlayerLayout, HalvesOfTheTwoViews) {
     EXPECT_EQ(NuvrelPlayerWidget::halfWidth(1000, 1.0), 500);
 }
 
-TEST(ScalingTarget, UpscaleValuesAndCustomSizes) {
+TEST(PreviewScalingTarget, UpscaleValuesAndCustomSizes) {
     app();
     SRSScale target;
     int w = -1, h = 1500;
