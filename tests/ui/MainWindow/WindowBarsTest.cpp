@@ -23,6 +23,10 @@
 #include "ui/MainWindow/MainHeadWidget.h"
 #include "ui/MainWindow/NuvelResMenuWidget.h"
 #include "ui/MainWindow/NuvrelBtmWidget.h"
+#include "ui/MainWindow/NuvrelResMenuItemWidget.h"
+#include "ui/MainWindow/NuvrelResMenuPopWidget.h"
+#include "platform/component/PSlider.h"
+#include "resources/LocalResourceFolder.h"
 #include "ui/ResourceWidget/CResSlider.h"
 
 using namespace paneltest;
@@ -256,6 +260,78 @@ TEST(FolderHead, TitleWithoutImagesAndTheBackAreaAtTheRoot) {
     QTest::mouseClick(head, Qt::LeftButton, Qt::NoModifier, head->backArea().center());
     EXPECT_EQ(unexpand.count(), 0);
     EXPECT_EQ(head->size(), QSize(320, 30));
+}
+
+}  // namespace
+
+namespace {
+
+// A folder of `count` sub-folders named e0, e1, ...
+std::shared_ptr<LocalResourceFolder> folderOf(int count) {
+    auto folder = std::make_shared<LocalResourceFolder>(0, "root");
+    for (int i = 0; i < count; ++i) {
+        auto child = std::make_shared<LocalResourceFolder>(0, "e" + std::to_string(i));
+        child->SetTitle("e" + std::to_string(i), false);
+        folder->Append(child);
+    }
+    return folder;
+}
+
+TEST(FolderHead, PopupListsTwelveRowsWithoutASliderAndScrollsThirteen) {
+    app();
+    NuvrelResMenuPopWidget popup;
+    popup.updateUI(1.0);
+    popup.fill(folderOf(12));
+    EXPECT_EQ(popup.entries().size(), 12u);
+    EXPECT_DOUBLE_EQ(popup.slider()->getMaximum(), 0.0);
+    EXPECT_FALSE(popup.slider()->isVisibleTo(&popup));
+    EXPECT_EQ(popup.height(), 24 * 12);
+    int inUse = 0;
+    for (NuvrelResMenuItemWidget* row : popup.rows()) inUse += row->inUse() ? 1 : 0;
+    EXPECT_EQ(inUse, 12);
+
+    popup.fill(folderOf(13));
+    EXPECT_DOUBLE_EQ(popup.slider()->getMaximum(), 24.0);
+    EXPECT_TRUE(popup.slider()->isVisibleTo(&popup));
+    EXPECT_EQ(popup.height(), 24 * 12);
+    EXPECT_EQ(popup.rows().size(), 15);
+    // Scrolled to the end, the last entry is listed.
+    popup.scroolBarChange(24);
+    bool lastListed = false;
+    for (NuvrelResMenuItemWidget* row : popup.rows())
+        if (row->inUse() && row->cell() && row->cell()->GetTitle() == "e12") lastListed = true;
+    EXPECT_TRUE(lastListed);
+
+    // Choosing a row asks the list to select it and hides the popup.
+    QSignalSpy chosen(app(), &CNuvrelApp::sendResPopMenuSelect);
+    popup.show();
+    popup.onPopItemSelectSlt(popup.entries().front());
+    EXPECT_EQ(chosen.count(), 1);
+    EXPECT_FALSE(popup.isVisible());
+}
+
+TEST(FolderHead, OpenedFolderShowsItsNameAndTheBackAreaLeavesIt) {
+    app();
+    QWidget window;
+    window.resize(400, 40);
+    auto* head = new NuvelResMenuWidget(&window);
+    head->updateUI(1.0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto root = folderOf(2);
+    auto opened = std::dynamic_pointer_cast<LocalResourceFolder>(root->GetCells().front());
+    opened->SetTitle("holiday", false);
+    emit app()->sendResViewSelect(opened);
+    EXPECT_TRUE(head->inFolder());
+    EXPECT_EQ(head->folderName(), "holiday");
+    ASSERT_TRUE(waitFor([&] { return !head->backArea().isEmpty(); }));
+    QSignalSpy unexpand(app(), &CNuvrelApp::sendResPopMenuUnExpand);
+    // Pressed on the arrow, released outside the head: still leaves the folder.
+    QTest::mousePress(head, Qt::LeftButton, Qt::NoModifier, head->backArea().center());
+    QTest::mouseRelease(head, Qt::LeftButton, Qt::NoModifier, QPoint(head->width() + 50, 5));
+    EXPECT_EQ(unexpand.count(), 1);
+    emit app()->sendResViewSelect(root);
+    EXPECT_FALSE(head->inFolder());
 }
 
 }  // namespace
