@@ -16,6 +16,7 @@
 #include "platform/component/ComponentFunctions.h"
 #include "ui/MainWindow/CheckWidget.h"
 #include "ui/MainWindow/DownloadProcessWidget.h"
+#include "ui/KitFunctions.h"
 #include "ui/UIStyle.h"
 
 ModelDownAllDialog::ModelDownAllDialog(QWidget* parent, AIModelManager* models)
@@ -24,6 +25,7 @@ ModelDownAllDialog::ModelDownAllDialog(QWidget* parent, AIModelManager* models)
     mModels = models ? models : (app ? app->getAIModelManager() : nullptr);
     setTitle(tr("Download all models"), 40);
     setTitleColor(QColor("#ffffff"), QColor(71, 71, 71));
+    if (CTextLabel* title = getTitleLabel()) fitTextLabel(title, 8);
     setResizeDisabled(true);
     setDialogSize(660, 400);
     QWidget* content = getContentWidget();

@@ -454,6 +454,9 @@ TEST_F(ExportDownload, AFailingServerIsRetriedFiveTimesWithTheCountdown) {
     EXPECT_TRUE(shown.contains("Model download failed, automatic retry after 2 seconds")) << shown.join(" | ").toStdString();
     EXPECT_EQ(widget->statusText(), "Model download failed.");
     EXPECT_EQ(widget->sliderText(), "Model: smooth_x2");
+    widget->show();
+    QCoreApplication::processEvents();
+    widget->grab().save(QCoreApplication::applicationDirPath() + "/screenshots/panels/export_dialog.png");
 }
 
 TEST_F(ExportDownload, StopDuringAWaitEndsItAtOnce) {
