@@ -1,8 +1,8 @@
 // The application's links to the main window's player panel and the export run.
-#include "app/CNuvrelApp.h"
-#include "app/hardware/AppLog.h"
 #include <QDir>
 #include <QFile>
+#include "app/CNuvrelApp.h"
+#include "app/hardware/AppLog.h"
 
 #include "interface/CGlobal.h"
 #include "modelmanager/AIModelManager.h"
@@ -29,9 +29,10 @@ void CNuvrelApp::startExport(const std::vector<CellPtr>& cells, bool single) {
     if (!isExportFolderUsable(folder)) {
         CMessageBox box(mMainWindow.data(), QString(), true, false, 0);
         box.setDialogSize(560, 240);
-        box.setMsgText(tr("Export image failed!"),
-                       tr("Unable to write the file to the specified directory. The directory does not exist or "
-                          "the program lacks sufficient permissions."));
+        box.setMsgText(
+            tr("Export image failed!"),
+            tr("Unable to write the file to the specified directory. The directory does not exist or "
+               "the program lacks sufficient permissions."));
         box.setMsgIcon(QStringLiteral(":/res/svg/errormsgIco.svg"));
         box.setButtons({tr("Close")}, -1);
         box.exec();
@@ -50,8 +51,8 @@ void CNuvrelApp::startExport(const std::vector<CellPtr>& cells, bool single) {
         list->exec();
         list->deleteLater();
     } else if (result == -1) {
-        showMessage(QString(), tr("Export task failed to start, please close and try again."), tr("Export failed"),
-                    {tr("Close")}, -1, QString(), mMainWindow.data());
+        showMessage(QString(), tr("Export task failed to start, please close and try again."),
+                    tr("Export failed"), {tr("Close")}, -1, QString(), mMainWindow.data());
     }
     if (NuvrelPlayerWidget* player = getPlayerWidget()) player->playerTryRefresh(true);
 }

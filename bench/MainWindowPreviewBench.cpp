@@ -34,7 +34,8 @@ T onGui(std::function<T()> work) {
     auto* app = QCoreApplication::instance();
     if (!app) return T();
     T result{};
-    QMetaObject::invokeMethod(app, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&] { result = work(); }, Qt::BlockingQueuedConnection);
     return result;
 }
 
@@ -92,7 +93,10 @@ int main(int argc, char** argv) {
     std::thread driver([&] {
         if (!waitUntil([] { return onGui<bool>([] { return mainWindow() && mainWindow()->isVisible(); }); },
                        std::chrono::seconds(120))) {
-            onGui<bool>([] { QCoreApplication::exit(3); return true; });
+            onGui<bool>([] {
+                QCoreApplication::exit(3);
+                return true;
+            });
             return;
         }
         onGui<bool>([&] {

@@ -3,7 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-AIPCInfoWidget::AIPCInfoWidget(const AIPCInfo& info, QWidget* parent) : HardInfoWidget(3, parent), mInfo(info) {}
+AIPCInfoWidget::AIPCInfoWidget(const AIPCInfo& info, QWidget* parent)
+    : HardInfoWidget(3, parent), mInfo(info) {}
 
 void AIPCInfoWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -24,11 +25,12 @@ void AIPCInfoWidget::paintEvent(QPaintEvent*) {
         const QRect area(box.x() + half * box.width() / 2, box.y(), box.width() / 2, box.height());
         painter.setFont(font(11));
         const QFontMetrics metrics(painter.font());
-        const int total = metrics.horizontalAdvance(labels[half]) + S(4) + metrics.horizontalAdvance(values[half]);
+        const int total =
+            metrics.horizontalAdvance(labels[half]) + S(4) + metrics.horizontalAdvance(values[half]);
         const int x = area.x() + (area.width() - total) / 2;
         painter.setPen(QColor("#808080"));
-        painter.drawText(QRect(x, area.y(), metrics.horizontalAdvance(labels[half]), area.height()), Qt::AlignVCenter,
-                         labels[half]);
+        painter.drawText(QRect(x, area.y(), metrics.horizontalAdvance(labels[half]), area.height()),
+                         Qt::AlignVCenter, labels[half]);
         painter.setPen(QColor(24, 124, 242));
         painter.drawText(QRect(x + metrics.horizontalAdvance(labels[half]) + S(4), area.y(),
                                metrics.horizontalAdvance(values[half]), area.height()),

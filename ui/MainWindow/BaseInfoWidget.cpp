@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-BaseInfoWidget::BaseInfoWidget(QString osName, QString osVersion, QString cpuName, quint64 speed, quint64 processors,
-                               quint64 totalMemory, quint64 freeMemory, QWidget* parent)
+BaseInfoWidget::BaseInfoWidget(QString osName, QString osVersion, QString cpuName, quint64 speed,
+                               quint64 processors, quint64 totalMemory, quint64 freeMemory, QWidget* parent)
     : HardInfoWidget(0, parent),
       mOsName(std::move(osName)),
       mOsVersion(std::move(osVersion)),
@@ -33,7 +33,8 @@ void BaseInfoWidget::paintEvent(QPaintEvent*) {
     paintIcon(painter, QStringLiteral(":/res/svg/pc.svg"));
     painter.setFont(font(13));
     painter.setPen(QColor("#e6e6e6"));
-    painter.drawText(QRect(S(120), 0, width() - S(120), S(24)), Qt::AlignLeft | Qt::AlignVCenter, tr("Basic Information"));
+    painter.drawText(QRect(S(120), 0, width() - S(120), S(24)), Qt::AlignLeft | Qt::AlignVCenter,
+                     tr("Basic Information"));
     const QString labels[] = {tr("System"), tr("CPU"), tr("RAM")};
     const QString values[] = {systemText(), cpuText(), memoryText()};
     for (int row = 0; row < 3; ++row) {
@@ -42,6 +43,7 @@ void BaseInfoWidget::paintEvent(QPaintEvent*) {
         painter.setPen(QColor("#808080"));
         painter.drawText(QRect(S(120), y, S(64), S(20)), Qt::AlignLeft | Qt::AlignVCenter, labels[row]);
         painter.setPen(QColor("#cccccc"));
-        painter.drawText(QRect(S(192), y, width() - S(192), S(20)), Qt::AlignLeft | Qt::AlignVCenter, values[row]);
+        painter.drawText(QRect(S(192), y, width() - S(192), S(20)), Qt::AlignLeft | Qt::AlignVCenter,
+                         values[row]);
     }
 }

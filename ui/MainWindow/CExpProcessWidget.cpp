@@ -31,8 +31,8 @@
 #include "platform/log/CLog.h"
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
-#include "ui/ClearDialog.h"
 #include "ui/CMessageBox.h"
+#include "ui/ClearDialog.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/UIStyle.h"
 #include "utils/FileOperations.h"
@@ -69,11 +69,13 @@ CExpProcessWidget::CExpProcessWidget(const std::vector<CellPtr>& resources, bool
     mExporter = std::make_unique<ExportPictures>();
     QPointer<CExpProcessWidget> self(this);
     mExporter->setFinshCallback([self](const PictureOutputError& code) {
-        if (self) QMetaObject::invokeMethod(self, "onFinishCallBackSlt", Qt::QueuedConnection,
-                                            Q_ARG(PictureOutputError, code));
+        if (self)
+            QMetaObject::invokeMethod(self, "onFinishCallBackSlt", Qt::QueuedConnection,
+                                      Q_ARG(PictureOutputError, code));
     });
     mExporter->setProcessCallback([self](const double& value) {
-        if (self) QMetaObject::invokeMethod(self, "onImageProcessSlt", Qt::QueuedConnection, Q_ARG(double, value));
+        if (self)
+            QMetaObject::invokeMethod(self, "onImageProcessSlt", Qt::QueuedConnection, Q_ARG(double, value));
     });
     mExporter->setExportInfoUpdataCallback([self](const std::shared_ptr<Cell>& cell, const std::string& path,
                                                   const PairF& size, const std::pair<int, int>& count) {
@@ -182,31 +184,40 @@ QString CExpProcessWidget::getHardwareIcon(const QString& name) {
     if (name.startsWith("NVIDIA")) return QStringLiteral(":/res/svg/expwidget/nvida.svg");
     if (name.startsWith("AMD")) return QStringLiteral(":/res/svg/expwidget/amd.svg");
     if (name.startsWith("Intel")) return QStringLiteral(":/res/svg/expwidget/intel.svg");
-    if (name.startsWith("CPU") && getCpuBrandName().contains("AMD")) return QStringLiteral(":/res/svg/expwidget/amd.svg");
+    if (name.startsWith("CPU") && getCpuBrandName().contains("AMD"))
+        return QStringLiteral(":/res/svg/expwidget/amd.svg");
     return QStringLiteral(":/res/svg/expwidget/intel.svg");
 }
 
 QString CExpProcessWidget::finishErrorText(int code) {
     switch (code) {
-    case 1:
-        return tr("User interrupted the export");
-    case 2:
-        return tr("Image rendering failed. Possible high usage of video memory (and/or RAM). Please close some "
-                  "applications and try again.");
-    case 3:
-        return tr("Failed to save the image. This may be due to limited permissions for the output directory, "
-                  "interference from antivirus software, or the disk being full.");
-    case 4:
-        return tr("Failed to write the prompt. This may be due to antivirus software or other applications having "
-                  "opened the file.");
-    case 5:
-        return tr("An error occurred while opening the model file. Please re-download all the models and try again.");
-    case 6:
-        return tr("Intermediate file missing. It may have been deleted by antivirus software or other applications.");
-    case 9:
-        return tr("Source file not found. Please ensure the file exists.");
-    default:
-        return tr("Unknown error occurred.");
+        case 1:
+            return tr("User interrupted the export");
+        case 2:
+            return tr(
+                "Image rendering failed. Possible high usage of video memory (and/or RAM). Please close some "
+                "applications and try again.");
+        case 3:
+            return tr(
+                "Failed to save the image. This may be due to limited permissions for the output directory, "
+                "interference from antivirus software, or the disk being full.");
+        case 4:
+            return tr(
+                "Failed to write the prompt. This may be due to antivirus software or other applications "
+                "having "
+                "opened the file.");
+        case 5:
+            return tr(
+                "An error occurred while opening the model file. Please re-download all the models and try "
+                "again.");
+        case 6:
+            return tr(
+                "Intermediate file missing. It may have been deleted by antivirus software or other "
+                "applications.");
+        case 9:
+            return tr("Source file not found. Please ensure the file exists.");
+        default:
+            return tr("Unknown error occurred.");
     }
 }
 
@@ -289,9 +300,10 @@ void CExpProcessWidget::onImageProcessSlt(CellPtr cell, std::string path, SizeF 
                     int(static_cast<double>(out.y)), first, second);
 }
 
-void CExpProcessWidget::updateImageInfo(const CellPtr& cell, const QString& path, int width, int height, int first,
-                                        int second) {
-    setStatusText((first == second ? tr("Exporting: %1 ...") : tr("Processing: %1 ...")).arg(path), Qt::white);
+void CExpProcessWidget::updateImageInfo(const CellPtr& cell, const QString& path, int width, int height,
+                                        int first, int second) {
+    setStatusText((first == second ? tr("Exporting: %1 ...") : tr("Processing: %1 ...")).arg(path),
+                  Qt::white);
     mOutputFile->setText(QString::fromStdString(FileOperations::GetFileName(path.toStdString())));
     auto shortcut = std::dynamic_pointer_cast<ProjectResource>(cell);
     if (!shortcut) return;
@@ -309,7 +321,8 @@ void CExpProcessWidget::updateImageInfo(const CellPtr& cell, const QString& path
     if (path.isEmpty()) {
         mOutputResolution->setText(QString());
     } else if (second != 0) {
-        mOutputResolution->setText(QStringLiteral("%1 X %2 (%3/%4)").arg(width).arg(height).arg(first).arg(second));
+        mOutputResolution->setText(
+            QStringLiteral("%1 X %2 (%3/%4)").arg(width).arg(height).arg(first).arg(second));
     } else {
         mOutputResolution->setText(QStringLiteral("%1 X %2").arg(width).arg(height));
     }
@@ -474,7 +487,8 @@ bool CExpProcessWidget::downloadModels(const std::vector<ModelKey>& keys) {
     for (const std::string& name : needed) {
         post("onUpModelKey", Q_ARG(QString, QString::fromStdString(name)), Q_ARG(bool, false));
         std::shared_ptr<ModelManager> manager =
-            mManagers ? mManagers(categories[name]) : (app ? app->getModelManager(categories[name]) : nullptr);
+            mManagers ? mManagers(categories[name])
+                      : (app ? app->getModelManager(categories[name]) : nullptr);
         if (!manager) {
             result = false;
             lastError = ModelError::LoadFailed;
@@ -561,10 +575,18 @@ void CExpProcessWidget::onUpModelFinish(bool finish, ModelError errorType) {
     mDownloading->hide();
 }
 
-QString CExpProcessWidget::statusText() const { return mStatus->getText(); }
-QString CExpProcessWidget::percentText() const { return mPercent->getText(); }
-QString CExpProcessWidget::hardwareText() const { return mHardware->getText(); }
-bool CExpProcessWidget::isBadgeVisible() const { return mDownloading->isVisibleTo(this); }
+QString CExpProcessWidget::statusText() const {
+    return mStatus->getText();
+}
+QString CExpProcessWidget::percentText() const {
+    return mPercent->getText();
+}
+QString CExpProcessWidget::hardwareText() const {
+    return mHardware->getText();
+}
+bool CExpProcessWidget::isBadgeVisible() const {
+    return mDownloading->isVisibleTo(this);
+}
 
 void CExpProcessWidget::subDialogSizeChange() {
     const double s = getScaleFactor();
@@ -575,7 +597,8 @@ void CExpProcessWidget::subDialogSizeChange() {
     mMinimise->move(content->x() + W - mMinimise->width() - S(8), content->y() + S(14));
     mThumbnail->move(S(40), S(88));
     mPicture->setGeometry(0, 0, mThumbnail->width(), mThumbnail->height());
-    mLoading->setGeometry((mThumbnail->width() - S(100)) / 2, (mThumbnail->height() - S(100)) / 2, S(100), S(100));
+    mLoading->setGeometry((mThumbnail->width() - S(100)) / 2, (mThumbnail->height() - S(100)) / 2, S(100),
+                          S(100));
     if (mLoading->movie()) mLoading->movie()->setScaledSize(mLoading->size());
     const int left = mThumbnail->x() + mThumbnail->width() + S(20);
     const int right = left + (W - left - S(40)) / 2;

@@ -57,7 +57,8 @@ public:
     static QString finishErrorText(int code);
     static QString getCpuBrandName();
     static QString getHardwareIcon(const QString& hardwareName);
-    void updateImageInfo(const CellPtr& cell, const QString& path, int width, int height, int first, int second);
+    void updateImageInfo(const CellPtr& cell, const QString& path, int width, int height, int first,
+                         int second);
     void setStatusText(const QString& text, const QColor& colour);
     void showFinishError(int code);
     void stopExport();

@@ -35,9 +35,15 @@ void CheckWidget::finish() {
     mDone = true;
 }
 
-bool CheckWidget::isLoadingVisible() const { return mLoading->isVisibleTo(this); }
-bool CheckWidget::isFinishedVisible() const { return mFinished->isVisibleTo(this); }
-QString CheckWidget::text() const { return mText->getText(); }
+bool CheckWidget::isLoadingVisible() const {
+    return mLoading->isVisibleTo(this);
+}
+bool CheckWidget::isFinishedVisible() const {
+    return mFinished->isVisibleTo(this);
+}
+QString CheckWidget::text() const {
+    return mText->getText();
+}
 
 void CheckWidget::relayout() {
     const int side = int(19 * mScale);

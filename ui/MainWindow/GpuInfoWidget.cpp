@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-GpuInfoWidget::GpuInfoWidget(const GPUDeviceInfo& info, QWidget* parent) : HardInfoWidget(1, parent), mInfo(info) {}
+GpuInfoWidget::GpuInfoWidget(const GPUDeviceInfo& info, QWidget* parent)
+    : HardInfoWidget(1, parent), mInfo(info) {}
 
 QString GpuInfoWidget::iconFor(const QString& provider) {
     const QString lower = provider.toLower();
@@ -23,7 +24,8 @@ void GpuInfoWidget::paintEvent(QPaintEvent*) {
     painter.setFont(font(13));
     painter.setPen(QColor("#e6e6e6"));
     painter.drawText(QRect(S(100), 0, width() - S(100), S(36)), Qt::AlignCenter, mInfo.name);
-    const QString labels[] = {tr("Dedicated Memory"), tr("Shared Memory"), tr("Driver Version"), tr("Driver Date")};
+    const QString labels[] = {tr("Dedicated Memory"), tr("Shared Memory"), tr("Driver Version"),
+                              tr("Driver Date")};
     const QString values[] = {byteSizeText(mInfo.dedicatedMemory), byteSizeText(mInfo.sharedMemory),
                               mInfo.driverVersion, mInfo.driverDate};
     const int columnWidth = (width() - S(100)) / 4;
@@ -37,8 +39,10 @@ void GpuInfoWidget::paintEvent(QPaintEvent*) {
         }
         painter.setFont(font(11));
         painter.setPen(QColor("#808080"));
-        painter.drawText(QRect(x, top, columnWidth, half), Qt::AlignHCenter | Qt::AlignBottom, labels[column]);
+        painter.drawText(QRect(x, top, columnWidth, half), Qt::AlignHCenter | Qt::AlignBottom,
+                         labels[column]);
         painter.setPen(QColor("#cccccc"));
-        painter.drawText(QRect(x, top + half, columnWidth, half), Qt::AlignHCenter | Qt::AlignTop, values[column]);
+        painter.drawText(QRect(x, top + half, columnWidth, half), Qt::AlignHCenter | Qt::AlignTop,
+                         values[column]);
     }
 }

@@ -9,9 +9,12 @@ HardInfoWidget::HardInfoWidget(int kind, QWidget* parent) : QWidget(parent), mKi
 
 QString HardInfoWidget::byteSizeText(uint64_t bytes) {
     const double v = double(bytes);
-    if (v / double(1ULL << 30) > 0.999) return QStringLiteral("%1GB").arg(uint64_t(v / double(1ULL << 30) + 0.5));
-    if (v / double(1ULL << 20) > 0.999) return QStringLiteral("%1MB").arg(uint64_t(v / double(1ULL << 20) + 0.5));
-    if (v / double(1ULL << 10) > 0.999) return QStringLiteral("%1KB").arg(uint64_t(v / double(1ULL << 10) + 0.5));
+    if (v / double(1ULL << 30) > 0.999)
+        return QStringLiteral("%1GB").arg(uint64_t(v / double(1ULL << 30) + 0.5));
+    if (v / double(1ULL << 20) > 0.999)
+        return QStringLiteral("%1MB").arg(uint64_t(v / double(1ULL << 20) + 0.5));
+    if (v / double(1ULL << 10) > 0.999)
+        return QStringLiteral("%1KB").arg(uint64_t(v / double(1ULL << 10) + 0.5));
     return QStringLiteral("%1B").arg(bytes);
 }
 
@@ -34,6 +37,7 @@ void HardInfoWidget::paintIcon(QPainter& painter, const QString& svg) const {
     QSvgRenderer renderer(svg);
     if (!renderer.isValid()) return;
     const QSizeF size = renderer.defaultSize() * mScale;
-    const QRectF box((S(100) - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+    const QRectF box((S(100) - size.width()) / 2, (height() - size.height()) / 2, size.width(),
+                     size.height());
     renderer.render(&painter, box);
 }

@@ -36,7 +36,8 @@ HardwareCheckWidget::HardwareCheckWidget(const BasicFacts& basic, const std::vec
     mClose = new CTextButton(content, tr("Close"));
     mClose->initSize(112, 24);
     mClose->setBtnBorder(3);
-    mClose->setBtnBgColor(QColor(12, 114, 231), QColor(18, 157, 239), QColor(8, 100, 197), QColor(64, 64, 64));
+    mClose->setBtnBgColor(QColor(12, 114, 231), QColor(18, 157, 239), QColor(8, 100, 197),
+                          QColor(64, 64, 64));
     mClose->setEnabled(false);
     connect(mCloseIcon, &CBaseButton::clicked, this, &HardwareCheckWidget::finish);
     connect(mClose, &CBaseButton::clicked, this, &HardwareCheckWidget::finish);
@@ -44,7 +45,8 @@ HardwareCheckWidget::HardwareCheckWidget(const BasicFacts& basic, const std::vec
     mPanels << new BaseInfoWidget(basic.osName, basic.osVersion, basic.cpuName, basic.speed, basic.processors,
                                   basic.totalMemory, basic.freeMemory, content);
     for (const GPUDeviceInfo& adapter : adapters) mPanels << new GpuInfoWidget(adapter, content);
-    for (const TensorRTInfo& device : devices) mPanels << new TrtInfoWidget(device, tensorRtSupported, content);
+    for (const TensorRTInfo& device : devices)
+        mPanels << new TrtInfoWidget(device, tensorRtSupported, content);
     if (npu.present) mPanels << new AIPCInfoWidget(npu, content);
 
     const int height = dialogHeight(int(adapters.size()), int(devices.size()), npu.present);

@@ -62,8 +62,8 @@ MainHeadWidget::MainHeadWidget(QWidget* parent) : UpdateInterfaceWidget(parent) 
                                   QColor(206, 121, 0));
     mUpgradeButton->setBtnTextColor(Qt::white, Qt::white, Qt::white, QColor(255, 255, 255, 175));
     mUpgradeButton->setBtnIsBorder(false);
-    mUpgradeButton->initSize(qMax(64, mUpgradeButton->fontMetrics().horizontalAdvance(tr("Upgrade available")) + 16),
-                             28);
+    mUpgradeButton->initSize(
+        qMax(64, mUpgradeButton->fontMetrics().horizontalAdvance(tr("Upgrade available")) + 16), 28);
     mUpgradeButton->hide();
 
     style->createTextButton(this, &mHomeButton, tr("Home"), QString(), QString());
@@ -216,7 +216,8 @@ bool MainHeadWidget::isNewer(const QString& version) {
 void MainHeadWidget::prepareMainMenu() {
     CLanguage* language = CLanguage::getInstance();
     mLanguage = language->getLanguageName();
-    for (QAction* action : mLanguageGroup->actions()) action->setChecked(action->data().toString() == mLanguage);
+    for (QAction* action : mLanguageGroup->actions())
+        action->setChecked(action->data().toString() == mLanguage);
     auto* app = CNuvrelApp::instance();
     const bool hasImages = app && app->countImages() > 0;
     mSelectAllAction->setEnabled(hasImages && mActionsEnabled);
@@ -284,8 +285,8 @@ void MainHeadWidget::onLanguageChanged(QAction* action) {
 void MainHeadWidget::setHeadEnabled(bool enabled) {
     mEnabled = enabled;
     mActionsEnabled = enabled;
-    for (QWidget* widget : std::initializer_list<QWidget*>{mMenuButton, mMinButton, mMaxButton, mCloseButton,
-                                                           mHomeButton}) {
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{mMenuButton, mMinButton, mMaxButton, mCloseButton, mHomeButton}) {
         widget->setEnabled(enabled);
     }
     mSelectAllAction->setEnabled(enabled);
@@ -297,28 +298,28 @@ void MainHeadWidget::setZoomState(int state) {
     if (mLastZoomState && *mLastZoomState == state) return;
     mLastZoomState = state;
     switch (state) {
-    case 0:
-        mMaxButton->setImagePrefixName(QStringLiteral("zoom"));
-        mMaxButton->setEnabled(true);
-        break;
-    case 1:
-        mMaxButton->setImagePrefixName(QStringLiteral("reZoom"));
-        mMaxButton->setEnabled(true);
-        break;
-    case 2:
-        mMaxButton->setImagePrefixName(QStringLiteral("zoom"));
-        mMaxButton->setEnabled(false);
-        break;
-    default:
-        break;
+        case 0:
+            mMaxButton->setImagePrefixName(QStringLiteral("zoom"));
+            mMaxButton->setEnabled(true);
+            break;
+        case 1:
+            mMaxButton->setImagePrefixName(QStringLiteral("reZoom"));
+            mMaxButton->setEnabled(true);
+            break;
+        case 2:
+            mMaxButton->setImagePrefixName(QStringLiteral("zoom"));
+            mMaxButton->setEnabled(false);
+            break;
+        default:
+            break;
     }
 }
 
 void MainHeadWidget::updateUI(const double& scale) {
     mScale = scale;
-    for (UpdateInterface* child : std::initializer_list<UpdateInterface*>{
-             mVersionLabel, mTestLabel, mMinButton, mMaxButton, mCloseButton, mMenuButton, mUpgradeButton,
-             mHomeButton}) {
+    for (UpdateInterface* child :
+         std::initializer_list<UpdateInterface*>{mVersionLabel, mTestLabel, mMinButton, mMaxButton,
+                                                 mCloseButton, mMenuButton, mUpgradeButton, mHomeButton}) {
         child->updateUI(scale);
     }
     UIStyle* style = UIStyle::getInstance();
@@ -340,7 +341,8 @@ void MainHeadWidget::resizeEvent(QResizeEvent* event) {
     mHomeButton->move(x0 - mHomeButton->width(), (H - mHomeButton->height()) / 2);
     mVersionLabel->move(int(mUpgradeButton->x() - 12 * mScale - mVersionLabel->width()),
                         (H - mVersionLabel->height()) / 2);
-    mTestLabel->move(int(mVersionLabel->x() - 12 * mScale - mTestLabel->width()), (H - mTestLabel->height()) / 2);
+    mTestLabel->move(int(mVersionLabel->x() - 12 * mScale - mTestLabel->width()),
+                     (H - mTestLabel->height()) / 2);
     mMenuButton->move(int(8 * mScale), (H - mMenuButton->height()) / 2 + 1);
     mSplitLine->setGeometry(0, H - 1, W, 1);
 }

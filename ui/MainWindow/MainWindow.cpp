@@ -60,9 +60,11 @@ MainWindow::MainWindow(QWidget* parent) : CFramelessWindow(parent) {
     auto* app = CNuvrelApp::instance();
     const bool expanded = app ? app->getListExpanded() : global->getResVerModel();
     if (expanded) {
-        mListRatio = global->hasResVScale() ? global->getResVScale() : double(kListDesignHeight) / minimum.height();
+        mListRatio =
+            global->hasResVScale() ? global->getResVScale() : double(kListDesignHeight) / minimum.height();
     } else {
-        mListRatio = global->hasResHScale() ? global->getResHScale() : double(kListDesignHeight) / minimum.height();
+        mListRatio =
+            global->hasResHScale() ? global->getResHScale() : double(kListDesignHeight) / minimum.height();
     }
     mList->setResExpand(expanded);
     setWindowMinSize(minimum.width(), minimum.height());
@@ -70,7 +72,8 @@ MainWindow::MainWindow(QWidget* parent) : CFramelessWindow(parent) {
     mPromotion = new PromotionFetcher(this);
     connect(mHead, &MainHeadWidget::sendCloseWindow, this, &MainWindow::onHeadCloseWindow);
     connect(this, &MainWindow::sig_PopDataInfo, this, &MainWindow::onpopUrlDataInfoSlt);
-    connect(mBottom, &NuvrelBtmWidget::sig_deleteSelectRes, mList, &ResourceManageWidget::onDeleteSelectResSlt);
+    connect(mBottom, &NuvrelBtmWidget::sig_deleteSelectRes, mList,
+            &ResourceManageWidget::onDeleteSelectResSlt);
     connect(mBottom, &NuvrelBtmWidget::sig_zoomValueChanged, this, &MainWindow::onResZoomChangedSlt);
     connect(mBottom, &NuvrelBtmWidget::sendResExpandState, this, &MainWindow::onResExpandSlt);
     connect(mBottom, &NuvrelBtmWidget::sendResLineState, this, &MainWindow::onResBtLineMoveSlt);
@@ -182,34 +185,34 @@ void MainWindow::onResBtLineMoveSlt(BtLineState state, int move) {
     auto* app = CNuvrelApp::instance();
     const bool expanded = app ? app->getListExpanded() : true;
     switch (state) {
-    case BtLinePressed:
-        mDragStartHeight = mListHeight;
-        break;
-    case BtLineMoved: {
-        mDragging = true;
-        const int minimum = expanded ? mExpandedMin : int(80 * s);
-        const int maximum = expanded ? mExpandedMax : int(300 * s);
-        int height = mDragStartHeight - move;
-        if (height > maximum) {
-            height = maximum;
-        } else if (height < minimum) {
-            height = minimum;
+        case BtLinePressed:
+            mDragStartHeight = mListHeight;
+            break;
+        case BtLineMoved: {
+            mDragging = true;
+            const int minimum = expanded ? mExpandedMin : int(80 * s);
+            const int maximum = expanded ? mExpandedMax : int(300 * s);
+            int height = mDragStartHeight - move;
+            if (height > maximum) {
+                height = maximum;
+            } else if (height < minimum) {
+                height = minimum;
+            }
+            mListHeight = height;
+            mListRatio = double(height) / this->height();
+            if (expanded) {
+                CGlobal::getInstance()->setResVScale(mListRatio);
+            } else {
+                CGlobal::getInstance()->setResHScale(mListRatio);
+            }
+            windowReLayout();
+            break;
         }
-        mListHeight = height;
-        mListRatio = double(height) / this->height();
-        if (expanded) {
-            CGlobal::getInstance()->setResVScale(mListRatio);
-        } else {
-            CGlobal::getInstance()->setResHScale(mListRatio);
-        }
-        windowReLayout();
-        break;
-    }
-    case BtLineReleased:
-        mDragging = false;
-        break;
-    default:
-        break;
+        case BtLineReleased:
+            mDragging = false;
+            break;
+        default:
+            break;
     }
 }
 
@@ -301,10 +304,9 @@ void MainWindow::onLastResCheckSlt() {
         return;
     }
     bool checked = false;
-    const int answer = app->showMessageWithCheck(QString(), tr("Continue with your last images ?"),
-                                                 tr("Click 'Yes' to load your previous images."), checked,
-                                                 {tr("No"), tr("Yes")}, 1, QString(), this, false,
-                                                 tr("Don't show this again"));
+    const int answer = app->showMessageWithCheck(
+        QString(), tr("Continue with your last images ?"), tr("Click 'Yes' to load your previous images."),
+        checked, {tr("No"), tr("Yes")}, 1, QString(), this, false, tr("Don't show this again"));
     if (checked) {
         global->setLoadPreResTip(false);
         global->setLoadPreResource(answer == 1);

@@ -14,9 +14,9 @@
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
 #include "platform/component/ComponentFunctions.h"
+#include "ui/KitFunctions.h"
 #include "ui/MainWindow/CheckWidget.h"
 #include "ui/MainWindow/DownloadProcessWidget.h"
-#include "ui/KitFunctions.h"
 #include "ui/UIStyle.h"
 
 ModelDownAllDialog::ModelDownAllDialog(QWidget* parent, AIModelManager* models)
@@ -37,8 +37,8 @@ ModelDownAllDialog::ModelDownAllDialog(QWidget* parent, AIModelManager* models)
     mButton->setBtnBorder(3);
     QFont font(CGlobal::getFontFamily());
     font.setPixelSize(12);
-    mButton->initSize(getTextGroupWidth(font, {tr("Download"), tr("Finish"), tr("Retry"), tr("Abort download")}) + 8,
-                      30);
+    mButton->initSize(
+        getTextGroupWidth(font, {tr("Download"), tr("Finish"), tr("Retry"), tr("Abort download")}) + 8, 30);
     mButton->setBtnBgColor(QColor("#6d81a7"), QColor("#a8b8ce"), QColor("#506080"), QColor("#404041"));
     style->createProgressBar(content, &mProgress, QSize(680, 2), QStringLiteral("base"));
     mProgress->setRange(0, 1000);
@@ -64,12 +64,12 @@ ModelDownAllDialog::ModelDownAllDialog(QWidget* parent, AIModelManager* models)
     connect(mDots, &QTimer::timeout, this, &ModelDownAllDialog::dotsStep);
     connect(mButton, &CBaseButton::clicked, this, &ModelDownAllDialog::onCancelBtnClick);
     if (mModels) {
-        connect(mModels, &AIModelManager::sig_model_download_process, this, &ModelDownAllDialog::onModelDownProcess,
-                Qt::QueuedConnection);
-        connect(mModels, &AIModelManager::sig_model_download_error, this, &ModelDownAllDialog::onModelDownError,
-                Qt::QueuedConnection);
-        connect(mModels, &AIModelManager::sig_model_all_downloaded, this, &ModelDownAllDialog::onModelDownFinish,
-                Qt::QueuedConnection);
+        connect(mModels, &AIModelManager::sig_model_download_process, this,
+                &ModelDownAllDialog::onModelDownProcess, Qt::QueuedConnection);
+        connect(mModels, &AIModelManager::sig_model_download_error, this,
+                &ModelDownAllDialog::onModelDownError, Qt::QueuedConnection);
+        connect(mModels, &AIModelManager::sig_model_all_downloaded, this,
+                &ModelDownAllDialog::onModelDownFinish, Qt::QueuedConnection);
         connect(mModels, &AIModelManager::download_process_finished, this,
                 &ModelDownAllDialog::onDownloadProcessFinished, Qt::QueuedConnection);
         connect(mModels, &AIModelManager::sig_singlefile_process, this,
@@ -82,9 +82,15 @@ ModelDownAllDialog::~ModelDownAllDialog() {
     if (mCheckThread.joinable()) mCheckThread.join();
 }
 
-QString ModelDownAllDialog::messageText() const { return mMessage->getText(); }
-QString ModelDownAllDialog::buttonText() const { return mButton->getText(); }
-int ModelDownAllDialog::progressValue() const { return mProgressValue; }
+QString ModelDownAllDialog::messageText() const {
+    return mMessage->getText();
+}
+QString ModelDownAllDialog::buttonText() const {
+    return mButton->getText();
+}
+int ModelDownAllDialog::progressValue() const {
+    return mProgressValue;
+}
 
 void ModelDownAllDialog::onCancelBtnClick() {
     if (!mNeedDownload) {
@@ -169,7 +175,8 @@ void ModelDownAllDialog::updateRequestRst(bool rst) {
 void ModelDownAllDialog::onModelDownProcess(qint64 cur, qint64 total) {
     if (mDots->isActive()) mDots->stop();
     const double fraction = total > 0 ? double(cur) / double(total) : 0.0;
-    mMessage->setText(cur < total ? tr("Downloading: %1 %").arg(fraction * 100.0, 0, 'f', 2) : tr("Copying files..."));
+    mMessage->setText(cur < total ? tr("Downloading: %1 %").arg(fraction * 100.0, 0, 'f', 2)
+                                  : tr("Copying files..."));
     mProgressValue = int(fraction * 1000);
     mProgress->setValue(mProgressValue);
     mProgress->repaint();
@@ -236,7 +243,8 @@ void ModelDownAllDialog::subDialogSizeChange() {
     const int areaTop = y + int(8 * s);
     mArea->setGeometry(int(32 * s), areaTop, W - int(64 * s), qMax(0, mMessage->y() - int(8 * s) - areaTop));
     mFiles->resize(mArea->width(), int(mRows.size() * 20 * s));
-    for (int i = 0; i < mRows.size(); ++i) mRows[i]->setGeometry(0, int(i * 20 * s), mArea->width(), int(20 * s));
+    for (int i = 0; i < mRows.size(); ++i)
+        mRows[i]->setGeometry(0, int(i * 20 * s), mArea->width(), int(20 * s));
     mProgress->setGeometry(1, H - b, W - 2, qMax(1, int(2 * s)));
     mButton->move(W - int(32 * s) - mButton->width(), H - b + (b - mButton->height()) / 2);
 }

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "Decoder/Resource.h"
 #include "app/CNuvrelApp.h"
 #include "interface/CGlobal.h"
 #include "platform/component/ComponentFunctions.h"
@@ -13,7 +14,6 @@
 #include "resources/ProjectResource.h"
 #include "ui/MainWindow/NuvrelResMenuPopWidget.h"
 #include "utils/FileOperations.h"
-#include "Decoder/Resource.h"
 
 NuvelResMenuWidget::NuvelResMenuWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
     loadPictures();
@@ -178,8 +178,8 @@ void NuvelResMenuWidget::paintHead() {
     const QString title = titleText();
     const int titleWidth = getTextWidth(f12, title);
     const QPixmap& arrow = mPressedBack ? mBackDown : (mHoverBack ? mBackHover : mBackNormal);
-    const QColor titleColour = mPressedBack ? QColor(Qt::white)
-                                            : (mHoverBack ? QColor(224, 224, 224) : QColor(178, 178, 178));
+    const QColor titleColour =
+        mPressedBack ? QColor(Qt::white) : (mHoverBack ? QColor(224, 224, 224) : QColor(178, 178, 178));
     const int arrowWidth = int(arrow.width() / arrow.devicePixelRatio());
     const int arrowHeight = int(arrow.height() / arrow.devicePixelRatio());
     const int Wt = 2 * g + arrowWidth + titleWidth;
@@ -214,7 +214,8 @@ void NuvelResMenuWidget::paintHead() {
         const int dropWidth = int(mDropDown.width() / qMax(1.0, mDropDown.devicePixelRatio()));
         mNameArea = QRect(x0, 0, nw + dropWidth + g, H);
         painter.setFont(f11);
-        painter.setPen(mPressedName ? QColor(Qt::white) : (mHoverName ? QColor(204, 204, 204) : QColor(Qt::white)));
+        painter.setPen(mPressedName ? QColor(Qt::white)
+                                    : (mHoverName ? QColor(204, 204, 204) : QColor(Qt::white)));
         painter.drawText(QRect(x0, 0, nw, H), Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetrics(f11).elidedText(mImageName, Qt::ElideMiddle, nw));
     } else {

@@ -43,8 +43,8 @@ NuvrelBtmWidget::NuvrelBtmWidget(QWidget* parent) : UpdateInterfaceWidget(parent
     const QString addImages = tr("Add Images");
     const QString addFolder = tr("Add Folder");
     const int textWidth = getTextGroupWidth(font, {addImages, addFolder}) + 4;
-    auto* images = new ImporActWidget(mImportMenu, QStringLiteral(":/res/svg/reswidget/addpic_nor.svg"), addImages,
-                                      textWidth);
+    auto* images = new ImporActWidget(mImportMenu, QStringLiteral(":/res/svg/reswidget/addpic_nor.svg"),
+                                      addImages, textWidth);
     images->setData(0);
     images->setText(addImages);
     auto* folder = new ImporActWidget(mImportMenu, QStringLiteral(":/res/svg/reswidget/addfolder_nor.svg"),
@@ -114,7 +114,8 @@ bool NuvrelBtmWidget::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::MouseButtonPress) {
             mPressed = true;
             mPressPoint = QCursor::pos();
-            if (auto* mouse = dynamic_cast<QMouseEvent*>(event)) mPressPoint = mouse->globalPosition().toPoint();
+            if (auto* mouse = dynamic_cast<QMouseEvent*>(event))
+                mPressPoint = mouse->globalPosition().toPoint();
             emit sendResLineState(BtLinePressed, 0);
         } else if (type == QEvent::MouseButtonRelease) {
             if (mPressed) {
@@ -141,15 +142,16 @@ void NuvrelBtmWidget::onImportMenuTig(QAction* action) {
     if (!data.isValid()) return;
     // The dialogs run after the menu has closed.
     switch (data.toInt()) {
-    case 0:
-        QMetaObject::invokeMethod(app, [app] { app->openImageFiles(app->getCurrentFolder()); }, Qt::QueuedConnection);
-        break;
-    case 1:
-        QMetaObject::invokeMethod(app, [app] { app->openImageFolder(app->getCurrentFolder()); },
-                                  Qt::QueuedConnection);
-        break;
-    default:
-        break;
+        case 0:
+            QMetaObject::invokeMethod(
+                app, [app] { app->openImageFiles(app->getCurrentFolder()); }, Qt::QueuedConnection);
+            break;
+        case 1:
+            QMetaObject::invokeMethod(
+                app, [app] { app->openImageFolder(app->getCurrentFolder()); }, Qt::QueuedConnection);
+            break;
+        default:
+            break;
     }
 }
 

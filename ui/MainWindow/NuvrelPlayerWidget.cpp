@@ -14,26 +14,26 @@
 #include "Decoder/Resource.h"
 #include "Decoder/VideoStream.h"
 #include "app/CNuvrelApp.h"
+#include "common/ImageAI/ImageAI.h"
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancer.h"
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
-#include "common/ImageAI/ImageAI.h"
 #include "common/ImageAIEffects/SRSScale.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "interface/CGlobal.h"
-#include "modelmanager/AIModelManager.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "resources/LocalResourceFolder.h"
 #include "interface/CLanguage.h"
+#include "modelmanager/AIModelManager.h"
 #include "platform/component/CPngButton.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextLabel.h"
 #include "platform/log/CLog.h"
 #include "player/IPlayerZELQ.h"
+#include "pluginbase/OpenGL/GLDevice.h"
+#include "resources/LocalResourceFolder.h"
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
 #include "ui/MainWindow/CLoadModelInfoThread.h"
-#include "ui/MainWindow/PlayerStartWidget.h"
 #include "ui/MainWindow/PlayDialog.h"
+#include "ui/MainWindow/PlayerStartWidget.h"
 #include "utils/EventManagerSender.h"
 
 namespace {
@@ -111,9 +111,9 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory)
     mStartPage = new PlayerStartWidget(mStartContainer);
     mStartPage->initSize(554, 378);
 
-    std::srand(static_cast<unsigned>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count()));
+    std::srand(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count()));
     mModelThread = new CLoadModelInfoThread(this);
 
     if (CGlobal::getInstance()->getPlayTwoWin()) {
@@ -133,11 +133,13 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory)
 
     connect(mModelThread, &CLoadModelInfoThread::sendLoadModelInfoFinish, this,
             &NuvrelPlayerWidget::onLoadMediaInfoSlt);
-    connect(mModelThread, &CLoadModelInfoThread::sendLoadModelCancel, this, &NuvrelPlayerWidget::onLoadModelStopSlt);
+    connect(mModelThread, &CLoadModelInfoThread::sendLoadModelCancel, this,
+            &NuvrelPlayerWidget::onLoadModelStopSlt);
     connect(mInfoButton, &CBaseButton::clicked, this, &NuvrelPlayerWidget::onCellInfoClicked);
     connect(mDialog, &PlayDialog::sendModelLoadFinish, this, &NuvrelPlayerWidget::onModeLoadFinish);
     connect(mDialog, &PlayDialog::sendLoadModeState, this, &NuvrelPlayerWidget::onPlayerModeState);
-    connect(mDialog, &PlayDialog::sendPlayerScale, this, qOverload<int>(&NuvrelPlayerWidget::onPlayerScaleChanged));
+    connect(mDialog, &PlayDialog::sendPlayerScale, this,
+            qOverload<int>(&NuvrelPlayerWidget::onPlayerScaleChanged));
     connect(mDialog, &PlayDialog::sendPlayerRefresh, this, &NuvrelPlayerWidget::onRefreshBtnSlt);
     connect(mDialog, &PlayDialog::sendLoacCancel, this, &NuvrelPlayerWidget::onPlayerCancelSlt);
     connect(mDialog, &PlayDialog::sendUseLocalModelOnly, this, &NuvrelPlayerWidget::onUseLocalModelOnlySlt);
@@ -149,8 +151,10 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory)
         connect(app, &CNuvrelApp::loadResAddFinish, this, &NuvrelPlayerWidget::initResLoadFinish);
         connect(app, &CNuvrelApp::sendplayerViewRefrush, this, &NuvrelPlayerWidget::upPlayerScaleInfo);
         connect(app, &CNuvrelApp::sendAiModelChanged, this, &NuvrelPlayerWidget::onAiModelChanged);
-        connect(app, &CNuvrelApp::sendPlayerSelectResChanged, this, &NuvrelPlayerWidget::onResSelectResourceSlt);
-        connect(app, &CNuvrelApp::sendPlayerUpScale, this, qOverload<>(&NuvrelPlayerWidget::onPlayerScaleChanged));
+        connect(app, &CNuvrelApp::sendPlayerSelectResChanged, this,
+                &NuvrelPlayerWidget::onResSelectResourceSlt);
+        connect(app, &CNuvrelApp::sendPlayerUpScale, this,
+                qOverload<>(&NuvrelPlayerWidget::onPlayerScaleChanged));
     }
 }
 
@@ -166,7 +170,8 @@ NuvrelPlayerWidget::~NuvrelPlayerWidget() {
     mModelThread->wait();
     // A panel destroyed without the window's shutdown still must not leave the player running.
     if (mPlayer || mOwnPlayer) releasePlayer();
-    if (auto* app = CNuvrelApp::instance(); app && app->getPlayerWidget() == this) app->setPlayerWidget(nullptr);
+    if (auto* app = CNuvrelApp::instance(); app && app->getPlayerWidget() == this)
+        app->setPlayerWidget(nullptr);
 }
 
 CSvgButton* NuvrelPlayerWidget::makeHeadButton(const QString& prefix, bool separator) {
@@ -264,7 +269,8 @@ void NuvrelPlayerWidget::layoutChildren() {
     mSourceSize->move(int(mBeforeCaption->x() + mBeforeCaption->width() + 4 * s), 0);
     mAfterCaption->move(mHeadBar->width() - mAfterCaption->width(), 0);
     mOutputSizeLabel->move(int(mAfterCaption->x() - mOutputSizeLabel->width() - 4 * s), 0);
-    mSingleButton->move(width() / 2 - mSingleButton->width(), (mHeadBar->height() - mSingleButton->height()) / 2);
+    mSingleButton->move(width() / 2 - mSingleButton->width(),
+                        (mHeadBar->height() - mSingleButton->height()) / 2);
     mDoubleButton->move(width() / 2, (mHeadBar->height() - mDoubleButton->height()) / 2);
 
     mViewHost->setGeometry(1, int(24 * s), width() - 1, height() - int(24 * s));
@@ -360,7 +366,8 @@ void NuvrelPlayerWidget::onResSelectResourceSlt(CellPtr cell) {
     layoutChildren();
 }
 
-void NuvrelPlayerWidget::setCurrentImage(CellPtr cell, std::shared_ptr<Resource> resource, const PairF& size) {
+void NuvrelPlayerWidget::setCurrentImage(CellPtr cell, std::shared_ptr<Resource> resource,
+                                         const PairF& size) {
     mCell = std::move(cell);
     mResource = std::move(resource);
     mStandIn = mCell != nullptr;
@@ -471,86 +478,87 @@ void NuvrelPlayerWidget::upPlayerScaleInfo() {
 void NuvrelPlayerWidget::onPlayerRMenuSlt(PlayRMenuType type) {
     auto* app = CNuvrelApp::instance();
     switch (type) {
-    case ExportCurrentImage:
-        exportCurrentImage();
-        break;
-    case RemoveText:
-        if (mCurrentBlock) {
-            auto it = std::find(mBlocks->begin(), mBlocks->end(), mCurrentBlock);
-            if (it != mBlocks->end()) mBlocks->erase(it);
-            mCurrentBlock = mBlocks->empty() ? nullptr : mBlocks->front();
-            if (app) emit app->sendproCreateRefrush(mCurrentBlock);
-            playerTryRefresh(true);
-            if (mBlocks->empty()) setCurrentBlock(nullptr, nullptr);
-        }
-        break;
-    case ClearAllText:
-        if (!mBlocks->empty()) {
-            mBlocks->clear();
-            if (app) emit app->sendproCreateRefrush(nullptr);
-            playerTryRefresh(true);
-            setCurrentBlock(nullptr, nullptr);
-        }
-        break;
-    default:
-        break;
+        case ExportCurrentImage:
+            exportCurrentImage();
+            break;
+        case RemoveText:
+            if (mCurrentBlock) {
+                auto it = std::find(mBlocks->begin(), mBlocks->end(), mCurrentBlock);
+                if (it != mBlocks->end()) mBlocks->erase(it);
+                mCurrentBlock = mBlocks->empty() ? nullptr : mBlocks->front();
+                if (app) emit app->sendproCreateRefrush(mCurrentBlock);
+                playerTryRefresh(true);
+                if (mBlocks->empty()) setCurrentBlock(nullptr, nullptr);
+            }
+            break;
+        case ClearAllText:
+            if (!mBlocks->empty()) {
+                mBlocks->clear();
+                if (app) emit app->sendproCreateRefrush(nullptr);
+                playerTryRefresh(true);
+                setCurrentBlock(nullptr, nullptr);
+            }
+            break;
+        default:
+            break;
     }
 }
 
 bool NuvrelPlayerWidget::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (mEnabled && drag->mimeData() && drag->mimeData()->hasUrls()) {
-            drag->acceptProposedAction();
-            return true;
-        }
-        if (!mEnabled) {
-            drag->ignore();
-            return true;
-        }
-        break;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        if (!mEnabled || !drop->mimeData() || !drop->mimeData()->hasUrls()) {
-            drop->ignore();
-            return true;
-        }
-        QStringList paths;
-        bool tooLong = false;
-        for (const QUrl& url : drop->mimeData()->urls()) {
-            // Only files on this machine can be added; anything else is skipped.
-            if (!url.isLocalFile()) continue;
-            const QString path = url.toLocalFile();
-            if (path.isEmpty()) continue;
-            if (path.size() > 256) {
-                tooLong = true;
-                continue;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (mEnabled && drag->mimeData() && drag->mimeData()->hasUrls()) {
+                drag->acceptProposedAction();
+                return true;
             }
-            paths << path;
+            if (!mEnabled) {
+                drag->ignore();
+                return true;
+            }
+            break;
         }
-        drop->acceptProposedAction();
-        auto* app = CNuvrelApp::instance();
-        if (!app) return true;
-        if (!paths.isEmpty()) {
-            app->loadFiles(paths, std::static_pointer_cast<Cell>(app->getCurrentFolder()), false);
-        } else {
-            const QString info = tooLong ? tr("The file path length exceeds the limit (maximum 256 characters)!")
-                                         : tr("Only files on this computer can be added.");
-            QMetaObject::invokeMethod(
-                app,
-                [app, info] {
-                    app->showMessage(QString(), tr("Add file failed"), info, {tr("Close")}, -1, QString(),
-                                     app->getMainWindow(), true);
-                },
-                Qt::QueuedConnection);
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!mEnabled || !drop->mimeData() || !drop->mimeData()->hasUrls()) {
+                drop->ignore();
+                return true;
+            }
+            QStringList paths;
+            bool tooLong = false;
+            for (const QUrl& url : drop->mimeData()->urls()) {
+                // Only files on this machine can be added; anything else is skipped.
+                if (!url.isLocalFile()) continue;
+                const QString path = url.toLocalFile();
+                if (path.isEmpty()) continue;
+                if (path.size() > 256) {
+                    tooLong = true;
+                    continue;
+                }
+                paths << path;
+            }
+            drop->acceptProposedAction();
+            auto* app = CNuvrelApp::instance();
+            if (!app) return true;
+            if (!paths.isEmpty()) {
+                app->loadFiles(paths, std::static_pointer_cast<Cell>(app->getCurrentFolder()), false);
+            } else {
+                const QString info =
+                    tooLong ? tr("The file path length exceeds the limit (maximum 256 characters)!")
+                            : tr("Only files on this computer can be added.");
+                QMetaObject::invokeMethod(
+                    app,
+                    [app, info] {
+                        app->showMessage(QString(), tr("Add file failed"), info, {tr("Close")}, -1, QString(),
+                                         app->getMainWindow(), true);
+                    },
+                    Qt::QueuedConnection);
+            }
+            return true;
         }
-        return true;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     return UpdateInterfaceWidget::eventFilter(watched, event);
 }
@@ -612,9 +620,9 @@ void NuvrelPlayerWidget::syncDialogGeometry() {
 
 void NuvrelPlayerWidget::updateUI(const double& scale) {
     mScale = scale;
-    for (UpdateInterface* child : std::initializer_list<UpdateInterface*>{
-             mBeforeCaption, mAfterCaption, mSourceSize, mOutputSizeLabel, mInfoButton, mSingleButton,
-             mDoubleButton, mStartPage}) {
+    for (UpdateInterface* child :
+         std::initializer_list<UpdateInterface*>{mBeforeCaption, mAfterCaption, mSourceSize, mOutputSizeLabel,
+                                                 mInfoButton, mSingleButton, mDoubleButton, mStartPage}) {
         child->updateUI(scale);
     }
     if (mDialog) mDialog->updateUI(scale);
@@ -772,8 +780,8 @@ std::string NuvrelPlayerWidget::usableStyle(const std::string& style) {
     if (host.FindOptionIndex("super_resolution", "style", style) >= 0) return style;
     const std::vector<std::string> styles = host.GetCategoryOptions("super_resolution", "style");
     if (styles.empty()) return style;
-    CLogLog1(2, __FILE__, __LINE__, "style %s is not in the super-resolution catalogue; using %s", style.c_str(),
-             styles.front().c_str());
+    CLogLog1(2, __FILE__, __LINE__, "style %s is not in the super-resolution catalogue; using %s",
+             style.c_str(), styles.front().c_str());
     return styles.front();
 }
 

@@ -58,7 +58,8 @@ public:
     PairF getImageSize() const;
     void resetView();
     void resetPlayer();
-    void setCurrentBlock(const std::shared_ptr<VideoEffect>& effect, const std::shared_ptr<BlockAttribute>& block);
+    void setCurrentBlock(const std::shared_ptr<VideoEffect>& effect,
+                         const std::shared_ptr<BlockAttribute>& block);
     void exportCurrentImage();
     void exportCurrent() { exportCurrentImage(); }
     void hideInfoOverlay();

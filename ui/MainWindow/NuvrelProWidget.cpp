@@ -9,6 +9,7 @@
 #include "platform/component/CRoundWidget.h"
 #include "platform/component/CSplitLine.h"
 #include "platform/component/ComponentFunctions.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
 #include "ui/CScrollArea.h"
 #include "ui/MainWindow/ImageNavigator.h"
 #include "ui/MainWindow/NuvelExpProWidget.h"
@@ -16,10 +17,9 @@
 #include "ui/MainWindow/NuvrelEixfControl.h"
 #include "ui/MainWindow/NuvrelFaceEnControl.h"
 #include "ui/MainWindow/NuvrelHeadTextControl.h"
-#include "ui/MainWindow/NuvrelTextControl.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
-#include "ui/MainWindow/NuvrelSuperAiControl.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "ui/MainWindow/NuvrelSuperAiControl.h"
+#include "ui/MainWindow/NuvrelTextControl.h"
 
 namespace {
 const QByteArray kSuperId = "SuperResolutionAIZELQ_1";
@@ -34,7 +34,8 @@ NuvrelProWidget::NuvrelProWidget(QWidget* parent) : UpdateInterfaceWidget(parent
     mScroll->setFrameShape(QFrame::NoFrame);
     mScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    mScroll->verticalScrollBar()->setStyleSheet(CGlobal::getScrollBarStyleSheet(4, 30, QStringLiteral("rgb(32,32,32)")));
+    mScroll->verticalScrollBar()->setStyleSheet(
+        CGlobal::getScrollBarStyleSheet(4, 30, QStringLiteral("rgb(32,32,32)")));
     mContent = new QWidget();
     mContent->setStyleSheet(QStringLiteral("background:rgb(41,41,41);"));
     mScroll->setWidget(mContent);
@@ -46,7 +47,8 @@ NuvrelProWidget::NuvrelProWidget(QWidget* parent) : UpdateInterfaceWidget(parent
     mTextHead->setEnabled(false);
     mExportPanel = new NuvelExpProWidget(this);
     mExportPanel->setStyleSheet(QStringLiteral("NuvelExpProWidget {background:rgb(61,62,63);}"));
-    connect(mExportPanel, &NuvelExpProWidget::sendExproHeightChanged, this, &NuvrelProWidget::onProBaseHieghtChanged);
+    connect(mExportPanel, &NuvelExpProWidget::sendExproHeightChanged, this,
+            &NuvrelProWidget::onProBaseHieghtChanged);
     mLeftLine = new CSplitLine(this, 0, true);
     mLeftLine->setSplitColor(QColor(0, 0, 0));
     mBottomLine = new CSplitLine(this, 0, true);
@@ -133,7 +135,8 @@ void NuvrelProWidget::rebuildNavigatorPixmap() {
     const QString path = QString::fromStdString(mShownResource->GetFullPath());
     QImage image(path);
     if (image.isNull()) return;
-    mNavigatorPixmap = QPixmap::fromImage(image.scaled(640, 640, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    mNavigatorPixmap =
+        QPixmap::fromImage(image.scaled(640, 640, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void NuvrelProWidget::fitNavigator() {

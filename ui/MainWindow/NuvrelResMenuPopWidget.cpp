@@ -10,8 +10,7 @@
 #include "ui/MainWindow/NuvrelResMenuItemWidget.h"
 #include "ui/UIStyle.h"
 
-NuvrelResMenuPopWidget::NuvrelResMenuPopWidget(QWidget* parent)
-    : UpdateInterfaceWidget(parent) {
+NuvrelResMenuPopWidget::NuvrelResMenuPopWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     UIStyle::getInstance()->setBackground(this, QStringLiteral("proTop"), false);
     mSlider = new PSlider(Qt::Vertical, this);
@@ -45,7 +44,8 @@ void NuvrelResMenuPopWidget::fill(const CellPtr& folder) {
     resize(int(kLogicalWidth * mScale - 8 * mScale), popupHeight);
     while (mRows.size() < needed) {
         auto* row = new NuvrelResMenuItemWidget(this);
-        connect(row, &NuvrelResMenuItemWidget::sendSelectItem, this, &NuvrelResMenuPopWidget::onPopItemSelectSlt);
+        connect(row, &NuvrelResMenuItemWidget::sendSelectItem, this,
+                &NuvrelResMenuPopWidget::onPopItemSelectSlt);
         mRows.append(row);
     }
     for (int i = 0; i < mRows.size(); ++i) mRows[i]->setInUse(i < needed);
@@ -103,7 +103,8 @@ void NuvrelResMenuPopWidget::onPopItemSelectSlt(CellPtr cell) {
 bool NuvrelResMenuPopWidget::event(QEvent* event) {
     if (event->type() == QEvent::Wheel && mSlider->getMaximum() > 0) {
         auto* wheel = static_cast<QWheelEvent*>(event);
-        const double value = std::clamp(mSlider->getValue() - wheel->angleDelta().y() / 2.0, 0.0, mSlider->getMaximum());
+        const double value =
+            std::clamp(mSlider->getValue() - wheel->angleDelta().y() / 2.0, 0.0, mSlider->getMaximum());
         mSlider->setValue(value, true);
         return true;
     }

@@ -143,7 +143,8 @@ void NuvrelSuperLoadWidget::startLoadModels(const std::vector<VideoAIEffect::Ope
     auto* thread = new SuperLoadThread();
     thread->setManagerLookup(mManagers);
     mThread = thread;
-    connect(thread, &SuperLoadThread::sendLoadModeFinish, this, &NuvrelSuperLoadWidget::onLoadSuperModeFinish);
+    connect(thread, &SuperLoadThread::sendLoadModeFinish, this,
+            &NuvrelSuperLoadWidget::onLoadSuperModeFinish);
     connect(thread, &SuperLoadThread::sendLoadOneFinish, this, &NuvrelSuperLoadWidget::onDownModelOneFinish);
     connect(thread, &SuperLoadThread::sendLoadProcess, this, &NuvrelSuperLoadWidget::onDownLoadProcessSlt);
     connect(thread, &QThread::finished, this, [this, thread] {
@@ -191,70 +192,70 @@ void NuvrelSuperLoadWidget::newMovie(QLabel* label, const QString& gif) {
 
 void NuvrelSuperLoadWidget::refreshLoadState() {
     switch (mLoadState) {
-    case 0:
-        mStatus->setText(tr("Loading AI Models..."));
-        newMovie(mLoadAnimation, kModeling);
-        mLoadAnimation->show();
-        mInference->setText(tr("Waiting for inference..."));
-        newMovie(mInferenceAnimation, kModeling);
-        mInferenceAnimation->hide();
-        mLargeRetry->hide();
-        break;
-    case 1:
-    case 2:
-        if (!mDownloading) mStatus->setText(tr("Loading AI Models..."));
-        newMovie(mLoadAnimation, kModeling);
-        mLoadAnimation->show();
-        mInference->setText(tr("Waiting for inference..."));
-        newMovie(mInferenceAnimation, kModeling);
-        mInferenceAnimation->hide();
-        mAbort->setVisible(!mStopping_);
-        mLargeRetry->hide();
-        break;
-    case 3: {
-        mStatus->setText(tr("Load AI Models OK!"));
-        newMovie(mLoadAnimation, kModelFinish);
-        mLoadAnimation->show();
-        QMovie* movie = mLoadAnimation->movie();
-        connect(movie, &QMovie::finished, this, [this] {
-            if (mLoadState != 3) return;
-            mLoadState = 4;
-            updateLayout(true);
-        });
-        mInference->setText(tr("Waiting for inference..."));
-        mLargeRetry->hide();
-        break;
-    }
-    case 4:
-        mInference->setText(tr("Waiting for inference..."));
-        newMovie(mInferenceAnimation, kModeling);
-        mInferenceAnimation->show();
-        mAbort->setVisible(mAbortDuringInference && !mStopping_);
-        mLargeRetry->hide();
-        break;
-    case 5: {
-        mInference->setText(tr("Inference completed."));
-        newMovie(mInferenceAnimation, kModelFinish);
-        mInferenceAnimation->show();
-        connect(mInferenceAnimation->movie(), &QMovie::finished, this, [this] {
-            if (mLoadState != 5) return;
-            mLoadState = 0;
-            hide();
-        });
-        mAbort->hide();
-        mLargeRetry->hide();
-        break;
-    }
-    case 6:
-        waitForThread();
-        mInference->setText(tr("Inference failed."));
-        mInferenceAnimation->hide();
-        mAbort->hide();
-        mLargeRetry->show();
-        emit sendLoadWidgetState(false);
-        break;
-    default:
-        break;
+        case 0:
+            mStatus->setText(tr("Loading AI Models..."));
+            newMovie(mLoadAnimation, kModeling);
+            mLoadAnimation->show();
+            mInference->setText(tr("Waiting for inference..."));
+            newMovie(mInferenceAnimation, kModeling);
+            mInferenceAnimation->hide();
+            mLargeRetry->hide();
+            break;
+        case 1:
+        case 2:
+            if (!mDownloading) mStatus->setText(tr("Loading AI Models..."));
+            newMovie(mLoadAnimation, kModeling);
+            mLoadAnimation->show();
+            mInference->setText(tr("Waiting for inference..."));
+            newMovie(mInferenceAnimation, kModeling);
+            mInferenceAnimation->hide();
+            mAbort->setVisible(!mStopping_);
+            mLargeRetry->hide();
+            break;
+        case 3: {
+            mStatus->setText(tr("Load AI Models OK!"));
+            newMovie(mLoadAnimation, kModelFinish);
+            mLoadAnimation->show();
+            QMovie* movie = mLoadAnimation->movie();
+            connect(movie, &QMovie::finished, this, [this] {
+                if (mLoadState != 3) return;
+                mLoadState = 4;
+                updateLayout(true);
+            });
+            mInference->setText(tr("Waiting for inference..."));
+            mLargeRetry->hide();
+            break;
+        }
+        case 4:
+            mInference->setText(tr("Waiting for inference..."));
+            newMovie(mInferenceAnimation, kModeling);
+            mInferenceAnimation->show();
+            mAbort->setVisible(mAbortDuringInference && !mStopping_);
+            mLargeRetry->hide();
+            break;
+        case 5: {
+            mInference->setText(tr("Inference completed."));
+            newMovie(mInferenceAnimation, kModelFinish);
+            mInferenceAnimation->show();
+            connect(mInferenceAnimation->movie(), &QMovie::finished, this, [this] {
+                if (mLoadState != 5) return;
+                mLoadState = 0;
+                hide();
+            });
+            mAbort->hide();
+            mLargeRetry->hide();
+            break;
+        }
+        case 6:
+            waitForThread();
+            mInference->setText(tr("Inference failed."));
+            mInferenceAnimation->hide();
+            mAbort->hide();
+            mLargeRetry->show();
+            emit sendLoadWidgetState(false);
+            break;
+        default:
+            break;
     }
 }
 
@@ -340,7 +341,8 @@ void NuvrelSuperLoadWidget::updateLayout(bool refresh) {
     const int H = height();
     const double s = mScale;
     auto S = [s](double v) { return int(v * s); };
-    mIcon->move((W - S(3) - mIcon->width() - mTitle->width()) / 2, S(12) + (mTitle->height() - mIcon->height()) / 2);
+    mIcon->move((W - S(3) - mIcon->width() - mTitle->width()) / 2,
+                S(12) + (mTitle->height() - mIcon->height()) / 2);
     mTitle->move(mIcon->x() + mIcon->width() + S(3), S(12));
     mSplitLine->setGeometry(0, S(40), W, 1);
     mStatus->move(S(26), S(60));
@@ -381,22 +383,46 @@ void NuvrelSuperLoadWidget::resizeEvent(QResizeEvent* event) {
 
 void NuvrelSuperLoadWidget::updateUI(const double& scale) {
     mScale = scale;
-    for (UpdateInterface* child : std::initializer_list<UpdateInterface*>{
-             mIcon, mTitle, mStatus, mInference, mProgress, mSmallRetry, mLargeRetry, mAbort, mHint, mStopping}) {
+    for (UpdateInterface* child :
+         std::initializer_list<UpdateInterface*>{mIcon, mTitle, mStatus, mInference, mProgress, mSmallRetry,
+                                                 mLargeRetry, mAbort, mHint, mStopping}) {
         child->updateUI(scale);
     }
     const QSize design = getDesignSize();
-    if (design.width() > 0 && design.height() > 0) resize(int(design.width() * scale), int(design.height() * scale));
+    if (design.width() > 0 && design.height() > 0)
+        resize(int(design.width() * scale), int(design.height() * scale));
 }
 
-QString NuvrelSuperLoadWidget::statusText() const { return mStatus->getText(); }
-QString NuvrelSuperLoadWidget::inferenceText() const { return mInference->getText(); }
-QString NuvrelSuperLoadWidget::hintText() const { return mHint->getText(); }
-bool NuvrelSuperLoadWidget::isHintVisible() const { return mHint->isVisibleTo(this); }
-bool NuvrelSuperLoadWidget::isSmallRetryVisible() const { return mSmallRetry->isVisibleTo(this); }
-bool NuvrelSuperLoadWidget::isLargeRetryVisible() const { return mLargeRetry->isVisibleTo(this); }
-bool NuvrelSuperLoadWidget::isAbortVisible() const { return mAbort->isVisibleTo(this); }
-bool NuvrelSuperLoadWidget::isStoppingVisible() const { return mStopping->isVisibleTo(this); }
-bool NuvrelSuperLoadWidget::isProgressVisible() const { return mProgress->isVisibleTo(this); }
-bool NuvrelSuperLoadWidget::isLoadAnimationVisible() const { return mLoadAnimation->isVisibleTo(this); }
-int NuvrelSuperLoadWidget::progressValue() const { return mProgress->getValue(); }
+QString NuvrelSuperLoadWidget::statusText() const {
+    return mStatus->getText();
+}
+QString NuvrelSuperLoadWidget::inferenceText() const {
+    return mInference->getText();
+}
+QString NuvrelSuperLoadWidget::hintText() const {
+    return mHint->getText();
+}
+bool NuvrelSuperLoadWidget::isHintVisible() const {
+    return mHint->isVisibleTo(this);
+}
+bool NuvrelSuperLoadWidget::isSmallRetryVisible() const {
+    return mSmallRetry->isVisibleTo(this);
+}
+bool NuvrelSuperLoadWidget::isLargeRetryVisible() const {
+    return mLargeRetry->isVisibleTo(this);
+}
+bool NuvrelSuperLoadWidget::isAbortVisible() const {
+    return mAbort->isVisibleTo(this);
+}
+bool NuvrelSuperLoadWidget::isStoppingVisible() const {
+    return mStopping->isVisibleTo(this);
+}
+bool NuvrelSuperLoadWidget::isProgressVisible() const {
+    return mProgress->isVisibleTo(this);
+}
+bool NuvrelSuperLoadWidget::isLoadAnimationVisible() const {
+    return mLoadAnimation->isVisibleTo(this);
+}
+int NuvrelSuperLoadWidget::progressValue() const {
+    return mProgress->getValue();
+}

@@ -5,7 +5,6 @@
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ModelFile.h"
 
-
 SuperLoadThread::SuperLoadThread() : QThread(nullptr) {
     qRegisterMetaType<ModelError>("ModelError");
     if (auto* app = CNuvrelApp::instance()) {

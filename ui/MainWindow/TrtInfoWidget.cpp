@@ -23,8 +23,8 @@ bool TrtInfoWidget::needsDriverUpdate() const {
     return major < 11 || (major == 11 && minor == 0);
 }
 
-void TrtInfoWidget::paintHalf(QPainter& painter, const QRect& half, const QString& label, const QString& value,
-                              bool link) {
+void TrtInfoWidget::paintHalf(QPainter& painter, const QRect& half, const QString& label,
+                              const QString& value, bool link) {
     const QFont labelFont = font(11);
     const QFontMetrics metrics(labelFont);
     const int gap = S(4);
@@ -35,14 +35,17 @@ void TrtInfoWidget::paintHalf(QPainter& painter, const QRect& half, const QStrin
     int x = half.x() + (half.width() - total) / 2;
     painter.setFont(labelFont);
     painter.setPen(QColor("#808080"));
-    painter.drawText(QRect(x, half.y(), metrics.horizontalAdvance(label), half.height()), Qt::AlignVCenter, label);
+    painter.drawText(QRect(x, half.y(), metrics.horizontalAdvance(label), half.height()), Qt::AlignVCenter,
+                     label);
     x += metrics.horizontalAdvance(label) + gap;
     painter.setPen(QColor(24, 124, 242));
-    painter.drawText(QRect(x, half.y(), metrics.horizontalAdvance(value), half.height()), Qt::AlignVCenter, value);
+    painter.drawText(QRect(x, half.y(), metrics.horizontalAdvance(value), half.height()), Qt::AlignVCenter,
+                     value);
     x += metrics.horizontalAdvance(value) + gap;
     if (!link) return;
     QSvgRenderer icon(QStringLiteral(":/res/svg/upgrade.svg"));
-    if (icon.isValid()) icon.render(&painter, QRectF(x, half.y() + (half.height() - iconSize) / 2.0, iconSize, iconSize));
+    if (icon.isValid())
+        icon.render(&painter, QRectF(x, half.y() + (half.height() - iconSize) / 2.0, iconSize, iconSize));
     x += iconSize + gap;
     QFont underlined = labelFont;
     underlined.setUnderline(true);
@@ -62,8 +65,8 @@ void TrtInfoWidget::paintEvent(QPaintEvent*) {
     painter.fillRect(box, QColor(47, 47, 48));
     QPolygonF band;
     const int mid = box.x() + box.width() / 2;
-    band << QPointF(mid - S(6), box.bottom() + 1) << QPointF(mid + S(2), box.top()) << QPointF(mid + S(6), box.top())
-         << QPointF(mid - S(2), box.bottom() + 1);
+    band << QPointF(mid - S(6), box.bottom() + 1) << QPointF(mid + S(2), box.top())
+         << QPointF(mid + S(6), box.top()) << QPointF(mid - S(2), box.bottom() + 1);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(64, 64, 66));
     painter.drawPolygon(band);
@@ -94,46 +97,48 @@ void TrtInfoWidget::paintEvent(QPaintEvent*) {
 
 bool TrtInfoWidget::event(QEvent* event) {
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && mLinkArea.contains(mouse->position().toPoint())) {
-            mPressed = true;
-            update();
-        }
-        break;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const bool inside = mLinkArea.contains(mouse->position().toPoint());
-        const bool click = mPressed && inside;
-        mPressed = false;
-        mHovered = inside;
-        update();
-        if (click) {
-            if (auto* app = CNuvrelApp::instance())
-                app->openLink(QStringLiteral("hwinf"), tr("https://www.nuvrel.com/pixelmend/update-gpu-driver.htm"),
-                              QString(), QStringLiteral("licl"));
-        }
-        break;
-    }
-    case QEvent::HoverEnter:
-    case QEvent::HoverMove:
-        if (!mPressed) {
-            const bool inside = mLinkArea.contains(static_cast<QHoverEvent*>(event)->position().toPoint());
-            if (inside != mHovered) {
-                mHovered = inside;
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && mLinkArea.contains(mouse->position().toPoint())) {
+                mPressed = true;
                 update();
             }
+            break;
         }
-        break;
-    case QEvent::HoverLeave:
-        if (mHovered) {
-            mHovered = false;
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const bool inside = mLinkArea.contains(mouse->position().toPoint());
+            const bool click = mPressed && inside;
+            mPressed = false;
+            mHovered = inside;
             update();
+            if (click) {
+                if (auto* app = CNuvrelApp::instance())
+                    app->openLink(QStringLiteral("hwinf"),
+                                  tr("https://www.nuvrel.com/pixelmend/update-gpu-driver.htm"), QString(),
+                                  QStringLiteral("licl"));
+            }
+            break;
         }
-        break;
-    default:
-        break;
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+            if (!mPressed) {
+                const bool inside =
+                    mLinkArea.contains(static_cast<QHoverEvent*>(event)->position().toPoint());
+                if (inside != mHovered) {
+                    mHovered = inside;
+                    update();
+                }
+            }
+            break;
+        case QEvent::HoverLeave:
+            if (mHovered) {
+                mHovered = false;
+                update();
+            }
+            break;
+        default:
+            break;
     }
     return HardInfoWidget::event(event);
 }

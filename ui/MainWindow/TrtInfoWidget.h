@@ -24,7 +24,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void paintHalf(QPainter& painter, const QRect& half, const QString& label, const QString& value, bool link);
+    void paintHalf(QPainter& painter, const QRect& half, const QString& label, const QString& value,
+                   bool link);
 
     TensorRTInfo mInfo;
     bool mSupported;

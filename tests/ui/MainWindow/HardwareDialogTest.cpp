@@ -31,14 +31,15 @@ GPUDeviceInfo adapter(const QString& name, const QString& provider) {
 
 TEST(HardwareDialog, TwoAdaptersAndOneDeviceSlideInThenCloseIsUsable) {
     app();
-    HardwareCheckWidget::BasicFacts basic{"Debian GNU/Linux", "12", "Test CPU", 3000, 8, 34359738368ULL,
-                                          8589934592ULL};
+    HardwareCheckWidget::BasicFacts basic{"Debian GNU/Linux", "12",         "Test CPU", 3000, 8,
+                                          34359738368ULL,     8589934592ULL};
     TensorRTInfo device;
     device.devName = "NVIDIA Test";
     device.driverVersion = 11000;
     device.computeCapability = 8.6F;
-    HardwareCheckWidget dialog(basic, {adapter("Intel Arc", "Intel Corporation"), adapter("Radeon", "Advanced Micro Devices, Inc.")},
-                               {device}, AIPCInfo(), false);
+    HardwareCheckWidget dialog(
+        basic, {adapter("Intel Arc", "Intel Corporation"), adapter("Radeon", "Advanced Micro Devices, Inc.")},
+        {device}, AIPCInfo(), false);
     EXPECT_EQ(dialog.size(), QSize(840, 508));
     ASSERT_EQ(dialog.panels().size(), 4);
     EXPECT_EQ(dialog.panels()[0]->kind(), 0);

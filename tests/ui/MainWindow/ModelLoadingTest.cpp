@@ -7,24 +7,24 @@
 #include <thread>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include "common/ImageAI/ModelKey.h"
 #include "common/ImageAI/ModelSource.h"
 #include "interface/ConfigWin.h"
+#include "modelmanager/AIModelManager.h"
 #include "modelmanager/ModelManager.h"
+#include "platform/component/CTextButton.h"
 #include "tests/modelmanager/ModelTestSupport.h"
 #include "tests/support/TestHttpServer.h"
-#include "modelmanager/AIModelManager.h"
 #include "ui/MainWindow/CExpProcessWidget.h"
 #include "ui/MainWindow/CLoadModelInfoThread.h"
 #include "ui/MainWindow/CheckWidget.h"
 #include "ui/MainWindow/DownloadProcessWidget.h"
 #include "ui/MainWindow/ModelDownAllDialog.h"
-#include "platform/component/CTextButton.h"
 #include "ui/MainWindow/NuvrelSuperLoadWidget.h"
 #include "ui/UIStyle.h"
 #include "utils/JsonConfigurations.h"
@@ -41,8 +41,8 @@ protected:
         std::string records = "{";
         std::string models;
         for (const char* name : {"sr_a", "sr_b"}) {
-            const std::string package =
-                mmtest::ReadText(mmtest::MakePackage(std::string(PM_MODELS_DIR) + "/sr_x2.onnx", staging, name));
+            const std::string package = mmtest::ReadText(
+                mmtest::MakePackage(std::string(PM_MODELS_DIR) + "/sr_x2.onnx", staging, name));
             const std::string crc = mmtest::Md5Lower(staging + "/" + name + ".brp");
             const std::string key = std::string(name) == "sr_a" ? "smooth_x2" : "sharp_x2";
             models += (models.empty() ? "" : ", ") + ("\"" + key + "\": [\"" + name + "\", \"" + crc + "\"]");
@@ -55,7 +55,8 @@ protected:
         records += "}";
         env.WriteCatalogue("super_resolution_v3/onnx",
                            R"({"arguments": {"options": ["style", "scale"], "style": ["smooth", "sharp"],
-                               "scale": ["x2"]}, "models": {)" + models + "}}",
+                               "scale": ["x2"]}, "models": {)" +
+                               models + "}}",
                            records.c_str());
         env.SetBool("UseLocalModelOnly", false);
         env.SetUrls({server.Url("m").toStdString()});
@@ -191,7 +192,8 @@ public:
     ListedEffect() : VideoAIEffect(nullptr, static_cast<Effect*>(nullptr)) {}
     std::shared_ptr<Effect> Clone(Effect*) override { return nullptr; }
     bool filter(const std::shared_ptr<UniversalInfo>&, const std::shared_ptr<void>&,
-                const std::vector<std::shared_ptr<VideoFrame>>&, const std::shared_ptr<VideoFrame>&) override {
+                const std::vector<std::shared_ptr<VideoFrame>>&,
+                const std::shared_ptr<VideoFrame>&) override {
         return false;
     }
     const std::string& GetCategory() override {
@@ -357,22 +359,22 @@ TEST(DownloadAll, FileRowsProgressTextAndSteps) {
     ModelDownAllDialog dialog(nullptr, &registry);
     dialog.show();
     // A file reported with nothing downloaded gets its progress row and a red end row, once.
-    QMetaObject::invokeMethod(&dialog, "onSingleFileDownloadProcess", Q_ARG(QString, "sr_a.brp"), Q_ARG(qint64, 0),
-                              Q_ARG(qint64, 5000));
-    QMetaObject::invokeMethod(&dialog, "onSingleFileDownloadProcess", Q_ARG(QString, "sr_a.brp"), Q_ARG(qint64, 0),
-                              Q_ARG(qint64, 5000));
+    QMetaObject::invokeMethod(&dialog, "onSingleFileDownloadProcess", Q_ARG(QString, "sr_a.brp"),
+                              Q_ARG(qint64, 0), Q_ARG(qint64, 5000));
+    QMetaObject::invokeMethod(&dialog, "onSingleFileDownloadProcess", Q_ARG(QString, "sr_a.brp"),
+                              Q_ARG(qint64, 0), Q_ARG(qint64, 5000));
     ASSERT_EQ(dialog.fileRows().size(), 2);
     EXPECT_FALSE(dialog.fileRows()[0]->isEndRow());
     EXPECT_EQ(dialog.fileRows()[0]->stateText(), "0.00%");
     EXPECT_TRUE(dialog.fileRows()[1]->isEndRow());
     EXPECT_EQ(dialog.fileRows()[1]->stateText(), "Failed");
     // A second file halfway, then done.
-    QMetaObject::invokeMethod(&dialog, "onSingleFileDownloadProcess", Q_ARG(QString, "sr_b.brp"), Q_ARG(qint64, 2500),
-                              Q_ARG(qint64, 5000));
+    QMetaObject::invokeMethod(&dialog, "onSingleFileDownloadProcess", Q_ARG(QString, "sr_b.brp"),
+                              Q_ARG(qint64, 2500), Q_ARG(qint64, 5000));
     ASSERT_EQ(dialog.fileRows().size(), 3);
     EXPECT_EQ(dialog.fileRows()[2]->stateText(), "50.00%");
-    QMetaObject::invokeMethod(&dialog, "onSingleFileDownloadProcess", Q_ARG(QString, "sr_b.brp"), Q_ARG(qint64, 5000),
-                              Q_ARG(qint64, 5000));
+    QMetaObject::invokeMethod(&dialog, "onSingleFileDownloadProcess", Q_ARG(QString, "sr_b.brp"),
+                              Q_ARG(qint64, 5000), Q_ARG(qint64, 5000));
     ASSERT_EQ(dialog.fileRows().size(), 4);
     EXPECT_EQ(dialog.fileRows()[2]->stateText(), "100.00%");
     EXPECT_EQ(dialog.fileRows()[3]->stateText(), "Done");
@@ -384,7 +386,8 @@ TEST(DownloadAll, FileRowsProgressTextAndSteps) {
     EXPECT_EQ(dialog.progressValue(), 1000);
 
     // Steps outside 0..2 change nothing; a step reported twice completes once.
-    for (int step : {3, -1}) QMetaObject::invokeMethod(&dialog, "onDownloadProcessFinished", Q_ARG(int, step));
+    for (int step : {3, -1})
+        QMetaObject::invokeMethod(&dialog, "onDownloadProcessFinished", Q_ARG(int, step));
     for (CheckWidget* row : dialog.checkRows()) EXPECT_FALSE(row->isDone());
     QMetaObject::invokeMethod(&dialog, "onDownloadProcessFinished", Q_ARG(int, 1));
     QMetaObject::invokeMethod(&dialog, "onDownloadProcessFinished", Q_ARG(int, 1));
@@ -451,7 +454,8 @@ TEST_F(ExportDownload, AFailingServerIsRetriedFiveTimesWithTheCountdown) {
     // One request and five retries.
     // The download asks for the package's size first; the 404 ends each attempt there.
     EXPECT_EQ(server.Requests("HEAD", "/m/super_resolution_v3/onnx/sr_a.brp").size(), 6u);
-    EXPECT_TRUE(shown.contains("Model download failed, automatic retry after 2 seconds")) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.contains("Model download failed, automatic retry after 2 seconds"))
+        << shown.join(" | ").toStdString();
     EXPECT_EQ(widget->statusText(), "Model download failed.");
     EXPECT_EQ(widget->sliderText(), "Model: smooth_x2");
     widget->show();

@@ -12,10 +12,10 @@
 #include "app/services/AppServiceSlots.h"
 #include "app/services/IAppPanels.h"
 #include "interface/CGlobal.h"
+#include "platform/component/CSvgButton.h"
 #include "player/ExportAISettings.h"
 #include "player/ExportAnalysis.h"
 #include "player/IPlayerZELQ.h"
-#include "platform/component/CSvgButton.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/MainWindow/PlayDialog.h"
 
@@ -31,7 +31,10 @@ public:
         renderUser = user;
     }
     int32_t GetScreenMode() override { return mode; }
-    void SetScreenMode(int32_t value) override { mode = value; ++modeCalls; }
+    void SetScreenMode(int32_t value) override {
+        mode = value;
+        ++modeCalls;
+    }
     GLDevice* GetScreenDevice(bool, GLDevice** second = nullptr) override {
         if (second) *second = nullptr;
         return nullptr;
@@ -47,18 +50,19 @@ public:
         ++cacheClears;
     }
     void Refresh(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>&,
-                 const std::shared_ptr<FaceEnhancer>&, const std::shared_ptr<BlockList>&, ProgressCallback, void*) override {
+                 const std::shared_ptr<FaceEnhancer>&, const std::shared_ptr<BlockList>&, ProgressCallback,
+                 void*) override {
         ++refreshes;
     }
     void RefreshScreen() override {}
     bool WaitUntilIdle() override { return true; }
     bool ExportSingle(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>&,
-                      const std::shared_ptr<FaceEnhancer>&, const std::shared_ptr<BlockList>&, ProgressCallback, void*,
-                      const std::shared_ptr<HostImage>&) override {
+                      const std::shared_ptr<FaceEnhancer>&, const std::shared_ptr<BlockList>&,
+                      ProgressCallback, void*, const std::shared_ptr<HostImage>&) override {
         return false;
     }
-    ExportAnalysis AnalyzeExportingResource2(const std::vector<std::shared_ptr<Resource>>&, ExportAISettings, int32_t,
-                                             DeviceMemoryInfo&) override {
+    ExportAnalysis AnalyzeExportingResource2(const std::vector<std::shared_ptr<Resource>>&, ExportAISettings,
+                                             int32_t, DeviceMemoryInfo&) override {
         return {};
     }
     std::shared_ptr<OutputQueue> ExportGroup(const std::shared_ptr<::ExportGroup>&,
@@ -68,7 +72,8 @@ public:
     void CancelExporting() override {}
     void SetShowControls(bool) override {}
     void SetEnableControls(bool enable) override { controlsEnabled = enable; }
-    void SetActiveEffect(const std::shared_ptr<VideoEffect>&, const std::shared_ptr<BlockAttribute>&) override {}
+    void SetActiveEffect(const std::shared_ptr<VideoEffect>&,
+                         const std::shared_ptr<BlockAttribute>&) override {}
     void GetViewGeometry(PairF&, PairF&, PairF&) override {}
     void GetViewScaleOffset(ValueKey& scale, PairF&) override { scale = viewScale; }
     void SetViewScale(const ValueKey& scale, const PairF& point) override {
@@ -127,7 +132,8 @@ protected:
     void SetUp() override {
         app();
         previous = app()->getPlayerWidget();
-        panel = new NuvrelPlayerWidget(nullptr, [this](NuvrelPlayerWidget*) { return (player = new ScriptedPlayer()); });
+        panel = new NuvrelPlayerWidget(
+            nullptr, [this](NuvrelPlayerWidget*) { return (player = new ScriptedPlayer()); });
         panel->resize(1004, 600);
         panel->show();
         ASSERT_TRUE(waitFor([&] { return panel->getPlayer() != nullptr; }));
@@ -164,16 +170,17 @@ TEST_F(PlayerPanel, UnfinishedRefreshDecisionTable) {
         bool loads;
     };
     const Row rows[] = {
-        {false, true, true, false, false, true},  {false, false, false, true, false, true},
-        {true, true, true, false, false, true},   {true, true, true, true, true, true},
-        {true, true, false, false, true, false},  {true, true, false, true, true, true},
-        {true, false, true, false, true, false},  {true, false, false, true, true, true},
+        {false, true, true, false, false, true}, {false, false, false, true, false, true},
+        {true, true, true, false, false, true},  {true, true, true, true, true, true},
+        {true, true, false, false, true, false}, {true, true, false, true, true, true},
+        {true, false, true, false, true, false}, {true, false, false, true, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "started " << row.started << " auto " << row.nextAuto << " load "
                                           << row.autoLoad << " user " << row.userRefresh);
         delete panel;
-        panel = new NuvrelPlayerWidget(nullptr, [this](NuvrelPlayerWidget*) { return (player = new ScriptedPlayer()); });
+        panel = new NuvrelPlayerWidget(
+            nullptr, [this](NuvrelPlayerWidget*) { return (player = new ScriptedPlayer()); });
         panel->resize(1004, 600);
         panel->show();
         ASSERT_TRUE(waitFor([&] { return panel->getPlayer() != nullptr; }));
@@ -300,7 +307,8 @@ TEST(PreviewScalingTarget, UpscaleValuesAndCustomSizes) {
     // Without an image an incomplete custom size changes nothing.
     w = -1;
     EXPECT_FALSE(NuvrelPlayerWidget::makeTarget(-1, w, h, QSize(), target));
-    for (auto [upscale, index] : {std::pair{1000, 1}, std::pair{2000, 2}, std::pair{3000, 3}, std::pair{4000, 4}}) {
+    for (auto [upscale, index] :
+         {std::pair{1000, 1}, std::pair{2000, 2}, std::pair{3000, 3}, std::pair{4000, 4}}) {
         ASSERT_TRUE(NuvrelPlayerWidget::makeTarget(upscale, w, h, QSize(), target));
         EXPECT_TRUE(target.UsesResolution());
         EXPECT_EQ(target.GetResolution(), index);

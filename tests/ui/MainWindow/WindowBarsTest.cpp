@@ -4,8 +4,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
-#include <QJsonObject>
 #include <QDialog>
+#include <QJsonObject>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,14 +19,14 @@
 #include "platform/component/CSvgWidget.h"
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextSvgButton.h"
+#include "platform/component/PSlider.h"
+#include "resources/LocalResourceFolder.h"
 #include "ui/CResModeWidget.h"
 #include "ui/MainWindow/MainHeadWidget.h"
 #include "ui/MainWindow/NuvelResMenuWidget.h"
 #include "ui/MainWindow/NuvrelBtmWidget.h"
 #include "ui/MainWindow/NuvrelResMenuItemWidget.h"
 #include "ui/MainWindow/NuvrelResMenuPopWidget.h"
-#include "platform/component/PSlider.h"
-#include "resources/LocalResourceFolder.h"
 #include "ui/ResourceWidget/CResSlider.h"
 
 using namespace paneltest;
@@ -181,8 +181,9 @@ TEST_F(BottomBar, DragLineGesturesAndAModalDialogEndingADrag) {
     QTest::mouseMove(line, at);
     EXPECT_TRUE(spy.isEmpty());
     QTest::mousePress(line, Qt::LeftButton, Qt::NoModifier, at);
-    QMouseEvent move(QEvent::MouseMove, QPointF(at.x(), at.y() - 30), line->mapToGlobal(QPointF(at.x(), at.y() - 30)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at.x(), at.y() - 30),
+                     line->mapToGlobal(QPointF(at.x(), at.y() - 30)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(line, &move);
     QTest::mouseRelease(line, Qt::LeftButton, Qt::NoModifier, QPoint(at.x(), at.y() - 30));
     EXPECT_EQ(gestures(spy), (std::vector<Gesture>{{0, 0}, {1, -30}, {2, 0}}));

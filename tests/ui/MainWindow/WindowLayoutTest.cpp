@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "PanelTestSupport.h"
@@ -79,8 +79,8 @@ TEST_F(Window, CollapsedListKeepsBetween80And300AndTheStoredRatio) {
         EXPECT_EQ(window->bottomBar()->y() + window->bottomBar()->height(), window->imageList()->y());
         EXPECT_EQ(window->playerPanel()->y() + window->playerPanel()->height(), window->bottomBar()->y());
         EXPECT_EQ(window->sidePanel()->width(), 336);
-        EXPECT_EQ(window->imageList()->width() + 336, window->sidePanel()->x() + window->sidePanel()->width() -
-                                                          window->imageList()->x());
+        EXPECT_EQ(window->imageList()->width() + 336,
+                  window->sidePanel()->x() + window->sidePanel()->width() - window->imageList()->x());
     }
 }
 
@@ -192,9 +192,10 @@ TEST(ExportStart, AnUnwritableFolderGivesTheMessageWithOneCloseButton) {
     });
     app()->startExport({}, false);
     CGlobal::getInstance()->setExpPath(previous);
-    EXPECT_EQ(seen->text,
-              "Unable to write the file to the specified directory. The directory does not exist or the program "
-              "lacks sufficient permissions.");
+    EXPECT_EQ(
+        seen->text,
+        "Unable to write the file to the specified directory. The directory does not exist or the program "
+        "lacks sufficient permissions.");
     EXPECT_EQ(seen->info, "Export image failed!");
     EXPECT_EQ(seen->buttons, QStringList{"Close"});
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("file/below")));

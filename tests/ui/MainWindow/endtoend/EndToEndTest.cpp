@@ -31,21 +31,21 @@
 #include "Decoder/CVFrame.h"
 #include "app/CNuvrelApp.h"
 #include "app/hardware/SystemFacts.h"
-#include "platform/egl/GLApi.h"
+#include "platform/component/CTextButton.h"
+#include "platform/component/CTextLabel.h"
 #include "platform/desktop/RecordingDesktopServices.h"
+#include "platform/egl/GLApi.h"
 #include "player/ImagePlayer.h"
 #include "player/PlayerZELQ.h"
 #include "player/ScreenRenderer.h"
 #include "tests/common/ImageAIEffects/ScalingTestSupport.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
 #include "ui/CExportButton.h"
 #include "ui/CMessageBox.h"
 #include "ui/MainWindow/MainWindow.h"
 #include "ui/MainWindow/NuvelExpProWidget.h"
-#include "ui/MainWindow/NuvrelProWidget.h"
 #include "ui/MainWindow/NuvrelBtmWidget.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "ui/MainWindow/NuvrelProWidget.h"
 
 namespace {
 
@@ -57,7 +57,8 @@ T onGui(std::function<T()> work) {
     auto* app = QCoreApplication::instance();
     if (!app) return T();
     T result{};
-    QMetaObject::invokeMethod(app, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&] { result = work(); }, Qt::BlockingQueuedConnection);
     return result;
 }
 
@@ -94,13 +95,19 @@ struct Outcome {
 
 void drive(Outcome& outcome, const QString& picture, const QString& exportFolder,
            std::shared_ptr<RecordingDesktopServices> desktop) {
-    outcome.windowShown = waitUntil(
-        [] { return onGui<bool>([] { return mainWindow() && mainWindow()->isVisible(); }); }, 120s);
+    outcome.windowShown =
+        waitUntil([] { return onGui<bool>([] { return mainWindow() && mainWindow()->isVisible(); }); }, 120s);
     if (!outcome.windowShown) {
-        onGui<bool>([] { QCoreApplication::exit(3); return true; });
+        onGui<bool>([] {
+            QCoreApplication::exit(3);
+            return true;
+        });
         return;
     }
-    onGui<bool>([desktop] { DesktopServices::Install(desktop); return true; });
+    onGui<bool>([desktop] {
+        DesktopServices::Install(desktop);
+        return true;
+    });
     // Every finished refresh of the preview, from the first one on.
     auto finished = std::make_shared<std::atomic<bool>>(false);
     onGui<bool>([finished] {
@@ -134,7 +141,8 @@ void drive(Outcome& outcome, const QString& picture, const QString& exportFolder
         [] {
             return onGui<bool>([] {
                 auto* app = CNuvrelApp::instance();
-                return app->countImages() == 1 && !app->isResourceLoading() && !QApplication::activeModalWidget();
+                return app->countImages() == 1 && !app->isResourceLoading() &&
+                       !QApplication::activeModalWidget();
             });
         },
         60s);
@@ -174,13 +182,23 @@ void drive(Outcome& outcome, const QString& picture, const QString& exportFolder
         facade->RefreshScreen();
         return shown;
     });
-    waitUntil([frame] { std::lock_guard<std::mutex> lock(frame->mutex); return !frame->pixels.empty(); }, 20s);
-    if (screen) onGui<bool>([screen] { screen->SetPresentHook(nullptr); return true; });
+    waitUntil(
+        [frame] {
+            std::lock_guard<std::mutex> lock(frame->mutex);
+            return !frame->pixels.empty();
+        },
+        20s);
+    if (screen)
+        onGui<bool>([screen] {
+            screen->SetPresentHook(nullptr);
+            return true;
+        });
     {
         std::lock_guard<std::mutex> lock(frame->mutex);
         std::set<uint32_t> colours;
         for (size_t i = 0; i + 3 < frame->pixels.size(); i += 4 * 7) {
-            colours.insert(uint32_t(frame->pixels[i]) << 16 | uint32_t(frame->pixels[i + 1]) << 8 | frame->pixels[i + 2]);
+            colours.insert(uint32_t(frame->pixels[i]) << 16 | uint32_t(frame->pixels[i + 1]) << 8 |
+                           frame->pixels[i + 2]);
         }
         outcome.previewColours = int(colours.size());
         if (!frame->pixels.empty()) {
@@ -191,7 +209,8 @@ void drive(Outcome& outcome, const QString& picture, const QString& exportFolder
     }
     onGui<bool>([] {
         QDir().mkpath(QCoreApplication::applicationDirPath() + "/../tests/output");
-        mainWindow()->grab().save(QCoreApplication::applicationDirPath() + "/../tests/output/mainwindow_e2e.png");
+        mainWindow()->grab().save(QCoreApplication::applicationDirPath() +
+                                  "/../tests/output/mainwindow_e2e.png");
         return true;
     });
 
@@ -205,7 +224,8 @@ void drive(Outcome& outcome, const QString& picture, const QString& exportFolder
             return onGui<bool>([&] {
                 CMessageBox* box = nullptr;
                 for (QWidget* widget : QApplication::topLevelWidgets()) {
-                    if (auto* found = qobject_cast<CMessageBox*>(widget); found && found->isVisible()) box = found;
+                    if (auto* found = qobject_cast<CMessageBox*>(widget); found && found->isVisible())
+                        box = found;
                 }
                 if (!box || box->getButtons().size() != 2) return false;
                 outcome.closeQuestion = box->getTextLabel() ? box->getTextLabel()->getText() : QString();
@@ -242,14 +262,15 @@ void drive(Outcome& outcome, const QString& picture, const QString& exportFolder
     const size_t before = desktop->calls().size();
     onGui<bool>([] {
         QMetaObject::invokeMethod(
-            mainWindow()->playerPanel(), [] { mainWindow()->playerPanel()->onPlayerRMenuSlt(ExportCurrentImage); },
-            Qt::QueuedConnection);
+            mainWindow()->playerPanel(),
+            [] { mainWindow()->playerPanel()->onPlayerRMenuSlt(ExportCurrentImage); }, Qt::QueuedConnection);
         return true;
     });
     waitUntil([&] { return desktop->calls().size() > before; }, 120s);
     waitUntil([&] { return onGui<bool>([] { return QApplication::activeModalWidget() == nullptr; }); }, 60s);
     const auto calls = desktop->calls();
-    for (size_t i = before; i < calls.size(); ++i) outcome.singleCalls << calls[i].kind + ":" + calls[i].args.join(",");
+    for (size_t i = before; i < calls.size(); ++i)
+        outcome.singleCalls << calls[i].kind + ":" + calls[i].args.join(",");
 
     // Closing asks nothing now: a message box would be a modal widget.
     onGui<bool>([] {
@@ -263,7 +284,11 @@ void drive(Outcome& outcome, const QString& picture, const QString& exportFolder
                 if (qobject_cast<CMessageBox*>(widget) && widget->isVisible()) return true;
             return QApplication::activeModalWidget() != nullptr;
         });
-        if (outcome.askedOnClose) onGui<bool>([] { QCoreApplication::exit(4); return true; });
+        if (outcome.askedOnClose)
+            onGui<bool>([] {
+                QCoreApplication::exit(4);
+                return true;
+            });
     }
 }
 
@@ -279,7 +304,8 @@ TEST(EndToEnd, AddEnhanceExportAndClose) {
     cv::Mat source(200, 300, CV_8UC3);
     for (int y = 0; y < source.rows; ++y)
         for (int x = 0; x < source.cols; ++x)
-            source.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar((x * 7 + y * 3) % 256), uchar((x * 2) % 256), uchar(y % 256));
+            source.at<cv::Vec3b>(y, x) =
+                cv::Vec3b(uchar((x * 7 + y * 3) % 256), uchar((x * 2) % 256), uchar(y % 256));
     cv::circle(source, cv::Point(150, 100), 40, cv::Scalar(20, 200, 240), -1);
     ASSERT_TRUE(cv::imwrite(picture.toStdString(), source));
 
@@ -334,7 +360,8 @@ TEST(EndToEnd, AddEnhanceExportAndClose) {
 
     const QStringList outputs = outcome.exportsAfterBatch;
     ASSERT_EQ(outputs.size(), 1) << outputs.join(",").toStdString();
-    const cv::Mat exported = cv::imread((exportFolder + "/" + outputs.front()).toStdString(), cv::IMREAD_COLOR);
+    const cv::Mat exported =
+        cv::imread((exportFolder + "/" + outputs.front()).toStdString(), cv::IMREAD_COLOR);
     ASSERT_EQ(exported.cols, 600);
     ASSERT_EQ(exported.rows, 400);
 
@@ -347,7 +374,8 @@ TEST(EndToEnd, AddEnhanceExportAndClose) {
     ASSERT_TRUE(pipeline->Init(size, "moreDetail", SRSScale::FromRatio(2), ""));
     scaletest::Bind(*pipeline, shipped.host, size);
     auto output = CVFrame::Create();
-    ASSERT_TRUE(pipeline->filter(nullptr, nullptr, {CVFrame::Create(std::make_shared<cv::Mat>(rgb.clone()))}, output));
+    ASSERT_TRUE(pipeline->filter(nullptr, nullptr, {CVFrame::Create(std::make_shared<cv::Mat>(rgb.clone()))},
+                                 output));
     cv::Mat reference;
     cv::cvtColor(*output->GetMat(), reference, cv::COLOR_RGB2BGR);
     cv::Mat difference;
@@ -356,8 +384,9 @@ TEST(EndToEnd, AddEnhanceExportAndClose) {
     // Tiling and the 8-bit round trips differ by a level or two at most on average.
     constexpr double kTolerance = 2.0;
     if (meanError > kTolerance) {
-        cv::imwrite((QCoreApplication::applicationDirPath() + "/../tests/output/e2e_expected.png").toStdString(),
-                    reference);
+        cv::imwrite(
+            (QCoreApplication::applicationDirPath() + "/../tests/output/e2e_expected.png").toStdString(),
+            reference);
     }
     EXPECT_LE(meanError, kTolerance);
 
