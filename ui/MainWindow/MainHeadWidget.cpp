@@ -104,6 +104,16 @@ MainHeadWidget::MainHeadWidget(QWidget* parent) : UpdateInterfaceWidget(parent) 
     if (app) {
         connect(app, &CNuvrelApp::sendNewVersionNum, this, &MainHeadWidget::onCheckVersionSlt,
                 Qt::QueuedConnection);
+        // The list actions also answer their shortcuts while the menu is closed: they follow the
+        // list as it fills and empties, not only when the menu opens.
+        auto follow = [this] {
+            auto* application = CNuvrelApp::instance();
+            const bool hasImages = application && application->countImages() > 0;
+            mSelectAllAction->setEnabled(hasImages && mActionsEnabled);
+            mRemoveAction->setEnabled(hasImages && mActionsEnabled);
+        };
+        connect(app, &CNuvrelApp::loadResAddFinish, this, follow);
+        connect(app, &CNuvrelApp::sendDelResEnabeld, this, follow);
     }
     connect(mMainMenu, &QMenu::aboutToShow, this, &MainHeadWidget::onFileMenuShow);
     connect(mMainMenu, &QMenu::aboutToHide, this, &MainHeadWidget::onFileMenuHide);
