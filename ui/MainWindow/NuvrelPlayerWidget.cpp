@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
@@ -27,6 +29,10 @@
 #include "platform/component/CTextLabel.h"
 #include "platform/log/CLog.h"
 #include "player/IPlayerZELQ.h"
+#include "player/ImagePlayer.h"
+#include "player/PlayerZELQ.h"
+#include "player/ScreenRenderer.h"
+#include "pluginbase/OpenGL/GLController/GLController.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/PackResource.h"
@@ -218,7 +224,7 @@ void NuvrelPlayerWidget::initPlayer() {
             [self](const PopupContent& content) -> std::vector<int> {
                 PopupContent copy = content;
                 QMetaObject::invokeMethod(qApp, [self, copy] {
-                    if (self) emit self->sendPlayPopMenu(copy);
+                    if (self) self->showControlMenu(copy);
                 });
                 return {};
             });
@@ -242,6 +248,53 @@ void NuvrelPlayerWidget::initPlayer() {
     if (auto* app = CNuvrelApp::instance()) emit app->sendproCreateRefrush(nullptr);
     mViewHost->hide();
     layoutChildren();
+}
+
+std::vector<int> NuvrelPlayerWidget::popupPath(const PopupContent& menu, const std::string& name) {
+    for (size_t i = 0; i < menu.children.size(); ++i) {
+        const PopupContent& child = menu.children[i];
+        if (child.name == name && child.children.empty()) return {int(i)};
+        std::vector<int> below = popupPath(child, name);
+        if (!below.empty()) {
+            below.insert(below.begin(), int(i));
+            return below;
+        }
+    }
+    return {};
+}
+
+void NuvrelPlayerWidget::showControlMenu(const PopupContent& menu) {
+    emit sendPlayPopMenu(menu);
+    QMenu* shown = mDialog ? mDialog->lastMenu() : nullptr;
+    if (!shown) {
+        deliverPopupChoice({});
+        return;
+    }
+    // The chosen entry's path goes back once; a menu closed without a choice hands back an empty
+    // one (the menu hides before its action fires, so the check waits a turn).
+    auto chosen = std::make_shared<bool>(false);
+    connect(shown, &QMenu::triggered, this, [this, menu, chosen](QAction* action) {
+        if (*chosen || !action) return;
+        *chosen = true;
+        deliverPopupChoice(popupPath(menu, action->data().toString().toStdString()));
+    });
+    connect(shown, &QMenu::aboutToHide, this, [this, chosen] {
+        QTimer::singleShot(0, this, [this, chosen] {
+            if (*chosen) return;
+            *chosen = true;
+            deliverPopupChoice({});
+        });
+    });
+}
+
+void NuvrelPlayerWidget::deliverPopupChoice(const std::vector<int>& path) {
+    auto* facade = dynamic_cast<PlayerZELQ*>(mPlayer);
+    if (!facade) return;
+    for (int index : {2, 0, 1}) {
+        ScreenRenderer* screen = facade->GetPlayer().GetScreen(index);
+        GLController* controller = screen ? screen->GetController() : nullptr;
+        if (controller && controller->DeliverPopupChoice(path)) return;
+    }
 }
 
 void NuvrelPlayerWidget::resizeEvent(QResizeEvent* event) {

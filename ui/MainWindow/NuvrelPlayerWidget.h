@@ -117,6 +117,8 @@ public:
     CLoadModelInfoThread* modelInfoThread() const { return mModelThread; }
     // The left edge and width of the source and result views in view mode 0 (host coordinates).
     static int halfWidth(int hostWidth, double scale);
+    // The index path of the menu entry of that name in a control's menu (empty when absent).
+    static std::vector<int> popupPath(const PopupContent& menu, const std::string& name);
     // The style to plan with: the application's when the super-resolution catalogue lists it, else
     // the catalogue's first style (logged), so a stale setting never fails the pipeline.
     static std::string usableStyle(const std::string& style);
@@ -169,6 +171,10 @@ private:
     bool scalingTarget(SRSScale& target);
     void initScaling(const std::shared_ptr<SRScalingPipeline>& scaling);
     bool appLoadingImages() const;
+    // Shows a control's menu through the preview dialog and hands the choice (or none) back to the
+    // screen control that waits for it.
+    void showControlMenu(const PopupContent& menu);
+    void deliverPopupChoice(const std::vector<int>& path);
 
     PlayerFactory mFactory;
     QWidget* mHeadBar = nullptr;

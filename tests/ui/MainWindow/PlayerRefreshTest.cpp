@@ -316,3 +316,26 @@ TEST(PreviewScalingTarget, UpscaleValuesAndCustomSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlayerPopupPath, TheChosenEntryGoesBackAsItsIndexPath) {
+    PopupContent menu;
+    PopupContent first;
+    first.name = "Copy";
+    PopupContent group;
+    group.name = "Curve";
+    for (const char* name : {"Linear", "Smooth", "Hold"}) {
+        PopupContent entry;
+        entry.name = name;
+        group.children.push_back(entry);
+    }
+    menu.children = {first, group};
+    EXPECT_EQ(NuvrelPlayerWidget::popupPath(menu, "Copy"), (std::vector<int>{0}));
+    EXPECT_EQ(NuvrelPlayerWidget::popupPath(menu, "Hold"), (std::vector<int>{1, 2}));
+    // A group's own name is no choice; an unknown name gives the empty path (no choice).
+    EXPECT_TRUE(NuvrelPlayerWidget::popupPath(menu, "Curve").empty());
+    EXPECT_TRUE(NuvrelPlayerWidget::popupPath(menu, "Paste").empty());
+}
+
+}  // namespace
