@@ -1,5 +1,6 @@
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -830,6 +831,10 @@ bool NuvrelPlayerWidget::scalingTarget(SRSScale& target) {
 
 std::string NuvrelPlayerWidget::usableStyle(const std::string& style) {
     IImageAI& host = ImageAI::Instance();
+    // Without a super-resolution catalogue (the model managers did not load) there is nothing to
+    // choose from; asking for the category's options would be fatal.
+    const std::vector<std::string> categories = host.GetCategories();
+    if (std::find(categories.begin(), categories.end(), "super_resolution") == categories.end()) return style;
     if (host.FindOptionIndex("super_resolution", "style", style) >= 0) return style;
     const std::vector<std::string> styles = host.GetCategoryOptions("super_resolution", "style");
     if (styles.empty()) return style;

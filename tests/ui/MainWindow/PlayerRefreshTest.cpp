@@ -4,18 +4,25 @@
 
 #include <QJsonObject>
 #include <QMimeData>
+#include <QTemporaryDir>
+
 #include <QSignalSpy>
 #include <QTest>
+#include <opencv2/imgcodecs.hpp>
 
 #include "PanelTestSupport.h"
 #include "app/CNuvrelApp.h"
 #include "app/services/AppServiceSlots.h"
 #include "app/services/IAppPanels.h"
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "interface/CGlobal.h"
 #include "platform/component/CSvgButton.h"
 #include "player/ExportAISettings.h"
 #include "player/ExportAnalysis.h"
 #include "player/IPlayerZELQ.h"
+#include "resources/LocalResourceFolder.h"
+#include "resources/PackResource.h"
+#include "resources/ProjectResource.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/MainWindow/PlayDialog.h"
 
@@ -336,6 +343,43 @@ TEST(PlayerPopupPath, TheChosenEntryGoesBackAsItsIndexPath) {
     // A group's own name is no choice; an unknown name gives the empty path (no choice).
     EXPECT_TRUE(NuvrelPlayerWidget::popupPath(menu, "Curve").empty());
     EXPECT_TRUE(NuvrelPlayerWidget::popupPath(menu, "Paste").empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayerPanel, SelectingTheSameImageRebuildsNothingAndAFolderClearsTheImage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("picture.png").toStdString();
+    ASSERT_TRUE(cv::imwrite(path, cv::Mat(48, 64, CV_8UC3, cv::Scalar(40, 120, 200))));
+    auto picture = std::make_shared<OpenCVResource>();
+    ASSERT_TRUE(picture->Load(path));
+    auto cell = std::make_shared<ProjectResource>(std::make_shared<PackResource>(picture), "picture");
+    const int before = player->tryRefreshes;
+    panel->onResSelectResourceSlt(cell);
+    ASSERT_TRUE(panel->hasResource());
+    EXPECT_EQ(panel->getImageSize().x.ToInt(), 64);
+    EXPECT_EQ(panel->getImageSize().y.ToInt(), 48);
+    EXPECT_EQ(player->tryRefreshes, before + 1);
+    EXPECT_FALSE(panel->startContainer()->isVisibleTo(panel));
+    const auto scaling = panel->scalingEffect();
+    const auto face = panel->faceEffect();
+    ASSERT_NE(scaling, nullptr);
+    // The same image again: no new effects, no refresh.
+    panel->onResSelectResourceSlt(cell);
+    EXPECT_EQ(player->tryRefreshes, before + 1);
+    EXPECT_EQ(panel->scalingEffect(), scaling);
+    EXPECT_EQ(panel->faceEffect(), face);
+    // A folder (or nothing): the image and its effects go, the start page comes back.
+    panel->onResSelectResourceSlt(std::make_shared<LocalResourceFolder>(0, "folder"));
+    EXPECT_FALSE(panel->hasResource());
+    EXPECT_EQ(panel->scalingEffect(), nullptr);
+    EXPECT_EQ(panel->faceEffect(), nullptr);
+    EXPECT_EQ(player->tryRefreshes, before + 2);
+    panel->onResSelectResourceSlt(nullptr);
+    EXPECT_TRUE(panel->startContainer()->isVisibleTo(panel));
 }
 
 }  // namespace
