@@ -329,9 +329,18 @@ public:
     using ExportStarter = std::function<void(const std::vector<CellPtr>& cells, bool single)>;
     void setExportStarter(ExportStarter starter) { mExportStarter = std::move(starter); }
     void startExport(const std::vector<CellPtr>& cells, bool single);
+    // Whether the export may take the fast road: FastExportImg on, or the super-resolution
+    // models' platform is not TensorRT (3), which this platform never runs.
+    bool prepareExport();
+    // Whether the export folder can take files (made when missing): probed by creating a file.
+    static bool isExportFolderUsable(const QString& folder);
 
 public slots:
     void init();
+    // The hardware information dialog after the collection thread (over the main window when asked).
+    void runHardwareCheck(bool withParent);
+    // The download-all-models dialog; a finished download switches to the current device again.
+    void showModelDownloadAll();
     void fetchUpdateUrls(bool delay);
     void fetchUpdateUrls() { fetchUpdateUrls(true); }
     // A FAIL log line: the fatal-error message, then the program ends with 1.

@@ -276,6 +276,8 @@ void CNuvrelApp::init() {
     }
     if (mFatalShown.load()) return;
     if (mEssentialFiles.load()) {
+        // Changed graphics adapters are shown before the window opens.
+        if (mHardwareChanged) runHardwareCheck(false);
         auto* window = new MainWindow();
         setMainWindow(window);
         window->showCenteredMaximized();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
@@ -22,6 +23,8 @@
 class RealModelFile;
 
 enum ModelError { None = 0, DownloadFailed = 1, LoadFailed = 2, InvalidKey = 3 };
+// Model errors cross threads in queued signals.
+Q_DECLARE_METATYPE(ModelError)
 
 class ModelManager : public QObject, public ModelInfoJson {
     Q_OBJECT

@@ -797,7 +797,8 @@ bool ExportPictures::prepareGroupModels(
         group->model = std::make_shared<ModelSource>(group->key, file);
     }
     for (const auto& record : group->resources) {
-        if (record->step < 0) continue;
+        // A picture whose result the preview already stored carries its image: nothing to find.
+        if (record->step < 0 || record->image) continue;
         auto found = hostImageMap.find(record->resource);
         if (found == hostImageMap.end()) {
             LOG_WARN("ExportPictures::run3() hostImageMap not find");

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "app/hardware/SystemFacts.h"
 #include "platform/process/QuitRequestServer.h"
 
 namespace {
@@ -97,6 +98,7 @@ protected:
     }
 
     QProcess* start(const QStringList& args = {}, const QStringList& extraEnv = {}) {
+        seedHardwareList();
         auto* p = new QProcess();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString& entry : extraEnv) env.insert(entry.section('=', 0, 0), entry.section('=', 1));
@@ -129,6 +131,17 @@ protected:
             std::this_thread::sleep_for(200ms);
         }
         return QString();
+    }
+
+    // The adapters as this machine's start-up records them, so no hardware dialog comes first.
+    void seedHardwareList() {
+        if (QFile::exists(data + "/config.json")) return;
+        QDir().mkpath(data);
+        QFile config(data + "/config.json");
+        if (!config.open(QIODevice::WriteOnly)) return;
+        const std::string cpu = SystemFacts::processorName();
+        const QString list = cpu == "CPU" ? QString("[]") : QString("[\"%1\"]").arg(QString::fromStdString(cpu).trimmed());
+        config.write(QString("{\"HardwareList\": %1}").arg(list).toUtf8());
     }
 
     bool sendQuit() {

@@ -1,76 +1,337 @@
 #include "ui/MainWindow/MainWindow.h"
 
-#include <QCoreApplication>
-#include <QPainter>
+#include <cmath>
 
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CTextLabel.h"
+#include <QCoreApplication>
+#include <QCursor>
+#include <QScreen>
+#include <QWindow>
+
+#include "app/CNuvrelApp.h"
+#include "app/PromotionFetcher.h"
+#include "app/services/AppServiceSlots.h"
+#include "interface/CGlobal.h"
+#include "platform/component/CSplitLine.h"
+#include "resources/LocalResourceFolder.h"
+#include "ui/LoadProcess/PromotionWidget.h"
+#include "ui/MainWindow/MainHeadWidget.h"
+#include "ui/MainWindow/MainWindowPanels.h"
+#include "ui/MainWindow/NuvrelBtmWidget.h"
+#include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "ui/MainWindow/NuvrelProWidget.h"
+#include "ui/ResourceWidget/ResourceManageWidget.h"
+#include "ui/ResourceWidget/ResourceViewWidget.h"
+#include "ui/UIStyle.h"
 
 namespace {
-constexpr int kHeadHeight = 40;
-}
+constexpr int kMinWidth = 1092;
+constexpr int kMinHeight = 725;
+constexpr int kListDesignHeight = 158;
+}  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : CFramelessWindow(parent) {
+    qRegisterMetaType<BtLineState>("BtLineState");
+    qRegisterMetaType<ProDateStu>("ProDateStu");
+    UIStyle::getInstance()->setBackground(this, QStringLiteral("base"), false);
     setWindowTitle(QStringLiteral("Nuvrel Pixelmend"));
     setObjectName(QStringLiteral("MainWindow"));
-    setWindowMinSize(1024, 640);
+    setResizeBorderWidth(2);
 
-    mBody = new QWidget(this);
-    setCentralWidget(mBody);
-    mHead = new QWidget(mBody);
-    mHead->setAutoFillBackground(true);
-    QPalette headPalette = mHead->palette();
-    headPalette.setColor(QPalette::Window, QColor(32, 32, 34));
-    mHead->setPalette(headPalette);
+    auto* body = new QWidget(this);
+    setCentralWidget(body);
+    body->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+
+    mHead = new MainHeadWidget(this);
     setHeadWidget(mHead);
+    mList = new ResourceManageWidget(this);
+    mSide = new NuvrelProWidget(this);
+    mSide->setStyleSheet(QStringLiteral("background:rgb(41,41,41);"));
+    mPlayer = new NuvrelPlayerWidget(this);
+    mBottom = new NuvrelBtmWidget(this);
+    UIStyle::getInstance()->createSplitLine(this, &mSplitLine, 0, true, QString());
+    mSplitLine->setSplitColor(QColor(61, 61, 61, 255));
+    setFocusPolicy(Qt::ClickFocus);
 
-    mTitle = new CTextLabel(mHead, QStringLiteral("Nuvrel Pixelmend"));
-    mTitle->setTextBgTrans(true);
-    mTitle->setTextColor(QColor(230, 230, 230), QColor(120, 120, 120));
-    mTitle->setTextPixSize(14, true);
-    mTitle->initSize(320, 24);
+    initWindowDpi(QCursor::pos());
+    const double s = getScaleFactor();
+    mListHeight = int(kListDesignHeight * s);
+    const QSize minimum = minimumSizeFor(getScreenAvailableGeometry().size(), s);
+    CGlobal* global = CGlobal::getInstance();
+    auto* app = CNuvrelApp::instance();
+    const bool expanded = app ? app->getListExpanded() : global->getResVerModel();
+    if (expanded) {
+        mListRatio =
+            global->hasResVScale() ? global->getResVScale() : double(kListDesignHeight) / minimum.height();
+    } else {
+        mListRatio =
+            global->hasResHScale() ? global->getResHScale() : double(kListDesignHeight) / minimum.height();
+    }
+    mList->setResExpand(expanded);
+    setWindowMinSize(minimum.width(), minimum.height());
 
-    mCloseButton = new CSvgButton(mHead);
-    mCloseButton->setImagePrefixName(QStringLiteral("close"));
-    mCloseButton->setToolTip(tr("Close"));
-    connect(mCloseButton, &CBaseButton::clicked, this, &QWidget::close);
-    windowReLayout();
+    mPromotion = new PromotionFetcher(this);
+    connect(mHead, &MainHeadWidget::sendCloseWindow, this, &MainWindow::onHeadCloseWindow);
+    connect(this, &MainWindow::sig_PopDataInfo, this, &MainWindow::onpopUrlDataInfoSlt);
+    connect(mBottom, &NuvrelBtmWidget::sig_deleteSelectRes, mList,
+            &ResourceManageWidget::onDeleteSelectResSlt);
+    connect(mBottom, &NuvrelBtmWidget::sig_zoomValueChanged, this, &MainWindow::onResZoomChangedSlt);
+    connect(mBottom, &NuvrelBtmWidget::sendResExpandState, this, &MainWindow::onResExpandSlt);
+    connect(mBottom, &NuvrelBtmWidget::sendResLineState, this, &MainWindow::onResBtLineMoveSlt);
+    connect(mPlayer, &NuvrelPlayerWidget::sendLoadModeState, this, &MainWindow::onLoadModelStateSlt);
+    connect(mPromotion, &PromotionFetcher::showPopup, this, &MainWindow::showPromotion);
+    if (app) {
+        connect(app, &CNuvrelApp::sendPopWebUrls, this, &MainWindow::onPopWebUrlStart);
+        mPanels = std::make_unique<MainWindowPanels>(this);
+        if (app->getServiceSlots()) app->getServiceSlots()->setPanels(mPanels.get());
+    }
+    QMetaObject::invokeMethod(this, "onLastResCheckSlt", Qt::QueuedConnection);
+    windowDpiChanged();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    auto* app = CNuvrelApp::instance();
+    if (app && app->getServiceSlots()) app->getServiceSlots()->setPanels(nullptr);
+    if (mPopup) mPopup->deleteLater();
+}
+
+QSize MainWindow::minimumSizeFor(const QSize& available, double scale) {
+    const int w = int(available.width() / scale);
+    const int h = int(available.height() / scale);
+    if (w >= kMinWidth && h >= kMinHeight) return QSize(kMinWidth, kMinHeight);
+    return QSize(w, h);
+}
 
 void MainWindow::showCenteredMaximized() {
     const QRect area = getScreenAvailableGeometry();
-    const QSize size = this->size().boundedTo(area.size());
-    move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
+    move((area.width() - width()) / 2 + area.left(), (area.height() - height()) / 2 + area.top());
     showMaximized();
 }
 
-void MainWindow::windowReLayout() {
-    const double s = getScaleFactor();
-    const int head = int(kHeadHeight * s);
-    mHead->setGeometry(0, 0, mBody->width(), head);
-    mTitle->updateUI(s);
-    mTitle->move(int(16 * s), (head - mTitle->height()) / 2);
-    const int button = int(24 * s);
-    mCloseButton->setGeometry(mBody->width() - button - int(12 * s), (head - button) / 2, button, button);
+std::shared_ptr<Cell> MainWindow::getCurrentCell() const {
+    return mList->getCurrentCell();
 }
 
-void MainWindow::windowDpiChanged() {
+std::shared_ptr<LocalResourceFolder> MainWindow::getCurrentFolder() const {
+    return std::dynamic_pointer_cast<LocalResourceFolder>(getCurrentCell());
+}
+
+void MainWindow::deleteSelectedRes() {
+    mList->onDeleteSelectResSlt();
+}
+
+void MainWindow::selectAllRes() {
+    mList->onSelectAllResSlt();
+}
+
+void MainWindow::releasePlayDialog() {
+    mPlayer->releasePlayDialog();
+}
+
+void MainWindow::setPlayerEnabled(bool enabled) {
+    mPlayer->setPlayerEnabled(enabled);
+}
+
+void MainWindow::windowReLayout() {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    getContentsMargins(&left, &top, &right, &bottom);
+    const double s = getScaleFactor();
+    int W = width();
+    int H = height();
+    if (QWindow* handle = windowHandle()) {
+        const QRect native = handle->geometry();
+        if (native.width() > W) {
+            resize(native.width(), native.height());
+            W = native.width();
+            H = native.height();
+        }
+    }
+    const int C = W - left - right;
+    const int B = int(H - top - bottom - 8 * s);
+    const int T = int(top + 28 * s);
+    mHead->setGeometry(left, top, C, int(28 * s));
+    mSide->setGeometry(int(left + C - 336 * s), T, int(336 * s), B - T);
+    if (!mSide->isVisible()) mSide->show();
+    mExpandedMax = (B / 3) * 2;
+    mExpandedMin = int(kListDesignHeight * s);
+    const int Lw = int(C - 336 * s);
+    int h = int(H * mListRatio);
+    auto* app = CNuvrelApp::instance();
+    const bool expanded = app ? app->getListExpanded() : true;
+    if (expanded) {
+        if (h < mExpandedMin) h = mExpandedMin;
+        if (h > mExpandedMax) h = mExpandedMax;
+    } else {
+        if (h < 80 * s) h = int(80 * s);
+        if (h > 300 * s) h = int(300 * s);
+    }
+    mListHeight = h;
+    mList->setGeometry(left, B - h, Lw, h);
+    const int Hb = int(32 * s);
+    const int barTop = mList->y() - Hb;
+    if (mDragging) {
+        const bool blocked = mBottom->blockSignals(true);
+        mBottom->move(left, barTop);
+        mBottom->blockSignals(blocked);
+    } else {
+        mBottom->setGeometry(left, barTop, Lw, Hb);
+    }
+    mPlayer->setGeometry(left, T, Lw, mBottom->y() - T);
+    mSplitLine->setGeometry(1, B, width() - 2, int(8 * s));
+    QMetaObject::invokeMethod(this, "initMoveDialogPos", Qt::QueuedConnection);
+}
+
+void MainWindow::onResBtLineMoveSlt(BtLineState state, int move) {
+    const double s = getScaleFactor();
+    auto* app = CNuvrelApp::instance();
+    const bool expanded = app ? app->getListExpanded() : true;
+    switch (state) {
+        case BtLinePressed:
+            mDragStartHeight = mListHeight;
+            break;
+        case BtLineMoved: {
+            mDragging = true;
+            const int minimum = expanded ? mExpandedMin : int(80 * s);
+            const int maximum = expanded ? mExpandedMax : int(300 * s);
+            int height = mDragStartHeight - move;
+            if (height > maximum) {
+                height = maximum;
+            } else if (height < minimum) {
+                height = minimum;
+            }
+            mListHeight = height;
+            mListRatio = double(height) / this->height();
+            if (expanded) {
+                CGlobal::getInstance()->setResVScale(mListRatio);
+            } else {
+                CGlobal::getInstance()->setResHScale(mListRatio);
+            }
+            windowReLayout();
+            break;
+        }
+        case BtLineReleased:
+            mDragging = false;
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindow::onResExpandSlt(bool expand) {
+    auto* app = CNuvrelApp::instance();
+    if (app) app->setListExpanded(expand);
+    mList->setResExpand(expand);
+    CGlobal* global = CGlobal::getInstance();
+    if (expand && global->hasResVScale()) {
+        mListRatio = global->getResVScale();
+    } else if (!expand && global->hasResHScale()) {
+        mListRatio = global->getResHScale();
+    }
     windowReLayout();
 }
 
+void MainWindow::onResZoomChangedSlt(int value) {
+    if (mList->view()) mList->view()->setItemZoom(value);
+}
+
+void MainWindow::onLoadModelStateSlt(bool start, bool disMain) {
+    const bool enabled = !start;
+    mHead->setHeadEnabled(enabled);
+    mSide->setEnabled(enabled);
+    mList->setViewEnabled(enabled);
+    mBottom->setEnabled(enabled);
+    setWindowDisChanged(start, disMain);
+}
+
+void MainWindow::windowDpiChanged() {
+    const double s = getScaleFactor();
+    mHead->updateUI(s);
+    mBottom->updateUI(s);
+    mList->updateUI(s);
+    mPlayer->updateUI(s);
+    mSide->updateUI(s);
+    mPromotion->setScale(s);
+    windowReLayout();
+}
+
+void MainWindow::windowMaxChanged(int state) {
+    mHead->setZoomState(state);
+}
+
+void MainWindow::windowMoveBegin() {
+    if (auto* app = CNuvrelApp::instance()) app->recordDialogOffset();
+}
+
+void MainWindow::windowMoved() {
+    mPlayer->syncDialogGeometry();
+    if (auto* app = CNuvrelApp::instance()) app->moveDialogWithMainWindow();
+}
+
+void MainWindow::initMoveDialogPos() {
+    if (auto* app = CNuvrelApp::instance()) app->initMoveDialogPos();
+}
+
+void MainWindow::onHeadCloseWindow() {
+    if (windowCloseCheck()) close();
+}
+
+bool MainWindow::windowCloseCheck() {
+    auto* app = CNuvrelApp::instance();
+    if (!app) return true;
+    if (!(mPlayer->hasResource() && mSide->isEnabled() && app->hasUnexportedImages())) return true;
+    const int answer = app->showMessage(QString(), tr("Exit Confirmation"),
+                                        tr("There are unprocessed images. Are you sure you want to exit?"),
+                                        {tr("Cancel"), tr("Exit")}, 1, QString(), this);
+    return answer == 1;
+}
+
 void MainWindow::windowClose() {
+    if (mClosed) return;
+    mClosed = true;
+    mPlayer->releasePlayer();
+    CGlobal* global = CGlobal::getInstance();
+    // The guarded clear refuses folders that are not the program's own temporary image folder.
+    if (global->getSaveCache()) CGlobal::clearFolderFiles(global->getStoragedImagePath());
+    if (auto* app = CNuvrelApp::instance()) app->saveLocalResources();
     QCoreApplication::quit();
 }
 
-void MainWindow::paintEvent(QPaintEvent* event) {
-    CFramelessWindow::paintEvent(event);
-    QPainter painter(this);
-    // The resize band around the contents takes the head's colour, the rest the work area's.
-    painter.fillRect(rect(), QColor(32, 32, 34));
-    painter.fillRect(rect().adjusted(0, int(kHeadHeight * getScaleFactor()), 0, 0), QColor(22, 22, 24));
-    // An empty work area tells the user where images go until the image list is built.
-    painter.setPen(QColor(140, 140, 140));
-    painter.drawText(rect(), Qt::AlignCenter, tr("Add images to start"));
+void MainWindow::onLastResCheckSlt() {
+    auto* app = CNuvrelApp::instance();
+    if (!app || !app->loadPreviousResources()) return;
+    CGlobal* global = CGlobal::getInstance();
+    if (!global->getLoadPreResTip()) {
+        if (global->getLoadPreResource()) app->loadLocalResources();
+        return;
+    }
+    bool checked = false;
+    const int answer = app->showMessageWithCheck(
+        QString(), tr("Continue with your last images ?"), tr("Click 'Yes' to load your previous images."),
+        checked, {tr("No"), tr("Yes")}, 1, QString(), this, false, tr("Don't show this again"));
+    if (checked) {
+        global->setLoadPreResTip(false);
+        global->setLoadPreResource(answer == 1);
+    }
+    if (answer == 1) app->loadLocalResources();
+}
+
+void MainWindow::onPopWebUrlStart(std::vector<std::string> urls) {
+    if (auto* app = CNuvrelApp::instance()) {
+        mPromotion->setVersions(app->getNewestVersion(), QCoreApplication::applicationVersion());
+    }
+    mPromotion->onPopWebUrlStart(std::move(urls));
+}
+
+void MainWindow::onpopUrlDataInfoSlt(ProDateStu dataStu) {
+    mPromotion->onpopUrlDataInfoSlt(std::move(dataStu));
+}
+
+void MainWindow::showPromotion(const ProDateStu& record) {
+    if (mPopup) return;
+    auto* popup = new PromotionWidget(record, this);
+    mPopup = popup;
+    connect(popup, &PromotionWidget::openLinkRequested, this,
+            [](QString tag, QString url, QString extra, QString event) {
+                if (auto* app = CNuvrelApp::instance()) app->openLink(tag, url, extra, event);
+            });
+    popup->show();
 }

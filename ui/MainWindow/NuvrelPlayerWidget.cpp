@@ -1,55 +1,1003 @@
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 
-#include <vector>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
 
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QUrl>
+
+#include "Decoder/Resource.h"
+#include "Decoder/VideoStream.h"
 #include "app/CNuvrelApp.h"
+#include "common/ImageAI/ImageAI.h"
+#include "common/ImageAIEffects/FaceEnhancer/FaceEnhancer.h"
+#include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
+#include "common/ImageAIEffects/SRSScale.h"
+#include "common/ImageAIEffects/SRScalingPipeline.h"
+#include "interface/CGlobal.h"
+#include "interface/CLanguage.h"
+#include "modelmanager/AIModelManager.h"
+#include "platform/component/CPngButton.h"
+#include "platform/component/CSvgButton.h"
+#include "platform/component/CTextLabel.h"
+#include "platform/log/CLog.h"
 #include "player/IPlayerZELQ.h"
+#include "player/ImagePlayer.h"
+#include "player/PlayerZELQ.h"
+#include "player/ScreenRenderer.h"
+#include "pluginbase/OpenGL/GLController/GLController.h"
+#include "pluginbase/OpenGL/GLDevice.h"
+#include "resources/LocalResourceFolder.h"
+#include "resources/PackResource.h"
+#include "resources/ProjectResource.h"
+#include "ui/MainWindow/CLoadModelInfoThread.h"
+#include "ui/MainWindow/PlayDialog.h"
+#include "ui/MainWindow/PlayerStartWidget.h"
+#include "utils/EventManagerSender.h"
 
-NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent)
-    : UpdateInterfaceWidget(parent), mBlocks(std::make_shared<std::vector<std::shared_ptr<BlockAttribute>>>()) {}
+namespace {
 
-NuvrelPlayerWidget::~NuvrelPlayerWidget() = default;
-
-void NuvrelPlayerWidget::playerTryRefresh(bool autoLoad) {
-    mAutoLoad = autoLoad;
-    mCalls << QStringLiteral("playerTryRefresh(%1)").arg(autoLoad ? "true" : "false");
-    if (CNuvrelApp* app = CNuvrelApp::instance()) emit app->sendPlayerRefrushFinish(mResource);
+// The player may call back on its own threads: only a queued call reaches the panel.
+void RenderCallback(bool finished, bool failed, std::string, void* user) {
+    auto* panel = static_cast<NuvrelPlayerWidget*>(user);
+    if (!panel) return;
+    QMetaObject::invokeMethod(panel, "onPlayerRefreshSlt", Qt::QueuedConnection, Q_ARG(bool, finished),
+                              Q_ARG(bool, failed));
 }
 
-void NuvrelPlayerWidget::updateScalingPipeline() {
-    mCalls << QStringLiteral("updateScalingPipeline");
+void ProgressCallback(double progress, void*) {
+    CLogLog1(1, __FILE__, __LINE__, "Refresh Progress: %4.2f%%", progress * 100.0);
 }
 
-void NuvrelPlayerWidget::checkCustomScale() {
-    mCalls << QStringLiteral("checkCustomScale");
+const char* boolText(bool value) {
+    return value ? "true" : "false";
 }
 
-void NuvrelPlayerWidget::applyFaceEnhanceSettings() {
-    mCalls << QStringLiteral("applyFaceEnhanceSettings");
+}  // namespace
+
+NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory)
+    : UpdateInterfaceWidget(parent), mFactory(std::move(factory)), mBlocks(std::make_shared<BlockList>()) {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::All, QPalette::Window, QColor(41, 41, 41));
+    setPalette(palette);
+    setAutoFillBackground(true);
+    setCursor(Qt::ArrowCursor);
+
+    const QString language = CLanguage::getInstance()->getLang();
+    mHeadBar = new QWidget(this);
+    mHeadBar->setStyleSheet(QStringLiteral("QWidget {background:rgb(19,19,20);}"));
+    mSingleButton = makeHeadButton(QStringLiteral("playwidget/Single"), true);
+    mDoubleButton = makeHeadButton(QStringLiteral("playwidget/Double"), false);
+
+    mBeforeCaption = new CTextLabel(this, tr("Before"));
+    mBeforeCaption->setLangKey(language);
+    mBeforeCaption->setTextBgTrans(false);
+    mBeforeCaption->setTextBgColor(QColor(36, 36, 38));
+    mBeforeCaption->initSize(104, 24);
+    mBeforeCaption->setTextColor(QColor(128, 128, 128), QColor(77, 77, 77));
+    mBeforeCaption->setAlignment(Qt::AlignCenter);
+    mAfterCaption = new CTextLabel(this, tr("After"));
+    mAfterCaption->setLangKey(language);
+    mAfterCaption->setTextBgTrans(false);
+    mAfterCaption->setTextBgColor(QColor(46, 40, 30));
+    mAfterCaption->initSize(104, 24);
+    mAfterCaption->setTextColor(QColor(128, 128, 128), QColor(77, 77, 77));
+    mAfterCaption->setAlignment(Qt::AlignCenter);
+    mInfoButton = new CPngButton(mBeforeCaption);
+    mInfoButton->setPngPrefixName(QStringLiteral("info_line"));
+    mInfoButton->initSize(15, 15);
+    mInfoButton->hide();
+    mSourceSize = new CTextLabel(this, QString());
+    mSourceSize->initSize(124, 24);
+    mSourceSize->setTextColor(QColor(128, 128, 128), QColor(77, 77, 77));
+    mOutputSizeLabel = new CTextLabel(this, QString());
+    mOutputSizeLabel->initSize(124, 24);
+    mOutputSizeLabel->setTextColor(QColor(255, 170, 0), QColor(77, 77, 77));
+    mOutputSizeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    mViewHost = new QWidget(this);
+    mViewHost->setStyleSheet(QStringLiteral("QWidget {background:rgb(22,22,22);}"));
+    mDialog = new PlayDialog(this);
+    mDialog->hide();
+    mBusyTimer = new QTimer(this);
+    mBusyTimer->setSingleShot(true);
+    mBusyTimer->setInterval(300);
+    connect(mBusyTimer, &QTimer::timeout, this, [this] {
+        if (mDialog) mDialog->showDecodeWidget(true);
+    });
+    mStartContainer = new QWidget(this);
+    mStartContainer->setStyleSheet(QStringLiteral("QWidget {background:rgb(22,22,22);}"));
+    mStartPage = new PlayerStartWidget(mStartContainer);
+    mStartPage->initSize(554, 378);
+
+    std::srand(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count()));
+    mModelThread = new CLoadModelInfoThread(this);
+
+    if (CGlobal::getInstance()->getPlayTwoWin()) {
+        mViewMode = 0;
+        mDoubleButton->setChecked(true);
+    } else {
+        mViewMode = 1;
+        mSingleButton->setChecked(true);
+    }
+
+    setAcceptDrops(true);
+    installEventFilter(this);
+    mViewHost->installEventFilter(this);
+    auto* app = CNuvrelApp::instance();
+    if (app) app->setPlayerWidget(this);
+    QMetaObject::invokeMethod(this, "initPlayer", Qt::QueuedConnection);
+
+    connect(mModelThread, &CLoadModelInfoThread::sendLoadModelInfoFinish, this,
+            &NuvrelPlayerWidget::onLoadMediaInfoSlt);
+    connect(mModelThread, &CLoadModelInfoThread::sendLoadModelCancel, this,
+            &NuvrelPlayerWidget::onLoadModelStopSlt);
+    connect(mInfoButton, &CBaseButton::clicked, this, &NuvrelPlayerWidget::onCellInfoClicked);
+    connect(mDialog, &PlayDialog::sendModelLoadFinish, this, &NuvrelPlayerWidget::onModeLoadFinish);
+    connect(mDialog, &PlayDialog::sendLoadModeState, this, &NuvrelPlayerWidget::onPlayerModeState);
+    connect(mDialog, &PlayDialog::sendPlayerScale, this,
+            qOverload<int>(&NuvrelPlayerWidget::onPlayerScaleChanged));
+    connect(mDialog, &PlayDialog::sendPlayerRefresh, this, &NuvrelPlayerWidget::onRefreshBtnSlt);
+    connect(mDialog, &PlayDialog::sendLoacCancel, this, &NuvrelPlayerWidget::onPlayerCancelSlt);
+    connect(mDialog, &PlayDialog::sendUseLocalModelOnly, this, &NuvrelPlayerWidget::onUseLocalModelOnlySlt);
+    connect(mDialog, &PlayDialog::sendPlayerRMenuEvent, this, &NuvrelPlayerWidget::onPlayerRMenuSlt);
+    connect(this, &NuvrelPlayerWidget::sendPlayPopMenu, mDialog, &PlayDialog::onPlayerPopMenuSlt);
+    if (app) {
+        connect(app, &CNuvrelApp::sendProSuperLoad, this, &NuvrelPlayerWidget::onPlayerLoadSuperAi);
+        connect(app, &CNuvrelApp::sendPlayerTipShow, this, &NuvrelPlayerWidget::onPlayerTipState);
+        connect(app, &CNuvrelApp::loadResAddFinish, this, &NuvrelPlayerWidget::initResLoadFinish);
+        connect(app, &CNuvrelApp::sendplayerViewRefrush, this, &NuvrelPlayerWidget::upPlayerScaleInfo);
+        connect(app, &CNuvrelApp::sendAiModelChanged, this, &NuvrelPlayerWidget::onAiModelChanged);
+        connect(app, &CNuvrelApp::sendPlayerSelectResChanged, this,
+                &NuvrelPlayerWidget::onResSelectResourceSlt);
+        connect(app, &CNuvrelApp::sendPlayerUpScale, this,
+                qOverload<>(&NuvrelPlayerWidget::onPlayerScaleChanged));
+    }
 }
 
-bool NuvrelPlayerWidget::hasResource() const {
-    return mResource != nullptr || mCell != nullptr;
+NuvrelPlayerWidget::~NuvrelPlayerWidget() {
+    // The preview dialog reports its overlays hiding while it is destroyed: it goes first, unheard,
+    // before the panel's own children are gone.
+    if (mDialog) {
+        disconnect(mDialog, nullptr, this, nullptr);
+        delete mDialog;
+        mDialog = nullptr;
+    }
+    disconnect(mModelThread, nullptr, this, nullptr);
+    mModelThread->wait();
+    // A panel destroyed without the window's shutdown still must not leave the player running.
+    if (mPlayer || mOwnPlayer) releasePlayer();
+    if (auto* app = CNuvrelApp::instance(); app && app->getPlayerWidget() == this)
+        app->setPlayerWidget(nullptr);
 }
 
-PairF NuvrelPlayerWidget::getImageSize() const {
-    return hasResource() ? mImageSize : PairF();
+CSvgButton* NuvrelPlayerWidget::makeHeadButton(const QString& prefix, bool separator) {
+    auto* button = new CSvgButton(mHeadBar);
+    button->setImagePrefixName(prefix);
+    button->setCheckable(true);
+    button->initSize(40, 20);
+    if (separator) button->setStyleSheet(QStringLiteral("border-right:1px solid rgb(30,30,30);"));
+    connect(button, &CBaseButton::clicked, this, &NuvrelPlayerWidget::onPlayerHeadBtnClickSlt);
+    return button;
 }
 
-void NuvrelPlayerWidget::exportCurrent() {
-    mCalls << QStringLiteral("exportCurrent");
-    if (!mCell) return;
-    if (CNuvrelApp* app = CNuvrelApp::instance()) app->startExport({mCell}, true);
+bool NuvrelPlayerWidget::appLoadingImages() const {
+    auto* app = CNuvrelApp::instance();
+    return app && app->isResourceLoading();
 }
 
-void NuvrelPlayerWidget::refreshViewZoom() {
-    mCalls << QStringLiteral("refreshViewZoom");
-    if (mPlayer) mPlayer->RefreshScreen();
+void NuvrelPlayerWidget::initPlayer() {
+    if (mPlayer) return;
+    mSender = std::make_shared<EventManagerSender>();
+    if (mFactory) {
+        mPlayer = mFactory(this);
+    } else {
+        QPointer<NuvrelPlayerWidget> self(this);
+        mPlayer = CreatePlayerZELQ(
+            mSender,
+            [self](std::shared_ptr<BlockAttribute> block) {
+                QMetaObject::invokeMethod(qApp, [self, block] {
+                    if (!self) return;
+                    self->mCurrentBlock = block;
+                    if (auto* app = CNuvrelApp::instance()) emit app->sendproCreateRefrush(block);
+                });
+            },
+            [](std::shared_ptr<AttributeCommand>) {
+                QMetaObject::invokeMethod(qApp, [] {
+                    if (auto* app = CNuvrelApp::instance()) emit app->sendProNeedRefrush();
+                });
+            },
+            [self] {
+                QMetaObject::invokeMethod(qApp, [self] {
+                    if (self) self->onModelChangedSlt();
+                });
+            },
+            [self](const PopupContent& content) -> std::vector<int> {
+                PopupContent copy = content;
+                QMetaObject::invokeMethod(qApp, [self, copy] {
+                    if (self) self->showControlMenu(copy);
+                });
+                return {};
+            });
+    }
+    if (!mPlayer) return;
+    mPlayer->SetDisplayScale(ValueKey(mScale));
+    if (mViewMode != 0) mPlayer->SetScreenMode(mViewMode);
+    auto adopt = [this](GLDevice* device) -> QWidget* {
+        auto* widget = dynamic_cast<QWidget*>(device);
+        if (!widget) return nullptr;
+        widget->setParent(mViewHost);
+        widget->show();
+        widget->installEventFilter(this);
+        return widget;
+    };
+    mSplitScreen = adopt(mPlayer->GetScreenDevice(true));
+    GLDevice* source = nullptr;
+    mResultScreen = adopt(mPlayer->GetScreenDevice(false, &source));
+    mSourceScreen = adopt(source);
+    mPlayer->SetRenderCallback(&RenderCallback, this);
+    if (auto* app = CNuvrelApp::instance()) emit app->sendproCreateRefrush(nullptr);
+    mViewHost->hide();
+    layoutChildren();
 }
 
-void NuvrelPlayerWidget::setCurrentImage(std::shared_ptr<Cell> cell, std::shared_ptr<Resource> resource,
+std::vector<int> NuvrelPlayerWidget::popupPath(const PopupContent& menu, const std::string& name) {
+    for (size_t i = 0; i < menu.children.size(); ++i) {
+        const PopupContent& child = menu.children[i];
+        if (child.name == name && child.children.empty()) return {int(i)};
+        std::vector<int> below = popupPath(child, name);
+        if (!below.empty()) {
+            below.insert(below.begin(), int(i));
+            return below;
+        }
+    }
+    return {};
+}
+
+void NuvrelPlayerWidget::showControlMenu(const PopupContent& menu) {
+    emit sendPlayPopMenu(menu);
+    QMenu* shown = mDialog ? mDialog->lastMenu() : nullptr;
+    if (!shown) {
+        deliverPopupChoice({});
+        return;
+    }
+    // The chosen entry's path goes back once; a menu closed without a choice hands back an empty
+    // one (the menu hides before its action fires, so the check waits a turn).
+    auto chosen = std::make_shared<bool>(false);
+    connect(shown, &QMenu::triggered, this, [this, menu, chosen](QAction* action) {
+        if (*chosen || !action) return;
+        *chosen = true;
+        deliverPopupChoice(popupPath(menu, action->data().toString().toStdString()));
+    });
+    connect(shown, &QMenu::aboutToHide, this, [this, chosen] {
+        QTimer::singleShot(0, this, [this, chosen] {
+            if (*chosen) return;
+            *chosen = true;
+            deliverPopupChoice({});
+        });
+    });
+}
+
+void NuvrelPlayerWidget::deliverPopupChoice(const std::vector<int>& path) {
+    auto* facade = dynamic_cast<PlayerZELQ*>(mPlayer);
+    if (!facade) return;
+    for (int index : {2, 0, 1}) {
+        ScreenRenderer* screen = facade->GetPlayer().GetScreen(index);
+        GLController* controller = screen ? screen->GetController() : nullptr;
+        if (controller && controller->DeliverPopupChoice(path)) return;
+    }
+}
+
+void NuvrelPlayerWidget::resizeEvent(QResizeEvent* event) {
+    UpdateInterfaceWidget::resizeEvent(event);
+    layoutChildren();
+}
+
+int NuvrelPlayerWidget::halfWidth(int hostWidth, double scale) {
+    int W = hostWidth;
+    if (W % 2) ++W;
+    int half = int((W - 2 * scale) * 0.5);
+    if (half % 2) ++half;
+    return half;
+}
+
+void NuvrelPlayerWidget::layoutChildren() {
+    const double s = mScale;
+    mStartContainer->setGeometry(0, 0, width(), height());
+    mStartPage->move((mStartContainer->width() - mStartPage->width()) / 2,
+                     (mStartContainer->height() - mStartPage->height()) / 2);
+    mHeadBar->setGeometry(0, 0, width(), int(24 * s));
+    mBeforeCaption->move(0, 0);
+    mInfoButton->move(int(mBeforeCaption->width() - 16 * s - mInfoButton->width()),
+                      (mBeforeCaption->height() - mInfoButton->height()) / 2);
+    mSourceSize->move(int(mBeforeCaption->x() + mBeforeCaption->width() + 4 * s), 0);
+    mAfterCaption->move(mHeadBar->width() - mAfterCaption->width(), 0);
+    mOutputSizeLabel->move(int(mAfterCaption->x() - mOutputSizeLabel->width() - 4 * s), 0);
+    mSingleButton->move(width() / 2 - mSingleButton->width(),
+                        (mHeadBar->height() - mSingleButton->height()) / 2);
+    mDoubleButton->move(width() / 2, (mHeadBar->height() - mDoubleButton->height()) / 2);
+
+    mViewHost->setGeometry(1, int(24 * s), width() - 1, height() - int(24 * s));
+    int W = mViewHost->width();
+    int H = mViewHost->height();
+    if (W < 0 || H < 0) return;
+    if (W % 2) ++W;
+    if (H % 2) ++H;
+    const QRect global(mViewHost->mapToGlobal(QPoint(0, 0)), mViewHost->size());
+    if (mViewMode == 1) {
+        if (mSplitScreen) {
+            if (mSplitScreen->isHidden()) mSplitScreen->show();
+            mSplitScreen->setGeometry(0, 0, W, H);
+        }
+        if (mDialog) mDialog->setGeometry(global);
+        QMetaObject::invokeMethod(this, "onModelChangedSlt", Qt::QueuedConnection);
+        if (mResultScreen && mResultScreen->isVisible()) mResultScreen->hide();
+        if (mSourceScreen && mSourceScreen->isVisible()) mSourceScreen->hide();
+    } else {
+        const int E = halfWidth(mViewHost->width(), s);
+        if (mSplitScreen && mSplitScreen->isVisible()) mSplitScreen->hide();
+        if (mSourceScreen) {
+            mSourceScreen->setGeometry(0, 0, E, H);
+            mSourceScreen->show();
+        }
+        QMetaObject::invokeMethod(this, "onModelChangedSlt", Qt::QueuedConnection);
+        if (mResultScreen) {
+            mResultScreen->setGeometry(mViewHost->width() - E, 0, E, H);
+            mResultScreen->show();
+        }
+        if (mDialog) mDialog->setGeometry(global);
+    }
+    update();
+}
+
+void NuvrelPlayerWidget::onPlayerHeadBtnClickSlt() {
+    if (!mPlayer) return;
+    const bool single = sender() == mSingleButton;
+    mViewMode = single ? 1 : 0;
+    mPlayer->SetScreenMode(mViewMode);
+    CGlobal::getInstance()->setPlayTwoWin(!single);
+    if (!mBlocks->empty()) {
+        setCurrentBlock(nullptr, nullptr);
+        if (auto* app = CNuvrelApp::instance()) emit app->sendproCreateRefrush(nullptr);
+    }
+    (single ? mDoubleButton : mSingleButton)->setChecked(false);
+    (single ? mSingleButton : mDoubleButton)->setChecked(true);
+    layoutChildren();
+}
+
+void NuvrelPlayerWidget::onResSelectResourceSlt(CellPtr cell) {
+    auto* app = CNuvrelApp::instance();
+    if (app) app->onResourceSelected();
+    if (cell) {
+        mStartContainer->hide();
+        mHeadBar->show();
+        mViewHost->show();
+        if (!appLoadingImages() && mDialog) mDialog->setZoomVisible(true);
+    } else {
+        mStartContainer->show();
+        mHeadBar->hide();
+        mViewHost->hide();
+        if (mDialog) {
+            mDialog->setZoomVisible(false);
+            mDialog->showDecodeWidget(false);
+        }
+        if (app) emit app->sendPlayerResolutionChanged(QSize(0, 0));
+    }
+    mCell = cell;
+    std::shared_ptr<Resource> resource;
+    if (auto shortcut = std::dynamic_pointer_cast<ProjectResource>(cell)) {
+        if (auto pack = shortcut->GetPackResource()) resource = pack->GetResource();
+    }
+    if (resource) {
+        if (resource != mResource) {
+            mResource = resource;
+            mScaling = createScalingPipeline();
+            mFace = std::make_shared<FaceEnhancer>(FaceEnhancerResource::Shared(), nullptr);
+            applyFaceEnhanceSettings();
+            if (app) emit app->sendUpScalingPipeline();
+            CLogLog1(1, __FILE__, __LINE__, "onResSelectResourceSlt Resource need");
+            playerTryRefresh(true);
+        }
+    } else {
+        CLogLog1(1, __FILE__, __LINE__, "onResSelectResourceSlt Resource is nullptr");
+        mScaling.reset();
+        mFace.reset();
+        mResource.reset();
+        if (mModelsStarted && app && app->getProjectResources().empty()) mModelsStarted = false;
+        playerTryRefresh(true);
+        if (!mModelsStarted && mPlayer) mPlayer->Reset(false);
+    }
+    layoutChildren();
+}
+
+void NuvrelPlayerWidget::setCurrentImage(CellPtr cell, std::shared_ptr<Resource> resource,
                                          const PairF& size) {
     mCell = std::move(cell);
     mResource = std::move(resource);
-    mImageSize = size;
+    mStandIn = mCell != nullptr;
+    mStandInSize = size;
+}
+
+void NuvrelPlayerWidget::setPlayer(IPlayerZELQ* player) {
+    if (player) {
+        if (!mLent) {
+            mOwnPlayer = mPlayer;
+            mLent = true;
+        }
+        mPlayer = player;
+    } else if (mLent) {
+        mPlayer = mOwnPlayer;
+        mOwnPlayer = nullptr;
+        mLent = false;
+    }
+}
+
+void NuvrelPlayerWidget::record(const QString& call) {
+    mCalls << call;
+    if (mCalls.size() > 100) mCalls.removeFirst();
+}
+
+PairF NuvrelPlayerWidget::getImageSize() const {
+    if (mStandIn && !mResource) return mStandInSize;
+    if (!mResource) {
+        CLogLog1(3, __FILE__, __LINE__, "The renderer has not been initialized yet.");
+        return PairF(0, 0);
+    }
+    auto stream = mResource->GetVideoStream();
+    if (!stream) return PairF(0, 0);
+    const bool turned = stream->rotate % 90 == 0 && stream->rotate % 180 != 0;
+    return turned ? PairF(stream->height, stream->width) : PairF(stream->width, stream->height);
+}
+
+void NuvrelPlayerWidget::resetView() {
+    if (!mPlayer) return;
+    mPlayer->SetViewScale(ValueKey(1.0), PairF(-1, -1));
+    mPlayer->RefreshScreen();
+}
+
+void NuvrelPlayerWidget::resetPlayer() {
+    if (mPlayer) mPlayer->Reset(false);
+}
+
+void NuvrelPlayerWidget::setCurrentBlock(const std::shared_ptr<VideoEffect>& effect,
+                                         const std::shared_ptr<BlockAttribute>& block) {
+    if (!mPlayer) return;
+    mCurrentBlock = block;
+    mPlayer->SetActiveEffect(effect, block);
+    mPlayer->RefreshScreen();
+}
+
+void NuvrelPlayerWidget::exportCurrentImage() {
+    record(QStringLiteral("exportCurrent"));
+    if (!mCell) return;
+    if (auto* app = CNuvrelApp::instance()) app->startExport({mCell}, true);
+}
+
+void NuvrelPlayerWidget::hideInfoOverlay() {}
+
+void NuvrelPlayerWidget::updateZoomDisplay() {
+    record(QStringLiteral("refreshViewZoom"));
+    if (!mPlayer) return;
+    mPlayer->RefreshScreen();
+    ValueKey scale;
+    PairF offset;
+    mPlayer->GetViewScaleOffset(scale, offset);
+    if (mDialog) mDialog->setZoomPercent(static_cast<double>(scale) * 100.0);
+}
+
+void NuvrelPlayerWidget::releasePlayDialog() {
+    if (!mDialog) return;
+    mDialog->deleteLater();
+    mDialog = nullptr;
+}
+
+void NuvrelPlayerWidget::onPlayerScaleChanged(int value) {
+    if (!mPlayer) return;
+    mPlayer->SetViewScale(ValueKey(value / 100.0), PairF(-1, -1));
+    mPlayer->RefreshScreen();
+    updateResolutionLabels();
+    if (mResource) {
+        if (auto* app = CNuvrelApp::instance()) emit app->sendplayerViewRefrush();
+    }
+}
+
+void NuvrelPlayerWidget::onPlayerScaleChanged() {
+    if (!mResource || !mPlayer) return;
+    const double scale = CGlobal::getInstance()->getDefaultPreviewKeepScale() ? 1.0 : 0.0;
+    mPlayer->SetViewScale(ValueKey(scale), PairF(-1, -1));
+    mPlayer->RefreshScreen();
+    if (auto* app = CNuvrelApp::instance()) emit app->sendplayerViewRefrush();
+}
+
+void NuvrelPlayerWidget::upPlayerScaleInfo() {
+    if (!mPlayer) return;
+    ValueKey scale;
+    PairF offset;
+    mPlayer->GetViewScaleOffset(scale, offset);
+    if (!mDialog) return;
+    if (mDialog->isHidden() && mEnabled) mDialog->show();
+    mDialog->setZoomPercent(static_cast<double>(scale) * 100.0);
+}
+
+void NuvrelPlayerWidget::onPlayerRMenuSlt(PlayRMenuType type) {
+    auto* app = CNuvrelApp::instance();
+    switch (type) {
+        case ExportCurrentImage:
+            exportCurrentImage();
+            break;
+        case RemoveText:
+            if (mCurrentBlock) {
+                auto it = std::find(mBlocks->begin(), mBlocks->end(), mCurrentBlock);
+                if (it != mBlocks->end()) mBlocks->erase(it);
+                mCurrentBlock = mBlocks->empty() ? nullptr : mBlocks->front();
+                if (app) emit app->sendproCreateRefrush(mCurrentBlock);
+                playerTryRefresh(true);
+                if (mBlocks->empty()) setCurrentBlock(nullptr, nullptr);
+            }
+            break;
+        case ClearAllText:
+            if (!mBlocks->empty()) {
+                mBlocks->clear();
+                if (app) emit app->sendproCreateRefrush(nullptr);
+                playerTryRefresh(true);
+                setCurrentBlock(nullptr, nullptr);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+bool NuvrelPlayerWidget::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (mEnabled && drag->mimeData() && drag->mimeData()->hasUrls()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+            if (!mEnabled) {
+                drag->ignore();
+                return true;
+            }
+            break;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!mEnabled || !drop->mimeData() || !drop->mimeData()->hasUrls()) {
+                drop->ignore();
+                return true;
+            }
+            QStringList paths;
+            bool tooLong = false;
+            for (const QUrl& url : drop->mimeData()->urls()) {
+                // Only files on this machine can be added; anything else is skipped.
+                if (!url.isLocalFile()) continue;
+                const QString path = url.toLocalFile();
+                if (path.isEmpty()) continue;
+                if (path.size() > 256) {
+                    tooLong = true;
+                    continue;
+                }
+                paths << path;
+            }
+            drop->acceptProposedAction();
+            auto* app = CNuvrelApp::instance();
+            if (!app) return true;
+            if (!paths.isEmpty()) {
+                app->loadFiles(paths, std::static_pointer_cast<Cell>(app->getCurrentFolder()), false);
+            } else {
+                const QString info =
+                    tooLong ? tr("The file path length exceeds the limit (maximum 256 characters)!")
+                            : tr("Only files on this computer can be added.");
+                QMetaObject::invokeMethod(
+                    app,
+                    [app, info] {
+                        app->showMessage(QString(), tr("Add file failed"), info, {tr("Close")}, -1, QString(),
+                                         app->getMainWindow(), true);
+                    },
+                    Qt::QueuedConnection);
+            }
+            return true;
+        }
+        default:
+            break;
+    }
+    return UpdateInterfaceWidget::eventFilter(watched, event);
+}
+
+void NuvrelPlayerWidget::setPlayerEnabled(bool enabled) {
+    if (mStartContainer->isVisible() && mStartPage->isVisible()) {
+        mStartPage->setEnabled(enabled);
+    } else {
+        mSingleButton->setEnabled(enabled);
+        mDoubleButton->setEnabled(enabled);
+        if (mDialog) mDialog->setVisible(enabled);
+        if (mPlayer) mPlayer->SetEnableControls(enabled && !(mDialog && mDialog->isTipVisible()));
+    }
+    mEnabled = enabled;
+}
+
+void NuvrelPlayerWidget::onPlayerModeState(bool start) {
+    const bool enabled = !start;
+    if (mPlayer) {
+        mPlayer->SetEnableControls(enabled);
+        mPlayer->RefreshScreen();
+    }
+    mSingleButton->setEnabled(enabled);
+    mDoubleButton->setEnabled(enabled);
+    mStartPage->setAttribute(Qt::WA_MouseTracking, enabled);
+    mEnabled = enabled;
+    emit sendLoadModeState(start, true);
+}
+
+void NuvrelPlayerWidget::onPlayerTipState(bool show) {
+    if (!mPlayer) return;
+    mPlayer->SetEnableControls(!show);
+    mPlayer->RefreshScreen();
+}
+
+void NuvrelPlayerWidget::releasePlayer() {
+    const int state = mDialog ? mDialog->getLoadState() : 0;
+    if (state == 2 && mDialog) mDialog->stopLoad();
+    if (mPlayer && state == 5) mPlayer->WaitUntilIdle();
+    if (mModelThread->isRunning()) {
+        mModelThread->cancelRequested = true;
+        if (auto* app = CNuvrelApp::instance()) {
+            if (auto* models = app->getAIModelManager()) models->cancelDownload(true);
+        }
+        mModelThread->wait();
+    }
+    // A lent player stays its owner's; only the panel's own one is deleted.
+    delete (mLent ? mOwnPlayer : mPlayer);
+    mPlayer = nullptr;
+    mOwnPlayer = nullptr;
+    mLent = false;
+}
+
+void NuvrelPlayerWidget::syncDialogGeometry() {
+    QWidget* screen = mViewMode == 1 ? mSplitScreen : mResultScreen;
+    if (!screen || !mDialog) return;
+    mDialog->setGeometry(QRect(mViewHost->mapToGlobal(QPoint(0, 0)), mViewHost->size()));
+}
+
+void NuvrelPlayerWidget::updateUI(const double& scale) {
+    mScale = scale;
+    for (UpdateInterface* child :
+         std::initializer_list<UpdateInterface*>{mBeforeCaption, mAfterCaption, mSourceSize, mOutputSizeLabel,
+                                                 mInfoButton, mSingleButton, mDoubleButton, mStartPage}) {
+        child->updateUI(scale);
+    }
+    if (mDialog) mDialog->updateUI(scale);
+    if (mPlayer) mPlayer->SetDisplayScale(ValueKey(scale));
+    layoutChildren();
+}
+
+QString NuvrelPlayerWidget::sourceSizeText() const {
+    return mSourceSize->getText();
+}
+
+QString NuvrelPlayerWidget::outputSizeText() const {
+    return mOutputSizeLabel->getText();
+}
+
+// ---- refresh and models ----
+
+void NuvrelPlayerWidget::restartBusyTimer() {
+    if (appLoadingImages()) return;
+    if (mBusyTimer->isActive()) mBusyTimer->stop();
+    mBusyTimer->start();
+}
+
+void NuvrelPlayerWidget::playerTryRefresh(bool autoLoad) {
+    record(QStringLiteral("playerTryRefresh(%1)").arg(autoLoad ? "true" : "false"));
+    mAutoLoad = autoLoad;
+    if (!mPlayer) return;
+    const bool loading = appLoadingImages();
+    CLogLog1(1, __FILE__, __LINE__, "playerTryRefresh, loadResState is %s", boolText(loading));
+    if (loading) return;
+    mPlayer->TryRefresh(mResource, mScaling, mFace, mBlocks);
+    if (mResource) restartBusyTimer();
+    if (auto* app = CNuvrelApp::instance()) emit app->sendPlayerRefrushFinish(mResource);
+}
+
+void NuvrelPlayerWidget::loadAndRefresh() {
+    if (auto* app = CNuvrelApp::instance()) app->startLoadModel();
+}
+
+void NuvrelPlayerWidget::initResLoadFinish(bool initPlayer) {
+    auto* app = CNuvrelApp::instance();
+    const bool loading = appLoadingImages();
+    CLogLog1(1, __FILE__, __LINE__, "initResLoadFinish load state is %s", boolText(loading));
+    if (loading) {
+        if (mResource && CGlobal::getInstance()->getNextImageAutoRand() && mDialog)
+            mDialog->setLoadWidgetVisible(false, false);
+    } else if (mResource) {
+        if (!mScaling) {
+            mScaling = createScalingPipeline();
+            if (app) emit app->sendUpScalingPipeline();
+        }
+        if (mPlayer) {
+            mModelsStarted = initPlayer;
+            CLogLog1(1, __FILE__, __LINE__, "initResLoadFinish load dyPlayer->TryRefresh");
+            mPlayer->TryRefresh(mResource, mScaling, mFace, mBlocks);
+            restartBusyTimer();
+            CLogLog1(1, __FILE__, __LINE__, "initResLoadFinish load dyPlayer->TryRefresh end");
+        }
+        if (mDialog) mDialog->setZoomVisible(true);
+    }
+    if (app) emit app->sendPlayerRefrushFinish(mResource);
+    CLogLog1(1, __FILE__, __LINE__, "initResLoadFinish  end");
+}
+
+void NuvrelPlayerWidget::onPlayerRefreshSlt(bool finish, bool renderFail) {
+    auto* app = CNuvrelApp::instance();
+    CLogLog1(1, __FILE__, __LINE__, "onPlayerRefreshSlt ret finish %s, renderFail : %s", boolText(finish),
+             boolText(renderFail));
+    if (mBusyTimer->isActive()) mBusyTimer->stop();
+    if (mDialog) mDialog->showDecodeWidget(false);
+    if (renderFail) {
+        if (mDialog) mDialog->showInferenceFailed();
+        if (app) emit app->sendPlayerTipShow(true);
+        emit sendRefreshEnded(finish, renderFail);
+        return;
+    }
+    const bool nextAuto = CGlobal::getInstance()->getNextImageAutoRand();
+    const bool quiet = !mModelsStarted || finish || (nextAuto && mAutoLoad && !mUserRefresh);
+    const bool loading = mDialog ? mDialog->showTip(!quiet) : false;
+    if (quiet && finish) {
+        if (app) emit app->sendPlayerTipShow(false);
+    } else if (!mBlocks->empty()) {
+        setCurrentBlock(nullptr, nullptr);
+        if (app) emit app->sendproCreateRefrush(nullptr);
+    }
+    if (!finish && (!mModelsStarted || (nextAuto && mAutoLoad) || mUserRefresh)) {
+        mModelsStarted = true;
+        mUserRefresh = false;
+        if (app) app->startLoadModel();
+        updateResolutionLabels();
+    } else {
+        if (mDialog) mDialog->setLoadWidgetVisible(false, finish);
+        if (!loading) {
+            if (finish) {
+                if (!mModelsStarted && mResource) mModelsStarted = true;
+                if (mResource && app) emit app->sendplayerViewRefrush();
+                if (app) emit app->sendUpScalingPipeline();
+            }
+            updateResolutionLabels();
+        }
+    }
+    hideInfoOverlay();
+    emit sendRefreshEnded(finish, renderFail);
+}
+
+std::vector<VideoAIEffect::Operation> NuvrelPlayerWidget::getRequiredModels() {
+    std::vector<VideoAIEffect::Operation> list;
+    auto* app = CNuvrelApp::instance();
+    const PairF size = mResource ? getImageSize() : PairF(0, 0);
+    const int device = app ? app->getCurrentDeviceIndex() : -1;
+    const DeviceMemoryInfo memory = app ? app->getGpuMemoryInfo() : DeviceMemoryInfo{};
+    if (mScaling) list = mScaling->CurrentOperations(device, memory, size);
+    if (mFace) {
+        auto face = mFace->CurrentOperations(device, memory, size);
+        list.insert(list.end(), face.begin(), face.end());
+    }
+    return list;
+}
+
+bool NuvrelPlayerWidget::makeTarget(int upscale, int& w, int& h, const QSize& stored, SRSScale& target) {
+    target = SRSScale();
+    if (upscale == -1) {
+        if (w == -1 || h == -1) {
+            if (stored.width() <= 0 || stored.height() <= 0) return false;
+            w = CGlobal::clampInt(stored.width(), 32, 4096);
+            h = CGlobal::clampInt(stored.height(), 32, 4096);
+        }
+        target.SetCustomSize(PairF(w, h));
+    } else if (upscale < 9) {
+        target.SetRatio(upscale);
+    } else {
+        target.SetResolution(upscale / 1000);
+    }
+    return true;
+}
+
+bool NuvrelPlayerWidget::scalingTarget(SRSScale& target) {
+    auto* app = CNuvrelApp::instance();
+    const int upscale = app ? app->getUpScale() : 2;
+    int w = -1;
+    int h = -1;
+    if (app) app->getCustomScale(w, h);
+    const bool incomplete = w == -1 || h == -1;
+    QSize stored;
+    if (mResource) {
+        if (auto stream = mResource->GetVideoStream()) stored = QSize(stream->width, stream->height);
+    }
+    if (!makeTarget(upscale, w, h, stored, target)) return false;
+    if (upscale == -1 && incomplete && app) app->setCustomScale(w, h);
+    return true;
+}
+
+std::string NuvrelPlayerWidget::usableStyle(const std::string& style) {
+    IImageAI& host = ImageAI::Instance();
+    // Without a super-resolution catalogue (the model managers did not load) there is nothing to
+    // choose from; asking for the category's options would be fatal.
+    const std::vector<std::string> categories = host.GetCategories();
+    if (std::find(categories.begin(), categories.end(), "super_resolution") == categories.end()) return style;
+    if (host.FindOptionIndex("super_resolution", "style", style) >= 0) return style;
+    const std::vector<std::string> styles = host.GetCategoryOptions("super_resolution", "style");
+    if (styles.empty()) return style;
+    CLogLog1(2, __FILE__, __LINE__, "style %s is not in the super-resolution catalogue; using %s",
+             style.c_str(), styles.front().c_str());
+    return styles.front();
+}
+
+void NuvrelPlayerWidget::initScaling(const std::shared_ptr<SRScalingPipeline>& scaling) {
+    auto* app = CNuvrelApp::instance();
+    SRSScale target;
+    std::string second = app && app->getUseTwoPass() ? app->getTwoPassStyle().toStdString() : std::string();
+    if (!second.empty()) second = usableStyle(second);
+    const std::string style = usableStyle(app ? app->getCurrentStyle().toStdString() : std::string());
+    try {
+        scalingTarget(target);
+        scaling->Init(getImageSize(), style, target, second);
+    } catch (const std::exception& e) {
+        // A plan the catalogue cannot make leaves the pipeline empty: the preview shows the source.
+        CLogLog1(3, __FILE__, __LINE__, "scaling plan refused: %s", e.what());
+    }
+}
+
+std::shared_ptr<SRScalingPipeline> NuvrelPlayerWidget::createScalingPipeline() {
+    if (!mResource) return nullptr;
+    auto scaling = SRScalingPipeline::Create();
+    initScaling(scaling);
+    return scaling;
+}
+
+void NuvrelPlayerWidget::updateScalingPipeline() {
+    record(QStringLiteral("updateScalingPipeline"));
+    if (!mScaling) return;
+    SRSScale target;
+    try {
+        if (!scalingTarget(target)) return;
+    } catch (const std::exception& e) {
+        CLogLog1(3, __FILE__, __LINE__, "scaling target refused: %s", e.what());
+        return;
+    }
+    auto* app = CNuvrelApp::instance();
+    std::string second = app && app->getUseTwoPass() ? app->getTwoPassStyle().toStdString() : std::string();
+    if (!second.empty()) second = usableStyle(second);
+    const std::string style = usableStyle(app ? app->getCurrentStyle().toStdString() : std::string());
+    try {
+        mScaling->Init(mResource ? getImageSize() : mScaling->GetInputSize(), style, target, second);
+    } catch (const std::exception& e) {
+        CLogLog1(3, __FILE__, __LINE__, "scaling plan refused: %s", e.what());
+    }
+    if (app) emit app->sendUpScalingPipeline();
+}
+
+void NuvrelPlayerWidget::checkCustomScale() {
+    record(QStringLiteral("checkCustomScale"));
+    auto* app = CNuvrelApp::instance();
+    if (!app || app->getUpScale() != -1) return;
+    int w = -1;
+    int h = -1;
+    app->getCustomScale(w, h);
+    if (w == -1 || h == -1) updateScalingPipeline();
+}
+
+void NuvrelPlayerWidget::applyFaceEnhanceSettings() {
+    record(QStringLiteral("applyFaceEnhanceSettings"));
+    auto* app = CNuvrelApp::instance();
+    if (!mFace || !app) return;
+    mFace->SetEnable(app->getFaceEnhanEnabled());
+    mFace->SetFaceBlendPattern(app->getFaceEnhanBlend());
+}
+
+void NuvrelPlayerWidget::updateResolutionLabels() {
+    if (!mResource) return;
+    auto stream = mResource->GetVideoStream();
+    if (!stream) return;
+    int w = stream->width;
+    int h = stream->height;
+    if (stream->rotate == 90 || stream->rotate == 270) std::swap(w, h);
+    mSourceSize->setText(QStringLiteral("%1 x %2").arg(w).arg(h));
+    if (mScaling) {
+        const PairF out = mScaling->GetOutputSize();
+        const int ow = int(std::lround(static_cast<double>(out.x)));
+        const int oh = int(std::lround(static_cast<double>(out.y)));
+        mOutputSizeLabel->setText(QStringLiteral("%1 x %2").arg(ow).arg(oh));
+        mOutputSize = QSize(ow, oh);
+        if (auto* app = CNuvrelApp::instance()) emit app->sendPlayerResolutionChanged(mOutputSize);
+    }
+}
+
+void NuvrelPlayerWidget::reinitPipeline() {
+    if (auto* app = CNuvrelApp::instance()) app->reinitImageAi();
+    mScaling = createScalingPipeline();
+}
+
+void NuvrelPlayerWidget::onRefreshBtnSlt() {
+    mUserRefresh = true;
+    if (!mPlayer) return;
+    mPlayer->RefreshSplit();
+    mPlayer->ClearTargetCache(mResource, mScaling, mFace);
+}
+
+void NuvrelPlayerWidget::onAiModelChanged(bool) {
+    if (mPlayer) mPlayer->Reset(false);
+    playerTryRefresh(true);
+}
+
+void NuvrelPlayerWidget::onModelChangedSlt() {
+    if (!mResource) return;
+    if (auto* app = CNuvrelApp::instance()) emit app->sendplayerViewRefrush();
+}
+
+void NuvrelPlayerWidget::onPlayerLoadSuperAi(std::vector<VideoAIEffect::Operation> models) {
+    if (!mResource || !mDialog) return;
+    if (mDialog->isHidden()) mDialog->show();
+    if (!models.empty()) mDialog->onPlayerLoadSuperAi(models, false);
+}
+
+void NuvrelPlayerWidget::onModeLoadFinish(bool finish, bool load, bool force) {
+    if (finish) {
+        if (!mPlayer || mModelThread->isRunning()) return;
+        mModelThread->setLoadParams(mScaling, mFace, force);
+        mModelThread->setImageSize(mResource ? getImageSize() : PairF(0, 0));
+        mModelThread->start(QThread::InheritPriority);
+    } else if (!load) {
+        if (mDialog) mDialog->setLoadWidgetVisible(false, false);
+        if (mPlayer) mPlayer->TryRefresh(nullptr, nullptr, nullptr, mBlocks);
+    }
+}
+
+void NuvrelPlayerWidget::onLoadMediaInfoSlt(bool finish, ModelError error, bool) {
+    if (finish) {
+        if (mPlayer) mPlayer->Refresh(mResource, mScaling, mFace, mBlocks, &ProgressCallback, this);
+        if (mDialog) mDialog->showLoadSuccess(true);
+        return;
+    }
+    auto* app = CNuvrelApp::instance();
+    if (app) {
+        app->showMessage(QString(), tr("Load model failed."), CNuvrelApp::getModelErrorText(error, true),
+                         {tr("Close")}, -1, QString(), app->getMainWindow(), true);
+    }
+    if (mDialog) mDialog->clearLoading();
+    if (mPlayer) mPlayer->TryRefresh(mResource, mScaling, mFace, mBlocks);
+}
+
+void NuvrelPlayerWidget::onPlayerCancelSlt() {
+    if (mModelThread->isRunning()) {
+        mModelThread->cancelRequested = true;
+        mModelThread->reportedState = LoadModelStopped;
+        if (auto* app = CNuvrelApp::instance()) {
+            if (auto* models = app->getAIModelManager()) models->cancelDownload(true);
+        }
+        return;
+    }
+    mModelThread->player = mPlayer;
+    mModelThread->stopMode = true;
+    mModelThread->reportedState = LoadModelStopped;
+    mModelThread->start(QThread::InheritPriority);
+}
+
+void NuvrelPlayerWidget::onLoadModelStopSlt(LoadModelState) {
+    if (mPlayer) mPlayer->WaitUntilIdle();
+    playerTryRefresh(false);
+}
+
+void NuvrelPlayerWidget::onUseLocalModelOnlySlt() {
+    reinitPipeline();
 }

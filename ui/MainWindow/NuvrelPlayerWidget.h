@@ -1,65 +1,219 @@
 #pragma once
-// The preview player panel as the property panels see it. This is the small form the panels are
-// built against: it holds the player facade, the selected image and its size that its owner gives
-// it, and records the operations it is asked for (in order) instead of driving a preview. The
-// main window's full player panel takes its place with the same operations.
+// The preview area of the main window. It owns the image player and what the player renders with
+// the selected image (the super-resolution effect, the face effect and the text blocks), shows the
+// player's screens as one split before/after view or two views side by side under a thin head bar
+// (captions, resolutions, view-mode buttons), keeps the preview dialog over the views and shows the
+// start page while no image is selected. It also runs the refresh cycle that brings in the models.
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
+#include "common/ImageAIEffects/SRSScale.h"
+#include "common/ImageAIEffects/VideoAIEffect.h"
+#include "modelmanager/ModelManager.h"
 #include "platform/component/UpdateInterfaceWidget.h"
+#include "pluginbase/OpenGL/GLController/PopupContent.h"
+#include "ui/MainWindow/LoadModelState.h"
+#include "ui/MainWindow/PlayDialog.h"
+#include "ui/MainWindow/PlayRMenuType.h"
 #include "utils/PairF.h"
 
+class AttributeCommand;
 class BlockAttribute;
+class CLoadModelInfoThread;
+class CPngButton;
+class CSvgButton;
+class CTextLabel;
 class Cell;
+class EventManagerSender;
+class FaceEnhancer;
 class IPlayerZELQ;
+class QTimer;
 class Resource;
+class SRScalingPipeline;
+class VideoEffect;
+
+using CellPtr = std::shared_ptr<Cell>;
 
 class NuvrelPlayerWidget : public UpdateInterfaceWidget {
     Q_OBJECT
 public:
-    explicit NuvrelPlayerWidget(QWidget* parent = nullptr);
+    using BlockList = std::vector<std::shared_ptr<BlockAttribute>>;
+    // Makes the player (CreatePlayerZELQ by default; the refresh tests give a player of their own).
+    using PlayerFactory = std::function<IPlayerZELQ*(NuvrelPlayerWidget* panel)>;
+
+    explicit NuvrelPlayerWidget(QWidget* parent = nullptr, PlayerFactory factory = {});
     ~NuvrelPlayerWidget() override;
 
-    // Asks for a refresh of the preview; autoLoad false keeps an unfinished result from loading
-    // models by itself.
-    void playerTryRefresh(bool autoLoad);
-    // Recomputes the super-resolution output size from the upscale settings.
-    void updateScalingPipeline();
-    // Upscale -1 with an incomplete custom size: the plan is updated.
-    void checkCustomScale();
-    // Pushes the face settings of the application into the preview's face effect.
-    void applyFaceEnhanceSettings();
-    bool hasResource() const;
-    // The selected image's displayed width and height; (0, 0) when none.
-    PairF getImageSize() const;
-    std::shared_ptr<Resource> getCurResource() const { return mResource; }
-    std::shared_ptr<std::vector<std::shared_ptr<BlockAttribute>>> getBlocks() const { return mBlocks; }
-    // Exports the image shown in the preview (when there is one).
-    void exportCurrent();
-    void exportCurrentImage() { exportCurrent(); }
-    // Redraws the screens and shows the view scale in the zoom display.
-    void refreshViewZoom();
-    void updateZoomDisplay() { refreshViewZoom(); }
     IPlayerZELQ* getPlayer() const { return mPlayer; }
+    std::shared_ptr<BlockList> getBlocks() const { return mBlocks; }
+    std::shared_ptr<Resource> getCurResource() const { return mResource; }
+    CellPtr getCurrentCell() const { return mCell; }
+    bool hasResource() const { return mResource != nullptr || mStandIn; }
+    PairF getImageSize() const;
+    void resetView();
+    void resetPlayer();
+    void setCurrentBlock(const std::shared_ptr<VideoEffect>& effect,
+                         const std::shared_ptr<BlockAttribute>& block);
+    void exportCurrentImage();
+    void exportCurrent() { exportCurrentImage(); }
+    void hideInfoOverlay();
+    void updateZoomDisplay();
+    void refreshViewZoom() { updateZoomDisplay(); }
+    void releasePlayDialog();
+    void setPlayerEnabled(bool enabled);
+    void releasePlayer();
+    void syncDialogGeometry();
+    void updateUI(const double& scale) override;
 
-    // What the owner gives this form (the full panel finds them itself).
-    void setPlayer(IPlayerZELQ* player) { mPlayer = player; }
-    void setCurrentImage(std::shared_ptr<Cell> cell, std::shared_ptr<Resource> resource, const PairF& size);
-    std::shared_ptr<Cell> getCurrentCell() const { return mCell; }
-    // The operations asked for so far, by name ("playerTryRefresh(true)", "exportCurrent", ...).
+    // Refresh and models.
+    void playerTryRefresh(bool autoLoad);
+    void loadAndRefresh();
+    void checkCustomScale();
+    std::vector<VideoAIEffect::Operation> getRequiredModels();
+    void updateScalingPipeline();
+    void applyFaceEnhanceSettings();
+    void updateResolutionLabels();
+    void reinitPipeline();
+    std::shared_ptr<SRScalingPipeline> createScalingPipeline();
+
+    // Stands an entry and its displayed size in for a decoded picture (hosts and tests of the side
+    // panels that have no decoders); an empty cell ends it.
+    void setCurrentImage(CellPtr cell, std::shared_ptr<Resource> resource, const PairF& size);
+    // The operations other panels asked of this one, oldest first ("playerTryRefresh(true)",
+    // "updateScalingPipeline", "checkCustomScale", "applyFaceEnhanceSettings", "exportCurrent",
+    // "refreshViewZoom"); the last 100 are kept.
     QStringList calls() const { return mCalls; }
+    // Lends the panel a player its caller keeps owning (the navigator's tests); null gives the panel
+    // its own player back.
+    void setPlayer(IPlayerZELQ* player);
     void clearCalls() { mCalls.clear(); }
 
+    // For the window and the tests.
+    int viewMode() const { return mViewMode; }
+    PlayDialog* playDialog() const { return mDialog; }
+    QWidget* viewHost() const { return mViewHost; }
+    QWidget* headBar() const { return mHeadBar; }
+    QWidget* startContainer() const { return mStartContainer; }
+    CSvgButton* singleButton() const { return mSingleButton; }
+    CSvgButton* doubleButton() const { return mDoubleButton; }
+    QWidget* splitScreen() const { return mSplitScreen; }
+    QWidget* resultScreen() const { return mResultScreen; }
+    QWidget* sourceScreen() const { return mSourceScreen; }
+    QString sourceSizeText() const;
+    QString outputSizeText() const;
+    QSize outputSize() const { return mOutputSize; }
+    std::shared_ptr<SRScalingPipeline> scalingEffect() const { return mScaling; }
+    std::shared_ptr<FaceEnhancer> faceEffect() const { return mFace; }
+    bool modelsStarted() const { return mModelsStarted; }
+    bool autoLoad() const { return mAutoLoad; }
+    bool userRefresh() const { return mUserRefresh; }
+    bool isPanelEnabled() const { return mEnabled; }
+    CLoadModelInfoThread* modelInfoThread() const { return mModelThread; }
+    // The left edge and width of the source and result views in view mode 0 (host coordinates).
+    static int halfWidth(int hostWidth, double scale);
+    // The index path of the menu entry of that name in a control's menu (empty when absent).
+    static std::vector<int> popupPath(const PopupContent& menu, const std::string& name);
+    // The style to plan with: the application's when the super-resolution catalogue lists it, else
+    // the catalogue's first style (logged), so a stale setting never fails the pipeline.
+    static std::string usableStyle(const std::string& style);
+    // The scaling target of an upscale value: -1 the custom size (a missing side completed from the
+    // stored image size, each side kept within 32..4096; `w`/`h` then hold what is to be saved),
+    // below 9 a ratio, else the preset resolution upscale / 1000. False when the custom size cannot
+    // be completed (no stored size). SRSScale refuses impossible values by throwing.
+    static bool makeTarget(int upscale, int& w, int& h, const QSize& stored, SRSScale& target);
+
+signals:
+    void sendLoadModeState(bool start, bool disMain);
+    void sendPlayPopMenu(PopupContent popContent);
+    // Every end of a refresh, as the player reported it (the refresh tests and the benchmark wait on it).
+    void sendRefreshEnded(bool finish, bool renderFail);
+
+public slots:
+    void initPlayer();
+    void onPlayerHeadBtnClickSlt();
+    void onResSelectResourceSlt(CellPtr resource);
+    void onPlayerScaleChanged(int value);
+    void onPlayerScaleChanged();
+    void upPlayerScaleInfo();
+    void onPlayerRMenuSlt(PlayRMenuType type);
+    void onPlayerModeState(bool enabled);
+    void onPlayerTipState(bool show);
+    void onCellInfoClicked() {}
+    void onPlayerRefreshSlt(bool finish, bool renderFail);
+    void onPlayerRefreshProgressSlt(double) {}
+    void onPlayerLoadSuperAi(std::vector<VideoAIEffect::Operation> models);
+    void onModeLoadFinish(bool finish, bool load, bool force = false);
+    void onModelChangedSlt();
+    void onPlayerCancelSlt();
+    void onAiModelChanged(bool isLocal);
+    void onRefreshBtnSlt();
+    void initResLoadFinish(bool initPlayer);
+    void onLoadMediaInfoSlt(bool finish, ModelError error, bool force);
+    void onLoadModelStopSlt(LoadModelState state);
+    void onUseLocalModelOnlySlt();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
-    IPlayerZELQ* mPlayer = nullptr;
-    std::shared_ptr<Cell> mCell;
+    void layoutChildren();
+    CSvgButton* makeHeadButton(const QString& prefix, bool separator);
+    void restartBusyTimer();
+    // The scaling target of the current upscale value; false when the custom size is incomplete
+    // and there is no image to complete it from.
+    bool scalingTarget(SRSScale& target);
+    void initScaling(const std::shared_ptr<SRScalingPipeline>& scaling);
+    bool appLoadingImages() const;
+    // Shows a control's menu through the preview dialog and hands the choice (or none) back to the
+    // screen control that waits for it.
+    void showControlMenu(const PopupContent& menu);
+    void deliverPopupChoice(const std::vector<int>& path);
+
+    PlayerFactory mFactory;
+    QWidget* mHeadBar = nullptr;
+    CSvgButton* mSingleButton = nullptr;
+    CSvgButton* mDoubleButton = nullptr;
+    CTextLabel* mBeforeCaption = nullptr;
+    CTextLabel* mAfterCaption = nullptr;
+    CPngButton* mInfoButton = nullptr;
+    CTextLabel* mSourceSize = nullptr;
+    CTextLabel* mOutputSizeLabel = nullptr;
+    QWidget* mViewHost = nullptr;
+    PlayDialog* mDialog = nullptr;
+    QTimer* mBusyTimer = nullptr;
+    QWidget* mStartContainer = nullptr;
+    UpdateInterfaceWidget* mStartPage = nullptr;
+    CLoadModelInfoThread* mModelThread = nullptr;
+
+    int mViewMode = 1;
+    CellPtr mCell;
     std::shared_ptr<Resource> mResource;
-    PairF mImageSize;
+    std::shared_ptr<EventManagerSender> mSender;
+    IPlayerZELQ* mPlayer = nullptr;
+    QWidget* mSplitScreen = nullptr;
+    QWidget* mResultScreen = nullptr;
+    QWidget* mSourceScreen = nullptr;
+    std::shared_ptr<BlockList> mBlocks;
+    std::shared_ptr<SRScalingPipeline> mScaling;
+    std::shared_ptr<FaceEnhancer> mFace;
+    QSize mOutputSize;
+    bool mModelsStarted = false;
     bool mAutoLoad = true;
-    std::shared_ptr<std::vector<std::shared_ptr<BlockAttribute>>> mBlocks;
+    bool mUserRefresh = false;
+    bool mEnabled = true;
+    std::shared_ptr<BlockAttribute> mCurrentBlock;
+    bool mStandIn = false;
+    // While a player is lent, the panel's own one waits here.
+    bool mLent = false;
+    IPlayerZELQ* mOwnPlayer = nullptr;
+    PairF mStandInSize;
     QStringList mCalls;
+    void record(const QString& call);
 };

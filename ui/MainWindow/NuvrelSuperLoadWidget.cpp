@@ -1,75 +1,428 @@
 #include "ui/MainWindow/NuvrelSuperLoadWidget.h"
 
-#include <QPainter>
-#include <QStyleOption>
+#include <algorithm>
+#include <limits>
 
+#include <QDebug>
+#include <QEvent>
+#include <QLabel>
+#include <QMovie>
+
+#include "app/CNuvrelApp.h"
+#include "common/ImageAI/ModelKey.h"
+#include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
+#include "platform/component/CProgressBar.h"
+#include "platform/component/CSplitLine.h"
+#include "platform/component/CSvgWidget.h"
+#include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
+#include "ui/UIStyle.h"
+
+namespace {
+
+const QString kModeling = QStringLiteral(":/res/png/modeling.gif");
+const QString kModelFinish = QStringLiteral(":/res/png/modelFinish.gif");
+const QString kAnimationStyle = QStringLiteral("QLabel{background:rgba(16,16,16,30);}");
+
+CTextButton* makeButton(QWidget* parent, const QString& text, int width, int height) {
+    auto* button = new CTextButton(parent, text);
+    button->setBtnLangKey(CLanguage::getInstance()->getLang());
+    button->setBtnBorder(3);
+    button->initSize(width, height);
+    return button;
+}
+
+QLabel* makeAnimation(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setStyleSheet(kAnimationStyle);
+    return label;
+}
+
+}  // namespace
 
 NuvrelSuperLoadWidget::NuvrelSuperLoadWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
-    setAttribute(Qt::WA_StyledBackground);
-    mMessage = new CTextLabel(this, QString(), QString(), CLanguage::getInstance()->getLang());
-    mMessage->setTextPixSize(13, false);
-    mMessage->setTextColor(QColor(230, 230, 230), QColor(77, 77, 77));
-    mMessage->setAlignment(Qt::AlignCenter);
-    mMessage->initHeight(24);
-    mMessage->setText(stateText());
+    const QString language = CLanguage::getInstance()->getLang();
+    UIStyle* style = UIStyle::getInstance();
+    mIcon = new CSvgWidget(this, QStringLiteral(":/res/svg/playwidget/showLoad.svg"));
+    mTitle = new CTextLabel(this, tr("Generate More Image Details"));
+    mTitle->setLangKey(language);
+    mTitle->setTextPixSize(13, false);
+    mTitle->initHeight(24, 8);
+    mTitle->setTextColor(QColor(230, 230, 230), QColor(77, 77, 77));
+    mSplitLine = new CSplitLine(this, 0, true);
+    mSplitLine->setSplitColor(QColor(255, 255, 255, 25));
+    style->createTextLabel(this, &mStatus, tr("Download Models"), QString());
+    mStatus->setLangKey(language);
+    mStatus->initHeight(24);
+    mLoadAnimation = makeAnimation(this);
+    newMovie(mLoadAnimation, kModeling);
+    style->createTextLabel(this, &mInference, tr("Waiting for inference"), QString());
+    mInference->setLangKey(language);
+    mInference->initHeight(24);
+    mInferenceAnimation = makeAnimation(this);
+    mInferenceAnimation->hide();
+    mProgress = new CProgressBar(this);
+    mProgress->initSize(248, 4);
+    mProgress->hide();
+    mSmallRetry = makeButton(this, tr("Retry"), 60, 20);
+    mSmallRetry->hide();
+    mAbort = makeButton(this, tr("Abort"), 96, 24);
+    mLargeRetry = makeButton(this, tr("Retry"), 96, 24);
+    mLargeRetry->hide();
+    style->createTextLabel(this, &mHint, tr("Please check the network proxy settings."), QString());
+    mHint->setLangKey(language);
+    mHint->setTextPixSize(11, false);
+    mHint->initHeight(20, 8);
+    mHint->setTextColor(QColor(178, 178, 178), QColor(77, 77, 77));
+    mHint->hide();
+    style->createTextLabel(this, &mStopping, tr("Stopping..."), QString());
+    mStopping->setLangKey(language);
+    mStopping->hide();
+    mStoppingAnimation = makeAnimation(this);
+    mStoppingAnimation->hide();
+
+    connect(mSmallRetry, &CBaseButton::clicked, this, &NuvrelSuperLoadWidget::onLoadFailBtnSlt);
+    connect(mAbort, &CBaseButton::clicked, this, &NuvrelSuperLoadWidget::onLoadCancelBtnSlt);
+    connect(mLargeRetry, &CBaseButton::clicked, this, &NuvrelSuperLoadWidget::onLoadRetryBtnSlt);
 }
 
-NuvrelSuperLoadWidget::~NuvrelSuperLoadWidget() = default;
-
-QString NuvrelSuperLoadWidget::stateText() const {
-    switch (mState) {
-        case 3:
-            return tr("Load AI Models OK!");
-        case 5:
-            return tr("Inference completed.");
-        case 6:
-            return tr("Inference failed.");
-        default:
-            return tr("Loading AI models...");
+NuvrelSuperLoadWidget::~NuvrelSuperLoadWidget() {
+    if (mThread) {
+        mThread->wait();
+        mThread->deleteLater();
+        mThread = nullptr;
     }
+    mOperations.clear();
 }
 
-void NuvrelSuperLoadWidget::startLoadModels(std::vector<VideoAIEffect::Operation> models) {
-    mModels = std::move(models);
-    ++mRequests;
-    setLoadState(0);
+std::shared_ptr<ModelManager> NuvrelSuperLoadWidget::managerFor(const std::string& category) const {
+    if (mManagers) return mManagers(category);
+    auto* app = CNuvrelApp::instance();
+    return app ? app->getModelManager(category) : nullptr;
+}
+
+void NuvrelSuperLoadWidget::setDownloadText() {
+    mStatus->setText(tr("Downloading AI models ( %1/%2 ) ...").arg(mCurrentModel).arg(mModelsToDownload));
+}
+
+void NuvrelSuperLoadWidget::startLoadModels(const std::vector<VideoAIEffect::Operation>& operations) {
+    mOperations = operations;
+    mSmallRetry->hide();
+    mHint->hide();
+    mStatus->setText(tr("Model downloading…"));
+    if (operations.empty()) {
+        mProgress->hide();
+        setLoadState(5);
+        updateLayout(true);
+        return;
+    }
+    setLoadState(1);
+    mModelsToDownload = 0;
+    const bool localOnly = CGlobal::getInstance()->getUseLocalModelOnly();
+    for (const VideoAIEffect::Operation& operation : operations) {
+        if (!operation.key || operation.key->name.empty() || localOnly) continue;
+        auto manager = managerFor(operation.category);
+        if (manager && manager->checkModelKey(operation.key->name, true)) ++mModelsToDownload;
+    }
+    mDownloading = false;
+    if (mModelsToDownload == 0) {
+        mProgress->setValue(0);
+        mProgress->hide();
+        QMetaObject::invokeMethod(this, "onNoNeedLoad", Qt::QueuedConnection);
+        updateLayout(true);
+        return;
+    }
+    mDownloading = true;
+    mCurrentModel = 1;
+    if (mThread) {
+        mThread->wait();
+        mThread->deleteLater();
+        mThread = nullptr;
+    }
+    auto* thread = new SuperLoadThread();
+    thread->setManagerLookup(mManagers);
+    mThread = thread;
+    connect(thread, &SuperLoadThread::sendLoadModeFinish, this,
+            &NuvrelSuperLoadWidget::onLoadSuperModeFinish);
+    connect(thread, &SuperLoadThread::sendLoadOneFinish, this, &NuvrelSuperLoadWidget::onDownModelOneFinish);
+    connect(thread, &SuperLoadThread::sendLoadProcess, this, &NuvrelSuperLoadWidget::onDownLoadProcessSlt);
+    connect(thread, &QThread::finished, this, [this, thread] {
+        thread->deleteLater();
+        if (mThread == thread) mThread = nullptr;
+    });
+    setDownloadText();
+    mTextRefreshPending = false;
+    mProgress->setValue(0);
+    mProgress->show();
+    setLoadState(2);
+    thread->setOperations(mOperations);
+    thread->clearStop();
+    thread->start(QThread::InheritPriority);
+    updateLayout(true);
 }
 
 void NuvrelSuperLoadWidget::setLoadState(int state) {
-    mState = state;
-    if (!mBusy || state == 5) {
-        mMessage->setText(stateText());
-        update();
-    }
+    mLoadState = state;
+    if (!mStopping_ || state == 5) refreshLoadState();
 }
 
-void NuvrelSuperLoadWidget::showLoadSuccess(int value) {
-    mSuccessValue = value;
+void NuvrelSuperLoadWidget::showLoadSuccess(bool abortDuringInference) {
     setLoadState(3);
+    mAbortDuringInference = abortDuringInference;
+}
+
+void NuvrelSuperLoadWidget::waitForThread() {
+    if (!mThread) return;
+    mThread->requestStop();
+    mThread->wait();
 }
 
 void NuvrelSuperLoadWidget::stopLoadThread() {
-    mBusy = false;
+    waitForThread();
+}
+
+void NuvrelSuperLoadWidget::newMovie(QLabel* label, const QString& gif) {
+    if (QMovie* old = label->movie()) old->deleteLater();
+    auto* movie = new QMovie(gif, QByteArray(), label);
+    movie->setScaledSize(label->size());
+    label->setMovie(movie);
+    movie->start();
+}
+
+void NuvrelSuperLoadWidget::refreshLoadState() {
+    switch (mLoadState) {
+        case 0:
+            mStatus->setText(tr("Loading AI Models..."));
+            newMovie(mLoadAnimation, kModeling);
+            mLoadAnimation->show();
+            mInference->setText(tr("Waiting for inference..."));
+            newMovie(mInferenceAnimation, kModeling);
+            mInferenceAnimation->hide();
+            mLargeRetry->hide();
+            break;
+        case 1:
+        case 2:
+            if (!mDownloading) mStatus->setText(tr("Loading AI Models..."));
+            newMovie(mLoadAnimation, kModeling);
+            mLoadAnimation->show();
+            mInference->setText(tr("Waiting for inference..."));
+            newMovie(mInferenceAnimation, kModeling);
+            mInferenceAnimation->hide();
+            mAbort->setVisible(!mStopping_);
+            mLargeRetry->hide();
+            break;
+        case 3: {
+            mStatus->setText(tr("Load AI Models OK!"));
+            newMovie(mLoadAnimation, kModelFinish);
+            mLoadAnimation->show();
+            QMovie* movie = mLoadAnimation->movie();
+            connect(movie, &QMovie::finished, this, [this] {
+                if (mLoadState != 3) return;
+                mLoadState = 4;
+                updateLayout(true);
+            });
+            mInference->setText(tr("Waiting for inference..."));
+            mLargeRetry->hide();
+            break;
+        }
+        case 4:
+            mInference->setText(tr("Waiting for inference..."));
+            newMovie(mInferenceAnimation, kModeling);
+            mInferenceAnimation->show();
+            mAbort->setVisible(mAbortDuringInference && !mStopping_);
+            mLargeRetry->hide();
+            break;
+        case 5: {
+            mInference->setText(tr("Inference completed."));
+            newMovie(mInferenceAnimation, kModelFinish);
+            mInferenceAnimation->show();
+            connect(mInferenceAnimation->movie(), &QMovie::finished, this, [this] {
+                if (mLoadState != 5) return;
+                mLoadState = 0;
+                hide();
+            });
+            mAbort->hide();
+            mLargeRetry->hide();
+            break;
+        }
+        case 6:
+            waitForThread();
+            mInference->setText(tr("Inference failed."));
+            mInferenceAnimation->hide();
+            mAbort->hide();
+            mLargeRetry->show();
+            emit sendLoadWidgetState(false);
+            break;
+        default:
+            break;
+    }
+}
+
+void NuvrelSuperLoadWidget::onDownModelOneFinish() {
+    ++mCurrentModel;
+    mTextRefreshPending = true;
+}
+
+void NuvrelSuperLoadWidget::onDownLoadProcessSlt(qint64 cur, qint64 total) {
+    if (mTextRefreshPending) {
+        mTextRefreshPending = false;
+        setDownloadText();
+    }
+    const int totalValue = int(std::clamp<qint64>(total, 0, std::numeric_limits<int>::max()));
+    if (totalValue != mProgressMaximum) {
+        mProgressMaximum = totalValue;
+        mProgress->setRange(0, totalValue);
+    }
+    mProgress->setValue(int(std::clamp<qint64>(cur, 0, std::numeric_limits<int>::max())));
+}
+
+void NuvrelSuperLoadWidget::onLoadSuperModeFinish(bool finish, ModelError error) {
+    mProgress->hide();
+    mDownloading = false;
+    if (finish) {
+        mStatus->setText(tr("Loading AI Models..."));
+        emit sendLoadFinish(true, true);
+        return;
+    }
+    mStatus->setText(CNuvrelApp::getModelErrorText(error, false));
+    mSmallRetry->show();
+    mLoadAnimation->hide();
+    QString hint = CNuvrelApp::getModelErrorHint(error);
+    if (hint.isEmpty()) hint = tr("Please check the network proxy settings.");
+    mHint->setText(hint);
+    mHint->show();
+    mLoadState = 0;
+    updateLayout(false);
+}
+
+void NuvrelSuperLoadWidget::onNoNeedLoad() {
+    emit sendLoadFinish(true, true);
+}
+
+void NuvrelSuperLoadWidget::onLoadFailBtnSlt() {
+    mSmallRetry->hide();
+    mHint->hide();
+    mProgress->show();
+    const std::vector<VideoAIEffect::Operation> operations = mOperations;
+    startLoadModels(operations);
+    qDebug() << "onLoadFailBtnSlt ";
+}
+
+void NuvrelSuperLoadWidget::onLoadRetryBtnSlt() {
+    emit sendLoadWidgetState(true);
+    if (auto* app = CNuvrelApp::instance()) app->startLoadModel();
+}
+
+void NuvrelSuperLoadWidget::onLoadCancelBtnSlt() {
+    if (mThread) {
+        qDebug() << "onLoadCancelBtnSlt " << (mThread->isRunning() ? 1 : 0);
+        if (mThread->isRunning()) {
+            mThread->requestStop();
+            mThread->wait();
+        }
+    }
+    mAbort->hide();
+    mStopping->show();
+    newMovie(mStoppingAnimation, kModeling);
+    mStoppingAnimation->show();
+    mStopping_ = true;
+    updateLayout(false);
+    emit sendLoadCancel();
+}
+
+void NuvrelSuperLoadWidget::onUseLocalModelSlt(bool check) {
+    CGlobal::getInstance()->setUseLocalModelOnly(check);
+}
+
+void NuvrelSuperLoadWidget::updateLayout(bool refresh) {
+    if (refresh) refreshLoadState();
+    const int W = width();
+    const int H = height();
+    const double s = mScale;
+    auto S = [s](double v) { return int(v * s); };
+    mIcon->move((W - S(3) - mIcon->width() - mTitle->width()) / 2,
+                S(12) + (mTitle->height() - mIcon->height()) / 2);
+    mTitle->move(mIcon->x() + mIcon->width() + S(3), S(12));
+    mSplitLine->setGeometry(0, S(40), W, 1);
+    mStatus->move(S(26), S(60));
+    mLoadAnimation->setGeometry(W - S(19) - S(26), S(62), S(19), S(19));
+    if (mLoadAnimation->movie()) mLoadAnimation->movie()->setScaledSize(mLoadAnimation->size());
+    mProgress->setGeometry(S(26), S(88), W - S(52), S(4));
+    mSmallRetry->move(W - S(26) - mSmallRetry->width(), mProgress->y());
+    mInference->move(S(26), S(100));
+    mInferenceAnimation->setGeometry(W - S(19) - S(26), S(102), S(19), S(19));
+    if (QMovie* movie = mInferenceAnimation->movie()) movie->setScaledSize(mInferenceAnimation->size());
+    mAbort->move((W - mAbort->width()) / 2, H - S(48));
+    mLargeRetry->move(mAbort->pos());
+    mStopping->move((W - mStopping->width()) / 2, H - S(28));
+    mStoppingAnimation->setGeometry((W - S(19)) / 2, H - S(48), S(19), S(19));
+    if (QMovie* movie = mStoppingAnimation->movie()) movie->setScaledSize(mStoppingAnimation->size());
+    mHint->move((W - mHint->width()) / 2, H - S(24));
+}
+
+bool NuvrelSuperLoadWidget::event(QEvent* event) {
+    if (event->type() == QEvent::Show) {
+        if (auto* app = CNuvrelApp::instance()) emit app->sendPlayerTipShow(false);
+        mAbort->show();
+        mStopping->hide();
+        mStoppingAnimation->hide();
+        mStopping_ = false;
+        refreshLoadState();
+        emit sendLoadWidgetState(true);
+    } else if (event->type() == QEvent::Hide) {
+        emit sendLoadWidgetState(false);
+    }
+    return UpdateInterfaceWidget::event(event);
 }
 
 void NuvrelSuperLoadWidget::resizeEvent(QResizeEvent* event) {
     UpdateInterfaceWidget::resizeEvent(event);
-    mMessage->setGeometry(0, (height() - mMessage->height()) / 2, width(), mMessage->height());
+    updateLayout(true);
 }
 
 void NuvrelSuperLoadWidget::updateUI(const double& scale) {
     mScale = scale;
-    mMessage->updateUI(scale);
-    applyDesignSize();
-    mMessage->setGeometry(0, (height() - mMessage->height()) / 2, width(), mMessage->height());
+    for (UpdateInterface* child :
+         std::initializer_list<UpdateInterface*>{mIcon, mTitle, mStatus, mInference, mProgress, mSmallRetry,
+                                                 mLargeRetry, mAbort, mHint, mStopping}) {
+        child->updateUI(scale);
+    }
+    const QSize design = getDesignSize();
+    if (design.width() > 0 && design.height() > 0)
+        resize(int(design.width() * scale), int(design.height() * scale));
 }
 
-void NuvrelSuperLoadWidget::paintEvent(QPaintEvent* /*event*/) {
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+QString NuvrelSuperLoadWidget::statusText() const {
+    return mStatus->getText();
+}
+QString NuvrelSuperLoadWidget::inferenceText() const {
+    return mInference->getText();
+}
+QString NuvrelSuperLoadWidget::hintText() const {
+    return mHint->getText();
+}
+bool NuvrelSuperLoadWidget::isHintVisible() const {
+    return mHint->isVisibleTo(this);
+}
+bool NuvrelSuperLoadWidget::isSmallRetryVisible() const {
+    return mSmallRetry->isVisibleTo(this);
+}
+bool NuvrelSuperLoadWidget::isLargeRetryVisible() const {
+    return mLargeRetry->isVisibleTo(this);
+}
+bool NuvrelSuperLoadWidget::isAbortVisible() const {
+    return mAbort->isVisibleTo(this);
+}
+bool NuvrelSuperLoadWidget::isStoppingVisible() const {
+    return mStopping->isVisibleTo(this);
+}
+bool NuvrelSuperLoadWidget::isProgressVisible() const {
+    return mProgress->isVisibleTo(this);
+}
+bool NuvrelSuperLoadWidget::isLoadAnimationVisible() const {
+    return mLoadAnimation->isVisibleTo(this);
+}
+int NuvrelSuperLoadWidget::progressValue() const {
+    return mProgress->getValue();
 }

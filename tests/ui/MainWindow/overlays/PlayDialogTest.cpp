@@ -122,7 +122,7 @@ TEST(PlayDialog, LoadingOverlayAndTipStates) {
     NuvrelSuperLoadWidget* load = f.dialog->loadWidget();
     ASSERT_NE(load, nullptr);
     EXPECT_TRUE(load->isVisible());
-    EXPECT_EQ(load->loadRequests(), 0);
+    EXPECT_TRUE(load->requestedOperations().empty());
     EXPECT_TRUE(f.dialog->isLoading());
     EXPECT_FALSE(f.dialog->zoomWidget()->isEnabled());
     EXPECT_TRUE(f.dialog->autoStartBar()->isVisible());
@@ -143,9 +143,8 @@ TEST(PlayDialog, LoadingOverlayAndTipStates) {
 
     // A list of models is handed to the overlay.
     f.dialog->onPlayerLoadSuperAi(twoModels(), true);
-    EXPECT_EQ(load->loadRequests(), 1);
-    ASSERT_EQ(load->requestedModels().size(), 2u);
-    EXPECT_EQ(load->requestedModels()[1].category, "face_enhance");
+    ASSERT_EQ(load->requestedOperations().size(), 2u);
+    EXPECT_EQ(load->requestedOperations()[1].category, "face_enhance");
     emit load->sendLoadFinish(false, true);
     EXPECT_EQ(finished.last().at(2).toBool(), true);
 
@@ -172,7 +171,6 @@ TEST(PlayDialog, LoadingOverlayAndTipStates) {
     f.dialog->setLoadWidgetVisible(true, false);
     load->showLoadSuccess(7);
     EXPECT_EQ(f.dialog->getLoadState(), 3);
-    EXPECT_EQ(load->successValue(), 7);
     f.dialog->setLoadWidgetVisible(false, true);
     EXPECT_TRUE(load->isVisible());
     EXPECT_EQ(load->getLoadState(), 5);

@@ -122,7 +122,8 @@ struct TextBlockFixture {
     std::unique_ptr<texteffecttest::FakeTextHost> host;
     std::shared_ptr<TextMainEffect> title;
     ProEffectData data;
-    NuvrelPlayerWidget player;
+    // A preview panel without a player: the text panel then adds nothing to the screens.
+    NuvrelPlayerWidget player{nullptr, [](NuvrelPlayerWidget*) -> IPlayerZELQ* { return nullptr; }};
     std::shared_ptr<EffectSetting<TitleData>> chars;
     std::shared_ptr<TextBaseInfoEffect> position;
     std::shared_ptr<EffectSetting<ValueKey>> angle;

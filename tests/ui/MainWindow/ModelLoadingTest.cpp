@@ -1,0 +1,504 @@
+// The model-loading overlay and the model information thread on real model managers that fetch
+// packages from the loopback test server.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "common/ImageAI/ModelKey.h"
+#include "common/ImageAI/ModelSource.h"
+#include "interface/ConfigWin.h"
+#include "modelmanager/AIModelManager.h"
+#include "modelmanager/ModelManager.h"
+#include "platform/component/CTextButton.h"
+#include "tests/modelmanager/ModelTestSupport.h"
+#include "tests/support/TestHttpServer.h"
+#include "ui/MainWindow/CExpProcessWidget.h"
+#include "ui/MainWindow/CLoadModelInfoThread.h"
+#include "ui/MainWindow/CheckWidget.h"
+#include "ui/MainWindow/DownloadProcessWidget.h"
+#include "ui/MainWindow/ModelDownAllDialog.h"
+#include "ui/MainWindow/NuvrelSuperLoadWidget.h"
+#include "ui/UIStyle.h"
+#include "utils/JsonConfigurations.h"
+
+namespace {
+
+// Two models of one category, both served as packages made from the shipped x2 model.
+class OverlayModels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Start());
+        ConfigWin::getInstance()->setStoreSource([this] { return env.store; });
+        const std::string staging = env.modelPath + "/../staging";
+        std::string records = "{";
+        std::string models;
+        for (const char* name : {"sr_a", "sr_b"}) {
+            const std::string package = mmtest::ReadText(
+                mmtest::MakePackage(std::string(PM_MODELS_DIR) + "/sr_x2.onnx", staging, name));
+            const std::string crc = mmtest::Md5Lower(staging + "/" + name + ".brp");
+            const std::string key = std::string(name) == "sr_a" ? "smooth_x2" : "sharp_x2";
+            models += (models.empty() ? "" : ", ") + ("\"" + key + "\": [\"" + name + "\", \"" + crc + "\"]");
+            records += (records.size() > 1 ? ", " : "") +
+                       ("\"" + key + "\": [\"" + crc + "\", \"" + mmtest::HexSize(package.size()) + "\"]");
+            TestHttpResource resource;
+            resource.body = QByteArray::fromStdString(package);
+            resources[name] = resource;
+        }
+        records += "}";
+        env.WriteCatalogue("super_resolution_v3/onnx",
+                           R"({"arguments": {"options": ["style", "scale"], "style": ["smooth", "sharp"],
+                               "scale": ["x2"]}, "models": {)" +
+                               models + "}}",
+                           records.c_str());
+        env.SetBool("UseLocalModelOnly", false);
+        env.SetUrls({server.Url("m").toStdString()});
+        manager = std::make_shared<ModelManager>("super_resolution", true);
+        ASSERT_TRUE(manager->isValid());
+    }
+    void TearDown() override { ConfigWin::getInstance()->setStoreSource(nullptr); }
+
+    void serveAll() {
+        for (const auto& [name, resource] : resources)
+            server.SetResource("/m/super_resolution_v3/onnx/" + QByteArray(name.c_str()) + ".brp", resource);
+    }
+    static VideoAIEffect::Operation operation(const std::string& key) {
+        auto modelKey = std::make_shared<ModelKey>();
+        modelKey->category = "super_resolution";
+        modelKey->name = key;
+        modelKey->scale = 2;
+        modelKey->width = -1;
+        modelKey->height = -1;
+        return {"super_resolution", modelKey, nullptr};
+    }
+    std::unique_ptr<NuvrelSuperLoadWidget> overlay() {
+        auto widget = std::make_unique<NuvrelSuperLoadWidget>();
+        widget->setManagerLookup([this](const std::string&) { return manager; });
+        widget->initSize(300, 188);
+        widget->updateUI(1.0);
+        widget->show();
+        return widget;
+    }
+    bool installed(const char* name) const {
+        return std::filesystem::exists(env.modelPath + "/super_resolution/onnx/" + name + ".brp");
+    }
+
+    mmtest::ModelEnv env;
+    TestHttpServer server;
+    std::map<std::string, TestHttpResource> resources;
+    std::shared_ptr<ModelManager> manager;
+};
+
+TEST_F(OverlayModels, DownloadsTheMissingModelsThenReportsThemLoadable) {
+    serveAll();
+    auto widget = overlay();
+    QSignalSpy finish(widget.get(), &NuvrelSuperLoadWidget::sendLoadFinish);
+    widget->startLoadModels({operation("smooth_x2"), operation("sharp_x2")});
+    EXPECT_EQ(widget->statusText(), "Downloading AI models ( 1/2 ) ...");
+    EXPECT_EQ(widget->getLoadState(), 2);
+    EXPECT_TRUE(widget->isProgressVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finish.count() == 1; }, 30000));
+    EXPECT_TRUE(finish.at(0).at(0).toBool());
+    EXPECT_TRUE(installed("sr_a"));
+    EXPECT_TRUE(installed("sr_b"));
+    EXPECT_EQ(widget->statusText(), "Loading AI Models...");
+    EXPECT_FALSE(widget->isProgressVisible());
+    widget->showLoadSuccess(true);
+    EXPECT_EQ(widget->statusText(), "Load AI Models OK!");
+    EXPECT_EQ(widget->getLoadState(), 3);
+    // The finished animation moves the display on to waiting for inference.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget->getLoadState() == 4; }, 10000));
+    EXPECT_EQ(widget->inferenceText(), "Waiting for inference...");
+    QTest::qWait(50);
+    QDir().mkpath(QCoreApplication::applicationDirPath() + "/screenshots/panels");
+    widget->grab().save(QCoreApplication::applicationDirPath() + "/screenshots/panels/model_overlay.png");
+}
+
+TEST_F(OverlayModels, AStoppedServerShowsTheReasonTheHintAndTheSmallRetry) {
+    server.Stop();
+    auto widget = overlay();
+    QSignalSpy finish(widget.get(), &NuvrelSuperLoadWidget::sendLoadFinish);
+    widget->startLoadModels({operation("smooth_x2")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget->isSmallRetryVisible(); }, 30000));
+    EXPECT_EQ(widget->statusText(), "Model download failed!");
+    EXPECT_TRUE(widget->isHintVisible());
+    EXPECT_EQ(widget->hintText(), "Please check the network proxy settings.");
+    EXPECT_FALSE(widget->isLoadAnimationVisible());
+    EXPECT_EQ(widget->getLoadState(), 0);
+    EXPECT_EQ(finish.count(), 0);
+}
+
+TEST_F(OverlayModels, PresentOrLocalOnlyModelsStartNoThreadAndAnswerAfterTheCall) {
+    for (bool localOnly : {true, false}) {
+        SCOPED_TRACE(localOnly);
+        env.SetBool("UseLocalModelOnly", localOnly);
+        if (!localOnly) {
+            // Present and complete: the first request installs it.
+            serveAll();
+            ASSERT_NE(manager->requestModel("smooth_x2"), nullptr);
+            server.Stop();
+        }
+        auto widget = overlay();
+        QSignalSpy finish(widget.get(), &NuvrelSuperLoadWidget::sendLoadFinish);
+        widget->startLoadModels({operation("smooth_x2")});
+        EXPECT_EQ(widget->loadThread(), nullptr);
+        EXPECT_EQ(finish.count(), 0) << "answered inside the call";
+        EXPECT_EQ(widget->statusText(), "Loading AI Models...");
+        EXPECT_FALSE(widget->isProgressVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finish.count() == 1; }, 5000));
+        EXPECT_TRUE(finish.at(0).at(0).toBool());
+        EXPECT_TRUE(finish.at(0).at(1).toBool());
+    }
+}
+
+TEST_F(OverlayModels, AbortDuringADownloadSendsNoResult) {
+    TestHttpResource stalled = resources["sr_a"];
+    stalled.chunkSize = 4096;
+    stalled.chunkDelayMs = 60000;
+    server.SetResource("/m/super_resolution_v3/onnx/sr_a.brp", stalled);
+    auto widget = overlay();
+    QSignalSpy finish(widget.get(), &NuvrelSuperLoadWidget::sendLoadFinish);
+    QSignalSpy cancel(widget.get(), &NuvrelSuperLoadWidget::sendLoadCancel);
+    widget->startLoadModels({operation("smooth_x2")});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !server.Requests("GET", "/m/super_resolution_v3/onnx/sr_a.brp").empty(); }, 10000));
+    QElapsedTimer timer;
+    timer.start();
+    widget->onLoadCancelBtnSlt();
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_EQ(cancel.count(), 1);
+    EXPECT_TRUE(widget->isStoppingVisible());
+    EXPECT_FALSE(widget->isAbortVisible());
+    // State 0 from the dialog is stored but "Stopping..." stays; 5 applies at once.
+    widget->setLoadState(0);
+    EXPECT_TRUE(widget->isStoppingVisible());
+    widget->setLoadState(5);
+    EXPECT_EQ(widget->inferenceText(), "Inference completed.");
+    QTest::qWait(300);
+    EXPECT_EQ(finish.count(), 0);
+    EXPECT_FALSE(installed("sr_a"));
+}
+
+// An AI effect that lists the operations a test gives it and records what it is handed.
+class ListedEffect : public VideoAIEffect {
+public:
+    ListedEffect() : VideoAIEffect(nullptr, static_cast<Effect*>(nullptr)) {}
+    std::shared_ptr<Effect> Clone(Effect*) override { return nullptr; }
+    bool filter(const std::shared_ptr<UniversalInfo>&, const std::shared_ptr<void>&,
+                const std::vector<std::shared_ptr<VideoFrame>>&,
+                const std::shared_ptr<VideoFrame>&) override {
+        return false;
+    }
+    const std::string& GetCategory() override {
+        static const std::string name = "super_resolution";
+        return name;
+    }
+    RefreshInformation GetRefreshInformation(const PairF&) override { return {}; }
+    std::vector<Operation> CurrentOperations(int, const DeviceMemoryInfo&, PairF) override { return listed; }
+    bool SetModels(std::vector<Operation> operations) override {
+        given.push_back(std::move(operations));
+        return true;
+    }
+    void ReleaseModels() override {}
+    bool IsModelsReady() override { return false; }
+
+    std::vector<Operation> listed;
+    std::vector<std::vector<Operation>> given;
+};
+
+struct ThreadResult {
+    bool finished = false;
+    bool finish = false;
+    int error = -1;
+    bool cancelled = false;
+};
+
+ThreadResult runThread(CLoadModelInfoThread& thread) {
+    ThreadResult result;
+    QObject::connect(&thread, &CLoadModelInfoThread::sendLoadModelInfoFinish, &thread,
+                     [&](bool finish, ModelError error, bool) {
+                         result.finished = true;
+                         result.finish = finish;
+                         result.error = error;
+                     });
+    QObject::connect(&thread, &CLoadModelInfoThread::sendLoadModelCancel, &thread,
+                     [&](LoadModelState) { result.cancelled = true; });
+    thread.start();
+    QTest::qWaitFor([&] { return result.finished || result.cancelled; }, 30000);
+    thread.wait();
+    return result;
+}
+
+TEST_F(OverlayModels, InformationThreadAttachesModelsOrReportsTheFirstFailure) {
+    serveAll();
+    auto sr = std::make_shared<ListedEffect>();
+    auto face = std::make_shared<ListedEffect>();
+    CLoadModelInfoThread thread;
+    thread.setManagerLookup([this](const std::string&) { return manager; });
+    thread.setDevice(-1);
+
+    // Both lists empty: finished, and both effects get their (empty) lists.
+    thread.setLoadParams(sr, face, false);
+    ThreadResult result = runThread(thread);
+    EXPECT_TRUE(result.finished && result.finish);
+    EXPECT_EQ(result.error, 0);
+    ASSERT_EQ(sr->given.size(), 1u);
+    ASSERT_EQ(face->given.size(), 1u);
+
+    // Two models: both come with their sources.
+    sr->listed = {operation("smooth_x2"), operation("sharp_x2")};
+    thread.setLoadParams(sr, face, true);
+    result = runThread(thread);
+    EXPECT_TRUE(result.finish);
+    ASSERT_EQ(sr->given.size(), 2u);
+    ASSERT_EQ(sr->given[1].size(), 2u);
+    ASSERT_NE(sr->given[1][1].model, nullptr);
+    EXPECT_EQ(sr->given[1][1].model->key.name, "sharp_x2");
+
+    // The second model of the first list is unknown; the face list is still asked; nobody is given
+    // models and the error is the manager's.
+    sr->listed = {operation("smooth_x2"), operation("nothing_x2")};
+    face->listed = {operation("sharp_x2")};
+    thread.setLoadParams(sr, face, false);
+    result = runThread(thread);
+    EXPECT_TRUE(result.finished);
+    EXPECT_FALSE(result.finish);
+    EXPECT_NE(result.error, 0);
+    EXPECT_EQ(sr->given.size(), 2u);
+    EXPECT_EQ(face->given.size(), 2u);
+
+    // A key the model source refuses (no scale) is a bad key, not a crash of the thread.
+    auto bad = operation("smooth_x2");
+    bad.key->scale = 0;
+    sr->listed = {bad};
+    face->listed = {};
+    thread.setLoadParams(sr, face, false);
+    result = runThread(thread);
+    EXPECT_FALSE(result.finish);
+    EXPECT_EQ(result.error, InvalidKey);
+}
+
+TEST_F(OverlayModels, InformationThreadStopsAtOnceWithoutAPlayerAndAfterACancel) {
+    CLoadModelInfoThread thread;
+    thread.stopMode = true;
+    thread.reportedState = LoadModelStopped;
+    ThreadResult result = runThread(thread);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.finished);
+
+    serveAll();
+    auto sr = std::make_shared<ListedEffect>();
+    auto face = std::make_shared<ListedEffect>();
+    sr->listed = {operation("smooth_x2")};
+    face->listed = {operation("sharp_x2")};
+    thread.setManagerLookup([this](const std::string&) { return manager; });
+    thread.setDevice(-1);
+    thread.setLoadParams(sr, face, false);
+    // Cancelled before the first model returns: the face model is still asked once, then the stop.
+    thread.cancelRequested = true;
+    result = runThread(thread);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(sr->given.empty());
+    EXPECT_TRUE(face->given.empty());
+    EXPECT_TRUE(installed("sr_b"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QApplication application(argc, argv);
+    UIStyle::getInstance()->setUiStyle("Dark", "en");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+namespace {
+
+// The download-all dialog over a registry of its own (no categories: nothing is missing).
+TEST(DownloadAll, NothingMissingEndsUpToDateAndFinishGivesMinusOne) {
+    mmtest::ModelEnv env;
+    ConfigWin::getInstance()->setStoreSource([&env] { return env.store; });
+    AIModelManager registry;
+    ModelDownAllDialog dialog(nullptr, &registry);
+    EXPECT_EQ(dialog.buttonText(), "Download");
+    int result = -2;
+    QTimer::singleShot(0, &dialog, [&dialog] { QTest::mouseClick(dialog.button(), Qt::LeftButton); });
+    auto ended = std::make_shared<bool>(false);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&dialog, ended] {
+        if (*ended || dialog.buttonText() != "Finish") return;
+        *ended = true;
+        QTest::mouseClick(dialog.button(), Qt::LeftButton);
+    });
+    poll.start(20);
+    QTimer::singleShot(20000, &dialog, [&dialog] { dialog.done(-3); });
+    result = dialog.exec();
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(dialog.messageText(), "All models are already up to date and do not require downloading.");
+    EXPECT_EQ(dialog.progressValue(), 1000);
+    // The three steps were each completed once.
+    for (CheckWidget* row : dialog.checkRows()) {
+        EXPECT_TRUE(row->isDone()) << row->text().toStdString();
+        EXPECT_TRUE(row->isFinishedVisible());
+    }
+    ConfigWin::getInstance()->setStoreSource(nullptr);
+}
+
+TEST(DownloadAll, FileRowsProgressTextAndSteps) {
+    mmtest::ModelEnv env;
+    ConfigWin::getInstance()->setStoreSource([&env] { return env.store; });
+    AIModelManager registry;
+    ModelDownAllDialog dialog(nullptr, &registry);
+    dialog.show();
+    // A file reported with nothing downloaded gets its progress row and a red end row, once.
+    QMetaObject::invokeMethod(&dialog, "onSingleFileDownloadProcess", Q_ARG(QString, "sr_a.brp"),
+                              Q_ARG(qint64, 0), Q_ARG(qint64, 5000));
+    QMetaObject::invokeMethod(&dialog, "onSingleFileDownloadProcess", Q_ARG(QString, "sr_a.brp"),
+                              Q_ARG(qint64, 0), Q_ARG(qint64, 5000));
+    ASSERT_EQ(dialog.fileRows().size(), 2);
+    EXPECT_FALSE(dialog.fileRows()[0]->isEndRow());
+    EXPECT_EQ(dialog.fileRows()[0]->stateText(), "0.00%");
+    EXPECT_TRUE(dialog.fileRows()[1]->isEndRow());
+    EXPECT_EQ(dialog.fileRows()[1]->stateText(), "Failed");
+    // A second file halfway, then done.
+    QMetaObject::invokeMethod(&dialog, "onSingleFileDownloadProcess", Q_ARG(QString, "sr_b.brp"),
+                              Q_ARG(qint64, 2500), Q_ARG(qint64, 5000));
+    ASSERT_EQ(dialog.fileRows().size(), 3);
+    EXPECT_EQ(dialog.fileRows()[2]->stateText(), "50.00%");
+    QMetaObject::invokeMethod(&dialog, "onSingleFileDownloadProcess", Q_ARG(QString, "sr_b.brp"),
+                              Q_ARG(qint64, 5000), Q_ARG(qint64, 5000));
+    ASSERT_EQ(dialog.fileRows().size(), 4);
+    EXPECT_EQ(dialog.fileRows()[2]->stateText(), "100.00%");
+    EXPECT_EQ(dialog.fileRows()[3]->stateText(), "Done");
+
+    QMetaObject::invokeMethod(&dialog, "onModelDownProcess", Q_ARG(qint64, 250), Q_ARG(qint64, 1000));
+    EXPECT_EQ(dialog.messageText(), "Downloading: 25.00 %");
+    QMetaObject::invokeMethod(&dialog, "onModelDownProcess", Q_ARG(qint64, 1000), Q_ARG(qint64, 1000));
+    EXPECT_EQ(dialog.messageText(), "Copying files...");
+    EXPECT_EQ(dialog.progressValue(), 1000);
+
+    // Steps outside 0..2 change nothing; a step reported twice completes once.
+    for (int step : {3, -1})
+        QMetaObject::invokeMethod(&dialog, "onDownloadProcessFinished", Q_ARG(int, step));
+    for (CheckWidget* row : dialog.checkRows()) EXPECT_FALSE(row->isDone());
+    QMetaObject::invokeMethod(&dialog, "onDownloadProcessFinished", Q_ARG(int, 1));
+    QMetaObject::invokeMethod(&dialog, "onDownloadProcessFinished", Q_ARG(int, 1));
+    EXPECT_TRUE(dialog.checkRows()[1]->isDone());
+    EXPECT_FALSE(dialog.checkRows()[0]->isDone());
+
+    QMetaObject::invokeMethod(&dialog, "onModelDownError", Q_ARG(QString, "network gone"));
+    EXPECT_EQ(dialog.messageText(), "Download failed. Error information: network gone");
+    EXPECT_EQ(dialog.buttonText(), "Retry");
+    QMetaObject::invokeMethod(&dialog, "onModelDownFinish");
+    EXPECT_EQ(dialog.messageText(), "All models downloaded.");
+    EXPECT_EQ(dialog.buttonText(), "Finish");
+    dialog.grab().save(QCoreApplication::applicationDirPath() + "/screenshots/panels/download_all.png");
+    ConfigWin::getInstance()->setStoreSource(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class ExportDownload : public OverlayModels {
+protected:
+    std::unique_ptr<CExpProcessWidget> dialog() {
+        auto widget = std::make_unique<CExpProcessWidget>(std::vector<CellPtr>{}, false);
+        widget->releaseExporter();  // only its model download is used here
+        widget->setModelSources([this](const std::string&) { return manager; },
+                                [this](const std::vector<std::string>& names) {
+                                    std::vector<std::string> needed;
+                                    for (const auto& name : names)
+                                        if (manager->checkModelKey(name, true)) needed.push_back(name);
+                                    return needed;
+                                });
+        return widget;
+    }
+    static ModelKey key(const std::string& name) {
+        ModelKey k;
+        k.category = "super_resolution";
+        k.name = name;
+        return k;
+    }
+};
+
+TEST_F(ExportDownload, AFailingServerIsRetriedFiveTimesWithTheCountdown) {
+    TestHttpResource missing;
+    missing.status = 404;
+    server.SetResource("/m/super_resolution_v3/onnx/sr_a.brp", missing);
+    auto widget = dialog();
+    widget->setSecondMs(100);
+    QStringList shown;
+    std::atomic<bool> done{false};
+    bool result = true;
+    std::thread worker([&] {
+        result = widget->downloadModels({key("smooth_x2")});
+        done = true;
+    });
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QString text = widget->statusText();
+        if (shown.isEmpty() || shown.last() != text) shown << text;
+    }
+    worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result);
+    // One request and five retries.
+    // The download asks for the package's size first; the 404 ends each attempt there.
+    EXPECT_EQ(server.Requests("HEAD", "/m/super_resolution_v3/onnx/sr_a.brp").size(), 6u);
+    EXPECT_TRUE(shown.contains("Model download failed, automatic retry after 2 seconds"))
+        << shown.join(" | ").toStdString();
+    EXPECT_EQ(widget->statusText(), "Model download failed.");
+    EXPECT_EQ(widget->sliderText(), "Model: smooth_x2");
+    widget->show();
+    QCoreApplication::processEvents();
+    widget->grab().save(QCoreApplication::applicationDirPath() + "/screenshots/panels/export_dialog.png");
+}
+
+TEST_F(ExportDownload, StopDuringAWaitEndsItAtOnce) {
+    server.Stop();
+    auto widget = dialog();
+    widget->setSecondMs(1000);  // the first wait alone would be 3 s
+    std::atomic<bool> done{false};
+    bool result = true;
+    std::thread worker([&] {
+        result = widget->downloadModels({key("smooth_x2")});
+        done = true;
+    });
+    // Wait for the countdown to begin, then stop.
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && !widget->statusText().startsWith("Model download failed, automatic retry") &&
+           clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_FALSE(done.load());
+    clock.restart();
+    widget->requestStop();
+    while (!done && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(result);
+}
+
+TEST_F(ExportDownload, NothingToDownloadNamesTheFirstModel) {
+    serveAll();
+    ASSERT_NE(manager->requestModel("smooth_x2"), nullptr);
+    auto widget = dialog();
+    EXPECT_TRUE(widget->downloadModels({key("smooth_x2")}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget->sliderText(), "Model: smooth_x2");
+    EXPECT_FALSE(widget->isBadgeVisible());
+    EXPECT_TRUE(widget->downloadModels({key("")}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget->sliderText(), "Model: Using cache");
+}
+
+}  // namespace

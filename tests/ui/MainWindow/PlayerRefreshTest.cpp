@@ -1,0 +1,385 @@
+// The preview panel's refresh cycle and view handling over a player whose refresh results the test
+// chooses (the only fake player of these tests), and the scaling targets of the upscale values.
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <opencv2/imgcodecs.hpp>
+
+#include "PanelTestSupport.h"
+#include "app/CNuvrelApp.h"
+#include "app/services/AppServiceSlots.h"
+#include "app/services/IAppPanels.h"
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
+#include "interface/CGlobal.h"
+#include "platform/component/CSvgButton.h"
+#include "player/ExportAISettings.h"
+#include "player/ExportAnalysis.h"
+#include "player/IPlayerZELQ.h"
+#include "resources/LocalResourceFolder.h"
+#include "resources/PackResource.h"
+#include "resources/ProjectResource.h"
+#include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "ui/MainWindow/PlayDialog.h"
+
+using namespace paneltest;
+
+namespace {
+
+// Records what the panel asks and lets the test end a refresh with the flags it chooses.
+class ScriptedPlayer : public IPlayerZELQ {
+public:
+    void SetRenderCallback(RenderCallback callback, void* user) override {
+        render = callback;
+        renderUser = user;
+    }
+    int32_t GetScreenMode() override { return mode; }
+    void SetScreenMode(int32_t value) override {
+        mode = value;
+        ++modeCalls;
+    }
+    GLDevice* GetScreenDevice(bool, GLDevice** second = nullptr) override {
+        if (second) *second = nullptr;
+        return nullptr;
+    }
+    void Reset(bool) override { ++resets; }
+    std::shared_ptr<BlockAttribute> CreateTextBlock() override { return nullptr; }
+    void TryRefresh(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>&,
+                    const std::shared_ptr<FaceEnhancer>&, const std::shared_ptr<BlockList>&) override {
+        ++tryRefreshes;
+    }
+    void ClearTargetCache(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>&,
+                          const std::shared_ptr<FaceEnhancer>&) override {
+        ++cacheClears;
+    }
+    void Refresh(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>&,
+                 const std::shared_ptr<FaceEnhancer>&, const std::shared_ptr<BlockList>&, ProgressCallback,
+                 void*) override {
+        ++refreshes;
+    }
+    void RefreshScreen() override {}
+    bool WaitUntilIdle() override { return true; }
+    bool ExportSingle(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>&,
+                      const std::shared_ptr<FaceEnhancer>&, const std::shared_ptr<BlockList>&,
+                      ProgressCallback, void*, const std::shared_ptr<HostImage>&) override {
+        return false;
+    }
+    ExportAnalysis AnalyzeExportingResource2(const std::vector<std::shared_ptr<Resource>>&, ExportAISettings,
+                                             int32_t, DeviceMemoryInfo&) override {
+        return {};
+    }
+    std::shared_ptr<OutputQueue> ExportGroup(const std::shared_ptr<::ExportGroup>&,
+                                             const std::shared_ptr<BlockList>&) override {
+        return nullptr;
+    }
+    void CancelExporting() override {}
+    void SetShowControls(bool) override {}
+    void SetEnableControls(bool enable) override { controlsEnabled = enable; }
+    void SetActiveEffect(const std::shared_ptr<VideoEffect>&,
+                         const std::shared_ptr<BlockAttribute>&) override {}
+    void GetViewGeometry(PairF&, PairF&, PairF&) override {}
+    void GetViewScaleOffset(ValueKey& scale, PairF&) override { scale = viewScale; }
+    void SetViewScale(const ValueKey& scale, const PairF& point) override {
+        viewScale = static_cast<double>(scale);
+        viewCentre = point;
+    }
+    void SetViewOffset(const PairF&) override {}
+    void RefreshSplit() override { ++splitRefreshes; }
+    void SetDisplayScale(const ValueKey&) override {}
+    PairF MapViewPoint(const PairF& point) override { return point; }
+
+    // Ends the refresh in flight as the player would: through the render callback.
+    void finish(bool finished, bool failed) {
+        if (render) render(finished, failed, std::string(), renderUser);
+    }
+
+    RenderCallback render = nullptr;
+    void* renderUser = nullptr;
+    int mode = 0;
+    int modeCalls = 0;
+    int resets = 0;
+    int tryRefreshes = 0;
+    int refreshes = 0;
+    int cacheClears = 0;
+    int splitRefreshes = 0;
+    bool controlsEnabled = true;
+    double viewScale = 1.0;
+    PairF viewCentre;
+};
+
+// The service slots' view of the window: counts the model-load requests.
+class CountingPanels : public IAppPanels {
+public:
+    bool hasPlayerPanel() override { return true; }
+    bool playerShowsImage() override { return true; }
+    void updateScalingPipeline() override {}
+    void applyFaceEnhanceSettings() override {}
+    void playerTryRefresh(bool) override {}
+    void checkCustomScale() override {}
+    void requestSuperLoad() override { ++loads; }
+    bool hasMainWindow() override { return false; }
+    QString getCurrentFolder() override { return {}; }
+    void openImageFiles(const QString&) override {}
+    void selectAllRes() override {}
+    void deleteSelectedRes() override {}
+    void showMinimized() override {}
+    bool isMinimized() override { return false; }
+    void showNormal() override {}
+    void setWindowIcoProcess(int, int) override {}
+    void setWindowIcoState(int) override {}
+    int loads = 0;
+};
+
+class PlayerPanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        previous = app()->getPlayerWidget();
+        panel = new NuvrelPlayerWidget(
+            nullptr, [this](NuvrelPlayerWidget*) { return (player = new ScriptedPlayer()); });
+        panel->resize(1004, 600);
+        panel->show();
+        ASSERT_TRUE(waitFor([&] { return panel->getPlayer() != nullptr; }));
+        app()->getServiceSlots()->setPanels(&panels);
+        panel->playDialog()->show();
+    }
+    void TearDown() override {
+        app()->getServiceSlots()->setPanels(nullptr);
+        panel->releasePlayer();
+        delete panel;
+        app()->setPlayerWidget(previous);
+        CGlobal::getInstance()->setNextImageAutoRand(true);
+    }
+    // Ends a refresh with the flags and lets the queued slot run.
+    void endRefresh(bool finished, bool failed = false) {
+        QSignalSpy ended(panel, &NuvrelPlayerWidget::sendRefreshEnded);
+        player->finish(finished, failed);
+        ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }));
+    }
+
+    NuvrelPlayerWidget* panel = nullptr;
+    NuvrelPlayerWidget* previous = nullptr;
+    ScriptedPlayer* player = nullptr;
+    CountingPanels panels;
+};
+
+TEST_F(PlayerPanel, UnfinishedRefreshDecisionTable) {
+    struct Row {
+        bool started;
+        bool nextAuto;
+        bool autoLoad;
+        bool userRefresh;
+        bool tipShown;
+        bool loads;
+    };
+    const Row rows[] = {
+        {false, true, true, false, false, true}, {false, false, false, true, false, true},
+        {true, true, true, false, false, true},  {true, true, true, true, true, true},
+        {true, true, false, false, true, false}, {true, true, false, true, true, true},
+        {true, false, true, false, true, false}, {true, false, false, true, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "started " << row.started << " auto " << row.nextAuto << " load "
+                                          << row.autoLoad << " user " << row.userRefresh);
+        delete panel;
+        panel = new NuvrelPlayerWidget(
+            nullptr, [this](NuvrelPlayerWidget*) { return (player = new ScriptedPlayer()); });
+        panel->resize(1004, 600);
+        panel->show();
+        ASSERT_TRUE(waitFor([&] { return panel->getPlayer() != nullptr; }));
+        panel->playDialog()->show();
+        CGlobal::getInstance()->setNextImageAutoRand(row.nextAuto);
+        if (row.started) endRefresh(false);  // the first unfinished refresh starts the models
+        ASSERT_EQ(panel->modelsStarted(), row.started);
+        panel->playerTryRefresh(row.autoLoad);
+        if (row.userRefresh) panel->onRefreshBtnSlt();
+        const int before = panels.loads;
+        endRefresh(false);
+        EXPECT_EQ(panel->playDialog()->isTipVisible(), row.tipShown);
+        EXPECT_EQ(panels.loads - before, row.loads ? 1 : 0);
+        EXPECT_TRUE(panel->modelsStarted());
+        if (row.loads) EXPECT_FALSE(panel->userRefresh());
+    }
+}
+
+TEST_F(PlayerPanel, AFinishedRefreshNeverLoadsAndHidesTheTip) {
+    endRefresh(false);
+    const int before = panels.loads;
+    CGlobal::getInstance()->setNextImageAutoRand(false);
+    panel->onRefreshBtnSlt();
+    endRefresh(true);
+    EXPECT_EQ(panels.loads, before);
+    EXPECT_FALSE(panel->playDialog()->isTipVisible());
+}
+
+TEST_F(PlayerPanel, CancelThenRefreshShowsTheStartTipWithoutLoading) {
+    CGlobal::getInstance()->setNextImageAutoRand(true);
+    endRefresh(false);
+    // The user aborts: the stop is reported from the information thread, then the panel refreshes
+    // with auto-load off.
+    panel->onPlayerCancelSlt();
+    ASSERT_TRUE(waitFor([&] { return !panel->autoLoad(); }));
+    const int before = panels.loads;
+    endRefresh(false);
+    EXPECT_TRUE(panel->playDialog()->isTipVisible());
+    EXPECT_EQ(panels.loads, before);
+    // The refresh button makes the next one load.
+    panel->onRefreshBtnSlt();
+    EXPECT_EQ(player->splitRefreshes, 1);
+    EXPECT_EQ(player->cacheClears, 1);
+    endRefresh(false);
+    EXPECT_EQ(panels.loads, before + 1);
+}
+
+TEST_F(PlayerPanel, RenderFailureReportsAndStartsNothing) {
+    QSignalSpy tip(app(), &CNuvrelApp::sendPlayerTipShow);
+    const int before = panels.loads;
+    endRefresh(false, true);
+    EXPECT_EQ(panels.loads, before);
+    ASSERT_FALSE(tip.isEmpty());
+    EXPECT_TRUE(tip.last().at(0).toBool());
+    EXPECT_FALSE(panel->modelsStarted());
+}
+
+TEST_F(PlayerPanel, ZoomSetsTheViewScale) {
+    panel->onPlayerScaleChanged(250);
+    EXPECT_DOUBLE_EQ(player->viewScale, 2.5);
+    EXPECT_DOUBLE_EQ(static_cast<double>(player->viewCentre.x), -1.0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(player->viewCentre.y), -1.0);
+}
+
+TEST_F(PlayerPanel, ViewModeSwitchStoresTheChoice) {
+    QTest::mouseClick(panel->singleButton(), Qt::LeftButton);
+    EXPECT_EQ(panel->viewMode(), 1);
+    EXPECT_EQ(player->mode, 1);
+    EXPECT_FALSE(readConfig().value("playTwoWin").toBool(true));
+    EXPECT_TRUE(panel->singleButton()->isChecked());
+    EXPECT_FALSE(panel->doubleButton()->isChecked());
+    QTest::mouseClick(panel->doubleButton(), Qt::LeftButton);
+    EXPECT_EQ(panel->viewMode(), 0);
+    EXPECT_EQ(player->mode, 0);
+    EXPECT_TRUE(readConfig().value("playTwoWin").toBool(false));
+}
+
+TEST_F(PlayerPanel, DropsAreRefusedWhileDisabledAndNonLocalOnesAreSkipped) {
+    QMimeData mime;
+    mime.setUrls({QUrl("https://example.org/a.png")});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    panel->onPlayerModeState(true);  // models loading: the panel is disabled
+    QCoreApplication::sendEvent(panel, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    panel->onPlayerModeState(false);
+    QDragEnterEvent again(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel, &again);
+    EXPECT_TRUE(again.isAccepted());
+
+    // Only non-local links: nothing is added and the message says why.
+    auto shown = std::make_shared<bool>(false);
+    pollWhile([shown] {
+        if (QWidget* box = visibleTopLevel("CMessageBox")) {
+            *shown = true;
+            box->close();
+            return true;
+        }
+        return false;
+    });
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel, &drop);
+    ASSERT_TRUE(waitFor([shown] { return *shown; }));
+    EXPECT_EQ(app()->countImages(), 0);
+}
+
+TEST(PlayerLayout, HalvesOfTheTwoViews) {
+    EXPECT_EQ(NuvrelPlayerWidget::halfWidth(1001, 1.0), 500);
+    EXPECT_EQ(NuvrelPlayerWidget::halfWidth(1004, 1.0), 502);
+    EXPECT_EQ(NuvrelPlayerWidget::halfWidth(1000, 1.0), 500);
+}
+
+TEST(PreviewScalingTarget, UpscaleValuesAndCustomSizes) {
+    app();
+    SRSScale target;
+    int w = -1, h = 1500;
+    ASSERT_TRUE(NuvrelPlayerWidget::makeTarget(-1, w, h, QSize(6000, 3000), target));
+    EXPECT_EQ(w, 4096);
+    EXPECT_EQ(h, 3000);
+    EXPECT_TRUE(target.HasCustomSize());
+    w = -1, h = -1;
+    ASSERT_TRUE(NuvrelPlayerWidget::makeTarget(-1, w, h, QSize(20, 20), target));
+    EXPECT_EQ(w, 32);
+    EXPECT_EQ(h, 32);
+    // Without an image an incomplete custom size changes nothing.
+    w = -1;
+    EXPECT_FALSE(NuvrelPlayerWidget::makeTarget(-1, w, h, QSize(), target));
+    for (auto [upscale, index] :
+         {std::pair{1000, 1}, std::pair{2000, 2}, std::pair{3000, 3}, std::pair{4000, 4}}) {
+        ASSERT_TRUE(NuvrelPlayerWidget::makeTarget(upscale, w, h, QSize(), target));
+        EXPECT_TRUE(target.UsesResolution());
+        EXPECT_EQ(target.GetResolution(), index);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayerPopupPath, TheChosenEntryGoesBackAsItsIndexPath) {
+    PopupContent menu;
+    PopupContent first;
+    first.name = "Copy";
+    PopupContent group;
+    group.name = "Curve";
+    for (const char* name : {"Linear", "Smooth", "Hold"}) {
+        PopupContent entry;
+        entry.name = name;
+        group.children.push_back(entry);
+    }
+    menu.children = {first, group};
+    EXPECT_EQ(NuvrelPlayerWidget::popupPath(menu, "Copy"), (std::vector<int>{0}));
+    EXPECT_EQ(NuvrelPlayerWidget::popupPath(menu, "Hold"), (std::vector<int>{1, 2}));
+    // A group's own name is no choice; an unknown name gives the empty path (no choice).
+    EXPECT_TRUE(NuvrelPlayerWidget::popupPath(menu, "Curve").empty());
+    EXPECT_TRUE(NuvrelPlayerWidget::popupPath(menu, "Paste").empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayerPanel, SelectingTheSameImageRebuildsNothingAndAFolderClearsTheImage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("picture.png").toStdString();
+    ASSERT_TRUE(cv::imwrite(path, cv::Mat(48, 64, CV_8UC3, cv::Scalar(40, 120, 200))));
+    auto picture = std::make_shared<OpenCVResource>();
+    ASSERT_TRUE(picture->Load(path));
+    auto cell = std::make_shared<ProjectResource>(std::make_shared<PackResource>(picture), "picture");
+    const int before = player->tryRefreshes;
+    panel->onResSelectResourceSlt(cell);
+    ASSERT_TRUE(panel->hasResource());
+    EXPECT_EQ(panel->getImageSize().x.ToInt(), 64);
+    EXPECT_EQ(panel->getImageSize().y.ToInt(), 48);
+    EXPECT_EQ(player->tryRefreshes, before + 1);
+    EXPECT_FALSE(panel->startContainer()->isVisibleTo(panel));
+    const auto scaling = panel->scalingEffect();
+    const auto face = panel->faceEffect();
+    ASSERT_NE(scaling, nullptr);
+    // The same image again: no new effects, no refresh.
+    panel->onResSelectResourceSlt(cell);
+    EXPECT_EQ(player->tryRefreshes, before + 1);
+    EXPECT_EQ(panel->scalingEffect(), scaling);
+    EXPECT_EQ(panel->faceEffect(), face);
+    // A folder (or nothing): the image and its effects go, the start page comes back.
+    panel->onResSelectResourceSlt(std::make_shared<LocalResourceFolder>(0, "folder"));
+    EXPECT_FALSE(panel->hasResource());
+    EXPECT_EQ(panel->scalingEffect(), nullptr);
+    EXPECT_EQ(panel->faceEffect(), nullptr);
+    EXPECT_EQ(player->tryRefreshes, before + 2);
+    panel->onResSelectResourceSlt(nullptr);
+    EXPECT_TRUE(panel->startContainer()->isVisibleTo(panel));
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// The main window's layout, list height drag, list mode, model-loading state and close steps.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "PanelTestSupport.h"
+#include "app/CNuvrelApp.h"
+#include "interface/CGlobal.h"
+#include "platform/component/CSvgButton.h"
+#include "platform/component/CTextButton.h"
+#include "platform/component/CTextLabel.h"
+#include "ui/CMessageBox.h"
+#include "ui/MainWindow/MainHeadWidget.h"
+#include "ui/MainWindow/MainWindow.h"
+#include "ui/MainWindow/NuvrelBtmWidget.h"
+#include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "ui/MainWindow/NuvrelProWidget.h"
+#include "ui/ResourceWidget/ResourceManageWidget.h"
+
+using namespace paneltest;
+
+namespace {
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        window = new MainWindow();
+        // The tests size the window themselves, below the screen-derived minimum where they must.
+        window->setWindowMinSize(100, 100);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_DOUBLE_EQ(window->getScaleFactor(), 1.0);
+    }
+    void TearDown() override {
+        app()->setMainWindow(nullptr);
+        delete window;
+        app()->setListExpanded(true);
+    }
+    void sizeTo(int w, int h) {
+        window->resize(w, h);
+        ASSERT_TRUE(waitFor([&] { return window->size() == QSize(w, h); }));
+        window->relayout();
+    }
+    MainWindow* window = nullptr;
+};
+
+TEST(WindowMinimum, FromTheScreensAvailableArea) {
+    EXPECT_EQ(MainWindow::minimumSizeFor(QSize(1200, 700), 1.0), QSize(1200, 700));
+    EXPECT_EQ(MainWindow::minimumSizeFor(QSize(1920, 1040), 1.0), QSize(1092, 725));
+    EXPECT_EQ(MainWindow::minimumSizeFor(QSize(1000, 1040), 1.0), QSize(1000, 1040));
+    // Divided by the scale first, truncated.
+    EXPECT_EQ(MainWindow::minimumSizeFor(QSize(1801, 1051), 1.5), QSize(1200, 700));
+    EXPECT_EQ(MainWindow::minimumSizeFor(QSize(2560, 1400), 1.25), QSize(1092, 725));
+}
+
+TEST_F(Window, CollapsedListKeepsBetween80And300AndTheStoredRatio) {
+    struct Row {
+        double ratio;
+        int height;
+    };
+    for (const Row& row : {Row{0.05, 80}, Row{0.5, 300}, Row{0.25, 225}}) {
+        SCOPED_TRACE(row.ratio);
+        CGlobal::getInstance()->setResHScale(row.ratio);
+        window->onResExpandSlt(false);
+        sizeTo(1300, 900);
+        EXPECT_EQ(window->listHeight(), row.height);
+        EXPECT_EQ(window->imageList()->height(), row.height);
+        EXPECT_DOUBLE_EQ(window->listRatio(), row.ratio);
+        EXPECT_DOUBLE_EQ(CGlobal::getInstance()->getResHScale(), row.ratio);
+        // The bar sits on the list, the preview above it, the property column on the right.
+        EXPECT_EQ(window->bottomBar()->y() + window->bottomBar()->height(), window->imageList()->y());
+        EXPECT_EQ(window->playerPanel()->y() + window->playerPanel()->height(), window->bottomBar()->y());
+        EXPECT_EQ(window->sidePanel()->width(), 336);
+        EXPECT_EQ(window->imageList()->width() + 336,
+                  window->sidePanel()->x() + window->sidePanel()->width() - window->imageList()->x());
+    }
+}
+
+TEST_F(Window, ALowExpandedWindowGivesTheListTwoThirdsOfTheBottomLine) {
+    CGlobal::getInstance()->setResVScale(0.2);
+    window->onResExpandSlt(true);
+    sizeTo(1300, 220);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    window->getContentsMargins(&left, &top, &right, &bottom);
+    const int B = 220 - top - bottom - 8;
+    ASSERT_LT((B / 3) * 2, 158);
+    EXPECT_EQ(window->imageList()->height(), (B / 3) * 2);
+    // A drag that ends at or below the bound sets the list to the expanded minimum, stored.
+    window->onResBtLineMoveSlt(BtLinePressed, 0);
+    window->onResBtLineMoveSlt(BtLineMoved, 40);
+    window->onResBtLineMoveSlt(BtLineReleased, 0);
+    EXPECT_DOUBLE_EQ(CGlobal::getInstance()->getResVScale(), 158.0 / 220.0);
+    EXPECT_EQ(window->imageList()->height(), (B / 3) * 2);
+}
+
+TEST_F(Window, DraggingFiftyUpFromTwoHundredStoresTheRatioOfItsMode) {
+    for (bool expanded : {false, true}) {
+        SCOPED_TRACE(expanded);
+        if (expanded) {
+            CGlobal::getInstance()->setResVScale(0.2);
+        } else {
+            CGlobal::getInstance()->setResHScale(0.2);
+        }
+        window->onResExpandSlt(expanded);
+        sizeTo(1300, 1000);
+        ASSERT_EQ(window->listHeight(), 200);
+        window->onResBtLineMoveSlt(BtLinePressed, 0);
+        window->onResBtLineMoveSlt(BtLineMoved, -50);
+        EXPECT_TRUE(window->isDragging());
+        window->onResBtLineMoveSlt(BtLineReleased, 0);
+        EXPECT_FALSE(window->isDragging());
+        EXPECT_EQ(window->listHeight(), 250);
+        EXPECT_EQ(window->imageList()->height(), 250);
+        const double stored =
+            expanded ? CGlobal::getInstance()->getResVScale() : CGlobal::getInstance()->getResHScale();
+        EXPECT_DOUBLE_EQ(stored, 0.25);
+        const QJsonObject config = readConfig();
+        EXPECT_DOUBLE_EQ(config.value(expanded ? "ResVScale" : "ResHScale").toDouble(), 0.25);
+    }
+}
+
+TEST_F(Window, ModelLoadingDisablesThePanelsAndTheHeadBar) {
+    window->onLoadModelStateSlt(true, true);
+    EXPECT_FALSE(window->sidePanel()->isEnabled());
+    EXPECT_FALSE(window->bottomBar()->isEnabled());
+    EXPECT_FALSE(window->headBar()->closeButton()->isEnabled());
+    window->onLoadModelStateSlt(false, true);
+    EXPECT_TRUE(window->sidePanel()->isEnabled());
+    EXPECT_TRUE(window->bottomBar()->isEnabled());
+    EXPECT_TRUE(window->headBar()->closeButton()->isEnabled());
+}
+
+TEST_F(Window, NothingShownClosesWithoutAQuestion) {
+    app()->setUnexportedImages(true);
+    // The watcher outlives the test's frame only as a shared flag it stops on.
+    auto asked = std::make_shared<bool>(false);
+    auto watching = std::make_shared<bool>(true);
+    pollWhile([asked, watching] {
+        if (!*watching) return true;
+        if (QWidget* box = visibleTopLevel("CMessageBox")) {
+            *asked = true;
+            box->close();
+            return true;
+        }
+        return false;
+    });
+    // No image in the preview: the unexported flag alone asks nothing.
+    EXPECT_FALSE(window->playerPanel()->hasResource());
+    QSignalSpy quit(QCoreApplication::instance(), &QCoreApplication::aboutToQuit);
+    sizeTo(1300, 900);
+    screenshot(window, "main_window_empty");
+    app()->setUnexportedImages(false);
+    *watching = false;
+    EXPECT_FALSE(*asked);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExportStart, AnUnwritableFolderGivesTheMessageWithOneCloseButton) {
+    app();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile blocker(dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString previous = CGlobal::getInstance()->getExpPath();
+    CGlobal::getInstance()->setExpPath(dir.filePath("file/below"));
+    struct Seen {
+        QString text;
+        QString info;
+        QStringList buttons;
+    };
+    auto seen = std::make_shared<Seen>();
+    pollWhile([seen] {
+        auto* box = qobject_cast<CMessageBox*>(visibleTopLevel("CMessageBox"));
+        if (!box) return false;
+        seen->text = box->getTextLabel() ? box->getTextLabel()->getText() : QString();
+        seen->info = box->getInfoLabel() ? box->getInfoLabel()->getText() : QString();
+        for (CTextButton* button : box->getButtons()) seen->buttons << button->getText();
+        box->close();
+        return true;
+    });
+    app()->startExport({}, false);
+    CGlobal::getInstance()->setExpPath(previous);
+    EXPECT_EQ(
+        seen->text,
+        "Unable to write the file to the specified directory. The directory does not exist or the program "
+        "lacks sufficient permissions.");
+    EXPECT_EQ(seen->info, "Export image failed!");
+    EXPECT_EQ(seen->buttons, QStringList{"Close"});
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("file/below")));
+    EXPECT_TRUE(CNuvrelApp::isExportFolderUsable(dir.path()));
+    EXPECT_TRUE(CNuvrelApp::isExportFolderUsable(dir.filePath("made/here")));
+    EXPECT_TRUE(QFileInfo(dir.filePath("made/here")).isDir());
+    // The probe leaves nothing behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"file"});
+}
+
+}  // namespace

@@ -1,0 +1,398 @@
+// The whole program in this process: CNuvrelApp::exec on a seeded data folder, driven from a thread
+// that posts each step to the GUI thread and waits for its effect with a time-out. A test-made PNG
+// is added through the bottom bar's "Add Images", selected, enhanced in the preview with the
+// shipped x2 model, exported, and the window is closed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "Decoder/CVFrame.h"
+#include "app/CNuvrelApp.h"
+#include "app/hardware/SystemFacts.h"
+#include "platform/component/CTextButton.h"
+#include "platform/component/CTextLabel.h"
+#include "platform/desktop/RecordingDesktopServices.h"
+#include "platform/egl/GLApi.h"
+#include "player/ImagePlayer.h"
+#include "player/PlayerZELQ.h"
+#include "player/ScreenRenderer.h"
+#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
+#include "ui/CExportButton.h"
+#include "ui/CMessageBox.h"
+#include "ui/MainWindow/MainWindow.h"
+#include "ui/MainWindow/NuvelExpProWidget.h"
+#include "ui/MainWindow/NuvrelBtmWidget.h"
+#include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "ui/MainWindow/NuvrelProWidget.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs `work` on the GUI thread and gives its answer (false when there is no application).
+template <typename T>
+T onGui(std::function<T()> work) {
+    auto* app = QCoreApplication::instance();
+    if (!app) return T();
+    T result{};
+    QMetaObject::invokeMethod(
+        app, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return done();
+}
+
+MainWindow* mainWindow() {
+    auto* app = CNuvrelApp::instance();
+    return app ? qobject_cast<MainWindow*>(app->getMainWindow()) : nullptr;
+}
+
+struct Outcome {
+    bool windowShown = false;
+    bool dialogAnswered = false;
+    bool imageAdded = false;
+    bool previewFinished = false;
+    QString outputLabel;
+    int previewColours = 0;
+    bool exportClicked = false;
+    bool exported = false;
+    QStringList desktopCalls;
+    bool askedOnClose = false;
+    QString closeQuestion;
+    bool stayedOpen = false;
+    QStringList exportsAfterBatch;
+    QStringList singleCalls;
+};
+
+void drive(Outcome& outcome, const QString& picture, const QString& exportFolder,
+           std::shared_ptr<RecordingDesktopServices> desktop) {
+    outcome.windowShown =
+        waitUntil([] { return onGui<bool>([] { return mainWindow() && mainWindow()->isVisible(); }); }, 120s);
+    if (!outcome.windowShown) {
+        onGui<bool>([] {
+            QCoreApplication::exit(3);
+            return true;
+        });
+        return;
+    }
+    onGui<bool>([desktop] {
+        DesktopServices::Install(desktop);
+        return true;
+    });
+    // Every finished refresh of the preview, from the first one on.
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    onGui<bool>([finished] {
+        NuvrelPlayerWidget* player = mainWindow()->playerPanel();
+        QObject::connect(player, &NuvrelPlayerWidget::sendRefreshEnded, player,
+                         [finished](bool finish, bool fail) {
+                             if (finish && !fail) *finished = true;
+                         });
+        return true;
+    });
+
+    // "Add" → "Add Images": the file dialog is answered with the picture.
+    onGui<bool>([] {
+        for (QAction* action : mainWindow()->bottomBar()->importMenu()->actions()) {
+            if (action->data().toInt() == 0) action->trigger();
+        }
+        return true;
+    });
+    outcome.dialogAnswered = waitUntil(
+        [&] {
+            return onGui<bool>([&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!dialog) return false;
+                dialog->selectFile(picture);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                return true;
+            });
+        },
+        20s);
+    outcome.imageAdded = waitUntil(
+        [] {
+            return onGui<bool>([] {
+                auto* app = CNuvrelApp::instance();
+                return app->countImages() == 1 && !app->isResourceLoading() &&
+                       !QApplication::activeModalWidget();
+            });
+        },
+        60s);
+
+    // Select it as the list does (the list may have selected it already); wait for a finished refresh.
+    onGui<bool>([] {
+        auto cells = CNuvrelApp::instance()->getProjectResources();
+        if (!cells.empty()) emit CNuvrelApp::instance()->sendPlayerSelectResChanged(cells.front());
+        return true;
+    });
+    outcome.previewFinished = waitUntil([finished] { return finished->load(); }, 180s);
+    std::this_thread::sleep_for(500ms);
+    outcome.outputLabel = onGui<QString>([] { return mainWindow()->playerPanel()->outputSizeText(); });
+    // What the preview's screen presents, read back on its render thread after a redraw.
+    struct Frame {
+        std::mutex mutex;
+        std::vector<uint8_t> pixels;
+        int width = 0;
+        int height = 0;
+    };
+    auto frame = std::make_shared<Frame>();
+    ScreenRenderer* screen = onGui<ScreenRenderer*>([frame] {
+        NuvrelPlayerWidget* player = mainWindow()->playerPanel();
+        auto* facade = dynamic_cast<PlayerZELQ*>(player->getPlayer());
+        if (!facade) return static_cast<ScreenRenderer*>(nullptr);
+        ScreenRenderer* shown = facade->GetPlayer().GetScreen(player->viewMode() == 1 ? 2 : 0);
+        if (!shown) return shown;
+        shown->SetPresentHook([frame](int w, int h) {
+            std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            std::lock_guard<std::mutex> lock(frame->mutex);
+            frame->pixels = std::move(pixels);
+            frame->width = w;
+            frame->height = h;
+        });
+        facade->RefreshScreen();
+        return shown;
+    });
+    waitUntil(
+        [frame] {
+            std::lock_guard<std::mutex> lock(frame->mutex);
+            return !frame->pixels.empty();
+        },
+        20s);
+    if (screen)
+        onGui<bool>([screen] {
+            screen->SetPresentHook(nullptr);
+            return true;
+        });
+    {
+        std::lock_guard<std::mutex> lock(frame->mutex);
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i + 3 < frame->pixels.size(); i += 4 * 7) {
+            colours.insert(uint32_t(frame->pixels[i]) << 16 | uint32_t(frame->pixels[i + 1]) << 8 |
+                           frame->pixels[i + 2]);
+        }
+        outcome.previewColours = int(colours.size());
+        if (!frame->pixels.empty()) {
+            QImage(frame->pixels.data(), frame->width, frame->height, QImage::Format_RGBA8888)
+                .mirrored()
+                .save(QCoreApplication::applicationDirPath() + "/../tests/output/mainwindow_preview.png");
+        }
+    }
+    onGui<bool>([] {
+        QDir().mkpath(QCoreApplication::applicationDirPath() + "/../tests/output");
+        mainWindow()->grab().save(QCoreApplication::applicationDirPath() +
+                                  "/../tests/output/mainwindow_e2e.png");
+        return true;
+    });
+
+    // Closing now, with the image shown and not exported, asks; "Cancel" keeps the window.
+    onGui<bool>([] {
+        QMetaObject::invokeMethod(mainWindow(), "onHeadCloseWindow", Qt::QueuedConnection);
+        return true;
+    });
+    waitUntil(
+        [&] {
+            return onGui<bool>([&] {
+                CMessageBox* box = nullptr;
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    if (auto* found = qobject_cast<CMessageBox*>(widget); found && found->isVisible())
+                        box = found;
+                }
+                if (!box || box->getButtons().size() != 2) return false;
+                outcome.closeQuestion = box->getTextLabel() ? box->getTextLabel()->getText() : QString();
+                QTest::mouseClick(box->getButtons().at(0), Qt::LeftButton);
+                return true;
+            });
+        },
+        20s);
+    std::this_thread::sleep_for(300ms);
+    outcome.stayedOpen = onGui<bool>([] { return mainWindow() && mainWindow()->isVisible(); });
+
+    // The export panel's batch half exports every image; the dialog ends by itself.
+    outcome.exportClicked = onGui<bool>([] {
+        NuvelExpProWidget* panel = mainWindow()->sidePanel()->exportPanel();
+        CExportButton* button = panel ? panel->getExportButton() : nullptr;
+        if (!button || !panel->isRunEnabled()) return false;
+        const QPoint at = button->batchArea().boundingRect().center().toPoint();
+        if (!button->batchArea().contains(at)) return false;
+        QMetaObject::invokeMethod(
+            button, [button, at] { QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at); },
+            Qt::QueuedConnection);
+        return true;
+    });
+    outcome.exported = waitUntil(
+        [&] {
+            return !QDir(exportFolder).entryList({"*.png"}, QDir::Files).isEmpty() &&
+                   onGui<bool>([] { return QApplication::activeModalWidget() == nullptr; });
+        },
+        180s);
+    for (const auto& call : desktop->calls()) outcome.desktopCalls << call.kind + ":" + call.args.join(",");
+    outcome.exportsAfterBatch = QDir(exportFolder).entryList({"*.png"}, QDir::Files);
+
+    // "Export Image" of the preview's menu: the exported file is shown selected.
+    const size_t before = desktop->calls().size();
+    onGui<bool>([] {
+        QMetaObject::invokeMethod(
+            mainWindow()->playerPanel(),
+            [] { mainWindow()->playerPanel()->onPlayerRMenuSlt(ExportCurrentImage); }, Qt::QueuedConnection);
+        return true;
+    });
+    waitUntil([&] { return desktop->calls().size() > before; }, 120s);
+    waitUntil([&] { return onGui<bool>([] { return QApplication::activeModalWidget() == nullptr; }); }, 60s);
+    const auto calls = desktop->calls();
+    for (size_t i = before; i < calls.size(); ++i)
+        outcome.singleCalls << calls[i].kind + ":" + calls[i].args.join(",");
+
+    // Closing asks nothing now: a message box would be a modal widget.
+    onGui<bool>([] {
+        QMetaObject::invokeMethod(mainWindow(), "onHeadCloseWindow", Qt::QueuedConnection);
+        return true;
+    });
+    std::this_thread::sleep_for(1s);
+    if (QCoreApplication::instance()) {
+        outcome.askedOnClose = onGui<bool>([] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (qobject_cast<CMessageBox*>(widget) && widget->isVisible()) return true;
+            return QApplication::activeModalWidget() != nullptr;
+        });
+        if (outcome.askedOnClose)
+            onGui<bool>([] {
+                QCoreApplication::exit(4);
+                return true;
+            });
+    }
+}
+
+TEST(EndToEnd, AddEnhanceExportAndClose) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString data = home.filePath("data");
+    const QString exportFolder = home.filePath("export");
+    QDir().mkpath(data);
+    QDir().mkpath(exportFolder);
+    const QString picture = home.filePath("pictures/sample.png");
+    QDir().mkpath(home.filePath("pictures"));
+    cv::Mat source(200, 300, CV_8UC3);
+    for (int y = 0; y < source.rows; ++y)
+        for (int x = 0; x < source.cols; ++x)
+            source.at<cv::Vec3b>(y, x) =
+                cv::Vec3b(uchar((x * 7 + y * 3) % 256), uchar((x * 2) % 256), uchar(y % 256));
+    cv::circle(source, cv::Point(150, 100), 40, cv::Scalar(20, 200, 240), -1);
+    ASSERT_TRUE(cv::imwrite(picture.toStdString(), source));
+
+    QJsonObject config;
+    config["loadPreResTip"] = false;
+    config["AI_DEVICE_NAME"] = "CPU";
+    // The adapters as this machine's start-up detects them: no hardware dialog before the window.
+    const std::string cpu = SystemFacts::processorName();
+    config["HardwareList"] = cpu == "CPU" ? QJsonArray() : QJsonArray{QString::fromStdString(cpu).trimmed()};
+    config["FetchDate"] = QDate::currentDate().toString("yyyy-MM-dd");
+    config["LogUrls"] = QJsonArray{"http://127.0.0.1:9/"};
+    config["ExpPath"] = exportFolder;
+    config["ExpOpenFolder"] = true;
+    config["ExpShutdown"] = false;
+    config["ExpFormat"] = "PNG   [8 bits]";
+    config["NextImageAutoRand"] = true;
+    QFile file(data + "/config.json");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(config).toJson());
+    file.close();
+    qputenv("PIXELMEND_DATA_DIR", data.toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+    qputenv("PIXELMEND_UPGRADE_INFO_URL", "http://127.0.0.1:9/upgrade");
+
+    Outcome outcome;
+    auto desktop = std::make_shared<RecordingDesktopServices>();
+    std::thread driver([&] { drive(outcome, picture, exportFolder, desktop); });
+    static int argc = 2;
+    static char name[] = "test_mainwindow_e2e";
+    static char quiet[] = "/q";
+    static char* argv[] = {name, quiet, nullptr};
+    const int code = CNuvrelApp::exec(argc, argv);
+    driver.join();
+
+    ASSERT_TRUE(outcome.windowShown);
+    EXPECT_TRUE(outcome.dialogAnswered);
+    ASSERT_TRUE(outcome.imageAdded);
+    EXPECT_TRUE(outcome.previewFinished);
+    EXPECT_EQ(outcome.outputLabel, "600 x 400");
+    EXPECT_GT(outcome.previewColours, 1) << "the preview is one flat colour";
+    EXPECT_TRUE(outcome.exportClicked);
+    EXPECT_TRUE(outcome.exported);
+    EXPECT_FALSE(outcome.askedOnClose);
+    EXPECT_EQ(outcome.closeQuestion, "Exit Confirmation");
+    EXPECT_TRUE(outcome.stayedOpen);
+    ASSERT_EQ(outcome.singleCalls.size(), 1) << outcome.singleCalls.join(" | ").toStdString();
+    EXPECT_TRUE(outcome.singleCalls.front().startsWith("showItems:" + exportFolder + "/"))
+        << outcome.singleCalls.front().toStdString();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(outcome.desktopCalls.contains("openUrl:" + QUrl::fromLocalFile(exportFolder).toString()))
+        << outcome.desktopCalls.join(" | ").toStdString();
+
+    const QStringList outputs = outcome.exportsAfterBatch;
+    ASSERT_EQ(outputs.size(), 1) << outputs.join(",").toStdString();
+    const cv::Mat exported =
+        cv::imread((exportFolder + "/" + outputs.front()).toStdString(), cv::IMREAD_COLOR);
+    ASSERT_EQ(exported.cols, 600);
+    ASSERT_EQ(exported.rows, 400);
+
+    // The super-resolution filter alone on the same picture with the shipped x2 model.
+    scaletest::ScalingHost shipped(scaletest::kShipped, true);
+    auto pipeline = scaletest::MakePipeline(shipped.host);
+    cv::Mat rgb;
+    cv::cvtColor(source, rgb, cv::COLOR_BGR2RGB);
+    const PairF size(rgb.cols, rgb.rows);
+    ASSERT_TRUE(pipeline->Init(size, "moreDetail", SRSScale::FromRatio(2), ""));
+    scaletest::Bind(*pipeline, shipped.host, size);
+    auto output = CVFrame::Create();
+    ASSERT_TRUE(pipeline->filter(nullptr, nullptr, {CVFrame::Create(std::make_shared<cv::Mat>(rgb.clone()))},
+                                 output));
+    cv::Mat reference;
+    cv::cvtColor(*output->GetMat(), reference, cv::COLOR_RGB2BGR);
+    cv::Mat difference;
+    cv::absdiff(exported, reference, difference);
+    const double meanError = cv::mean(difference).dot(cv::Scalar(1, 1, 1, 0)) / 3.0;
+    // Tiling and the 8-bit round trips differ by a level or two at most on average.
+    constexpr double kTolerance = 2.0;
+    if (meanError > kTolerance) {
+        cv::imwrite(
+            (QCoreApplication::applicationDirPath() + "/../tests/output/e2e_expected.png").toStdString(),
+            reference);
+    }
+    EXPECT_LE(meanError, kTolerance);
+
+    QFile saved(data + "/localRes.json");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("sample.png"));
+}
+
+}  // namespace

@@ -1,0 +1,626 @@
+#include "ui/MainWindow/CExpProcessWidget.h"
+
+#include <cpuid.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMovie>
+#include <QTimer>
+
+#include "Decoder/Resource.h"
+#include "Decoder/VideoStream.h"
+#include "ImageOutput/Export/ExportPictures.h"
+#include "app/CNuvrelApp.h"
+#include "common/ImageAIEffects/SRSScale.h"
+#include "interface/CGlobal.h"
+#include "modelmanager/AIModelManager.h"
+#include "modelmanager/ModelFile.h"
+#include "platform/component/CCheckBox.h"
+#include "platform/component/CPngButton.h"
+#include "platform/component/CProgressBar.h"
+#include "platform/component/CSlider.h"
+#include "platform/component/CSvgButton.h"
+#include "platform/component/CSvgWidget.h"
+#include "platform/component/CTextLabel.h"
+#include "platform/log/CLog.h"
+#include "resources/PackResource.h"
+#include "resources/ProjectResource.h"
+#include "ui/CMessageBox.h"
+#include "ui/ClearDialog.h"
+#include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "ui/UIStyle.h"
+#include "utils/FileOperations.h"
+
+namespace {
+
+const QColor kRed(255, 71, 71);
+const QColor kSecond(77, 77, 77);
+
+CTextLabel* makeLabel(QWidget* parent, const QString& text, int pixels, const QColor& colour, int width = 0) {
+    auto* label = new CTextLabel(parent, text);
+    label->setTextPixSize(pixels, false);
+    label->setTextColor(colour, kSecond);
+    label->initHeight(20, 2);
+    if (width > 0) label->initWidth(width);
+    return label;
+}
+
+}  // namespace
+
+CExpProcessWidget::CExpProcessWidget(const std::vector<CellPtr>& resources, bool singleImage, QWidget* parent)
+    : CNuvrelDialog(parent, true, QColor(52, 52, 54)), mResources(resources), mSingleImage(singleImage) {
+    qRegisterMetaType<CellPtr>("CellPtr");
+    qRegisterMetaType<std::string>("std::string");
+    qRegisterMetaType<PictureOutputError>("PictureOutputError");
+    qRegisterMetaType<SizeF>("SizeF");
+    qRegisterMetaType<ModelError>("ModelError");
+    setTitle(tr("Exporting"), 56);
+    hideTitleButtons(false);
+    setResizeDisabled(true);
+    setKeyCloseDisabled(true);
+    setDialogSize(840, 510);
+
+    mExporter = std::make_unique<ExportPictures>();
+    QPointer<CExpProcessWidget> self(this);
+    mExporter->setFinshCallback([self](const PictureOutputError& code) {
+        if (self)
+            QMetaObject::invokeMethod(self, "onFinishCallBackSlt", Qt::QueuedConnection,
+                                      Q_ARG(PictureOutputError, code));
+    });
+    mExporter->setProcessCallback([self](const double& value) {
+        if (self)
+            QMetaObject::invokeMethod(self, "onImageProcessSlt", Qt::QueuedConnection, Q_ARG(double, value));
+    });
+    mExporter->setExportInfoUpdataCallback([self](const std::shared_ptr<Cell>& cell, const std::string& path,
+                                                  const PairF& size, const std::pair<int, int>& count) {
+        const std::string normal = QDir::fromNativeSeparators(QString::fromStdString(path)).toStdString();
+        if (self)
+            QMetaObject::invokeMethod(self, "onImageProcessSlt", Qt::QueuedConnection, Q_ARG(CellPtr, cell),
+                                      Q_ARG(std::string, normal), Q_ARG(SizeF, size), Q_ARG(int, count.first),
+                                      Q_ARG(int, count.second));
+    });
+    // The dialog outlives the exporter (released after exec), so the worker may call it directly.
+    mExporter->setModelDownloadCallback([this](std::vector<ModelKey> keys) { return downloadModels(keys); });
+
+    QWidget* content = getContentWidget();
+    mThumbnail = new CSvgWidget(content, QString(), false);
+    mThumbnail->setStyleSheet(QStringLiteral("background:black;"));
+    mThumbnail->initSize(176, 186);
+    mPicture = new QLabel(mThumbnail);
+    mPicture->setAlignment(Qt::AlignCenter);
+    mLoading = new QLabel(mThumbnail);
+    mLoading->setStyleSheet(QStringLiteral("QLabel{background:rgba(0,0,0);}"));
+    auto* movie = new QMovie(QStringLiteral(":/res/loading.gif"), QByteArray(), mLoading);
+    mLoading->setMovie(movie);
+    movie->start();
+    mSourceHead = makeLabel(content, tr("Original"), 13, QColor(230, 230, 230));
+    mOutputHead = makeLabel(content, tr("Exported"), 13, QColor(230, 230, 230));
+    mSourceFile = makeLabel(content, QString(), 11, QColor(204, 204, 204), 230);
+    mSourceResolution = makeLabel(content, QString(), 11, QColor(204, 204, 204), 230);
+    mOutputFile = makeLabel(content, QString(), 11, QColor(204, 204, 204), 230);
+    mOutputResolution = makeLabel(content, QString(), 11, QColor(255, 189, 0), 230);
+    auto* app = CNuvrelApp::instance();
+    const QString hardwareName = app ? app->getHardwareName() : QStringLiteral("CPU");
+    mHardwareIcon = new CSvgWidget(content, getHardwareIcon(hardwareName), false);
+    mHardwareIcon->initSize(20, 20);
+    mHardware = makeLabel(content, hardwareName == "CPU" ? getCpuBrandName() : hardwareName, 11,
+                          QColor(204, 204, 204), 400);
+    mModelSlider = new CSlider(content);
+    mModelSlider->setRange(0, 1000);
+    mModelSlider->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    mModelSlider->initSize(450, 17);
+    mDownloading = makeLabel(content, tr("Downloading..."), 11, QColor(94, 198, 110), 90);
+    mDownloading->hide();
+    mStatus = makeLabel(content, tr("Optimizing the export process, please wait..."), 12, Qt::white, 620);
+    mPercent = makeLabel(content, QStringLiteral("0%"), 12, QColor(255, 189, 0), 60);
+    mPercent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    UIStyle::getInstance()->createProgressBar(content, &mProgress, QSize(200, 24), QStringLiteral("base"));
+    mProgress->setRange(0, 1000);
+    mOpenFolder = new CCheckBox(content, tr("Open the output directory when finished"));
+    mOpenFolder->setChecked(CGlobal::getInstance()->getExpOpenFolder());
+    mOpenFolder->initSize(400, 20);
+    mShutdown = new CCheckBox(content, tr("Shutdown computer when finished"));
+    mShutdown->setChecked(CGlobal::getInstance()->getExpShutdown());
+    mShutdown->initSize(400, 20);
+    mStop = new CPngButton(content);
+    mStop->setPngPrefixName(QStringLiteral("outstop"));
+    mStop->initSize(141, 102);
+    mStop->setToolTip(tr("Stop"));
+    mMinimise = new CSvgButton(this);
+    mMinimise->setImagePrefixName(QStringLiteral("mini"));
+    mMinimise->initSize(40, 28);
+    mRetryTimer = new QTimer(this);
+    mRetryTimer->setInterval(1000);
+
+    if (app && app->getAIModelManager()) {
+        connect(app->getAIModelManager(), &AIModelManager::sig_model_download_process, this,
+                &CExpProcessWidget::onModelDownProcess);
+    }
+    connect(mRetryTimer, &QTimer::timeout, this, &CExpProcessWidget::onRetryTick);
+    connect(mOpenFolder, &CCheckBox::checkChange, this,
+            [](bool checked) { CGlobal::getInstance()->setExpOpenFolder(checked); });
+    connect(mShutdown, &CCheckBox::checkChange, this,
+            [](bool checked) { CGlobal::getInstance()->setExpShutdown(checked); });
+    connect(mStop, &CBaseButton::clicked, this, &CExpProcessWidget::onStopClicked);
+    connect(mMinimise, &CBaseButton::clicked, this, [] {
+        if (auto* app = CNuvrelApp::instance()) app->showMinimized();
+    });
+    subDialogSizeChange();
+    QMetaObject::invokeMethod(this, "initStartExport", Qt::QueuedConnection);
+}
+
+CExpProcessWidget::~CExpProcessWidget() {
+    // A model download still waiting on the exporter's thread ends its wait before the join.
+    mStopFlag = true;
+    releaseExporter();
+}
+
+void CExpProcessWidget::releaseExporter() {
+    mExporter.reset();
+    if (mBusy) {
+        mBusy->deleteLater();
+        mBusy = nullptr;
+    }
+}
+
+QString CExpProcessWidget::getCpuBrandName() {
+    unsigned int regs[12] = {};
+    unsigned int highest = __get_cpuid_max(0x80000000, nullptr);
+    if (highest < 0x80000004) return QStringLiteral("CPU");
+    for (unsigned int i = 0; i < 3; ++i) {
+        __get_cpuid(0x80000002 + i, &regs[i * 4], &regs[i * 4 + 1], &regs[i * 4 + 2], &regs[i * 4 + 3]);
+    }
+    const QString brand = QString::fromLatin1(reinterpret_cast<const char*>(regs), 48).trimmed();
+    return brand.section(QChar('\0'), 0, 0).trimmed();
+}
+
+QString CExpProcessWidget::getHardwareIcon(const QString& name) {
+    if (name.startsWith("NVIDIA")) return QStringLiteral(":/res/svg/expwidget/nvida.svg");
+    if (name.startsWith("AMD")) return QStringLiteral(":/res/svg/expwidget/amd.svg");
+    if (name.startsWith("Intel")) return QStringLiteral(":/res/svg/expwidget/intel.svg");
+    if (name.startsWith("CPU") && getCpuBrandName().contains("AMD"))
+        return QStringLiteral(":/res/svg/expwidget/amd.svg");
+    return QStringLiteral(":/res/svg/expwidget/intel.svg");
+}
+
+QString CExpProcessWidget::finishErrorText(int code) {
+    switch (code) {
+        case 1:
+            return tr("User interrupted the export");
+        case 2:
+            return tr(
+                "Image rendering failed. Possible high usage of video memory (and/or RAM). Please close some "
+                "applications and try again.");
+        case 3:
+            return tr(
+                "Failed to save the image. This may be due to limited permissions for the output directory, "
+                "interference from antivirus software, or the disk being full.");
+        case 4:
+            return tr(
+                "Failed to write the prompt. This may be due to antivirus software or other applications "
+                "having "
+                "opened the file.");
+        case 5:
+            return tr(
+                "An error occurred while opening the model file. Please re-download all the models and try "
+                "again.");
+        case 6:
+            return tr(
+                "Intermediate file missing. It may have been deleted by antivirus software or other "
+                "applications.");
+        case 9:
+            return tr("Source file not found. Please ensure the file exists.");
+        default:
+            return tr("Unknown error occurred.");
+    }
+}
+
+void CExpProcessWidget::initStartExport() {
+    if (!mExporter) return;
+    auto* app = CNuvrelApp::instance();
+    NuvrelPlayerWidget* player = app ? app->getPlayerWidget() : nullptr;
+    CGlobal* global = CGlobal::getInstance();
+    if (player) {
+        mExporter->setPlayer(player->getPlayer());
+        player->resetPlayer();
+    }
+    mExporter->setOutputPath(global->getExpPath().toStdString());
+    const QString format = global->getExpFormat();
+    if (format == QStringLiteral("PNG   [8 bits]")) {
+        mExporter->setFormat(1);
+        mExporter->setCompress(global->getExpLeven());
+        mExporter->setBitDepth(8);
+    } else if (format == QStringLiteral("PNG   [16 bits]")) {
+        mExporter->setFormat(1);
+        mExporter->setCompress(global->getExpLeven());
+        mExporter->setBitDepth(16);
+    } else {
+        mExporter->setFormat(0);
+        mExporter->setQuality(global->getExpQuality());
+    }
+    mExporter->setKeepExif(global->getExpExif());
+    if (app) {
+        app->updateUseLocalModelOnly();
+        mExporter->setGpuIndex(app->getHardwareIndex());
+        mExporter->setMemory(app->getGpuMemoryInfo());
+    }
+    mExporter->setResources(mResources);
+    if (app) {
+        mExporter->setStyle(NuvrelPlayerWidget::usableStyle(app->getCurrentStyle().toStdString()));
+        mExporter->setExtraText(app->getUseTwoPass()
+                                    ? NuvrelPlayerWidget::usableStyle(app->getTwoPassStyle().toStdString())
+                                    : std::string());
+        mExporter->setFastExport(app->prepareExport());
+    }
+    mExporter->setDpi(global->getOutPixDpiValue());
+    mExporter->setOptionList(global->getUsedOutPixItems());
+    mExporter->setOptionText(global->getCustomNameText().toStdString());
+    if (app) {
+        mExporter->setFaceEnhance(app->getFaceEnhanEnabled());
+        mExporter->setFaceEnhanceMode(app->getFaceEnhanBlend());
+    }
+    SRSScale target = SRSScale::FromRatio(1);
+    const int upscale = app ? app->getUpScale() : 2;
+    if (upscale == -1) {
+        int w = -1;
+        int h = -1;
+        app->getCustomScale(w, h);
+        target.SetCustomSize(PairF(ValueKey(w, 1e-9), ValueKey(h, 1e-9)));
+    } else if (upscale < 9) {
+        target.SetRatio(upscale);
+    } else {
+        target.SetResolution(upscale / 1000);
+    }
+    mExporter->setTargetScaleRatio(target);
+    if (player) mExporter->setBlocks(player->getBlocks());
+    if (!mExporter->start()) done(-1);
+}
+
+void CExpProcessWidget::onImageProcessSlt(double process) {
+    const int percent = int(process * 100);
+    if (percent == mLastPercent) return;
+    mLastPercent = percent;
+    mProgress->setValue(int(process * 1000));
+    mProgress->repaint();
+    if (auto* app = CNuvrelApp::instance()) app->setTaskbarProgress(int(process * 1000), 1000);
+    mPercent->setText(QStringLiteral("%1%").arg(percent));
+}
+
+void CExpProcessWidget::onImageProcessSlt(CellPtr cell, std::string path, SizeF out, int first, int second) {
+    mLoading->hide();
+    if (mSingleImage) mLastOutputPath = QString::fromStdString(path);
+    mLastInfoCell = cell;
+    updateImageInfo(cell, QString::fromStdString(path), int(static_cast<double>(out.x)),
+                    int(static_cast<double>(out.y)), first, second);
+}
+
+void CExpProcessWidget::updateImageInfo(const CellPtr& cell, const QString& path, int width, int height,
+                                        int first, int second) {
+    setStatusText((first == second ? tr("Exporting: %1 ...") : tr("Processing: %1 ...")).arg(path),
+                  Qt::white);
+    mOutputFile->setText(QString::fromStdString(FileOperations::GetFileName(path.toStdString())));
+    auto shortcut = std::dynamic_pointer_cast<ProjectResource>(cell);
+    if (!shortcut) return;
+    auto pack = shortcut->GetPackResource();
+    std::shared_ptr<Resource> resource = pack ? pack->GetResource() : nullptr;
+    if (!resource) return;
+    const QString source = QString::fromStdString(resource->GetFullPath());
+    mSourceFile->setText(QFileInfo(source).fileName());
+    if (auto stream = resource->GetVideoStream()) {
+        int w = stream->width;
+        int h = stream->height;
+        if (stream->rotate == 90 || stream->rotate == 270) std::swap(w, h);
+        mSourceResolution->setText(QStringLiteral("%1 X %2").arg(w).arg(h));
+    }
+    if (path.isEmpty()) {
+        mOutputResolution->setText(QString());
+    } else if (second != 0) {
+        mOutputResolution->setText(
+            QStringLiteral("%1 X %2 (%3/%4)").arg(width).arg(height).arg(first).arg(second));
+    } else {
+        mOutputResolution->setText(QStringLiteral("%1 X %2").arg(width).arg(height));
+    }
+    const QImage picture(source);
+    if (!picture.isNull()) {
+        mPicture->setPixmap(QPixmap::fromImage(
+            picture.scaled(mThumbnail->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+}
+
+void CExpProcessWidget::onImageEndSlt(CellPtr, std::string path, PictureOutputError finish) {
+    if (finish != NoError) {
+        showFinishError(finish);
+        mFailedFiles << QString::fromStdString(path);
+    } else {
+        setStatusText(tr("Exporting: %1 finished.").arg(QString::fromStdString(path)), Qt::white);
+    }
+}
+
+void CExpProcessWidget::setStatusText(const QString& text, const QColor& colour) {
+    if (colour != mStatusColour) {
+        mStatusColour = colour;
+        mStatus->setTextColor(colour, kSecond);
+    }
+    mStatus->setText(text);
+}
+
+void CExpProcessWidget::showFinishError(int code) {
+    setStatusText(tr("Export finished: %1.").arg(finishErrorText(code)), kRed);
+}
+
+void CExpProcessWidget::onFinishCallBackSlt(PictureOutputError code) {
+    auto* app = CNuvrelApp::instance();
+    if (code != NoError) {
+        // The exporter reports no per-picture end, so the picture of the last report is the failed one.
+        if (code != UserInterrupted && mLastInfoCell) {
+            if (auto shortcut = std::dynamic_pointer_cast<ProjectResource>(mLastInfoCell)) {
+                auto pack = shortcut->GetPackResource();
+                if (pack && pack->GetResource()) {
+                    const QString path = QString::fromStdString(pack->GetResource()->GetFullPath());
+                    if (!mFailedFiles.contains(path)) mFailedFiles << path;
+                }
+            }
+        }
+        if (code != UserInterrupted || !mStopFlag) showFinishError(code);
+        mFinishedWithError = code != UserInterrupted;
+        if (app) app->setTaskbarState(0);
+        return;
+    }
+    if (!mSingleImage && app) app->setUnexportedImages(false);
+    CGlobal* global = CGlobal::getInstance();
+    if (global->getExpShutdown()) {
+        runShutdownCountdown();
+    } else if (mSingleImage) {
+        CGlobal::showInExplorer(mLastOutputPath);
+    } else if (global->getExpOpenFolder()) {
+        CGlobal::openFolder(global->getExpPath());
+    }
+    if (mFailedFiles.size() > 1) {
+        if (app) app->setTaskbarState(2);
+        done(1);
+    } else {
+        done(0);
+    }
+}
+
+void CExpProcessWidget::runShutdownCountdown() {
+    // The computer is powered off only after a countdown the user can cancel, and never forced.
+    CMessageBox box(this, QString(), true, false, 0);
+    box.setMsgText(tr("Export finished."), tr("The computer will shut down in %1 seconds.").arg(30));
+    box.setButtons({tr("Cancel")}, 0);
+    int left = 30;
+    QTimer tick;
+    tick.setInterval(1000);
+    connect(&tick, &QTimer::timeout, &box, [&] {
+        if (--left <= 0) {
+            box.done(1);
+            return;
+        }
+        box.setMsgText(tr("Export finished."), tr("The computer will shut down in %1 seconds.").arg(left));
+    });
+    tick.start();
+    const int answer = box.exec();
+    tick.stop();
+    if (answer == 1) CGlobal::shutdownComputer();
+}
+
+void CExpProcessWidget::onStopClicked() {
+    // After an error the export has already ended: the button only closes, keeping the error line.
+    if (mFinishedWithError) {
+        done(0);
+        return;
+    }
+    mRetryTimer->stop();
+    mRetrySeconds = 0;
+    setStatusText(tr("User interrupted the export"), Qt::white);
+    requestStop();
+    stopExport();
+}
+
+void CExpProcessWidget::stopExport() {
+    if (auto* app = CNuvrelApp::instance()) {
+        if (auto* models = app->getAIModelManager()) models->cancelDownload(true);
+    }
+    if (!mExporter) return;
+    QPointer<CExpProcessWidget> self(this);
+    mExporter->stop([self](bool value) {
+        if (self) QMetaObject::invokeMethod(self, "onExpStopSlt", Qt::QueuedConnection, Q_ARG(bool, value));
+    });
+    if (mBusy) return;
+    mBusy = new ClearDialog(this);
+    mBusy->setText(tr("Stopping..."));
+    mBusy->exec();
+    if (self) done(0);
+}
+
+void CExpProcessWidget::onExpStopSlt(bool) {
+    if (mBusy) mBusy->done(0);
+}
+
+void CExpProcessWidget::dialogCloseBtnClick() {
+    stopExport();
+    done(0);
+}
+
+// ---- model download during the export ----
+
+void CExpProcessWidget::waitForRetry(int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(seconds * mSecondMs);
+    while (!mStopFlag && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool CExpProcessWidget::downloadModels(const std::vector<ModelKey>& keys) {
+    std::map<std::string, std::string> categories;
+    std::vector<std::string> names;
+    for (const ModelKey& key : keys) {
+        if (key.name.empty()) continue;
+        categories[key.name] = key.category;
+        names.push_back(key.name);
+    }
+    auto* app = CNuvrelApp::instance();
+    AIModelManager* models = app ? app->getAIModelManager() : nullptr;
+    std::vector<std::string> needed;
+    if (mNeeded) {
+        needed = mNeeded(names);
+    } else if (models) {
+        needed = models->filterValidModelKeys(names);
+    }
+    QPointer<CExpProcessWidget> self(this);
+    auto post = [self](const char* slot, auto... args) {
+        if (self) QMetaObject::invokeMethod(self, slot, Qt::QueuedConnection, args...);
+    };
+    if (needed.empty()) {
+        const QString first = keys.empty() ? QString() : QString::fromStdString(keys.front().name);
+        post("onUpModelKey", Q_ARG(QString, first), Q_ARG(bool, false));
+        return true;
+    }
+    bool result = true;
+    int lastError = ModelError::None;
+    for (const std::string& name : needed) {
+        post("onUpModelKey", Q_ARG(QString, QString::fromStdString(name)), Q_ARG(bool, false));
+        std::shared_ptr<ModelManager> manager =
+            mManagers ? mManagers(categories[name])
+                      : (app ? app->getModelManager(categories[name]) : nullptr);
+        if (!manager) {
+            result = false;
+            lastError = ModelError::LoadFailed;
+            break;
+        }
+        if (manager->requestModel(name)) continue;
+        lastError = manager->getLastError();
+        // Only a failed download is tried again: five more times, waiting 3, 6, 9, 12 and 15 s.
+        bool delivered = false;
+        for (int retry = 1; lastError == ModelError::DownloadFailed && retry <= kMaxRetries; ++retry) {
+            const int delay = retryDelay(retry);
+            post("onModelDownFail", Q_ARG(bool, true), Q_ARG(int, delay));
+            if (mStopFlag) break;
+            waitForRetry(delay);
+            if (mStopFlag) break;
+            if (manager->requestModel(name)) {
+                delivered = true;
+                break;
+            }
+            lastError = manager->getLastError();
+        }
+        if (!delivered) {
+            result = false;
+            break;
+        }
+    }
+    post("onUpModelFinish", Q_ARG(bool, result), Q_ARG(ModelError, static_cast<ModelError>(lastError)));
+    return result;
+}
+
+void CExpProcessWidget::onUpModelKey(QString modelKey, bool down) {
+    mSliderText = modelKey.isEmpty() ? tr("Model: Using cache") : tr("Model: %1").arg(modelKey);
+    mModelSlider->setDownProText(mSliderText, QStringLiteral("en"));
+    mDownloading->setVisible(down);
+    if (down) {
+        setStatusText(tr("Model downloading..."), Qt::white);
+    } else {
+        mModelSlider->setValue(0);
+    }
+}
+
+void CExpProcessWidget::onModelDownFail(bool start, int autoRetry) {
+    if (start) {
+        if (!mRetryTimer->isActive()) mRetryTimer->start(mSecondMs);
+        mRetrySeconds = autoRetry;
+    } else {
+        mRetryTimer->stop();
+        mRetrySeconds = 0;
+    }
+}
+
+void CExpProcessWidget::onRetryTick() {
+    if (mRetrySeconds > 1) {
+        --mRetrySeconds;
+        setStatusText(tr("Model download failed, automatic retry after %1 seconds").arg(mRetrySeconds),
+                      QColor(255, 0, 0));
+    } else {
+        setStatusText(tr("Downloading..."), Qt::white);
+    }
+}
+
+void CExpProcessWidget::onModelDownProcess(qint64 cur, qint64 total) {
+    mRetryTimer->stop();
+    mRetrySeconds = 0;
+    mModelSlider->setValue(total > 0 ? double(cur) / double(total) * 1000.0 : 0.0);
+    mModelSlider->setStartDownState(cur != total);
+    if (mDownloading->isHidden()) mDownloading->show();
+}
+
+void CExpProcessWidget::onUpModelFinish(bool finish, ModelError errorType) {
+    mRetryTimer->stop();
+    mRetrySeconds = 0;
+    if (finish) {
+        setStatusText(tr("Model downloaded successfully."), Qt::white);
+    } else if (errorType == ModelError::DownloadFailed) {
+        setStatusText(tr("Model download failed."), Qt::white);
+    } else if (errorType == ModelError::LoadFailed) {
+        setStatusText(tr("Model load failed."), Qt::white);
+    } else if (errorType == ModelError::InvalidKey) {
+        setStatusText(tr("Model key error."), Qt::white);
+    }
+    mModelSlider->setStartDownState(false);
+    mModelSlider->setValue(0);
+    mDownloading->hide();
+}
+
+QString CExpProcessWidget::statusText() const {
+    return mStatus->getText();
+}
+QString CExpProcessWidget::percentText() const {
+    return mPercent->getText();
+}
+QString CExpProcessWidget::hardwareText() const {
+    return mHardware->getText();
+}
+bool CExpProcessWidget::isBadgeVisible() const {
+    return mDownloading->isVisibleTo(this);
+}
+
+void CExpProcessWidget::subDialogSizeChange() {
+    const double s = getScaleFactor();
+    auto S = [s](double v) { return int(v * s); };
+    QWidget* content = getContentWidget();
+    const int W = content->width();
+    const int H = content->height();
+    mMinimise->move(content->x() + W - mMinimise->width() - S(8), content->y() + S(14));
+    mThumbnail->move(S(40), S(88));
+    mPicture->setGeometry(0, 0, mThumbnail->width(), mThumbnail->height());
+    mLoading->setGeometry((mThumbnail->width() - S(100)) / 2, (mThumbnail->height() - S(100)) / 2, S(100),
+                          S(100));
+    if (mLoading->movie()) mLoading->movie()->setScaledSize(mLoading->size());
+    const int left = mThumbnail->x() + mThumbnail->width() + S(20);
+    const int right = left + (W - left - S(40)) / 2;
+    mSourceHead->move(left, mThumbnail->y());
+    mOutputHead->move(right, mThumbnail->y());
+    mSourceFile->move(left, mSourceHead->y() + mSourceHead->height() + S(20));
+    mSourceResolution->move(left, mSourceFile->y() + mSourceFile->height() + S(8));
+    mOutputFile->move(right, mSourceFile->y());
+    mOutputResolution->move(right, mSourceResolution->y());
+    mHardwareIcon->move(left, mSourceResolution->y() + mSourceResolution->height() + S(40));
+    mHardware->move(mHardwareIcon->x() + mHardwareIcon->width() + S(4), mHardwareIcon->y());
+    mModelSlider->move(left, mHardware->y() + mHardware->height() + S(20));
+    mDownloading->move(mModelSlider->x() + mModelSlider->width() + S(8), mModelSlider->y());
+    mStatus->move(S(40), mThumbnail->y() + mThumbnail->height() + S(40));
+    mPercent->move(W - S(40) - mPercent->width(), mStatus->y());
+    mProgress->setGeometry(S(40), mStatus->y() + mStatus->height() + S(8), W - S(80), S(24));
+    mOpenFolder->move(S(40), mProgress->y() + mProgress->height() + S(40));
+    mShutdown->move(S(40), mOpenFolder->y() + mOpenFolder->height() + S(16));
+    mStop->move(W - mStop->width(), H - mStop->height() - S(8));
+}
+
+void CExpProcessWidget::subDialogDpiChange() {
+    UpdateInterface::updateChildren(getContentWidget(), getScaleFactor());
+    subDialogSizeChange();
+}

@@ -1,0 +1,152 @@
+#pragma once
+// The modal export progress dialog: owns one batch exporter for one export, configures it from the
+// export settings and the application's model, scale, face and device choices, shows the picture
+// in hand, the hardware, the overall progress and any model download (with its automatic retry
+// countdown), offers Stop, and at the end opens the result (or powers off after a countdown the
+// user can cancel). The exporter's callbacks run on its threads and reach the dialog only through
+// queued slot calls.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QColor>
+#include <QPointer>
+#include <QStringList>
+
+#include "ImageOutput/PictureOutputThread.h"
+#include "common/ImageAI/ModelKey.h"
+#include "modelmanager/ModelManager.h"
+#include "ui/CNuvrelDialog.h"
+#include "utils/PairF.h"
+
+class CCheckBox;
+class CPngButton;
+class CProgressBar;
+class CSlider;
+class CSvgButton;
+class CSvgWidget;
+class CTextLabel;
+class Cell;
+class ClearDialog;
+class ExportPictures;
+class QLabel;
+class QTimer;
+
+using CellPtr = std::shared_ptr<Cell>;
+using SizeF = PairF;
+
+Q_DECLARE_METATYPE(PictureOutputError)
+
+class CExpProcessWidget : public CNuvrelDialog {
+    Q_OBJECT
+public:
+    // The longest automatic retry wait and how many retries a failing model download gets.
+    static constexpr int kMaxRetries = 5;
+
+    CExpProcessWidget(const std::vector<CellPtr>& resources, bool singleImage, QWidget* parent = nullptr);
+    ~CExpProcessWidget() override;
+
+    void releaseExporter();
+    QStringList getFailedFiles() const { return mFailedFiles; }
+    // The model download of the exporter (on its thread): true when every needed model is there.
+    bool downloadModels(const std::vector<ModelKey>& keys);
+    // The exporter's text for a finish code.
+    static QString finishErrorText(int code);
+    static QString getCpuBrandName();
+    static QString getHardwareIcon(const QString& hardwareName);
+    void updateImageInfo(const CellPtr& cell, const QString& path, int width, int height, int first,
+                         int second);
+    void setStatusText(const QString& text, const QColor& colour);
+    void showFinishError(int code);
+    void stopExport();
+    // The seconds a failing download waits before retry number `retry` (1-based): 3, 6, 9, 12, 15.
+    static int retryDelay(int retry) { return 3 * retry; }
+    // How long a second of the retry wait lasts (tests shorten it).
+    void setSecondMs(int ms) { mSecondMs = ms; }
+    // Where the model download asks (the application's registry and managers unless given).
+    using ManagerLookup = std::function<std::shared_ptr<ModelManager>(const std::string& category)>;
+    using NeededFilter = std::function<std::vector<std::string>(const std::vector<std::string>& names)>;
+    void setModelSources(ManagerLookup managers, NeededFilter needed) {
+        mManagers = std::move(managers);
+        mNeeded = std::move(needed);
+    }
+    // What the Stop button sets: the model download ends at its next check, a wait at once.
+    void requestStop() { mStopFlag = true; }
+
+    // For the tests.
+    QString statusText() const;
+    QColor statusColour() const { return mStatusColour; }
+    QString percentText() const;
+    QString hardwareText() const;
+    QString sliderText() const { return mSliderText; }
+    bool isBadgeVisible() const;
+    CPngButton* stopButton() const { return mStop; }
+    ExportPictures* exporter() const { return mExporter.get(); }
+    bool isStopRequested() const { return mStopFlag.load(); }
+
+private slots:
+    void initStartExport();
+    void onFinishCallBackSlt(PictureOutputError code);
+    void onImageEndSlt(CellPtr cell, std::string path, PictureOutputError finish);
+    void onExpStopSlt(bool stop);
+    void onUpModelKey(QString modelKey, bool down);
+    void onUpModelFinish(bool finish, ModelError errorType);
+    void onModelDownFail(bool start, int autoRetry);
+    void onImageProcessSlt(double process);
+    void onImageProcessSlt(CellPtr cell, std::string path, SizeF out, int first, int second);
+    void onModelDownProcess(qint64 cur, qint64 total);
+    void onRetryTick();
+    void onStopClicked();
+
+protected:
+    void subDialogSizeChange() override;
+    void subDialogDpiChange() override;
+    void dialogCloseBtnClick() override;
+
+private:
+    // Sleeps `seconds` on the exporter's thread; a stop ends the wait at once.
+    void waitForRetry(int seconds);
+    void runShutdownCountdown();
+
+    std::vector<CellPtr> mResources;
+    bool mSingleImage = false;
+    std::unique_ptr<ExportPictures> mExporter;
+    QString mLastOutputPath;
+    QPointer<ClearDialog> mBusy;
+    QStringList mFailedFiles;
+    int mLastPercent = 0;
+    QColor mStatusColour = Qt::white;
+    std::atomic<bool> mStopFlag{false};
+    int mRetrySeconds = 0;
+    QTimer* mRetryTimer = nullptr;
+    int mSecondMs = 1000;
+    CellPtr mLastInfoCell;
+    bool mFinishedWithError = false;
+    ManagerLookup mManagers;
+    NeededFilter mNeeded;
+
+    CSvgWidget* mThumbnail = nullptr;
+    QLabel* mLoading = nullptr;
+    CTextLabel* mSourceHead = nullptr;
+    CTextLabel* mOutputHead = nullptr;
+    CTextLabel* mSourceFile = nullptr;
+    CTextLabel* mSourceResolution = nullptr;
+    CTextLabel* mOutputFile = nullptr;
+    CTextLabel* mOutputResolution = nullptr;
+    CSvgWidget* mHardwareIcon = nullptr;
+    CTextLabel* mHardware = nullptr;
+    CSlider* mModelSlider = nullptr;
+    QString mSliderText;
+    CTextLabel* mDownloading = nullptr;
+    CTextLabel* mStatus = nullptr;
+    CTextLabel* mPercent = nullptr;
+    CProgressBar* mProgress = nullptr;
+    CCheckBox* mOpenFolder = nullptr;
+    CCheckBox* mShutdown = nullptr;
+    CPngButton* mStop = nullptr;
+    CSvgButton* mMinimise = nullptr;
+    QLabel* mPicture = nullptr;
+};

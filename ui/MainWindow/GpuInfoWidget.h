@@ -1,0 +1,20 @@
+#pragma once
+// A display adapter's panel of the hardware dialog: name, memories and driver.
+
+#include "app/hardware/GPUDeviceInfo.h"
+#include "ui/MainWindow/HardInfoWidget.h"
+
+class GpuInfoWidget : public HardInfoWidget {
+    Q_OBJECT
+public:
+    GpuInfoWidget(const GPUDeviceInfo& info, QWidget* parent = nullptr);
+
+    // The vendor icon by the provider text; empty when none matches.
+    static QString iconFor(const QString& provider);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    GPUDeviceInfo mInfo;
+};

@@ -1,0 +1,74 @@
+#include "ui/MainWindow/MainWindowPanels.h"
+
+#include "app/CNuvrelApp.h"
+#include "resources/LocalResourceFolder.h"
+#include "ui/MainWindow/MainWindow.h"
+#include "ui/MainWindow/NuvrelPlayerWidget.h"
+
+bool MainWindowPanels::hasPlayerPanel() {
+    return window->playerPanel() != nullptr;
+}
+
+bool MainWindowPanels::playerShowsImage() {
+    return window->playerPanel() && window->playerPanel()->hasResource();
+}
+
+void MainWindowPanels::updateScalingPipeline() {
+    window->playerPanel()->updateScalingPipeline();
+}
+
+void MainWindowPanels::applyFaceEnhanceSettings() {
+    window->playerPanel()->applyFaceEnhanceSettings();
+}
+
+void MainWindowPanels::playerTryRefresh(bool full) {
+    window->playerPanel()->playerTryRefresh(full);
+}
+
+void MainWindowPanels::checkCustomScale() {
+    window->playerPanel()->checkCustomScale();
+}
+
+void MainWindowPanels::requestSuperLoad() {
+    auto* app = CNuvrelApp::instance();
+    if (app) emit app->sendProSuperLoad(window->playerPanel()->getRequiredModels());
+}
+
+QString MainWindowPanels::getCurrentFolder() {
+    auto folder = window->getCurrentFolder();
+    return folder ? QString::fromStdString(folder->GetPath()) : QString();
+}
+
+void MainWindowPanels::openImageFiles(const QString&) {
+    // The folder travels as the cell itself, not as its path.
+    auto* app = CNuvrelApp::instance();
+    if (app) app->openImageFiles(window->getCurrentFolder());
+}
+
+void MainWindowPanels::selectAllRes() {
+    window->selectAllRes();
+}
+
+void MainWindowPanels::deleteSelectedRes() {
+    window->deleteSelectedRes();
+}
+
+void MainWindowPanels::showMinimized() {
+    window->showMinimized();
+}
+
+bool MainWindowPanels::isMinimized() {
+    return window->isMinimized();
+}
+
+void MainWindowPanels::showNormal() {
+    window->showNormal();
+}
+
+void MainWindowPanels::setWindowIcoProcess(int value, int maximum) {
+    window->setWindowIcoProcess(value, maximum);
+}
+
+void MainWindowPanels::setWindowIcoState(int state) {
+    window->setWindowIcoState(state);
+}

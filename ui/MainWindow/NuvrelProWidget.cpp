@@ -1,0 +1,215 @@
+#include "ui/MainWindow/NuvrelProWidget.h"
+
+#include <QImage>
+#include <QScrollBar>
+
+#include "Decoder/Resource.h"
+#include "app/CNuvrelApp.h"
+#include "interface/CGlobal.h"
+#include "platform/component/CRoundWidget.h"
+#include "platform/component/CSplitLine.h"
+#include "platform/component/ComponentFunctions.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
+#include "ui/CScrollArea.h"
+#include "ui/MainWindow/ImageNavigator.h"
+#include "ui/MainWindow/NuvelExpProWidget.h"
+#include "ui/MainWindow/NuvrelBaseProWidget.h"
+#include "ui/MainWindow/NuvrelEixfControl.h"
+#include "ui/MainWindow/NuvrelFaceEnControl.h"
+#include "ui/MainWindow/NuvrelHeadTextControl.h"
+#include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "ui/MainWindow/NuvrelSuperAiControl.h"
+#include "ui/MainWindow/NuvrelTextControl.h"
+
+namespace {
+const QByteArray kSuperId = "SuperResolutionAIZELQ_1";
+const QByteArray kFaceId = "faceEnhancer";
+const QByteArray kExifId = "ImageExif";
+const QByteArray kTextId = "TextEffect";
+constexpr int kTextHeadHeight = 34;
+}  // namespace
+
+NuvrelProWidget::NuvrelProWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
+    mScroll = new CScrollArea(this, false);
+    mScroll->setFrameShape(QFrame::NoFrame);
+    mScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mScroll->verticalScrollBar()->setStyleSheet(
+        CGlobal::getScrollBarStyleSheet(4, 30, QStringLiteral("rgb(32,32,32)")));
+    mContent = new QWidget();
+    mContent->setStyleSheet(QStringLiteral("background:rgb(41,41,41);"));
+    mScroll->setWidget(mContent);
+    mScroll->setWidgetResizable(false);
+    mNavigatorFrame = new CRoundWidget(mContent, QColor(53, 53, 54), 4);
+    mNavigator = new ImageNavigator(mNavigatorFrame);
+    mTextHead = new NuvrelHeadTextControl(ProEffectData{nullptr, nullptr, nullptr, kTextId}, mContent);
+    mTextHead->setProHeight(kTextHeadHeight);
+    mTextHead->setEnabled(false);
+    mExportPanel = new NuvelExpProWidget(this);
+    mExportPanel->setStyleSheet(QStringLiteral("NuvelExpProWidget {background:rgb(61,62,63);}"));
+    connect(mExportPanel, &NuvelExpProWidget::sendExproHeightChanged, this,
+            &NuvrelProWidget::onProBaseHieghtChanged);
+    mLeftLine = new CSplitLine(this, 0, true);
+    mLeftLine->setSplitColor(QColor(0, 0, 0));
+    mBottomLine = new CSplitLine(this, 0, true);
+    mBottomLine->setSplitColor(QColor(0, 0, 0));
+
+    if (auto* app = CNuvrelApp::instance()) {
+        connect(app, &CNuvrelApp::sendPlayerRefrushFinish, this, &NuvrelProWidget::onPlayerRefreshFinSlt);
+        connect(app, &CNuvrelApp::sendProNeedRefrush, this, &NuvrelProWidget::onProNeedRefrushSlt);
+        connect(app, &CNuvrelApp::sendproCreateRefrush, this, &NuvrelProWidget::onPlayerCreateSlt);
+    }
+}
+
+void NuvrelProWidget::onPlayerCreateSlt(std::shared_ptr<BlockAttribute> block) {
+    mDescriptors.clear();
+    auto* app = CNuvrelApp::instance();
+    NuvrelPlayerWidget* player = app ? app->getPlayerWidget() : nullptr;
+    if (!player || !player->getPlayer()) return;
+    mDescriptors.append(ProEffectData{nullptr, nullptr, nullptr, kSuperId});
+    mDescriptors.append(ProEffectData{nullptr, nullptr, nullptr, kFaceId});
+    mDescriptors.append(ProEffectData{nullptr, nullptr, nullptr, kExifId});
+    auto blocks = player->getBlocks();
+    if (block && blocks && !blocks->empty())
+        mDescriptors.append(ProEffectData{blocks, block, block->GetAttribute("TextAttribute"), kTextId});
+    rebuildControls();
+}
+
+void NuvrelProWidget::rebuildControls() {
+    for (NuvrelBaseProWidget* control : mControls) control->setProShown(false);
+    QList<ProEffectData> missing;
+    for (const ProEffectData& descriptor : mDescriptors) {
+        NuvrelBaseProWidget* found = nullptr;
+        for (NuvrelBaseProWidget* control : mControls) {
+            if (control->getEffectId() == descriptor.effectId) {
+                found = control;
+                break;
+            }
+        }
+        if (found) {
+            found->setProData(descriptor);
+            found->setProShown(true);
+        } else {
+            missing.append(descriptor);
+        }
+    }
+    for (const ProEffectData& descriptor : missing) {
+        if (NuvrelBaseProWidget* control = createControl(descriptor)) mControls.append(control);
+    }
+    layoutPanel();
+}
+
+NuvrelBaseProWidget* NuvrelProWidget::makeControl(const ProEffectData& data, QWidget* parent) {
+    if (data.effectId == kSuperId) return new NuvrelSuperAiControl(data, parent);
+    if (data.effectId == kFaceId) return new NuvrelFaceEnControl(data, parent);
+    if (data.effectId == kExifId) return new NuvrelEixfControl(data, parent);
+    if (data.effectId == kTextId) return new NuvrelTextControl(data, parent);
+    return nullptr;
+}
+
+NuvrelBaseProWidget* NuvrelProWidget::createControl(const ProEffectData& data) {
+    if (!mFactory) return nullptr;
+    NuvrelBaseProWidget* control = mFactory(data, mContent);
+    if (!control) return nullptr;
+    control->updateUI(mScale);
+    connect(control, &NuvrelBaseProWidget::sendProControlHeightChanged, this,
+            &NuvrelProWidget::onProBaseHieghtChanged);
+    return control;
+}
+
+void NuvrelProWidget::onProNeedRefrushSlt() {
+    for (const ProEffectData& descriptor : mDescriptors) {
+        for (NuvrelBaseProWidget* control : mControls) {
+            if (control->getEffectId() == descriptor.effectId) {
+                control->setProData(descriptor);
+                control->setProShown(true);
+                break;
+            }
+        }
+    }
+}
+
+void NuvrelProWidget::rebuildNavigatorPixmap() {
+    mNavigatorPixmap = QPixmap();
+    if (!mShownResource) return;
+    const QString path = QString::fromStdString(mShownResource->GetFullPath());
+    QImage image(path);
+    if (image.isNull()) return;
+    mNavigatorPixmap =
+        QPixmap::fromImage(image.scaled(640, 640, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void NuvrelProWidget::fitNavigator() {
+    const QSize box = mNavigatorFrame->size();
+    if (mNavigatorPixmap.isNull()) {
+        mNavigator->setGeometry(0, 0, box.width(), box.height());
+        return;
+    }
+    int w = 0;
+    int h = 0;
+    getScaledSize(box, mNavigatorPixmap.size(), w, h);
+    mNavigator->setGeometry((box.width() - w) / 2, (box.height() - h) / 2, w, h);
+}
+
+void NuvrelProWidget::onPlayerRefreshFinSlt(std::shared_ptr<Resource> resource) {
+    if (resource != mShownResource) {
+        mShownResource = resource;
+        rebuildNavigatorPixmap();
+        fitNavigator();
+        mTextHead->setEnabled(resource != nullptr);
+    }
+    mNavigator->setNavPixmap(mNavigatorPixmap);
+    if (!resource) onPlayerCreateSlt(nullptr);
+}
+
+void NuvrelProWidget::onProBaseHieghtChanged() {
+    layoutPanel();
+}
+
+void NuvrelProWidget::resizeEvent(QResizeEvent* event) {
+    UpdateInterfaceWidget::resizeEvent(event);
+    layoutPanel();
+}
+
+void NuvrelProWidget::layoutPanel() {
+    const double s = mScale;
+    const int scrollValue = mScroll->verticalScrollBar()->value();
+    mScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mNavigatorFrame->setGeometry(int(8 * s), int(4 * s), width() - 2 * int(8 * s), int(98 * s));
+    fitNavigator();
+    int y = mNavigatorFrame->y() + mNavigatorFrame->height();
+    if (mExportPanel->width() != width()) mExportPanel->setFixedWidth(width());
+    mExportPanel->move(0, height() - mExportPanel->height());
+    if (!mControls.isEmpty()) mExportPanel->setTitlePosX(mControls.first()->getValueX());
+    const int contentWidth = width();
+    for (NuvrelBaseProWidget* control : mControls) {
+        if (!control->isProShown()) {
+            control->hide();
+            continue;
+        }
+        y += int(8 * s);
+        control->setProSize(contentWidth, int(control->getProHeight() * s));
+        control->move(0, y);
+        control->show();
+        y += control->height();
+    }
+    y += int(8 * s);
+    mTextHead->setProSize(contentWidth, int(kTextHeadHeight * s));
+    mTextHead->move(0, y);
+    y += mTextHead->height() + int(8 * s);
+    mContent->resize(contentWidth, y);
+    mScroll->setGeometry(0, 0, width(), mExportPanel->y());
+    mScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mScroll->verticalScrollBar()->setValue(scrollValue);
+    mLeftLine->setGeometry(0, 0, 1, height());
+    mBottomLine->setGeometry(0, mExportPanel->y() - 1, width(), 1);
+}
+
+void NuvrelProWidget::updateUI(const double& scale) {
+    mScale = scale;
+    for (NuvrelBaseProWidget* control : mControls) control->updateUI(scale);
+    mTextHead->updateUI(scale);
+    mNavigator->updateUI(scale);
+    mExportPanel->updateUI(scale);
+    layoutPanel();
+}

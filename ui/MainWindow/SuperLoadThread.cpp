@@ -1,0 +1,60 @@
+#include "ui/MainWindow/SuperLoadThread.h"
+
+#include "app/CNuvrelApp.h"
+#include "common/ImageAI/ModelKey.h"
+#include "modelmanager/AIModelManager.h"
+#include "modelmanager/ModelFile.h"
+
+SuperLoadThread::SuperLoadThread() : QThread(nullptr) {
+    qRegisterMetaType<ModelError>("ModelError");
+    if (auto* app = CNuvrelApp::instance()) {
+        if (AIModelManager* models = app->getAIModelManager()) {
+            connect(models, SIGNAL(sig_model_download_process(qint64, qint64)), this,
+                    SIGNAL(sendLoadProcess(qint64, qint64)));
+        }
+    }
+}
+
+SuperLoadThread::~SuperLoadThread() {
+    wait();
+}
+
+std::shared_ptr<ModelManager> SuperLoadThread::managerFor(const std::string& category) const {
+    if (managers) return managers(category);
+    auto* app = CNuvrelApp::instance();
+    return app ? app->getModelManager(category) : nullptr;
+}
+
+void SuperLoadThread::requestStop() {
+    if (auto* app = CNuvrelApp::instance()) {
+        if (AIModelManager* models = app->getAIModelManager()) models->cancelDownload(true);
+    }
+    // The managers this thread asks may be outside the application's registry (tests): they are
+    // told too, so a blocked request returns.
+    if (managers) {
+        for (const VideoAIEffect::Operation& operation : operations) {
+            if (auto manager = managers(operation.category)) manager->requestCancelDownload(true);
+        }
+    }
+    stopFlag = true;
+}
+
+void SuperLoadThread::run() {
+    bool finish = true;
+    int error = ModelError::None;
+    for (const VideoAIEffect::Operation& operation : operations) {
+        if (stopFlag) return;
+        if (!operation.key || operation.key->name.empty()) continue;
+        std::shared_ptr<ModelManager> manager = managerFor(operation.category);
+        if (!manager || !manager->checkModelKey(operation.key->name, true)) continue;
+        std::shared_ptr<ModelFile> file = manager->requestModel(operation.key->name);
+        if (!file) {
+            finish = false;
+            error = manager->getLastError();
+            break;
+        }
+        emit sendLoadOneFinish();
+    }
+    if (stopFlag) return;
+    emit sendLoadModeFinish(finish, static_cast<ModelError>(error));
+}

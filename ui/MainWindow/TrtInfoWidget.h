@@ -1,0 +1,35 @@
+#pragma once
+// A CUDA device's panel of the hardware dialog: its TensorRT version with a Supported or
+// Unsupported badge, the CUDA driver version (with an update link below 11.1) and the compute
+// capability.
+
+#include <QRect>
+
+#include "ui/MainWindow/HardInfoWidget.h"
+#include "update/TensorRTInfo.h"
+
+class TrtInfoWidget : public HardInfoWidget {
+    Q_OBJECT
+public:
+    TrtInfoWidget(const TensorRTInfo& info, bool supported, QWidget* parent = nullptr);
+
+    QString badgeText() const;
+    // The CUDA driver is older than 11.1: the panel links to the driver update page.
+    bool needsDriverUpdate() const;
+    QRect linkArea() const { return mLinkArea; }
+    bool isLinkHovered() const { return mHovered; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void paintHalf(QPainter& painter, const QRect& half, const QString& label, const QString& value,
+                   bool link);
+
+    TensorRTInfo mInfo;
+    bool mSupported;
+    QRect mLinkArea;
+    bool mHovered = false;
+    bool mPressed = false;
+};
