@@ -24,8 +24,10 @@ namespace {
 
 // Commands owned by dialogs that may not be part of this build are reached by name, so a missing
 // one does nothing instead of failing to link.
-void invokeApp(const char* slot) {
-    if (auto* app = CNuvrelApp::instance()) QMetaObject::invokeMethod(app, slot, Qt::DirectConnection);
+// Runs `action` on the application object when there is one (tests may build the bar alone).
+template <typename Action>
+void withApp(Action action) {
+    if (auto* app = CNuvrelApp::instance()) action(*app);
 }
 
 CSvgButton* makeWindowButton(QWidget* parent, const QString& prefix) {
@@ -186,10 +188,10 @@ void MainHeadWidget::buildMenus() {
     settings->setShortcutContext(Qt::WindowShortcut);
     addAction(settings);
     connect(settings, &QAction::triggered, this, [this] {
-        if (mActionsEnabled) invokeApp("showSettings");
+        if (mActionsEnabled) withApp([](CNuvrelApp& app) { app.showSettings(); });
     });
     mProxyAction = mMainMenu->addAction(tr("Proxy Settings"));
-    connect(mProxyAction, &QAction::triggered, this, [] { invokeApp("showProxySettings"); });
+    connect(mProxyAction, &QAction::triggered, this, [] { withApp([](CNuvrelApp& app) { app.showProxySettings(); }); });
     mMainMenu->addSeparator();
     QAction* updates = mMainMenu->addAction(tr("Check for Updates"));
     connect(updates, &QAction::triggered, this, [this] {
@@ -197,7 +199,7 @@ void MainHeadWidget::buildMenus() {
         if (auto* app = CNuvrelApp::instance()) app->checkUpdate();
     });
     mDownloadAllAction = mMainMenu->addAction(tr("Download All Models"));
-    connect(mDownloadAllAction, &QAction::triggered, this, [] { invokeApp("showModelDownloadAll"); });
+    connect(mDownloadAllAction, &QAction::triggered, this, [] { withApp([](CNuvrelApp& app) { app.showModelDownloadAll(); }); });
     mMainMenu->addSeparator();
     mMainMenu->addMenu(mLanguageMenu);
     QAction* help = mMainMenu->addAction(tr("Help"));

@@ -8,6 +8,7 @@
 #include "platform/component/CTextButton.h"
 #include "platform/log/CLog.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "ui/SettingWidget/CExifInfoDialog.h"
 #include "ui/UIStyle.h"
 
 NuvrelEixfControl::NuvrelEixfControl(const ProEffectData& data, QWidget* parent)
@@ -45,6 +46,11 @@ void NuvrelEixfControl::onViewClicked() {
     NuvrelPlayerWidget* player = app ? app->getPlayerWidget() : nullptr;
     if (!player || !player->hasResource()) return;
     emit sendViewPromptRequested();
+    // Window-modal without a nested loop: the dialog reads the selected image on its own thread.
+    auto* dialog = new CExifInfoDialog(window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->show();
 }
 
 void NuvrelEixfControl::updateProUI() {

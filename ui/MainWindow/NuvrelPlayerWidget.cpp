@@ -135,7 +135,10 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory)
     installEventFilter(this);
     mViewHost->installEventFilter(this);
     auto* app = CNuvrelApp::instance();
-    if (app) app->setPlayerWidget(this);
+    if (app) {
+        app->setPlayerWidget(this);
+        app->setPreviewPlayer(this);
+    }
     QMetaObject::invokeMethod(this, "initPlayer", Qt::QueuedConnection);
 
     connect(mModelThread, &CLoadModelInfoThread::sendLoadModelInfoFinish, this,
@@ -179,6 +182,7 @@ NuvrelPlayerWidget::~NuvrelPlayerWidget() {
     if (mPlayer || mOwnPlayer) releasePlayer();
     if (auto* app = CNuvrelApp::instance(); app && app->getPlayerWidget() == this)
         app->setPlayerWidget(nullptr);
+    if (auto* app = CNuvrelApp::instance(); app && app->getPreviewPlayer() == this) app->setPreviewPlayer(nullptr);
 }
 
 CSvgButton* NuvrelPlayerWidget::makeHeadButton(const QString& prefix, bool separator) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QSize>
@@ -17,6 +18,7 @@
 #include "common/ImageAIEffects/VideoAIEffect.h"
 #include "modelmanager/ModelManager.h"
 #include "platform/component/UpdateInterfaceWidget.h"
+#include "ui/IPreviewPlayer.h"
 #include "pluginbase/OpenGL/GLController/PopupContent.h"
 #include "ui/MainWindow/LoadModelState.h"
 #include "ui/MainWindow/PlayDialog.h"
@@ -40,7 +42,8 @@ class VideoEffect;
 
 using CellPtr = std::shared_ptr<Cell>;
 
-class NuvrelPlayerWidget : public UpdateInterfaceWidget {
+// It is also the preview player the settings page and the prompt dialog reach.
+class NuvrelPlayerWidget : public UpdateInterfaceWidget, public IPreviewPlayer {
     Q_OBJECT
 public:
     using BlockList = std::vector<std::shared_ptr<BlockAttribute>>;
@@ -53,8 +56,10 @@ public:
     IPlayerZELQ* getPlayer() const { return mPlayer; }
     std::shared_ptr<BlockList> getBlocks() const { return mBlocks; }
     std::shared_ptr<Resource> getCurResource() const { return mResource; }
+    std::shared_ptr<Resource> getCurResource() override { return mResource; }
     CellPtr getCurrentCell() const { return mCell; }
     bool hasResource() const { return mResource != nullptr || mStandIn; }
+    bool hasResource() override { return std::as_const(*this).hasResource(); }
     PairF getImageSize() const;
     void resetView();
     void resetPlayer();
@@ -72,11 +77,11 @@ public:
     void updateUI(const double& scale) override;
 
     // Refresh and models.
-    void playerTryRefresh(bool autoLoad);
+    void playerTryRefresh(bool autoLoad) override;
     void loadAndRefresh();
     void checkCustomScale();
     std::vector<VideoAIEffect::Operation> getRequiredModels();
-    void updateScalingPipeline();
+    void updateScalingPipeline() override;
     void applyFaceEnhanceSettings();
     void updateResolutionLabels();
     void reinitPipeline();

@@ -2,6 +2,7 @@
 // read back from config.json itself.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "ui/MainWindow/NuvrelFaceEnControl.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/MainWindow/NuvrelProInfo.h"
+#include "ui/SettingWidget/CExifInfoDialog.h"
 
 using namespace paneltest;
 
@@ -84,6 +86,16 @@ TEST(PromptPanelTest, ViewFollowsTheSelectionAndNeedsAnImage) {
     player()->setCurrentImage(std::make_shared<LocalResourceFolder>(0, "img"), {}, PairF(640, 480));
     click(panel.getViewButton());
     EXPECT_EQ(spy.count(), 1);
+    // The prompt information dialog opens over the panel.
+    CExifInfoDialog* shown = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<CExifInfoDialog*>(widget);
+            if (dialog && dialog->isVisible()) shown = dialog;
+        }
+        return shown != nullptr;
+    }, 5000));
+    shown->close();
     player()->setCurrentImage({}, {}, PairF());
 
     emit app()->sendDelResEnabeld(false);
