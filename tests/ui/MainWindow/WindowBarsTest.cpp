@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +22,7 @@
 #include "platform/component/CTextSvgButton.h"
 #include "platform/component/PSlider.h"
 #include "resources/LocalResourceFolder.h"
+#include "resources/LocalResourceManager.h"
 #include "ui/CResModeWidget.h"
 #include "ui/MainWindow/MainHeadWidget.h"
 #include "ui/MainWindow/NuvelResMenuWidget.h"
@@ -276,6 +278,37 @@ std::shared_ptr<LocalResourceFolder> folderOf(int count) {
         folder->Append(child);
     }
     return folder;
+}
+
+TEST(FolderHead, TitleCountsTheImagesOfTheList) {
+    ASSERT_TRUE(ensureResourceList());
+    resourceList()->Clear();
+    QTemporaryDir dir;
+    QStringList files;
+    QImage picture(8, 6, QImage::Format_RGB32);
+    for (int i = 0; i < 250; ++i) {
+        picture.fill(QColor(i, 255 - i, 40));
+        files << dir.filePath(QString("p%1.png").arg(i));
+        ASSERT_TRUE(picture.save(files.back()));
+    }
+    QWidget window;
+    window.resize(400, 40);
+    auto* head = new NuvelResMenuWidget(&window);
+    head->updateUI(1.0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitFor([&] { return !head->backArea().isEmpty(); }));
+    const int emptyWidth = head->backArea().width();
+    app()->loadFiles(files, nullptr, false);
+    ASSERT_TRUE(waitImportIdle());
+    ASSERT_EQ(app()->countImages(), 250);
+    EXPECT_EQ(head->titleText(), "All Images (250)");
+    // The painted back area grows by the count's width.
+    head->update();
+    EXPECT_TRUE(waitFor([&] { return head->backArea().width() > emptyWidth; }));
+    screenshot(&window, "folder_head_250");
+    resourceList()->Clear();
+    EXPECT_EQ(head->titleText(), "All Images");
 }
 
 TEST(FolderHead, PopupListsTwelveRowsWithoutASliderAndScrollsThirteen) {
