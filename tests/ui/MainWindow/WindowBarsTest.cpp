@@ -5,6 +5,7 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QJsonObject>
 #include <QMenu>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@
 #include "PanelTestSupport.h"
 #include "app/CNuvrelApp.h"
 #include "interface/CGlobal.h"
+#include "interface/CLanguage.h"
 #include "platform/component/CSplitLine.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CSvgWidget.h"
@@ -109,6 +111,49 @@ TEST_F(HeadBar, MenuTakesTheButtonWidthForLanguagesOutsideTheWideSix) {
     head->prepareMainMenu();
     EXPECT_EQ(head->mainMenu()->minimumWidth(), head->menuButton()->width());
     EXPECT_EQ(head->mainMenu()->maximumWidth(), head->menuButton()->width());
+}
+
+// The runs with a preset language: six languages with long entries keep the menu's natural width,
+// the others (Korean among them) take the menu button's.
+TEST_F(HeadBar, MenuWidthFollowsThePresetLanguage) {
+    const QString preset = QString::fromLocal8Bit(qgetenv("PM_TEST_LANGUAGE"));
+    if (preset.isEmpty()) GTEST_SKIP() << "the runs with a preset language check this";
+    ASSERT_EQ(CLanguage::getInstance()->getLang(), preset);
+    head->prepareMainMenu();
+    QMenu* menu = head->mainMenu();
+    const int button = head->menuButton()->width();
+    ASSERT_GT(button, 0);
+    // The longest entry as this language writes it, in the menu's own font.
+    QString longest;
+    int needed = 0;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        const int width = QFontMetrics(menu->font()).horizontalAdvance(action->text().remove('&'));
+        if (width > needed) {
+            needed = width;
+            longest = action->text();
+        }
+    }
+    ASSERT_GT(needed, 0);
+    if (QStringList{"de", "ja", "fr", "it", "es", "pt"}.contains(preset)) {
+        EXPECT_EQ(menu->minimumWidth(), 0);
+        EXPECT_EQ(menu->maximumWidth(), QWIDGETSIZE_MAX);
+        EXPECT_GE(menu->sizeHint().width(), needed) << longest.toStdString();
+        // Held to the button's width the longest entry would be cut.
+        EXPECT_GT(menu->sizeHint().width(), button) << longest.toStdString();
+    } else {
+        EXPECT_EQ(menu->minimumWidth(), button);
+        EXPECT_EQ(menu->maximumWidth(), button);
+    }
+    menu->popup(head->mapToGlobal(QPoint(0, head->height())));
+    ASSERT_TRUE(waitFor([menu] { return menu->isVisible(); }));
+    screenshot(menu, "head_menu_" + preset);
+    if (QStringList{"de", "ja", "fr", "it", "es", "pt"}.contains(preset)) {
+        EXPECT_GE(menu->width(), needed) << longest.toStdString();
+    } else {
+        EXPECT_EQ(menu->width(), button);
+    }
+    menu->hide();
 }
 
 TEST_F(HeadBar, ZoomStateSetsTheMaximiseButtonOncePerState) {
