@@ -221,6 +221,19 @@ QString CExpProcessWidget::finishErrorText(int code) {
     }
 }
 
+SRSScale CExpProcessWidget::targetScaleFor(int upscale, int customW, int customH) {
+    SRSScale target = SRSScale::FromRatio(1);
+    if (upscale == -1) {
+        target.SetCustomSize(PairF(ValueKey(customW, 1e-9), ValueKey(customH, 1e-9)));
+    } else if (upscale < 9) {
+        target.SetRatio(upscale);
+    } else {
+        // 1000 to 4000 name the preset resolutions 1 to 4.
+        target.SetResolution(upscale / 1000);
+    }
+    return target;
+}
+
 void CExpProcessWidget::initStartExport() {
     if (!mExporter) return;
     auto* app = CNuvrelApp::instance();
@@ -265,19 +278,11 @@ void CExpProcessWidget::initStartExport() {
         mExporter->setFaceEnhance(app->getFaceEnhanEnabled());
         mExporter->setFaceEnhanceMode(app->getFaceEnhanBlend());
     }
-    SRSScale target = SRSScale::FromRatio(1);
     const int upscale = app ? app->getUpScale() : 2;
-    if (upscale == -1) {
-        int w = -1;
-        int h = -1;
-        app->getCustomScale(w, h);
-        target.SetCustomSize(PairF(ValueKey(w, 1e-9), ValueKey(h, 1e-9)));
-    } else if (upscale < 9) {
-        target.SetRatio(upscale);
-    } else {
-        target.SetResolution(upscale / 1000);
-    }
-    mExporter->setTargetScaleRatio(target);
+    int customW = -1;
+    int customH = -1;
+    if (app && upscale == -1) app->getCustomScale(customW, customH);
+    mExporter->setTargetScaleRatio(targetScaleFor(upscale, customW, customH));
     if (player) mExporter->setBlocks(player->getBlocks());
     if (!mExporter->start()) done(-1);
 }

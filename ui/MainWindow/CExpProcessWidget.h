@@ -18,6 +18,7 @@
 
 #include "ImageOutput/PictureOutputThread.h"
 #include "common/ImageAI/ModelKey.h"
+#include "common/ImageAIEffects/SRSScale.h"
 #include "modelmanager/ModelManager.h"
 #include "ui/CNuvrelDialog.h"
 #include "utils/PairF.h"
@@ -57,6 +58,9 @@ public:
     static QString finishErrorText(int code);
     static QString getCpuBrandName();
     static QString getHardwareIcon(const QString& hardwareName);
+    // The export's target from the application's upscale choice: -1 the custom size, below 9 a
+    // ratio, otherwise a preset resolution in thousands.
+    static SRSScale targetScaleFor(int upscale, int customW, int customH);
     void updateImageInfo(const CellPtr& cell, const QString& path, int width, int height, int first,
                          int second);
     void setStatusText(const QString& text, const QColor& colour);

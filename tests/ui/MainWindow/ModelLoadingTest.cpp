@@ -502,3 +502,23 @@ TEST_F(ExportDownload, NothingToDownloadNamesTheFirstModel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExportTarget, ThousandsPickPresetResolutionsAndMinusOneTheCustomSize) {
+    // 1000 to 4000 are the preset resolutions 1 to 4, not ratios (ratios stop below 9).
+    for (const int resolution : {1, 2, 3, 4}) {
+        SCOPED_TRACE(resolution);
+        const SRSScale target = CExpProcessWidget::targetScaleFor(resolution * 1000, -1, -1);
+        EXPECT_TRUE(target.UsesResolution());
+        EXPECT_EQ(target.GetResolution(), resolution);
+        EXPECT_EQ(target.GetTargetBox(), SRSScale::FromResolution(resolution).GetTargetBox());
+    }
+    const SRSScale custom = CExpProcessWidget::targetScaleFor(-1, 1234, 566);
+    EXPECT_TRUE(custom.HasCustomSize());
+    EXPECT_FALSE(custom.UsesResolution());
+    EXPECT_EQ(static_cast<int>(custom.GetCustomSize().x.value), 1234);
+    EXPECT_EQ(static_cast<int>(custom.GetCustomSize().y.value), 566);
+}
+
+}  // namespace

@@ -45,12 +45,16 @@ CNuvrelApp* makeApp() {
     instance->setDataFolder(sDir->path());
     QFile config(sDir->filePath("config.json"));
     config.open(QIODevice::WriteOnly);
-    config.write(R"({"loadPreResTip": false, "AI_DEVICE_NAME": "CPU", "FirChangModel": true})");
+    // A run of its own may preset the interface language (it is fixed for a process).
+    const QByteArray language = qgetenv("PM_TEST_LANGUAGE");
+    config.write(R"({"loadPreResTip": false, "AI_DEVICE_NAME": "CPU", "FirChangModel": true)" +
+                 (language.isEmpty() ? QByteArray() : QByteArray(R"(, "lang": ")") + language + '"') + "}");
     config.close();
     sData = std::make_shared<CNuvrelData>();
     sData->Init(sDir->path().toStdString());
     CNuvrelData::SetInstance(sData);
     ConfigWin::getInstance()->setStoreSource([] { return sData->GetConfigurations().lock(); });
+    if (!language.isEmpty()) instance->loadTranslator();
     UIStyle::getInstance()->setUiStyle("Dark", "en");
     CGlobal::getInstance()->initOptionTables();
     auto recording = std::make_shared<RecordingDesktopServices>();

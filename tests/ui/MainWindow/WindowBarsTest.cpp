@@ -5,15 +5,18 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QJsonObject>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "PanelTestSupport.h"
 #include "app/CNuvrelApp.h"
 #include "interface/CGlobal.h"
+#include "interface/CLanguage.h"
 #include "platform/component/CSplitLine.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CSvgWidget.h"
@@ -21,6 +24,7 @@
 #include "platform/component/CTextSvgButton.h"
 #include "platform/component/PSlider.h"
 #include "resources/LocalResourceFolder.h"
+#include "resources/LocalResourceManager.h"
 #include "ui/CResModeWidget.h"
 #include "ui/MainWindow/MainHeadWidget.h"
 #include "ui/MainWindow/NuvelResMenuWidget.h"
@@ -107,6 +111,49 @@ TEST_F(HeadBar, MenuTakesTheButtonWidthForLanguagesOutsideTheWideSix) {
     head->prepareMainMenu();
     EXPECT_EQ(head->mainMenu()->minimumWidth(), head->menuButton()->width());
     EXPECT_EQ(head->mainMenu()->maximumWidth(), head->menuButton()->width());
+}
+
+// The runs with a preset language: six languages with long entries keep the menu's natural width,
+// the others (Korean among them) take the menu button's.
+TEST_F(HeadBar, MenuWidthFollowsThePresetLanguage) {
+    const QString preset = QString::fromLocal8Bit(qgetenv("PM_TEST_LANGUAGE"));
+    if (preset.isEmpty()) GTEST_SKIP() << "the runs with a preset language check this";
+    ASSERT_EQ(CLanguage::getInstance()->getLang(), preset);
+    head->prepareMainMenu();
+    QMenu* menu = head->mainMenu();
+    const int button = head->menuButton()->width();
+    ASSERT_GT(button, 0);
+    // The longest entry as this language writes it, in the menu's own font.
+    QString longest;
+    int needed = 0;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        const int width = QFontMetrics(menu->font()).horizontalAdvance(action->text().remove('&'));
+        if (width > needed) {
+            needed = width;
+            longest = action->text();
+        }
+    }
+    ASSERT_GT(needed, 0);
+    if (QStringList{"de", "ja", "fr", "it", "es", "pt"}.contains(preset)) {
+        EXPECT_EQ(menu->minimumWidth(), 0);
+        EXPECT_EQ(menu->maximumWidth(), QWIDGETSIZE_MAX);
+        EXPECT_GE(menu->sizeHint().width(), needed) << longest.toStdString();
+        // Held to the button's width the longest entry would be cut.
+        EXPECT_GT(menu->sizeHint().width(), button) << longest.toStdString();
+    } else {
+        EXPECT_EQ(menu->minimumWidth(), button);
+        EXPECT_EQ(menu->maximumWidth(), button);
+    }
+    menu->popup(head->mapToGlobal(QPoint(0, head->height())));
+    ASSERT_TRUE(waitFor([menu] { return menu->isVisible(); }));
+    screenshot(menu, "head_menu_" + preset);
+    if (QStringList{"de", "ja", "fr", "it", "es", "pt"}.contains(preset)) {
+        EXPECT_GE(menu->width(), needed) << longest.toStdString();
+    } else {
+        EXPECT_EQ(menu->width(), button);
+    }
+    menu->hide();
 }
 
 TEST_F(HeadBar, ZoomStateSetsTheMaximiseButtonOncePerState) {
@@ -276,6 +323,37 @@ std::shared_ptr<LocalResourceFolder> folderOf(int count) {
         folder->Append(child);
     }
     return folder;
+}
+
+TEST(FolderHead, TitleCountsTheImagesOfTheList) {
+    ASSERT_TRUE(ensureResourceList());
+    resourceList()->Clear();
+    QTemporaryDir dir;
+    QStringList files;
+    QImage picture(8, 6, QImage::Format_RGB32);
+    for (int i = 0; i < 250; ++i) {
+        picture.fill(QColor(i, 255 - i, 40));
+        files << dir.filePath(QString("p%1.png").arg(i));
+        ASSERT_TRUE(picture.save(files.back()));
+    }
+    QWidget window;
+    window.resize(400, 40);
+    auto* head = new NuvelResMenuWidget(&window);
+    head->updateUI(1.0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitFor([&] { return !head->backArea().isEmpty(); }));
+    const int emptyWidth = head->backArea().width();
+    app()->loadFiles(files, nullptr, false);
+    ASSERT_TRUE(waitImportIdle());
+    ASSERT_EQ(app()->countImages(), 250);
+    EXPECT_EQ(head->titleText(), "All Images (250)");
+    // The painted back area grows by the count's width.
+    head->update();
+    EXPECT_TRUE(waitFor([&] { return head->backArea().width() > emptyWidth; }));
+    screenshot(&window, "folder_head_250");
+    resourceList()->Clear();
+    EXPECT_EQ(head->titleText(), "All Images");
 }
 
 TEST(FolderHead, PopupListsTwelveRowsWithoutASliderAndScrollsThirteen) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@
 #include "PanelTestSupport.h"
 #include "app/CNuvrelApp.h"
 #include "interface/CGlobal.h"
+#include "resources/LocalResourceManager.h"
+#include "platform/component/CCheckBox.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
@@ -204,6 +207,129 @@ TEST(ExportStart, AnUnwritableFolderGivesTheMessageWithOneCloseButton) {
     EXPECT_TRUE(QFileInfo(dir.filePath("made/here")).isDir());
     // The probe leaves nothing behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"file"});
+}
+
+}  // namespace
+
+namespace {
+
+// How the previous-images question is answered: a button index, or -1 to close the box.
+struct PromptAnswer {
+    int button;
+    bool tick;
+};
+
+struct PromptSeen {
+    bool asked = false;
+    QString text;
+    QString info;
+    QString checkText;
+    QStringList buttons;
+};
+
+TEST_F(Window, PreviousImagesPromptLoadsOnYesAndRemembersATickedAnswer) {
+    ASSERT_TRUE(ensureResourceList());
+    resourceList()->Clear();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("earlier.png");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(200, 80, 20));
+    ASSERT_TRUE(picture.save(file));
+    app()->loadFiles({file}, nullptr, false);
+    ASSERT_TRUE(waitImportIdle());
+    ASSERT_EQ(app()->countImages(), 1);
+    const QString saved = QDir(dataFolder()).filePath("localRes.json");
+    // The list's own writer, as the window's close step uses it.
+    resourceList()->Save(saved.toStdString());
+    ASSERT_TRUE(QFileInfo::exists(saved));
+
+    struct Row {
+        const char* name;
+        bool tip;
+        bool loadBefore;
+        PromptAnswer answer;
+        bool asked;
+        bool loaded;
+        bool tipAfter;
+        bool loadAfter;
+    };
+    const Row rows[] = {
+        {"no", true, true, {0, false}, true, false, true, true},
+        {"closed", true, true, {-1, false}, true, false, true, true},
+        {"yes", true, false, {1, false}, true, true, true, false},
+        {"yes, remembered", true, false, {1, true}, true, true, false, true},
+        {"no, remembered", true, true, {0, true}, true, false, false, false},
+        {"remembered yes", false, true, {0, false}, false, true, false, true},
+        {"remembered no", false, false, {0, false}, false, false, false, false},
+    };
+    CGlobal* global = CGlobal::getInstance();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        resourceList()->Clear();
+        ASSERT_EQ(app()->countImages(), 0);
+        global->setLoadPreResTip(row.tip);
+        global->setLoadPreResource(row.loadBefore);
+        auto seen = std::make_shared<PromptSeen>();
+        auto watching = std::make_shared<bool>(true);
+        const PromptAnswer answer = row.answer;
+        pollWhile([seen, watching, answer] {
+            if (!*watching) return true;
+            auto* box = qobject_cast<CMessageBox*>(visibleTopLevel("CMessageBox"));
+            if (!box) return false;
+            seen->asked = true;
+            seen->text = box->getTextLabel() ? box->getTextLabel()->getText() : QString();
+            seen->info = box->getInfoLabel() ? box->getInfoLabel()->getText() : QString();
+            seen->checkText = box->getCheckBox() ? box->getCheckBox()->getText() : QString();
+            for (CTextButton* button : box->getButtons()) seen->buttons << button->getText();
+            if (answer.tick && box->getCheckBox())
+                QTest::mouseClick(box->getCheckBox(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 10));
+            if (answer.button < 0) {
+                box->close();
+            } else if (answer.button < box->getButtons().size()) {
+                QTest::mouseClick(box->getButtons().at(answer.button), Qt::LeftButton);
+            }
+            return true;
+        });
+        window->onLastResCheckSlt();
+        // Nothing may be left asking when the call has returned.
+        QTest::qWait(100);
+        *watching = false;
+        EXPECT_EQ(visibleTopLevel("CMessageBox"), nullptr);
+        ASSERT_TRUE(waitImportIdle());
+        EXPECT_EQ(seen->asked, row.asked);
+        EXPECT_EQ(app()->countImages(), row.loaded ? 1 : 0);
+        EXPECT_EQ(global->getLoadPreResTip(), row.tipAfter);
+        EXPECT_EQ(global->getLoadPreResource(), row.loadAfter);
+        if (row.asked) {
+            EXPECT_EQ(seen->text, "Continue with your last images ?");
+            EXPECT_EQ(seen->info, "Click 'Yes' to load your previous images.");
+            EXPECT_EQ(seen->checkText, "Don't show this again");
+            EXPECT_EQ(seen->buttons, (QStringList{"No", "Yes"}));
+        }
+    }
+
+    // Without a previous list nothing is asked or loaded.
+    resourceList()->Clear();
+    ASSERT_TRUE(QFile::remove(saved));
+    global->setLoadPreResTip(true);
+    auto asked = std::make_shared<bool>(false);
+    auto watching = std::make_shared<bool>(true);
+    pollWhile([asked, watching] {
+        if (!*watching) return true;
+        if (QWidget* box = visibleTopLevel("CMessageBox")) {
+            *asked = true;
+            box->close();
+            return true;
+        }
+        return false;
+    });
+    window->onLastResCheckSlt();
+    QTest::qWait(200);
+    *watching = false;
+    EXPECT_FALSE(*asked);
+    EXPECT_EQ(app()->countImages(), 0);
+    global->setLoadPreResTip(false);
+    global->setLoadPreResource(true);
 }
 
 }  // namespace

@@ -320,7 +320,9 @@ TEST(EndToEnd, AddEnhanceExportAndClose) {
     config["ExpPath"] = exportFolder;
     config["ExpOpenFolder"] = true;
     config["ExpShutdown"] = false;
-    config["ExpFormat"] = "PNG   [8 bits]";
+    // One blank where the list has three: not a listed format, so the export writes what the
+    // panel shows for it, an 8-bit PNG.
+    config["ExpFormat"] = "PNG [8 bits]";
     config["NextImageAutoRand"] = true;
     QFile file(data + "/config.json");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -364,6 +366,13 @@ TEST(EndToEnd, AddEnhanceExportAndClose) {
         cv::imread((exportFolder + "/" + outputs.front()).toStdString(), cv::IMREAD_COLOR);
     ASSERT_EQ(exported.cols, 600);
     ASSERT_EQ(exported.rows, 400);
+    QFile written(exportFolder + "/" + outputs.front());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.read(8), QByteArray("\x89PNG\r\n\x1a\n", 8)) << "not a PNG file";
+    written.close();
+    const cv::Mat stored =
+        cv::imread((exportFolder + "/" + outputs.front()).toStdString(), cv::IMREAD_UNCHANGED);
+    EXPECT_EQ(stored.depth(), CV_8U);
 
     // The super-resolution filter alone on the same picture with the shipped x2 model.
     scaletest::ScalingHost shipped(scaletest::kShipped, true);
