@@ -44,40 +44,16 @@
 #include "resources/ProjectResource.h"
 #include "utils/JsonConfigurations.h"
 #include "utils/PluginHostInterface.h"
+#include "bench/ProcessMeasures.h"
 
 namespace {
 
+using bench::ReadBytes;
+using bench::StatusMB;
+using bench::ResetPeak;
+using bench::UsableCpus;
+
 using Clock = std::chrono::steady_clock;
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    return bytes.str();
-}
-
-double StatusMB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(field);
-    while (std::getline(status, line)) {
-        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
-            return std::stod(line.substr(length + 1)) / 1024.0;
-    }
-    return 0.0;
-}
-
-void ResetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
-int UsableCpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 // The model file handed to the inference host, read once.
 class BytesModelFile : public ModelFile {

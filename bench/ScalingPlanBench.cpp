@@ -29,38 +29,18 @@
 #include "modelmanager/ModelFile.h"
 #include "modelmanager/ModelInfoJson.h"
 #include "platform/log/CLog.h"
+#include "bench/ProcessMeasures.h"
 
 namespace {
+
+using bench::ReadBytes;
+using bench::StatusMB;
+using bench::ResetPeak;
 
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    return bytes.str();
-}
-
-// A figure of /proc/self/status in megabytes ("VmHWM", "VmRSS").
-double StatusMB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(field);
-    while (std::getline(status, line)) {
-        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
-            return std::stod(line.substr(length + 1)) / 1024.0;
-    }
-    return 0.0;
-}
-
-// Starts a new peak: the kernel resets the high-water mark to the current resident size.
-void ResetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
 }
 
 DeviceMemoryInfo HostMemory() {

@@ -54,8 +54,14 @@
 #include "platform/log/CLog.h"
 #include "player/host/AIProcessingEnabled.h"
 #include "utils/StringHelper.h"
+#include "bench/ProcessMeasures.h"
 
 namespace {
+
+using bench::ReadBytes;
+using bench::StatusMB;
+using bench::ResetPeak;
+using bench::UsableCpus;
 
 using Clock = std::chrono::steady_clock;
 // ONNX Runtime plans its memory on the first runs of each input shape: the first run is reported
@@ -69,32 +75,6 @@ double Median(std::vector<double> values) {
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) return {};
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    return bytes.str();
-}
-
-// A figure of /proc/self/status in megabytes ("VmHWM", "VmRSS").
-double StatusMB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(field);
-    while (std::getline(status, line)) {
-        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
-            return std::stod(line.substr(length + 1)) / 1024.0;
-    }
-    return 0.0;
-}
-
-// Starts a new peak: the kernel resets the high-water mark to the current resident size.
-void ResetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
 }
 
 DeviceMemoryInfo HostMemory() {
@@ -194,13 +174,6 @@ public:
 private:
     std::string modelPath;
 };
-
-int UsableCpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 struct Figures {
     double effectCold = 0;
