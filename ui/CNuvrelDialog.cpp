@@ -116,6 +116,10 @@ void CNuvrelDialog::setTitlePixSize(int size, bool flag) {
     if (mTitleLabel) mTitleLabel->setTextPixSize(size, flag);
 }
 
+int CNuvrelDialog::shadowBand() {
+    return kShadowBand;
+}
+
 void CNuvrelDialog::setDialogSize(int width, int height) {
     setWidgetMiniSize(width, height);
     setWidgetSize(width, height);

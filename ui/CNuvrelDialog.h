@@ -40,6 +40,8 @@ public:
     QWidget* getHeadWidget() const { return mTitleBar; }
     CTextLabel* getTitleLabel() const { return mTitleLabel; }
     QWidget* getContentWidget() const { return mContent; }
+    // Width in pixels of the shadow band around the content frame (not scaled).
+    static int shadowBand();
     CSvgButton* getCloseButton() const { return mCloseBtn; }
     CSvgButton* getZoomButton() const { return mZoomBtn; }
     bool isModalDialog() const { return mModal; }

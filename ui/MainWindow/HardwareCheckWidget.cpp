@@ -1,5 +1,7 @@
 #include "ui/MainWindow/HardwareCheckWidget.h"
 
+#include <cmath>
+
 #include <QEasingCurve>
 #include <QPropertyAnimation>
 #include <QTimer>
@@ -49,8 +51,8 @@ HardwareCheckWidget::HardwareCheckWidget(const BasicFacts& basic, const std::vec
         mPanels << new TrtInfoWidget(device, tensorRtSupported, content);
     if (npu.present) mPanels << new AIPCInfoWidget(npu, content);
 
-    const int height = dialogHeight(int(adapters.size()), int(devices.size()), npu.present);
-    setDialogSize(840, height);
+    mDesignHeight = dialogHeight(int(adapters.size()), int(devices.size()), npu.present);
+    applyDesignSize();
     mSlideTimer = new QTimer(this);
     mSlideTimer->setInterval(1000);
     connect(mSlideTimer, &QTimer::timeout, this, &HardwareCheckWidget::slideNext);
@@ -60,6 +62,14 @@ HardwareCheckWidget::HardwareCheckWidget(const BasicFacts& basic, const std::vec
 
 int HardwareCheckWidget::dialogHeight(int adapters, int devices, bool npu) {
     return 168 + 92 * (adapters + devices + (npu ? 1 : 0)) + 64;
+}
+
+void HardwareCheckWidget::applyDesignSize() {
+    // The panels and lines are laid out for a content frame of the design size, but the window
+    // also holds the shadow band on every side: without it the bottom line cut into the basic
+    // panel's last row. The band is added in design units at the current scale, rounded up.
+    const int band = int(std::ceil(2.0 * shadowBand() / getScaleFactor()));
+    setDialogSize(840 + band, mDesignHeight + band);
 }
 
 void HardwareCheckWidget::finish() {
@@ -116,6 +126,7 @@ void HardwareCheckWidget::subDialogSizeChange() {
 
 void HardwareCheckWidget::subDialogDpiChange() {
     const double s = getScaleFactor();
+    applyDesignSize();
     mCloseIcon->updateUI(s);
     mTitle->updateUI(s);
     mClose->updateUI(s);

@@ -53,6 +53,7 @@ protected:
     void dialogCloseBtnClick() override;
 
 private:
+    void applyDesignSize();
     void slideNext();
     void finish();
 
@@ -65,5 +66,6 @@ private:
     CSplitLine* mTopLine = nullptr;
     CSplitLine* mBottomLine = nullptr;
     CTextButton* mClose = nullptr;
+    int mDesignHeight = 0;
     bool mFinished = false;
 };

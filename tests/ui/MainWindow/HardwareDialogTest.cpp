@@ -40,7 +40,8 @@ TEST(HardwareDialog, TwoAdaptersAndOneDeviceSlideInThenCloseIsUsable) {
     HardwareCheckWidget dialog(
         basic, {adapter("Intel Arc", "Intel Corporation"), adapter("Radeon", "Advanced Micro Devices, Inc.")},
         {device}, AIPCInfo(), false);
-    EXPECT_EQ(dialog.size(), QSize(840, 508));
+    // The design size is the content's; the window adds the shadow band on each side.
+    EXPECT_EQ(dialog.size(), QSize(840, 508) + QSize(16, 16));
     ASSERT_EQ(dialog.panels().size(), 4);
     EXPECT_EQ(dialog.panels()[0]->kind(), 0);
     EXPECT_EQ(dialog.panels()[1]->kind(), 1);
@@ -67,6 +68,7 @@ TEST(HardwareDialog, TwoAdaptersAndOneDeviceSlideInThenCloseIsUsable) {
     EXPECT_EQ(dialog.panelsStarted(), 4);
     EXPECT_EQ(next.count(), 1);
     EXPECT_EQ(result, 0);
+    EXPECT_EQ(dialog.getContentWidget()->size(), QSize(840, 508));
     auto* trt = qobject_cast<TrtInfoWidget*>(dialog.panels()[3]);
     ASSERT_NE(trt, nullptr);
     EXPECT_EQ(trt->badgeText(), "Unsupported");
@@ -81,11 +83,35 @@ TEST(HardwareDialog, TwoAdaptersAndOneDeviceSlideInThenCloseIsUsable) {
 TEST(HardwareDialog, EmptyListsLeaveTheBasicPanelAlone) {
     app();
     HardwareCheckWidget dialog({}, {}, {}, AIPCInfo(), true);
-    EXPECT_EQ(dialog.size().height(), 232);
+    dialog.show();
+    EXPECT_EQ(dialog.getContentWidget()->height(), 232);
     EXPECT_EQ(dialog.panels().size(), 1);
     AIPCInfo npu;
     npu.present = true;
     EXPECT_EQ(HardwareCheckWidget::dialogHeight(0, 0, true), 324);
+}
+
+// On small screens the scale drops below 1: the bottom line and Close must stay below the last
+// panel at every scale (the shadow band once ate the basic panel's last row).
+TEST(HardwareDialog, PanelsEndAboveTheBottomLineAtEveryScale) {
+    app();
+    for (double scale : {0.75, 0.86, 1.0, 1.25, 2.0}) {
+        SCOPED_TRACE(scale);
+        for (int adapters : {0, 2}) {
+            std::vector<GPUDeviceInfo> list;
+            for (int i = 0; i < adapters; ++i) list.push_back(adapter("Adapter", "Intel Corporation"));
+            HardwareCheckWidget dialog({}, list, {}, AIPCInfo(), true);
+            dialog.show();
+            dialog.setScaleFactor(scale);
+            const QWidget* content = dialog.getContentWidget();
+            EXPECT_GE(content->height(), int(HardwareCheckWidget::dialogHeight(adapters, 0, false) * scale));
+            const int lineY = content->height() - int(64 * scale);
+            const QRect last = dialog.panels().back()->geometry();
+            EXPECT_LE(last.bottom(), lineY) << "panel " << last.y() << "+" << last.height();
+            EXPECT_GE(dialog.closeButton()->y(), lineY);
+            EXPECT_LE(dialog.closeButton()->geometry().bottom(), content->height());
+        }
+    }
 }
 
 TEST(HardwareDialog, NumberFormatsIconsAndTheDriverLink) {
