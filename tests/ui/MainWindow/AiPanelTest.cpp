@@ -80,9 +80,7 @@ protected:
         emit box->activated(row);
     }
 
-    static bool runToEnd(QPropertyAnimation* animation) {
-        return waitFor([animation] { return animation->state() == QAbstractAnimation::Stopped; }, 5000);
-    }
+    static bool runToEnd(QPropertyAnimation* animation) { return finishAnimation(animation); }
 
     static void typeInto(PorSpinbox* spin, const QString& text) {
         CLineEdit* edit = spin->edit();

@@ -176,7 +176,7 @@ TEST(ExportPanelTest, ToggleGrowsUpwardsAtScaleTwo) {
     panel->onExpProSetExpandSlt();
     EXPECT_EQ(panel->getAnimation()->startValue().toRect().height(), 240);
     EXPECT_EQ(panel->getAnimation()->endValue().toRect().height(), 652);
-    ASSERT_TRUE(waitFor([&] { return panel->getAnimation()->state() == QAbstractAnimation::Stopped; }, 5000));
+    ASSERT_TRUE(finishAnimation(panel->getAnimation()));
     EXPECT_EQ(panel->height(), 652);
     EXPECT_EQ(panel->geometry().bottom(), bottom);
     EXPECT_EQ(spy.count(), 1);
@@ -191,8 +191,7 @@ TEST(ExportPanelTest, ScreenshotsAtScalesOneAndTwo) {
         panel.setFixedWidth(static_cast<int>(340 * scale));
         panel.show();
         panel.onExpProSetExpandSlt();
-        ASSERT_TRUE(
-            waitFor([&] { return panel.getAnimation()->state() == QAbstractAnimation::Stopped; }, 5000));
+        ASSERT_TRUE(finishAnimation(panel.getAnimation()));
         const QImage shot = screenshot(&panel, QString("export_panel_x%1").arg(scale));
         EXPECT_GT(colourCount(shot), 8);
         // The panel background where no control lies, and the grey Browse button.

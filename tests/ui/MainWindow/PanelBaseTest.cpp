@@ -31,7 +31,7 @@ protected:
 };
 
 bool runToEnd(QPropertyAnimation* animation) {
-    return waitFor([animation] { return animation->state() == QAbstractAnimation::Stopped; }, 5000);
+    return finishAnimation(animation);
 }
 
 }  // namespace
@@ -102,8 +102,11 @@ TEST(PanelBaseTest, ScaleChangeDuringTheAnimationKeepsTheHeightUntilTheEnd) {
     panel.setProSize(300, 100);
     panel.show();
     panel.onExpandBtnClicked();
-    ASSERT_TRUE(waitFor([&] { return panel.height() < 100 && panel.height() > 34; }, 5000));
+    moveAnimationToMiddle(panel.getAnimation());
+    ASSERT_EQ(panel.getAnimation()->state(), QAbstractAnimation::Running);
     const int during = panel.height();
+    ASSERT_LT(during, 100);
+    ASSERT_GT(during, 34);
     panel.updateUI(2.0);
     EXPECT_EQ(panel.height(), during);
     ASSERT_TRUE(runToEnd(panel.getAnimation()));

@@ -191,6 +191,19 @@ bool waitFor(const std::function<bool()>& done, int ms) {
     return done();
 }
 
+bool finishAnimation(QAbstractAnimation* animation) {
+    if (animation->state() == QAbstractAnimation::Stopped) return true;
+    const int end = animation->totalDuration();
+    if (animation->currentTime() < end / 2) animation->setCurrentTime(end / 2);
+    if (animation->state() == QAbstractAnimation::Paused) animation->resume();
+    animation->setCurrentTime(end);
+    return animation->state() == QAbstractAnimation::Stopped;
+}
+
+void moveAnimationToMiddle(QAbstractAnimation* animation) {
+    animation->setCurrentTime(animation->totalDuration() / 2);
+}
+
 void pollWhile(const std::function<bool()>& step) {
     auto* timer = new QTimer();
     auto* started = new QElapsedTimer();

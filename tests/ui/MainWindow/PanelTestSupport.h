@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include <QAbstractAnimation>
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -46,6 +47,13 @@ std::shared_ptr<LocalResourceManager> resourceList();
 bool waitImportIdle();
 // Pumps events until done() or the time-out; the last answer of done().
 bool waitFor(const std::function<bool()>& done, int ms = 10000);
+// Steps a running animation to its middle, then to its end, through its own clock: every step and
+// the end handlers run as on screen, without depending on how fast a loaded machine delivers the
+// animation timer. True when it has stopped at the end.
+bool finishAnimation(QAbstractAnimation* animation);
+// Moves a running animation to its middle; it stays running, and moves no further until events are
+// processed again.
+void moveAnimationToMiddle(QAbstractAnimation* animation);
 // Runs step every 20 ms (also inside modal loops) until it returns true or 10 s passed.
 void pollWhile(const std::function<bool()>& step);
 // The top-level widget of that class name that is visible, or null.
