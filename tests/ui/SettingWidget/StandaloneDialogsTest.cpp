@@ -26,6 +26,7 @@
 #include "tests/ui/SettingWidget/SettingTestSupport.h"
 #include "ui/SettingWidget/BugReporter.h"
 #include "ui/SettingWidget/CExifInfoDialog.h"
+#include "ui/SettingWidget/CExifInfoThread.h"
 #include "ui/SettingWidget/DeviceNotDialog.h"
 
 using namespace settest;
@@ -235,16 +236,28 @@ TEST_F(PromptTest, ACommentOfTwoLinesIsOneRunAndCopiesToTheClipboard) {
     EXPECT_FALSE(dialog.copyButton()->isEnabled());
     ASSERT_TRUE(showAndWait(&dialog));
     ASSERT_TRUE(waitFor([&] { return dialog.isInfoReady(); }, 5000));
-    EXPECT_EQ(dialog.textLabel()->getText(), "a cat on a sofawearing a hat");
+    EXPECT_EQ(dialog.textLabel()->getText(), "a cat on a sofa wearing a hat");
     ASSERT_TRUE(dialog.copyButton()->isEnabled());
     QGuiApplication::clipboard()->clear();
     QTest::mouseClick(dialog.copyButton(), Qt::LeftButton);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "a cat on a sofawearing a hat");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "a cat on a sofa wearing a hat");
     EXPECT_TRUE(dialog.animationLabel()->isVisible());
     ASSERT_NE(dialog.animationLabel()->movie(), nullptr);
     saveScreenshot(&dialog, "prompt_information");
     // The animation ends and its label hides again.
     EXPECT_TRUE(waitFor([&] { return !dialog.animationLabel()->isVisible(); }, 5000));
+}
+
+TEST(PromptText, LineFeedsGoWithoutRunningWordsTogether) {
+    const std::pair<QString, QString> cases[] = {
+        {"sofa\nwearing", "sofa wearing"},       // a lone line feed between words
+        {"sofa \nwearing", "sofa wearing"},      // already separated
+        {"sofa\n\nwearing", "sofa wearing"},     // an empty line between
+        {"sofa\r\nwearing", "sofa\rwearing"},    // the carriage return stays and separates
+        {"\nsofa\n", "sofa"},                   // at the ends
+        {"no breaks", "no breaks"},
+    };
+    for (const auto& [comment, shown] : cases) EXPECT_EQ(CExifInfoThread::promptText(comment), shown) << comment.toStdString();
 }
 
 TEST_F(PromptTest, NoCommentSaysSoAndTheCloseKeysGiveTheirResults) {
