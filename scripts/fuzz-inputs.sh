@@ -10,7 +10,7 @@
 #   scripts/fuzz-inputs.sh --build [CORPUS...]                     build entries (all without names)
 #   scripts/fuzz-inputs.sh --list                                  the corpora and their entries
 # The compiler cache of these builds is its own (PM_FUZZ_CCACHE_DIR); PM_FUZZ_JOBS caps the build's
-# parallel jobs (default: all cores).
+# parallel jobs (default: all cores); PM_FUZZ_NO_BUILD=1 runs an entry without building it first.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -53,7 +53,10 @@ export CCACHE_DIR="${PM_FUZZ_CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache-
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 jobs=${PM_FUZZ_JOBS:-$(nproc)}
 
+# Configured once; later runs leave it to the build to reconfigure when a CMake file changed, so
+# that several entries can be fuzzed side by side from one build folder.
 configure() {
+  [[ -f "$(folder_of "$1")/build.ninja" ]] && return
   case "$1" in
     fuzz) CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPM_FUZZ=ON >/dev/null ;;
     tree) CC=clang CXX=clang++ cmake -S . -B build-fuzz-tree -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPM_FUZZ_TREE=ON >/dev/null ;;
@@ -88,8 +91,11 @@ read -r corpus entry build max_len timeout < <(lookup "$1") || usage
 seconds=${2:-60}
 shift $(( $# >= 2 ? 2 : 1 ))
 folder=$(folder_of "$build")
-configure "$build"
-cmake --build "$folder" --parallel "$jobs" --target "${entry}_libfuzzer"
+# PM_FUZZ_NO_BUILD=1 fuzzes the entry as last built (while a build of the same folder goes on).
+if [[ -z "${PM_FUZZ_NO_BUILD:-}" ]]; then
+  configure "$build"
+  cmake --build "$folder" --parallel "$jobs" --target "${entry}_libfuzzer"
+fi
 
 here=$PWD
 mkdir -p "$folder/corpus-$corpus"
