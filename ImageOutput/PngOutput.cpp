@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -124,12 +125,25 @@ bool PngOutput::close() {
 
 void PngOutput::setResolution(int value, int unit) {
     if (value <= 0) return;
+    // PNG's four-byte numbers stop at 2^31 - 1; a density beyond that (only a damaged source has
+    // one) is dropped rather than wrapped or overflowed.
+    constexpr int64_t kLargest = 2147483647;
     switch (unit) {
-        case 2:
+        case 2: {
             // Single precision, truncated: 300 dpi gives 11811.
-            mPixelsPerMeter = static_cast<int>(static_cast<float>(value) * 39.37008f);
+            const float perMetre = static_cast<float>(value) * 39.37008f;
+            if (perMetre >= static_cast<float>(kLargest)) {
+                LOG_WARN("PngOutput::setResolution %d dpi is beyond the PNG limit", value);
+                return;
+            }
+            mPixelsPerMeter = static_cast<int>(perMetre);
             break;
+        }
         case 3:
+            if (static_cast<int64_t>(value) * 100 > kLargest) {
+                LOG_WARN("PngOutput::setResolution %d per cm is beyond the PNG limit", value);
+                return;
+            }
             mPixelsPerMeter = value * 100;
             break;
         case 4:

@@ -26,7 +26,8 @@ public:
     void setCompressLevel(int level) { mCompressLevel = level; }
     // 8 or 16; any other depth makes the write fail.
     void setBitDepth(int bitDepth) { mBitDepth = bitDepth; }
-    // Value in a DpiUnit (2 inch, 3 centimetre, 4 metre); a value <= 0 or another unit gives no pHYs.
+    // Value in a DpiUnit (2 inch, 3 centimetre, 4 metre); a value <= 0, another unit or a density
+    // beyond PNG's limit of 2^31 - 1 per metre gives no pHYs.
     void setResolution(int value, int unit);
     // A TIFF-structured EXIF block (ExifMetaData::encodeBlock) written as the standard eXIf chunk
     // ahead of the pixels; empty writes none.

@@ -23,8 +23,10 @@ pm_add_library(pm_utils_json
     utils/JsonConfigurations.cpp
     utils/LastErrorException.cpp
     utils/Logging.cpp
+    utils/SecureRandom.cpp
     utils/Serialization.cpp
     utils/SerializationException.cpp
+    utils/StagedFile.cpp
     utils/StdErrorCodeException.cpp
     utils/StringHelper.cpp
   DEPS pm_platform_log)

@@ -220,7 +220,10 @@ UpdateDownloader::FileInfo UpdateDownloader::RequestFileInfo(const std::string& 
 void UpdateDownloader::FetchFilesInfo() {
     if (mCanceled) return;
     SeedGenerator();
-    for (const auto& [name, checksum] : mFiles) {
+    for (const auto& entry : mFiles) {
+        // A plain reference, not a structured binding: the lambdas below capture it (clang before
+        // 16 refuses to capture bindings).
+        const std::string& name = entry.first;
         if (mCanceled) return;
         const std::vector<std::string> order = ServerOrder(name);
         QString reason;

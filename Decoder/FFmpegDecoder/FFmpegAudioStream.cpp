@@ -20,12 +20,13 @@ rapidjson::Value FFmpegAudioStream::Serialize(rapidjson::Document& document) {
 
 bool FFmpegAudioStream::Unserialize(const rapidjson::Value& value) {
     const auto flag = [&](const char* key) {
-        const auto it = value.IsObject() ? value.FindMember(key) : value.MemberEnd();
-        if (!value.IsObject() || it == value.MemberEnd() || !it->value.IsBool()) {
-            throw SerializationException("error unserialize ffmpeg audio stream object",
-                                         BV_ORIGIN("FFmpegAudioStream::Unserialize"));
+        // Member lookups are only defined on an object: a value of another kind never reaches them.
+        if (value.IsObject()) {
+            const auto it = value.FindMember(key);
+            if (it != value.MemberEnd() && it->value.IsBool()) return it->value.GetBool();
         }
-        return it->value.GetBool();
+        throw SerializationException("error unserialize ffmpeg audio stream object",
+                                     BV_ORIGIN("FFmpegAudioStream::Unserialize"));
     };
     const bool stream = flag("streamInited");
     const bool packet = flag("packetInited");

@@ -240,7 +240,9 @@ TEST(PngOutputTest, ResolutionBecomesPhysPerMetre) {
         int value, unit, ppm;
     };
     const Case cases[] = {{300, 2, 11811}, {72, 2, 2834},   {96, 2, 3779}, {150, 2, 5905},
-                          {37, 3, 3700},   {3780, 4, 3780}, {0, 2, 0},     {72, 1, 0}};
+                          {37, 3, 3700},   {3780, 4, 3780}, {0, 2, 0},     {72, 1, 0},
+                          // Beyond PNG's 2^31 - 1 per metre (a damaged source's density): none.
+                          {2147483647, 2, 0}, {60000000, 2, 0}, {21474837, 3, 0}, {21474836, 3, 2147483600}};
     TempDir dir("png");
     for (const Case& c : cases) {
         LogCapture log;

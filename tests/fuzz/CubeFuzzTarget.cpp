@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const size_t floats = static_cast<size_t>(edge) * edge * edge * 3;
     for (size_t i = 0; i < floats; ++i) {
-        if (std::isnan(table[i])) {
-            std::fprintf(stderr, "fuzz_cube: broken promise: a NaN entry\n");
+        if (!std::isfinite(table[i])) {
+            std::fprintf(stderr, "fuzz_cube: broken promise: an entry that is not finite\n");
             std::abort();
         }
     }

@@ -89,8 +89,9 @@ bool ParseCube(const LineSource& next, std::unique_ptr<float[]>& table, int& siz
         } else if ((token == "DOMAIN_MIN" && !haveMin) || (token == "DOMAIN_MAX" && !haveMax)) {
             float* bounds = token == "DOMAIN_MIN" ? lower : upper;
             (token == "DOMAIN_MIN" ? haveMin : haveMax) = true;
+            // A bound beyond the float range would let infinite entries through the clamp.
             for (int c = 0; c < 3; ++c)
-                if (!ReadFloat(line, pos, bounds[c])) return false;
+                if (!ReadFloat(line, pos, bounds[c]) || !std::isfinite(bounds[c])) return false;
         } else if ((token == "LUT_1D_SIZE" || token == "LUT_3D_SIZE") && !have1D && !have3D) {
             const bool is1D = token == "LUT_1D_SIZE";
             (is1D ? have1D : have3D) = true;

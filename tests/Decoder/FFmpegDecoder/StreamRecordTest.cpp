@@ -215,6 +215,18 @@ TEST(FFmpegStreamJsonTest, AudioNeedsItsFlags) {
     EXPECT_EQ(untouched.sampleRate, 0);
 }
 
+TEST(FFmpegStreamJsonTest, AudioOfAnotherJsonKindIsRefused) {
+    // Member lookups of a value that is no object are undefined; the reader must not make them.
+    for (const char* text : {"4", "\"text\"", "[true, true, true]", "null", "false"}) {
+        rapidjson::Document document;
+        document.Parse(text);
+        ASSERT_FALSE(document.HasParseError()) << text;
+        FFmpegAudioStream stream;
+        EXPECT_THROW(stream.Unserialize(document), SerializationException) << text;
+        EXPECT_FALSE(stream.frameInited) << text;
+    }
+}
+
 TEST(FFmpegStreamKindsTest, DecodableAnswers) {
     FFmpegVideoStream video;
     FFmpegAudioStream audio;

@@ -87,6 +87,10 @@ TEST(LUTReader, CubeFilesAcceptedOrRejected) {
         {"long.cube", size2 + EightRows() + "0.9 0.9 0.9\nnot a row\n", true},
         {"bad_domain.cube", "DOMAIN_MIN 0 0 1\n" + size2 + EightRows(), false},
         {"domain_short.cube", "DOMAIN_MAX 1 1\n" + size2 + EightRows(), false},
+        // Bounds beyond the float range would let infinite entries through the clamp.
+        {"domain_infinite_max.cube", "DOMAIN_MAX 1 1e39 1\n" + size2 + EightRows(), false},
+        {"domain_infinite_min.cube", "DOMAIN_MIN -1e39 0 0\n" + size2 + EightRows(), false},
+        {"domain_wide_finite.cube", "DOMAIN_MIN -1e30 0 0\nDOMAIN_MAX 1e30 1 1\n" + size2 + EightRows(), true},
         {"header_only.cube", size2, false},
         {"empty.cube", "", false},
     };
