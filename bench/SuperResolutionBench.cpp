@@ -4,7 +4,8 @@
 // configured here (every usable CPU, full graph optimisation), not the project's engine, so that
 // the engine's own settings are measured against an independent baseline.
 //
-//   bench_super_resolution [--image PHOTO] [--model MODEL.onnx --scale N] [--output FILE] [--texture]
+//   bench_super_resolution [--image PHOTO] [--model MODEL.onnx --scale N] [--free-memory MB] [--output FILE]
+//                          [--texture]
 //
 // --texture also runs the effect over a texture frame of the same pixels on a hidden GL device (read
 // back, enlarged on the host, uploaded) and prints its read-back, enlargement and upload times and its
@@ -77,7 +78,9 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-DeviceMemoryInfo HostMemory() {
+// The host's memory as the tile plan sees it; `freeMB` > 0 plans as if that much were free, so that
+// runs on a machine whose free memory moves with other work keep one plan.
+DeviceMemoryInfo HostMemory(int64_t freeMB) {
     DeviceMemoryInfo memory;
     std::ifstream meminfo("/proc/meminfo");
     std::string name;
@@ -88,6 +91,7 @@ DeviceMemoryInfo HostMemory() {
         if (name == "MemTotal:") memory.hostTotal = kb * 1024;
         if (name == "MemAvailable:") available = kb * 1024;
     }
+    if (freeMB > 0) available = std::min(memory.hostTotal, freeMB * 1024 * 1024);
     memory.hostUsed = memory.hostTotal - available;
     return memory;
 }
@@ -232,7 +236,7 @@ bool RunTexture(ImageAI& host, const cv::Mat& photo, Figures& figures) {
     return ok;
 }
 
-bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, cv::Mat& enlarged,
+bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, int64_t freeMB, cv::Mat& enlarged,
             Figures& figures, bool texture) {
     ImageAI host(PM_BENCH_BIN_DIR);
     host.LoadInferenceLibraries({0});
@@ -242,7 +246,7 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, cv::M
     params.category = "super_resolution";
     params.options = {{"style", "smooth"}, {"scale", FormatString("x%d", scale)}};
     const ModelKey key =
-        host.MakeModelKey(nullptr, params, PairF(photo.cols, photo.rows), -1, HostMemory(), false);
+        host.MakeModelKey(nullptr, params, PairF(photo.cols, photo.rows), -1, HostMemory(freeMB), false);
     if (key.IsEmpty()) return false;
     auto source =
         std::make_shared<ModelSource>(key, host.GetModelInfo("super_resolution")->requestModel(key.name));
@@ -337,6 +341,7 @@ int main(int argc, char** argv) {
     std::string modelPath;
     std::string outputPath;
     int scale = 0;
+    int64_t freeMB = 0;
     bool verbose = false;
     bool texture = false;
     for (int i = 1; i < argc; ++i) {
@@ -348,6 +353,8 @@ int main(int argc, char** argv) {
             modelPath = argv[++i];
         } else if (arg == "--scale" && hasValue) {
             scale = std::atoi(argv[++i]);
+        } else if (arg == "--free-memory" && hasValue) {
+            freeMB = std::atoll(argv[++i]);
         } else if (arg == "--verbose") {
             verbose = true;
         } else if (arg == "--texture") {
@@ -358,10 +365,12 @@ int main(int argc, char** argv) {
             const bool help = arg == "--help" || arg == "-h";
             std::fprintf(
                 help ? stdout : stderr,
-                "usage: %s [--image PHOTO] [--model MODEL.onnx --scale N] [--output FILE] [--texture] [--verbose]\n"
+                "usage: %s [--image PHOTO] [--model MODEL.onnx --scale N] [--free-memory MB] [--output FILE]\n"
+                "       [--texture] [--verbose]\n"
                 "Times the tiled super-resolution pass against one call of an independent ONNX Runtime\n"
                 "session on every usable CPU (same model, same pixels): times, ratio, output MP/s, model\n"
-                "input over picture megapixels and peak memory of each.\n",
+                "input over picture megapixels and peak memory of each. --free-memory plans the tiles as if\n"
+                "MB megabytes of host memory were free (default: the free memory of the moment).\n",
                 argv[0]);
             return help ? 0 : 2;
         }
@@ -449,7 +458,7 @@ int main(int argc, char** argv) {
             std::lock_guard<std::mutex> lock(logMutex);
             modelInputPixels = 0;
         }
-        if (!RunOne(photo, path, runScale, enlarged, figures, texture)) {
+        if (!RunOne(photo, path, runScale, freeMB, enlarged, figures, texture)) {
             std::fprintf(stderr, "run of %s failed\n", path.c_str());
             return 1;
         }
