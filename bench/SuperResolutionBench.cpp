@@ -1,6 +1,7 @@
 // Times the super-resolution pass (tile plan, framed tiles, blending) on a photograph against ONNX
 // Runtime running the same model over the same pixels in one call, and prints output megapixels
-// per second, peak memory and the ratio of the two times. The one call is a session of its own,
+// per second, peak memory and the ratio of the two times (the two take turns, run by run, so that
+// both meet the same load on a shared machine). The one call is a session of its own,
 // configured here (every usable CPU, full graph optimisation), not the project's engine, so that
 // the engine's own settings are measured against an independent baseline.
 //
@@ -262,71 +263,68 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, int64
         filter.Filter(small, ignored, nullptr, nullptr);
     }
 
-    // The peak is the largest of the runs (the first ones grow the runtime's pools).
+    // The same pixels in one call of an independent session on every usable CPU: planes in, one
+    // inference, planes out (only the call is timed).
+    const std::string modelBytes = ReadBytes(modelPath);
+    Ort::Env environment(ORT_LOGGING_LEVEL_ERROR, "bench-baseline");
+    Ort::SessionOptions options;
+    figures.referenceThreads = UsableCpus();
+    options.SetIntraOpNumThreads(figures.referenceThreads);
+    options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+    Ort::Session session(environment, modelBytes.data(), modelBytes.size(), options);
+    Ort::AllocatorWithDefaultOptions allocator;
+    Ort::AllocatedStringPtr inputName = session.GetInputNameAllocated(0, allocator);
+    Ort::AllocatedStringPtr outputName = session.GetOutputNameAllocated(0, allocator);
+    const char* inputNames[] = {inputName.get()};
+    const char* outputNames[] = {outputName.get()};
+    const size_t inValues = 3 * photo.total();
+    std::vector<float> input(inValues);
+    std::vector<float> output(inValues * static_cast<size_t>(scale * scale));
+    ConvertHwcToChw(3, static_cast<size_t>(photo.cols), static_cast<size_t>(photo.rows), photo.data,
+                    input.data(), 1.0 / 255.0);
+    const int64_t inShape[4] = {1, 3, photo.rows, photo.cols};
+    const int64_t outShape[4] = {1, 3, photo.rows * scale, photo.cols * scale};
+    Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeCPU);
+
+    // The pass and the call take turns, so that both meet the same load on a shared machine. Each
+    // peak is the largest rise of the resident high-water mark over one run (the first runs grow
+    // the runtime's pools).
     std::vector<double> warmRuns;
+    std::vector<double> warmCalls;
     for (int run = 0; run < kRuns; ++run) {
         enlarged.release();
         ResetPeak();
-        const double before = StatusMB("VmRSS");
-        const Clock::time_point start = Clock::now();
+        double before = StatusMB("VmRSS");
+        Clock::time_point start = Clock::now();
         if (!filter.Filter(photo, enlarged, nullptr, nullptr)) return false;
-        const double seconds = SecondsSince(start);
+        double seconds = SecondsSince(start);
         if (run == 0)
             figures.effectCold = seconds;
         else
             warmRuns.push_back(seconds);
         figures.effectPeakMB = std::max(figures.effectPeakMB, StatusMB("VmHWM") - before);
+
+        ResetPeak();
+        before = StatusMB("VmRSS");
+        start = Clock::now();
+        try {
+            Ort::Value in = Ort::Value::CreateTensor<float>(memory, input.data(), input.size(), inShape, 4);
+            Ort::Value out = Ort::Value::CreateTensor<float>(memory, output.data(), output.size(), outShape, 4);
+            session.Run(Ort::RunOptions{nullptr}, inputNames, &in, 1, outputNames, &out, 1);
+        } catch (const Ort::Exception& error) {
+            std::fprintf(stderr, "one-call run failed: %s\n", error.what());
+            return false;
+        }
+        seconds = SecondsSince(start);
+        if (run == 0)
+            figures.referenceCold = seconds;
+        else
+            warmCalls.push_back(seconds);
+        figures.referencePeakMB = std::max(figures.referencePeakMB, StatusMB("VmHWM") - before);
     }
     figures.effectSeconds = Median(warmRuns);
+    figures.referenceSeconds = Median(warmCalls);
     if (filter.FailedTiles() > 0) std::fprintf(stderr, "warning: %s\n", filter.LastError().c_str());
-
-    // The same pixels in one call of an independent session on every usable CPU: planes in, one
-    // inference, planes out (only the call is timed).
-    {
-        const std::string modelBytes = ReadBytes(modelPath);
-        Ort::Env environment(ORT_LOGGING_LEVEL_ERROR, "bench-baseline");
-        Ort::SessionOptions options;
-        figures.referenceThreads = UsableCpus();
-        options.SetIntraOpNumThreads(figures.referenceThreads);
-        options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
-        Ort::Session session(environment, modelBytes.data(), modelBytes.size(), options);
-        Ort::AllocatorWithDefaultOptions allocator;
-        Ort::AllocatedStringPtr inputName = session.GetInputNameAllocated(0, allocator);
-        Ort::AllocatedStringPtr outputName = session.GetOutputNameAllocated(0, allocator);
-        const char* inputNames[] = {inputName.get()};
-        const char* outputNames[] = {outputName.get()};
-        const size_t inValues = 3 * photo.total();
-        std::vector<float> input(inValues);
-        std::vector<float> output(inValues * static_cast<size_t>(scale * scale));
-        ConvertHwcToChw(3, static_cast<size_t>(photo.cols), static_cast<size_t>(photo.rows), photo.data,
-                        input.data(), 1.0 / 255.0);
-        const int64_t inShape[4] = {1, 3, photo.rows, photo.cols};
-        const int64_t outShape[4] = {1, 3, photo.rows * scale, photo.cols * scale};
-        Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeCPU);
-        std::vector<double> warmCalls;
-        for (int run = 0; run < kRuns; ++run) {
-            ResetPeak();
-            const double before = StatusMB("VmRSS");
-            const Clock::time_point start = Clock::now();
-            try {
-                Ort::Value in =
-                    Ort::Value::CreateTensor<float>(memory, input.data(), input.size(), inShape, 4);
-                Ort::Value out =
-                    Ort::Value::CreateTensor<float>(memory, output.data(), output.size(), outShape, 4);
-                session.Run(Ort::RunOptions{nullptr}, inputNames, &in, 1, outputNames, &out, 1);
-            } catch (const Ort::Exception& error) {
-                std::fprintf(stderr, "one-call run failed: %s\n", error.what());
-                return false;
-            }
-            const double seconds = SecondsSince(start);
-            if (run == 0)
-                figures.referenceCold = seconds;
-            else
-                warmCalls.push_back(seconds);
-            figures.referencePeakMB = std::max(figures.referencePeakMB, StatusMB("VmHWM") - before);
-        }
-        figures.referenceSeconds = Median(warmCalls);
-    }
     if (texture && !RunTexture(host, photo, figures)) {
         std::fprintf(stderr, "texture run failed\n");
         return false;
