@@ -44,20 +44,14 @@ void LogTile(bool ok, int counter, int count, int x, int y, int w, int h, int64_
     }
 }
 
-// The bytes of `count` model output values, as the layout converter makes them: value x 255 in
-// double precision (exact for any float), saturated before the narrowing (NaN gives 0), truncated.
-// Written without branches so that the compiler turns it into vector code.
-void OutputBytes(const float* values, uint8_t* bytes, int count) {
-    for (int i = 0; i < count; ++i) {
-        double product = static_cast<double>(values[i]) * 255.0;
-        product = product > 0.0 ? product : 0.0;
-        product = product < 255.0 ? product : 255.0;
-        bytes[i] = static_cast<uint8_t>(static_cast<int32_t>(product));
-    }
+// The byte of one model output value, as the layout converter makes it: value x 255, saturated
+// before the narrowing, truncated.
+inline uint8_t OutputByte(float value) {
+    const double product = static_cast<double>(value) * 255.0;
+    if (!(product > 0.0)) return 0;  // negative, zero or NaN
+    if (product >= 255.0) return 255;
+    return static_cast<uint8_t>(product);
 }
-
-// Columns of one row converted at a time, on the stack of the thread that blends the row.
-constexpr int kBlendChunk = 512;
 
 // The model input of a tile: the tile and `frame` pixels around it, taken from the image where it
 // has them, so the model sees a tile's real neighbours; only where the tile or its frame reaches past
@@ -290,29 +284,21 @@ void TiledInference::BlendPlanes(cv::Mat& output, const float* planes, int plane
         const float* green = red + plane;
         const float* blue = green + plane;
         const uint8_t rowWeight = r < rowRamp ? rowWeights[static_cast<size_t>(r)] : 255;
-        uint8_t bytes[3][kBlendChunk];
-        for (int start = 0; start < columns; start += kBlendChunk) {
-            const int count = std::min(kBlendChunk, columns - start);
-            OutputBytes(red + start, bytes[0], count);
-            OutputBytes(green + start, bytes[1], count);
-            OutputBytes(blue + start, bytes[2], count);
-            for (int i = 0; i < count; ++i, out += 3) {
-                const int c = start + i;
-                uint8_t weight = rowWeight;
-                if (c < columnRamp) weight = std::min(weight, columnWeights[static_cast<size_t>(c)]);
-                const uint8_t in[3] = {bytes[0][i], bytes[1][i], bytes[2][i]};
-                if (weight == 255) {
-                    out[0] = in[0];
-                    out[1] = in[1];
-                    out[2] = in[2];
-                    continue;
-                }
-                // The same arithmetic as BlendTile, so both give the same bytes.
-                const float a = static_cast<float>(weight) / 255.0f;
-                for (int k = 0; k < 3; ++k) {
-                    out[k] = static_cast<uint8_t>(static_cast<float>(in[k]) * a +
-                                                  static_cast<float>(out[k]) * (1.0f - a));
-                }
+        for (int c = 0; c < columns; ++c, out += 3) {
+            uint8_t weight = rowWeight;
+            if (c < columnRamp) weight = std::min(weight, columnWeights[static_cast<size_t>(c)]);
+            const uint8_t in[3] = {OutputByte(red[c]), OutputByte(green[c]), OutputByte(blue[c])};
+            if (weight == 255) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+                continue;
+            }
+            // The same arithmetic as BlendTile, so both give the same bytes.
+            const float a = static_cast<float>(weight) / 255.0f;
+            for (int k = 0; k < 3; ++k) {
+                out[k] = static_cast<uint8_t>(static_cast<float>(in[k]) * a +
+                                              static_cast<float>(out[k]) * (1.0f - a));
             }
         }
     }
