@@ -1,10 +1,12 @@
 // Times the super-resolution pass (tile plan, framed tiles, blending) on a photograph against ONNX
 // Runtime running the same model over the same pixels in one call, and prints output megapixels
-// per second, peak memory and the ratio of the two times. The one call is a session of its own,
+// per second, peak memory and the ratio of the two times (the two take turns, run by run, so that
+// both meet the same load on a shared machine). The one call is a session of its own,
 // configured here (every usable CPU, full graph optimisation), not the project's engine, so that
 // the engine's own settings are measured against an independent baseline.
 //
-//   bench_super_resolution [--image PHOTO] [--model MODEL.onnx --scale N] [--output FILE] [--texture]
+//   bench_super_resolution [--image PHOTO] [--model MODEL.onnx --scale N] [--free-memory MB] [--output FILE]
+//                          [--texture]
 //
 // --texture also runs the effect over a texture frame of the same pixels on a hidden GL device (read
 // back, enlarged on the host, uploaded) and prints its read-back, enlargement and upload times and its
@@ -77,7 +79,9 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-DeviceMemoryInfo HostMemory() {
+// The host's memory as the tile plan sees it; `freeMB` > 0 plans as if that much were free, so that
+// runs on a machine whose free memory moves with other work keep one plan.
+DeviceMemoryInfo HostMemory(int64_t freeMB) {
     DeviceMemoryInfo memory;
     std::ifstream meminfo("/proc/meminfo");
     std::string name;
@@ -88,6 +92,7 @@ DeviceMemoryInfo HostMemory() {
         if (name == "MemTotal:") memory.hostTotal = kb * 1024;
         if (name == "MemAvailable:") available = kb * 1024;
     }
+    if (freeMB > 0) available = std::min(memory.hostTotal, freeMB * 1024 * 1024);
     memory.hostUsed = memory.hostTotal - available;
     return memory;
 }
@@ -232,7 +237,7 @@ bool RunTexture(ImageAI& host, const cv::Mat& photo, Figures& figures) {
     return ok;
 }
 
-bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, cv::Mat& enlarged,
+bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, int64_t freeMB, cv::Mat& enlarged,
             Figures& figures, bool texture) {
     ImageAI host(PM_BENCH_BIN_DIR);
     host.LoadInferenceLibraries({0});
@@ -242,7 +247,7 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, cv::M
     params.category = "super_resolution";
     params.options = {{"style", "smooth"}, {"scale", FormatString("x%d", scale)}};
     const ModelKey key =
-        host.MakeModelKey(nullptr, params, PairF(photo.cols, photo.rows), -1, HostMemory(), false);
+        host.MakeModelKey(nullptr, params, PairF(photo.cols, photo.rows), -1, HostMemory(freeMB), false);
     if (key.IsEmpty()) return false;
     auto source =
         std::make_shared<ModelSource>(key, host.GetModelInfo("super_resolution")->requestModel(key.name));
@@ -258,71 +263,68 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, cv::M
         filter.Filter(small, ignored, nullptr, nullptr);
     }
 
-    // The peak is the largest of the runs (the first ones grow the runtime's pools).
+    // The same pixels in one call of an independent session on every usable CPU: planes in, one
+    // inference, planes out (only the call is timed).
+    const std::string modelBytes = ReadBytes(modelPath);
+    Ort::Env environment(ORT_LOGGING_LEVEL_ERROR, "bench-baseline");
+    Ort::SessionOptions options;
+    figures.referenceThreads = UsableCpus();
+    options.SetIntraOpNumThreads(figures.referenceThreads);
+    options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+    Ort::Session session(environment, modelBytes.data(), modelBytes.size(), options);
+    Ort::AllocatorWithDefaultOptions allocator;
+    Ort::AllocatedStringPtr inputName = session.GetInputNameAllocated(0, allocator);
+    Ort::AllocatedStringPtr outputName = session.GetOutputNameAllocated(0, allocator);
+    const char* inputNames[] = {inputName.get()};
+    const char* outputNames[] = {outputName.get()};
+    const size_t inValues = 3 * photo.total();
+    std::vector<float> input(inValues);
+    std::vector<float> output(inValues * static_cast<size_t>(scale * scale));
+    ConvertHwcToChw(3, static_cast<size_t>(photo.cols), static_cast<size_t>(photo.rows), photo.data,
+                    input.data(), 1.0 / 255.0);
+    const int64_t inShape[4] = {1, 3, photo.rows, photo.cols};
+    const int64_t outShape[4] = {1, 3, photo.rows * scale, photo.cols * scale};
+    Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeCPU);
+
+    // The pass and the call take turns, so that both meet the same load on a shared machine. Each
+    // peak is the largest rise of the resident high-water mark over one run (the first runs grow
+    // the runtime's pools).
     std::vector<double> warmRuns;
+    std::vector<double> warmCalls;
     for (int run = 0; run < kRuns; ++run) {
         enlarged.release();
         ResetPeak();
-        const double before = StatusMB("VmRSS");
-        const Clock::time_point start = Clock::now();
+        double before = StatusMB("VmRSS");
+        Clock::time_point start = Clock::now();
         if (!filter.Filter(photo, enlarged, nullptr, nullptr)) return false;
-        const double seconds = SecondsSince(start);
+        double seconds = SecondsSince(start);
         if (run == 0)
             figures.effectCold = seconds;
         else
             warmRuns.push_back(seconds);
         figures.effectPeakMB = std::max(figures.effectPeakMB, StatusMB("VmHWM") - before);
+
+        ResetPeak();
+        before = StatusMB("VmRSS");
+        start = Clock::now();
+        try {
+            Ort::Value in = Ort::Value::CreateTensor<float>(memory, input.data(), input.size(), inShape, 4);
+            Ort::Value out = Ort::Value::CreateTensor<float>(memory, output.data(), output.size(), outShape, 4);
+            session.Run(Ort::RunOptions{nullptr}, inputNames, &in, 1, outputNames, &out, 1);
+        } catch (const Ort::Exception& error) {
+            std::fprintf(stderr, "one-call run failed: %s\n", error.what());
+            return false;
+        }
+        seconds = SecondsSince(start);
+        if (run == 0)
+            figures.referenceCold = seconds;
+        else
+            warmCalls.push_back(seconds);
+        figures.referencePeakMB = std::max(figures.referencePeakMB, StatusMB("VmHWM") - before);
     }
     figures.effectSeconds = Median(warmRuns);
+    figures.referenceSeconds = Median(warmCalls);
     if (filter.FailedTiles() > 0) std::fprintf(stderr, "warning: %s\n", filter.LastError().c_str());
-
-    // The same pixels in one call of an independent session on every usable CPU: planes in, one
-    // inference, planes out (only the call is timed).
-    {
-        const std::string modelBytes = ReadBytes(modelPath);
-        Ort::Env environment(ORT_LOGGING_LEVEL_ERROR, "bench-baseline");
-        Ort::SessionOptions options;
-        figures.referenceThreads = UsableCpus();
-        options.SetIntraOpNumThreads(figures.referenceThreads);
-        options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
-        Ort::Session session(environment, modelBytes.data(), modelBytes.size(), options);
-        Ort::AllocatorWithDefaultOptions allocator;
-        Ort::AllocatedStringPtr inputName = session.GetInputNameAllocated(0, allocator);
-        Ort::AllocatedStringPtr outputName = session.GetOutputNameAllocated(0, allocator);
-        const char* inputNames[] = {inputName.get()};
-        const char* outputNames[] = {outputName.get()};
-        const size_t inValues = 3 * photo.total();
-        std::vector<float> input(inValues);
-        std::vector<float> output(inValues * static_cast<size_t>(scale * scale));
-        ConvertHwcToChw(3, static_cast<size_t>(photo.cols), static_cast<size_t>(photo.rows), photo.data,
-                        input.data(), 1.0 / 255.0);
-        const int64_t inShape[4] = {1, 3, photo.rows, photo.cols};
-        const int64_t outShape[4] = {1, 3, photo.rows * scale, photo.cols * scale};
-        Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeCPU);
-        std::vector<double> warmCalls;
-        for (int run = 0; run < kRuns; ++run) {
-            ResetPeak();
-            const double before = StatusMB("VmRSS");
-            const Clock::time_point start = Clock::now();
-            try {
-                Ort::Value in =
-                    Ort::Value::CreateTensor<float>(memory, input.data(), input.size(), inShape, 4);
-                Ort::Value out =
-                    Ort::Value::CreateTensor<float>(memory, output.data(), output.size(), outShape, 4);
-                session.Run(Ort::RunOptions{nullptr}, inputNames, &in, 1, outputNames, &out, 1);
-            } catch (const Ort::Exception& error) {
-                std::fprintf(stderr, "one-call run failed: %s\n", error.what());
-                return false;
-            }
-            const double seconds = SecondsSince(start);
-            if (run == 0)
-                figures.referenceCold = seconds;
-            else
-                warmCalls.push_back(seconds);
-            figures.referencePeakMB = std::max(figures.referencePeakMB, StatusMB("VmHWM") - before);
-        }
-        figures.referenceSeconds = Median(warmCalls);
-    }
     if (texture && !RunTexture(host, photo, figures)) {
         std::fprintf(stderr, "texture run failed\n");
         return false;
@@ -337,6 +339,7 @@ int main(int argc, char** argv) {
     std::string modelPath;
     std::string outputPath;
     int scale = 0;
+    int64_t freeMB = 0;
     bool verbose = false;
     bool texture = false;
     for (int i = 1; i < argc; ++i) {
@@ -348,6 +351,8 @@ int main(int argc, char** argv) {
             modelPath = argv[++i];
         } else if (arg == "--scale" && hasValue) {
             scale = std::atoi(argv[++i]);
+        } else if (arg == "--free-memory" && hasValue) {
+            freeMB = std::atoll(argv[++i]);
         } else if (arg == "--verbose") {
             verbose = true;
         } else if (arg == "--texture") {
@@ -358,10 +363,12 @@ int main(int argc, char** argv) {
             const bool help = arg == "--help" || arg == "-h";
             std::fprintf(
                 help ? stdout : stderr,
-                "usage: %s [--image PHOTO] [--model MODEL.onnx --scale N] [--output FILE] [--texture] [--verbose]\n"
+                "usage: %s [--image PHOTO] [--model MODEL.onnx --scale N] [--free-memory MB] [--output FILE]\n"
+                "       [--texture] [--verbose]\n"
                 "Times the tiled super-resolution pass against one call of an independent ONNX Runtime\n"
                 "session on every usable CPU (same model, same pixels): times, ratio, output MP/s, model\n"
-                "input over picture megapixels and peak memory of each.\n",
+                "input over picture megapixels and peak memory of each. --free-memory plans the tiles as if\n"
+                "MB megabytes of host memory were free (default: the free memory of the moment).\n",
                 argv[0]);
             return help ? 0 : 2;
         }
@@ -449,7 +456,7 @@ int main(int argc, char** argv) {
             std::lock_guard<std::mutex> lock(logMutex);
             modelInputPixels = 0;
         }
-        if (!RunOne(photo, path, runScale, enlarged, figures, texture)) {
+        if (!RunOne(photo, path, runScale, freeMB, enlarged, figures, texture)) {
             std::fprintf(stderr, "run of %s failed\n", path.c_str());
             return 1;
         }

@@ -22,16 +22,38 @@ inline uint8_t ToByte(float value, double scale) {
     return static_cast<uint8_t>(product);
 }
 
+// The float of each byte value for one scale, made once per conversion: a lookup gives exactly
+// ToUnitFloat's value without its double-precision arithmetic per sample.
+struct UnitFloats {
+    explicit UnitFloats(double scale) {
+        for (int sample = 0; sample < 256; ++sample)
+            values[sample] = ToUnitFloat(static_cast<uint8_t>(sample), scale);
+    }
+    float values[256];
+};
+
 void HwcToChwRows(size_t channels, size_t width, size_t firstRow, size_t endRow, size_t plane,
-                  const uint8_t* input, float* output, double scale) {
+                  const uint8_t* input, float* output, const UnitFloats& unit) {
+    if (channels == 3) {
+        float* red = output;
+        float* green = output + plane;
+        float* blue = output + 2 * plane;
+        for (size_t p = firstRow * width; p < endRow * width; ++p) {
+            const uint8_t* pixel = input + p * 3;
+            red[p] = unit.values[pixel[0]];
+            green[p] = unit.values[pixel[1]];
+            blue[p] = unit.values[pixel[2]];
+        }
+        return;
+    }
     for (size_t p = firstRow * width; p < endRow * width; ++p) {
         const uint8_t* pixel = input + p * channels;
-        for (size_t c = 0; c < channels; ++c) output[c * plane + p] = ToUnitFloat(pixel[c], scale);
+        for (size_t c = 0; c < channels; ++c) output[c * plane + p] = unit.values[pixel[c]];
     }
 }
 
 void ChwToHwcRows(size_t channels, size_t width, size_t firstRow, size_t endRow, size_t plane,
-                  const float* input, uint8_t* output, double scale) {
+                  const float* input, uint8_t* output, const double& scale) {
     for (size_t p = firstRow * width; p < endRow * width; ++p) {
         uint8_t* pixel = output + p * channels;
         for (size_t c = 0; c < channels; ++c) pixel[c] = ToByte(input[c * plane + p], scale);
@@ -41,9 +63,10 @@ void ChwToHwcRows(size_t channels, size_t width, size_t firstRow, size_t endRow,
 // One layout conversion over the whole image: on the calling thread for a small image, else one
 // row per OpenMP iteration. The row function is a template argument so that each conversion
 // compiles to its own loop, as fast as one written out by hand.
-template <typename In, typename Out,
-          void (*Rows)(size_t, size_t, size_t, size_t, size_t, const In*, Out*, double)>
-void ConvertLayout(size_t channels, size_t width, size_t height, const In* input, Out* output, double scale) {
+template <typename In, typename Out, typename Scale,
+          void (*Rows)(size_t, size_t, size_t, size_t, size_t, const In*, Out*, const Scale&)>
+void ConvertLayout(size_t channels, size_t width, size_t height, const In* input, Out* output,
+                   const Scale& scale) {
     const size_t plane = width * height;
     if (plane == 0 || channels == 0) return;
     if (!RunParallel(width, height)) {
@@ -62,10 +85,11 @@ void ConvertLayout(size_t channels, size_t width, size_t height, const In* input
 
 void ConvertHwcToChw(size_t channels, size_t width, size_t height, const uint8_t* input, float* output,
                      double scale) {
-    ConvertLayout<uint8_t, float, HwcToChwRows>(channels, width, height, input, output, scale);
+    ConvertLayout<uint8_t, float, UnitFloats, HwcToChwRows>(channels, width, height, input, output,
+                                                            UnitFloats(scale));
 }
 
 void ConvertChwToHwc(size_t channels, size_t width, size_t height, const float* input, uint8_t* output,
                      double scale) {
-    ConvertLayout<float, uint8_t, ChwToHwcRows>(channels, width, height, input, output, scale);
+    ConvertLayout<float, uint8_t, double, ChwToHwcRows>(channels, width, height, input, output, scale);
 }

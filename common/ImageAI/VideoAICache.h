@@ -5,9 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/ImageAI/UninitialisedAllocator.h"
+
+// Model input and output planes: written whole by each run before they are read, so never zeroed.
+using FloatPlanes = std::vector<float, UninitialisedAllocator<float>>;
+
 struct VideoAICache {
     std::vector<uint8_t> inputPixels;
     std::vector<uint8_t> outputPixels;
-    std::vector<float> inputPlanes;
-    std::vector<float> outputPlanes;
+    FloatPlanes inputPlanes;
+    FloatPlanes outputPlanes;
 };

@@ -331,8 +331,8 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
     }
     output = result;
     if (result.cols >= kLargeOutput || result.rows >= kLargeOutput) {
-        cacheLock.cache->inputPlanes = std::vector<float>();
-        cacheLock.cache->outputPlanes = std::vector<float>();
+        cacheLock.cache->inputPlanes = FloatPlanes();
+        cacheLock.cache->outputPlanes = FloatPlanes();
     }
     const auto total =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)

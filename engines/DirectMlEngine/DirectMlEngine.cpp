@@ -106,6 +106,10 @@ bool DirectMlEngine::LoadSession(const void* data, uint64_t size, int32_t device
                 device);
     } else {
         m_sessionOptions->SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+        // A memory pattern is one block per input shape, taken from the arena besides the blocks of
+        // the first run, which the arena keeps: the tiled pass's resident memory came to twice one
+        // run's. Without it each run takes its blocks again from the arena, no slower here.
+        m_sessionOptions->DisableMemPattern();
     }
     m_session =
         std::make_shared<Ort::Session>(*m_environment, data, static_cast<size_t>(size), *m_sessionOptions);

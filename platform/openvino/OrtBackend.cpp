@@ -38,6 +38,9 @@ std::shared_ptr<Ort::Session> CreateSession(const std::string& bytes,
         options.SetIntraOpNumThreads(threads > 0 ? threads : AvailableCpuCount());
         // Spinning workers would take the cores from the conversions between runs.
         options.AddConfigEntry("session.intra_op.allow_spinning", "0");
+        // A memory pattern would keep a block per input shape besides the arena's blocks of the
+        // first run; runs of one shape then take twice their memory.
+        options.DisableMemPattern();
         for (const auto& [name, length] : fixed) options.AddFreeDimensionOverrideByName(name.c_str(), length);
         auto session = std::make_shared<Ort::Session>(*env, bytes.data(), bytes.size(), options);
         // The session needs the environment for its whole life.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "tests/engines/EngineTestSupport.h"
 
@@ -26,6 +28,43 @@ protected:
         ASSERT_NE(engine, nullptr);
     }
 };
+
+// A figure of /proc/self/status in kB ("VmRSS", "VmHWM").
+long StatusKb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    }
+    return -1;
+}
+
+TEST_P(EngineContractTest, LaterRunsOfOneShapeTakeNoNewMemory) {
+    // Tiles of one size run one after another: once the first run of a shape has taken its memory,
+    // later runs must find it again in the runtime's pool rather than take a further block (a
+    // memory pattern would add one block the size of all the run's intermediate tensors).
+    ASSERT_TRUE(Load("upscale4x_spatial.onnx")) << engine->GetLastMessage();
+    constexpr int kWidth = 640;
+    constexpr int kHeight = 480;
+    const std::vector<float> image = MakeImage(kWidth, kHeight);
+    std::vector<float> out(image.size() * 16, 0.0f);  // touched here, before any measurement
+    ASSERT_TRUE(engine->DoInference(kWidth, kHeight, image.data(), nullptr, 4 * kWidth, 4 * kHeight,
+                                    out.data()))
+        << engine->GetLastMessage();
+    {
+        std::ofstream clear("/proc/self/clear_refs");  // the high-water mark restarts from here
+        clear << "5";
+    }
+    const long before = StatusKb("VmRSS");
+    ASSERT_GT(before, 0);
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_TRUE(engine->DoInference(kWidth, kHeight, image.data(), nullptr, 4 * kWidth, 4 * kHeight,
+                                        out.data()));
+    }
+    // One intermediate tensor of this model (48 planes of the input's size) is 59 MB.
+    const long rise = StatusKb("VmHWM") - before;
+    EXPECT_LT(rise, 8 * 1024) << rise << " kB";
+}
 
 TEST_P(EngineContractTest, EmptyEngineIsHarmless) {
     library->Release()(nullptr);

@@ -1,7 +1,7 @@
 // Prints the peak memory of one run of an image model on the CPU per tile edge, the figures the
 // tile-size tables are written from. Each edge runs in a child process of its own, so that the
 // runtime's pools of one edge never count for the next; the session is set up like the inference
-// engine's (full graph optimisation, every usable CPU, idle threads sleeping). The memory figure is
+// engine's (full graph optimisation, every usable CPU, idle threads sleeping, no memory pattern). The memory figure is
 // the rise of the resident high-water mark over session creation and two runs, the caller's float
 // planes of input and output included (the tiled pass holds those besides the runtime).
 //
@@ -54,6 +54,7 @@ double MeasureEdge(const std::string& bytes, int scale, int edge) {
         options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
         options.SetIntraOpNumThreads(UsableCpus());
         options.AddConfigEntry("session.intra_op.allow_spinning", "0");
+        options.DisableMemPattern();
         Ort::Session session(environment, bytes.data(), bytes.size(), options);
         Ort::AllocatorWithDefaultOptions allocator;
         Ort::AllocatedStringPtr inputName = session.GetInputNameAllocated(0, allocator);

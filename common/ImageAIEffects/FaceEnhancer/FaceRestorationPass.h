@@ -13,6 +13,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "common/ImageAI/VideoAICache.h"
+
 class ImageAI;
 class IYoloDetector;
 class ModelSource;
@@ -73,6 +75,6 @@ private:
     IYoloDetector& faceDetector;
     IYoloDetector& objectDetector;
     const std::atomic<bool>& runFlag;
-    std::vector<float>* inputPlanes = nullptr;
-    std::vector<float>* outputPlanes = nullptr;
+    FloatPlanes* inputPlanes = nullptr;
+    FloatPlanes* outputPlanes = nullptr;
 };

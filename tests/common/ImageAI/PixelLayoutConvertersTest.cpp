@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -60,6 +61,30 @@ TEST(PixelLayoutConverters, MovesChannelsBetweenLayouts) {
     ConvertChwToHwc(3, 0, 5, planes, untouched, 255.0);  // width 0: nothing converted
     ConvertChwToHwc(3, 5, 0, planes, untouched, 255.0);
     EXPECT_EQ(untouched[0], 9);
+}
+
+// Every byte value, through the three-channel path and the general one, gives the float of its
+// double-precision product with the scale, clamped to [0, 1].
+TEST(PixelLayoutConverters, EveryByteGivesItsScaledFloat) {
+    for (const double scale : {1.0 / 255.0, 0.01, 2.0 / 255.0, -1.0 / 255.0}) {
+        for (const size_t channels : {size_t{3}, size_t{1}, size_t{4}}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", " << channels << " channels");
+            // 256 pixels with the sample of pixel p in every channel equal to (p + channel) % 256.
+            std::vector<uint8_t> bytes(256 * channels);
+            for (size_t p = 0; p < 256; ++p) {
+                for (size_t c = 0; c < channels; ++c) bytes[p * channels + c] = static_cast<uint8_t>((p + c) % 256);
+            }
+            std::vector<float> planes(bytes.size(), -2.0f);
+            ConvertHwcToChw(channels, 256, 1, bytes.data(), planes.data(), scale);
+            for (size_t c = 0; c < channels; ++c) {
+                for (size_t p = 0; p < 256; ++p) {
+                    const float expected = std::clamp(
+                        static_cast<float>(static_cast<double>((p + c) % 256) * scale), 0.0f, 1.0f);
+                    ASSERT_EQ(planes[c * 256 + p], expected) << "sample " << (p + c) % 256;
+                }
+            }
+        }
+    }
 }
 
 // A 257 x 257 image runs in parallel, a 256 x 4096 one serially; every thread count gives the

@@ -193,6 +193,13 @@ TEST(TiledInferenceRules, FusedBlendGivesTheBytesOfTheSeparatePasses) {
         // Mostly in range, with values below 0, above 1 and NaN as a model may give.
         for (float& v : planes) v = static_cast<float>(rng.uniform(-0.1, 1.1));
         planes[5] = std::nanf("");
+        // Values at and next to every byte boundary, where truncation decides between two bytes.
+        for (size_t i = 0; i < planes.size() / 2; i += 7) {
+            const float boundary = static_cast<float>((i / 7) % 256) / 255.0f;
+            const int side = static_cast<int>((i / 7 / 256) % 3);
+            planes[i] = side == 0 ? boundary
+                                  : std::nextafter(boundary, side == 1 ? 0.0f : 2.0f);
+        }
         cv::Mat before(k.destY + k.tileH + 5, k.destX + k.tileW + 3, CV_8UC3);
         rng.fill(before, cv::RNG::UNIFORM, 0, 256);
         const cv::Rect destination(k.destX, k.destY, k.tileW - k.clipW, k.tileH - k.clipH);
