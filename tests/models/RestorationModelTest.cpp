@@ -50,11 +50,12 @@ struct QualityCase {
 
 void PrintTo(const QualityCase& c, std::ostream* os) { *os << "JPEG quality " << c.quality; }
 
-// Pixels (of all channels) where two 8-bit images differ.
-int DifferingValues(const cv::Mat& a, const cv::Mat& b) {
+// How many channel values differ between two 8-bit images (a restored picture changes more values than
+// it has pixels).
+size_t DifferingValues(const cv::Mat& a, const cv::Mat& b) {
     cv::Mat difference;
     cv::absdiff(a, b, difference);
-    return cv::countNonZero(difference.reshape(1));
+    return static_cast<size_t>(cv::countNonZero(difference.reshape(1)));
 }
 
 double LargestDifference(const cv::Mat& a, const cv::Mat& b) {
@@ -138,7 +139,7 @@ TEST_F(RestorationModel, HandsCleanAndFinelyCompressedPicturesBackUnchanged) {
         for (const int quality : {0, 95, 85}) {
             SCOPED_TRACE(file + " quality " + std::to_string(quality));
             const cv::Mat input = quality == 0 ? truth : Jpeg(truth, quality);
-            EXPECT_EQ(DifferingValues(Restore(input), input), 0);
+            EXPECT_EQ(DifferingValues(Restore(input), input), 0u);
         }
     }
 }
@@ -160,7 +161,7 @@ TEST_F(RestorationModel, SmallAndOddSizes) {
         if (c.restored) {
             EXPECT_GT(DifferingValues(restored, input), input.total());
         } else {
-            EXPECT_EQ(DifferingValues(restored, input), 0);
+            EXPECT_EQ(DifferingValues(restored, input), 0u);
         }
     }
 }
@@ -217,7 +218,7 @@ TEST(FaceRestorerModel, IsTheRestorationModelAt512WithItsGateOpen) {
             << engine->GetLastMessage();
         return ToU8(FromPlanes(output, 512, 512));
     };
-    EXPECT_EQ(DifferingValues(run("sr_x1.onnx", resampled), resampled), 0);
+    EXPECT_EQ(DifferingValues(run("sr_x1.onnx", resampled), resampled), 0u);
     EXPECT_GT(DifferingValues(run("face_restorer.onnx", resampled), resampled), resampled.total());
 
     const cv::Mat coarse = Jpeg(resampled, 30);
