@@ -1,6 +1,6 @@
 // The shipped 1x restoration model (models/sr_x1.onnx), run through the ONNX Runtime engine plug-in
 // on the held-out validation crops compressed as JPEG: it must hand a nearly clean picture back
-// essentially unchanged and keep any size.
+// essentially unchanged, keep any size, and treat the tiles of one picture alike.
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,23 @@ struct QualityCase {
 
 void PrintTo(const QualityCase& c, std::ostream* os) { *os << "JPEG quality " << c.quality; }
 
-class RestorationModelTest : public testing::TestWithParam<QualityCase> {
+// How many channel values differ between two 8-bit images (a restored picture changes more values than
+// it has pixels).
+size_t DifferingValues(const cv::Mat& a, const cv::Mat& b) {
+    cv::Mat difference;
+    cv::absdiff(a, b, difference);
+    return static_cast<size_t>(cv::countNonZero(difference.reshape(1)));
+}
+
+double LargestDifference(const cv::Mat& a, const cv::Mat& b) {
+    cv::Mat difference;
+    cv::absdiff(a, b, difference);
+    double largest = 0.0;
+    cv::minMaxLoc(difference.reshape(1), nullptr, &largest);
+    return largest;
+}
+
+class RestorationModel : public testing::Test {
 protected:
     void SetUp() override {
         modelBytes = ReadFile(std::string(PM_MODELS_DIR) + "/sr_x1.onnx");
@@ -72,6 +88,8 @@ protected:
     Engine engine;
     std::string modelBytes;
 };
+
+class RestorationModelTest : public RestorationModel, public testing::WithParamInterface<QualityCase> {};
 
 TEST_P(RestorationModelTest, ImprovesCompressedHeldOutCrops) {
     const QualityCase c = GetParam();
@@ -105,24 +123,79 @@ TEST_P(RestorationModelTest, KeepsAnOddSize) {
 
 INSTANTIATE_TEST_SUITE_P(Qualities, RestorationModelTest,
                          // Quality 30 must gain at least 0.5 dB and quality 60 something, every crop
-                         // included. At quality 90 the bound asked (no crop worse than -0.1 dB) is not
-                         // reached yet: the two near-lossless crops (input above 53 dB) lose up to
-                         // 10.6 dB (see models/README.md); this case guards against a worse model.
+                         // included; at quality 90 no crop may lose more than 0.1 dB (two of them come
+                         // in near-lossless, above 53 dB).
                          testing::Values(QualityCase{30, 0.5, 0.0}, QualityCase{60, 0.0, 0.0},
-                                         QualityCase{90, -4.0, -11.0}),
+                                         QualityCase{90, -0.1, -0.1}),
                          [](const testing::TestParamInfo<QualityCase>& info) {
                              return "q" + std::to_string(info.param.quality);
                          });
 
-}  // namespace
+// A picture that never went through JPEG, or a fine JPEG, comes back exactly as it went in: the
+// correction is gated off, not merely small.
+TEST_F(RestorationModel, HandsCleanAndFinelyCompressedPicturesBackUnchanged) {
+    for (const std::string& file : HeldOutCrops()) {
+        const cv::Mat truth = ReadRgb(file);
+        for (const int quality : {0, 95, 85}) {
+            SCOPED_TRACE(file + " quality " + std::to_string(quality));
+            const cv::Mat input = quality == 0 ? truth : Jpeg(truth, quality);
+            EXPECT_EQ(DifferingValues(Restore(input), input), 0u);
+        }
+    }
+}
 
-namespace {
+// Too small a picture to show whole 8 x 8 blocks passes unchanged, however compressed; from a little
+// larger on, a coarse JPEG is restored. Every size keeps its size.
+TEST_F(RestorationModel, SmallAndOddSizes) {
+    struct SizeCase {
+        int width, height;
+        bool restored;
+    };
+    const cv::Mat truth = ReadRgb(HeldOutCrops().front());
+    for (const SizeCase c : {SizeCase{8, 8, false}, SizeCase{14, 9, false}, SizeCase{9, 14, false},
+                             SizeCase{123, 77, true}, SizeCase{77, 123, true}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const cv::Mat input = Jpeg(truth(cv::Rect(11, 13, c.width, c.height)).clone(), 30);
+        const cv::Mat restored = Restore(input);
+        ASSERT_EQ(restored.size(), input.size());
+        if (c.restored) {
+            EXPECT_GT(DifferingValues(restored, input), input.total());
+        } else {
+            EXPECT_EQ(DifferingValues(restored, input), 0u);
+        }
+    }
+}
 
-using namespace modeltest;
+// The gate looks at the whole input, and the application runs the model on tiles that start anywhere:
+// tiles of one picture must be treated alike, or seams would show. Away from its edges, a tile restored
+// on its own matches the whole picture restored at once, both where the picture is restored (quality
+// 30) and where it is left alone (quality 90).
+TEST_F(RestorationModel, TilesAgreeWithTheWholePicture) {
+    for (const std::string& file : HeldOutCrops()) {
+        for (const int quality : {30, 90}) {
+            SCOPED_TRACE(file + " quality " + std::to_string(quality));
+            const cv::Mat input = Jpeg(ReadRgb(file), quality);
+            const cv::Mat whole = Restore(input);
+            if (quality == 30) {
+                EXPECT_GT(DifferingValues(whole, input), input.total());
+            }
+            for (const cv::Point origin :
+                 {cv::Point(3, 5), cv::Point(117, 5), cv::Point(3, 131), cv::Point(131, 122)}) {
+                const cv::Rect tile(origin, cv::Size(120, 120));
+                const cv::Mat alone = Restore(input(tile).clone());
+                const cv::Rect inner(8, 8, tile.width - 16, tile.height - 16);
+                EXPECT_LE(LargestDifference(alone(inner), whole(tile)(inner)), 1.0)
+                    << "tile at " << origin.x << "," << origin.y;
+            }
+        }
+    }
+}
 
-// The face restorer is the 1x model fixed at the face pass's 512 x 512: its script remakes it byte for
-// byte, and on a crop it gives what the 1x model gives.
-TEST(FaceRestorerModel, IsTheRestorationModelAt512) {
+// The face restorer is the 1x model fixed at the face pass's 512 x 512 with its gate held open: its
+// script remakes it byte for byte. The aligned face crop is resampled, so it never shows the JPEG grid
+// the 1x model's gate looks for: on such a crop the 1x model leaves the picture alone and the face
+// restorer still restores; on a crop that does show a coarse grid, both give the same.
+TEST(FaceRestorerModel, IsTheRestorationModelAt512WithItsGateOpen) {
     const std::string out = testing::TempDir() + "face_restorer_remade.onnx";
     const std::string command = "/usr/bin/python3 \"" + std::string(PM_SOURCE_DIR) +
                                 "/tools/models/make_face_restorer.py\" \"" + std::string(PM_MODELS_DIR) +
@@ -131,8 +204,10 @@ TEST(FaceRestorerModel, IsTheRestorationModelAt512) {
     EXPECT_TRUE(ReadFile(out) == ReadFile(std::string(PM_MODELS_DIR) + "/face_restorer.onnx"));
     std::filesystem::remove(out);
 
-    cv::Mat rgb;
-    cv::resize(ReadRgb(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg"), rgb, cv::Size(512, 512));
+    // A 448-pixel window of the portrait enlarged to 512, as the pass's alignment resamples.
+    const cv::Mat portrait = ReadRgb(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg");
+    cv::Mat resampled;
+    cv::resize(portrait(cv::Rect(32, 0, 448, 448)), resampled, cv::Size(512, 512), 0.0, 0.0, cv::INTER_CUBIC);
     auto run = [](const std::string& file, const cv::Mat& image) {
         Engine engine;
         const std::string bytes = ReadFile(std::string(PM_MODELS_DIR) + "/" + file);
@@ -143,13 +218,13 @@ TEST(FaceRestorerModel, IsTheRestorationModelAt512) {
             << engine->GetLastMessage();
         return ToU8(FromPlanes(output, 512, 512));
     };
-    const cv::Mat plain = run("sr_x1.onnx", rgb);
-    const cv::Mat face = run("face_restorer.onnx", rgb);
-    cv::Mat difference;
-    cv::absdiff(plain, face, difference);
-    double largest = 0.0;
-    cv::minMaxLoc(difference.reshape(1), nullptr, &largest);
-    EXPECT_LE(largest, 1.0);
+    EXPECT_EQ(DifferingValues(run("sr_x1.onnx", resampled), resampled), 0u);
+    EXPECT_GT(DifferingValues(run("face_restorer.onnx", resampled), resampled), resampled.total());
+
+    const cv::Mat coarse = Jpeg(resampled, 30);
+    const cv::Mat plain = run("sr_x1.onnx", coarse);
+    EXPECT_GT(DifferingValues(plain, coarse), coarse.total());
+    EXPECT_LE(LargestDifference(plain, run("face_restorer.onnx", coarse)), 1.0);
 }
 
 }  // namespace

@@ -252,8 +252,79 @@ def degrade_restore(rng, hr):
     return jpeg(img, rng.integers(JPEG_QUALITY[0], JPEG_QUALITY[1] + 1))
 
 
+# The gate of the 1x network: how coarse a JPEG grid the input carries. At the grid's phase, the
+# low-frequency DCT coefficients of a JPEG sit on multiples of their quantisation steps. Between
+# about 2.5 levels and 0.45 of the coefficient's entry in the standard luminance table lie the steps
+# of quality 80 and above (and their multiples), but no multiple of a step of quality 75 or below
+# (the lower edge stays clear of rounding and clipping noise, which a coarse JPEG has too):
+# at that phase such values almost vanish on a coarse JPEG, and are as common there as at the
+# other phases on a fine or grid-free picture. The gate compares the phase with the fewest such
+# values against all phases, over the whole input tile, whatever offset it starts at.
+LUMA_TABLE = np.array([
+    [16, 11, 10, 16, 24, 40, 51, 61],
+    [12, 12, 14, 19, 26, 58, 60, 55],
+    [14, 13, 16, 24, 40, 57, 69, 56],
+    [14, 17, 22, 29, 51, 87, 80, 62],
+    [18, 22, 37, 56, 68, 109, 103, 77]])
+GATE_COEFFICIENTS = tuple((u, v) for u in range(5) for v in range(5) if 0 < u + v <= 4)
+GATE_LOW = (2.0, 2.5)  # |coefficient| ramps in over 2.0-2.5 levels ...
+GATE_HIGH = 0.45       # ... and out over the half level up to this share of its table entry + 0.25
+GATE_EPS = 0.05  # a flat tile, with next to no such values anywhere, measures near 1
+
+
+def dct_filters(coefficients):
+    """Orthonormal 8x8 DCT basis images [len, 1, 8, 8], as JPEG's forward transform."""
+    d = np.array([[math.sqrt((1 if u == 0 else 2) / 8) * math.cos((2 * x + 1) * u * math.pi / 16)
+                   for x in range(8)] for u in range(8)])
+    return np.stack([np.outer(d[u], d[v]) for u, v in coefficients])[:, None].astype(np.float32)
+
+
+def make_quality_gate():
+    import torch
+    from torch import nn
+    import torch.nn.functional as F
+
+    class QualityGate(nn.Module):
+        """A number in 0..1 per input image: near 1 on a coarsely compressed JPEG (quality 75 and
+        below), near 0 on a finely compressed or grid-free one. A fixed measure fed to a learned
+        sigmoid; exported with open sizes (any side of 8 or more)."""
+
+        def __init__(self):
+            super().__init__()
+            self.register_buffer("dct", torch.from_numpy(dct_filters(GATE_COEFFICIENTS)))
+            high = [GATE_HIGH * LUMA_TABLE[u, v] + 0.25 for u, v in GATE_COEFFICIENTS]
+            self.register_buffer("high", torch.tensor(high, dtype=torch.float32)[None, :, None, None])
+            self.scale = nn.Parameter(torch.tensor(-30.0))
+            self.bias = nn.Parameter(torch.tensor(9.0))
+
+        def measure(self, x):
+            """Per image: (share of mid-sized coefficients at the emptiest phase + eps) over (the
+            share at all phases + eps); near 0 on a coarse JPEG, near 1 otherwise. [N]"""
+            y = (0.299 * x[:, 0:1] + 0.587 * x[:, 1:2] + 0.114 * x[:, 2:3]) * 255.0
+            c = torch.abs(F.conv2d(y, self.dct))
+            lo0, lo1 = GATE_LOW
+            inside = (torch.clamp((c - lo0) / (lo1 - lo0), 0.0, 1.0) *
+                      torch.clamp((self.high - c) / 0.5, 0.0, 1.0)).sum(1, keepdim=True)
+            # Whole 8x8 blocks of window positions (a partial last row or column of blocks is left
+            # out); the sum per grid phase over them. A side under 15 pixels leaves no block: the
+            # shares are then 0 and the measure 1, and the picture passes unchanged.
+            n, _, h, w = inside.shape
+            rows, cols = h // 8, w // 8
+            blocks = inside[:, :, :rows * 8, :cols * 8].reshape(n, rows, 8, cols, 8)
+            share = blocks.sum(dim=(1, 3)).reshape(n, 64) / torch.clamp(
+                torch.ones_like(blocks).sum(dim=(1, 2, 3, 4)) / 64.0, min=1.0)[:, None]
+            return (share.min(1).values + GATE_EPS) / (share.mean(1) + GATE_EPS)
+
+        def forward(self, x):
+            return torch.sigmoid(self.scale * self.measure(x) + self.bias)
+
+    return QualityGate()
+
+
 def make_restorer():
-    """Residual 1x restoration network: a small conv body adds a correction to its input."""
+    """Residual 1x restoration network: a small conv body adds a correction to its input, scaled by
+    a gate in 0..1 from the input as a whole, so a finely compressed or clean picture comes back as
+    it went in."""
     import torch
     from torch import nn
 
@@ -270,12 +341,17 @@ def make_restorer():
                 nn.Conv2d(width, width, 3, padding=1), act(),
                 nn.Conv2d(width, width, 3, padding=1), act(),
                 nn.Conv2d(width, 3, 3, padding=1))
+            self.gate = make_quality_gate()
+            self.gated = True  # off while the body learns, before the gate is fitted
             with torch.no_grad():
                 # The untrained network stays close to the identity.
                 self.body[-1].weight.mul_(0.1)
                 self.body[-1].bias.zero_()
 
         def forward(self, x):
-            return x + self.body(x - 0.5)
+            correction = self.body(x - 0.5)
+            if self.gated:
+                correction = self.gate(x)[:, None, None, None] * correction
+            return x + correction
 
     return Restorer()
