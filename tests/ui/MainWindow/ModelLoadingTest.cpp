@@ -222,13 +222,16 @@ struct ThreadResult {
 
 ThreadResult runThread(CLoadModelInfoThread& thread) {
     ThreadResult result;
-    QObject::connect(&thread, &CLoadModelInfoThread::sendLoadModelInfoFinish, &thread,
+    // The connections end with this call: the thread object is run again, and an earlier call's
+    // handlers would write into a result that is gone.
+    QObject scope;
+    QObject::connect(&thread, &CLoadModelInfoThread::sendLoadModelInfoFinish, &scope,
                      [&](bool finish, ModelError error, bool) {
                          result.finished = true;
                          result.finish = finish;
                          result.error = error;
                      });
-    QObject::connect(&thread, &CLoadModelInfoThread::sendLoadModelCancel, &thread,
+    QObject::connect(&thread, &CLoadModelInfoThread::sendLoadModelCancel, &scope,
                      [&](LoadModelState) { result.cancelled = true; });
     thread.start();
     QTest::qWaitFor([&] { return result.finished || result.cancelled; }, 30000);

@@ -487,8 +487,11 @@ TEST(TextPanel, ColourDisplayAndTheColourDialog) {
 
     // Answers the colour dialog from a timer: Done after the picker reported `colour`, or closed.
     std::map<float, QColor> offered;
-    auto answer = [&offered](bool accept, QColor colour) {
-        auto* timer = new QTimer;
+    // Owns the answering timers: their deleteLater comes inside the dialog's own loop, and the test
+    // may end before an outer loop runs again.
+    QObject timers;
+    auto answer = [&offered, &timers](bool accept, QColor colour) {
+        auto* timer = new QTimer(&timers);
         QObject::connect(timer, &QTimer::timeout, [timer, accept, colour, &offered] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 auto* dialog = qobject_cast<CGradColorDialog*>(widget);
