@@ -28,7 +28,7 @@ function(pm_add_library name)
 endfunction()
 
 # The GoogleTest header (with a few standard headers most tests use) is precompiled once, in
-# pm_test_pch, and every test program reuses it: parsing it was about half of a small test unit's
+# pm_test_pch, and every test program reuses it: parsing it was a quarter of a test unit's
 # compile time. The compile settings below must stay those of pm_add_test, or g++ ignores the
 # precompiled header (-Winvalid-pch says so) and parses the headers as before.
 option(PM_TEST_PCH "Precompile the GoogleTest header once for all test programs" ON)
