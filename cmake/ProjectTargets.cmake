@@ -27,6 +27,47 @@ function(pm_add_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE pm_warnings ${A_PRIVATE_DEPS})
 endfunction()
 
+# The GoogleTest header (with a few standard headers most tests use) is precompiled once, in
+# pm_test_pch, and every test program reuses it: parsing it was a quarter of a test unit's
+# compile time. The compile settings below must stay those of pm_add_test, or g++ ignores the
+# precompiled header (-Winvalid-pch says so) and parses the headers as before.
+option(PM_TEST_PCH "Precompile the GoogleTest header once for all test programs" ON)
+# ccache caches units that use a precompiled header only with these settings and
+# -fpch-preprocess; they are set for the test programs alone.
+set(PM_PCH_CCACHE_SLOPPINESS "pch_defines,time_macros,include_file_mtime,include_file_ctime")
+
+function(_pm_test_settings name use_pch)
+  target_compile_definitions(${name} PRIVATE
+    PM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    PM_TEST_BIN_DIR="${PM_BIN_DIR}")
+  # Test code needs little optimisation, and -O1 compiles it in about half the time of -O3.
+  target_compile_options(${name} PRIVATE -O1)
+  if(use_pch AND PM_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Qt makes its users' code -fPIC; every test unit is, so that all can share one header.
+    target_compile_options(${name} PRIVATE -fPIC -Winvalid-pch)
+    if(PM_CCACHE)
+      target_compile_options(${name} PRIVATE -fpch-preprocess)
+      set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER
+        "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=${PM_PCH_CCACHE_SLOPPINESS};${PM_CCACHE}")
+    endif()
+  endif()
+endfunction()
+
+function(_pm_use_test_pch name)
+  if(NOT PM_TEST_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  if(NOT TARGET pm_test_pch)
+    set(src "${CMAKE_BINARY_DIR}/pm_test_pch.cpp")
+    file(CONFIGURE OUTPUT "${src}" CONTENT "// Only carries the test programs' precompiled header.\n")
+    add_library(pm_test_pch OBJECT "${src}")
+    target_link_libraries(pm_test_pch PRIVATE GTest::gtest pm_warnings)
+    _pm_test_settings(pm_test_pch ON)
+    target_precompile_headers(pm_test_pch PRIVATE <gtest/gtest.h> <filesystem> <fstream> <thread>)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM pm_test_pch)
+endfunction()
+
 # pm_add_test(NAME [FOLDER dir] [SOURCES files...] [DEPS targets...] [DISPLAY] [TIMEOUT seconds])
 # One GoogleTest program per test folder, registered with CTest. DISPLAY marks tests that need
 # an X display (test.sh runs CTest under Xvfb).
@@ -35,12 +76,14 @@ function(pm_add_test name)
   pm_target_sources(srcs "${A_FOLDER}" "${A_SOURCES}" *.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock pm_warnings)
-  target_compile_definitions(${name} PRIVATE
-    PM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-    PM_TEST_BIN_DIR="${PM_BIN_DIR}")
+  # -fopenmp defines _OPENMP, which the shared header was made without.
+  if("OpenMP::OpenMP_CXX" IN_LIST A_DEPS)
+    _pm_test_settings(${name} OFF)
+  else()
+    _pm_test_settings(${name} ON)
+    _pm_use_test_pch(${name})
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-  # Test code needs little optimisation, and -O1 compiles it in about half the time of -O3.
-  target_compile_options(${name} PRIVATE -O1)
   # Discovery at test time: a test program that needs a display or GL can only list itself there.
   if(A_TIMEOUT)
     # A per-test time limit, for programs whose tests wait on child processes.

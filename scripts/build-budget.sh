@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures what CI pays on a new two-core machine: a clean clone of the committed tree, an empty
 # compiler cache, then configure, build, the ThreadSanitizer and AddressSanitizer runs and the tests,
-# each pinned to two cores. Prints each phase's time, the total and the ten slowest translation units.
+# each pinned to two cores. Prints each phase's time, the total, the build's time by kind of step
+# (compile, link, ...) and its ten slowest translation units and links.
 # Debian packages already installed are not fetched again, so "packages" counts only the ONNX Runtime
 # layout of the clone; on a new machine CI also pays the apt installs.
 #   scripts/build-budget.sh [CORES]      CORES defaults to "0,1"
@@ -38,6 +39,22 @@ phase asan "${pin[@]}" ./scripts/asan-tests.sh
 phase tests "${pin[@]}" bash -c "cd build && xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp -noreset' ctest --timeout 900 --parallel $jobs"
 printf '%-10s %4d min %02d s\n' total $((total / 60)) $((total % 60))
 
+# .ninja_log: start ms, end ms, mtime, output, hash. A step with several outputs is listed once
+# for each, so outputs of one step (same start and end) count once.
+steps() {
+  awk -F'\t' 'NR > 1 && !seen[$1 FS $2 FS $5]++ {
+    n = split($4, p, "/"); base = p[n]
+    if ($4 ~ /\.o$/) kind = "compile"
+    else if ($4 ~ /\.gch$/) kind = "pch"
+    else if ($4 ~ /\.a$/) kind = "archive"
+    else if ($4 ~ /\.so(\.[0-9]+)*$/ || ($4 ~ /^(bin|tests)\// && base !~ /\./)) kind = "link"
+    else kind = "other"
+    printf "%s\t%.1f\t%s\n", kind, ($2 - $1) / 1000, $4
+  }' build/.ninja_log
+}
+echo "time in steps (s, summed over parallel steps):"
+steps | awk -F'\t' '{ s[$1] += $2; n[$1]++ } END { for (k in s) printf "  %-8s %5d steps %8.1f\n", k, n[k], s[k] }'
 echo "slowest translation units (s):"
-# .ninja_log: start ms, end ms, mtime, output, hash
-awk -F'\t' 'NR > 1 && $4 ~ /\.o$/ { printf "%7.1f  %s\n", ($2 - $1) / 1000, $4 }' build/.ninja_log | sort -rn | head -n 10
+steps | awk -F'\t' '$1 == "compile" { printf "%7.1f  %s\n", $2, $3 }' | sort -rn | head -n 10
+echo "slowest links (s):"
+steps | awk -F'\t' '$1 == "link" { printf "%7.1f  %s\n", $2, $3 }' | sort -rn | head -n 10

@@ -8,6 +8,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git
+  # a faster linker than GNU ld (the build takes it when present)
+  mold
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
   qt6-l10n-tools qt6-qpa-plugins libgl-dev libegl-dev libopengl-dev

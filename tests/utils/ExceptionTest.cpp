@@ -60,8 +60,8 @@ TEST(StdErrorCodeException, UsesTheCategoryMessage) {
 
 TEST(LastErrorException, HasTheTwoLineForm) {
     const LastErrorException e(EACCES, "f", "file", 1);
-    const std::string expected =
-        std::string("Error Code (") + std::to_string(EACCES) + ") \nError Message : " + std::strerror(EACCES) + " \n";
+    const std::string expected = "Error Code (" + std::to_string(EACCES) + ") \nError Message : " +
+                                 std::string(std::strerror(EACCES)) + " \n";
     EXPECT_EQ(std::string(e.what()), expected);
 
     // A code with the top bit set prints as a negative number.
