@@ -194,6 +194,8 @@ struct Figures {
     long calcMs = 0;
     long uploadMs = 0;
     int referenceThreads = 0;
+    // Block of the depth-to-space the host took off the model (the blend does it); 1 when none.
+    int hostBlock = 1;
 };
 
 // The parts of the last texture run, from the effect's "Total:" line.
@@ -255,6 +257,7 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, int64
         std::fprintf(stderr, "model not loaded: %s\n", host.GetLastMessage().c_str());
         return false;
     }
+    if (const auto tail = host.GetOutputTail()) figures.hostBlock = tail->block;
     SuperResolutionImageFilter filter(host, AIProcessingEnabled);
     {
         // First runs pay the runtime's one-off set-up; neither measurement should.
@@ -472,13 +475,20 @@ int main(int argc, char** argv) {
             "   threads: pipeline engine %d (every usable CPU, no settings store here), baseline session %d\n"
             "   pipeline: warm %.3f s = %.2f MP/s of output (cold %.3f s = %.2f MP/s), peak +%.0f MB\n"
             "   baseline: warm %.3f s = %.2f MP/s (cold %.3f s), peak +%.0f MB\n"
-            "   pipeline / baseline: warm %.2f, cold %.2f; model input / picture: %.2f\n",
+            "   pipeline / baseline: warm %.2f, cold %.2f; model input / picture: %.2f\n"
+            "   model graph: %s\n",
             runScale, path.substr(path.find_last_of('/') + 1).c_str(), enlarged.cols, enlarged.rows,
             tilePlan.c_str(), UsableCpus(), figures.referenceThreads, figures.effectSeconds,
             outputMP / figures.effectSeconds, figures.effectCold, outputMP / figures.effectCold,
             figures.effectPeakMB, figures.referenceSeconds, outputMP / figures.referenceSeconds,
             figures.referenceCold, figures.referencePeakMB, figures.effectSeconds / figures.referenceSeconds,
-            figures.effectCold / figures.referenceCold, inputRatio);
+            figures.effectCold / figures.referenceCold, inputRatio,
+            figures.hostBlock > 1
+                ? FormatString("the pipeline's blend does the model's last depth-to-space (block %d); the baseline "
+                               "runs the whole model",
+                               figures.hostBlock)
+                      .c_str()
+                : "pipeline and baseline run the whole model");
         if (texture) {
             std::printf("   texture frame: warm %.3f s (read-back %ld ms, enlargement %ld ms, upload %ld ms)\n"
                         "   texture / memory image: warm %.2f\n",

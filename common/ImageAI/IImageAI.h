@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ImageAI/DepthToSpaceTail.h"
 #include "common/ImageAI/DeviceMemoryInfo.h"
 #include "common/ImageAI/InputSizeChooser.h"
 #include "common/ImageAI/ModelKey.h"
@@ -62,6 +63,11 @@ public:
     // Image run of the loaded model into the caller's `output` ({1, C, outHeight, outWidth}).
     virtual bool DoInferenceImage(int width, int height, const float* input, const int64_t* shapes,
                                   int outWidth, int outHeight, float* output) = 0;
+    // The depth-to-space (and clamp) that ended the loaded model, when the host runs the model
+    // without it: image runs then also take the packed output, {1, C * block * block, height, width}
+    // (outWidth and outHeight equal to the input's), for callers that rearrange it themselves; runs
+    // asked for {1, C, outHeight, outWidth} get the model's own output as before. Null otherwise.
+    virtual std::shared_ptr<const DepthToSpaceTail> GetOutputTail() { return nullptr; }
     virtual int GetInputShape(int index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3, int64_t* d4) = 0;
     virtual int GetOutputShape(int index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3,
                                int64_t* d4) = 0;

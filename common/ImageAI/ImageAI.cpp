@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -375,6 +376,8 @@ void ImageAI::ReleaseLoadedModel() {
     }
     LOG_INFO("[ImageAI]ReleaseModel");
     loadedKey = ModelKey();
+    loadedTail.reset();
+    packedOutput = FloatPlanes();
 }
 
 void ImageAI::ReleaseModel() {
@@ -419,9 +422,29 @@ bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source) {
         LOG_INFO("[ImageAI]LoadModel session options: device %d, CPU threads %d (%s), idle threads sleep",
                  key.device, threads > 0 ? threads : UsableCpuCount(),
                  threads > 0 ? "INFERENCE_THREAD_COUNT" : "every usable CPU");
+        // The runtime's depth-to-space is slow and holds one more output-sized tensor; a model ending
+        // in one runs without it, and the host (or the tiled pass, fused into its blend) rearranges.
+        std::shared_ptr<const DepthToSpaceTail> tail;
+        try {
+            if (std::optional<DepthToSpaceTail> split = DepthToSpaceTail::Split(data.data, data.size))
+                tail = std::make_shared<const DepthToSpaceTail>(std::move(*split));
+        } catch (...) {
+            LOG_WARN("[ImageAI]LoadModel could not read the model's last nodes: %s", CurrentExceptionText().c_str());
+        }
         try {
             engine->SetThreadCount(threads);
-            loaded = engine->LoadModel(data.data, data.size, key.device);
+            if (tail) {
+                loaded = engine->LoadModel(tail->model.data(), tail->model.size(), key.device);
+                if (loaded) {
+                    LOG_INFO("[ImageAI]LoadModel runs the model's last depth-to-space (block %d, %s) in the host",
+                             tail->block, tail->columnRowDepth ? "CRD" : "DCR");
+                    loadedTail = tail;
+                } else {
+                    LOG_WARN("[ImageAI]LoadModel without the last depth-to-space failed (%s); loading the whole model",
+                             engine->GetLastMessage().c_str());
+                }
+            }
+            if (!loaded) loaded = engine->LoadModel(data.data, data.size, key.device);
             if (!loaded) error = engine->GetLastMessage();
         } catch (...) {
             error = CurrentExceptionText();
@@ -471,13 +494,44 @@ bool ImageAI::DoInferenceImage(int width, int height, const float* input, const 
     IImageAIInference* engine = LoadedEngine();
     bool done = false;
     try {
-        done = engine->DoInference(width, height, input, shapes, outWidth, outHeight, output);
-        if (!done) lastMessage = engine->GetLastMessage();
+        if (loadedTail && (outWidth != width || outHeight != height)) {
+            done = RunAndUnpack(*engine, width, height, input, shapes, outWidth, outHeight, output);
+        } else {
+            done = engine->DoInference(width, height, input, shapes, outWidth, outHeight, output);
+            if (!done) lastMessage = engine->GetLastMessage();
+        }
     } catch (...) {
         lastMessage = CurrentExceptionText();
     }
     if (!done) LOG_ERROR("[ImageAI]inference error: %s", lastMessage.c_str());
     return done;
+}
+
+bool ImageAI::RunAndUnpack(IImageAIInference& engine, int width, int height, const float* input,
+                           const int64_t* shapes, int outWidth, int outHeight, float* output) {
+    const int block = loadedTail->block;
+    const int64_t channels = shapes == nullptr ? 3 : shapes[5];
+    if (width < 1 || height < 1 || channels < 1 || channels > 64 || output == nullptr ||
+        static_cast<int64_t>(outWidth) != static_cast<int64_t>(width) * block ||
+        static_cast<int64_t>(outHeight) != static_cast<int64_t>(height) * block) {
+        lastMessage = "output tensor size verification failed";
+        return false;
+    }
+    const int64_t packedChannels = channels * block * block;
+    packedOutput.resize(static_cast<size_t>(packedChannels) * static_cast<size_t>(width) *
+                        static_cast<size_t>(height));
+    const int64_t packedShapes[8] = {1, 3, height, width, 1, packedChannels, height, width};
+    if (!engine.DoInference(width, height, input, packedShapes, width, height, packedOutput.data())) {
+        lastMessage = engine.GetLastMessage();
+        return false;
+    }
+    loadedTail->Unpack(packedOutput.data(), static_cast<int>(channels), width, height, output);
+    return true;
+}
+
+std::shared_ptr<const DepthToSpaceTail> ImageAI::GetOutputTail() {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    return loadedTail;
 }
 
 int ImageAI::GetInputShape(int index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3, int64_t* d4) {
@@ -496,7 +550,15 @@ int ImageAI::GetOutputShape(int index, int64_t* d0, int64_t* d1, int64_t* d2, in
     CHECK_FATAL(!loadedKey.IsEmpty(), "DoInference Error: Model Released");
     LOG_INFO("[ImageAI]DoInference GetOutputShape");
     try {
-        return LoadedEngine()->GetOutputShape(static_cast<uint32_t>(index), d0, d1, d2, d3, d4);
+        const int rank = LoadedEngine()->GetOutputShape(static_cast<uint32_t>(index), d0, d1, d2, d3, d4);
+        // The model's own output, not the packed one the engine holds.
+        if (loadedTail && index == 0 && rank == 4) {
+            const int block = loadedTail->block;
+            if (d1 != nullptr && *d1 > 0) *d1 /= static_cast<int64_t>(block) * block;
+            if (d2 != nullptr && *d2 > 0) *d2 *= block;
+            if (d3 != nullptr && *d3 > 0) *d3 *= block;
+        }
+        return rank;
     } catch (...) {
         return 0;
     }

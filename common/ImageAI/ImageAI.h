@@ -45,6 +45,7 @@ public:
                            uint64_t* dim1, uint64_t* dim2) override;
     bool DoInferenceImage(int width, int height, const float* input, const int64_t* shapes, int outWidth,
                           int outHeight, float* output) override;
+    std::shared_ptr<const DepthToSpaceTail> GetOutputTail() override;
     int GetInputShape(int index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3, int64_t* d4) override;
     int GetOutputShape(int index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3, int64_t* d4) override;
     std::shared_ptr<VideoAICache> LockCache() override;
@@ -75,6 +76,10 @@ private:
     // Unlocked helpers; the caller holds the instance mutex.
     void ReleaseLoadedModel();
     IImageAIInference* LoadedEngine();
+    // An image run of a model loaded without its tail, in the model's own layout: the engine writes
+    // the packed output, which is rearranged (and clamped) into `output`.
+    bool RunAndUnpack(IImageAIInference& engine, int width, int height, const float* input, const int64_t* shapes,
+                      int outWidth, int outHeight, float* output);
     std::string ModelName(const std::vector<std::string>& optionNames, const ModelParams& params,
                           const std::string& resolutionPiece, bool skipResolution);
 
@@ -88,6 +93,11 @@ private:
     ModelKey loadedKey;
     // The platform whose engine holds the loaded model (the category's platform at load time).
     int loadedPlatform = 0;
+    // The loaded model's depth-to-space tail when the engine holds the model without it (the engine
+    // reads the shortened model's bytes, kept here, until the model is released), and the packed
+    // output of runs that want the model's own layout.
+    std::shared_ptr<const DepthToSpaceTail> loadedTail;
+    FloatPlanes packedOutput;
     std::recursive_mutex cacheMutex;
     std::shared_ptr<VideoAICache> cache;
     std::string lastMessage;

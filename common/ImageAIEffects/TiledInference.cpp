@@ -177,6 +177,43 @@ void BlendFailedTile(cv::Mat& output, const cv::Mat& source, int width, int heig
                               cv::Rect(0, 0, destination.width, destination.height));
 }
 
+// The ramps' blend of one tile into `output` over `target`: row r's bytes come from `fillRow(r, bytes)`
+// (three per column), and each is mixed in with weight min(rowWeights[r], columnWeights[c]) (255 past
+// either list) exactly as BlendTile mixes. Rows in parallel, each thread with a row of its own.
+template <typename FillRow>
+void BlendRows(cv::Mat& output, const cv::Rect& target, int rows, int columns, const std::vector<uint8_t>& rowWeights,
+               const std::vector<uint8_t>& columnWeights, const FillRow& fillRow) {
+    const int columnRamp = std::min<int>(static_cast<int>(columnWeights.size()), columns);
+    const int rowRamp = static_cast<int>(rowWeights.size());
+#pragma omp parallel
+    {
+        std::vector<uint8_t> line(static_cast<size_t>(columns) * 3);
+#pragma omp for schedule(static)
+        for (int r = 0; r < rows; ++r) {
+            fillRow(r, line.data());
+            uint8_t* out = output.ptr<uint8_t>(target.y + r) + static_cast<size_t>(target.x) * 3;
+            const uint8_t* in = line.data();
+            const uint8_t rowWeight = r < rowRamp ? rowWeights[static_cast<size_t>(r)] : 255;
+            for (int c = 0; c < columns; ++c, out += 3, in += 3) {
+                uint8_t weight = rowWeight;
+                if (c < columnRamp) weight = std::min(weight, columnWeights[static_cast<size_t>(c)]);
+                if (weight == 255) {
+                    out[0] = in[0];
+                    out[1] = in[1];
+                    out[2] = in[2];
+                    continue;
+                }
+                // The same arithmetic as BlendTile, so both give the same bytes.
+                const float a = static_cast<float>(weight) / 255.0f;
+                for (int k = 0; k < 3; ++k) {
+                    out[k] = static_cast<uint8_t>(static_cast<float>(in[k]) * a +
+                                                  static_cast<float>(out[k]) * (1.0f - a));
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 TiledInference::TiledInference(IImageAI& inferenceHost, const std::atomic<bool>& runFlag, bool warmUp)
@@ -273,45 +310,75 @@ void TiledInference::BlendPlanes(cv::Mat& output, const float* planes, int plane
     const int columns = std::min(target.width, from.width);
     if (rows <= 0 || columns <= 0 || from.x != sourceX || from.y != sourceY) return;
     const size_t plane = static_cast<size_t>(planeWidth) * static_cast<size_t>(planeHeight);
-    const int columnRamp = std::min<int>(static_cast<int>(columnWeights.size()), columns);
-    const int rowRamp = static_cast<int>(rowWeights.size());
-#pragma omp parallel for schedule(static)
-    for (int r = 0; r < rows; ++r) {
-        uint8_t* out = output.ptr<uint8_t>(target.y + r) + static_cast<size_t>(target.x) * 3;
+    BlendRows(output, target, rows, columns, rowWeights, columnWeights, [&](int r, uint8_t* bytes) {
         const size_t first =
             static_cast<size_t>(from.y + r) * static_cast<size_t>(planeWidth) + static_cast<size_t>(from.x);
         const float* red = planes + first;
         const float* green = red + plane;
         const float* blue = green + plane;
-        const uint8_t rowWeight = r < rowRamp ? rowWeights[static_cast<size_t>(r)] : 255;
-        for (int c = 0; c < columns; ++c, out += 3) {
-            uint8_t weight = rowWeight;
-            if (c < columnRamp) weight = std::min(weight, columnWeights[static_cast<size_t>(c)]);
-            const uint8_t in[3] = {OutputByte(red[c]), OutputByte(green[c]), OutputByte(blue[c])};
-            if (weight == 255) {
-                out[0] = in[0];
-                out[1] = in[1];
-                out[2] = in[2];
-                continue;
-            }
-            // The same arithmetic as BlendTile, so both give the same bytes.
-            const float a = static_cast<float>(weight) / 255.0f;
-            for (int k = 0; k < 3; ++k) {
-                out[k] = static_cast<uint8_t>(static_cast<float>(in[k]) * a +
-                                              static_cast<float>(out[k]) * (1.0f - a));
+        for (int c = 0; c < columns; ++c, bytes += 3) {
+            bytes[0] = OutputByte(red[c]);
+            bytes[1] = OutputByte(green[c]);
+            bytes[2] = OutputByte(blue[c]);
+        }
+    });
+}
+
+void TiledInference::BlendPackedPlanes(cv::Mat& output, const float* planes, const DepthToSpaceTail& tail,
+                                       int modelWidth, int modelHeight, int sourceX, int sourceY,
+                                       const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
+                                       const std::vector<uint8_t>& columnWeights) {
+    CHECK_FATAL(output.type() == CV_8UC3 && planes != nullptr && tail.block >= 1 &&
+                    tail.block <= kLargestBlock,
+                "BlendPackedPlanes needs 3-channel bytes, planes and a block of 1 to %d", kLargestBlock);
+    const int block = tail.block;
+    const cv::Rect target = destination & cv::Rect(0, 0, output.cols, output.rows);
+    const cv::Rect from = cv::Rect(sourceX, sourceY, target.width, target.height) &
+                          cv::Rect(0, 0, modelWidth * block, modelHeight * block);
+    const int rows = std::min(target.height, from.height);
+    const int columns = std::min(target.width, from.width);
+    if (rows <= 0 || columns <= 0 || from.x != sourceX || from.y != sourceY) return;
+    const size_t plane = static_cast<size_t>(modelWidth) * static_cast<size_t>(modelHeight);
+    BlendRows(output, target, rows, columns, rowWeights, columnWeights, [&](int r, uint8_t* bytes) {
+        // Output row Y reads model row Y / block of the planes of its row offset in the block.
+        const int outY = sourceY + r;
+        const int y = outY / block;
+        const int dy = outY % block;
+        const float* lines[3][kLargestBlock];
+        for (int k = 0; k < 3; ++k) {
+            for (int dx = 0; dx < block; ++dx) {
+                lines[k][dx] = planes + static_cast<size_t>(tail.PackedChannel(k, dy, dx, 3)) * plane +
+                               static_cast<size_t>(y) * static_cast<size_t>(modelWidth);
             }
         }
-    }
+        int x = sourceX / block;
+        int dx = sourceX % block;
+        for (int c = 0; c < columns; ++c, bytes += 3) {
+            bytes[0] = OutputByte(tail.Clamp(lines[0][dx][x]));
+            bytes[1] = OutputByte(tail.Clamp(lines[1][dx][x]));
+            bytes[2] = OutputByte(tail.Clamp(lines[2][dx][x]));
+            if (++dx == block) {
+                dx = 0;
+                ++x;
+            }
+        }
+    });
 }
 
 bool TiledInference::InferPlanes(VideoAICache& cache, const cv::Mat& x, int outWidth, int outHeight,
-                                 int64_t& convertInMs, int64_t& inferMs) {
+                                 int64_t& convertInMs, int64_t& inferMs, int packedBlock) {
     const Clock::time_point start = Clock::now();
     ConvertHwcToChw(3, static_cast<size_t>(x.cols), static_cast<size_t>(x.rows), x.ptr<uint8_t>(),
                     cache.inputPlanes.data(), 1.0 / 255.0);
     const Clock::time_point converted = Clock::now();
     convertInMs = WholeMs(start, converted);
-    const int64_t shapes[8] = {1, 3, x.rows, x.cols, 1, 3, outHeight, outWidth};
+    // Packed: the model's output before its last depth-to-space, {1, 3 * b * b, rows, cols}.
+    if (packedBlock > 1) {
+        outWidth = x.cols;
+        outHeight = x.rows;
+    }
+    const int64_t channels = packedBlock > 1 ? 3 * packedBlock * packedBlock : 3;
+    const int64_t shapes[8] = {1, 3, x.rows, x.cols, 1, channels, outHeight, outWidth};
     const bool ok = host.DoInferenceImage(x.cols, x.rows, cache.inputPlanes.data(), shapes, outWidth,
                                           outHeight, cache.outputPlanes.data());
     inferMs = WholeMs(converted, Clock::now());
@@ -321,7 +388,7 @@ bool TiledInference::InferPlanes(VideoAICache& cache, const cv::Mat& x, int outW
 bool TiledInference::InferTile(VideoAICache& cache, const cv::Mat& x, cv::Mat& w, int64_t& convertInMs,
                                int64_t& inferMs, int64_t& convertOutMs) {
     convertInMs = inferMs = convertOutMs = 0;
-    const bool ok = InferPlanes(cache, x, w.cols, w.rows, convertInMs, inferMs);
+    const bool ok = InferPlanes(cache, x, w.cols, w.rows, convertInMs, inferMs, 1);
     if (!ok) return false;
     const Clock::time_point inferred = Clock::now();
     ConvertChwToHwc(3, static_cast<size_t>(w.cols), static_cast<size_t>(w.rows), cache.outputPlanes.data(),
@@ -387,6 +454,11 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
         return false;
     }
 
+    // A model whose last depth-to-space the host leaves to its caller: the blend reads the packed
+    // output directly (the same values; one pass and one output-sized tensor fewer).
+    std::shared_ptr<const DepthToSpaceTail> tail = blend ? host.GetOutputTail() : nullptr;
+    if (tail && (tail->block != scale || tail->block > kLargestBlock)) tail.reset();
+    const int packedBlock = tail ? tail->block : 1;
     const int modelW = framed ? tileW + 2 * kFrame : tileW;
     const int modelH = framed ? tileH + 2 * kFrame : tileH;
     cv::Mat x(modelH, modelW, CV_8UC3);
@@ -444,12 +516,12 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
             const int logW = blend ? tile.width : clippedW;
             const int logH = blend ? tile.height : clippedH;
             if (warmUpFirstTile && counter == 1) {
-                const bool warmOk = blend ? InferPlanes(*cache, x, outW, outH, convertIn, infer)
+                const bool warmOk = blend ? InferPlanes(*cache, x, outW, outH, convertIn, infer, packedBlock)
                                           : InferTile(*cache, x, w, convertIn, infer, convertOut);
                 LogTile(warmOk, 0, count, tile.x, tile.y, logW, logH, infer, convertIn, convertOut,
                         WholeMs(tileStart, Clock::now()));
             }
-            const bool ok = blend ? InferPlanes(*cache, x, outW, outH, convertIn, infer)
+            const bool ok = blend ? InferPlanes(*cache, x, outW, outH, convertIn, infer, packedBlock)
                                   : InferTile(*cache, x, w, convertIn, infer, convertOut);
             if (!ok) ++failedTiles;
 
@@ -472,8 +544,14 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
                 if (ok) {
                     // One pass from the model's planes to blended bytes in the output.
                     const Clock::time_point blendStart = Clock::now();
-                    BlendPlanes(output, cache->outputPlanes.data(), outW, outH, sourceOffset, sourceOffset,
-                                cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights, columnWeights);
+                    if (tail) {
+                        BlendPackedPlanes(output, cache->outputPlanes.data(), *tail, modelW, modelH, sourceOffset,
+                                          sourceOffset, cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights,
+                                          columnWeights);
+                    } else {
+                        BlendPlanes(output, cache->outputPlanes.data(), outW, outH, sourceOffset, sourceOffset,
+                                    cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights, columnWeights);
+                    }
                     convertOut = WholeMs(blendStart, Clock::now());
                 } else {
                     BlendFailedTile(output, framed ? region : x, tile.width * scale, tile.height * scale,

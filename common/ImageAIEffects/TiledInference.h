@@ -16,6 +16,7 @@
 
 #include "common/ImageAI/TileLayout.h"
 
+class DepthToSpaceTail;
 class IImageAI;
 struct VideoAICache;
 
@@ -55,6 +56,15 @@ public:
                             int sourceX, int sourceY, const cv::Rect& destination,
                             const std::vector<uint8_t>& rowWeights,
                             const std::vector<uint8_t>& columnWeights);
+    // BlendPlanes over a model's packed output: `planes` are {3 * b * b, modelHeight, modelWidth} before
+    // the model's last depth-to-space `tail` (block b), and pixel (sourceX + c, sourceY + r) of the
+    // enlarged tile is read where that rearrangement would have put it, clamped as the model would
+    // have, then weighed and mixed exactly as BlendPlanes does. Blocks up to kLargestBlock.
+    static void BlendPackedPlanes(cv::Mat& output, const float* planes, const DepthToSpaceTail& tail,
+                                  int modelWidth, int modelHeight, int sourceX, int sourceY,
+                                  const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
+                                  const std::vector<uint8_t>& columnWeights);
+    static constexpr int kLargestBlock = 16;
     // The fade-in weights of `rows` rows (or columns) of an overlap of `overlap` pixels.
     static std::vector<uint8_t> RampWeights(int overlap);
 
@@ -64,8 +74,9 @@ public:
 
 private:
     // X to planes and inference, leaving the model's output in the cache's output planes.
+    // With `packedBlock` above 1 the planes receive the model's packed output (see BlendPackedPlanes).
     bool InferPlanes(VideoAICache& cache, const cv::Mat& x, int outWidth, int outHeight, int64_t& convertInMs,
-                     int64_t& inferMs);
+                     int64_t& inferMs, int packedBlock);
 
     IImageAI& host;
     const std::atomic<bool>& enabled;

@@ -351,6 +351,22 @@ def spatial_upscaler(scale):
     return make_model(nodes, [image_input("input", "height", "width")], [output], initializers, name)
 
 
+def shipped_x4_pair(folder):
+    """The shipped x4 model twice: as it is, and with an Identity after its output, which keeps the
+    host from running the model's last depth-to-space itself; the same function both ways."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "models", "sr_x4.onnx")
+    model = onnx.load(source)
+    onnx.save(model, os.path.join(folder, "sr_x4_copy.onnx"))
+    graph = model.graph
+    last = graph.output[0].name
+    hidden = last + "_before_identity"
+    for node in graph.node:
+        node.output[:] = [hidden if name == last else name for name in node.output]
+    graph.node.append(helper.make_node("Identity", [hidden], [last]))
+    onnx.checker.check_model(model)
+    onnx.save(model, os.path.join(folder, "sr_x4_whole.onnx"))
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_test_models.py OUTPUT_FOLDER")
@@ -367,6 +383,7 @@ def main():
         save(build(name), folder, name + ".onnx")
     for scale in (2, 4):
         save(spatial_upscaler(scale), folder, "upscale%dx_spatial.onnx" % scale)
+    shipped_x4_pair(folder)
     with open(os.path.join(folder, "not_a_model.onnx"), "wb") as stream:
         stream.write(b"not a model")
 
