@@ -11,11 +11,11 @@
 
 class DepthToSpaceTail {
 public:
-    int block = 1;                 // DepthToSpace blocksize (>= 2 when a tail was found)
-    bool columnRowDepth = false;   // mode "CRD" when true, "DCR" (the ONNX default) when false
+    int block = 1;                // DepthToSpace blocksize (>= 2 when a tail was found)
+    bool columnRowDepth = false;  // mode "CRD" when true, "DCR" (the ONNX default) when false
     float low = -std::numeric_limits<float>::infinity();  // Clip bounds; +-infinity without Clip
     float high = std::numeric_limits<float>::infinity();  //   (the float range for a Clip without that bound)
-    std::string model;             // serialized ModelProto without the tail (its one output is X)
+    std::string model;  // serialized ModelProto without the tail (its one output is X)
 
     // The tail of the ONNX model in `data`, when the graph's one output is DepthToSpace(X) or
     // Clip(DepthToSpace(X), min, max) with constant float bounds, and X and the DepthToSpace result
