@@ -16,7 +16,7 @@ constexpr int kMaxBlock = 16;
 
 // ONNX field numbers (onnx.proto).
 namespace model_field {
-constexpr uint32_t kGraph = 7, kOpsetImport = 8, kFunctions = 25;
+constexpr uint32_t kGraph = 7, kOpsetImport = 8, kTrainingInfo = 20, kFunctions = 25;
 }
 namespace opset_field {
 constexpr uint32_t kDomain = 1, kVersion = 2;
@@ -48,7 +48,7 @@ namespace value_info_field {
 constexpr uint32_t kName = 1, kType = 2;
 }
 namespace type_field {
-constexpr uint32_t kTensorType = 1, kElemType = 1;
+constexpr uint32_t kTensorType = 1, kElemType = 1, kShape = 2, kDim = 1;
 }
 
 enum WireType : int { kVarint = 0, kFixed64 = 1, kLengthDelimited = 2, kFixed32 = 5 };
@@ -508,6 +508,9 @@ int64_t DefaultOpset(std::string_view model, std::optional<std::string_view>& gr
             // Two imports of the default set leave its version open.
             if (version || !entryVersion || *entryVersion > 1000) return 0;
             version = static_cast<int64_t>(*entryVersion);
+        } else if (field.number == model_field::kTrainingInfo) {
+            // Training graphs may read the main graph's initializers, some of which a split drops.
+            return 0;
         } else if (field.number == model_field::kFunctions) {
             // A model-local function in the default domain could stand for one of the tail's operators.
             if (field.wire != kLengthDelimited) return 0;
@@ -731,9 +734,13 @@ std::optional<DepthToSpaceTail> TailFinder::Find(std::string_view graphBytes, st
 }
 
 std::string TailFinder::RewriteGraph(std::string_view graphBytes, std::string_view x) const {
-    // The new output: X as a float tensor of any shape.
+    // The new output: X as a float tensor of rank 4 (all DepthToSpace takes) with open dimensions;
+    // the onnx checker wants a shape on every graph output.
+    std::string shape;
+    for (int axis = 0; axis < 4; ++axis) PutBytes(shape, type_field::kDim, {});
     std::string tensorType;
     PutVarintField(tensorType, type_field::kElemType, kFloatType);
+    PutBytes(tensorType, type_field::kShape, shape);
     std::string type;
     PutBytes(type, type_field::kTensorType, tensorType);
     std::string output;

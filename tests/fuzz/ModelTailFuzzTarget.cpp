@@ -22,7 +22,9 @@ namespace {
     std::abort();
 }
 
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 }  // namespace
 
@@ -43,11 +45,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (channel < 0 || channel >= packedChannels) Broken("a packed channel outside the tensor");
             }
 
-    const float specials[] = {0.0f, -0.0f, 0.5f, -2.0f, 3.0f, std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              0.5f,
+                              -2.0f,
+                              3.0f,
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN()};
     const size_t plane = static_cast<size_t>(kWidth) * kHeight;
     std::vector<float> packed(static_cast<size_t>(packedChannels) * plane);
-    for (size_t i = 0; i < packed.size(); ++i) packed[i] = specials[i % (sizeof specials / sizeof specials[0])];
+    for (size_t i = 0; i < packed.size(); ++i)
+        packed[i] = specials[i % (sizeof specials / sizeof specials[0])];
     std::vector<float> output(packed.size(), 123.0f);
     tail->Unpack(packed.data(), kChannels, kWidth, kHeight, output.data());
     const size_t outWidth = static_cast<size_t>(kWidth) * b;
@@ -57,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const int channel = tail->PackedChannel(c, y % b, static_cast<int>(x % b), kChannels);
                 const float in = packed[channel * plane + static_cast<size_t>(y / b) * kWidth + x / b];
                 const float out = output[(static_cast<size_t>(c) * kHeight * b + y) * outWidth + x];
-                if (!SameBits(out, tail->Clamp(in))) Broken("an unpacked value that is not the clamped packed one");
+                if (!SameBits(out, tail->Clamp(in)))
+                    Broken("an unpacked value that is not the clamped packed one");
                 if (std::isnan(in) != std::isnan(out)) Broken("a clamp that made or lost a NaN");
             }
     return 0;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -145,6 +147,29 @@ TEST(DepthToSpaceTail, SplitModelsGiveTheWholeModelsOutputExactly) {
     }
 }
 
+// The split models as the onnx package reads them: everything but the tail kept as it was.
+TEST(DepthToSpaceTail, SplitModelsKeepEverythingButTheTail) {
+    std::vector<std::string> paths;
+    const std::string folder = ::testing::TempDir();
+    for (const char* name : {"tail_crd2_clip", "tail_crd4_clip", "tail_dcr3", "tail_clip_initializers",
+                             "tail_clip_opset6", "tail_clip_high_only", "upscale2x_spatial", "sr_x4"}) {
+        const std::string whole = std::string(name) == "sr_x4"
+                                      ? std::string(PM_SHIPPED_MODEL_DIR "/sr_x4.onnx")
+                                      : std::string(PM_TEST_MODEL_DIR "/") + name + ".onnx";
+        const std::string bytes = ReadFile(whole);
+        const std::optional<DepthToSpaceTail> tail = DepthToSpaceTail::Split(bytes.data(), bytes.size());
+        ASSERT_TRUE(tail) << name;
+        const std::string split = folder + "split_" + name + ".onnx";
+        std::ofstream(split, std::ios::binary) << tail->model;
+        paths.push_back(whole);
+        paths.push_back(split);
+    }
+    std::string command = PM_PYTHON3 " " PM_SPLIT_CHECK_SCRIPT;
+    for (const std::string& path : paths) command += " '" + path + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    for (size_t i = 1; i < paths.size(); i += 2) std::remove(paths[i].c_str());
+}
+
 TEST(DepthToSpaceTail, ModelsWithoutASplittableTailStayWhole) {
     const char* const models[] = {
         "tail_no_depth_to_space",
@@ -262,6 +287,8 @@ TEST(DepthToSpaceTail, KeepsUnknownFieldsAndRefusesAmbiguousBytes) {
         {"second graph", bytes + LengthField(7, "")},
         // A second import of the default operator set leaves the Clip's form open.
         {"second default opset", bytes + LengthField(8, std::string("\x10\x0b", 2))},
+        // Training graphs may read initializers the split would drop.
+        {"training information", bytes + LengthField(20, "")},
         {"group wire type", bytes + std::string("\x0b\x0c", 2)},
         {"field number 0", bytes + std::string("\x00\x01", 2)},
         {"length past the end", bytes + std::string("\x3a\x7f", 2)},
