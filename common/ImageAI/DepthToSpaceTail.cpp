@@ -13,6 +13,11 @@ namespace {
 // Protocol buffers cannot describe a message beyond 2 GiB; larger bytes are no model.
 constexpr size_t kMaxModelBytes = size_t{1} << 31;
 constexpr int kMaxBlock = 16;
+// What the graph reader keeps of nodes, names and entries, counted in small records: far above any
+// image model, and it keeps the reader's memory within about a hundred megabytes whatever the bytes
+// (a two-byte empty node would otherwise cost some fifty times its size).
+constexpr size_t kMaxGraphRecords = size_t{1} << 20;
+constexpr size_t kNodeRecords = 4;
 
 // ONNX field numbers (onnx.proto).
 namespace model_field {
@@ -25,8 +30,7 @@ namespace function_field {
 constexpr uint32_t kDomain = 10;
 }
 namespace graph_field {
-constexpr uint32_t kNode = 1, kInitializer = 5, kInput = 11, kOutput = 12, kValueInfo = 13,
-                   kSparseInitializer = 15;
+constexpr uint32_t kNode = 1, kInitializer = 5, kInput = 11, kOutput = 12, kValueInfo = 13;
 }
 namespace node_field {
 constexpr uint32_t kInput = 1, kOutput = 2, kOpType = 4, kAttribute = 5, kDomain = 7;
@@ -179,7 +183,6 @@ struct Graph {
     std::vector<Named> initializers;
     std::vector<std::string_view> inputs;
     std::vector<Named> outputs;
-    bool sparseInitializers = false;
 };
 
 // A singular embedded message given twice would be merged by a protobuf parser; such bytes are
@@ -249,7 +252,7 @@ bool HoldsGraph(std::string_view bytes, bool& malformed) {
     return graph;
 }
 
-std::optional<Node> ParseNode(std::string_view bytes) {
+std::optional<Node> ParseNode(std::string_view bytes, size_t& budget) {
     Node node;
     WireReader reader(bytes);
     Field field;
@@ -265,6 +268,8 @@ std::optional<Node> ParseNode(std::string_view bytes) {
             default:
                 continue;
         }
+        if (budget == 0) return std::nullopt;
+        --budget;
         switch (field.number) {
             case node_field::kInput:
                 node.inputs.push_back(field.payload);
@@ -309,11 +314,18 @@ std::optional<Graph> ParseGraph(std::string_view bytes) {
     Graph graph;
     WireReader reader(bytes);
     Field field;
+    size_t budget = kMaxGraphRecords;
     while (reader.Next(field)) {
+        if (field.number == graph_field::kNode || field.number == graph_field::kInitializer ||
+            field.number == graph_field::kInput || field.number == graph_field::kOutput) {
+            const size_t records = field.number == graph_field::kNode ? kNodeRecords : 1;
+            if (budget < records) return std::nullopt;
+            budget -= records;
+        }
         switch (field.number) {
             case graph_field::kNode: {
                 if (field.wire != kLengthDelimited) return std::nullopt;
-                std::optional<Node> node = ParseNode(field.payload);
+                std::optional<Node> node = ParseNode(field.payload, budget);
                 if (!node) return std::nullopt;
                 graph.nodes.push_back(std::move(*node));
                 break;
@@ -337,9 +349,6 @@ std::optional<Graph> ParseGraph(std::string_view bytes) {
             case graph_field::kValueInfo:
                 if (field.wire != kLengthDelimited || !NameOf(field.payload, value_info_field::kName))
                     return std::nullopt;
-                break;
-            case graph_field::kSparseInitializer:
-                graph.sparseInitializers = true;
                 break;
             default:
                 break;

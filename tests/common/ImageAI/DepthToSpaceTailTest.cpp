@@ -298,6 +298,61 @@ TEST(DepthToSpaceTail, KeepsUnknownFieldsAndRefusesAmbiguousBytes) {
         EXPECT_FALSE(DepthToSpaceTail::Split(r.bytes.data(), r.bytes.size())) << r.what;
 }
 
+// The model with `count` empty nodes added to the front of its graph.
+std::string WithEmptyNodes(const std::string& model, size_t count) {
+    std::string out;
+    size_t at = 0;
+    auto varint = [&]() {
+        uint64_t value = 0;
+        for (int shift = 0; at < model.size(); shift += 7) {
+            const uint8_t byte = static_cast<uint8_t>(model[at++]);
+            value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+            if ((byte & 0x80) == 0) break;
+        }
+        return value;
+    };
+    while (at < model.size()) {
+        const size_t start = at;
+        const uint64_t key = varint();
+        switch (key & 7) {
+            case 0:
+                varint();
+                break;
+            case 1:
+                at += 8;
+                break;
+            case 5:
+                at += 4;
+                break;
+            case 2: {
+                const size_t length = static_cast<size_t>(varint());
+                if (key >> 3 == 7) {
+                    std::string graph;
+                    for (size_t i = 0; i < count; ++i) graph += std::string("\x0a\x00", 2);
+                    out += LengthField(7, graph + model.substr(at, length));
+                    at += length;
+                    continue;
+                }
+                at += length;
+                break;
+            }
+        }
+        out += model.substr(start, at - start);
+    }
+    return out;
+}
+
+TEST(DepthToSpaceTail, RefusesGraphsBeyondItsRecordLimit) {
+    const std::string bytes = TestModel("tail_crd2_clip");
+    // Nodes without outputs change nothing about the tail.
+    const std::string wider = WithEmptyNodes(bytes, 1000);
+    EXPECT_TRUE(DepthToSpaceTail::Split(wider.data(), wider.size()));
+    // A quarter of a million nodes lies past the limit; a reader without one would keep some fifty
+    // times the input's size.
+    const std::string huge = WithEmptyNodes(bytes, 300000);
+    EXPECT_FALSE(DepthToSpaceTail::Split(huge.data(), huge.size()));
+}
+
 // Whatever the bytes, Split either refuses or gives a model the runtime loads or refuses cleanly.
 void ExpectHarmless(const std::string& bytes, size_t& splits) {
     const std::optional<DepthToSpaceTail> tail = DepthToSpaceTail::Split(bytes.data(), bytes.size());
