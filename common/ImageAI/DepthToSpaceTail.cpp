@@ -635,8 +635,8 @@ std::optional<float> TailFinder::Bound(std::string_view name, const Node& clip) 
         std::optional<float> value;
         if (attribute->name == "value" && attribute->type == attribute_type::kTensor && attribute->t)
             value = ScalarFloat(*attribute->t);
-        else if (attribute->name == "value_float" && attribute->type == attribute_type::kFloat &&
-                 attribute->f)
+        else if (attribute->name == "value_float" && opset_ >= 12 &&
+                 attribute->type == attribute_type::kFloat && attribute->f)
             value = attribute->f;
         if (!value) return std::nullopt;
         if (onlyClip) {
