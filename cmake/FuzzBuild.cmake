@@ -84,3 +84,6 @@ target_link_libraries(fuzz_dpi_libfuzzer PRIVATE pm_imageoutput)
 pm_libfuzzer(fuzz_icc "${_fuzz}/IccFuzzTarget.cpp" "${PROJECT_SOURCE_DIR}/Decoder/ColorParameter.cpp"
              "${PROJECT_SOURCE_DIR}/Decoder/MediaJson.cpp")
 target_link_libraries(fuzz_icc_libfuzzer PRIVATE pm_utils)
+find_package(OpenMP REQUIRED)
+pm_libfuzzer(fuzz_model_tail "${_fuzz}/ModelTailFuzzTarget.cpp" "${PROJECT_SOURCE_DIR}/common/ImageAI/DepthToSpaceTail.cpp")
+target_link_libraries(fuzz_model_tail_libfuzzer PRIVATE OpenMP::OpenMP_CXX)

@@ -68,6 +68,7 @@ fuzzers=(
   "fuzz_exif exif"
   "fuzz_icc icc"
   "fuzz_dpi dpi"
+  "fuzz_model_tail modeltails"
 )
 # The ".cube" reader's entry links the LUT effect and with it the effect libraries and the GL layer,
 # which would more than double this build: it runs under --all and in the normal CTest run.

@@ -23,6 +23,7 @@ packagelayouts fuzz_package_layouts  fuzz  16384  20
 exif           fuzz_exif             fuzz  65536  20
 icc            fuzz_icc              fuzz  16384  10
 dpi            fuzz_dpi              fuzz  16384  10
+modeltails     fuzz_model_tail       fuzz  16384  10
 updatedocs     fuzz_update_documents tree  16384  10
 media          fuzz_media            tree  65536  20
 nalus          fuzz_nalus            tree  4096   10

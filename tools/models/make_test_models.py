@@ -16,6 +16,8 @@ Every model is tiny and deterministic, so tests can predict each output value:
   upscale2x_spatial.onnx, upscale4x_spatial.onnx
                          {1,3,H,W} -> {1,3,sH,sW}: 3x3 convolutions over whole pixel values, then
                          depth-to-space (see spatial_upscaler)
+  tail_*.onnx            {1,3,H,W} -> a 3x3 convolution to C*b*b planes, then a depth-to-space tail
+                         (see TAIL_MODELS): the tail split tests run each whole and split
   not_a_model.onnx       the bytes "not a model"
 Height and width of the upscalers and identity are open (symbolic "height" and "width").
 
@@ -365,6 +367,91 @@ def shipped_x4_pair(folder):
     graph.node.append(helper.make_node("Identity", [hidden], [last]))
     onnx.checker.check_model(model)
     onnx.save(model, os.path.join(folder, "sr_x4_whole.onnx"))
+def tail_model(name, block, mode="CRD", clip="constants", opset=OPSET, channels=3, extra=None,
+               rearrange=True):
+    """A 3x3 convolution from 3 channels to channels * block^2 planes ("packed"), then
+    DepthToSpace(block, mode) to "depth" and, unless clip is None, Clip to "output".
+
+    clip: "constants" (bounds 0 and 1 from Constant nodes), "initializers" (-0.25 and 0.75),
+    "attributes" (opset-6 form, min -0.5 and max 0.5), "high_only" (no low bound, 0.6 from a
+    Constant's value_float), "input_bound" (the high bound is the graph input "high").
+    extra: "packed_reader" and "depth_reader" add a node that also reads "packed" or "depth";
+    "after" puts a Relu after the tail; "second_output" adds the graph output "copy".
+    rearrange=False leaves the DepthToSpace out (the Clip reads "packed").
+    """
+    planes = channels * block * block
+    random = np.random.RandomState(block * 31 + planes)
+    weights = random.uniform(-1.0, 1.0, size=(planes, 3, 3, 3)).astype(np.float32)
+    bias = random.uniform(-0.5, 0.5, size=(planes,)).astype(np.float32)
+    initializers = [numpy_helper.from_array(weights, "weights"), numpy_helper.from_array(bias, "bias")]
+    inputs = [image_input("input", "height", "width")]
+    nodes = [helper.make_node("Conv", ["input", "weights", "bias"], ["packed"], kernel_shape=[3, 3],
+                              pads=[1, 1, 1, 1])]
+    attributes = {"blocksize": block}
+    if opset >= 11:
+        attributes["mode"] = mode
+    depth_output = "depth" if clip else "output"
+    if rearrange:
+        nodes.append(helper.make_node("DepthToSpace", ["packed"], [depth_output], **attributes))
+    else:
+        nodes.append(helper.make_node("Identity", ["packed"], [depth_output]))
+
+    def scalar(value, name):
+        return numpy_helper.from_array(np.array(value, dtype=np.float32), name)
+
+    if clip == "constants":
+        nodes.append(helper.make_node("Constant", [], ["low"], value=scalar(0.0, "low")))
+        nodes.append(helper.make_node("Constant", [], ["high"], value=scalar(1.0, "high")))
+        nodes.append(helper.make_node("Clip", ["depth", "low", "high"], ["output"]))
+    elif clip == "initializers":
+        initializers += [scalar(-0.25, "low"), scalar(0.75, "high")]
+        nodes.append(helper.make_node("Clip", ["depth", "low", "high"], ["output"]))
+    elif clip == "attributes":
+        nodes.append(helper.make_node("Clip", ["depth"], ["output"], min=-0.5, max=0.5))
+    elif clip == "high_only":
+        nodes.append(helper.make_node("Constant", [], ["high"], value_float=0.6))
+        nodes.append(helper.make_node("Clip", ["depth", "", "high"], ["output"]))
+    elif clip == "input_bound":
+        initializers.append(scalar(0.0, "low"))
+        inputs.append(helper.make_tensor_value_info("high", TensorProto.FLOAT, []))
+        nodes.append(helper.make_node("Clip", ["depth", "low", "high"], ["output"]))
+    shape = [1, channels, "out_height", "out_width"] if rearrange else [1, planes, "height", "width"]
+    outputs = [helper.make_tensor_value_info("output", TensorProto.FLOAT, shape)]
+    if extra == "packed_reader":
+        nodes.append(helper.make_node("Relu", ["packed"], ["packed_relu"]))
+    elif extra == "depth_reader":
+        nodes.append(helper.make_node("Relu", ["depth"], ["depth_relu"]))
+    elif extra == "after":
+        nodes[-1].output[0] = "clipped"
+        nodes.append(helper.make_node("Relu", ["clipped"], ["output"]))
+    elif extra == "second_output":
+        nodes.append(helper.make_node("Identity", ["input"], ["copy"]))
+        outputs.append(helper.make_tensor_value_info("copy", TensorProto.FLOAT, [1, 3, "height", "width"]))
+    # What shape inference would note about the packed planes; the split drops it with the tail.
+    packed_info = helper.make_tensor_value_info("packed", TensorProto.FLOAT, [1, planes, "height", "width"])
+    graph = helper.make_graph(nodes, name, inputs, outputs, initializer=initializers, value_info=[packed_info])
+    model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", opset)],
+                              producer_name="pixelmend-test-models")
+    model.ir_version = 8
+    return model
+
+
+# Models whose tail splits off (the split model's output, unpacked, equals the whole model's) and
+# models that must stay whole.
+TAIL_MODELS = {
+    "tail_crd2_clip": dict(block=2),
+    "tail_crd4_clip": dict(block=4, channels=2),
+    "tail_dcr3": dict(block=3, mode="DCR", clip=None),
+    "tail_clip_initializers": dict(block=2, mode="DCR", clip="initializers"),
+    "tail_clip_opset6": dict(block=2, clip="attributes", opset=10),
+    "tail_clip_high_only": dict(block=2, clip="high_only"),
+    "tail_no_depth_to_space": dict(block=2, rearrange=False),
+    "tail_no_not_last": dict(block=2, extra="after"),
+    "tail_no_two_outputs": dict(block=2, extra="second_output"),
+    "tail_no_depth_read_twice": dict(block=2, extra="depth_reader"),
+    "tail_no_packed_read_twice": dict(block=2, extra="packed_reader"),
+    "tail_no_input_bound": dict(block=2, clip="input_bound"),
+}
 
 
 def main():
@@ -384,6 +471,8 @@ def main():
     for scale in (2, 4):
         save(spatial_upscaler(scale), folder, "upscale%dx_spatial.onnx" % scale)
     shipped_x4_pair(folder)
+    for name, options in TAIL_MODELS.items():
+        save(tail_model(name, **options), folder, name + ".onnx")
     with open(os.path.join(folder, "not_a_model.onnx"), "wb") as stream:
         stream.write(b"not a model")
 
