@@ -184,14 +184,19 @@ std::unordered_map<std::string, TileSizeTable> BuildTables() {
     return maps;
 }
 
-// The shipped super-resolution models (models/sr_x1, sr_x2, sr_x4), from `model_memory --runs 15`
-// on an 8-thread machine with the engine's CPU session settings: sr_x2 and sr_x4 as the tiled pass
-// runs them, without their final depth-to-space and clip (the output packed in depth), sr_x1 as
-// it is. Each anchor is the peak of one run at a square edge, the float planes of input and output
-// included; rows between anchors follow edge squared. The rows stop at 576: from about 450 pixels
-// a larger tile runs no faster per pixel (0.16-0.18 us at x4, 0.11-0.12 us at x2, 0.14-0.16 us at
-// x1), and at 576 a 1920x1080 x4 picture gets 4 x 3 tiles of 536x416, whose pass stays under a
-// quarter of the memory of one whole-picture run; larger tiles only cost memory.
+// The shipped super-resolution models (models/sr_x1, sr_x2, sr_x4), from `model_memory` on an
+// 8-thread machine with the engine's CPU session settings: sr_x2 and sr_x4 as the tiled pass runs
+// them, without their final depth-to-space and clip (the output packed in depth), sr_x1 as it is.
+// Each anchor is the peak of one run at a square edge, the float planes of input and output
+// included; where the runtime's arena made a larger edge read lower, the larger edge keeps the
+// smaller one's bytes per pixel. Rows between anchors follow edge squared.
+// Where the rows stop: a run of the model alone takes the same time per pixel from about 450
+// pixels up, but each tile adds its frame, its overlaps and a fixed cost to the pass.
+// - x4 stops at 576: a 1920x1080 picture gets 4 x 3 tiles of 536x416 and the pass stays under a
+//   quarter of the memory of one whole-picture run; larger tiles would pass that.
+// - x1 and x2 stop at 1152: there the pass with two to six large tiles took 1.0-1.4 times one
+//   whole-picture run against 1.4-2.0 times with tiles capped at 576, at half of that run's memory
+//   or less (a 1920x1080 x2 picture: 2 x 1 tiles).
 std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
     const TileSizeTable x1 = FromAnchors(32, {{64, 28},
                                               {128, 34},
@@ -201,7 +206,15 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
                                               {384, 77},
                                               {448, 85},
                                               {512, 101},
-                                              {576, 142}});
+                                              {576, 142},
+                                              {640, 147},
+                                              {704, 168},
+                                              {768, 233},
+                                              {832, 267},
+                                              {960, 297},
+                                              {1024, 327},
+                                              {1088, 442},
+                                              {1152, 491}});
     const TileSizeTable x2 = FromAnchors(16, {{64, 28},
                                               {128, 36},
                                               {192, 47},
@@ -210,7 +223,15 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
                                               {384, 112},
                                               {448, 141},
                                               {512, 176},
-                                              {576, 218}});
+                                              {576, 218},
+                                              {640, 262},
+                                              {704, 310},
+                                              {768, 370},
+                                              {832, 428},
+                                              {896, 489},
+                                              {960, 612},
+                                              {1024, 626},
+                                              {1152, 792}});
     const TileSizeTable x4 = FromAnchors(8, {{64, 28},
                                              {128, 38},
                                              {192, 61},

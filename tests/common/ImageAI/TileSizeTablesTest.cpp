@@ -183,18 +183,19 @@ TEST(TileSizeTables, LookupByPlatformStyleDeviceAndScale) {
     }
 }
 
-// The shipped models' own tables: one row per alignment step from 64 to the 576 cap, the
-// measured anchors kept, memory rising with the edge, the OpenVINO names sharing the rows.
+// The shipped models' own tables: one row per alignment step from 64 to the cap, the measured
+// anchors kept, memory rising with the edge, the OpenVINO names sharing the rows.
 TEST(TileSizeTables, ShippedModelTables) {
     struct Case {
         const char* file;
         int step;
+        int lastEdge;
         std::vector<std::pair<int64_t, int32_t>> anchors;
     };
     const Case cases[] = {
-        {"sr_x1", 32, {{28, 64}, {45, 256}, {101, 512}, {142, 576}}},
-        {"sr_x2", 16, {{28, 64}, {63, 256}, {176, 512}, {218, 576}}},
-        {"sr_x4", 8, {{28, 64}, {73, 256}, {216, 512}, {345, 576}}},
+        {"sr_x1", 32, 1152, {{28, 64}, {45, 256}, {101, 512}, {142, 576}, {327, 1024}, {491, 1152}}},
+        {"sr_x2", 16, 1152, {{28, 64}, {63, 256}, {176, 512}, {218, 576}, {626, 1024}, {792, 1152}}},
+        {"sr_x4", 8, 576, {{28, 64}, {73, 256}, {216, 512}, {345, 576}}},
     };
     const auto& models = tilesize_vram_map::model_maps();
     EXPECT_EQ(models.size(), 6u);
@@ -210,7 +211,7 @@ TEST(TileSizeTables, ShippedModelTables) {
             EXPECT_EQ(table.at(memory), edge) << c.file << " " << memory;
         }
         EXPECT_EQ(table.begin()->second, 64) << c.file;
-        EXPECT_EQ(table.rbegin()->second, 576) << c.file;
+        EXPECT_EQ(table.rbegin()->second, c.lastEdge) << c.file;
         int32_t previous = 0;
         for (const auto& [memory, edge] : table) {
             EXPECT_GT(edge, previous) << c.file << " " << memory;
@@ -336,20 +337,27 @@ TEST_F(ShippedModelPlans, AmpleMemoryKeepsTheQuarterAt1080pX4) {
     EXPECT_GT(style.width * style.height, 600 * 600);
 }
 
-// Larger pictures get more tiles of the same bounded size; x2 and x1 keep to the cap too.
+// Larger pictures get more tiles of the same bounded size, at every scale; x1 and x2 take the
+// larger tiles their rows allow (fewer tiles: their passes were faster so).
 TEST_F(ShippedModelPlans, TilesStayCappedForLargePicturesAndEveryScale) {
     struct Case {
         const char* file;
         int scale;
         int w, h;
+        int cap;
+        PairF count;
     };
-    const Case cases[] = {
-        {"sr_x4", 4, 3840, 2160}, {"sr_x2", 2, 1920, 1080}, {"sr_x2", 2, 3840, 2160}, {"sr_x1", 1, 3840, 2160}};
+    const Case cases[] = {{"sr_x4", 4, 3840, 2160, 576, PairF(8, 5)},
+                          {"sr_x2", 2, 1920, 1080, 1152, PairF(2, 1)},
+                          {"sr_x2", 2, 3840, 2160, 1152, PairF(4, 3)},
+                          {"sr_x1", 1, 1920, 1080, 1152, PairF(2, 1)},
+                          {"sr_x1", 1, 3840, 2160, 1152, PairF(4, 3)}};
     for (const Case& c : cases) {
         const Plan plan = Make(c.file, c.scale, c.w, c.h, 20000);
-        EXPECT_LE(plan.width, 576) << c.file << " " << c.w;
-        EXPECT_LE(plan.height, 576) << c.file << " " << c.w;
-        EXPECT_GE(plan.width, 512) << c.file << " " << c.w;  // not cut smaller than the memory needs
+        EXPECT_EQ(plan.grid.count, c.count) << c.file << " " << c.w;
+        EXPECT_LE(plan.width, c.cap) << c.file << " " << c.w;
+        EXPECT_LE(plan.height, c.cap) << c.file << " " << c.w;
+        EXPECT_GE(plan.width, c.cap * 3 / 4) << c.file << " " << c.w;  // not cut smaller than the memory needs
         EXPECT_GT(plan.tiles.size(), 1u);
         const TileRect& last = plan.tiles.back();
         EXPECT_GE(last.x + last.width, c.w + 64) << c.file;
