@@ -28,6 +28,11 @@ std::vector<std::string> CustomModelManager::getModels() {
     return list ? list->getModels() : std::vector<std::string>();
 }
 
+std::string CustomModelManager::getModelFile(const std::string& key) {
+    auto* list = target();
+    return list ? list->getModelFile(key) : std::string();
+}
+
 std::shared_ptr<ModelFile> CustomModelManager::requestModel(const std::string& key) {
     auto* list = target();
     return list ? list->requestModel(key) : std::make_shared<RealModelFile>(std::string());

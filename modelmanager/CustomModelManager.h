@@ -16,6 +16,7 @@ public:
     std::vector<std::string> getOptions() override;
     std::vector<std::string> getOptionValues(const std::string& option) override;
     std::vector<std::string> getModels() override;
+    std::string getModelFile(const std::string& key) override;
     // Platforms without custom models give a new, empty model file.
     std::shared_ptr<ModelFile> requestModel(const std::string& key) override;
 

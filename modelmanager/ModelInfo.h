@@ -23,4 +23,7 @@ public:
     virtual std::shared_ptr<ModelFile> requestModel(const std::string& key) = 0;
     // The CRC text of the current version of a model; empty for an unknown key.
     virtual std::string getValue(const std::string& key) = 0;
+    // The name of a key's model file as the catalogue lists it (the package name without ".brp",
+    // or a custom list's path); empty for an unknown key and for catalogues that name no files.
+    virtual std::string getModelFile(const std::string& key);
 };

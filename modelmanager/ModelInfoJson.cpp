@@ -63,6 +63,11 @@ std::string ModelInfoJson::getValue(const std::string& key) {
     return found == models.end() ? std::string() : found->second.crc;
 }
 
+std::string ModelInfoJson::getModelFile(const std::string& key) {
+    auto found = models.find(key);
+    return found == models.end() ? std::string() : found->second.fileName;
+}
+
 const ModelInfoJson::TitleEntry* ModelInfoJson::FindTitle(const std::string& name, const std::string& prefix,
                                                           const std::string& variant) const {
     auto group = titles.find(prefix + "_" + name);

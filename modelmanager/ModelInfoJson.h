@@ -32,6 +32,7 @@ public:
     std::vector<std::string> getOptionValues(const std::string& option) override;
     std::vector<std::string> getModels() override;
     std::string getValue(const std::string& key) override;
+    std::string getModelFile(const std::string& key) override;
 
     // The first text of the title entry `prefix`_`name` / `variant`; `name` itself when absent.
     virtual std::string getTitle(const std::string& name, const std::string& prefix,

@@ -174,6 +174,11 @@ std::vector<std::string> ModelManager::getOptions() {
     return ModelInfoJson::getOptions();
 }
 
+std::string ModelManager::getModelFile(const std::string& key) {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    return ModelInfoJson::getModelFile(key);
+}
+
 std::vector<std::string> ModelManager::getOptionValues(const std::string& name) {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     std::vector<std::string> values = ModelInfoJson::getOptionValues(name);

@@ -43,6 +43,7 @@ public:
     std::vector<std::string> getOptionValues(const std::string& name) override;
     std::vector<std::string> getModels() override;
     std::shared_ptr<ModelFile> requestModel(const std::string& key) override;
+    std::string getModelFile(const std::string& key) override;
     rapidjson::Value Serialize(rapidjson::Document& document) override;
 
     bool isValid() const { return valid; }

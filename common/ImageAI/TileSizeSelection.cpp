@@ -6,6 +6,7 @@
 
 #include "common/ImageAI/TileLayoutSearch.h"
 #include "common/ImageAI/tilesize_vram_map.h"
+#include "modelmanager/ModelInfo.h"
 #include "utils/Configurations.h"
 #include "utils/HostServices.h"
 #include "utils/Logging.h"
@@ -120,7 +121,7 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
                                           int32_t platform, int32_t device, const DeviceMemoryInfo& memory,
                                           int32_t& tileWidth, int32_t& tileHeight,
                                           std::vector<TileRect>& tiles, TileInfo& grid, bool& warmUpFirstTile,
-                                          int32_t maxTextureSize) {
+                                          const std::string& modelFile, int32_t maxTextureSize) {
     auto styleOption = params.options.find("style");
     if (styleOption == params.options.end()) return false;
     const std::string& style = styleOption->second;
@@ -186,9 +187,12 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
                      GetPlatformName(platform).c_str(), kind, static_cast<long long>(available));
             if (platform == 0) LOG_INFO("%s", sizeLine.c_str());
         }
-        const TileSizeTable table =
-            tilesize_vram_map::VRAM(platform, style, device == -1 ? "cpu" : "gpu", scale);
+        std::string tableName;
+        const TileSizeTable table = tilesize_vram_map::ForModel(platform, style, modelFile,
+                                                                device == -1 ? "cpu" : "gpu", scale, &tableName);
         int32_t edge = tilesize_vram_map::ReadEdge(table, available);
+        LOG_INFO("[ImageAI]CalculateTileSize table %s (model file \"%s\"): edge %d for %lldMB.", tableName.c_str(),
+                 modelFile.c_str(), edge, static_cast<long long>(available));
 
         int32_t maximum = -1;
         ReadMaximumTileSize(maximum, maxTextureSize);
@@ -256,6 +260,20 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
     tiles = std::move(chosen.tiles);
     GetTilesInfo(tiles, grid);
     return true;
+}
+
+std::string TileSizeSelection::ModelFileOf(ModelInfo* catalogue, const ModelParams& params,
+                                          const std::string& keyName) {
+    if (catalogue == nullptr) return std::string();
+    if (!keyName.empty()) return catalogue->getModelFile(keyName);
+    std::string key;
+    for (const std::string& option : catalogue->getOptions()) {
+        auto value = params.options.find(option);
+        if (value == params.options.end()) continue;
+        if (!key.empty()) key += "_";
+        key += value->second;
+    }
+    return key.empty() ? std::string() : catalogue->getModelFile(key);
 }
 
 void TileSizeSelection::GetTilesInfo(const std::vector<TileRect>& tiles, TileInfo& grid) {

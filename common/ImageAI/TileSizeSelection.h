@@ -26,16 +26,27 @@ bool ReadMaximumTileSize(int32_t& value, int32_t maxTextureSize = kDefaultMaxTex
 // 0 "ONNXRuntime", 1 "ONNXRuntime_CUDA", 2 "OpenVINO", 3 "TensorRT", 4 "CoreML", else "Unknown".
 std::string GetPlatformName(int32_t platform);
 
+class ModelInfo;
+
 class TileSizeSelection {
 public:
     // The tile size, tiles and grid for one image. Returns false, touching nothing, when the
     // options have no "style". `warmUpFirstTile` is set for a GPU with at most 2 GB of memory.
+    // `modelFile` names the model's file in its catalogue: a tile-size table measured for that
+    // file is read instead of the style's (see tilesize_vram_map::ForModel); empty for the style's.
     static bool CalculateTileSize(const ModelParams& params, const PairF& sourceSize,
                                   const std::vector<std::pair<int32_t, int32_t>>& supportedSizes,
                                   int32_t platform, int32_t device, const DeviceMemoryInfo& memory,
                                   int32_t& tileWidth, int32_t& tileHeight, std::vector<TileRect>& tiles,
                                   TileInfo& grid, bool& warmUpFirstTile,
+                                  const std::string& modelFile = std::string(),
                                   int32_t maxTextureSize = kDefaultMaxTextureSize);
+
+    // The model file a catalogue lists for a model: for the key `keyName` when given, otherwise for
+    // the key made of the option values in the catalogue's option order (options the values lack,
+    // such as an input size, left out). Empty without a catalogue or such a key.
+    static std::string ModelFileOf(ModelInfo* catalogue, const ModelParams& params,
+                                   const std::string& keyName = std::string());
 
     // Megabytes of memory free for inference on a platform and device, as logged.
     static int64_t AvailableMemoryMB(int32_t platform, int32_t device, const DeviceMemoryInfo& memory,

@@ -184,6 +184,74 @@ std::unordered_map<std::string, TileSizeTable> BuildTables() {
     return maps;
 }
 
+// The shipped super-resolution models (models/sr_x1, sr_x2, sr_x4), from `model_memory` on an
+// 8-thread machine with the engine's CPU session settings: sr_x2 and sr_x4 as the tiled pass runs
+// them, without their final depth-to-space and clip (the output packed in depth), sr_x1 as it is.
+// Each anchor is the peak of one run at a square edge, the float planes of input and output
+// included; where the runtime's arena made a larger edge read lower, the larger edge keeps the
+// smaller one's bytes per pixel. Rows between anchors follow edge squared.
+// Where the rows stop: a run of the model alone takes the same time per pixel from about 450
+// pixels up, but each tile adds its frame, its overlaps and a fixed cost to the pass.
+// - x4 stops at 576: a 1920x1080 picture gets 4 x 3 tiles of 536x416 and the pass stays under a
+//   quarter of the memory of one whole-picture run; larger tiles would pass that.
+// - x1 and x2 stop at 1152: there the pass with two to six large tiles took 1.0-1.4 times one
+//   whole-picture run against 1.4-2.0 times with tiles capped at 576, at half of that run's memory
+//   or less (a 1920x1080 x2 picture: 2 x 1 tiles).
+std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
+    const TileSizeTable x1 = FromAnchors(32, {{64, 28},
+                                              {128, 34},
+                                              {192, 39},
+                                              {256, 45},
+                                              {320, 56},
+                                              {384, 77},
+                                              {448, 85},
+                                              {512, 101},
+                                              {576, 142},
+                                              {640, 147},
+                                              {704, 168},
+                                              {768, 233},
+                                              {832, 267},
+                                              {960, 297},
+                                              {1024, 327},
+                                              {1088, 442},
+                                              {1152, 491}});
+    const TileSizeTable x2 = FromAnchors(16, {{64, 28},
+                                              {128, 36},
+                                              {192, 47},
+                                              {256, 63},
+                                              {320, 85},
+                                              {384, 112},
+                                              {448, 141},
+                                              {512, 176},
+                                              {576, 218},
+                                              {640, 262},
+                                              {704, 310},
+                                              {768, 370},
+                                              {832, 428},
+                                              {896, 489},
+                                              {960, 612},
+                                              {1024, 626},
+                                              {1152, 792}});
+    const TileSizeTable x4 = FromAnchors(8, {{64, 28},
+                                             {128, 38},
+                                             {192, 61},
+                                             {256, 73},
+                                             {320, 113},
+                                             {384, 168},
+                                             {448, 198},
+                                             {512, 216},
+                                             {576, 345}});
+    std::unordered_map<std::string, TileSizeTable> maps;
+    // The OpenVINO layer runs the same sessions on ONNX Runtime here, so it shares the rows.
+    for (const char* prefix : {"onnx", "openvino"}) {
+        const std::string head = prefix;
+        maps[head + "_sr_x1_cpu_map"] = x1;
+        maps[head + "_sr_x2_cpu_map"] = x2;
+        maps[head + "_sr_x4_cpu_map"] = x4;
+    }
+    return maps;
+}
+
 }  // namespace
 
 const std::map<int32_t, std::string>& tilesize_vram_map::platform_prefix() {
@@ -218,6 +286,36 @@ TileSizeTable tilesize_vram_map::VRAM(int32_t platform, const std::string& style
     if (found != vram_maps().end()) return found->second;
     LOG_WARN("[tilesize_vram_map]VRAM Specified map not found(%s)", name.c_str());
     return vram_maps().at(kFallbackTable);
+}
+
+const std::unordered_map<std::string, TileSizeTable>& tilesize_vram_map::model_maps() {
+    static const std::unordered_map<std::string, TileSizeTable> maps = BuildModelTables();
+    return maps;
+}
+
+std::string tilesize_vram_map::ModelTableName(int32_t platform, const std::string& modelFile,
+                                              const std::string& device) {
+    auto prefix = platform_prefix().find(platform);
+    const std::string head =
+        prefix == platform_prefix().end() ? "platform" + std::to_string(platform) : prefix->second;
+    return head + "_" + modelFile + "_" + device + "_map";
+}
+
+TileSizeTable tilesize_vram_map::ForModel(int32_t platform, const std::string& style, const std::string& modelFile,
+                                          const std::string& device, int32_t scale, std::string* used) {
+    if (!modelFile.empty()) {
+        const std::string name = ModelTableName(platform, modelFile, device);
+        auto found = model_maps().find(name);
+        if (found != model_maps().end()) {
+            if (used) *used = name;
+            return found->second;
+        }
+    }
+    if (used) {
+        const std::string name = TableName(platform, style, device, scale);
+        *used = vram_maps().count(name) != 0 ? name : kFallbackTable;
+    }
+    return VRAM(platform, style, device, scale);
 }
 
 int32_t tilesize_vram_map::ReadEdge(const TileSizeTable& table, int64_t memoryMB) {

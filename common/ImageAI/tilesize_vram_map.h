@@ -31,4 +31,15 @@ public:
     // The name VRAM looks up.
     static std::string TableName(int32_t platform, const std::string& style, const std::string& device,
                                  int32_t scale);
+
+    // Tables of single model files, measured for those files (the shipped models), kept apart
+    // from the style tables above. Named prefix, "_", model file, "_", device, "_map":
+    // "onnx_sr_x4_cpu_map".
+    static const std::unordered_map<std::string, TileSizeTable>& model_maps();
+    static std::string ModelTableName(int32_t platform, const std::string& modelFile, const std::string& device);
+
+    // The model file's table when there is one; otherwise VRAM's table for the style. `used`, when
+    // given, receives the name of the table returned (the fallback's name when VRAM fell back).
+    static TileSizeTable ForModel(int32_t platform, const std::string& style, const std::string& modelFile,
+                                  const std::string& device, int32_t scale, std::string* used = nullptr);
 };

@@ -182,8 +182,11 @@ bool SuperResolutionImageFilter::PlanPass(int w, int h, ModelKey& key, std::vect
         if (key.width > 0 && key.height > 0) candidates.emplace_back(key.width, key.height);
         int32_t tileW = key.width;
         int32_t tileH = key.height;
+        // The loaded model's file may have tile sizes measured for it (the shipped models do).
+        const std::string modelFile =
+            TileSizeSelection::ModelFileOf(host.GetModelInfo(key.category).get(), key.params, key.name);
         TileSizeSelection::CalculateTileSize(key.params, PairF(w, h), candidates, platform, key.device,
-                                             key.memory, tileW, tileH, tiles, info, warmUpFirstTile);
+                                             key.memory, tileW, tileH, tiles, info, warmUpFirstTile, modelFile);
     }
     auto style = key.params.options.find("style");
     LOG_INFO("[ImageAI]Super Resolution Filter: ");

@@ -76,8 +76,12 @@ void SuperResolutionZELQAI::ChooseInputSize(const ModelParams& params, const Pai
     bool warmUp = false;
     int32_t tileW = width;
     int32_t tileH = height;
+    // The model's key is not made yet (its input size is chosen here): the file is that of the
+    // key without a size, which only catalogues of open-size models have.
+    const std::string modelFile =
+        TileSizeSelection::ModelFileOf(host.GetModelInfo(params.category).get(), params);
     if (TileSizeSelection::CalculateTileSize(params, requested, candidates, platform, device, memory, tileW,
-                                             tileH, tiles, info, warmUp)) {
+                                             tileH, tiles, info, warmUp, modelFile)) {
         width = tileW;
         height = tileH;
         imageFilter.SetWarmUpFirstTile(warmUp);

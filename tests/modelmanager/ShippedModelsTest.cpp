@@ -98,6 +98,10 @@ TEST(ShippedModels, FreshDataFolderEnhancesOffline) {
     EXPECT_FALSE(registry.needDownloadModels());
 
     auto sr = registry.getModelManager("super_resolution");
+    // The tile-size tables of the shipped models are found by these file names.
+    for (const char* scale : {"x1", "x2", "x4"})
+        EXPECT_EQ(sr->getModelFile(std::string("smooth_") + scale), std::string("sr_") + scale);
+    EXPECT_EQ(sr->getModelFile("smooth_x3"), "");
     auto model = sr->requestModel("smooth_x2");
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(sr->getLastError(), None);

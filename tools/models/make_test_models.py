@@ -367,6 +367,8 @@ def shipped_x4_pair(folder):
     graph.node.append(helper.make_node("Identity", [hidden], [last]))
     onnx.checker.check_model(model)
     onnx.save(model, os.path.join(folder, "sr_x4_whole.onnx"))
+
+
 def tail_model(name, block, mode="CRD", clip="constants", opset=OPSET, channels=3, extra=None,
                rearrange=True):
     """A 3x3 convolution from 3 channels to channels * block^2 planes ("packed"), then

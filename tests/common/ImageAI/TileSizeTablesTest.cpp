@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
+#include "common/ImageAI/TileSizeSelection.h"
 #include "common/ImageAI/tilesize_vram_map.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
 
 namespace {
 
 using imageaitest::LogCapture;
+using imageaitest::TestCatalogue;
 
 const TileSizeTable& Table(const std::string& name) {
     return tilesize_vram_map::vram_maps().at(name);
@@ -178,6 +181,205 @@ TEST(TileSizeTables, LookupByPlatformStyleDeviceAndScale) {
                   std::vector<std::string>{std::string("[tilesize_vram_map]VRAM Specified map not found(") +
                                            m.name + ")"});
     }
+}
+
+// The shipped models' own tables: one row per alignment step from 64 to the cap, the measured
+// anchors kept, memory rising with the edge, the OpenVINO names sharing the rows.
+TEST(TileSizeTables, ShippedModelTables) {
+    struct Case {
+        const char* file;
+        int step;
+        int lastEdge;
+        std::vector<std::pair<int64_t, int32_t>> anchors;
+    };
+    const Case cases[] = {
+        {"sr_x1", 32, 1152, {{28, 64}, {45, 256}, {101, 512}, {142, 576}, {327, 1024}, {491, 1152}}},
+        {"sr_x2", 16, 1152, {{28, 64}, {63, 256}, {176, 512}, {218, 576}, {626, 1024}, {792, 1152}}},
+        {"sr_x4", 8, 576, {{28, 64}, {73, 256}, {216, 512}, {345, 576}}},
+    };
+    const auto& models = tilesize_vram_map::model_maps();
+    EXPECT_EQ(models.size(), 6u);
+    for (const Case& c : cases) {
+        const std::string onnxName = tilesize_vram_map::ModelTableName(0, c.file, "cpu");
+        EXPECT_EQ(onnxName, std::string("onnx_") + c.file + "_cpu_map");
+        ASSERT_EQ(models.count(onnxName), 1u) << onnxName;
+        const TileSizeTable& table = models.at(onnxName);
+        EXPECT_EQ(models.at(tilesize_vram_map::ModelTableName(2, c.file, "cpu")), table) << c.file;
+        EXPECT_EQ(models.count(tilesize_vram_map::ModelTableName(0, c.file, "gpu")), 0u) << c.file;
+        for (const auto& [memory, edge] : c.anchors) {
+            ASSERT_EQ(table.count(memory), 1u) << c.file << " " << memory;
+            EXPECT_EQ(table.at(memory), edge) << c.file << " " << memory;
+        }
+        EXPECT_EQ(table.begin()->second, 64) << c.file;
+        EXPECT_EQ(table.rbegin()->second, c.lastEdge) << c.file;
+        int32_t previous = 0;
+        for (const auto& [memory, edge] : table) {
+            EXPECT_GT(edge, previous) << c.file << " " << memory;
+            EXPECT_EQ(edge % c.step, 0) << c.file << " " << edge;
+            previous = edge;
+        }
+        // The style tables are not touched by the model tables.
+        EXPECT_EQ(tilesize_vram_map::vram_maps().count(onnxName), 0u);
+    }
+}
+
+// A model file's table wins over the style's; any other file, no file, a device without rows for
+// the file or an unknown platform gets what the style's lookup gives, under the name it used.
+TEST(TileSizeTables, ModelFileTableOrStyleTable) {
+    struct Case {
+        int platform;
+        const char* style;
+        const char* file;
+        const char* device;
+        int scale;
+        const char* used;
+        bool warning;
+    };
+    const Case cases[] = {
+        {0, "smooth", "sr_x4", "cpu", 4, "onnx_sr_x4_cpu_map", false},
+        {0, "moreDetail", "sr_x2", "cpu", 2, "onnx_sr_x2_cpu_map", false},
+        {2, "smooth", "sr_x1", "cpu", 1, "openvino_sr_x1_cpu_map", false},
+        // A downloaded "smooth" model of another file keeps the style's table.
+        {0, "smooth", "realesr_x4", "cpu", 4, "onnx_smooth_v2_cpu_x4_map", false},
+        {0, "smooth-v3", "SR_X4", "cpu", 4, "onnx_smooth_v3_cpu_x4_map", false},
+        {0, "smooth", "", "cpu", 2, "onnx_smooth_v2_cpu_x2_map", false},
+        {0, "smooth", "sr_x4", "gpu", 4, "onnx_smooth_v2_gpu_x4_map", false},
+        {1, "smooth", "sr_x4", "gpu", 4, "onnx_smooth_v2_cpu_x4_map", true},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        std::string used = "unset";
+        const TileSizeTable table =
+            tilesize_vram_map::ForModel(c.platform, c.style, c.file, c.device, c.scale, &used);
+        EXPECT_EQ(used, c.used) << c.file << " " << c.style;
+        const auto& all = std::string(c.used).find("_sr_") != std::string::npos ? tilesize_vram_map::model_maps()
+                                                                                : tilesize_vram_map::vram_maps();
+        EXPECT_EQ(table, all.at(c.used)) << c.used;
+        EXPECT_EQ(log.Messages(LOGLEVEL_WARN).empty(), !c.warning) << c.used;
+    }
+}
+
+// The file a catalogue names for a model: the shipped catalogue's keys name the shipped files; a
+// catalogue listing models per input size has no file for the options alone.
+TEST(TileSizeTables, ModelFileFromTheCatalogue) {
+    const std::string shippedText =
+        imageaitest::ReadFileBytes(std::string(PM_TEST_DATA_DIR) + "/../../models/catalogues/super_resolution.json");
+    ASSERT_FALSE(shippedText.empty());
+    TestCatalogue shipped(shippedText);
+    ModelParams params;
+    params.category = "super_resolution";
+    for (const char* scale : {"x1", "x2", "x4"}) {
+        params.options = {{"style", "smooth"}, {"scale", scale}};
+        EXPECT_EQ(TileSizeSelection::ModelFileOf(&shipped, params), std::string("sr_") + scale);
+    }
+    params.options = {{"style", "moreDetail"}, {"scale", "x4"}};
+    EXPECT_EQ(TileSizeSelection::ModelFileOf(&shipped, params), "");
+
+    TestCatalogue sized(R"({
+      "arguments": {"options": ["style", "scale", "resolution"], "style": ["smooth"], "scale": ["x4"],
+                    "resolution": ["512x512"]},
+      "models": {"smooth_x4_512x512": ["sr_x4_512", "1"]}})");
+    params.options = {{"style", "smooth"}, {"scale", "x4"}};
+    EXPECT_EQ(TileSizeSelection::ModelFileOf(&sized, params), "");
+    EXPECT_EQ(TileSizeSelection::ModelFileOf(&sized, params, "smooth_x4_512x512"), "sr_x4_512");
+    EXPECT_EQ(TileSizeSelection::ModelFileOf(&sized, params, "smooth_x4_768x768"), "");
+    EXPECT_EQ(TileSizeSelection::ModelFileOf(nullptr, params, "smooth_x4_512x512"), "");
+}
+
+// Plans with the shipped models' tables (no settings store: no user tile settings).
+class ShippedModelPlans : public ::testing::Test {
+protected:
+    struct Plan {
+        int32_t width = 0;
+        int32_t height = 0;
+        std::vector<TileRect> tiles;
+        TileInfo grid;
+        int64_t availableMB = 0;
+    };
+    static Plan Make(const std::string& file, int scale, int w, int h, int64_t freeMB) {
+        ModelParams params;
+        params.category = "super_resolution";
+        params.options = {{"style", "smooth"}, {"scale", "x" + std::to_string(scale)}};
+        DeviceMemoryInfo memory;
+        memory.hostTotal = 65536LL << 20;
+        memory.hostUsed = memory.hostTotal - (freeMB << 20);
+        Plan plan;
+        bool warmUp = true;
+        EXPECT_TRUE(TileSizeSelection::CalculateTileSize(params, PairF(w, h), {}, 0, -1, memory, plan.width,
+                                                         plan.height, plan.tiles, plan.grid, warmUp, file));
+        const int64_t imageBytes = static_cast<int64_t>(scale + 1) * (w + 64) * (h + 64) * 4;
+        plan.availableMB = TileSizeSelection::AvailableMemoryMB(0, -1, memory, imageBytes);
+        return plan;
+    }
+    // Bytes the pass holds per model input pixel with the shipped x4 model (runtime and float
+    // planes, measured), and the frame the tiled pass adds around each tile at most.
+    static constexpr double kBytesPerInputPixel = 830.0;
+    static constexpr int kFrame = 32;
+};
+
+// 1920x1080 x4 with ample memory: tiles small enough that the pass stays under a quarter of one
+// whole-picture run (+1355 MB), where the style's table chooses tiles that would not.
+TEST_F(ShippedModelPlans, AmpleMemoryKeepsTheQuarterAt1080pX4) {
+    LogCapture log;
+    const Plan plan = Make("sr_x4", 4, 1920, 1080, 20000);
+    EXPECT_TRUE(log.Contains("[ImageAI]CalculateTileSize table onnx_sr_x4_cpu_map (model file \"sr_x4\"): edge 576"));
+    EXPECT_EQ(plan.grid.count, PairF(4, 3));
+    EXPECT_EQ(plan.grid.size, PairF(536, 416));
+    const double outputMB = 1920.0 * 4 * 1080 * 4 * 3 / 1048576.0;
+    for (const TileRect& tile : plan.tiles) {
+        // Inner tiles grow up to the planned tile, and the frame comes on each side.
+        const double modelInput = (tile.width + 2.0 * kFrame) * (tile.height + 2.0 * kFrame);
+        EXPECT_LE(modelInput * kBytesPerInputPixel / 1048576.0 + outputMB, 1355.0 / 4)
+            << tile.width << "x" << tile.height;
+    }
+
+    const Plan style = Make("", 4, 1920, 1080, 20000);
+    EXPECT_GT(style.width * style.height, 600 * 600);
+}
+
+// Larger pictures get more tiles of the same bounded size, at every scale; x1 and x2 take the
+// larger tiles their rows allow (fewer tiles: their passes were faster so).
+TEST_F(ShippedModelPlans, TilesStayCappedForLargePicturesAndEveryScale) {
+    struct Case {
+        const char* file;
+        int scale;
+        int w, h;
+        int cap;
+        PairF count;
+    };
+    const Case cases[] = {{"sr_x4", 4, 3840, 2160, 576, PairF(8, 5)},
+                          {"sr_x2", 2, 1920, 1080, 1152, PairF(2, 1)},
+                          {"sr_x2", 2, 3840, 2160, 1152, PairF(4, 3)},
+                          {"sr_x1", 1, 1920, 1080, 1152, PairF(2, 1)},
+                          {"sr_x1", 1, 3840, 2160, 1152, PairF(4, 3)}};
+    for (const Case& c : cases) {
+        const Plan plan = Make(c.file, c.scale, c.w, c.h, 20000);
+        EXPECT_EQ(plan.grid.count, c.count) << c.file << " " << c.w;
+        EXPECT_LE(plan.width, c.cap) << c.file << " " << c.w;
+        EXPECT_LE(plan.height, c.cap) << c.file << " " << c.w;
+        EXPECT_GE(plan.width, c.cap * 3 / 4) << c.file << " " << c.w;  // not cut smaller than the memory needs
+        EXPECT_GT(plan.tiles.size(), 1u);
+        const TileRect& last = plan.tiles.back();
+        EXPECT_GE(last.x + last.width, c.w + 64) << c.file;
+        EXPECT_GE(last.y + last.height, c.h + 64) << c.file;
+    }
+}
+
+// Less memory gives smaller tiles, each within what its table says the memory allows.
+TEST_F(ShippedModelPlans, LowMemoryGivesSmallerTiles) {
+    const TileSizeTable& table = tilesize_vram_map::model_maps().at("onnx_sr_x4_cpu_map");
+    int32_t previous = 577;
+    for (int64_t freeMB : {400, 330, 250, 200, 150}) {
+        const Plan plan = Make("sr_x4", 4, 1920, 1080, freeMB);
+        const int32_t edge = std::max(plan.width, plan.height);
+        EXPECT_LT(edge, previous) << freeMB;
+        previous = edge;
+        // The row of the table at the tile's edge asks for no more than the memory given.
+        auto row = std::find_if(table.begin(), table.end(), [edge](const auto& r) { return r.second >= edge; });
+        ASSERT_NE(row, table.end()) << freeMB;
+        EXPECT_LT(row->first, plan.availableMB) << freeMB << " MB free, edge " << edge;
+    }
+    EXPECT_LT(previous, 400);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "Decoder/CVFrame.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
+#include "tests/common/ImageAI/ImageAITestSupport.h"
 #include "tests/common/ImageAIEffects/ScalingTestSupport.h"
 #include "tests/common/ImageAIEffects/SrTestSupport.h"
 
@@ -56,6 +57,7 @@ cv::Mat Enlarge(SRScalingPipeline& pipeline, ImageAI& host, const cv::Mat& image
 TEST(ShippedScaling, BeatsBicubicOnTheHeldOutCrops) {
     ScalingHost shipped(scaletest::kShipped, true);
     auto pipeline = scaletest::MakePipeline(shipped.host);
+    imageaitest::LogCapture log;
     for (int ratio : {2, 4}) {
         for (const char* crop : kCrops) {
             SCOPED_TRACE(std::string(crop) + " x" + std::to_string(ratio));
@@ -69,7 +71,12 @@ TEST(ShippedScaling, BeatsBicubicOnTheHeldOutCrops) {
             cv::resize(small, bicubic, truth.size(), 0, 0, cv::INTER_CUBIC);
             EXPECT_GT(Psnr(enlarged, truth, ratio), Psnr(bicubic, truth, ratio));
         }
+        // The passes plan their tiles with the tables measured for the shipped files.
+        const std::string file = "sr_x" + std::to_string(ratio);
+        EXPECT_TRUE(log.Contains("[ImageAI]CalculateTileSize table onnx_" + file + "_cpu_map (model file \"" + file +
+                                 "\")"));
     }
+    EXPECT_FALSE(log.Contains("table onnx_smooth"));
 }
 
 TEST(ShippedScaling, PlansAndRunsLargeRequests) {
