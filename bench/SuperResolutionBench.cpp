@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -166,11 +167,13 @@ private:
 // A one-model catalogue: style "smooth" (whose tile-size tables apply) at the model's scale.
 class BenchCatalogue : public ModelInfoJson {
 public:
+    // The model's file is named by its stem, as the shipped catalogue names it, so that a shipped
+    // model (models/sr_x4.onnx) is planned with its own tile-size table.
     BenchCatalogue(int scale, std::string path) : modelPath(std::move(path)) {
         Parse(FormatString(
             R"({"arguments": {"options": ["style", "scale"], "style": ["smooth"], "scale": ["x%d"]},
-                               "models": {"smooth_x%d": ["bench", "1"]}})",
-            scale, scale));
+                               "models": {"smooth_x%d": ["%s", "1"]}})",
+            scale, scale, std::filesystem::path(modelPath).stem().string().c_str()));
     }
     std::shared_ptr<ModelFile> requestModel(const std::string& key) override {
         return std::make_shared<BenchModelFile>(key, ReadBytes(modelPath));
