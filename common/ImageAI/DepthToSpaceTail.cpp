@@ -457,8 +457,8 @@ std::optional<float> ScalarFloat(std::string_view bytes) {
     return value;
 }
 
-// Whether the graph output's type is a float tensor (shape not looked at).
-bool IsFloatTensorOutput(std::string_view valueInfo) {
+// Whether a ValueInfoProto declares a float tensor (shape not looked at).
+bool IsFloatTensor(std::string_view valueInfo) {
     WireReader reader(valueInfo);
     Field field;
     std::optional<std::string_view> type;
@@ -531,6 +531,208 @@ int64_t DefaultOpset(std::string_view model, std::optional<std::string_view>& gr
     return *version;
 }
 
+// What a protobuf parser checks of a message: the wire format of every field, and of every field
+// whose type is a message (or packed numbers), recursively. The messages a split drops must pass it,
+// so that a model the runtime would refuse as unreadable never loads because its damage was cut
+// away with the tail. Stricter than protobuf where that is simpler: a known field with another
+// wire type, groups, and nesting beyond kMaxNesting are refused.
+enum class Kind {
+    kValueInfo,
+    kType,
+    kTypeTensor,
+    kTypeElement,
+    kTypeMap,
+    kShape,
+    kDimension,
+    kStrings,
+    kNode,
+    kAttribute,
+    kTensor,
+    kSegment,
+    kSparseTensor,
+};
+enum class Rule {
+    kAny,
+    kBytes,
+    kVarint,
+    kFixed32,
+    kPackedVarint,
+    kPackedFixed32,
+    kPackedFixed64,
+    kMessage,
+    kRefuse
+};
+struct FieldRule {
+    Rule rule;
+    Kind child = Kind::kStrings;
+};
+constexpr int kMaxNesting = 16;
+
+FieldRule RuleOf(Kind kind, uint32_t number) {
+    switch (kind) {
+        case Kind::kValueInfo:  // name, type, doc_string, metadata_props
+            if (number == 2) return {Rule::kMessage, Kind::kType};
+            if (number == 4) return {Rule::kMessage, Kind::kStrings};
+            if (number == 1 || number == 3) return {Rule::kBytes};
+            break;
+        case Kind::kType:  // tensor, sequence, map, denotation, opaque, sparse tensor, optional
+            if (number == 1 || number == 8) return {Rule::kMessage, Kind::kTypeTensor};
+            if (number == 4 || number == 9) return {Rule::kMessage, Kind::kTypeElement};
+            if (number == 5) return {Rule::kMessage, Kind::kTypeMap};
+            if (number == 7) return {Rule::kMessage, Kind::kStrings};
+            if (number == 6) return {Rule::kBytes};
+            break;
+        case Kind::kTypeTensor:  // elem_type, shape
+            if (number == 1) return {Rule::kVarint};
+            if (number == 2) return {Rule::kMessage, Kind::kShape};
+            break;
+        case Kind::kTypeElement:  // elem_type of a sequence or an optional
+            if (number == 1) return {Rule::kMessage, Kind::kType};
+            break;
+        case Kind::kTypeMap:  // key_type, value_type
+            if (number == 1) return {Rule::kVarint};
+            if (number == 2) return {Rule::kMessage, Kind::kType};
+            break;
+        case Kind::kShape:
+            if (number == 1) return {Rule::kMessage, Kind::kDimension};
+            break;
+        case Kind::kDimension:  // dim_value, dim_param, denotation
+            if (number == 1) return {Rule::kVarint};
+            if (number == 2 || number == 3) return {Rule::kBytes};
+            break;
+        case Kind::kStrings:  // string-string entries, opaque types
+            if (number == 1 || number == 2) return {Rule::kBytes};
+            break;
+        case Kind::kNode:  // input, output, name, op_type, doc_string, domain, overload; attribute; metadata
+            if (number == 5) return {Rule::kMessage, Kind::kAttribute};
+            if (number == 9) return {Rule::kMessage, Kind::kStrings};
+            if ((number >= 1 && number <= 4) || (number >= 6 && number <= 8)) return {Rule::kBytes};
+            break;
+        case Kind::kAttribute:
+            switch (number) {
+                case 1:
+                case 4:
+                case 9:
+                case 13:
+                case 21:
+                    return {Rule::kBytes};
+                case 2:
+                    return {Rule::kFixed32};
+                case 3:
+                case 20:
+                    return {Rule::kVarint};
+                case 5:
+                case 10:
+                    return {Rule::kMessage, Kind::kTensor};
+                case 14:
+                case 15:
+                    return {Rule::kMessage, Kind::kType};
+                case 22:
+                case 23:
+                    return {Rule::kMessage, Kind::kSparseTensor};
+                case 7:
+                    return {Rule::kPackedFixed32};
+                case 8:
+                    return {Rule::kPackedVarint};
+                case 6:
+                case 11:
+                    return {Rule::kRefuse};  // graphs: never part of a tail
+                default:
+                    break;
+            }
+            break;
+        case Kind::kTensor:
+            switch (number) {
+                case 1:
+                case 5:
+                case 7:
+                case 11:
+                    return {Rule::kPackedVarint};
+                case 2:
+                case 14:
+                    return {Rule::kVarint};
+                case 3:
+                    return {Rule::kMessage, Kind::kSegment};
+                case 4:
+                    return {Rule::kPackedFixed32};
+                case 10:
+                    return {Rule::kPackedFixed64};
+                case 6:
+                case 8:
+                case 9:
+                case 12:
+                    return {Rule::kBytes};
+                case 13:
+                case 16:
+                    return {Rule::kMessage, Kind::kStrings};
+                default:
+                    break;
+            }
+            break;
+        case Kind::kSegment:
+            if (number == 1 || number == 2) return {Rule::kVarint};
+            break;
+        case Kind::kSparseTensor:  // values, indices, dims
+            if (number == 1 || number == 2) return {Rule::kMessage, Kind::kTensor};
+            if (number == 3) return {Rule::kPackedVarint};
+            break;
+    }
+    return {Rule::kAny};
+}
+
+bool PackedVarints(std::string_view bytes) {
+    size_t at = 0;
+    while (at < bytes.size()) {
+        int length = 0;
+        while (true) {
+            if (at == bytes.size() || length == 10) return false;
+            const uint8_t byte = static_cast<uint8_t>(bytes[at++]);
+            ++length;
+            if (length == 10 && byte > 1) return false;
+            if ((byte & 0x80) == 0) break;
+        }
+    }
+    return true;
+}
+
+bool ValidMessage(std::string_view bytes, Kind kind, int depth) {
+    if (depth > kMaxNesting) return false;
+    WireReader reader(bytes);
+    Field field;
+    while (reader.Next(field)) {
+        const FieldRule rule = RuleOf(kind, field.number);
+        const bool packed = field.wire == kLengthDelimited;
+        switch (rule.rule) {
+            case Rule::kAny:
+                break;
+            case Rule::kRefuse:
+                return false;
+            case Rule::kBytes:
+                if (!packed) return false;
+                break;
+            case Rule::kVarint:
+                if (field.wire != kVarint) return false;
+                break;
+            case Rule::kFixed32:
+                if (field.wire != kFixed32) return false;
+                break;
+            case Rule::kPackedVarint:
+                if (packed ? !PackedVarints(field.payload) : field.wire != kVarint) return false;
+                break;
+            case Rule::kPackedFixed32:
+                if (packed ? field.payload.size() % 4 != 0 : field.wire != kFixed32) return false;
+                break;
+            case Rule::kPackedFixed64:
+                if (packed ? field.payload.size() % 8 != 0 : field.wire != kFixed64) return false;
+                break;
+            case Rule::kMessage:
+                if (!packed || !ValidMessage(field.payload, rule.child, depth + 1)) return false;
+                break;
+        }
+    }
+    return !reader.Failed();
+}
+
 class TailFinder {
 public:
     TailFinder(const Graph& graph, int64_t opset) : graph_(graph), opset_(opset) {}
@@ -552,7 +754,7 @@ private:
         return found == producers_.end() || found->second.second != 1 ? -1 : found->second.first;
     }
     bool Declared(std::string_view name) const { return declared_.count(name) != 0; }
-    std::string RewriteGraph(std::string_view graphBytes, std::string_view x) const;
+    std::optional<std::string> RewriteGraph(std::string_view graphBytes, std::string_view x) const;
 
     const Graph& graph_;
     int64_t opset_;
@@ -683,7 +885,8 @@ bool TailFinder::ReadClip(const Node& node, DepthToSpaceTail& tail) {
                 return false;
             }
         }
-        return true;
+        // The runtime refuses this form's crossed (or NaN) bounds when it loads the model.
+        return tail.low <= tail.high;
     }
     if (!node.attributes.empty()) return false;
     for (size_t i = 1; i < node.inputs.size(); ++i) {
@@ -696,7 +899,7 @@ bool TailFinder::ReadClip(const Node& node, DepthToSpaceTail& tail) {
 }
 
 std::optional<DepthToSpaceTail> TailFinder::Find(std::string_view graphBytes, std::string_view modelBytes) {
-    if (graph_.outputs.size() != 1 || !IsFloatTensorOutput(graph_.outputs[0].payload) || !IndexNames())
+    if (graph_.outputs.size() != 1 || !IsFloatTensor(graph_.outputs[0].payload) || !IndexNames())
         return std::nullopt;
     const std::string_view z = graph_.outputs[0].name;
     const int last = Producer(z);
@@ -729,12 +932,13 @@ std::optional<DepthToSpaceTail> TailFinder::Find(std::string_view graphBytes, st
     droppedValues_.insert(depthToSpace->outputs[0]);
     droppedValues_.insert(z);
 
-    const std::string graph = RewriteGraph(graphBytes, x);
+    const std::optional<std::string> graph = RewriteGraph(graphBytes, x);
+    if (!graph) return std::nullopt;
     WireReader reader(modelBytes);
     Field field;
     while (reader.Next(field)) {
         if (field.number == model_field::kGraph)
-            PutBytes(tail.model, model_field::kGraph, graph);
+            PutBytes(tail.model, model_field::kGraph, *graph);
         else
             tail.model.append(field.whole.data(), field.whole.size());
     }
@@ -742,7 +946,7 @@ std::optional<DepthToSpaceTail> TailFinder::Find(std::string_view graphBytes, st
     return tail;
 }
 
-std::string TailFinder::RewriteGraph(std::string_view graphBytes, std::string_view x) const {
+std::optional<std::string> TailFinder::RewriteGraph(std::string_view graphBytes, std::string_view x) const {
     // The new output: X as a float tensor of rank 4 (all DepthToSpace takes) with open dimensions;
     // the onnx checker wants a shape on every graph output.
     std::string shape;
@@ -763,25 +967,37 @@ std::string TailFinder::RewriteGraph(std::string_view graphBytes, std::string_vi
     int node = 0;
     while (reader.Next(field)) {
         bool keep = true;
+        Kind kind = Kind::kNode;
         switch (field.number) {
             case graph_field::kNode:
                 keep = droppedNodes_.count(node++) == 0;
                 break;
             case graph_field::kInitializer:
                 keep = droppedInitializers_.count(*NameOf(field.payload, tensor_field::kName)) == 0;
+                kind = Kind::kTensor;
                 break;
             case graph_field::kOutput:
                 PutBytes(graph, graph_field::kOutput, output);
                 keep = false;
+                kind = Kind::kValueInfo;
                 break;
             case graph_field::kValueInfo:
                 keep = droppedValues_.count(*NameOf(field.payload, value_info_field::kName)) == 0;
+                kind = Kind::kValueInfo;
                 break;
             default:
                 break;
         }
-        if (keep) graph.append(field.whole.data(), field.whole.size());
+        if (keep) {
+            graph.append(field.whole.data(), field.whole.size());
+            continue;
+        }
+        if (!ValidMessage(field.payload, kind, 0)) return std::nullopt;
+        // Every value the split removes is a float tensor; a declaration of another type would make
+        // the runtime refuse the whole model, and must not vanish with the tail.
+        if (field.number == graph_field::kValueInfo && !IsFloatTensor(field.payload)) return std::nullopt;
     }
+    if (reader.Failed()) return std::nullopt;
     return graph;
 }
 

@@ -30,5 +30,7 @@ public:
     float Clamp(float value) const;
     // {1, channels*b*b, height, width} packed planes -> {1, channels, height*b, width*b} planes,
     // clamped: exactly what the removed nodes would have written. Rows in parallel (OpenMP).
+    // A packed tensor whose channel count is not a multiple of b*b is the caller's error to report:
+    // the removed DepthToSpace would have failed on it.
     void Unpack(const float* packed, int channels, int width, int height, float* output) const;
 };

@@ -375,7 +375,8 @@ def tail_model(name, block, mode="CRD", clip="constants", opset=OPSET, channels=
     DepthToSpace(block, mode) to "depth" and, unless clip is None, Clip to "output".
 
     clip: "constants" (bounds 0 and 1 from Constant nodes), "initializers" (-0.25 and 0.75),
-    "attributes" (opset-6 form, min -0.5 and max 0.5), "high_only" (no low bound, 0.6 from a
+    "attributes" (opset-6 form, min -0.5 and max 0.5; "crossed_attributes" the other way round,
+    which the runtime refuses), "high_only" (no low bound, 0.6 from a
     Constant's value_float), "input_bound" (the high bound is the graph input "high").
     extra: "packed_reader" and "depth_reader" add a node that also reads "packed" or "depth";
     "after" puts a Relu after the tail; "second_output" adds the graph output "copy".
@@ -408,8 +409,9 @@ def tail_model(name, block, mode="CRD", clip="constants", opset=OPSET, channels=
     elif clip == "initializers":
         initializers += [scalar(-0.25, "low"), scalar(0.75, "high")]
         nodes.append(helper.make_node("Clip", ["depth", "low", "high"], ["output"]))
-    elif clip == "attributes":
-        nodes.append(helper.make_node("Clip", ["depth"], ["output"], min=-0.5, max=0.5))
+    elif clip in ("attributes", "crossed_attributes"):
+        low, high = (-0.5, 0.5) if clip == "attributes" else (0.5, -0.5)
+        nodes.append(helper.make_node("Clip", ["depth"], ["output"], min=low, max=high))
     elif clip == "high_only":
         nodes.append(helper.make_node("Constant", [], ["high"], value_float=0.6))
         nodes.append(helper.make_node("Clip", ["depth", "", "high"], ["output"]))
@@ -453,6 +455,7 @@ TAIL_MODELS = {
     "tail_no_depth_read_twice": dict(block=2, extra="depth_reader"),
     "tail_no_packed_read_twice": dict(block=2, extra="packed_reader"),
     "tail_no_input_bound": dict(block=2, clip="input_bound"),
+    "tail_no_crossed_bounds": dict(block=2, clip="crossed_attributes", opset=10),
 }
 
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -127,7 +128,7 @@ TEST(DepthToSpaceTail, SplitModelsGiveTheWholeModelsOutputExactly) {
         {"tail_clip_initializers", 2, false, -0.25f, 0.75f},
         {"tail_clip_opset6", 2, false, -0.5f, 0.5f},
         {"tail_clip_high_only", 2, true, kLowest, 0.6f},
-        // The shipped test upscalers end in DepthToSpace alone.
+        // The generated spatial upscaler ends in DepthToSpace alone.
         {"upscale2x_spatial", 2, true, -kInf, kInf},
     };
     for (const MatchCase& c : cases) {
@@ -178,6 +179,8 @@ TEST(DepthToSpaceTail, ModelsWithoutASplittableTailStayWhole) {
         "tail_no_depth_read_twice",
         "tail_no_packed_read_twice",
         "tail_no_input_bound",
+        // The runtime refuses the whole model for its crossed bounds: no split may load instead.
+        "tail_no_crossed_bounds",
         "upscale2x",
         "identity",
         "not_a_model",
@@ -353,7 +356,18 @@ TEST(DepthToSpaceTail, RefusesGraphsBeyondItsRecordLimit) {
     EXPECT_FALSE(DepthToSpaceTail::Split(huge.data(), huge.size()));
 }
 
-// Whatever the bytes, Split either refuses or gives a model the runtime loads or refuses cleanly.
+bool Loads(const std::string& bytes) {
+    try {
+        OpenSession(bytes);
+        return true;
+    } catch (const Ort::Exception&) {
+        return false;
+    }
+}
+
+// Whatever the bytes, Split either refuses or gives a model the runtime loads or refuses cleanly;
+// and a split model loads only when the whole one does (damage cut away with the tail must not
+// make a broken model usable).
 void ExpectHarmless(const std::string& bytes, size_t& splits) {
     const std::optional<DepthToSpaceTail> tail = DepthToSpaceTail::Split(bytes.data(), bytes.size());
     if (!tail) return;
@@ -361,9 +375,8 @@ void ExpectHarmless(const std::string& bytes, size_t& splits) {
     EXPECT_GE(tail->block, 2);
     EXPECT_LE(tail->block, 16);
     EXPECT_FALSE(tail->model.empty());
-    try {
-        OpenSession(tail->model);
-    } catch (const Ort::Exception&) {
+    if (Loads(tail->model)) {
+        EXPECT_TRUE(Loads(bytes)) << "a split of an unloadable model loads";
     }
 }
 
