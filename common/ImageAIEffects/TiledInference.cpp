@@ -177,6 +177,21 @@ void BlendFailedTile(cv::Mat& output, const cv::Mat& source, int width, int heig
                               cv::Rect(0, 0, destination.width, destination.height));
 }
 
+// One pixel of a tile mixed into the output: weight 255 copies, others give
+// trunc(tile * a + output * (1 - a)) with a = weight / 255. Every blend path mixes through this, so
+// they give the same bytes.
+inline void MixInto(uint8_t* out, const uint8_t* in, uint8_t weight) {
+    if (weight == 255) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        return;
+    }
+    const float a = static_cast<float>(weight) / 255.0f;
+    for (int k = 0; k < 3; ++k)
+        out[k] = static_cast<uint8_t>(static_cast<float>(in[k]) * a + static_cast<float>(out[k]) * (1.0f - a));
+}
+
 // The ramps' blend of one tile into `output` over `target`: row r's bytes come from `fillRow(r, bytes)`
 // (three per column), and each is mixed in with weight min(rowWeights[r], columnWeights[c]) (255 past
 // either list) exactly as BlendTile mixes. Rows in parallel, each thread with a row of its own.
@@ -197,18 +212,7 @@ void BlendRows(cv::Mat& output, const cv::Rect& target, int rows, int columns, c
             for (int c = 0; c < columns; ++c, out += 3, in += 3) {
                 uint8_t weight = rowWeight;
                 if (c < columnRamp) weight = std::min(weight, columnWeights[static_cast<size_t>(c)]);
-                if (weight == 255) {
-                    out[0] = in[0];
-                    out[1] = in[1];
-                    out[2] = in[2];
-                    continue;
-                }
-                // The same arithmetic as BlendTile, so both give the same bytes.
-                const float a = static_cast<float>(weight) / 255.0f;
-                for (int k = 0; k < 3; ++k) {
-                    out[k] = static_cast<uint8_t>(static_cast<float>(in[k]) * a +
-                                                  static_cast<float>(out[k]) * (1.0f - a));
-                }
+                MixInto(out, in, weight);
             }
         }
     }
@@ -279,20 +283,7 @@ void TiledInference::BlendTile(cv::Mat& output, const cv::Mat& tile, const cv::R
     for (int r = 0; r < rows; ++r) {
         uint8_t* out = output.ptr<uint8_t>(target.y + r) + static_cast<size_t>(target.x) * 3;
         const uint8_t* in = tile.ptr<uint8_t>(from.y + r) + static_cast<size_t>(from.x) * 4;
-        for (int c = 0; c < columns; ++c, out += 3, in += 4) {
-            const uint8_t weight = in[3];
-            if (weight == 255) {
-                out[0] = in[0];
-                out[1] = in[1];
-                out[2] = in[2];
-                continue;
-            }
-            const float a = static_cast<float>(weight) / 255.0f;
-            for (int k = 0; k < 3; ++k) {
-                out[k] = static_cast<uint8_t>(static_cast<float>(in[k]) * a +
-                                              static_cast<float>(out[k]) * (1.0f - a));
-            }
-        }
+        for (int c = 0; c < columns; ++c, out += 3, in += 4) MixInto(out, in, in[3]);
     }
 }
 
