@@ -68,11 +68,13 @@ function(_pm_use_test_pch name)
   target_precompile_headers(${name} REUSE_FROM pm_test_pch)
 endfunction()
 
-# pm_add_test(NAME [FOLDER dir] [SOURCES files...] [DEPS targets...] [DISPLAY] [TIMEOUT seconds])
+# pm_add_test(NAME [FOLDER dir] [SOURCES files...] [DEPS targets...] [DISPLAY] [TIMEOUT seconds]
+#             [CLIPBOARD gtest-filter])
 # One GoogleTest program per test folder, registered with CTest. DISPLAY marks tests that need
-# an X display (test.sh runs CTest under Xvfb).
+# an X display (test.sh runs CTest under Xvfb). CLIPBOARD names the tests that write and read the
+# X clipboard: every test shares one X server, so those never run at the same time as each other.
 function(pm_add_test name)
-  cmake_parse_arguments(A "DISPLAY" "FOLDER;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "DISPLAY" "FOLDER;TIMEOUT;CLIPBOARD" "SOURCES;DEPS" ${ARGN})
   pm_target_sources(srcs "${A_FOLDER}" "${A_SOURCES}" *.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock pm_warnings)
@@ -85,9 +87,23 @@ function(pm_add_test name)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   # Discovery at test time: a test program that needs a display or GL can only list itself there.
+  # A per-test time limit, for programs whose tests wait on child processes.
+  set(timeout)
   if(A_TIMEOUT)
-    # A per-test time limit, for programs whose tests wait on child processes.
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${A_TIMEOUT})
+    set(timeout TIMEOUT ${A_TIMEOUT})
+  endif()
+  if(A_CLIPBOARD)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${A_CLIPBOARD}"
+                         PROPERTIES RESOURCE_LOCK pm_x_clipboard ${timeout})
+    set(A_CLIPBOARD "-${A_CLIPBOARD}")
+  endif()
+  if(A_CLIPBOARD AND timeout)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${A_CLIPBOARD}"
+                         PROPERTIES ${timeout})
+  elseif(A_CLIPBOARD)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${A_CLIPBOARD}")
+  elseif(timeout)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${timeout})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   endif()
