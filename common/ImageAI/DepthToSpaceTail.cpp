@@ -973,7 +973,11 @@ std::optional<std::string> TailFinder::RewriteGraph(std::string_view graphBytes,
                 keep = droppedNodes_.count(node++) == 0;
                 break;
             case graph_field::kInitializer:
-                keep = droppedInitializers_.count(*NameOf(field.payload, tensor_field::kName)) == 0;
+                if (const auto name = NameOf(field.payload, tensor_field::kName)) {
+                    keep = droppedInitializers_.count(*name) == 0;
+                } else {
+                    return std::nullopt;  // the graph reader accepted no such entry
+                }
                 kind = Kind::kTensor;
                 break;
             case graph_field::kOutput:
@@ -982,7 +986,11 @@ std::optional<std::string> TailFinder::RewriteGraph(std::string_view graphBytes,
                 kind = Kind::kValueInfo;
                 break;
             case graph_field::kValueInfo:
-                keep = droppedValues_.count(*NameOf(field.payload, value_info_field::kName)) == 0;
+                if (const auto name = NameOf(field.payload, value_info_field::kName)) {
+                    keep = droppedValues_.count(*name) == 0;
+                } else {
+                    return std::nullopt;
+                }
                 kind = Kind::kValueInfo;
                 break;
             default:
