@@ -388,7 +388,15 @@ void UpdateTaskManager::DownloadAllModel(QStringList baseUrls, QString subUrl, Q
     args->downloadThreadsCount = downloadThreadsCount;
     args->exceptVersionString = exceptVersionString;
     args->manager = this;
-    mDownloadAllModelThread = std::thread([this, a = std::move(args)]() { RunDownloadAllModel(*a); });
+    mDownloadAllModelThread = std::thread([this, a = std::move(args)]() {
+        // A file-system failure is the run's error, never the end of the program.
+        try {
+            RunDownloadAllModel(*a);
+        } catch (const std::exception& error) {
+            LOG_ERROR("download of all model files failed: %s", error.what());
+            PostModelError(QString::fromUtf8(error.what()));
+        }
+    });
 }
 
 void UpdateTaskManager::PostModelError(const QString& text) {
@@ -473,13 +481,21 @@ void UpdateTaskManager::RunDownloadAllModel(const DownloadAllModelArgs& args) {
         loop.quit();
     };
     connect(download.get(), &UpdateTask::sig_task_success, &loop, [&, staging, destination](QString) {
-        for (const DownloadFileEntry& entry : entries) {
-            const std::string side = staging + "/" + entry.name + ".brp.json";
-            if (FileOperations::Exists(side)) FileOperations::Remove(side);
+        // A folder that cannot be made (a file holds its name, no permission, a full disk) ends the
+        // run with its error; an exception must not cross the event loop.
+        try {
+            for (const DownloadFileEntry& entry : entries) {
+                const std::string side = staging + "/" + entry.name + ".brp.json";
+                if (FileOperations::Exists(side)) FileOperations::Remove(side);
+            }
+            emit sig_download_log(0, QString("Model files all downloaded, copy them from: %1 to: %2")
+                                         .arg(QString::fromStdString(staging), QString::fromStdString(destination)));
+            diropt::CreateDirectories(destination);
+        } catch (const std::exception& error) {
+            LOG_ERROR("model files cannot be copied to \"%s\": %s", destination.c_str(), error.what());
+            onError(QString::fromUtf8(error.what()));
+            return;
         }
-        emit sig_download_log(0, QString("Model files all downloaded, copy them from: %1 to: %2")
-                                     .arg(QString::fromStdString(staging), QString::fromStdString(destination)));
-        diropt::CreateDirectories(destination);
         copy->Start();
     });
     connect(download.get(), &UpdateTask::sig_task_error, &loop, onError);
@@ -493,8 +509,13 @@ void UpdateTaskManager::RunDownloadAllModel(const DownloadAllModelArgs& args) {
             Qt::QueuedConnection);
     connect(copy.get(), &UpdateTask::sig_task_success, &loop, [&, staging](QString) {
         emit sig_download_log(3, "Downloading model files finished");
-        // Gone before the owner hears of the end.
-        diropt::RemoveDirectories(staging);
+        // Gone before the owner hears of the end. The models are in place by now: a staging folder
+        // that will not go (removed underneath, no permission) is left for the next run's clean-up.
+        try {
+            diropt::RemoveDirectories(staging);
+        } catch (const std::exception& error) {
+            LOG_WARN("model staging folder \"%s\" not removed: %s", staging.c_str(), error.what());
+        }
         QMetaObject::invokeMethod(this, [this]() { emit sig_task_all_done(); }, Qt::QueuedConnection);
         loop.quit();
     });

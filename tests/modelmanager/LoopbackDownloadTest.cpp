@@ -183,6 +183,23 @@ TEST_F(LoopbackBulk, TwoCategoriesEndAtTheGrandTotal) {
     EXPECT_FALSE(std::filesystem::exists(cache + "/Pixelmend/modelsDownload/yolo"));
 }
 
+TEST_F(LoopbackBulk, AFolderThatCannotBeMadeIsTheRunsErrorNotACrash) {
+    // The category's folder cannot be made: a file holds its name.
+    mmtest::WriteText(env.modelPath + "/super_resolution", "not a folder");
+    AIModelManager registry;
+    registry.createModelManagers("CPU", {"super_resolution", "faceenhancer", "yolo"});
+    std::atomic<int> allDownloaded{0}, finished{0}, errors{0};
+    const auto direct = Qt::DirectConnection;
+    QObject::connect(&registry, &AIModelManager::sig_model_all_downloaded, &registry, [&]() { ++allDownloaded; }, direct);
+    QObject::connect(&registry, &AIModelManager::sig_download_finished, &registry, [&]() { ++finished; }, direct);
+    QObject::connect(&registry, &AIModelManager::sig_model_download_error, &registry, [&](QString) { ++errors; }, direct);
+    registry.downloadDeviceModels(1);
+    ASSERT_TRUE(WaitFor([&]() { return finished == 1; }));
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(allDownloaded, 0);
+    EXPECT_EQ(mmtest::ReadText(env.modelPath + "/super_resolution"), "not a folder");
+}
+
 TEST_F(LoopbackBulk, WrongDigestKeepsThePresentFileAndIsNoCompletedRun) {
     TestHttpResource det;
     det.body = QByteArray::fromStdString(std::string(3000, 'x') + "detector");
