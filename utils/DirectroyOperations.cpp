@@ -100,6 +100,14 @@ void RemoveDirectories(const std::string& path) {
         ec = std::make_error_code(std::errc::invalid_argument);
     } else {
         fs::remove_all(native, ec);
+        // An entry removed by someone else between listing and removal is gone, as wanted: the walk
+        // is tried once more, and a tree that no longer exists is no failure.
+        if (ec == std::errc::no_such_file_or_directory) {
+            ec.clear();
+            fs::remove_all(native, ec);
+            std::error_code exists;
+            if (ec && !fs::exists(native, exists) && !exists) ec.clear();
+        }
     }
     if (ec) throw StdErrorCodeException(ec, BV_ORIGIN("diropt::RemoveDirectories"));
 }
