@@ -142,6 +142,32 @@ protected:
         return condition();
     }
 
+    // What the registry told of one bulk run.
+    struct Counts {
+        std::atomic<int> allDownloaded{0}, finished{0}, errors{0};
+        std::atomic<qint64> lastCur{-1}, lastTotal{-1};
+    };
+    // Starts the registry's bulk download of the three categories with `threads` download threads
+    // and waits for its end; false when it never ended.
+    static bool RunBulk(AIModelManager& registry, Counts& counts, int threads) {
+        registry.createModelManagers("CPU", {"super_resolution", "faceenhancer", "yolo"});
+        const auto direct = Qt::DirectConnection;
+        QObject::connect(&registry, &AIModelManager::sig_model_all_downloaded, &registry,
+                         [&counts]() { ++counts.allDownloaded; }, direct);
+        QObject::connect(&registry, &AIModelManager::sig_download_finished, &registry,
+                         [&counts]() { ++counts.finished; }, direct);
+        QObject::connect(&registry, &AIModelManager::sig_model_download_error, &registry,
+                         [&counts](QString) { ++counts.errors; }, direct);
+        QObject::connect(&registry, &AIModelManager::sig_model_download_process, &registry,
+                         [&counts](qint64 cur, qint64 total) {
+                             counts.lastCur = cur;
+                             counts.lastTotal = total;
+                         },
+                         direct);
+        registry.downloadDeviceModels(threads);
+        return WaitFor([&counts]() { return counts.finished == 1; });
+    }
+
     mmtest::ModelEnv env;
     TestHttpServer server;
     std::string cache, srPackage, detPackage;
@@ -152,26 +178,13 @@ TEST_F(LoopbackBulk, TwoCategoriesEndAtTheGrandTotal) {
     det.body = QByteArray::fromStdString(detPackage);
     server.SetResource("/m/yolo_v2/ya.brp", det);
     AIModelManager registry;
-    registry.createModelManagers("CPU", {"super_resolution", "faceenhancer", "yolo"});
-    std::atomic<int> allDownloaded{0}, finished{0}, errors{0};
-    std::atomic<qint64> lastCur{-1}, lastTotal{-1};
-    const auto direct = Qt::DirectConnection;
-    QObject::connect(&registry, &AIModelManager::sig_model_all_downloaded, &registry, [&]() { ++allDownloaded; }, direct);
-    QObject::connect(&registry, &AIModelManager::sig_download_finished, &registry, [&]() { ++finished; }, direct);
-    QObject::connect(&registry, &AIModelManager::sig_model_download_error, &registry, [&](QString) { ++errors; }, direct);
-    QObject::connect(&registry, &AIModelManager::sig_model_download_process, &registry,
-                     [&](qint64 cur, qint64 total) {
-                         lastCur = cur;
-                         lastTotal = total;
-                     },
-                     direct);
-    registry.downloadDeviceModels(2);
-    ASSERT_TRUE(WaitFor([&]() { return finished == 1; }));
-    EXPECT_EQ(errors, 0);
-    EXPECT_EQ(allDownloaded, 1);
+    Counts counts;
+    ASSERT_TRUE(RunBulk(registry, counts, 2));
+    EXPECT_EQ(counts.errors, 0);
+    EXPECT_EQ(counts.allDownloaded, 1);
     const qint64 grand = static_cast<qint64>(srPackage.size() + detPackage.size());
-    EXPECT_EQ(lastTotal, grand);
-    EXPECT_EQ(lastCur, grand);
+    EXPECT_EQ(counts.lastTotal, grand);
+    EXPECT_EQ(counts.lastCur, grand);
     EXPECT_EQ(mmtest::ReadText(env.modelPath + "/super_resolution/onnx/sr_a.brp"), srPackage);
     EXPECT_EQ(mmtest::ReadText(env.modelPath + "/yolo/ya.brp"), detPackage);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(env.modelPath)) {
@@ -187,16 +200,10 @@ TEST_F(LoopbackBulk, AFolderThatCannotBeMadeIsTheRunsErrorNotACrash) {
     // The category's folder cannot be made: a file holds its name.
     mmtest::WriteText(env.modelPath + "/super_resolution", "not a folder");
     AIModelManager registry;
-    registry.createModelManagers("CPU", {"super_resolution", "faceenhancer", "yolo"});
-    std::atomic<int> allDownloaded{0}, finished{0}, errors{0};
-    const auto direct = Qt::DirectConnection;
-    QObject::connect(&registry, &AIModelManager::sig_model_all_downloaded, &registry, [&]() { ++allDownloaded; }, direct);
-    QObject::connect(&registry, &AIModelManager::sig_download_finished, &registry, [&]() { ++finished; }, direct);
-    QObject::connect(&registry, &AIModelManager::sig_model_download_error, &registry, [&](QString) { ++errors; }, direct);
-    registry.downloadDeviceModels(1);
-    ASSERT_TRUE(WaitFor([&]() { return finished == 1; }));
-    EXPECT_EQ(errors, 1);
-    EXPECT_EQ(allDownloaded, 0);
+    Counts counts;
+    ASSERT_TRUE(RunBulk(registry, counts, 1));
+    EXPECT_EQ(counts.errors, 1);
+    EXPECT_EQ(counts.allDownloaded, 0);
     EXPECT_EQ(mmtest::ReadText(env.modelPath + "/super_resolution"), "not a folder");
 }
 
@@ -206,16 +213,10 @@ TEST_F(LoopbackBulk, WrongDigestKeepsThePresentFileAndIsNoCompletedRun) {
     server.SetResource("/m/yolo_v2/ya.brp", det);
     mmtest::WriteText(env.modelPath + "/yolo/ya.brp", "old detector");
     AIModelManager registry;
-    registry.createModelManagers("CPU", {"super_resolution", "faceenhancer", "yolo"});
-    std::atomic<int> allDownloaded{0}, finished{0}, errors{0};
-    const auto direct = Qt::DirectConnection;
-    QObject::connect(&registry, &AIModelManager::sig_model_all_downloaded, &registry, [&]() { ++allDownloaded; }, direct);
-    QObject::connect(&registry, &AIModelManager::sig_download_finished, &registry, [&]() { ++finished; }, direct);
-    QObject::connect(&registry, &AIModelManager::sig_model_download_error, &registry, [&](QString) { ++errors; }, direct);
-    registry.downloadDeviceModels(1);
-    ASSERT_TRUE(WaitFor([&]() { return finished == 1; }));
-    EXPECT_EQ(errors, 1);
-    EXPECT_EQ(allDownloaded, 0);
+    Counts counts;
+    ASSERT_TRUE(RunBulk(registry, counts, 1));
+    EXPECT_EQ(counts.errors, 1);
+    EXPECT_EQ(counts.allDownloaded, 0);
     EXPECT_EQ(mmtest::ReadText(env.modelPath + "/yolo/ya.brp"), "old detector");
 }
 
@@ -226,16 +227,10 @@ TEST_F(LoopbackBulk, PlantedLinkInTheStagingFolderIsRefused) {
     mmtest::WriteText(outside, "not yours");
     std::filesystem::create_symlink(outside, staging + "/sr_a.brp.tmp");
     AIModelManager registry;
-    registry.createModelManagers("CPU", {"super_resolution", "faceenhancer", "yolo"});
-    std::atomic<int> allDownloaded{0}, finished{0}, errors{0};
-    const auto direct = Qt::DirectConnection;
-    QObject::connect(&registry, &AIModelManager::sig_model_all_downloaded, &registry, [&]() { ++allDownloaded; }, direct);
-    QObject::connect(&registry, &AIModelManager::sig_download_finished, &registry, [&]() { ++finished; }, direct);
-    QObject::connect(&registry, &AIModelManager::sig_model_download_error, &registry, [&](QString) { ++errors; }, direct);
-    registry.downloadDeviceModels(1);
-    ASSERT_TRUE(WaitFor([&]() { return finished == 1; }));
-    EXPECT_EQ(errors, 1);
-    EXPECT_EQ(allDownloaded, 0);
+    Counts counts;
+    ASSERT_TRUE(RunBulk(registry, counts, 1));
+    EXPECT_EQ(counts.errors, 1);
+    EXPECT_EQ(counts.allDownloaded, 0);
     EXPECT_EQ(mmtest::ReadText(outside), "not yours");
     EXPECT_TRUE(server.Requests("GET").empty());
 }
