@@ -124,7 +124,6 @@ void AVDemuxer::Run() {
             pending = nullptr;
             packets.Push(copy);
             packets.Push(nullptr);
-            lastPoppedPts = -1;
             continue;
         }
         bool ended = false;
@@ -146,7 +145,6 @@ void AVDemuxer::Run() {
                     pending = nullptr;
                     packets.Push(packet);
                     packets.Push(nullptr);
-                    lastPoppedPts = -1;
                 } else {
                     AVPacket* packet = pending;
                     pending = nullptr;
@@ -157,10 +155,9 @@ void AVDemuxer::Run() {
             ended = true;
             break;
         }
-        if (ended) {
-            EndOfStream();
-            lastPoppedPts = -1;
-        }
+        // The last popped pts belongs to the reader, who sets it back to -1 on popping the end mark;
+        // a reset here would race the reader while packets before that mark are still queued.
+        if (ended) EndOfStream();
     }
 }
 

@@ -95,8 +95,13 @@ TEST_F(PlayerFacade, RefreshesPostedDuringARunGiveOneResult) {
 }
 
 TEST_F(PlayerFacade, TwoQuickRefreshesGiveOneResult) {
+    // The first run is held until the second request is in: otherwise a fast first run may
+    // rightly report before the second click arrives, and the test would race the pass.
+    scaling->gated = true;
     player->Refresh(resource, scaling, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(scaling->WaitStarted(1));
     player->Refresh(resource, scaling, nullptr, nullptr, nullptr, nullptr);
+    scaling->Open();
     ASSERT_TRUE(recorder.WaitCount(1));
     ASSERT_TRUE(Idle(player->GetPlayer()));
     ASSERT_EQ(recorder.Get().size(), 1u);
@@ -211,7 +216,9 @@ TEST_F(PlayerFacade, AnExportRefreshFillsItsHostImageAndLeavesTheScreensAlone) {
     // The screens only ever saw empty repaints, never the exported picture.
     for (int index : {0, 1, 2}) {
         auto shown = player->GetPlayer().GetScreen(index)->LastTask();
-        if (shown) EXPECT_TRUE(shown->sourceMipmaps.empty() && shown->targetMipmaps.empty()) << index;
+        if (shown) {
+            EXPECT_TRUE(shown->sourceMipmaps.empty() && shown->targetMipmaps.empty()) << index;
+        }
     }
 }
 

@@ -10,7 +10,11 @@ extern "C" {
 }
 
 inline std::string MediaFixture(const std::string& name) {
-    return std::string(PM_MEDIA_FIXTURE_DIR) + "/" + name;
+    // Appended step by step: g++ 12 wrongly warns of an overflow on the chained operator+.
+    std::string path(PM_MEDIA_FIXTURE_DIR);
+    path += '/';
+    path += name;
+    return path;
 }
 
 struct FormatContextCloser {

@@ -112,6 +112,14 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds timeou
     return true;
 }
 
+// Turns the background key-time scans off and waits until the ones that earlier tests of this
+// program started have ended, so they neither hold packets nor give streams key times meanwhile.
+bool StopKeytimeScans() {
+    auto& scans = KeytimeReaderMgr::Instance();
+    scans.SetAcceptingTasks(false);
+    return WaitFor([&] { return scans.QueuedTasks() == 0 && scans.IdleReaders() == KeytimeReaderMgr::kReaderCount; });
+}
+
 bool StartsWithDelimiter(const std::vector<uint8_t>& head) {
     if (head.size() >= 5 && head[0] == 0 && head[1] == 0 && head[2] == 0 && head[3] == 1)
         return (head[4] & 0x1F) == 9;
@@ -298,7 +306,7 @@ TEST(DemuxerTest, ProducerBlocksAtThirtyPacketsAndResumesAfterOnePop) {
 
 TEST(DemuxerTest, StopReleasesABlockedProducerAndFreesQueuedPackets) {
     // No background key-time scan may allocate packets while they are counted.
-    KeytimeReaderMgr::Instance().SetAcceptingTasks(false);
+    ASSERT_TRUE(StopKeytimeScans());
     const int64_t before = GetAVFramePoolCounts().livePackets;
     {
         Opened opened = OpenVideo("clip2s.mkv");
@@ -318,7 +326,7 @@ TEST(DemuxerTest, StopReleasesABlockedProducerAndFreesQueuedPackets) {
 
 TEST(DemuxerTest, CanReachWithoutSeek) {
     // The streams must stay without key times until the test gives them some.
-    KeytimeReaderMgr::Instance().SetAcceptingTasks(false);
+    ASSERT_TRUE(StopKeytimeScans());
     Opened audio = OpenAudio("clip2s.aac");
     FFmpegDemuxer audioDemuxer;
     ASSERT_TRUE(audioDemuxer.setFileInfo(nullptr, audio.resource, audio.handle));
@@ -352,6 +360,9 @@ TEST(DemuxerTest, CanReachWithoutSeek) {
     ASSERT_NE(packet, nullptr);
     EXPECT_EQ(packet->pts, 1040);
     FreePacket(&packet);
+    // The reading thread reaches the end of the file with packets still queued; the reach is
+    // still measured from the last packet handed out.
+    demuxer.WaitUntilIdle();
     // No key time after 1040: the reach is five seconds past the last packet (Matroska pts are ms).
     EXPECT_TRUE(demuxer.CanReachWithoutSeek(6040));
     EXPECT_FALSE(demuxer.CanReachWithoutSeek(6041));
