@@ -146,8 +146,10 @@ void FaultHandler::onSignal(int signalNumber, void* rawInfo, void*) {
             const int count = ::backtrace(frames, 64);
             ::backtrace_symbols_fd(frames, count, fd);
             ::close(fd);
-            // Only a written report is worth a reporter.
-            const pid_t child = ::fork();
+            // Only a written report is worth a reporter. _Fork, not fork: fork runs the fork
+            // preparations (the allocator's arena locks, libraries' atfork handlers), which hang for
+            // good when the faulting thread holds one of those locks, as it does in a crash inside malloc.
+            const pid_t child = ::_Fork();
             if (child == 0) {
                 ::execv(gExePath, gArgv);
                 ::_exit(127);
