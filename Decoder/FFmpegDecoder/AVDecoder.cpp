@@ -124,6 +124,9 @@ void AVDecoder::Flush() {
     mapper.mapped.SetRunning(false);
     output.SetRunning(false);
     cache.SetEnabled(false);
+    // The decoding thread may have seen the old run still open just before the queues closed and be
+    // on its way to the demuxer: parked first, it cannot take a packet of the run the caller starts next.
+    WaitUntilIdle();
 }
 
 bool AVDecoder::CanServe(int64_t pts, bool& after) {

@@ -173,6 +173,26 @@ TEST(DecoderTest, FlushThenStartWaitsForTheThreadsAndDecodesAgain) {
     decoder.Stop(true);
 }
 
+TEST(DecoderTest, FlushReturnsWithTheDecodingThreadParkedSoTheNextRunKeepsItsKeyFrame) {
+    OpenedMedia media = OpenMedia("clip2s.mkv");
+    VideoDecoder decoder(nullptr);
+    ASSERT_TRUE(
+        decoder.Open(std::make_shared<FFmpegDecoderSettings>(), media.handle, media.demuxer.get(), 2));
+    ASSERT_TRUE(media.demuxer->SeekAndStart(TimeKey(0.0)));
+    ASSERT_TRUE(decoder.Start(0));
+    ASSERT_EQ(ReceiveAll(decoder, 5).frames.size(), 5u);
+    decoder.Flush();
+    // Still running, the last run's thread could take the first packet of the next one.
+    EXPECT_FALSE(decoder.IsBusy());
+    ASSERT_TRUE(media.demuxer->SeekAndStart(TimeKey(1000.0)));
+    ASSERT_TRUE(decoder.Start(1000));
+    const Received again = ReceiveAll(decoder);
+    EXPECT_TRUE(again.sawEnd);
+    ASSERT_EQ(again.frames.size(), 25u);
+    EXPECT_EQ(again.frames.front()->GetPts(), 1000);  // Matroska counts in milliseconds
+    decoder.Stop(true);
+}
+
 TEST(DecoderTest, FrameCacheKeepsSixteenAndSeeksToTheFrameAtOrBefore) {
     DecoderFrameCache cache(16);
     for (int64_t pts = 0; pts < 17; ++pts) {
