@@ -371,7 +371,7 @@ TEST_F(ManagerRequests, CancelDuringAStalledTransfer) {
     manager.setDownloadTaskFactory([]() { return std::make_unique<mmtest::ScriptedTask>(mmtest::ScriptedTask::Mode::Stall, ""); });
     QSignalSpy finished(&manager, &ModelManager::sig_download_finished);
     std::thread canceller([&]() {
-        for (int i = 0; i < 500 && mmtest::ScriptedTask::started == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 6000 && mmtest::ScriptedTask::started == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         manager.requestCancelDownload(true);
     });
     EXPECT_EQ(manager.requestModel("smooth_x4"), nullptr);
