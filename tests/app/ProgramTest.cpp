@@ -178,16 +178,21 @@ TEST_F(ProgramTest, OpensItsWindowAndEndsOnTheQuitRequest) {
     const QString window = waitForWindow(program->processId(), kMainWindowWidth);
     ASSERT_FALSE(window.isEmpty()) << "no main window mapped";
 
-    // Give the window a moment to paint, then photograph it.
-    std::this_thread::sleep_for(500ms);
+    // Photographed until it has painted (a window is mapped before its first paint).
     const QString shot = home.filePath("window.png");
-    run("import", {"-silent", "-window", window, shot}, xvfb.display);
-    const QImage image(shot);
-    ASSERT_FALSE(image.isNull());
+    QImage image;
     QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 7) {
-        for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
-    }
+    const auto paintEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    do {
+        std::this_thread::sleep_for(200ms);
+        run("import", {"-silent", "-window", window, shot}, xvfb.display);
+        image = QImage(shot);
+        colours.clear();
+        for (int y = 0; y < image.height(); y += 7) {
+            for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
+        }
+    } while (colours.size() <= 2 && std::chrono::steady_clock::now() < paintEnd);
+    ASSERT_FALSE(image.isNull());
     EXPECT_GT(colours.size(), 2) << "the window is one flat colour";
 
     struct stat info {};
