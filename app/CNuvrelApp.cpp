@@ -72,6 +72,7 @@ CNuvrelApp::~CNuvrelApp() {
     KitServices::install(nullptr);
     uninstallSettingsServices();
     if (DialogRegistry::installed() == this) DialogRegistry::install(nullptr);
+    stopServerFetches();
     if (mModelConfigThread.joinable()) mModelConfigThread.join();
     delete mDownloadLog;
     mDownloadLog = nullptr;

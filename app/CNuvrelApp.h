@@ -5,6 +5,7 @@
 // settings, and carries the signals through which the panels talk to each other.
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -405,6 +406,7 @@ private:
     void uninstallSettingsServices();
     bool ensureConfigFile() const;
     void fetchServerAddresses(bool delay);
+    void stopServerFetches();
     void makeServices();
     // The loading dialog's stop and close reach the resource list and the image list.
     void connectLoadManager();
@@ -455,6 +457,11 @@ private:
     mutable std::mutex mVersionMutex;
     QString mNewestVersion;
     std::thread mModelConfigThread;
+    // Raised when the application ends: the fetch threads leave their start delay and abandon
+    // their requests, so quitting never waits for a slow or silent server.
+    std::atomic<bool> mFetchStop{false};
+    std::mutex mFetchStopMutex;
+    std::condition_variable mFetchStopWake;
     bool mProxyApplied = false;
     std::mutex mProxyMutex;
     struct ProxyMirror {

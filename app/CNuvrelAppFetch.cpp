@@ -44,6 +44,14 @@ QString CNuvrelApp::getNewestVersion() const {
     return mNewestVersion;
 }
 
+void CNuvrelApp::stopServerFetches() {
+    {
+        std::lock_guard lock(mFetchStopMutex);
+        mFetchStop = true;
+    }
+    mFetchStopWake.notify_all();
+}
+
 void CNuvrelApp::joinServerFetch() {
     if (mServerFetchThread.joinable()) mServerFetchThread.join();
 }
@@ -115,11 +123,22 @@ void CNuvrelApp::fetchServerAddresses(bool delay) {
             }
         }
     }
-    if (delay && !releaseTest) std::this_thread::sleep_for(std::chrono::seconds(5));
+    if (delay && !releaseTest) {
+        std::unique_lock lock(mFetchStopMutex);
+        mFetchStopWake.wait_for(lock, std::chrono::seconds(5), [this] { return mFetchStop.load(); });
+    }
+    if (mFetchStop) {
+        mServerFetchRunning = false;
+        return;
+    }
     applyNetworkProxy();
 
     const std::string address = upgradeInfoUrl().toStdString();
-    QStringList models = toStrings(FetchUrlList(address));
+    QStringList models = toStrings(FetchUrlList(address, &mFetchStop));
+    if (mFetchStop) {
+        mServerFetchRunning = false;
+        return;
+    }
     if (models.isEmpty()) models = settings->getModelsBaseUrls();
     settings->setModelsBaseUrlsNext(models);
     if (releaseTest || settings->getModelsBaseUrls().isEmpty()) settings->setModelsBaseUrls(models);
@@ -127,7 +146,11 @@ void CNuvrelApp::fetchServerAddresses(bool delay) {
     std::string version;
     std::vector<std::string> promotions;
     const std::vector<std::string> logUrls =
-        FetchServerAddressList(address, language.toStdString(), &version, &promotions);
+        FetchServerAddressList(address, language.toStdString(), &version, &promotions, &mFetchStop);
+    if (mFetchStop) {
+        mServerFetchRunning = false;
+        return;
+    }
     for (const std::string& url : logUrls)
         CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "Update log url %s", url.c_str());
     {
@@ -171,7 +194,8 @@ void CNuvrelApp::fetchModelConfig(const QString& deviceName, bool isSwitching) {
     applyNetworkProxy();
     CGlobal* settings = CGlobal::getInstance();
     const QString deviceKey = modelDeviceKey(deviceName);
-    const QStringList servers = toStrings(FetchUrlList(upgradeInfoUrl().toStdString()));
+    const QStringList servers = toStrings(FetchUrlList(upgradeInfoUrl().toStdString(), &mFetchStop));
+    if (mFetchStop) return;
     if (servers.isEmpty()) {
         CLogLog1(LOGLEVEL_WARN, kSourceName, __LINE__,
                  "Can't fetch model file download urls, may cause downloadomg model file failure!!!");
@@ -184,7 +208,7 @@ void CNuvrelApp::fetchModelConfig(const QString& deviceName, bool isSwitching) {
     const QString category = mModelConfigCategory;
     QString folder;
     for (const QString& server : servers) {
-        folder = FetchDeviceModelUrl(server, category, deviceKey);
+        folder = FetchDeviceModelUrl(server, category, deviceKey, &mFetchStop);
         if (!folder.isEmpty()) break;
     }
     if (folder.isEmpty()) return;

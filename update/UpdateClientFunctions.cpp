@@ -14,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
+#include <QTimer>
 
 #include "update/DeviceModelUrl.h"
 #include "update/ModuleUrlControl.h"
@@ -27,8 +28,14 @@ namespace {
 constexpr int kAttempts = 3;
 constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
 
-// One attempt of a document fetch: the body, or nothing after a failed request.
-std::optional<QByteArray> FetchOnce(const QString& url) {
+constexpr int kStopPollMs = 50;
+
+bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(); }
+
+// One attempt of a document fetch: the body, or nothing after a failed request. A raised `stop`
+// abandons the request (the request object aborts it on deletion).
+std::optional<QByteArray> FetchOnce(const QString& url, const std::atomic<bool>* stop) {
+    if (Stopped(stop)) return std::nullopt;
     auto request = std::make_unique<RequestNewVersionInfo>();
     QEventLoop loop;
     std::optional<QByteArray> body;
@@ -38,8 +45,17 @@ std::optional<QByteArray> FetchOnce(const QString& url) {
     }, Qt::DirectConnection);
     QObject::connect(request.get(), &RequestNewVersionInfo::sig_updateinfo_error, &loop,
                      [&](QNetworkReply::NetworkError, QString) { loop.quit(); }, Qt::DirectConnection);
+    // The flag is raised on another thread, which cannot reach this loop; it is looked at here.
+    QTimer watch;
+    if (stop) {
+        QObject::connect(&watch, &QTimer::timeout, &loop, [&]() {
+            if (stop->load()) loop.quit();
+        });
+        watch.start(kStopPollMs);
+    }
     request->Request(url);
     if (!body) loop.exec();
+    if (Stopped(stop)) return std::nullopt;
     return body;
 }
 
@@ -56,21 +72,22 @@ bool ParseInto(Document& document, const std::optional<QByteArray>& body) {
 
 }  // namespace
 
-std::vector<std::string> FetchUrlList(const std::string& url) {
+std::vector<std::string> FetchUrlList(const std::string& url, const std::atomic<bool>* stop) {
     std::vector<std::string> result;
-    for (int attempt = 0; attempt < kAttempts && result.empty(); ++attempt) {
+    for (int attempt = 0; attempt < kAttempts && result.empty() && !Stopped(stop); ++attempt) {
         ModuleUrlControl document;
-        if (ParseInto(document, FetchOnce(QString::fromStdString(url)))) result = document.GetModelUrls();
+        if (ParseInto(document, FetchOnce(QString::fromStdString(url), stop))) result = document.GetModelUrls();
     }
     return result;
 }
 
 std::vector<std::string> FetchServerAddressList(const std::string& url, const std::string& language,
-                                                std::string* curVersion, std::vector<std::string>* promotionUrls) {
+                                                std::string* curVersion, std::vector<std::string>* promotionUrls,
+                                                const std::atomic<bool>* stop) {
     std::vector<std::string> result;
-    for (int attempt = 0; attempt < kAttempts && result.empty(); ++attempt) {
+    for (int attempt = 0; attempt < kAttempts && result.empty() && !Stopped(stop); ++attempt) {
         UpdateLogUrlControl document;
-        if (!ParseInto(document, FetchOnce(QString::fromStdString(url)))) continue;
+        if (!ParseInto(document, FetchOnce(QString::fromStdString(url), stop))) continue;
         result = document.GetUpgradeLogUrls(language);
         if (curVersion) *curVersion = document.mCurVersionNum;
         if (promotionUrls) *promotionUrls = document.GetPromotionUrls(language);
@@ -78,10 +95,11 @@ std::vector<std::string> FetchServerAddressList(const std::string& url, const st
     return result;
 }
 
-QString FetchDeviceModelUrl(const QString& serverUrl, const QString& folder, const QString& deviceKey) {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+QString FetchDeviceModelUrl(const QString& serverUrl, const QString& folder, const QString& deviceKey,
+                            const std::atomic<bool>* stop) {
+    for (int attempt = 0; attempt < kAttempts && !Stopped(stop); ++attempt) {
         DeviceModelUrl document;
-        if (!ParseInto(document, FetchOnce(serverUrl + folder + "/config.json"))) continue;
+        if (!ParseInto(document, FetchOnce(serverUrl + folder + "/config.json", stop))) continue;
         const auto found = document.mModelUrls.find(deviceKey.toStdString());
         return found == document.mModelUrls.end() ? QString() : QString::fromStdString(found->second);
     }

@@ -1,8 +1,11 @@
 #pragma once
 // Blocking fetches of the update service that the application core runs on its own threads:
 // the model server list, the update-log addresses, a device's model folder and a whole file.
-// Each makes at most three attempts, each with a fresh request and a local event loop.
+// Each makes at most three attempts, each with a fresh request and a local event loop. The document
+// fetches take an optional stop flag: once raised, the running request is abandoned, no further
+// attempt is made and the result is empty.
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -11,13 +14,15 @@
 class UpdateTaskManager;
 
 // The model download servers of the address document ("urls" of the module "models").
-std::vector<std::string> FetchUrlList(const std::string& url);
+std::vector<std::string> FetchUrlList(const std::string& url, const std::atomic<bool>* stop = nullptr);
 // The update-log addresses for `language` ("en" when it has none); on a read document also the
 // current version text and the promotion addresses.
 std::vector<std::string> FetchServerAddressList(const std::string& url, const std::string& language,
-                                                std::string* curVersion, std::vector<std::string>* promotionUrls);
+                                                std::string* curVersion, std::vector<std::string>* promotionUrls,
+                                                const std::atomic<bool>* stop = nullptr);
 // The model folder listed for `deviceKey` in serverUrl + folder + "/config.json"; empty when none.
-QString FetchDeviceModelUrl(const QString& serverUrl, const QString& folder, const QString& deviceKey);
+QString FetchDeviceModelUrl(const QString& serverUrl, const QString& folder, const QString& deviceKey,
+                            const std::atomic<bool>* stop = nullptr);
 // Fetches `url` into `localPath` (parent folders made). The file is replaced atomically and only
 // by a complete 200/206 answer of at most 64 MiB matching its "Content-Length"; a failure keeps
 // the old file.

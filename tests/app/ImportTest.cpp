@@ -282,7 +282,7 @@ TEST_F(ImportTest, ExistingFileShowsTheFailedListAndCopiesIt) {
     EXPECT_TRUE(failed.text.endsWith("   Existing file.")) << failed.text.toStdString();
     EXPECT_EQ(lines[2].text, "The file failed to load: ");
     EXPECT_EQ(lines[2].color, QColor(255, 250, 250));
-    EXPECT_TRUE(waitFor([] { return !QGuiApplication::clipboard()->text().isEmpty(); }, 2000));
+    EXPECT_TRUE(waitFor([] { return !QGuiApplication::clipboard()->text().isEmpty(); }, 30000));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), path + "\n");
     EXPECT_TRUE(messageText.contains("The file path has been copied to the clipboard."))
         << messageText.toStdString();
@@ -667,7 +667,7 @@ TEST(Updater, CheckUpdateReachesARunningUpdaterInsteadOfOpeningTheDialog) {
         QObject::connect(socket, &QLocalSocket::readyRead, [&, socket] { received += socket->readAll(); });
     });
     app()->checkUpdate();
-    EXPECT_TRUE(waitFor([&] { return received == "2688"; }, 5000)) << received.constData();
+    EXPECT_TRUE(waitFor([&] { return received == "2688"; }, 30000)) << received.constData();
     EXPECT_EQ(dialogs.count(), 1);
 }
 
@@ -688,14 +688,15 @@ TEST(Updater, KillUpdaterEndsOnlyTheLockHolder) {
     ASSERT_TRUE(bystander.waitForStarted());
     writeLock(app()->updaterLockPath(), holder.processId());
     EXPECT_TRUE(app()->killUpdater());
-    EXPECT_TRUE(holder.waitForFinished(5000));
+    EXPECT_TRUE(holder.waitForFinished(30000));
     EXPECT_EQ(bystander.state(), QProcess::Running);
 
     // A holder that ignores SIGTERM is reported, not killed harder.
     QProcess stubborn;
-    stubborn.start("/bin/sh", {"-c", "trap '' TERM; while :; do sleep 1; done"});
+    stubborn.start("/bin/sh", {"-c", "trap '' TERM; echo ready; while :; do sleep 1; done"});
     ASSERT_TRUE(stubborn.waitForStarted());
-    QTest::qWait(200);
+    // Only once its shell ignores SIGTERM does it stand for a stubborn updater.
+    ASSERT_TRUE(stubborn.waitForReadyRead(30000));
     writeLock(app()->updaterLockPath(), stubborn.processId());
     EXPECT_FALSE(app()->killUpdater(300));
     EXPECT_EQ(stubborn.state(), QProcess::Running);

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QUrl>
 
 #include "app/hardware/SystemFacts.h"
 #include "platform/process/QuitRequestServer.h"
@@ -42,8 +46,10 @@ public:
         if (pid == 0) {
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
+            // -noreset: each xdotool call is a client; the server would otherwise reset whenever the
+            // last one left, dropping the program's own connection if it came at that moment.
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
-                     "tcp", static_cast<char*>(nullptr));
+                     "tcp", "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
@@ -101,6 +107,10 @@ protected:
         seedHardwareList();
         auto* p = new QProcess();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // The update service is asked for its addresses after start-up; a missing local file
+        // answers at once, so no test waits on the network or depends on it.
+        env.insert("PIXELMEND_UPGRADE_INFO_URL",
+                   QUrl::fromLocalFile(home.filePath("no-upgrade-info.json")).toString());
         for (const QString& entry : extraEnv) env.insert(entry.section('=', 0, 0), entry.section('=', 1));
         env.insert("DISPLAY", xvfb.display);
         env.insert("PIXELMEND_DATA_DIR", data);
@@ -168,16 +178,21 @@ TEST_F(ProgramTest, OpensItsWindowAndEndsOnTheQuitRequest) {
     const QString window = waitForWindow(program->processId(), kMainWindowWidth);
     ASSERT_FALSE(window.isEmpty()) << "no main window mapped";
 
-    // Give the window a moment to paint, then photograph it.
-    std::this_thread::sleep_for(500ms);
+    // Photographed until it has painted (a window is mapped before its first paint).
     const QString shot = home.filePath("window.png");
-    run("import", {"-silent", "-window", window, shot}, xvfb.display);
-    const QImage image(shot);
-    ASSERT_FALSE(image.isNull());
+    QImage image;
     QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 7) {
-        for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
-    }
+    const auto paintEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    do {
+        std::this_thread::sleep_for(200ms);
+        run("import", {"-silent", "-window", window, shot}, xvfb.display);
+        image = QImage(shot);
+        colours.clear();
+        for (int y = 0; y < image.height(); y += 7) {
+            for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
+        }
+    } while (colours.size() <= 2 && std::chrono::steady_clock::now() < paintEnd);
+    ASSERT_FALSE(image.isNull());
     EXPECT_GT(colours.size(), 2) << "the window is one flat colour";
 
     struct stat info {};
@@ -262,6 +277,54 @@ TEST_F(ProgramTest, ALockLeftByADeadProcessIsFreed) {
     ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
     ASSERT_TRUE(sendQuit());
     ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitCode(), 0);
+}
+
+// A loopback port that takes connections and never answers them.
+class SilentServer {
+public:
+    SilentServer() {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 16) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port = ntohs(address.sin_port);
+    }
+    ~SilentServer() {
+        for (int client : clients) ::close(client);
+        if (fd >= 0) ::close(fd);
+    }
+    // Waits for a client and keeps its connection open, unanswered.
+    bool acceptOne(int timeoutMs) {
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, timeoutMs) != 1) return false;
+        const int client = ::accept(fd, nullptr, nullptr);
+        if (client < 0) return false;
+        clients.push_back(client);
+        return true;
+    }
+    int fd = -1;
+    int port = 0;
+    std::vector<int> clients;
+};
+
+TEST_F(ProgramTest, TheQuitRequestAbandonsAServerFetchThatGetsNoAnswer) {
+    SilentServer server;
+    ASSERT_GT(server.port, 0);
+    QProcess* program =
+        start({}, {QString("PIXELMEND_UPGRADE_INFO_URL=http://127.0.0.1:%1/upgrade-info.json").arg(server.port)});
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
+    // A request for the update addresses is on its way: its answer would never come, and each of
+    // its attempts would wait for the transfer time-out.
+    ASSERT_TRUE(server.acceptOne(kTimeoutMs)) << "the program asked for no update addresses";
+    ASSERT_TRUE(sendQuit());
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 0);
 }
 

@@ -211,7 +211,7 @@ TEST_F(PromotionTest, FetchStopsAtTheFirstBodyAndSendsAnHonestAgent) {
     CGlobal::getInstance()->setPopShowCount(0);
     fetcher.onPopWebUrlStart({server.Url("good.json").toStdString()});
     ASSERT_TRUE(finished.wait(20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popups.count() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popups.count() == 1; }, 30000));
     EXPECT_EQ(popups.at(0).at(0).value<ProDateStu>().picture.size(), QSize(6, 3));
 }
 

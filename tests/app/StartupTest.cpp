@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -142,9 +143,14 @@ TEST_F(StartupTest, SplashShowsPluginsThenClosesAndInitRuns) {
     manager.getSplash()->grab().save(QString(PM_TEST_BIN_DIR) + "/../tests/output/app/splash.png");
 
     report(&manager, {ProgressBase::DONE});
-    QTest::qWait(30);
-    EXPECT_NE(manager.getSplash(), nullptr) << "closed before its 100 ms";
+    QElapsedTimer sinceDone;
+    sinceDone.start();
+    // Only the end is handled here, no timer: the splash must outlive it.
+    QCoreApplication::sendPostedEvents(&manager, QEvent::MetaCall);
+    EXPECT_NE(manager.getSplash(), nullptr) << "closed as soon as the end arrived";
     ASSERT_TRUE(QTest::qWaitFor([&] { return target.calls == 1; }, 10000));
+    // A coarse timer may fire up to 5 % early.
+    EXPECT_GE(sinceDone.elapsed(), LoadProcessManager::kFinishDelayMs * 95 / 100) << "closed before its delay";
     EXPECT_EQ(manager.getSplash(), nullptr);
     QTest::qWait(200);
     EXPECT_EQ(target.calls, 1);

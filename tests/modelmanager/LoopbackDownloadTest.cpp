@@ -90,7 +90,7 @@ TEST_F(LoopbackDownload, CancelDuringAStalledTransfer) {
     QSignalSpy finished(&manager, &ModelManager::sig_download_finished);
     std::chrono::steady_clock::time_point cancelledAt;
     std::thread canceller([&]() {
-        for (int i = 0; i < 1000 && server.Requests("GET", kPath).empty(); ++i)
+        for (int i = 0; i < 6000 && server.Requests("GET", kPath).empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         cancelledAt = std::chrono::steady_clock::now();
         manager.requestCancelDownload(true);
@@ -138,7 +138,7 @@ protected:
 
     template <typename Condition>
     static bool WaitFor(Condition condition) {
-        for (int i = 0; i < 2000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int i = 0; i < 12000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return condition();
     }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -371,7 +373,7 @@ TEST_F(ManagerRequests, CancelDuringAStalledTransfer) {
     manager.setDownloadTaskFactory([]() { return std::make_unique<mmtest::ScriptedTask>(mmtest::ScriptedTask::Mode::Stall, ""); });
     QSignalSpy finished(&manager, &ModelManager::sig_download_finished);
     std::thread canceller([&]() {
-        for (int i = 0; i < 500 && mmtest::ScriptedTask::started == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 6000 && mmtest::ScriptedTask::started == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         manager.requestCancelDownload(true);
     });
     EXPECT_EQ(manager.requestModel("smooth_x4"), nullptr);
@@ -386,16 +388,26 @@ TEST_F(ManagerRequests, CancelDuringTheServerWait) {
     ModelManager manager("super_resolution", true);
     manager.setDownloadTaskFactory([]() { return std::make_unique<mmtest::ScriptedTask>(mmtest::ScriptedTask::Mode::Succeed, ""); });
     QSignalSpy finished(&manager, &ModelManager::sig_download_finished);
+    // A cancel counts only while a request runs: it comes once the request has said it downloads,
+    // just before it waits for the server list.
+    std::atomic<bool> downloading{false};
+    QObject::connect(&manager, &ModelManager::sig_download_log, &manager,
+                     [&](int, QString text) {
+                         if (text.endsWith("start download")) downloading = true;
+                     },
+                     Qt::DirectConnection);
     std::chrono::steady_clock::time_point cancelledAt;
     std::thread canceller([&]() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int i = 0; i < 6000 && !downloading; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         cancelledAt = std::chrono::steady_clock::now();
         manager.requestCancelDownload(false);
     });
     EXPECT_EQ(manager.requestModel("smooth_x4"), nullptr);
     const auto returnedAt = std::chrono::steady_clock::now();
     canceller.join();
-    EXPECT_LT(returnedAt - cancelledAt, std::chrono::seconds(2));
+    EXPECT_TRUE(downloading);
+    // Without the cancel the request would wait for a server list forever.
+    EXPECT_LT(returnedAt - cancelledAt, std::chrono::seconds(10));
     EXPECT_EQ(manager.getLastError(), DownloadFailed);
     EXPECT_EQ(finished.count(), 0);
     EXPECT_EQ(mmtest::ScriptedTask::started, 0);

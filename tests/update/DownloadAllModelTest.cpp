@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "tests/support/TestHttpServer.h"
 #include "tests/update/DownloadTestSupport.h"
@@ -61,7 +62,7 @@ protected:
         QSignalSpy done(&manager, &UpdateTaskManager::sig_task_all_done);
         QSignalSpy error(&manager, &UpdateTaskManager::sig_task_error);
         manager.DownloadAllModel({server.Url("m")}, "cat_v1", "cat", destination, 2, except);
-        for (int i = 0; i < 500 && done.isEmpty() && error.isEmpty(); ++i) done.wait(20);
+        static_cast<void>(QTest::qWaitFor([&] { return !done.isEmpty() || !error.isEmpty(); }, 60000));
         if (!error.isEmpty()) {
             lastError = error.first().at(1).toString();
             EXPECT_EQ(error.first().at(0).toString(), "Download Model");

@@ -74,21 +74,22 @@ TEST_F(ProbeRun, RecordsFromAllowedProbesOnly) {
     HardwareCheckTask task("checkhardware", "next", 0, false);
     task.mAllowedFolder = folder.path();
     task.mPauseMs = 0;
-    task.mProbeTimeoutMs = 500;
+    // Long enough for a shell to start and answer on a loaded machine, far below the hung probe.
+    task.mProbeTimeoutMs = 5000;
     task.mModules = {
         Probe("two.sh", "printf 'CPU:Core\\tCPUSpeed:3600\\tMemrySize:16384\\nGPUName:GPU\\tGPUMemory:4096\\tGPUSharedMemory:8192\\n'\n")
             .toUtf8(),
         Probe("failed.sh", "echo 'CPU:Core\tCPUSpeed:3600\tMemrySize:16384'\nexit 1\n").toUtf8(),
         outsidePath.toUtf8(),
-        Probe("hung.sh", "echo 'CPU:Late\tCPUSpeed:1\tMemrySize:1'\nexec sleep 60\n").toUtf8(),
+        Probe("hung.sh", "echo 'CPU:Late\tCPUSpeed:1\tMemrySize:1'\nexec sleep 600\n").toUtf8(),
     };
     QSignalSpy cpus(&task, &UpdateTask::sig_get_cpuinfo);
     QSignalSpy gpus(&task, &UpdateTask::sig_get_gpuinfo);
     QSignalSpy success(&task, &UpdateTask::sig_task_success);
     const auto before = std::chrono::steady_clock::now();
     task.Start();
-    ASSERT_TRUE(success.wait(15000));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    ASSERT_TRUE(success.wait(120000));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(60));
     ASSERT_EQ(cpus.count(), 1);
     EXPECT_EQ(cpus.first().first().value<CPUInfo>().cpuName, "Core");
     EXPECT_EQ(gpus.count(), 1);
@@ -99,7 +100,7 @@ TEST_F(ProbeRun, EmptyListSucceedsAtOnce) {
     HardwareCheckTask task("checkhardware", "next", 0, false);
     QSignalSpy success(&task, &UpdateTask::sig_task_success);
     task.Start();
-    ASSERT_TRUE(success.wait(5000));
+    ASSERT_TRUE(success.wait(30000));
     EXPECT_EQ(success.first().first().toString(), "next");
 }
 

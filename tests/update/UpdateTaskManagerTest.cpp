@@ -34,9 +34,8 @@ struct ChainLog {
                              lines << QString("confirm %1 %2 '%3'").arg(n).arg(op).arg(info);
                          });
     }
-    bool WaitFor(const QString& last, QSignalSpy& pump) {
-        for (int i = 0; i < 250 && (lines.isEmpty() || lines.last() != last); ++i) pump.wait(20);
-        return !lines.isEmpty() && lines.last() == last;
+    bool WaitFor(const QString& last) {
+        return QTest::qWaitFor([&] { return !lines.isEmpty() && lines.last() == last; }, 30000);
     }
     QStringList lines;
 };
@@ -53,9 +52,8 @@ TEST(UpdateTaskManager, TwoTaskChainRunsInOrder) {
     Read(manager, R"([{"name": "A", "next": "B", "first": true, "Operation": 1, "modules": []},
                       {"name": "B", "next": "", "first": false, "Operation": 2, "modules": []}])");
     ChainLog log(manager);
-    QSignalSpy pump(&manager, &UpdateTaskManager::sig_task_all_done);
     manager.Start();
-    ASSERT_TRUE(log.WaitFor("all done", pump)) << log.lines.join(", ").toStdString();
+    ASSERT_TRUE(log.WaitFor("all done")) << log.lines.join(", ").toStdString();
     EXPECT_EQ(log.lines, (QStringList{"start A", "done A", "start B", "done B", "all done"}));
 }
 
@@ -64,11 +62,10 @@ TEST(UpdateTaskManager, ConfirmationWaitsForStart) {
     Read(manager, R"([{"name": "A", "next": "B", "first": true, "Operation": 1, "modules": []},
                       {"name": "B", "next": "", "first": false, "Operation": 7, "modules": [], "NeedConfirm": true}])");
     ChainLog log(manager);
-    QSignalSpy pump(&manager, &UpdateTaskManager::sig_sendconfirminfo);
     manager.Start();
-    ASSERT_TRUE(log.WaitFor("confirm B 7 ''", pump)) << log.lines.join(", ").toStdString();
+    ASSERT_TRUE(log.WaitFor("confirm B 7 ''")) << log.lines.join(", ").toStdString();
     manager.Start();
-    ASSERT_TRUE(log.WaitFor("all done", pump)) << log.lines.join(", ").toStdString();
+    ASSERT_TRUE(log.WaitFor("all done")) << log.lines.join(", ").toStdString();
     EXPECT_EQ(log.lines,
               (QStringList{"start A", "done A", "confirm B 7 ''", "start B", "done B", "all done"}));
 }
@@ -118,7 +115,7 @@ TEST(UpdateTaskManagerModules, NoServersEndInAnError) {
     manager.SetModuleList({"upgrade_exe"});
     QSignalSpy error(&manager, &UpdateTaskManager::sig_task_error);
     manager.StartModules();
-    for (int i = 0; i < 250 && error.isEmpty(); ++i) error.wait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !error.isEmpty(); }, 30000));
     ASSERT_EQ(error.count(), 1);
     EXPECT_EQ(error.first().at(0).toString(), "");
     EXPECT_EQ(error.first().at(1).toString(), "No valid file servers, can't continue!");

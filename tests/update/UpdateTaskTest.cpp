@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "tests/support/TestHttpServer.h"
 #include "tests/update/DownloadTestSupport.h"
@@ -29,9 +30,9 @@ struct Ends {
           error(task, &UpdateTask::sig_task_error),
           canceled(task, &UpdateTask::sig_task_canceled) {}
     int Count() const { return success.count() + error.count() + canceled.count(); }
-    bool WaitEnd(int ms = 15000) {
-        for (int i = 0; i < ms / 20 && Count() == 0; ++i) start.wait(20);
-        start.wait(100);  // a second end would arrive by now
+    bool WaitEnd(int ms = 30000) {
+        static_cast<void>(QTest::qWaitFor([this] { return Count() > 0; }, ms));
+        QTest::qWait(100);  // a second end would arrive by now
         return Count() == 1;
     }
     QString ErrorText() const { return error.isEmpty() ? QString() : error.first().first().toString(); }
@@ -49,7 +50,7 @@ TEST(UpdateTask, BaseTaskStartsAndSucceedsWithItsNext) {
     EXPECT_EQ(ends.success.first().first().toString(), "B");
     // A task runs again.
     task.Start();
-    for (int i = 0; i < 100 && ends.success.count() < 2; ++i) ends.start.wait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ends.success.count() == 2; }, 30000));
     EXPECT_EQ(ends.success.count(), 2);
 }
 
@@ -143,10 +144,9 @@ TEST_F(FileDownloadLoopback, StopDuringAStalledTransferCancels) {
     auto task = MakeTask(Md5Of(body), static_cast<int64_t>(body.size()));
     Ends ends(task.get());
     task->Start();
-    for (int i = 0; i < 500 && server.Requests("GET").empty(); ++i) ends.start.wait(20);
-    ASSERT_FALSE(server.Requests("GET").empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.Requests("GET").empty(); }, 30000));
     task->Stop();
-    ASSERT_TRUE(ends.WaitEnd(5000));
+    ASSERT_TRUE(ends.WaitEnd());
     EXPECT_EQ(ends.canceled.count(), 1);
 }
 
@@ -158,7 +158,7 @@ TEST_F(FileDownloadLoopback, DestructionWhileWaitingReturns) {
     auto task = MakeTask(Md5Of(body), 0);
     QSignalSpy start(task.get(), &UpdateTask::sig_task_start);
     task->Start();
-    ASSERT_TRUE(start.wait(5000));
+    ASSERT_TRUE(start.wait(30000));
     const auto before = std::chrono::steady_clock::now();
     task.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));

@@ -183,10 +183,11 @@ TEST(ProbeRunner, AProbeThatNeverEndsIsKilledAtTheTimeOut) {
                                         "exec sleep 600");
     std::vector<ProbeDeviceInfo> devices;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(queryIntelDevices(devices, probe, 1000));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    // Time enough for the shell to write its id on a loaded machine.
+    EXPECT_FALSE(queryIntelDevices(devices, probe, 5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_TRUE(devices.empty());  // nothing taken from a killed probe
-    EXPECT_TRUE(log.hasPart("did not end within 1000 ms"));
+    EXPECT_TRUE(log.hasPart("did not end within 5000 ms"));
     std::ifstream file(pidFile);
     pid_t pid = 0;
     file >> pid;

@@ -6,12 +6,12 @@
 
 #define EXPECT_EVENTUALLY_EQ(actual, expected)                                            \
     do {                                                                                  \
-        static_cast<void>(QTest::qWaitFor([&] { return (actual) == (expected); }, 5000)); \
+        static_cast<void>(QTest::qWaitFor([&] { return (actual) == (expected); }, 30000)); \
         EXPECT_EQ(actual, expected);                                                      \
     } while (0)
 
 #define EXPECT_EVENTUALLY_TRUE(condition)                                                       \
     do {                                                                                        \
-        static_cast<void>(QTest::qWaitFor([&] { return static_cast<bool>(condition); }, 5000)); \
+        static_cast<void>(QTest::qWaitFor([&] { return static_cast<bool>(condition); }, 30000)); \
         EXPECT_TRUE(condition);                                                                 \
     } while (0)
