@@ -21,11 +21,6 @@ QStringList toStrings(const std::vector<std::string>& list) {
     return result;
 }
 
-std::vector<std::string> toStd(const QStringList& list) {
-    std::vector<std::string> result;
-    for (const QString& item : list) result.push_back(item.toStdString());
-    return result;
-}
 }  // namespace
 
 QString CNuvrelApp::upgradeInfoUrl() {

@@ -24,6 +24,12 @@ QT_END_NAMESPACE
 
 namespace {
 
+TestHttpResource BodyOnly(const QByteArray& body) {
+    TestHttpResource resource;
+    resource.body = body;
+    return resource;
+}
+
 class PromotionTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -172,7 +178,9 @@ TEST_F(PromotionTest, PopupRuleTable) {
         EXPECT_EQ(settings->getPopShowCount(), c.countAfter) << c.what;
         EXPECT_EQ(settings->getPopShowDate(), c.shown ? day(0) : c.showDate) << c.what;
         // Once per run.
-        if (c.shown) EXPECT_FALSE(fetcher.applyPopupRule(c.record, QDateTime::currentDateTime().addDays(1)));
+        if (c.shown) {
+            EXPECT_FALSE(fetcher.applyPopupRule(c.record, QDateTime::currentDateTime().addDays(1)));
+        }
     }
 }
 
@@ -183,10 +191,10 @@ TEST_F(PromotionTest, FetchStopsAtTheFirstBodyAndSendsAnHonestAgent) {
     missing.status = 404;
     missing.body = "gone";
     server.SetResource("/missing.json", missing);
-    server.SetResource("/noise.json", TestHttpResource{"<html>not json</html>"});
+    server.SetResource("/noise.json", BodyOnly("<html>not json</html>"));
     QByteArray document = kDocument;
     document.replace("\"/p100.png\"", "\"" + server.Url("p100.png").toUtf8() + "\"");
-    server.SetResource("/good.json", TestHttpResource{document});
+    server.SetResource("/good.json", BodyOnly(document));
 
     PromotionFetcher fetcher;
     fetcher.setVersions("", "1.0.0");
@@ -203,7 +211,7 @@ TEST_F(PromotionTest, FetchStopsAtTheFirstBodyAndSendsAnHonestAgent) {
     EXPECT_TRUE(requests[0].userAgent.startsWith("Pixelmend/")) << requests[0].userAgent.constData();
 
     // A good document with its picture.
-    server.SetResource("/p100.png", TestHttpResource{png(6, 3)});
+    server.SetResource("/p100.png", BodyOnly(png(6, 3)));
     server.ClearLog();
     QSignalSpy popups(&fetcher, &PromotionFetcher::showPopup);
     fetcher.setRoll([](int) { return true; });
@@ -218,7 +226,7 @@ TEST_F(PromotionTest, FetchStopsAtTheFirstBodyAndSendsAnHonestAgent) {
 TEST_F(PromotionTest, AStartDuringAFetchIsDroppedAndTheEndAbortsIt) {
     TestHttpServer server;
     ASSERT_TRUE(server.Start());
-    TestHttpResource slow{kDocument};
+    TestHttpResource slow = BodyOnly(kDocument);
     slow.answerDelayMs = 25000;
     server.SetResource("/slow.json", slow);
     auto fetcher = std::make_unique<PromotionFetcher>();
