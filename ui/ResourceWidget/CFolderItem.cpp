@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionGraphicsItem>
-#include <QSvgRenderer>
 
 #include "Decoder/HostImage.h"
 #include "Decoder/Resource.h"
@@ -40,24 +39,6 @@ QString resourceTitle(const CellPtr& cell) {
     auto pack = shortcut ? shortcut->GetPackResource() : nullptr;
     if (pack && pack->GetResource()) return QString::fromStdString(pack->GetResource()->GetTitle());
     return QString::fromStdString(cell->GetTitle());
-}
-
-QImage svgImage(const QString& path, QSize size) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QSvgRenderer renderer(path);
-    QPainter painter(&image);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    return image;
-}
-
-QSizeF svgSize(const QString& path) {
-    QSvgRenderer renderer(path);
-    return renderer.defaultSize();
-}
-
-bool sizeDiffers(const QSizeF& a, const QSizeF& b) {
-    return a != b;
 }
 
 }  // namespace
