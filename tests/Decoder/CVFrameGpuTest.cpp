@@ -23,6 +23,7 @@ extern "C" {
 #include "Decoder/VideoFrame.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "tests/pluginbase/OpenGL/GLTestSupport.h"
+#include "tests/utils/FileTestSupport.h"
 
 namespace {
 
@@ -92,8 +93,8 @@ TEST_F(CVFrameGpu, AFailedReadBackKeepsTheTexture) {
 }
 
 TEST_F(CVFrameGpu, SaveImageOfATextureFrameWritesANumberedPng) {
-    const fs::path home = fs::path(::testing::TempDir()) / "cvframe_gpu_home";
-    fs::remove_all(home);
+    const testsupport::TempFolder folder;  // of this process: other runs share the temporary folder
+    const fs::path home = folder / "home";
     fs::create_directories(home);
     const char* oldHome = std::getenv("HOME");
     const std::string saved = oldHome ? oldHome : "";

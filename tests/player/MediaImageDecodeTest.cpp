@@ -12,6 +12,7 @@
 #include "Decoder/FFmpegDecoder/FFmpegResource.h"
 #include "player/ImageAIProcessor.h"
 #include "tests/pluginbase/OpenGL/GLTestSupport.h"
+#include "tests/utils/FileTestSupport.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ protected:
 
 TEST_F(MediaImageDecode, APictureReadByFFmpegComesBackWithItsPixels) {
     // B, G, R as OpenCV writes them: the file holds R 200, G 30, B 90.
-    const std::string path = ::testing::TempDir() + "media_image_solid.png";
+    const testsupport::TempFolder folder;  // of this process: other runs share the temporary folder
+    const std::string path = folder / "media_image_solid.png";
     cv::Mat picture(30, 40, CV_8UC3, cv::Scalar(90, 30, 200));
     ASSERT_TRUE(cv::imwrite(path, picture));
     auto resource = std::make_shared<FFmpegResource>();

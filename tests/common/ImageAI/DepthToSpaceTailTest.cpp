@@ -19,6 +19,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "common/ImageAI/DepthToSpaceTail.h"
+#include "tests/utils/FileTestSupport.h"
 
 namespace {
 
@@ -151,7 +152,8 @@ TEST(DepthToSpaceTail, SplitModelsGiveTheWholeModelsOutputExactly) {
 // The split models as the onnx package reads them: everything but the tail kept as it was.
 TEST(DepthToSpaceTail, SplitModelsKeepEverythingButTheTail) {
     std::vector<std::string> paths;
-    const std::string folder = ::testing::TempDir();
+    const testsupport::TempFolder temp;  // of this process: other runs share the temporary folder
+    const std::string folder = temp.path + "/";
     for (const char* name : {"tail_crd2_clip", "tail_crd4_clip", "tail_dcr3", "tail_clip_initializers",
                              "tail_clip_opset6", "tail_clip_high_only", "upscale2x_spatial", "sr_x4"}) {
         const std::string whole = std::string(name) == "sr_x4"

@@ -6,6 +6,7 @@
 
 #include "common/ImageAI/ImageAI.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "tests/utils/FileTestSupport.h"
 #include "utils/BvException.h"
 
 namespace {
@@ -119,8 +120,8 @@ std::shared_ptr<ModelSource> Source(ImageAI& host, const ModelParams& params, in
 }
 
 TEST(ImageAIPlugins, APluginWithoutReleaseModuleIsUsedAndItsThrowsAreCaught) {
-    const std::string notes = ::testing::TempDir() + "/fake_engine_notes.txt";
-    std::remove(notes.c_str());
+    const testsupport::TempFolder folder;  // of this process: other runs share the temporary folder
+    const std::string notes = folder / "fake_engine_notes.txt";
     ::setenv("PM_FAKE_ENGINE_LOG", notes.c_str(), 1);
     {
         LogCapture log;

@@ -6,6 +6,7 @@
 #include "common/ImageAI/TileLayoutSearch.h"
 #include "common/ImageAI/TileSizeSelection.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "tests/utils/FileTestSupport.h"
 #include "utils/HostServices.h"
 #include "utils/JsonConfigurations.h"
 
@@ -164,7 +165,8 @@ protected:
         return 0;
     }
     void SetUp() override {
-        const std::string path = ::testing::TempDir() + "/tile_settings.json";
+        // A file of this process: test cases of the same program run side by side.
+        const std::string path = folder / "tile_settings.json";
         std::ofstream(path, std::ios::trunc) << "{}";
         ASSERT_TRUE(store->Load(path));
         interface.host = static_cast<CConfigurations*>(store.get());
@@ -172,6 +174,8 @@ protected:
         SetHostCallbacks(&interface);
     }
     void TearDown() override { SetHostCallbacks(nullptr); }
+
+    testsupport::TempFolder folder;
 
     struct Result {
         int32_t width = -7;

@@ -16,6 +16,7 @@
 #include "common/ImageAIEffects/TiledInference.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
 #include "tests/common/ImageAIEffects/SrTestSupport.h"
+#include "tests/utils/FileTestSupport.h"
 #include "utils/HostServices.h"
 #include "utils/JsonConfigurations.h"
 
@@ -56,7 +57,8 @@ int32_t ConfigurationService(const char* name, void* param, void* host) {
 }
 
 TEST(TiledInferenceRules, TheThreadSettingReachesTheEngineAtTheNextLoad) {
-    const std::string path = ::testing::TempDir() + "/thread_settings.json";
+    const testsupport::TempFolder folder;  // of this process: other runs share the temporary folder
+    const std::string path = folder / "thread_settings.json";
     std::ofstream(path, std::ios::trunc) << "{}";
     std::shared_ptr<CJsonConfigurations> store = CJsonConfigurations::Create();
     ASSERT_TRUE(store->Load(path));

@@ -65,7 +65,9 @@ TEST(DeviceCreator, SparesServeWorkersAndTheGuiThreadServesTheRest) {
     EXPECT_EQ(taken.load(), creator->SpareStock());
     EXPECT_EQ(creator->SpareCount(), 0u);
 
-    // The next worker request is served by the GUI thread's event loop.
+    // The next worker request is served by the GUI thread's event loop. That loop first runs the
+    // restock posted above (a whole stock of devices), so the worker may wait long on a loaded machine.
+    creator->SetRequestTimeout(std::chrono::seconds(60));
     LogCapture log;
     std::atomic<bool> done{false};
     GLDevice* beyond = nullptr;
@@ -79,6 +81,7 @@ TEST(DeviceCreator, SparesServeWorkersAndTheGuiThreadServesTheRest) {
     EXPECT_TRUE(creator->HasPendingRequest());
     PumpUntil(done);
     worker.join();
+    creator->SetRequestTimeout(std::chrono::milliseconds(5000));
     ASSERT_NE(beyond, nullptr);
     EXPECT_TRUE(beyond->isValid());
     EXPECT_FALSE(log.Contains("did not answer"));

@@ -496,7 +496,7 @@ TEST(GLControllerWidget, ClickOnThePreviewReachesAControlNormalised) {
     ASSERT_NE(widget, nullptr);
     widget->resize(200, 100);
     widget->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget, 30000));  // the X server is shared and may be busy
     Journal journal;
     auto factory = std::make_shared<RecordingFactory>(journal);
     {

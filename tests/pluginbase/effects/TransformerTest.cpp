@@ -14,6 +14,7 @@
 #include "platform/log/CLog.h"
 #include "pluginbase/effects/Transformer/Transformer.h"
 #include "pluginbase/effects/Transformer/TransformerResource.h"
+#include "tests/utils/FileTestSupport.h"
 #include "utils/Geometry.h"
 #include "utils/HostServices.h"
 #include "utils/JsonConfigurations.h"
@@ -86,7 +87,8 @@ protected:
         return 0;
     }
     void Install(const std::string& json) {
-        const std::string path = ::testing::TempDir() + "/transformer_settings.json";
+        // A file of this process: test cases of the same program run side by side.
+        const std::string path = folder / "transformer_settings.json";
         std::ofstream(path, std::ios::trunc) << json;
         ASSERT_TRUE(store->Load(path));
         interface.host = static_cast<CConfigurations*>(store.get());
@@ -95,6 +97,7 @@ protected:
     }
     void TearDown() override { SetHostCallbacks(nullptr); }
 
+    testsupport::TempFolder folder;
     std::unique_ptr<CJsonConfigurations> store = std::make_unique<CJsonConfigurations>();
     PluginHostInterface interface {};
 };

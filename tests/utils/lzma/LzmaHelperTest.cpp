@@ -86,7 +86,8 @@ TEST(LzmaHelperTest, BadStreamsFailWithTheStatusText) {
 }
 
 TEST(LzmaHelperTest, FileFormsRoundTripAndReplaceWhole) {
-    const std::string path = ::testing::TempDir() + "/lzmahelper_file.xz";
+    const packagetest::ScratchFolder folder;  // of this process: other runs share the temporary folder
+    const std::string path = folder / "lzmahelper_file.xz";
     const auto first = RandomBytes(30000, 12);
     LzmaHelper::CompressToFile(first.data(), first.size(), path);
     EXPECT_EQ(LzmaHelper::DecompressFile(path), first);
@@ -115,7 +116,8 @@ TEST(LzmaHelperTest, DecodedSizeIsLimited) {
     }
     EXPECT_THROW(LzmaHelper::DecompressM2MVector(packed, 0), LzmaException);
 
-    const std::string path = ::testing::TempDir() + "/lzmahelper_limit.xz";
+    const packagetest::ScratchFolder folder;  // of this process: other runs share the temporary folder
+    const std::string path = folder / "lzmahelper_limit.xz";
     LzmaHelper::CompressToFile(zeros.data(), zeros.size(), path);
     EXPECT_THROW(LzmaHelper::DecompressFile(path, 4096), LzmaException);
     EXPECT_EQ(LzmaHelper::DecompressFile(path, zeros.size()).size(), zeros.size());

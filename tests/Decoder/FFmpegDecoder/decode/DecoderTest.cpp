@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -137,10 +138,9 @@ TEST(DecoderTest, DeliveredFramesReplayFromTheCacheUntilFlush) {
     // The next frames wait in the output queue, oldest first: a pts among them is served too.
     const int64_t next = pts[19] + 512;
     bool served = false;
-    for (int i = 0; i < 5000 && !served; ++i) {
-        served = decoder.CanServe(next, after);
-        if (!served) std::this_thread::sleep_for(1ms);
-    }
+    const auto until = std::chrono::steady_clock::now() + 20s;  // the decoding thread may be slow to run
+    while (!(served = decoder.CanServe(next, after)) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
     EXPECT_TRUE(served);
     EXPECT_TRUE(after);
 

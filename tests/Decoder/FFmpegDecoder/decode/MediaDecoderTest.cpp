@@ -28,6 +28,7 @@ extern "C" {
 #include "Decoder/FFmpegDecoder/Video/VideoDecoderDXVA.h"
 #include "Decoder/FFmpegDecoder/Video/VideoDecoderQSV.h"
 #include "Decoder/SourceFrameQueue.h"
+#include "tests/utils/FileTestSupport.h"
 #include "utils/JsonConfigurations.h"
 
 namespace {
@@ -425,8 +426,8 @@ TEST(MediaDecoderTest, DxvaOpenFallsBackToSoftwareWithoutMemoryMap) {
 }
 
 TEST(MediaDecoderTest, ConfigureReadsTheNineKeysAndWritesTheirDefaults) {
-    const std::string path = ::testing::TempDir() + "media_decoder_settings.json";
-    std::remove(path.c_str());
+    const testsupport::TempFolder folder;  // of this process: other runs share the temporary folder
+    const std::string path = folder / "media_decoder_settings.json";
     CJsonConfigurations store;
     store.Load(path);
     MediaDecoder decoder(nullptr);

@@ -16,6 +16,7 @@
 #include "pluginbase/effects/TextBaseInfo/TextTurning.h"
 #include "pluginbase/effects/sticker/TextStickerEffect.h"
 #include "text/plugin/TextResource.h"
+#include "tests/utils/FileTestSupport.h"
 
 using namespace edittest;
 
@@ -36,8 +37,7 @@ class TextStickerCtrlTest : public EffectGLTest {
 protected:
     void SetUp() override {
         EffectGLTest::SetUp();
-        folder = std::filesystem::temp_directory_path() / "pm_sticker_ctrl";
-        std::filesystem::create_directories(folder);
+        folder = temp.path;
         std::ofstream(folder / "square.json", std::ios::binary) << Square();
         auto resource = std::make_shared<TextResource>();
         resource->SetItem(folder.string(), "sticker", "square.json", 1);
@@ -61,7 +61,6 @@ protected:
     void TearDown() override {
         rec.reset();
         sticker.reset();
-        std::filesystem::remove_all(folder);
         EffectGLTest::TearDown();
     }
     TextGeometry Geometry() {
@@ -70,6 +69,7 @@ protected:
         return g;
     }
 
+    testsupport::TempFolder temp;  // of this process: other runs share the temporary folder
     std::filesystem::path folder;
     std::shared_ptr<TextStickerEffect> sticker;
     std::unique_ptr<RecordingHost> rec;

@@ -499,7 +499,7 @@ TEST_F(TextTransformCtrlTest, ADragOnThePreviewWidgetMovesTheTitleAsOneCommand) 
     ASSERT_NE(widget, nullptr);
     widget->resize(400, 200);
     widget->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget, 30000));  // the X server is shared and may be busy
     {
         RecordingHost preview(nullptr, widgetDevice, 0);
         preview.block = texts->block;

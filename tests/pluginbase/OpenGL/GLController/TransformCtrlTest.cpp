@@ -171,7 +171,7 @@ TEST(TransformCtrlWidget, ADragOnThePreviewMovesTheFrameAndAWheelTurnZooms) {
     ASSERT_NE(widget, nullptr);
     widget->resize(400, 200);
     widget->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget, 30000));  // the X server is shared and may be busy
     {
         TransformHost h(device, GLController::kViewportControl);
         const PairF before = h.Anchor();

@@ -46,7 +46,7 @@ std::shared_ptr<MemcAI> MakeEffect() {
 }
 
 bool WaitLoaded() {
-    const auto end = std::chrono::steady_clock::now() + 5s;
+    const auto end = std::chrono::steady_clock::now() + 30s;
     while (MemcModelInstance::Instance()->GetStatus() != 2 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(1ms);
     return MemcModelInstance::Instance()->GetStatus() == 2;

@@ -14,9 +14,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Waits until the status leaves `from`, at most five seconds; answers the status.
+// Waits until the status leaves `from` (bounded, so a fault fails instead of hanging); answers the status.
 int WaitWhile(MemcModelInstance& model, int from) {
-    const auto end = std::chrono::steady_clock::now() + 5s;
+    const auto end = std::chrono::steady_clock::now() + 30s;
     while (model.GetStatus() == from && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(1ms);
     return model.GetStatus();

@@ -19,6 +19,7 @@
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "tests/pluginbase/effects/EffectGLHarness.h"
+#include "tests/utils/FileTestSupport.h"
 
 namespace {
 
@@ -182,8 +183,8 @@ std::string PilSize(const std::string& path) {
 }  // namespace
 
 TEST(SkiaRasterSurface, SavePngMakesTheShorterSide200Pixels) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "pm_raster_png";
-    std::filesystem::create_directories(folder);
+    const testsupport::TempFolder temp;  // of this process: other runs share the temporary folder
+    const std::filesystem::path folder = temp.path;
     struct Case {
         int w, h;
         const char* expected;
