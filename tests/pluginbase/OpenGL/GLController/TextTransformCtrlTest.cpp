@@ -544,6 +544,8 @@ TEST_F(TextTransformCtrlTest, HoveringShowsEachKindsCursorAndHintsOnce) {
         std::vector<std::string> texts;
         for (const auto& hint : rec->hints.back()) texts.push_back(hint.text);
         EXPECT_EQ(texts, c.texts);
-        if (texts.size() == 2) EXPECT_EQ(rec->hints.back()[1].modifierMask, 1) << "with Ctrl";
+        if (texts.size() == 2) {
+            EXPECT_EQ(rec->hints.back()[1].modifierMask, 1) << "with Ctrl";
+        }
     }
 }

@@ -167,10 +167,11 @@ TEST_F(SkiaSurfaceTest, DestinationOverGoesUnderExistingPixels) {
 namespace {
 
 std::string PilSize(const std::string& path) {
-    const std::string command = std::string(PM_PYTHON3) +
-                                " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-                                "print('%dx%d' % im.size)\" '" +
-                                path + "'";
+    // Appended step by step: g++ 12 wrongly warns of an overflow on the chained operator+.
+    std::string command(PM_PYTHON3);
+    command += " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); print('%dx%d' % im.size)\" '";
+    command += path;
+    command += "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return {};
     char buffer[64] = {0};
