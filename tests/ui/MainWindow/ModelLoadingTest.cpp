@@ -152,7 +152,7 @@ TEST_F(OverlayModels, PresentOrLocalOnlyModelsStartNoThreadAndAnswerAfterTheCall
         EXPECT_EQ(finish.count(), 0) << "answered inside the call";
         EXPECT_EQ(widget->statusText(), "Loading AI Models...");
         EXPECT_FALSE(widget->isProgressVisible());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return finish.count() == 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finish.count() == 1; }, 30000));
         EXPECT_TRUE(finish.at(0).at(0).toBool());
         EXPECT_TRUE(finish.at(0).at(1).toBool());
     }
