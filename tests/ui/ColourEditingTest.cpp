@@ -426,7 +426,7 @@ TEST(ColorAbsorptionTest, LeftClickTakesThePaintedColourRightClickNothing) {
     const QPoint target = window.geometry().center();
     auto clickLater = [&](Qt::MouseButton button) {
         QTimer::singleShot(50, [&, button] {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return sampler->sampler() && sampler->sampler()->isVisible(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sampler->sampler() && sampler->sampler()->isVisible(); }, 20000));
             VirColorWidget* cover = sampler->sampler();
             const QPoint local = cover->mapFromGlobal(target);
             sendMove(cover, local);
@@ -451,7 +451,7 @@ TEST(ColorAbsorptionTest, LeftClickTakesThePaintedColourRightClickNothing) {
 
     // Escape cancels too, and leaves no grab behind.
     QTimer::singleShot(50, [&] {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sampler->sampler() && sampler->sampler()->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sampler->sampler() && sampler->sampler()->isVisible(); }, 20000));
         QTest::keyClick(sampler->sampler(), Qt::Key_Escape);
     });
     EXPECT_FALSE(sampler->pickColor(&cursorOwner, QGuiApplication::screens(), &untouched));

@@ -187,6 +187,12 @@ TEST_F(MessageBoxTest, DarkScreenshotOverAKnownWindow) {
     QImage shot, boxImage;
     execWith(box.get(), [&] {
         QTest::qWait(50);
+        // The buttons as they look without the pointer over them: the display's one pointer is
+        // shared with the other test programs and may rest where the box opened.
+        for (CTextButton* button : box->getButtons()) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(button, &leave);
+        }
         boxImage = box->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         // What the screen shows: the box composed over the window behind it.
         shot = backdrop.grab().toImage().convertToFormat(QImage::Format_ARGB32);

@@ -221,6 +221,7 @@ QPropertyAnimation* CResourceScene::animationInUse() const {
 void CResourceScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     QGraphicsScene::mousePressEvent(event);
     mPressPoint = event->pos();
+    mPressScenePoint = event->scenePos();
     if (mItemMouseLock) return;
     mRubberMoving = false;
     if (event->button() != Qt::LeftButton) return;
@@ -283,7 +284,7 @@ void CResourceScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
         return;
     }
     if (event->button() == Qt::RightButton) {
-        const QPointF d = event->pos() - mPressPoint;
+        const QPointF d = event->scenePos() - mPressScenePoint;
         if (std::abs(d.x()) < 4 || std::abs(d.y()) < 4) popMenuEvent(event);
     }
 }

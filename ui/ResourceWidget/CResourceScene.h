@@ -122,6 +122,9 @@ private:
     bool mItemMouseLock = false;
     bool mRubberActive = false;
     QPointF mPressPoint;
+    // Where the last press was in the scene: the view sets a scene event's scene position always,
+    // its pos() only when an item takes the event.
+    QPointF mPressScenePoint;
     bool mRubberMoving = false;
     int mStartScroll = 0;
     QPointF mRubberOrigin;

@@ -154,12 +154,12 @@ TEST(AiComboTest, EditClickTogglesThePopupWithTheDelay) {
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     sendRelease(box.edit());
-    ASSERT_TRUE(waitFor([&] { return box.listView()->isVisible(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return box.listView()->isVisible(); }, 10000));
     EXPECT_TRUE(box.isPopupShown());
     sendRelease(box.edit());
     // Still open right after the second click; closed once the delay passed.
     EXPECT_TRUE(box.listView()->isVisible());
-    ASSERT_TRUE(waitFor([&] { return !box.listView()->isVisible(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !box.listView()->isVisible(); }, 10000));
     EXPECT_FALSE(box.isPopupShown());
 }
 

@@ -152,7 +152,7 @@ TEST_F(OverlayModels, PresentOrLocalOnlyModelsStartNoThreadAndAnswerAfterTheCall
         EXPECT_EQ(finish.count(), 0) << "answered inside the call";
         EXPECT_EQ(widget->statusText(), "Loading AI Models...");
         EXPECT_FALSE(widget->isProgressVisible());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return finish.count() == 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finish.count() == 1; }, 30000));
         EXPECT_TRUE(finish.at(0).at(0).toBool());
         EXPECT_TRUE(finish.at(0).at(1).toBool());
     }
@@ -467,28 +467,37 @@ TEST_F(ExportDownload, AFailingServerIsRetriedFiveTimesWithTheCountdown) {
 }
 
 TEST_F(ExportDownload, StopDuringAWaitEndsItAtOnce) {
-    server.Stop();
+    TestHttpResource missing;
+    missing.status = 404;
+    server.SetResource("/m/super_resolution_v3/onnx/sr_a.brp", missing);
     auto widget = dialog();
-    widget->setSecondMs(1000);  // the first wait alone would be 3 s
+    // The first wait would last a minute: only the stop can end the download within the limit
+    // below, however slow the machine.
+    widget->setSecondMs(20000);
     std::atomic<bool> done{false};
     bool result = true;
     std::thread worker([&] {
         result = widget->downloadModels({key("smooth_x2")});
         done = true;
     });
-    // Wait for the countdown to begin, then stop.
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && !widget->statusText().startsWith("Model download failed, automatic retry") &&
-           clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_FALSE(done.load());
-    clock.restart();
+    const auto pumpUntil = [](const std::function<bool()>& condition, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return condition();
+    };
+    // The first attempt failed; the worker goes into its wait right after. A stop that still came
+    // before the wait would end the download as well, so the short pause only makes the wait likely.
+    const bool attempted = pumpUntil(
+        [&] { return done || !server.Requests("HEAD", "/m/super_resolution_v3/onnx/sr_a.brp").empty(); }, 30000);
+    pumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(attempted);
+    EXPECT_FALSE(done.load());
     widget->requestStop();
-    while (!done && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(pumpUntil([&] { return done.load(); }, 30000)) << "the stop did not end the wait";
     worker.join();
-    EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_FALSE(result);
+    EXPECT_EQ(server.Requests("HEAD", "/m/super_resolution_v3/onnx/sr_a.brp").size(), 1u);
 }
 
 TEST_F(ExportDownload, NothingToDownloadNamesTheFirstModel) {

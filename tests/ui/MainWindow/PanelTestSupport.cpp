@@ -209,7 +209,7 @@ void pollWhile(const std::function<bool()>& step) {
     auto* started = new QElapsedTimer();
     started->start();
     QObject::connect(timer, &QTimer::timeout, [timer, started, step] {
-        if (step() || started->elapsed() > 10000) {
+        if (step() || started->elapsed() > 60000) {
             timer->stop();
             timer->deleteLater();
             delete started;

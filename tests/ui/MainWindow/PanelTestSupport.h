@@ -54,7 +54,8 @@ bool finishAnimation(QAbstractAnimation* animation);
 // Moves a running animation to its middle; it stays running, and moves no further until events are
 // processed again.
 void moveAnimationToMiddle(QAbstractAnimation* animation);
-// Runs step every 20 ms (also inside modal loops) until it returns true or 10 s passed.
+// Runs step every 20 ms (also inside modal loops) until it returns true or a minute passed: the
+// modal loops it answers would otherwise wait for the test's time-out, however slow the machine.
 void pollWhile(const std::function<bool()>& step);
 // The top-level widget of that class name that is visible, or null.
 QWidget* visibleTopLevel(const char* className);

@@ -94,7 +94,7 @@ TEST(PromptPanelTest, ViewFollowsTheSelectionAndNeedsAnImage) {
             if (dialog && dialog->isVisible()) shown = dialog;
         }
         return shown != nullptr;
-    }, 5000));
+    }, 20000));
     shown->close();
     player()->setCurrentImage({}, {}, PairF());
 

@@ -224,8 +224,12 @@ TEST_F(BottomBar, DragLineGesturesAndAModalDialogEndingADrag) {
     CSplitLine* line = bar->splitLine();
     ASSERT_GT(line->height(), 0);
     const QPoint at(100, line->height() / 2);
-    // Moving without a press says nothing.
-    QTest::mouseMove(line, at);
+    // Moving without a press says nothing. The move is sent, not made with the display's pointer:
+    // that one is shared with the other test programs, and its move would arrive at some later
+    // turn of the event loop.
+    QMouseEvent hover(QEvent::MouseMove, QPointF(at), line->mapToGlobal(QPointF(at)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(line, &hover);
     EXPECT_TRUE(spy.isEmpty());
     QTest::mousePress(line, Qt::LeftButton, Qt::NoModifier, at);
     QMouseEvent move(QEvent::MouseMove, QPointF(at.x(), at.y() - 30),

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include <gtest/gtest.h>
+#include <QTest>
 #include <opencv2/imgcodecs.hpp>
 
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
@@ -28,6 +29,10 @@ QString WritePicture(const QString& path, int w, int h, const QColor& colour) {
     cv::Mat image(h, w, CV_8UC3, cv::Scalar(colour.blue(), colour.green(), colour.red()));
     cv::imwrite(path.toStdString(), image);
     return path;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    return QTest::qWaitFor(condition, timeoutMs);
 }
 
 }  // namespace listtest

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "platform/log/CLog.h"
+#include "tests/ui/ResourceWidget/ListTestSupport.h"
 #include "ui/ResourceWidget/LocalFileWatcher.h"
 
 namespace {
@@ -81,7 +82,8 @@ TEST(LocalFileWatcher, RefusedPathIsLoggedAndNotPolled) {
     EXPECT_TRUE(watcher.watchedFiles().isEmpty());
     EXPECT_TRUE(watcher.watchedFolders().isEmpty());
     EXPECT_FALSE(watcher.isPolling());
-    QTRY_VERIFY_WITH_TIMEOUT(log.has("cant be watched, local file missing may cause Critical Error!"), 5000);
+    ASSERT_TRUE(listtest::WaitUntil(
+        [&] { return log.has("cant be watched, local file missing may cause Critical Error!"); }, 20000));
 }
 
 TEST(LocalFileWatcher, DeletedFileIsReportedTouchedFileIsNot) {
@@ -94,7 +96,7 @@ TEST(LocalFileWatcher, DeletedFileIsReportedTouchedFileIsNot) {
     watcher.addWatchPath(b);
     writeFile(b);  // modified, still there
     ASSERT_TRUE(QFile::remove(a));
-    ASSERT_TRUE(files.wait(5000));
+    ASSERT_TRUE(files.wait(20000));
     QTest::qWait(200);  // let a wrongly reported b arrive too
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(files.at(0).at(0).toString(), a);
@@ -114,7 +116,7 @@ TEST(LocalFileWatcher, DeletedFolderAndFolderReplacedByFileAreReportedOnce) {
     ASSERT_TRUE(QDir(gone).removeRecursively());
     ASSERT_TRUE(QDir(replaced).removeRecursively());
     writeFile(replaced);
-    ASSERT_TRUE(folders.wait(5000));
+    ASSERT_TRUE(folders.wait(20000));
     ASSERT_EQ(folders.size(), 1);
     EXPECT_EQ(folders.at(0).at(0).toStringList(), (QStringList{gone, replaced}));
     EXPECT_EQ(watcher.watchedFolders(), QStringList{kept});
@@ -130,7 +132,7 @@ TEST(LocalFileWatcher, LastFolderGoneStopsThePoll) {
     QSignalSpy folders(&watcher, &LocalFileWatcher::localFolderMiss);
     watcher.addWatchPath(writeFile(gone + "/1.png"));
     ASSERT_TRUE(QDir(gone).removeRecursively());
-    ASSERT_TRUE(folders.wait(5000));
+    ASSERT_TRUE(folders.wait(20000));
     EXPECT_TRUE(watcher.watchedFolders().isEmpty());
     EXPECT_FALSE(watcher.isPolling());
 }

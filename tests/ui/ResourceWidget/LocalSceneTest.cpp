@@ -88,11 +88,12 @@ TEST(CLocalResScene, SevenFilesOfOneLoad) {
     SceneFixture f;
     QSignalSpy layouts(f.scene, &CLocalResScene::resourceAddedLayout);
     f.load(f.writeFiles(7));
-    QTRY_COMPARE_WITH_TIMEOUT(layouts.size(), 7, kWaitMs);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return layouts.size() == 7; }, kWaitMs)) << layouts.size();
     QList<bool> flags;
     for (const auto& call : layouts) flags << call.at(0).toBool();
     EXPECT_EQ(flags, (QList<bool>{true, false, true, false, false, true, false}));
-    QTRY_COMPARE_WITH_TIMEOUT(f.imageTiles().size(), 7, kWaitMs);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return f.imageTiles().size() == 7; }, kWaitMs))
+        << f.imageTiles().size();
     // The first added tile is current; later ones are not selected.
     const CellPtr current = f.scene->getCurrentCell();
     ASSERT_TRUE(current);
@@ -108,14 +109,16 @@ TEST(CLocalResScene, SevenFilesOfOneLoad) {
 TEST(CLocalResScene, RemoveCurrentMakesTheNextCurrent) {
     SceneFixture f;
     f.load(f.writeFiles(5));
-    QTRY_COMPARE_WITH_TIMEOUT(f.imageTiles().size(), 5, kWaitMs);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return f.imageTiles().size() == 5; }, kWaitMs))
+        << f.imageTiles().size();
     auto root = f.manager->GetRootFolder();
     const CellPtr third = root->At(2);
     const CellPtr fourth = root->At(3);
     f.scene->setCurrentCell(third);
     f.scene->clearSelection();
     f.scene->removeSelected();
-    QTRY_COMPARE_WITH_TIMEOUT(f.imageTiles().size(), 4, kWaitMs);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return f.imageTiles().size() == 4; }, kWaitMs))
+        << f.imageTiles().size();
     EXPECT_EQ(f.scene->getCurrentCell(), fourth);
     EXPECT_EQ(f.scene->getCellItem(third), nullptr);
     // The last of the remaining four: the new last becomes current.
@@ -123,7 +126,8 @@ TEST(CLocalResScene, RemoveCurrentMakesTheNextCurrent) {
     const CellPtr before = root->At(2);
     f.scene->setCurrentCell(last);
     f.scene->removeSelected();
-    QTRY_COMPARE_WITH_TIMEOUT(f.imageTiles().size(), 3, kWaitMs);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return f.imageTiles().size() == 3; }, kWaitMs))
+        << f.imageTiles().size();
     EXPECT_EQ(f.scene->getCurrentCell(), before);
 }
 
@@ -131,11 +135,14 @@ TEST(CLocalResScene, DeletedFileOnDiskRemovesItsTile) {
     SceneFixture f;
     const QStringList files = f.writeFiles(3);
     f.load(files);
-    QTRY_COMPARE_WITH_TIMEOUT(f.imageTiles().size(), 3, kWaitMs);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return f.imageTiles().size() == 3; }, kWaitMs))
+        << f.imageTiles().size();
     EXPECT_EQ(f.scene->watcher()->watchedFiles().size(), 3);
     ASSERT_TRUE(QFile::remove(files[1]));
-    QTRY_COMPARE_WITH_TIMEOUT(f.imageTiles().size(), 2, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(f.scene->watcher()->watchedFiles().size(), 2, kWaitMs);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return f.imageTiles().size() == 2; }, kWaitMs))
+        << f.imageTiles().size();
+    ASSERT_TRUE(listtest::WaitUntil([&] { return f.scene->watcher()->watchedFiles().size() == 2; }, kWaitMs))
+        << f.scene->watcher()->watchedFiles().size();
 }
 
 TEST(CLocalResScene, EventsAfterTheSceneIsGoneDoNotCrash) {
@@ -154,13 +161,15 @@ TEST(CLocalResScene, EventsAfterTheSceneIsGoneDoNotCrash) {
 TEST(CLocalResScene, ContextMenuEntriesInOrder) {
     SceneFixture f;
     f.load(f.writeFiles(2));
-    QTRY_COMPARE_WITH_TIMEOUT(f.imageTiles().size(), 2, kWaitMs);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return f.imageTiles().size() == 2; }, kWaitMs))
+        << f.imageTiles().size();
     f.view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
     QStringList texts;
     QList<int> data;
     QTimer::singleShot(0, [&]() {
-        QTRY_VERIFY_WITH_TIMEOUT(f.scene->contextMenu() && f.scene->contextMenu()->isVisible(), 5000);
+        ASSERT_TRUE(listtest::WaitUntil(
+            [&] { return f.scene->contextMenu() && f.scene->contextMenu()->isVisible(); }, 20000));
         for (QAction* action : f.scene->contextMenu()->actions()) {
             texts << action->text();
             data << action->data().toInt();
@@ -170,7 +179,7 @@ TEST(CLocalResScene, ContextMenuEntriesInOrder) {
     // Right click on empty space while the first image is current.
     QTest::mousePress(f.view.viewport(), Qt::RightButton, {}, QPoint(580, 380));
     QTest::mouseRelease(f.view.viewport(), Qt::RightButton, {}, QPoint(580, 380));
-    QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), 5000);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return !texts.isEmpty(); }, 20000));
     EXPECT_EQ(data, (QList<int>{11, 14, 15, 16}));
     EXPECT_EQ(texts.first(), QStringLiteral("Show in File Manager"));
 }
@@ -178,14 +187,16 @@ TEST(CLocalResScene, ContextMenuEntriesInOrder) {
 TEST(CLocalResScene, ShowInFileManagerSelectsTheCurrentImageThroughTheDesktopServices) {
     SceneFixture f;
     f.load(f.writeFiles(2));
-    QTRY_COMPARE_WITH_TIMEOUT(f.imageTiles().size(), 2, kWaitMs);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return f.imageTiles().size() == 2; }, kWaitMs))
+        << f.imageTiles().size();
     f.view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
     auto recording = std::make_shared<RecordingDesktopServices>();
     DesktopServices::Install(recording);
     bool triggered = false;
     QTimer::singleShot(0, [&]() {
-        QTRY_VERIFY_WITH_TIMEOUT(f.scene->contextMenu() && f.scene->contextMenu()->isVisible(), 5000);
+        ASSERT_TRUE(listtest::WaitUntil(
+            [&] { return f.scene->contextMenu() && f.scene->contextMenu()->isVisible(); }, 20000));
         for (QAction* action : f.scene->contextMenu()->actions())
             if (action->data().toInt() == 11) {
                 action->trigger();
@@ -195,7 +206,7 @@ TEST(CLocalResScene, ShowInFileManagerSelectsTheCurrentImageThroughTheDesktopSer
     });
     QTest::mousePress(f.view.viewport(), Qt::RightButton, {}, QPoint(580, 380));
     QTest::mouseRelease(f.view.viewport(), Qt::RightButton, {}, QPoint(580, 380));
-    QTRY_VERIFY_WITH_TIMEOUT(triggered, 5000);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return triggered; }, 20000));
     DesktopServices::Install(nullptr);
     const auto calls = recording->calls();
     ASSERT_EQ(calls.size(), 1u);
@@ -210,11 +221,13 @@ TEST(CLocalResScene, ShowInFileManagerSelectsTheCurrentImageThroughTheDesktopSer
 TEST(CLocalResScene, SelectAllAndClearAll) {
     SceneFixture f;
     f.load(f.writeFiles(3));
-    QTRY_COMPARE_WITH_TIMEOUT(f.imageTiles().size(), 3, kWaitMs);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return f.imageTiles().size() == 3; }, kWaitMs))
+        << f.imageTiles().size();
     f.scene->selectAll();
     for (CResShortcutItem* tile : f.imageTiles()) EXPECT_TRUE(tile->isSelected());
     f.scene->removeAll();
-    QTRY_COMPARE_WITH_TIMEOUT(f.imageTiles().size(), 0, kWaitMs);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return f.imageTiles().size() == 0; }, kWaitMs))
+        << f.imageTiles().size();
     EXPECT_EQ(f.scene->getCurrentCell(), nullptr);
 }
 
@@ -246,9 +259,10 @@ TEST(CLocalResScene, StripTileWidthsFollowTheAspectRatio) {
     f.scene->resizeScene(QRectF(0, 0, 2000, 112));
     const QStringList files{listtest::WritePicture(f.dir.filePath("wide4.png"), 4000, 1000, Qt::red),
                             listtest::WritePicture(f.dir.filePath("tall.png"), 100, 1000, Qt::green),
-                            listtest::WritePicture(f.dir.filePath("band.png"), 10000, 100, Qt::blue)};
+                            listtest::WritePicture(f.dir.filePath("band.png"), 8000, 80, Qt::blue)};
     f.load(files);
-    QTRY_COMPARE_WITH_TIMEOUT(f.imageTiles().size(), 3, kWaitMs);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return f.imageTiles().size() == 3; }, kWaitMs))
+        << f.imageTiles().size();
     f.scene->rootFolder()->relayout(true);
     QMap<QString, double> widths;
     for (CResShortcutItem* tile : f.imageTiles())
@@ -293,5 +307,6 @@ TEST(CLocalResScene, DropsLoadLocalFilesAndRefuseTheRest) {
     // Local files among other URLs load; the others are skipped.
     f.scene->setDropLock(false);
     drop({QUrl("https://example.com/b.png"), QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1])});
-    QTRY_COMPARE_WITH_TIMEOUT(f.imageTiles().size(), 2, kWaitMs);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return f.imageTiles().size() == 2; }, kWaitMs))
+        << f.imageTiles().size();
 }

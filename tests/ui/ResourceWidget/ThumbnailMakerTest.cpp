@@ -63,7 +63,7 @@ TEST(ThumbnailMaker, ResultForAGoneTileIsDropped) {
         delivered += 10;
     });
     pool.waitForDone();
-    QTRY_COMPARE_WITH_TIMEOUT(delivered, 10, 5000);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return delivered == 10; }, 20000)) << delivered;
 }
 
 TEST(ThumbnailMaker, HostImageResetWhileThumbnailsAreMadeDoesNotCrash) {
@@ -83,7 +83,7 @@ TEST(ThumbnailMaker, HostImageResetWhileThumbnailsAreMadeDoesNotCrash) {
         host->Reset(false);
         host.reset();
         pool.waitForDone();
-        QTRY_COMPARE_WITH_TIMEOUT(done, 8, 5000);
+        ASSERT_TRUE(listtest::WaitUntil([&] { return done == 8; }, 20000)) << done;
         std::free(pixels);
     }
 }

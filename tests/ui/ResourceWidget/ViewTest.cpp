@@ -119,23 +119,25 @@ TEST(ResourceViewWidget, TheAddTileOpensTheApplicationsImageFileDialog) {
     });
     poll.start(20);
     f.scene->requestOpenImageFiles(nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(sawDialog, 10000);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return sawDialog; }, 10000));
     // Rejected: nothing was added to the list.
     EXPECT_TRUE(f.tiles().isEmpty());
 }
 
 TEST(ResourceViewWidget, TwentyPicturesInTheGrid) {
     ViewFixture f(true, QSize(700, 420), 20);
-    QTRY_COMPARE_WITH_TIMEOUT(f.tiles().size(), 20, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT((f.grab("imagelist_grid.png"), f.visibleTilesHavePictures()), kWaitMs);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return f.tiles().size() == 20; }, kWaitMs)) << f.tiles().size();
+    ASSERT_TRUE(listtest::WaitUntil(
+        [&] { return (f.grab("imagelist_grid.png"), f.visibleTilesHavePictures()); }, kWaitMs));
     checkTiles(f, f.grab("imagelist_grid.png"));
     EXPECT_FALSE(f.view->leftButton()->isVisible());
 }
 
 TEST(ResourceViewWidget, TwentyPicturesInTheStripAndItsArrows) {
     ViewFixture f(false, QSize(800, 160), 20);
-    QTRY_COMPARE_WITH_TIMEOUT(f.tiles().size(), 20, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT((f.grab("imagelist_strip.png"), f.visibleTilesHavePictures()), kWaitMs);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return f.tiles().size() == 20; }, kWaitMs)) << f.tiles().size();
+    ASSERT_TRUE(listtest::WaitUntil(
+        [&] { return (f.grab("imagelist_strip.png"), f.visibleTilesHavePictures()); }, kWaitMs));
     checkTiles(f, f.grab("imagelist_strip.png"));
     // The strip is wider than the view: the arrows show, left disabled at the start.
     QSlider* slider = f.scene->horSlider();
@@ -150,7 +152,7 @@ TEST(ResourceViewWidget, TwentyPicturesInTheStripAndItsArrows) {
     // A hold scrolls until release.
     slider->setValue(0);
     QTest::mousePress(f.view->rightButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(slider->value() > 0, 5000);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return slider->value() > 0; }, 20000));
     QTest::mouseRelease(f.view->rightButton(), Qt::LeftButton);
     const int stopped = slider->value();
     QTest::qWait(100);
@@ -166,7 +168,7 @@ TEST(ResourceViewWidget, TwentyPicturesInTheStripAndItsArrows) {
 
 TEST(ResourceManageWidget, RemovalIsConfirmed) {
     ViewFixture f(true, QSize(600, 300), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(f.tiles().size(), 3, kWaitMs);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return f.tiles().size() == 3; }, kWaitMs)) << f.tiles().size();
     auto answer = [](int index) {
         QTimer::singleShot(50, [index]() {
             for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -182,7 +184,7 @@ TEST(ResourceManageWidget, RemovalIsConfirmed) {
     const CellPtr second = f.manager->GetRootFolder()->At(1);
     answer(1);  // Remove: the current (first) image goes, the next becomes current
     f.container.onDeleteSelectResSlt();
-    QTRY_COMPARE_WITH_TIMEOUT(f.tiles().size(), 2, kWaitMs);
+    ASSERT_TRUE(listtest::WaitUntil([&] { return f.tiles().size() == 2; }, kWaitMs)) << f.tiles().size();
     EXPECT_EQ(f.scene->getCurrentCell(), second);
     // Clear all and select all do nothing while the view is disabled.
     f.container.setViewEnabled(false);

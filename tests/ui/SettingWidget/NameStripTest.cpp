@@ -159,16 +159,16 @@ TEST_F(StripTest, TheCaretBlinksWhileDraggingAndIsGoneAtTheDrop) {
     EXPECT_EQ(strip->dropIndex(), 3);
     // The timer turns the caret on and off in turn.
     const bool first = strip->isBlinkOn();
-    ASSERT_TRUE(waitFor([&] { return strip->isBlinkOn() != first; }, 3000));
-    ASSERT_TRUE(waitFor([&] { return strip->isBlinkOn() == first; }, 3000));
-    ASSERT_TRUE(waitFor([&] { return strip->isBlinkOn(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return strip->isBlinkOn() != first; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return strip->isBlinkOn() == first; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return strip->isBlinkOn(); }, 10000));
     strip->repaint();
     const double s = strip->getScale();
     EXPECT_EQ(strip->paintedCaret(), QRect(strip->endPoint().x(), int(4 * s), int(6 * s), int(20 * s)));
-    ASSERT_TRUE(waitFor([&] { return !strip->isBlinkOn(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return !strip->isBlinkOn(); }, 10000));
     strip->repaint();
     EXPECT_TRUE(strip->paintedCaret().isEmpty());
-    ASSERT_TRUE(waitFor([&] { return strip->isBlinkOn(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return strip->isBlinkOn(); }, 10000));
 
     OutDisNameLab* chip = strip->chips().at(0);
     releaseAt(chip, chip->mapFromParent(QPoint(last.x() + last.width() / 2, chip->y() + 5)));

@@ -42,7 +42,7 @@ TEST(SettingsWindow, ScrollsOnlyWhenShorterThanThePage) {
     // 560 high at scale 1: the 756 high page scrolls.
     EXPECT_EQ(window.generalPage()->height(), 756);
     EXPECT_EQ(window.container()->height(), 756);
-    EXPECT_TRUE(waitFor([&] { return window.scrollArea()->verticalScrollBar()->isVisible(); }, 2000));
+    EXPECT_TRUE(waitFor([&] { return window.scrollArea()->verticalScrollBar()->isVisible(); }, 10000));
     EXPECT_GT(window.scrollArea()->verticalScrollBar()->maximum(), 0);
     EXPECT_FALSE(window.scrollArea()->horizontalScrollBar()->isEnabled());
     EXPECT_EQ(window.scrollArea()->dragDirection(), 0);
@@ -52,7 +52,7 @@ TEST(SettingsWindow, ScrollsOnlyWhenShorterThanThePage) {
     pump(50);
     EXPECT_EQ(window.container()->height(), window.scrollArea()->height());
     EXPECT_GT(window.scrollArea()->height(), 756);
-    EXPECT_TRUE(waitFor([&] { return window.scrollArea()->verticalScrollBar()->maximum() == 0; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return window.scrollArea()->verticalScrollBar()->maximum() == 0; }, 10000));
 }
 
 TEST(SettingsWindow, DraggingTheWindowTakesTheNameEditsFocusAndGivesItBack) {

@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -154,8 +155,12 @@ void drive(Outcome& outcome, const QString& picture, const QString& exportFolder
         return true;
     });
     outcome.previewFinished = waitUntil([finished] { return finished->load(); }, 180s);
-    std::this_thread::sleep_for(500ms);
-    outcome.outputLabel = onGui<QString>([] { return mainWindow()->playerPanel()->outputSizeText(); });
+    // The size labels follow the finished refresh; what they show in the end is checked.
+    const auto outputLabel = [] {
+        return onGui<QString>([] { return mainWindow()->playerPanel()->outputSizeText(); });
+    };
+    waitUntil([&] { return outputLabel() == "600 x 400"; }, 20s);
+    outcome.outputLabel = outputLabel();
     // What the preview's screen presents, read back on its render thread after a redraw.
     struct Frame {
         std::mutex mutex;
@@ -272,24 +277,24 @@ void drive(Outcome& outcome, const QString& picture, const QString& exportFolder
     for (size_t i = before; i < calls.size(); ++i)
         outcome.singleCalls << calls[i].kind + ":" + calls[i].args.join(",");
 
-    // Closing asks nothing now: a message box would be a modal widget.
-    onGui<bool>([] {
+    // Closing asks nothing now: a message box would be a modal widget. The watch runs on the GUI
+    // thread until the application ends, so this thread never posts to an application that is
+    // being torn down; a close that neither asks nor ends the program ends it with its own code.
+    onGui<bool>([&outcome] {
+        auto* watch = new QTimer(QCoreApplication::instance());
+        QObject::connect(watch, &QTimer::timeout, [&outcome] {
+            bool asked = QApplication::activeModalWidget() != nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (qobject_cast<CMessageBox*>(widget) && widget->isVisible()) asked = true;
+            if (!asked) return;
+            outcome.askedOnClose = true;
+            QCoreApplication::exit(4);
+        });
+        watch->start(20);
+        QTimer::singleShot(120000, QCoreApplication::instance(), [] { QCoreApplication::exit(5); });
         QMetaObject::invokeMethod(mainWindow(), "onHeadCloseWindow", Qt::QueuedConnection);
         return true;
     });
-    std::this_thread::sleep_for(1s);
-    if (QCoreApplication::instance()) {
-        outcome.askedOnClose = onGui<bool>([] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (qobject_cast<CMessageBox*>(widget) && widget->isVisible()) return true;
-            return QApplication::activeModalWidget() != nullptr;
-        });
-        if (outcome.askedOnClose)
-            onGui<bool>([] {
-                QCoreApplication::exit(4);
-                return true;
-            });
-    }
 }
 
 TEST(EndToEnd, AddEnhanceExportAndClose) {

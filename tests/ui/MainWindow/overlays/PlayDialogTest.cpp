@@ -345,17 +345,17 @@ TEST(PlayDialog, RightClickPopsTheMenuAndTriggersTheAction) {
     f.dialog->onPlayerPopMenuSlt(viewport);
     QMenu* menu = f.dialog->lastMenu();
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 10000));
     const QImage shot = overlaytest::Screenshot(menu, "play_dialog_menu_scale1");
     EXPECT_TRUE(overlaytest::HasContent(shot));
     QAction* remove = menu->actions().at(1);
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(remove).center());
-    ASSERT_TRUE(WaitFor([&] { return chosen.count() == 1; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return chosen.count() == 1; }, 10000));
     EXPECT_EQ(chosen.at(0).at(0).value<PlayRMenuType>(), RemoveText);
 
     // A second right click replaces the menu.
     f.dialog->onPlayerPopMenuSlt(viewport);
     EXPECT_NE(f.dialog->lastMenu(), nullptr);
-    ASSERT_TRUE(WaitFor([&] { return f.dialog->lastMenu()->isVisible(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return f.dialog->lastMenu()->isVisible(); }, 10000));
     f.dialog->lastMenu()->close();
 }

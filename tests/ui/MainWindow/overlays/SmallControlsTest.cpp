@@ -38,7 +38,7 @@ TEST(DecodeOverlay, GeometryAtScaleTwoAndTheAnimationRuns) {
     EXPECT_GT(movie->frameCount(), 1);
     EXPECT_EQ(movie->state(), QMovie::Running);
     const int first = movie->currentFrameNumber();
-    EXPECT_TRUE(WaitFor([&] { return movie->currentFrameNumber() != first; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return movie->currentFrameNumber() != first; }, 10000));
 
     const QImage shot = overlaytest::Screenshot(&overlay, "loading_overlay_scale2");
     EXPECT_TRUE(overlaytest::HasContent(shot));

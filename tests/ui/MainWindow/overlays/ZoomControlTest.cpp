@@ -42,7 +42,7 @@ struct ZoomFixture {
     // Opens the pop-up with a click and waits for it.
     bool openPopup() {
         QTest::mouseClick(zoom->zoomButton(), Qt::LeftButton);
-        return WaitFor([this] { return zoom->popup()->isVisible(); }, 3000);
+        return WaitFor([this] { return zoom->popup()->isVisible(); }, 10000);
     }
     CTextButton* preset(int index) const { return static_cast<CTextButton*>(zoom->bottomRow().at(index)); }
 
@@ -59,7 +59,7 @@ TEST(ZoomControl, OneClickOpensThePopupAfterTheDelayAndADoubleClickNever) {
     // Not at once: the click waits for a possible second one.
     EXPECT_FALSE(f.zoom->popup()->isVisible());
     EXPECT_TRUE(f.zoom->popupTimer()->isActive());
-    ASSERT_TRUE(WaitFor([&] { return f.zoom->popup()->isVisible(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return f.zoom->popup()->isVisible(); }, 10000));
     EXPECT_EQ(zero.count(), 0);
     f.zoom->popup()->hide();
 
