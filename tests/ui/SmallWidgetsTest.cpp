@@ -287,7 +287,9 @@ TEST(RamPlotTest, OnlyTheTitleBeforeTwoSamplesAndATinyPlotDrawsNoArea) {
         tiny.resize(60, h);
         tiny.setSamples({sample(100, 1000), sample(500, 1000)});
         EXPECT_TRUE(tiny.areaPolygon().isEmpty()) << h;
-        if (h > 0) EXPECT_FALSE(tiny.grab().isNull());  // paints without dividing by zero
+        if (h > 0) {  // paints without dividing by zero
+            EXPECT_FALSE(tiny.grab().isNull());
+        }
     }
 }
 

@@ -221,7 +221,8 @@ TEST(ModelServices, SilentSwitchThatPassesStoresTheDevice) {
     EXPECT_EQ(f.environment.hardwareName(), "Intel Arc A770");
     EXPECT_EQ(f.env.store->GetString("AI_DEVICE_NAME", ""), "Intel Arc A770");
     EXPECT_FALSE(f.env.store->GetBool("UseLocalModelOnly", true));
-    QTRY_COMPARE_WITH_TIMEOUT(init.count(), 1, 5000);
+    // A Qt Test wait macro would only return from the test body here: GoogleTest must see the failure.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return init.count() == 1; }, 30000)) << init.count();
     EXPECT_EQ(rand.count(), 1);
 }
 

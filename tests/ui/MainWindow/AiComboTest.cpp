@@ -71,7 +71,9 @@ TEST(AiComboTest, BadgeWidthFollowsTheWidestText) {
         // A separator takes no part in the width.
         box.setItems({{1, 0, false, text, true}, {QVariant(), 0, false, "", true}});
         EXPECT_EQ(box.badgeWidth(), std::max(48, measured + 24)) << c.textWidth;
-        if (measured == c.textWidth) EXPECT_EQ(box.badgeWidth(), c.badge);
+        if (measured == c.textWidth) {
+            EXPECT_EQ(box.badgeWidth(), c.badge);
+        }
     }
 }
 
@@ -143,7 +145,9 @@ TEST(AiComboTest, BadgeColoursAndDisabledAlphaInTheGrab) {
         const QColor centre = image.pixelColor(6, 4);
         const int expectedRed = c.colour.red() * c.colour.alpha() / 255;
         EXPECT_NEAR(centre.red(), expectedRed, 3) << c.row;
-        if (c.row == 1) EXPECT_LT(centre.red(), 200);
+        if (c.row == 1) {
+            EXPECT_LT(centre.red(), 200);
+        }
     }
 }
 
@@ -171,7 +175,9 @@ TEST(AiComboTest, ResolutionHintsFollowTheScalingPlan) {
     box.setItems(scaleEntries(true));
     box.setSourceSize(QSize(0, 0));
     for (int row = 0; row < box.listView()->count(); ++row) {
-        if (CSuperAiItem* item = box.itemWidget(row)) EXPECT_TRUE(item->hint().isEmpty()) << row;
+        if (CSuperAiItem* item = box.itemWidget(row)) {
+            EXPECT_TRUE(item->hint().isEmpty()) << row;
+        }
     }
     box.setSourceSize(QSize(1000, 800));
     EXPECT_TRUE(box.itemWidget(0)->hint().isEmpty());

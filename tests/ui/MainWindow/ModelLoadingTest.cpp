@@ -234,7 +234,8 @@ ThreadResult runThread(CLoadModelInfoThread& thread) {
     QObject::connect(&thread, &CLoadModelInfoThread::sendLoadModelCancel, &scope,
                      [&](LoadModelState) { result.cancelled = true; });
     thread.start();
-    QTest::qWaitFor([&] { return result.finished || result.cancelled; }, 30000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.finished || result.cancelled; }, 30000))
+        << "the loading thread reported no end";
     thread.wait();
     return result;
 }

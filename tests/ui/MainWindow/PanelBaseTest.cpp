@@ -159,7 +159,9 @@ TEST(PanelRegisterTest, SettingLookupSearchesOnlyChildrenOfEnabledEffects) {
         EXPECT_EQ(info->findSetting(data, c.id) == child, c.found);
         auto setting = info->getSetting(data, c.id);
         EXPECT_EQ(setting != nullptr, c.found);
-        if (setting) EXPECT_EQ(setting->GetId(), c.id.toStdString());
+        if (setting) {
+            EXPECT_EQ(setting->GetId(), c.id.toStdString());
+        }
     }
 
     // A disabled top-level effect hides its children.

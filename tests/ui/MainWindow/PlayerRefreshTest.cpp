@@ -202,7 +202,9 @@ TEST_F(PlayerPanel, UnfinishedRefreshDecisionTable) {
         EXPECT_EQ(panel->playDialog()->isTipVisible(), row.tipShown);
         EXPECT_EQ(panels.loads - before, row.loads ? 1 : 0);
         EXPECT_TRUE(panel->modelsStarted());
-        if (row.loads) EXPECT_FALSE(panel->userRefresh());
+        if (row.loads) {
+            EXPECT_FALSE(panel->userRefresh());
+        }
     }
 }
 

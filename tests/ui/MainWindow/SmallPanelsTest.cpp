@@ -62,7 +62,9 @@ TEST(PromptPanelTest, KeepThePromptWritesOnlyExpExif) {
     // No re-processing, and nothing but ExpExif changed.
     EXPECT_TRUE(player()->calls().isEmpty());
     for (const QString& key : after.keys()) {
-        if (key != "ExpExif") EXPECT_EQ(after.value(key), before.value(key)) << key.toStdString();
+        if (key != "ExpExif") {
+            EXPECT_EQ(after.value(key), before.value(key)) << key.toStdString();
+        }
     }
 }
 

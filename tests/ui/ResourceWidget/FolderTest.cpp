@@ -62,7 +62,7 @@ TEST(CFolderItem, SubFolderNamesAreMadeUnique) {
 
 TEST(CFolderItem, SortByNameAndReorderToTheEnd) {
     FolderFixture f;
-    for (const QString& n : {"b", "a", "c"}) f.root->addCell(f.image(f.rootCell, n), false, false, false);
+    for (const char* n : {"b", "a", "c"}) f.root->addCell(f.image(f.rootCell, n), false, false, false);
     EXPECT_EQ(f.names(), (QStringList{"b", "a", "c"}));
     f.root->setSort(1, false, false);
     EXPECT_EQ(f.names(), (QStringList{"c", "b", "a"}));

@@ -121,7 +121,9 @@ TEST(CResourceScene, DragAcceptance) {
             QCoreApplication::sendEvent(&scene, &event);
             EXPECT_EQ(event.isAccepted(), c.accepted)
                 << c.manager << c.lock << c.urls << c.listData << " type " << type;
-            if (type == QEvent::GraphicsSceneDragEnter) EXPECT_EQ(event.dropAction(), c.action);
+            if (type == QEvent::GraphicsSceneDragEnter) {
+                EXPECT_EQ(event.dropAction(), c.action);
+            }
         }
     }
 }
