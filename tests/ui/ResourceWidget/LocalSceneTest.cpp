@@ -174,6 +174,9 @@ TEST(CLocalResScene, ContextMenuEntriesInOrder) {
             texts << action->text();
             data << action->data().toInt();
         }
+        const QString shots = QDir(QStringLiteral(PM_TEST_BIN_DIR "/../tests/screenshots")).absolutePath();
+        QDir().mkpath(shots);
+        f.scene->contextMenu()->grab().save(shots + "/list_context_menu.png");
         f.scene->contextMenu()->close();
     });
     // Right click on empty space while the first image is current.
