@@ -152,45 +152,34 @@ TEST(DecoderTest, DeliveredFramesReplayFromTheCacheUntilFlush) {
     decoder.Stop(true);
 }
 
-TEST(DecoderTest, FlushThenStartWaitsForTheThreadsAndDecodesAgain) {
-    OpenedMedia media = OpenMedia("clip2s.mkv");
-    VideoDecoder decoder(nullptr);
-    ASSERT_TRUE(
-        decoder.Open(std::make_shared<FFmpegDecoderSettings>(), media.handle, media.demuxer.get(), 2));
-    ASSERT_TRUE(media.demuxer->SeekAndStart(TimeKey(0.0)));
-    ASSERT_TRUE(decoder.Start(0));
-    ASSERT_EQ(ReceiveAll(decoder, 5).frames.size(), 5u);
-    // The decoding thread is busy (blocked on its full queue) when the flush comes.
-    decoder.Flush();
-    ASSERT_TRUE(media.demuxer->SeekAndStart(TimeKey(0.0)));
-    ASSERT_TRUE(decoder.Start(0));
-    const Received again = ReceiveAll(decoder);
-    EXPECT_TRUE(again.sawEnd);
-    ASSERT_EQ(again.frames.size(), 50u);
-    EXPECT_EQ(again.frames.front()->GetPts(), 0);
-    ExpectAscending(PtsOf(again.frames));
-    EXPECT_EQ(decoder.LastError(), AVDecoder::kEnd);
-    decoder.Stop(true);
-}
-
-TEST(DecoderTest, FlushReturnsWithTheDecodingThreadParkedSoTheNextRunKeepsItsKeyFrame) {
-    OpenedMedia media = OpenMedia("clip2s.mkv");
-    VideoDecoder decoder(nullptr);
-    ASSERT_TRUE(
-        decoder.Open(std::make_shared<FFmpegDecoderSettings>(), media.handle, media.demuxer.get(), 2));
-    ASSERT_TRUE(media.demuxer->SeekAndStart(TimeKey(0.0)));
-    ASSERT_TRUE(decoder.Start(0));
-    ASSERT_EQ(ReceiveAll(decoder, 5).frames.size(), 5u);
-    decoder.Flush();
-    // Still running, the last run's thread could take the first packet of the next one.
-    EXPECT_FALSE(decoder.IsBusy());
-    ASSERT_TRUE(media.demuxer->SeekAndStart(TimeKey(1000.0)));
-    ASSERT_TRUE(decoder.Start(1000));
-    const Received again = ReceiveAll(decoder);
-    EXPECT_TRUE(again.sawEnd);
-    ASSERT_EQ(again.frames.size(), 25u);
-    EXPECT_EQ(again.frames.front()->GetPts(), 1000);  // Matroska counts in milliseconds
-    decoder.Stop(true);
+TEST(DecoderTest, FlushParksTheThreadAndTheNextRunStartsAtItsKeyFrame) {
+    struct Restart {
+        double ms;
+        size_t frames;
+    };
+    for (const Restart c : {Restart{0.0, 50u}, Restart{1000.0, 25u}}) {
+        OpenedMedia media = OpenMedia("clip2s.mkv");
+        VideoDecoder decoder(nullptr);
+        ASSERT_TRUE(
+            decoder.Open(std::make_shared<FFmpegDecoderSettings>(), media.handle, media.demuxer.get(), 2));
+        ASSERT_TRUE(media.demuxer->SeekAndStart(TimeKey(0.0)));
+        ASSERT_TRUE(decoder.Start(0));
+        ASSERT_EQ(ReceiveAll(decoder, 5).frames.size(), 5u);
+        // The decoding thread is busy (blocked on its full queue) when the flush comes; still running
+        // afterwards, it could take the first packet of the next run.
+        decoder.Flush();
+        EXPECT_FALSE(decoder.IsBusy()) << c.ms;
+        ASSERT_TRUE(media.demuxer->SeekAndStart(TimeKey(c.ms)));
+        const auto startPts = static_cast<int64_t>(c.ms);  // Matroska counts in milliseconds
+        ASSERT_TRUE(decoder.Start(startPts));
+        const Received again = ReceiveAll(decoder);
+        EXPECT_TRUE(again.sawEnd) << c.ms;
+        ASSERT_EQ(again.frames.size(), c.frames) << c.ms;
+        EXPECT_EQ(again.frames.front()->GetPts(), startPts);
+        ExpectAscending(PtsOf(again.frames));
+        EXPECT_EQ(decoder.LastError(), AVDecoder::kEnd) << c.ms;
+        decoder.Stop(true);
+    }
 }
 
 TEST(DecoderTest, FrameCacheKeepsSixteenAndSeeksToTheFrameAtOrBefore) {
