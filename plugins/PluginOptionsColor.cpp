@@ -8,7 +8,10 @@ rapidjson::Value& PluginOptionsColor::ToJson(rapidjson::Value& target,
                                              rapidjson::Document::AllocatorType& allocator) const {
     PluginOptions::ToJson(target, allocator);
     std::string text = std::to_string(red) + "," + std::to_string(green) + "," + std::to_string(blue);
-    if (hasAlpha) text += "," + std::to_string(alpha);
+    if (hasAlpha) {
+        text += ',';
+        text += std::to_string(alpha);
+    }
     target.AddMember("default", optionjson::Text(text, allocator), allocator);
     return target;
 }

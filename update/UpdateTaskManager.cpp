@@ -345,7 +345,8 @@ bool UpdateTaskManager::PrepareStagingFolder(const QString& subPath, std::string
         parts << part;
     }
     for (const QString& part : parts) {
-        path += "/" + part.toStdString();
+        path += '/';
+        path += part.toStdString();
         if (!EnsureOwnFolder(path, true, error)) return false;
     }
     // Nothing planted inside may redirect a write.

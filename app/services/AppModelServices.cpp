@@ -140,11 +140,13 @@ void AppModelServices::loadRuntimeLibraries() {
     if (environment.openVinoCpuSupported || environment.openVinoGpuSupported ||
         environment.openVinoNpuSupported) {
         platforms.push_back(2);
-        text += "\t" + name(2);
+        text += '\t';
+        text += name(2);
     }
     if (environment.tensorRtSupported) {
         platforms.push_back(3);
-        text += "\t" + name(3);
+        text += '\t';
+        text += name(3);
     }
     APP_LOG_INFO("Load image runtime libraries, %s", text.c_str());
     host.LoadInferenceLibraries(platforms);

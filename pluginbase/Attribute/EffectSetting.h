@@ -203,7 +203,11 @@ public:
 protected:
     // "EffectSetting<int>::Unserialize" and the like.
     static std::string FunctionName(const char* operation) {
-        return std::string("EffectSetting<") + SettingValueTraits<T>::name + ">::" + operation;
+        std::string name = "EffectSetting<";
+        name += SettingValueTraits<T>::name;
+        name += ">::";
+        name += operation;
+        return name;
     }
 
     // ValueFromJson for the setting readers. A value type whose own reader reports any failure

@@ -46,7 +46,10 @@ bool GLPainter::InitOpenCLContext() {
         const auto facts = info.context->Devices();
         for (size_t i = 0; i < facts.size(); ++i) {
             if (i == 0) devices = "Foreach All Devices:\n";
-            devices += "(" + std::to_string(i) + "): " + facts[i].Describe();
+            devices += '(';
+            devices += std::to_string(i);
+            devices += "): ";
+            devices += facts[i].Describe();
         }
     }
     LOG_INFO("[GLPainter][InitOpenCLContext]%s", devices.c_str());

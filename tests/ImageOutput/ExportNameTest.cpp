@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 
 #include "ImageOutput/ExportNameInfo.h"
 #include "TestImages.h"
@@ -90,7 +91,10 @@ TEST(ExportNameInfoTest, SettersAndRefusals) {
     EXPECT_TRUE(log.Contains("ExportNameInfo::setNameFaceEnhance fail"));
 
     const std::string date = info.GenerateExportName({Date});
-    EXPECT_TRUE(std::regex_match(date, std::regex("D20[0-9]{12}"))) << date;
+    // "D" and a fourteen-digit time stamp of this century.
+    const bool digitsOnly = std::all_of(date.begin() + std::min<std::size_t>(1, date.size()), date.end(),
+                                        [](unsigned char c) { return std::isdigit(c) != 0; });
+    EXPECT_TRUE(date.size() == 15 && date.rfind("D20", 0) == 0 && digitsOnly) << date;
 }
 
 // No part can name a folder: "/", "\\" and control characters become "_" in every part.

@@ -11,7 +11,8 @@
 namespace enginetest {
 
 EngineLibrary::EngineLibrary(const std::string& fileName)
-    : m_path(std::string(PM_TEST_BIN_DIR) + "/" + fileName) {
+    : m_path(PM_TEST_BIN_DIR "/") {
+    m_path += fileName;
     m_handle = dlopen(m_path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m_handle == nullptr) throw std::runtime_error("dlopen failed: " + std::string(dlerror()));
     m_init = reinterpret_cast<InitModuleFunc>(dlsym(m_handle, "InitModule"));
@@ -40,7 +41,9 @@ bool LoadedEngine::Load(const std::string& modelName, int32_t device) {
 }
 
 std::string ModelPath(const std::string& name) {
-    return std::string(PM_TEST_MODEL_DIR) + "/" + name;
+    std::string path = PM_TEST_MODEL_DIR "/";
+    path += name;
+    return path;
 }
 
 std::string ReadModel(const std::string& name) {

@@ -32,7 +32,8 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
 TEST(PluginExportsTest, OnlyTheTwoEntryPointsAreExported) {
     for (const char* library : {"libDirectMlEngine.so", "libIntelEngine.so"}) {
         SCOPED_TRACE(library);
-        const std::string path = std::string(PM_TEST_BIN_DIR) + "/" + library;
+        std::string path = PM_TEST_BIN_DIR "/";
+        path += library;
         EXPECT_EQ(DefinedDynamicSymbols(path), (std::set<std::string>{"InitModule", "ReleaseModule"}));
         const std::string dynamic = RunCommand("readelf -d '" + path + "'");
         EXPECT_NE(dynamic.find("(RUNPATH)            Library runpath: [$ORIGIN]"), std::string::npos)

@@ -9,7 +9,7 @@
 namespace modeltest {
 
 Engine::Engine() {
-    const std::string path = std::string(PM_TEST_BIN_DIR) + "/libDirectMlEngine.so";
+    const std::string path = PM_TEST_BIN_DIR "/libDirectMlEngine.so";
     m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m_handle == nullptr) throw std::runtime_error("dlopen failed: " + std::string(dlerror()));
     auto init = reinterpret_cast<InitModuleFunc>(dlsym(m_handle, "InitModule"));

@@ -118,7 +118,7 @@ TEST(NvidiaProbeProgramTest, AnyArgumentGivesTheTable) {
 
 TEST(LibraryCacheTest, AppendsSoOnlyToANameWithoutExtension) {
     ScratchFolder folder;
-    const std::string driver = std::string(PM_FAKE_CUDA_DIR) + "/libcuda.so.1";
+    const std::string driver = PM_FAKE_CUDA_DIR "/libcuda.so.1";
     std::filesystem::create_symlink(driver, folder.Path() + "/libprobefake.so");
     // Already has an extension: loaded as named, not as "libcuda.so.1.so".
     EXPECT_NE(LoadCachedLibrary(driver), nullptr);

@@ -8,9 +8,9 @@ struct TestHttpResource {
     QByteArray body;
     QByteArray acceptRanges = "bytes";  // value of "Accept-Ranges"; empty: no such header
     bool honourRanges = true;           // false: a ranged GET gets 200 with the whole body
-    QDateTime lastModified;             // "Last-Modified"; invalid: no such header
+    QDateTime lastModified{};           // "Last-Modified"; invalid: no such header
     int status = 0;                     // not 0: every request gets this status and `body`
-    QByteArray location;                // "Location" of a redirect status
+    QByteArray location{};              // "Location" of a redirect status
     qint64 cutAfter = -1;               // close the connection after this many body bytes
     bool dropConnection = false;        // close the connection without any answer
     int chunkSize = 64 * 1024;          // body bytes per write

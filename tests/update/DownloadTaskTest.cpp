@@ -342,7 +342,8 @@ TEST_F(DownloadTaskTest, ChangedTargetIsDownloadedAgainDespiteACompleteRecord) {
 TEST_F(DownloadTaskTest, MissingDigestIsRefusedBeforeAnyRequest) {
     const QByteArray body = RandomBytes(1000, 9);
     server.SetResource("/file.bin", Served(body));
-    for (const std::string& digest : {std::string(), std::string("1234"), std::string(31, 'a') + "g"}) {
+    // Empty, too short, and of the right length with a character that is not hexadecimal.
+    for (const char* digest : {"", "1234", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaag"}) {
         SCOPED_TRACE(digest);
         auto task = MakeTask(digest, body.size(), true);
         TaskProbe probe(*task);

@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -175,8 +176,8 @@ bool NcnnInstance::LoadLocked() {
     }
     // A failed attempt keeps nothing, so the next use tries again.
     IExtension* extension = nullptr;
-    for (const std::string name :
-         {std::string(PM_EXTENSION_ENTRY_NAME), "_" + std::string(PM_EXTENSION_ENTRY_NAME)}) {
+    const std::array<std::string, 2> names = {PM_EXTENSION_ENTRY_NAME, "_" PM_EXTENSION_ENTRY_NAME};
+    for (const std::string& name : names) {
         try {
             auto entry = reinterpret_cast<ExtensionEntryFunction>(library->GetFunction(name));
             if (!entry) {

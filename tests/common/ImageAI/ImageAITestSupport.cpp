@@ -95,7 +95,9 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 std::string ModelPath(const std::string& name) {
-    return std::string(PM_TEST_MODEL_DIR) + "/" + name;
+    std::string path = PM_TEST_MODEL_DIR "/";
+    path += name;
+    return path;
 }
 
 }  // namespace imageaitest

@@ -136,7 +136,7 @@ TEST_F(ShippedPackedPass, HostRearrangesOnlyWhereTheModelEndsInDepthToSpace) {
 
 TEST_F(ShippedPackedPass, PassGivesTheBytesOfTheWholeModel) {
     // A real photograph (tiled twice), so the model's output covers its whole range, clamp included.
-    const cv::Mat photo = cv::imread(std::string(PM_TEST_DATA_DIR) + "/sr_validation/LadyBird_hr.png");
+    const cv::Mat photo = cv::imread(PM_TEST_DATA_DIR "/sr_validation/LadyBird_hr.png");
     ASSERT_FALSE(photo.empty());
     cv::Mat picture;
     cv::repeat(photo, 2, 2, picture);

@@ -25,7 +25,9 @@ namespace {
 class Library {
 public:
     explicit Library(const std::string& file) {
-        handle = dlopen((std::string(PM_TEST_BIN_DIR) + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+        std::string path = PM_TEST_BIN_DIR "/";
+        path += file;
+        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) return;
         auto entry = reinterpret_cast<ExtensionEntryFunction>(dlsym(handle, PM_EXTENSION_ENTRY_NAME));
         if (entry != nullptr) extension = entry();
@@ -56,7 +58,8 @@ cv::Mat Square(int left, int channels) {
 
 TEST(Extension, ExportsOnlyEntryAndRelease) {
     for (const char* file : {"libextension.so", "libextension-cpu.so"}) {
-        const std::string command = std::string("nm -D --defined-only ") + PM_TEST_BIN_DIR + "/" + file;
+        std::string command = "nm -D --defined-only " PM_TEST_BIN_DIR "/";
+        command += file;
         std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
         ASSERT_TRUE(pipe);
         std::vector<std::string> symbols;

@@ -257,7 +257,9 @@ TEST_F(GroupExport, APictureThatFailsToDecodeStillComesBackReadyWithoutPixels) {
         uint8_t* pixels = nullptr;
         record->image->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr);
         EXPECT_EQ(pixels != nullptr, i != 1) << i;
-        if (i != 1) EXPECT_EQ(PairF(width, height), PairF(80, 60));
+        if (i != 1) {
+            EXPECT_EQ(PairF(width, height), PairF(80, 60));
+        }
     }
     EXPECT_EQ(PopFor(queue), nullptr);
     // The model's progress reached the queue for the pictures it ran on, never for the failed one.

@@ -164,6 +164,6 @@ TEST(TextRender, WritesSamplePicture) {
         EXPECT_GT(ink, 20) << "sample " << i;
     }
     std::filesystem::create_directories(PM_TEST_OUTPUT_DIR);
-    const std::string out = std::string(PM_TEST_OUTPUT_DIR) + "/text_layout_samples.png";
+    const std::string out = PM_TEST_OUTPUT_DIR "/text_layout_samples.png";
     EXPECT_TRUE(picture.save(QString::fromStdString(out)));
 }

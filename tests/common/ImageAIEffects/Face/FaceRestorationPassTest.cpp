@@ -60,7 +60,9 @@ struct Pass {
                                                 objects);
         effect->SetEnable(true);
         effect->SetAfterProcess(after);
-        std::vector<VideoAIEffect::Operation> operations = {fixture.Faces(facesFile)};
+        std::vector<VideoAIEffect::Operation> operations;
+        operations.reserve(3);
+        operations.push_back(fixture.Faces(facesFile));
         if (!objectsFile.empty()) operations.push_back(fixture.Objects(objectsFile));
         operations.push_back(fixture.Restorer());
         EXPECT_TRUE(effect->SetModels(operations));

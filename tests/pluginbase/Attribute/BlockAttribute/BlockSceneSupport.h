@@ -26,7 +26,7 @@ struct SceneOptions {
     bool timed = false;
     bool withText = true;
     double duration = 5000.0;
-    std::shared_ptr<Stream> videoStream;
+    std::shared_ptr<Stream> videoStream{};
 };
 
 class Scene {

@@ -62,7 +62,7 @@ struct Case {
     const char* name;
     Edit edit;
     // Runs before the block is recorded, for edits that need a point to act on.
-    std::function<void(BlockDuration&)> prepare;
+    std::function<void(BlockDuration&)> prepare{};
 };
 
 void AddMiddlePoint(BlockDuration& d) {

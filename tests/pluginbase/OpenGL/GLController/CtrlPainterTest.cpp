@@ -46,7 +46,7 @@ protected:
         std::filesystem::create_directories(PM_CONTROLLER_OUTPUT_DIR);
         QImage image(pixels.data(), kSize, kSize, kSize * 4, QImage::Format_RGBA8888);
         image.mirrored(false, true)
-            .save(QString::fromStdString(std::string(PM_CONTROLLER_OUTPUT_DIR) + "/" + name + ".png"));
+            .save(QStringLiteral(PM_CONTROLLER_OUTPUT_DIR "/%1.png").arg(QString::fromStdString(name)));
         ASSERT_TRUE(painter->GetFrameBuffer()->BindClear(target, false));
     }
     Px At(int x, int y) const {

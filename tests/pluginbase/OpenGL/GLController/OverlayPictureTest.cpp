@@ -94,7 +94,7 @@ protected:
         std::filesystem::create_directories(PM_CONTROLLER_OUTPUT_DIR);
         QImage image(pixels.data(), kW, kH, kW * 4, QImage::Format_RGBA8888);
         image.mirrored(false, true)
-            .save(QString::fromStdString(std::string(PM_CONTROLLER_OUTPUT_DIR) + "/" + name + ".png"));
+            .save(QStringLiteral(PM_CONTROLLER_OUTPUT_DIR "/%1.png").arg(QString::fromStdString(name)));
     }
     Px At(int x, int y) const {
         const size_t i = (static_cast<size_t>(y) * kW + x) * 4;

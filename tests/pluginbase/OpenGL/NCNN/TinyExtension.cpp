@@ -59,10 +59,13 @@ public:
     int QueryDevice() override { return 0; }
 };
 
+// Only the forms with an entry point make objects.
+#if defined(PM_TINY_RECORDING) || defined(PM_TINY_UNDERSCORE)
 IExtension* Make() {
     ++gCounters[0];
     return new TinyExtension();
 }
+#endif
 
 }  // namespace
 

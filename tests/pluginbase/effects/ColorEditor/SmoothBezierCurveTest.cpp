@@ -19,7 +19,9 @@ using CurveSetting = SimpleDynamicSetting<SmoothBezierCurve>;
 
 SmoothBezierCurve Curve(double lo, double hi, bool loop, const Nodes& nodes) {
     SmoothBezierCurve curve(lo, hi, loop);
-    if (!nodes.empty()) EXPECT_TRUE(curve.SetNodes(nodes));
+    if (!nodes.empty()) {
+        EXPECT_TRUE(curve.SetNodes(nodes));
+    }
     return curve;
 }
 

@@ -122,8 +122,7 @@ TEST(LUTInfoValue, EqualityJsonAndUseCount) {
     auto t = Lut(kResourceTrackLut, "same");
     EXPECT_TRUE(LUTInfo(a) == LUTInfo(b));
     EXPECT_FALSE(LUTInfo(a) == LUTInfo(t));
-    EXPECT_TRUE(LUTInfo(std::make_shared<LUTResource>(kResourceEffect, "", "", "", "")) == LUTInfo(a) ==
-                false);
+    EXPECT_FALSE(LUTInfo(std::make_shared<LUTResource>(kResourceEffect, "", "", "", "")) == LUTInfo(a));
     EXPECT_TRUE(LUTInfo(nullptr) == LUTInfo());
     {
         LUTInfo first(a);

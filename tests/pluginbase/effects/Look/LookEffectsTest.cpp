@@ -309,8 +309,9 @@ TEST_F(LookRender, DenoiseMatchesItsFormula) {
         if (worst > 1) SavePng(out, "denoise_h" + std::to_string(int(k.h)));
         // The flat corner is untouched.
         EXPECT_EQ(out.At(2, 2)[0], 128);
-        if (k.h == 0.0f)
+        if (k.h == 0.0f) {
             EXPECT_EQ(WorstDifference(out, [&](int x, int y) { return Sample(picture, U(x, 40), U(y, 24)); }),
                       0);
+        }
     }
 }
