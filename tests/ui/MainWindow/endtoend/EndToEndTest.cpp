@@ -219,7 +219,18 @@ void drive(Outcome& outcome, const QString& picture, const QString& exportFolder
         return true;
     });
 
-    // Closing now, with the image shown and not exported, asks; "Cancel" keeps the window.
+    // Closing now, with the image shown and not exported, asks; "Cancel" keeps the window. The
+    // question needs the panels enabled again, which follows the finished refresh by a queued signal.
+    const bool closeWouldAsk = waitUntil(
+        [] {
+            return onGui<bool>([] {
+                auto* app = CNuvrelApp::instance();
+                return app && app->hasUnexportedImages() && mainWindow()->playerPanel()->hasResource() &&
+                       mainWindow()->sidePanel()->isEnabled();
+            });
+        },
+        30s);
+    EXPECT_TRUE(closeWouldAsk) << "the window never reached the state in which closing asks";
     onGui<bool>([] {
         QMetaObject::invokeMethod(mainWindow(), "onHeadCloseWindow", Qt::QueuedConnection);
         return true;
