@@ -118,22 +118,22 @@ void CNuvrelApp::fetchServerAddresses(bool delay) {
             }
         }
     }
+    // A raised stop flag (the application ends) ends the fetch where it stands.
+    const auto stopped = [this] {
+        if (!mFetchStop) return false;
+        mServerFetchRunning = false;
+        return true;
+    };
     if (delay && !releaseTest) {
         std::unique_lock lock(mFetchStopMutex);
         mFetchStopWake.wait_for(lock, std::chrono::seconds(5), [this] { return mFetchStop.load(); });
     }
-    if (mFetchStop) {
-        mServerFetchRunning = false;
-        return;
-    }
+    if (stopped()) return;
     applyNetworkProxy();
 
     const std::string address = upgradeInfoUrl().toStdString();
     QStringList models = toStrings(FetchUrlList(address, &mFetchStop));
-    if (mFetchStop) {
-        mServerFetchRunning = false;
-        return;
-    }
+    if (stopped()) return;
     if (models.isEmpty()) models = settings->getModelsBaseUrls();
     settings->setModelsBaseUrlsNext(models);
     if (releaseTest || settings->getModelsBaseUrls().isEmpty()) settings->setModelsBaseUrls(models);
@@ -142,10 +142,7 @@ void CNuvrelApp::fetchServerAddresses(bool delay) {
     std::vector<std::string> promotions;
     const std::vector<std::string> logUrls =
         FetchServerAddressList(address, language.toStdString(), &version, &promotions, &mFetchStop);
-    if (mFetchStop) {
-        mServerFetchRunning = false;
-        return;
-    }
+    if (stopped()) return;
     for (const std::string& url : logUrls)
         CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "Update log url %s", url.c_str());
     {
