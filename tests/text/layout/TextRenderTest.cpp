@@ -2,10 +2,9 @@
 
 #include <QColor>
 #include <QImage>
-#include <QPainter>
-#include <QPainterPath>
 #include <filesystem>
 
+#include "tests/text/layout/GlyphPainting.h"
 #include "tests/text/layout/LayoutTestSupport.h"
 #include "text/FreeTypeLibrary.h"
 #include "text/TextDirection.h"
@@ -13,48 +12,6 @@
 
 using namespace brevanti;
 using namespace texttest;
-
-namespace {
-
-// The glyph's outline as a path in its box space (origin at the box's top-left, y down).
-QPainterPath GlyphPath(const GlyphItem& glyph) {
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    for (const auto& command : glyph.commands) {
-        const auto* c = dynamic_cast<const CmdWithPoints*>(command.get());
-        if (!c) continue;
-        const auto& p = c->points;
-        switch (command->type) {
-            case Command::MoveTo:
-                path.closeSubpath();
-                path.moveTo(p[0].x, p[0].y);
-                break;
-            case Command::LineTo:
-                path.lineTo(p[0].x, p[0].y);
-                break;
-            case Command::ConicTo:
-                path.quadTo(p[0].x, p[0].y, p[1].x, p[1].y);
-                break;
-            case Command::CubicTo:
-                path.cubicTo(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
-                break;
-        }
-    }
-    path.closeSubpath();
-    return path;
-}
-
-void DrawLayout(QPainter& painter, const TextLayoutBase& layout, QPointF at) {
-    for (const GlyphItem* glyph : layout.Glyphs()) {
-        painter.save();
-        painter.translate(at.x() + glyph->position.x + glyph->box.x,
-                          at.y() + glyph->position.y + glyph->box.y);
-        painter.fillPath(GlyphPath(*glyph), Qt::black);
-        painter.restore();
-    }
-}
-
-}  // namespace
 
 // Outlines filled at their boxes cover what FreeType itself renders for each glyph.
 TEST(TextRender, OutlinesCoverFreeTypeRendering) {
