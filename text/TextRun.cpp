@@ -2,6 +2,10 @@
 
 #include <hb.h>
 
+#include <algorithm>
+#include <cstddef>
+
+#include "text/BidiLevels.h"
 #include "text/FontList.h"
 #include "text/ICharFont.h"
 #include "text/StyledText.h"
@@ -15,6 +19,7 @@ struct ItemChar {
     int textIndex = 0;
     hb_script_t script = HB_SCRIPT_UNKNOWN;
     ICharFont* resolvedFont = nullptr;
+    uint8_t level = 0;
 };
 
 bool IsNeutral(hb_script_t script) {
@@ -74,6 +79,33 @@ void ResolveFonts(std::vector<ItemChar>& chars, const LayoutFontFallback& fallba
     }
 }
 
+ParagraphDirection ParagraphDirectionOf(int direction) {
+    if (direction == DirectionL2R) return ParagraphDirection::LeftToRight;
+    if (direction == DirectionR2L) return ParagraphDirection::RightToLeft;
+    return ParagraphDirection::Auto;
+}
+
+// The embedding level of every character of the text, one paragraph per line. Explicit controls
+// take part here even though they are dropped before shaping.
+std::vector<uint8_t> TextLevels(const StyledText& text, int direction) {
+    std::vector<uint8_t> levels(text.size(), 0);
+    if (direction == DirectionT2B || direction == DirectionB2T) return levels;
+    const ParagraphDirection base = ParagraphDirectionOf(direction);
+    std::vector<uint32_t> paragraph;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !IsLineBreak(text[i].code)) {
+            paragraph.push_back(text[i].code);
+            continue;
+        }
+        const std::vector<uint8_t> resolved = ResolveBidiLevels(paragraph, base);
+        std::copy(resolved.begin(), resolved.end(), levels.begin() + static_cast<std::ptrdiff_t>(start));
+        paragraph.clear();
+        start = i + 1;
+    }
+    return levels;
+}
+
 TextRun BreakRun() {
     TextRun run;
     run.startsLine = true;
@@ -94,13 +126,15 @@ bool IsInvisibleChar(uint32_t c) {
            (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
-std::vector<TextRun> ItemizeText(const StyledText& text, const LayoutFontFallback& fallback) {
+std::vector<TextRun> ItemizeText(const StyledText& text, const LayoutFontFallback& fallback, int direction) {
+    const std::vector<uint8_t> levels = TextLevels(text, direction);
     std::vector<ItemChar> chars;
     for (size_t i = 0; i < text.size(); ++i) {
         if (IsInvisibleChar(text[i].code)) continue;
         ItemChar c;
         c.styled = text[i];
         c.textIndex = static_cast<int>(i);
+        c.level = levels[i];
         chars.push_back(c);
     }
     std::vector<TextRun> runs;
@@ -132,12 +166,13 @@ std::vector<TextRun> ItemizeText(const StyledText& text, const LayoutFontFallbac
             continue;
         }
         const bool sameRun = open && c.resolvedFont == current.font && c.script == current.script &&
-                             c.styled.size == current.chars.front().styled.size;
+                             c.level == current.level && c.styled.size == current.chars.front().styled.size;
         if (!sameRun) {
             if (open && !current.chars.empty()) runs.push_back(std::move(current));
             current = TextRun();
             current.font = c.resolvedFont;
             current.script = c.script;
+            current.level = c.level;
             current.startsLine = nextStartsLine;
             nextStartsLine = false;
             open = true;

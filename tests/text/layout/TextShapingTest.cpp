@@ -111,6 +111,36 @@ TEST(TextItemize, InvisibleCharactersAreDroppedButCounted) {
     EXPECT_TRUE(ItemizeText(Styled(U"\u200B\uFEFF", sans), FontListFallback()).empty());
 }
 
+TEST(TextItemize, RunsTakeTheirEmbeddingLevels) {
+    ICharFont* sans = LayoutFont("DejaVuSans.ttf");
+    // Each run as its text and level.
+    struct Case {
+        std::u32string text;
+        int direction;
+        std::vector<std::pair<std::string, int>> runs;
+    } cases[] = {
+        // A right-to-left paragraph: the number is a left-to-right run inside it.
+        {U"\u0633\u0639\u0631 123", DirectionAuto, {{"\u0633\u0639\u0631 ", 1}, {"123", 2}}},
+        // A left-to-right paragraph: the space after the Hebrew word goes with it, the number above it.
+        {U"abc \u05E9\u05DC\u05D5\u05DD 12",
+         DirectionAuto,
+         {{"abc ", 0}, {"\u05E9\u05DC\u05D5\u05DD ", 1}, {"12", 2}}},
+        // The fixed directions set the base level; upright vertical text has none.
+        {U"abc", DirectionR2L, {{"abc", 2}}},
+        {U"\u05E9\u05DC", DirectionL2R, {{"\u05E9\u05DC", 1}}},
+        {U"\u05E9\u05DC 12", DirectionT2B, {{"\u05E9\u05DC 12", 0}}},
+        // Every line is a paragraph; explicit embeddings count although they are dropped.
+        {U"\u05E9\n1", DirectionAuto, {{"\u05E9", 1}, {"1", 0}}},
+        {U"\u202Babc\u202C", DirectionAuto, {{"abc", 2}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, int>> got;
+        for (const TextRun& run : ItemizeText(Styled(c.text, sans), FontListFallback(), c.direction))
+            got.emplace_back(Utf32ToUtf8(RunCodes(run)), run.level);
+        EXPECT_EQ(got, c.runs) << Utf32ToUtf8(c.text) << " direction " << c.direction;
+    }
+}
+
 TEST(TextItemize, ScriptsAndFallbackFontsCutRuns) {
     ICharFont* cjk = LayoutFont("NotoSansCJK-Regular.ttc");
     ICharFont* sans = LayoutFont("DejaVuSans.ttf");
