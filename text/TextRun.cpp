@@ -22,6 +22,10 @@ struct ItemChar {
     uint8_t level = 0;
 };
 
+bool IsJoiner(uint32_t code) {
+    return code == 0x200C || code == 0x200D;
+}
+
 bool IsNeutral(hb_script_t script) {
     return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED;
 }
@@ -55,6 +59,8 @@ void ResolveFonts(std::vector<ItemChar>& chars, const LayoutFontFallback& fallba
     for (ItemChar& c : chars) {
         const uint32_t code = c.styled.code;
         ICharFont* font = c.styled.font;
+        // Bound to their neighbours afterwards: a font lacking the joiner must not split the run.
+        if (IsJoiner(code)) continue;
         if (font && font->HasChar(code)) {
             c.resolvedFont = font;
             continue;
@@ -76,6 +82,39 @@ void ResolveFonts(std::vector<ItemChar>& chars, const LayoutFontFallback& fallba
         }
         c.resolvedFont = fallback(font, code);
         if (c.resolvedFont) lastFallback = c.resolvedFont;
+    }
+}
+
+// A joiner acts between the characters around it, so it shares their run: it takes the font, script
+// and level of the character before it in its line, or of the one after it at a line's start.
+void BindJoiners(std::vector<ItemChar>& chars) {
+    std::vector<bool> bound(chars.size(), false);
+    const auto canLend = [&chars, &bound](size_t from) {
+        return !IsLineBreak(chars[from].styled.code) && (!IsJoiner(chars[from].styled.code) || bound[from]);
+    };
+    const auto bind = [&chars, &bound](size_t i, size_t from) {
+        chars[i].resolvedFont = chars[from].resolvedFont;
+        chars[i].script = chars[from].script;
+        chars[i].level = chars[from].level;
+        bound[i] = true;
+    };
+    std::vector<size_t> leading;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (!IsJoiner(chars[i].styled.code)) continue;
+        if (i > 0 && canLend(i - 1)) {
+            bind(i, i - 1);
+        } else {
+            leading.push_back(i);
+        }
+    }
+    for (auto it = leading.rbegin(); it != leading.rend(); ++it) {
+        const size_t i = *it;
+        if (i + 1 < chars.size() && canLend(i + 1)) {
+            bind(i, i + 1);
+        } else {
+            // Joiners alone on their line: nothing to join, their own font shapes them away.
+            chars[i].resolvedFont = chars[i].styled.font;
+        }
     }
 }
 
@@ -121,9 +160,10 @@ LayoutFontFallback FontListFallback() {
 
 bool IsInvisibleChar(uint32_t c) {
     return c == 0x00AD || c == 0x034F || c == 0x061C || (c >= 0x17B4 && c <= 0x17B5) ||
-           (c >= 0x180B && c <= 0x180E) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2060 && c <= 0x206F) || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF ||
-           (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
+           (c >= 0x180B && c <= 0x180E) || c == 0x200B || (c >= 0x200E && c <= 0x200F) ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || (c >= 0xFE00 && c <= 0xFE0F) ||
+           c == 0xFEFF || (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1D173 && c <= 0x1D17A) ||
+           (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
 std::vector<TextRun> ItemizeText(const StyledText& text, const LayoutFontFallback& fallback, int direction) {
@@ -141,6 +181,7 @@ std::vector<TextRun> ItemizeText(const StyledText& text, const LayoutFontFallbac
     if (chars.empty()) return runs;
     ResolveScripts(chars);
     ResolveFonts(chars, fallback);
+    BindJoiners(chars);
 
     size_t i = 0;
     while (i < chars.size() && IsLineBreak(chars[i].styled.code)) {

@@ -2,7 +2,7 @@
 // Itemization: styled text cut into runs of one resolved font, script, size and bidirectional
 // embedding level, with break runs for the line breaks between them. Each line is a paragraph of
 // the bidirectional algorithm. Invisible format characters are dropped but keep counting in the
-// text index.
+// text index; the zero-width joiner and non-joiner stay, for the shaper to act on.
 
 #include <cstdint>
 #include <functional>
@@ -37,8 +37,9 @@ using LayoutFontFallback = std::function<ICharFont*(ICharFont*, uint32_t)>;
 // The fallback of the process-wide font list.
 LayoutFontFallback FontListFallback();
 
-// True for the format characters that are never shaped (joiners, soft hyphen, variation
-// selectors, byte-order mark, bidi controls, tags).
+// True for the format characters that are never shaped (soft hyphen, variation selectors,
+// byte-order mark, bidi controls, tags, zero-width space). The zero-width joiner and non-joiner
+// are not among them: they decide how their neighbours join.
 bool IsInvisibleChar(uint32_t code);
 
 // `direction` is the layout's direction code (TextDirection.h): left to right and right to left

@@ -74,6 +74,8 @@ std::unique_ptr<ShapedRun> TextShaper::ShapeRun(const TextRun& run) {
     hb_buffer_add_utf32(buffer, codes.data(), static_cast<int>(codes.size()), 0,
                         static_cast<int>(codes.size()));
     hb_buffer_guess_segment_properties(buffer);
+    // Joiners are shaped (they decide the forms around them) but leave no glyph behind.
+    hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
     int code = direction;
     switch (direction) {
         case DirectionT2B:

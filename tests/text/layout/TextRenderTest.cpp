@@ -80,6 +80,8 @@ TEST(TextRender, WritesSamplePicture) {
         {Styled(U"Hello \u05E9\u05DC\u05D5\u05DD \U0001F600", sans, 40), DirectionAuto, AlignStart},
         {Styled(U"\u0633\u0639\u0631 123 \u2014 \u05DE\u05D7\u05D9\u05E8 45", sans, 40), DirectionAuto,
          AlignStart},
+        {Styled(U"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 abc (12)", sans, 40), DirectionAuto,
+         AlignStart},
         {Styled(U"\u6F22\u5B57\u3068\n\u304B\u306A", cjk, 36), DirectionT2B, AlignStart},
         {Styled(U"Sideways\nruns", sans, 30), DirectionT2BSideways, AlignStart},
         {Styled(U"A paragraph of text,\ncentred line by line,\nwith a bold word.", sans, 24), DirectionAuto,
