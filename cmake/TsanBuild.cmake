@@ -80,7 +80,7 @@ pm_add_test(test_progress_threads
 # The text engine: the preview and the export lay out text at the same time on the one font list
 # and the shared FreeType library.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(PM_TEXT_FONTS REQUIRED IMPORTED_TARGET GLOBAL freetype2 harfbuzz fontconfig)
+pkg_check_modules(PM_TEXT_FONTS REQUIRED IMPORTED_TARGET GLOBAL freetype2 harfbuzz fontconfig fribidi)
 pm_add_library(pm_text_threads FOLDER "${PROJECT_SOURCE_DIR}/text" DEPS pm_utils PkgConfig::PM_TEXT_FONTS)
 include("${PROJECT_SOURCE_DIR}/tests/text/TextFonts.cmake")
 pm_add_test(test_text_threads

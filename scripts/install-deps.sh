@@ -30,8 +30,13 @@ packages=(
   # text and colour
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libuchardet-dev libopencolorio-dev librlottie-dev
   fonts-dejavu-core fonts-noto-cjk
+  # text: the Unicode bidirectional algorithm (embedding levels of mixed-direction paragraphs)
+  libfribidi-dev
   # tests: faces of the text engine (extra DejaVu styles, a colour face, a bitmap-only face)
   fonts-dejavu-extra fonts-noto-color-emoji fonts-terminus-otb
+  # tests: the references of text shaping and layout (HarfBuzz's hb-shape, libraqm under PIL) and a
+  # Devanagari face with half forms (Lohit Devanagari)
+  libharfbuzz-bin libraqm0 fonts-lohit-deva
   # tests: the whole program under Xvfb (its windows by PID, screenshots)
   xvfb xdotool imagemagick
   # Vulkan

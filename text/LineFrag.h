@@ -4,6 +4,7 @@
 // glyph fragments, the sideways stand-in of vertical layouts, and the two holders that mark a
 // line break or a run without visible outlines.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,8 @@ public:
 
     bool startsLine;
     int direction;
+    // The run's bidirectional embedding level, by which the horizontal layouts order fragments.
+    uint8_t level = 0;
     std::vector<std::unique_ptr<GlyphItem>> glyphs;
     float ascent = 0, descent = 0, width = 0, height = 0;
     float originX = 0, originY = 0;

@@ -1,7 +1,9 @@
 #pragma once
-// A run after shaping: its glyphs with outlines loaded, the font and the direction code it was
-// shaped with. A break run has no glyphs and both flags set.
+// A run after shaping: its glyphs with outlines loaded (in visual order), the font, the direction
+// code it was shaped with and its bidirectional embedding level. A break run has no glyphs and both
+// flags set.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,7 @@ public:
     std::vector<std::unique_ptr<GlyphItem>> glyphs;
     ICharFont* font = nullptr;
     int direction = 0;
+    uint8_t level = 0;
     bool startsLine = false;
     bool isBreak = false;
 };

@@ -49,7 +49,7 @@ std::unique_ptr<TextLayoutBase> LayOutShapedRuns(ShapedRuns& runs, int direction
 
 std::unique_ptr<TextLayoutBase> CreateTextLayout(const StyledText& text, int direction, int alignment,
                                                  int charSpacing, int lineSpacing) {
-    const std::vector<TextRun> runs = ItemizeText(text, FontListFallback());
+    const std::vector<TextRun> runs = ItemizeText(text, FontListFallback(), direction);
     ShapedRuns shaped;
     {
         std::unique_ptr<TextShaper> shaper = CreateTextShaper(runs, direction);

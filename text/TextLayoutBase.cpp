@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "text/TextDirection.h"
 
@@ -25,6 +26,7 @@ std::unique_ptr<LineFrag> MakeFragment(ShapedRun& run) {
     } else {
         fragment = std::make_unique<LineFrag_L2R>(run.startsLine, run.direction);
     }
+    fragment->level = run.level;
     fragment->glyphs = std::move(run.glyphs);
     return fragment;
 }
@@ -58,6 +60,35 @@ void TextLayoutBase::BuildLines(ShapedRuns& runs) {
             line->fragments = std::move(group);
         }
         lines.push_back(std::move(line));
+    }
+}
+
+void TextLayoutBase::ReorderByLevels(uint8_t lowest) {
+    for (auto& line : lines) {
+        auto& fragments = line->fragments;
+        uint8_t highest = 0;
+        uint8_t lowestOdd = 0xFF;
+        for (const auto& fragment : fragments) {
+            const uint8_t level = std::max(fragment->level, lowest);
+            highest = std::max(highest, level);
+            if (level % 2) lowestOdd = std::min(lowestOdd, level);
+        }
+        // Rule L2: from the highest level down to the lowest odd one, reverse every stretch of
+        // fragments at that level or above.
+        for (int level = highest; level >= lowestOdd && level > 0; --level) {
+            size_t i = 0;
+            while (i < fragments.size()) {
+                if (std::max(fragments[i]->level, lowest) < level) {
+                    ++i;
+                    continue;
+                }
+                size_t end = i;
+                while (end < fragments.size() && std::max(fragments[end]->level, lowest) >= level) ++end;
+                std::reverse(fragments.begin() + static_cast<std::ptrdiff_t>(i),
+                             fragments.begin() + static_cast<std::ptrdiff_t>(end));
+                i = end;
+            }
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // glyphs in line, fragment and glyph order without owning them. Alignment and spacing changes
 // re-arrange the existing layout; anything else needs a new one.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
 
 protected:
     virtual void ReorderFragments() {}
+    // Visual order of every line's fragments by their embedding levels (rule L2 of the
+    // bidirectional algorithm), each level taken as at least `lowest` (the paragraph's level).
+    void ReorderByLevels(uint8_t lowest);
     // Breaks the runs into fragments and lines (empty lines for lone holders).
     void BuildLines(ShapedRuns& runs);
     // The per-line sums: glyph count, extents along and across, ascent/descent, underline.

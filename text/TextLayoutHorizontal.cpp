@@ -85,8 +85,13 @@ void TextLayoutHorizontal::Arrange() {
     }
 }
 
+void TextLayoutHorizontal::ReorderFragments() {
+    ReorderByLevels(0);
+}
+
 void TextLayoutR2L::ReorderFragments() {
-    for (auto& line : lines) std::reverse(line->fragments.begin(), line->fragments.end());
+    // A right-to-left paragraph: a line of one level reads backwards as a whole.
+    ReorderByLevels(1);
 }
 
 }  // namespace brevanti

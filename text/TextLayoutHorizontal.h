@@ -1,7 +1,8 @@
 #pragma once
-// Horizontal layouts: lines stacked top down, aligned and spaced along x. The three directions
-// differ only in fragment order: left-to-right and the automatic choice keep the logical order,
-// right-to-left reverses the fragments of every line.
+// Horizontal layouts: lines stacked top down, aligned and spaced along x. Fragments take their
+// visual order from their bidirectional embedding levels; the three classes differ only in the
+// paragraph level they assume: right-to-left takes every level as at least 1, so a line of
+// right-to-left runs reverses as a whole.
 
 #include "text/TextLayoutBase.h"
 
@@ -12,6 +13,9 @@ public:
     using TextLayoutBase::TextLayoutBase;
     void Layout(ShapedRuns& runs) override;
     void Arrange() override;
+
+protected:
+    void ReorderFragments() override;
 };
 
 class TextLayoutL2R : public TextLayoutHorizontal {
@@ -27,7 +31,7 @@ protected:
     void ReorderFragments() override;
 };
 
-// Mixed directions: runs stay in logical order (no bidirectional reordering).
+// Mixed directions: runs in the visual order of their levels.
 class TextLayoutDefault : public TextLayoutHorizontal {
 public:
     using TextLayoutHorizontal::TextLayoutHorizontal;

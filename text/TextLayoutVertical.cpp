@@ -111,6 +111,11 @@ void TextLayoutVertical::Arrange() {
     }
 }
 
+void TextLayoutT2B::ReorderFragments() {
+    // Upright columns are itemized without levels, so this only orders sideways runs.
+    ReorderByLevels(0);
+}
+
 void TextLayoutB2T::ReorderFragments() {
     for (auto& line : lines) std::reverse(line->fragments.begin(), line->fragments.end());
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Vertical layouts: columns placed right to left (the first line rightmost), aligned and spaced
-// along y. Top-to-bottom with sideways runs turns horizontally shaped runs a quarter turn;
+// along y. Top-to-bottom with sideways runs turns horizontally shaped runs a quarter turn and reads
+// them in the visual order of their embedding levels, as the line would read turned back;
 // bottom-to-top reverses the fragments of every column.
 
 #include "text/TextLayoutBase.h"
@@ -21,6 +22,9 @@ class TextLayoutT2B : public TextLayoutVertical {
 public:
     using TextLayoutVertical::TextLayoutVertical;
     bool SidewaysRuns() const override { return true; }
+
+protected:
+    void ReorderFragments() override;
 };
 
 class TextLayoutB2T : public TextLayoutVertical {

@@ -12,25 +12,6 @@
 
 namespace brevanti {
 
-namespace {
-
-int CodeOfDirection(hb_direction_t direction) {
-    switch (direction) {
-        case HB_DIRECTION_LTR:
-            return DirectionL2R;
-        case HB_DIRECTION_RTL:
-            return DirectionR2L;
-        case HB_DIRECTION_TTB:
-            return DirectionT2B;
-        case HB_DIRECTION_BTT:
-            return DirectionB2T;
-        default:
-            return DirectionAuto;
-    }
-}
-
-}  // namespace
-
 TextShaper::TextShaper(const std::vector<TextRun>& runs, int direction) : direction(direction) {
     FreeTypeLibrary& library = FreeTypeLibrary::Shared();
     for (const TextRun& run : runs) {
@@ -93,23 +74,23 @@ std::unique_ptr<ShapedRun> TextShaper::ShapeRun(const TextRun& run) {
     hb_buffer_add_utf32(buffer, codes.data(), static_cast<int>(codes.size()), 0,
                         static_cast<int>(codes.size()));
     hb_buffer_guess_segment_properties(buffer);
+    // Joiners are shaped (they decide the forms around them) but leave no glyph behind.
+    hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
     int code = direction;
     switch (direction) {
-        case DirectionL2R:
-            hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-            break;
-        case DirectionR2L:
-            hb_buffer_set_direction(buffer, HB_DIRECTION_RTL);
-            break;
         case DirectionT2B:
             hb_buffer_set_direction(buffer, HB_DIRECTION_TTB);
             break;
         case DirectionB2T:
             hb_buffer_set_direction(buffer, HB_DIRECTION_BTT);
             break;
-        default:
-            code = CodeOfDirection(hb_buffer_get_direction(buffer));
+        default: {
+            // Horizontal runs, sideways ones included, read the way their embedding level says.
+            const bool rightToLeft = run.level % 2 != 0;
+            hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+            code = rightToLeft ? DirectionR2L : DirectionL2R;
             break;
+        }
     }
     hb_shape(font, buffer, nullptr, 0);
 
@@ -140,6 +121,7 @@ std::unique_ptr<ShapedRun> TextShaper::ShapeRun(const TextRun& run) {
     shaped->font = run.font;
     shaped->startsLine = run.startsLine;
     shaped->direction = code;
+    shaped->level = run.level;
 
     if (shaped->glyphs.size() == 1 && shaped->glyphs.front()->code == 32) {
         GlyphItem& space = *shaped->glyphs.front();

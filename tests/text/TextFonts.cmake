@@ -11,5 +11,6 @@ function(pm_text_font_definitions target)
     PM_FONT_NOTO_CJK="/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
     PM_FONT_NOTO_EMOJI="/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"
     PM_FONT_TERMINUS="/usr/share/fonts/opentype/terminus/terminus-normal.otb"
+    PM_FONT_LOHIT_DEVANAGARI="/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf"
     PM_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/tests/output")
 endfunction()

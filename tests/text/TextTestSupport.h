@@ -26,6 +26,7 @@ inline const FontFile kDejaVuSerif{PM_FONT_DEJAVU_SERIF, "fonts-dejavu-core"};
 inline const FontFile kNotoCjk{PM_FONT_NOTO_CJK, "fonts-noto-cjk"};
 inline const FontFile kNotoEmoji{PM_FONT_NOTO_EMOJI, "fonts-noto-color-emoji"};
 inline const FontFile kTerminus{PM_FONT_TERMINUS, "fonts-terminus-otb"};
+inline const FontFile kLohitDevanagari{PM_FONT_LOHIT_DEVANAGARI, "fonts-lohit-deva"};
 
 // A fresh temporary folder, removed with the object.
 class TempFolder {

@@ -30,11 +30,12 @@ std::unique_ptr<GlyphItem> Glyph(float w, uint32_t code = 'a', int size = 100, b
 }
 
 std::unique_ptr<ShapedRun> MakeRun(std::vector<std::unique_ptr<GlyphItem>> glyphs, bool startsLine = false,
-                                   int direction = DirectionL2R) {
+                                   int direction = DirectionL2R, uint8_t level = 0) {
     auto run = std::make_unique<ShapedRun>();
     run->glyphs = std::move(glyphs);
     run->startsLine = startsLine;
     run->direction = direction;
+    run->level = level;
     return run;
 }
 
@@ -300,4 +301,41 @@ TEST(TextLayout, VerticalColumnsRunRightToLeft) {
     EXPECT_FLOAT_EQ(boxes[1].rect.x, 0);
     EXPECT_FLOAT_EQ(boxes[0].rect.x, boxes[1].rect.w + 8);
     EXPECT_FLOAT_EQ(layout->Size().x, boxes[0].rect.w + boxes[1].rect.w + 8);
+}
+
+// Rule L2 of the bidirectional algorithm over hand-made runs: from the highest level down to the
+// lowest odd one, every stretch of runs at that level or above is reversed. Each run is one glyph
+// whose code names it; a right-to-left layout takes every level as at least 1.
+TEST(TextLayout, FragmentsTakeTheVisualOrderOfTheirLevels) {
+    struct Case {
+        int direction;
+        std::vector<uint8_t> levels;
+        std::u32string visual;
+    } cases[] = {
+        {DirectionL2R, {0, 0, 0}, U"abc"},
+        {DirectionL2R, {0, 1, 1, 0}, U"acbd"},
+        {DirectionL2R, {1, 1, 2, 2, 1}, U"ecdba"},
+        {DirectionL2R, {0, 2, 2, 0}, U"abcd"},
+        {DirectionL2R, {0, 1, 2, 1, 0, 3}, U"adcbef"},
+        {DirectionR2L, {0, 0, 0}, U"cba"},
+        {DirectionR2L, {1, 2, 2}, U"bca"},
+        {DirectionAuto, {2, 1}, U"ba"},
+    };
+    for (const Case& c : cases) {
+        ShapedRuns runs;
+        for (size_t i = 0; i < c.levels.size(); ++i) {
+            const int direction = c.levels[i] % 2 ? DirectionR2L : DirectionL2R;
+            runs.push_back(
+                MakeRun(Glyphs(Glyph(10, U'a' + static_cast<uint32_t>(i))), false, direction, c.levels[i]));
+        }
+        const auto layout = LayOutShapedRuns(runs, c.direction, AlignStart, 0, 0);
+        std::u32string visual;
+        float previous = -1;
+        for (const GlyphItem* glyph : layout->Glyphs()) {
+            visual.push_back(static_cast<char32_t>(glyph->code));
+            EXPECT_GT(Left(*glyph), previous);
+            previous = Left(*glyph);
+        }
+        EXPECT_EQ(Utf32ToUtf8(visual), Utf32ToUtf8(c.visual)) << "direction " << c.direction;
+    }
 }

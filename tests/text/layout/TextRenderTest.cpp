@@ -2,10 +2,9 @@
 
 #include <QColor>
 #include <QImage>
-#include <QPainter>
-#include <QPainterPath>
 #include <filesystem>
 
+#include "tests/text/layout/GlyphPainting.h"
 #include "tests/text/layout/LayoutTestSupport.h"
 #include "text/FreeTypeLibrary.h"
 #include "text/TextDirection.h"
@@ -13,48 +12,6 @@
 
 using namespace brevanti;
 using namespace texttest;
-
-namespace {
-
-// The glyph's outline as a path in its box space (origin at the box's top-left, y down).
-QPainterPath GlyphPath(const GlyphItem& glyph) {
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    for (const auto& command : glyph.commands) {
-        const auto* c = dynamic_cast<const CmdWithPoints*>(command.get());
-        if (!c) continue;
-        const auto& p = c->points;
-        switch (command->type) {
-            case Command::MoveTo:
-                path.closeSubpath();
-                path.moveTo(p[0].x, p[0].y);
-                break;
-            case Command::LineTo:
-                path.lineTo(p[0].x, p[0].y);
-                break;
-            case Command::ConicTo:
-                path.quadTo(p[0].x, p[0].y, p[1].x, p[1].y);
-                break;
-            case Command::CubicTo:
-                path.cubicTo(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
-                break;
-        }
-    }
-    path.closeSubpath();
-    return path;
-}
-
-void DrawLayout(QPainter& painter, const TextLayoutBase& layout, QPointF at) {
-    for (const GlyphItem* glyph : layout.Glyphs()) {
-        painter.save();
-        painter.translate(at.x() + glyph->position.x + glyph->box.x,
-                          at.y() + glyph->position.y + glyph->box.y);
-        painter.fillPath(GlyphPath(*glyph), Qt::black);
-        painter.restore();
-    }
-}
-
-}  // namespace
 
 // Outlines filled at their boxes cover what FreeType itself renders for each glyph.
 TEST(TextRender, OutlinesCoverFreeTypeRendering) {
@@ -121,6 +78,10 @@ TEST(TextRender, WritesSamplePicture) {
         {Styled(U"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645", sans, 40),
          DirectionAuto, AlignStart},
         {Styled(U"Hello \u05E9\u05DC\u05D5\u05DD \U0001F600", sans, 40), DirectionAuto, AlignStart},
+        {Styled(U"\u0633\u0639\u0631 123 \u2014 \u05DE\u05D7\u05D9\u05E8 45", sans, 40), DirectionAuto,
+         AlignStart},
+        {Styled(U"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 abc (12)", sans, 40), DirectionAuto,
+         AlignStart},
         {Styled(U"\u6F22\u5B57\u3068\n\u304B\u306A", cjk, 36), DirectionT2B, AlignStart},
         {Styled(U"Sideways\nruns", sans, 30), DirectionT2BSideways, AlignStart},
         {Styled(U"A paragraph of text,\ncentred line by line,\nwith a bold word.", sans, 24), DirectionAuto,

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tests/text/layout/LayoutTestSupport.h"
+#include "tests/text/layout/ReferenceTools.h"
 #include "text/CharFontFT.h"
 #include "text/FreeTypeLibrary.h"
 #include "text/FreeTypeLoader.h"
@@ -62,6 +63,27 @@ Reference ShapeWithHarfBuzz(const ICharFont& font, const std::u32string& codes, 
     return reference;
 }
 
+// hb-shape, HarfBuzz's own program, on the font file: glyph ids in visual order, with default
+// ignorables (the joiners) shaped and then removed.
+std::vector<uint32_t> HbShapeIds(const std::string& fontPath, const std::u32string& text) {
+    TempFolder folder;
+    const ToolResult result =
+        RunTool({PM_HB_SHAPE, "--remove-default-ignorables", "--no-glyph-names", "--no-positions",
+                 "--no-clusters", "--text-file=" + WriteTextFile(folder, text, "text.txt"), fontPath});
+    EXPECT_EQ(result.exitCode, 0) << "hb-shape failed (libharfbuzz-bin): " << result.output;
+    std::vector<uint32_t> ids;
+    std::string number;
+    for (char c : result.output) {
+        if (c >= '0' && c <= '9') {
+            number += c;
+        } else if (!number.empty()) {
+            ids.push_back(static_cast<uint32_t>(std::stoul(number)));
+            number.clear();
+        }
+    }
+    return ids;
+}
+
 std::u32string RunCodes(const TextRun& run) {
     std::u32string codes;
     for (const RunChar& c : run.chars) codes.push_back(static_cast<char32_t>(c.styled.code));
@@ -102,13 +124,66 @@ TEST(TextItemize, LineBreaksMakeBreakRunsAndStartLines) {
 
 TEST(TextItemize, InvisibleCharactersAreDroppedButCounted) {
     ICharFont* sans = LayoutFont("DejaVuSans.ttf");
-    const auto runs = ItemizeText(Styled(U"a\u200Db\u00ADc\uFE0F\uFEFFd", sans), FontListFallback());
+    const auto runs = ItemizeText(Styled(U"a\u2060b\u00ADc\uFE0F\uFEFFd", sans), FontListFallback());
     ASSERT_EQ(runs.size(), 1u);
     ASSERT_EQ(RunCodes(runs[0]), U"abcd");
     const std::vector<int> indexes = {runs[0].chars[0].textIndex, runs[0].chars[1].textIndex,
                                       runs[0].chars[2].textIndex, runs[0].chars[3].textIndex};
     EXPECT_EQ(indexes, (std::vector<int>{0, 2, 4, 7}));
     EXPECT_TRUE(ItemizeText(Styled(U"\u200B\uFEFF", sans), FontListFallback()).empty());
+}
+
+TEST(TextItemize, RunsTakeTheirEmbeddingLevels) {
+    ICharFont* sans = LayoutFont("DejaVuSans.ttf");
+    // Each run as its text and level.
+    struct Case {
+        std::u32string text;
+        int direction;
+        std::vector<std::pair<std::string, int>> runs;
+    } cases[] = {
+        // A right-to-left paragraph: the number is a left-to-right run inside it.
+        {U"\u0633\u0639\u0631 123", DirectionAuto, {{"\u0633\u0639\u0631 ", 1}, {"123", 2}}},
+        // A left-to-right paragraph: the space after the Hebrew word goes with it, the number above it.
+        {U"abc \u05E9\u05DC\u05D5\u05DD 12",
+         DirectionAuto,
+         {{"abc ", 0}, {"\u05E9\u05DC\u05D5\u05DD ", 1}, {"12", 2}}},
+        // The fixed directions set the base level; upright vertical text has none.
+        {U"abc", DirectionR2L, {{"abc", 2}}},
+        {U"\u05E9\u05DC", DirectionL2R, {{"\u05E9\u05DC", 1}}},
+        {U"\u05E9\u05DC 12", DirectionT2B, {{"\u05E9\u05DC 12", 0}}},
+        // Every line is a paragraph; explicit embeddings count although they are dropped.
+        {U"\u05E9\n1", DirectionAuto, {{"\u05E9", 1}, {"1", 0}}},
+        {U"\u202Babc\u202C", DirectionAuto, {{"abc", 2}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, int>> got;
+        for (const TextRun& run : ItemizeText(Styled(c.text, sans), FontListFallback(), c.direction))
+            got.emplace_back(Utf32ToUtf8(RunCodes(run)), run.level);
+        EXPECT_EQ(got, c.runs) << Utf32ToUtf8(c.text) << " direction " << c.direction;
+    }
+}
+
+TEST(TextItemize, JoinersStayInTheRunOfTheirNeighbours) {
+    ICharFont* sans = LayoutFont("DejaVuSans.ttf");
+    ICharFont* cjk = LayoutFont("NotoSansCJK-Regular.ttc");
+    // Inside a word, after a line break (with the character after it) and in a font without them.
+    struct Case {
+        std::u32string text;
+        ICharFont* font;
+        std::vector<std::u32string> runs;
+    } cases[] = {
+        {U"\u0645\u06CC\u200C\u062E", sans, {U"\u0645\u06CC\u200C\u062E"}},
+        {U"a\n\u200D\u0644", sans, {U"a", U"\u200D\u0644"}},
+        {U"\u6F22\u200D\u5B57", cjk, {U"\u6F22\u200D\u5B57"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u32string> got;
+        for (const TextRun& run : ItemizeText(Styled(c.text, c.font), FontListFallback())) {
+            got.push_back(RunCodes(run));
+            EXPECT_EQ(run.font, c.font) << Utf32ToUtf8(c.text);
+        }
+        EXPECT_EQ(got, c.runs) << Utf32ToUtf8(c.text);
+    }
 }
 
 TEST(TextItemize, ScriptsAndFallbackFontsCutRuns) {
@@ -336,4 +411,50 @@ TEST(TextShaping, UprightVerticalTextStepsDownByHarfBuzzVerticalAdvances) {
         EXPECT_NEAR(step, -reference.positions[i - 1].y_advance / 64.0, 1.0) << i;
         EXPECT_GT(-reference.positions[i - 1].y_advance, 0);
     }
+}
+
+TEST(TextShaping, JoinersShapeAsHbShapeDoes) {
+    TempFolder folder;
+    folder.Add(kLohitDevanagari);
+    FontList devanagari;
+    devanagari.Scan("en", {folder.path}, [](const ICharFont*) {});
+    ASSERT_EQ(devanagari.Fonts().size(), 1u);
+    ICharFont* lohit = devanagari.Fonts()[0].get();
+    ICharFont* sans = LayoutFont("DejaVuSans.ttf");
+    const struct Case {
+        std::u32string text;
+        ICharFont* font;
+    } cases[] = {
+        // Persian: the non-joiner keeps the letters before it apart from those after it.
+        {U"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645", sans},
+        // Devanagari: the joiner asks for half KA before SSA, the non-joiner for a visible virama.
+        {U"\u0915\u094D\u200D\u0937", lohit},
+        {U"\u0915\u094D\u200C\u0937", lohit},
+        // Arabic: a joiner after a lone LAM gives its initial form, one before it the final form.
+        {U"\u0644\u200D", sans},
+        {U"\u200D\u0644", sans},
+    };
+    for (const Case& c : cases) {
+        const std::string name = Utf32ToUtf8(c.text);
+        const auto layout = CreateTextLayout(Styled(c.text, c.font, 64), DirectionAuto, AlignStart, 0, 0);
+        std::vector<uint32_t> ours;
+        for (const GlyphItem* glyph : layout->Glyphs()) ours.push_back(glyph->glyphId);
+        const std::vector<uint32_t> reference = HbShapeIds(c.font->path, c.text);
+        EXPECT_EQ(ours, reference) << name;
+        // The joiner matters here: without it HarfBuzz gives other glyphs.
+        std::u32string without;
+        for (char32_t code : c.text) {
+            if (code != 0x200C && code != 0x200D) without.push_back(code);
+        }
+        EXPECT_NE(reference, HbShapeIds(c.font->path, without)) << name;
+    }
+
+    // Joiners draw nothing and keep counting in the text index.
+    const auto latin =
+        CreateTextLayout(Styled(U"a\u200Db\u200Cc", sans, 64), DirectionAuto, AlignStart, 10, 0);
+    ASSERT_EQ(latin->Glyphs().size(), 3u);
+    EXPECT_EQ(latin->Glyphs()[1]->textIndex, 2);
+    EXPECT_EQ(latin->Glyphs()[2]->textIndex, 4);
+    EXPECT_TRUE(
+        CreateTextLayout(Styled(U"\u200D\u200C", sans), DirectionAuto, AlignStart, 0, 0)->Lines().empty());
 }
