@@ -50,24 +50,22 @@ phase configure "${pin[@]}" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Rele
 if [[ $mode == run ]]; then
   phase build "${pin[@]}" cmake --build build --target pm_program --parallel "$jobs"
   # The first start on a fresh data folder: until a window of the program is on the screen.
-  first_window() {
-    local data="$work/data" start=$SECONDS pid
-    PIXELMEND_DATA_DIR="$data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" \
-      build/bin/Pixelmend >"$work/program.log" 2>&1 &
-    pid=$!
-    while ((SECONDS - start < 120)); do
-      if xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; then
-        kill "$pid"; wait "$pid" 2>/dev/null || true
-        return 0
-      fi
-      sleep 0.1
-    done
-    kill "$pid" 2>/dev/null || true
-    return 1
-  }
-  export -f first_window
-  export work
-  phase window "${pin[@]}" xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp -noreset' bash -c first_window
+  cat >"$work/first-window.sh" <<'SCRIPT'
+work=$1
+PIXELMEND_DATA_DIR="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" \
+  build/bin/Pixelmend >"$work/program.log" 2>&1 &
+pid=$!
+for _ in $(seq 1200); do
+  if xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; then
+    kill "$pid"; wait "$pid" 2>/dev/null
+    exit 0
+  fi
+  sleep 0.1
+done
+kill "$pid"
+exit 1
+SCRIPT
+  phase window "${pin[@]}" xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp -noreset' bash "$work/first-window.sh" "$work"
 else
   phase build "${pin[@]}" cmake --build build --parallel "$jobs"
   phase tsan "${pin[@]}" ./scripts/tsan-tests.sh
