@@ -109,6 +109,18 @@ function(pm_add_test name)
   endif()
 endfunction()
 
+# pm_add_test_support(NAME SOURCES files... [DEPS targets...] [DEFINITIONS defs...])
+# Support code that several test programs share, compiled once with the test programs' settings and
+# their precompiled header, as an object library; a test program names it in its DEPS.
+function(pm_add_test_support name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;DEFINITIONS" ${ARGN})
+  add_library(${name} OBJECT ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} GTest::gtest GTest::gmock PRIVATE pm_warnings)
+  target_compile_definitions(${name} PRIVATE ${A_DEFINITIONS})
+  _pm_test_settings(${name} ON)
+  _pm_use_test_pch(${name})
+endfunction()
+
 # pm_add_plugin(NAME EXPORTS symbols... [FOLDER dir] [SOURCES files...] [DEPS targets...])
 # A plug-in shared library lib<NAME>.so in the program's folder. Only the EXPORTS symbols are
 # visible; it finds the libraries beside it (libonnxruntime.so) through a $ORIGIN run path.

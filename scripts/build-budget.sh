@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
-# Measures what CI pays on a new two-core machine: a clean clone of the committed tree, an empty
-# compiler cache, then configure, build, the ThreadSanitizer and AddressSanitizer runs and the tests,
-# each pinned to two cores. Prints each phase's time, the total, the build's time by kind of step
-# (compile, link, ...) and its ten slowest translation units and links.
+# Measures what a newcomer and CI pay on a new machine: a clean clone of the committed tree and an
+# empty compiler cache, everything pinned to the given cores.
+#   scripts/build-budget.sh [CORES]       what ./test.sh does: configure, build, the ThreadSanitizer
+#                                         and AddressSanitizer runs and the tests; CORES defaults to
+#                                         "0,1" (CI's two cores)
+#   scripts/build-budget.sh run [CORES]   what ./run.sh does: configure and build the program and what
+#                                         it loads, then start it and wait for its first window;
+#                                         CORES defaults to every core
+# Prints each phase's time, the total, the build's time by kind of step (compile, link, ...) and its
+# ten slowest translation units and links.
 # Debian packages already installed are not fetched again, so "packages" counts only the ONNX Runtime
-# layout of the clone; on a new machine CI also pays the apt installs.
-#   scripts/build-budget.sh [CORES]      CORES defaults to "0,1"
+# layout of the clone; on a new machine the apt installs come on top.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cores=${1:-0,1}
-jobs=$(tr ',' '\n' <<<"$cores" | wc -l)
+mode=test
+if [[ ${1:-} == run ]]; then
+  mode=run
+  shift
+fi
+if [[ $mode == run ]]; then
+  cores=${1:-0-$(($(nproc) - 1))}
+else
+  cores=${1:-0,1}
+fi
+jobs=$(taskset -c "$cores" nproc)
 
 work=$(mktemp -d /tmp/pm-budget.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -30,13 +44,34 @@ phase() {
 }
 
 total=0
-echo "cold run on cores $cores (-j$jobs), tree: $(git ls-files | wc -l) files, $(git ls-files '*.cpp' '*.h' | xargs cat | wc -l) lines of C++"
+echo "cold $mode run on cores $cores (-j$jobs), tree: $(git ls-files | wc -l) files, $(git ls-files '*.cpp' '*.h' | xargs cat | wc -l) lines of C++"
 phase packages "${pin[@]}" ./scripts/install-deps.sh
 phase configure "${pin[@]}" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-phase build "${pin[@]}" cmake --build build --parallel "$jobs"
-phase tsan "${pin[@]}" ./scripts/tsan-tests.sh
-phase asan "${pin[@]}" ./scripts/asan-tests.sh
-phase tests "${pin[@]}" bash -c "cd build && xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp -noreset' ctest --timeout 900 --parallel $jobs"
+if [[ $mode == run ]]; then
+  phase build "${pin[@]}" cmake --build build --target pm_program --parallel "$jobs"
+  # The first start on a fresh data folder: until a window of the program is on the screen.
+  cat >"$work/first-window.sh" <<'SCRIPT'
+work=$1
+PIXELMEND_DATA_DIR="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" \
+  build/bin/Pixelmend >"$work/program.log" 2>&1 &
+pid=$!
+for _ in $(seq 1200); do
+  if xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; then
+    kill "$pid"; wait "$pid" 2>/dev/null
+    exit 0
+  fi
+  sleep 0.1
+done
+kill "$pid"
+exit 1
+SCRIPT
+  phase window "${pin[@]}" xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp -noreset' bash "$work/first-window.sh" "$work"
+else
+  phase build "${pin[@]}" cmake --build build --parallel "$jobs"
+  phase tsan "${pin[@]}" ./scripts/tsan-tests.sh
+  phase asan "${pin[@]}" ./scripts/asan-tests.sh
+  phase tests "${pin[@]}" bash -c "cd build && xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp -noreset' ctest --timeout 900 --parallel $jobs"
+fi
 printf '%-10s %4d min %02d s\n' total $((total / 60)) $((total % 60))
 
 # .ninja_log: start ms, end ms, mtime, output, hash. A step with several outputs is listed once
