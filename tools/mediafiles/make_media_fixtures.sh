@@ -28,6 +28,12 @@ ff -f lavfi -i "$audio:duration=2" -c:a aac clip2s.aac
 ff -i h264_aac.mp4 -c copy -movflags +faststart faststart.mp4
 head -c 20000 faststart.mp4 > truncated.mp4
 
+# Two video tracks: a small MPEG-4 track first (a key frame every 6 frames), then the H.264 track
+# that FFmpeg takes as the best stream (the default one; a key frame every 10 frames).
+ff -f lavfi -i "testsrc2=size=160x120:rate=25:duration=1" -f lavfi -i "testsrc=size=320x240:rate=25:duration=1" \
+   -map 0 -map 1 -c:v:0 mpeg4 -q:v:0 31 -g:v:0 6 -c:v:1 libx264 -pix_fmt yuv420p -g:v:1 10 \
+   -disposition:v:0 0 -disposition:v:1 default two_video.mp4
+
 # Other codecs in MP4 (video only).
 ff -f lavfi -i "$video:duration=1" -c:v libx265 -tag:v hvc1 -pix_fmt yuv420p -x265-params log-level=error hevc.mp4
 ff -f lavfi -i "$video:duration=1" -c:v mpeg4 mpeg4.mp4
