@@ -15,6 +15,7 @@ extern "C" {
 #include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
 #include "Decoder/FFmpegDecoder/FormatContextOpener.h"
 #include "Decoder/FFmpegDecoder/KeytimeReaderMgr.h"
+#include "Decoder/FFmpegDecoder/MP4Demuxer.h"
 #include "Decoder/FFmpegDecoder/NaluAnalysis.h"
 #include "platform/isobmff/IsoMediaFile.h"
 
@@ -64,13 +65,16 @@ void KeytimeReader::StartTask(const std::shared_ptr<Resource>& resource, int32_t
     Start("KeytimeReader");
 }
 
-bool KeytimeReader::ReadSampleTable(const std::string& path, KeytimeSet& times) {
-    auto file = IsoMediaFile::Open(path);
+bool KeytimeReader::ReadSampleTable(const std::string& path, int32_t streamIndex, int64_t firstPacket,
+                                    int64_t startPacket, KeytimeSet& times) {
+    auto file = IsoMediaFile::Open(path, streamIndex >= 0 ? streamIndex : IsoMediaFile::kFirstVideoTrack);
     if (!file) return false;
     const IsoMediaFile::VideoTrack* track = file->GetVideoTrack();
     if (!track) return false;
+    // The same shift the decoded frames get, so that key times and frame times agree.
+    const int64_t shift = MP4Demuxer::PtsOffset(*track, firstPacket) - startPacket;
     for (const IsoMediaFile::Sample& sample : track->samples) {
-        if (sample.sync) times.insert(sample.decodeTime + sample.compositionOffset);
+        if (sample.sync) times.insert(sample.decodeTime + sample.compositionOffset + shift);
     }
     return true;
 }
@@ -115,12 +119,15 @@ void KeytimeReader::ReadPackets(const std::string& path, int32_t streamIndex, in
 void KeytimeReader::Run() {
     KeytimeSet times;
     const std::string extension = LowerExtension(path);
-    const bool table = (extension == "mp4" || extension == "mov") && ReadSampleTable(path, times);
+    // Unset packet positions count as 0, as they do for the demuxers.
+    const int64_t start = stream && stream->startPacket ? *stream->startPacket : 0;
+    const int64_t first = stream && stream->firstPacket ? *stream->firstPacket : 0;
+    const int32_t index = stream ? stream->index : -1;
+    const bool table =
+        (extension == "mp4" || extension == "mov") && ReadSampleTable(path, index, first, start, times);
     if (!table) {
         times.clear();
-        // An unset start counts as 0.
-        const int64_t start = stream && stream->startPacket ? *stream->startPacket : 0;
-        ReadPackets(path, stream ? stream->index : -1, start, times, this);
+        ReadPackets(path, index, start, times, this);
     }
     if (stream) stream->SetKeytimes(times);
     stream.reset();

@@ -28,8 +28,12 @@ public:
     void StartTask(const std::shared_ptr<Resource>& resource, int32_t streamIndex, int64_t startPacket);
     void SetPaused(bool pause);
 
-    // The readings on their own, for tests: false when the file cannot be read that way.
-    static bool ReadSampleTable(const std::string& path, KeytimeSet& times);
+    // The readings on their own, for tests: false when the file cannot be read that way. The sample
+    // table's times are those of the stream's packets, as FFmpeg and the MP4 demuxer give them
+    // (the first sample at `firstPacket`), less startPacket; the track is the stream's (a negative
+    // index: the first video track).
+    static bool ReadSampleTable(const std::string& path, int32_t streamIndex, int64_t firstPacket,
+                                int64_t startPacket, KeytimeSet& times);
     // Times in the stream's time base, less startPacket; `paused` (may be null) throttles reads.
     static void ReadPackets(const std::string& path, int32_t streamIndex, int64_t startPacket, KeytimeSet& times,
                             KeytimeReader* throttle = nullptr);

@@ -29,6 +29,10 @@ int64_t SampleAtMilliseconds(const IsoMediaFile& file, const IsoMediaFile::Video
 
 }  // namespace
 
+int64_t MP4Demuxer::PtsOffset(const IsoMediaFile::VideoTrack& track, int64_t firstPacket) {
+    return track.samples.empty() ? 0 : firstPacket - CompositionTime(track.samples[0]);
+}
+
 MP4Demuxer::~MP4Demuxer() {
     Shutdown();
 }
@@ -45,9 +49,7 @@ bool MP4Demuxer::setFileInfo(const std::shared_ptr<FFmpegDecoderSettings>& newSe
     if (track->samples.empty()) return false;
     const int64_t first = handle->GetFirstPacket();
     const int64_t start = handle->GetStartPacket();
-    ptsOffset = 0;
-    const int64_t firstComposition = CompositionTime(track->samples[0]);
-    if (firstComposition != first) ptsOffset = first - firstComposition;
+    ptsOffset = PtsOffset(*track, first);
     // Samples shown before the start time are counted back from the sample at 0 ms, reading
     // each sample k in turn, so that seeks land on the sample the time names.
     leadingSamples = 0;

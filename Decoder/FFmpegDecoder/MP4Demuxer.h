@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Decoder/FFmpegDecoder/AVDemuxer.h"
+#include "platform/isobmff/IsoMediaFile.h"
 
 class MP4Demuxer : public AVDemuxer {
 public:
@@ -13,6 +14,11 @@ public:
                      const std::shared_ptr<FileHandle>& handle) override;
     bool seek(const TimeKey& time) override;
     int demux(AVPacket* packet) override;
+
+    // What turns a sample's composition time into the pts FFmpeg gives its packet: the first
+    // sample's packet has the stream's first packet pts (FFmpeg applies the start delay of the
+    // track's edit list; the sample table does not carry it).
+    static int64_t PtsOffset(const IsoMediaFile::VideoTrack& track, int64_t firstPacket);
 
 private:
     std::atomic<uint32_t> sampleIndex{0};

@@ -21,6 +21,21 @@ void PutUnit(std::vector<uint8_t>& out, const std::vector<uint8_t>& unit) {
     out.insert(out.end(), unit.begin(), unit.end());
 }
 
+// Whether the track's sample description is of the codec FFmpeg found for the stream.
+bool SameCodec(IsoMediaFile::CodecKind kind, int codecId) {
+    switch (kind) {
+        case IsoMediaFile::CodecKind::Avc:
+            return codecId == AV_CODEC_ID_H264;
+        case IsoMediaFile::CodecKind::Hevc:
+            return codecId == AV_CODEC_ID_HEVC;
+        case IsoMediaFile::CodecKind::Mpeg4Visual:
+            return codecId == AV_CODEC_ID_MPEG4;
+        case IsoMediaFile::CodecKind::Other:
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 MP4FileHandle::MP4FileHandle() = default;
@@ -70,11 +85,17 @@ std::vector<uint8_t> MP4FileHandle::BuildHevcRecord(const IsoMediaFile::HevcConf
 bool MP4FileHandle::Open() {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     if (GetFile()) return true;
-    std::unique_ptr<IsoMediaFile> file = IsoMediaFile::Open(GetPath());
+    // The samples and the codec both come from the handle's stream: FFmpeg numbers its streams of
+    // an MP4 or MOV file in the order of the movie box's tracks.
+    const int32_t streamIndex = GetStreamIndex();
+    std::unique_ptr<IsoMediaFile> file =
+        IsoMediaFile::Open(GetPath(), streamIndex >= 0 ? streamIndex : IsoMediaFile::kFirstVideoTrack);
     if (!file) return false;
     SetNativeHandle(file.release());
     const auto* track = static_cast<const IsoMediaFile::VideoTrack*>(GetNativeStream());
     if (!track) return false;
+    auto stream = std::dynamic_pointer_cast<FFmpegVideoStream>(GetStream());
+    if (stream && !SameCodec(track->kind, stream->CodecID)) return false;
     std::vector<uint8_t> firstSample;
     if (!GetFile()->ReadSample(0, firstSample)) return false;
 
@@ -95,7 +116,7 @@ bool MP4FileHandle::Open() {
     if (!record.empty()) std::memcpy(built->extradata, record.data(), record.size());
     built->extradata_size = static_cast<int>(record.size());
     built->codec_type = AVMEDIA_TYPE_VIDEO;
-    if (auto stream = std::dynamic_pointer_cast<FFmpegVideoStream>(GetStream())) {
+    if (stream) {
         built->codec_id = static_cast<AVCodecID>(stream->CodecID);
         built->codec_tag = stream->CodecTag;
         built->format = stream->PixelFormat;

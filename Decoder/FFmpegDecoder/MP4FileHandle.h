@@ -16,11 +16,12 @@ class MP4FileHandle : public FileHandle {
 public:
     MP4FileHandle();
     ~MP4FileHandle() override;
-    // Parses the file, checks that its first video sample can be read and builds the codec
-    // parameters. A file that parsed stays attached when the later steps fail.
+    // Parses the file for the track of the handle's stream (the first video track without a stream),
+    // checks that the track is of the stream's codec and that its first sample can be read, and builds
+    // the codec parameters. A file that parsed stays attached when the later steps fail.
     bool Open() override;
     void Close() override;
-    // The first video track (const IsoMediaFile::VideoTrack*); null when closed.
+    // The stream's video track (const IsoMediaFile::VideoTrack*); null when closed or not video.
     void* GetNativeStream() override;
     // The inherited copy, plus the other handle's codec parameters when this one has none.
     void CopyFrom(const std::shared_ptr<FileHandle>& other) override;

@@ -338,6 +338,13 @@ void MediaDecoder::RunTask(const std::shared_ptr<Task>& task) {
     // last frame, or did so already.
     bool chainEnded = false;
     const auto runOut = [&] {
+        if (task->reverse && !task->last) {
+            // The request's next, earlier range goes on through this chain (it is started for the
+            // first range only): a marker closes this range's segment, the chain keeps running and
+            // the last range ends it, which marks the end of the request once.
+            processor->Process(MediaFrame::Create());
+            return;
+        }
         stageOpen = false;
         chainEnded = processor->Process(nullptr) != kRetry;
         if (task->reverse) processor->Process(nullptr);

@@ -361,17 +361,18 @@ uint32_t HandlerType(const Cursor& mdia) {
 
 }  // namespace
 
-std::unique_ptr<IsoMediaFile> IsoMediaFile::Open(const std::string& path) {
+std::unique_ptr<IsoMediaFile> IsoMediaFile::Open(const std::string& path, int trackPosition) {
     auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
     if (!*file) return nullptr;
-    return OpenStream(std::move(file));
+    return OpenStream(std::move(file), trackPosition);
 }
 
-std::unique_ptr<IsoMediaFile> IsoMediaFile::OpenBuffer(const std::string& bytes) {
-    return OpenStream(std::make_unique<std::istringstream>(bytes, std::ios::binary));
+std::unique_ptr<IsoMediaFile> IsoMediaFile::OpenBuffer(const std::string& bytes, int trackPosition) {
+    return OpenStream(std::make_unique<std::istringstream>(bytes, std::ios::binary), trackPosition);
 }
 
-std::unique_ptr<IsoMediaFile> IsoMediaFile::OpenStream(std::unique_ptr<std::istream> input) {
+std::unique_ptr<IsoMediaFile> IsoMediaFile::OpenStream(std::unique_ptr<std::istream> input,
+                                                       int trackPosition) {
     std::unique_ptr<IsoMediaFile> media(new IsoMediaFile());
     media->stream = std::move(input);
     std::istream& file = *media->stream;
@@ -379,11 +380,11 @@ std::unique_ptr<IsoMediaFile> IsoMediaFile::OpenStream(std::unique_ptr<std::istr
     const std::streamoff end = file.tellg();
     if (end <= 0) return nullptr;
     media->fileSize = static_cast<uint64_t>(end);
-    if (!media->Parse()) return nullptr;
+    if (!media->Parse(trackPosition)) return nullptr;
     return media;
 }
 
-bool IsoMediaFile::Parse() {
+bool IsoMediaFile::Parse(int trackPosition) {
     std::istream& file = *stream;
     uint64_t position = 0;
     while (position + 8 <= fileSize) {
@@ -413,10 +414,15 @@ bool IsoMediaFile::Parse() {
                 return false;
             }
             Cursor moov{movie.data(), movie.size()};
+            int trakIndex = -1;
             ForEachBox(moov, [&](uint32_t childType, Cursor trak) {
                 if (childType != FourCC("trak")) return true;
+                ++trakIndex;
+                const bool chosen = trackPosition == trakIndex;
+                if (trackPosition != kFirstVideoTrack && !chosen) return true;
                 Cursor mdia = FindBox(trak, FourCC("mdia"));
-                if (!mdia.ok || HandlerType(mdia) != FourCC("vide")) return true;
+                // The chosen track decides even when it is no video track.
+                if (!mdia.ok || HandlerType(mdia) != FourCC("vide")) return !chosen;
                 VideoTrack track;
                 if (Cursor tkhd = FindBox(trak, FourCC("tkhd")); tkhd.ok) {
                     const uint8_t version = tkhd.U8();
@@ -434,7 +440,7 @@ bool IsoMediaFile::Parse() {
                     video = std::move(track);
                     hasVideo = true;
                 }
-                return false;  // the first video track decides
+                return false;  // the chosen (or first) video track decides
             });
             return true;
         }

@@ -1,9 +1,9 @@
 #pragma once
-// A reader of ISO base media files (MP4, MOV) for the first video track: the boxes up to the movie
-// box, the track's time scale, its sample description (AVC, HEVC or MPEG-4 visual configuration)
-// and its sample table as one record per sample. Fragmented files and edit lists are not read.
-// Every size and count taken from the file is checked against the file and its box before use, so
-// a corrupt file is refused rather than trusted.
+// A reader of ISO base media files (MP4, MOV) for one video track (the first, or the track at a
+// given position): the boxes up to the movie box, the track's time scale, its sample description
+// (AVC, HEVC or MPEG-4 visual configuration) and its sample table as one record per sample.
+// Fragmented files and edit lists are not read. Every size and count taken from the file is checked
+// against the file and its box before use, so a corrupt file is refused rather than trusted.
 
 #include <cstdint>
 #include <istream>
@@ -75,12 +75,19 @@ public:
         std::vector<Sample> samples;
     };
 
-    // The file parsed up to its movie box; none when it cannot be read or has no movie box.
-    static std::unique_ptr<IsoMediaFile> Open(const std::string& path);
-    // The same over bytes held in memory (a copy is kept).
-    static std::unique_ptr<IsoMediaFile> OpenBuffer(const std::string& bytes);
+    // Reads the first video track.
+    static constexpr int kFirstVideoTrack = -1;
 
-    // The first track whose handler is 'vide'; none without one or when its tables are unusable.
+    // The file parsed up to its movie box; none when it cannot be read or has no movie box.
+    // `trackPosition` names the track to read by its position among the movie box's tracks (0 for
+    // the first 'trak', the numbering of FFmpeg's streams of the file); that track must be a video
+    // track, else the file has none.
+    static std::unique_ptr<IsoMediaFile> Open(const std::string& path, int trackPosition = kFirstVideoTrack);
+    // The same over bytes held in memory (a copy is kept).
+    static std::unique_ptr<IsoMediaFile> OpenBuffer(const std::string& bytes,
+                                                    int trackPosition = kFirstVideoTrack);
+
+    // The chosen track when its handler is 'vide'; none without one or when its tables are unusable.
     const VideoTrack* GetVideoTrack() const { return hasVideo ? &video : nullptr; }
     // The bytes of a sample of the video track; false for a bad index or a sample past the file.
     bool ReadSample(size_t index, std::vector<uint8_t>& bytes);
@@ -93,8 +100,8 @@ public:
 
 private:
     IsoMediaFile() = default;
-    static std::unique_ptr<IsoMediaFile> OpenStream(std::unique_ptr<std::istream> stream);
-    bool Parse();
+    static std::unique_ptr<IsoMediaFile> OpenStream(std::unique_ptr<std::istream> stream, int trackPosition);
+    bool Parse(int trackPosition);
 
     std::unique_ptr<std::istream> stream;
     uint64_t fileSize = 0;

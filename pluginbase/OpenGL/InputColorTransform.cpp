@@ -60,6 +60,14 @@ Mat3 WhiteAdaptation(const Chromaticities& source, const Chromaticities& destina
     return InputColorTransform::Mat3Multiply(maInverse, InputColorTransform::Mat3Multiply(scale, ma));
 }
 
+// The transfer codes the shader's destination encoder writes (linear light passes as it is).
+bool HasDestinationEncoder(int transfer) {
+    return transfer == InputColorTransform::kTransferBt1886 ||
+           transfer == InputColorTransform::kTransferSrgb ||
+           transfer == InputColorTransform::kTransferLinear ||
+           transfer == InputColorTransform::kTransferGamma22 || transfer == InputColorTransform::kTransferPq;
+}
+
 double Cross(double ax, double ay, double bx, double by, double px, double py) {
     return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
 }
@@ -158,25 +166,34 @@ bool InputColorTransform::PrimaryInsideGamut(double x, double y, const Chromatic
     return !(negative && positive);
 }
 
+int InputColorTransform::MatrixCode(int colorSpace) {
+    switch (colorSpace) {
+        case 5:
+        case 6:
+            return kMatrixBt601;
+        case 9:
+        case 10:
+        case 14:
+            return kMatrixBt2020;
+        default:
+            return kMatrixBt709;
+    }
+}
+
+int InputColorTransform::RangeCode(int colorRange) {
+    return colorRange == 2 ? kRangeFull : kRangeLimited;
+}
+
+bool InputColorTransform::IsHdrTransfer(int transfer) {
+    return transfer >= 16 && transfer <= 18;
+}
+
 void InputColorTransform::MapColorParameter(const ColorParameter* colour, int& range, int& matrix,
                                             int& transfer, int& primaries, float& signalPeak,
                                             float& signalAverage) {
     if (!colour) return;
-    range = colour->colorRange == 2 ? kRangeFull : kRangeLimited;
-
-    switch (colour->colorSpace) {
-        case 5:
-        case 6:
-            matrix = kMatrixBt601;
-            break;
-        case 9:
-        case 10:
-        case 14:
-            matrix = kMatrixBt2020;
-            break;
-        default:
-            matrix = kMatrixBt709;
-    }
+    range = RangeCode(colour->colorRange);
+    matrix = MatrixCode(colour->colorSpace);
 
     switch (colour->colorTransfer) {
         case 2:
@@ -187,7 +204,7 @@ void InputColorTransform::MapColorParameter(const ColorParameter* colour, int& r
             transfer = kTransferGamma22;
             break;
         case 5:
-            transfer = 6;
+            transfer = kTransferGamma28;
             break;
         case 8:
             transfer = kTransferLinear;
@@ -364,7 +381,7 @@ InputColorTransform::Decision InputColorTransform::Decide(ImagePixelFormat forma
                                                           float screenPeak) {
     Decision r;
     const bool halfFloat = format == ImagePixelFormat::RGBA16F;
-    r.inputHdr = halfFloat || (colour && colour->colorTransfer >= 14 && colour->colorTransfer <= 18);
+    r.inputHdr = halfFloat || (colour && IsHdrTransfer(colour->colorTransfer));
     r.outputHdr = outputHdr;
     MapColorParameter(colour, r.range, r.matrix, r.srcTransfer, r.primaries, r.srcPeak, r.srcAverage);
     r.dstTransfer = r.srcTransfer;
@@ -378,6 +395,12 @@ InputColorTransform::Decision InputColorTransform::Decide(ImagePixelFormat forma
     if (!r.inputHdr && !outputHdr) {
         r.sdrWhite = 203.0f;
         r.needTransfer = false;
+        // SDR stays in its own encoding, except one the output encoder has no code for (gamma 2.8):
+        // that is decoded and re-encoded to sRGB, the SDR output's transfer, never left linear.
+        if (!HasDestinationEncoder(r.srcTransfer)) {
+            r.dstTransfer = kTransferSrgb;
+            r.needTransfer = true;
+        }
     } else if (r.inputHdr && !outputHdr) {
         r.sdrWhite = 203.0f;
         r.needTransfer = true;

@@ -31,6 +31,7 @@ public:
     static constexpr int kTransferSrgb = 2;
     static constexpr int kTransferLinear = 3;
     static constexpr int kTransferGamma22 = 5;
+    static constexpr int kTransferGamma28 = 6;
     static constexpr int kTransferPq = 8;
     static constexpr int kTransferHlg = 9;
     static constexpr int kPrimariesBt709 = 3;
@@ -72,6 +73,13 @@ public:
     // description gives none.
     static void MapColorParameter(const ColorParameter* colour, int& range, int& matrix, int& transfer,
                                   int& primaries, float& signalPeak, float& signalAverage);
+    // The shader's matrix code for an FFmpeg colour space code (unspecified and unknown: BT.709), and
+    // its range code for an FFmpeg range code (only "JPEG" is full range).
+    static int MatrixCode(int colorSpace);
+    static int RangeCode(int colorRange);
+    // Whether the input transform takes an FFmpeg transfer code as HDR: 16 (PQ), 17 (SMPTE ST 428) and
+    // 18 (HLG). BT.2020's 10- and 12-bit codes (14, 15) name BT.709's curve and are SDR.
+    static bool IsHdrTransfer(int transfer);
     // Column-major matrix applied to (Y, Cb, Cr, 1) with samples normalised to 0..1.
     static Mat4 YuvToRgbMatrix(int matrix, int range);
     // The gamut mapping from `source` primaries (or the mastering display's, when `colour` carries

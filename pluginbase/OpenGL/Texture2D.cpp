@@ -1,5 +1,7 @@
 #include "pluginbase/OpenGL/Texture2D.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -13,6 +15,7 @@ extern "C" {
 #include "platform/egl/GLApi.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "pluginbase/OpenGL/InputColorTransform.h"
 #include "pluginbase/OpenGL/TexturePool.h"
 #include "utils/Logging.h"
 
@@ -28,7 +31,54 @@ bool HasAlphaPlane(ImagePixelFormat format) {
            format == ImagePixelFormat::YUVA444P12 || format == ImagePixelFormat::YUVA444P16;
 }
 
-// A frame of FFmpeg's RGBA made from a frame whose format has no id of its own; null on failure.
+// Samples that libswscale turns into RGB through a YUV matrix and range: YUV and grey, not RGB,
+// palette, Bayer or XYZ.
+bool IsYuvOrGrey(AVPixelFormat format) {
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    if (!descriptor) return false;
+    if (descriptor->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BAYER)) return false;
+    return format != AV_PIX_FMT_XYZ12LE && format != AV_PIX_FMT_XYZ12BE;
+}
+
+// One grey channel, with or without alpha, in integer samples.
+bool IsIntegerGrey(AVPixelFormat format) {
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    if (!descriptor || !IsYuvOrGrey(format) || (descriptor->flags & AV_PIX_FMT_FLAG_FLOAT)) return false;
+    return descriptor->nb_components == 1 ||
+           (descriptor->nb_components == 2 && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA));
+}
+
+// Limited-range grey stretched to full range (ITU: 16..235 to 0..255) in the RGB channels of an RGBA
+// picture: libswscale reads grey as full range whatever range it is told.
+void ExpandLimitedGrey(AVFrame* rgba) {
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v) {
+        const long expanded = std::lround((v - 16) * 255.0 / 219.0);
+        table[v] = static_cast<uint8_t>(std::clamp(expanded, 0L, 255L));
+    }
+    for (int y = 0; y < rgba->height; ++y) {
+        uint8_t* row = rgba->data[0] + static_cast<ptrdiff_t>(y) * rgba->linesize[0];
+        for (int x = 0; x < rgba->width; ++x) {
+            for (int c = 0; c < 3; ++c) row[x * 4 + c] = table[row[x * 4 + c]];
+        }
+    }
+}
+
+// libswscale's coefficient table for the matrix the input colour transform uses for the frame.
+const int* SwsCoefficients(const AVFrame* frame) {
+    switch (InputColorTransform::MatrixCode(frame->colorspace)) {
+        case InputColorTransform::kMatrixBt601:
+            return sws_getCoefficients(SWS_CS_ITU601);
+        case InputColorTransform::kMatrixBt2020:
+            return sws_getCoefficients(SWS_CS_BT2020);
+        default:
+            return sws_getCoefficients(SWS_CS_ITU709);
+    }
+}
+
+// A frame of FFmpeg's RGBA made from a frame whose format has no id of its own; null on failure. YUV
+// (and grey) samples are read with the frame's own matrix and range, since the RGBA result carries
+// neither; an untagged matrix is decided as for the formats the shader converts itself.
 AVFrame* ConvertToRgba(const AVFrame* frame) {
     const auto source = static_cast<AVPixelFormat>(frame->format);
     if (!av_pix_fmt_desc_get(source) || !sws_isSupportedInput(source)) {
@@ -44,10 +94,27 @@ AVFrame* ConvertToRgba(const AVFrame* frame) {
     SwsContext* context = nullptr;
     bool ok = av_frame_get_buffer(converted, 0) == 0 && av_frame_copy_props(converted, frame) == 0;
     if (ok) {
-        context = sws_getContext(frame->width, frame->height, source, frame->width, frame->height,
-                                 AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr, nullptr);
+        context =
+            sws_getContext(frame->width, frame->height, source, frame->width, frame->height, AV_PIX_FMT_RGBA,
+                           SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+        int fullRange = 1;
+        if (context && IsYuvOrGrey(source)) {
+            // An untagged range keeps libswscale's choice for the format: limited for YUV, as the shader
+            // reads it, and full for grey and the "J" formats.
+            int* defaultTable = nullptr;
+            int* defaultOutputTable = nullptr;
+            int outputRange = 0, brightness = 0, contrast = 0, saturation = 0;
+            sws_getColorspaceDetails(context, &defaultTable, &fullRange, &defaultOutputTable, &outputRange,
+                                     &brightness, &contrast, &saturation);
+            if (frame->color_range != AVCOL_RANGE_UNSPECIFIED)
+                fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+            const int* coefficients = SwsCoefficients(frame);
+            // Brightness 0, contrast and saturation 1.0 in 16.16 fixed point: no change of their own.
+            sws_setColorspaceDetails(context, coefficients, fullRange, coefficients, 1, 0, 1 << 16, 1 << 16);
+        }
         ok = context && sws_scale(context, frame->data, frame->linesize, 0, frame->height, converted->data,
                                   converted->linesize) == frame->height;
+        if (ok && !fullRange && IsIntegerGrey(source)) ExpandLimitedGrey(converted);
     }
     sws_freeContext(context);
     if (!ok) {

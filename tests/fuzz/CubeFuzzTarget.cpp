@@ -1,6 +1,8 @@
-// Fuzz entry of the ".cube" table reader: any bytes either give a whole table of edge 2 to 256 whose
-// values lie within the file's domain bounds, or a rejection; never a crash or a read past the input.
+// Fuzz entry of the ".cube" table reader: any bytes either give a whole table of edge 2 to 256 with
+// finite entries and a domain of positive finite width, or a rejection; never a crash or a read past
+// the input.
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::unique_ptr<float[]> table;
     int edge = 0;
-    if (!ParseCubeText(text, table, edge)) {
+    std::array<float, 3> domainMin{};
+    std::array<float, 3> domainMax{};
+    if (!ParseCubeText(text, table, edge, domainMin, domainMax)) {
         if (table) {
             std::fprintf(stderr, "fuzz_cube: broken promise: a rejected file left a table\n");
             std::abort();
@@ -27,6 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!table || edge < 2 || edge > 256) {
         std::fprintf(stderr, "fuzz_cube: broken promise: accepted without a table of a valid edge\n");
         std::abort();
+    }
+    for (int c = 0; c < 3; ++c) {
+        const float width = domainMax[c] - domainMin[c];
+        if (!(width > 0.0f) || !std::isfinite(width)) {
+            std::fprintf(stderr, "fuzz_cube: broken promise: a domain without a positive finite width\n");
+            std::abort();
+        }
     }
     const size_t floats = static_cast<size_t>(edge) * edge * edge * 3;
     for (size_t i = 0; i < floats; ++i) {

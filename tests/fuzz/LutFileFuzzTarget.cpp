@@ -4,6 +4,7 @@
 // promised edge with finite values, and a ".cube" file gives exactly what the in-memory reader makes
 // of the same text (the two share the grammar but not the line reading).
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -88,10 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (isCube && std::memchr(text.data(), 0, text.size()) == nullptr) {
         std::unique_ptr<float[]> table;
         int edge = 0;
-        const bool parsed = ParseCubeText(text, table, edge);
+        std::array<float, 3> domainMin{};
+        std::array<float, 3> domainMax{};
+        const bool parsed = ParseCubeText(text, table, edge, domainMin, domainMax);
         Require(parsed == loaded, "the file and the text reader agree on accepting");
         if (parsed) {
             Require(edge == lut->size, "the file and the text reader agree on the edge");
+            Require(domainMin == lut->domainMin && domainMax == lut->domainMax,
+                    "the file and the text reader agree on the domain");
             const size_t values = static_cast<size_t>(edge) * edge * edge * 3;
             Require(std::memcmp(table.get(), lut->data.get(), values * sizeof(float)) == 0,
                     "the file and the text reader give the same table");

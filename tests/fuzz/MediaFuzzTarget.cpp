@@ -28,8 +28,8 @@ void Require(bool condition, const char* what) {
     }
 }
 
-void ReadIsoMedia(const std::string& bytes) {
-    auto file = IsoMediaFile::OpenBuffer(bytes);
+void ReadIsoMedia(const std::string& bytes, int trackPosition) {
+    auto file = IsoMediaFile::OpenBuffer(bytes, trackPosition);
     if (!file) return;
     const IsoMediaFile::VideoTrack* track = file->GetVideoTrack();
     if (!track) return;
@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)quiet;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    ReadIsoMedia(bytes);
+    // The first video track, and the tracks at the first positions (as a stream's index names them).
+    for (int position : {IsoMediaFile::kFirstVideoTrack, 0, 1, 2}) ReadIsoMedia(bytes, position);
 
     rapidjson::Document document;
     document.Parse<rapidjson::kParseStopWhenDoneFlag>(bytes.c_str(), bytes.size());

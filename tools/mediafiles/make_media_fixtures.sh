@@ -28,6 +28,21 @@ ff -f lavfi -i "$audio:duration=2" -c:a aac clip2s.aac
 ff -i h264_aac.mp4 -c copy -movflags +faststart faststart.mp4
 head -c 20000 faststart.mp4 > truncated.mp4
 
+# Two video tracks: a small MPEG-4 track first (a key frame every 6 frames), then the H.264 track
+# that FFmpeg takes as the best stream (the default one; a key frame every 10 frames).
+ff -f lavfi -i "testsrc2=size=160x120:rate=25:duration=1" -f lavfi -i "testsrc=size=320x240:rate=25:duration=1" \
+   -map 0 -map 1 -c:v:0 mpeg4 -q:v:0 31 -g:v:0 6 -c:v:1 libx264 -pix_fmt yuv420p -g:v:1 10 \
+   -disposition:v:0 0 -disposition:v:1 default two_video.mp4
+# H.264 with B-frames: the first picture is shown two frames after it is decoded (an edit list start
+# delay), in MP4 and MOV.
+ff -f lavfi -i "$video:duration=2" -c:v libx264 -pix_fmt yuv420p -g 12 -bf 3 bframes.mp4
+ff -i bframes.mp4 -c copy bframes.mov
+# ffprobe's key packet times (stream time base) of the picture streams above, one a line.
+keys() { ffprobe -v error -select_streams "$2" -show_entries packet=pts,flags -of csv=p=0 "$1" | awk -F, '$2 ~ /K/ { print $1 }'; }
+keys two_video.mp4 1 > two_video.mp4.keys
+keys bframes.mp4 v:0 > bframes.mp4.keys
+keys bframes.mov v:0 > bframes.mov.keys
+
 # Other codecs in MP4 (video only).
 ff -f lavfi -i "$video:duration=1" -c:v libx265 -tag:v hvc1 -pix_fmt yuv420p -x265-params log-level=error hevc.mp4
 ff -f lavfi -i "$video:duration=1" -c:v mpeg4 mpeg4.mp4

@@ -16,6 +16,8 @@ int AudioReverseProcessor::Process(std::shared_ptr<MediaFrame> frame, FrameList&
     const std::shared_ptr<MediaFrame> top = stack.Top();
     if (!frame) {
         Flush(list);
+        // The stage ends the chain: the end mark follows the last frames into the sink.
+        list.push_back(nullptr);
         return -3;
     }
     if (frame->IsEndMarker()) {

@@ -44,14 +44,19 @@ out vec4 out_color;
 uniform sampler2D TexSrc;
 uniform sampler3D TexLut;
 uniform float lut3dsize;
+uniform vec3 domainMin = vec3(0.0);
+uniform vec3 domainMax = vec3(1.0);
 )";
 
 const char* const kLutCubeMain = R"(
 void main() {
     vec4 c = HdrIn(texture(TexSrc, texuv));
+    // The table's grid spans the file's input domain (the reader keeps min < max).
+    vec3 x = (c.rgb - domainMin) / (domainMax - domainMin);
     // Texel centres lie at (i + 0.5) / N: scale before the half-texel offset, so that 0 and 1 land on
-    // the first and last entries and an identity table leaves the picture unchanged.
-    vec3 p = c.rgb * ((lut3dsize - 1.0) / lut3dsize) + vec3(0.5 / lut3dsize);
+    // the first and last entries and an identity table leaves the picture unchanged. Beyond the
+    // domain the edge entries hold (the texture clamps to its edge).
+    vec3 p = x * ((lut3dsize - 1.0) / lut3dsize) + vec3(0.5 / lut3dsize);
     vec3 rgb = clamp(texture(TexLut, p).rgb, 0.0, 1.0);
     out_color = HdrOut(vec4(rgb, c.a));
 }

@@ -10,6 +10,7 @@
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/ImagePixelFormat.h"
+#include "pluginbase/OpenGL/InputColorTransform.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 
 FFmpegImageRenderer::FFmpegImageRenderer(std::shared_ptr<Resource> resource, Effect* parent)
@@ -22,6 +23,10 @@ FFmpegImageRenderer::~FFmpegImageRenderer() = default;
 
 std::shared_ptr<Effect> FFmpegImageRenderer::Clone(Effect* parent) {
     return std::make_shared<FFmpegImageRenderer>(GetResource(), parent);
+}
+
+bool FFmpegImageRenderer::IsHdrTransfer(int transfer) {
+    return InputColorTransform::IsHdrTransfer(transfer);
 }
 
 void FFmpegImageRenderer::DisplaySize(VideoFrame& frame, int& width, int& height) {

@@ -2,8 +2,8 @@
 // Turns a decoded media frame (a texture in the decoder's layout: YUV or RGB, any depth, turned,
 // mirrored or HDR-coded) into an upright RGBA picture of display size. Stateless: one instance serves
 // every thread that passes its own device (in the info) and frames, with a GLEnvironment held.
-// Texture mode of the info (outputMode): 1 gives 8-bit, 2 half-float only for HDR transfers (codes
-// 14-18), anything else the process default.
+// Texture mode of the info (outputMode): 1 gives 8-bit, 2 half-float only for HDR transfers (those the
+// input colour transform takes as HDR), anything else the process default.
 
 #include <memory>
 #include <vector>
@@ -23,5 +23,6 @@ public:
     // The display size of a frame: width from the display aspect ratio when it is positive, exchanged with
     // the height for a quarter turn.
     static void DisplaySize(VideoFrame& frame, int& width, int& height);
-    static bool IsHdrTransfer(int transfer) { return transfer >= 14 && transfer <= 18; }
+    // The input colour transform's rule (InputColorTransform::IsHdrTransfer).
+    static bool IsHdrTransfer(int transfer);
 };

@@ -1,7 +1,9 @@
 #pragma once
 // One colour lookup table of the LUT effect: its identity, its file, the table in host memory
-// (N^3 RGB float entries, red fastest, then green, then blue) and the GL texture it went to.
+// (N^3 RGB float entries, red fastest, then green, then blue), the input domain its grid spans (a
+// ".cube" file's DOMAIN_MIN and DOMAIN_MAX; 0..1 for every other kind) and the GL texture it went to.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,4 +18,6 @@ struct LUTData {
     int size = 0;
     bool is2D = false;
     bool isOCIO = false;
+    std::array<float, 3> domainMin{0.0f, 0.0f, 0.0f};
+    std::array<float, 3> domainMax{1.0f, 1.0f, 1.0f};
 };

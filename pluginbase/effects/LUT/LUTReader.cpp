@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <new>
 
 #include "pluginbase/effects/LUT/OCIOConfig.h"
@@ -43,13 +44,18 @@ bool ReadFloat(const std::string& text, size_t& pos, float& value) {
     if (start >= text.size() ||
         !(std::isdigit(static_cast<unsigned char>(text[start])) || text[start] == '.'))
         return false;
-    float parsed = 0.0f;
+    // Read as a double, so that a number below the float range becomes 0 (as strtof makes it) and one
+    // above it is told apart and saturates to infinity.
+    double parsed = 0.0;
     const char* begin = text.data() + start;
     auto [end, ec] = std::from_chars(begin, text.data() + text.size(), parsed, std::chars_format::general);
     if (ec == std::errc::invalid_argument) return false;
-    // Out of range still consumed a number: keep the float's saturated value as strtof would.
-    if (ec == std::errc::result_out_of_range) parsed = HUGE_VALF;
-    value = negative ? -parsed : parsed;
+    // Out of the double's range still consumed a number: saturated, as strtof would.
+    if (ec == std::errc::result_out_of_range) parsed = HUGE_VAL;
+    const float magnitude = parsed > static_cast<double>(std::numeric_limits<float>::max())
+                                ? HUGE_VALF
+                                : static_cast<float>(parsed);
+    value = negative ? -magnitude : magnitude;
     pos = static_cast<size_t>(end - text.data());
     return true;
 }
@@ -71,12 +77,13 @@ std::string ReadToken(const std::string& line, size_t& pos) {
 }
 
 // The ".cube" grammar over a source of non-skipped lines.
-bool ParseCube(const LineSource& next, std::unique_ptr<float[]>& table, int& size) {
+bool ParseCube(const LineSource& next, std::unique_ptr<float[]>& table, int& size,
+               std::array<float, 3>& domainMin, std::array<float, 3>& domainMax) {
     std::string line;
     bool haveTitle = false, haveMin = false, haveMax = false, have1D = false, have3D = false;
     unsigned long n = 0;
-    float lower[3] = {0.0f, 0.0f, 0.0f};
-    float upper[3] = {1.0f, 1.0f, 1.0f};
+    std::array<float, 3> lower{0.0f, 0.0f, 0.0f};
+    std::array<float, 3> upper{1.0f, 1.0f, 1.0f};
     for (;;) {
         if (!next(line)) return false;
         size_t pos = 0;
@@ -87,11 +94,11 @@ bool ParseCube(const LineSource& next, std::unique_ptr<float[]>& table, int& siz
             SkipBlanks(line, pos);
             if (pos >= line.size() || line[pos] != '"') return false;
         } else if ((token == "DOMAIN_MIN" && !haveMin) || (token == "DOMAIN_MAX" && !haveMax)) {
-            float* bounds = token == "DOMAIN_MIN" ? lower : upper;
+            std::array<float, 3>& bounds = token == "DOMAIN_MIN" ? lower : upper;
             (token == "DOMAIN_MIN" ? haveMin : haveMax) = true;
-            // A bound beyond the float range would let infinite entries through the clamp.
-            for (int c = 0; c < 3; ++c)
-                if (!ReadFloat(line, pos, bounds[c]) || !std::isfinite(bounds[c])) return false;
+            // A bound beyond the float range would make the domain's scale zero or infinite.
+            for (float& bound : bounds)
+                if (!ReadFloat(line, pos, bound) || !std::isfinite(bound)) return false;
         } else if ((token == "LUT_1D_SIZE" || token == "LUT_3D_SIZE") && !have1D && !have3D) {
             const bool is1D = token == "LUT_1D_SIZE";
             (is1D ? have1D : have3D) = true;
@@ -102,8 +109,9 @@ bool ParseCube(const LineSource& next, std::unique_ptr<float[]>& table, int& siz
         }
     }
     if (!have1D && !have3D) return false;
+    // The drawing divides by the domain's width: it must be a positive finite float.
     for (int c = 0; c < 3; ++c)
-        if (!(lower[c] < upper[c])) return false;
+        if (!(lower[c] < upper[c]) || !std::isfinite(upper[c] - lower[c])) return false;
     // One-dimensional tables have no GPU form here.
     if (have1D) return false;
 
@@ -116,10 +124,12 @@ bool ParseCube(const LineSource& next, std::unique_ptr<float[]>& table, int& siz
         const int r = static_cast<int>(k % edge);
         const int g = static_cast<int>((k / edge) % edge);
         const int b = static_cast<int>(k / (static_cast<size_t>(edge) * edge));
-        if (!ParseLUTRow(line, r, g, b, edge, lower, upper, values.get())) return false;
+        if (!ParseLUTRow(line, r, g, b, edge, values.get())) return false;
     }
     table = std::move(values);
     size = edge;
+    domainMin = lower;
+    domainMax = upper;
     return true;
 }
 
@@ -129,10 +139,15 @@ bool LoadCube(LUTData& lut) {
         file.OpenStored();
         std::unique_ptr<float[]> table;
         int size = 0;
-        if (!ParseCube([&file](std::string& line) { return ReadLUTLine(file, line); }, table, size))
+        std::array<float, 3> domainMin{};
+        std::array<float, 3> domainMax{};
+        if (!ParseCube([&file](std::string& line) { return ReadLUTLine(file, line); }, table, size, domainMin,
+                       domainMax))
             return false;
         lut.data = std::move(table);
         lut.size = size;
+        lut.domainMin = domainMin;
+        lut.domainMax = domainMax;
         lut.is2D = false;
         lut.isOCIO = false;
         return true;
@@ -212,18 +227,19 @@ bool ReadLUTLine(FileOperations::File& file, std::string& line) {
     return false;
 }
 
-bool ParseLUTRow(const std::string& line, int r, int g, int b, int n, const float lower[3],
-                 const float upper[3], float* table) {
+bool ParseLUTRow(const std::string& line, int r, int g, int b, int n, float* table) {
     float values[3];
     size_t pos = 0;
+    // A number beyond the float range would put an infinite colour into the drawing.
     for (float& value : values)
-        if (!ReadFloat(line, pos, value)) return false;
+        if (!ReadFloat(line, pos, value) || !std::isfinite(value)) return false;
     const size_t k = static_cast<size_t>(r) + static_cast<size_t>(n) * (g + static_cast<size_t>(n) * b);
-    for (int c = 0; c < 3; ++c) table[k * 3 + c] = std::min(std::max(values[c], lower[c]), upper[c]);
+    for (int c = 0; c < 3; ++c) table[k * 3 + c] = values[c];
     return true;
 }
 
-bool ParseCubeText(const std::string& text, std::unique_ptr<float[]>& table, int& size) {
+bool ParseCubeText(const std::string& text, std::unique_ptr<float[]>& table, int& size,
+                   std::array<float, 3>& domainMin, std::array<float, 3>& domainMax) {
     size_t offset = 0;
     // Lines as the file reader sees them: through the line feed, at most 1023 bytes a piece.
     auto next = [&text, &offset](std::string& line) {
@@ -237,7 +253,7 @@ bool ParseCubeText(const std::string& text, std::unique_ptr<float[]>& table, int
         }
         return false;
     };
-    return ParseCube(next, table, size);
+    return ParseCube(next, table, size, domainMin, domainMax);
 }
 
 bool LoadLUTData(const std::shared_ptr<LUTData>& lut) {

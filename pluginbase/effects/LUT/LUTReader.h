@@ -2,6 +2,7 @@
 // The readers of LUT files: ".cube" text tables, LUT images through the host's image opener, and
 // any other format through OpenColorIO. Each fills a LUTData's table in table order.
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -20,12 +21,13 @@ bool LoadLUTData(const std::shared_ptr<LUTData>& lut);
 // than 1023 bytes come in pieces. False at the end of the file.
 bool ReadLUTLine(FileOperations::File& file, std::string& line);
 
-// Reads three numbers at the start of `line`, clamps each into [lower, upper] of its channel and
-// stores them as entry r + n * (g + n * b) of `table`. False when the line does not begin with
-// three numbers.
-bool ParseLUTRow(const std::string& line, int r, int g, int b, int n, const float lower[3],
-                 const float upper[3], float* table);
+// Reads three numbers at the start of `line` and stores them as entry r + n * (g + n * b) of
+// `table`, as written: outputs beyond 0..1 stay (the drawing clamps after interpolating). False
+// when the line does not begin with three finite numbers.
+bool ParseLUTRow(const std::string& line, int r, int g, int b, int n, float* table);
 
 // Parses a whole ".cube" text held in memory (the file reader feeds it line by line); exposed so
-// that the fuzz entry can reach the parser without a file.
-bool ParseCubeText(const std::string& text, std::unique_ptr<float[]>& table, int& size);
+// that the fuzz entry can reach the parser without a file. `domainMin` and `domainMax` get the
+// input domain (DOMAIN_MIN, DOMAIN_MAX; 0 and 1 when absent).
+bool ParseCubeText(const std::string& text, std::unique_ptr<float[]>& table, int& size,
+                   std::array<float, 3>& domainMin, std::array<float, 3>& domainMax);

@@ -137,6 +137,11 @@ unsigned VideoLUT::BindLutProgram(GLDevice* device, const LUTInfo& lut) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(LUTTexture::Target(*data), data->texture);
     glUniform1f(glGetUniformLocation(program, "lut3dsize"), static_cast<float>(data->size));
+    if (!data->is2D && !data->isOCIO) {
+        // Every ".cube" table shares the program: its domain is set at every bind.
+        glUniform3fv(glGetUniformLocation(program, "domainMin"), 1, data->domainMin.data());
+        glUniform3fv(glGetUniformLocation(program, "domainMax"), 1, data->domainMax.data());
+    }
     return program;
 }
 

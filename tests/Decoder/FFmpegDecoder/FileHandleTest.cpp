@@ -10,6 +10,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <rapidjson/document.h>
+
 #include "Decoder/FFmpegDecoder/FFmpegAudioStream.h"
 #include "Decoder/FFmpegDecoder/FFmpegFileHandle.h"
 #include "Decoder/FFmpegDecoder/FFmpegResource.h"
@@ -247,4 +249,65 @@ TEST(IsoMediaFileTest, SamplesAtTimesAndSyncSamples) {
     ASSERT_TRUE(file->ReadSample(0, sample));
     EXPECT_EQ(sample.size(), track->samples[0].size);
     EXPECT_FALSE(file->ReadSample(track->samples.size(), sample));
+}
+
+TEST(IsoMediaFileTest, TrackChosenByItsPositionAmongTheTracks) {
+    struct Case {
+        int position;
+        const char* format;  // empty: no video track there
+        uint16_t width;
+    };
+    const Case cases[] = {
+        {IsoMediaFile::kFirstVideoTrack, "mp4v", 160},
+        {0, "mp4v", 160},
+        {1, "avc1", 320},
+        {2, "", 0},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.position);
+        auto file = IsoMediaFile::Open(MediaFixture("two_video.mp4"), item.position);
+        ASSERT_NE(file, nullptr);
+        const auto* track = file->GetVideoTrack();
+        if (!*item.format) {
+            EXPECT_EQ(track, nullptr);
+            continue;
+        }
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(track->format, item.format);
+        EXPECT_EQ(track->width, item.width);
+        EXPECT_EQ(track->trackId, static_cast<uint32_t>(item.position == 1 ? 2 : 1));
+    }
+    // An audio track at the position: no video track.
+    auto audio = IsoMediaFile::Open(MediaFixture("h264_aac.mp4"), 1);
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->GetVideoTrack(), nullptr);
+}
+
+// The MP4 reader serves a stream only with a track of the codec FFmpeg found for it; otherwise the
+// resource hands out FFmpeg's own handle.
+TEST(MediaFileHandleTest, Mp4HandleOfAStreamReadsThatStreamsTrack) {
+    auto resource = std::make_shared<FFmpegResource>();
+    ASSERT_TRUE(resource->Load(MediaFixture("two_video.mp4")));
+    ASSERT_EQ(resource->GetBestVideoStream()->index, 1);
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        std::shared_ptr<FileHandle> handle = resource->CreateFileHandle(index);
+        auto mp4 = std::dynamic_pointer_cast<MP4FileHandle>(handle);
+        ASSERT_NE(mp4, nullptr);
+        ASSERT_TRUE(mp4->Open());
+        EXPECT_EQ(GetMp4Track(handle)->format, index == 0 ? "mp4v" : "avc1");
+        ASSERT_NE(mp4->GetParameters(), nullptr);
+        EXPECT_EQ(mp4->GetParameters()->codec_id, index == 0 ? AV_CODEC_ID_MPEG4 : AV_CODEC_ID_H264);
+    }
+    // A stream whose codec is not that of its track's sample description is refused.
+    rapidjson::Document document;
+    const rapidjson::Value copy = resource->FindStream(1)->Serialize(document);
+    auto mismatched = std::make_shared<FFmpegVideoStream>();
+    ASSERT_TRUE(mismatched->Unserialize(copy));
+    ASSERT_EQ(mismatched->index, 1);
+    mismatched->CodecID = AV_CODEC_ID_MPEG4;
+    auto direct = std::make_shared<MP4FileHandle>();
+    direct->Attach(MediaFixture("two_video.mp4"), mismatched);
+    EXPECT_FALSE(direct->Open());
+    EXPECT_EQ(direct->GetParameters(), nullptr);
 }

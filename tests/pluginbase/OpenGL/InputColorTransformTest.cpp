@@ -279,6 +279,32 @@ TEST(InputColorTransform, DecisionTable) {
     EXPECT_FALSE(d.colorClipping || d.needToneMap);
 }
 
+TEST(InputColorTransform, SdrTransferCodesAreNotToneMapped) {
+    const float noDisplay = -1.0f / 80.0f;
+    // BT.2020's 10- and 12-bit codes are BT.709's curve: SDR, whatever the primaries.
+    for (int transfer : {14, 15}) {
+        SCOPED_TRACE(transfer);
+        EXPECT_FALSE(ICT::IsHdrTransfer(transfer));
+        const ColorParameter colour = Colour(9, transfer, 9, 1);
+        const ICT::Decision d = ICT::Decide(ImagePixelFormat::YUV420P10, &colour, false, noDisplay);
+        EXPECT_FALSE(d.inputHdr);
+        EXPECT_FALSE(d.needToneMap);
+        EXPECT_EQ(d.srcTransfer, ICT::kTransferBt1886);
+        EXPECT_EQ(d.dstTransfer, ICT::kTransferBt1886);
+    }
+    for (int transfer : {16, 17, 18}) EXPECT_TRUE(ICT::IsHdrTransfer(transfer)) << transfer;
+    // Gamma 2.8 has no encoder of its own in the shader: it goes out as sRGB, also without a gamut map.
+    for (int primaries : {5, 1}) {
+        SCOPED_TRACE(primaries);
+        const ColorParameter colour = Colour(primaries, 5, 5, 1);
+        const ICT::Decision d = ICT::Decide(ImagePixelFormat::YUV420P, &colour, false, noDisplay);
+        EXPECT_EQ(d.srcTransfer, ICT::kTransferGamma28);
+        EXPECT_EQ(d.dstTransfer, ICT::kTransferSrgb);
+        EXPECT_TRUE(d.needTransfer);
+        EXPECT_FALSE(d.needToneMap);
+    }
+}
+
 TEST(InputColorTransform, QuarterTurnExchangesTheGeometry) {
     FrameGeometry geometry{1920, 1080, 90, false};
     Mat4 projection, view, model;

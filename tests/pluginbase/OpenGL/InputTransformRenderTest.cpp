@@ -1,12 +1,16 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -139,6 +143,100 @@ TEST_F(InputTransformRender, Yuv420MatchesLibswscaleLimitedRangeBt709) {
     const int worst = MaxDifference(actual, expected);
     EXPECT_LE(worst, 2);
     if (worst > 2) paintertest::SaveImages("yuv420p_vs_swscale", w, h, actual, expected);
+}
+
+// Formats the texture layer has no id for are converted to RGBA with libswscale; the conversion must
+// read the samples with the frame's own matrix and range. Flat patches of 4 x 4 pixels are checked
+// against the ITU formulas inside each patch, and colour frames against libswscale told the frame's
+// colour space and range over the whole frame (libswscale reads grey as full range whatever it is
+// told, so grey has the formulas alone).
+TEST_F(InputTransformRender, FormatsConvertedByLibswscaleKeepTheFramesMatrixAndRange) {
+    struct Case {
+        AVPixelFormat format;
+        AVColorSpace space;
+        AVColorRange range;
+        double kr, kb;  // luma coefficients of the matrix
+    };
+    const Case cases[] = {
+        {AV_PIX_FMT_YUVA420P, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, 0.2126, 0.0722},
+        {AV_PIX_FMT_YUVA420P, AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_JPEG, 0.2627, 0.0593},
+        {AV_PIX_FMT_NV21, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, 0.2126, 0.0722},
+        {AV_PIX_FMT_NV21, AVCOL_SPC_BT470BG, AVCOL_RANGE_JPEG, 0.299, 0.114},
+        {AV_PIX_FMT_GRAY8, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, 0.2126, 0.0722},
+        {AV_PIX_FMT_GRAY8, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_JPEG, 0.2126, 0.0722},
+    };
+    // (Y, Cb, Cr) of eight patches: BT.709 limited red, green and blue, then greys and two colours.
+    const int patches[8][3] = {{63, 102, 240},  {173, 42, 26},   {32, 240, 118}, {16, 128, 128},
+                               {126, 128, 128}, {235, 128, 128}, {90, 160, 100}, {200, 70, 180}};
+    const int w = 16, h = 8;
+    const auto patchAt = [&](int x, int y) { return patches[(y / 4) * 4 + x / 4]; };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(std::string(av_get_pix_fmt_name(item.format)) + " " + av_color_space_name(item.space) +
+                     " " + av_color_range_name(item.range));
+        const bool grey = item.format == AV_PIX_FMT_GRAY8;
+        const bool alpha = item.format == AV_PIX_FMT_YUVA420P;
+        FramePtr frame = MakeFrame(item.format, w, h);
+        frame->colorspace = item.space;
+        frame->color_range = item.range;
+        FillPlane<uint8_t>(frame.get(), 0, w, h, 1, [&](int x, int y, int) { return patchAt(x, y)[0]; });
+        if (item.format == AV_PIX_FMT_NV21) {
+            FillPlane<uint8_t>(frame.get(), 1, w / 2, h / 2, 2,
+                               [&](int x, int y, int c) { return patchAt(x * 2, y * 2)[c ? 1 : 2]; });
+        } else if (!grey) {
+            for (int plane : {1, 2}) {
+                FillPlane<uint8_t>(frame.get(), plane, w / 2, h / 2, 1,
+                                   [&](int x, int y, int) { return patchAt(x * 2, y * 2)[plane]; });
+            }
+            FillPlane<uint8_t>(frame.get(), 3, w, h, 1, [](int x, int, int) { return 100 + 10 * x; });
+        }
+
+        const std::vector<uint8_t> actual = Bytes(Upload(frame.get()));
+        ASSERT_EQ(actual.size(), static_cast<size_t>(w * h * 4));
+
+        // libswscale, told the frame's colour space and range.
+        std::vector<uint8_t> expected(w * h * 4);
+        SwsContext* sws =
+            sws_getContext(w, h, item.format, w, h, AV_PIX_FMT_RGBA,
+                           SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+        ASSERT_NE(sws, nullptr);
+        const int* table =
+            sws_getCoefficients(item.space == AVCOL_SPC_UNSPECIFIED ? SWS_CS_ITU709 : item.space);
+        const int full = item.range == AVCOL_RANGE_JPEG;
+        ASSERT_GE(sws_setColorspaceDetails(sws, table, full, table, 1, 0, 1 << 16, 1 << 16), 0);
+        uint8_t* dst[4] = {expected.data(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {w * 4, 0, 0, 0};
+        sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dstStride);
+        sws_freeContext(sws);
+
+        const int worst = MaxDifference(actual, expected);
+        if (!grey) {
+            EXPECT_LE(worst, 2);
+            if (worst > 2) {
+                paintertest::SaveImages(std::string("swscale_") + av_get_pix_fmt_name(item.format), w, h,
+                                        actual, expected);
+            }
+        }
+
+        // The ITU formulas at the patches' inner pixels (every pixel of grey).
+        const int step = grey ? 1 : 4;
+        for (int y = grey ? 0 : 1; y < h; y += step) {
+            for (int x = grey ? 0 : 1; x < w; x += step) {
+                const int* yuv = patchAt(x, y);
+                const double luma = full ? yuv[0] / 255.0 : (yuv[0] - 16) / 219.0;
+                const double cb = grey ? 0.0 : (yuv[1] - 128) / (full ? 255.0 : 224.0);
+                const double cr = grey ? 0.0 : (yuv[2] - 128) / (full ? 255.0 : 224.0);
+                const double r = luma + 2.0 * (1.0 - item.kr) * cr;
+                const double b = luma + 2.0 * (1.0 - item.kb) * cb;
+                const double g = (luma - item.kr * r - item.kb * b) / (1.0 - item.kr - item.kb);
+                const double rgb[3] = {r, g, b};
+                for (int c = 0; c < 3; ++c) {
+                    const int ideal = static_cast<int>(std::lround(std::clamp(rgb[c], 0.0, 1.0) * 255.0));
+                    EXPECT_NEAR(actual[(y * w + x) * 4 + c], ideal, 2) << x << "," << y << " channel " << c;
+                }
+                EXPECT_EQ(actual[(y * w + x) * 4 + 3], alpha ? 100 + 10 * x : 255) << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(InputTransformRender, AllZeroSamplesReadAsMidGrey) {
@@ -294,6 +392,50 @@ TEST_F(InputTransformRender, PqFramesAreToneMappedForSdrAndKeptBrightForHdr) {
         if (i % 4 != 3) brightest = std::max(brightest, hdr[i]);
     }
     EXPECT_GT(brightest, 1.0f);
+}
+
+// Neutral greys of SDR transfers into an 8-bit target, against the ITU formulas: BT.2020's 10- and
+// 12-bit transfer codes are BT.709's curve (no tone mapping, greys unchanged); BT.470 System B/G's
+// gamma 2.8 is decoded and encoded again as sRGB, the SDR output's transfer.
+TEST_F(InputTransformRender, SdrTransfersKeepNeutralGreysAsTheirCurvesSay) {
+    const int levels[] = {60, 126, 180};
+    const auto plain = [](double v) { return v; };
+    const auto gamma28ToSrgb = [](double v) {
+        const double linear = std::pow(v, 2.8);
+        return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+    };
+    struct Case {
+        const char* what;
+        int primaries, transfer, space;
+        std::function<double(double)> expected;  // of the limited-range signal 0..1
+    };
+    // 8-bit samples: the transfer code alone decides (10-bit samples add the range offsets' small error).
+    const Case cases[] = {
+        {"bt2020-10", 9, 14, 9, plain},
+        {"bt2020-12", 9, 15, 9, plain},
+        {"bt2020-10 with BT.709 primaries", 1, 14, 1, plain},
+        {"bt470bg", 5, 5, 5, gamma28ToSrgb},
+        {"gamma 2.8 with BT.709 primaries", 1, 5, 1, gamma28ToSrgb},
+    };
+    const int w = 6, h = 2;
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.what);
+        FramePtr frame = MakeFrame(AV_PIX_FMT_YUV420P, w, h);
+        FillPlane<uint8_t>(frame.get(), 0, w, h, 1, [&](int x, int, int) { return levels[x / 2]; });
+        for (int plane : {1, 2})
+            FillPlane<uint8_t>(frame.get(), plane, w / 2, h / 2, 1, [](int, int, int) { return 128; });
+        ColorParameter colour;
+        colour.colorPrimaries = item.primaries;
+        colour.colorTransfer = item.transfer;
+        colour.colorSpace = item.space;
+        colour.colorRange = 1;
+        const std::vector<uint8_t> out = Bytes(Upload(frame.get()), &colour);
+        for (int x = 0; x < w; x += 2) {
+            const double signal = (levels[x / 2] - 16) / 219.0;
+            const double ideal = std::clamp(item.expected(signal), 0.0, 1.0) * 255.0;
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(out[x * 4 + c], ideal, 2.0) << "grey " << levels[x / 2];
+        }
+    }
 }
 
 TEST_F(InputTransformRender, SdrWhiteLandsOnTheReferenceWhiteOfAnHdrTarget) {

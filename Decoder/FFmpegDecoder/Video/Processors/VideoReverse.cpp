@@ -32,7 +32,8 @@ int VideoReverse::Process(std::shared_ptr<MediaFrame> frame, FrameList& list) {
         return -1;
     }
 
-    int status = !frame ? -3 : (stack.IsEmpty() ? -1 : 0);
+    const bool endMark = !frame;
+    int status = endMark ? -3 : (stack.IsEmpty() ? -1 : 0);
     while (std::shared_ptr<MediaFrame> collected = stack.Pop()) list.push_back(std::move(collected));
     if (frame && frame->IsEndMarker() && top) {
         if (auto* newest = dynamic_cast<VideoFrame*>(top.get())) newest->SetReverseFlag(true);
@@ -44,5 +45,8 @@ int VideoReverse::Process(std::shared_ptr<MediaFrame> frame, FrameList& list) {
         stack.Push(std::move(frame));
     }
     firstSegment = false;
+    // The stage ends the chain: the end mark follows the last frames into the sink, which counts it
+    // as the end of the request.
+    if (endMark) list.push_back(nullptr);
     return status;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -110,6 +111,58 @@ TEST(DecoderTest, ClipGivesFiftyFramesInOrderThenTheEndMark) {
         // Time base of the stream: 25 frames a second.
         EXPECT_NEAR(static_cast<double>(received.frames[25]->GetTime(true)), 1000.0, 0.5);
         decoder.Stop(true);
+    }
+}
+
+// A file with two video tracks: the MP4 reader takes the samples of the stream FFmpeg chose (the second
+// track), so its frames are those FFmpeg's own demuxer gives for that stream, picture for picture.
+TEST(DecoderTest, SecondVideoTrackOfAnMp4DecodesAsThroughLibavformat) {
+    Received received[2];
+    for (bool forceFFmpeg : {false, true}) {
+        SCOPED_TRACE(forceFFmpeg ? "libavformat" : "MP4 samples");
+        OpenedMedia media = OpenMedia("two_video.mp4", false, forceFFmpeg);
+        ASSERT_NE(media.handle, nullptr);
+        ASSERT_EQ(media.handle->GetStreamIndex(), 1);
+        if (!forceFFmpeg) {
+            ASSERT_NE(std::dynamic_pointer_cast<MP4FileHandle>(media.handle), nullptr);
+        }
+        VideoDecoder decoder(nullptr);
+        ASSERT_TRUE(
+            decoder.Open(std::make_shared<FFmpegDecoderSettings>(), media.handle, media.demuxer.get(), 2));
+        ASSERT_TRUE(media.demuxer->SeekAndStart(TimeKey(0.0)));
+        ASSERT_TRUE(decoder.Start(0));
+        received[forceFFmpeg] = ReceiveAll(decoder);
+        EXPECT_TRUE(received[forceFFmpeg].sawEnd);
+        decoder.Stop(true);
+    }
+    const std::vector<std::shared_ptr<MediaFrame>>& viaMp4 = received[0].frames;
+    const std::vector<std::shared_ptr<MediaFrame>>& viaFFmpeg = received[1].frames;
+    ASSERT_EQ(viaFFmpeg.size(), 25u);
+    ASSERT_EQ(viaMp4.size(), viaFFmpeg.size());
+    EXPECT_EQ(PtsOf(viaMp4), PtsOf(viaFFmpeg));
+    for (size_t i = 0; i < viaMp4.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto* a = dynamic_cast<FFmpegVideoFrame*>(viaMp4[i].get());
+        auto* b = dynamic_cast<FFmpegVideoFrame*>(viaFFmpeg[i].get());
+        ASSERT_TRUE(a && b && a->HasNativeFrame() && b->HasNativeFrame());
+        const auto* x = static_cast<const AVFrame*>(a->GetNativeFrame());
+        const auto* y = static_cast<const AVFrame*>(b->GetNativeFrame());
+        ASSERT_EQ(x->format, AV_PIX_FMT_YUV420P);
+        ASSERT_EQ(y->format, AV_PIX_FMT_YUV420P);
+        ASSERT_EQ(x->width, 320);
+        ASSERT_EQ(y->width, 320);
+        ASSERT_EQ(x->height, y->height);
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane ? (x->height + 1) / 2 : x->height;
+            const int bytes = plane ? (x->width + 1) / 2 : x->width;
+            for (int row = 0; row < rows; ++row) {
+                ASSERT_EQ(
+                    std::memcmp(x->data[plane] + static_cast<ptrdiff_t>(row) * x->linesize[plane],
+                                y->data[plane] + static_cast<ptrdiff_t>(row) * y->linesize[plane], bytes),
+                    0)
+                    << "plane " << plane << " row " << row;
+            }
+        }
     }
 }
 

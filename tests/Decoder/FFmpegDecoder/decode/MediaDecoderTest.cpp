@@ -529,3 +529,36 @@ TEST(MediaDecoderTest, ARangeToTheEndOfTheStreamGetsOneEndMark) {
     EXPECT_TRUE(WaitUntil([&] { return decoder.IsIdle(); }));
     EXPECT_EQ(sink->Size(), 0);
 }
+
+// A reverse request ends like a forward one: its frames newest first, then one end mark, also when its
+// first range is split in two (the later range goes through the same processing chain).
+TEST(MediaDecoderTest, ReverseRequestsEndWithOneMarkAfterTheirFramesNewestFirst) {
+    Source clip = OpenSource("clip2s.mp4");
+    const std::vector<TimeRange> requests[] = {
+        {{1000.0, 800.0}},
+        {{600.0, 550.0}},  // exactly 50 ms: split into {600, 550} and {550, 550}
+        {{1000.0, 800.0}, {700.0, 500.0}},
+    };
+    for (const std::vector<TimeRange>& ranges : requests) {
+        SCOPED_TRACE(static_cast<double>(ranges.front().first));
+        MediaDecoder decoder(nullptr);
+        // Room for every frame the reverse stage gives back.
+        auto sink = std::make_shared<SourceFrameQueue>(100);
+        int owner = 0;
+        DecodeFlags flags = Interrupting(true);
+        flags.reverse = true;
+        ASSERT_TRUE(decoder.Decode(&owner, clip.resource, clip.handle, Software(), sink, ranges, flags));
+        const std::vector<Delivery> got = Collect(sink, 1);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back().frame, nullptr);
+        const std::vector<int64_t> pts = PtsOf(got, &owner);
+        ASSERT_FALSE(pts.empty());
+        for (size_t i = 1; i < pts.size(); ++i) EXPECT_LT(pts[i], pts[i - 1]) << i;
+        EXPECT_GE(pts.front(), PtsAt(clip, static_cast<double>(ranges.front().first)));
+        EXPECT_LE(pts.back(), PtsAt(clip, static_cast<double>(ranges.back().second)));
+        // Nothing more once the decoder has run out of work: no second end mark.
+        EXPECT_TRUE(WaitUntil([&] { return decoder.IsIdle(); }));
+        EXPECT_EQ(sink->Size(), 0);
+        decoder.Stop();
+    }
+}

@@ -2,11 +2,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <rapidjson/document.h>
 
 #include "../MediaTestSupport.h"
 #include "Decoder/FFmpegDecoder/FFmpegResource.h"
@@ -57,17 +60,58 @@ public:
     const std::string path;
 };
 
+// The times a stream holds, read through its JSON form.
+KeytimeReader::KeytimeSet StoredKeytimes(FFmpegVideoStream& stream) {
+    rapidjson::Document document;
+    const rapidjson::Value value = stream.Serialize(document);
+    KeytimeReader::KeytimeSet times;
+    const auto list = value.FindMember("keytime");
+    if (list == value.MemberEnd() || !list->value.IsArray()) return times;
+    for (const rapidjson::Value& time : list->value.GetArray()) times.insert(time.GetInt64());
+    return times;
+}
+
+// The pts of the key packets ffprobe found, written beside the test file at build time.
+KeytimeReader::KeytimeSet ProbedKeytimes(const std::string& name) {
+    std::ifstream in(MediaFixture(name + ".keys"));
+    KeytimeReader::KeytimeSet times;
+    for (int64_t pts = 0; in >> pts;) times.insert(pts);
+    return times;
+}
+
 }  // namespace
+
+// The sample table gives the stream's key packet times as ffprobe reads them (less the stream's
+// start): with B-frames the track's start delay is taken off as FFmpeg and the decoded frames take
+// it; with two video tracks they are the times of the stream's own track.
+TEST(KeytimeReaderTest, Mp4AndMovKeyTimesAreThoseOfFFprobesKeyPackets) {
+    for (const char* name : {"bframes.mp4", "bframes.mov", "two_video.mp4"}) {
+        SCOPED_TRACE(name);
+        const KeytimeReader::KeytimeSet probed = ProbedKeytimes(name);
+        ASSERT_GE(probed.size(), 2u);
+        auto resource = Load(MediaFixture(name));
+        auto video = resource->GetBestVideoStream();
+        ASSERT_NE(video, nullptr);
+        const int64_t start = video->startPacket ? *video->startPacket : 0;
+        // The stream as the resource's stream initialisation hands it over.
+        KeytimeReaderMgr::Instance().AddTask(resource, video->index, start);
+        ASSERT_TRUE(WaitFor([&] { return video->HasKeytimes(); }));
+        KeytimeReader::KeytimeSet expected;
+        for (int64_t pts : probed) expected.insert(pts - start);
+        EXPECT_EQ(StoredKeytimes(*video), expected);
+    }
+    ASSERT_TRUE(WaitFor(ManagerIdle));
+}
 
 TEST(KeytimeReaderTest, SampleTableGivesTheSyncSampleTimes) {
     KeytimeReader::KeytimeSet times;
-    ASSERT_TRUE(KeytimeReader::ReadSampleTable(MediaFixture("clip2s.mp4"), times));
+    ASSERT_TRUE(KeytimeReader::ReadSampleTable(MediaFixture("clip2s.mp4"), -1, 0, 0, times));
     auto file = IsoMediaFile::Open(MediaFixture("clip2s.mp4"));
     ASSERT_NE(file, nullptr);
     const int64_t second = file->GetVideoTrack()->timescale;
     EXPECT_EQ(times, (KeytimeReader::KeytimeSet{0, second}));
     KeytimeReader::KeytimeSet none;
-    EXPECT_FALSE(KeytimeReader::ReadSampleTable(MediaFixture("clip2s.mkv"), none));
+    EXPECT_FALSE(KeytimeReader::ReadSampleTable(MediaFixture("clip2s.mkv"), -1, 0, 0, none));
 }
 
 TEST(KeytimeReaderTest, PacketsGiveKeyTimesAndTheLastPacket) {

@@ -127,6 +127,12 @@ TEST(ProcessorTest, StopWithoutKeepingThenStartDeliversNoOldFrame) {
         EXPECT_EQ(frame->GetPts(), pts);
         EXPECT_EQ(key, &newOwner);
     }
+    // The reverse stage ends the chain: the request's end follows its frames.
+    std::shared_ptr<MediaFrame> end = WithTimeout<std::shared_ptr<MediaFrame>>(
+        [&] { return newSink->Pop(&key); }, [&] { newSink->SetRunning(false); }, 10s);
+    ASSERT_NE(end, nullptr);
+    EXPECT_TRUE(end->IsEndMarker());
+    EXPECT_EQ(key, &newOwner);
     processor.Stop(false);
     EXPECT_EQ(oldSink->Size(), 0);
     EXPECT_EQ(newSink->Size(), 0);

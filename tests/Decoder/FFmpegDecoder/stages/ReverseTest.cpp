@@ -60,8 +60,9 @@ TEST(ReverseTest, VideoSegmentsComeNewestFirstWithoutRepeats) {
     list.clear();
     EXPECT_EQ(stage.Process(Bare(8), list), -1);
     EXPECT_TRUE(list.empty());
+    // The end of the input: the stage is the last of its chain, so the end mark goes on to the sink.
     EXPECT_EQ(stage.Process(nullptr, list), -3);
-    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(PtsOf(list), (std::vector<int64_t>{-999}));
 }
 
 TEST(ReverseTest, TheFrameOpeningASegmentMeetsTheNewLimit) {
@@ -78,9 +79,11 @@ TEST(ReverseTest, TheFrameOpeningASegmentMeetsTheNewLimit) {
     EXPECT_EQ(stage.Process(Bare(2), list), 0);
     EXPECT_EQ(PtsOf(list), (std::vector<int64_t>{3, 2, 1}));
     EXPECT_EQ(stage.GetLimitPts(), 1);
+    // The end of the input flushes what was collected, then the end mark follows.
     list.clear();
+    EXPECT_EQ(stage.Process(Bare(0), list), -1);
     EXPECT_EQ(stage.Process(nullptr, list), -3);
-    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(PtsOf(list), (std::vector<int64_t>{0, -999}));
 }
 
 TEST(ReverseTest, FastRequestsSeeTheFirstSegmentAtOnceAndAgainReversed) {
@@ -107,7 +110,7 @@ TEST(ReverseTest, AudioBatchesFlushNewestFirstBelowTheLimit) {
     EXPECT_EQ(stage.GetLimitPts(), 100);
     list.clear();
     EXPECT_EQ(stage.Process(nullptr, list), -3);
-    EXPECT_EQ(PtsOf(list), (std::vector<int64_t>{70, 60, 50}));
+    EXPECT_EQ(PtsOf(list), (std::vector<int64_t>{70, 60, 50, -999}));  // then the end mark
     EXPECT_EQ(stage.GetLimitPts(), 50);
 
     TestAudioReverse limited;

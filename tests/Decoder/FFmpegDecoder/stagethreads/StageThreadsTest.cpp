@@ -140,11 +140,16 @@ TEST(StageThreads, AudioReverseBetweenProducerAndConsumer) {
     output.SetSink(&owner, sink);
     AudioReverseProcessor stage;
     stage.Start(nullptr, 0, 0, 0, &output);
+    // The frames, then the end mark: the stage ends the chain, so the sink learns the end from it.
     auto consumer = std::async(std::launch::async, [sink] {
         std::vector<int64_t> pts;
-        while (pts.size() < 6) {
+        for (;;) {
             std::shared_ptr<MediaFrame> frame = sink->Pop(nullptr);
             if (!frame) break;
+            if (frame->IsEndMarker()) {
+                pts.push_back(-1);
+                break;
+            }
             pts.push_back(frame->GetPts());
         }
         return pts;
@@ -160,7 +165,7 @@ TEST(StageThreads, AudioReverseBetweenProducerAndConsumer) {
         stage.Stop(true);
     }
     EXPECT_EQ(producer.get(), -3);
-    EXPECT_EQ(consumer.get(), (std::vector<int64_t>{300, 200, 100, 70, 60, 50}));
+    EXPECT_EQ(consumer.get(), (std::vector<int64_t>{300, 200, 100, 70, 60, 50, -1}));
 }
 
 TEST(StageThreads, AnEndMarkArrivingWhileTheLastFrameIsDeliveredStillReachesTheSink) {

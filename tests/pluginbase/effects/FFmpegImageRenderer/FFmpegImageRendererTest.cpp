@@ -80,14 +80,18 @@ TEST_F(ImageRenderer, TextureModeTwoKeepsHalfFloatForHdrOnly) {
     ColorParameter sdr;
     ColorParameter hdr;
     hdr.colorTransfer = 16;
-    for (auto* colour : {&sdr, &hdr}) {
+    // BT.2020's 10-bit transfer code is BT.709's curve: SDR.
+    ColorParameter bt2020Sdr;
+    bt2020Sdr.colorTransfer = 14;
+    for (auto* colour : {&sdr, &hdr, &bt2020Sdr}) {
         auto in = Decoded(16, 8);
         in->SetColorParameter(colour);
         in->SetColorConverted();
         auto out = Output();
         ASSERT_TRUE(effect->filter(info, nullptr, {in}, out));
         EXPECT_EQ(out->GetTexture()->GetFormat(),
-                  colour == &hdr ? ImagePixelFormat::RGBA16F : ImagePixelFormat::RGBA);
+                  colour == &hdr ? ImagePixelFormat::RGBA16F : ImagePixelFormat::RGBA)
+            << colour->colorTransfer;
         in->SetColorParameter(nullptr);
     }
     info->outputMode = 1;

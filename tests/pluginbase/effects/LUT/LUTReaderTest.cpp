@@ -3,6 +3,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -87,10 +88,16 @@ TEST(LUTReader, CubeFilesAcceptedOrRejected) {
         {"long.cube", size2 + EightRows() + "0.9 0.9 0.9\nnot a row\n", true},
         {"bad_domain.cube", "DOMAIN_MIN 0 0 1\n" + size2 + EightRows(), false},
         {"domain_short.cube", "DOMAIN_MAX 1 1\n" + size2 + EightRows(), false},
-        // Bounds beyond the float range would let infinite entries through the clamp.
+        // Bounds, or a domain width, beyond the float range would make the domain's scale 0 or infinite.
         {"domain_infinite_max.cube", "DOMAIN_MAX 1 1e39 1\n" + size2 + EightRows(), false},
         {"domain_infinite_min.cube", "DOMAIN_MIN -1e39 0 0\n" + size2 + EightRows(), false},
-        {"domain_wide_finite.cube", "DOMAIN_MIN -1e30 0 0\nDOMAIN_MAX 1e30 1 1\n" + size2 + EightRows(), true},
+        {"domain_wide_finite.cube", "DOMAIN_MIN -1e30 0 0\nDOMAIN_MAX 1e30 1 1\n" + size2 + EightRows(),
+         true},
+        {"domain_width_infinite.cube", "DOMAIN_MIN -3e38 0 0\nDOMAIN_MAX 3e38 1 1\n" + size2 + EightRows(),
+         false},
+        // An entry beyond the float range would be an infinite colour; one below it is 0.
+        {"row_infinite.cube", size2 + "0 1e39 0\n" + EightRows(7), false},
+        {"row_tiny.cube", size2 + "0 1e-50 0\n" + EightRows(7), true},
         {"header_only.cube", size2, false},
         {"empty.cube", "", false},
     };
@@ -121,20 +128,28 @@ TEST(LUTReader, CubeRowsInFileOrderWithCommentsBetween) {
     }
 }
 
-TEST(LUTReader, CubeValuesClampedToDomain) {
-    const std::string rest = "0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n";
+// Entries are kept as written (the drawing clamps after interpolating), and the domain is the
+// table's input range, not a bound on its entries.
+TEST(LUTReader, CubeValuesKeptAsWrittenWithTheirDomain) {
+    const std::string rest = "0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n1 1 1e-50\n";
     bool ok = false;
-    auto lut = Load(WriteFile("clamp.cube", "LUT_3D_SIZE 2\n1.2 -0.1 0.5\n" + rest), ok);
-    ASSERT_TRUE(ok);
-    EXPECT_FLOAT_EQ(lut->data[0], 1.0f);
-    EXPECT_FLOAT_EQ(lut->data[1], 0.0f);
-    EXPECT_FLOAT_EQ(lut->data[2], 0.5f);
-
-    lut = Load(WriteFile("clamp2.cube", "DOMAIN_MAX 2 2 2\nLUT_3D_SIZE 2\n1.2 -0.1 0.5\n" + rest), ok);
+    auto lut = Load(WriteFile("unclamped.cube", "LUT_3D_SIZE 2\n1.2 -0.1 0.5\n" + rest), ok);
     ASSERT_TRUE(ok);
     EXPECT_FLOAT_EQ(lut->data[0], 1.2f);
-    EXPECT_FLOAT_EQ(lut->data[1], 0.0f);
+    EXPECT_FLOAT_EQ(lut->data[1], -0.1f);
     EXPECT_FLOAT_EQ(lut->data[2], 0.5f);
+    EXPECT_EQ(lut->data[7 * 3 + 2], 0.0f);
+    EXPECT_EQ(lut->domainMin, (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(lut->domainMax, (std::array<float, 3>{1.0f, 1.0f, 1.0f}));
+
+    lut = Load(WriteFile("domain.cube",
+                         "DOMAIN_MIN -0.5 0 0.25\nDOMAIN_MAX 2 2 2\nLUT_3D_SIZE 2\n3 -0.1 0.5\n" + rest),
+               ok);
+    ASSERT_TRUE(ok);
+    EXPECT_FLOAT_EQ(lut->data[0], 3.0f);
+    EXPECT_FLOAT_EQ(lut->data[1], -0.1f);
+    EXPECT_EQ(lut->domainMin, (std::array<float, 3>{-0.5f, 0.0f, 0.25f}));
+    EXPECT_EQ(lut->domainMax, (std::array<float, 3>{2.0f, 2.0f, 2.0f}));
 }
 
 TEST(LUTReader, LargestCubeEdgeAndLongLines) {
@@ -161,13 +176,17 @@ TEST(LUTReader, VanishedCubeIsAFailedLoad) {
 
 TEST(LUTReader, ParseLUTRowPlacesEntry) {
     std::vector<float> table(8 * 3, -1.0f);
-    const float lower[3] = {0, 0, 0}, upper[3] = {1, 1, 1};
-    EXPECT_TRUE(ParseLUTRow("  0.25\t0.5 7e-1 trailing\n", 1, 0, 1, 2, lower, upper, table.data()));
+    EXPECT_TRUE(ParseLUTRow("  0.25\t0.5 7e-1 trailing\n", 1, 0, 1, 2, table.data()));
     EXPECT_FLOAT_EQ(table[5 * 3 + 0], 0.25f);
     EXPECT_FLOAT_EQ(table[5 * 3 + 1], 0.5f);
     EXPECT_FLOAT_EQ(table[5 * 3 + 2], 0.7f);
-    EXPECT_FALSE(ParseLUTRow("0.1 nan 0.2\n", 0, 0, 0, 2, lower, upper, table.data()));
-    EXPECT_FALSE(ParseLUTRow("0.1 0.2\n", 0, 0, 0, 2, lower, upper, table.data()));
+    EXPECT_TRUE(ParseLUTRow("1.5 -0.25 40\n", 0, 0, 0, 2, table.data()));
+    EXPECT_FLOAT_EQ(table[0], 1.5f);
+    EXPECT_FLOAT_EQ(table[1], -0.25f);
+    EXPECT_FLOAT_EQ(table[2], 40.0f);
+    EXPECT_FALSE(ParseLUTRow("0.1 nan 0.2\n", 0, 0, 0, 2, table.data()));
+    EXPECT_FALSE(ParseLUTRow("0.1 0.2\n", 0, 0, 0, 2, table.data()));
+    EXPECT_FALSE(ParseLUTRow("0.1 -1e39 0.2\n", 0, 0, 0, 2, table.data()));
 }
 
 // The image host of these tests: the application opens LUT images with OpenCV.

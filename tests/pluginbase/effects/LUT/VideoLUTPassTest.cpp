@@ -3,6 +3,10 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <OpenColorIO/OpenColorIO.h>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +34,7 @@
 #include "utils/PluginHostInterface.h"
 
 namespace fs = std::filesystem;
+namespace OCIO = OCIO_NAMESPACE;
 
 namespace {
 
@@ -214,6 +219,95 @@ TEST_F(VideoLUTPass, MapsOfEachKind) {
         const int worst = Worst(picture, out, affine);
         EXPECT_LE(worst, 2) << file;
         if (worst > 2) SavePng(out, "lut_affine_" + fs::path(file).extension().string().substr(1));
+    }
+}
+
+// ".cube" files drawn by the effect against OpenColorIO's CPU processor applying the same file
+// (trilinear, as the GPU samples): the grid spans the file's DOMAIN_MIN..DOMAIN_MAX, inputs outside it
+// take the edge entries, and entries beyond 0..1 are interpolated before the output is clamped.
+TEST_F(VideoLUTPass, CubeFilesDrawAsOpenColorIOAppliesThem) {
+    struct Case {
+        const char* name;
+        std::array<double, 3> min, max;
+        Map map;  // of the grid point in domain units
+    };
+    const Case cases[] = {
+        {"domain_0_2.cube",
+         {0, 0, 0},
+         {2, 2, 2},
+         [](double r, double g, double b) {
+             return std::array<double, 3>{std::pow(r / 2, 0.6), 0.2 + 0.3 * g * g, 0.9 - 0.4 * b + 0.1 * r};
+         }},
+        {"above_one.cube",
+         {0, 0, 0},
+         {1, 1, 1},
+         [](double r, double g, double b) {
+             // Green is steep: its entries cross 0 and 1 between grid points.
+             return std::array<double, 3>{1.15 * std::sqrt(r), 3.0 * g - 1.4, 0.5 * b + 0.8 * r * g};
+         }},
+        {"per_channel_domain.cube",
+         {-0.25, 0.0, 0.1},
+         {1.25, 1.0, 1.5},
+         [](double r, double g, double b) {
+             return std::array<double, 3>{0.1 + 0.7 * r, g * g, 0.3 + 0.5 * std::sin(b)};
+         }},
+    };
+    const RgbaPicture picture = Colours(40, 24);
+    auto input = Upload(picture);
+    const OCIO::ConstConfigRcPtr raw = OCIO::Config::CreateRaw();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const int n = 17;
+        const fs::path path = Folder() / k.name;
+        {
+            std::ofstream file(path);
+            file.precision(9);
+            file << "TITLE \"" << k.name << "\"\n";
+            file << "DOMAIN_MIN " << k.min[0] << " " << k.min[1] << " " << k.min[2] << "\n";
+            file << "DOMAIN_MAX " << k.max[0] << " " << k.max[1] << " " << k.max[2] << "\n";
+            file << "LUT_3D_SIZE " << n << "\n";
+            const auto at = [&](int c, int i) { return k.min[c] + (k.max[c] - k.min[c]) * i / (n - 1); };
+            for (int b = 0; b < n; ++b)
+                for (int g = 0; g < n; ++g)
+                    for (int r = 0; r < n; ++r) {
+                        const auto v = k.map(at(0, r), at(1, g), at(2, b));
+                        file << v[0] << " " << v[1] << " " << v[2] << "\n";
+                    }
+        }
+
+        // The reference: OpenColorIO reads the file itself.
+        OCIO::FileTransformRcPtr transform = OCIO::FileTransform::Create();
+        transform->setSrc(path.c_str());
+        transform->setInterpolation(OCIO::INTERP_LINEAR);
+        OCIO::ConstCPUProcessorRcPtr cpu = raw->getProcessor(transform)->getDefaultCPUProcessor();
+        // The reference reads the domain: inside it, the smooth map itself comes back.
+        float probe[3] = {0.6f, 0.5f, 0.4f};
+        cpu->applyRGB(probe);
+        const auto direct = k.map(0.6, 0.5, 0.4);
+        for (int c = 0; c < 3; ++c) ASSERT_NEAR(probe[c], direct[c], 0.01) << c;
+
+        auto effect = Effect(k.name, path.string());
+        auto output = EmptyFrame(4, 4);
+        ASSERT_TRUE(effect->filter(info, nullptr, {input}, output));
+        const RgbaPicture out = ReadBack(output);
+        RgbaPicture expected = picture;
+        int worst = 0;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                float rgb[3];
+                for (int c = 0; c < 3; ++c) rgb[c] = picture.At(x, y)[c] / 255.0f;
+                cpu->applyRGB(rgb);
+                for (int c = 0; c < 3; ++c) {
+                    const int want = static_cast<int>(std::lround(std::clamp(rgb[c], 0.0f, 1.0f) * 255.0f));
+                    expected.At(x, y)[c] = static_cast<uint8_t>(want);
+                    worst = std::max(worst, std::abs(want - out.At(x, y)[c]));
+                }
+            }
+        EXPECT_LE(worst, 2) << "levels off OpenColorIO";
+        if (worst > 2) {
+            SavePng(out, std::string("lut_ocio_actual_") + fs::path(k.name).stem().string());
+            SavePng(expected, std::string("lut_ocio_expected_") + fs::path(k.name).stem().string());
+        }
     }
 }
 
