@@ -68,6 +68,28 @@ function(_pm_use_test_pch name)
   target_precompile_headers(${name} REUSE_FROM pm_test_pch)
 endfunction()
 
+# Test programs on Qt Widgets share a second precompiled header that adds the Qt headers nearly all
+# of them parse (about 1.5 s a unit). Its units see Qt's module definitions of Widgets, Gui and Core;
+# other Qt modules' definitions (Test, Network, Svg) are not tested by these headers, so programs
+# that also link those keep the header valid.
+function(_pm_use_test_pch_qt name)
+  if(NOT PM_TEST_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  if(NOT TARGET pm_test_pch_qt)
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+    set(src "${CMAKE_BINARY_DIR}/pm_test_pch_qt.cpp")
+    file(CONFIGURE OUTPUT "${src}" CONTENT "// Only carries the Qt test programs' precompiled header.\n")
+    add_library(pm_test_pch_qt OBJECT "${src}")
+    target_link_libraries(pm_test_pch_qt PRIVATE GTest::gtest Qt6::Widgets pm_warnings)
+    _pm_test_settings(pm_test_pch_qt ON)
+    target_precompile_headers(pm_test_pch_qt PRIVATE <gtest/gtest.h> <filesystem> <fstream> <thread>
+      <QApplication> <QWidget> <QImage> <QPainter> <QString> <QStringList> <QTimer> <QEventLoop>
+      <QDir> <QFile> <QFileInfo> <QTemporaryDir> <QJsonArray> <QJsonDocument> <QJsonObject>)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM pm_test_pch_qt)
+endfunction()
+
 # pm_add_test(NAME [FOLDER dir] [SOURCES files...] [DEPS targets...] [DISPLAY] [TIMEOUT seconds]
 #             [CLIPBOARD gtest-filter])
 # One GoogleTest program per test folder, registered with CTest. DISPLAY marks tests that need
@@ -81,6 +103,9 @@ function(pm_add_test name)
   # -fopenmp defines _OPENMP, which the shared header was made without.
   if("OpenMP::OpenMP_CXX" IN_LIST A_DEPS)
     _pm_test_settings(${name} OFF)
+  elseif("Qt6::Widgets" IN_LIST A_DEPS)
+    _pm_test_settings(${name} ON)
+    _pm_use_test_pch_qt(${name})
   else()
     _pm_test_settings(${name} ON)
     _pm_use_test_pch(${name})
@@ -118,7 +143,11 @@ function(pm_add_test_support name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} GTest::gtest GTest::gmock PRIVATE pm_warnings)
   target_compile_definitions(${name} PRIVATE ${A_DEFINITIONS})
   _pm_test_settings(${name} ON)
-  _pm_use_test_pch(${name})
+  if("Qt6::Widgets" IN_LIST A_DEPS)
+    _pm_use_test_pch_qt(${name})
+  else()
+    _pm_use_test_pch(${name})
+  endif()
 endfunction()
 
 # pm_add_plugin(NAME EXPORTS symbols... [FOLDER dir] [SOURCES files...] [DEPS targets...])

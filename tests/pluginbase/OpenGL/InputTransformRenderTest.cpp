@@ -366,12 +366,12 @@ TEST_F(InputTransformRender, GeometryTurnsTheFrame) {
 
 TEST_F(InputTransformRender, PqFramesAreToneMappedForSdrAndKeptBrightForHdr) {
     // A row of PQ grey levels: signals 0.5 (92 cd/m2) to 0.9 (about 4000 cd/m2), limited-range 10-bit.
-    const double signals[] = {0.5, 0.6, 0.7, 0.75, 0.8, 0.9};
+    const double levels[] = {0.5, 0.6, 0.7, 0.75, 0.8, 0.9};
     const int w = 6, h = 2;
     auto makePq = [&] {
         FramePtr frame = MakeFrame(AV_PIX_FMT_YUV420P10LE, w, h);
         FillPlane<uint16_t>(frame.get(), 0, w, h, 1,
-                            [&](int x, int, int) { return std::lround(64 + signals[x] * 876); });
+                            [&](int x, int, int) { return std::lround(64 + levels[x] * 876); });
         FillPlane<uint16_t>(frame.get(), 1, w / 2, h / 2, 1, [](int, int, int) { return 512; });
         FillPlane<uint16_t>(frame.get(), 2, w / 2, h / 2, 1, [](int, int, int) { return 512; });
         return frame;
