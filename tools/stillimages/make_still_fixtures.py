@@ -411,6 +411,8 @@ def large_fixtures(out):
     pic = np.dstack([(x / w * 255), (y / h * 255), ((x + y) / (w + h) * 255)]).astype(np.uint8)
     image = Image.fromarray(pic, "RGB")
     publish(out, "large.jpg", pil_bytes(image, "JPEG", quality=92))
+    # Edges and noise as in a photograph: entropy decoding weighs as it does in a camera's file.
+    publish(out, "large_photo.jpg", pil_bytes(Image.fromarray(photo_like(w, h, 4), "RGB"), "JPEG", quality=92))
     publish(out, "large.png", pil_bytes(image, "PNG", compress_level=6))
     publish(out, "large.tif", pil_bytes(image, "TIFF"))
     publish(out, "large.webp", pil_bytes(image, "WEBP", quality=90))
