@@ -84,6 +84,8 @@ bool StepReadRows(Decompressor& jpeg, uint8_t* first, size_t stride) {
     while (jpeg.info.output_scanline < jpeg.info.output_height) {
         JSAMPROW row = first + stride * jpeg.info.output_scanline;
         if (jpeg_read_scanlines(&jpeg.info, &row, 1) != 1) return false;
+        // The rest would only be filled grey: a large file cut short is refused at once.
+        if (jpeg.errors.cutShort) return false;
     }
     return true;
 }
