@@ -277,6 +277,12 @@ int ExifMetaData::getOrientation() const {
     }
 }
 
+int ExifMetaData::getOrientationTag() const {
+    int64_t value = 0;
+    if (!ReadInt(mBlock->data, kOrientation, value) || value < 1 || value > 8) return 0;
+    return static_cast<int>(value);
+}
+
 std::vector<ExifEntry> ExifMetaData::getExifData() const {
     std::vector<ExifEntry> entries;
     for (const auto& datum : mBlock->data) {

@@ -44,6 +44,8 @@ public:
     std::string getExifUserCommentString() const;
     // Rotation in degrees from the orientation tag: 6 -> 90, 3 -> 180, 8 -> 270, else 0.
     int getOrientation() const;
+    // The orientation value as stored (1 to 8, mirrored ones included); 0 when there is none.
+    int getOrientationTag() const;
     std::vector<ExifEntry> getExifData() const;
     bool empty() const;
 

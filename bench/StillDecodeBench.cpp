@@ -1,11 +1,14 @@
 // Times the still-image decoders on large files: per file the plug-in the loader would pick, the
 // preview (OpenResource) and the full decode (DecodeImage), against OpenCV's cv::imread of the same
 // file, or against the bare libheif or LibRaw decode for HEIC and RAW files, which imread cannot
-// read or develop.
+// read or develop. The decode and its peer run alternately, N times each; the figures are medians,
+// so a machine shared with other work is compared fairly. The load average is printed before and
+// after.
 //
 //   bench_still_decode [--repeat N] [--dump DIR] [FILE...]
 //
-// Without files it writes its own set (one large file per format) with tools/stillimages.
+// Without files it writes its own set (one large file per format) with tools/stillimages. Files
+// may be named relative to the working folder; one that cannot be read is reported and skipped.
 
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,17 +51,30 @@ struct Candidate {
     std::function<std::shared_ptr<CVFrame>(const std::shared_ptr<Resource>&)> decode;
 };
 
-double Milliseconds(const std::function<bool()>& work, int repeat, bool& ok) {
-    double best = 1e300;
-    ok = true;
-    for (int i = 0; i < repeat; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        ok = work() && ok;
-        best = std::min(
-            best,
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+// One timed run in milliseconds; `ok` is cleared when the work reports a failure.
+double TimeOnce(const std::function<bool()>& work, bool& ok) {
+    const auto start = std::chrono::steady_clock::now();
+    ok = work() && ok;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string LoadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    std::string text = one;
+    text += " ";
+    text += five;
+    text += " ";
+    text += fifteen;
+    return text;
 }
 
 bool BareHeif(const std::string& path) {
@@ -92,6 +109,79 @@ bool BareLibRaw(const std::string& path) {
     return ok;
 }
 
+// Times one file with the plug-in the loader would pick and prints its line.
+void Measure(const std::string& path, const std::string& name, const std::vector<Candidate>& candidates,
+             int repeat, const std::string& dump, const IDecoderPlugin* heic, const IDecoderPlugin* raw) {
+    // Lower case, with its dot.
+    std::string extension = ToLower(fs::path(path).extension().string());
+    const Candidate* chosen = nullptr;
+    for (const Candidate& candidate : candidates) {
+        for (const auto& entry : candidate.plugin->GetSupportedExtensions()) {
+            for (const auto& group : entry.groups) {
+                if (std::find(group.extensions.begin(), group.extensions.end(), extension) !=
+                    group.extensions.end()) {
+                    chosen = chosen ? chosen : &candidate;
+                }
+            }
+        }
+    }
+    if (chosen == nullptr) {
+        std::printf("%-16s no still-image plug-in lists %s\n", name.c_str(), extension.c_str());
+        return;
+    }
+    std::vector<double> previews;
+    std::shared_ptr<Resource> resource;
+    bool ok = true;
+    for (int i = 0; i < repeat && ok; ++i) {
+        previews.push_back(TimeOnce([&] { return bool(resource = chosen->plugin->OpenResource(path)); }, ok));
+    }
+    if (!ok) {
+        std::printf("%-16s %-16s does not open\n", name.c_str(), chosen->name);
+        return;
+    }
+
+    // imread cannot read HEIC, and of a RAW file it reads at most an embedded TIFF picture, not
+    // the developed one: those are compared with the bare library decode.
+    const char* peerName = "cv::imread";
+    std::function<bool()> peer = [&] { return !cv::imread(path, cv::IMREAD_UNCHANGED).empty(); };
+    if (chosen->plugin == heic) {
+        peerName = "libheif (imread cannot read HEIC)";
+        peer = [&] { return BareHeif(path); };
+    } else if (chosen->plugin == raw) {
+        peerName = "LibRaw (imread does not develop RAW)";
+        peer = [&] { return BareLibRaw(path); };
+    }
+    std::shared_ptr<CVFrame> frame;
+    std::vector<double> decodes;
+    std::vector<double> peers;
+    bool peerOk = true;
+    for (int i = 0; i < repeat && ok; ++i) {
+        decodes.push_back(TimeOnce([&] { return bool(frame = chosen->decode(resource)); }, ok));
+        peers.push_back(TimeOnce(peer, peerOk));
+    }
+    if (!ok) {
+        std::printf("%-16s %-16s does not decode\n", name.c_str(), chosen->name);
+        return;
+    }
+    const cv::Mat& picture = *frame->GetMat();
+    const double preview = Median(previews);
+    const double decode = Median(decodes);
+    const double theirs = Median(peers);
+    std::string size = std::to_string(picture.cols);
+    size += "x";
+    size += std::to_string(picture.rows);
+    std::printf("%-16s %-16s %11s %7.1f ms %7.1f ms %7.1f ms %6.2f %8.2f  %s\n", name.c_str(), chosen->name,
+                size.c_str(), preview, decode, theirs, peerOk ? decode / theirs : 0.0, preview / decode,
+                peerName);
+
+    if (!dump.empty()) {
+        // Decoded pictures are R, G, B (A); the writer takes B, G, R (A).
+        cv::Mat bgr;
+        cv::cvtColor(picture, bgr, picture.channels() == 4 ? cv::COLOR_RGBA2BGRA : cv::COLOR_RGB2BGR);
+        cv::imwrite((fs::path(dump) / (name + ".png")).string(), bgr);
+    }
+}
+
 int Usage(const char* program) {
     std::fprintf(stderr, "usage: %s [--repeat N] [--dump DIR] [FILE...]\n", program);
     return 2;
@@ -100,7 +190,7 @@ int Usage(const char* program) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int repeat = 3;
+    int repeat = 7;
     std::string dump;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
@@ -127,8 +217,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "could not write the benchmark files\n");
             return 1;
         }
-        for (const char* name : {"large.jpg", "large.png", "large.tif", "large.webp", "large.bmp",
-                                 "large.jp2", "large.heic", "large.dng"}) {
+        for (const char* name : {"large.jpg", "large_photo.jpg", "large.png", "large.tif", "large.webp",
+                                 "large.bmp", "large.jp2", "large.heic", "large.dng"}) {
             files.push_back((folder / name).string());
         }
         if (fs::exists(PM_RAWTRAN_CR2)) files.push_back(PM_RAWTRAN_CR2);
@@ -138,75 +228,25 @@ int main(int argc, char** argv) {
     RawImageDecoderPlugin raw;
     OpenCVDecoderPlugin opencv;
     HEICDecoderPlugin heic;
-    // The loader's order: RAW, OpenCV (then FFmpeg, not part of this program), HEIC.
-    const Candidate candidates[] = {{"RawImageDecoder", &raw, &RawImageResource::DecodeImage},
-                                    {"opencvdecoder", &opencv, &OpenCVResource::DecodeImage},
-                                    {"HEICDecoder", &heic, &HEICResource::DecodeImage}};
+    // The loader's order: RAW, OpenCV, HEIC (then FFmpeg, not part of this program).
+    const std::vector<Candidate> candidates = {{"RawImageDecoder", &raw, &RawImageResource::DecodeImage},
+                                               {"opencvdecoder", &opencv, &OpenCVResource::DecodeImage},
+                                               {"HEICDecoder", &heic, &HEICResource::DecodeImage}};
 
-    std::printf("%u hardware threads, best of %d runs\n", std::max(1u, std::thread::hardware_concurrency()),
-                repeat);
-    std::printf("%-16s %-16s %11s %10s %10s %10s %6s  %s\n", "file", "plug-in", "size", "preview", "decode",
-                "peer", "ratio", "peer");
-    for (const std::string& path : files) {
-        const std::string extension = "." + ToLower(fs::path(path).extension().string().substr(1));
-        const Candidate* chosen = nullptr;
-        for (const Candidate& candidate : candidates) {
-            for (const auto& entry : candidate.plugin->GetSupportedExtensions()) {
-                for (const auto& group : entry.groups) {
-                    if (std::find(group.extensions.begin(), group.extensions.end(), extension) !=
-                        group.extensions.end()) {
-                        chosen = chosen ? chosen : &candidate;
-                    }
-                }
-            }
-        }
+    std::printf("%u hardware threads, medians of %d alternating runs; load average %s\n",
+                std::max(1u, std::thread::hardware_concurrency()), repeat, LoadAverage().c_str());
+    std::printf("%-16s %-16s %11s %10s %10s %10s %6s %8s  %s\n", "file", "plug-in", "size", "preview",
+                "decode", "peer", "ratio", "prev/dec", "peer");
+    for (const std::string& given : files) {
+        // The resources keep an absolute path: a relative one would be taken against their root.
+        const std::string path = fs::absolute(given).lexically_normal().string();
         const std::string name = fs::path(path).filename().string();
-        if (chosen == nullptr) {
-            std::printf("%-16s no still-image plug-in lists %s\n", name.c_str(), extension.c_str());
-            continue;
-        }
-        std::shared_ptr<Resource> resource;
-        bool ok = false;
-        const double preview =
-            Milliseconds([&] { return bool(resource = chosen->plugin->OpenResource(path)); }, repeat, ok);
-        if (!ok) {
-            std::printf("%-16s %-16s does not open\n", name.c_str(), chosen->name);
-            continue;
-        }
-        std::shared_ptr<CVFrame> frame;
-        const double decode =
-            Milliseconds([&] { return bool(frame = chosen->decode(resource)); }, repeat, ok);
-        if (!ok) {
-            std::printf("%-16s %-16s does not decode\n", name.c_str(), chosen->name);
-            continue;
-        }
-        const cv::Mat& picture = *frame->GetMat();
-
-        // imread cannot read HEIC, and of a RAW file it reads at most an embedded TIFF picture, not
-        // the developed one: those are compared with the bare library decode.
-        const char* peerName = "cv::imread";
-        bool peerOk = false;
-        double peer = 0.0;
-        if (chosen->plugin == &heic) {
-            peerName = "libheif (imread cannot read HEIC)";
-            peer = Milliseconds([&] { return BareHeif(path); }, repeat, peerOk);
-        } else if (chosen->plugin == &raw) {
-            peerName = "LibRaw (imread does not develop RAW)";
-            peer = Milliseconds([&] { return BareLibRaw(path); }, repeat, peerOk);
-        } else {
-            peer =
-                Milliseconds([&] { return !cv::imread(path, cv::IMREAD_UNCHANGED).empty(); }, repeat, peerOk);
-        }
-        const std::string size = std::to_string(picture.cols) + "x" + std::to_string(picture.rows);
-        std::printf("%-16s %-16s %11s %8.1f ms %7.1f ms %7.1f ms %6.2f  %s\n", name.c_str(), chosen->name,
-                    size.c_str(), preview, decode, peer, peerOk ? decode / peer : 0.0, peerName);
-
-        if (!dump.empty()) {
-            // Decoded pictures are R, G, B (A); the writer takes B, G, R (A).
-            cv::Mat bgr;
-            cv::cvtColor(picture, bgr, picture.channels() == 4 ? cv::COLOR_RGBA2BGRA : cv::COLOR_RGB2BGR);
-            cv::imwrite((fs::path(dump) / (name + ".png")).string(), bgr);
+        try {
+            Measure(path, name, candidates, repeat, dump, &heic, &raw);
+        } catch (const std::exception& e) {
+            std::printf("%-16s cannot be read: %s\n", name.c_str(), e.what());
         }
     }
+    std::printf("load average after: %s\n", LoadAverage().c_str());
     return 0;
 }

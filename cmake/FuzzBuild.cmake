@@ -41,20 +41,33 @@ target_link_options(fuzz_json_libfuzzer PRIVATE -fsanitize=fuzzer)
 # functions, which need neither the media model nor the GUI; OpenCV, libheif and LibRaw are the
 # system's (not instrumented for coverage, but their allocations are checked by AddressSanitizer).
 find_package(OpenCV REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(PNG REQUIRED)
+find_package(TIFF REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBHEIF REQUIRED IMPORTED_TARGET libheif)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
+pkg_check_modules(LIBWEBP REQUIRED IMPORTED_TARGET libwebp)
 add_executable(fuzz_still_images_libfuzzer
   "${PROJECT_SOURCE_DIR}/tests/fuzz/StillImageFuzzTarget.cpp"
   "${PROJECT_SOURCE_DIR}/common/ImageDecoder/StillImagePicture.cpp"
+  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/StillImageFile.cpp"
+  "${PROJECT_SOURCE_DIR}/Decoder/ImageContent.cpp"
+  "${PROJECT_SOURCE_DIR}/Decoder/PictureRefusal.cpp"
+  "${PROJECT_SOURCE_DIR}/Decoder/PixelBudget.cpp"
   "${PROJECT_SOURCE_DIR}/common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.cpp"
+  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/OpenCVDecoder/JpegDecoding.cpp"
+  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/OpenCVDecoder/PngDecoding.cpp"
+  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/OpenCVDecoder/TiffDecoding.cpp"
+  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/OpenCVDecoder/WebpDecoding.cpp"
   "${PROJECT_SOURCE_DIR}/common/ImageDecoder/HEICDecoder/HEICDecoding.cpp"
   "${PROJECT_SOURCE_DIR}/common/ImageDecoder/HEICDecoder/HEICException.cpp"
   "${PROJECT_SOURCE_DIR}/common/ImageDecoder/RawImageDecoder/RawDecoding.cpp"
   "${PROJECT_SOURCE_DIR}/common/ImageDecoder/RawImageDecoder/RawThumbnailList.cpp")
 target_include_directories(fuzz_still_images_libfuzzer PRIVATE "${PROJECT_SOURCE_DIR}")
 target_link_libraries(fuzz_still_images_libfuzzer PRIVATE pm_utils_json pm_warnings opencv_core opencv_imgproc
-                      opencv_imgcodecs PkgConfig::LIBHEIF PkgConfig::LIBRAW)
+                      opencv_imgcodecs PkgConfig::LIBHEIF PkgConfig::LIBRAW JPEG::JPEG PNG::PNG TIFF::TIFF
+                      PkgConfig::LIBWEBP)
 target_link_options(fuzz_still_images_libfuzzer PRIVATE -fsanitize=fuzzer)
 
 # The entries of the file-based readers (scripts/fuzz-inputs.sh): the whole foundation, the package

@@ -10,7 +10,8 @@
 
 // Each built-in plug-in adds its line here with its init function, declared beside it.
 // Decoders are tried in this order: the still-image decoders ahead of FFmpeg, which opens many of
-// the same extensions and is the next choice when they refuse a file.
+// the same extensions (".avif" among them, without its alpha) and is the next choice when they
+// refuse a file.
 std::vector<StaticPluginLibrary> BuiltinPluginLibraries() {
     // The media resources these libraries open build their default effect chains from these makers.
     RegisterBuiltinEffectMakers();
@@ -18,8 +19,8 @@ std::vector<StaticPluginLibrary> BuiltinPluginLibraries() {
         {"RawImageDecoderPlugin", "Raw Image Decoder", StaticPluginLibrary::Decoder,
          RawImageDecoderPluginInit},
         {"OpenCVDecoderPlugin", "OpenCV Decoder", StaticPluginLibrary::Decoder, OpenCVDecoderPluginInit},
-        {"FFmpegDecoderPlugin", "FFmpeg Decoder", StaticPluginLibrary::Decoder, FFmpegDecoderPluginInit},
         {"InitHEICDecoderPlugin", "HEIC Decoder", StaticPluginLibrary::Decoder, HEICDecoderPluginInit},
+        {"FFmpegDecoderPlugin", "FFmpeg Decoder", StaticPluginLibrary::Decoder, FFmpegDecoderPluginInit},
         {"BuildinTextPlugin", "Buildin Text", StaticPluginLibrary::Text, BuildinTextPluginInit},
     };
 }

@@ -3,10 +3,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <utility>
 
+#include "Decoder/ImageContent.h"
+#include "Decoder/PictureRefusal.h"
 #include "Decoder/Resource.h"
 #include "Decoder/VideoStream.h"
 #include "resources/LoadTask.h"
@@ -106,29 +109,22 @@ void LoadManager::Decode(LoadTask& task) {
     LOG_DEBUG("running %d load %s", CurrentThreadId(), task.GetPath().c_str());
     // The extension of the file name only: a dot in a folder name is no extension.
     const std::string extension = FileOperations::GetExtension(FileOperations::GetFileName(task.GetPath()));
-    std::vector<IDecoderPlugin*> decoders;
-    if (lookup) decoders = lookup(extension);
-
+    std::vector<IDecoderPlugin*> tried;
     std::shared_ptr<PackResource> pack;
-    for (IDecoderPlugin* decoder : decoders) {
-        if (decoder == nullptr) continue;
-        try {
-            const std::vector<SupportedExtensionEntry>& formats = decoder->GetSupportedExtensions();
-            if (formats.empty()) continue;
-            if (!PassesExtensionTest(task.GetPath(), extension, formats)) continue;
-            std::shared_ptr<Resource> resource = decoder->OpenResource(task.GetPath());
-            if (!resource) continue;
-            if (!task.GetTitle().empty()) resource->SetTitle(task.GetTitle());
-            if (!task.GetKey().empty()) resource->SetUuid(task.GetKey());
-            pack = std::make_shared<PackResource>(std::move(resource));
-            break;
-        } catch (const std::exception& e) {
-            LOG_WARN("%s", e.what());
-            pack.reset();
-        } catch (...) {
-            LOG_WARN("unknown exception while opening %s", task.GetPath().c_str());
-            pack.reset();
+    bool refused = false;
+    if (lookup) pack = OpenWith(task, lookup(extension), extension, tried, refused);
+    if (!pack && !refused && lookup) {
+        // Every decoder of the extension refused the file: ask the ones of what its content is (a
+        // HEIC photo named ".jpg").
+        const std::string byContent = ImageContent::Extension(ImageContent::SniffFile(task.GetPath()));
+        if (!byContent.empty() && ToLower(byContent) != ToLower(extension)) {
+            LOG_INFO("%s holds %s content; trying its decoders", task.GetPath().c_str(), byContent.c_str());
+            pack = OpenWith(task, lookup(byContent), byContent, tried, refused);
         }
+    }
+    if (refused) {
+        task.SetState(LoadTask::Fail);
+        return;
     }
     if (!pack) {
         task.SetMessage(FormatString("unsupported file type %s", extension.c_str()));
@@ -137,6 +133,41 @@ void LoadManager::Decode(LoadTask& task) {
     }
     task.SetPack(std::move(pack));
     task.SetState(LoadTask::Succeed);
+}
+
+std::shared_ptr<PackResource> LoadManager::OpenWith(LoadTask& task,
+                                                    const std::vector<IDecoderPlugin*>& decoders,
+                                                    const std::string& extension,
+                                                    std::vector<IDecoderPlugin*>& tried, bool& refused) {
+    for (IDecoderPlugin* decoder : decoders) {
+        if (decoder == nullptr || std::find(tried.begin(), tried.end(), decoder) != tried.end()) continue;
+        tried.push_back(decoder);
+        try {
+            const std::vector<SupportedExtensionEntry>& formats = decoder->GetSupportedExtensions();
+            if (formats.empty()) continue;
+            if (!PassesExtensionTest(task.GetPath(), extension, formats)) continue;
+            std::shared_ptr<Resource> resource = decoder->OpenResource(task.GetPath());
+            if (!resource) continue;
+            if (!task.GetTitle().empty()) resource->SetTitle(task.GetTitle());
+            if (!task.GetKey().empty()) resource->SetUuid(task.GetKey());
+            return std::make_shared<PackResource>(std::move(resource));
+        } catch (const PictureRefusal& e) {
+            // The decoder knows the file and will not deliver it: no other decoder is asked, and
+            // the report says why.
+            LOG_WARN("%s refused: %s", task.GetPath().c_str(), e.what());
+            task.SetFailureStep(e.GetKind() == PictureRefusal::TooLarge
+                                    ? LoadingResourceProgress::ResolutionExceeded
+                                    : LoadingResourceProgress::Damaged);
+            task.SetMessage(e.what());
+            refused = true;
+            return nullptr;
+        } catch (const std::exception& e) {
+            LOG_WARN("%s", e.what());
+        } catch (...) {
+            LOG_WARN("unknown exception while opening %s", task.GetPath().c_str());
+        }
+    }
+    return nullptr;
 }
 
 bool LoadManager::PassesExtensionTest(const std::string& path, const std::string& extension,

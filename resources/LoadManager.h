@@ -1,7 +1,9 @@
 #pragma once
 // A small pool of decoding threads for one load: up to five threads walk the queue from its start,
-// claim each task not yet taken, find the decoder plug-ins for its extension and open the file as a
-// resource wrapped in a PackResource. The queue is filled before Start and not changed while the
+// claim each task not yet taken, find the decoder plug-ins for its extension (when they all refuse
+// the file, those of what its content is) and open the file as a resource wrapped in a
+// PackResource. A decoder's definite refusal (PictureRefusal: too large, damaged) ends the search
+// and fails the task with its reason. The queue is filled before Start and not changed while the
 // threads run; the owner waits for each task and calls Stop (the destructor stops too).
 
 #include <atomic>
@@ -52,6 +54,12 @@ public:
 private:
     void ThreadBody();
     void Decode(LoadTask& task);
+    // The first of `decoders` not in `tried` (each is added to it) that lists `extension` and opens
+    // the file; null when none does or one refused the file definitely (`refused` set, the task's
+    // message and failure step filled).
+    std::shared_ptr<PackResource> OpenWith(LoadTask& task, const std::vector<IDecoderPlugin*>& decoders,
+                                           const std::string& extension, std::vector<IDecoderPlugin*>& tried,
+                                           bool& refused);
 
     std::vector<std::unique_ptr<LoadTask>> queue;
     std::atomic<int32_t> active{0};

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 
+#include "resources/LoadingResourceProgress.h"
+
 class PackResource;
 
 class LoadTask {
@@ -41,6 +43,8 @@ public:
     const std::string& GetTitle() const { return title; }
     // Read once the task is past Running.
     const std::string& GetMessage() const { return message; }
+    // The progress step (LoadingResourceProgress::Step) a failed task is reported with.
+    int32_t GetFailureStep() const { return failureStep; }
     const std::shared_ptr<PackResource>& GetPack() const { return pack; }
 
     int32_t GetState() const { return state.load(); }
@@ -58,6 +62,7 @@ public:
 
     // For the claiming thread only.
     void SetMessage(std::string text) { message = std::move(text); }
+    void SetFailureStep(int32_t step) { failureStep = step; }
     void SetPack(std::shared_ptr<PackResource> value) { pack = std::move(value); }
 
 private:
@@ -65,6 +70,7 @@ private:
 
     const std::string path;
     std::string message;
+    int32_t failureStep = LoadingResourceProgress::Unsupported;
     const std::string folderPath;
     const std::string key;
     const std::string title;

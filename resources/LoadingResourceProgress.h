@@ -17,11 +17,15 @@ public:
         FolderCreated = 3,
         // No decoder made a resource (message set), or the resource is not an image (no message).
         Unsupported = 4,
+        // Above the texture side limit or the decoders' pixel budget; the message gives the size.
         ResolutionExceeded = 5,
         Existing = 6,
         EmptyFolder = 7,
         PathTooLong = 8,
         FileMissing = 9,
+        // A decoder recognised the file but its data is cut short or broken; the message says what
+        // the decoder found.
+        Damaged = 10,
     };
 
     LoadingResourceProgress(ProgressCallback callback, void* userValue);

@@ -7,6 +7,7 @@
 
 #include "Decoder/FileSizeKey.h"
 #include "Decoder/Resource.h"
+#include "Decoder/VideoStream.h"
 #include "resources/LoadManager.h"
 #include "resources/LoadTask.h"
 #include "resources/LoadingResourceProgress.h"
@@ -39,6 +40,18 @@ void Report(const ProgressBase& progress) {
 
 int32_t CountOf(size_t size) {
     return size > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(size);
+}
+
+// What the import report says of a picture larger than the texture side limit, after "Too
+// large: ": "17000 x 2400 (limit 16384 a side)".
+std::string DescribeSideLimit(const std::shared_ptr<PackResource>& pack, int32_t maxWidth,
+                              int32_t maxHeight) {
+    const std::shared_ptr<VideoStream> stream = pack->GetResource()->GetVideoStream();
+    if (!stream) return {};
+    if (maxWidth == maxHeight) {
+        return FormatString("%d x %d (limit %d a side)", stream->width, stream->height, maxWidth);
+    }
+    return FormatString("%d x %d (limit %d x %d)", stream->width, stream->height, maxWidth, maxHeight);
 }
 
 std::shared_ptr<PackResource> PackOf(const std::shared_ptr<Cell>& cell) {
@@ -499,7 +512,7 @@ void LocalResourceManager::CollectResults(LoadRequest& request, LoadingResourceP
         const int32_t state = task->GetState();
         if (state == LoadTask::Fail) {
             if (!task->GetMessage().empty()) {
-                progress.SetStep(Step::Unsupported);
+                progress.SetStep(task->GetFailureStep());
                 progress.SetMessage(task->GetMessage());
                 Report(progress);
             }
@@ -530,6 +543,7 @@ void LocalResourceManager::CollectResults(LoadRequest& request, LoadingResourceP
             AddResource(pack, folder, true, "");
         } else if (type == kResourceImage) {
             progress.SetStep(Step::ResolutionExceeded);
+            progress.SetMessage(DescribeSideLimit(pack, request.maxWidth, request.maxHeight));
             Report(progress);
         } else {
             progress.SetStep(Step::Unsupported);

@@ -26,6 +26,7 @@ extern "C" {
 #include "Decoder/FFmpegDecoder/StreamDescription.h"
 #include "Decoder/FileSizeKey.h"
 #include "Decoder/HostImage.h"
+#include "Decoder/PixelBudget.h"
 #include "utils/FileOperations.h"
 #include "utils/SerializationException.h"
 
@@ -64,6 +65,19 @@ template <typename T>
 std::shared_ptr<T> AtPosition(const std::vector<std::shared_ptr<T>>& list, int position) {
     if (position < 0 || position >= static_cast<int>(list.size())) return nullptr;
     return list[static_cast<size_t>(position)];
+}
+
+// Whether the preview holds a picture (the stream tool marks an image ready without pixels when
+// nothing decoded).
+bool HasPixels(const std::shared_ptr<HostImage>& image) {
+    if (!image) return false;
+    int format = -1;
+    uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    return image->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr) && pixels != nullptr &&
+           width > 0 && height > 0;
 }
 
 bool RatesAgree(const Rational& a, const Rational& b) {
@@ -178,6 +192,15 @@ AVFormatContext* FFmpegResource::ProbeFile(const std::string& path, const TimeKe
         }
     }
     for (const auto& stream : GetStreams()) stream->SetResource(this);
+    if (wantPicture && bestVideo && bestVideo->isStatic && audioStreams.empty() && bestVideo->width > 0 &&
+        bestVideo->height > 0 && !PixelBudget::Fits(bestVideo->width, bestVideo->height)) {
+        // A still picture is refused by its stated size before its one frame is decoded.
+        const int64_t width = bestVideo->width;
+        const int64_t height = bestVideo->height;
+        CloseFormatContext(&context);
+        PixelBudget::Check(width, height, path);
+        return nullptr;
+    }
 
     SetUuid(MakeFileSizeKey(path));
     SetPath(path);
@@ -206,6 +229,12 @@ AVFormatContext* FFmpegResource::ProbeFile(const std::string& path, const TimeKe
         handle->Attach(GetFullPath(), bestVideo);
         std::shared_ptr<HostImage> picture;
         if (handle->Open()) picture = ResourceStreamInitTool(self, handle, box).init();
+        if (type == kResourceImage && !HasPixels(picture)) {
+            // A still that decodes to no picture (a file cut short) would be a blank tile that
+            // later fails to process: no picture, no resource.
+            CloseFormatContext(&context);
+            return nullptr;
+        }
         if (picture) {
             SetHostImage(picture);
         } else if (type == kResourceVideo) {

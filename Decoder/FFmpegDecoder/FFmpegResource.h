@@ -32,7 +32,9 @@ public:
     // All six keys are required (positions integers, streams arrays); else SerializationException
     // "error unserialize ffmpeg resource object". The resource changes only when everything read.
     bool Unserialize(const rapidjson::Value& value) override;
-    // Probes the file; a requested duration above 0 becomes the duration. True when it opened.
+    // Probes the file; a requested duration above 0 becomes the duration. True when it opened and,
+    // for video and still pictures, its first picture decoded. A still picture above the pixel
+    // budget throws PictureRefusal before it is decoded.
     bool LoadFrom(const std::string& path, const TimeKey& requestedDuration) override;
     bool Load(const std::string& path) override;
     bool IsCompatibleWith(const std::shared_ptr<Resource>& other) override;

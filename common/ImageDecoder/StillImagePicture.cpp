@@ -1,26 +1,8 @@
 #include "common/ImageDecoder/StillImagePicture.h"
 
-#include <cerrno>
-
 #include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 
-#include "utils/FileOperations.h"
 #include "utils/Logging.h"
-
-std::vector<uint8_t> ReadStillImageFile(const std::string& path) {
-    FileOperations::File file(path, "rb");
-    file.OpenStored();
-    const uint64_t size = file.Size();
-    // Read straight into the buffer the decoders take: pictures can be hundreds of megabytes.
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    size_t count = bytes.size();
-    if (count > 0 && (file.ReadBuffer(bytes.data(), 1, count) != bytes.size())) {
-        throw FileOperations::FileException(path, "Failed to read file", BV_ORIGIN("ReadStillImageFile"));
-    }
-    file.Close();
-    return bytes;
-}
 
 void PrepareDecodedPicture(std::shared_ptr<cv::Mat>& picture, const std::string& path) {
     if (!picture->isContinuous()) {
@@ -45,4 +27,55 @@ void RotatePicture(cv::Mat& picture, int degrees) {
         default:
             break;
     }
+}
+
+void OrientPicture(cv::Mat& picture, int orientation) {
+    // One pass each where OpenCV has one: a mirror and a turn of 90 is a transposition.
+    switch (orientation) {
+        case 2:
+            cv::flip(picture, picture, 1);
+            break;
+        case 4:
+            cv::flip(picture, picture, 0);
+            break;
+        case 5:
+            cv::transpose(picture, picture);
+            break;
+        case 7:
+            cv::transpose(picture, picture);
+            cv::flip(picture, picture, -1);
+            break;
+        default:
+            RotatePicture(picture, OrientationDegrees(orientation));
+            break;
+    }
+}
+
+int OrientationDegrees(int orientation) {
+    switch (orientation) {
+        case 3:
+        case 4:
+            return 180;
+        case 6:
+        case 7:
+            return 90;
+        case 5:
+        case 8:
+            return 270;
+        default:
+            return 0;
+    }
+}
+
+bool OrientationMirrors(int orientation) {
+    return orientation == 2 || orientation == 4 || orientation == 5 || orientation == 7;
+}
+
+int OrientationOf(int degrees, bool mirrored) {
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        if (OrientationDegrees(orientation) == degrees && OrientationMirrors(orientation) == mirrored) {
+            return orientation;
+        }
+    }
+    return 1;
 }

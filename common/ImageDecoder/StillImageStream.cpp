@@ -11,6 +11,8 @@
 
 #include "Decoder/HostImage.h"
 #include "ImageOutput/ExifMetaData.h"
+#include "common/ImageDecoder/StillImageFile.h"
+#include "common/ImageDecoder/StillImagePicture.h"
 #include "utils/FileOperations.h"
 #include "utils/Geometry.h"
 #include "utils/Logging.h"
@@ -20,21 +22,21 @@
 
 namespace {
 
-// The preview bound of the image list.
-constexpr int kPreviewWidth = 300;
-constexpr int kPreviewHeight = 200;
-
 // The preview of `picture` as a new host image: fitted to the bound (always, or only when larger,
-// by `alwaysFit`; never below 1 pixel a side), bilinear, in place; then four channels R, G, B, A.
-// Empty for a picture of another channel count or depth than the decoders deliver.
-std::shared_ptr<HostImage> MakePreviewImage(cv::Mat& picture, bool alwaysFit, int rotation) {
+// by `alwaysFit`; never below 1 pixel a side), bilinear, in place, the size fitted from `full` (the
+// whole picture's size: the picture may be a reduced decode of it) when always fitting; mirrored when
+// `mirror`; then four channels R, G, B, A. Empty for a picture of another channel count or depth than the
+// decoders deliver.
+std::shared_ptr<HostImage> MakePreviewImage(cv::Mat& picture, bool alwaysFit, const PairF& full,
+                                            const PairF& bound, bool mirror, int rotation) {
     if (picture.empty() || picture.depth() != CV_8U) return {};
     const int channels = picture.channels();
     if (channels != 1 && channels != 3 && channels != 4) return {};
 
-    if (alwaysFit || picture.cols > kPreviewWidth || picture.rows > kPreviewHeight) {
-        PairF size(ValueKey(picture.cols), ValueKey(picture.rows));
-        ScaleToFit(size, PairF(ValueKey(kPreviewWidth), ValueKey(kPreviewHeight)));
+    if (alwaysFit || picture.cols > bound.x.ToInt() || picture.rows > bound.y.ToInt()) {
+        const bool fromFull = alwaysFit && full.x > ValueKey(0.0) && full.y > ValueKey(0.0);
+        PairF size = fromFull ? full : PairF(ValueKey(picture.cols), ValueKey(picture.rows));
+        ScaleToFit(size, bound);
         // A very thin picture would otherwise get a side of 0 pixels, which cannot be resized to.
         const int width = std::max(1, size.x.ToInt());
         const int height = std::max(1, size.y.ToInt());
@@ -42,6 +44,7 @@ std::shared_ptr<HostImage> MakePreviewImage(cv::Mat& picture, bool alwaysFit, in
             cv::resize(picture, picture, cv::Size(width, height), 0.0, 0.0, cv::INTER_LINEAR);
         }
     }
+    if (mirror) cv::flip(picture, picture, 1);
     // Appending an opaque alpha keeps the channel order (R, G, B becomes R, G, B, A).
     if (channels == 3) cv::cvtColor(picture, picture, cv::COLOR_BGR2BGRA);
     if (channels == 1) cv::cvtColor(picture, picture, cv::COLOR_GRAY2BGRA);
@@ -67,6 +70,7 @@ StillImageStream::~StillImageStream() = default;
 rapidjson::Value StillImageStream::Serialize(rapidjson::Document& document) {
     rapidjson::Value object = VideoStream::Serialize(document);
     object.AddMember("mChannels", rapidjson::Value(mChannels), document.GetAllocator());
+    object.AddMember("mOrientation", rapidjson::Value(mOrientation), document.GetAllocator());
     return object;
 }
 
@@ -78,8 +82,18 @@ bool StillImageStream::Unserialize(const rapidjson::Value& value) {
         throw SerializationException("error unserialize stream object",
                                      BV_ORIGIN("StillImageStream::Unserialize"));
     }
+    int32_t orientation = OrientationOf(rotate, false);
+    if (value.HasMember("mOrientation")) {
+        const rapidjson::Value& saved = value["mOrientation"];
+        if (!saved.IsInt() || saved.GetInt() < 1 || saved.GetInt() > 8) {
+            throw SerializationException("error unserialize stream object",
+                                         BV_ORIGIN("StillImageStream::Unserialize"));
+        }
+        orientation = saved.GetInt();
+    }
     mOpened = true;
     mChannels = channels.GetInt();
+    mOrientation = orientation;
     return true;
 }
 
@@ -92,7 +106,9 @@ std::shared_ptr<HostImage> StillImageStream::Open(const std::string& path) {
     SetStillImageFields();
     alpha = mChannels == 4;
     ReadIccProfile(path);
-    return MakePreviewImage(*picture, AlwaysFitPreview(), rotate);
+    return MakePreviewImage(*picture, AlwaysFitPreview(), PairF(ValueKey(width), ValueKey(height)),
+                            PairF(ValueKey(kPreviewWidth), ValueKey(kPreviewHeight)),
+                            OrientationMirrors(mOrientation), rotate);
 }
 
 void StillImageStream::DescribePicture(const cv::Mat& picture) {
@@ -118,19 +134,16 @@ void StillImageStream::SetStillImageFields() {
 }
 
 void StillImageStream::ReadIccProfile(const std::string& path) {
-    std::unique_ptr<char[]> bytes;
-    uint64_t size = 0;
+    std::vector<uint8_t> profile;
     try {
-        FileOperations::File file(path, "rb");
-        file.OpenStored();
-        bytes = file.ReadAll(&size);
+        const StillImageFile file(path);
+        const std::span<const uint8_t> bytes = file.Bytes();
+        if (bytes.empty()) return;
+        profile = ExifMetaData::readIccProfile(bytes.data(), bytes.size(), path);
     } catch (const std::exception&) {
         LOG_INFO("FileOpen failed.");
         return;
     }
-    if (!bytes || size == 0) return;
-    const std::vector<uint8_t> profile =
-        ExifMetaData::readIccProfile(reinterpret_cast<const uint8_t*>(bytes.get()), size, path);
     if (profile.empty()) return;
     if (!colorParams) colorParams = std::make_unique<ColorParameter>();
     colorParams->ParseIccProfile(profile.data(), profile.size());

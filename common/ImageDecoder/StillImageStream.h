@@ -22,10 +22,11 @@ public:
     explicit StillImageStream(std::string unserializeError);
     ~StillImageStream() override;
 
-    // VideoStream's object plus "mChannels".
+    // VideoStream's object plus "mChannels" and "mOrientation".
     rapidjson::Value Serialize(rapidjson::Document& document) override;
     // VideoStream's members, then "mChannels" (missing: std::runtime_error with the class's text;
-    // not an integer: SerializationException); marks the stream opened.
+    // not an integer: SerializationException) and "mOrientation" (missing, as in lists saved before
+    // it: the unmirrored orientation of `rotate`); marks the stream opened.
     bool Unserialize(const rapidjson::Value& value) override;
     bool IsDecoderStream() override { return false; }
     int32_t GetChannelCount() override { return mChannels; }
@@ -42,8 +43,16 @@ public:
 
     bool mOpened = false;
     int32_t mChannels = 0;
+    // How the stored picture is made upright (EXIF and TIFF values, 1 to 8: a mirror or none, then
+    // the clockwise turn `rotate` holds). The preview is mirrored when it says so and carries the
+    // turn; DecodeImage applies both. Formats whose decoder delivers upright pictures keep 1.
+    int32_t mOrientation = 1;
 
 protected:
+    // The preview bound of the image list.
+    static constexpr int kPreviewWidth = 300;
+    static constexpr int kPreviewHeight = 200;
+
     // The picture the preview is made from (8-bit, R, G, B or R, G, B, A). Sets width, height,
     // mChannels (and rotate) of the full picture. Empty when nothing could be decoded.
     virtual std::shared_ptr<cv::Mat> OpenPicture(const std::string& path) = 0;

@@ -289,6 +289,67 @@ TEST_F(ImportTest, ExistingFileShowsTheFailedListAndCopiesIt) {
     EXPECT_EQ(app()->countImages(), 1);
 }
 
+// A JPEG cut short was added with a green thumbnail and a flat grey preview and no word; it is
+// refused at import and named with its reason, as are a picture whose header states more pixels
+// than the decoders take and a panorama wider than the texture side limit.
+TEST_F(ImportTest, RefusedPicturesAreNamedWithTheirReason) {
+    const QString good = image("good.png");
+    cv::Mat noise(600, 800, CV_8UC3);
+    cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(255));
+    std::vector<uchar> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", noise, jpeg));
+    const QString cut = dir.filePath("cut.jpg");
+    QFile cutFile(cut);
+    ASSERT_TRUE(cutFile.open(QIODevice::WriteOnly));
+    cutFile.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<qint64>(jpeg.size() / 3));
+    cutFile.close();
+    // A 16 x 16 JPEG whose frame header is made to state 30000 x 30000.
+    std::vector<uchar> small;
+    ASSERT_TRUE(cv::imencode(".jpg", cv::Mat(16, 16, CV_8UC3, cv::Scalar(10, 20, 30)), small));
+    QByteArray bomb(reinterpret_cast<const char*>(small.data()), static_cast<qsizetype>(small.size()));
+    const qsizetype frame = bomb.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(frame, 0);
+    for (int i : {5, 7}) {
+        bomb[frame + i] = static_cast<char>(30000 >> 8);
+        bomb[frame + i + 1] = static_cast<char>(30000 & 0xFF);
+    }
+    const QString large = dir.filePath("large.jpg");
+    QFile largeFile(large);
+    ASSERT_TRUE(largeFile.open(QIODevice::WriteOnly));
+    largeFile.write(bomb);
+    largeFile.close();
+    const QString panorama = dir.filePath("panorama.png");
+    ASSERT_TRUE(cv::imwrite(panorama.toStdString(), cv::Mat(2400, 17000, CV_8UC1, cv::Scalar(90))));
+
+    std::vector<Line> lines;
+    Poller poller([&] {
+        CLoadProcessWidget* widget = sManager->getLoadWidget();
+        if (!widget || !widget->isVisible() || !widget->isCopyMode()) return false;
+        lines = linesOf(widget->getTextArea());
+        screenshot(widget, "loading_refused");
+        QTimer::singleShot(0, widget, [widget] { widget->okBtnClick(); });
+        return true;
+    });
+    load({good, cut, large, panorama});
+    ASSERT_TRUE(waitFor([&] { return !lines.empty(); }, 60000));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(app()->countImages(), 1);
+    const auto reasonOf = [&](const QString& name) {
+        for (const Line& line : lines) {
+            if (line.text.startsWith("Failed to load file: ") && line.text.contains(name)) return line;
+        }
+        return Line{};
+    };
+    const Line damaged = reasonOf("cut.jpg");
+    EXPECT_TRUE(damaged.text.endsWith("   The file is damaged or incomplete (Premature end of JPEG file)."))
+        << damaged.text.toStdString();
+    EXPECT_EQ(damaged.color, QColor(255, 0, 0));
+    EXPECT_TRUE(reasonOf("large.jpg").text.endsWith("   Too large: 30000 x 30000 (limit 200 megapixels)."))
+        << reasonOf("large.jpg").text.toStdString();
+    EXPECT_TRUE(reasonOf("panorama.png").text.endsWith("   Too large: 17000 x 2400 (limit 16384 a side)."))
+        << reasonOf("panorama.png").text.toStdString();
+}
+
 TEST_F(ImportTest, EscapeStopsTheLoadersAndTheDialogWaitsForTheirEnd) {
     QStringList files;
     for (int i = 0; i < 60; ++i) files << image(QString("many/p%1.png").arg(i));

@@ -1,17 +1,19 @@
-// Fuzz entry of the still-image decoders' memory paths: the OpenCV buffer decoder, the HEIC
-// primary and thumbnail decoders and the camera RAW thumbnail and developing paths. Any input must
-// give no picture or an 8-bit picture of three or four channels; anything else aborts (which the
-// fuzzer reports as a crash).
+// Fuzz entry of the still-image decoders' memory paths: the common-format buffer decoder (whole and
+// for a preview), the HEIC primary and thumbnail decoders and the camera RAW thumbnail and
+// developing paths. Any input must give no picture, an 8-bit picture of three or four channels, or
+// a PictureRefusal (too large, damaged); anything else aborts (which the fuzzer reports as a crash).
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
+#include "Decoder/PictureRefusal.h"
 #include "common/ImageDecoder/HEICDecoder/HEICDecoding.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
 #include "common/ImageDecoder/RawImageDecoder/RawDecoding.h"
@@ -26,7 +28,15 @@ void Require(bool condition, const char* what) {
     }
 }
 
-void CheckPicture(const std::shared_ptr<cv::Mat>& picture, const char* decoder) {
+void CheckPicture(const std::function<std::shared_ptr<cv::Mat>()>& decode, const char* decoder) {
+    std::shared_ptr<cv::Mat> picture;
+    try {
+        picture = decode();
+    } catch (const PictureRefusal& refusal) {
+        Require(refusal.GetKind() == PictureRefusal::TooLarge || refusal.GetKind() == PictureRefusal::Damaged,
+                decoder);
+        return;
+    }
     if (!picture) return;
     Require(!picture->empty(), decoder);
     Require(picture->depth() == CV_8U, decoder);
@@ -44,13 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)quiet;
     const std::vector<uint8_t> bytes(data, data + size);
-    CheckPicture(OpenCVDecodeBuffer(bytes, "fuzz"), "OpenCVDecodeBuffer");
-    CheckPicture(HEICDecodeBuffer(bytes), "HEICDecodeBuffer");
+    CheckPicture([&] { return OpenCVDecodeBuffer(bytes, "fuzz"); }, "OpenCVDecodeBuffer");
+    StillPictureInfo info;
+    CheckPicture([&] { return OpenCVDecodePreviewBuffer(bytes, "fuzz", 300, 200, info); },
+                 "OpenCVDecodePreviewBuffer");
+    CheckPicture([&] { return HEICDecodeBuffer(bytes); }, "HEICDecodeBuffer");
     int32_t width = -1;
     int32_t height = -1;
     int32_t channels = -1;
-    CheckPicture(HEICThumbBuffer(bytes, &width, &height, &channels), "HEICThumbBuffer");
-    CheckPicture(RawThumbBuffer(bytes, "fuzz", true, &width, &height, &channels), "RawThumbBuffer");
-    CheckPicture(RawDecodeBuffer(bytes, "fuzz"), "RawDecodeBuffer");
+    CheckPicture([&] { return HEICThumbBuffer(bytes, &width, &height, &channels); }, "HEICThumbBuffer");
+    CheckPicture([&] { return RawThumbBuffer(bytes, "fuzz", true, &width, &height, &channels); },
+                 "RawThumbBuffer");
+    CheckPicture([&] { return RawDecodeBuffer(bytes, "fuzz"); }, "RawDecodeBuffer");
     return 0;
 }

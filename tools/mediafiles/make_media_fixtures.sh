@@ -66,6 +66,17 @@ from PIL import Image, ImageCms
 profile = ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes()
 Image.new("RGB", (64, 48), (40, 90, 200)).save("icc.png", icc_profile=profile)
 PY
+# Stills the decoders must refuse: a PNG cut short, and a PNG whose header states 15000 x 15000
+# pixels (above the decoders' budget, within FFmpeg's own limit) with a few rows of data.
+head -c "$(( $(stat -c %s one.png) / 2 ))" one.png > truncated_still.png
+/usr/bin/python3 - <<'PY'
+import struct, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+rows = zlib.compress(b"\x00" * 15001 * 4)
+header = struct.pack(">IIBBBBB", 15000, 15000, 8, 0, 0, 0, 0)
+open("bomb.png", "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", rows) + chunk(b"IEND", b""))
+PY
 for size in 1920x1080 1080x1920 250x150 301x301; do
   ff -f lavfi -i "testsrc2=size=$size:rate=1" -frames:v 1 "box_$size.png"
 done

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Writes the still-image files the decoder tests open: common formats with PIL and tifffile, HEIC
-with heif-enc, and a small uncompressed DNG with tifffile. Every file is written under a temporary
-name and renamed, so an interrupted run never leaves a half-written fixture that looks complete.
+and AVIF with heif-enc, and a small uncompressed DNG with tifffile. Where a test compares decoded
+pixels with an independent reader, the reader's result is written beside the file as
+"<name>.ref.png" (PIL, tifffile or heif-convert). Every file is written under a temporary name and
+renamed, so an interrupted run never leaves a half-written fixture that looks complete.
 
 usage: make_still_fixtures.py OUTPUT_FOLDER [--large]
 --large also writes one large file per format for the benchmark (into OUTPUT_FOLDER).
@@ -77,6 +79,34 @@ def heif_enc(out, name, png_bytes, *args):
                        stdout=subprocess.DEVNULL)
         with open(dst, "rb") as f:
             publish(out, name, f.read())
+
+
+def heif_convert(out, source_name, name):
+    """heif-convert's decode of out/source_name (libheif, as the decoder uses it) as a PNG."""
+    with tempfile.TemporaryDirectory(dir=out) as work:
+        dst = os.path.join(work, "out.png")
+        subprocess.run(["heif-convert", os.path.join(out, source_name), dst], check=True,
+                       stdout=subprocess.DEVNULL)
+        with open(dst, "rb") as f:
+            publish(out, name, f.read())
+
+
+def png_bytes(array, mode):
+    return pil_bytes(Image.fromarray(array, mode), "PNG")
+
+
+def patch_tiff_size(data, width, height):
+    """The TIFF with its first page's ImageWidth and ImageLength changed (both written as LONG)."""
+    data = bytearray(data)
+    with tifffile.TiffFile(io.BytesIO(bytes(data))) as tif:
+        tags = tif.pages[0].tags
+        places = [(tags[256].offset, width), (tags[257].offset, height)]
+    for offset, value in places:
+        # An IFD entry: tag (2), type (2), count (4), value (4), little-endian as tifffile writes.
+        data[offset + 2:offset + 4] = struct.pack("<H", 4)
+        data[offset + 4:offset + 8] = struct.pack("<I", 1)
+        data[offset + 8:offset + 12] = struct.pack("<I", value)
+    return bytes(data)
 
 
 def bayer_dng(width, height, orientation=1, thumbnail=None):
@@ -203,6 +233,9 @@ def common_fixtures(out):
     publish(out, "quads.tif", pil_bytes(small, "TIFF"))
     publish(out, "quads.bmp", pil_bytes(small, "BMP"))
     publish(out, "quads.jp2", pil_bytes(small, "JPEG2000", irreversible=False))
+    orientation_fixtures(out)
+    alpha_and_colour_fixtures(out)
+    budget_fixtures(out)
     # bad input
     publish(out, "not_image.png", b"this is a text file, not a picture\n" * 4)
     publish(out, "empty.png", b"")
@@ -210,7 +243,121 @@ def common_fixtures(out):
     publish(out, "truncated.jpg", whole[: len(whole) // 3])
     png = pil_bytes(small, "PNG")
     publish(out, "truncated.png", png[: len(png) // 2])
+    progressive = pil_bytes(big, "JPEG", quality=90, progressive=True)
+    publish(out, "truncated_progressive.jpg", progressive[: len(progressive) // 3])
+    buf = io.BytesIO()
+    tifffile.imwrite(buf, quadrants(400, 300, QUADS), photometric="rgb", rowsperstrip=16)
+    tif = buf.getvalue()
+    publish(out, "truncated.tif", tif[: len(tif) // 2])
+    webp = pil_bytes(Image.fromarray(quadrants(400, 300, QUADS), "RGB"), "WEBP", lossless=True)
+    publish(out, "truncated.webp", webp[: len(webp) // 2])
     os.makedirs(os.path.join(out, "folder.png"), exist_ok=True)
+
+
+def photo_like(width, height, seed):
+    """An RGB picture with smooth gradients, edges and noise, different in every corner and not
+    symmetric, so any turn or mirror shows."""
+    rng = np.random.default_rng(seed)
+    y, x = np.mgrid[0:height, 0:width].astype(np.float32)
+    pic = np.dstack([x / width * 200, y / height * 180, (x * 0.6 + y * 0.3) % 97 * 2.5])
+    pic[: height // 3, : width // 4] = (230, 40, 30)
+    pic[height // 2:, width - width // 5:] = (20, 60, 220)
+    pic += rng.normal(0, 6, pic.shape)
+    return np.clip(pic, 0, 255).astype(np.uint8)
+
+
+def orientation_fixtures(out):
+    """Each EXIF/TIFF orientation, with PIL's upright picture (ImageOps.exif_transpose) beside it."""
+    from PIL import ImageOps
+    stored = photo_like(96, 64, 1)
+    for value in range(1, 9):
+        jpg = pil_bytes(Image.fromarray(stored, "RGB"), "JPEG", quality=92, exif=exif_with_orientation(value))
+        publish(out, "orient_%d.jpg" % value, jpg)
+        upright = ImageOps.exif_transpose(Image.open(io.BytesIO(jpg))).convert("RGB")
+        publish(out, "orient_%d.jpg.ref.png" % value, pil_bytes(upright, "PNG"))
+        # The same pixels losslessly: exif_transpose of a PNG carrying the orientation.
+        carrier = pil_bytes(Image.fromarray(stored, "RGB"), "PNG", exif=exif_with_orientation(value))
+        upright = ImageOps.exif_transpose(Image.open(io.BytesIO(carrier))).convert("RGB")
+        for kind, options in (("strip", {"rowsperstrip": 7}), ("tiled", {"tile": (16, 16)})):
+            buf = io.BytesIO()
+            tifffile.imwrite(buf, stored, photometric="rgb", extratags=[(274, 3, 1, value, True)], **options)
+            name = "orient_%s_%d.tif" % (kind, value)
+            publish(out, name, buf.getvalue())
+            # PIL's TIFF reader turns the page by its tag itself (and exif_transpose would turn it
+            # again): what it reads must be the same upright picture.
+            read = Image.open(io.BytesIO(buf.getvalue())).convert("RGB")
+            if read.tobytes() != upright.tobytes() or read.size != upright.size:
+                raise SystemExit("PIL's TIFF reading of orientation %d disagrees with exif_transpose" % value)
+            publish(out, name + ".ref.png", pil_bytes(upright, "PNG"))
+
+
+def alpha_and_colour_fixtures(out):
+    """RGBA TIFFs with straight and premultiplied alpha, a CMYK TIFF, an AVIF with alpha."""
+    rgb = photo_like(64, 48, 2)
+    alpha = np.tile(np.linspace(0, 255, 64).astype(np.uint8), (48, 1))
+    alpha[:8] = 255
+    rgba = np.dstack([rgb, alpha])
+    buf = io.BytesIO()
+    tifffile.imwrite(buf, rgba, photometric="rgb", extrasamples=["unassalpha"])
+    publish(out, "alpha_straight.tif", buf.getvalue())
+    # tifffile's samples as stored are the reference: straight alpha means no change.
+    publish(out, "alpha_straight.tif.ref.png", png_bytes(tifffile.imread(io.BytesIO(buf.getvalue())), "RGBA"))
+    premultiplied = rgba.copy()
+    premultiplied[..., :3] = (rgb.astype(np.uint32) * alpha[..., None] // 255).astype(np.uint8)
+    buf = io.BytesIO()
+    tifffile.imwrite(buf, premultiplied, photometric="rgb", extrasamples=["assocalpha"])
+    publish(out, "alpha_premultiplied.tif", buf.getvalue())
+    publish(out, "alpha_premultiplied.tif.ref.png",
+            pil_bytes(Image.open(io.BytesIO(buf.getvalue())).convert("RGBA"), "PNG"))
+    cmyk = np.dstack([rgb[..., 0], rgb[..., 1], rgb[..., 2], (alpha // 3).astype(np.uint8)])
+    buf = io.BytesIO()
+    tifffile.imwrite(buf, cmyk, photometric="separated")
+    publish(out, "cmyk.tif", buf.getvalue())
+    publish(out, "cmyk.tif.ref.png", pil_bytes(Image.open(io.BytesIO(buf.getvalue())).convert("RGB"), "PNG"))
+    # AVIF with an alpha item, and libheif's own decode of it.
+    rgba_avif = np.zeros((60, 80, 4), np.uint8)
+    rgba_avif[..., :3] = photo_like(80, 60, 3)
+    rgba_avif[..., 3] = 255
+    rgba_avif[:, 40:, 3] = 0
+    rgba_avif[30:, :40, 3] = 128
+    heif_enc(out, "alpha.avif", png_bytes(rgba_avif, "RGBA"), "-A")
+    heif_convert(out, "alpha.avif", "alpha.avif.ref.png")
+
+
+def budget_fixtures(out):
+    """Pictures whose header states more pixels than the decoders take (their data is small), and a
+    panorama wider than the texture side limit but within the pixel budget."""
+    buf = io.BytesIO()
+    Image.new("RGB", (16, 16), (10, 20, 30)).save(buf, "JPEG", quality=90)
+    jpg = bytearray(buf.getvalue())
+    sof = jpg.find(b"\xff\xc0")
+    jpg[sof + 5:sof + 9] = struct.pack(">HH", 30000, 30000)
+    publish(out, "bomb.jpg", bytes(jpg))
+    # A whole, valid grey PNG of 20000 x 20000 zeros: under a megabyte.
+    z = zlib.compressobj(9)
+    row = b"\x00" * 20001
+    body = b"".join(z.compress(row) for _ in range(20000)) + z.flush()
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", 20000, 20000, 8, 0, 0, 0, 0)
+    publish(out, "bomb.png", b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", body) + chunk(b"IEND", b""))
+    buf = io.BytesIO()
+    tifffile.imwrite(buf, np.zeros((4, 4, 3), np.uint8), photometric="rgb")
+    publish(out, "bomb.tif", patch_tiff_size(buf.getvalue(), 30000, 30000))
+    bmp = bytearray(pil_bytes(Image.new("RGB", (4, 4)), "BMP"))
+    bmp[18:26] = struct.pack("<ii", 30000, 30000)
+    publish(out, "bomb.bmp", bytes(bmp))
+    # A lossless WebP header states its sides in 14 bits each: 16383 x 16383 is 268 megapixels.
+    webp = bytearray(pil_bytes(Image.new("RGB", (4, 4)), "WEBP", lossless=True))
+    vp8l = webp.find(b"VP8L") + 8
+    bits = struct.unpack("<I", webp[vp8l + 1:vp8l + 5])[0]
+    bits = (bits & ~0xFFFFFFF) | 16382 | (16382 << 14)
+    webp[vp8l + 1:vp8l + 5] = struct.pack("<I", bits)
+    publish(out, "bomb.webp", bytes(webp))
+    panorama = Image.fromarray(np.tile(np.linspace(0, 255, 17000).astype(np.uint8), (2400, 1)), "L")
+    publish(out, "panorama.png", pil_bytes(panorama, "PNG"))
 
 
 def heic_fixtures(out):
@@ -229,6 +376,17 @@ def heic_fixtures(out):
     small = Image.fromarray(quadrants(80, 60, QUADS), "RGB")
     heif_enc(out, "icc.heic", pil_bytes(small, "PNG", icc_profile=icc))
     publish(out, "not_heif.heic", b"not a heif file at all\n" * 8)
+    with open(os.path.join(out, "small.heic"), "rb") as f:
+        small_heic = f.read()
+    # A HEIC photo under a JPEG's name, as some phones' exports are.
+    publish(out, "heic_named.jpg", small_heic)
+    # Every image's size box stating 30000 x 30000.
+    bomb = bytearray(small_heic)
+    at = bomb.find(b"ispe")
+    while at >= 0:
+        bomb[at + 8:at + 16] = struct.pack(">II", 30000, 30000)
+        at = bomb.find(b"ispe", at + 4)
+    publish(out, "bomb.heic", bytes(bomb))
     with open(os.path.join(out, "photo_thumb.heic"), "rb") as f:
         whole = f.read()
     publish(out, "truncated.heic", whole[: len(whole) // 2])
@@ -243,6 +401,7 @@ def raw_fixtures(out):
     publish(out, "thumb_portrait.dng", bayer_dng(600, 400, orientation=6, thumbnail=preview))
     publish(out, "mono.dng", mono_dng(64, 48))
     publish(out, "not_raw.cr2", b"definitely not a camera raw file\n" * 16)
+    publish(out, "bomb.dng", patch_tiff_size(bayer_dng(60, 40), 30000, 30000))
 
 
 def large_fixtures(out):
@@ -252,6 +411,8 @@ def large_fixtures(out):
     pic = np.dstack([(x / w * 255), (y / h * 255), ((x + y) / (w + h) * 255)]).astype(np.uint8)
     image = Image.fromarray(pic, "RGB")
     publish(out, "large.jpg", pil_bytes(image, "JPEG", quality=92))
+    # Edges and noise as in a photograph: entropy decoding weighs as it does in a camera's file.
+    publish(out, "large_photo.jpg", pil_bytes(Image.fromarray(photo_like(w, h, 4), "RGB"), "JPEG", quality=92))
     publish(out, "large.png", pil_bytes(image, "PNG", compress_level=6))
     publish(out, "large.tif", pil_bytes(image, "TIFF"))
     publish(out, "large.webp", pil_bytes(image, "WEBP", quality=90))

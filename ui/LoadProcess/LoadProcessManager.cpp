@@ -198,7 +198,15 @@ bool LoadProcessManager::FileLoadingProgressCallback(const ProgressBase* progres
                     error(tr("   Not a supported image file format."));
                     break;
                 case LoadingResourceProgress::ResolutionExceeded:
-                    error(tr("   Resolution limit exceeded."));
+                    if (load->HasMessage()) {
+                        error(tr("   Too large: %1.").arg(QString::fromStdString(load->GetMessage())));
+                    } else {
+                        error(tr("   Resolution limit exceeded."));
+                    }
+                    break;
+                case LoadingResourceProgress::Damaged:
+                    error(tr("   The file is damaged or incomplete (%1).")
+                              .arg(QString::fromStdString(load->GetMessage())));
                     break;
                 case LoadingResourceProgress::Existing:
                     error(tr("   Existing file."));

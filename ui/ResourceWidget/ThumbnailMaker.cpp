@@ -13,9 +13,20 @@ QSize ThumbnailMaker::scaleBox(const QSize& target, int rotation) {
     return (rotation == 90 || rotation == 270) ? target.transposed() : target;
 }
 
+namespace {
+
+// The clockwise turn a host image's pixels still need (its tag: a still picture's preview is kept
+// as stored and carries its orientation's turn); 0 for any other value.
+int HostTurn(const HostImage& host) {
+    const int tag = host.GetTag();
+    return tag == 90 || tag == 180 || tag == 270 ? tag : 0;
+}
+
+}  // namespace
+
 QImage ThumbnailMaker::make(const Request& request) {
     if (request.target.isEmpty()) return {};
-    const QSize box = scaleBox(request.target, request.rotation);
+    int rotation = request.rotation;
     QImage result;
     // Holding the shared pointer keeps the host image alive while its pixels are scaled; the
     // scaled copy owns its own memory, so a later reset of the host image cannot reach it.
@@ -24,13 +35,18 @@ QImage ThumbnailMaker::make(const Request& request) {
         int width = 0, height = 0, stride = 0, format = 1;
         if (host->IsReady() && host->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr) &&
             pixels && width > 0 && height > 0) {
+            rotation = (request.rotation + HostTurn(*host)) % 360;
             const QImage wrapped(pixels, width, height, stride,
                                  format == 1 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-            result = wrapped.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            result = wrapped.scaled(scaleBox(request.target, rotation), Qt::KeepAspectRatio,
+                                    Qt::SmoothTransformation);
             if (result.constBits() == wrapped.constBits()) result = result.copy();
         }
     }
     if (result.isNull() && !request.filePath.isEmpty()) {
+        // The reader turns the picture upright by its EXIF orientation itself.
+        rotation = request.rotation;
+        const QSize box = scaleBox(request.target, rotation);
         QImageReader reader(request.filePath);
         reader.setAutoTransform(true);
         const QSize full = reader.size();
@@ -47,8 +63,7 @@ QImage ThumbnailMaker::make(const Request& request) {
                          : read.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
     }
-    if (!result.isNull() && request.rotation != 0)
-        result = result.transformed(QTransform().rotate(request.rotation));
+    if (!result.isNull() && rotation != 0) result = result.transformed(QTransform().rotate(rotation));
     return result;
 }
 
@@ -56,8 +71,10 @@ QSize ThumbnailMaker::sourceSize(const std::shared_ptr<HostImage>& hostImage, co
     if (hostImage && hostImage->IsReady()) {
         uint8_t* pixels = nullptr;
         int width = 0, height = 0, stride = 0, format = 1;
-        if (hostImage->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr) && pixels)
-            return QSize(width, height);
+        if (hostImage->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr) && pixels) {
+            const int turn = HostTurn(*hostImage);
+            return turn == 90 || turn == 270 ? QSize(height, width) : QSize(width, height);
+        }
     }
     if (!filePath.isEmpty()) {
         QImageReader reader(filePath);

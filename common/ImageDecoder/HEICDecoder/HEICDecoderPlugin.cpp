@@ -6,7 +6,7 @@
 const std::vector<SupportedExtensionEntry>& HEICDecoderPlugin::GetSupportedExtensions() {
     // Built once and kept for the process: the host reads it when the plug-in is added.
     static const std::vector<SupportedExtensionEntry>* const list =
-        new std::vector<SupportedExtensionEntry>{{kResourceImage, {{"heic", {".heic"}}}}};
+        new std::vector<SupportedExtensionEntry>{{kResourceImage, {{"heic", {".heic", ".avif"}}}}};
     return *list;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The decoder plug-in of HEIC files ("HEICDecoder").
+// The decoder plug-in of HEIC and AVIF files ("HEICDecoder"). libheif decodes AVIF with its alpha
+// item, which the FFmpeg plug-in (the next choice for ".avif") leaves out.
 
 #include <vector>
 
@@ -11,7 +12,7 @@ struct PluginHostInterface;
 
 class HEICDecoderPlugin : public StillImageDecoderPlugin<HEICResource> {
 public:
-    // One image entry, group "heic", ".heic".
+    // One image entry, group "heic", ".heic" and ".avif".
     const std::vector<SupportedExtensionEntry>& GetSupportedExtensions() override;
 };
 

@@ -5,7 +5,10 @@
 #include <libheif/heif.h>
 #include <opencv2/core.hpp>
 
+#include "Decoder/PictureRefusal.h"
+#include "Decoder/PixelBudget.h"
 #include "common/ImageDecoder/HEICDecoder/HEICException.h"
+#include "common/ImageDecoder/StillImageFile.h"
 #include "common/ImageDecoder/StillImagePicture.h"
 #include "utils/Logging.h"
 
@@ -35,17 +38,20 @@ void Check(const heif_error& error) {
 }
 
 // A context over the caller's bytes, which outlive it.
-Context ReadContext(const std::vector<uint8_t>& bytes) {
+Context ReadContext(std::span<const uint8_t> bytes) {
     Context context(heif_context_alloc());
     if (!context) throw HEICException(heif_error_Memory_allocation_error, 0, "cannot allocate a context");
     Check(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr));
     return context;
 }
 
-Handle PrimaryHandle(heif_context* context) {
+// The primary image, refused before any decoding when it is above the pixel budget.
+Handle PrimaryHandle(heif_context* context, const std::string& path) {
     heif_image_handle* handle = nullptr;
     Check(heif_context_get_primary_image_handle(context, &handle));
-    return Handle(handle);
+    Handle primary(handle);
+    PixelBudget::Check(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle), path);
+    return primary;
 }
 
 Image Decode(const heif_image_handle* handle, const heif_decoding_options* options) {
@@ -94,18 +100,21 @@ std::shared_ptr<cv::Mat> DecodeHandle(const heif_image_handle* handle, const hei
 }  // namespace
 
 std::shared_ptr<cv::Mat> HEICDecodeWithPath(const std::string& path) {
-    return HEICDecodeBuffer(ReadStillImageFile(path));
+    const StillImageFile file(path);
+    return HEICDecodeBuffer(file.Bytes(), path);
 }
 
-std::shared_ptr<cv::Mat> HEICDecodeBuffer(const std::vector<uint8_t>& bytes) {
+std::shared_ptr<cv::Mat> HEICDecodeBuffer(std::span<const uint8_t> bytes, const std::string& path) {
     try {
         Context context = ReadContext(bytes);
-        Handle primary = PrimaryHandle(context.get());
+        Handle primary = PrimaryHandle(context.get(), path);
         Options options(heif_decoding_options_alloc());
         if (!options) throw HEICException(heif_error_Memory_allocation_error, 0, "cannot allocate options");
         options->version = 2;
         options->convert_hdr_to_8bit = 1;
         return DecodeHandle(primary.get(), options.get());
+    } catch (const PictureRefusal&) {
+        throw;
     } catch (const HEICException& e) {
         LOG_WARN("[HEICDecodeWithPath]Decode HEIC Image failed. ErrCode: %d, ErrMsg: %s", e.Code(), e.what());
     } catch (...) {
@@ -116,14 +125,15 @@ std::shared_ptr<cv::Mat> HEICDecodeBuffer(const std::vector<uint8_t>& bytes) {
 
 std::shared_ptr<cv::Mat> HEICThumb(const std::string& path, int32_t* width, int32_t* height,
                                    int32_t* channels) {
-    return HEICThumbBuffer(ReadStillImageFile(path), width, height, channels);
+    const StillImageFile file(path);
+    return HEICThumbBuffer(file.Bytes(), width, height, channels, path);
 }
 
-std::shared_ptr<cv::Mat> HEICThumbBuffer(const std::vector<uint8_t>& bytes, int32_t* width, int32_t* height,
-                                         int32_t* channels) {
+std::shared_ptr<cv::Mat> HEICThumbBuffer(std::span<const uint8_t> bytes, int32_t* width, int32_t* height,
+                                         int32_t* channels, const std::string& path) {
     try {
         Context context = ReadContext(bytes);
-        Handle primary = PrimaryHandle(context.get());
+        Handle primary = PrimaryHandle(context.get(), path);
         Handle thumbnail;
         const int count = heif_image_handle_get_number_of_thumbnails(primary.get());
         if (count > 0) {
@@ -149,6 +159,8 @@ std::shared_ptr<cv::Mat> HEICThumbBuffer(const std::vector<uint8_t>& bytes, int3
         if (height != nullptr && primaryHeight != 0) *height = primaryHeight;
         if (channels != nullptr) *channels = primaryChannels;
         return picture;
+    } catch (const PictureRefusal&) {
+        throw;
     } catch (const HEICException& e) {
         LOG_WARN("[HEICThumb]Decode HEIC Image failed. ErrCode: %d, ErrMsg: %s", e.Code(), e.what());
     } catch (...) {

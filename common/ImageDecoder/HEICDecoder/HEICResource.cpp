@@ -3,9 +3,11 @@
 #include <opencv2/core.hpp>
 
 #include "Decoder/CVFrame.h"
+#include "Decoder/PictureRefusal.h"
 #include "common/ImageDecoder/HEICDecoder/HEICDecoding.h"
 #include "common/ImageDecoder/HEICDecoder/HEICStream.h"
 #include "common/ImageDecoder/StillImagePicture.h"
+#include "utils/Logging.h"
 
 HEICResource::HEICResource() = default;
 
@@ -19,8 +21,15 @@ std::shared_ptr<CVFrame> HEICResource::DecodeImage(const std::shared_ptr<Resourc
     const auto heic = std::dynamic_pointer_cast<HEICResource>(resource);
     if (!heic) return {};
     const std::string path = heic->GetFullPath();
-    std::shared_ptr<cv::Mat> picture = HEICDecodeWithPath(path);
-    if (!picture) picture = HEICThumb(path);
+    std::shared_ptr<cv::Mat> picture;
+    try {
+        picture = HEICDecodeWithPath(path);
+        if (!picture) picture = HEICThumb(path);
+    } catch (const PictureRefusal& e) {
+        // Refused when it was added; the file has changed since.
+        LOG_ERROR("[HEICResource]Decode failed, %s: %s", path.c_str(), e.what());
+        return {};
+    }
     if (!picture) return {};
     PrepareDecodedPicture(picture, path);
     const auto stream = std::dynamic_pointer_cast<HEICStream>(heic->GetStillImageStream());

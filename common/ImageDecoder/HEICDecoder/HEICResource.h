@@ -1,6 +1,6 @@
 #pragma once
-// The resource of a HEIC file. The preview comes from the embedded thumbnail; the full picture is
-// the primary image, decoded by libheif.
+// The resource of a HEIC or AVIF file. The preview comes from the embedded thumbnail; the full
+// picture is the primary image, decoded by libheif.
 
 #include <memory>
 

@@ -1,5 +1,7 @@
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 
@@ -7,11 +9,124 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageDecoder/StillImagePicture.h"
+#include "Decoder/ImageContent.h"
+#include "Decoder/PixelBudget.h"
+#include "common/ImageDecoder/OpenCVDecoder/JpegDecoding.h"
+#include "common/ImageDecoder/OpenCVDecoder/PngDecoding.h"
+#include "common/ImageDecoder/OpenCVDecoder/TiffDecoding.h"
+#include "common/ImageDecoder/OpenCVDecoder/WebpDecoding.h"
+#include "common/ImageDecoder/StillImageFile.h"
 #include "utils/FileOperations.h"
 #include "utils/Logging.h"
 
 namespace {
+
+uint32_t Little32(const uint8_t* p) {
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+uint16_t Little16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t Big32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+bool BmpSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& height) {
+    if (bytes.size() < 26) return false;
+    if (Little32(bytes.data() + 14) == 12) {  // the old OS/2 header: 16-bit sides
+        width = Little16(bytes.data() + 18);
+        height = Little16(bytes.data() + 20);
+        return true;
+    }
+    width = static_cast<int32_t>(Little32(bytes.data() + 18));
+    // A negative height marks rows stored top down.
+    height = static_cast<int32_t>(Little32(bytes.data() + 22));
+    width = width < 0 ? -width : width;
+    height = height < 0 ? -height : height;
+    return true;
+}
+
+bool Jpeg2000Size(std::span<const uint8_t> bytes, int64_t& width, int64_t& height) {
+    if (bytes.size() >= 24 && bytes[0] == 0xFF && bytes[1] == 0x4F) {
+        // A bare codestream: the SIZ segment follows the start marker; sides less their offsets.
+        width = int64_t{Big32(bytes.data() + 8)} - Big32(bytes.data() + 16);
+        height = int64_t{Big32(bytes.data() + 12)} - Big32(bytes.data() + 20);
+        return true;
+    }
+    // The file format's image header box: height, then width.
+    const size_t limit = std::min<size_t>(bytes.size(), 4096);
+    for (size_t i = 0; i + 12 <= limit; ++i) {
+        if (std::memcmp(bytes.data() + i, "ihdr", 4) == 0) {
+            height = Big32(bytes.data() + i + 4);
+            width = Big32(bytes.data() + i + 8);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Netpbm headers are text: "P6 <width> <height> ...", comments from "#" to the line's end; PAM
+// (P7) names its fields.
+bool NetpbmSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& height) {
+    const size_t limit = std::min<size_t>(bytes.size(), 4096);
+    std::string header(reinterpret_cast<const char*>(bytes.data()), limit);
+    if (header.size() > 1 && header[1] == '7') {
+        const size_t w = header.find("WIDTH");
+        const size_t h = header.find("HEIGHT");
+        if (w == std::string::npos || h == std::string::npos) return false;
+        width = std::strtoll(header.c_str() + w + 5, nullptr, 10);
+        height = std::strtoll(header.c_str() + h + 6, nullptr, 10);
+        return true;
+    }
+    int64_t values[2] = {0, 0};
+    size_t found = 0;
+    size_t i = 2;
+    while (i < header.size() && found < 2) {
+        const unsigned char c = static_cast<unsigned char>(header[i]);
+        if (c == '#') {
+            while (i < header.size() && header[i] != '\n') ++i;
+        } else if (std::isdigit(c) != 0) {
+            int64_t value = 0;
+            while (i < header.size() && std::isdigit(static_cast<unsigned char>(header[i])) != 0 &&
+                   value < INT64_MAX / 10) {
+                value = value * 10 + (header[i] - '0');
+                ++i;
+            }
+            values[found++] = value;
+        } else {
+            ++i;
+        }
+    }
+    if (found < 2) return false;
+    width = values[0];
+    height = values[1];
+    return true;
+}
+
+// The size the file's header states, for the formats OpenCV decodes here; false when unknown.
+bool StatedSize(ImageContent::Format format, std::span<const uint8_t> bytes, int64_t& width,
+                int64_t& height) {
+    switch (format) {
+        case ImageContent::Bmp:
+            return BmpSize(bytes, width, height);
+        case ImageContent::Jpeg2000:
+            return Jpeg2000Size(bytes, width, height);
+        case ImageContent::Netpbm:
+            return NetpbmSize(bytes, width, height);
+        default:
+            return false;
+    }
+}
+
+// R and B exchanged in every pixel, in place (OpenCV delivers B, G, R).
+void SwapRedBlue(cv::Mat& picture) {
+    const int channels = picture.channels();
+    for (int y = 0; y < picture.rows; ++y) {
+        uint8_t* p = picture.ptr<uint8_t>(y);
+        uint8_t* end = p + static_cast<size_t>(picture.cols) * static_cast<size_t>(channels);
+        for (; p < end; p += channels) std::swap(p[0], p[2]);
+    }
+}
 
 // Grey with alpha as R, G, B, A: the grey value in all three colour channels, the alpha kept.
 void GreyAlphaToRgba(cv::Mat& picture) {
@@ -21,45 +136,12 @@ void GreyAlphaToRgba(cv::Mat& picture) {
     picture = rgba;
 }
 
-bool StartsWith(const std::vector<uint8_t>& bytes, size_t offset, const char* text, size_t length) {
-    return bytes.size() >= offset + length && std::memcmp(bytes.data() + offset, text, length) == 0;
-}
-
-// Whether the bytes start like a format OpenCV decodes from memory: JPEG, PNG, TIFF, BMP, WebP,
-// JPEG 2000 and Netpbm. OpenCV would hand any other content it recognises (OpenEXR, Radiance HDR,
-// ...) to a decoder that first copies the bytes into a temporary file; such files are not pictures
-// of this decoder whatever their name says.
-bool IsMemoryDecodableImage(const std::vector<uint8_t>& bytes) {
-    if (StartsWith(bytes, 0, "\xFF\xD8\xFF", 3)) return true;                               // JPEG
-    if (StartsWith(bytes, 0, "\x89PNG\r\n\x1A\n", 8)) return true;                          // PNG
-    if (StartsWith(bytes, 0, "II*\0", 4) || StartsWith(bytes, 0, "MM\0*", 4)) return true;  // TIFF
-    if (StartsWith(bytes, 0, "II+\0", 4) || StartsWith(bytes, 0, "MM\0+", 4)) return true;  // BigTIFF
-    if (StartsWith(bytes, 0, "BM", 2)) return true;                                         // BMP
-    if (StartsWith(bytes, 0, "RIFF", 4) && StartsWith(bytes, 8, "WEBP", 4)) return true;    // WebP
-    if (StartsWith(bytes, 0, "\0\0\0\x0CjP  \r\n\x87\n", 12)) return true;                  // JPEG 2000 file
-    if (StartsWith(bytes, 0, "\xFF\x4F\xFF\x51", 4)) return true;  // JPEG 2000 codestream
-    if (bytes.size() >= 2 && bytes[0] == 'P' &&
-        ((bytes[1] >= '1' && bytes[1] <= '7') || bytes[1] == 'F' || bytes[1] == 'f')) {
-        return true;  // Netpbm
-    }
-    return false;
-}
-
-}  // namespace
-
-std::shared_ptr<cv::Mat> OpenCVDecodeWithPath(const std::string& path) {
-    if (path.empty()) {
-        LOG_ERROR("OpenCV Decode Failed: None filepath.");
-        return {};
-    }
-    return OpenCVDecodeBuffer(ReadStillImageFile(path), path);
-}
-
-std::shared_ptr<cv::Mat> OpenCVDecodeBuffer(const std::vector<uint8_t>& buffer, const std::string& path) {
+// OpenCV's decode with the channel and depth normalisation.
+std::shared_ptr<cv::Mat> DecodeThroughOpenCV(std::span<const uint8_t> buffer, const std::string& path) {
     auto picture = std::make_shared<cv::Mat>();
     try {
         // OpenCV refuses an empty buffer with an exception; that is simply no picture.
-        if (IsMemoryDecodableImage(buffer) && buffer.size() <= static_cast<size_t>(INT_MAX)) {
+        if (!buffer.empty() && buffer.size() <= static_cast<size_t>(INT_MAX)) {
             const cv::Mat bytes(1, static_cast<int>(buffer.size()), CV_8UC1,
                                 const_cast<uint8_t*>(buffer.data()));
             *picture = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
@@ -68,14 +150,7 @@ std::shared_ptr<cv::Mat> OpenCVDecodeBuffer(const std::vector<uint8_t>& buffer, 
         LOG_WARN("OpenCV Decode exception: %s", e.what());
         picture->release();
     }
-    if (picture->empty()) {
-        if (FileOperations::Exists(path)) {
-            LOG_ERROR("OpenCV Decode failed, %s", path.c_str());
-        } else {
-            LOG_ERROR("OpenCV Decode Failed: Found None File, %s", path.c_str());
-        }
-        return {};
-    }
+    if (picture->empty()) return {};
     try {
         // Samples wider than 8 bits are brought down first: the channel conversions below do not
         // take every depth.
@@ -85,16 +160,14 @@ std::shared_ptr<cv::Mat> OpenCVDecodeBuffer(const std::vector<uint8_t>& buffer, 
         }
         switch (picture->channels()) {
             case 1:
-                cv::cvtColor(*picture, *picture, cv::COLOR_GRAY2BGR);
+                cv::cvtColor(*picture, *picture, cv::COLOR_GRAY2RGB);
                 break;
             case 2:
                 GreyAlphaToRgba(*picture);
                 break;
             case 3:
-                cv::cvtColor(*picture, *picture, cv::COLOR_BGR2RGB);
-                break;
             case 4:
-                cv::cvtColor(*picture, *picture, cv::COLOR_BGRA2RGBA);
+                SwapRedBlue(*picture);
                 break;
             default:
                 LOG_ERROR("OpenCV Decode failed, %s: %d channels", path.c_str(), picture->channels());
@@ -104,6 +177,105 @@ std::shared_ptr<cv::Mat> OpenCVDecodeBuffer(const std::vector<uint8_t>& buffer, 
         LOG_ERROR("OpenCV Decode failed, %s: %s", path.c_str(), e.what());
         return {};
     }
+    return picture;
+}
+
+// The reduction (1, 2, 4 or 8) whose result still covers the preview fitted into the bound.
+int PreviewReduction(int width, int height, int boundWidth, int boundHeight) {
+    if (width <= 0 || height <= 0 || boundWidth <= 0 || boundHeight <= 0) return 1;
+    const double scale =
+        std::min(static_cast<double>(boundWidth) / width, static_cast<double>(boundHeight) / height);
+    int reduction = 1;
+    for (int candidate : {2, 4, 8}) {
+        if (candidate * scale <= 1.0) reduction = candidate;
+    }
+    return reduction;
+}
+
+std::shared_ptr<cv::Mat> Decode(std::span<const uint8_t> buffer, const std::string& path, int reduction) {
+    const ImageContent::Format format = ImageContent::Sniff(buffer);
+    std::shared_ptr<cv::Mat> picture;
+    int storedDepth = CV_8U;
+    switch (format) {
+        case ImageContent::Jpeg:
+            picture = DecodeJpeg(buffer, path, reduction);
+            break;
+        case ImageContent::Png:
+            picture = DecodePng(buffer, path, &storedDepth);
+            break;
+        case ImageContent::Tiff:
+            picture = DecodeTiff(buffer, path, &storedDepth);
+            break;
+        case ImageContent::Webp:
+            picture = DecodeWebp(buffer, path);
+            break;
+        case ImageContent::Bmp:
+        case ImageContent::Jpeg2000:
+        case ImageContent::Netpbm: {
+            int64_t width = 0;
+            int64_t height = 0;
+            if (StatedSize(format, buffer, width, height)) PixelBudget::Check(width, height, path);
+            break;
+        }
+        default:
+            // OpenCV would hand any other content it recognises (OpenEXR, Radiance HDR, ...) to a
+            // decoder that first copies the bytes into a temporary file; such files are not
+            // pictures of this decoder whatever their name says.
+            return {};
+    }
+    if (picture && storedDepth != CV_8U) {
+        LOG_WARN("Decode Image(%s) Not Support Depth: %d", path.c_str(), storedDepth);
+    }
+    // Not handed on to OpenCV: its TIFF reader turns some pictures by their orientation.
+    if (picture || format == ImageContent::Tiff) return picture;
+    // Layouts the format's own reader leaves (CMYK JPEG, ...) and the formats read by OpenCV
+    // alone; their size was checked above or by the reader.
+    return DecodeThroughOpenCV(buffer, path);
+}
+
+std::shared_ptr<cv::Mat> Finish(std::shared_ptr<cv::Mat> picture, const std::string& path) {
+    if (picture && !picture->empty()) return picture;
+    if (FileOperations::Exists(path)) {
+        LOG_ERROR("OpenCV Decode failed, %s", path.c_str());
+    } else {
+        LOG_ERROR("OpenCV Decode Failed: Found None File, %s", path.c_str());
+    }
+    return {};
+}
+
+}  // namespace
+
+std::shared_ptr<cv::Mat> OpenCVDecodeWithPath(const std::string& path) {
+    if (path.empty()) {
+        LOG_ERROR("OpenCV Decode Failed: None filepath.");
+        return {};
+    }
+    const StillImageFile file(path);
+    return OpenCVDecodeBuffer(file.Bytes(), path);
+}
+
+std::shared_ptr<cv::Mat> OpenCVDecodeBuffer(std::span<const uint8_t> buffer, const std::string& path) {
+    return Finish(Decode(buffer, path, 1), path);
+}
+
+std::shared_ptr<cv::Mat> OpenCVDecodePreviewBuffer(std::span<const uint8_t> buffer, const std::string& path,
+                                                   int boundWidth, int boundHeight, StillPictureInfo& info) {
+    JpegHeader header;
+    if (ImageContent::Sniff(buffer) == ImageContent::Jpeg && ReadJpegHeader(buffer, header)) {
+        const int reduction = PreviewReduction(header.width, header.height, boundWidth, boundHeight);
+        std::shared_ptr<cv::Mat> picture = Finish(Decode(buffer, path, reduction), path);
+        if (!picture) return {};
+        // A reduced picture is smaller than the file's; the CMYK fallback decodes it whole.
+        info.width = header.width;
+        info.height = header.height;
+        info.channels = picture->channels();
+        return picture;
+    }
+    std::shared_ptr<cv::Mat> picture = Finish(Decode(buffer, path, 1), path);
+    if (!picture) return {};
+    info.width = picture->cols;
+    info.height = picture->rows;
+    info.channels = picture->channels();
     return picture;
 }
 

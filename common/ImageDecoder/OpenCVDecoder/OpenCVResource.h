@@ -13,8 +13,9 @@ public:
     OpenCVResource();
     ~OpenCVResource() override;
 
-    // The full picture, turned upright by the stream's EXIF orientation (the stream keeps the
-    // stored size), 8-bit R, G, B (A); empty when the file gives no picture. File errors throw.
+    // The full picture made upright by the stream's orientation (mirror and turn; the stream keeps
+    // and describes the stored size), 8-bit R, G, B (A); empty when the file gives no picture or is
+    // refused now (damaged, above the pixel budget; logged). File errors throw.
     static std::shared_ptr<CVFrame> DecodeImage(const std::shared_ptr<Resource>& resource);
 
 protected:

@@ -4,6 +4,8 @@
 
 #include "ImageOutput/ExifMetaData.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
+#include "common/ImageDecoder/StillImageFile.h"
+#include "common/ImageDecoder/StillImagePicture.h"
 #include "utils/Logging.h"
 
 OpenCVStream::OpenCVStream() : StillImageStream("OpenCVStream::Unserialize") {}
@@ -11,13 +13,18 @@ OpenCVStream::OpenCVStream() : StillImageStream("OpenCVStream::Unserialize") {}
 OpenCVStream::~OpenCVStream() = default;
 
 std::shared_ptr<cv::Mat> OpenCVStream::OpenPicture(const std::string& path) {
-    std::shared_ptr<cv::Mat> picture = OpenCVDecodeWithPath(path);
+    StillPictureInfo info;
+    std::shared_ptr<cv::Mat> picture;
+    {
+        const StillImageFile file(path);
+        picture = OpenCVDecodePreviewBuffer(file.Bytes(), path, kPreviewWidth, kPreviewHeight, info);
+    }
     if (!picture) return {};
-    LOG_INFO("Decode Image Success, Width: %d, Height: %d, Channels: %d, Type: %d, Depth: %d", picture->cols,
-             picture->rows, picture->channels(), picture->type(), picture->depth());
-    width = picture->cols;
-    height = picture->rows;
-    mChannels = picture->channels();
+    LOG_INFO("Decode Image Success, Width: %d, Height: %d, Channels: %d, Type: %d, Depth: %d", info.width,
+             info.height, info.channels, picture->type(), picture->depth());
+    width = info.width;
+    height = info.height;
+    mChannels = info.channels;
 
     const ExifMetaData exif(path);
     LOG_INFO("Exif Info: ");
@@ -25,6 +32,10 @@ std::shared_ptr<cv::Mat> OpenCVStream::OpenPicture(const std::string& path) {
         LOG_INFO("key: %s, value: %s", entry.key.c_str(), entry.value.c_str());
     }
     LOG_INFO("Exif Info End");
-    rotate = exif.getOrientation();
+    // The decoders deliver every format as stored (OpenCV's TIFF reader, which would turn the
+    // picture itself, is not used): the orientation is applied once, by DecodeImage.
+    const int orientation = exif.getOrientationTag();
+    mOrientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
+    rotate = OrientationDegrees(mOrientation);
     return picture;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The stream of a common image file (JPEG, JPEG 2000, PNG, TIFF, BMP, WebP): the picture's size,
-// channels and EXIF orientation. The preview is always fitted to the preview bound and is not
-// turned; it carries the orientation as its rotation.
+// The stream of a common image file (JPEG, JPEG 2000, PNG, TIFF, BMP, WebP): the stored picture's
+// size, channels and EXIF orientation (mirror and turn). The preview is always fitted to the
+// preview bound (a JPEG's from a reduced decode) and is not turned: it is mirrored when the
+// orientation mirrors and carries the turn as its rotation.
 
 #include <memory>
 #include <string>

@@ -7,8 +7,11 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "Decoder/PictureRefusal.h"
+#include "Decoder/PixelBudget.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
 #include "common/ImageDecoder/RawImageDecoder/RawThumbnailList.h"
+#include "common/ImageDecoder/StillImageFile.h"
 #include "common/ImageDecoder/StillImagePicture.h"
 #include "utils/FileOperations.h"
 #include "utils/Logging.h"
@@ -32,7 +35,7 @@ struct RawDeleter {
 using Raw = std::unique_ptr<LibRaw, RawDeleter>;
 
 // Opens the bytes; logs and gives null when LibRaw refuses them. The bytes must outlive the object.
-Raw OpenRaw(const std::vector<uint8_t>& bytes, const std::string& path) {
+Raw OpenRaw(std::span<const uint8_t> bytes, const std::string& path) {
     Raw raw(new LibRaw(0));
     // LibRaw reads the buffer only; its interface just does not say so.
     const int result = raw->open_buffer(const_cast<uint8_t*>(bytes.data()), bytes.size());
@@ -43,12 +46,19 @@ Raw OpenRaw(const std::vector<uint8_t>& bytes, const std::string& path) {
     return raw;
 }
 
+// The sensor and the developed picture against the pixel budget, from what open_buffer read.
+void CheckBudget(const LibRaw& raw, const std::string& path) {
+    const libraw_image_sizes_t& sizes = raw.imgdata.sizes;
+    PixelBudget::Check(sizes.raw_width, sizes.raw_height, path);
+    PixelBudget::Check(sizes.width, sizes.height, path);
+}
+
 // An 8-bit bitmap thumbnail (one or three colours) as R, G, B; empty for any other layout or when
 // LibRaw's buffer is shorter than the size it states.
 std::shared_ptr<cv::Mat> BitmapThumbnail(const libraw_processed_image_t& thumbnail) {
     const int colors = thumbnail.colors;
-    if (thumbnail.bits != 8 || (colors != 1 && colors != 3) || thumbnail.width == 0 ||
-        thumbnail.height == 0) {
+    if (thumbnail.bits != 8 || (colors != 1 && colors != 3) ||
+        !PixelBudget::Fits(thumbnail.width, thumbnail.height)) {
         return {};
     }
     const size_t bytes =
@@ -77,14 +87,17 @@ int RawOrientation(int flip) {
 
 std::shared_ptr<cv::Mat> RawThumb(const std::string& path, bool widestFirst, int32_t* width, int32_t* height,
                                   int32_t* channels) {
-    return RawThumbBuffer(ReadStillImageFile(path), path, widestFirst, width, height, channels);
+    const StillImageFile file(path);
+    return RawThumbBuffer(file.Bytes(), path, widestFirst, width, height, channels);
 }
 
-std::shared_ptr<cv::Mat> RawThumbBuffer(const std::vector<uint8_t>& bytes, const std::string& path,
+std::shared_ptr<cv::Mat> RawThumbBuffer(std::span<const uint8_t> bytes, const std::string& path,
                                         bool widestFirst, int32_t* width, int32_t* height,
                                         int32_t* channels) {
     Raw raw = OpenRaw(bytes, path);
     if (!raw) return {};
+    // The picture a thumbnail stands for must be one that can be developed.
+    CheckBudget(*raw, path);
     const int orientation = RawOrientation(raw->imgdata.sizes.flip);
     const std::vector<RawThumbnailInfo> thumbnails = ListRawThumbnails(*raw);
     if (thumbnails.empty()) return {};
@@ -123,10 +136,15 @@ std::shared_ptr<cv::Mat> RawUnpackThumb(LibRaw& raw, int index, const std::strin
         // Uncompressed previews (DNG converters write one into the first IFD) are R, G, B rows.
         picture = BitmapThumbnail(*thumbnail);
     } else {
-        const std::vector<uint8_t> bytes(thumbnail->data, thumbnail->data + thumbnail->data_size);
+        // A JPEG thumbnail becomes 8-bit R, G, B; one that is refused (damaged, larger than the
+        // budget) is no thumbnail.
+        try {
+            picture = OpenCVDecodeBuffer(std::span<const uint8_t>(thumbnail->data, thumbnail->data_size),
+                                         std::string());
+        } catch (const PictureRefusal& e) {
+            LOG_WARN("Cannot decode the thumbnail of %s: %s", path.c_str(), e.what());
+        }
         thumbnail.reset();
-        // A JPEG thumbnail becomes 8-bit R, G, B.
-        picture = OpenCVDecodeBuffer(bytes, std::string());
     }
     if (!picture) return {};
     if (!picture->isContinuous()) {
@@ -139,12 +157,14 @@ std::shared_ptr<cv::Mat> RawUnpackThumb(LibRaw& raw, int index, const std::strin
 
 std::shared_ptr<cv::Mat> RawDecodeWithPath(const std::string& path) {
     if (std::shared_ptr<cv::Mat> picture = DNGDecodeWithPath(path)) return picture;
-    return RawDecodeBuffer(ReadStillImageFile(path), path);
+    const StillImageFile file(path);
+    return RawDecodeBuffer(file.Bytes(), path);
 }
 
-std::shared_ptr<cv::Mat> RawDecodeBuffer(const std::vector<uint8_t>& bytes, const std::string& path) {
+std::shared_ptr<cv::Mat> RawDecodeBuffer(std::span<const uint8_t> bytes, const std::string& path) {
     Raw raw = OpenRaw(bytes, path);
     if (!raw) return {};
+    CheckBudget(*raw, path);
     int result = raw->unpack();
     if (result != LIBRAW_SUCCESS) {
         LOG_WARN("Cannot unpack %s: %s", path.c_str(), libraw_strerror(result));

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
-#include <vector>
 
 namespace cv {
 class Mat;
@@ -19,11 +19,12 @@ int RawOrientation(int flip);
 // The widest (or narrowest) embedded thumbnail that decodes, trying the others by width; empty
 // without one. When the file has thumbnails the outputs (each optional) receive the picture's size
 // (turned by its orientation when both are asked) and channel count. LibRaw errors are logged at
-// WARN; a file that cannot be opened or read throws FileException.
+// WARN; a file that cannot be opened or read throws FileException; a picture above the pixel
+// budget throws PictureRefusal (its thumbnail is not decoded then).
 std::shared_ptr<cv::Mat> RawThumb(const std::string& path, bool widestFirst, int32_t* width = nullptr,
                                   int32_t* height = nullptr, int32_t* channels = nullptr);
 // The same from bytes in memory (`path` names them in messages).
-std::shared_ptr<cv::Mat> RawThumbBuffer(const std::vector<uint8_t>& bytes, const std::string& path,
+std::shared_ptr<cv::Mat> RawThumbBuffer(std::span<const uint8_t> bytes, const std::string& path,
                                         bool widestFirst, int32_t* width = nullptr, int32_t* height = nullptr,
                                         int32_t* channels = nullptr);
 
@@ -31,10 +32,11 @@ std::shared_ptr<cv::Mat> RawThumbBuffer(const std::vector<uint8_t>& bytes, const
 // cannot be unpacked or decoded.
 std::shared_ptr<cv::Mat> RawUnpackThumb(LibRaw& raw, int index, const std::string& path, int orientation);
 
-// The developed picture: 8-bit R, G, B (or R, G, B, A), or empty (LibRaw errors at WARN).
+// The developed picture: 8-bit R, G, B (or R, G, B, A), or empty (LibRaw errors at WARN). A picture
+// above the pixel budget throws PictureRefusal before it is unpacked.
 std::shared_ptr<cv::Mat> RawDecodeWithPath(const std::string& path);
 // The same from bytes in memory.
-std::shared_ptr<cv::Mat> RawDecodeBuffer(const std::vector<uint8_t>& bytes, const std::string& path);
+std::shared_ptr<cv::Mat> RawDecodeBuffer(std::span<const uint8_t> bytes, const std::string& path);
 
 // The DNG SDK's picture of a ".dng" file. The SDK does not exist on this platform: always empty
 // (the first DNG logs that LibRaw develops DNG files instead).

@@ -11,6 +11,7 @@
 #include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
 #include "Decoder/FileSizeKey.h"
 #include "Decoder/HostImage.h"
+#include "Decoder/PictureRefusal.h"
 #include "MediaTestSupport.h"
 #include "utils/SerializationException.h"
 
@@ -83,6 +84,26 @@ TEST(FFmpegResourceTest, OddFilesAndRefusals) {
     for (const char* name : {"playlist.mp4", "concat.mp4", "missing.mkv"}) {
         auto resource = std::make_shared<FFmpegResource>();
         EXPECT_FALSE(resource->Load(MediaFixture(name))) << name;
+    }
+}
+
+// A still that decodes to no picture (a PNG cut short, which the still-image decoders refuse) was
+// kept with a 0 x 0 preview, a blank picture that later fails to process; it is refused.
+TEST(FFmpegResourceTest, AStillWithoutAPictureIsRefused) {
+    auto resource = std::make_shared<FFmpegResource>();
+    EXPECT_FALSE(resource->Load(MediaFixture("truncated_still.png")));
+}
+
+// A still's stated size is checked against the pixel budget before its frame is decoded.
+TEST(FFmpegResourceTest, AStillAboveThePixelBudgetIsRefusedFromItsHeader) {
+    auto resource = std::make_shared<FFmpegResource>();
+    try {
+        resource->Load(MediaFixture("bomb.png"));
+        ADD_FAILURE() << "opened";
+    } catch (const PictureRefusal& e) {
+        EXPECT_EQ(e.GetKind(), PictureRefusal::TooLarge);
+        EXPECT_EQ(e.Width(), 15000);
+        EXPECT_EQ(e.Height(), 15000);
     }
 }
 

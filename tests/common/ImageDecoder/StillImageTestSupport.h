@@ -208,4 +208,43 @@ inline ::testing::AssertionResult PixelNear(const cv::Mat& picture, int x, int y
     return result << " at " << x << "," << y << "; picture written to " << file;
 }
 
+// The independent reader's picture written beside a fixture ("<name>.ref.png": PIL, tifffile or
+// heif-convert), read with OpenCV's PNG reader, in R, G, B (A) order; empty when missing.
+inline cv::Mat Reference(const std::string& name) {
+    cv::Mat read = cv::imread(Fixture(name + ".ref.png"), cv::IMREAD_UNCHANGED);
+    if (read.empty()) return read;
+    cv::Mat rgb;
+    cv::cvtColor(read, rgb, read.channels() == 4 ? cv::COLOR_BGRA2RGBA : cv::COLOR_BGR2RGB);
+    return rgb;
+}
+
+// Whether two pictures have one size and channel count and no sample differs by more than
+// `tolerance`; on failure both are written (true colours) to build/tests/still-failures as
+// <test name>.<label>.actual.png and .expected.png, and the message names them.
+inline ::testing::AssertionResult PicturesNear(const cv::Mat& actual, const cv::Mat& expected, int tolerance,
+                                               const std::string& label) {
+    double worst = -1.0;
+    if (!actual.empty() && actual.size() == expected.size() && actual.type() == expected.type()) {
+        cv::Mat difference;
+        cv::absdiff(actual, expected, difference);
+        cv::minMaxLoc(difference.reshape(1), nullptr, &worst);
+        if (worst <= tolerance) return ::testing::AssertionSuccess();
+    }
+    const std::string folder = std::string(PM_STILL_FIXTURE_DIR) + "/../still-failures";
+    cv::utils::fs::createDirectories(folder);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string stem = folder + "/" + info->test_suite_name() + "." + info->name() + "." + label;
+    for (const auto& [picture, suffix] :
+         {std::pair{&actual, ".actual.png"}, std::pair{&expected, ".expected.png"}}) {
+        if (picture->empty()) continue;
+        cv::Mat bgr;
+        cv::cvtColor(*picture, bgr, picture->channels() == 4 ? cv::COLOR_RGBA2BGRA : cv::COLOR_RGB2BGR);
+        cv::imwrite(stem + suffix, bgr);
+    }
+    return ::testing::AssertionFailure()
+           << label << ": " << actual.cols << "x" << actual.rows << "x" << actual.channels() << " against "
+           << expected.cols << "x" << expected.rows << "x" << expected.channels() << ", largest difference "
+           << worst << " (allowed " << tolerance << "); written to " << stem << ".*.png";
+}
+
 }  // namespace stilltest

@@ -17,6 +17,10 @@
 #include <QApplication>
 #include <QGraphicsSceneDragDropEvent>
 #include <QMimeData>
+#include <QScreen>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include "app/CNuvrelApp.h"
 #include "platform/desktop/RecordingDesktopServices.h"
@@ -104,6 +108,48 @@ TEST(CLocalResScene, SevenFilesOfOneLoad) {
     EXPECT_LE(selected, 1);
     // All tiles are laid out in the grid, one row of 7 at width 600 and tile 60 (plus the add tile).
     for (CResShortcutItem* tile : f.imageTiles()) EXPECT_TRUE(tile->isVisible());
+}
+
+// A portrait photo stored landscape with EXIF orientation 6 (a quarter turn clockwise): its tile
+// shows it upright, as the X server draws the list.
+TEST(CLocalResScene, ATurnedPhotoShowsUprightInItsTile) {
+    SceneFixture f;
+    // Stored 160 x 80: left half red, right half blue; upright, red is on top.
+    cv::Mat stored(80, 160, CV_8UC3, cv::Scalar(220, 30, 20));
+    stored(cv::Rect(0, 0, 80, 80)).setTo(cv::Scalar(20, 30, 220));
+    std::vector<uchar> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", stored, jpeg));
+    // An EXIF segment after the start marker: one IFD entry, Orientation (0x0112) SHORT 6.
+    const uint8_t exif[] = {0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0,    0,    'I',  'I',
+                            0x2A, 0x00, 0x08, 0x00, 0x00, 0x00, 0x01, 0x00, 0x12, 0x01, 0x03, 0x00,
+                            0x01, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    jpeg.insert(jpeg.begin() + 2, std::begin(exif), std::end(exif));
+    const QString path = f.dir.filePath("portrait.jpg");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<qint64>(jpeg.size()));
+    file.close();
+
+    f.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+    f.load({path});
+    ASSERT_TRUE(listtest::WaitUntil([&] { return f.imageTiles().size() == 1; }, kWaitMs));
+    CResShortcutItem* tile = f.imageTiles().first();
+    const QRectF box = tile->sceneBoundingRect();
+    const QPoint top =
+        f.view.viewport()->mapToGlobal(f.view.mapFromScene(box.center().x(), box.top() + box.height() / 4));
+    const QPoint bottom = f.view.viewport()->mapToGlobal(
+        f.view.mapFromScene(box.center().x(), box.bottom() - box.height() / 4));
+    const auto shown = [&](const QPoint& at) {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(at);
+    };
+    const auto reddish = [](const QColor& c) { return c.red() > 150 && c.blue() < 90; };
+    const auto bluish = [](const QColor& c) { return c.blue() > 150 && c.red() < 90; };
+    ASSERT_TRUE(listtest::WaitUntil([&] { return reddish(shown(top)) && bluish(shown(bottom)); }, kWaitMs))
+        << "top " << shown(top).name().toStdString() << ", bottom " << shown(bottom).name().toStdString();
+    const QString shots = QDir(QStringLiteral(PM_TEST_BIN_DIR "/../tests/screenshots")).absolutePath();
+    QDir().mkpath(shots);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/list_turned_photo.png");
 }
 
 TEST(CLocalResScene, RemoveCurrentMakesTheNextCurrent) {

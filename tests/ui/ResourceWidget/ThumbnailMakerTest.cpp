@@ -49,6 +49,30 @@ TEST(ThumbnailMaker, HostImagePixelsAreCopiedNotWrapped) {
     EXPECT_EQ(ThumbnailMaker::sourceSize(host, QString()), QSize());
 }
 
+// A still picture's preview is kept as stored and carries the turn of its orientation (a portrait
+// photo with EXIF orientation 6): the tile shows it upright, in an upright box.
+TEST(ThumbnailMaker, HostImageIsTurnedByTheTurnItCarries) {
+    auto host = HostImage::Create(nullptr, "");
+    auto* pixels = static_cast<uint8_t*>(std::malloc(40 * 20 * 4));
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            uint8_t* p = pixels + (y * 40 + x) * 4;
+            // Left half red, right half blue, as stored.
+            p[0] = x < 20 ? 220 : 20;
+            p[1] = 20;
+            p[2] = x < 20 ? 20 : 220;
+            p[3] = 255;
+        }
+    }
+    host->SetPixelsReady(pixels, 40, 20, 40 * 4, 90);
+    EXPECT_EQ(ThumbnailMaker::sourceSize(host, QString()), QSize(20, 40));
+    const QImage image = ThumbnailMaker::make({host, QString(), QSize(20, 40), 0});
+    ASSERT_EQ(image.size(), QSize(20, 40));
+    // Turned a quarter clockwise: the stored left half is on top.
+    EXPECT_EQ(image.pixelColor(10, 5), QColor(220, 20, 20));
+    EXPECT_EQ(image.pixelColor(10, 35), QColor(20, 20, 220));
+}
+
 TEST(ThumbnailMaker, ResultForAGoneTileIsDropped) {
     QTemporaryDir dir;
     const QString file = listtest::WritePicture(dir.filePath("a.jpg"), 1200, 800, QColor(0, 0, 255));

@@ -6,14 +6,17 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "Decoder/VideoStream.h"
 #include "common/ImageDecoder/HEICDecoder/HEICResource.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "common/ImageDecoder/RawImageDecoder/RawImageResource.h"
-#include "Decoder/VideoStream.h"
+#include "common/ImageDecoder/StillImageStream.h"
 #include "plugins/AppPluginManager.h"
 #include "plugins/CNuvrelData.h"
+#include "resources/LoadingResourceProgress.h"
 #include "resources/LocalResourceManager.h"
 #include "resources/PackResource.h"
 #include "resources/ResourceShortcut.h"
@@ -95,6 +98,91 @@ TEST(BuiltinDecoders, TheResourceListImportsRealPictures) {
     ASSERT_EQ(sizes.size(), 2u);
     EXPECT_EQ(sizes[0], PairF(90, 300));
     EXPECT_EQ(sizes[1], PairF(200, 60));
+}
+
+// One import through the resource list with the data root's real decoders; the reports it gave.
+struct Import {
+    std::shared_ptr<CNuvrelData> data = std::make_shared<CNuvrelData>();
+    LocalResourceManager manager{nullptr, nullptr};
+    restest::Recorder recorder{manager.GetEventSender()};
+
+    Import() {
+        data->initPluginEnvironment(nullptr, nullptr);
+        EXPECT_TRUE(data->WaitLoadingFinished(restest::kWait));
+        CNuvrelData::SetInstance(data);
+    }
+    bool Load(const std::vector<std::string>& files) {
+        manager.LoadFiles(files, 16384, 16384, nullptr, false, recorder.Callback(), recorder.User());
+        return recorder.WaitForEnd(std::chrono::seconds(120)) && manager.WaitWorkerIdle(restest::kWait);
+    }
+    // The progress report about `path`.
+    restest::Happening ReportOf(const std::string& path) {
+        restest::Happening found;
+        for (const restest::Happening& h : recorder.Reports()) {
+            if (h.filePath == path && h.status == ProgressBase::PROGRESSING) found = h;
+        }
+        return found;
+    }
+    std::shared_ptr<Resource> ResourceTitled(const std::string& title) {
+        for (const auto& cell : manager.GetRootFolder()->GetCells()) {
+            auto shortcut = std::dynamic_pointer_cast<ResourceShortcut>(cell);
+            if (shortcut && shortcut->GetPackResource() && cell->GetTitle() == title) {
+                return shortcut->GetPackResource()->GetResource();
+            }
+        }
+        return nullptr;
+    }
+};
+
+// Debian's FFmpeg decodes an AVIF without its alpha item: the HEIC decoder (libheif) is asked
+// first, FFmpeg stays the next choice.
+TEST(BuiltinDecoders, AvifGoesToTheHeicDecoderFirst) {
+    auto manager = std::make_shared<AppPluginManager>();
+    manager->InitStaticPlugin();
+    DecoderManager& decoders = manager->GetDecoderManager();
+    const auto avif = decoders.GetDecoders(".avif");
+    ASSERT_EQ(avif.size(), 2u);
+    std::shared_ptr<Resource> resource = avif[0]->OpenResource(kFixtures + "/alpha.avif");
+    ASSERT_NE(dynamic_cast<HEICResource*>(resource.get()), nullptr);
+    EXPECT_TRUE(resource->GetVideoStream()->alpha);
+    EXPECT_EQ(std::dynamic_pointer_cast<StillImageStream>(resource->GetVideoStream())->Channels(), 4);
+    EXPECT_EQ(avif[1], decoders.GetDecoders(".mp4").front());
+}
+
+// A HEIC photo named ".jpg": the JPEG decoders refuse it, the decoder of its content opens it.
+TEST(BuiltinDecoders, AFileIsOpenedByItsContentWhenItsExtensionsDecodersRefuseIt) {
+    Import import;
+    ASSERT_TRUE(import.Load({kFixtures + "/heic_named.jpg"}));
+    std::shared_ptr<Resource> resource = import.ResourceTitled("heic_named");
+    ASSERT_NE(resource, nullptr);
+    EXPECT_NE(dynamic_cast<HEICResource*>(resource.get()), nullptr);
+    EXPECT_EQ(resource->GetVideoStream()->GetDisplaySize(), PairF(100, 50));
+}
+
+// What the import report says of each refused picture, and that only the good one is added: a file
+// cut short (no longer added as a partly grey picture, nor as a blank one by the FFmpeg decoder), a
+// picture above the pixel budget (refused from its header), one wider than the texture side limit.
+TEST(BuiltinDecoders, TheImportReportSaysWhyAPictureIsRefused) {
+    Import import;
+    const std::string damaged[] = {kFixtures + "/truncated.jpg", kFixtures + "/truncated_progressive.jpg",
+                                   kFixtures + "/truncated.png"};
+    const std::string bomb = kFixtures + "/bomb.jpg";
+    const std::string panorama = kFixtures + "/panorama.png";
+    ASSERT_TRUE(import.Load({damaged[0], damaged[1], damaged[2], bomb, panorama, kFixtures + "/plain.jpg"}));
+
+    for (const std::string& path : damaged) {
+        const restest::Happening report = import.ReportOf(path);
+        EXPECT_EQ(report.step, LoadingResourceProgress::Damaged) << path;
+        EXPECT_FALSE(report.message.empty()) << path;
+    }
+    EXPECT_EQ(import.ReportOf(damaged[0]).message, "Premature end of JPEG file");
+    const restest::Happening tooLarge = import.ReportOf(bomb);
+    EXPECT_EQ(tooLarge.step, LoadingResourceProgress::ResolutionExceeded);
+    EXPECT_EQ(tooLarge.message, "30000 x 30000 (limit 200 megapixels)");
+    const restest::Happening wide = import.ReportOf(panorama);
+    EXPECT_EQ(wide.step, LoadingResourceProgress::ResolutionExceeded);
+    EXPECT_EQ(wide.message, "17000 x 2400 (limit 16384 a side)");
+    EXPECT_EQ(restest::Titles(import.manager.GetRootFolder()), std::vector<std::string>{"plain"});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The HEIC decoder: its plug-in, and its resource on files heif-enc wrote (thumbnail, alpha,
-// 10 bits, small, no thumbnail, not HEIF at all).
+// 10 bits, small, no thumbnail, not HEIF at all, AVIF with alpha, a primary image stating more
+// pixels than the budget).
 
 #include <string>
 
@@ -8,6 +9,8 @@
 #include <opencv2/core.hpp>
 
 #include "Decoder/CVFrame.h"
+#include "Decoder/PictureRefusal.h"
+#include "Decoder/PixelBudget.h"
 #include "common/ImageDecoder/HEICDecoder/HEICDecoderPlugin.h"
 #include "common/ImageDecoder/HEICDecoder/HEICDecoding.h"
 #include "common/ImageDecoder/HEICDecoder/HEICResource.h"
@@ -36,7 +39,7 @@ cv::Mat Decode(const std::shared_ptr<Resource>& resource) {
 
 }  // namespace
 
-TEST(HEICDecoderPlugin, ListsHeicAndRegistersAsHEICDecoder) {
+TEST(HEICDecoderPlugin, ListsHeicAndAvifAndRegistersAsHEICDecoder) {
     HEICDecoderPlugin plugin;
     const auto& list = plugin.GetSupportedExtensions();
     EXPECT_EQ(&list, &plugin.GetSupportedExtensions());
@@ -44,7 +47,7 @@ TEST(HEICDecoderPlugin, ListsHeicAndRegistersAsHEICDecoder) {
     EXPECT_EQ(list[0].type, 2);
     ASSERT_EQ(list[0].groups.size(), 1u);
     EXPECT_EQ(list[0].groups[0].label, "heic");
-    EXPECT_EQ(list[0].groups[0].extensions, std::vector<std::string>{".heic"});
+    EXPECT_EQ(list[0].groups[0].extensions, (std::vector<std::string>{".heic", ".avif"}));
 
     TestHost host;
     EXPECT_EQ(HEICDecoderPluginInit(&host.table), reinterpret_cast<void*>(&DecoderPluginExit));
@@ -151,7 +154,7 @@ TEST(HEICResource, FilesThatAreNotHeifAreRefusedWithBothWarnings) {
         EXPECT_FALSE(bad->Load(Fixture(name))) << name;
     }
     EXPECT_FALSE(HEICDecodeBuffer({}));
-    EXPECT_FALSE(HEICThumbBuffer({1, 2, 3}));
+    EXPECT_FALSE(HEICThumbBuffer(std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST(HEICResource, DecodeCorrectsTheStreamAndRefusesOtherClasses) {
@@ -215,5 +218,28 @@ TEST(HEICResource, JsonRoundTripAndItsMissingMemberTexts) {
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "OpenCVResource unserialize with none stream.");
+    }
+}
+
+// Debian's FFmpeg decodes an AVIF's colour item and drops its alpha item; libheif gives both, as
+// heif-convert does.
+TEST(HEICResource, AvifKeepsItsAlpha) {
+    auto resource = Open("alpha.avif");
+    EXPECT_EQ(resource->GetStillImageStream()->Channels(), 4);
+    EXPECT_TRUE(resource->GetVideoStream()->alpha);
+    const cv::Mat picture = Decode(resource);
+    ASSERT_EQ(picture.type(), CV_8UC4);
+    EXPECT_TRUE(PicturesNear(picture, Reference("alpha.avif"), 0, "avif"));
+}
+
+// The primary image's size is checked before the thumbnail or the image is decoded.
+TEST(HEICResource, PrimaryImageAboveTheBudgetIsRefused) {
+    HEICDecoderPlugin plugin;
+    try {
+        plugin.OpenResource(Fixture("bomb.heic"));
+        ADD_FAILURE() << "opened";
+    } catch (const PictureRefusal& e) {
+        EXPECT_EQ(e.GetKind(), PictureRefusal::TooLarge);
+        EXPECT_EQ(std::string(e.what()), PixelBudget::Describe(30000, 30000));
     }
 }

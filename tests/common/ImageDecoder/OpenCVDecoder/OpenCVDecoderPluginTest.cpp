@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include "Decoder/PictureRefusal.h"
 #include "Decoder/Resource.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
@@ -110,18 +111,24 @@ TEST(OpenCVDecoderPlugin, LoadResourceOfJsonThatIsNoResourceGivesNothingAndOneWa
 
 TEST(OpenCVDecoderPlugin, OpenResourceRefusesBadFilesAndPassesFileErrors) {
     OpenCVDecoderPlugin plugin;
-    for (const char* name : {"not_image.png", "empty.png", "truncated.png"}) {
+    for (const char* name : {"not_image.png", "empty.png"}) {
         LogCapture log;
         std::shared_ptr<Resource> resource;
         EXPECT_NO_THROW(resource = plugin.OpenResource(Fixture(name))) << name;
         EXPECT_FALSE(resource) << name;
         EXPECT_EQ(log.Count(LOGLEVEL_ERROR, "OpenCV Decode failed, " + Fixture(name)), 1) << name;
     }
-    // A truncated JPEG may give a partly grey picture or none, but never a failed resource.
-    std::shared_ptr<Resource> truncated;
-    EXPECT_NO_THROW(truncated = plugin.OpenResource(Fixture("truncated.jpg")));
-    if (truncated) {
-        EXPECT_TRUE(truncated->GetVideoStream());
+    // A picture cut short is known for what it is and refused as damaged, never opened partly grey
+    // nor left for another decoder to make a blank picture of.
+    for (const char* name :
+         {"truncated.png", "truncated.jpg", "truncated_progressive.jpg", "truncated.tif", "truncated.webp"}) {
+        try {
+            plugin.OpenResource(Fixture(name));
+            ADD_FAILURE() << name << " opened";
+        } catch (const PictureRefusal& e) {
+            EXPECT_EQ(e.GetKind(), PictureRefusal::Damaged) << name;
+            EXPECT_NE(std::string(e.what()), "") << name;
+        }
     }
 
     EXPECT_THROW(plugin.OpenResource(Fixture("missing.png")), BvException);

@@ -170,15 +170,6 @@ TEST(OpenCVResource, ExifOrientationSixTurnsTheDecodedPictureOnly) {
     EXPECT_EQ(stream->width, 4000);
 }
 
-TEST(OpenCVResource, MirroredOrientationIsNotApplied) {
-    auto resource = Open("rot2.jpg");
-    EXPECT_EQ(resource->GetVideoStream()->rotate, 0);
-    const cv::Mat picture = Decode(resource);
-    ASSERT_EQ(picture.cols, 80);
-    EXPECT_TRUE(PixelNear(picture, 5, 5, {220, 30, 30}, 12));
-    EXPECT_TRUE(PixelNear(picture, 75, 5, {30, 200, 40}, 12));
-}
-
 TEST(OpenCVResource, PreviewIsAlwaysFittedToThreeHundredByTwoHundred) {
     struct Case {
         const char* name;
@@ -332,7 +323,7 @@ TEST(OpenCVDecoding, RefusesEmptyPathAndUndecodableBytes) {
     EXPECT_FALSE(OpenCVDecodeWithPath(""));
     EXPECT_TRUE(log.Has("OpenCV Decode Failed: None filepath."));
     EXPECT_FALSE(OpenCVDecodeBuffer({}, ""));
-    EXPECT_FALSE(OpenCVDecodeBuffer({1, 2, 3, 4}, "/no/such/file.png"));
+    EXPECT_FALSE(OpenCVDecodeBuffer(std::vector<uint8_t>{1, 2, 3, 4}, "/no/such/file.png"));
     EXPECT_TRUE(log.Has("OpenCV Decode Failed: Found None File, /no/such/file.png"));
 }
 

@@ -9,6 +9,8 @@
 #include <opencv2/core.hpp>
 
 #include "Decoder/CVFrame.h"
+#include "Decoder/PictureRefusal.h"
+#include "Decoder/PixelBudget.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "common/ImageDecoder/RawImageDecoder/RawDecoding.h"
 #include "common/ImageDecoder/RawImageDecoder/RawImageDecoderPlugin.h"
@@ -221,7 +223,7 @@ TEST(RawImageResource, FilesLibRawCannotOpenAreRefused) {
     }
     EXPECT_THROW(std::make_shared<RawImageResource>()->Load(Fixture("missing.dng")), BvException);
     EXPECT_FALSE(RawDecodeBuffer({}, "none"));
-    EXPECT_FALSE(RawThumbBuffer({1, 2, 3}, "none", true));
+    EXPECT_FALSE(RawThumbBuffer(std::vector<uint8_t>{1, 2, 3}, "none", true));
 }
 
 TEST(RawImageResource, DecodeRefusesOtherClassesAndJsonRoundTrips) {
@@ -252,4 +254,19 @@ TEST(RawDecoding, DngSdkIsAbsentAndSaysSoOnce) {
     EXPECT_FALSE(DNGDecodeWithPath(Fixture("bayer.dng")));
     EXPECT_FALSE(DNGDecodeWithPath(PM_RAWTRAN_CR2));
     EXPECT_LE(log.Count(LOGLEVEL_INFO, "LibRaw develops DNG files instead"), 1);
+}
+
+// A sensor stated larger than the budget is refused from what LibRaw reads when it opens the file,
+// before a thumbnail is decoded or anything is unpacked.
+TEST(RawImageResource, SensorAboveTheBudgetIsRefused) {
+    RawImageDecoderPlugin plugin;
+    try {
+        plugin.OpenResource(Fixture("bomb.dng"));
+        ADD_FAILURE() << "opened";
+    } catch (const PictureRefusal& e) {
+        EXPECT_EQ(e.GetKind(), PictureRefusal::TooLarge);
+        EXPECT_EQ(e.Width(), 30000);
+        EXPECT_EQ(e.Height(), 30000);
+    }
+    EXPECT_THROW(RawDecodeWithPath(Fixture("bomb.dng")), PictureRefusal);
 }

@@ -1,0 +1,23 @@
+#pragma once
+// PNG through libpng straight into 8-bit R, G, B or R, G, B, A: palette and grey expanded, a
+// transparency chunk made an alpha channel, 16-bit samples scaled (v * 255 / 65535, rounded). The
+// size is checked against the pixel budget before any row is decoded, and a file cut short or with
+// broken data after a good header is refused as damaged.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace cv {
+class Mat;
+}
+
+// Width and height from the header chunk; false when the bytes do not start like a PNG.
+bool ReadPngSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& height);
+
+// The picture, or empty when libpng cannot read the header. Throws PictureRefusal when the picture
+// is above the pixel budget or its data is cut short or broken.
+// `storedDepth`, when given, receives OpenCV's depth code of the stored samples (CV_8U or CV_16U).
+std::shared_ptr<cv::Mat> DecodePng(std::span<const uint8_t> bytes, const std::string& path,
+                                   int* storedDepth = nullptr);

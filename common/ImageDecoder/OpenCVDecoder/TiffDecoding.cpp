@@ -1,0 +1,491 @@
+#include "common/ImageDecoder/OpenCVDecoder/TiffDecoding.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <tiffio.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "Decoder/PictureRefusal.h"
+#include "Decoder/PixelBudget.h"
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
+#include "utils/Logging.h"
+
+namespace {
+
+// The bytes libtiff reads through the client procedures below; the last error it reported.
+struct Source {
+    std::span<const uint8_t> bytes;
+    toff_t position = 0;
+    std::string error;
+};
+
+tmsize_t OnRead(thandle_t handle, void* out, tmsize_t count) {
+    auto* source = static_cast<Source*>(handle);
+    const toff_t size = source->bytes.size();
+    if (count <= 0 || source->position >= size) return 0;
+    const tmsize_t available =
+        static_cast<tmsize_t>(std::min<toff_t>(static_cast<toff_t>(count), size - source->position));
+    std::memcpy(out, source->bytes.data() + source->position, static_cast<size_t>(available));
+    source->position += static_cast<toff_t>(available);
+    return available;
+}
+
+tmsize_t OnWrite(thandle_t /*handle*/, void* /*data*/, tmsize_t /*count*/) {
+    return 0;
+}
+
+toff_t OnSeek(thandle_t handle, toff_t offset, int whence) {
+    auto* source = static_cast<Source*>(handle);
+    const toff_t size = source->bytes.size();
+    toff_t target = offset;
+    if (whence == SEEK_CUR) target = source->position + offset;
+    if (whence == SEEK_END) target = size + offset;
+    source->position = std::min(target, size);
+    return source->position;
+}
+
+int OnClose(thandle_t /*handle*/) {
+    return 0;
+}
+
+toff_t OnSize(thandle_t handle) {
+    return static_cast<Source*>(handle)->bytes.size();
+}
+
+// Uncompressed strips are then copied straight from the caller's bytes.
+int OnMap(thandle_t handle, void** base, toff_t* size) {
+    auto* source = static_cast<Source*>(handle);
+    *base = const_cast<uint8_t*>(source->bytes.data());
+    *size = source->bytes.size();
+    return 1;
+}
+
+void OnUnmap(thandle_t /*handle*/, void* /*base*/, toff_t /*size*/) {}
+
+int OnError(TIFF* /*tiff*/, void* user, const char* module, const char* format, va_list arguments) {
+    char text[512];
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    auto* source = static_cast<Source*>(user);
+    source->error = module != nullptr ? std::string(module) + ": " + text : std::string(text);
+    return 1;  // handled: nothing reaches libtiff's process-wide handler
+}
+
+int OnWarning(TIFF* /*tiff*/, void* /*user*/, const char* /*module*/, const char* /*format*/,
+              va_list /*arguments*/) {
+    return 1;
+}
+
+struct TiffCloser {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+TiffHandle Open(Source& source) {
+    if (source.bytes.size() < 8) return nullptr;
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (options == nullptr) return nullptr;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, &source);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, &source);
+    TIFF* tiff = TIFFClientOpenExt("memory", "rm", &source, OnRead, OnWrite, OnSeek, OnClose, OnSize, OnMap,
+                                   OnUnmap, options);
+    TIFFOpenOptionsFree(options);
+    return TiffHandle(tiff);
+}
+
+// What the first page holds and how it is laid out.
+struct Layout {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t samples = 1;
+    uint16_t bits = 1;
+    uint16_t format = SAMPLEFORMAT_UINT;
+    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    // Colour samples (1 grey or palette, 3 RGB, 4 CMYK); the first sample after them is alpha
+    // when `alpha` is set.
+    int colours = 1;
+    bool alpha = false;
+    bool premultiplied = false;
+    bool tiled = false;
+};
+
+int ColoursOf(uint16_t photometric) {
+    switch (photometric) {
+        case PHOTOMETRIC_MINISBLACK:
+        case PHOTOMETRIC_MINISWHITE:
+        case PHOTOMETRIC_PALETTE:
+            return 1;
+        case PHOTOMETRIC_RGB:
+            return 3;
+        case PHOTOMETRIC_SEPARATED:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+// Reads the tags; false for a layout the direct reader does not take (the RGBA reader may).
+bool ReadLayout(TIFF* tiff, Layout& layout) {
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout.samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout.bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &layout.format);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout.planar);
+    layout.tiled = TIFFIsTiled(tiff) != 0;
+    uint16_t extraCount = 0;
+    uint16_t* extras = nullptr;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extras);
+    // An extra sample of unspecified meaning is not alpha (PIL reads such files as R, G, B, X).
+    if (extraCount > 0 && extras != nullptr &&
+        (extras[0] == EXTRASAMPLE_ASSOCALPHA || extras[0] == EXTRASAMPLE_UNASSALPHA)) {
+        layout.alpha = true;
+        layout.premultiplied = extras[0] == EXTRASAMPLE_ASSOCALPHA;
+    }
+    if (TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout.photometric) == 0) return false;
+
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (layout.photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG) {
+        // The JPEG codec converts to R, G, B itself.
+        TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        layout.photometric = PHOTOMETRIC_RGB;
+    }
+    if (layout.photometric == PHOTOMETRIC_SEPARATED) {
+        uint16_t inks = INKSET_CMYK;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inks);
+        if (inks != INKSET_CMYK) return false;
+    }
+    layout.colours = ColoursOf(layout.photometric);
+    if (layout.colours == 0 || layout.samples < layout.colours) return false;
+    if (layout.samples == layout.colours) layout.alpha = false;
+
+    const uint16_t bits = layout.bits;
+    switch (layout.format) {
+        case SAMPLEFORMAT_UINT:
+        case SAMPLEFORMAT_INT:
+            if (layout.photometric == PHOTOMETRIC_PALETTE) {
+                return bits == 8 || ((bits == 1 || bits == 2 || bits == 4) && layout.samples == 1);
+            }
+            if (bits < 8) return (bits == 1 || bits == 2 || bits == 4) && layout.samples == 1;
+            return bits == 8 || bits == 16 || bits == 32;
+        case SAMPLEFORMAT_IEEEFP:
+            return (bits == 32 || bits == 64) && layout.photometric != PHOTOMETRIC_PALETTE;
+        default:
+            return false;
+    }
+}
+
+// OpenCV's element depth of one stored sample (bits below 8 are unpacked into bytes first).
+int DepthOf(const Layout& layout) {
+    const bool isSigned = layout.format == SAMPLEFORMAT_INT;
+    if (layout.format == SAMPLEFORMAT_IEEEFP) return layout.bits == 32 ? CV_32F : CV_64F;
+    if (layout.bits <= 8) return isSigned ? CV_8S : CV_8U;
+    if (layout.bits == 16) return isSigned ? CV_16S : CV_16U;
+    // Unsigned 32-bit samples have no OpenCV depth; they are brought down by hand.
+    return CV_32S;
+}
+
+// Unpacks a row of 1, 2 or 4-bit samples into bytes (values kept, not scaled).
+void UnpackRow(const uint8_t* in, uint8_t* out, size_t count, int bits) {
+    const int perByte = 8 / bits;
+    const int mask = (1 << bits) - 1;
+    for (size_t i = 0; i < count; ++i) {
+        const int shift = 8 - bits * (static_cast<int>(i % static_cast<size_t>(perByte)) + 1);
+        out[i] = static_cast<uint8_t>((in[i / static_cast<size_t>(perByte)] >> shift) & mask);
+    }
+}
+
+// Converts one block of stored samples (rows x columns x all samples) into its place in the
+// 8-bit R, G, B (A) picture.
+class BlockConverter {
+public:
+    BlockConverter(TIFF* tiff, const Layout& layout) : layout(layout) {
+        if (layout.photometric != PHOTOMETRIC_PALETTE) return;
+        uint16_t* red = nullptr;
+        uint16_t* green = nullptr;
+        uint16_t* blue = nullptr;
+        if (TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) == 0) return;
+        const size_t entries = size_t{1} << layout.bits;
+        // Old writers stored 8-bit values in the 16-bit map; libtiff reads those as they are.
+        bool eightBit = true;
+        for (size_t i = 0; i < entries && eightBit; ++i)
+            eightBit = red[i] < 256 && green[i] < 256 && blue[i] < 256;
+        palette.resize(entries * 3);
+        for (size_t i = 0; i < entries; ++i) {
+            const int shift = eightBit ? 0 : 8;
+            palette[i * 3] = static_cast<uint8_t>(red[i] >> shift);
+            palette[i * 3 + 1] = static_cast<uint8_t>(green[i] >> shift);
+            palette[i * 3 + 2] = static_cast<uint8_t>(blue[i] >> shift);
+        }
+    }
+
+    bool Ready() const { return layout.photometric != PHOTOMETRIC_PALETTE || !palette.empty(); }
+
+    void Convert(cv::Mat& stored, cv::Mat out) const {
+        cv::Mat eight = ToEightBit(stored);
+        const int inChannels = eight.channels();
+        const int outChannels = out.channels();
+        // The common layouts by whole rows.
+        if (layout.photometric == PHOTOMETRIC_RGB && inChannels == outChannels && !layout.premultiplied) {
+            eight.copyTo(out);
+            return;
+        }
+        if (layout.photometric == PHOTOMETRIC_MINISBLACK && inChannels == 1 && outChannels == 3) {
+            cv::cvtColor(eight, out, cv::COLOR_GRAY2RGB);
+            return;
+        }
+        for (int y = 0; y < out.rows; ++y) {
+            const uint8_t* in = eight.ptr<uint8_t>(y);
+            uint8_t* o = out.ptr<uint8_t>(y);
+            for (int x = 0; x < out.cols; ++x, in += inChannels, o += outChannels) {
+                Pixel(in, o);
+            }
+        }
+    }
+
+private:
+    cv::Mat ToEightBit(cv::Mat& stored) const {
+        if (layout.photometric == PHOTOMETRIC_PALETTE) return stored;  // indices, not levels
+        if (layout.bits < 8) {
+            // 1, 2 or 4-bit levels spread over 0 to 255.
+            const int top = (1 << layout.bits) - 1;
+            cv::Mat scaled;
+            stored.convertTo(scaled, CV_8U, 255.0 / top);
+            return scaled;
+        }
+        if (layout.bits == 32 && layout.format == SAMPLEFORMAT_UINT) {
+            cv::Mat scaled(stored.rows, stored.cols, CV_8UC(stored.channels()));
+            const size_t count = stored.total() * static_cast<size_t>(stored.channels());
+            const auto* in = reinterpret_cast<const uint32_t*>(stored.data);
+            for (size_t i = 0; i < count; ++i) {
+                scaled.data[i] = cv::saturate_cast<uint8_t>(in[i] * (255.0 / 4294967295.0));
+            }
+            return scaled;
+        }
+        return *OpenCVTo8Bit(std::make_shared<cv::Mat>(stored));
+    }
+
+    void Pixel(const uint8_t* in, uint8_t* out) const {
+        uint8_t alphaValue = 255;
+        if (layout.alpha) alphaValue = in[layout.colours];
+        switch (layout.photometric) {
+            case PHOTOMETRIC_MINISBLACK:
+                out[0] = out[1] = out[2] = in[0];
+                break;
+            case PHOTOMETRIC_MINISWHITE:
+                out[0] = out[1] = out[2] = static_cast<uint8_t>(255 - in[0]);
+                break;
+            case PHOTOMETRIC_PALETTE: {
+                const uint8_t* entry = &palette[static_cast<size_t>(in[0]) * 3];
+                out[0] = entry[0];
+                out[1] = entry[1];
+                out[2] = entry[2];
+                break;
+            }
+            case PHOTOMETRIC_SEPARATED: {
+                // As PIL converts CMYK: (255 - C) x (255 - K) / 255, rounded.
+                const int notBlack = 255 - in[3];
+                for (int c = 0; c < 3; ++c) {
+                    const int product = in[c] * notBlack + 128;
+                    out[c] = static_cast<uint8_t>(notBlack - (((product >> 8) + product) >> 8));
+                }
+                break;
+            }
+            default:
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+                break;
+        }
+        if (!layout.alpha) return;
+        out[3] = alphaValue;
+        if (layout.premultiplied && alphaValue != 0 && alphaValue != 255) {
+            // Straight alpha from premultiplied, as PIL gives it.
+            for (int c = 0; c < 3; ++c)
+                out[c] = static_cast<uint8_t>(std::min(255, out[c] * 255 / alphaValue));
+        }
+    }
+
+    const Layout& layout;
+    std::vector<uint8_t> palette;
+};
+
+// Reads the blocks (strips or tiles) of the page and converts each into the picture. False with
+// the source's error when libtiff cannot read one.
+bool ReadBlocks(TIFF* tiff, const Layout& layout, const BlockConverter& converter, cv::Mat& picture) {
+    const bool planar = layout.planar == PLANARCONFIG_SEPARATE && layout.samples > 1;
+    const int samples = layout.samples;
+    const int planes = planar ? samples : 1;
+    const int perPlane = planar ? 1 : samples;
+    const int depth = DepthOf(layout);
+    const size_t sampleBytes = layout.bits < 8 ? 1 : layout.bits / 8;
+
+    uint32_t blockWidth = layout.width;
+    uint32_t blockHeight = 0;
+    if (layout.tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &blockWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &blockHeight);
+    } else {
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &blockHeight);
+        blockHeight = std::min(blockHeight, layout.height);
+    }
+    if (blockWidth == 0 || blockHeight == 0) return false;
+    const tmsize_t blockBytes = layout.tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+    const tmsize_t rowBytes = layout.tiled ? TIFFTileRowSize(tiff) : TIFFScanlineSize(tiff);
+    if (blockBytes <= 0 || rowBytes <= 0) return false;
+    // 8-bit R, G, B (A) strips as the picture holds them are read straight into its rows.
+    const bool intoPicture = !layout.tiled && !planar && layout.bits == 8 &&
+                             layout.format == SAMPLEFORMAT_UINT && layout.photometric == PHOTOMETRIC_RGB &&
+                             !layout.premultiplied && samples == picture.channels() &&
+                             static_cast<size_t>(rowBytes) == picture.step[0];
+    if (intoPicture) {
+        for (uint32_t y0 = 0; y0 < layout.height; y0 += blockHeight) {
+            const uint32_t rows = std::min(blockHeight, layout.height - y0);
+            const tmsize_t wanted = static_cast<tmsize_t>(rows) * rowBytes;
+            if (TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y0, 0), picture.ptr(static_cast<int>(y0)),
+                                     wanted) != wanted) {
+                return false;
+            }
+        }
+        return true;
+    }
+    std::vector<uint8_t> raw(static_cast<size_t>(blockBytes));
+    cv::Mat stored(static_cast<int>(blockHeight), static_cast<int>(blockWidth), CV_MAKETYPE(depth, samples));
+
+    for (uint32_t y0 = 0; y0 < layout.height; y0 += blockHeight) {
+        for (uint32_t x0 = 0; x0 < layout.width; x0 += blockWidth) {
+            const int rows = static_cast<int>(std::min(blockHeight, layout.height - y0));
+            const int columns = static_cast<int>(std::min(blockWidth, layout.width - x0));
+            for (int plane = 0; plane < planes; ++plane) {
+                const auto p = static_cast<uint16_t>(plane);
+                const tmsize_t got =
+                    layout.tiled
+                        ? TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, x0, y0, 0, p), raw.data(),
+                                              blockBytes)
+                        : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y0, p), raw.data(), blockBytes);
+                if (got < 0) return false;
+                // Rows of the block as stored (a tile is whole; the last strip may be shorter).
+                for (int y = 0; y < rows; ++y) {
+                    const uint8_t* in = raw.data() + static_cast<size_t>(y) * static_cast<size_t>(rowBytes);
+                    if (static_cast<tmsize_t>(y + 1) * rowBytes > got) {
+                        // A short strip or tile: libtiff read less than the rows need.
+                        return false;
+                    }
+                    uint8_t* out = stored.ptr(y);
+                    if (layout.bits < 8) {
+                        UnpackRow(in, out, static_cast<size_t>(columns) * static_cast<size_t>(perPlane),
+                                  layout.bits);
+                    } else if (!planar) {
+                        std::memcpy(
+                            out, in,
+                            static_cast<size_t>(columns) * static_cast<size_t>(samples) * sampleBytes);
+                    } else {
+                        for (int x = 0; x < columns; ++x) {
+                            std::memcpy(out + (static_cast<size_t>(x) * static_cast<size_t>(samples) +
+                                               static_cast<size_t>(plane)) *
+                                                  sampleBytes,
+                                        in + static_cast<size_t>(x) * sampleBytes, sampleBytes);
+                        }
+                    }
+                }
+            }
+            cv::Mat block = stored(cv::Rect(0, 0, columns, rows));
+            converter.Convert(block,
+                              picture(cv::Rect(static_cast<int>(x0), static_cast<int>(y0), columns, rows)));
+        }
+    }
+    return true;
+}
+
+// libtiff's own R, G, B, A reader for the layouts above (YCbCr without JPEG, CIE Lab, ...), in
+// stored order: asked for the page's own orientation, it turns nothing.
+std::shared_ptr<cv::Mat> ReadThroughRgba(TIFF* tiff, const Layout& layout, Source& source,
+                                         const std::string& path) {
+    char message[1024] = {};
+    if (TIFFRGBAImageOK(tiff, message) == 0) {
+        LOG_WARN("TIFF decode failed, %s: %s", path.c_str(), message);
+        return {};
+    }
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    cv::Mat rgba(static_cast<int>(layout.height), static_cast<int>(layout.width), CV_8UC4);
+    if (TIFFReadRGBAImageOriented(tiff, layout.width, layout.height, reinterpret_cast<uint32_t*>(rgba.data),
+                                  orientation, 0) == 0) {
+        throw PictureRefusal::Damage(path, source.error);
+    }
+    // libtiff packs each pixel as R, G, B, A from the lowest byte up, alpha premultiplied.
+    auto picture = std::make_shared<cv::Mat>();
+    if (!layout.alpha) {
+        cv::cvtColor(rgba, *picture, cv::COLOR_RGBA2RGB);
+        return picture;
+    }
+    for (int y = 0; y < rgba.rows; ++y) {
+        uint8_t* p = rgba.ptr<uint8_t>(y);
+        for (int x = 0; x < rgba.cols; ++x, p += 4) {
+            if (p[3] == 0 || p[3] == 255) continue;
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(std::min(255, p[c] * 255 / p[3]));
+        }
+    }
+    *picture = rgba;
+    return picture;
+}
+
+}  // namespace
+
+bool ReadTiffSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& height) {
+    Source source;
+    source.bytes = bytes;
+    TiffHandle tiff = Open(source);
+    if (!tiff) return false;
+    uint32_t w = 0;
+    uint32_t h = 0;
+    if (TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &w) == 0 ||
+        TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &h) == 0) {
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+std::shared_ptr<cv::Mat> DecodeTiff(std::span<const uint8_t> bytes, const std::string& path,
+                                    int* storedDepth) {
+    Source source;
+    source.bytes = bytes;
+    TiffHandle tiff = Open(source);
+    if (!tiff) {
+        LOG_WARN("TIFF decode failed, %s: %s", path.c_str(), source.error.c_str());
+        return {};
+    }
+    Layout layout;
+    const bool direct = ReadLayout(tiff.get(), layout);
+    if (layout.width == 0 || layout.height == 0) return {};
+    PixelBudget::Check(layout.width, layout.height, path);
+
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression);
+    if (TIFFIsCODECConfigured(compression) == 0) {
+        LOG_WARN("TIFF decode failed, %s: compression %d is not available", path.c_str(), compression);
+        return {};
+    }
+    if (!direct) {
+        if (storedDepth != nullptr) *storedDepth = CV_8U;
+        return ReadThroughRgba(tiff.get(), layout, source, path);
+    }
+    if (storedDepth != nullptr) *storedDepth = layout.bits < 8 ? CV_8U : DepthOf(layout);
+
+    BlockConverter converter(tiff.get(), layout);
+    if (!converter.Ready()) return {};
+    auto picture = std::make_shared<cv::Mat>(static_cast<int>(layout.height), static_cast<int>(layout.width),
+                                             CV_8UC(layout.alpha ? 4 : 3));
+    if (!ReadBlocks(tiff.get(), layout, converter, *picture)) {
+        throw PictureRefusal::Damage(path, source.error);
+    }
+    return picture;
+}

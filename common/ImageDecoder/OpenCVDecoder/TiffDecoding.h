@@ -1,0 +1,24 @@
+#pragma once
+// TIFF through libtiff into 8-bit R, G, B or R, G, B, A, as stored: the picture is not turned (its
+// orientation tag is the caller's to apply, once), alpha comes out straight whether the file
+// stores it straight or premultiplied, CMYK becomes opaque R, G, B, grey three equal channels,
+// deeper samples are scaled as OpenCVTo8Bit scales them. Only the first page is read.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace cv {
+class Mat;
+}
+
+// Width and height of the first page; false when libtiff cannot read its header.
+bool ReadTiffSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& height);
+
+// The first page, or empty when libtiff cannot read it or its layout is one no reader here takes.
+// Throws PictureRefusal when the page is above the pixel budget, and when its data is cut short or
+// broken (libtiff cannot read a strip or tile of a layout it otherwise supports).
+// `storedDepth`, when given, receives OpenCV's depth code of the stored samples.
+std::shared_ptr<cv::Mat> DecodeTiff(std::span<const uint8_t> bytes, const std::string& path,
+                                    int* storedDepth = nullptr);

@@ -1,0 +1,20 @@
+#pragma once
+// WebP through libwebp straight into 8-bit R, G, B, or R, G, B, A when the file has alpha. The size
+// is checked against the pixel budget before decoding; data cut short or broken is refused as
+// damaged.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace cv {
+class Mat;
+}
+
+// Width and height; false when libwebp does not recognise the bytes.
+bool ReadWebpSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& height);
+
+// The picture, or empty when libwebp does not recognise the bytes or cannot decode such a file
+// (an animation). Throws PictureRefusal above the pixel budget and for damaged data.
+std::shared_ptr<cv::Mat> DecodeWebp(std::span<const uint8_t> bytes, const std::string& path);
