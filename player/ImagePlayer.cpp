@@ -173,7 +173,15 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
     }
 
     if (bExport) {
-        ImageAIProcessor::ExportImage(result.target, task->exportTarget);
+        // The text layers go over the finished picture, as the group export draws them.
+        std::shared_ptr<VideoFrame> picture = result.target;
+        if (ok && picture && item.blocks && !item.blocks->empty()) {
+            GLEnvironment environment(device);
+            picture = ImageAIProcessor::RenderText(device, environment, item.blocks, true, picture, PairF(0, 0),
+                                                   PairF(1, 1), ValueKey(1.0));
+            if (!picture) LOG_ERROR("ImagePlayer: the text layers could not be drawn on the export.");
+        }
+        ImageAIProcessor::ExportImage(picture, task->exportTarget);
         return;
     }
 
