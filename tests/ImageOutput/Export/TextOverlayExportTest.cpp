@@ -189,8 +189,10 @@ TEST_P(TextOverlayExport, TheTitleIsDrawnOverTheEnlargedPictureAndNowhereElse) {
     const std::string titled = Export(temp.path + "/titled", fast, format, blocks);
     ASSERT_FALSE(plain.empty());
     ASSERT_FALSE(titled.empty());
-    // The same name: the title changes the picture, not what the file is called.
-    EXPECT_EQ(std::filesystem::path(plain).filename(), std::filesystem::path(titled).filename());
+    // Original name, model and scale: the title changes the picture, not what the file is called.
+    const std::string name = std::string("photo_Smooth_x2") + (format == 0 ? ".jpeg" : ".png");
+    EXPECT_EQ(std::filesystem::path(plain).filename().string(), name);
+    EXPECT_EQ(std::filesystem::path(titled).filename().string(), name);
 
     // Kept for a look: the titled file of each road and format.
     const std::string kept = std::string(PM_TEST_OUTPUT_DIR) + "/textexport";
