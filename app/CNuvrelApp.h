@@ -338,6 +338,9 @@ public:
 
 public slots:
     void init();
+    // A second start on the same data folder: the main window (or what stands for it yet) comes to
+    // the front, shown again when minimised, and takes the input focus.
+    void bringToFront();
     // The hardware information dialog after the collection thread (over the main window when asked).
     void runHardwareCheck(bool withParent);
     // The download-all-models dialog; a finished download switches to the current device again.
