@@ -216,6 +216,15 @@ QStringList CNuvrelApp::getDeviceNames() const {
     return names;
 }
 
+QString CNuvrelApp::getDeviceDisplayName(const QString& name) const {
+    for (const auto& device : mEnvironment->hardwareDevices) {
+        if (QString::fromStdString(device.name) != name) continue;
+        const QString description = QString::fromStdString(device.description).trimmed();
+        return description.isEmpty() ? name : description;
+    }
+    return name;
+}
+
 void CNuvrelApp::getCustomScale(int& width, int& height) const {
     width = mCustomWidth;
     height = mCustomHeight;

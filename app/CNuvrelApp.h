@@ -144,6 +144,9 @@ public:
     int getHardwareIndex() const;
     int getCurrentDeviceIndex() const { return getHardwareIndex(); }
     QStringList getDeviceNames() const;
+    // What a device is called on screen (the panel, the export dialog): its description, the
+    // processor's name for "CPU" as the hardware dialog shows it; the name itself when unknown.
+    QString getDeviceDisplayName(const QString& name) const;
     int getUpScale() const { return mUpScale; }
     void getCustomScale(int& width, int& height) const;
     int getFaceEnhanBlend() const { return mFaceEnhanBlend; }

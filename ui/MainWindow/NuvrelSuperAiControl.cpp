@@ -59,8 +59,9 @@ NuvrelSuperAiControl::NuvrelSuperAiControl(const ProEffectData& data, QWidget* p
     mHardwareLabel = createProLabel(labelWidth, rowTitles[0]);
     mDeviceBox = createProComboBox();
     if (app) {
-        mDeviceBox->addItems(app->getDeviceNames());
-        mDeviceBox->setCurrentText(app->getHardwareName());
+        // Shown by the name the hardware dialog and the export dialog give them, kept by their key.
+        for (const QString& name : app->getDeviceNames()) mDeviceBox->addItem(app->getDeviceDisplayName(name), name);
+        mDeviceBox->setCurrentIndex(mDeviceBox->findData(app->getHardwareName()));
     }
 
     mRowSplitLine = new CSplitLine(background, 0, true);
@@ -177,7 +178,8 @@ NuvrelSuperAiControl::NuvrelSuperAiControl(const ProEffectData& data, QWidget* p
 
     reloadModelLists();
 
-    connect(mDeviceBox, &QComboBox::currentTextChanged, this, &NuvrelSuperAiControl::onDeviceChanged);
+    connect(mDeviceBox, &QComboBox::currentIndexChanged, this,
+            [this](int index) { onDeviceChanged(mDeviceBox->itemData(index).toString()); });
     if (app) {
         connect(app, &CNuvrelApp::sendAiModelProChagned, this, &NuvrelSuperAiControl::onProAiModelChanged);
         connect(app, &CNuvrelApp::sendPlayerSelectResChanged, this,
@@ -482,7 +484,7 @@ void NuvrelSuperAiControl::onDeviceChanged(const QString& name) {
     app->switchDevice(name, false);
     if (name != app->getHardwareName()) {
         const bool blocked = mDeviceBox->blockSignals(true);
-        mDeviceBox->setCurrentText(app->getHardwareName());
+        mDeviceBox->setCurrentIndex(mDeviceBox->findData(app->getHardwareName()));
         mDeviceBox->blockSignals(blocked);
         const int pressed = app->showMessage(QString(), tr("Some essential running files are missing."),
                                              tr("Please click the \"Download\" button to download the latest "

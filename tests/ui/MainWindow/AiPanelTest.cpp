@@ -3,6 +3,7 @@
 // the device switch that fails.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include "PanelTestSupport.h"
 #include "app/CNuvrelApp.h"
+#include "app/hardware/SystemFacts.h"
 #include "common/ImageAIEffects/SRSScale.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "interface/CGlobal.h"
@@ -29,7 +31,10 @@
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
 #include "ui/CMessageBox.h"
+#include "ui/MainWindow/BaseInfoWidget.h"
+#include "ui/MainWindow/CExpProcessWidget.h"
 #include "ui/MainWindow/CSuperAiCombox.h"
+#include "ui/MainWindow/HardwareCheckWidget.h"
 #include "ui/MainWindow/CSuperAiItem.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/MainWindow/NuvrelProInfo.h"
@@ -413,4 +418,52 @@ TEST_F(AiPanelTest, TheInformationDialogExplainsOnlyTheStylesThatCanRun) {
         EXPECT_EQ(texts(panel->modelBox()->items()), (QStringList{"Smooth", "Detail"}));
         EXPECT_EQ(infoDialogNames(*panel, "ai_model_info_shipped"), QStringList{"Smooth"});
     }
+}
+
+// The processor, as the start-up lists it (its name read by the system facts), is named the same
+// in the AI panel, in the hardware dialog and in the export dialog.
+TEST_F(AiPanelTest, TheDeviceHasOneNameInThePanelTheHardwareDialogAndTheExportDialog) {
+    InferenceEnvironment& environment = app()->getInferenceEnvironment();
+    const std::vector<HardwareDevice> devices = environment.hardwareDevices;
+    const QString processor = QString::fromStdString(SystemFacts::processorName()).trimmed();
+    for (HardwareDevice& device : environment.hardwareDevices)
+        if (device.name == "CPU") device.description = processor.toStdString();
+    struct Restore {
+        InferenceEnvironment& environment;
+        std::vector<HardwareDevice> devices;
+        ~Restore() { environment.hardwareDevices = devices; }
+    } restore{environment, devices};
+    ASSERT_EQ(app()->getHardwareName(), "CPU");
+
+    auto panel = makePanel();
+    const QString inPanel = panel->deviceBox()->currentText();
+    panel->setStyleSheet("NuvrelSuperAiControl{background:rgb(41,42,43);}");
+    rootShot(panel.get(), "ai_panel_device");
+    EXPECT_EQ(inPanel, processor);
+
+    CExpProcessWidget exportDialog(std::vector<CellPtr>{}, false);
+    exportDialog.releaseExporter();
+    EXPECT_EQ(exportDialog.hardwareText(), inPanel);
+    exportDialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&exportDialog));
+    rootShot(&exportDialog, "export_dialog_device");
+    exportDialog.hide();
+
+    // The hardware dialog of the real collection: its processor line, name then clock.
+    QString inHardwareDialog;
+    auto enabledAt = std::make_shared<QElapsedTimer>();
+    pollWhile([&inHardwareDialog, enabledAt] {
+        auto* dialog = qobject_cast<HardwareCheckWidget*>(visibleTopLevel("HardwareCheckWidget"));
+        if (!dialog || !dialog->closeButton()->isEnabled()) return false;
+        // The last panel slides in for half a second after Close is usable.
+        if (!enabledAt->isValid()) enabledAt->start();
+        if (enabledAt->elapsed() < 700) return false;
+        if (auto* base = qobject_cast<BaseInfoWidget*>(dialog->panels().value(0)))
+            inHardwareDialog = base->cpuText();
+        rootShot(dialog, "hardware_dialog_device");
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        return true;
+    });
+    app()->runHardwareCheck(false);
+    EXPECT_EQ(inHardwareDialog.section(" ~", 0, 0), inPanel) << inHardwareDialog.toStdString();
 }
