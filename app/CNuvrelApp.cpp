@@ -154,8 +154,9 @@ int CNuvrelApp::exec(int argc, char** argv) {
                 // The running program shows its window instead of a second one starting.
                 raised = QuitRequestServer::requestRaise(app.mDataFolder, 10000);
                 std::fprintf(stderr, "%s\n",
-                             raised ? "Pixelmend is already running: its window was brought to the front."
-                                    : "Pixelmend is already running with this data folder, but did not answer.");
+                             raised
+                                 ? "Pixelmend is already running: its window was brought to the front."
+                                 : "Pixelmend is already running with this data folder, but did not answer.");
             } else {
                 QLockFile upgrade(app.mDataFolder + "/Pixelmend Upgrade.lock");
                 if (!upgrade.tryLock(0)) refused = true;

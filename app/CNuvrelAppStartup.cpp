@@ -15,16 +15,15 @@
 
 #include "app/AppUpdateApplication.h"
 #include "app/CNuvrelApp.h"
-#include "ui/SettingWidget/BugReporter.h"
 #include "app/CWinNuvrelData.h"
 #include "app/services/AppModelServices.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "interface/ConfigWin.h"
 #include "modelmanager/ModelManager.h"
+#include "platform/desktop/WindowActivation.h"
 #include "platform/log/CLog.h"
 #include "platform/process/FaultHandler.h"
-#include "platform/desktop/WindowActivation.h"
 #include "platform/process/QuitRequestServer.h"
 #include "platform/process/TerminationSignals.h"
 #include "player/IPlayerZELQ.h"
@@ -34,6 +33,7 @@
 #include "ui/LoadProcess/LoadProcessManager.h"
 #include "ui/MainWindow/MainWindow.h"
 #include "ui/MainWindow/NuvrelProInfo.h"
+#include "ui/SettingWidget/BugReporter.h"
 #include "ui/UIStyle.h"
 #include "utils/DirectroyOperations.h"
 
@@ -322,7 +322,8 @@ void CNuvrelApp::bringToFront() {
             }
         }
     }
-    APP_LOG(LOGLEVEL_INFO, "A second start asked for the window: %s", window ? "brought to the front" : "none yet");
+    APP_LOG(LOGLEVEL_INFO, "A second start asked for the window: %s",
+            window ? "brought to the front" : "none yet");
     if (!window) return;
     if (window->isMinimized()) window->showNormal();
     window->show();

@@ -181,8 +181,8 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
         std::shared_ptr<VideoFrame> picture = result.target;
         if (ok && picture && item.blocks && !item.blocks->empty()) {
             GLEnvironment environment(device);
-            picture = ImageAIProcessor::RenderText(device, environment, item.blocks, true, picture, PairF(0, 0),
-                                                   PairF(1, 1), ValueKey(1.0));
+            picture = ImageAIProcessor::RenderText(device, environment, item.blocks, true, picture,
+                                                   PairF(0, 0), PairF(1, 1), ValueKey(1.0));
             if (!picture) LOG_ERROR("ImagePlayer: the text layers could not be drawn on the export.");
         }
         ImageAIProcessor::ExportImage(picture, task->exportTarget);
@@ -221,7 +221,8 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
                 progress(full ? 1.0 : kChainShare + (1.0 - kChainShare) * value);
             };
         };
-        if (buildSource) sourceSet = BuildMipmaps(environment, store, result.source, share(0.0, sourcePixels));
+        if (buildSource)
+            sourceSet = BuildMipmaps(environment, store, result.source, share(0.0, sourcePixels));
         if (buildTarget)
             targetSet = BuildMipmaps(environment, store, result.target, share(sourcePixels, targetPixels));
         if (!full && task->progress) task->progress(1.0);

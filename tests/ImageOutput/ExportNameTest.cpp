@@ -157,10 +157,13 @@ TEST(ExportNameInfoTest, EveryCatalogueStyleHasANamePart) {
             << key;
         EXPECT_FALSE(log.Contains("fail")) << key;
     }
-    const std::pair<const char*, const char*> named[] = {
-        {"smooth", "Smooth"},         {"moreDetail", "MoreDetail"},       {"moreDetail-v2", "MoreDetail-v2"},
-        {"moreDetail-v3", "MoreDetail-v3"}, {"smooth-v2", "Smooth-v2"}, {"smooth-v3", "Tavenor-v3"},
-        {"photo-v3", "Dostrin-v3"}};
+    const std::pair<const char*, const char*> named[] = {{"smooth", "Smooth"},
+                                                         {"moreDetail", "MoreDetail"},
+                                                         {"moreDetail-v2", "MoreDetail-v2"},
+                                                         {"moreDetail-v3", "MoreDetail-v3"},
+                                                         {"smooth-v2", "Smooth-v2"},
+                                                         {"smooth-v3", "Tavenor-v3"},
+                                                         {"photo-v3", "Dostrin-v3"}};
     for (const auto& [key, token] : named) {
         ExportNameInfo info;
         info.setNameStyle(key);

@@ -936,7 +936,8 @@ TEST(LoadProcessWidget, ExportResultListsSuccessesAndFailures) {
 // Each mode's title stands on one line, at both scales, as the X server shows it.
 TEST(LoadProcessWidget, TitlesOfEveryModeStayOnOneLine) {
     app();
-    const std::pair<int, const char*> titles[] = {{0, "Loading Files"}, {1, "Removed Files"}, {3, "Export File"}};
+    const std::pair<int, const char*> titles[] = {
+        {0, "Loading Files"}, {1, "Removed Files"}, {3, "Export File"}};
     for (const auto& [mode, title] : titles) {
         for (const double scale : {1.0, 2.0}) {
             SCOPED_TRACE(QString("%1 at %2").arg(title).arg(scale).toStdString());
@@ -955,7 +956,8 @@ TEST(LoadProcessWidget, TitlesOfEveryModeStayOnOneLine) {
             const QImage shot =
                 widget.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
             const QString folder = qEnvironmentVariable("PM_SCREENSHOT_DIR");
-            if (!folder.isEmpty()) shot.save(folder + QString("/load_dialog_mode%1_x%2.png").arg(mode).arg(scale));
+            if (!folder.isEmpty())
+                shot.save(folder + QString("/load_dialog_mode%1_x%2.png").arg(mode).arg(scale));
             // The title's glyphs sit in one band of rows in the head.
             const QPoint at = label->mapTo(&widget, QPoint(0, 0));
             const QRgb background = shot.pixel(at.x() + 2, at.y() + 2);

@@ -18,8 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QLocalSocket>
 #include <QList>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QPair>
 #include <QProcess>

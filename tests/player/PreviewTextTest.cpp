@@ -113,7 +113,8 @@ TEST(PreviewText, TheTitleOfAddTextShowsOverTheResult) {
 
         // The picture fills 60..539 x 40..359; its corners keep their colour.
         const auto near = [](QRgb pixel, const cv::Scalar& rgb, int tolerance) {
-            return std::abs(qRed(pixel) - rgb[0]) <= tolerance && std::abs(qGreen(pixel) - rgb[1]) <= tolerance &&
+            return std::abs(qRed(pixel) - rgb[0]) <= tolerance &&
+                   std::abs(qGreen(pixel) - rgb[1]) <= tolerance &&
                    std::abs(qBlue(pixel) - rgb[2]) <= tolerance;
         };
         for (const QPoint corner : {QPoint(70, 50), QPoint(529, 50), QPoint(70, 349), QPoint(529, 349)})
@@ -132,8 +133,8 @@ TEST(PreviewText, TheTitleOfAddTextShowsOverTheResult) {
         ASSERT_GT(white, 400) << "no title on the result screen";
         EXPECT_NEAR(box.center().x(), 300, 40);
         EXPECT_NEAR(box.center().y(), 200, 40);
-        EXPECT_TRUE(QRect(60, 40, 480, 320).contains(box)) << box.x() << "," << box.y() << " " << box.width()
-                                                            << "x" << box.height();
+        EXPECT_TRUE(QRect(60, 40, 480, 320).contains(box))
+            << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
         widget->hide();
     }
     SetBuiltinTextResource(nullptr);

@@ -264,9 +264,10 @@ TEST_F(MessageBoxTest, ALongTextBesideTheIconKeepsItsRightMargin) {
         std::unique_ptr<CMessageBox> box(new CMessageBox(nullptr, QString(), true, false, 0));
         box->setScaleFactor(s);
         box->setDialogSize(560, 240);
-        box->setMsgText("Export image failed!",
-                        "Unable to write the file to the specified directory. The directory does not exist or "
-                        "the program lacks sufficient permissions.");
+        box->setMsgText(
+            "Export image failed!",
+            "Unable to write the file to the specified directory. The directory does not exist or "
+            "the program lacks sufficient permissions.");
         box->setMsgIcon(kIcon);
         box->setButtons({"Close"}, -1);
         execWith(box.get(), [&] {
@@ -277,16 +278,18 @@ TEST_F(MessageBoxTest, ALongTextBesideTheIconKeepsItsRightMargin) {
                 << "text reaches " << text->geometry().right() << " of " << content->width();
             QTest::qWait(30);
             const QRect frame(box->mapToGlobal(QPoint(0, 0)), box->size());
-            const QImage shot = box->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+            const QImage shot = box->screen()
+                                    ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
                                     .toImage()
                                     .convertToFormat(QImage::Format_RGB32);
-            const QString folder = QDir(QStringLiteral(PM_TEST_BIN_DIR "/../tests/screenshots")).absolutePath();
+            const QString folder =
+                QDir(QStringLiteral(PM_TEST_BIN_DIR "/../tests/screenshots")).absolutePath();
             QDir().mkpath(folder);
             shot.save(folder + QStringLiteral("/message_box_long_text_%1.png").arg(s));
             // The margin band beside the text is the box's background: no glyph pixel in it.
             const QPoint origin = content->mapTo(box.get(), QPoint(0, 0));
-            const QRect band(origin.x() + content->width() - margin, origin.y() + text->y(), margin - px(4, s),
-                             text->height());
+            const QRect band(origin.x() + content->width() - margin, origin.y() + text->y(),
+                             margin - px(4, s), text->height());
             const QRgb background = shot.pixel(band.center());
             int marks = 0;
             for (int y = band.top(); y <= band.bottom(); ++y)

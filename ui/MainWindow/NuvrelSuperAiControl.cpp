@@ -60,7 +60,8 @@ NuvrelSuperAiControl::NuvrelSuperAiControl(const ProEffectData& data, QWidget* p
     mDeviceBox = createProComboBox();
     if (app) {
         // Shown by the name the hardware dialog and the export dialog give them, kept by their key.
-        for (const QString& name : app->getDeviceNames()) mDeviceBox->addItem(app->getDeviceDisplayName(name), name);
+        for (const QString& name : app->getDeviceNames())
+            mDeviceBox->addItem(app->getDeviceDisplayName(name), name);
         mDeviceBox->setCurrentIndex(mDeviceBox->findData(app->getHardwareName()));
     }
 

@@ -15,9 +15,10 @@ constexpr int kEntryStep = kEntryHeight + 4;
 std::optional<SuperInfoDialog::Entry> SuperInfoDialog::describedStyle(const QString& styleKey) {
     // The model names stay in English in every language.
     if (styleKey == QLatin1String("moreDetail-v3"))
-        return Entry{QStringLiteral("Finegrain GAN v3"), tr("Generate more details"),
-                     tr("Gen more details, more clarity, more sharpness, Deblur + Denoise. Better skin & hair. "
-                        "Better perceptual quality. [ GAN model ]")};
+        return Entry{
+            QStringLiteral("Finegrain GAN v3"), tr("Generate more details"),
+            tr("Gen more details, more clarity, more sharpness, Deblur + Denoise. Better skin & hair. "
+               "Better perceptual quality. [ GAN model ]")};
     if (styleKey == QLatin1String("smooth-v3"))
         return Entry{QStringLiteral("Plushline v3"), tr("AI-generated images"),
                      tr("Improved support for AI-generated images (AIGC). More clarity, smoother & better "

@@ -76,7 +76,8 @@ outside = float(np.abs(x - y)[mask].mean()) if mask.any() else 0.0
 print(w, h, len(rows), l, t, r, bt, outside)
 )PY";
     const std::string script =
-        (std::filesystem::temp_directory_path() / ("pm_text_pil_" + std::to_string(::getpid()) + ".py")).string();
+        (std::filesystem::temp_directory_path() / ("pm_text_pil_" + std::to_string(::getpid()) + ".py"))
+            .string();
     {
         std::ofstream out(script);
         out << kScript;
@@ -141,8 +142,8 @@ protected:
             condition.notify_all();
         });
         engine.setProcessCallback([](const double&) {});
-        engine.setExportInfoUpdataCallback(
-            [](const std::shared_ptr<Cell>&, const std::string&, const PairF&, const std::pair<int, int>&) {});
+        engine.setExportInfoUpdataCallback([](const std::shared_ptr<Cell>&, const std::string&, const PairF&,
+                                              const std::pair<int, int>&) {});
         engine.setModelDownloadCallback([](std::vector<ModelKey>) { return true; });
         engine.setPlayer(player.get());
         engine.setOutputPath(folder);
@@ -182,7 +183,8 @@ protected:
 
 TEST_P(TextOverlayExport, TheTitleIsDrawnOverTheEnlargedPictureAndNowhereElse) {
     const auto [fast, format] = GetParam();
-    const std::string plain = Export(temp.path + "/plain", fast, format, std::make_shared<ExportPictures::BlockList>());
+    const std::string plain =
+        Export(temp.path + "/plain", fast, format, std::make_shared<ExportPictures::BlockList>());
     auto blocks = std::make_shared<ExportPictures::BlockList>();
     blocks->push_back(player->CreateTextBlock());
     ASSERT_NE(blocks->front(), nullptr);

@@ -201,7 +201,8 @@ TEST(AiComboTest, ResolutionHintsFollowTheScalingPlan) {
 
 TEST(InfoDialogTest, FixedSizeAndBlockPositions) {
     QList<SuperInfoDialog::Entry> styles;
-    for (const char* key : {"moreDetail-v3", "smooth-v3", "photo-v3"}) styles.append(*SuperInfoDialog::describedStyle(key));
+    for (const char* key : {"moreDetail-v3", "smooth-v3", "photo-v3"})
+        styles.append(*SuperInfoDialog::describedStyle(key));
     SuperInfoDialog dialog(styles);
     dialog.show();
     QCoreApplication::processEvents();

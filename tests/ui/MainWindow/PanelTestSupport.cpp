@@ -113,7 +113,8 @@ const char* const kTestCatalogue = R"({
 // inference host from it, as the start-up does.
 bool writeAndLoadCatalogue(const QByteArray& json) {
     CNuvrelApp* application = app();
-    const QString folder = CGlobal::getInstance()->getModelPath() + "/" + AIModelManager::modelSubFolder(1, true);
+    const QString folder =
+        CGlobal::getInstance()->getModelPath() + "/" + AIModelManager::modelSubFolder(1, true);
     QDir().mkpath(folder);
     QFile catalogue(folder + "/config.json");
     if (!catalogue.open(QIODevice::WriteOnly)) return false;
@@ -260,8 +261,7 @@ QImage rootShot(QWidget* window, const QString& name) {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const QRect frame = window->frameGeometry();
     // Window 0 is the root: what the X server shows there, not what the widget would paint.
-    const QImage image =
-        screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    const QImage image = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
     const QString folder = QCoreApplication::applicationDirPath() + "/screenshots/panels";
     QDir().mkpath(folder);
     image.save(folder + "/" + name + ".png");

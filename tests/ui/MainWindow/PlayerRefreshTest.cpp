@@ -11,11 +11,11 @@
 #include <QTest>
 #include <opencv2/imgcodecs.hpp>
 
+#include "Decoder/VideoStream.h"
 #include "PanelTestSupport.h"
 #include "app/CNuvrelApp.h"
 #include "app/services/AppServiceSlots.h"
 #include "app/services/IAppPanels.h"
-#include "Decoder/VideoStream.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "interface/CGlobal.h"
 #include "platform/component/CSvgButton.h"
