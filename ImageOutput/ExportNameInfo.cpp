@@ -35,22 +35,33 @@ ExportNameInfo::ExportNameInfo()
                   {"smooth-v3", "Tavenor-v3"},
                   {"photo-v3", "Dostrin-v3"}} {}
 
-void ExportNameInfo::setNameStyle(const std::string& styleKey) {
+std::string ExportNameInfo::styleToken(const std::string& styleKey) const {
+    if (styleKey.empty()) return {};
     auto it = mStyleNames.find(styleKey);
-    if (it == mStyleNames.end()) {
+    if (it != mStyleNames.end()) return it->second;
+    // The catalogue's own styles ("smooth", "moreDetail") are named after their key, first letter
+    // up, as the older tokens are ("Smooth-v2"): every style a catalogue offers has a part.
+    std::string token = styleKey;
+    if (token[0] >= 'a' && token[0] <= 'z') token[0] = static_cast<char>(token[0] - 'a' + 'A');
+    return token;
+}
+
+void ExportNameInfo::setNameStyle(const std::string& styleKey) {
+    const std::string token = styleToken(styleKey);
+    if (token.empty()) {
         LOG_WARN("ExportNameInfo::setNameStyle fail %s", styleKey.c_str());
         return;
     }
-    mStyle = it->second;
+    mStyle = token;
 }
 
 void ExportNameInfo::setName2pass(const std::string& styleKey) {
-    auto it = mStyleNames.find(styleKey);
-    if (it == mStyleNames.end()) {
+    const std::string token = styleToken(styleKey);
+    if (token.empty()) {
         LOG_WARN("ExportNameInfo::setName2pass fail %s", styleKey.c_str());
         return;
     }
-    mTwoPassStyle = "2pass_" + it->second;
+    mTwoPassStyle = "2pass_" + token;
 }
 
 void ExportNameInfo::setNameScaleParts(bool hasCustomSize, bool usesResolution, int resolution, int ratio) {

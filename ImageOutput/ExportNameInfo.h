@@ -25,7 +25,7 @@ public:
     void setNameOriginal(const std::string& text) { mOriginalName = text; }
     void setNameCustomText(const std::string& text) { mCustomText = text; }
     void setNameFaceEnhanceText(const std::string& text) { mFaceEnhance = text; }
-    // Style keys of the super-resolution models ("smooth-v2"); an unknown key leaves the part.
+    // Style keys of the super-resolution models ("smooth-v2", "smooth"); an empty key leaves the part.
     void setNameStyle(const std::string& styleKey);
     void setName2pass(const std::string& styleKey);
     // Any scale record with HasCustomSize(), UsesResolution(), GetResolution() and GetRatio().
@@ -57,6 +57,10 @@ public:
     const std::string& faceEnhance() const { return mFaceEnhance; }
 
 private:
+    // The name part of a style key: the table's token for the older keys, else the key with its
+    // first letter upper-cased; empty for an empty key.
+    std::string styleToken(const std::string& styleKey) const;
+
     std::string mOriginalName;
     std::string mCustomText;
     std::string mStyle;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
@@ -140,6 +141,7 @@ int CNuvrelApp::exec(int argc, char** argv) {
         app.mDataFolder = resolveDataFolder();
         std::unique_ptr<QLockFile> instanceLock;
         bool refused = false;
+        bool raised = false;
         if (!app.mCrashReporter) {
             QDir().mkpath(app.mDataFolder);
             ::chmod(QFile::encodeName(app.mDataFolder).constData(), 0700);
@@ -149,6 +151,12 @@ int CNuvrelApp::exec(int argc, char** argv) {
             if (!instanceLock->tryLock(0)) {
                 CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "Already has one programe running!");
                 refused = true;
+                // The running program shows its window instead of a second one starting.
+                raised = QuitRequestServer::requestRaise(app.mDataFolder, 10000);
+                std::fprintf(stderr, "%s\n",
+                             raised
+                                 ? "Pixelmend is already running: its window was brought to the front."
+                                 : "Pixelmend is already running with this data folder, but did not answer.");
             } else {
                 QLockFile upgrade(app.mDataFolder + "/Pixelmend Upgrade.lock");
                 if (!upgrade.tryLock(0)) refused = true;
@@ -156,7 +164,7 @@ int CNuvrelApp::exec(int argc, char** argv) {
             }
         }
         if (refused) {
-            code = -1;
+            code = raised ? 0 : -1;
         } else {
             app.initDataAndLogging();
             if (app.mData && !app.mPreLoadFailed) {
@@ -207,6 +215,15 @@ QStringList CNuvrelApp::getDeviceNames() const {
     QStringList names;
     for (const auto& device : mEnvironment->hardwareDevices) names << QString::fromStdString(device.name);
     return names;
+}
+
+QString CNuvrelApp::getDeviceDisplayName(const QString& name) const {
+    for (const auto& device : mEnvironment->hardwareDevices) {
+        if (QString::fromStdString(device.name) != name) continue;
+        const QString description = QString::fromStdString(device.description).trimmed();
+        return description.isEmpty() ? name : description;
+    }
+    return name;
 }
 
 void CNuvrelApp::getCustomScale(int& width, int& height) const {

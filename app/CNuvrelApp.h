@@ -144,6 +144,9 @@ public:
     int getHardwareIndex() const;
     int getCurrentDeviceIndex() const { return getHardwareIndex(); }
     QStringList getDeviceNames() const;
+    // What a device is called on screen (the panel, the export dialog): its description, the
+    // processor's name for "CPU" as the hardware dialog shows it; the name itself when unknown.
+    QString getDeviceDisplayName(const QString& name) const;
     int getUpScale() const { return mUpScale; }
     void getCustomScale(int& width, int& height) const;
     int getFaceEnhanBlend() const { return mFaceEnhanBlend; }
@@ -338,6 +341,9 @@ public:
 
 public slots:
     void init();
+    // A second start on the same data folder: the main window (or what stands for it yet) comes to
+    // the front, shown again when minimised, and takes the input focus.
+    void bringToFront();
     // The hardware information dialog after the collection thread (over the main window when asked).
     void runHardwareCheck(bool withParent);
     // The download-all-models dialog; a finished download switches to the current device again.

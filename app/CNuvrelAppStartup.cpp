@@ -15,13 +15,13 @@
 
 #include "app/AppUpdateApplication.h"
 #include "app/CNuvrelApp.h"
-#include "ui/SettingWidget/BugReporter.h"
 #include "app/CWinNuvrelData.h"
 #include "app/services/AppModelServices.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "interface/ConfigWin.h"
 #include "modelmanager/ModelManager.h"
+#include "platform/desktop/WindowActivation.h"
 #include "platform/log/CLog.h"
 #include "platform/process/FaultHandler.h"
 #include "platform/process/QuitRequestServer.h"
@@ -33,6 +33,7 @@
 #include "ui/LoadProcess/LoadProcessManager.h"
 #include "ui/MainWindow/MainWindow.h"
 #include "ui/MainWindow/NuvrelProInfo.h"
+#include "ui/SettingWidget/BugReporter.h"
 #include "ui/UIStyle.h"
 #include "utils/DirectroyOperations.h"
 
@@ -113,6 +114,7 @@ void CNuvrelApp::initDataAndLogging() {
     mQuitServer = new QuitRequestServer(this);
     if (!mQuitServer->listen(mDataFolder)) APP_LOG(LOGLEVEL_WARN, "quit request server could not listen");
     connect(mQuitServer, &QuitRequestServer::quitRequested, this, &QCoreApplication::quit);
+    connect(mQuitServer, &QuitRequestServer::raiseRequested, this, &CNuvrelApp::bringToFront);
     mTermination = new TerminationSignals(this);
     mTermination->install();
     connect(mTermination, &TerminationSignals::terminationRequested, this, [this](int signalNumber) {
@@ -306,4 +308,27 @@ void CNuvrelApp::onStartupFailed(const QString& text) {
                     -1, QString::fromLatin1(kErrorIcon), nullptr, true);
     }
     QCoreApplication::exit(-1);
+}
+
+void CNuvrelApp::bringToFront() {
+    // Before the main window exists (splash, first-start dialogs) the visible window stands in.
+    QWidget* window = mMainWindow.data();
+    if (!window) window = QApplication::activeModalWidget();
+    if (!window) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible()) {
+                window = widget;
+                break;
+            }
+        }
+    }
+    APP_LOG(LOGLEVEL_INFO, "A second start asked for the window: %s",
+            window ? "brought to the front" : "none yet");
+    if (!window) return;
+    if (window->isMinimized()) window->showNormal();
+    window->show();
+    WindowActivation::ForceActivate(window->windowHandle());
+    // A dialog the user must answer stays above the window it belongs to.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != window) WindowActivation::ForceActivate(modal->windowHandle());
 }

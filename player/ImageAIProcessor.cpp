@@ -342,12 +342,11 @@ void ImageAIProcessor::ProcessTextAttribute(const std::shared_ptr<VideoUniversal
     info->canvasSize = info->renderSize = info->outputSize = {width, height};
     std::shared_ptr<VideoFrame> base = frame;
     std::shared_ptr<VideoFrame> current;
-    std::shared_ptr<VideoFrame> spare;
+    // The loop swaps before each effect, so the picture starts as the spare: the first effect draws
+    // on it, and each later one on what the one before handed on.
+    std::shared_ptr<VideoFrame> spare = base;
     const auto effects = attribute->GetRenderEffects();
-    if (effects.empty()) {
-        LOG_ERROR("ProcessTextAttribute Error: empty effects.");
-        spare = base;
-    }
+    if (effects.empty()) LOG_ERROR("ProcessTextAttribute Error: empty effects.");
     for (const auto& effect : effects) {
         if (current) current->WaitTexture();
         std::swap(current, spare);
@@ -357,6 +356,8 @@ void ImageAIProcessor::ProcessTextAttribute(const std::shared_ptr<VideoUniversal
             LOG_WARN("Text rendering failed, Check-- universal: %d, background: %d, input: %d, target: %d", 1,
                      base->HasTexture() ? 1 : 0, current && current->HasTexture() ? 1 : 0,
                      spare && spare->HasTexture() ? 1 : 0);
+            // The picture is still the input: it goes on (and out) without this layer.
+            std::swap(current, spare);
         }
         LOG_INFO("ProcessTextAttribute Text Filter 2");
     }

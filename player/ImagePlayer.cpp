@@ -156,8 +156,12 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
         return;
     }
 
+    // A preview's chain fills the bar up to its share; the screens' levels below fill the rest.
+    std::function<void(double)> chainProgress = task->progress;
+    if (!bExport && task->progress)
+        chainProgress = [progress = task->progress](double value) { progress(value * kChainShare); };
     std::string errorText;
-    const bool ok = ImageAIProcessor::ProcessPreview(task->progress, device, store, item, bExport, render,
+    const bool ok = ImageAIProcessor::ProcessPreview(chainProgress, device, store, item, bExport, render,
                                                      result, &errorText);
     if (!ok && render) {
         LOG_INFO("ImagePlayer Run RenderImage Failed: %s", errorText.c_str());
@@ -173,7 +177,15 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
     }
 
     if (bExport) {
-        ImageAIProcessor::ExportImage(result.target, task->exportTarget);
+        // The text layers go over the finished picture, as the group export draws them.
+        std::shared_ptr<VideoFrame> picture = result.target;
+        if (ok && picture && item.blocks && !item.blocks->empty()) {
+            GLEnvironment environment(device);
+            picture = ImageAIProcessor::RenderText(device, environment, item.blocks, true, picture,
+                                                   PairF(0, 0), PairF(1, 1), ValueKey(1.0));
+            if (!picture) LOG_ERROR("ImagePlayer: the text layers could not be drawn on the export.");
+        }
+        ImageAIProcessor::ExportImage(picture, task->exportTarget);
         return;
     }
 
@@ -191,10 +203,29 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
     MipmapSet sourceSet, targetSet;
     {
         GLEnvironment environment(device);
-        if (!store || !store->FindMipmaps(result.source, sourceSet))
-            sourceSet = BuildMipmaps(environment, store, result.source);
-        if (result.target && (!store || !store->FindMipmaps(result.target, targetSet)))
-            targetSet = BuildMipmaps(environment, store, result.target);
+        const bool buildSource = !store || !store->FindMipmaps(result.source, sourceSet);
+        const bool buildTarget = result.target && (!store || !store->FindMipmaps(result.target, targetSet));
+        // The two sets share the rest of the bar by their pixels.
+        const auto pixels = [](const std::shared_ptr<VideoFrame>& frame) {
+            return frame ? static_cast<double>(frame->GetWidth()) * frame->GetHeight() : 0.0;
+        };
+        const double sourcePixels = buildSource ? pixels(result.source) : 0.0;
+        const double targetPixels = buildTarget ? pixels(result.target) : 0.0;
+        const double total = sourcePixels + targetPixels;
+        bool full = false;
+        const auto share = [&](double from, double part) -> std::function<void(double)> {
+            if (!task->progress || total <= 0.0 || part <= 0.0) return {};
+            return [&full, progress = task->progress, from, part, total](double done) {
+                const double value = (from + part * done) / total;
+                full = value >= 1.0;
+                progress(full ? 1.0 : kChainShare + (1.0 - kChainShare) * value);
+            };
+        };
+        if (buildSource)
+            sourceSet = BuildMipmaps(environment, store, result.source, share(0.0, sourcePixels));
+        if (buildTarget)
+            targetSet = BuildMipmaps(environment, store, result.target, share(sourcePixels, targetPixels));
+        if (!full && task->progress) task->progress(1.0);
     }
 
     LOG_INFO("Sending image to screen");
@@ -228,7 +259,8 @@ std::vector<ValueKey> ImagePlayer::MipmapRatios(const PairF& size) {
 }
 
 MipmapSet ImagePlayer::BuildMipmaps(GLEnvironment& environment, ImageCacheStore* imageStore,
-                                    const std::shared_ptr<VideoFrame>& frame) {
+                                    const std::shared_ptr<VideoFrame>& frame,
+                                    const std::function<void(double)>& progress) {
     MipmapSet set;
     auto host = std::dynamic_pointer_cast<CVFrame>(frame);
     if (!host || !host->HasMat()) return set;
@@ -246,6 +278,11 @@ MipmapSet ImagePlayer::BuildMipmaps(GLEnvironment& environment, ImageCacheStore*
             // Each level is drawn from the one above it: halving samples a few texels per pixel,
             // where drawing every level from the full picture samples ever more.
             Texture2D* above = uploaded->GetTexture();
+            // Each level costs about its pixels; the uploaded picture counts as the first part.
+            double work = 1.0;
+            for (const ValueKey& r : ratios) work += r.value * r.value;
+            double done = 1.0;
+            if (progress) progress(done / work);
             for (const ValueKey& r : ratios) {
                 const int w = (size.x * r).ToInt();
                 const int h = (size.y * r).ToInt();
@@ -259,10 +296,14 @@ MipmapSet ImagePlayer::BuildMipmaps(GLEnvironment& environment, ImageCacheStore*
                 fbo->Unbind(true);
                 above = level->GetTexture();
                 if (auto copy = CVFrame::FromVideoFrame(device, level)) set[r] = copy;
+                done += r.value * r.value;
+                // The end is reported once, below.
+                if (progress && done < work) progress(done / work);
             }
         }
     }
     if (imageStore) imageStore->StoreMipmaps(frame, set);
+    if (progress) progress(1.0);
     return set;
 }
 

@@ -78,10 +78,16 @@ public:
     void SetShowControlsAll(bool show);
     void WaitUntilIdle();
 
+    // Share of a preview's progress that its effect chain covers; building the screens' levels of
+    // the source and the result covers the rest, so the bar is full only when the picture is shown.
+    static constexpr double kChainShare = 0.9;
+
     // Copies of the frame at ratios 1, 0.5, 0.25, ... drawn on the GPU and read back; stored in the
     // store (when given) under the frame. Empty for an absent frame or one without a picture.
+    // `progress` (optional) hears the share of the work done, by pixels, after each level.
     static MipmapSet BuildMipmaps(GLEnvironment& environment, ImageCacheStore* store,
-                                  const std::shared_ptr<VideoFrame>& frame);
+                                  const std::shared_ptr<VideoFrame>& frame,
+                                  const std::function<void(double)>& progress = {});
     // The halving ratios below 1 until the longer side would drop to 180 pixels or less; logged.
     static std::vector<ValueKey> MipmapRatios(const PairF& size);
     // True when the item has an attribute and every AI effect of its chain has its models.

@@ -39,6 +39,8 @@ packages=(
   libharfbuzz-bin libraqm0 fonts-lohit-deva
   # tests: the whole program under Xvfb (its windows by PID, screenshots)
   xvfb xdotool imagemagick
+  # tests: another program's window (xmessage) and the window stack (xwininfo)
+  x11-utils
   # Vulkan
   libvulkan-dev
   # tests: the Vulkan adapter source runs on lavapipe
@@ -48,7 +50,8 @@ packages=(
   libgtest-dev libgmock-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev xvfb xauth
   # tests: a metadata reader independent of Exiv2
   libimage-exiftool-perl
-  # widget tests send window-system messages through xcb
+  # the program brings its window to the front through xcb; widget tests send window-system
+  # messages through it
   libxcb1-dev
   # benchmark peer of the update engine's downloads
   curl

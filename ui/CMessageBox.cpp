@@ -153,7 +153,8 @@ void CMessageBox::subDialogSizeChange() {
     if (mIcon) {
         mIcon->move(px(60), top);
         left = mIcon->x() + mIcon->width() + px(16);
-        available = width() - (px(20) + left);
+        // Measured in the content, which the shadow band insets: the text keeps a right margin.
+        available = mContent->width() - left - px(24);
     }
     int next = top + px(12);
     if (mTextLabel) {

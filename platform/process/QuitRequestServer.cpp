@@ -3,10 +3,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 
 QuitRequestServer::QuitRequestServer(QObject* parent) : QObject(parent), mServer(new QLocalServer(this)) {
     mServer->setSocketOptions(QLocalServer::UserAccessOption);
@@ -52,5 +56,28 @@ void QuitRequestServer::onReadyRead(QLocalSocket* socket) {
         socket->write("1");
         socket->flush();
         emit quitRequested();
+    } else if (data == kRaiseMessage) {
+        socket->write("1");
+        socket->flush();
+        emit raiseRequested();
     }
+}
+
+bool QuitRequestServer::requestRaise(const QString& dataFolder, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QLocalSocket socket;
+        socket.connectToServer(serverName(dataFolder));
+        if (socket.waitForConnected(1000)) {
+            socket.write(kRaiseMessage);
+            if (socket.waitForBytesWritten(1000) && socket.waitForReadyRead(std::max(1000, timeoutMs / 2)) &&
+                socket.readAll().startsWith('1'))
+                return true;
+        } else {
+            // The running program takes its lock before it listens: give it a moment.
+            QThread::msleep(200);
+        }
+    } while (clock.elapsed() < timeoutMs);
+    return false;
 }

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <rapidjson/document.h>
+
 #include "ImageOutput/ExportNameInfo.h"
 #include "TestImages.h"
 
@@ -66,8 +72,9 @@ TEST(ExportNameInfoTest, SettersAndRefusals) {
     EXPECT_TRUE(log.Contains("ExportNameInfo::setName2pass fail "));
     EXPECT_EQ(info.GenerateExportName({TwoPassAIModel}), "");
     EXPECT_TRUE(log.Contains("GenerateExportName() faile."));
-    info.setNameStyle("no-such-style");
-    EXPECT_TRUE(log.Contains("ExportNameInfo::setNameStyle fail no-such-style"));
+    info.setNameStyle("");
+    EXPECT_TRUE(log.Contains("ExportNameInfo::setNameStyle fail "));
+    EXPECT_EQ(info.GenerateExportName({AIModel}), "");
     EXPECT_EQ(info.GenerateExportName({}), "");
 
     info.setNameOriginal("a");
@@ -121,4 +128,45 @@ TEST(ExportNameInfoTest, PartsNeverHoldSeparatorsOrControlCharacters) {
     info.setNameOriginal("a/b");
     info.setNameFaceEnhanceText("..\\..");
     EXPECT_EQ(info.GenerateExportName({OriginalName, FaceRestoration}), "a_b_.._..");
+}
+
+// Every style the shipped super-resolution catalogue offers names its files: "smooth" was missing
+// from the table of the older keys, and its files lost the model part. The older keys keep theirs.
+TEST(ExportNameInfoTest, EveryCatalogueStyleHasANamePart) {
+    std::ifstream file(PM_SHIPPED_CATALOGUE_DIR "/super_resolution.json");
+    ASSERT_TRUE(file.is_open());
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    rapidjson::Document catalogue;
+    catalogue.Parse(text.c_str());
+    ASSERT_FALSE(catalogue.HasParseError());
+    const auto& styles = catalogue["arguments"]["style"];
+    ASSERT_TRUE(styles.IsArray());
+    ASSERT_GT(styles.Size(), 0u);
+    for (const auto& style : styles.GetArray()) {
+        const std::string key = style.GetString();
+        LogCapture log;
+        ExportNameInfo info;
+        info.setNameOriginal("portrait");
+        info.setNameStyle(key);
+        info.setNameScale(Scale{0, 0, 0, 4});
+        info.setName2pass(key);
+        const std::string token = info.GenerateExportName({AIModel});
+        EXPECT_FALSE(token.empty()) << key;
+        EXPECT_EQ(info.GenerateExportName({OriginalName, AIModel, Upscale, TwoPassAIModel}),
+                  "portrait_" + token + "_x4_2pass_" + token)
+            << key;
+        EXPECT_FALSE(log.Contains("fail")) << key;
+    }
+    const std::pair<const char*, const char*> named[] = {{"smooth", "Smooth"},
+                                                         {"moreDetail", "MoreDetail"},
+                                                         {"moreDetail-v2", "MoreDetail-v2"},
+                                                         {"moreDetail-v3", "MoreDetail-v3"},
+                                                         {"smooth-v2", "Smooth-v2"},
+                                                         {"smooth-v3", "Tavenor-v3"},
+                                                         {"photo-v3", "Dostrin-v3"}};
+    for (const auto& [key, token] : named) {
+        ExportNameInfo info;
+        info.setNameStyle(key);
+        EXPECT_EQ(info.GenerateExportName({AIModel}), token) << key;
+    }
 }

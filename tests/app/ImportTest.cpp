@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHostAddress>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QNetworkProxy>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTcpServer>
@@ -350,6 +352,29 @@ TEST_F(ImportTest, RefusedPicturesAreNamedWithTheirReason) {
         << reasonOf("panorama.png").text.toStdString();
 }
 
+TEST_F(ImportTest, SeveralFailedFilesGetAHeadingInThePlural) {
+    const QStringList paths{image("first.png"), image("second.png")};
+    load(paths);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(app()->countImages(), 2);
+    std::vector<Line> lines;
+    Poller poller([&] {
+        CLoadProcessWidget* widget = sManager->getLoadWidget();
+        if (!widget || !widget->isVisible() || !widget->isCopyMode()) return false;
+        lines = linesOf(widget->getTextArea());
+        QTimer::singleShot(0, widget, [widget] { widget->okBtnClick(); });
+        return true;
+    });
+    load(paths);
+    ASSERT_TRUE(waitIdle());
+    std::vector<QString> texts;
+    for (const Line& line : lines) texts.push_back(line.text);
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[texts.size() - 3], "The files failed to load:") << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[texts.size() - 2], paths[0]);
+    EXPECT_EQ(texts[texts.size() - 1], paths[1]);
+}
+
 TEST_F(ImportTest, EscapeStopsTheLoadersAndTheDialogWaitsForTheirEnd) {
     QStringList files;
     for (int i = 0; i < 60; ++i) files << image(QString("many/p%1.png").arg(i));
@@ -475,17 +500,21 @@ TEST_F(ImportTest, VanishedFilesAreListedAndTheDialogWaitsForOk) {
 
     QSignalSpy added(app(), &CNuvrelApp::loadResAddFinish);
     std::vector<Line> lines;
+    QString title;
     bool okShown = false;
     Poller poller([&] {
         CLoadProcessWidget* widget = sManager->getLoadWidget();
         if (!widget || !widget->isVisible() || !widget->getOkButton()->isVisible()) return false;
         lines = linesOf(widget->getTextArea());
+        title = widget->getTitleLabel() ? widget->getTitleLabel()->getText() : QString();
         okShown = !widget->getCancelButton()->isVisible();
         QTimer::singleShot(0, widget, [widget] { widget->okBtnClick(); });
         return true;
     });
     app()->onLocalResourceMissing({gone}, false);
     ASSERT_TRUE(waitFor([&] { return !lines.empty() && !sManager->getLoadWidget(); }));
+    // A notice of its own, not the loading dialog's title.
+    EXPECT_EQ(title, "Removed Files");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "The following files have been removed:");
     EXPECT_EQ(lines[0].color, QColor(255, 0, 0));
@@ -962,6 +991,49 @@ TEST(LoadProcessWidget, ExportResultListsSuccessesAndFailures) {
         EXPECT_EQ(lines[c.total ? 1 : 0].color, QColor(255, 0, 0));
         EXPECT_TRUE(widget.isCopyMode());
         EXPECT_EQ(widget.getProgressBar()->getValue(), 1000);
+    }
+}
+
+// Each mode's title stands on one line, at both scales, as the X server shows it.
+TEST(LoadProcessWidget, TitlesOfEveryModeStayOnOneLine) {
+    app();
+    const std::pair<int, const char*> titles[] = {
+        {0, "Loading Files"}, {1, "Removed Files"}, {3, "Export File"}};
+    for (const auto& [mode, title] : titles) {
+        for (const double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(QString("%1 at %2").arg(title).arg(scale).toStdString());
+            CLoadProcessWidget widget(mode);
+            widget.setScaleFactor(scale);
+            widget.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+            CTextLabel* label = widget.getTitleLabel();
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->getText(), title);
+            const QFontMetrics metrics(label->textFont());
+            // The label's own margins are 8 at each side.
+            EXPECT_GE(label->width() - 2 * static_cast<int>(8 * scale), metrics.horizontalAdvance(title));
+            QTest::qWait(30);
+            const QRect frame(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+            const QImage shot =
+                widget.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+            const QString folder = qEnvironmentVariable("PM_SCREENSHOT_DIR");
+            if (!folder.isEmpty())
+                shot.save(folder + QString("/load_dialog_mode%1_x%2.png").arg(mode).arg(scale));
+            // The title's glyphs sit in one band of rows in the head.
+            const QPoint at = label->mapTo(&widget, QPoint(0, 0));
+            const QRgb background = shot.pixel(at.x() + 2, at.y() + 2);
+            int top = -1, bottom = -1;
+            for (int y = at.y(); y < at.y() + label->height(); ++y) {
+                for (int x = at.x(); x < at.x() + label->width(); ++x) {
+                    if (qAbs(qGray(shot.pixel(x, y)) - qGray(background)) <= 60) continue;
+                    if (top < 0) top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+            ASSERT_GE(top, 0) << "no title on the screen";
+            EXPECT_LT(bottom - top, metrics.height()) << "the title wraps";
+        }
     }
 }
 

@@ -18,8 +18,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QList>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPair>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -227,18 +229,81 @@ TEST_F(ProgramTest, OpensItsWindowAndEndsOnTheQuitRequest) {
     EXPECT_TRUE(logFiles("*.dmp").isEmpty());
 }
 
-TEST_F(ProgramTest, ASecondStartOnTheSameFolderEndsAtOnce) {
+// The X server's top-level windows by id ("0x..."), top-most first, as xwininfo lists the root's
+// children, each with the rest of its line (the name in quotes).
+QList<QPair<QString, QString>> stackingOrder(const QString& display) {
+    QList<QPair<QString, QString>> windows;
+    for (const QString& line : run("xwininfo", {"-root", "-children"}, display).split('\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith("0x")) windows.append({trimmed.section(' ', 0, 0), trimmed.section(' ', 1)});
+    }
+    return windows;
+}
+
+int stackIndex(const QList<QPair<QString, QString>>& windows, const QString& id) {
+    for (int i = 0; i < windows.size(); ++i)
+        if (windows[i].first == id) return i;
+    return -1;
+}
+
+QString hexId(const QString& decimal) {
+    return "0x" + QString::number(decimal.toULongLong(), 16);
+}
+
+TEST_F(ProgramTest, ASecondStartBringsTheRunningWindowToTheFrontAndEndsWithZero) {
     QProcess* first = start();
     ASSERT_TRUE(first->waitForStarted(kTimeoutMs));
-    ASSERT_FALSE(waitForWindow(first->processId(), kMainWindowWidth).isEmpty());
+    const QString window = waitForWindow(first->processId(), kMainWindowWidth);
+    ASSERT_FALSE(window.isEmpty());
+    const QString mainId = hexId(window);
+
+    // Another program's window over it, holding the input focus.
+    QProcess cover;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", xvfb.display);
+    cover.setProcessEnvironment(env);
+    cover.start("xmessage", {"-name", "cover", "-geometry", "600x400+100+100", "A window over Pixelmend"});
+    ASSERT_TRUE(cover.waitForStarted(kTimeoutMs));
+    QString coverId;
+    const auto coverEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    while (coverId.isEmpty() && std::chrono::steady_clock::now() < coverEnd) {
+        for (const auto& entry : stackingOrder(xvfb.display))
+            if (entry.second.startsWith("\"cover\"")) coverId = entry.first;
+        if (coverId.isEmpty()) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_FALSE(coverId.isEmpty()) << "xmessage showed no window";
+    run("xdotool", {"windowfocus", "--sync", coverId}, xvfb.display);
+    auto order = stackingOrder(xvfb.display);
+    ASSERT_LT(stackIndex(order, coverId), stackIndex(order, mainId));
+    ASSERT_EQ(hexId(run("xdotool", {"getwindowfocus"}, xvfb.display)), coverId);
 
     QProcess* second = start();
     ASSERT_TRUE(second->waitForStarted(kTimeoutMs));
     const qint64 secondPid = second->processId();
     ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
-    EXPECT_EQ(second->exitCode(), 255);  // -1
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
     EXPECT_TRUE(run("xdotool", {"search", "--pid", QString::number(secondPid)}, xvfb.display).isEmpty());
 
+    // The running program's window is above the other one and has the focus.
+    bool front = false;
+    QString focus;
+    const auto frontEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    while (!front && std::chrono::steady_clock::now() < frontEnd) {
+        order = stackingOrder(xvfb.display);
+        focus = hexId(run("xdotool", {"getwindowfocus"}, xvfb.display));
+        front = stackIndex(order, mainId) < stackIndex(order, coverId) && focus == mainId;
+        if (!front) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(front) << "main " << mainId.toStdString() << " at " << stackIndex(order, mainId) << ", cover "
+                       << coverId.toStdString() << " at " << stackIndex(order, coverId) << ", focus "
+                       << focus.toStdString();
+    const QString folder = QString(PM_TEST_BIN_DIR) + "/../tests/output/app";
+    QDir().mkpath(folder);
+    run("import", {"-silent", "-window", "root", folder + "/second_start.png"}, xvfb.display);
+
+    cover.kill();
+    cover.waitForFinished(10000);
     ASSERT_TRUE(sendQuit());
     ASSERT_TRUE(first->waitForFinished(kTimeoutMs));
     EXPECT_EQ(first->exitCode(), 0);

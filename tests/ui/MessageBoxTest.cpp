@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -106,7 +107,7 @@ TEST_F(MessageBoxTest, LayoutAtScaleOneAndOneAndAHalf) {
             EXPECT_EQ(icon->pos(), QPoint(px(60, s), px(56, s)));
             EXPECT_EQ(icon->size(), QSize(px(40, s), px(40, s)));
             const int left = icon->x() + icon->width() + px(16, s);
-            const int available = box->width() - (px(20, s) + left);
+            const int available = content->width() - left - px(24, s);
             const CTextLabel* text = box->getTextLabel();
             EXPECT_EQ(text->pos(), QPoint(left, px(56, s)));
             EXPECT_EQ(text->width(), px(static_cast<int>(available / s), s));
@@ -253,4 +254,49 @@ TEST_F(MessageBoxTest, LongMainTextGrowsByWholeLinesAndPushesTheInformationDown)
         EXPECT_EQ(ok->x(), (box->getContentWidget()->width() - ok->width()) / 2);
         box->done(0);
     });
+}
+
+// The write-error message of the export: a long main text beside the icon wraps inside the box and
+// keeps a right margin as wide as the left one of a box without an icon, on what the X server shows.
+TEST_F(MessageBoxTest, ALongTextBesideTheIconKeepsItsRightMargin) {
+    for (const double s : {1.0, 1.5}) {
+        SCOPED_TRACE(s);
+        std::unique_ptr<CMessageBox> box(new CMessageBox(nullptr, QString(), true, false, 0));
+        box->setScaleFactor(s);
+        box->setDialogSize(560, 240);
+        box->setMsgText(
+            "Export image failed!",
+            "Unable to write the file to the specified directory. The directory does not exist or "
+            "the program lacks sufficient permissions.");
+        box->setMsgIcon(kIcon);
+        box->setButtons({"Close"}, -1);
+        execWith(box.get(), [&] {
+            const QWidget* content = box->getContentWidget();
+            const CTextLabel* text = box->getTextLabel();
+            const int margin = px(24, s);
+            EXPECT_LE(text->geometry().right(), content->width() - margin)
+                << "text reaches " << text->geometry().right() << " of " << content->width();
+            QTest::qWait(30);
+            const QRect frame(box->mapToGlobal(QPoint(0, 0)), box->size());
+            const QImage shot = box->screen()
+                                    ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
+            const QString folder =
+                QDir(QStringLiteral(PM_TEST_BIN_DIR "/../tests/screenshots")).absolutePath();
+            QDir().mkpath(folder);
+            shot.save(folder + QStringLiteral("/message_box_long_text_%1.png").arg(s));
+            // The margin band beside the text is the box's background: no glyph pixel in it.
+            const QPoint origin = content->mapTo(box.get(), QPoint(0, 0));
+            const QRect band(origin.x() + content->width() - margin, origin.y() + text->y(),
+                             margin - px(4, s), text->height());
+            const QRgb background = shot.pixel(band.center());
+            int marks = 0;
+            for (int y = band.top(); y <= band.bottom(); ++y)
+                for (int x = band.left(); x <= band.right(); ++x)
+                    if (qAbs(qGray(shot.pixel(x, y)) - qGray(background)) > 40) ++marks;
+            EXPECT_EQ(marks, 0) << "text in the right margin";
+            box->done(0);
+        });
+    }
 }

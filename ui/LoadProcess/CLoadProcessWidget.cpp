@@ -19,6 +19,8 @@
 
 namespace {
 constexpr int kHeadHeight = 40;
+constexpr int kDialogWidth = 976;
+constexpr int kTitleInset = 48;
 const QColor kHeadingColor(255, 250, 250);
 const QColor kExportOkColor(33, 233, 44);
 const QColor kFailColor(255, 0, 0);
@@ -68,14 +70,18 @@ CLoadProcessWidget::CLoadProcessWidget(int mode, QWidget* parent)
         setTitle(tr("Export File"), kHeadHeight);
         mCancelBtn->hide();
     } else {
-        setTitle(tr("Loading Files"), kHeadHeight);
+        setTitle(mMode == 1 ? tr("Removed Files") : tr("Loading Files"), kHeadHeight);
         mOkBtn->hide();
     }
-    if (getTitleLabel()) style->setTextLabelStyle(getTitleLabel(), QStringLiteral("msgTitle"));
+    if (CTextLabel* title = getTitleLabel()) {
+        style->setTextLabelStyle(title, QStringLiteral("msgTitle"));
+        // The head's width less room at both ends: the label's default width wraps the title.
+        title->initWidth(kDialogWidth - 2 * kTitleInset);
+    }
     connect(mCancelBtn, &CBaseButton::clicked, this, &CLoadProcessWidget::cancelBtnClick);
     connect(mOkBtn, &CBaseButton::clicked, this, &CLoadProcessWidget::okBtnClick);
     hideTitleButtons(false);
-    setDialogSize(976, 386);
+    setDialogSize(kDialogWidth, 386);
     subDialogDpiChange();
 }
 
@@ -133,7 +139,8 @@ void CLoadProcessWidget::upErrorFilePath(QStringList filePath, bool addResFlag, 
         return;
     }
     if (mMode == 0) {
-        appendLine(tr("The file failed to load: "), kHeadingColor, true);
+        appendLine(filePath.size() > 1 ? tr("The files failed to load:") : tr("The file failed to load: "),
+                   kHeadingColor, true);
     } else if (mMode == 3) {
         if (total != 0) appendLine(tr("Successful exports: %1. ").arg(total), kExportOkColor, false);
         appendLine(tr("Export failures: %1. ").arg(filePath.size()), kFailColor, true);
@@ -162,7 +169,7 @@ void CLoadProcessWidget::okBtnClick() {
 
 void CLoadProcessWidget::cancelBtnClick() {
     // The loaders end the batch with their own report, which closes the dialog.
-    if (mMode == 0) emit stopLoadingRequested();
+    if (mMode == 0 || mMode == 1) emit stopLoadingRequested();
 }
 
 void CLoadProcessWidget::dialogCloseBtnClick() {

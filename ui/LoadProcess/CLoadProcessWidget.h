@@ -1,8 +1,10 @@
 #pragma once
-// The modal dialog that reports a batch of file loads (mode 0) or the end of an export (mode 3):
-// one coloured line per report, a progress bar to 1000 and, when something failed, the list of
-// failed paths with a button that copies them. Closing reports whether resources were added;
-// Cancel and Escape in mode 0 only ask the loaders to stop, and the dialog waits for their end.
+// The modal dialog that reports a batch of file loads (mode 0), the files of the image list that
+// were removed from the disk (mode 1: titled apart, otherwise as mode 0) or the end of an export
+// (mode 3): one coloured line per report, a progress bar to 1000 and, when something failed, the
+// list of failed paths with a button that copies them. Closing reports whether resources were
+// added; Cancel and Escape in modes 0 and 1 only ask the loaders to stop, and the dialog waits for
+// their end.
 
 #include <string>
 #include <vector>

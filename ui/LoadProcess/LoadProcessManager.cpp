@@ -258,9 +258,9 @@ CLoadProcessWidget* LoadProcessManager::getLoadWidget() const {
     return mLoadWidget.data();
 }
 
-void LoadProcessManager::createLoadWidget() {
+void LoadProcessManager::createLoadWidget(int mode) {
     mFailCount = 0;
-    auto* widget = new CLoadProcessWidget(0, mDialogParent.data());
+    auto* widget = new CLoadProcessWidget(mode, mDialogParent.data());
     UIStyle::getInstance()->setBackground(widget, QStringLiteral("msgBg"), false);
     connect(widget, &CLoadProcessWidget::stopLoadingRequested, this,
             &LoadProcessManager::stopLoadingRequested);
@@ -335,7 +335,7 @@ void LoadProcessManager::fileLoadingDone(bool) {
 
 void LoadProcessManager::fileMissStartSlt() {
     if (mLoadWidget) return;
-    createLoadWidget();
+    createLoadWidget(1);
     mLoadWidget->insertStr(tr("The following files have been removed:"), QColor(255, 0, 0), 0);
     if (mLoadWidget->isHidden()) showProcessWid();
 }

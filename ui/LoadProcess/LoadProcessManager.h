@@ -84,7 +84,8 @@ private:
     bool mQuiet = false;
     QPointer<QObject> mInitTarget;
 
-    void createLoadWidget();
+    // Mode 0 for a batch of loads, 1 for the notice of removed files.
+    void createLoadWidget(int mode = 0);
     void fileLine(const QString& fileName, int cur, int total, bool markAdded);
 
     QPointer<QWidget> mDialogParent;

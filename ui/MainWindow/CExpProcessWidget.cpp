@@ -109,7 +109,8 @@ CExpProcessWidget::CExpProcessWidget(const std::vector<CellPtr>& resources, bool
     const QString hardwareName = app ? app->getHardwareName() : QStringLiteral("CPU");
     mHardwareIcon = new CSvgWidget(content, getHardwareIcon(hardwareName), false);
     mHardwareIcon->initSize(20, 20);
-    mHardware = makeLabel(content, hardwareName == "CPU" ? getCpuBrandName() : hardwareName, 11,
+    // Named as the AI panel and the hardware dialog name it.
+    mHardware = makeLabel(content, app ? app->getDeviceDisplayName(hardwareName) : getCpuBrandName(), 11,
                           QColor(204, 204, 204), 400);
     mModelSlider = new CSlider(content);
     mModelSlider->setRange(0, 1000);

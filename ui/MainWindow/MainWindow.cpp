@@ -305,7 +305,7 @@ void MainWindow::onLastResCheckSlt() {
     }
     bool checked = false;
     const int answer = app->showMessageWithCheck(
-        QString(), tr("Continue with your last images ?"), tr("Click 'Yes' to load your previous images."),
+        QString(), tr("Continue with your last images?"), tr("Click 'Yes' to load your previous images."),
         checked, {tr("No"), tr("Yes")}, 1, QString(), this, false, tr("Don't show this again"));
     if (checked) {
         global->setLoadPreResTip(false);

@@ -28,11 +28,13 @@
 #include "platform/component/CPngButton.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextLabel.h"
+#include "platform/component/ComponentFunctions.h"
 #include "platform/log/CLog.h"
 #include "player/IPlayerZELQ.h"
 #include "player/ImagePlayer.h"
 #include "player/PlayerZELQ.h"
 #include "player/ScreenRenderer.h"
+#include "player/host/MediaHostServices.h"
 #include "pluginbase/OpenGL/GLController/GLController.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "resources/LocalResourceFolder.h"
@@ -921,9 +923,32 @@ void NuvrelPlayerWidget::updateResolutionLabels() {
         const PairF out = mScaling->GetOutputSize();
         const int ow = int(std::lround(static_cast<double>(out.x)));
         const int oh = int(std::lround(static_cast<double>(out.y)));
-        mOutputSizeLabel->setText(QStringLiteral("%1 x %2").arg(ow).arg(oh));
+        auto* app = CNuvrelApp::instance();
+        const int ratio = app ? app->getUpScale() : 0;
+        QString text = QStringLiteral("%1 x %2").arg(ow).arg(oh);
+        QString tip;
+        // A ratio the side limit does not allow is planned as the largest size within it: the user
+        // is told, or x4 of a 12000 x 9000 picture silently gives 16384 x 12288.
+        if (ratio >= 1 && ratio < 9 && ow > 0 && oh > 0 && qint64(ow) + 2 < qint64(w) * ratio &&
+            qint64(oh) + 2 < qint64(h) * ratio) {
+            const int limit = GetMaxTextureSize();
+            text = tr("%1 x %2 (x%3 capped at %4 px)").arg(ow).arg(oh).arg(ratio).arg(limit);
+            tip = tr("x%1 would give %2 x %3, but no side of the output can exceed %4 pixels: the output is "
+                     "the largest size within that limit.")
+                      .arg(ratio)
+                      .arg(qint64(w) * ratio)
+                      .arg(qint64(h) * ratio)
+                      .arg(limit);
+        }
+        QFont font = mOutputSizeLabel->textFont();
+        font.setPixelSize(mOutputSizeLabel->getTextSize());
+        mOutputSizeLabel->initSize(std::max(124, getTextWidth(font, text) + 8), 24);
+        mOutputSizeLabel->updateUI(mScale);
+        mOutputSizeLabel->setText(text);
+        mOutputSizeLabel->setToolTip(tip);
+        mOutputSizeLabel->move(int(mAfterCaption->x() - mOutputSizeLabel->width() - 4 * mScale), 0);
         mOutputSize = QSize(ow, oh);
-        if (auto* app = CNuvrelApp::instance()) emit app->sendPlayerResolutionChanged(mOutputSize);
+        if (app) emit app->sendPlayerResolutionChanged(mOutputSize);
     }
 }
 

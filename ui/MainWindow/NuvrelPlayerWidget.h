@@ -112,6 +112,7 @@ public:
     QWidget* sourceScreen() const { return mSourceScreen; }
     QString sourceSizeText() const;
     QString outputSizeText() const;
+    CTextLabel* outputSizeLabel() const { return mOutputSizeLabel; }
     QSize outputSize() const { return mOutputSize; }
     std::shared_ptr<SRScalingPipeline> scalingEffect() const { return mScaling; }
     std::shared_ptr<FaceEnhancer> faceEffect() const { return mFace; }

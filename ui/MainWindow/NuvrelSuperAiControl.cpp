@@ -59,8 +59,10 @@ NuvrelSuperAiControl::NuvrelSuperAiControl(const ProEffectData& data, QWidget* p
     mHardwareLabel = createProLabel(labelWidth, rowTitles[0]);
     mDeviceBox = createProComboBox();
     if (app) {
-        mDeviceBox->addItems(app->getDeviceNames());
-        mDeviceBox->setCurrentText(app->getHardwareName());
+        // Shown by the name the hardware dialog and the export dialog give them, kept by their key.
+        for (const QString& name : app->getDeviceNames())
+            mDeviceBox->addItem(app->getDeviceDisplayName(name), name);
+        mDeviceBox->setCurrentIndex(mDeviceBox->findData(app->getHardwareName()));
     }
 
     mRowSplitLine = new CSplitLine(background, 0, true);
@@ -177,7 +179,8 @@ NuvrelSuperAiControl::NuvrelSuperAiControl(const ProEffectData& data, QWidget* p
 
     reloadModelLists();
 
-    connect(mDeviceBox, &QComboBox::currentTextChanged, this, &NuvrelSuperAiControl::onDeviceChanged);
+    connect(mDeviceBox, &QComboBox::currentIndexChanged, this,
+            [this](int index) { onDeviceChanged(mDeviceBox->itemData(index).toString()); });
     if (app) {
         connect(app, &CNuvrelApp::sendAiModelProChagned, this, &NuvrelSuperAiControl::onProAiModelChanged);
         connect(app, &CNuvrelApp::sendPlayerSelectResChanged, this,
@@ -318,6 +321,10 @@ void NuvrelSuperAiControl::reloadModelLists() {
     for (const SuperAIData& entry : buildModelItems(true)) mTwoPassBox->addItem(entry.text);
     if (app) mTwoPassBox->setCurrentText(mDisplayNames.value(QString::fromUtf8(app->getTwoPassStyle())));
     mTwoPassBox->blockSignals(blocked);
+    // Without a second-pass model the option would do nothing: it cannot be ticked then.
+    const bool twoPassOffered = mTwoPassBox->count() > 0;
+    mTwoPassCheck->setEnabled(twoPassOffered);
+    mTwoPassBox->setEnabled(twoPassOffered && mTwoPassCheck->isChecked());
     syncFromSettings();
 }
 
@@ -478,7 +485,7 @@ void NuvrelSuperAiControl::onDeviceChanged(const QString& name) {
     app->switchDevice(name, false);
     if (name != app->getHardwareName()) {
         const bool blocked = mDeviceBox->blockSignals(true);
-        mDeviceBox->setCurrentText(app->getHardwareName());
+        mDeviceBox->setCurrentIndex(mDeviceBox->findData(app->getHardwareName()));
         mDeviceBox->blockSignals(blocked);
         const int pressed = app->showMessage(QString(), tr("Some essential running files are missing."),
                                              tr("Please click the \"Download\" button to download the latest "
@@ -521,9 +528,38 @@ void NuvrelSuperAiControl::showModelInfoOnce() {
     onSuperStyleInfoBtnSlt();
 }
 
+QList<SuperInfoDialog::Entry> NuvrelSuperAiControl::runnableStyleInfo() const {
+    QList<SuperInfoDialog::Entry> entries;
+    auto manager = superResolutionManager();
+    if (!manager) return entries;
+    const std::vector<std::string> models = manager->allModelKeys();
+    for (const SuperAIData& item : mModelBox->items()) {
+        const std::string style = item.value.toString().toStdString();
+        // A style the catalogue lists no model for cannot run: it is not explained either.
+        const bool runnable = std::any_of(models.begin(), models.end(), [&style](const std::string& key) {
+            return key == style || key.rfind(style + "_", 0) == 0;
+        });
+        if (!runnable) continue;
+        const QString key = QString::fromStdString(style);
+        if (auto described = SuperInfoDialog::describedStyle(key)) {
+            entries.append(*described);
+            continue;
+        }
+        // Otherwise the panel's own name and description: the first line as the tagline.
+        QStringList lines = mDescriptionTexts.value(key).split('\n', Qt::SkipEmptyParts);
+        for (QString& line : lines) line = line.trimmed();
+        SuperInfoDialog::Entry entry;
+        entry.name = mDisplayNames.value(key, key).simplified();
+        if (!lines.isEmpty()) entry.tagline = lines.takeFirst();
+        entry.description = lines.join(' ');
+        entries.append(entry);
+    }
+    return entries;
+}
+
 void NuvrelSuperAiControl::onSuperStyleInfoBtnSlt() {
     CNuvrelApp* app = application();
-    auto* dialog = new SuperInfoDialog(app ? app->getMainWindow() : nullptr);
+    auto* dialog = new SuperInfoDialog(runnableStyleInfo(), app ? app->getMainWindow() : nullptr);
     dialog->exec();
     dialog->deleteLater();
 }

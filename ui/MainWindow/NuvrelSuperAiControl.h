@@ -12,6 +12,7 @@
 
 #include "ui/MainWindow/NuvrelBaseProWidget.h"
 #include "ui/MainWindow/SuperAIData.h"
+#include "ui/MainWindow/SuperInfoDialog.h"
 
 class CCheckBox;
 class CSplitLine;
@@ -68,6 +69,9 @@ private:
     // Rebuilds the scale list when x4 support changed; false when no enabled entry matches the upscale.
     bool refreshScaleSupport();
     void setSpins(int w, int h);
+    // The information dialog's blocks: the offered styles the catalogue has a model for, in the
+    // model box's order.
+    QList<SuperInfoDialog::Entry> runnableStyleInfo() const;
 
     void onModelItemChanged(const SuperAIData& d);
     void onScaleItemChanged(const SuperAIData& d);

@@ -7,7 +7,31 @@
 #include "ui/MainWindow/SuperStyleInfo.h"
 #include "ui/UIStyle.h"
 
-SuperInfoDialog::SuperInfoDialog(QWidget* parent) : CNuvrelDialog(parent, true, QColor(52, 52, 54)) {
+namespace {
+constexpr int kEntryHeight = 136;
+constexpr int kEntryStep = kEntryHeight + 4;
+}  // namespace
+
+std::optional<SuperInfoDialog::Entry> SuperInfoDialog::describedStyle(const QString& styleKey) {
+    // The model names stay in English in every language.
+    if (styleKey == QLatin1String("moreDetail-v3"))
+        return Entry{
+            QStringLiteral("Finegrain GAN v3"), tr("Generate more details"),
+            tr("Gen more details, more clarity, more sharpness, Deblur + Denoise. Better skin & hair. "
+               "Better perceptual quality. [ GAN model ]")};
+    if (styleKey == QLatin1String("smooth-v3"))
+        return Entry{QStringLiteral("Plushline v3"), tr("AI-generated images"),
+                     tr("Improved support for AI-generated images (AIGC). More clarity, smoother & better "
+                        "quality. [ GAN model ]")};
+    if (styleKey == QLatin1String("photo-v3"))
+        return Entry{QStringLiteral("Verisim v3"), tr("Specially used for photo restoration"),
+                     tr("Better fidelity, more clarity,  Restore original. Deblur + Denoise. Designed for "
+                        "high-quality images and photos. [ Diffusion model ]")};
+    return std::nullopt;
+}
+
+SuperInfoDialog::SuperInfoDialog(const QList<Entry>& styles, QWidget* parent)
+    : CNuvrelDialog(parent, true, QColor(52, 52, 54)) {
     setTitle(tr("AI Model Info"), 80);
     setTitleColor(QColor(255, 255, 255), QColor(71, 71, 71));
     setTitlePixSize(20, false);
@@ -18,32 +42,10 @@ SuperInfoDialog::SuperInfoDialog(QWidget* parent) : CNuvrelDialog(parent, true, 
     mHeadLine = new CSplitLine(content, 0, true);
     mHeadLine->setSplitColor(QColor(36, 36, 38));
 
-    struct Block {
-        const char* name;
-        QString tagline;
-        QString description;
-        int width;
-    };
-    // The model names stay in English in every language.
-    const Block blocks[] = {
-        {"Finegrain GAN v3", tr("Generate more details"),
-         tr("Gen more details, more clarity, more sharpness, Deblur + Denoise. Better skin & hair. Better "
-            "perceptual quality. [ GAN model ]"),
-         368},
-        {"Plushline v3", tr("AI-generated images"),
-         tr("Improved support for AI-generated images (AIGC). More clarity, smoother & better quality. [ GAN "
-            "model ]"),
-         364},
-        {"Verisim v3", tr("Specially used for photo restoration"),
-         tr("Better fidelity, more clarity,  Restore original. Deblur + Denoise. Designed for high-quality "
-            "images "
-            "and photos. [ Diffusion model ]"),
-         364},
-    };
-    for (const Block& block : blocks) {
-        const QString texts[3] = {QString::fromLatin1(block.name), block.tagline, block.description};
+    for (const Entry& style : styles) {
+        const QString texts[3] = {style.name, style.tagline, style.description};
         auto* entry = new SuperStyleInfo(texts, content);
-        entry->initSize(block.width, 136);
+        entry->initSize(364, kEntryHeight);
         mEntries.append(entry);
     }
 
@@ -69,7 +71,8 @@ SuperInfoDialog::SuperInfoDialog(QWidget* parent) : CNuvrelDialog(parent, true, 
     mX1Text->initWidth(328);
 
     setResizeDisabled(true);
-    setDialogSize(488, 680);
+    // Head and line, the blocks, the x1 box and the margin under it.
+    setDialogSize(488, 260 + kEntryStep * static_cast<int>(mEntries.size()));
     subDialogDpiChange();
 }
 

@@ -1,8 +1,12 @@
 #pragma once
-// "AI Model Info": a fixed-size modal dialog that explains the three current AI models and the x1
-// upscale. Opened from the AI model panel's info button and once on the first model change.
+// "AI Model Info": a modal dialog of fixed width that explains the AI models the program can run,
+// one block each in the order given, and the x1 upscale; its height follows the number of blocks
+// (three give 680). Opened from the AI model panel's info button and once on the first model change.
+
+#include <optional>
 
 #include <QList>
+#include <QString>
 
 #include "ui/CNuvrelDialog.h"
 
@@ -15,7 +19,18 @@ class SuperStyleInfo;
 class SuperInfoDialog : public CNuvrelDialog {
     Q_OBJECT
 public:
-    explicit SuperInfoDialog(QWidget* parent = nullptr);
+    // One model's block: its name badge, tagline and description.
+    struct Entry {
+        QString name;
+        QString tagline;
+        QString description;
+    };
+
+    explicit SuperInfoDialog(const QList<Entry>& styles, QWidget* parent = nullptr);
+
+    // The dialog's own texts for the styles it knows by key ("moreDetail-v3", "smooth-v3",
+    // "photo-v3"); nothing for any other key.
+    static std::optional<Entry> describedStyle(const QString& styleKey);
 
     QList<SuperStyleInfo*> entries() const { return mEntries; }
     CRoundWidget* x1Box() const { return mX1Box; }

@@ -258,17 +258,17 @@ protected:
 
 TEST_F(ExportPaths, TakenNamesGetNumbersAfterTheWholeName) {
     auto first = Output("N");
-    ASSERT_TRUE(cv::imwrite(out + "/N_x2.png", PaintPicture(4, 4, 3, 0)));
-    EXPECT_EQ(PathOf(first), out + "/N_x2_1.png");
+    ASSERT_TRUE(cv::imwrite(out + "/N_Smooth_x2.png", PaintPicture(4, 4, 3, 0)));
+    EXPECT_EQ(PathOf(first), out + "/N_Smooth_x2_1.png");
     // The same picture asked again keeps its path; another picture of the same name goes on.
-    EXPECT_EQ(PathOf(first, false), out + "/N_x2_1.png");
+    EXPECT_EQ(PathOf(first, false), out + "/N_Smooth_x2_1.png");
     std::filesystem::create_directories(temp.path + "/other");
     auto path = temp.path + "/other/N.png";
     cv::imwrite(path, PaintPicture(40, 30, 3, 2));
     auto twin = LoadPicture(path);
     ExportPictures::AddToMap(map, twin, {nullptr, "", MakeEntry(twin)});
-    EXPECT_EQ(PathOf(MakeExportResource(twin, -1, 0, PairF(80, 60), nullptr)), out + "/N_x2_2.png");
-    EXPECT_EQ(ListFiles(out), std::vector<std::string>{"N_x2.png"});  // nothing written yet
+    EXPECT_EQ(PathOf(MakeExportResource(twin, -1, 0, PairF(80, 60), nullptr)), out + "/N_Smooth_x2_2.png");
+    EXPECT_EQ(ListFiles(out), std::vector<std::string>{"N_Smooth_x2.png"});  // nothing written yet
 }
 
 TEST_F(ExportPaths, AFolderGetsOneSubFolderReusedWhenPresent) {

@@ -200,7 +200,10 @@ TEST(AiComboTest, ResolutionHintsFollowTheScalingPlan) {
 }
 
 TEST(InfoDialogTest, FixedSizeAndBlockPositions) {
-    SuperInfoDialog dialog;
+    QList<SuperInfoDialog::Entry> styles;
+    for (const char* key : {"moreDetail-v3", "smooth-v3", "photo-v3"})
+        styles.append(*SuperInfoDialog::describedStyle(key));
+    SuperInfoDialog dialog(styles);
     dialog.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog.size(), QSize(488, 680));

@@ -3,6 +3,10 @@
 // the device switch that fails.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
@@ -11,6 +15,7 @@
 #include <QTemporaryDir>
 #include "PanelTestSupport.h"
 #include "app/CNuvrelApp.h"
+#include "app/hardware/SystemFacts.h"
 #include "common/ImageAIEffects/SRSScale.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "interface/CGlobal.h"
@@ -19,17 +24,23 @@
 #include "platform/component/CComBox.h"
 #include "platform/component/CLineEdit.h"
 #include "platform/component/CRoundWidget.h"
+#include "platform/component/CSvgButton.h"
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
 #include "platform/desktop/RecordingDesktopServices.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
 #include "ui/CMessageBox.h"
+#include "ui/MainWindow/BaseInfoWidget.h"
+#include "ui/MainWindow/CExpProcessWidget.h"
 #include "ui/MainWindow/CSuperAiCombox.h"
 #include "ui/MainWindow/CSuperAiItem.h"
+#include "ui/MainWindow/HardwareCheckWidget.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/MainWindow/NuvrelProInfo.h"
 #include "ui/MainWindow/NuvrelSuperAiControl.h"
+#include "ui/MainWindow/SuperInfoDialog.h"
+#include "ui/MainWindow/SuperStyleInfo.h"
 #include "ui/PorSpinbox.h"
 
 using namespace paneltest;
@@ -265,9 +276,12 @@ TEST_F(AiPanelTest, FirstModelChangeShowsTheInformationDialogOnce) {
     choose(panel->modelBox(), QString("photo-v3"));
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(readConfig().value("FirChangModel").toBool());
-    pollWhile(answer);
+    // Watches for a second dialog until the test ends, so that it answers no later test's dialog.
+    auto over = std::make_shared<bool>(false);
+    pollWhile([answer, over] { return *over || answer(); });
     choose(panel->modelBox(), QString("smooth-v3"));
     choose(panel->scaleBox(), 4);
+    *over = true;
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(readConfig().value("useModel1").toString(), "smooth-v3");
     // The description follows the style: two lines.
@@ -319,4 +333,137 @@ TEST_F(AiPanelTest, ScreenshotsAtScalesOneAndTwo) {
         const QRect model = panel->modelBox()->geometry().translated(panel->getBackground()->pos());
         EXPECT_TRUE(hasColourNear(shot, model, QColor(255, 189, 0), 8));
     }
+}
+
+namespace {
+
+// The shipped super-resolution catalogue, as the program reads it.
+QByteArray shippedCatalogue() {
+    QFile file(PM_SHIPPED_CATALOGUE_DIR "/super_resolution.json");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Puts the test catalogue back however the test ends.
+struct TestCatalogueBack {
+    ~TestCatalogueBack() { EXPECT_TRUE(useTestCatalogue()); }
+};
+
+// Clicks the panel's info button and reads the names of the dialog's blocks from what it shows.
+QStringList infoDialogNames(NuvrelSuperAiControl& panel, const QString& shot) {
+    QStringList names;
+    bool answered = false;
+    pollWhile([&] {
+        auto* dialog = qobject_cast<SuperInfoDialog*>(visibleTopLevel("SuperInfoDialog"));
+        if (!dialog) return false;
+        for (SuperStyleInfo* entry : dialog->entries()) names << entry->nameBadge()->getText();
+        const QImage image = rootShot(dialog, shot);
+        EXPECT_GT(colourCount(image), 8) << "the dialog is not on the screen";
+        dialog->done(0);
+        answered = true;
+        return true;
+    });
+    QTest::mouseClick(panel.infoButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return answered; }));
+    return names;
+}
+
+}  // namespace
+
+TEST_F(AiPanelTest, TwoPassCannotBeTickedWhileItHasNoModel) {
+    TestCatalogueBack back;
+    // The shipped catalogue has no second-pass style.
+    ASSERT_TRUE(useCatalogue(shippedCatalogue()));
+    app()->setUseTwoPass(false);
+    auto panel = makePanel();
+    EXPECT_EQ(panel->twoPassBox()->count(), 0);
+    EXPECT_FALSE(panel->twoPassCheck()->isEnabled());
+    QTest::mouseClick(panel->twoPassCheck(), Qt::LeftButton);
+    EXPECT_FALSE(panel->twoPassCheck()->isChecked());
+    EXPECT_FALSE(app()->getUseTwoPass());
+    EXPECT_FALSE(readConfig().value("useTwoPass").toBool());
+    panel->setStyleSheet("NuvrelSuperAiControl{background:rgb(41,42,43);}");
+    rootShot(panel.get(), "ai_panel_without_two_pass");
+
+    // A catalogue with second-pass styles offers the option again.
+    ASSERT_TRUE(useTestCatalogue());
+    panel->onProAiModelChanged();
+    EXPECT_EQ(panel->twoPassBox()->count(), 2);
+    EXPECT_TRUE(panel->twoPassCheck()->isEnabled());
+    QTest::mouseClick(panel->twoPassCheck(), Qt::LeftButton);
+    EXPECT_TRUE(panel->twoPassCheck()->isChecked());
+    EXPECT_TRUE(app()->getUseTwoPass());
+    EXPECT_TRUE(panel->twoPassBox()->isEnabled());
+    app()->setUseTwoPass(false);
+}
+
+TEST_F(AiPanelTest, TheInformationDialogExplainsOnlyTheStylesThatCanRun) {
+    TestCatalogueBack back;
+    {
+        // The table's styles, as the model box offers them, with the dialog's own texts for those
+        // it knows and the panel's for the rest.
+        auto panel = makePanel();
+        EXPECT_EQ(infoDialogNames(*panel, "ai_model_info_test_catalogue"),
+                  (QStringList{"Finegrain GAN v3", "Verisim v3", "Plushline v3", "Crisp"}));
+    }
+    {
+        // The shipped catalogue runs "smooth" only; "moreDetail" has no model, here even with a title
+        // that has the model box offer it.
+        QJsonDocument document = QJsonDocument::fromJson(shippedCatalogue());
+        QJsonObject catalogue = document.object();
+        QJsonObject titles = catalogue["titles"].toObject();
+        titles["style_moreDetail"] = QJsonObject{{"en", QJsonArray{"Detail", "More detail"}}};
+        catalogue["titles"] = titles;
+        ASSERT_TRUE(useCatalogue(QJsonDocument(catalogue).toJson()));
+        auto panel = makePanel();
+        EXPECT_EQ(texts(panel->modelBox()->items()), (QStringList{"Smooth", "Detail"}));
+        EXPECT_EQ(infoDialogNames(*panel, "ai_model_info_shipped"), QStringList{"Smooth"});
+    }
+}
+
+// The processor, as the start-up lists it (its name read by the system facts), is named the same
+// in the AI panel, in the hardware dialog and in the export dialog.
+TEST_F(AiPanelTest, TheDeviceHasOneNameInThePanelTheHardwareDialogAndTheExportDialog) {
+    InferenceEnvironment& environment = app()->getInferenceEnvironment();
+    const std::vector<HardwareDevice> devices = environment.hardwareDevices;
+    const QString processor = QString::fromStdString(SystemFacts::processorName()).trimmed();
+    for (HardwareDevice& device : environment.hardwareDevices)
+        if (device.name == "CPU") device.description = processor.toStdString();
+    struct Restore {
+        InferenceEnvironment& environment;
+        std::vector<HardwareDevice> devices;
+        ~Restore() { environment.hardwareDevices = devices; }
+    } restore{environment, devices};
+    ASSERT_EQ(app()->getHardwareName(), "CPU");
+
+    auto panel = makePanel();
+    const QString inPanel = panel->deviceBox()->currentText();
+    panel->setStyleSheet("NuvrelSuperAiControl{background:rgb(41,42,43);}");
+    rootShot(panel.get(), "ai_panel_device");
+    EXPECT_EQ(inPanel, processor);
+
+    CExpProcessWidget exportDialog(std::vector<CellPtr>{}, false);
+    exportDialog.releaseExporter();
+    EXPECT_EQ(exportDialog.hardwareText(), inPanel);
+    exportDialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&exportDialog));
+    rootShot(&exportDialog, "export_dialog_device");
+    exportDialog.hide();
+
+    // The hardware dialog of the real collection: its processor line, name then clock.
+    QString inHardwareDialog;
+    auto enabledAt = std::make_shared<QElapsedTimer>();
+    pollWhile([&inHardwareDialog, enabledAt] {
+        auto* dialog = qobject_cast<HardwareCheckWidget*>(visibleTopLevel("HardwareCheckWidget"));
+        if (!dialog || !dialog->closeButton()->isEnabled()) return false;
+        // The last panel slides in for half a second after Close is usable.
+        if (!enabledAt->isValid()) enabledAt->start();
+        if (enabledAt->elapsed() < 700) return false;
+        if (auto* base = qobject_cast<BaseInfoWidget*>(dialog->panels().value(0)))
+            inHardwareDialog = base->cpuText();
+        rootShot(dialog, "hardware_dialog_device");
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        return true;
+    });
+    app()->runHardwareCheck(false);
+    EXPECT_EQ(inHardwareDialog.section(" ~", 0, 0), inPanel) << inHardwareDialog.toStdString();
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +94,42 @@ QJsonObject readConfig() {
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
+namespace {
+
+const char* const kTestCatalogue = R"({
+  "arguments": {"options": ["style", "scale"],
+                "style": ["moreDetail-v3", "moreDetail-v2", "photo-v3", "smooth-v3", "smooth-v2", "crisp-v3", "plain-v3"],
+                "scale": ["x1", "x2", "x4"]},
+  "models": {"moreDetail-v3_x1": ["sr_x1", "1"], "moreDetail-v3_x2": ["sr_x2", "2"], "moreDetail-v3_x4": ["sr_x4", "3"],
+             "moreDetail-v2_x2": ["sr_x2", "2"], "moreDetail-v2_x4": ["sr_x4", "3"],
+             "photo-v3_x2": ["sr_x2", "2"], "photo-v3_x4": ["sr_x4", "3"],
+             "smooth-v3_x1": ["sr_x1", "1"], "smooth-v3_x2": ["sr_x2", "2"], "smooth-v3_x4": ["sr_x4", "3"],
+             "smooth-v2_x1": ["sr_x1", "1"], "smooth-v2_x2": ["sr_x2", "2"],
+             "crisp-v3_x2": ["sr_x2", "2"], "plain-v3_x2": ["sr_x2", "2"]},
+  "titles": {"style_crisp-v3": {"en": ["Crisp", "Sharp lines.\nClean edges.\nFor drawings."]}}
+})";
+
+// Writes the super-resolution catalogue into the model folder and loads the managers and the
+// inference host from it, as the start-up does.
+bool writeAndLoadCatalogue(const QByteArray& json) {
+    CNuvrelApp* application = app();
+    const QString folder =
+        CGlobal::getInstance()->getModelPath() + "/" + AIModelManager::modelSubFolder(1, true);
+    QDir().mkpath(folder);
+    QFile catalogue(folder + "/config.json");
+    if (!catalogue.open(QIODevice::WriteOnly)) return false;
+    catalogue.write(json);
+    catalogue.close();
+    application->getModelServices()->loadModelManagers();
+    // The inference host plans with the catalogue too (the output-size hints).
+    if (application->getAIModelManager()) application->getAIModelManager()->initModelManagers("CPU", true);
+    const bool hostModels = application->getModelServices()->initHostModels();
+    if (!hostModels) fprintf(stderr, "the inference host refused the catalogue\n");
+    return hostModels;
+}
+
+}  // namespace
+
 bool loadTestCatalogue() {
     static const bool loaded = [] {
         CNuvrelApp* application = app();
@@ -112,29 +149,7 @@ bool loadTestCatalogue() {
         missing.hardware = true;
         environment.hardwareDevices = {cpu, missing};
         application->getModelServices()->installModelApplication();
-        const QString folder = modelPath + "/" + AIModelManager::modelSubFolder(1, true);
-        QDir().mkpath(folder);
-        QFile catalogue(folder + "/config.json");
-        catalogue.open(QIODevice::WriteOnly);
-        catalogue.write(R"({
-  "arguments": {"options": ["style", "scale"],
-                "style": ["moreDetail-v3", "moreDetail-v2", "photo-v3", "smooth-v3", "smooth-v2", "crisp-v3", "plain-v3"],
-                "scale": ["x1", "x2", "x4"]},
-  "models": {"moreDetail-v3_x1": ["sr_x1", "1"], "moreDetail-v3_x2": ["sr_x2", "2"], "moreDetail-v3_x4": ["sr_x4", "3"],
-             "moreDetail-v2_x2": ["sr_x2", "2"], "moreDetail-v2_x4": ["sr_x4", "3"],
-             "photo-v3_x2": ["sr_x2", "2"], "photo-v3_x4": ["sr_x4", "3"],
-             "smooth-v3_x1": ["sr_x1", "1"], "smooth-v3_x2": ["sr_x2", "2"], "smooth-v3_x4": ["sr_x4", "3"],
-             "smooth-v2_x1": ["sr_x1", "1"], "smooth-v2_x2": ["sr_x2", "2"],
-             "crisp-v3_x2": ["sr_x2", "2"], "plain-v3_x2": ["sr_x2", "2"]},
-  "titles": {"style_crisp-v3": {"en": ["Crisp", "Sharp lines.\nClean edges.\nFor drawings."]}}
-})");
-        catalogue.close();
-        application->getModelServices()->loadModelManagers();
-        // The inference host plans with the catalogue too (the output-size hints).
-        if (application->getAIModelManager())
-            application->getAIModelManager()->initModelManagers("CPU", true);
-        const bool hostModels = application->getModelServices()->initHostModels();
-        if (!hostModels) fprintf(stderr, "the inference host refused the test catalogue\n");
+        writeAndLoadCatalogue(kTestCatalogue);
         AIModelManager* models = application->getAIModelManager();
         auto manager = models ? models->getModelManager("super_resolution") : nullptr;
         if (!manager || manager->getOptionValues("style").size() != 5) {
@@ -144,12 +159,20 @@ bool loadTestCatalogue() {
                     application->getModelServices()->hasEssentialFiles() ? 1 : 0, static_cast<void*>(models),
                     static_cast<void*>(manager.get()),
                     manager ? static_cast<int>(manager->getOptionValues("style").size()) : -1,
-                    folder.toUtf8().constData());
+                    modelPath.toUtf8().constData());
             return false;
         }
         return true;
     }();
     return loaded;
+}
+
+bool useCatalogue(const QByteArray& json) {
+    return loadTestCatalogue() && writeAndLoadCatalogue(json);
+}
+
+bool useTestCatalogue() {
+    return useCatalogue(kTestCatalogue);
 }
 
 bool ensureResourceList() {
@@ -227,6 +250,18 @@ QWidget* visibleTopLevel(const char* className) {
 
 QImage screenshot(QWidget* widget, const QString& name) {
     const QImage image = widget->grab().toImage();
+    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots/panels";
+    QDir().mkpath(folder);
+    image.save(folder + "/" + name + ".png");
+    return image;
+}
+
+QImage rootShot(QWidget* window, const QString& name) {
+    QCoreApplication::processEvents();
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect frame = window->frameGeometry();
+    // Window 0 is the root: what the X server shows there, not what the widget would paint.
+    const QImage image = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
     const QString folder = QCoreApplication::applicationDirPath() + "/screenshots/panels";
     QDir().mkpath(folder);
     image.save(folder + "/" + name + ".png");

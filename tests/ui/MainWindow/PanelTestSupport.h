@@ -39,6 +39,10 @@ QJsonObject readConfig();
 // a catalogue title and a three-line description) and "plain-v3" (x2, no title), in that order.
 // True when the manager reads it.
 bool loadTestCatalogue();
+// Replaces the super-resolution catalogue with another one (loading the test catalogue first, once),
+// and goes back to the test catalogue; true when the managers and the inference host took it.
+bool useCatalogue(const QByteArray& json);
+bool useTestCatalogue();
 // Gives the application the resource list with the built-in decoders and a load-progress
 // manager (once), so that imports really run; true when it is there.
 bool ensureResourceList();
@@ -61,6 +65,8 @@ void pollWhile(const std::function<bool()>& step);
 QWidget* visibleTopLevel(const char* className);
 // Saves the widget's grab as <name>.png in the screenshot folder beside the test program.
 QImage screenshot(QWidget* widget, const QString& name);
+// The window's frame as the X server shows it (a grab of the root window), saved likewise.
+QImage rootShot(QWidget* window, const QString& name);
 // Number of distinct colours of the image (up to a bound): a flat grab has one.
 int colourCount(const QImage& image, int bound = 16);
 bool hasColourNear(const QImage& image, const QRect& area, const QColor& colour, int tolerance = 12);

@@ -2,6 +2,7 @@
 // chooses (the only fake player of these tests), and the scaling targets of the upscale values.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QJsonObject>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <opencv2/imgcodecs.hpp>
 
+#include "Decoder/VideoStream.h"
 #include "PanelTestSupport.h"
 #include "app/CNuvrelApp.h"
 #include "app/services/AppServiceSlots.h"
@@ -17,9 +19,11 @@
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "interface/CGlobal.h"
 #include "platform/component/CSvgButton.h"
+#include "platform/component/CTextLabel.h"
 #include "player/ExportAISettings.h"
 #include "player/ExportAnalysis.h"
 #include "player/IPlayerZELQ.h"
+#include "player/host/MediaHostServices.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
@@ -382,6 +386,60 @@ TEST_F(PlayerPanel, SelectingTheSameImageRebuildsNothingAndAFolderClearsTheImage
     EXPECT_EQ(player->tryRefreshes, before + 2);
     panel->onResSelectResourceSlt(nullptr);
     EXPECT_TRUE(panel->startContainer()->isVisibleTo(panel));
+}
+
+}  // namespace
+
+namespace {
+
+// A picture file whose stream reads as `width` x `height`: the plan and the labels see that size
+// without a picture of that size being decoded.
+std::shared_ptr<ProjectResource> PictureOfSize(const QTemporaryDir& dir, int width, int height) {
+    const std::string path = dir.filePath(QString("picture_%1.png").arg(width)).toStdString();
+    if (!cv::imwrite(path, cv::Mat(48, 64, CV_8UC3, cv::Scalar(40, 120, 200)))) return nullptr;
+    auto picture = std::make_shared<OpenCVResource>();
+    if (!picture->Load(path)) return nullptr;
+    picture->GetVideoStream()->width = width;
+    picture->GetVideoStream()->height = height;
+    return std::make_shared<ProjectResource>(std::make_shared<PackResource>(picture), "picture");
+}
+
+TEST_F(PlayerPanel, AnUpscaleCappedAtTheSideLimitSaysSoWhereTheOutputSizeIsShown) {
+    ASSERT_TRUE(loadTestCatalogue());
+    app()->setCurrentStyle("moreDetail-v3");
+    app()->setUpScale(4);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int limit = GetMaxTextureSize();
+    ASSERT_GE(limit, 4096);
+    struct Case {
+        int width, height;
+        QString shown;
+    };
+    // x4 of 12000 x 9000 is 48000 x 36000: the largest size within the limit, and a word about it.
+    const Case cases[] = {
+        {12000, 9000, QString("%1 x %2 (x4 capped at %1 px)").arg(limit).arg(limit * 3 / 4)},
+        {1000, 800, QString("4000 x 3200")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        auto cell = PictureOfSize(dir, c.width, c.height);
+        ASSERT_NE(cell, nullptr);
+        panel->onResSelectResourceSlt(cell);
+        ASSERT_NE(panel->scalingEffect(), nullptr);
+        endRefresh(true);
+        EXPECT_EQ(panel->outputSizeText(), c.shown);
+        EXPECT_EQ(panel->outputSizeLabel()->toolTip().isEmpty(), c.width == 1000);
+        // The whole text is on screen, between the view buttons and the "After" caption.
+        CTextLabel* label = panel->outputSizeLabel();
+        const QFontMetrics metrics(label->textFont());
+        EXPECT_GE(label->width(), metrics.horizontalAdvance(c.shown));
+        EXPECT_GT(label->x(), panel->doubleButton()->geometry().right());
+        EXPECT_LE(label->geometry().right(), panel->width() - 104);
+        rootShot(panel, QString("player_output_size_%1").arg(c.width));
+    }
+    app()->setUpScale(2);
+    panel->onResSelectResourceSlt(nullptr);
 }
 
 }  // namespace

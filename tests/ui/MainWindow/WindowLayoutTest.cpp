@@ -182,6 +182,9 @@ TEST(ExportStart, AnUnwritableFolderGivesTheMessageWithOneCloseButton) {
         QString text;
         QString info;
         QStringList buttons;
+        QImage shot;
+        QRect textArea;
+        QSize boxSize;
     };
     auto seen = std::make_shared<Seen>();
     pollWhile([seen] {
@@ -190,6 +193,9 @@ TEST(ExportStart, AnUnwritableFolderGivesTheMessageWithOneCloseButton) {
         seen->text = box->getTextLabel() ? box->getTextLabel()->getText() : QString();
         seen->info = box->getInfoLabel() ? box->getInfoLabel()->getText() : QString();
         for (CTextButton* button : box->getButtons()) seen->buttons << button->getText();
+        seen->shot = rootShot(box, "export_folder_message");
+        if (CTextLabel* label = box->getTextLabel()) seen->textArea = label->geometry();
+        seen->boxSize = box->size();
         box->close();
         return true;
     });
@@ -301,7 +307,7 @@ TEST_F(Window, PreviousImagesPromptLoadsOnYesAndRemembersATickedAnswer) {
         EXPECT_EQ(global->getLoadPreResTip(), row.tipAfter);
         EXPECT_EQ(global->getLoadPreResource(), row.loadAfter);
         if (row.asked) {
-            EXPECT_EQ(seen->text, "Continue with your last images ?");
+            EXPECT_EQ(seen->text, "Continue with your last images?");
             EXPECT_EQ(seen->info, "Click 'Yes' to load your previous images.");
             EXPECT_EQ(seen->checkText, "Don't show this again");
             EXPECT_EQ(seen->buttons, (QStringList{"No", "Yes"}));

@@ -1,0 +1,240 @@
+// A text block as "Add Text" makes it, exported through both roads of the batch export engine (the
+// player's single export and the group export) to JPEG and PNG on the CPU with the shipped x2
+// model: each file is compared by PIL with the same export without the text. The title must be
+// drawn over the enlarged picture in the middle, and the rest of the picture must stay as it was.
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "ImageOutput/Export/ExportPictures.h"
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
+#include "player/PlayerZELQ.h"
+#include "resources/ProjectResource.h"
+#include "tests/ImageOutput/Export/ExportTestSupport.h"
+#include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "tests/player/StoreTestSupport.h"
+#include "tests/pluginbase/OpenGL/GLTestSupport.h"
+#include "tests/pluginbase/effects/Text/TextStyleFixture.h"
+#include "tests/utils/FileTestSupport.h"
+
+using namespace std::chrono_literals;
+using namespace exporttest;
+
+namespace {
+
+// How two decoded pictures of one size differ, as PIL and NumPy see them: the box of the pixels
+// that differ by more than `strong` levels in some channel, how many they are, and the mean
+// difference of the pixels more than `margin` pixels outside that box.
+struct Difference {
+    bool ok = false;
+    int width = 0;
+    int height = 0;
+    int changed = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+    double outsideMean = -1;
+    std::string output;
+};
+
+Difference CompareWithPil(const std::string& with, const std::string& without, int strong, int margin) {
+    static const char* const kScript = R"PY(
+import sys
+import numpy as np
+from PIL import Image
+a = Image.open(sys.argv[1]); a.load()
+b = Image.open(sys.argv[2]); b.load()
+if a.size != b.size or a.mode != b.mode:
+    print("mismatch", a.size, a.mode, b.size, b.mode)
+    sys.exit(0)
+strong, margin = int(sys.argv[3]), int(sys.argv[4])
+x = np.asarray(a.convert("RGB"), dtype=np.int32)
+y = np.asarray(b.convert("RGB"), dtype=np.int32)
+d = np.abs(x - y).max(axis=2)
+rows, cols = np.nonzero(d > strong)
+h, w = d.shape
+if len(rows) == 0:
+    print(w, h, 0, 0, 0, 0, 0, float(d.mean()))
+    sys.exit(0)
+l, t, r, bt = int(cols.min()), int(rows.min()), int(cols.max()) + 1, int(rows.max()) + 1
+mask = np.ones(d.shape, dtype=bool)
+mask[max(0, t - margin):min(h, bt + margin), max(0, l - margin):min(w, r + margin)] = False
+outside = float(np.abs(x - y)[mask].mean()) if mask.any() else 0.0
+print(w, h, len(rows), l, t, r, bt, outside)
+)PY";
+    const std::string script =
+        (std::filesystem::temp_directory_path() / ("pm_text_pil_" + std::to_string(::getpid()) + ".py"))
+            .string();
+    {
+        std::ofstream out(script);
+        out << kScript;
+    }
+    Difference result;
+    std::string command = "/usr/bin/python3 '" + script + "' '" + with + "' '" + without + "' " +
+                          std::to_string(strong) + " " + std::to_string(margin) + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
+    pclose(pipe);
+    std::istringstream words(result.output);
+    result.ok = static_cast<bool>(words >> result.width >> result.height >> result.changed >> result.left >>
+                                  result.top >> result.right >> result.bottom >> result.outsideMean);
+    return result;
+}
+
+class TextOverlayExport : public ::testing::TestWithParam<std::tuple<bool, int>> {
+protected:
+    void SetUp() override {
+        if (!HasDisplay()) GTEST_SKIP() << "no X display";
+        UseShippedModels();
+        storetest::Settings().SetString("STORAGED_IMAGE_PATH", temp.path + "/cache");
+        std::filesystem::create_directories(temp.path + "/cache");
+        // The built-in title of the shipped text styles, as the program's text plug-in makes it:
+        // "Title" in white in the middle of the picture.
+        textHost = std::make_unique<texteffecttest::FakeTextHost>(std::vector<texteffecttest::StyleItem>{});
+        textHost->styles = PM_SHIPPED_TEXT_STYLES_DIR;
+        SetBuiltinTextResource(nullptr);
+        ASSERT_NE(textHost->Init(), nullptr);
+        ASSERT_EQ(textHost->registrations.size(), 1u);
+        ASSERT_TRUE(textHost->MakeTitle(textHost->registrations[0].first));
+        ASSERT_NE(GetBuiltinTextResource(), nullptr);
+        player = std::make_unique<PlayerZELQ>(nullptr, nullptr, nullptr, nullptr, nullptr);
+
+        // A darkened painted picture: the white title stands out wherever it is drawn.
+        source = temp.path + "/photo.png";
+        cv::Mat picture = PaintPicture(240, 160, 3, 1) * 0.5;
+        ASSERT_TRUE(cv::imwrite(source, picture));
+        auto resource = LoadPicture(source);
+        ASSERT_NE(resource, nullptr);
+        entries = {MakeEntry(resource)};
+    }
+    void TearDown() override {
+        player.reset();
+        SetBuiltinTextResource(nullptr);
+        storetest::Settings().SetString("STORAGED_IMAGE_PATH", "");
+    }
+
+    // One export run of the picture into `folder`; the path of its one file.
+    std::string Export(const std::string& folder, bool fast, int format,
+                       const std::shared_ptr<ExportPictures::BlockList>& blocks) {
+        std::filesystem::create_directories(folder);
+        ExportPictures engine;
+        std::mutex mutex;
+        std::condition_variable condition;
+        std::vector<PictureOutputError> codes;
+        engine.setFinshCallback([&](const PictureOutputError& code) {
+            std::lock_guard<std::mutex> lock(mutex);
+            codes.push_back(code);
+            condition.notify_all();
+        });
+        engine.setProcessCallback([](const double&) {});
+        engine.setExportInfoUpdataCallback([](const std::shared_ptr<Cell>&, const std::string&, const PairF&,
+                                              const std::pair<int, int>&) {});
+        engine.setModelDownloadCallback([](std::vector<ModelKey>) { return true; });
+        engine.setPlayer(player.get());
+        engine.setOutputPath(folder);
+        engine.setGpuIndex(-1);
+        engine.setMemory(RoomyMemory());
+        engine.setStyle("smooth");
+        engine.setTargetScaleRatio(SRSScale::FromRatio(2));
+        engine.setBlocks(blocks);
+        engine.setOptionList({0, 2, 3});
+        engine.setFormat(format);
+        engine.setFastExport(fast);
+        engine.setResources(entries);
+        imageaitest::LogCapture log;
+        EXPECT_TRUE(engine.start());
+        bool ended = false;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ended = condition.wait_for(lock, 180s, [&] { return !codes.empty(); });
+        }
+        EXPECT_TRUE(ended) << "the export never ended";
+        EXPECT_EQ(codes, std::vector<PictureOutputError>{NoError});
+        const auto files = ListFiles(folder);
+        if (files.size() != 1u || codes != std::vector<PictureOutputError>{NoError}) {
+            for (const auto& line : log.Messages(LOGLEVEL_WARN)) std::cerr << "WARN " << line << "\n";
+            for (const auto& line : log.Messages(LOGLEVEL_ERROR)) std::cerr << "ERROR " << line << "\n";
+        }
+        EXPECT_EQ(files.size(), 1u) << ::testing::PrintToString(files);
+        return files.empty() ? std::string() : folder + "/" + files.front();
+    }
+
+    testsupport::TempFolder temp;
+    std::unique_ptr<texteffecttest::FakeTextHost> textHost;
+    std::unique_ptr<PlayerZELQ> player;
+    std::string source;
+    std::vector<std::shared_ptr<Cell>> entries;
+};
+
+TEST_P(TextOverlayExport, TheTitleIsDrawnOverTheEnlargedPictureAndNowhereElse) {
+    const auto [fast, format] = GetParam();
+    const std::string plain =
+        Export(temp.path + "/plain", fast, format, std::make_shared<ExportPictures::BlockList>());
+    auto blocks = std::make_shared<ExportPictures::BlockList>();
+    blocks->push_back(player->CreateTextBlock());
+    ASSERT_NE(blocks->front(), nullptr);
+    const std::string titled = Export(temp.path + "/titled", fast, format, blocks);
+    ASSERT_FALSE(plain.empty());
+    ASSERT_FALSE(titled.empty());
+    // Original name, model and scale: the title changes the picture, not what the file is called.
+    const std::string name = std::string("photo_Smooth_x2") + (format == 0 ? ".jpeg" : ".png");
+    EXPECT_EQ(std::filesystem::path(plain).filename().string(), name);
+    EXPECT_EQ(std::filesystem::path(titled).filename().string(), name);
+
+    // Kept for a look: the titled file of each road and format.
+    const std::string kept = std::string(PM_TEST_OUTPUT_DIR) + "/textexport";
+    std::filesystem::create_directories(kept);
+    std::filesystem::copy_file(titled,
+                               kept + "/" + (fast ? "fast" : "rendering") + (format == 0 ? ".jpeg" : ".png"),
+                               std::filesystem::copy_options::overwrite_existing);
+
+    const PilInfo info = ReadWithPil(titled);
+    ASSERT_TRUE(info.ok) << info.output;
+    EXPECT_EQ(info.format, format == 0 ? "JPEG" : "PNG");
+    EXPECT_EQ(info.mode, "RGB");
+    EXPECT_EQ(info.width, 480);
+    EXPECT_EQ(info.height, 320);
+
+    // JPEG blocks around the letters change a little too: 16 pixels of slack, and a level of noise.
+    const Difference difference = CompareWithPil(titled, plain, 64, 16);
+    ASSERT_TRUE(difference.ok) << difference.output;
+    RecordProperty("changed", difference.changed);
+    // White letters: a good share of the box around them is far brighter than the picture.
+    ASSERT_GT(difference.changed, 400) << "no title in the exported picture";
+    const int boxWidth = difference.right - difference.left;
+    const int boxHeight = difference.bottom - difference.top;
+    EXPECT_GT(difference.changed, boxWidth * boxHeight / 10) << difference.output;
+    // The title sits in the middle, clear of the picture's edges.
+    EXPECT_NEAR((difference.left + difference.right) / 2.0, 240, 48) << difference.output;
+    EXPECT_NEAR((difference.top + difference.bottom) / 2.0, 160, 48) << difference.output;
+    EXPECT_GT(difference.left, 0);
+    EXPECT_LT(difference.right, 480);
+    EXPECT_LT(boxWidth, 480 * 9 / 10);
+    EXPECT_LT(boxHeight, 320 * 3 / 4);
+    // Everywhere else the picture is the plain enlargement.
+    EXPECT_LT(difference.outsideMean, format == 0 ? 1.0 : 0.01) << difference.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRoadsBothFormats, TextOverlayExport,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(0, 1)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
+                             return std::string(std::get<0>(info.param) ? "Fast" : "Rendering") +
+                                    (std::get<1>(info.param) == 0 ? "Jpeg" : "Png");
+                         });
+
+}  // namespace
