@@ -237,13 +237,14 @@ public:
         if (curve->GetKeyPointCount() == 0) return this->value;
         T result = this->value;
         CurveValueToValue(curve->ValueAt(at, false), result);
-        return result;
+        // Key points read from a file are not bounded one by one; the value on the path is.
+        return this->BoundValue(std::move(result));
     }
 
     // Constant: the value becomes `newValue` (clamped), always true. Keyframed: a key point at the
     // (clamped) time is made or moved to the value.
     bool SetValue(const TimeKey& time, T newValue) override {
-        const T clamped = this->ClampValue(std::move(newValue));
+        const T clamped = this->BoundValue(std::move(newValue));
         std::lock_guard lock(this->Mutex());
         if (curve->GetKeyPointCount() == 0) {
             this->value = clamped;

@@ -276,6 +276,7 @@ public:
         if (!typed) return false;
         if (typed.get() == this) return true;
         Store copy = typed->SnapshotKeyframes();
+        BoundValues(copy);
         std::lock_guard lock(this->Mutex());
         store = std::move(copy);
         return true;
@@ -377,20 +378,20 @@ public:
 
     T GetValue(const TimeKey& time) const override { return GetKeyframeData(time).value; }
 
-    // Without keyframes: the constant value, unclamped; false when it is already that value. With
-    // keyframes: the clamped value goes into the keyframe at the (clamped) time, made with the code
-    // in effect there when none exists; true.
+    // The value passes BoundValue. Without keyframes: the constant value; false when it is already
+    // that value. With keyframes: the value goes into the keyframe at the (clamped) time, made with
+    // the code in effect there when none exists; true.
     bool SetValue(const TimeKey& time, T newValue) override {
+        T clamped = this->BoundValue(std::move(newValue));
         {
             std::lock_guard lock(this->Mutex());
             if (store.empty()) {
-                if (newValue == this->value) return false;
-                this->value = std::move(newValue);
+                if (clamped == this->value) return false;
+                this->value = std::move(clamped);
                 return true;
             }
         }
         const TimeKey at = this->ClampToValidRange(time);
-        T clamped = this->ClampValue(std::move(newValue));
         std::lock_guard lock(this->Mutex());
         if (store.empty()) {
             this->value = std::move(clamped);
@@ -570,6 +571,7 @@ public:
             }
             retimed.TryEmplace(this->BlockTimeToSettingTime(block), record);
         }
+        BoundValues(retimed);
         store = std::move(retimed);
         return true;
     }
@@ -667,6 +669,11 @@ protected:
 
     Record ConstantRecord() const { return Record(GetDefaultInterpolation(), this->value); }
 
+    // Every keyframe value of a store taken from elsewhere through BoundValue.
+    void BoundValues(Store& keys) const {
+        for (auto& entry : keys) entry.second.value = this->BoundValue(std::move(entry.second.value));
+    }
+
     // Exact times of the first and last keyframe; the store must not be empty.
     TimeKey FirstTime() const { return store.ExactTime(store.begin()); }
     TimeKey LastTime() const { return store.ExactTimeBefore(store.end()); }
@@ -693,8 +700,8 @@ protected:
         return array;
     }
 
-    // The keyframe array into a new store: "intp" (0 when missing), "value", "time" (any number,
-    // 0 when missing). Of two items in one microsecond the first stays.
+    // The keyframe array into a new store: "intp" (0 when missing), "value" (through BoundValue),
+    // "time" (any number, 0 when missing). Of two items in one microsecond the first stays.
     Store KeyframesFromJson(const rapidjson::Value& array, const std::string& function) const {
         if (!array.IsArray()) throw SerializationException("points is not array", BV_ORIGIN(function));
         Store read;
@@ -705,7 +712,7 @@ protected:
             const rapidjson::Value* valueJson = settingjson::Find(item, "value");
             const rapidjson::Value* time = settingjson::Find(item, "time");
             const int intp = code != nullptr ? settingjson::ToInt(*code, "intp", function.c_str()) : 0;
-            T decoded = this->ValueFromJson(valueJson != nullptr ? *valueJson : null);
+            T decoded = this->BoundValue(this->ValueFromJson(valueJson != nullptr ? *valueJson : null));
             const double at = time != nullptr ? settingjson::ToNumber(*time, "time", function.c_str()) : 0.0;
             read.TryEmplace(TimeKey(at), Record(intp, decoded));
         }
@@ -758,7 +765,7 @@ public:
         std::lock_guard lock(this->Mutex());
         if (this->store.empty()) return false;
         for (auto& entry : this->store) {
-            entry.second.value = this->ClampValue(settingvalue::Offset(entry.second.value, offset));
+            entry.second.value = this->BoundValue(settingvalue::Offset(entry.second.value, offset));
         }
         return true;
     }
@@ -781,7 +788,7 @@ public:
         const ValueKey fraction = (at - earlier) / (later - earlier);
         const float weight = Ease(fraction, previous->second.intp).ToFloat();
         T blended = settingvalue::Interpolate(previous->second.value, next->second.value, weight);
-        return Record(previous->second.intp, this->ClampValue(std::move(blended)));
+        return Record(previous->second.intp, this->BoundValue(std::move(blended)));
     }
 
     int GetDefaultInterpolation() const override { return easing::kLinear; }

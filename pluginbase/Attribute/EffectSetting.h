@@ -1,9 +1,11 @@
 #pragma once
 // A setting holding one constant value of type T with its default and optional shared bounds and
-// step: the first level of the typed setting family. Setting, resetting and reading never clamp;
-// callers that need a value inside the bounds use ClampValue or IsInRange. The value and its
-// default are guarded by the setting's lock.
+// step: the first level of the typed setting family. Every value the setting takes in (set, read
+// from JSON or a preset, copied from another setting) passes BoundValue, so a project or preset
+// file cannot push a number outside the range its effect works in. The value and its default are
+// guarded by the setting's lock.
 
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -37,6 +39,22 @@ bool Less(const T& a, const T& b) {
     }
 }
 
+// Whether a number of T is NaN (any coordinate of a position); types without numbers never are.
+template <typename T>
+bool IsNaN(const T& v) {
+    if constexpr (std::is_floating_point_v<T>) {
+        return std::isnan(v);
+    } else if constexpr (std::is_same_v<T, ValueKey>) {
+        return std::isnan(v.value);
+    } else if constexpr (std::is_same_v<T, PairF>) {
+        return std::isnan(v.x.value) || std::isnan(v.y.value);
+    } else if constexpr (requires { v.degrees; }) {
+        return std::isnan(v.degrees);
+    } else {
+        return false;
+    }
+}
+
 }  // namespace settingvalue
 
 template <typename T>
@@ -65,7 +83,7 @@ public:
     }
 
     // Reads the constant form. Everything is checked and decoded before anything is assigned, so a
-    // refused object leaves the setting as it was. The value is taken as stored, never clamped.
+    // refused object leaves the setting as it was. The value read passes BoundValue.
     bool Unserialize(const rapidjson::Value& json) override {
         const std::string function = FunctionName("Unserialize");
         if (!json.IsObject())
@@ -77,10 +95,10 @@ public:
         if (constant == json.MemberEnd()) {
             throw SerializationException("value lost key information", BV_ORIGIN(function));
         }
-        T read = ReadValue(constant->value, function);
+        T read = BoundValue(ReadValue(constant->value, function));
         EffectSettingBase::Unserialize(base->value);
         std::lock_guard lock(Mutex());
-        value = read;
+        value = std::move(read);
         return true;
     }
 
@@ -161,9 +179,9 @@ public:
         if (constant == json.MemberEnd()) {
             throw SerializationException("value lost key information", BV_ORIGIN(function));
         }
-        T read = ReadValue(constant->value, function);
+        T read = BoundValue(ReadValue(constant->value, function));
         std::lock_guard lock(Mutex());
-        value = read;
+        value = std::move(read);
     }
 
     // ---- operations the typed levels add ----
@@ -175,8 +193,9 @@ public:
         std::lock_guard lock(Mutex());
         return value;
     }
-    // Stores `newValue` unchanged (no clamping); false when it equals the current value.
+    // Stores `newValue` after BoundValue; false when that equals the current value.
     virtual bool SetValue(const TimeKey&, T newValue) {
+        newValue = BoundValue(std::move(newValue));
         std::lock_guard lock(Mutex());
         if (newValue == value) return false;
         value = std::move(newValue);
@@ -194,6 +213,20 @@ public:
         if (minValue && settingvalue::Less(candidate, *minValue)) candidate = *minValue;
         if (maxValue && settingvalue::Less(*maxValue, candidate)) candidate = *maxValue;
         return candidate;
+    }
+    // What the setting stores for `candidate`: ClampValue of it, except that a NaN becomes the
+    // default, the default itself is always kept, and where the default lies beyond a bound (a
+    // mark such as "no scale chosen yet") a value beyond that bound becomes the default.
+    T BoundValue(T candidate) const {
+        if (settingvalue::IsNaN(candidate)) return defaultValue;
+        if (candidate == defaultValue) return candidate;
+        if (minValue && settingvalue::Less(candidate, *minValue) &&
+            settingvalue::Less(defaultValue, *minValue))
+            return defaultValue;
+        if (maxValue && settingvalue::Less(*maxValue, candidate) &&
+            settingvalue::Less(*maxValue, defaultValue))
+            return defaultValue;
+        return ClampValue(std::move(candidate));
     }
     // One value from its JSON form; a JSON value of another kind throws SerializationException.
     virtual T ValueFromJson(const rapidjson::Value& json) const;
@@ -229,8 +262,10 @@ protected:
         auto typed = std::dynamic_pointer_cast<EffectSetting<T>>(source);
         if (!typed) return false;
         if (typed.get() == this) return true;
+        // The source may have other bounds (or none).
+        T copied = BoundValue(typed->value);
         std::lock_guard lock(Mutex());
-        value = typed->value;
+        value = std::move(copied);
         return true;
     }
 

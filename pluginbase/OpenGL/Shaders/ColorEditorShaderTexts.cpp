@@ -19,10 +19,17 @@ uniform sampler2D TexSrc;
 // The main functions already work in PQ space for half-float input, so the luma/chroma conversions
 // here apply only the HDR matrices (the PQ mapping is not applied a second time).
 const char* const kColorCommon = R"(
-// A curve table: 256 one-channel texels; x picks texel floor(256 x) within the table.
+// A curve table: 256 one-channel texels, entry i the curve at x = i / 255. An x on an entry (every
+// 8-bit level, within a rounding of the texture read) gives that entry exactly; between entries the
+// curve runs straight, so a continuous input (a luma, a hue) on an identity table comes back as it was.
 float CurveAt(sampler1D curve, float x) {
-    int i = clamp(int(floor(256.0 * clamp(x, 0.0, 1.0))), 0, 255);
-    return texelFetch(curve, i, 0).r;
+    float p = 255.0 * clamp(x, 0.0, 1.0);
+    float n = floor(p + 0.5);
+    if (abs(p - n) < 1.0e-3) return texelFetch(curve, int(n), 0).r;
+    int i = int(floor(p));
+    float a = texelFetch(curve, i, 0).r;
+    float b = texelFetch(curve, min(i + 1, 255), 0).r;
+    return a + (b - a) * (p - float(i));
 }
 
 vec3 CurveAt3(sampler1D curve, vec3 x) {
@@ -233,9 +240,11 @@ uniform int TexWEnabled = 0;
 vec3 ApplyRgbCurves(vec3 src) {
     if (iRGBCurveEnabled == 0) return src;
     if (TexWEnabled != 0) {
-        vec3 yuv = RgbToYuv(src);
-        yuv.x = CurveAt(TexW, yuv.x);
-        src = YuvToRgb(yuv);
+        // Only luma changes, so its change goes along the luma column of YuvToRgb (1, or 1.1643 for
+        // HDR): a luma the curve leaves alone leaves the colour exactly as it was, where a trip through
+        // the two rounded matrices would move it by a level.
+        float y = RgbToYuv(src).x;
+        src += vec3((CurveAt(TexW, y) - y) * (IsHDR ? 1.1643 : 1.0));
     }
     // Each channel reads the colour before any channel curve.
     vec3 r = src;
@@ -276,6 +285,8 @@ vec3 ApplyHsyCurves(vec3 c) {
     if (TexHue2LumEnabled != 0) dY += Signed(CurveAt(TexHue2Lum, h));
     if (TexLum2SatEnabled != 0) dS += Signed(CurveAt(TexLum2Sat, hsy.z));
     if (TexSat2SatEnabled != 0) dS += Signed(CurveAt(TexSat2Sat, clamp(hsy.y * (sqrt(2.0) + 1.0) / 2.0, 0.0, 1.0)));
+    // Curves on their zero line change nothing: the colour does not go through HSY and back.
+    if (dH == 0.0 && dS == 0.0 && dY == 0.0) return c;
     float H = (hsy.x / 360.0 + dH) * 360.0;
     if (H < 0.0) {
         H += 360.0;

@@ -158,9 +158,13 @@ vec4 G(vec2 p) {
 
 void main() {
     const float PI = 3.1415926;
-    float R = 29.0 * amount / 100.0 + 1.0;
+    // The amount is read into 0..100 before it gets here; the program holds to that range as well,
+    // since below 0 the kernel would be empty (a blur of 0 / 0) and sigma would reach 0.
+    float a = clamp(amount, 0.0, 100.0);
+    float R = 29.0 * a / 100.0 + 1.0;
     float sigma = 0.3 * ((R - 1.0) * 0.5 - 1.0) + 0.8;
     float twoSigma2 = 2.0 * sigma * sigma;
+    vec4 c = G(texuv);
     vec3 blur = vec3(0.0);
     float total = 0.0;
     for (float y = -R; y <= R; y += 1.0) {
@@ -170,9 +174,8 @@ void main() {
             total += g;
         }
     }
-    blur /= total;
-    vec4 c = G(texuv);
-    c.rgb += (c.rgb - blur) * 5.0 * amount / 100.0;
+    blur = total > 0.0 ? blur / total : c.rgb;
+    c.rgb += (c.rgb - blur) * 5.0 * a / 100.0;
     c.rgb = clamp(c.rgb, 0.0, 1.0);
     out_color = HdrOut(c);
 }
@@ -266,12 +269,14 @@ void main() {
         return;
     }
     c.rgb *= pow(2.0, float(innerlight) * 0.005);
-    float r = ScreenSize.x / ScreenSize.y;
+    float r = ScreenSize.x / max(ScreenSize.y, 1.0);
     float k = r * (1.0 - 1080.0 / 1920.0) * float(roundness) / 100.0 + r * 1080.0 / 1920.0;
     float d = distance(vec2(0.5 * k, 0.5), vec2(texuv.x * k, texuv.y));
     float R = 0.1 + 0.4 * float(size) / 100.0;
-    float b = 10.0 / ScreenSize.y;
-    float e = smoothstep(R, R + b + (0.3 - b) * float(feather) / 100.0, d);
+    float b = 10.0 / max(ScreenSize.y, 1.0);
+    // Edges that meet or cross (a feather below 0) make a hard step, never smoothstep's undefined result.
+    float outer = R + b + (0.3 - b) * float(feather) / 100.0;
+    float e = outer > R ? smoothstep(R, outer, d) : step(R, d);
     vec4 colour = amount < 0 ? vec4(0.0, 0.0, 0.0, 1.0) : vec4(1.0);
     float a = smoothstep(0.0, 100.0, abs(float(amount))) * e;
     out_color = mix(c, colour, a);

@@ -1,7 +1,7 @@
 #pragma once
-// A tone or hue curve of the colour editor: control nodes (x -> y), a loop flag and the 256-byte
-// table the renderer uploads. Subclasses decide how the curve runs between the nodes and how y maps
-// onto the table.
+// A tone or hue curve of the colour editor: control nodes (x -> y), a loop flag and its 256-entry
+// tables, in bytes and in unrounded levels (what the renderer uploads). Subclasses decide how the
+// curve runs between the nodes and how y maps onto the tables.
 
 #include <cstdint>
 #include <map>
@@ -34,6 +34,9 @@ public:
     virtual ValueKey Evaluate(const ValueKey& x) const = 0;
 
     NodeMap nodes;
-    std::vector<uint8_t> samples;  // entry i is the curve at x = i/255
+    std::vector<uint8_t> samples;  // entry i is the curve at x = i/255, as the nearest byte
+    // Entry i is the same value in 0..1 unrounded, so a neutral curve's 0.5 and an identity's i/255
+    // stay exact; empty for a curve that has only bytes.
+    std::vector<float> levels;
     bool keyLoop = false;
 };

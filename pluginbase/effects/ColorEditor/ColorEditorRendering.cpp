@@ -171,11 +171,18 @@ void ColorEditor::BindCurveTexture(GLDevice* device, unsigned program, const Smo
     glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAX_LEVEL, 0);
-    // A table of another length (never made by the curve itself) is padded or cut to 256 entries.
-    std::vector<uint8_t> samples = curve.samples;
-    samples.resize(256, 0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage1D(GL_TEXTURE_1D, 0, GL_R8, 256, 0, GL_RED, GL_UNSIGNED_BYTE, samples.data());
+    // The unrounded levels in single precision, so that a neutral table is exactly neutral (0.5 in the
+    // middle of a signed range, i/255 on the identity); a curve with bytes only gives its bytes. A
+    // table of another length (never made by the curve itself) is padded or cut to 256 entries.
+    std::vector<float> table(256, 0.0f);
+    if (curve.levels.size() == 256) {
+        table = curve.levels;
+    } else {
+        for (size_t i = 0; i < table.size() && i < curve.samples.size(); ++i)
+            table[i] = curve.samples[i] / 255.0f;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage1D(GL_TEXTURE_1D, 0, GL_R32F, 256, 0, GL_RED, GL_FLOAT, table.data());
     glActiveTexture(GL_TEXTURE0);
 }
 

@@ -1,5 +1,6 @@
 #include "pluginbase/effects/ColorEditor/SmoothBezierCurve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -64,6 +65,7 @@ bool SmoothBezierCurve::SetNodes(const NodeMap& newNodes) {
     }
     if (&newNodes != &nodes) nodes = newNodes;
     samples.clear();
+    levels.clear();
     mSegments.clear();
     BuildSegments();
     BuildSamples();
@@ -122,24 +124,25 @@ void SmoothBezierCurve::BuildSegments() {
 void SmoothBezierCurve::BuildSamples() {
     samples.clear();
     samples.reserve(256);
+    levels.clear();
+    levels.reserve(256);
     const double width = (mMaxValue - mMinValue).value;
     const bool usable =
         std::isfinite(mMinValue.value) && std::isfinite(mMaxValue.value) && !(mMaxValue == mMinValue);
     for (int i = 0; i < 256; ++i) {
         if (!usable) {
             samples.push_back(0);
+            levels.push_back(0.0f);
             continue;
         }
         const ValueKey y = Evaluate(ValueKey(i / 255.0));
-        const double s = (y.value - mMinValue.value) / width * 255.0;
-        // Truncated as the table has always been, but kept inside the byte: a node outside the
-        // range must saturate, not wrap.
-        uint8_t byte = 0;
-        if (s >= 255.0)
-            byte = 255;
-        else if (s > 0.0)
-            byte = static_cast<uint8_t>(s);
-        samples.push_back(byte);
+        // Kept inside 0..1: a node outside the range must saturate, not wrap.
+        double level = (y.value - mMinValue.value) / width;
+        level = std::isfinite(level) ? std::clamp(level, 0.0, 1.0) : 0.0;
+        // Rounded, not truncated: an identity curve evaluated a hair below i/255 is still i, and the
+        // middle of a signed range is 128 rather than 127.
+        samples.push_back(static_cast<uint8_t>(std::lround(level * 255.0)));
+        levels.push_back(static_cast<float>(level));
     }
 }
 

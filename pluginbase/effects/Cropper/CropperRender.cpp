@@ -1,4 +1,5 @@
 // The crop's rendering: the per-frame stage, the crop pass and the composition by mode.
+#include <algorithm>
 #include <cmath>
 
 #include "Decoder/MediaFrame.h"
@@ -19,6 +20,23 @@
 namespace {
 
 constexpr double kTolerance = 1e-9;
+
+// The whole source pixels [first, first + count) that a rectangle side from `low` to `high` (fractions
+// of `extent` pixels) covers: each edge goes to the pixel boundary nearest to it (halves up; the small
+// allowance keeps a half that arithmetic left a hair short from going down), and a side narrower than a
+// pixel keeps the one pixel at its first edge.
+void SnapToPixels(double low, double high, int extent, int& first, int& count) {
+    const auto boundary = [extent](double fraction) {
+        const double at = std::floor(fraction * extent + 0.5 + 1e-6);
+        return static_cast<int>(std::clamp(at, 0.0, static_cast<double>(extent)));
+    };
+    first = boundary(low);
+    count = boundary(high) - first;
+    if (count < 1) {
+        first = std::min(first, extent - 1);
+        count = 1;
+    }
+}
 
 // A frame of the render pass: from its pool, else from its frame scope.
 std::shared_ptr<VideoFrame> PassFrame(const VideoUniversalInfo& info, const PairF& size) {
@@ -46,17 +64,25 @@ bool Cropper::BuildFilterStage(const TimeKey& time, const PairF& sourceSize) {
     const ValueKey half(0.5, kTolerance), one(1.0, kTolerance), zero(0.0, kTolerance);
     stage->active = !(stage->centre.x == half) || !(stage->centre.y == half) || !(stage->size.x == one) ||
                     !(stage->size.y == one) || !(stage->angle == zero);
-    stage->outputWidth = ValueKey(w * stage->size.x.value, kTolerance);
-    stage->outputHeight = ValueKey(h * stage->size.y.value, kTolerance);
-    // A collapsed side still renders one pixel, sampled from the rectangle's line.
-    if (stage->outputWidth.value < 1.0) {
+    // The rectangle becomes whole source pixels, so an unturned crop is a copy of them and its output
+    // size is exact; a collapsed side keeps the one pixel at its edge.
+    const int width = static_cast<int>(std::lround(w)), height = static_cast<int>(std::lround(h));
+    if (width < 1 || height < 1) {
         stage->outputWidth = one;
-        stage->size.x = ValueKey(w > 0.0 ? 1.0 / w : 1.0);
-    }
-    if (stage->outputHeight.value < 1.0) {
         stage->outputHeight = one;
-        stage->size.y = ValueKey(h > 0.0 ? 1.0 / h : 1.0);
+        return stage->active;
     }
+    const double cx = stage->centre.x.value, cy = stage->centre.y.value;
+    const double sx = stage->size.x.value, sy = stage->size.y.value;
+    int left = 0, columns = 1, bottom = 0, rows = 1;
+    SnapToPixels(cx - sx / 2.0, cx + sx / 2.0, width, left, columns);
+    SnapToPixels(cy - sy / 2.0, cy + sy / 2.0, height, bottom, rows);
+    stage->centre = PairF(ValueKey((left + columns / 2.0) / width, kTolerance),
+                          ValueKey((bottom + rows / 2.0) / height, kTolerance));
+    stage->size = PairF(ValueKey(static_cast<double>(columns) / width, kTolerance),
+                        ValueKey(static_cast<double>(rows) / height, kTolerance));
+    stage->outputWidth = ValueKey(columns, kTolerance);
+    stage->outputHeight = ValueKey(rows, kTolerance);
     return stage->active;
 }
 
@@ -132,8 +158,8 @@ bool Cropper::filter(const std::shared_ptr<UniversalInfo>& info, const std::shar
         stage->intermediate = frame;
     }
 
-    const int ow = static_cast<int>(stage->outputWidth.value);
-    const int oh = static_cast<int>(stage->outputHeight.value);
+    const int ow = static_cast<int>(std::lround(stage->outputWidth.value));
+    const int oh = static_cast<int>(std::lround(stage->outputHeight.value));
     output->SetSize(ow, oh);
     dst->ResizeMultisample(ow, oh, 0);
     const MvpMatrices a = ComputeMvp(canvas, stage->centre, stage->size, ValueKey(0.0), false);
@@ -154,8 +180,15 @@ bool Cropper::filter(const std::shared_ptr<UniversalInfo>& info, const std::shar
     glUniform1i(glGetUniformLocation(program, "TexSrc"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, src->GetTextureId(4));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // When the turned source lies on the pixel grid (no turn, half a turn, a quarter turn of a square),
+    // every output pixel centre lands on a source texel centre: the nearest texel is the exact copy,
+    // where a linear filter would blend in a neighbour at the slightest rounding of the matrix.
+    const PairF cover = mRect.CoverSize();
+    const bool onGrid =
+        axisAligned && cover.x == ValueKey(1.0, kTolerance) && cover.y == ValueKey(1.0, kTolerance);
+    const GLint sampling = onGrid ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, sampling);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, sampling);
     glBindVertexArray(painter->GetQuadVao());
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -193,8 +226,8 @@ std::shared_ptr<MediaFrame> Cropper::ApplyCropMode(const std::shared_ptr<Univers
     } else {
         target = PassFrame(*videoInfo, PairF(0.0, 0.0));
         if (!target || !target->GetTexture()) return frame;
-        target->GetTexture()->ResizeMultisample(static_cast<int>(stage->outputWidth.value),
-                                                static_cast<int>(stage->outputHeight.value), 0);
+        target->GetTexture()->ResizeMultisample(static_cast<int>(std::lround(stage->outputWidth.value)),
+                                                static_cast<int>(std::lround(stage->outputHeight.value)), 0);
     }
     // The frame says what its texture holds (the source-size editing view, or the crop's size).
     int gw = 0, gh = 0;

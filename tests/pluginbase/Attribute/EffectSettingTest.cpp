@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -224,12 +225,15 @@ TEST(EffectSetting, ConstantPresetForm) {
     EXPECT_TRUE(flag->GetValue(TimeKey(0.0)));
 }
 
-TEST(EffectSetting, SetAndResetNeverClamp) {
+TEST(EffectSetting, SetAndResetKeepTheValueInsideTheBounds) {
     auto setting = Make<int>(5, std::make_shared<int>(0), std::make_shared<int>(10));
     EXPECT_TRUE(setting->IsDefault());
     EXPECT_FALSE(setting->SetValue(TimeKey(3.0), 5));
     EXPECT_TRUE(setting->SetValue(TimeKey(3.0), 12));
-    EXPECT_EQ(setting->GetValue(TimeKey(-4.0)), 12);  // the same at every time
+    EXPECT_EQ(setting->GetValue(TimeKey(-4.0)), 10);    // the same at every time
+    EXPECT_FALSE(setting->SetValue(TimeKey(3.0), 11));  // 11 is 10 again: nothing changes
+    EXPECT_TRUE(setting->SetValue(TimeKey(3.0), -3));
+    EXPECT_EQ(setting->GetValue(TimeKey(0.0)), 0);
     EXPECT_FALSE(setting->IsInRange(12));
     EXPECT_EQ(setting->ClampValue(12), 10);
     EXPECT_FALSE(setting->IsDefault());
@@ -240,6 +244,65 @@ TEST(EffectSetting, SetAndResetNeverClamp) {
     auto key = Make<ValueKey>(ValueKey(1.0));
     EXPECT_FALSE(key->SetValue(TimeKey(0.0), ValueKey(1.0000000001)));
     EXPECT_TRUE(key->SetValue(TimeKey(0.0), ValueKey(1.001)));
+}
+
+// What a project or preset file holds is read into the bounds, by every reader and every copy.
+TEST(EffectSetting, ValuesFromFilesAndCopiesAreClampedIntoTheBounds) {
+    const auto bounded = [] {
+        return Make<ValueKey>(ValueKey(0.0), std::make_shared<ValueKey>(0.0),
+                              std::make_shared<ValueKey>(100.0));
+    };
+    for (const double stored : {-10.0, 1000.0, 42.5}) {
+        const double expected = std::clamp(stored, 0.0, 100.0);
+        // The setting's own JSON form, as a project file holds it, with the stored number.
+        rapidjson::Document document;
+        {
+            auto written = bounded();
+            rapidjson::Value object = written->Serialize(document);
+            document.CopyFrom(object, document.GetAllocator());
+        }
+        document["constantValue"].SetDouble(stored);
+        auto setting = bounded();
+        ASSERT_TRUE(setting->Unserialize(document)) << stored;
+        EXPECT_DOUBLE_EQ(setting->GetValue(TimeKey(0.0)).value, expected) << stored;
+
+        // The preset form of the same value.
+        auto preset = bounded();
+        std::string text = R"({"constantValue": )";
+        text += std::to_string(stored);
+        text += "}";
+        rapidjson::Document constant = Parse(text);
+        preset->PresetUnserialize(constant, TimeKey(0.0), TimeKey(-1.0));
+        EXPECT_DOUBLE_EQ(preset->GetValue(TimeKey(0.0)).value, expected) << stored;
+
+        // A copy from a setting without bounds.
+        auto open = Make<ValueKey>(ValueKey(0.0));
+        ASSERT_TRUE(open->Unserialize(document));
+        auto copy = bounded();
+        ASSERT_TRUE(copy->CopyFrom(open));
+        EXPECT_DOUBLE_EQ(copy->GetValue(TimeKey(0.0)).value, expected) << stored;
+    }
+
+    auto ratio = Make<float>(0.5f, std::make_shared<float>(0.0f), std::make_shared<float>(1.0f));
+    EXPECT_TRUE(ratio->SetValue(TimeKey(0.0), 3.0f));
+    EXPECT_FLOAT_EQ(ratio->GetValue(TimeKey(0.0)), 1.0f);
+    // A NaN has no place in the range: the setting falls back to its default.
+    ratio->SetValue(TimeKey(0.0), std::nanf(""));
+    EXPECT_FLOAT_EQ(ratio->GetValue(TimeKey(0.0)), 0.5f);
+}
+
+// A default outside the range marks "not chosen yet" (a scale of -1 that the effect replaces on its
+// first draw): it stays readable, and values beyond that bound read as the mark, not as the bound.
+TEST(EffectSetting, ADefaultOutsideTheRangeStaysAMark) {
+    auto scale =
+        Make<ValueKey>(ValueKey(-1.0), std::make_shared<ValueKey>(0.0001), std::make_shared<ValueKey>(10.0));
+    EXPECT_TRUE(scale->SetValue(TimeKey(0.0), ValueKey(2.0)));
+    EXPECT_TRUE(scale->SetValue(TimeKey(0.0), ValueKey(-1.0)));
+    EXPECT_DOUBLE_EQ(scale->GetValue(TimeKey(0.0)).value, -1.0);
+    EXPECT_TRUE(scale->SetValue(TimeKey(0.0), ValueKey(50.0)));
+    EXPECT_DOUBLE_EQ(scale->GetValue(TimeKey(0.0)).value, 10.0);
+    scale->SetValue(TimeKey(0.0), ValueKey(-5.0));
+    EXPECT_DOUBLE_EQ(scale->GetValue(TimeKey(0.0)).value, -1.0);
 }
 
 TEST(EffectSetting, RangeAndClampPerType) {

@@ -86,9 +86,11 @@ TEST(EffectSettingValueTypes, AngleOrderAndErrorTexts) {
     Angle notANumber(std::nanf(""));
     EXPECT_TRUE(setting->IsInRange(notANumber));
     EXPECT_TRUE(std::isnan(setting->ClampValue(notANumber).degrees));
-    EXPECT_TRUE(setting->SetValue(TimeKey(0.0), notANumber));
-    EXPECT_FALSE(setting->IsDefault());
-    EXPECT_TRUE(setting->ResetToDefault());
+    EXPECT_TRUE(setting->SetValue(TimeKey(0.0), Angle(120.0f)));
+    EXPECT_FLOAT_EQ(setting->GetValue(TimeKey(0.0)).degrees, 90.0f);  // set values are clamped
+    EXPECT_TRUE(setting->SetValue(TimeKey(0.0), notANumber));         // a NaN gives the default
+    EXPECT_TRUE(setting->IsDefault());
+    EXPECT_FALSE(setting->ResetToDefault());
 
     rapidjson::Document preset = Parse("{\"constantValue\":45.5}");
     setting->PresetUnserialize(preset, TimeKey(0.0), TimeKey(-1.0));

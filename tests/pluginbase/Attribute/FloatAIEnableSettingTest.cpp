@@ -51,12 +51,13 @@ TEST(FloatSetting, ChangesAndNaN) {
     EXPECT_TRUE(setting->SetValue(TimeKey(3.0), 0.25f));
     EXPECT_FLOAT_EQ(setting->GetValue(TimeKey(9.0)), 0.25f);  // one value at every time
     EXPECT_FALSE(setting->IsDefault());
+    // A NaN is no value to keep: the setting takes its default instead.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_TRUE(setting->SetValue(TimeKey(0.0), nan));
-    EXPECT_TRUE(setting->SetValue(TimeKey(0.0), nan));
-    EXPECT_TRUE(std::isnan(setting->GetValue(TimeKey(0.0))));
-    EXPECT_TRUE(setting->ResetToDefault());
+    EXPECT_FALSE(setting->SetValue(TimeKey(0.0), nan));
+    EXPECT_FLOAT_EQ(setting->GetValue(TimeKey(0.0)), 0.5f);
     EXPECT_TRUE(setting->IsDefault());
+    EXPECT_FALSE(setting->ResetToDefault());
 }
 
 TEST(FloatSetting, JsonIntegerReadsAsFloatAndCloneSharesBounds) {

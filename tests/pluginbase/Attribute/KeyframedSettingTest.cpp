@@ -126,6 +126,41 @@ TEST(KeyframedSetting, ReaderRefusesMalformedJsonWithTheSettingId) {
               "SimpleDynamicSetting<struct Angle>::Unserialize|value is not object, id: opacity");
 }
 
+// Keyframe values from a project or a preset are read into the bounds, like the constant value.
+TEST(KeyframedSetting, KeyframeValuesFromFilesAreClampedIntoTheBounds) {
+    std::string json = R"({"EffectSetting":{"EffectSettingBase":)";
+    json += kBase;
+    json += R"(,"constantValue":-7},"values":[{"time":1.0,"intp":240,"value":-10},)";
+    json += R"({"time":3.0,"intp":240,"value":500}]})";
+    const auto bounded = [] {
+        return MakeSetting<LinearInt>(0, 10.0, std::make_shared<int>(0), std::make_shared<int>(100));
+    };
+    auto setting = bounded();
+    rapidjson::Document document = Parse(json);
+    ASSERT_TRUE(setting->Unserialize(document));
+    EXPECT_EQ(setting->GetValue(TimeKey(1.0)), 0);
+    EXPECT_EQ(setting->GetValue(TimeKey(2.0)), 50);
+    EXPECT_EQ(setting->GetValue(TimeKey(3.0)), 100);
+    setting->ClearKeyframes();
+    EXPECT_EQ(setting->GetValue(TimeKey(0.0)), 0);  // the constant part too
+
+    // The same keyframes as an animated preset.
+    auto preset = bounded();
+    rapidjson::Document animated = Parse(
+        R"({"fixed_duration":2,"values":[{"time":0.0,"intp":240,"value":-10},{"time":2.0,"intp":240,"value":500}]})");
+    preset->PresetUnserialize(animated, TimeKey(0.0), TimeKey(2.0));
+    EXPECT_EQ(preset->GetValue(TimeKey(0.0)), 0);
+    EXPECT_EQ(preset->GetValue(TimeKey(2.0)), 100);
+
+    // Keyframes copied from a setting without bounds.
+    auto open = MakeSetting<LinearInt>(0);
+    ASSERT_TRUE(open->Unserialize(document));
+    auto copy = bounded();
+    ASSERT_TRUE(copy->CopyFrom(open));
+    EXPECT_EQ(copy->GetValue(TimeKey(1.0)), 0);
+    EXPECT_EQ(copy->GetValue(TimeKey(3.0)), 100);
+}
+
 TEST(KeyframedSetting, ReaderAddsToHeldKeyframesAndFillsMissingMembers) {
     auto setting = MakeSetting<SimpleInt>(0);
     setting->SetValue(TimeKey(0.0), 4);
@@ -257,12 +292,13 @@ TEST(KeyframedSetting, ATimeJustBeforeItsKeyframeExtrapolates) {
 TEST(KeyframedSetting, SettingValues) {
     auto setting = MakeSetting<LinearInt>(0, 10.0, nullptr, std::make_shared<int>(50));
     EXPECT_FALSE(setting->SetValue(TimeKey(1.0), 0));
-    EXPECT_TRUE(setting->SetValue(TimeKey(1.0), 80));  // constant: stored unclamped, no keyframe
+    EXPECT_TRUE(setting->SetValue(TimeKey(1.0), 80));  // constant: clamped, no keyframe
     EXPECT_FALSE(setting->HasKeyframes());
-    EXPECT_EQ(setting->GetValue(TimeKey(0.0)), 80);
+    EXPECT_EQ(setting->GetValue(TimeKey(0.0)), 50);
+    EXPECT_FALSE(setting->SetValue(TimeKey(1.0), 60));  // 50 again: nothing changes
 
     setting->AddKeyframe(TimeKey(2.0));
-    EXPECT_EQ(setting->GetKeyframeData(TimeKey(2.0)).value, 80);
+    EXPECT_EQ(setting->GetKeyframeData(TimeKey(2.0)).value, 50);
     EXPECT_TRUE(setting->SetValue(TimeKey(4.0), 90));  // keyframed: clamped
     EXPECT_EQ(setting->GetValue(TimeKey(4.0)), 50);
     EXPECT_EQ(setting->GetInterpolationAt(TimeKey(4.0)), 240);

@@ -5,6 +5,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <opencv2/core.hpp>
 
 #include "Decoder/VideoAttribute.h"
 #include "Decoder/VideoFrame.h"
@@ -354,6 +356,113 @@ TEST_F(CropperRender, TurnedCropMatchesTheEditingViewCutToTheRectangle) {
     crop->SetFilterStage(true);
     ASSERT_TRUE(crop->filter(info, nullptr, {input}, output));
     SavePng(ReadBack(crop->GetFilterStage()->intermediate), "crop_reference_editing_view");
+}
+
+// Noise: every pixel differs from its neighbours, so any blend of two of them shows.
+cv::Mat Noise(int w, int h, uint64_t seed) {
+    cv::Mat picture(h, w, CV_8UC4);
+    cv::RNG random(seed);
+    random.fill(picture, cv::RNG::UNIFORM, 0, 256);
+    picture.forEach<cv::Vec4b>([](cv::Vec4b& px, const int*) { px[3] = 255; });
+    return picture;
+}
+
+// Rows of a cv::Mat run from the top, the harness's pictures (and textures) from the bottom.
+RgbaPicture FromMat(const cv::Mat& m) {
+    RgbaPicture p(m.cols, m.rows);
+    for (int y = 0; y < m.rows; ++y)
+        for (int x = 0; x < m.cols; ++x) {
+            const cv::Vec4b& px = m.at<cv::Vec4b>(m.rows - 1 - y, x);
+            for (int c = 0; c < 4; ++c) p.At(x, y)[c] = px[c];
+        }
+    return p;
+}
+
+cv::Mat ToMat(const RgbaPicture& p) {
+    cv::Mat m(p.height, p.width, CV_8UC4);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            for (int c = 0; c < 4; ++c) m.at<cv::Vec4b>(p.height - 1 - y, x)[c] = p.At(x, y)[c];
+    return m;
+}
+
+// An unturned crop is a copy of whole source pixels: each edge lands on the pixel boundary nearest
+// to it, and the output equals the source's region of interest bit for bit, whatever the margins.
+TEST_F(CropperRender, UnturnedCropsEqualThePixelCopy) {
+    struct Case {
+        int w, h;
+        double left, right, top, bottom;
+        cv::Rect roi;  // in rows from the top
+    };
+    const Case cases[] = {
+        {64, 48, 0.25, 0.0, 0.0, 0.0, cv::Rect(16, 0, 48, 48)},
+        {64, 48, 0.1, 0.2, 0.3, 0.05, cv::Rect(6, 14, 45, 32)},             // 6.4 .. 51.2, 14.4 .. 45.6
+        {64, 48, 0.2371, 0.1234, 0.0417, 0.3333, cv::Rect(15, 2, 41, 30)},  // a drag's margins
+        {100, 37, 1.0 / 3.0, 1.0 / 3.0, 0.27, 0.18, cv::Rect(33, 10, 34, 20)},
+        {97, 61, 0.0049, 0.0049, 0.0081, 0.008, cv::Rect(0, 0, 97, 61)},  // less than half a pixel
+        {97, 61, 0.0104, 0.9, 0.49, 0.0, cv::Rect(1, 30, 9, 31)},
+        {33, 17, 0.61, 0.38, 0.2, 0.7, cv::Rect(20, 3, 1, 2)},  // an edge pair within a pixel
+    };
+    for (const Case& c : cases) {
+        const cv::Mat source = Noise(c.w, c.h, 0x5eed + c.w * 131 + c.h);
+        auto crop = Attach(c.w, c.h);
+        Margins(crop, c.left, c.right, c.top, c.bottom);
+        auto input = Upload(FromMat(source));
+        auto output = EmptyFrame(4, 4);
+        const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + " " +
+                                 std::to_string(c.left) + "," + std::to_string(c.right) + "," +
+                                 std::to_string(c.top) + "," + std::to_string(c.bottom);
+        ASSERT_TRUE(crop->filter(info, nullptr, {input}, output)) << name;
+        const RgbaPicture actual = ReadBack(output);
+        EXPECT_EQ(output->GetWidth(), c.roi.width) << name;
+        EXPECT_EQ(output->GetHeight(), c.roi.height) << name;
+        if (actual.width != c.roi.width || actual.height != c.roi.height) continue;
+        const cv::Mat expected = source(c.roi);
+        const double worst = cv::norm(ToMat(actual), expected, cv::NORM_INF);
+        EXPECT_EQ(worst, 0.0) << name << ": channels differ by up to " << worst;
+        if (worst != 0.0) {
+            SavePng(actual, "crop_exact_actual_" + std::to_string(c.w) + "x" + std::to_string(c.h));
+            SavePng(FromMat(expected.clone()),
+                    "crop_exact_expected_" + std::to_string(c.w) + "x" + std::to_string(c.h));
+        }
+    }
+}
+
+// Margins out of their range in a project file are read into it: negative margins crop nothing
+// instead of widening the picture with mirrored content.
+TEST_F(CropperRender, OutOfRangeMarginsFromAProjectCropNothingOutsideThePicture) {
+    const cv::Mat source = Noise(64, 48, 99);
+    auto written = Attach(64, 48);
+    Margins(written, 0.1, 0.1, 0.1, 0.1);
+    rapidjson::Document document;
+    {
+        rapidjson::Value object = written->Serialize(document);
+        document.CopyFrom(object, document.GetAllocator());
+    }
+    for (const char* id : {"Crop_Left", "Crop_Right", "Crop_Top", "Crop_Bottom"}) {
+        ASSERT_TRUE(document["settings"].HasMember(id)) << id;
+        rapidjson::Value& constant = document["settings"][id]["EffectSetting"]["constantValue"];
+        constant.SetDouble(-0.2);
+    }
+    auto crop = Attach(64, 48);
+    ASSERT_TRUE(crop->Unserialize(document));
+    for (const auto& setting :
+         {crop->GetLeftSetting(), crop->GetRightSetting(), crop->GetTopSetting(), crop->GetBottomSetting()})
+        EXPECT_DOUBLE_EQ(setting->GetValue(TimeKey(0.0)).value, 0.0) << setting->GetId();
+    // Half a turn keeps the crop active although its margins cut nothing.
+    crop->GetRotateSetting()->SetValue(TimeKey(0.0), Angle(180.0f));
+    auto input = Upload(FromMat(source));
+    auto output = EmptyFrame(4, 4);
+    ASSERT_TRUE(crop->filter(info, nullptr, {input}, output));
+    EXPECT_EQ(output->GetWidth(), 64);
+    EXPECT_EQ(output->GetHeight(), 48);
+    const RgbaPicture actual = ReadBack(output);
+    ASSERT_EQ(actual.width, 64);
+    ASSERT_EQ(actual.height, 48);
+    // Half a turn of an unscaled picture is the picture flipped both ways.
+    cv::Mat expected;
+    cv::flip(source, expected, -1);
+    EXPECT_EQ(cv::norm(ToMat(actual), expected, cv::NORM_INF), 0.0);
 }
 
 }  // namespace

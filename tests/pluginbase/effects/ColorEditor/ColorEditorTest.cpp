@@ -79,7 +79,8 @@ TEST(ColorEditorTest, ThirtySettingsInOrderAllDefault) {
     EXPECT_EQ(editor->TemperatureGroup(), (std::vector<uint8_t>{6, 7}));
     const SmoothBezierCurve hue = editor->GetHue2HueSetting()->GetValue(TimeKey(0.0));
     EXPECT_TRUE(hue.keyLoop);
-    EXPECT_EQ(hue.samples, std::vector<uint8_t>(256, 127));
+    EXPECT_EQ(hue.samples, std::vector<uint8_t>(256, 128));
+    EXPECT_EQ(hue.levels, std::vector<float>(256, 0.5f));
     EXPECT_EQ(editor->GetRedCurveSetting()->GetValue(TimeKey(0.0)).samples[200], 200);
 }
 

@@ -49,9 +49,9 @@ TEST(SmoothBezierCurveTest, SampleTablesOfTheBasicCurves) {
     };
     const Case cases[] = {
         {"empty 0..1", Curve(0, 1, false, {}), 0, 0, 0},
-        {"empty -1..1", Curve(-1, 1, false, {}), 127, 127, 127},
-        {"looped empty -1..1", Curve(-1, 1, true, {}), 127, 127, 127},
-        {"flat -1..1", Curve(-1, 1, false, {{0, 0}, {1, 0}}), 127, 127, 127},
+        {"empty -1..1", Curve(-1, 1, false, {}), 128, 128, 128},  // 127.5, rounded
+        {"looped empty -1..1", Curve(-1, 1, true, {}), 128, 128, 128},
+        {"flat -1..1", Curve(-1, 1, false, {{0, 0}, {1, 0}}), 128, 128, 128},
         {"single node", Curve(0, 1, false, {{0.3, 0.6}}), 153, 153, 153},
     };
     for (const Case& c : cases) {
@@ -60,14 +60,24 @@ TEST(SmoothBezierCurveTest, SampleTablesOfTheBasicCurves) {
         EXPECT_EQ(c.curve.samples[128], c.middle) << c.name;
         EXPECT_EQ(c.curve.samples[255], c.last) << c.name;
     }
+    // The unrounded levels keep the middle of a signed range exact: the renderer's neutral.
+    const SmoothBezierCurve flat = Curve(-1, 1, true, {{0.2, 0}, {0.7, 0}});
+    ASSERT_EQ(flat.levels.size(), 256u);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(flat.levels[i], 0.5f) << i;
 }
 
 TEST(SmoothBezierCurveTest, IdentityIsAStraightLine) {
     const SmoothBezierCurve identity = Curve(0, 1, false, {{0, 0}, {1, 1}});
     ASSERT_EQ(identity.samples.size(), 256u);
-    // Truncation of i/255*255 may land one below i; within one level is the straight line.
-    for (int i = 0; i < 256; ++i) EXPECT_NEAR(identity.samples[i], i, 1) << i;
-    EXPECT_EQ(identity.samples[255], 255);
+    // Entry i is i, also where the curve evaluates a hair below i/255 (rounded, not truncated), and
+    // for an identity laid through more nodes.
+    const SmoothBezierCurve threeNodes = Curve(0, 1, false, {{0, 0}, {0.5, 0.5}, {1, 1}});
+    ASSERT_EQ(threeNodes.levels.size(), 256u);
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(identity.samples[i], i) << i;
+        EXPECT_EQ(threeNodes.samples[i], i) << i;
+        EXPECT_NEAR(threeNodes.levels[i], i / 255.0, 1e-6) << i;
+    }
     EXPECT_NEAR(identity.Evaluate(0.37).value, 0.37, 1e-6);
 }
 

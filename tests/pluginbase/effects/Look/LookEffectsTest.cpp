@@ -3,10 +3,12 @@
 #include <random>
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include "Decoder/VideoFrame.h"
 #include "EffectGLHarness.h"
 #include "LookExpect.h"
+#include "platform/egl/GLApi.h"
 #include "player/VideoUniversalInfo.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/Attribute/EffectDynamicSetting.h"
@@ -15,6 +17,7 @@
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/effects/DenoiseAI/DenoiseAI.h"
 #include "pluginbase/effects/DenoiseAI/DenoiseAIResource.h"
+#include "pluginbase/effects/FullFramePass.h"
 #include "pluginbase/effects/Sharpen/Sharpen.h"
 #include "pluginbase/effects/Sharpen/SharpenResource.h"
 #include "pluginbase/effects/VideoSettings/VideoSettings.h"
@@ -277,6 +280,74 @@ TEST_F(LookRender, SharpenKeyframedZeroCopies) {
                   ReadBack(output),
                   [&](int x, int y) { return Sample(picture, U(x, picture.width), U(y, picture.height)); }),
               0);
+}
+
+// A project file whose sharpen amount lies outside 0..100 (keyframes of -10, a constant of 1000)
+// renders what the nearest amount in range renders: never a NaN blur or a black frame.
+TEST_F(LookRender, SharpenAmountsOutsideTheRangeInAProjectAreReadIntoIt) {
+    RgbaPicture picture = Detail(20, 12);
+    auto input = Upload(picture);
+    auto duration = BlockDuration::Create(TimeKey(1000.0), false, nullptr);
+    struct Case {
+        double stored;
+        bool keyframed;
+        double rendered;
+    };
+    for (const Case& c : {Case{-10.0, true, 0.0}, Case{-10.0, false, 0.0}, Case{1000.0, false, 100.0}}) {
+        auto written = Make<Sharpen, SharpenResource>(duration);
+        written->GetValueSetting()->SetValue(TimeKey(0.0), ValueKey(50.0));
+        if (c.keyframed) {
+            written->GetValueSetting()->AddKeyframe(TimeKey(0.0));
+            written->GetValueSetting()->AddKeyframe(TimeKey(500.0));
+        }
+        rapidjson::Document document;
+        {
+            rapidjson::Value object = written->Serialize(document);
+            document.CopyFrom(object, document.GetAllocator());
+        }
+        rapidjson::Value& amount = document["settings"]["SharpenValue"];
+        amount["EffectSetting"]["constantValue"].SetDouble(c.stored);
+        if (c.keyframed) {
+            ASSERT_TRUE(amount.HasMember("values"));
+            for (auto& key : amount["values"].GetArray()) key["value"].SetDouble(c.stored);
+        }
+        auto effect = Make<Sharpen, SharpenResource>(duration);
+        ASSERT_TRUE(effect->Unserialize(document));
+        EXPECT_DOUBLE_EQ(effect->GetValueSetting()->GetValue(TimeKey(250.0)).value, c.rendered) << c.stored;
+        auto output = EmptyFrame(4, 4);
+        const bool drawn = effect->filter(info, nullptr, {input}, output);
+        // A constant amount that reads as 0 is the default: nothing to draw.
+        EXPECT_EQ(drawn, c.keyframed || c.rendered != 0.0) << c.stored;
+        if (!drawn) continue;
+        const RgbaPicture out = ReadBack(output);
+        const int worst =
+            WorstOutside(out, [&](int x, int y) { return ExpectSharpen(picture, x, y, c.rendered); });
+        EXPECT_LE(worst, 1) << c.stored;
+        if (worst > 1) SavePng(out, "sharpen_out_of_range_" + std::to_string(static_cast<int>(c.stored)));
+    }
+}
+
+// The sharpen program itself keeps its blur finite for any amount it is given.
+TEST_F(LookRender, SharpenProgramGuardsItsBlurAgainstAmountsBelowZero) {
+    RgbaPicture picture = Detail(20, 12);
+    auto input = Upload(picture);
+    for (float amount : {-10.0f, -11.49f, -200.0f}) {
+        auto output = EmptyFrame(4, 4);
+        FullFramePass pass;
+        const unsigned program = pass.Begin(info, {input}, output, "Sharpen", "fsrc_sharpen");
+        ASSERT_NE(program, 0u);
+        ASSERT_TRUE(pass.Draw(program, [&](unsigned p) {
+            glUniform1f(glGetUniformLocation(p, "amount"), amount);
+            pass.SetSizeUniform(p, "ScreenSize");
+        }));
+        // Below zero the program sharpens by nothing: the picture comes back as it was.
+        EXPECT_EQ(WorstDifference(ReadBack(output),
+                                  [&](int x, int y) {
+                                      return Sample(picture, U(x, picture.width), U(y, picture.height));
+                                  }),
+                  0)
+            << amount;
+    }
 }
 
 TEST_F(LookRender, DenoiseMatchesItsFormula) {

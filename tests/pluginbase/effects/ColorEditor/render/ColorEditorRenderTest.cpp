@@ -1,7 +1,11 @@
 // The colour editor's filter on Mesa: which steps run, where they write, and the graded pixels
 // against the formulas of ColorReference.h.
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -402,5 +406,96 @@ TEST_F(ColorEditorRender, HalfFloatFramesStayHalfFloatBetweenPasses) {
         Rgb second = ToPq(FromPq(pq));
         for (double& v : second) v = (v - 0.5) * k + 0.5;
         EXPECT_LE(WorstDiff(out.At(x, 0), FromPq(second), 255), 3) << x;
+    }
+}
+
+// A grade that is neutral by its values (curves on the identity or on the zero line, tone values
+// keyframed at 0) draws, and gives back every pixel exactly as it came in.
+TEST_F(ColorEditorRender, NeutralEditsLeaveEveryPixelAlone) {
+    const auto hueCurve = [](std::map<ValueKey, ValueKey> nodes) {
+        SmoothBezierCurve curve(-1.0, 1.0, true);
+        curve.SetNodes(nodes);
+        return curve;
+    };
+    const auto flatCurve = [](std::map<ValueKey, ValueKey> nodes) {
+        SmoothBezierCurve curve(-1.0, 1.0, false);
+        curve.SetNodes(nodes);
+        return curve;
+    };
+    const SmoothBezierCurve identity3 = ToneCurve({{0.0, 0.0}, {0.5, 0.5}, {1.0, 1.0}});
+    const SmoothBezierCurve identity4 = ToneCurve({{0.0, 0.0}, {0.3, 0.3}, {0.71, 0.71}, {1.0, 1.0}});
+    using Edit = std::function<void(ColorEditor&)>;
+    struct Case {
+        const char* name;
+        Edit edit;
+    };
+    const auto curve = [](std::shared_ptr<EffectSetting<SmoothBezierCurve>> (ColorEditor::*getter)(),
+                          SmoothBezierCurve value) {
+        return [getter, value](ColorEditor& e) { (e.*getter)()->SetValue(TimeKey(0.0), value); };
+    };
+    const auto zeroKey = [](std::shared_ptr<EffectSetting<ValueKey>> (ColorEditor::*getter)()) {
+        return [getter](ColorEditor& e) { (e.*getter)()->AddKeyframe(TimeKey(0.0)); };
+    };
+    const std::vector<Case> cases = {
+        {"red identity, three nodes", curve(&ColorEditor::GetRedCurveSetting, identity3)},
+        {"green identity, four nodes", curve(&ColorEditor::GetGreenCurveSetting, identity4)},
+        {"brightness identity, three nodes", curve(&ColorEditor::GetBrightnessCurveSetting, identity3)},
+        {"hue vs hue on the zero line",
+         curve(&ColorEditor::GetHue2HueSetting, hueCurve({{0.2, 0.0}, {0.7, 0.0}}))},
+        {"hue vs hue, one node at zero", curve(&ColorEditor::GetHue2HueSetting, hueCurve({{0.4, 0.0}}))},
+        {"hue vs saturation on the zero line",
+         curve(&ColorEditor::GetHue2SatSetting, hueCurve({{0.1, 0.0}, {0.6, 0.0}}))},
+        {"hue vs luma on the zero line",
+         curve(&ColorEditor::GetHue2LumSetting, hueCurve({{0.3, 0.0}, {0.9, 0.0}}))},
+        {"luma vs saturation on the zero line",
+         curve(&ColorEditor::GetLum2SatSetting, flatCurve({{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}}))},
+        {"saturation vs saturation on the zero line",
+         curve(&ColorEditor::GetSat2SatSetting, flatCurve({{0.0, 0.0}, {0.4, 0.0}, {1.0, 0.0}}))},
+        {"tone values keyframed at zero",
+         [&](ColorEditor& e) {
+             for (auto getter : {&ColorEditor::GetTemperatureSetting, &ColorEditor::GetTintSetting,
+                                 &ColorEditor::GetExposureSetting, &ColorEditor::GetContrastSetting,
+                                 &ColorEditor::GetSaturationSetting, &ColorEditor::GetHighlightsSetting,
+                                 &ColorEditor::GetShadowsSetting, &ColorEditor::GetWhitesSetting,
+                                 &ColorEditor::GetBlacksSetting})
+                 zeroKey(getter)(e);
+         }},
+        {"all curves neutral at once",
+         [&](ColorEditor& e) {
+             curve(&ColorEditor::GetRedCurveSetting, identity3)(e);
+             curve(&ColorEditor::GetGreenCurveSetting, identity4)(e);
+             curve(&ColorEditor::GetBlueCurveSetting, identity3)(e);
+             curve(&ColorEditor::GetBrightnessCurveSetting, identity4)(e);
+             curve(&ColorEditor::GetHue2HueSetting, hueCurve({{0.2, 0.0}, {0.7, 0.0}}))(e);
+             curve(&ColorEditor::GetHue2SatSetting, hueCurve({{0.5, 0.0}}))(e);
+             curve(&ColorEditor::GetLum2SatSetting, flatCurve({{0.0, 0.0}, {1.0, 0.0}}))(e);
+         }},
+    };
+    // Every level of each channel, in many combinations: a grid of 16 x 16 x 16 colours plus all
+    // 256 greys and 256 levels of each primary against a mid grey.
+    constexpr int w = 256, h = 20;
+    const RgbaPicture in = MakePicture(w, h, [](int x, int y) -> std::array<int, 3> {
+        if (y < 16) return {(x % 16) * 17, (x / 16) * 17, y * 17};
+        if (y == 16) return {x, x, x};
+        if (y == 17) return {x, 128, 128};
+        if (y == 18) return {128, x, 128};
+        return {128, 128, x};
+    });
+    auto input = Upload(in);
+    for (const Case& c : cases) {
+        auto editor = MakeEditor();
+        c.edit(*editor);
+        auto output = FilledOutput();
+        ASSERT_TRUE(editor->filter(info, nullptr, {input}, output)) << c.name;
+        const RgbaPicture out = ReadBack(output);
+        ASSERT_EQ(out.width, w) << c.name;
+        int moved = 0, worst = 0;
+        for (size_t i = 0; i < out.pixels.size(); ++i) {
+            const int d = std::abs(out.pixels[i] - in.pixels[i]);
+            moved += d != 0;
+            worst = std::max(worst, d);
+        }
+        EXPECT_EQ(worst, 0) << c.name << ": " << moved << " channel values moved";
+        if (worst != 0) SavePng(out, std::string("neutral_edit_") + std::to_string(&c - cases.data()));
     }
 }

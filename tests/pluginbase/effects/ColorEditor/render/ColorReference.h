@@ -24,10 +24,16 @@ inline double Clamp01(double v) {
     return std::min(1.0, std::max(0.0, v));
 }
 
-// A curve table read as the renderer's textures are: entry floor(256 x), clamped, over 255.
+// A curve table read as the renderer reads its textures: entry i over 255 at x = i / 255 (and within
+// 1e-3 / 255 of it), straight between neighbouring entries.
 inline double Lookup(const std::vector<uint8_t>& table, double x) {
-    const int i = std::clamp(static_cast<int>(std::floor(256.0 * Clamp01(x))), 0, 255);
-    return table.at(static_cast<size_t>(i)) / 255.0;
+    const double p = 255.0 * Clamp01(x);
+    const double n = std::floor(p + 0.5);
+    if (std::abs(p - n) < 1e-3) return table.at(static_cast<size_t>(n)) / 255.0;
+    const int i = static_cast<int>(std::floor(p));
+    const double a = table.at(static_cast<size_t>(i)) / 255.0;
+    const double b = table.at(static_cast<size_t>(std::min(i + 1, 255))) / 255.0;
+    return a + (b - a) * (p - i);
 }
 
 inline Rgb RgbToYuv(const Rgb& c) {
