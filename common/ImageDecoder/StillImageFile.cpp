@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "utils/FileOperations.h"
 
@@ -20,7 +21,29 @@ struct Descriptor {
     }
 };
 
+// From this size on, a buffer is worth huge pages: an uncompressed 6000x4000 TIFF is 72 MB, whose
+// 18,000 small pages cost as much to fault in as the decode itself.
+constexpr size_t kHugePageFrom = size_t{4} << 20;
+
 }  // namespace
+
+void StillImageFile::Reserve(size_t bytes) {
+    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+    if (bytes >= kHugePageFrom) {
+        ::madvise(memory, bytes, MADV_HUGEPAGE);
+        // Faulted in at once by the kernel rather than page by page under the read; a kernel
+        // without it leaves the pages to the read.
+        ::madvise(memory, bytes, MADV_POPULATE_WRITE);
+    }
+    auto* larger = static_cast<uint8_t*>(memory);
+    if (data != nullptr) {
+        std::copy(data, data + size, larger);
+        ::munmap(data, capacity);
+    }
+    data = larger;
+    capacity = bytes;
+}
 
 StillImageFile::StillImageFile(const std::string& path) {
     std::string native;
@@ -34,46 +57,28 @@ StillImageFile::StillImageFile(const std::string& path) {
     if (::fstat(file.fd, &info) != 0)
         throw FileOperations::FileException(path, errno, BV_ORIGIN("StillImageFile"));
     if (S_ISDIR(info.st_mode)) throw FileOperations::FileException(path, EISDIR, BV_ORIGIN("StillImageFile"));
+    if (S_ISREG(info.st_mode) && info.st_size == 0) return;
 
-    if (S_ISREG(info.st_mode)) {
-        size = static_cast<size_t>(info.st_size);
-        if (size == 0) return;
-        // Private and writable: a library that writes into its input (none should) changes its own
-        // copy of the page, never the file, and cannot fault.
-        mapping = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, file.fd, 0);
-        if (mapping != MAP_FAILED) {
-            // Decoders read from the start to the end.
-            ::madvise(mapping, size, MADV_SEQUENTIAL);
-            ::madvise(mapping, size, MADV_WILLNEED);
-            data = static_cast<const uint8_t*>(mapping);
-            return;
+    try {
+        // One byte over a regular file's size, so the read that finds the end needs no larger buffer;
+        // a stream grows the buffer as it delivers.
+        Reserve(S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) + 1 : 65536);
+        for (;;) {
+            if (size == capacity) Reserve(capacity * 2);
+            const ssize_t count = ::read(file.fd, data + size, capacity - size);
+            if (count < 0) {
+                if (errno == EINTR) continue;
+                throw FileOperations::FileException(path, "Failed to read file", BV_ORIGIN("StillImageFile"));
+            }
+            if (count == 0) break;
+            size += static_cast<size_t>(count);
         }
-        mapping = nullptr;
+    } catch (...) {
+        if (data != nullptr) ::munmap(data, capacity);
+        throw;
     }
-
-    // Not mappable: read it whole, growing the buffer as the stream delivers.
-    size_t capacity = S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 65536;
-    size_t used = 0;
-    copy.reset(new uint8_t[capacity]);
-    for (;;) {
-        if (used == capacity) {
-            std::unique_ptr<uint8_t[]> larger(new uint8_t[capacity * 2]);
-            std::copy(copy.get(), copy.get() + used, larger.get());
-            copy = std::move(larger);
-            capacity *= 2;
-        }
-        const ssize_t count = ::read(file.fd, copy.get() + used, capacity - used);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            throw FileOperations::FileException(path, "Failed to read file", BV_ORIGIN("StillImageFile"));
-        }
-        if (count == 0) break;
-        used += static_cast<size_t>(count);
-    }
-    data = copy.get();
-    size = used;
 }
 
 StillImageFile::~StillImageFile() {
-    if (mapping != nullptr) ::munmap(mapping, size);
+    if (data != nullptr) ::munmap(data, capacity);
 }
