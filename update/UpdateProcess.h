@@ -52,7 +52,7 @@ public:
     void CheckNewExcutableFiles();
     // Installs the unpacked files into mTargetFolder, the top-level version files last and only
     // once every other file is in place; waits for process `processId` to end first (-1: no wait).
-    // A target inside the program's folder is refused.
+    // A target inside the program's folder, or one that holds it, is refused.
     bool CopyFiles(int32_t processId);
     // Stops the unpacking under way (whichever process runs it) and skips what is left.
     void Cancel();

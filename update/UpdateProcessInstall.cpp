@@ -201,9 +201,14 @@ bool UpdateProcess::CopyFiles(int32_t processId) {
     try {
         const std::string source = diropt::AbsolutePath(mDecompressFolder);
         const std::string target = diropt::AbsolutePath(mTargetFolder);
-        // Nothing replaces the program's own files while it runs.
-        if (IsInside(target, diropt::CurrentPath()))
+        // Nothing replaces the program's own files while it runs: neither a target in the
+        // program's folder nor one holding it (an entry "bin/x" would land beside the program).
+        const std::string program = diropt::CurrentPath();
+        if (IsInside(target, program))
             throw BvException(FormatString("%s is inside the program folder", target.c_str()),
+                              BV_ORIGIN("UpdateProcess::CopyFiles"));
+        if (IsInside(program, target))
+            throw BvException(FormatString("%s holds the program folder", target.c_str()),
                               BV_ORIGIN("UpdateProcess::CopyFiles"));
         std::vector<std::string> files;
         std::vector<std::string> versionFiles;

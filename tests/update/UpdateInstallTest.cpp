@@ -253,6 +253,28 @@ TEST_F(CopyFilesTest, TheProgramFolderIsNoTarget) {
     EXPECT_FALSE(fs::exists(process.mTargetFolder));
 }
 
+// A target above the program's folder would let an entry such as "<program folder>/x" land
+// beside the running program.
+TEST_F(CopyFilesTest, AFolderHoldingTheProgramFolderIsNoTarget) {
+    const fs::path program = fs::path(diropt::CurrentPath());
+    const fs::path landing = program / ("planted-" + std::to_string(std::random_device()()) + ".txt");
+    for (const fs::path& target : {program.parent_path(), program.parent_path().parent_path()}) {
+        SCOPED_TRACE(target.string());
+        process.mErrors.clear();
+        process.mTargetFolder = target.string();
+        fs::remove_all(process.mDecompressFolder);
+        WriteText(Decompressed(fs::relative(landing, target).string()), "planted");
+        EXPECT_FALSE(process.CopyFiles(-1));
+        const bool landed = fs::exists(landing);
+        std::error_code ec;
+        fs::remove(landing, ec);
+        EXPECT_FALSE(landed);
+        ASSERT_EQ(process.mErrors.size(), 1u);
+        EXPECT_NE(process.mErrors[0].find("holds the program folder"), std::string::npos)
+            << process.mErrors[0];
+    }
+}
+
 TEST_F(CopyFilesTest, WaitsForTheGivenProcessToEnd) {
     WriteText(Decompressed("a.txt"), "alpha");
     QProcess sleeper;
