@@ -654,6 +654,8 @@ void LzmaThread::UnpackToFolder() {
         for (const auto& entry : entries) {
             if (output.empty()) output = PrepareOutputFolder(task->outputDirectory, created);
             const std::string path = SafeOutputPath(output, entry.path, &created);
+            // A job killed while it wrote this file left its temporary file behind.
+            StagedFile::RemoveStaleTemporaries(path);
             auto file = std::make_unique<StagedFile>(path);
             uint64_t left = entry.size;
             while (left > 0) {

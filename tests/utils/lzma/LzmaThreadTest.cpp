@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "PackageTestSupport.h"
+#include "tests/support/process/SyscallStepper.h"
 #include "utils/JsonConfigurations.h"
 #include "utils/lzma/LzmaData.h"
 #include "utils/lzma/LzmaTask.h"
@@ -378,6 +379,45 @@ TEST(PackageJob, APackageWithoutIntegrityCheckIsRefused) {
         EXPECT_EQ(UnpackToMemory(path, holder), "Decompression error:  Input stream has no integrity check");
         EXPECT_FALSE(holder);
     }
+}
+
+// An unpack killed while it writes keeps the files it would replace but leaves its hidden
+// temporary file; the next unpack of the package removes it.
+TEST(PackageJob, TheNextUnpackRemovesWhatAKilledOneLeft) {
+    ScratchFolder source, target, output;
+    const auto model = RandomBytes(1 << 20, 22);
+    WriteFile(source.Path() / "model.onnx", model);
+    WriteFile(source.Path() / "sub/notes.txt", std::string("notes"));
+    const auto packed = Pack(source.Path().string(), target.Path().string());
+    ASSERT_EQ(packed.error, "");
+    const std::string inUse = "the model in use";
+    WriteFile(output.Path() / "model.onnx", inUse);
+    const auto hidden = [&]() {
+        std::vector<std::string> names;
+        for (const std::string& name : ListTree(output.Path()))
+            if (fs::path(name).filename().string().front() == '.') names.push_back(name);
+        return names;
+    };
+    SyscallStepper stepper([&] {
+        auto task = std::make_shared<LzmaTask>(packed.package, "", 1);
+        task->SetOutputDirectory(output.Path().string());
+        LzmaThread job;
+        const int threads = 2;
+        job.Run(task, nullptr, &threads);
+        job.Join();
+    });
+    // Killed as soon as a temporary file is there.
+    const auto end = stepper.Run([&](const SyscallStepper::Stop&) {
+        return hidden().empty() ? SyscallStepper::Action::Go : SyscallStepper::Action::Kill;
+    });
+    ASSERT_EQ(end, SyscallStepper::End::Killed) << stepper.Error();
+    ASSERT_EQ(hidden().size(), 1u);
+    EXPECT_EQ(ReadFile(output.Path() / "model.onnx"), std::vector<uint8_t>(inUse.begin(), inUse.end()));
+
+    EXPECT_EQ(Unpack(packed.package, output.Path().string()), "");
+    EXPECT_TRUE(hidden().empty()) << hidden().front();
+    EXPECT_EQ(ReadFile(output.Path() / "model.onnx"), model);
+    EXPECT_EQ(ListTree(output.Path()), (std::vector<std::string>{"model.onnx", "sub", "sub/notes.txt"}));
 }
 
 // A link inside the output folder could carry an entry elsewhere: it is refused.
