@@ -436,6 +436,8 @@ TEST_F(StartupTest, AFailLineOnAWorkerThreadEndsWithOne) {
     QTimer::singleShot(30000, app(), [] { QCoreApplication::exit(99); });
     EXPECT_EQ(QApplication::exec(), 1);
     EXPECT_EQ(text, "The software encountered a fatal error and will close. Error information:");
+    // FAIL lines of later cases are theirs to check, not a fatal end.
+    CLogSetObserver(nullptr);
 }
 
 TEST(Samples, OnlyJpgAndPngThatAreNotExcluded) {
@@ -578,7 +580,9 @@ TEST_F(StartupTest, ServiceSignalsReachTheApplication) {
     load("{}");
     CNuvrelApp* a = app();
     std::vector<bool> finished;
-    QObject::connect(a, &CNuvrelApp::loadResAddFinish, a, [&](bool value) { finished.push_back(value); });
+    // Connected for this case only: the list it fills ends with it.
+    QObject receiver;
+    QObject::connect(a, &CNuvrelApp::loadResAddFinish, &receiver, [&](bool value) { finished.push_back(value); });
     a->resetLoadResAddFinish();
     a->emitLoadResAddFinish();
     a->emitLoadResAddFinish();
