@@ -197,6 +197,9 @@ public:
     static QStringList sampleFilesToLoad(const QString& folder, const QStringList& excluded);
     // Routes FAIL log lines to onFatalLog on the GUI thread.
     void installLogObserver();
+    // After a fatal message the program ends and init does nothing; a process that goes on (the
+    // start-up tests, one application object for all) clears that state here.
+    void clearFatalEnd() { mFatalShown = false; }
     LoadProcessManager* getLoadProcessManager() const { return mLoadManager; }
     void setEssentialFiles(bool present) { mEssentialFiles = present; }
     // Start-up makes the manager; tests and benchmarks that skip start-up give their own (owned).
@@ -281,6 +284,9 @@ public:
     void listD3D12Devices();
     InferenceEnvironment& getInferenceEnvironment() { return *mEnvironment; }
     AdapterQueries& getAdapterQueries();
+    // The adapter lists come from `queries` from now on (tests give their own source); null: the
+    // process's source again, made at the next question.
+    void setAdapterQueries(std::unique_ptr<AdapterQueries> queries) { mAdapters = std::move(queries); }
     bool getHardwareChanged() const { return mHardwareChanged; }
     std::vector<AdapterMemoryInfo> listDisplayAdapters();
     std::vector<AdapterMemoryInfo> queryGpuMemory() { return listDisplayAdapters(); }

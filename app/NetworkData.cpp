@@ -4,26 +4,30 @@
 #include <QNetworkReply>
 
 #include "update/NetworkReply.h"
+#include "update/TransferGuard.h"
 
 NetworkData::NetworkData(QObject* parent) : QObject(parent), mManager(new QNetworkAccessManager(this)) {}
 
 void NetworkData::requestUrlData(const QString& url) {
     QNetworkRequest request = MakeEngineRequest(QUrl(url), kEngineTransferTimeoutMs);
     mBuffer.clear();
-    mTooLarge = false;
     QNetworkReply* reply = mManager->get(request);
     reply->setParent(this);
     mReply = reply;
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (!isNetworkReplyOk(reply)) return;
-        mBuffer += reply->readAll();
-        if (mBuffer.size() > kMaxBodyBytes) {
-            mTooLarge = true;
-            reply->abort();
+    auto* guard = new TransferGuard(reply, mLimits);
+    const auto take = [this, reply, guard] {
+        // An aborted reply is closed; a block past the limit ends it and is not kept.
+        if (!isNetworkReplyOk(reply) || !reply->isOpen() || reply->bytesAvailable() <= 0) return;
+        if (!guard->Take(reply->bytesAvailable())) {
+            mBuffer.clear();
+            return;
         }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        const bool ok = isNetworkReplyOk(reply) && !mTooLarge;
+        mBuffer += reply->readAll();
+    };
+    connect(reply, &QNetworkReply::readyRead, this, take);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, guard, take] {
+        if (!guard->Breached()) take();
+        const bool ok = isNetworkReplyOk(reply) && !guard->Breached();
         reply->deleteLater();
         emit sig_urlDatainfo(ok ? mBuffer : QByteArray());
     });

@@ -1,10 +1,13 @@
 #pragma once
 // A GET whose body arrives in one signal: empty after any failure (network error, time-out, a
-// status other than 200 or 206). Bodies above the size cap are cut off and count as failures.
+// status other than 200 or 206, no complete answer within the deadline). Bodies above the size cap
+// (announced or arriving) are cut off and count as failures.
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+
+#include "update/TransferLimits.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -15,6 +18,9 @@ public:
     static constexpr qint64 kMaxBodyBytes = 16 * 1024 * 1024;
 
     explicit NetworkData(QObject* parent = nullptr);
+
+    // Limits of the next request (default: kMaxBodyBytes and the document deadline).
+    void setLimits(const TransferLimits& limits) { mLimits = limits; }
 
     // Starts the request and returns at once.
     void requestUrlData(const QString& url);
@@ -28,5 +34,5 @@ private:
     QNetworkAccessManager* mManager;
     QPointer<QNetworkReply> mReply;
     QByteArray mBuffer;
-    bool mTooLarge = false;
+    TransferLimits mLimits = TransferLimits::Document(kMaxBodyBytes);
 };

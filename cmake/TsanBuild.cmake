@@ -43,7 +43,9 @@ pm_add_library(pm_utils
     utils/StringHelper.cpp
   DEPS pm_utils_threads)
 add_subdirectory(utils/lzma)
-pm_add_test(test_utils_lzma FOLDER "${PROJECT_SOURCE_DIR}/tests/utils/lzma" DEPS pm_utils_lzma)
+# A killed unpack is stepped system call by system call in a child process.
+add_subdirectory(tests/support/process)
+pm_add_test(test_utils_lzma FOLDER "${PROJECT_SOURCE_DIR}/tests/utils/lzma" DEPS pm_utils_lzma pm_test_process)
 
 # The settings store: setters, getters, saves and the JSON methods called from several threads.
 pm_add_test(test_utils_store

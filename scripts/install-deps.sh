@@ -55,6 +55,8 @@ packages=(
   libxcb1-dev
   # benchmark peer of the update engine's downloads
   curl
+  # tests: xz streams the project's packer never writes (no integrity check)
+  xz-utils
   # model tooling (system interpreter)
   python3-onnx python3-numpy
   # still-image test files: heif-enc, TIFF/DNG and PIL writers, a camera RAW sample (read in place)

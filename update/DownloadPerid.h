@@ -19,6 +19,8 @@ struct DownloadPerid {
     bool restarting = false;
     QNetworkReply* reply = nullptr;  // owned by the task's network manager
     uint64_t askedFrom = 0;          // first byte the running request asked for
+    uint64_t startTick = 0;          // the task's tick count when the running request was sent
+    int stallRestarts = 0;           // restarts for a stall since the period last made progress
 
     // Complete once every byte of the range is written.
     bool Complete() const { return downloaded > end - start; }

@@ -75,7 +75,8 @@ DownloadTask::~DownloadTask() {
     mExiting = true;
     if (mStarted && !mGaveUp && !mRetrying) {
         try {
-            SaveSideFile();
+            // The record a later task continues from: the bytes it claims are on the disk first.
+            RecordProgress(true);
         } catch (const std::exception& e) {
             LOG_WARN("Saving the download record of %s failed: %s", mDownFile.c_str(), e.what());
         }
@@ -216,6 +217,16 @@ void DownloadTask::SaveSideFile() {
     Save(SidePath());
 }
 
+void DownloadTask::RecordProgress(bool durable) {
+    if (mTmpFile.isOpen()) {
+        mTmpFile.flush();
+        if (durable) ::fdatasync(mTmpFile.handle());
+    }
+    SaveSideFile();
+    mUnrecordedBytes = 0;
+    mRecordClock.restart();
+}
+
 void DownloadTask::StopTimer() {
     if (mSpeedTimer != -1) {
         killTimer(mSpeedTimer);
@@ -339,6 +350,8 @@ void DownloadTask::StartDownload() {
     mSixSecondBytes = 0;
     mMd5Hash->reset();
     mHashedBytes = 0;
+    mUnrecordedBytes = 0;
+    mRecordClock.start();
     for (size_t i = 0; i < mPerids.size(); ++i) StartPerid(static_cast<int>(i));
     StopTimer();
     mSpeedTimer = startTimer(mTickMs);
@@ -355,6 +368,9 @@ void DownloadTask::StartPerid(int i) {
     if (mNetManager == nullptr) return;
     DropReply(perid);
     perid.secondBytes = 0;
+    // The lowest-rate check judges a request only over whole windows of its own.
+    perid.windowBytes = 0;
+    perid.startTick = mTicks;
     QNetworkRequest request = MakeEngineRequest(QUrl(QString::fromStdString(mDownUrl)), mTransferTimeoutMs);
     perid.askedFrom = mRanges ? perid.start + perid.downloaded : 0;
     if (mRanges) {
@@ -385,12 +401,21 @@ QString DownloadTask::CheckAnswer(const DownloadPerid& perid, QNetworkReply* rep
     } else {
         fits = status == 200 || (status == 206 && rangeStart == 0);
     }
-    if (fits) return QString();
-    return QStringLiteral(
-               "Answer does not fit the request: status %1, Content-Range \"%2\", asked from byte %3")
-        .arg(status)
-        .arg(QString::fromLatin1(contentRange))
-        .arg(perid.askedFrom);
+    if (!fits)
+        return QStringLiteral(
+                   "Answer does not fit the request: status %1, Content-Range \"%2\", asked from byte %3")
+            .arg(status)
+            .arg(QString::fromLatin1(contentRange))
+            .arg(perid.askedFrom);
+    // A body announced longer than what may still come is refused before it is read.
+    bool known = false;
+    const qlonglong announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    const uint64_t room = SizeKnown() ? perid.end - perid.askedFrom + 1 : mMaxUnknownBytes;
+    if (known && announced >= 0 && static_cast<uint64_t>(announced) > room)
+        return QStringLiteral("Answer announces %1 bytes, more than the %2 the request can take")
+            .arg(announced)
+            .arg(room);
+    return QString();
 }
 
 void DownloadTask::FailWithReply(QNetworkReply* reply) {
@@ -430,6 +455,13 @@ bool DownloadTask::OnPeridData(int i, QNetworkReply* reply) {
     }
     const qint64 available = reply->bytesAvailable();
     if (available <= 0) return true;
+    if (!SizeKnown() &&
+        static_cast<uint64_t>(available) > mMaxUnknownBytes - std::min(mMaxUnknownBytes, perid->downloaded)) {
+        mErrorText = QStringLiteral("Download file error %1")
+                         .arg(QStringLiteral("Answer larger than %1 bytes").arg(mMaxUnknownBytes));
+        DownloadAgain();
+        return false;
+    }
     if (SizeKnown() && static_cast<uint64_t>(available) > perid->Missing()) {
         mErrorText = QStringLiteral("Download file error %1")
                          .arg(QStringLiteral("Answer runs past perid %1 to %2: %3 bytes for %4 missing")
@@ -461,11 +493,16 @@ bool DownloadTask::OnPeridData(int i, QNetworkReply* reply) {
             perid->secondBytes += n;
             perid->avgBytes += n;
             perid->windowBytes += n;
-            SaveSideFile();
             const qint64 written = mTmpFile.write(block);
             mTmpFile.flush();
             if (written <= 0 || static_cast<uint64_t>(written) != n) {
                 reason = QStringLiteral("Can not write date to file, please check your disk size.");
+            } else {
+                // The record follows the bytes it claims, now and then rather than per block.
+                mUnrecordedBytes += n;
+                if ((SizeKnown() && perid->Complete()) || mUnrecordedBytes >= kSideRecordBytes ||
+                    mRecordClock.elapsed() >= kSideRecordMs)
+                    RecordProgress(false);
             }
         }
     } catch (const BvException& e) {
@@ -739,10 +776,52 @@ bool DownloadTask::PeridNeedsRestart(uint64_t realSpeed, uint64_t avgSpeed, uint
     return true;
 }
 
+bool DownloadTask::PeridStalled(const DownloadPerid& perid) const {
+    if (mMinBytesPerSecond <= 0 || mPeridCheckTicks <= 0 || mTickMs <= 0) return false;
+    // A request younger than a window is not judged yet.
+    if (mTicks < perid.startTick + static_cast<uint64_t>(mPeridCheckTicks)) return false;
+    const uint64_t windowMs = static_cast<uint64_t>(mPeridCheckTicks) * static_cast<uint64_t>(mTickMs);
+    return perid.windowBytes * 1000 < static_cast<uint64_t>(mMinBytesPerSecond) * windowMs;
+}
+
 void DownloadTask::TestEveryPeridHealth(double totalavgSpeed) {
     for (size_t i = 0; i < mPerids.size(); ++i) {
         DownloadPerid& perid = mPerids[i];
         if (perid.Complete()) continue;
+        // The speed rule below never restarts a period that brings nothing (0 is not below 0):
+        // a period under the lowest rate over the whole window is restarted, and fails the
+        // attempt once restarting did not help.
+        if (PeridStalled(perid) && !mStopped && !mDone && !mRetrying) {
+            const uint64_t windowMs =
+                static_cast<uint64_t>(mPeridCheckTicks) * static_cast<uint64_t>(mTickMs);
+            const QString stall =
+                QStringLiteral("Perid %1 to %2 stalled: %3 bytes in %4 ms, below %5 bytes/s")
+                    .arg(perid.start)
+                    .arg(perid.end)
+                    .arg(perid.windowBytes)
+                    .arg(windowMs)
+                    .arg(mMinBytesPerSecond);
+            emit sig_download_log(1, stall);
+            // Without ranges a restart would write the file's head at a middle offset.
+            if (mRanges && perid.stallRestarts < kMaxStallRestarts) {
+                ++perid.stallRestarts;
+                emit sig_download_log(1, QStringLiteral("Restart perid %1 to %2 because it stalled")
+                                             .arg(perid.start)
+                                             .arg(perid.end));
+                perid.restarting = true;
+                perid.avgBytes = 0;
+                DropReply(perid);
+                perid.restarting = false;
+                StartPerid(static_cast<int>(i));
+                continue;
+            }
+            mErrorText = QStringLiteral("Download file error %1").arg(stall);
+            DownloadAgain();
+            return;
+        }
+        if (PeridStalled(perid)) continue;
+        if (mPeridCheckTicks > 0 && mTicks >= perid.startTick + static_cast<uint64_t>(mPeridCheckTicks))
+            perid.stallRestarts = 0;
         perid.windowSpeed = (perid.windowBytes / 1024) / 20;
         emit sig_download_log(
             1,

@@ -3,7 +3,9 @@
 // progress recorded in the side file "<target>.json" so that a later task continues an orderly
 // stopped one. The file takes its target name only after its MD5 digest matched, in one rename
 // that replaces the old file; a failed attempt removes only the temporary and side files, so the
-// target is never deleted or truncated. Every answer must fit the range it was asked for. Lives
+// target is never deleted or truncated. Every answer must fit the range it was asked for (an
+// announced "Content-Length" too, before its body is read). A period that brings less than the
+// lowest rate over a window is restarted, and after kMaxStallRestarts fails the attempt. Lives
 // on one thread with an event loop; five attempts in all.
 
 #include <cstdint>
@@ -11,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QString>
 
 #include "update/DownloadPerid.h"
+#include "update/TransferLimits.h"
 #include "utils/Serialization.h"
 
 class QCryptographicHash;
@@ -25,6 +29,19 @@ class QNetworkReply;
 class DownloadTask : public QObject, public SerializationBase {
     Q_OBJECT
 public:
+    static constexpr int kDefaultTickMs = 1000;
+    static constexpr int kDefaultSplitCheckTicks = 6;
+    // The per-period check's window is the lowest-rate window of file downloads.
+    static constexpr int kDefaultPeridCheckTicks = kFileRateWindowMs / kDefaultTickMs;
+    // Restarts of a stalled period before the attempt fails.
+    static constexpr int kMaxStallRestarts = 2;
+    // The side record is rewritten when a period completes, or once this many bytes or this much
+    // time have passed since the last record (and when the task ends).
+    static constexpr uint64_t kSideRecordBytes = 8ull << 20;
+    static constexpr qint64 kSideRecordMs = 5000;
+    // The largest body of a download of unknown size (the largest file a package may unpack).
+    static constexpr uint64_t kMaxUnknownSizeBytes = 16ull << 30;
+
     // `md5`: the expected digest, 32 hexadecimal digits in either case; without one the task
     // refuses to download. `size` 0 means unknown: one whole request, no ranges.
     DownloadTask(const std::string& url, const std::string& file, const std::string& md5, int64_t size,
@@ -45,6 +62,11 @@ public:
         mPeridCheckTicks = peridTicks;
     }
     void SetTransferTimeout(int milliseconds) { mTransferTimeoutMs = milliseconds; }
+    // The lowest rate of a period over the per-period check's window (default
+    // kFileMinBytesPerSecond; 0: no rate check), and the largest body of a download of unknown
+    // size (default kMaxUnknownSizeBytes).
+    void SetMinimumRate(qint64 bytesPerSecond) { mMinBytesPerSecond = bytesPerSecond; }
+    void SetMaxUnknownSize(uint64_t bytes) { mMaxUnknownBytes = bytes; }
 
     const std::vector<DownloadPerid>& Perids() const { return mPerids; }
     uint64_t DownloadedBytes() const { return mDownloadedBytes; }
@@ -88,6 +110,12 @@ private:
     void FailWithReply(QNetworkReply* reply);
     void CompleteFile();
     void SaveSideFile();
+    // Records the bytes written so far. A record written while running says "exitsuccess" false
+    // and is never continued from; the task's last record (`durable`) follows an fdatasync of the
+    // temporary file, so it never claims bytes the disk may not hold.
+    void RecordProgress(bool durable);
+    // Whether period i brought less than the lowest rate over the last whole window.
+    bool PeridStalled(const DownloadPerid& perid) const;
     // Aborts and forgets the reply of one period.
     void DropReply(DownloadPerid& perid);
     void StopTimer();
@@ -124,8 +152,12 @@ private:
 
     bool mStarted = false;
     uint64_t mHashedBytes = 0;  // the digest covers the temporary file's bytes before this offset
-    int mTickMs = 1000;
-    int mSplitCheckTicks = 6;
-    int mPeridCheckTicks = 20;
+    int mTickMs = kDefaultTickMs;
+    int mSplitCheckTicks = kDefaultSplitCheckTicks;
+    int mPeridCheckTicks = kDefaultPeridCheckTicks;
     int mTransferTimeoutMs = 30000;
+    qint64 mMinBytesPerSecond = kFileMinBytesPerSecond;
+    uint64_t mMaxUnknownBytes = kMaxUnknownSizeBytes;
+    uint64_t mUnrecordedBytes = 0;  // bytes written since the side record was last saved
+    QElapsedTimer mRecordClock;
 };

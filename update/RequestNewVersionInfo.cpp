@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 
 #include "update/NetworkReply.h"
+#include "update/TransferGuard.h"
 
 RequestNewVersionInfo::RequestNewVersionInfo(QObject* parent)
     : QObject(parent), mManager(new QNetworkAccessManager()), mTransferTimeoutMs(kEngineTransferTimeoutMs) {
@@ -22,6 +23,7 @@ void RequestNewVersionInfo::Request(QString url) {
     QNetworkReply* reply = mManager->get(request);
     mReply = reply;
     mData.clear();
+    mGuard = new TransferGuard(reply, mLimits);
     // The handlers read the reply that raised them: an earlier reply still running can never add
     // its bytes to the document of the latest request.
     connect(
@@ -39,15 +41,31 @@ void RequestNewVersionInfo::Request(QString url) {
 }
 
 void RequestNewVersionInfo::OnReadyRead() {
-    if (isNetworkReplyOk(mReply)) {
-        mData.append(mReply->readAll());
+    if (!isNetworkReplyOk(mReply) || !mReply->isOpen()) return;
+    // Counted before it is kept: a block past the limit ends the reply instead.
+    if (!mGuard->Take(mReply->bytesAvailable())) {
+        mData.clear();
+        return;
     }
+    mData.append(mReply->readAll());
 }
 
 void RequestNewVersionInfo::OnFinished() {
+    if (mGuard->Breached()) {
+        mData.clear();
+        emit sig_updateinfo_error(QNetworkReply::OperationCanceledError,
+                                  QStringLiteral("%1: %2").arg(mUrl, mGuard->Breach()));
+        return;
+    }
     if (isNetworkReplyOk(mReply)) {
         // Bytes that arrived together with the end of the reply.
-        if (mReply->bytesAvailable() > 0) mData.append(mReply->readAll());
+        if (mReply->bytesAvailable() > 0) OnReadyRead();
+        if (mGuard->Breached()) {
+            mData.clear();
+            emit sig_updateinfo_error(QNetworkReply::OperationCanceledError,
+                                      QStringLiteral("%1: %2").arg(mUrl, mGuard->Breach()));
+            return;
+        }
         emit sig_updateinfo(QByteArray(mData));
     } else {
         emit sig_updateinfo_error(mReply->error(), mReply->errorString());

@@ -20,13 +20,13 @@
 #include "update/ModuleUrlControl.h"
 #include "update/NetworkReply.h"
 #include "update/RequestNewVersionInfo.h"
+#include "update/TransferGuard.h"
 #include "update/UpdateLogUrlControl.h"
 #include "update/UpdateTaskManager.h"
 
 namespace {
 
 constexpr int kAttempts = 3;
-constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
 
 constexpr int kStopPollMs = 50;
 
@@ -34,9 +34,11 @@ bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(); }
 
 // One attempt of a document fetch: the body, or nothing after a failed request. A raised `stop`
 // abandons the request (the request object aborts it on deletion).
-std::optional<QByteArray> FetchOnce(const QString& url, const std::atomic<bool>* stop) {
+std::optional<QByteArray> FetchOnce(const QString& url, const std::atomic<bool>* stop,
+                                    const TransferLimits& limits) {
     if (Stopped(stop)) return std::nullopt;
     auto request = std::make_unique<RequestNewVersionInfo>();
+    request->SetLimits(limits);
     QEventLoop loop;
     std::optional<QByteArray> body;
     QObject::connect(request.get(), &RequestNewVersionInfo::sig_updateinfo, &loop, [&](QByteArray data) {
@@ -72,22 +74,24 @@ bool ParseInto(Document& document, const std::optional<QByteArray>& body) {
 
 }  // namespace
 
-std::vector<std::string> FetchUrlList(const std::string& url, const std::atomic<bool>* stop) {
+std::vector<std::string> FetchUrlList(const std::string& url, const std::atomic<bool>* stop,
+                                      const TransferLimits& limits) {
     std::vector<std::string> result;
     for (int attempt = 0; attempt < kAttempts && result.empty() && !Stopped(stop); ++attempt) {
         ModuleUrlControl document;
-        if (ParseInto(document, FetchOnce(QString::fromStdString(url), stop))) result = document.GetModelUrls();
+        if (ParseInto(document, FetchOnce(QString::fromStdString(url), stop, limits)))
+            result = document.GetModelUrls();
     }
     return result;
 }
 
 std::vector<std::string> FetchServerAddressList(const std::string& url, const std::string& language,
                                                 std::string* curVersion, std::vector<std::string>* promotionUrls,
-                                                const std::atomic<bool>* stop) {
+                                                const std::atomic<bool>* stop, const TransferLimits& limits) {
     std::vector<std::string> result;
     for (int attempt = 0; attempt < kAttempts && result.empty() && !Stopped(stop); ++attempt) {
         UpdateLogUrlControl document;
-        if (!ParseInto(document, FetchOnce(QString::fromStdString(url), stop))) continue;
+        if (!ParseInto(document, FetchOnce(QString::fromStdString(url), stop, limits))) continue;
         result = document.GetUpgradeLogUrls(language);
         if (curVersion) *curVersion = document.mCurVersionNum;
         if (promotionUrls) *promotionUrls = document.GetPromotionUrls(language);
@@ -96,36 +100,40 @@ std::vector<std::string> FetchServerAddressList(const std::string& url, const st
 }
 
 QString FetchDeviceModelUrl(const QString& serverUrl, const QString& folder, const QString& deviceKey,
-                            const std::atomic<bool>* stop) {
+                            const std::atomic<bool>* stop, const TransferLimits& limits) {
     for (int attempt = 0; attempt < kAttempts && !Stopped(stop); ++attempt) {
         DeviceModelUrl document;
-        if (!ParseInto(document, FetchOnce(serverUrl + folder + "/config.json", stop))) continue;
+        if (!ParseInto(document, FetchOnce(serverUrl + folder + "/config.json", stop, limits))) continue;
         const auto found = document.mModelUrls.find(deviceKey.toStdString());
         return found == document.mModelUrls.end() ? QString() : QString::fromStdString(found->second);
     }
     return QString();
 }
 
-bool DownloadFileSync(const QString& url, const QString& localPath) {
+bool DownloadFileSync(const QString& url, const QString& localPath, const TransferLimits& limits) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         QByteArray body;
         bool ok = false;
-        bool tooLarge = false;
         qint64 announced = -1;
         {
             QNetworkAccessManager manager;
             QEventLoop loop;
             QNetworkReply* reply = manager.get(MakeEngineRequest(QUrl(url, QUrl::TolerantMode)));
-            QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&]() {
-                body += reply->readAll();
-                if (body.size() > kMaxFileBytes) {
-                    tooLarge = true;
-                    reply->abort();
+            // Sets the read buffer, so the limit holds against Qt's own buffering too.
+            auto* guard = new TransferGuard(reply, limits);
+            const auto take = [&]() {
+                // An aborted reply is closed: reading it would only warn.
+                if (!reply->isOpen() || reply->bytesAvailable() <= 0) return;
+                if (!guard->Take(reply->bytesAvailable())) {
+                    body.clear();
+                    return;
                 }
-            });
-            QObject::connect(reply, &QNetworkReply::finished, &loop, [&]() {
                 body += reply->readAll();
-                ok = isNetworkReplyOk(reply) && !tooLarge;
+            };
+            QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
+            QObject::connect(reply, &QNetworkReply::finished, &loop, [&]() {
+                if (!guard->Breached()) take();
+                ok = isNetworkReplyOk(reply) && !guard->Breached();
                 const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
                 if (length.isValid()) announced = length.toLongLong();
                 loop.quit();
@@ -133,7 +141,7 @@ bool DownloadFileSync(const QString& url, const QString& localPath) {
             if (!reply->isFinished()) loop.exec();
             reply->deleteLater();
         }
-        if (!ok || body.size() > kMaxFileBytes || (announced >= 0 && announced != body.size())) continue;
+        if (!ok || (announced >= 0 && announced != body.size())) continue;
         const QString parent = QFileInfo(localPath).absolutePath();
         if (!QDir().mkpath(parent)) continue;
         QSaveFile file(localPath);
@@ -143,7 +151,7 @@ bool DownloadFileSync(const QString& url, const QString& localPath) {
     return false;
 }
 
-bool RunUpgradeProgramTasks(UpdateTaskManager* manager, const QString& url) {
+bool RunUpgradeProgramTasks(UpdateTaskManager* manager, const QString& url, const TransferLimits& limits) {
     manager->mModuleServerLists.clear();
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     QObject context;
@@ -152,6 +160,7 @@ bool RunUpgradeProgramTasks(UpdateTaskManager* manager, const QString& url) {
     bool result = false;
     for (int attempt = 0; attempt < kAttempts && !*cancelled && !result; ++attempt) {
         auto request = std::make_unique<RequestNewVersionInfo>();
+        request->SetLimits(limits);
         QEventLoop loop;
         bool ended = false;
         QObject::connect(manager, &UpdateTaskManager::request_cancel, &loop, &QEventLoop::quit);

@@ -16,6 +16,7 @@
 
 #include "update/DownloadTask.h"
 #include "update/NetworkReply.h"
+#include "update/TransferGuard.h"
 #include "utils/Logging.h"
 
 namespace {
@@ -195,6 +196,8 @@ UpdateDownloader::FileInfo UpdateDownloader::RequestFileInfo(const std::string& 
     FileInfo info;
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.head(MakeEngineRequest(QUrl(Q(url)), mTransferTimeoutMs));
+    // A server that drips its head byte by byte is given up at the deadline.
+    new TransferGuard(reply, mInfoLimits);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     // Cancellation and destruction need not wait for a slow server.

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include "update/DownloadFileEntry.h"
+#include "update/TransferLimits.h"
 
 class QThreadPool;
 
@@ -48,6 +49,8 @@ public:
 
     // Transfer time-out of every request (default 30000 ms).
     void SetTransferTimeout(int milliseconds) { mTransferTimeoutMs = milliseconds; }
+    // Limits of the information (HEAD) requests: their deadline (default TransferLimits::Document()).
+    void SetInfoLimits(const TransferLimits& limits) { mInfoLimits = limits; }
 
     uint64_t TotalSize() const { return mTotalSize; }
     std::map<std::string, int64_t> FileSizes() const { return mFileSizes; }
@@ -130,4 +133,5 @@ private:
     std::shared_mutex mEmitMutex;
     bool mDestroying = false;
     int mTransferTimeoutMs = 30000;
+    TransferLimits mInfoLimits = TransferLimits::Document();
 };

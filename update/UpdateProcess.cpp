@@ -128,6 +128,7 @@ void UpdateProcess::FetchVersionInfo(ModuleServers moduleServers) {
             QueueInfo(0, QStringLiteral("Try to get new version module info on: %1").arg(Q(base)));
             auto request = std::make_unique<RequestNewVersionInfo>();
             request->SetTransferTimeout(mRequestTimeoutMs);
+            request->SetLimits(mDocumentLimits);
             QEventLoop loop;
             connect(
                 request.get(), &RequestNewVersionInfo::sig_updateinfo, request.get(),
@@ -249,6 +250,7 @@ void UpdateProcess::DownloadUpdates(const UpdateList& list) {
     mDownloader->mSavePath = mDownloadFolder;
     mDownloader->mModuleUrls = mModuleServers;
     mDownloader->SetTransferTimeout(mRequestTimeoutMs);
+    mDownloader->SetInfoLimits(mDocumentLimits);
     UpdateDownloader* downloader = mDownloader;
     connect(downloader, &UpdateDownloader::sig_download_progress, this, [this](qint64 cur, qint64 total) {
         emit sig_download_process(static_cast<uint64_t>(cur), static_cast<uint64_t>(total));

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -19,6 +20,8 @@
 #include <QNetworkProxy>
 #include <QObject>
 #include <QString>
+
+#include "update/TransferLimits.h"
 
 class CConfigurations;
 class LzmaThread;
@@ -49,7 +52,7 @@ public:
     void CheckNewExcutableFiles();
     // Installs the unpacked files into mTargetFolder, the top-level version files last and only
     // once every other file is in place; waits for process `processId` to end first (-1: no wait).
-    // A target inside the program's folder is refused.
+    // A target inside the program's folder, or one that holds it, is refused.
     bool CopyFiles(int32_t processId);
     // Stops the unpacking under way (whichever process runs it) and skips what is left.
     void Cancel();
@@ -71,6 +74,9 @@ public:
 
     // Transfer time-out of the version requests and downloads (default 30000 ms).
     void SetRequestTimeout(int milliseconds) { mRequestTimeoutMs = milliseconds; }
+    // Limits of the version requests and of the downloads' information requests (default
+    // TransferLimits::Document()).
+    void SetDocumentLimits(const TransferLimits& limits) { mDocumentLimits = limits; }
     // The settings store with the package wrapping key (none: the default key).
     void SetPackageSettings(std::shared_ptr<CConfigurations> settings) {
         mPackageSettings = std::move(settings);
@@ -91,6 +97,10 @@ public:
     bool mUpdateAllModules = false;
     // The copy step leaves out ".tmp" and ".brp.json" files (a bulk model download's staging).
     bool mSkipDownloadLeftovers = false;
+    // When set, the copy step installs exactly these files (path relative to mDecompressFolder ->
+    // expected MD5, any letter case) and nothing else; a file missing or with other content fails
+    // the copy before it replaces anything.
+    std::optional<std::map<std::string, std::string>> mInstallOnly;
     int64_t mTotalPackageBytes = 0;
     std::atomic<uint64_t> mPackageBytesRead{0};
     bool mInstallRuntime = false;
@@ -140,6 +150,7 @@ private:
 
     UpdateDownloader* mDownloader = nullptr;
     int mRequestTimeoutMs = 30000;
+    TransferLimits mDocumentLimits = TransferLimits::Document();
     std::shared_ptr<CConfigurations> mPackageSettings;
     std::atomic<bool> mStopping{false};
 

@@ -1,21 +1,27 @@
 // The file side of UpdateProcess: local version files, unpacking, the executable check and the
 // copy into the target folder.
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include <QCryptographicHash>
 #include <QThread>
 
 #include "platform/signature/FileSignature.h"
+#include "update/UpdateDownloader.h"
 #include "update/UpdateProcess.h"
 #include "update/VersionInfoList.h"
 #include "utils/BvException.h"
 #include "utils/DirectroyOperations.h"
+#include "utils/FileException.h"
 #include "utils/FileOperations.h"
 #include "utils/Logging.h"
+#include "utils/StagedFile.h"
 #include "utils/StringHelper.h"
 #include "utils/lzma/LzmaTask.h"
 #include "utils/lzma/LzmaThread.h"
@@ -53,6 +59,41 @@ bool IsInside(const std::string& path, const std::string& base) {
     if (resolved == root) return true;
     const std::string prefix = root.back() == '/' ? root : root + "/";
     return resolved.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Copies the regular file `source` over `target`, replacing it only when the bytes copied have the
+// MD5 digest `md5` (any letter case): what is checked is what is installed.
+void CopyVerified(const std::string& source, const std::string& target, const std::string& md5) {
+    const char* const origin = "UpdateProcess::CopyFiles";
+    struct Descriptor {
+        int fd;
+        ~Descriptor() {
+            if (fd >= 0) ::close(fd);
+        }
+    };
+    const Descriptor input{::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+    const int in = input.fd;
+    if (in < 0) throw FileOperations::FileException(source, errno, BV_ORIGIN(origin));
+    struct stat info {};
+    if (::fstat(in, &info) != 0) throw FileOperations::FileException(source, errno, BV_ORIGIN(origin));
+    if (!S_ISREG(info.st_mode)) throw FileOperations::FileException(source, EINVAL, BV_ORIGIN(origin));
+    StagedFile staged(target, info.st_mode & 07777);
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    std::vector<char> buffer(1 << 18);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw FileOperations::FileException(source, errno, BV_ORIGIN(origin));
+        if (n == 0) break;
+        hash.addData(QByteArrayView(buffer.data(), n));
+        staged.Write(buffer.data(), static_cast<size_t>(n));
+    }
+    const QByteArray digest = hash.result().toHex();
+    if (digest.compare(QByteArray::fromStdString(md5), Qt::CaseInsensitive) != 0)
+        throw BvException(FormatString("%s does not match its digest %s (it has %s)", source.c_str(),
+                                       md5.c_str(), digest.constData()),
+                          BV_ORIGIN(origin));
+    staged.Commit();
 }
 
 }  // namespace
@@ -201,29 +242,48 @@ bool UpdateProcess::CopyFiles(int32_t processId) {
     try {
         const std::string source = diropt::AbsolutePath(mDecompressFolder);
         const std::string target = diropt::AbsolutePath(mTargetFolder);
-        // Nothing replaces the program's own files while it runs.
-        if (IsInside(target, diropt::CurrentPath()))
+        // Nothing replaces the program's own files while it runs: neither a target in the
+        // program's folder nor one holding it (an entry "bin/x" would land beside the program).
+        const std::string program = diropt::CurrentPath();
+        if (IsInside(target, program))
             throw BvException(FormatString("%s is inside the program folder", target.c_str()),
+                              BV_ORIGIN("UpdateProcess::CopyFiles"));
+        if (IsInside(program, target))
+            throw BvException(FormatString("%s holds the program folder", target.c_str()),
                               BV_ORIGIN("UpdateProcess::CopyFiles"));
         std::vector<std::string> files;
         std::vector<std::string> versionFiles;
-        diropt::TraverseDirectory(
-            source, nullptr,
-            [&](const std::string& file) {
-                // Only regular files are installed; hidden entries are left-overs of unfinished
-                // writes, which the packer never packs.
-                std::error_code ec;
-                if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec))) return true;
-                const std::string relative = diropt::RelativePath(file, source, true);
-                // A download's unfinished bytes and side records are no installed files.
-                if (mSkipDownloadLeftovers && (EndsWith(relative, ".tmp") || EndsWith(relative, ".brp.json")))
+        std::map<std::string, std::string> digests;  // source file -> expected MD5
+        if (mInstallOnly) {
+            // Exactly the listed files: whatever else lies in the source folder stays there.
+            for (const auto& entry : *mInstallOnly) {
+                if (!UpdateDownloader::IsSafeFileName(entry.first, source, nullptr))
+                    throw BvException(FormatString("Invalid file name %s", entry.first.c_str()),
+                                      BV_ORIGIN("UpdateProcess::CopyFiles"));
+                files.push_back(source + "/" + entry.first);
+                digests[files.back()] = entry.second;
+            }
+        } else {
+            diropt::TraverseDirectory(
+                source, nullptr,
+                [&](const std::string& file) {
+                    // Only regular files are installed; hidden entries are left-overs of unfinished
+                    // writes, which the packer never packs.
+                    std::error_code ec;
+                    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec)))
+                        return true;
+                    const std::string relative = diropt::RelativePath(file, source, true);
+                    // A download's unfinished bytes and side records are no installed files.
+                    if (mSkipDownloadLeftovers &&
+                        (EndsWith(relative, ".tmp") || EndsWith(relative, ".brp.json")))
+                        return true;
+                    const bool versionFile = relative.find('/') == std::string::npos &&
+                                             ToLower(FileOperations::GetExtension(relative)) == "json";
+                    (versionFile ? versionFiles : files).push_back(file);
                     return true;
-                const bool versionFile = relative.find('/') == std::string::npos &&
-                                         ToLower(FileOperations::GetExtension(relative)) == "json";
-                (versionFile ? versionFiles : files).push_back(file);
-                return true;
-            },
-            true, false);
+                },
+                true, false);
+        }
         // The version files say the update is installed: they go last, once everything else is.
         files.insert(files.end(), versionFiles.begin(), versionFiles.end());
         const qlonglong count = static_cast<qlonglong>(files.size());
@@ -235,7 +295,11 @@ bool UpdateProcess::CopyFiles(int32_t processId) {
             diropt::CreateDirectories(diropt::ParentPath(destination));
             emit sig_update_info(
                 0, QStringLiteral("Copying file %1, %2 of %3").arg(Q(relative)).arg(copied + 1).arg(count));
-            FileOperations::Copy(file, destination);
+            const auto digest = digests.find(file);
+            if (digest != digests.end())
+                CopyVerified(file, destination, digest->second);
+            else
+                FileOperations::Copy(file, destination);
             ++copied;
             QMetaObject::invokeMethod(
                 this, [this, copied, count]() { emit sig_file_copy_progress(copied, count); },

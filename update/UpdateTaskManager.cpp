@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <system_error>
 
 #include <mutex>
@@ -75,6 +77,33 @@ TaskListSettings& Settings() {
 }
 
 const char* const kBundledRuntime = "runtime/onnxruntime/onnxruntime";
+
+// Removes from the staging folder whatever an earlier run left that is not this run's download
+// state (`keep`: paths relative to the folder), then the folders that end up empty. Links were
+// refused before; nothing here follows one.
+void ClearStagingLeftovers(const std::string& staging, const std::set<std::string>& keep) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files, folders;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(staging, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError) && !it->is_symlink(typeError))
+            folders.push_back(it->path());
+        else if (keep.count(it->path().lexically_relative(staging).generic_string()) == 0)
+            files.push_back(it->path());
+    }
+    for (const fs::path& file : files) {
+        std::error_code removeError;
+        if (!fs::remove(file, removeError) && removeError)
+            LOG_WARN("staging left-over \"%s\" not removed: %s", file.c_str(), removeError.message().c_str());
+    }
+    // Deepest first; a folder that still holds something stays.
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+        std::error_code removeError;
+        fs::remove(*it, removeError);
+    }
+}
 
 }  // namespace
 
@@ -469,10 +498,22 @@ void UpdateTaskManager::RunDownloadAllModel(const DownloadAllModelArgs& args) {
         entries.push_back({package.first, package.second, static_cast<int64_t>(size)});
     }
     download->AddFiles(entries, true, true);
+    // What a failed run left is never installed: only this run's downloads stay (their records let
+    // a download continue; each is checked against its digest anyway).
+    std::set<std::string> keep;
+    std::map<std::string, std::string> install;
+    for (const DownloadFileEntry& entry : entries) {
+        const std::string package = entry.name + ".brp";
+        keep.insert({package, package + ".tmp", package + ".json"});
+        install[package] = entry.checksum;
+    }
+    ClearStagingLeftovers(staging, keep);
 
     auto process = std::make_unique<UpdateProcess>();
     process->mUpdateAllModules = true;
     process->mSkipDownloadLeftovers = true;
+    // Exactly this run's packages, each checked against the catalogue's digest as it is copied.
+    process->mInstallOnly = install;
     auto copy = std::make_unique<CopyFileTask>("Copy File", QString(), 0, false, process.get());
     copy->SetSourceFolder(QString::fromStdString(staging));
     copy->SetTargetFolder(QString::fromStdString(destination));

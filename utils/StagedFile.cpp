@@ -1,10 +1,13 @@
 #include "utils/StagedFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>  // renameat2
 
 #include "utils/FileException.h"
 #include "utils/SecureRandom.h"
@@ -87,24 +90,82 @@ void StagedFile::Commit(bool keepReplaced) {
     if (keepReplaced) {
         struct stat info {};
         if (::lstat(targetPath.c_str(), &info) == 0) {
-            const size_t slash = targetPath.rfind('/');
-            const std::string name = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
-            const std::string aside = HiddenSibling(folder == "/" ? "" : folder, name, ".old");
-            if (::rename(targetPath.c_str(), aside.c_str()) != 0)
+            // The target's name must hold a whole file at every moment, old or new: a crash between
+            // moving the old file aside and renaming the new one in would leave it only under a
+            // hidden name. One exchange swaps both names at once; the old file then waits under the
+            // temporary name.
+            if (::renameat2(AT_FDCWD, temporaryPath.c_str(), AT_FDCWD, targetPath.c_str(), RENAME_EXCHANGE) ==
+                0) {
+                replacedPath = temporaryPath;
+                temporaryPath.clear();
+                committed = true;
+                SyncFolder(folder);
+                return;
+            }
+            if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
                 throw FileOperations::FileException(targetPath, errno, BV_ORIGIN("StagedFile::Commit"));
-            replacedPath = aside;
+            // A file system without the exchange: the old file gets a second name first, so the
+            // rename below replaces the target in one step.
+            KeepReplacedAside(info);
         } else if (errno != ENOENT) {
             throw FileOperations::FileException(targetPath, errno, BV_ORIGIN("StagedFile::Commit"));
         }
     }
     if (::rename(temporaryPath.c_str(), targetPath.c_str()) != 0) {
         const int error = errno;
-        if (!replacedPath.empty() && ::rename(replacedPath.c_str(), targetPath.c_str()) == 0)
-            replacedPath.clear();
+        // The target still holds the old file; its second name goes.
+        if (!replacedPath.empty()) ::unlink(replacedPath.c_str());
+        replacedPath.clear();
         throw FileOperations::FileException(targetPath, error, BV_ORIGIN("StagedFile::Commit"));
     }
     committed = true;
     SyncFolder(folder);
+}
+
+void StagedFile::KeepReplacedAside(const struct stat& info) {
+    const char* const origin = "StagedFile::Commit";
+    const size_t slash = targetPath.rfind('/');
+    const std::string name = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
+    const std::string aside = HiddenSibling(folder == "/" ? "" : folder, name, ".old");
+    // A hard link costs nothing; a file system without links gets a copy of a plain file.
+    if (::link(targetPath.c_str(), aside.c_str()) == 0) {
+        replacedPath = aside;
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) throw FileOperations::FileException(targetPath, EINVAL, BV_ORIGIN(origin));
+    const int in = ::open(targetPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0) throw FileOperations::FileException(targetPath, errno, BV_ORIGIN(origin));
+    const int out = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        throw FileOperations::FileException(targetPath, error, BV_ORIGIN(origin));
+    }
+    replacedPath = aside;
+    int error = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) error = errno;
+            break;
+        }
+        for (ssize_t done = 0; done < n && error == 0;) {
+            const ssize_t written = ::write(out, buffer + done, static_cast<size_t>(n - done));
+            if (written < 0 && errno != EINTR) error = errno;
+            if (written > 0) done += written;
+        }
+        if (error != 0) break;
+    }
+    if (error == 0 && ::fsync(out) != 0) error = errno;
+    ::close(in);
+    if (::close(out) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        ::unlink(aside.c_str());
+        replacedPath.clear();
+        throw FileOperations::FileException(targetPath, error, BV_ORIGIN(origin));
+    }
 }
 
 void StagedFile::Revert() noexcept {
@@ -130,4 +191,37 @@ void StagedFile::Discard() noexcept {
         descriptor = -1;
     }
     if (!committed && !temporaryPath.empty()) ::unlink(temporaryPath.c_str());
+}
+
+void StagedFile::RemoveStaleTemporaries(const std::string& target) noexcept {
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name.empty()) return;
+    // "." + name + "." + 16 hexadecimal digits + ".part": exactly what the constructor makes.
+    const std::string head = "." + name + ".";
+    const std::string tail = ".part";
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* listing = ::fdopendir(fd);
+    if (listing == nullptr) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string found = entry->d_name;
+        if (found.size() != head.size() + 16 + tail.size() || found.compare(0, head.size(), head) != 0 ||
+            found.compare(found.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        bool hex = true;
+        for (size_t i = head.size(); i < head.size() + 16; ++i)
+            hex = hex && std::isxdigit(static_cast<unsigned char>(found[i])) &&
+                  !std::isupper(static_cast<unsigned char>(found[i]));
+        if (!hex) continue;
+        // Only plain files: a link or folder of that name is not ours to remove.
+        struct stat info {};
+        if (::fstatat(fd, found.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            ::unlinkat(fd, found.c_str(), 0);
+    }
+    ::closedir(listing);
 }

@@ -27,8 +27,9 @@ public:
     // at the latest).
     void Close();
     // Close, then rename onto the target, replacing it (a link under the target's name is replaced,
-    // never written through). With `keepReplaced` a file already at the target is first moved
-    // aside under a hidden name, for Revert.
+    // never written through). With `keepReplaced` a file already at the target is kept under a
+    // hidden name, for Revert; the target's name holds the old or the new file at every moment
+    // (one RENAME_EXCHANGE, else a second name for the old file before the rename).
     void Commit(bool keepReplaced = false);
     // After Commit: the target as it was before (the kept file back, or no file). Never throws.
     void Revert() noexcept;
@@ -37,10 +38,18 @@ public:
     // Removes the temporary file; the target is untouched.
     void Discard() noexcept;
 
+    // Removes temporary files that StagedFiles of `targetPath` left behind when their process was
+    // killed: plain files named ".<name>.<16 hexadecimal digits>.part" beside it. Only for a
+    // target nobody else is writing at the same time. Never throws.
+    static void RemoveStaleTemporaries(const std::string& targetPath) noexcept;
+
     const std::string& TargetPath() const { return targetPath; }
     const std::string& TemporaryPath() const { return temporaryPath; }
 
 private:
+    // Gives the file at the target (described by `info`) a second, hidden name in replacedPath.
+    void KeepReplacedAside(const struct stat& info);
+
     std::string targetPath;
     std::string folder;
     std::string temporaryPath;

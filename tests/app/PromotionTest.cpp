@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/NetworkData.h"
 #include "app/PromotionFetcher.h"
 #include "interface/CGlobal.h"
 #include "interface/ConfigWin.h"
@@ -221,6 +222,43 @@ TEST_F(PromotionTest, FetchStopsAtTheFirstBodyAndSendsAnHonestAgent) {
     ASSERT_TRUE(finished.wait(20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return popups.count() == 1; }, 30000));
     EXPECT_EQ(popups.at(0).at(0).value<ProDateStu>().picture.size(), QSize(6, 3));
+}
+
+// The promotion fetch against a server that sends a byte every 100 ms (only the deadline ends
+// it) and one that announces a terabyte (refused on the head, before its body).
+TEST_F(PromotionTest, ATrickleEndsAtTheDeadlineAndAHugeLengthOnItsHead) {
+    TestHttpServer server;
+    ASSERT_TRUE(server.Start());
+    TestHttpResource trickle = BodyOnly(kDocument);
+    trickle.endless = true;
+    trickle.chunkSize = 1;
+    trickle.chunkDelayMs = 100;
+    trickle.cutAfter = 100;  // ten seconds
+    server.SetResource("/trickle.json", trickle);
+    trickle.announcedLength = 1LL << 40;
+    server.SetResource("/huge.json", trickle);
+
+    NetworkData data;
+    QSignalSpy bodies(&data, &NetworkData::sig_urlDatainfo);
+    TransferLimits shortDeadline = TransferLimits::Document(NetworkData::kMaxBodyBytes);
+    shortDeadline.deadlineMs = 500;
+    // The huge one keeps the program's deadline: only its head can end it early.
+    const std::pair<const char*, TransferLimits> cases[] = {
+        {"/trickle.json", shortDeadline},
+        {"/huge.json", TransferLimits::Document(NetworkData::kMaxBodyBytes)}};
+    for (const auto& [path, limits] : cases) {
+        SCOPED_TRACE(path);
+        bodies.clear();
+        data.setLimits(limits);
+        data.requestUrlData(server.Url(QString::fromLatin1(path).mid(1)));
+        ASSERT_TRUE(bodies.wait(20000));
+        EXPECT_TRUE(bodies.at(0).at(0).toByteArray().isEmpty());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return server.Requests("GET", path).at(0).closedMsecs >= 0; }, 20000));
+        EXPECT_LT(server.Requests("GET", path).at(0).bodyBytesSent, 100);
+    }
+    // Refused as soon as its head arrived (the bound leaves a loaded machine seconds).
+    EXPECT_LE(server.Requests("GET", "/huge.json").at(0).bodyBytesSent, 50);
 }
 
 TEST_F(PromotionTest, AStartDuringAFetchIsDroppedAndTheEndAbortsIt) {

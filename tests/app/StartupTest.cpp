@@ -64,9 +64,13 @@ protected:
         QDir().mkpath(dir.filePath("data"));
         path = dir.filePath("data/config.json");
         CLogSetLogFunc([this](const CLogRecord& record) { lines.push_back(record); });
+        // The application object is shared by every case: what one detects stays out of the next.
+        environment = app()->getInferenceEnvironment();
     }
 
     void TearDown() override {
+        app()->getInferenceEnvironment() = environment;
+        app()->clearFatalEnd();
         ConfigWin::getInstance()->setStoreSource(nullptr);
         CLogSetLogFunc(nullptr);
     }
@@ -98,6 +102,7 @@ protected:
     QString path;
     std::shared_ptr<CJsonConfigurations> store;
     std::vector<CLogRecord> lines;
+    InferenceEnvironment environment;
 };
 
 // Reports as the data object's loading thread does, on a thread of its own.
@@ -200,6 +205,9 @@ TEST_F(StartupTest, QuietModeShowsNoSplashButRunsInit) {
 
 TEST(Accessors, BeforeTheDataObjectAndWithoutHardware) {
     CNuvrelApp* a = app();
+    // Without hardware whatever ran before: no detected devices, no device in use.
+    const InferenceEnvironment before = a->getInferenceEnvironment();
+    a->getInferenceEnvironment() = InferenceEnvironment();
     EXPECT_EQ(a->getLocalResourceManager(), nullptr);
     EXPECT_EQ(a->getHardwareIndex(), -1);
     a->setHardwareName("GPU 9");
@@ -216,6 +224,7 @@ TEST(Accessors, BeforeTheDataObjectAndWithoutHardware) {
     // Signals that cross threads carry registered types.
     EXPECT_TRUE(QMetaType::fromName("BlockPtr").isValid());
     EXPECT_TRUE(QMetaType::fromName("std::vector<VideoAIEffect::Operation>").isValid());
+    a->getInferenceEnvironment() = before;
 }
 
 TEST_F(StartupTest, TheUpdateEngineSeesTheApplicationsValues) {
@@ -427,6 +436,8 @@ TEST_F(StartupTest, AFailLineOnAWorkerThreadEndsWithOne) {
     QTimer::singleShot(30000, app(), [] { QCoreApplication::exit(99); });
     EXPECT_EQ(QApplication::exec(), 1);
     EXPECT_EQ(text, "The software encountered a fatal error and will close. Error information:");
+    // FAIL lines of later cases are theirs to check, not a fatal end.
+    CLogSetObserver(nullptr);
 }
 
 TEST(Samples, OnlyJpgAndPngThatAreNotExcluded) {
@@ -546,6 +557,8 @@ TEST_F(StartupTest, DetectionAndDeviceListOverAnAdapterList) {
     list.close();
     qputenv("PIXELMEND_ADAPTERS_JSON", adapters.toUtf8());
     CNuvrelApp* a = app();
+    // An earlier case may have asked the process's adapters already: this list is read afresh.
+    a->setAdapterQueries(std::make_unique<AdapterQueries>());
     a->detectBackendSupport();
     a->listD3D12Devices();
     qunsetenv("PIXELMEND_ADAPTERS_JSON");
@@ -560,13 +573,16 @@ TEST_F(StartupTest, DetectionAndDeviceListOverAnAdapterList) {
     EXPECT_GT(memory.hostTotal, 0);
     EXPECT_TRUE(logged(LOGLEVEL_INFO, "OnnxRuntime support: "));
     EXPECT_TRUE(logged(LOGLEVEL_INFO, "[AMD Radeon RX 6800]GPUMemory dedicated: 1024MB / 16384MB"));
+    a->setAdapterQueries(nullptr);
 }
 
 TEST_F(StartupTest, ServiceSignalsReachTheApplication) {
     load("{}");
     CNuvrelApp* a = app();
     std::vector<bool> finished;
-    QObject::connect(a, &CNuvrelApp::loadResAddFinish, a, [&](bool value) { finished.push_back(value); });
+    // Connected for this case only: the list it fills ends with it.
+    QObject receiver;
+    QObject::connect(a, &CNuvrelApp::loadResAddFinish, &receiver, [&](bool value) { finished.push_back(value); });
     a->resetLoadResAddFinish();
     a->emitLoadResAddFinish();
     a->emitLoadResAddFinish();

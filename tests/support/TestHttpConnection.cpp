@@ -1,6 +1,7 @@
 #include "tests/support/TestHttpConnection.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QLocale>
 #include <QTcpSocket>
@@ -60,13 +61,17 @@ TestHttpConnection::TestHttpConnection(QTcpSocket* socket, std::shared_ptr<TestH
     : QObject(parent), socket(socket), state(std::move(state)) {
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, &TestHttpConnection::OnReadyRead);
-    connect(socket, &QTcpSocket::bytesWritten, this, [this]() {
+    connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 written) {
+        const qint64 head = std::min(written, headBytesPending);
+        headBytesPending -= head;
+        if (requestId != 0 && written > head) this->state->BodySent(requestId, written - head);
         if (responding && !waiting && !finished) Pump();
     });
     connect(socket, &QTcpSocket::disconnected, this, &TestHttpConnection::Dispose);
 }
 
 TestHttpConnection::~TestHttpConnection() {
+    if (requestId != 0) state->ConnectionEnded(requestId);
     if (requestOpen) state->RequestClosed(method);
 }
 
@@ -103,7 +108,7 @@ void TestHttpConnection::OnReadyRead() {
     method = request.method;
     responding = true;
     requestOpen = true;
-    state->RequestOpened(request);
+    requestId = state->RequestOpened(request);
     TestHttpResource scripted;
     if (state->Find(request.path, &scripted) && scripted.answerDelayMs > 0) {
         QTimer::singleShot(scripted.answerDelayMs, this,
@@ -115,10 +120,11 @@ void TestHttpConnection::OnReadyRead() {
 
 void TestHttpConnection::SendHead(int status, const QByteArray& extraHeaders, qint64 contentLength) {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + Reason(status) + "\r\n";
-    head += "Content-Length: " + QByteArray::number(contentLength) + "\r\n";
+    if (contentLength >= 0) head += "Content-Length: " + QByteArray::number(contentLength) + "\r\n";
     head += "Connection: close\r\n";
     head += extraHeaders;
     head += "\r\n";
+    headBytesPending += head.size();
     socket->write(head);
 }
 
@@ -160,7 +166,15 @@ void TestHttpConnection::Respond(const QByteArray& requestMethod, const QByteArr
         offset = first;
         sendEnd = last + 1;
     }
-    SendHead(status, headers, sendEnd - offset);
+    if (resource.endless && !resource.body.isEmpty() && !head) {
+        // Without "Content-Length" the body lasts until the connection closes.
+        offset = 0;
+        sendEnd = std::numeric_limits<qint64>::max();
+    }
+    const qint64 length = resource.announcedLength >= 0                   ? resource.announcedLength
+                          : sendEnd == std::numeric_limits<qint64>::max() ? -1
+                                                                          : sendEnd - offset;
+    SendHead(status, headers, length);
     if (head) {
         Finish();
         return;
@@ -172,8 +186,12 @@ void TestHttpConnection::Respond(const QByteArray& requestMethod, const QByteArr
 void TestHttpConnection::Pump() {
     while (offset < sendEnd) {
         if (socket->bytesToWrite() > kHighWater) return;
-        const qint64 n = std::min<qint64>(std::max(1, resource.chunkSize), sendEnd - offset);
-        socket->write(resource.body.constData() + offset, n);
+        // An endless body repeats the scripted one; any other is sent once.
+        const qint64 size = resource.body.size();
+        const qint64 at = resource.endless && size > 0 ? offset % size : offset;
+        const qint64 n = std::min<qint64>({std::max(1, resource.chunkSize), sendEnd - offset, size - at});
+        if (n <= 0) break;
+        socket->write(resource.body.constData() + at, n);
         offset += n;
         if (resource.chunkDelayMs > 0 && offset < sendEnd) {
             waiting = true;

@@ -38,4 +38,6 @@ private:
     TestHttpResource resource;
     qint64 offset = 0;
     qint64 sendEnd = 0;
+    int requestId = 0;
+    qint64 headBytesPending = 0;  // bytes of the answer's head not yet handed to the system
 };

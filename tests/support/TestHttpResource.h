@@ -16,12 +16,20 @@ struct TestHttpResource {
     int chunkSize = 64 * 1024;          // body bytes per write
     int chunkDelayMs = 0;               // pause after each chunk
     int answerDelayMs = 0;              // pause before the answer starts
+    // Hostile answers: a body that repeats `body` without end (no "Content-Length" unless
+    // announcedLength says one; cutAfter still ends it), and a "Content-Length" that is not the
+    // size of what is sent.
+    bool endless = false;
+    qint64 announcedLength = -1;  // sent as "Content-Length" when not -1
 };
 
 struct TestHttpRequest {
+    int id = 0;  // the server's number for the request, counted from 1
     QByteArray method;
     QByteArray path;
-    QByteArray range;      // "Range" header as sent; empty when none
-    QByteArray userAgent;  // "User-Agent" header as sent
-    qint64 msecs = 0;      // milliseconds since the server started
+    QByteArray range;          // "Range" header as sent; empty when none
+    QByteArray userAgent;      // "User-Agent" header as sent
+    qint64 msecs = 0;          // milliseconds since the server started
+    qint64 bodyBytesSent = 0;  // body bytes handed to the system for this request so far
+    qint64 closedMsecs = -1;   // when the connection of this request ended; -1 while it is open
 };

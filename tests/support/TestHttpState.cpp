@@ -24,12 +24,32 @@ bool TestHttpState::Find(const QByteArray& path, TestHttpResource* resource) con
     return true;
 }
 
-void TestHttpState::RequestOpened(const TestHttpRequest& request) {
+int TestHttpState::RequestOpened(TestHttpRequest request) {
     std::lock_guard lock(mutex);
+    request.id = ++lastId;
     log.push_back(request);
     for (const QByteArray& key : {request.method, QByteArray()}) {
         const int now = ++open[key];
         maxOpen[key] = std::max(maxOpen[key], now);
+    }
+    return request.id;
+}
+
+void TestHttpState::BodySent(int id, qint64 bytes) {
+    std::lock_guard lock(mutex);
+    for (auto it = log.rbegin(); it != log.rend(); ++it) {
+        if (it->id != id) continue;
+        it->bodyBytesSent += bytes;
+        return;
+    }
+}
+
+void TestHttpState::ConnectionEnded(int id) {
+    std::lock_guard lock(mutex);
+    for (auto it = log.rbegin(); it != log.rend(); ++it) {
+        if (it->id != id) continue;
+        if (it->closedMsecs < 0) it->closedMsecs = clock.elapsed();
+        return;
     }
 }
 

@@ -20,8 +20,12 @@ public:
     // A copy of the answer for `path`; false when none is set.
     bool Find(const QByteArray& path, TestHttpResource* resource) const;
 
-    void RequestOpened(const TestHttpRequest& request);
+    // Logs the request and returns its number.
+    int RequestOpened(TestHttpRequest request);
     void RequestClosed(const QByteArray& method);
+    // Counts body bytes handed to the system for request `id`, and the end of its connection.
+    void BodySent(int id, qint64 bytes);
+    void ConnectionEnded(int id);
 
     std::vector<TestHttpRequest> Requests() const;
     void ClearLog();
@@ -34,6 +38,7 @@ private:
     mutable std::mutex mutex;
     std::map<QByteArray, TestHttpResource> resources;
     std::vector<TestHttpRequest> log;
+    int lastId = 0;
     std::map<QByteArray, int> open;
     std::map<QByteArray, int> maxOpen;
     QElapsedTimer clock;

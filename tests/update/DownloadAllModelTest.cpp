@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QSignalSpy>
@@ -111,6 +112,41 @@ TEST_F(DownloadAllModelTest, WrongDigestKeepsThePresentFileAndTheStaging) {
     EXPECT_FALSE(lastError.isEmpty());
     EXPECT_EQ(ReadFileBytes(destination + "/cat/pa.brp"), "present");
     EXPECT_TRUE(fs::exists(Staging().toStdString()));
+}
+
+// A failed run left a v1 package of the same size in the staging folder, and a stray file: the next
+// run downloads only what is missing, installs only that, and clears the rest.
+TEST_F(DownloadAllModelTest, LeftoversOfAFailedRunAreNeverInstalled) {
+    const QByteArray a = RandomBytes(5000, 1), v1 = RandomBytes(7000, 2), v2 = RandomBytes(7000, 3);
+    Publish({{"a_x", {"pa", a}}, {"b_x", {"pb", v2}}});
+    QDir().mkpath(destination + "/cat");
+    ASSERT_TRUE(WriteFileBytes(destination + "/cat/pb.brp", v2));
+    QDir().mkpath(Staging() + "/old");
+    ASSERT_TRUE(WriteFileBytes(Staging() + "/pb.brp", v1));
+    ASSERT_TRUE(WriteFileBytes(Staging() + "/old/stray.brp", "stray"));
+    ASSERT_TRUE(WriteFileBytes(Staging() + "/.pa.brp.0123456789abcdef.part", "half"));
+    ASSERT_TRUE(Run()) << lastError.toStdString();
+    EXPECT_TRUE(server.Requests("GET", "/m/cat_v1/pb.brp").empty());
+    EXPECT_EQ(ReadFileBytes(destination + "/cat/pa.brp"), a);
+    EXPECT_EQ(ReadFileBytes(destination + "/cat/pb.brp"), v2);
+    std::vector<std::string> installed;
+    for (const auto& entry : fs::recursive_directory_iterator((destination + "/cat").toStdString()))
+        installed.push_back(entry.path().filename().string());
+    std::sort(installed.begin(), installed.end());
+    EXPECT_EQ(installed, (std::vector<std::string>{"pa.brp", "pb.brp"}));
+    EXPECT_FALSE(fs::exists(Staging().toStdString()));
+}
+
+// A run that fails keeps its own download state for the next run and nothing else.
+TEST_F(DownloadAllModelTest, AFailedRunKeepsOnlyItsOwnDownloads) {
+    const QByteArray a = RandomBytes(5000, 1);
+    Publish({{"a_x", {"pa", a}}}, {{"a_x", Md5Of(RandomBytes(5000, 9))}});
+    QDir().mkpath(Staging());
+    ASSERT_TRUE(WriteFileBytes(Staging() + "/stray.brp", "stray"));
+    EXPECT_FALSE(Run());
+    EXPECT_FALSE(fs::exists((Staging() + "/stray.brp").toStdString()));
+    EXPECT_FALSE(fs::exists((destination + "/cat/stray.brp").toStdString()));
+    EXPECT_FALSE(fs::exists((destination + "/cat/pa.brp").toStdString()));
 }
 
 TEST_F(DownloadAllModelTest, UnreadableCatalogueIsAnError) {

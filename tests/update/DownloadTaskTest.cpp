@@ -1,11 +1,17 @@
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "tests/support/TestHttpServer.h"
 #include "tests/update/DownloadTestSupport.h"
@@ -254,7 +260,9 @@ TEST_F(DownloadTaskTest, AnswersThatDoNotFitFailWithoutHanging) {
          "Answer does not fit the request: status 200", nullptr},
         // Qt reports a connection closed early as an error, or as an ordinary end.
         {"short body", cut, true, body.size(), "299000 bytes missing", "RemoteHostClosedError"},
-        {"body longer than the file", tooLong, false, 1000, "Answer runs past perid 0 to 999", nullptr},
+        // Its "Content-Length" already says so: refused before the body is read.
+        {"body longer than the file", tooLong, false, 1000,
+         "Answer announces 300000 bytes, more than the 1000 the request can take", nullptr},
         {"redirect", redirect, true, body.size(), "Http error code: 302", nullptr},
     };
     for (const Case& c : cases) {
@@ -438,6 +446,93 @@ TEST_F(DownloadTaskTest, TimerSplitsASlowDownloadThatStillArrivesWhole) {
     EXPECT_GE(task->Perids().size(), 2u);
     EXPECT_GE(server.Requests("GET").size(), 3u);
     EXPECT_TRUE(ReadFileBytes(target) == body);
+}
+
+// A server that sends a byte now and then keeps Qt's transfer time-out from ever firing; the
+// lowest rate over the per-period window catches it. With ranges a stalled period is asked again
+// twice, then the attempt fails; without ranges the attempt fails at once. Five attempts in all.
+TEST_F(DownloadTaskTest, AStalledPeriodIsRestartedThenFailsTheAttempt) {
+    const QByteArray body = RandomBytes(64 * 1024, 14);
+    TestHttpResource trickle = Served(body);
+    trickle.chunkSize = 1;
+    trickle.chunkDelayMs = 100;
+    server.SetResource("/file.bin", trickle);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    const QByteArray old = "the model in use";
+    ASSERT_TRUE(WriteFileBytes(target, old));
+    struct Case {
+        bool ranges;
+        size_t requests;
+    };
+    for (const Case c : {Case{true, 15u}, Case{false, 5u}}) {
+        SCOPED_TRACE(c.ranges ? "ranges" : "no ranges");
+        server.ClearLog();
+        auto task = MakeTask(Md5Of(body), body.size(), c.ranges);
+        // A 250 ms window instead of 20 s; the lowest rate stays the program's.
+        task->SetTickInterval(50);
+        task->SetHealthCheckTicks(0, 5);
+        TaskProbe probe(*task);
+        Begin(*task);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+        EXPECT_EQ(probe.finished, 0);
+        EXPECT_EQ(probe.failed, 1);
+        EXPECT_TRUE(probe.failText.contains("Perid 0 to 65535 stalled")) << probe.failText.toStdString();
+        EXPECT_EQ(probe.Logged("Restart perid 0 to 65535 because it stalled"), c.ranges);
+        EXPECT_EQ(server.Requests("GET", "/file.bin").size(), c.requests);
+        task.reset();
+        EXPECT_EQ(ReadFileBytes(target), old);
+        EXPECT_FALSE(QFile::exists(target + ".tmp"));
+    }
+}
+
+// The side record is rewritten atomically (two fsyncs and a rename each time): at the start, when
+// a period completes and every few MiB or seconds, not for each block. Counted by the system's own
+// notice of each rename onto the record's name.
+TEST_F(DownloadTaskTest, TheSideRecordIsWrittenNowAndThenNotPerBlock) {
+    const QByteArray body = RandomBytes(3 * 1024 * 1024, 15);
+    TestHttpResource blocks = Served(body);
+    blocks.chunkSize = 16 * 1024;
+    blocks.chunkDelayMs = 1;
+    server.SetResource("/file.bin", blocks);
+    const QString folderPath = QFileInfo(target).path();
+    ASSERT_TRUE(QDir().mkpath(folderPath));
+    QElapsedTimer clock;
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Both halves of each rename: the system merges a notice into an identical one just before it.
+    ASSERT_GE(::inotify_add_watch(watch, folderPath.toLocal8Bit().constData(), IN_MOVED_FROM | IN_MOVED_TO),
+              0);
+    {
+        auto task = MakeTask(Md5Of(body), body.size(), true);
+        TaskProbe probe(*task);
+        // A running event loop takes each block as it comes, as the program's threads do
+        // (QTest::qWaitFor sleeps between its turns and so gathers blocks).
+        QEventLoop loop;
+        QObject::connect(task.get(), &DownloadTask::sig_download_finish, &loop, &QEventLoop::quit);
+        QObject::connect(task.get(), &DownloadTask::sig_download_fail, &loop, &QEventLoop::quit);
+        QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+        clock.start();
+        Begin(*task);
+        loop.exec();
+        EXPECT_EQ(probe.finished, 1) << probe.failText.toStdString();
+    }
+    const qint64 elapsed = clock.elapsed();
+    int records = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof(buffer))) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if ((event->mask & IN_MOVED_TO) && event->len > 0 && QByteArray(event->name) == "file.bin.json")
+                ++records;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_TRUE(ReadFileBytes(target) == body);
+    // The start, the completed period and the task's end, and one for each whole record interval
+    // the download took (a loaded machine may be slow); the 3 MiB never fill a record's bytes.
+    EXPECT_GE(records, 2);
+    EXPECT_LE(records, 3 + elapsed / DownloadTask::kSideRecordMs) << elapsed << " ms";
 }
 
 TEST(DownloadTaskRules, PeridRestartConditions) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -251,6 +252,55 @@ TEST_F(CopyFilesTest, TheProgramFolderIsNoTarget) {
     ASSERT_EQ(process.mErrors.size(), 1u);
     EXPECT_EQ(process.mErrors[0].rfind("Copy files to failed :", 0), 0u);
     EXPECT_FALSE(fs::exists(process.mTargetFolder));
+}
+
+// A target above the program's folder would let an entry such as "<program folder>/x" land
+// beside the running program.
+TEST_F(CopyFilesTest, AFolderHoldingTheProgramFolderIsNoTarget) {
+    const fs::path program = fs::path(diropt::CurrentPath());
+    const fs::path landing = program / ("planted-" + std::to_string(std::random_device()()) + ".txt");
+    for (const fs::path& target : {program.parent_path(), program.parent_path().parent_path()}) {
+        SCOPED_TRACE(target.string());
+        process.mErrors.clear();
+        process.mTargetFolder = target.string();
+        fs::remove_all(process.mDecompressFolder);
+        WriteText(Decompressed(fs::relative(landing, target).string()), "planted");
+        EXPECT_FALSE(process.CopyFiles(-1));
+        const bool landed = fs::exists(landing);
+        std::error_code ec;
+        fs::remove(landing, ec);
+        EXPECT_FALSE(landed);
+        ASSERT_EQ(process.mErrors.size(), 1u);
+        EXPECT_NE(process.mErrors[0].find("holds the program folder"), std::string::npos)
+            << process.mErrors[0];
+    }
+}
+
+// The bulk model download's copy: only the listed files, each only with the digest it is listed
+// with (any letter case); a file whose bytes differ never replaces its target.
+TEST_F(CopyFilesTest, AnInstallListCopiesOnlyItsFilesEachWithItsDigest) {
+    const auto md5 = [](const std::string& text) {
+        return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5)
+            .toHex()
+            .toStdString();
+    };
+    WriteText(Decompressed("a.brp"), "alpha");
+    WriteText(Decompressed("b.brp"), "tampered");
+    WriteText(Decompressed("stray.brp"), "stray");
+    WriteText(process.mTargetFolder + "/b.brp", "beta in use");
+    process.mInstallOnly = std::map<std::string, std::string>{
+        {"a.brp", QString::fromStdString(md5("alpha")).toUpper().toStdString()}};
+    ASSERT_TRUE(process.CopyFiles(-1));
+    EXPECT_EQ(ReadText(process.mTargetFolder + "/a.brp"), "alpha");
+    EXPECT_FALSE(fs::exists(process.mTargetFolder + "/stray.brp"));
+
+    process.mInstallOnly = std::map<std::string, std::string>{{"b.brp", md5("beta")}};
+    EXPECT_FALSE(process.CopyFiles(-1));
+    ASSERT_EQ(process.mErrors.size(), 1u);
+    EXPECT_NE(process.mErrors[0].find("does not match its digest"), std::string::npos) << process.mErrors[0];
+    EXPECT_EQ(ReadText(process.mTargetFolder + "/b.brp"), "beta in use");
+    for (const auto& entry : fs::directory_iterator(process.mTargetFolder))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 }
 
 TEST_F(CopyFilesTest, WaitsForTheGivenProcessToEnd) {

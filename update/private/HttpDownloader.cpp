@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 
 #include "update/NetworkReply.h"
+#include "update/TransferGuard.h"
 #include "utils/Logging.h"
 
 namespace {
@@ -58,6 +59,11 @@ void HttpDownloader::SetMaxBodyBytes(qint64 bytes) {
     mMaxBodyBytes = bytes;
 }
 
+void HttpDownloader::SetDeadlineMs(int milliseconds) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mDeadlineMs = milliseconds;
+}
+
 void HttpDownloader::Download(const DownloadRequest& request) {
     std::lock_guard<std::mutex> lock(mMutex);
     if (request.url.isEmpty()) {
@@ -92,21 +98,12 @@ void HttpDownloader::SendLocked(const DownloadRequest& request) {
         networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
         reply = mManager->post(networkRequest, request.body);
     }
-    mRunning[reply] = Running{request, false};
-    // A body past the limit ends the transfer; the answer then reports it.
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        bool abort = false;
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            const auto found = mRunning.find(reply);
-            if (found != mRunning.end() && !found->second.tooLarge &&
-                (received > mMaxBodyBytes || total > mMaxBodyBytes)) {
-                found->second.tooLarge = true;
-                abort = true;
-            }
-        }
-        if (abort) reply->abort();
-    });
+    // The body is read at the end, so Qt's read buffer stays unbounded; the guard ends a transfer
+    // whose body passes the limit (announced or arriving) or whose deadline passes.
+    TransferLimits limits;
+    limits.maxBodyBytes = mMaxBodyBytes;
+    limits.deadlineMs = mDeadlineMs;
+    mRunning[reply] = Running{request, new TransferGuard(reply, limits)};
 }
 
 void HttpDownloader::onReplyFinished(QNetworkReply* reply) {
@@ -117,7 +114,7 @@ void HttpDownloader::onReplyFinished(QNetworkReply* reply) {
         return;
     }
     DownloadRequest request = found->second.request;
-    const bool tooLarge = found->second.tooLarge;
+    const QString breach = found->second.guard->Breach();
     mRunning.erase(found);
     reply->deleteLater();
 
@@ -125,8 +122,8 @@ void HttpDownloader::onReplyFinished(QNetworkReply* reply) {
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
     QString error;
     QByteArray data;
-    if (tooLarge) {
-        error = QStringLiteral("%1: answer larger than %2 bytes").arg(status).arg(mMaxBodyBytes);
+    if (!breach.isEmpty()) {
+        error = QStringLiteral("%1: %2").arg(status).arg(breach);
     } else if (reply->error() != QNetworkReply::NoError) {
         error = QStringLiteral("%1: %2").arg(status).arg(
             reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());

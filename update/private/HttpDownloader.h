@@ -3,7 +3,8 @@
 // asks for it. Each result reaches the asking object later, as a queued call of the slot the
 // request names with (status, error text, body, note, userdata1, userdata2). Redirects are
 // followed once, to http or https only and never from https to http; failed transfers are never
-// cached; every transfer has a time-out and a body limit.
+// cached; every transfer has a time-out, an overall deadline and a body limit (an announced
+// "Content-Length" over it is refused before the body is read).
 
 #include <map>
 #include <mutex>
@@ -13,10 +14,12 @@
 #include <QObject>
 #include <QString>
 
+#include "update/TransferLimits.h"
 #include "update/private/DownloadRequest.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class TransferGuard;
 
 class HttpDownloader : public QObject {
     Q_OBJECT
@@ -30,9 +33,11 @@ public:
     // Forgets every running and waiting request and closes their replies; nobody is answered.
     void AbortAll();
 
-    // Transfer time-out of each request (30 s unless set) and the largest body kept (16 MiB).
+    // Transfer time-out of each request (30 s unless set), the largest body kept (16 MiB) and the
+    // overall deadline of each request (kDocumentDeadlineMs unless set).
     void SetTransferTimeoutMs(int milliseconds);
     void SetMaxBodyBytes(qint64 bytes);
+    void SetDeadlineMs(int milliseconds);
 
 private slots:
     void onReplyFinished(QNetworkReply* reply);
@@ -41,7 +46,7 @@ private:
     HttpDownloader();
     struct Running {
         DownloadRequest request;
-        bool tooLarge = false;
+        TransferGuard* guard = nullptr;  // a child of the reply
     };
     // Sends `request` (to its redirect address when set); the mutex is held by the caller.
     void SendLocked(const DownloadRequest& request);
@@ -55,4 +60,5 @@ private:
     std::map<QString, std::vector<DownloadRequest>> mWaiting;
     int mTransferTimeoutMs = 30000;
     qint64 mMaxBodyBytes = 16 * 1024 * 1024;
+    int mDeadlineMs = kDocumentDeadlineMs;
 };

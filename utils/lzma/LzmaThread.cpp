@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kStep = 4096;
-constexpr const char* kDataShort = "decompression failurbbe";
+constexpr const char* kDataShort = "decompression failure";
 
 uint32_t CoderThreads(int requested) {
     if (requested <= 0) return 0;  // liblzma refuses 0 threads: the job fails at set-up
@@ -493,7 +493,10 @@ void LzmaThread::DecoderThread() {
     try {
         if (sink == Sink::Folder) LOG_DEBUG("begins the compressed file decompress thread");
         lzma_mt options{};
-        options.flags = 0;
+        // The packer always writes CRC-64: a stream without a check (or with one liblzma cannot
+        // compute) would let damaged bytes through unnoticed, so the decoder reports it and the
+        // package is refused.
+        options.flags = LZMA_TELL_NO_CHECK | LZMA_TELL_UNSUPPORTED_CHECK;
         options.threads = CoderThreads(coderThreads);
         options.timeout = 0;
         const uint64_t physical = lzma_physmem();
@@ -651,6 +654,8 @@ void LzmaThread::UnpackToFolder() {
         for (const auto& entry : entries) {
             if (output.empty()) output = PrepareOutputFolder(task->outputDirectory, created);
             const std::string path = SafeOutputPath(output, entry.path, &created);
+            // A job killed while it wrote this file left its temporary file behind.
+            StagedFile::RemoveStaleTemporaries(path);
             auto file = std::make_unique<StagedFile>(path);
             uint64_t left = entry.size;
             while (left > 0) {

@@ -73,7 +73,9 @@ std::vector<uint8_t> LzmaHelper::CompressM2M(const uint8_t* data, size_t length)
 std::vector<uint8_t> LzmaHelper::DecompressM2M(const uint8_t* data, size_t length, uint64_t maxOutput,
                                                uint64_t memoryLimit) {
     lzma_stream stream = LZMA_STREAM_INIT;
-    const lzma_ret ret = lzma_stream_decoder(&stream, memoryLimit, 0);
+    // Every stream this program writes carries CRC-64: one without a usable check is refused.
+    const lzma_ret ret =
+        lzma_stream_decoder(&stream, memoryLimit, LZMA_TELL_NO_CHECK | LZMA_TELL_UNSUPPORTED_CHECK);
     if (ret != LZMA_OK)
         throw LzmaException("Failed to initialize the decoder: ", ret,
                             BV_ORIGIN("LzmaHelper::DecompressM2M"));

@@ -15,8 +15,9 @@ public:
     // of xz can stand for gigabytes.
     static constexpr uint64_t kMaxOutputSize = 256ull << 20;
 
-    // The content of one complete xz stream. Empty input gives an empty result; a cut stream or
-    // bytes after the stream's end are errors, never a silently shortened result. Content longer
+    // The content of one complete xz stream. Empty input gives an empty result; a cut stream,
+    // bytes after the stream's end and a stream without an integrity check (or with one liblzma
+    // cannot compute) are errors, never a silently shortened or unchecked result. Content longer
     // than `maxOutput` (the caller's expected size, else kMaxOutputSize) fails as soon as the
     // decoder passes it, before the memory is taken. `memoryLimit` bounds the decoder's own memory
     // (the dictionary a stream asks for); a stream that needs more fails.

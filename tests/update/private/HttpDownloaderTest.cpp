@@ -44,6 +44,7 @@ protected:
         HttpDownloader::GetInstance().AbortAll();
         HttpDownloader::GetInstance().SetTransferTimeoutMs(30000);
         HttpDownloader::GetInstance().SetMaxBodyBytes(16 * 1024 * 1024);
+        HttpDownloader::GetInstance().SetDeadlineMs(kDocumentDeadlineMs);
     }
     void Serve(const QByteArray& path, const QByteArray& body, int status = 0,
                const QByteArray& location = {}) {
@@ -184,6 +185,40 @@ TEST_F(HttpDownloaderTest, ASilentServerAndAnOversizedBodyEndInErrors) {
     EXPECT_TRUE(big.answers[0].error.contains("larger than 1000 bytes"))
         << big.answers[0].error.toStdString();
     EXPECT_TRUE(big.answers[0].data.isEmpty());
+}
+
+// The update check against a server that sends a byte every 100 ms: never silent long enough for
+// the transfer time-out, so only the deadline ends it; and a huge "Content-Length" is refused on
+// the head, before its body.
+TEST_F(HttpDownloaderTest, ATrickleEndsAtTheDeadlineAndAHugeLengthOnItsHead) {
+    TestHttpResource trickle;
+    trickle.body = "{\"news\":[]}";
+    trickle.endless = true;
+    trickle.chunkSize = 1;
+    trickle.chunkDelayMs = 100;
+    trickle.cutAfter = 100;  // ten seconds
+    server.SetResource("/news.json", trickle);
+    HttpDownloader::GetInstance().SetDeadlineMs(500);
+    Receiver slow;
+    Get(server.Url("news.json"), &slow, "news", true);
+    ASSERT_TRUE(WaitFor(slow, 1));
+    EXPECT_TRUE(slow.answers[0].error.contains("no complete answer within 500 ms"))
+        << slow.answers[0].error.toStdString();
+    EXPECT_TRUE(slow.answers[0].data.isEmpty());
+    ASSERT_EQ(server.Requests("GET", "/news.json").size(), 1u);
+    EXPECT_LT(server.Requests("GET", "/news.json")[0].bodyBytesSent, 100);
+
+    HttpDownloader::GetInstance().SetDeadlineMs(kDocumentDeadlineMs);
+    trickle.announcedLength = 1LL << 40;
+    server.SetResource("/huge.json", trickle);
+    Receiver huge;
+    Get(server.Url("huge.json"), &huge, "huge", false);
+    ASSERT_TRUE(WaitFor(huge, 1));
+    EXPECT_TRUE(huge.answers[0].error.contains("announced as 1099511627776 bytes"))
+        << huge.answers[0].error.toStdString();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&]() { return server.Requests("GET", "/huge.json")[0].closedMsecs >= 0; }, kWaitMs));
+    EXPECT_LE(server.Requests("GET", "/huge.json")[0].bodyBytesSent, 50);
 }
 
 TEST_F(HttpDownloaderTest, AbortAllAnswersNobody) {

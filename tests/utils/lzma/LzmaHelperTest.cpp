@@ -85,6 +85,20 @@ TEST(LzmaHelperTest, BadStreamsFailWithTheStatusText) {
     EXPECT_EQ(MessageOf(trailing), "Decompression error:  Data is corrupt");
 }
 
+// Every stream the program writes carries CRC-64; one without a check is refused, while the checks
+// liblzma computes are accepted. The streams come from the xz program.
+TEST(LzmaHelperTest, AStreamWithoutIntegrityCheckIsRefused) {
+    const auto input = RandomBytes(20000, 5);
+    for (const char* check : {"crc32", "crc64", "sha256"}) {
+        const auto stream = packagetest::XzProgramStream(input, check);
+        ASSERT_FALSE(stream.empty()) << check;
+        EXPECT_EQ(LzmaHelper::DecompressM2MVector(stream), input) << check;
+    }
+    const auto unchecked = packagetest::XzProgramStream(input, "none");
+    ASSERT_FALSE(unchecked.empty());
+    EXPECT_EQ(MessageOf(unchecked), "Decompression error:  Input stream has no integrity check");
+}
+
 TEST(LzmaHelperTest, FileFormsRoundTripAndReplaceWhole) {
     const packagetest::ScratchFolder folder;  // of this process: other runs share the temporary folder
     const std::string path = folder / "lzmahelper_file.xz";

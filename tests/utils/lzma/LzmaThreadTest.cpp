@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "PackageTestSupport.h"
+#include "tests/support/process/SyscallStepper.h"
 #include "utils/JsonConfigurations.h"
 #include "utils/lzma/LzmaData.h"
 #include "utils/lzma/LzmaTask.h"
@@ -295,7 +296,7 @@ TEST(PackageJob, UntrustedListsAndStreamsFailCleanly) {
         {"{\"path\":\"a\"}", {}, "lzma filelist data format is incorrect"},
         {"[{\"path\":\"a\",", {}, "Invalid json file"},
         // The list promises more than the stream holds, or less.
-        {"[" + ten + "]", std::vector<uint8_t>(data.begin(), data.begin() + 5000), "decompression failurbbe"},
+        {"[" + ten + "]", std::vector<uint8_t>(data.begin(), data.begin() + 5000), "decompression failure"},
         {"[" + ten + "]", RandomBytes(10001, 9), "the package holds more data than its file list names"},
         // Sizes over the limits are refused before anything is written.
         {"[{\"path\":\"huge\",\"size\":18446744073709551615}]", {}, "package entry huge is too large"},
@@ -330,7 +331,7 @@ TEST(PackageJob, CutOrDamagedPayloadFails) {
         WriteFile(packed.package + ".cut",
                   std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(keep)));
         const std::string error = Unpack(packed.package + ".cut", output.Path().string());
-        EXPECT_TRUE(error == "decompression failurbbe" || error.rfind("Decompression error: ", 0) == 0)
+        EXPECT_TRUE(error == "decompression failure" || error.rfind("Decompression error: ", 0) == 0)
             << keep << ": " << error;
         EXPECT_TRUE(ListTree(output.Path()).empty()) << keep;
     }
@@ -339,6 +340,84 @@ TEST(PackageJob, CutOrDamagedPayloadFails) {
     WriteFile(packed.package + ".bad", flipped);
     EXPECT_NE(Unpack(packed.package + ".bad", output.Path().string()), "");
     EXPECT_TRUE(ListTree(output.Path()).empty());
+}
+
+// The packer always writes CRC-64. A stream declared without a check (made here by the xz program)
+// would pass a flipped byte into the unpacked file and into a model loaded in memory: such a
+// package is refused, whole or damaged; streams with another check liblzma computes still unpack.
+TEST(PackageJob, APackageWithoutIntegrityCheckIsRefused) {
+    ScratchFolder folder, output;
+    const auto data = RandomBytes(20000, 21);
+    const std::string list = "[{\"path\":\"model.onnx\",\"size\":20000}]";
+    std::vector<uint8_t> plain(list.begin(), list.end());
+    plain.insert(plain.end(), data.begin(), data.end());
+    for (const char* check : {"crc32", "sha256"}) {
+        SCOPED_TRACE(check);
+        const auto stream = XzProgramStream(plain, check);
+        ASSERT_FALSE(stream.empty());
+        const std::string path = folder / (std::string(check) + ".brp");
+        WriteFile(path, WrapPackage(stream, list.size()));
+        EXPECT_EQ(Unpack(path, output.Path().string()), "");
+        EXPECT_EQ(ReadFile(output.Path() / "model.onnx"), data);
+        fs::remove(output.Path() / "model.onnx");
+    }
+    const auto stream = XzProgramStream(plain, "none");
+    ASSERT_FALSE(stream.empty());
+    const auto package = WrapPackage(stream, list.size());
+    // Random data is stored as it is: a flipped bit of the enciphered stream (a stream cipher) is a
+    // flipped bit of the model.
+    auto flipped = package;
+    flipped[package.size() - 10000] ^= 0x10;
+    for (const auto& [name, bytes] : {std::pair{"whole", package}, std::pair{"flipped", flipped}}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder / (std::string(name) + ".brp");
+        WriteFile(path, bytes);
+        EXPECT_EQ(Unpack(path, output.Path().string()),
+                  "Decompression error:  Input stream has no integrity check");
+        EXPECT_TRUE(ListTree(output.Path()).empty());
+        std::shared_ptr<LzmaData> holder;
+        EXPECT_EQ(UnpackToMemory(path, holder), "Decompression error:  Input stream has no integrity check");
+        EXPECT_FALSE(holder);
+    }
+}
+
+// An unpack killed while it writes keeps the files it would replace but leaves its hidden
+// temporary file; the next unpack of the package removes it.
+TEST(PackageJob, TheNextUnpackRemovesWhatAKilledOneLeft) {
+    ScratchFolder source, target, output;
+    const auto model = RandomBytes(1 << 20, 22);
+    WriteFile(source.Path() / "model.onnx", model);
+    WriteFile(source.Path() / "sub/notes.txt", std::string("notes"));
+    const auto packed = Pack(source.Path().string(), target.Path().string());
+    ASSERT_EQ(packed.error, "");
+    const std::string inUse = "the model in use";
+    WriteFile(output.Path() / "model.onnx", inUse);
+    const auto hidden = [&]() {
+        std::vector<std::string> names;
+        for (const std::string& name : ListTree(output.Path()))
+            if (fs::path(name).filename().string().front() == '.') names.push_back(name);
+        return names;
+    };
+    SyscallStepper stepper([&] {
+        auto task = std::make_shared<LzmaTask>(packed.package, "", 1);
+        task->SetOutputDirectory(output.Path().string());
+        LzmaThread job;
+        const int threads = 2;
+        job.Run(task, nullptr, &threads);
+        job.Join();
+    });
+    // Killed as soon as a temporary file is there.
+    const auto end = stepper.Run([&](const SyscallStepper::Stop&) {
+        return hidden().empty() ? SyscallStepper::Action::Go : SyscallStepper::Action::Kill;
+    });
+    ASSERT_EQ(end, SyscallStepper::End::Killed) << stepper.Error();
+    ASSERT_EQ(hidden().size(), 1u);
+    EXPECT_EQ(ReadFile(output.Path() / "model.onnx"), std::vector<uint8_t>(inUse.begin(), inUse.end()));
+
+    EXPECT_EQ(Unpack(packed.package, output.Path().string()), "");
+    EXPECT_TRUE(hidden().empty()) << hidden().front();
+    EXPECT_EQ(ReadFile(output.Path() / "model.onnx"), model);
+    EXPECT_EQ(ListTree(output.Path()), (std::vector<std::string>{"model.onnx", "sub", "sub/notes.txt"}));
 }
 
 // A link inside the output folder could carry an entry elsewhere: it is refused.
@@ -573,12 +652,12 @@ TEST(PackageJob, AFailedJobRemovesTheFoldersItMade) {
     WriteFile(path, MakePackage("[{\"path\":\"first/one\",\"size\":3},{\"path\":\"sub/deep/f\",\"size\":10},"
                                 "{\"path\":\"existing/g\",\"size\":1}]",
                                 {1, 2, 3, 4, 5}));
-    EXPECT_EQ(Unpack(path, output.string()), "decompression failurbbe");
+    EXPECT_EQ(Unpack(path, output.string()), "decompression failure");
     EXPECT_EQ(ListTree(folder.Path()), (std::vector<std::string>{"out", "out/existing", "short.brp"}));
 
     // The same into an existing output folder: only the folders under it that the job made go.
     const fs::path existing = folder.Path() / "out";
-    EXPECT_EQ(Unpack(path, existing.string()), "decompression failurbbe");
+    EXPECT_EQ(Unpack(path, existing.string()), "decompression failure");
     EXPECT_EQ(ListTree(existing), (std::vector<std::string>{"existing"}));
 }
 

@@ -61,17 +61,30 @@ std::vector<uint8_t> MakePackage(const std::string& fileinfo, const std::vector<
                                  uint64_t fileinfoSize) {
     std::vector<uint8_t> plain(fileinfo.begin(), fileinfo.end());
     plain.insert(plain.end(), content.begin(), content.end());
-    auto payload = LzmaHelper::CompressM2M(plain.data(), plain.size());
+    return WrapPackage(LzmaHelper::CompressM2M(plain.data(), plain.size()),
+                       fileinfoSize == ~0ull ? fileinfo.size() : fileinfoSize);
+}
+
+std::vector<uint8_t> WrapPackage(std::vector<uint8_t> payload, uint64_t fileinfoSize) {
     ResourcePackage::Key key, iv;
     ResourcePackage::MakeRandomKeyAndIv(key, iv);
     PackageCipher(PackageCipher::Direction::Encrypt, key.data(), iv.data())
         .Process(payload.data(), payload.size());
-    const auto header = ResourcePackage::MakeHeader(fileinfoSize == ~0ull ? fileinfo.size() : fileinfoSize,
-                                                    key, iv, PackageWrapKey::Default());
+    const auto header = ResourcePackage::MakeHeader(fileinfoSize, key, iv, PackageWrapKey::Default());
     std::vector<uint8_t> package(header.size() + payload.size());
     std::copy(header.begin(), header.end(), package.begin());
     std::copy(payload.begin(), payload.end(), package.begin() + static_cast<long>(header.size()));
     return package;
+}
+
+std::vector<uint8_t> XzProgramStream(const std::vector<uint8_t>& plain, const std::string& check) {
+    const ScratchFolder folder;
+    const std::string input = folder / "plain";
+    WriteFile(input, plain);
+    const std::string command =
+        "xz --format=xz --check=" + check + " --keep --stdout '" + input + "' > '" + input + ".xz'";
+    if (std::system(command.c_str()) != 0) return {};
+    return ReadFile(input + ".xz");
 }
 
 }  // namespace packagetest

@@ -32,5 +32,10 @@ std::vector<std::string> ListTree(const std::filesystem::path& folder);
 // (default wrapping pair); `fileinfoSize` overrides the size field when not ~0.
 std::vector<uint8_t> MakePackage(const std::string& fileinfo, const std::vector<uint8_t>& content,
                                  uint64_t fileinfoSize = ~0ull);
+// A package around an xz stream made elsewhere, holding a file list of `fileinfoSize` bytes.
+std::vector<uint8_t> WrapPackage(std::vector<uint8_t> stream, uint64_t fileinfoSize);
+// `plain` as an xz stream written by the xz program with the given "--check" (none, crc32,
+// crc64, sha256); empty when the program failed.
+std::vector<uint8_t> XzProgramStream(const std::vector<uint8_t>& plain, const std::string& check);
 
 }  // namespace packagetest

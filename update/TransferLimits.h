@@ -1,0 +1,44 @@
+#pragma once
+// What one answer may cost before its request is given up: the largest body, an overall deadline
+// and a lowest transfer rate over a window. Every request maker of the program applies one
+// (through TransferGuard); the named defaults are the program's, tests pass shorter times.
+
+#include <QtGlobal>
+
+// Documents (version lists, address lists, catalogues, news): a few MiB at most, and a whole
+// answer within a minute. The transfer time-out alone only notices a server that sends nothing.
+constexpr qint64 kDocumentMaxBodyBytes = 4LL * 1024 * 1024;
+constexpr int kDocumentDeadlineMs = 60000;
+// File downloads may take long, but not at a trickle: at least this many bytes per second over
+// each window.
+constexpr qint64 kFileMinBytesPerSecond = 1024;
+constexpr int kFileRateWindowMs = 20000;
+// How much Qt keeps of an answer that its reader has not taken yet: a reader that takes every
+// block as it comes sets it, so the network thread cannot run ahead of the limit.
+constexpr qint64 kReadBufferBytes = 256LL * 1024;
+
+struct TransferLimits {
+    qint64 maxBodyBytes = -1;      // -1: no limit
+    int deadlineMs = 0;            // 0: none; counted from the request's start
+    qint64 minBytesPerSecond = 0;  // 0: none
+    int rateWindowMs = kFileRateWindowMs;
+    qint64 readBufferBytes = 0;  // 0: Qt's default (unbounded; for readers that take the body at its end)
+
+    // A document request: body limit, deadline, and a bounded read buffer.
+    static TransferLimits Document(qint64 maxBody = kDocumentMaxBodyBytes) {
+        TransferLimits limits;
+        limits.maxBodyBytes = maxBody;
+        limits.deadlineMs = kDocumentDeadlineMs;
+        limits.readBufferBytes = kReadBufferBytes;
+        return limits;
+    }
+    // A file download: body limit, lowest rate, and a bounded read buffer.
+    static TransferLimits File(qint64 maxBody) {
+        TransferLimits limits;
+        limits.maxBodyBytes = maxBody;
+        limits.minBytesPerSecond = kFileMinBytesPerSecond;
+        limits.rateWindowMs = kFileRateWindowMs;
+        limits.readBufferBytes = kReadBufferBytes;
+        return limits;
+    }
+};
