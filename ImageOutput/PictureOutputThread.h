@@ -1,8 +1,10 @@
 #pragma once
 // Writer thread of a batch export: takes rendered pictures from a small bounded queue, composes
 // each output folder and file name, writes the JPEG or PNG file with the source's EXIF block and
-// the output resolution, reports progress and each file, and reports the end of the batch or
-// its first failure once through the finish callback. One writer serves one export.
+// the output resolution under a temporary name that becomes the final one only when the file is
+// complete (ExportFile), reports progress and each file, names the picture whose file fails, and
+// reports the end of the batch or its first failure once through the finish callback. Pictures
+// the exporter skipped come as records that are only counted. One writer serves one export.
 
 #include <atomic>
 #include <condition_variable>

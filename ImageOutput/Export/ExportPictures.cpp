@@ -1008,8 +1008,7 @@ void ExportPictures::run3() {
             std::lock_guard<std::mutex> lock(mMutex);
             mTotal = analysis.outputs > 0 ? static_cast<double>(analysis.outputs) : 1.0;
             mDone = 0;
-            mWritten = 0;
-            mStarted = 0;
+            mNext.reset();
             mLast.reset();
             mMap = &map;
             mUsed = &used;
@@ -1021,6 +1020,7 @@ void ExportPictures::run3() {
                 self->mMap = nullptr;
                 self->mUsed = nullptr;
                 self->mLast.reset();
+                self->mNext.reset();
             }
         } detach{this};
         if (analysis.groups.empty()) {
@@ -1048,8 +1048,6 @@ void ExportPictures::run3() {
             remaining[resource] = 0;
             const int64_t done = (mDone += left);
             progress(static_cast<double>(done) / mTotal);
-            std::lock_guard<std::mutex> lock(mMutex);
-            mWritten += static_cast<int32_t>(left);
         };
         std::set<std::string> cleanedFolders;
         for (const auto& group : analysis.groups) {
@@ -1069,20 +1067,30 @@ void ExportPictures::run3() {
             // The group's pipeline takes its records off the list as it goes.
             const std::vector<std::shared_ptr<ExportResource>> posted = list;
             std::set<std::shared_ptr<ExportResource>> delivered;
+            // The queue hands the outputs back in the order they were posted.
+            size_t next = 0;
+            auto advance = [&] {
+                std::lock_guard<std::mutex> lock(mMutex);
+                ++next;
+                mNext = next < posted.size() ? posted[next] : nullptr;
+            };
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                mNext = posted.front();
+            }
             auto queue = iPlayerZELQ->ExportGroup(group, tBlockVeco);
             queue->SetProgressCallback([this](double x, std::shared_ptr<ExportResource> output) {
                 std::lock_guard<std::mutex> lock(mMutex);
                 if (!mMap || !mUsed || !output || output->Failed()) return;
                 if (output != mLast) {
-                    ++mStarted;
                     mLast = output;
-                    if (mStarted == mWritten + 1) {
+                    if (output == mNext) {
                         std::shared_ptr<Cell> cell;
                         std::string path;
                         if (!getExportFile(output, *mMap, *mUsed, false, cell, path)) return;
                     }
                 }
-                if (mStarted == mWritten + 1) {
+                if (output == mNext) {
                     const double done = static_cast<double>(mDone.load());
                     if (output->step < output->lastStep)
                         progress(x / mTotal + done / mTotal);
@@ -1111,6 +1119,7 @@ void ExportPictures::run3() {
                                               ? SourceUnreadable
                                               : RenderFailed,
                                 output->error);
+                    advance();
                     continue;
                 }
                 std::shared_ptr<Cell> cell;
@@ -1123,6 +1132,7 @@ void ExportPictures::run3() {
                 if (!named) return;
                 if (!output->image) {
                     failPicture(output->resource, RenderFailed, "no picture came back");
+                    advance();
                     continue;
                 }
                 output->image->WaitReady();
@@ -1149,6 +1159,7 @@ void ExportPictures::run3() {
                         }
                         LOG_WARN("ExportPictures::run3() out->image->data null.");
                         failPicture(output->resource, RenderFailed, "rendering gave no picture");
+                        advance();
                         continue;
                     }
                     ExportTarget target;
@@ -1191,8 +1202,7 @@ void ExportPictures::run3() {
                 --remaining[output->resource];
                 const int64_t done = ++mDone;
                 progress(static_cast<double>(done) / mTotal);
-                std::lock_guard<std::mutex> lock(mMutex);
-                ++mWritten;
+                advance();
             }
             // A group that ended before all its pictures came back (a broken stage): each missing one
             // is named.

@@ -200,8 +200,9 @@ private:
     // Fast-path state shared with the progress hook (under mMutex, except the atomic `done`).
     std::atomic<int64_t> mDone{0};
     double mTotal = 1.0;
-    int32_t mWritten = 0;
-    int32_t mStarted = 0;
+    // The output the worker finishes next (the hook reports progress for that one only) and the
+    // output the hook saw last.
+    std::shared_ptr<ExportResource> mNext;
     std::shared_ptr<ExportResource> mLast;
     ProjectResourceMap* mMap = nullptr;
     UsedPaths* mUsed = nullptr;
