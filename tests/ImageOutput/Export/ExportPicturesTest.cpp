@@ -1167,24 +1167,35 @@ INSTANTIATE_TEST_SUITE_P(Roads, ExportInAChild,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(0, 1)), RoadName);
 
 // The bundled ONNX Runtime's telemetry layer wrote an empty mat-debug-<pid>.log into the temporary
-// folder of every process that made a runtime environment; an export leaves nothing there now.
-TEST(ExportRuntime, AnExportLeavesNoRuntimeDebugLogInTheTemporaryFolder) {
+// folder of every process that made a runtime environment, and kept a device id and a growing
+// SQLite store under the user's cache folder (Microsoft/DeveloperTools/.onnxruntime); an export
+// leaves neither now.
+TEST(ExportRuntime, AnExportLeavesNoRuntimeTelemetryFiles) {
     if (!HasDisplay()) GTEST_SKIP() << "no X display";
     testsupport::TempFolder temp;
     const std::string tmp = temp.path + "/tmp";
+    const std::string home = temp.path + "/home";
     std::filesystem::create_directories(tmp);
+    std::filesystem::create_directories(home + "/.cache");
     const std::string source = temp.path + "/p.png";
     ASSERT_TRUE(cv::imwrite(source, PaintPicture(48, 32, 3, 1)));
     const std::string out = temp.path + "/out";
     std::filesystem::create_directories(out);
-    const ChildRun run = RunExportChild({out, "1", "1", source}, 0, false, {"TMPDIR=" + tmp},
-                                        {"TMPDIR", "ORT_DISABLE_TELEMETRY"});
+    const ChildRun run =
+        RunExportChild({out, "1", "1", source}, 0, false,
+                       {"TMPDIR=" + tmp, "HOME=" + home, "XDG_CACHE_HOME=" + home + "/.cache"},
+                       {"TMPDIR", "HOME", "XDG_CACHE_HOME", "ORT_DISABLE_TELEMETRY"});
     ASSERT_TRUE(run.exited && run.status == 0) << run.output;
     ASSERT_EQ(FinalFiles(out).size(), 1u);
-    std::vector<std::string> logs;
-    for (const auto& name : AllFiles(tmp))
-        if (name.find("mat-debug") != std::string::npos) logs.push_back(name);
-    EXPECT_TRUE(logs.empty()) << ::testing::PrintToString(logs);
+    std::vector<std::string> left;
+    for (const auto& folder : {tmp, home})
+        for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+            const std::string path = item.path().string();
+            if (path.find("mat-debug") != std::string::npos || path.find("onnxruntime") != std::string::npos ||
+                path.find("Microsoft") != std::string::npos)
+                left.push_back(path);
+        }
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
     EXPECT_FALSE(std::filesystem::exists("/tmp/mat-debug-" + std::to_string(run.pid) + ".log"));
 }
 
