@@ -1,8 +1,14 @@
 // The whole program in this process: CNuvrelApp::exec on a seeded data folder, driven from a thread
 // that posts each step to the GUI thread and waits for its effect with a time-out. A test-made PNG
 // is added through the bottom bar's "Add Images", selected, enhanced in the preview with the
-// shipped x2 model, exported, and the window is closed.
+// shipped x2 model, exported, and the window is closed. A second run damages one of two pictures
+// after import and checks the export dialog's error state, on an Xvfb of its own, by a screenshot
+// of the root window (build/tests/output/export_error_state.png).
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -448,6 +454,47 @@ void seedDataFolder(QTemporaryDir& home, const QString& exportFolder, const QStr
     qputenv("PIXELMEND_UPGRADE_INFO_URL", "http://127.0.0.1:9/upgrade");
 }
 
+// An Xvfb of this test's own, its display number read through -displayfd: the root window of the
+// shared test display may show another test's windows over this one's.
+class OwnXvfb {
+public:
+    OwnXvfb() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            // -noreset: every client that leaves (the screenshot tool) would otherwise reset it.
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                     "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        char buffer[32] = {};
+        size_t used = 0;
+        while (used < sizeof buffer - 1) {
+            const ssize_t n = ::read(fds[0], buffer + used, sizeof buffer - 1 - used);
+            if (n <= 0) break;
+            used += static_cast<size_t>(n);
+            if (buffer[used - 1] == '\n') break;
+        }
+        ::close(fds[0]);
+        if (used > 0) display = ":" + QString::fromLatin1(buffer).trimmed();
+    }
+    ~OwnXvfb() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    OwnXvfb(const OwnXvfb&) = delete;
+    OwnXvfb& operator=(const OwnXvfb&) = delete;
+
+    pid_t pid = -1;
+    QString display;
+};
+
 // Pixels of the status line's red (255, 71, 71) in a screenshot.
 int redPixels(const QImage& shot) {
     int count = 0;
@@ -576,6 +623,10 @@ void driveFailedExport(FailureOutcome& outcome, const QStringList& pictures, con
 }
 
 TEST(EndToEnd, AnExportWithAPictureDamagedAfterImportNamesItInTheDialogsErrorState) {
+    OwnXvfb xvfb;
+    ASSERT_FALSE(xvfb.display.isEmpty()) << "no Xvfb of its own";
+    // The program (and the screenshot tool) on that display, which shows nothing but this test.
+    qputenv("DISPLAY", xvfb.display.toUtf8());
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString exportFolder = home.filePath("export");
