@@ -984,8 +984,15 @@ ChildRun RunExportChild(const std::vector<std::string>& arguments, rlim_t fileLi
         const std::string name = text.substr(0, text.find('='));
         if (std::find(removed.begin(), removed.end(), name) == removed.end()) env.push_back(text);
     }
-    // No shader cache files: the size limit is for the export's files.
+    // The size limit is for the export's files: no shader cache, and no cache folder at all for a
+    // font cache or anything else to be written to (a path below a file can never be made).
     env.push_back("MESA_SHADER_CACHE_DISABLE=true");
+    if (std::find(removed.begin(), removed.end(), "XDG_CACHE_HOME") == removed.end()) {
+        env.erase(std::remove_if(env.begin(), env.end(),
+                                 [](const std::string& e) { return e.rfind("XDG_CACHE_HOME=", 0) == 0; }),
+                  env.end());
+        env.push_back("XDG_CACHE_HOME=/dev/null/no-cache");
+    }
     env.insert(env.end(), environment.begin(), environment.end());
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
