@@ -1135,7 +1135,13 @@ void ExportPictures::run3() {
                     advance();
                     continue;
                 }
-                output->image->WaitReady();
+                // Delivered before the output is queued; still, no wait outlasts a stop.
+                while (!output->image->WaitReadyFor(std::chrono::milliseconds(100))) {
+                    if (stopFlag) {
+                        iPlayerZELQ->CancelExporting();
+                        return;
+                    }
+                }
                 if (output->step < output->lastStep) {
                     if (output->image->GetFilePath().empty()) {
                         LOG_WARN("ExportPictures::run3() out->image->GetCustomDataFilePath() empty.");
