@@ -57,8 +57,8 @@ ExportFile::~ExportFile() {
 
 bool ExportFile::Fail(const char* step, int code) {
     error = std::strerror(code);
-    LOG_WARN("ExportFile: %s %s failed: %s", step, temporaryPath.empty() ? folder.c_str() : temporaryPath.c_str(),
-             error.c_str());
+    LOG_WARN("ExportFile: %s %s failed: %s", step,
+             temporaryPath.empty() ? folder.c_str() : temporaryPath.c_str(), error.c_str());
     return false;
 }
 
@@ -213,6 +213,7 @@ int ExportFile::RemoveStale(const std::string& folder) {
     }
     ::closedir(entries);
     ::close(dir);
-    if (removed > 0) LOG_INFO("ExportFile: removed %d unfinished export file(s) in %s", removed, folder.c_str());
+    if (removed > 0)
+        LOG_INFO("ExportFile: removed %d unfinished export file(s) in %s", removed, folder.c_str());
     return removed;
 }

@@ -81,8 +81,9 @@ void JpegOutput::setExif(std::vector<uint8_t> block) {
     mExifSegment.clear();
     if (block.empty()) return;
     if (block.size() > kMaxExifBlock) {
-        LOG_WARN("JpegOutput::setExif the EXIF block of %zu bytes does not fit a JPEG segment; written without it",
-                 block.size());
+        LOG_WARN(
+            "JpegOutput::setExif the EXIF block of %zu bytes does not fit a JPEG segment; written without it",
+            block.size());
         return;
     }
     static const uint8_t kHeader[6] = {'E', 'x', 'i', 'f', 0, 0};

@@ -224,8 +224,8 @@ int PictureOutputThread::process(Data& data) {
     int error = 0;
     report((static_cast<double>(mDone) + 0.5) / total);
     if (!file.Create(target.Folder()) || !output.openDescriptor(file.DuplicateDescriptor())) {
-        LOG_WARN("PictureOutputThread::run() %s open fail. dst=%s,src=%s", mFormat == 0 ? "JpegOutput" : "PngOutput",
-                 announced.c_str(), source.c_str());
+        LOG_WARN("PictureOutputThread::run() %s open fail. dst=%s,src=%s",
+                 mFormat == 0 ? "JpegOutput" : "PngOutput", announced.c_str(), source.c_str());
         error = SaveFailed;
     } else if (mFormat == 0) {
         ExifMetaData exif(source);

@@ -68,8 +68,8 @@ public:
         std::function<void(const std::shared_ptr<Cell>& cell, const std::string& path, const PairF& size)>;
     using FinishCallback = std::function<void(const PictureOutputError&)>;
     // A picture whose file could not be made: its entry, its source and the code the writer ends with.
-    using PictureFailedCallback =
-        std::function<void(const std::shared_ptr<Cell>& cell, const std::string& source, const PictureOutputError&)>;
+    using PictureFailedCallback = std::function<void(const std::shared_ptr<Cell>& cell,
+                                                     const std::string& source, const PictureOutputError&)>;
     using ProcessCallback = std::function<void(const double& progress)>;
 
     PictureOutputThread();
@@ -80,7 +80,9 @@ public:
     // Settings and callbacks: set before start. Callbacks run on the writer's thread.
     void setExportInfoCallback(ExportInfoCallback callback) { mExportInfoCallback = std::move(callback); }
     void setFinishCallback(FinishCallback callback) { mFinishCallback = std::move(callback); }
-    void setPictureFailedCallback(PictureFailedCallback callback) { mPictureFailedCallback = std::move(callback); }
+    void setPictureFailedCallback(PictureFailedCallback callback) {
+        mPictureFailedCallback = std::move(callback);
+    }
     void setProcessCallback(ProcessCallback callback);
     // The output folder; a trailing "/" is added when missing.
     void setOutputPath(const std::string& path);

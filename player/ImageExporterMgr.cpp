@@ -117,7 +117,8 @@ void ImageExporterMgr::RunGroup(const std::shared_ptr<ImageAITask>& task) {
         try {
             ProcessOne(task, record);
         } catch (const std::exception& e) {
-            LOG_ERROR("ImageExporterMgr: group %llu, %s failed: %s", static_cast<unsigned long long>(task->index),
+            LOG_ERROR("ImageExporterMgr: group %llu, %s failed: %s",
+                      static_cast<unsigned long long>(task->index),
                       record->resource ? record->resource->GetFullPath().c_str() : "?", e.what());
             record->Fail(ExportResource::Failure::Processing, e.what());
         }

@@ -153,9 +153,10 @@ ExportPictures::ExportPictures()
     : mFinishCallback([](const PictureOutputError&) {}),
       mModelDownloadCallback([](std::vector<ModelKey>) { return false; }),
       mProcessCallback([](const double&) {}),
-      mExportInfoCallback([](const std::shared_ptr<Cell>&, const std::string&, const PairF&,
-                             const std::pair<int, int>&) {}),
-      mPictureFailedCallback([](const std::shared_ptr<Cell>&, const std::string&, const PictureOutputError&) {}) {}
+      mExportInfoCallback(
+          [](const std::shared_ptr<Cell>&, const std::string&, const PairF&, const std::pair<int, int>&) {}),
+      mPictureFailedCallback(
+          [](const std::shared_ptr<Cell>&, const std::string&, const PictureOutputError&) {}) {}
 
 ExportPictures::~ExportPictures() {
     if (mWriter) {
@@ -330,10 +331,10 @@ bool ExportPictures::start() {
             // Every picture written or skipped: the run's own code says whether some were skipped.
             finishWith(code == NoError ? finalCode() : code);
         });
-        mWriter->setPictureFailedCallback(
-            [this](const std::shared_ptr<Cell>& cell, const std::string& source, const PictureOutputError& code) {
-                reportFailure(cell, source, code, "its file could not be written");
-            });
+        mWriter->setPictureFailedCallback([this](const std::shared_ptr<Cell>& cell, const std::string& source,
+                                                 const PictureOutputError& code) {
+            reportFailure(cell, source, code, "its file could not be written");
+        });
         mWriter->setProcessCallback([this](const double& value) { progress(value); });
         mWriter->start();
         mWorker = std::thread([this] { run2(); });
@@ -437,7 +438,8 @@ void ExportPictures::collect(std::vector<std::shared_ptr<Resource>>& pictures,
             return;
         }
         const PairF size = SourceSize(resource);
-        if (size.x > ValueKey(static_cast<double>(largest)) || size.y > ValueKey(static_cast<double>(largest))) {
+        if (size.x > ValueKey(static_cast<double>(largest)) ||
+            size.y > ValueKey(static_cast<double>(largest))) {
             reportFailure(cell, path, PictureTooLarge,
                           FormatString("%dx%d is beyond the largest side of %lld pixels", size.x.ToInt(),
                                        size.y.ToInt(), static_cast<long long>(largest)));
@@ -546,7 +548,8 @@ void ExportPictures::run2() {
                     mStyle.c_str(), targetScaleRatio.GetCustomSize().x.ToInt(),
                     targetScaleRatio.GetCustomSize().y.ToInt(), targetScaleRatio.GetResolution(),
                     targetScaleRatio.GetRatio());
-                if (!skip(record, currentPath, RenderFailed, "the enlargement could not be planned: " + planError))
+                if (!skip(record, currentPath, RenderFailed,
+                          "the enlargement could not be planned: " + planError))
                     return;
                 continue;
             }
@@ -813,8 +816,9 @@ bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output
         ExportTarget target;
         if (target.Plan(dir, name + ext) != FileOperations::kCreatableOk ||
             !target.FindFree([&used](const std::string& p) { return used.count(p) > 0; })) {
-            LOG_WARN(report ? "ExportPictures::getExportFile() FileOperations::GetCreatableFilePath  fail:%s"
-                            : "ExportPictures::getExportFile()2 FileOperations::GetCreatableFilePath  fail:%s",
+            LOG_WARN(report
+                         ? "ExportPictures::getExportFile() FileOperations::GetCreatableFilePath  fail:%s"
+                         : "ExportPictures::getExportFile()2 FileOperations::GetCreatableFilePath  fail:%s",
                      (dir + name + ext).c_str());
             return fail(PathNotCreatable);
         }
@@ -832,7 +836,8 @@ bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output
 
 bool ExportPictures::prepareGroupModels(
     const std::shared_ptr<ExportGroup>& group,
-    std::map<std::shared_ptr<Resource>, std::shared_ptr<HostImage>>& hostImageMap, const ProjectResourceMap& map) {
+    std::map<std::shared_ptr<Resource>, std::shared_ptr<HostImage>>& hostImageMap,
+    const ProjectResourceMap& map) {
     // What ends the run here is named on the first picture the group would have made.
     auto failWith = [&](PictureOutputError code, const std::string& why,
                         const std::shared_ptr<Resource>& picture = nullptr) {
@@ -908,8 +913,9 @@ bool ExportPictures::prepareGroupModels(
     return true;
 }
 
-bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output, const std::shared_ptr<Cell>& cell,
-                                ExportTarget& target, const UsedPaths& reserved, int& code) {
+bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
+                                const std::shared_ptr<Cell>& cell, ExportTarget& target,
+                                const UsedPaths& reserved, int& code) {
     int pixelFormat = 0, width = 0, height = 0, stride = 0;
     uint8_t* pixels = nullptr;
     output->image->GetPixelsEx(pixelFormat, pixels, width, height, stride, nullptr, nullptr);
@@ -945,7 +951,8 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output, c
     bool written = false;
     if (mFormat == 1) {
         const double done = static_cast<double>(mDone.load());
-        png.setProcessCallback([this, done, total](double x) { progress((x * 0.5 + 0.5) / total + done / total); });
+        png.setProcessCallback(
+            [this, done, total](double x) { progress((x * 0.5 + 0.5) / total + done / total); });
         png.setIsStopCallback([this] { return mWriterStop.load(); });
         OutputDpi::ApplyPngRules(mDpi, source, exif, png);
         png.setCompressLevel(mCompressLevel);
@@ -998,7 +1005,8 @@ void ExportPictures::run3() {
             pictures.empty() ? ExportAnalysis()
                              : iPlayerZELQ->AnalyzeExportingResource2(pictures, settings, gpuIndex, memory);
         for (const auto& [resource, why] : analysis.refused)
-            reportFailure(cellOf(resource), FullPathOf(resource), RenderFailed, "it cannot be planned: " + why);
+            reportFailure(cellOf(resource), FullPathOf(resource), RenderFailed,
+                          "it cannot be planned: " + why);
         // The outputs each picture still has to come, so a failed picture's progress is counted done.
         std::map<std::shared_ptr<Resource>, int64_t> remaining;
         for (const auto& group : analysis.groups)
@@ -1115,9 +1123,9 @@ void ExportPictures::run3() {
                     if (missing) mMissingFiles.push_back(FullPathOf(output->resource));
                     failPicture(output->resource,
                                 missing ? SourceNotFound
-                                        : output->failure == ExportResource::Failure::SourceUnreadable
-                                              ? SourceUnreadable
-                                              : RenderFailed,
+                                : output->failure == ExportResource::Failure::SourceUnreadable
+                                    ? SourceUnreadable
+                                    : RenderFailed,
                                 output->error);
                     advance();
                     continue;
@@ -1178,13 +1186,15 @@ void ExportPictures::run3() {
                     }
                     // Temporaries that an export which died left in this folder go before the first
                     // picture of the run lands in it.
-                    if (cleanedFolders.insert(target.Folder()).second) ExportFile::RemoveStale(target.Folder());
+                    if (cleanedFolders.insert(target.Folder()).second)
+                        ExportFile::RemoveStale(target.Folder());
                     int code = 0;
                     if (!target.IsPlanned() || !writeFinal(output, cell, target, reserved, code)) {
                         iPlayerZELQ->CancelExporting();
                         if (!stopFlag) {
                             if (code == 0) code = PathNotCreatable;
-                            reportFailure(cell, FullPathOf(output->resource), static_cast<PictureOutputError>(code),
+                            reportFailure(cell, FullPathOf(output->resource),
+                                          static_cast<PictureOutputError>(code),
                                           "its file could not be written");
                             mFinishCallback(static_cast<PictureOutputError>(code));
                         }
@@ -1201,7 +1211,8 @@ void ExportPictures::run3() {
                             }
                             used.insert(target.Path());
                         }
-                        mExportInfoCallback(cell, target.Path(), PairF(output->size.x.ToInt(), output->size.y.ToInt()),
+                        mExportInfoCallback(cell, target.Path(),
+                                            PairF(output->size.x.ToInt(), output->size.y.ToInt()),
                                             {output->step + 1, output->lastStep + 1});
                     }
                 }

@@ -58,7 +58,8 @@ TEST(ExportFileTest, TheFileTakesItsNameOnlyWhenCommittedAndNeverReplacesOne) {
     ASSERT_TRUE(WriteAll(fd, "picture"));
     ::close(fd);
     // Nothing under a final name while the file is written.
-    EXPECT_EQ(Names(folder), (std::set<std::string>{"photo.png", fs::path(file.TemporaryPath()).filename().string()}));
+    EXPECT_EQ(Names(folder),
+              (std::set<std::string>{"photo.png", fs::path(file.TemporaryPath()).filename().string()}));
     // The plain name is taken on disk and "photo_1.png" is given out in this run: "photo_2.png".
     const std::string reserved = dir.Path("photo_1.png");
     ASSERT_TRUE(file.Commit(target, [&](const std::string& path) { return path == reserved; }));

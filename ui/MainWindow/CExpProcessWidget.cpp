@@ -88,12 +88,12 @@ CExpProcessWidget::CExpProcessWidget(const std::vector<CellPtr>& resources, bool
                                       Q_ARG(std::string, normal), Q_ARG(SizeF, size), Q_ARG(int, count.first),
                                       Q_ARG(int, count.second));
     });
-    mExporter->setPictureFailedCallback(
-        [self](const std::shared_ptr<Cell>& cell, const std::string& source, const PictureOutputError& reason) {
-            if (self)
-                QMetaObject::invokeMethod(self, "onPictureFailedSlt", Qt::QueuedConnection, Q_ARG(CellPtr, cell),
-                                          Q_ARG(std::string, source), Q_ARG(PictureOutputError, reason));
-        });
+    mExporter->setPictureFailedCallback([self](const std::shared_ptr<Cell>& cell, const std::string& source,
+                                               const PictureOutputError& reason) {
+        if (self)
+            QMetaObject::invokeMethod(self, "onPictureFailedSlt", Qt::QueuedConnection, Q_ARG(CellPtr, cell),
+                                      Q_ARG(std::string, source), Q_ARG(PictureOutputError, reason));
+    });
     // The dialog outlives the exporter (released after exec), so the worker may call it directly.
     mExporter->setModelDownloadCallback([this](std::vector<ModelKey> keys) { return downloadModels(keys); });
 
@@ -156,7 +156,8 @@ CExpProcessWidget::CExpProcessWidget(const std::vector<CellPtr>& resources, bool
     mFailureList->setTextFormat(Qt::PlainText);
     mFailureList->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     mFailureList->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    mFailureList->setStyleSheet(QStringLiteral("QLabel{background: rgb(40,40,42); color: rgb(204,204,204);}"));
+    mFailureList->setStyleSheet(
+        QStringLiteral("QLabel{background: rgb(40,40,42); color: rgb(204,204,204);}"));
     mFailureArea->setWidget(mFailureList);
     mFailureArea->hide();
 
@@ -245,10 +246,12 @@ QString CExpProcessWidget::finishErrorText(int code) {
         case 9:
             return tr("Source file not found. Please ensure the file exists.");
         case 10:
-            return tr("The file could not be read as a picture. It may be damaged or in a format that is not "
-                      "supported.");
+            return tr(
+                "The file could not be read as a picture. It may be damaged or in a format that is not "
+                "supported.");
         case 11:
-            return tr("The picture is larger than %1 pixels on a side, more than the graphics device can process.")
+            return tr("The picture is larger than %1 pixels on a side, more than the graphics device can "
+                      "process.")
                 .arg(GetMaxTextureSize());
         case 12:
             return tr("Some pictures could not be exported.");
@@ -679,7 +682,8 @@ void CExpProcessWidget::subDialogSizeChange() {
     mShutdown->move(S(40), mOpenFolder->y() + mOpenFolder->height() + S(16));
     mStop->move(W - mStop->width(), H - mStop->height() - S(8));
     const int listTop = mProgress->y() + mProgress->height() + S(16);
-    mFailureArea->setGeometry(S(40), listTop, std::max(S(100), mStop->x() - S(56)), std::max(S(40), H - listTop - S(12)));
+    mFailureArea->setGeometry(S(40), listTop, std::max(S(100), mStop->x() - S(56)),
+                              std::max(S(40), H - listTop - S(12)));
     QFont font = mFailureList->font();
     font.setPixelSize(std::max(1, S(12)));
     mFailureList->setFont(font);

@@ -77,12 +77,12 @@ public:
             downloads.push_back(keys);
             return allowDownload;
         });
-        engine.setPictureFailedCallback(
-            [this](const std::shared_ptr<Cell>& cell, const std::string& source, const PictureOutputError& code) {
-                std::lock_guard<std::mutex> lock(mutex);
-                failures.emplace_back(source, code);
-                failedCells.push_back(cell);
-            });
+        engine.setPictureFailedCallback([this](const std::shared_ptr<Cell>& cell, const std::string& source,
+                                               const PictureOutputError& code) {
+            std::lock_guard<std::mutex> lock(mutex);
+            failures.emplace_back(source, code);
+            failedCells.push_back(cell);
+        });
     }
     std::vector<std::pair<std::string, PictureOutputError>> Failures() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -870,7 +870,8 @@ TEST_F(ExportFailures, ADeletedSinglePictureIsSkippedAndNamedOnBothRoads) {
                       (std::vector<std::pair<std::string, PictureOutputError>>{{paths[1], SourceNotFound}}));
             EXPECT_EQ(engine->getMissingFiles(), std::vector<std::string>{paths[1]});
             const auto written = AllFiles(out);
-            EXPECT_EQ(written, (std::vector<std::string>{ExpectedName(paths[0], 1), ExpectedName(paths[2], 1)}));
+            EXPECT_EQ(written,
+                      (std::vector<std::string>{ExpectedName(paths[0], 1), ExpectedName(paths[2], 1)}));
             for (const auto& name : written) EXPECT_TRUE(ReadWithPil(out + "/" + name).ok) << name;
             engine.reset();
         }
@@ -894,8 +895,8 @@ TEST_F(ExportFailures, ANameTakenMeanwhileGetsTheNextNumberOfTheOneSequence) {
         engine->setResources(entries);
         reports->Attach(*engine);
         std::set<std::string> claimed;
-        engine->setExportInfoUpdataCallback([&](const std::shared_ptr<Cell>&, const std::string& path, const PairF&,
-                                                const std::pair<int, int>&) {
+        engine->setExportInfoUpdataCallback([&](const std::shared_ptr<Cell>&, const std::string& path,
+                                                const PairF&, const std::pair<int, int>&) {
             {
                 std::lock_guard<std::mutex> lock(reports->mutex);
                 reports->paths.push_back(path);
@@ -1037,14 +1038,16 @@ ChildRun RunExportChild(const std::vector<std::string>& arguments, rlim_t fileLi
 std::vector<std::string> FinalFiles(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& name : AllFiles(folder))
-        if (!ExportFile::IsTemporaryName(std::filesystem::path(name).filename().string())) names.push_back(name);
+        if (!ExportFile::IsTemporaryName(std::filesystem::path(name).filename().string()))
+            names.push_back(name);
     return names;
 }
 
 std::vector<std::string> TemporaryFiles(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& name : AllFiles(folder))
-        if (ExportFile::IsTemporaryName(std::filesystem::path(name).filename().string())) names.push_back(name);
+        if (ExportFile::IsTemporaryName(std::filesystem::path(name).filename().string()))
+            names.push_back(name);
     return names;
 }
 
@@ -1066,7 +1069,8 @@ protected:
             info.setNameOriginal(std::filesystem::path(source).stem().string());
             info.setNameStyle("smooth");
             info.setNameScale(SRSScale::FromRatio(2));
-            names.push_back(info.GenerateExportName({OriginalName, AIModel, Upscale}) + (format == 0 ? ".jpeg" : ".png"));
+            names.push_back(info.GenerateExportName({OriginalName, AIModel, Upscale}) +
+                            (format == 0 ? ".jpeg" : ".png"));
         }
         std::sort(names.begin(), names.end());
     }
@@ -1095,7 +1099,8 @@ protected:
 };
 
 std::string RoadName(const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
-    return std::string(std::get<0>(info.param) ? "Fast" : "Rendering") + (std::get<1>(info.param) == 0 ? "Jpeg" : "Png");
+    return std::string(std::get<0>(info.param) ? "Fast" : "Rendering") +
+           (std::get<1>(info.param) == 0 ? "Jpeg" : "Png");
 }
 
 // A kill at any point of a write leaves under final names only files that decode completely; the
@@ -1107,7 +1112,8 @@ TEST_P(ExportInAChild, AKillAtAnyPointOfAWriteLeavesOnlyWholeFilesUnderFinalName
     ASSERT_EQ(FinalFiles(reference), names);
     const auto size = [&](const char* stem) {
         for (const auto& name : names)
-            if (name.rfind(stem, 0) == 0) return static_cast<rlim_t>(std::filesystem::file_size(reference + "/" + name));
+            if (name.rfind(stem, 0) == 0)
+                return static_cast<rlim_t>(std::filesystem::file_size(reference + "/" + name));
         return rlim_t(0);
     };
     const rlim_t firstSize = size("turned");
@@ -1139,13 +1145,15 @@ TEST_P(ExportInAChild, AKillAtAnyPointOfAWriteLeavesOnlyWholeFilesUnderFinalName
     // EXIF and density kept, as another reader sees them: the turned JPEG upright with its GPS, date
     // and 300 dpi; the PNG's 96 dpi (3780 pixels per metre) still 96 dpi, not 37 per centimetre.
     const auto turned = ExifToolTags(reference + "/" + names[0]);
-    EXPECT_EQ(turned.count("Orientation") ? turned.at("Orientation") : "", "1") << ::testing::PrintToString(turned);
+    EXPECT_EQ(turned.count("Orientation") ? turned.at("Orientation") : "", "1")
+        << ::testing::PrintToString(turned);
     EXPECT_EQ(turned.count("DateTimeOriginal") ? turned.at("DateTimeOriginal") : "", "2024:01:31 23:59:59");
     EXPECT_TRUE(turned.count("GPSLatitude")) << ::testing::PrintToString(turned);
     EXPECT_EQ(turned.count("XResolution") ? turned.at("XResolution") : "", "300");
     EXPECT_EQ(turned.count("ResolutionUnit") ? turned.at("ResolutionUnit") : "", "2");
     const auto wide = ExifToolTags(reference + "/" + names[1]);
-    EXPECT_EQ(wide.count("XResolution") ? wide.at("XResolution") : "", "96") << ::testing::PrintToString(wide);
+    EXPECT_EQ(wide.count("XResolution") ? wide.at("XResolution") : "", "96")
+        << ::testing::PrintToString(wide);
     EXPECT_EQ(wide.count("ResolutionUnit") ? wide.at("ResolutionUnit") : "", "2");
 }
 
@@ -1162,7 +1170,8 @@ TEST_P(ExportInAChild, AWriteThatFailsEndsTheRunNamesThePictureAndKeepsTheOneBef
     const ChildRun full = Export(folder, secondSize - 32, true);
     ASSERT_TRUE(full.exited) << full.output;
     EXPECT_EQ(full.status, SaveFailed) << full.output;
-    EXPECT_EQ(full.Failures(), (std::vector<std::pair<std::string, int>>{{second, SaveFailed}})) << full.output;
+    EXPECT_EQ(full.Failures(), (std::vector<std::pair<std::string, int>>{{second, SaveFailed}}))
+        << full.output;
     EXPECT_EQ(FinalFiles(folder), std::vector<std::string>{names[0]});
     EXPECT_TRUE(TemporaryFiles(folder).empty()) << ::testing::PrintToString(TemporaryFiles(folder));
     CheckWhole(folder);
@@ -1196,8 +1205,8 @@ TEST(ExportRuntime, AnExportLeavesNoRuntimeTelemetryFiles) {
     for (const auto& folder : {tmp, home})
         for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
             const std::string path = item.path().string();
-            if (path.find("mat-debug") != std::string::npos || path.find("onnxruntime") != std::string::npos ||
-                path.find("Microsoft") != std::string::npos)
+            if (path.find("mat-debug") != std::string::npos ||
+                path.find("onnxruntime") != std::string::npos || path.find("Microsoft") != std::string::npos)
                 left.push_back(path);
         }
     EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);

@@ -466,8 +466,8 @@ public:
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             // -noreset: every client that leaves (the screenshot tool) would otherwise reset it.
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                     "-noreset", static_cast<char*>(nullptr));
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
+                     "tcp", "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
@@ -502,7 +502,8 @@ int redPixels(const QImage& shot) {
     for (int y = 0; y < rgb.height(); ++y)
         for (int x = 0; x < rgb.width(); ++x) {
             const QRgb p = rgb.pixel(x, y);
-            if (qRed(p) > 230 && qGreen(p) > 40 && qGreen(p) < 110 && qBlue(p) > 40 && qBlue(p) < 110) ++count;
+            if (qRed(p) > 230 && qGreen(p) > 40 && qGreen(p) < 110 && qBlue(p) > 40 && qBlue(p) < 110)
+                ++count;
         }
     return count;
 }
@@ -538,9 +539,10 @@ void driveFailedExport(FailureOutcome& outcome, const QStringList& pictures, con
     auto finished = std::make_shared<std::atomic<bool>>(false);
     onGui<bool>([finished] {
         NuvrelPlayerWidget* player = mainWindow()->playerPanel();
-        QObject::connect(player, &NuvrelPlayerWidget::sendRefreshEnded, player, [finished](bool finish, bool fail) {
-            if (finish && !fail) *finished = true;
-        });
+        QObject::connect(player, &NuvrelPlayerWidget::sendRefreshEnded, player,
+                         [finished](bool finish, bool fail) {
+                             if (finish && !fail) *finished = true;
+                         });
         return true;
     });
     onGui<bool>([&pictures] {
@@ -551,14 +553,16 @@ void driveFailedExport(FailureOutcome& outcome, const QStringList& pictures, con
         [] {
             return onGui<bool>([] {
                 auto* app = CNuvrelApp::instance();
-                return app->countImages() == 2 && !app->isResourceLoading() && !QApplication::activeModalWidget();
+                return app->countImages() == 2 && !app->isResourceLoading() &&
+                       !QApplication::activeModalWidget();
             });
         },
         60s);
     if (!outcome.imagesAdded) return quit();
     // The preview's picture may export from its stored result; the other one is read again.
-    waitUntil([] { return onGui<bool>([] { return mainWindow()->playerPanel()->getCurResource() != nullptr; }); },
-              60s);
+    waitUntil(
+        [] { return onGui<bool>([] { return mainWindow()->playerPanel()->getCurResource() != nullptr; }); },
+        60s);
     const QString shown = onGui<QString>([] {
         auto resource = mainWindow()->playerPanel()->getCurResource();
         return resource ? QString::fromStdString(resource->GetFullPath()) : QString();
@@ -573,7 +577,8 @@ void driveFailedExport(FailureOutcome& outcome, const QStringList& pictures, con
     outcome.exportClicked = waitUntil(
         [] {
             return onGui<bool>([] {
-                if (!mainWindow()->sidePanel()->isEnabled() || QApplication::activeModalWidget()) return false;
+                if (!mainWindow()->sidePanel()->isEnabled() || QApplication::activeModalWidget())
+                    return false;
                 NuvelExpProWidget* panel = mainWindow()->sidePanel()->exportPanel();
                 CExportButton* button = panel ? panel->getExportButton() : nullptr;
                 if (!button || !panel->isRunEnabled()) return false;
@@ -588,14 +593,16 @@ void driveFailedExport(FailureOutcome& outcome, const QStringList& pictures, con
     if (!outcome.exportClicked) return quit();
     const auto dialog = [] {
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<CExpProcessWidget*>(widget); found && found->isVisible()) return found;
+            if (auto* found = qobject_cast<CExpProcessWidget*>(widget); found && found->isVisible())
+                return found;
         return static_cast<CExpProcessWidget*>(nullptr);
     };
     outcome.errorState = waitUntil(
         [&] {
             return onGui<bool>([&] {
                 CExpProcessWidget* shown = dialog();
-                if (!shown || shown->failureLines().isEmpty() || !shown->statusText().startsWith("Export finished"))
+                if (!shown || shown->failureLines().isEmpty() ||
+                    !shown->statusText().startsWith("Export finished"))
                     return false;
                 outcome.status = shown->statusText();
                 outcome.lines = shown->failureLines();
@@ -613,10 +620,12 @@ void driveFailedExport(FailureOutcome& outcome, const QStringList& pictures, con
         onGui<bool>([&] {
             if (CExpProcessWidget* shown = dialog())
                 QMetaObject::invokeMethod(
-                    shown, [shown] { QTest::mouseClick(shown->stopButton(), Qt::LeftButton); }, Qt::QueuedConnection);
+                    shown, [shown] { QTest::mouseClick(shown->stopButton(), Qt::LeftButton); },
+                    Qt::QueuedConnection);
             return true;
         });
-        outcome.dialogClosed = waitUntil([&] { return onGui<bool>([&] { return dialog() == nullptr; }); }, 30s);
+        outcome.dialogClosed =
+            waitUntil([&] { return onGui<bool>([&] { return dialog() == nullptr; }); }, 30s);
     }
     outcome.exported = QDir(exportFolder).entryList({"*.png"}, QDir::Files);
     quit();
@@ -658,11 +667,13 @@ TEST(EndToEnd, AnExportWithAPictureDamagedAfterImportNamesItInTheDialogsErrorSta
     ASSERT_TRUE(outcome.imagesAdded);
     ASSERT_TRUE(outcome.exportClicked);
     ASSERT_TRUE(outcome.errorState) << "the dialog never showed which picture was not exported";
-    EXPECT_EQ(outcome.status, "Export finished: Some pictures could not be exported.") << outcome.status.toStdString();
+    EXPECT_EQ(outcome.status, "Export finished: Some pictures could not be exported.")
+        << outcome.status.toStdString();
     ASSERT_EQ(outcome.lines.size(), 1) << outcome.lines.join(" | ").toStdString();
-    EXPECT_EQ(outcome.lines.front(), outcome.damaged +
-                                         ": The file could not be read as a picture. It may be damaged or in a "
-                                         "format that is not supported.");
+    EXPECT_EQ(outcome.lines.front(),
+              outcome.damaged +
+                  ": The file could not be read as a picture. It may be damaged or in a "
+                  "format that is not supported.");
     EXPECT_TRUE(outcome.dialogClosed);
     // The other picture was exported.
     const QString other = QFileInfo(outcome.damaged == pictures[0] ? pictures[1] : pictures[0]).baseName();
