@@ -1,6 +1,7 @@
 #include "ImageOutput/ExifMetaData.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
@@ -328,27 +329,40 @@ void ExifMetaData::getResolution(int& value, int& unit) const {
 }
 
 void ExifMetaData::setResolution(const int& value, const int& unit) {
-    int stored = 0;
+    int64_t numerator = 0;
+    int64_t denominator = 1;
     uint16_t exifUnit = 0;
     switch (unit) {
         case 2:
-            stored = value;
+            numerator = value;
             exifUnit = 2;
             break;
         case 3:
-            stored = value;
+            numerator = value;
             exifUnit = 3;
             break;
-        case 4:
-            stored = value / 100;
-            exifUnit = 3;
+        case 4: {
+            // Pixels per metre (PNG) mostly come from a density set in dots per inch (96 dpi is
+            // 3780): one that a whole number of dots per inch gives back is stored as that; any
+            // other as the exact fraction per centimetre, never cut to whole centimetres (37/cm is
+            // 93.98 dpi).
+            const long long perInch = std::llround(static_cast<double>(value) * 0.0254);
+            if (perInch > 0 && std::llround(static_cast<double>(perInch) / 0.0254) == value) {
+                numerator = perInch;
+                exifUnit = 2;
+            } else if (value >= 100) {
+                numerator = value;
+                denominator = 100;
+                exifUnit = 3;
+            }
             break;
+        }
         default:
             return;
     }
     // No density is better than a zero one: readers divide by it.
-    if (stored <= 0) return;
-    const Exiv2::URational resolution(static_cast<uint32_t>(stored), 1);
+    if (numerator <= 0 || numerator > UINT32_MAX) return;
+    const Exiv2::URational resolution(static_cast<uint32_t>(numerator), static_cast<uint32_t>(denominator));
     mBlock->data[kXResolution] = resolution;
     mBlock->data[kYResolution] = resolution;
     mBlock->data[kResolutionUnit] = exifUnit;

@@ -54,8 +54,9 @@ public:
     // X/Y resolution and unit all present, a positive integer value and a unit of 1, 2 or 3.
     bool hasResolution() const;
     void getResolution(int& value, int& unit) const;
-    // Value in a DpiUnit (2 inch, 3 centimetre, 4 metre: stored per centimetre). Other units, and a
-    // value that would be stored as 0, leave the tags as they are.
+    // Value in a DpiUnit (2 inch, 3 centimetre, 4 metre: stored per inch when a whole number of dots
+    // per inch gives the value back, else as the exact fraction per centimetre). Other units, and a
+    // value of 0 or less, leave the tags as they are.
     void setResolution(const int& value, const int& unit);
     // A non-empty text is stored as Unicode; an empty one leaves an empty comment.
     void setUserComment(const std::string& text);

@@ -13,6 +13,9 @@ public:
     // Creates a new file at the path; never opens, truncates or follows anything already there.
     // `taken` (when given) tells whether the failure was a name already in use.
     virtual bool openNew(const std::string& path, bool* taken = nullptr) = 0;
+    // Writes into an open descriptor (an export's temporary file), which the writer owns from now
+    // on and closes with close(); false (and the descriptor closed) when no stream can be made.
+    virtual bool openDescriptor(int fd) = 0;
     // Converts the pixels to the file's layout if needed and encodes the whole picture. Rows are
     // packed (channels x width bytes), top row first; hasAlpha selects RGBA over RGB.
     virtual bool cvColorCon(const uint8_t* pixels, const int& width, const int& height,

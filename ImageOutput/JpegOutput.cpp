@@ -1,7 +1,10 @@
 #include "ImageOutput/JpegOutput.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <csetjmp>
+#include <cstring>
 
 #include "utils/Logging.h"
 
@@ -16,7 +19,7 @@ struct JpegErrorManager {
 // Runs the whole libjpeg compression in a frame without C++ objects, so that the error exit's
 // longjmp skips no destructor.
 bool Compress(FILE* file, const uint8_t* pixels, int width, int height, bool hasAlpha,
-              J_COLOR_SPACE colorSpace, int quality) {
+              J_COLOR_SPACE colorSpace, int quality, const uint8_t* exif, unsigned exifSize) {
     jpeg_compress_struct cinfo;
     JpegErrorManager error;
     cinfo.err = jpeg_std_error(&error.pub);
@@ -35,6 +38,8 @@ bool Compress(FILE* file, const uint8_t* pixels, int width, int height, bool has
     jpeg_set_colorspace(&cinfo, colorSpace);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
+    // After the JFIF segment, as JFIF wants its APP0 first.
+    if (exif && exifSize > 0) jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, exifSize);
     const size_t stride = static_cast<size_t>(cinfo.input_components) * static_cast<size_t>(width);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels + static_cast<size_t>(cinfo.next_scanline) * stride);
@@ -58,6 +63,32 @@ bool JpegOutput::open(const std::string& path) {
 bool JpegOutput::openNew(const std::string& path, bool* taken) {
     // "x": O_EXCL, so an export never replaces a file that appeared after its name was chosen.
     return openWith(path, "wbx", taken);
+}
+
+bool JpegOutput::openDescriptor(int fd) {
+    close();
+    if (fd < 0) return false;
+    mFile = ::fdopen(fd, "wb");
+    if (!mFile) {
+        LOG_WARN("JpegOutput::open can't open descriptor %d: %s", fd, std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+void JpegOutput::setExif(std::vector<uint8_t> block) {
+    mExifSegment.clear();
+    if (block.empty()) return;
+    if (block.size() > kMaxExifBlock) {
+        LOG_WARN(
+            "JpegOutput::setExif the EXIF block of %zu bytes does not fit a JPEG segment; written without it",
+            block.size());
+        return;
+    }
+    static const uint8_t kHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+    mExifSegment.assign(kHeader, kHeader + sizeof kHeader);
+    mExifSegment.insert(mExifSegment.end(), block.begin(), block.end());
 }
 
 bool JpegOutput::openWith(const std::string& path, const char* mode, bool* taken) {
@@ -105,7 +136,10 @@ bool JpegOutput::cvColorCon(const uint8_t* pixels, const int& width, const int& 
         LOG_WARN("JpegOutput::cvColorCon invalid picture %dx%d or no open file", width, height);
         return false;
     }
-    if (!Compress(mFile, pixels, width, height, hasAlpha, mColorSpace, mQuality)) return false;
+    if (!Compress(mFile, pixels, width, height, hasAlpha, mColorSpace, mQuality,
+                  mExifSegment.empty() ? nullptr : mExifSegment.data(),
+                  static_cast<unsigned>(mExifSegment.size())))
+        return false;
     LOG_DEBUG("JpegOutput success.\n");
     return true;
 }

@@ -1,9 +1,12 @@
 #pragma once
-// JPEG writer on libjpeg-turbo: pixels only, with a JFIF header of libjpeg's defaults. The
-// resolution and the rest of the metadata travel in an EXIF block added to the closed file.
+// JPEG writer on libjpeg-turbo: a JFIF header of libjpeg's defaults, the EXIF block (when given)
+// in an APP1 segment right after it, and the pixels, in one pass. The resolution and the rest of
+// the metadata travel in the EXIF block, so the finished file is never rewritten.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -18,12 +21,19 @@ public:
 
     bool open(const std::string& path) override;
     bool openNew(const std::string& path, bool* taken = nullptr) override;
+    bool openDescriptor(int fd) override;
     bool cvColorCon(const uint8_t* pixels, const int& width, const int& height,
                     const bool& hasAlpha) override;
     bool close() override;
 
     // Quality 1..100.
     void setQuality(int quality) { mQuality = quality; }
+    // A TIFF-structured EXIF block (ExifMetaData::encodeBlock) written as the "Exif" APP1 segment;
+    // empty writes none. A block larger than one segment holds (65527 bytes) is left out with a
+    // warning: the picture is written without it.
+    void setExif(std::vector<uint8_t> block);
+    // The largest block one APP1 segment holds.
+    static constexpr size_t kMaxExifBlock = 65527;
     // Chooses the file's colour space from the source's FFmpeg pixel format: grey sources give a
     // one-component file, every other source YCbCr.
     void AVPixelFormatToJpegPixelFormat(const int& avPixelFormat);
@@ -40,4 +50,5 @@ private:
     FILE* mFile = nullptr;
     int mQuality = 100;
     J_COLOR_SPACE mColorSpace = JCS_RGB;
+    std::vector<uint8_t> mExifSegment;  // "Exif\0\0" and the block, or empty
 };

@@ -5,6 +5,8 @@
 #include <exception>
 
 #include "ImageOutput/ExifMetaData.h"
+#include "ImageOutput/ExportFile.h"
+#include "ImageOutput/ExportTarget.h"
 #include "ImageOutput/JpegOutput.h"
 #include "ImageOutput/OutputDpi.h"
 #include "ImageOutput/PngOutput.h"
@@ -16,76 +18,6 @@
 namespace {
 
 constexpr int kGoOn = -1;
-// A file name on this system may not exceed 255 bytes.
-constexpr size_t kMaxNameBytes = 255;
-// Numbered names tried before giving up; only a folder crowded beyond reason reaches it.
-constexpr long long kMaxNumbered = 100000;
-
-std::string WithoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-// Where an export file goes: the export folder (absolute, cleaned), the file's cleaned stem and its
-// extension. Number 0 is the plain name; a taken name gets "_1", "_2", ... after the whole composed
-// name, so a name ending in digits keeps them ("IMG_001" -> "IMG_001_1"): counting on from those
-// digits, as the general rule does, would give the name of another source's export ("IMG_002").
-struct ExportTarget {
-    std::string folder;
-    std::string stem;
-    std::string extension;
-    long long number = 0;
-
-    std::string Name() const {
-        return number == 0 ? stem + extension : stem + "_" + std::to_string(number) + extension;
-    }
-    std::string Path() const { return JoinPath(folder, Name(), "/"); }
-};
-
-// Plans the file `fileName` in `exportFolder`, with the folder and name checks of
-// FileOperations::GetCreatableFilePath (same result codes). The name must be one file name: a
-// composed path whose folder is not the export folder is refused, whatever made the name.
-int PlanExportPath(const std::string& exportFolder, const std::string& fileName, ExportTarget& target) {
-    using namespace FileOperations;
-    if (exportFolder.empty() || fileName.empty() || exportFolder.find('\0') != std::string::npos ||
-        fileName.find('\0') != std::string::npos)
-        return kCreatableBadInput;
-    std::string folder;
-    try {
-        folder = WithoutTrailingSlash(diropt::AbsolutePath(exportFolder));
-    } catch (const std::exception& e) {
-        LOG_WARN("PictureOutputThread: no absolute form of %s: %s", exportFolder.c_str(), e.what());
-        return kCreatableBadInput;
-    }
-    if (!diropt::IsDirectory(folder)) return kCreatableBadInput;
-    if (fileName.find_first_of("/\\") != std::string::npos) {
-        LOG_WARN("PictureOutputThread: the file name %s would leave the export folder %s", fileName.c_str(),
-                 folder.c_str());
-        return kCreatableBadInput;
-    }
-    if (!IsWritable(folder)) return kCreatableNotWritable;
-    std::string name = fileName;
-    if (!SanitizeFileName(name)) return kCreatableEmptyName;
-    int limit = 0;
-    if (!FitFileName(folder, name, target.stem, limit, &target.extension)) return kCreatableNoRoom;
-    target.folder = folder;
-    target.number = 0;
-    const std::string composed = diropt::AbsolutePath(target.Path());
-    if (WithoutTrailingSlash(GetDirectory(composed)) != folder || GetFileName(composed) != target.Name()) {
-        LOG_WARN("PictureOutputThread: %s is not a file of the export folder %s", composed.c_str(),
-                 folder.c_str());
-        return kCreatableBadInput;
-    }
-    return kCreatableOk;
-}
-
-// Moves `target` to the first number whose name is free. False when none is left.
-bool FindFreeName(ExportTarget& target) {
-    while (FileOperations::Exists(target.Path())) {
-        if (++target.number > kMaxNumbered) return false;
-    }
-    return target.Name().size() <= kMaxNameBytes;
-}
 
 }  // namespace
 
@@ -110,6 +42,7 @@ bool PictureOutputThread::start() {
     mFinished = false;
     mStopRequested = false;
     mDone = 0;
+    mCleanedFolders.clear();
     mThread = std::thread([this] { run(); });
     // Thread names are cut to 15 bytes by the system.
     pthread_setname_np(mThread.native_handle(), std::string("PictureOutputThread").substr(0, 15).c_str());
@@ -204,6 +137,13 @@ void PictureOutputThread::run() {
 }
 
 int PictureOutputThread::process(Data& data) {
+    if (data.skipped) {
+        // The exporter has reported this picture already; it counts as done.
+        if (++mDone == mTotal) {
+            if (mFinishCallback) mFinishCallback(NoError);
+        }
+        return kGoOn;
+    }
     if (data.errorInfo != 0) {
         LOG_WARN("PictureOutputThread::run() data->errorInfo=%d.", data.errorInfo);
         return data.errorInfo;
@@ -217,6 +157,7 @@ int PictureOutputThread::process(Data& data) {
             if (FileOperations::GetCreatableDirName(mOutputPath, name) != FileOperations::kCreatableOk) {
                 LOG_WARN("PictureOutputThread::run() FileOperations::GetCreatableDirName folder  fail:%s",
                          (mOutputPath + data.folderName).c_str());
+                reportFailure(data, PathNotCreatable);
                 return PathNotCreatable;
             }
             const std::string dir = JoinPath(mOutputPath, name, "/");
@@ -231,7 +172,8 @@ int PictureOutputThread::process(Data& data) {
                 LOG_WARN("ExportPictures::run3() LocalResourceFolderPtr CreateDirectories fail:%s",
                          dir.c_str());
                 if (!error.empty()) LOG_WARN("CreateDirectories: %s", error.c_str());
-                return SourceNotFound;
+                reportFailure(data, PathNotCreatable);
+                return PathNotCreatable;
             }
             *data.groupFolder = dir + "/";
         }
@@ -252,11 +194,11 @@ int PictureOutputThread::process(Data& data) {
         return SourceNotFound;
     }
     ExportTarget target;
-    if (PlanExportPath(folder, name + (mFormat == 0 ? ".jpeg" : ".png"), target) !=
-            FileOperations::kCreatableOk ||
-        !FindFreeName(target)) {
+    if (target.Plan(folder, name + (mFormat == 0 ? ".jpeg" : ".png")) != FileOperations::kCreatableOk ||
+        !target.FindFree()) {
         LOG_WARN("PictureOutputThread::run() FileOperations::GetCreatableFilePath  fail:%s",
                  (folder + name).c_str());
+        reportFailure(data, PathNotCreatable);
         return PathNotCreatable;
     }
     if (data.announceOnly) {
@@ -264,100 +206,85 @@ int PictureOutputThread::process(Data& data) {
             mExportInfoCallback(data.cell, target.Path(), PairF(data.width, data.height));
         return kGoOn;
     }
+    // Temporaries that an export which died left in this folder go before the first picture of the
+    // run lands in it.
+    if (mCleanedFolders.insert(target.Folder()).second) ExportFile::RemoveStale(target.Folder());
 
-    // The file is created exclusively, so two exports (or anything else writing into the folder)
-    // never overwrite each other: a name taken since it was found free gets the next number.
+    const std::string announced = target.Path();
+    if (mExportInfoCallback) mExportInfoCallback(data.cell, announced, PairF(data.width, data.height));
+
+    // The picture is written under a temporary name and takes its final name, exclusively, only
+    // once it is complete on the disk: a final name never holds a partial file, and a name taken
+    // meanwhile (another export into the same folder) gives the next number.
+    const double total = mTotal > 0 ? static_cast<double>(mTotal) : 1.0;
+    ExportFile file;
     JpegOutput jpeg;
     PngOutput png;
     ImageOutput& output = mFormat == 0 ? static_cast<ImageOutput&>(jpeg) : static_cast<ImageOutput&>(png);
-    bool opened = false;
-    for (;;) {
-        bool taken = false;
-        opened = output.openNew(target.Path(), &taken);
-        if (opened || !taken) break;
-        ++target.number;
-        if (!FindFreeName(target)) {
-            LOG_WARN("PictureOutputThread::run() FileOperations::GetCreatableFilePath  fail:%s",
-                     target.Path().c_str());
-            return PathNotCreatable;
-        }
-    }
-    const std::string path = target.Path();
-    if (mExportInfoCallback) {
-        try {
-            mExportInfoCallback(data.cell, path, PairF(data.width, data.height));
-        } catch (...) {
-            output.close();
-            FileOperations::Remove(path);
-            throw;
-        }
-    }
-
-    const double total = mTotal > 0 ? static_cast<double>(mTotal) : 1.0;
     int error = 0;
-    try {
-        report((static_cast<double>(mDone) + 0.5) / total);
-
-        if (!opened) {
-            LOG_WARN("PictureOutputThread::run() %s open fail. dst=%s,src=%s",
-                     mFormat == 0 ? "JpegOutput" : "PngOutput", path.c_str(), source.c_str());
+    report((static_cast<double>(mDone) + 0.5) / total);
+    if (!file.Create(target.Folder()) || !output.openDescriptor(file.DuplicateDescriptor())) {
+        LOG_WARN("PictureOutputThread::run() %s open fail. dst=%s,src=%s",
+                 mFormat == 0 ? "JpegOutput" : "PngOutput", announced.c_str(), source.c_str());
+        error = SaveFailed;
+    } else if (mFormat == 0) {
+        ExifMetaData exif(source);
+        exif.prepareForExport(mKeepPrompt, data.width, data.height);
+        OutputDpi::ApplyJpegRules(mDpi, source, exif);
+        jpeg.setQuality(mQuality);
+        jpeg.AVPixelFormatToJpegPixelFormat(data.pixelFormat);
+        // The block is written with the pixels: the finished file is never rewritten.
+        jpeg.setExif(exif.encodeBlock());
+        const bool written = jpeg.cvColorCon(data.pixels.get(), data.width, data.height, data.hasAlpha);
+        const bool closed = jpeg.close();
+        if (!written || !closed) {
+            LOG_WARN("PictureOutputThread::run() JpegOutput write fail. dst=%s,src=%s", announced.c_str(),
+                     source.c_str());
             error = SaveFailed;
-        } else if (mFormat == 0) {
-            JpegOutput& writer = jpeg;
-            writer.setQuality(mQuality);
-            writer.AVPixelFormatToJpegPixelFormat(data.pixelFormat);
-            const bool written = writer.cvColorCon(data.pixels.get(), data.width, data.height, data.hasAlpha);
-            const bool closed = writer.close();
-            if (written && closed) {
-                ExifMetaData exif(source);
-                exif.prepareForExport(mKeepPrompt, data.width, data.height);
-                OutputDpi::ApplyJpegRules(mDpi, source, exif);
-                ExifMetaData::writeExifMetaData(path, exif);
-            } else {
-                LOG_WARN("PictureOutputThread::run() JpegOutput write fail. dst=%s,src=%s", path.c_str(),
-                         source.c_str());
-                error = SaveFailed;
-            }
-        } else {
-            PngOutput& writer = png;
-            const double done = static_cast<double>(mDone);
-            writer.setProcessCallback(
-                [this, done, total](double p) { report((done + 0.5 + 0.5 * p) / total); });
-            writer.setIsStopCallback([this] { return mStopRequested.load(); });
-            ExifMetaData exif(source);
-            exif.prepareForExport(mKeepPrompt, data.width, data.height);
-            OutputDpi::ApplyPngRules(mDpi, source, exif, writer);
-            writer.setCompressLevel(mCompressLevel);
-            writer.AVPixelFormatToPngPixelFormat(data.pixelFormat);
-            writer.setBitDepth(mBitDepth);
-            // The block travels in the file's eXIf chunk, written with the pixels: the finished
-            // file is never rewritten.
-            writer.setExif(exif.encodeBlock());
-            const bool written = writer.cvColorCon(data.pixels.get(), data.width, data.height, data.hasAlpha);
-            const bool closed = writer.close();
-            if (!written || !closed) {
-                LOG_WARN("PictureOutputThread::run() PngOutput write fail. dst=%s,src=%s", path.c_str(),
-                         source.c_str());
-                error = SaveFailed;
-            }
         }
-    } catch (...) {
-        // A throwing callback: the file this picture created goes with it.
-        output.close();
-        if (opened) FileOperations::Remove(path);
-        throw;
+    } else {
+        const double done = static_cast<double>(mDone);
+        png.setProcessCallback([this, done, total](double p) { report((done + 0.5 + 0.5 * p) / total); });
+        png.setIsStopCallback([this] { return mStopRequested.load(); });
+        ExifMetaData exif(source);
+        exif.prepareForExport(mKeepPrompt, data.width, data.height);
+        OutputDpi::ApplyPngRules(mDpi, source, exif, png);
+        png.setCompressLevel(mCompressLevel);
+        png.AVPixelFormatToPngPixelFormat(data.pixelFormat);
+        png.setBitDepth(mBitDepth);
+        // The block travels in the file's eXIf chunk, written with the pixels.
+        png.setExif(exif.encodeBlock());
+        const bool written = png.cvColorCon(data.pixels.get(), data.width, data.height, data.hasAlpha);
+        const bool closed = png.close();
+        if (!written || !closed) {
+            LOG_WARN("PictureOutputThread::run() PngOutput write fail. dst=%s,src=%s", announced.c_str(),
+                     source.c_str());
+            error = SaveFailed;
+        }
+    }
+    if (error == 0 && !file.Commit(target)) {
+        LOG_WARN("PictureOutputThread::run() could not give %s its name: %s", announced.c_str(),
+                 file.Error().c_str());
+        error = SaveFailed;
     }
     if (error != 0) {
-        // A failed picture leaves no partial file that could pass for a finished one (and a file
-        // this picture did not create is never touched).
-        if (opened && FileOperations::Exists(path) && !FileOperations::Remove(path)) {
-            LOG_WARN("PictureOutputThread::run() remove file fail:%s.", path.c_str());
-        }
-        return mStop ? UserInterrupted : error;
+        // Nothing of this picture stays: its temporary file goes, no final name was given.
+        file.Discard();
+        if (mStop) return UserInterrupted;
+        reportFailure(data, error);
+        return error;
     }
+    // Announced again when the name was taken meanwhile and the picture got the next number.
+    if (target.Path() != announced && mExportInfoCallback)
+        mExportInfoCallback(data.cell, target.Path(), PairF(data.width, data.height));
 
     if (++mDone == mTotal) {
         if (mFinishCallback) mFinishCallback(NoError);
     }
     return kGoOn;
+}
+
+void PictureOutputThread::reportFailure(const Data& data, int code) {
+    if (mStop || !mPictureFailedCallback) return;
+    mPictureFailedCallback(data.cell, data.sourcePath, static_cast<PictureOutputError>(code));
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Writer thread of a batch export: takes rendered pictures from a small bounded queue, composes
 // each output folder and file name, writes the JPEG or PNG file with the source's EXIF block and
-// the output resolution, reports progress and each file, and reports the end of the batch or
-// its first failure once through the finish callback. One writer serves one export.
+// the output resolution under a temporary name that becomes the final one only when the file is
+// complete (ExportFile), reports progress and each file, names the picture whose file fails, and
+// reports the end of the batch or its first failure once through the finish callback. Pictures
+// the exporter skipped come as records that are only counted. One writer serves one export.
 
 #include <atomic>
 #include <condition_variable>
@@ -12,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,8 +34,11 @@ enum PictureOutputError : int {
     ModelFileError = 5,       // downloading, finding or loading a model failed
     IntermediateMissing = 6,  // an intermediate file disappeared
     PathNotCreatable = 7,     // no creatable output folder name or file path
-    SourcesMissing = 8,       // source files were missing at the end of the batch
-    SourceNotFound = 9,       // nothing to export; creating the output folder failed; unknown format
+    SourcesMissing = 8,       // the run went through; source files were missing (each reported)
+    SourceNotFound = 9,       // nothing to export; unknown format. Of one picture: its source is missing
+    SourceUnreadable = 10,    // of one picture: no decoder reads its source file
+    PictureTooLarge = 11,     // of one picture: a side beyond the largest texture side
+    PicturesSkipped = 12,     // the run went through; pictures were not exported (each reported)
 };
 
 class PictureOutputThread {
@@ -54,12 +60,16 @@ public:
         std::unique_ptr<uint8_t, FreeDeleter> pixels;  // malloc'ed by the exporter
         int errorInfo = 0;          // a PictureOutputError; non-zero: the record only carries a failure
         bool announceOnly = false;  // the pixels follow in a later record
+        bool skipped = false;       // a picture the exporter skipped (and reported): only counted as done
         ExportNameInfo nameInfo;
     };
 
     using ExportInfoCallback =
         std::function<void(const std::shared_ptr<Cell>& cell, const std::string& path, const PairF& size)>;
     using FinishCallback = std::function<void(const PictureOutputError&)>;
+    // A picture whose file could not be made: its entry, its source and the code the writer ends with.
+    using PictureFailedCallback = std::function<void(const std::shared_ptr<Cell>& cell,
+                                                     const std::string& source, const PictureOutputError&)>;
     using ProcessCallback = std::function<void(const double& progress)>;
 
     PictureOutputThread();
@@ -70,6 +80,9 @@ public:
     // Settings and callbacks: set before start. Callbacks run on the writer's thread.
     void setExportInfoCallback(ExportInfoCallback callback) { mExportInfoCallback = std::move(callback); }
     void setFinishCallback(FinishCallback callback) { mFinishCallback = std::move(callback); }
+    void setPictureFailedCallback(PictureFailedCallback callback) {
+        mPictureFailedCallback = std::move(callback);
+    }
     void setProcessCallback(ProcessCallback callback);
     // The output folder; a trailing "/" is added when missing.
     void setOutputPath(const std::string& path);
@@ -104,9 +117,12 @@ private:
     int process(Data& data);
     void finish(int code);
     void report(double progress);
+    // Names the picture whose file failed (not after a stop).
+    void reportFailure(const Data& data, int code);
 
     ExportInfoCallback mExportInfoCallback;
     FinishCallback mFinishCallback;
+    PictureFailedCallback mPictureFailedCallback;
     ProcessCallback mProcessCallback;
     std::string mOutputPath;
     bool mKeepPrompt = false;
@@ -128,4 +144,5 @@ private:
     std::atomic<bool> mStopRequested{false};  // read by the PNG writer between rows
     std::atomic<int64_t> mDone{0};
     bool mIdle = true;
+    std::set<std::string> mCleanedFolders;  // folders of this run whose stale temporaries are gone
 };

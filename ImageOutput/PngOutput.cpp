@@ -1,5 +1,7 @@
 #include "ImageOutput/PngOutput.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdint>
@@ -98,6 +100,18 @@ bool PngOutput::open(const std::string& path) {
 bool PngOutput::openNew(const std::string& path, bool* taken) {
     // "x": O_EXCL, so an export never replaces a file that appeared after its name was chosen.
     return openWith(path, "wbx", taken);
+}
+
+bool PngOutput::openDescriptor(int fd) {
+    close();
+    if (fd < 0) return false;
+    mFile = ::fdopen(fd, "wb");
+    if (!mFile) {
+        LOG_WARN("PngOutput::open can't open descriptor %d: %s", fd, std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 bool PngOutput::openWith(const std::string& path, const char* mode, bool* taken) {

@@ -18,6 +18,7 @@ public:
 
     bool open(const std::string& path) override;
     bool openNew(const std::string& path, bool* taken = nullptr) override;
+    bool openDescriptor(int fd) override;
     bool cvColorCon(const uint8_t* pixels, const int& width, const int& height,
                     const bool& hasAlpha) override;
     bool close() override;

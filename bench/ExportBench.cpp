@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -215,6 +216,8 @@ void Print(const char* name, const Figures& figures, const Figures& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // ONNX Runtime's telemetry would leave an empty mat-debug-<pid>.log in the temporary folder.
+    ::setenv("ORT_DISABLE_TELEMETRY", "1", 0);
     // The preview thread's screens are widgets.
     QApplication application(argc, argv);
     std::string images, model = std::string(PM_BENCH_SHIPPED_DIR) + "/sr_x2.onnx", out, path = "both";

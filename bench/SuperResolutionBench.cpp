@@ -21,8 +21,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -341,6 +342,8 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, int64
 }  // namespace
 
 int main(int argc, char** argv) {
+    // ONNX Runtime's telemetry would leave an empty mat-debug-<pid>.log in the temporary folder.
+    ::setenv("ORT_DISABLE_TELEMETRY", "1", 0);
     std::string imagePath;
     std::string modelPath;
     std::string outputPath;

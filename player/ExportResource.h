@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "utils/PairF.h"
 
@@ -12,6 +13,11 @@ class HostImage;
 class Resource;
 
 struct ExportResource {
+    // What made the picture fail in the group export: its source file (gone, or not a picture the
+    // decoders read) or its processing. A failed record comes off the output queue without a
+    // picture; the rest of the group goes on.
+    enum class Failure { None, SourceMissing, SourceUnreadable, Processing };
+
     std::shared_ptr<HostImage> image;
     std::shared_ptr<Resource> resource;
     // -1 for the first pass of a picture.
@@ -24,10 +30,18 @@ struct ExportResource {
     PairF inSize;
     PairF outSize;
 
+    Failure failure = Failure::None;
+    std::string error;  // why, in words for the log
+
     void SetSizes(const PairF& in, const PairF& out) {
         inSize = in;
         outSize = out;
     }
+    void Fail(Failure kind, std::string why) {
+        failure = kind;
+        error = std::move(why);
+    }
+    bool Failed() const { return failure != Failure::None; }
 };
 
 std::shared_ptr<ExportResource> MakeExportResource(const std::shared_ptr<Resource>& resource, int32_t step,

@@ -53,14 +53,25 @@ std::shared_ptr<Pipeline::Frame> ImageDecoder::ProcessFrame(const std::shared_pt
         // An intermediate result is read once; a cached preview result stays for the preview.
         if (record->step < record->lastStep) FileOperations::Remove(path);
     } else {
+        std::string reason;
         try {
             picture = std::dynamic_pointer_cast<CVFrame>(
                 ImageAIProcessor::DecodeResource(device, record->resource));
         } catch (const std::exception& e) {
             // A vanished or unreadable source is this picture's failure, not the group's.
             LOG_WARN("ImageDecoder: %s", e.what());
+            reason = e.what();
         }
-        if (!picture) LOG_ERROR("ImageDecoder decode failed, stage: %d/%d", record->step, record->lastStep);
+        if (!picture) {
+            LOG_ERROR("ImageDecoder decode failed, stage: %d/%d", record->step, record->lastStep);
+            const std::string path = record->resource ? record->resource->GetFullPath() : std::string();
+            if (path.empty() || !FileOperations::Exists(path)) {
+                record->Fail(ExportResource::Failure::SourceMissing, "the source file is missing: " + path);
+            } else {
+                if (reason.empty()) reason = "no decoder read the picture";
+                record->Fail(ExportResource::Failure::SourceUnreadable, reason);
+            }
+        }
     }
     auto out = MakeImageAIFrame();
     out->resource = record;

@@ -42,11 +42,21 @@ std::shared_ptr<Pipeline::Frame> ImageExporter::ProcessFrame(const std::shared_p
             const std::string path = ImageCacheStore::WriteRawImage(key, mat);
             out->SetFile(mat->channels() != 3 ? 1 : 0, path, mat->cols, mat->rows,
                          mat->cols * mat->channels(), 0);
+            if (path.empty())
+                record->Fail(ExportResource::Failure::Processing,
+                             "the intermediate picture could not be stored");
         } else {
             out->Reset(true);
+            if (!record->Failed())
+                record->Fail(ExportResource::Failure::Processing, "no intermediate picture");
         }
     } else {
         ImageAIProcessor::ExportImage(aiFrame->image, out);
+        uint8_t* pixels = nullptr;
+        int format = 0, width = 0, height = 0, stride = 0;
+        out->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr);
+        if (!pixels && !record->Failed())
+            record->Fail(ExportResource::Failure::Processing, "no finished picture");
     }
     record->image = out;
     return aiFrame;

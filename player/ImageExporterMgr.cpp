@@ -2,7 +2,10 @@
 
 #include <exception>
 
+#include "Decoder/HostImage.h"
+#include "Decoder/Resource.h"
 #include "player/ExportGroup.h"
+#include "player/ExportResource.h"
 #include "player/ImageAIFrame.h"
 #include "player/ImageDecoder.h"
 #include "player/ImageExporter.h"
@@ -106,15 +109,45 @@ void ImageExporterMgr::RunGroup(const std::shared_ptr<ImageAITask>& task) {
     const std::shared_ptr<OutputQueue> queue = task->queue;
     if (!group || !queue) return;
     while (!IsStopRequested() && !group->resources.empty()) {
-        auto frame = MakeImageAIFrame();
-        frame->resource = group->resources.front();
+        const std::shared_ptr<ExportResource> record = group->resources.front();
         group->resources.erase(group->resources.begin());
-        auto decoded = decoder->ProcessFrame(task, frame);
-        if (!decoded) return;
-        auto rendered = renderer->ProcessFrame(task, decoded);
-        if (!rendered) return;
-        auto exported = std::dynamic_pointer_cast<ImageAIFrame>(exporter->ProcessFrame(task, rendered));
-        if (!exported) return;
-        if (!queue->Push(exported->resource)) return;
+        if (!record) continue;
+        // A picture that fails (its source gone or unreadable, an effect or a consistency check
+        // failing on it) comes back marked with the reason; the group goes on with the next one.
+        try {
+            ProcessOne(task, record);
+        } catch (const std::exception& e) {
+            LOG_ERROR("ImageExporterMgr: group %llu, %s failed: %s",
+                      static_cast<unsigned long long>(task->index),
+                      record->resource ? record->resource->GetFullPath().c_str() : "?", e.what());
+            record->Fail(ExportResource::Failure::Processing, e.what());
+        }
+        if (record->Failed()) {
+            // Ready and empty, so whoever waits on the picture learns at once that none comes.
+            record->image = HostImage::Create(nullptr, "");
+            record->image->Reset(true);
+        }
+        if (!queue->Push(record)) return;
     }
+}
+
+void ImageExporterMgr::ProcessOne(const std::shared_ptr<ImageAITask>& task,
+                                  const std::shared_ptr<ExportResource>& record) {
+    auto frame = MakeImageAIFrame();
+    frame->resource = record;
+    auto decoded = decoder->ProcessFrame(task, frame);
+    if (record->Failed()) return;
+    if (!decoded) {
+        record->Fail(ExportResource::Failure::Processing, "the decoder stage gave no picture");
+        return;
+    }
+    auto rendered = renderer->ProcessFrame(task, decoded);
+    if (record->Failed()) return;
+    if (!rendered) {
+        record->Fail(ExportResource::Failure::Processing, "the render stage gave no picture");
+        return;
+    }
+    auto exported = std::dynamic_pointer_cast<ImageAIFrame>(exporter->ProcessFrame(task, rendered));
+    if (!record->Failed() && !exported)
+        record->Fail(ExportResource::Failure::Processing, "the export stage gave no picture");
 }

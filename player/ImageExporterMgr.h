@@ -1,9 +1,10 @@
 #pragma once
 // The group export: one worker thread that takes posted export groups one at a time and carries
 // each picture through the decoder, renderer and exporter stages (called in turn on this thread;
-// the stages' own threads never start), handing every finished picture to the group's output queue
-// and ending each group with the end marker, also when the group fails or is cancelled. A task
-// replaced while pending gets its end marker too, so no caller waits for a group that never runs.
+// the stages' own threads never start), handing every picture to the group's output queue (a
+// picture that failed comes marked with the reason, and the group goes on) and ending each group
+// with the end marker, also when the group fails or is cancelled. A task replaced while pending
+// gets its end marker too, so no caller waits for a group that never runs.
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "utils/SecureThread.h"
 
 class ImageCacheStore;
+struct ExportResource;
 class ImageDecoder;
 class ImageExporter;
 class ImageRenderer;
@@ -40,6 +42,8 @@ protected:
 
 private:
     void RunGroup(const std::shared_ptr<ImageAITask>& task);
+    // Decodes, renders and exports one picture of the group; a failure marks the record.
+    void ProcessOne(const std::shared_ptr<ImageAITask>& task, const std::shared_ptr<ExportResource>& record);
 
     std::shared_ptr<ImageDecoder> decoder;
     std::shared_ptr<ImageRenderer> renderer;

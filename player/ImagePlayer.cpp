@@ -5,6 +5,7 @@
 
 #include "Decoder/CVFrame.h"
 #include "Decoder/Effect.h"
+#include "Decoder/HostImage.h"
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/VideoFrame.h"
 #include "common/ImageAIEffects/ISRScalingPipeline.h"
@@ -57,10 +58,22 @@ ImagePlayer::ImagePlayer(ImageCacheStore* imageStore, std::function<void()> refr
     Start("ImagePlayer");
 }
 
+namespace {
+
+// An export task that ends without its picture still delivers its target, empty: the exporter
+// waiting for it learns that nothing comes instead of waiting for ever.
+void AbandonExport(const std::shared_ptr<ImagePlayer::Task>& task) {
+    if (task && task->exportTarget && !task->exportTarget->IsReady()) task->exportTarget->Reset(true);
+}
+
+}  // namespace
+
 ImagePlayer::~ImagePlayer() {
     Quit(true);
     {
         std::lock_guard<std::mutex> lock(Mutex());
+        AbandonExport(pending);
+        AbandonExport(current);
         pending.reset();
         current.reset();
     }
@@ -85,6 +98,12 @@ void ImagePlayer::PostTask(std::function<void(double)> progress, uint64_t seq, c
     // Asked before the lock: model readiness takes the effects' own locks.
     const bool modelsReady = AreModelsReady(item);
     Lock();
+    // A pending export replaced before it ran ends empty.
+    std::shared_ptr<Task> replaced;
+    if (pending && pending->exportTarget) {
+        replaced = pending;
+        pending.reset();
+    }
     if (!pending) pending = std::make_shared<Task>();
     pending->progress = std::move(progress);
     pending->seq = seq;
@@ -93,6 +112,7 @@ void ImagePlayer::PostTask(std::function<void(double)> progress, uint64_t seq, c
     pending->searchOnly = (clearCache || searchOnlyRequested) && !exportTarget ? true : !modelsReady;
     pending->exportTarget = std::move(exportTarget);
     UnlockAndNotify();
+    AbandonExport(replaced);
 }
 
 bool ImagePlayer::HasWork() {
@@ -123,6 +143,7 @@ void ImagePlayer::Run() {
             LOG_ERROR("ImagePlayer Run failed: unknown exception");
             if (onResult) onResult(task->seq, false, true, "unknown exception");
         }
+        AbandonExport(task);
     }
 }
 
@@ -312,9 +333,11 @@ MipmapSet ImagePlayer::BuildMipmaps(GLEnvironment& environment, ImageCacheStore*
 void ImagePlayer::Reset(bool clearScreens) {
     SecureThread::WaitUntilIdle();
     Lock();
+    std::shared_ptr<Task> dropped = pending;
     pending.reset();
     current.reset();
     UnlockAndNotify();
+    AbandonExport(dropped);
     ClearScreens(clearScreens);
 }
 

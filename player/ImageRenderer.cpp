@@ -74,6 +74,7 @@ std::shared_ptr<Pipeline::Frame> ImageRenderer::ProcessFrame(const std::shared_p
         }
         image =
             ImageAIProcessor::RenderEffect(device, effect, record->resource, image, aiTask->queue, record);
+        if (!image) record->Fail(ExportResource::Failure::Processing, "the enhancement gave no picture");
     } else if (aiTask->queue) {
         aiTask->queue->OnProgress(1.0, record);
     }
@@ -84,7 +85,10 @@ std::shared_ptr<Pipeline::Frame> ImageRenderer::ProcessFrame(const std::shared_p
             image = ImageAIProcessor::RenderText(device, environment, aiTask->blocks, true, image,
                                                  PairF(0, 0), PairF(1, 1), ValueKey(1.0));
         }
-        if (!image) LOG_ERROR("ImageRenderer::RenderText failed.");
+        if (!image) {
+            LOG_ERROR("ImageRenderer::RenderText failed.");
+            record->Fail(ExportResource::Failure::Processing, "the text could not be drawn");
+        }
     }
     aiFrame->image = image;
     return aiFrame;

@@ -449,10 +449,13 @@ ExportAnalysis PlayerZELQ::AnalyzeExportingResource2(const std::vector<std::shar
     GroupMap map;
     int32_t outputs = 0;
     std::shared_ptr<Effect> srEffect;
-    for (const auto& picture : pictures) {
-        if (!picture) continue;
+    ExportAnalysis analysis;
+    // One picture's records, added to the groups only once the whole picture is planned: a picture
+    // that cannot be planned is refused with its reason and the others go on.
+    using Addition = std::pair<std::shared_ptr<::ExportGroup>, std::shared_ptr<ExportResource>>;
+    auto planPicture = [&](const std::shared_ptr<Resource>& picture, std::vector<Addition>& additions) {
         auto stream = picture->GetVideoStream();
-        if (!stream) continue;
+        CHECK_FATAL(stream != nullptr, "AnalyzeExportingResource: the picture has no image stream");
         PairF size(stream->width, stream->height);
         if (stream->rotate % 90 == 0 && stream->rotate % 180 != 0) size = PairF(size.y, size.x);
         auto pipe = SRScalingPipeline::Create();
@@ -502,9 +505,8 @@ ExportAnalysis PlayerZELQ::AnalyzeExportingResource2(const std::vector<std::shar
         if (storedImage) {
             auto record = MakeExportResource(picture, last, last, outSize, srEffect);
             record->image = storedImage;
-            stored->resources.push_back(record);
-            ++outputs;
-            continue;
+            additions.emplace_back(stored, record);
+            return;
         }
         int32_t offset = -1;
         std::shared_ptr<ExportResource> prev;
@@ -512,9 +514,8 @@ ExportAnalysis PlayerZELQ::AnalyzeExportingResource2(const std::vector<std::shar
         if (settings.faceEnhance) {
             auto record = MakeExportResource(picture, -1, last, size, fe1);
             record->SetSizes(size, size);
-            faceBefore->resources.push_back(record);
+            additions.emplace_back(faceBefore, record);
             prev = record;
-            ++outputs;
             offset = 0;
         }
         for (size_t i = 0; i < passes.size(); ++i) {
@@ -527,8 +528,7 @@ ExportAnalysis PlayerZELQ::AnalyzeExportingResource2(const std::vector<std::shar
                 record->SetSizes(pendingSize ? *pendingSize : p.inputSize, p.outputSize);
                 pendingSize.reset();
                 prev = record;
-                group->resources.push_back(record);
-                ++outputs;
+                additions.emplace_back(group, record);
             } else {
                 if (prev) {
                     prev->SetSizes(prev->inSize, p.outputSize);
@@ -545,15 +545,29 @@ ExportAnalysis PlayerZELQ::AnalyzeExportingResource2(const std::vector<std::shar
             const PairF o = pipe->GetOutputSize();
             auto record = MakeExportResource(picture, last - 1, last, o, fe2);
             record->SetSizes(o, o);
-            faceAfter->resources.push_back(record);
-            ++outputs;
+            additions.emplace_back(faceAfter, record);
         }
+    };
+    for (const auto& picture : pictures) {
+        if (!picture) continue;
+        std::vector<Addition> additions;
+        try {
+            planPicture(picture, additions);
+        } catch (const std::exception& e) {
+            LOG_WARN("AnalyzeExportingResource: %s cannot be exported: %s", picture->GetFullPath().c_str(),
+                     e.what());
+            analysis.refused.emplace_back(picture, e.what());
+            continue;
+        }
+        for (auto& [group, record] : additions) group->resources.push_back(record);
+        outputs += static_cast<int32_t>(additions.size());
     }
-    ExportAnalysis analysis;
     if (!stored->resources.empty()) analysis.groups.push_back(stored);
     if (!faceBefore->resources.empty()) analysis.groups.push_back(faceBefore);
+    // A group made for a picture that was refused afterwards stays empty.
     for (const auto& [step, list] : map)
-        for (const auto& group : *list) analysis.groups.push_back(group);
+        for (const auto& group : *list)
+            if (!group->resources.empty()) analysis.groups.push_back(group);
     if (!faceAfter->resources.empty()) analysis.groups.push_back(faceAfter);
     analysis.outputs = outputs;
     return analysis;

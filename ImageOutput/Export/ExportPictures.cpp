@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <set>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -17,6 +19,7 @@
 #include "Decoder/Resource.h"
 #include "Decoder/VideoStream.h"
 #include "ImageOutput/ExifMetaData.h"
+#include "ImageOutput/ExportFile.h"
 #include "ImageOutput/ExportNameInfo.h"
 #include "ImageOutput/JpegOutput.h"
 #include "ImageOutput/OutputDpi.h"
@@ -36,6 +39,7 @@
 #include "player/ExportResource.h"
 #include "player/IPlayerZELQ.h"
 #include "player/OutputQueue.h"
+#include "player/host/MediaHostServices.h"
 #include "resources/Cell.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/PackResource.h"
@@ -149,8 +153,10 @@ ExportPictures::ExportPictures()
     : mFinishCallback([](const PictureOutputError&) {}),
       mModelDownloadCallback([](std::vector<ModelKey>) { return false; }),
       mProcessCallback([](const double&) {}),
-      mExportInfoCallback([](const std::shared_ptr<Cell>&, const std::string&, const PairF&,
-                             const std::pair<int, int>&) {}) {}
+      mExportInfoCallback(
+          [](const std::shared_ptr<Cell>&, const std::string&, const PairF&, const std::pair<int, int>&) {}),
+      mPictureFailedCallback(
+          [](const std::shared_ptr<Cell>&, const std::string&, const PictureOutputError&) {}) {}
 
 ExportPictures::~ExportPictures() {
     if (mWriter) {
@@ -223,6 +229,39 @@ void ExportPictures::setExportInfoUpdataCallback(ExportInfoCallback callback) {
     mExportInfoCallback = std::move(callback);
 }
 
+void ExportPictures::setPictureFailedCallback(PictureFailedCallback callback) {
+    if (!callback) {
+        LOG_ERROR("ExportPictures::setPictureFailedCallback  callback null");
+        return;
+    }
+    mPictureFailedCallback = std::move(callback);
+}
+
+std::vector<ExportPictures::Failure> ExportPictures::getFailures() const {
+    std::lock_guard<std::mutex> lock(mFailureMutex);
+    return mFailures;
+}
+
+void ExportPictures::reportFailure(const std::shared_ptr<Cell>& cell, const std::string& source,
+                                   PictureOutputError code, const std::string& why) {
+    if (stopFlag) return;
+    {
+        std::lock_guard<std::mutex> lock(mFailureMutex);
+        mFailures.push_back({source, code});
+    }
+    LOG_WARN("ExportPictures: %s was not exported (code %d): %s", source.c_str(), static_cast<int>(code),
+             why.c_str());
+    mPictureFailedCallback(cell, source, code);
+}
+
+PictureOutputError ExportPictures::finalCode() const {
+    std::lock_guard<std::mutex> lock(mFailureMutex);
+    if (mFailures.empty()) return NoError;
+    for (const Failure& failure : mFailures)
+        if (failure.code != SourceNotFound) return PicturesSkipped;
+    return SourcesMissing;
+}
+
 // ---- run control -------------------------------------------------------------------------------------
 
 bool ExportPictures::start() {
@@ -260,6 +299,10 @@ bool ExportPictures::start() {
     mWriterStop = false;
     mMissingFiles.clear();
     {
+        std::lock_guard<std::mutex> lock(mFailureMutex);
+        mFailures.clear();
+    }
+    {
         std::lock_guard<std::mutex> lock(mStopMutex);
         mStopCallbacks.clear();
         mStopperDone = true;
@@ -285,7 +328,12 @@ bool ExportPictures::start() {
             });
         mWriter->setFinishCallback([this](const PictureOutputError& code) {
             if (code == UserInterrupted) return;
-            finishWith(code);
+            // Every picture written or skipped: the run's own code says whether some were skipped.
+            finishWith(code == NoError ? finalCode() : code);
+        });
+        mWriter->setPictureFailedCallback([this](const std::shared_ptr<Cell>& cell, const std::string& source,
+                                                 const PictureOutputError& code) {
+            reportFailure(cell, source, code, "its file could not be written");
         });
         mWriter->setProcessCallback([this](const double& value) { progress(value); });
         mWriter->start();
@@ -353,8 +401,8 @@ bool ExportPictures::stop(std::function<void(bool)> callback) {
 }
 
 void ExportPictures::finishWith(PictureOutputError code) {
-    // A run that completes shows its progress complete, whatever the writer reported last.
-    if (code == NoError) mProcessCallback(1.0);
+    // A run that went through shows its progress complete, whatever the writer reported last.
+    if (code == NoError || code == SourcesMissing || code == PicturesSkipped) mProcessCallback(1.0);
     mFinishCallback(code);
 }
 
@@ -377,6 +425,29 @@ int ExportPictures::WriterPixelFormat(const std::shared_ptr<Resource>& resource,
 
 void ExportPictures::collect(std::vector<std::shared_ptr<Resource>>& pictures,
                              std::vector<PictureRecord>& records) {
+    // Every source is looked at before the run: a missing one, or one no texture can hold, is
+    // reported and skipped, and the others go on.
+    const int64_t largest = GetMaxTextureSize();
+    auto take = [&](const std::shared_ptr<ProjectResource>& cell, const PictureRecord& record) {
+        auto resource = ResourceOf(cell);
+        const std::string path = FullPathOf(resource);
+        if (!resource || !FileOperations::Exists(path)) {
+            LOG_WARN("ExportPictures::run3() file not exist:%s", path.c_str());
+            mMissingFiles.push_back(path);
+            reportFailure(cell, path, SourceNotFound, "the file is missing");
+            return;
+        }
+        const PairF size = SourceSize(resource);
+        if (size.x > ValueKey(static_cast<double>(largest)) ||
+            size.y > ValueKey(static_cast<double>(largest))) {
+            reportFailure(cell, path, PictureTooLarge,
+                          FormatString("%dx%d is beyond the largest side of %lld pixels", size.x.ToInt(),
+                                       size.y.ToInt(), static_cast<long long>(largest)));
+            return;
+        }
+        pictures.push_back(resource);
+        records.push_back(record);
+    };
     for (const auto& entry : mResources) {
         if (!entry) continue;
         const std::string type = entry->GetType();
@@ -391,24 +462,12 @@ void ExportPictures::collect(std::vector<std::shared_ptr<Resource>>& pictures,
                     auto child = std::dynamic_pointer_cast<ProjectResource>(children[index]);
                     if (!child || !child->IsVisible()) continue;
                     if (stopFlag) break;
-                    auto resource = ResourceOf(child);
-                    const std::string path = FullPathOf(resource);
-                    if (!resource || !FileOperations::Exists(path)) {
-                        LOG_WARN("ExportPictures::run3() file not exist:%s", path.c_str());
-                        mMissingFiles.push_back(path);
-                        continue;
-                    }
-                    pictures.push_back(resource);
-                    records.push_back({folderDir, title, child});
+                    take(child, {folderDir, title, child});
                 }
             }
         } else if (type == "LocalResource") {
             auto cell = std::dynamic_pointer_cast<ProjectResource>(entry);
-            auto resource = ResourceOf(cell);
-            if (cell && resource && cell->IsVisible()) {
-                pictures.push_back(resource);
-                records.push_back({nullptr, "", cell});
-            }
+            if (cell && cell->IsVisible()) take(cell, {nullptr, "", cell});
         }
         if (stopFlag) return;
     }
@@ -441,22 +500,41 @@ void ExportPictures::run2() {
     mWriter->setTotal(static_cast<int64_t>(records.size()));
     if (records.empty()) {
         LOG_WARN("ExportPictures::run2() groups size =0 ");
-        // Missing files that left nothing to export say so; an empty selection has nothing to find.
-        finishWith(mMissingFiles.empty() ? SourceNotFound : SourcesMissing);
+        // Pictures that were all skipped say so; an empty selection has nothing to find.
+        const PictureOutputError code = finalCode();
+        finishWith(code == NoError ? SourceNotFound : code);
         return;
     }
+    // A skipped picture is reported here and counted by the writer, in its place in the queue.
+    auto skip = [&](const PictureRecord& record, const std::string& source, PictureOutputError code,
+                    const std::string& why) {
+        reportFailure(record.cell, source, code, why);
+        auto skipped = std::make_shared<PictureOutputThread::Data>();
+        skipped->cell = record.cell;
+        skipped->sourcePath = source;
+        skipped->errorInfo = code;
+        skipped->skipped = true;
+        return mWriter->pushData(skipped);
+    };
+    bool announced = false;
+    std::shared_ptr<ProjectResource> current;
+    std::string currentPath;
     try {
         for (size_t index = 0; index < records.size(); ++index) {
             if (stopFlag) return;
             const PictureRecord& record = records[index];
             auto resource = ResourceOf(record.cell);
+            current = record.cell;
+            currentPath = FullPathOf(resource);
             const PairF size = SourceSize(resource);
             auto scaling = SRScalingPipeline::Create();
             bool planned = false;
+            std::string planError = "no plan";
             try {
                 planned = scaling->Init(size, mStyle, targetScaleRatio, mTwoPassStyle);
             } catch (const std::exception& e) {
                 LOG_WARN("ExportPictures::run2() SRScalingPipeline init threw: %s", e.what());
+                planError = e.what();
             }
             auto face = NewFaceEffect();
             if (face) {
@@ -470,8 +548,10 @@ void ExportPictures::run2() {
                     mStyle.c_str(), targetScaleRatio.GetCustomSize().x.ToInt(),
                     targetScaleRatio.GetCustomSize().y.ToInt(), targetScaleRatio.GetResolution(),
                     targetScaleRatio.GetRatio());
-                pushError(RenderFailed);
-                return;
+                if (!skip(record, currentPath, RenderFailed,
+                          "the enlargement could not be planned: " + planError))
+                    return;
+                continue;
             }
             auto nameInfoFor = [&](const PairF& outSize) {
                 ExportNameInfo info;
@@ -486,11 +566,12 @@ void ExportPictures::run2() {
                     info.setNameFaceEnhanceText("");
                 return info;
             };
-            if (index == 0) {
+            if (!announced) {
+                announced = true;
                 const PairF outSize = scaling->GetOutputSize();
                 auto announce = std::make_shared<PictureOutputThread::Data>();
                 announce->cell = record.cell;
-                announce->sourcePath = FullPathOf(resource);
+                announce->sourcePath = currentPath;
                 announce->folderName = record.folderName;
                 announce->groupFolder = record.folderDir;
                 announce->width = outSize.x.ToInt();
@@ -499,6 +580,11 @@ void ExportPictures::run2() {
                 announce->nameInfo = nameInfoFor(outSize);
                 if (!mWriter->pushData(announce)) return;
             }
+            // The models a picture cannot do without end the run: the next picture needs them too.
+            auto endWith = [&](PictureOutputError code, const std::string& why) {
+                reportFailure(record.cell, currentPath, code, why);
+                pushError(code);
+            };
             auto operations = scaling->CurrentOperations(gpuIndex, memory, size);
             std::vector<VideoAIEffect::Operation> faceDetector, objectDetector, faceOperations;
             if (mFaceEnhance) {
@@ -517,12 +603,12 @@ void ExportPictures::run2() {
                     if (operation.key && !operation.key->IsEmpty()) keys.push_back(*operation.key);
             if (keys.empty()) {
                 LOG_WARN(" ExportPictures::run2()  modelkeys 0");
-                pushError(ModelFileError);
+                endWith(ModelFileError, "no model fits the picture");
                 return;
             }
             if (!mModelDownloadCallback(keys)) {
                 LOG_WARN(" ExportPictures::run2()  modelDownload fail");
-                pushError(ModelFileError);
+                endWith(ModelFileError, "the models could not be had");
                 return;
             }
             auto setModels = [&](std::vector<VideoAIEffect::Operation>& list, const std::string& category,
@@ -549,20 +635,20 @@ void ExportPictures::run2() {
                                           [&](auto list) { return face->SetModels(list); });
             }
             if (!modelsSet) {
-                pushError(ModelFileError);
+                endWith(ModelFileError, "the models could not be set");
                 return;
             }
             auto target = HostImage::Create(nullptr, "");
             if (stopFlag) return;
             if (!iPlayerZELQ->ExportSingle(resource, scaling, face, tBlockVeco,
                                            &ExportPictures::RenderProgress, this, target)) {
-                LOG_WARN("ExportPictures::run2() the player refused the picture %s",
-                         FullPathOf(resource).c_str());
-                pushError(RenderFailed);
+                LOG_WARN("ExportPictures::run2() the player refused the picture %s", currentPath.c_str());
+                endWith(RenderFailed, "the player refused the picture");
                 return;
             }
-            // The stop flag is read between short waits, so a stop never waits for a picture that
-            // a cancelled player will not deliver.
+            // The player delivers the target however its task ends (empty when it failed or was
+            // dropped); the stop flag is read between short waits, so a stop never waits for a
+            // picture that a cancelled player will not deliver.
             while (!target->WaitReadyFor(std::chrono::milliseconds(100))) {
                 if (stopFlag) return;
             }
@@ -573,13 +659,18 @@ void ExportPictures::run2() {
                 if (stopFlag) return;
                 LOG_WARN("ExportPictures::run2() hostImagePtr->data null.");
                 iPlayerZELQ->WaitUntilIdle();
-                pushError(RenderFailed);
-                return;
+                // The source may have gone since it was collected.
+                const bool missing = !FileOperations::Exists(currentPath);
+                if (missing) mMissingFiles.push_back(currentPath);
+                if (!skip(record, currentPath, missing ? SourceNotFound : RenderFailed,
+                          missing ? "the file is missing" : "rendering gave no picture"))
+                    return;
+                continue;
             }
             auto picture = std::make_shared<PictureOutputThread::Data>();
             picture->hasAlpha = pixelFormat == 1;
             picture->cell = record.cell;
-            picture->sourcePath = FullPathOf(resource);
+            picture->sourcePath = currentPath;
             picture->folderName = record.folderName;
             picture->groupFolder = record.folderDir;
             picture->pixelFormat = WriterPixelFormat(resource, mFormat);
@@ -589,19 +680,21 @@ void ExportPictures::run2() {
             picture->pixels.reset(static_cast<uint8_t*>(std::malloc(bytes)));
             if (!picture->pixels) {
                 LOG_WARN("ExportPictures::run2() out of memory for %s", picture->sourcePath.c_str());
-                pushError(RenderFailed);
-                return;
+                if (!skip(record, currentPath, RenderFailed, "no memory for the picture")) return;
+                continue;
             }
             std::memcpy(picture->pixels.get(), pixels, bytes);
             picture->nameInfo = nameInfoFor(PairF(width, height));
             target.reset();
             if (!mWriter->pushData(picture)) return;
         }
-        if (!mMissingFiles.empty()) pushError(SourcesMissing);
     } catch (const std::exception& e) {
         LOG_ERROR("ExportPictures::run2() stopped by an error: %s", e.what());
         iPlayerZELQ->CancelExporting();
-        if (!stopFlag) pushError(RenderFailed);
+        if (!stopFlag) {
+            reportFailure(current, currentPath, RenderFailed, e.what());
+            pushError(RenderFailed);
+        }
     }
 }
 
@@ -628,7 +721,14 @@ bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output
     auto fail = [&](PictureOutputError code) {
         if (report) {
             if (iPlayerZELQ) iPlayerZELQ->CancelExporting();
-            if (!stopFlag) mFinishCallback(code);
+            if (!stopFlag) {
+                std::shared_ptr<ProjectResource> named;
+                auto known = output ? map.find(output->resource) : map.end();
+                if (known != map.end()) named = known->second.cell;
+                reportFailure(named, FullPathOf(output ? output->resource : nullptr), code,
+                              "no output file could be made for it");
+                mFinishCallback(code);
+            }
         }
         return false;
     };
@@ -662,7 +762,7 @@ bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output
                         ? "ExportPictures::getExportFile()3 LocalResourceFolderPtr CreateDirectories fail:%s"
                         : "ExportPictures::getExportFile()4 LocalResourceFolderPtr CreateDirectories fail:%s",
                     sub.c_str());
-                return fail(SourceNotFound);
+                return fail(PathNotCreatable);
             }
             if (!diropt::IsDirectory(sub)) {
                 LOG_WARN(
@@ -671,14 +771,13 @@ bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output
                         : "ExportPictures::getExportFile() 2 LocalResourceFolderPtr CreateDirectories "
                           "fail:%s",
                     sub.c_str());
-                return fail(SourceNotFound);
+                return fail(PathNotCreatable);
             }
             dir = WithoutTrailingSlash(sub) + "/";
             *entry.folderDir = dir;
         }
     }
-    path = entry.cachedPath;
-    if (path.empty()) {
+    if (!entry.target.IsPlanned()) {
         const std::string source = FullPathOf(ResourceOf(entry.cell));
         ExportNameInfo info;
         info.setNameOriginal(FileOperations::GetBaseName(source));
@@ -712,30 +811,22 @@ bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output
         }
         name = ExportNameInfo::SafeNamePart(name);
         const std::string ext = mFormat != 0 ? ".png" : ".jpeg";
-        path = dir + name + ext;
-        for (long long i = 1; FileOperations::Exists(path) || used.count(path); ++i)
-            path = dir + name + "_" + std::to_string(i) + ext;
-        entry.cachedPath = path;
-        used.insert(path);
+        // One sequence: the plain name, then "_1", "_2", ... past names on disk and names given out
+        // in this run; the file takes its name exclusively when it is written (ExportFile::Commit).
+        ExportTarget target;
+        if (target.Plan(dir, name + ext) != FileOperations::kCreatableOk ||
+            !target.FindFree([&used](const std::string& p) { return used.count(p) > 0; })) {
+            LOG_WARN(report
+                         ? "ExportPictures::getExportFile() FileOperations::GetCreatableFilePath  fail:%s"
+                         : "ExportPictures::getExportFile()2 FileOperations::GetCreatableFilePath  fail:%s",
+                     (dir + name + ext).c_str());
+            return fail(PathNotCreatable);
+        }
+        entry.target = target;
+        entry.cachedPath = target.Path();
+        used.insert(entry.cachedPath);
     }
-    std::string checked = path;
-    const int creatable = FileOperations::GetCreatableFilePath(checked);
-    // The path must stay a file of the chosen folder, whatever the name parts held.
-    bool inside = false;
-    try {
-        inside = creatable == FileOperations::kCreatableOk &&
-                 WithoutTrailingSlash(FileOperations::GetDirectory(checked)) ==
-                     WithoutTrailingSlash(diropt::AbsolutePath(dir));
-    } catch (const std::exception&) {
-        inside = false;
-    }
-    if (!inside) {
-        LOG_WARN(report ? "ExportPictures::getExportFile() FileOperations::GetCreatableFilePath  fail:%s"
-                        : "ExportPictures::getExportFile()2 FileOperations::GetCreatableFilePath  fail:%s",
-                 path.c_str());
-        return fail(PathNotCreatable);
-    }
-    path = checked;
+    path = entry.cachedPath;
     mExportInfoCallback(cell, path, PairF(output->size.x.ToInt(), output->size.y.ToInt()),
                         {output->step + 1, output->lastStep + 1});
     return true;
@@ -745,10 +836,19 @@ bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output
 
 bool ExportPictures::prepareGroupModels(
     const std::shared_ptr<ExportGroup>& group,
-    std::map<std::shared_ptr<Resource>, std::shared_ptr<HostImage>>& hostImageMap) {
-    auto failWith = [&](PictureOutputError code) {
+    std::map<std::shared_ptr<Resource>, std::shared_ptr<HostImage>>& hostImageMap,
+    const ProjectResourceMap& map) {
+    // What ends the run here is named on the first picture the group would have made.
+    auto failWith = [&](PictureOutputError code, const std::string& why,
+                        const std::shared_ptr<Resource>& picture = nullptr) {
         iPlayerZELQ->CancelExporting();
-        if (!stopFlag) mFinishCallback(code);
+        if (!stopFlag) {
+            std::shared_ptr<Resource> named = picture;
+            if (!named && !group->resources.empty()) named = group->resources.front()->resource;
+            auto found = map.find(named);
+            reportFailure(found != map.end() ? found->second.cell : nullptr, FullPathOf(named), code, why);
+            mFinishCallback(code);
+        }
         return false;
     };
     if (!group->key.name.empty()) {
@@ -770,7 +870,7 @@ bool ExportPictures::prepareGroupModels(
         }
         if (!mModelDownloadCallback(keys)) {
             LOG_WARN("ExportPictures::run3()  modelDownload fail");
-            return failWith(ModelFileError);
+            return failWith(ModelFileError, "the models could not be had");
         }
         auto yolo = ImageAI::Instance().GetModelInfo("yolo");
         for (int which = 0; which < 2; ++which) {
@@ -779,7 +879,7 @@ bool ExportPictures::prepareGroupModels(
             auto file = yolo ? yolo->requestModel(key.name) : nullptr;
             if (!file) {
                 LOG_WARN("ExportPictures::run3() modelFile null");
-                return failWith(ModelFileError);
+                return failWith(ModelFileError, "no model file for " + key.name);
             }
             VideoAIEffect::Operation operation{"yolo", std::make_shared<ModelKey>(key),
                                                std::make_shared<ModelSource>(key, file)};
@@ -792,7 +892,7 @@ bool ExportPictures::prepareGroupModels(
         auto file = info ? info->requestModel(group->key.name) : nullptr;
         if (!file) {
             LOG_WARN("ExportPictures::run3() modelFile null");
-            return failWith(ModelFileError);
+            return failWith(ModelFileError, "no model file for " + group->key.name);
         }
         group->model = std::make_shared<ModelSource>(group->key, file);
     }
@@ -802,11 +902,11 @@ bool ExportPictures::prepareGroupModels(
         auto found = hostImageMap.find(record->resource);
         if (found == hostImageMap.end()) {
             LOG_WARN("ExportPictures::run3() hostImageMap not find");
-            return failWith(IntermediateMissing);
+            return failWith(IntermediateMissing, "its intermediate picture is missing", record->resource);
         }
         if (!found->second || found->second->GetFilePath().empty()) {
             LOG_WARN("ExportPictures::run3() iter->second->GetCustomDataFilePath() empty.");
-            return failWith(IntermediateMissing);
+            return failWith(IntermediateMissing, "its intermediate picture is missing", record->resource);
         }
         record->image = found->second;
     }
@@ -814,7 +914,8 @@ bool ExportPictures::prepareGroupModels(
 }
 
 bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
-                                const std::shared_ptr<Cell>& cell, const std::string& path, int& code) {
+                                const std::shared_ptr<Cell>& cell, ExportTarget& target,
+                                const UsedPaths& reserved, int& code) {
     int pixelFormat = 0, width = 0, height = 0, stride = 0;
     uint8_t* pixels = nullptr;
     output->image->GetPixelsEx(pixelFormat, pixels, width, height, stride, nullptr, nullptr);
@@ -824,70 +925,64 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
     const std::string source = FullPathOf(resource);
     const int writerFormat = WriterPixelFormat(resource, mFormat);
     const double total = mTotal;
-    if (mFormat == 1) {
-        dumpImage(pixels, width, height, path + ".test1.png", four);
-        PngOutput writer;
-        if (!writer.open(path)) {
-            LOG_WARN("ExportPictures::run3() PngOutput open fail. dst=%s,src=%s", path.c_str(),
-                     source.c_str());
-            code = SaveFailed;
-            return false;
-        }
-        const double done = static_cast<double>(mDone.load());
-        writer.setProcessCallback(
-            [this, done, total](double x) { progress((x * 0.5 + 0.5) / total + done / total); });
-        writer.setIsStopCallback([this] { return mWriterStop.load(); });
-        ExifMetaData exif(source);
-        dumpImage(pixels, width, height, path + ".test2.png", four);
-        exif.prepareForExport(mKeepPrompt, width, height);
-        OutputDpi::ApplyPngRules(mDpi, source, exif, writer);
-        writer.setCompressLevel(mCompressLevel);
-        writer.AVPixelFormatToPngPixelFormat(writerFormat);
-        writer.setBitDepth(mBitDepth);
-        writer.setExif(exif.encodeBlock());
-        const bool written = writer.cvColorCon(pixels, width, height, four);
-        const bool closed = writer.close();
-        if (!written || !closed) {
-            LOG_WARN("ExportPictures::run3() PngOutput write fail. dst=%s,src=%s", path.c_str(),
-                     source.c_str());
-            if (FileOperations::Exists(path) && !FileOperations::Remove(path))
-                LOG_WARN("ExportPictures::run3() remove file fail:%s.", path.c_str());
-            code = SaveFailed;
-            return false;
-        }
-        return true;
+    if (mFormat != 0 && mFormat != 1) {
+        LOG_WARN("ExportPictures::run3() not support.");
+        code = SourceNotFound;
+        return false;
     }
-    if (mFormat == 0) {
-        dumpImage(pixels, width, height, path + ".test1.jpg", four);
-        JpegOutput writer;
-        if (!writer.open(path)) {
-            LOG_WARN("ExportPictures::run3() JpegOutput open fail. dst=%s,src=%s", path.c_str(),
-                     source.c_str());
-            code = SaveFailed;
-            return false;
-        }
-        writer.setQuality(mQuality);
-        writer.AVPixelFormatToJpegPixelFormat(writerFormat);
-        const bool written = writer.cvColorCon(pixels, width, height, four);
-        const bool closed = writer.close();
-        if (written && closed) {
-            ExifMetaData exif(source);
-            dumpImage(pixels, width, height, path + ".test2.jpg", four);
-            exif.prepareForExport(mKeepPrompt, width, height);
-            OutputDpi::ApplyJpegRules(mDpi, source, exif);
-            ExifMetaData::writeExifMetaData(path, exif);
-            return true;
-        }
-        LOG_WARN("ExportPictures::run3() JpegOutput write fail. dst=%s,src=%s", path.c_str(), source.c_str());
-        // A partial JPEG must not pass for a finished picture.
-        if (FileOperations::Exists(path) && !FileOperations::Remove(path))
-            LOG_WARN("ExportPictures::run3() remove file fail:%s.", path.c_str());
+    const std::string path = target.Path();
+    const char* dumpExtension = mFormat == 1 ? ".png" : ".jpg";
+    dumpImage(pixels, width, height, path + ".test1" + dumpExtension, four);
+    // Written under a temporary name; the file takes its final name, exclusively, only once it is
+    // complete on the disk.
+    ExportFile file;
+    JpegOutput jpeg;
+    PngOutput png;
+    ImageOutput& writer = mFormat == 1 ? static_cast<ImageOutput&>(png) : static_cast<ImageOutput&>(jpeg);
+    if (!file.Create(target.Folder()) || !writer.openDescriptor(file.DuplicateDescriptor())) {
+        LOG_WARN(mFormat == 1 ? "ExportPictures::run3() PngOutput open fail. dst=%s,src=%s"
+                              : "ExportPictures::run3() JpegOutput open fail. dst=%s,src=%s",
+                 path.c_str(), source.c_str());
         code = SaveFailed;
         return false;
     }
-    LOG_WARN("ExportPictures::run3() not support.");
-    code = SourceNotFound;
-    return false;
+    ExifMetaData exif(source);
+    exif.prepareForExport(mKeepPrompt, width, height);
+    bool written = false;
+    if (mFormat == 1) {
+        const double done = static_cast<double>(mDone.load());
+        png.setProcessCallback(
+            [this, done, total](double x) { progress((x * 0.5 + 0.5) / total + done / total); });
+        png.setIsStopCallback([this] { return mWriterStop.load(); });
+        OutputDpi::ApplyPngRules(mDpi, source, exif, png);
+        png.setCompressLevel(mCompressLevel);
+        png.AVPixelFormatToPngPixelFormat(writerFormat);
+        png.setBitDepth(mBitDepth);
+        png.setExif(exif.encodeBlock());
+        written = png.cvColorCon(pixels, width, height, four);
+    } else {
+        OutputDpi::ApplyJpegRules(mDpi, source, exif);
+        jpeg.setQuality(mQuality);
+        jpeg.AVPixelFormatToJpegPixelFormat(writerFormat);
+        // The block is written with the pixels: the finished file is never rewritten.
+        jpeg.setExif(exif.encodeBlock());
+        written = jpeg.cvColorCon(pixels, width, height, four);
+    }
+    const bool closed = writer.close();
+    if (!written || !closed) {
+        LOG_WARN(mFormat == 1 ? "ExportPictures::run3() PngOutput write fail. dst=%s,src=%s"
+                              : "ExportPictures::run3() JpegOutput write fail. dst=%s,src=%s",
+                 path.c_str(), source.c_str());
+        code = SaveFailed;
+        return false;
+    }
+    dumpImage(pixels, width, height, path + ".test2" + dumpExtension, four);
+    if (!file.Commit(target, [&](const std::string& p) { return p != path && reserved.count(p) > 0; })) {
+        LOG_WARN("ExportPictures::run3() could not give %s its name: %s", path.c_str(), file.Error().c_str());
+        code = SaveFailed;
+        return false;
+    }
+    return true;
 }
 
 void ExportPictures::run3() {
@@ -899,16 +994,29 @@ void ExportPictures::run3() {
     collect(pictures, records);
     if (stopFlag) return;
     for (size_t i = 0; i < records.size(); ++i) AddToMap(map, pictures[i], records[i]);
+    auto cellOf = [&map](const std::shared_ptr<Resource>& resource) -> std::shared_ptr<ProjectResource> {
+        auto found = map.find(resource);
+        return found != map.end() ? found->second.cell : nullptr;
+    };
+    std::shared_ptr<Resource> current;
     try {
         ExportAISettings settings{mStyle, targetScaleRatio, mTwoPassStyle, mFaceEnhance, mFaceEnhanceMode};
         const ExportAnalysis analysis =
-            iPlayerZELQ->AnalyzeExportingResource2(pictures, settings, gpuIndex, memory);
+            pictures.empty() ? ExportAnalysis()
+                             : iPlayerZELQ->AnalyzeExportingResource2(pictures, settings, gpuIndex, memory);
+        for (const auto& [resource, why] : analysis.refused)
+            reportFailure(cellOf(resource), FullPathOf(resource), RenderFailed,
+                          "it cannot be planned: " + why);
+        // The outputs each picture still has to come, so a failed picture's progress is counted done.
+        std::map<std::shared_ptr<Resource>, int64_t> remaining;
+        for (const auto& group : analysis.groups)
+            for (const auto& record : group->resources) ++remaining[record->resource];
+        std::set<std::shared_ptr<Resource>> failed;
         {
             std::lock_guard<std::mutex> lock(mMutex);
             mTotal = analysis.outputs > 0 ? static_cast<double>(analysis.outputs) : 1.0;
             mDone = 0;
-            mWritten = 0;
-            mStarted = 0;
+            mNext.reset();
             mLast.reset();
             mMap = &map;
             mUsed = &used;
@@ -920,12 +1028,14 @@ void ExportPictures::run3() {
                 self->mMap = nullptr;
                 self->mUsed = nullptr;
                 self->mLast.reset();
+                self->mNext.reset();
             }
         } detach{this};
         if (analysis.groups.empty()) {
             iPlayerZELQ->CancelExporting();
-            // Missing files that left nothing to export say so; an empty selection has nothing to find.
-            if (!stopFlag) mFinishCallback(mMissingFiles.empty() ? SourceNotFound : SourcesMissing);
+            // Pictures that were all skipped say so; an empty selection has nothing to find.
+            const PictureOutputError code = finalCode();
+            if (!stopFlag) finishWith(code == NoError ? SourceNotFound : code);
             return;
         }
         if (!analysis.groups.front()->resources.empty()) {
@@ -937,26 +1047,58 @@ void ExportPictures::run3() {
             }
             mExportInfoCallback(found->second.cell, "", PairF(0, 0), {0, 0});
         }
+        // A picture that failed is reported once; its outputs still to come count as done.
+        auto failPicture = [&](const std::shared_ptr<Resource>& resource, PictureOutputError code,
+                               const std::string& why) {
+            if (!failed.insert(resource).second) return;
+            reportFailure(cellOf(resource), FullPathOf(resource), code, why);
+            const int64_t left = remaining[resource];
+            remaining[resource] = 0;
+            const int64_t done = (mDone += left);
+            progress(static_cast<double>(done) / mTotal);
+        };
+        std::set<std::string> cleanedFolders;
         for (const auto& group : analysis.groups) {
             if (stopFlag) {
                 iPlayerZELQ->CancelExporting();
                 return;
             }
-            if (!prepareGroupModels(group, hostImageMap)) return;
+            // Later passes of a picture that failed have nothing to work on.
+            auto& list = group->resources;
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [&](const std::shared_ptr<ExportResource>& record) {
+                                          return failed.count(record->resource) > 0;
+                                      }),
+                       list.end());
+            if (list.empty()) continue;
+            if (!prepareGroupModels(group, hostImageMap, map)) return;
+            // The group's pipeline takes its records off the list as it goes.
+            const std::vector<std::shared_ptr<ExportResource>> posted = list;
+            std::set<std::shared_ptr<ExportResource>> delivered;
+            // The queue hands the outputs back in the order they were posted.
+            size_t next = 0;
+            auto advance = [&] {
+                std::lock_guard<std::mutex> lock(mMutex);
+                ++next;
+                mNext = next < posted.size() ? posted[next] : nullptr;
+            };
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                mNext = posted.front();
+            }
             auto queue = iPlayerZELQ->ExportGroup(group, tBlockVeco);
             queue->SetProgressCallback([this](double x, std::shared_ptr<ExportResource> output) {
                 std::lock_guard<std::mutex> lock(mMutex);
-                if (!mMap || !mUsed) return;
+                if (!mMap || !mUsed || !output || output->Failed()) return;
                 if (output != mLast) {
-                    ++mStarted;
                     mLast = output;
-                    if (mStarted == mWritten + 1) {
+                    if (output == mNext) {
                         std::shared_ptr<Cell> cell;
                         std::string path;
                         if (!getExportFile(output, *mMap, *mUsed, false, cell, path)) return;
                     }
                 }
-                if (mStarted == mWritten + 1) {
+                if (output == mNext) {
                     const double done = static_cast<double>(mDone.load());
                     if (output->step < output->lastStep)
                         progress(x / mTotal + done / mTotal);
@@ -974,6 +1116,20 @@ void ExportPictures::run3() {
                     iPlayerZELQ->CancelExporting();
                     break;
                 }
+                delivered.insert(output);
+                current = output->resource;
+                if (output->Failed()) {
+                    const bool missing = output->failure == ExportResource::Failure::SourceMissing;
+                    if (missing) mMissingFiles.push_back(FullPathOf(output->resource));
+                    failPicture(output->resource,
+                                missing ? SourceNotFound
+                                : output->failure == ExportResource::Failure::SourceUnreadable
+                                    ? SourceUnreadable
+                                    : RenderFailed,
+                                output->error);
+                    advance();
+                    continue;
+                }
                 std::shared_ptr<Cell> cell;
                 std::string path;
                 bool named = false;
@@ -982,12 +1138,27 @@ void ExportPictures::run3() {
                     named = getExportFile(output, map, used, true, cell, path);
                 }
                 if (!named) return;
-                output->image->WaitReady();
+                if (!output->image) {
+                    failPicture(output->resource, RenderFailed, "no picture came back");
+                    advance();
+                    continue;
+                }
+                // Delivered before the output is queued; still, no wait outlasts a stop.
+                while (!output->image->WaitReadyFor(std::chrono::milliseconds(100))) {
+                    if (stopFlag) {
+                        iPlayerZELQ->CancelExporting();
+                        return;
+                    }
+                }
                 if (output->step < output->lastStep) {
                     if (output->image->GetFilePath().empty()) {
                         LOG_WARN("ExportPictures::run3() out->image->GetCustomDataFilePath() empty.");
                         iPlayerZELQ->CancelExporting();
-                        if (!stopFlag) mFinishCallback(IntermediateMissing);
+                        if (!stopFlag) {
+                            reportFailure(cell, FullPathOf(output->resource), IntermediateMissing,
+                                          "its intermediate picture is missing");
+                            mFinishCallback(IntermediateMissing);
+                        }
                         return;
                     }
                     hostImageMap[output->resource] = output->image;
@@ -1001,28 +1172,71 @@ void ExportPictures::run3() {
                             return;
                         }
                         LOG_WARN("ExportPictures::run3() out->image->data null.");
+                        failPicture(output->resource, RenderFailed, "rendering gave no picture");
+                        advance();
+                        continue;
+                    }
+                    ExportTarget target;
+                    UsedPaths reserved;
+                    {
+                        std::lock_guard<std::mutex> lock(mMutex);
+                        auto entry = map.find(output->resource);
+                        if (entry != map.end()) target = entry->second.target;
+                        reserved = used;
+                    }
+                    // Temporaries that an export which died left in this folder go before the first
+                    // picture of the run lands in it.
+                    if (cleanedFolders.insert(target.Folder()).second)
+                        ExportFile::RemoveStale(target.Folder());
+                    int code = 0;
+                    if (!target.IsPlanned() || !writeFinal(output, cell, target, reserved, code)) {
                         iPlayerZELQ->CancelExporting();
-                        mFinishCallback(RenderFailed);
+                        if (!stopFlag) {
+                            if (code == 0) code = PathNotCreatable;
+                            reportFailure(cell, FullPathOf(output->resource),
+                                          static_cast<PictureOutputError>(code),
+                                          "its file could not be written");
+                            mFinishCallback(static_cast<PictureOutputError>(code));
+                        }
                         return;
                     }
-                    int code = 0;
-                    if (!writeFinal(output, cell, path, code)) {
-                        iPlayerZELQ->CancelExporting();
-                        if (!stopFlag) mFinishCallback(static_cast<PictureOutputError>(code));
-                        return;
+                    if (target.Path() != path) {
+                        // The name was taken meanwhile: the file has the next number.
+                        {
+                            std::lock_guard<std::mutex> lock(mMutex);
+                            auto entry = map.find(output->resource);
+                            if (entry != map.end()) {
+                                entry->second.target = target;
+                                entry->second.cachedPath = target.Path();
+                            }
+                            used.insert(target.Path());
+                        }
+                        mExportInfoCallback(cell, target.Path(),
+                                            PairF(output->size.x.ToInt(), output->size.y.ToInt()),
+                                            {output->step + 1, output->lastStep + 1});
                     }
                 }
+                --remaining[output->resource];
                 const int64_t done = ++mDone;
                 progress(static_cast<double>(done) / mTotal);
-                std::lock_guard<std::mutex> lock(mMutex);
-                ++mWritten;
+                advance();
+            }
+            // A group that ended before all its pictures came back (a broken stage): each missing one
+            // is named.
+            if (!stopFlag) {
+                for (const auto& record : posted)
+                    if (!delivered.count(record))
+                        failPicture(record->resource, RenderFailed, "its group ended before it was made");
             }
         }
         iPlayerZELQ->CancelExporting();
-        if (!stopFlag) finishWith(mMissingFiles.empty() ? NoError : SourcesMissing);
+        if (!stopFlag) finishWith(finalCode());
     } catch (const std::exception& e) {
         LOG_ERROR("ExportPictures::run3() stopped by an error: %s", e.what());
         iPlayerZELQ->CancelExporting();
-        if (!stopFlag) mFinishCallback(RenderFailed);
+        if (!stopFlag) {
+            reportFailure(cellOf(current), FullPathOf(current), RenderFailed, e.what());
+            mFinishCallback(RenderFailed);
+        }
     }
 }

@@ -5,7 +5,12 @@
 // folder's pictures into a sub-folder named after it. Two roads: picture by picture through the
 // player's single export and the writer thread (rendering path), or group by group through the
 // group export, each model loaded once per batch (fast path). Every callback runs on an engine
-// thread; the final code arrives once per run (after a stop: UserInterrupted).
+// thread; the final code arrives once per run (after a stop: UserInterrupted). A picture that
+// cannot be exported (its source missing or unreadable, too large, failing to render) is reported
+// through the picture callback and skipped, and the run goes on; a failure that ends the run (a
+// file that cannot be written, a model that cannot be had) names its picture the same way first.
+// A run that went through with skipped pictures ends with SourcesMissing when every one was
+// missing, else PicturesSkipped.
 
 #include <atomic>
 #include <cstdint>
@@ -19,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "ImageOutput/ExportTarget.h"
 #include "ImageOutput/PictureOutputThread.h"
 #include "common/ImageAI/DeviceMemoryInfo.h"
 #include "common/ImageAI/ModelKey.h"
@@ -45,6 +51,13 @@ public:
     using ExportInfoCallback = std::function<void(const std::shared_ptr<Cell>&, const std::string&,
                                                   const PairF&, const std::pair<int, int>&)>;
     using BlockList = std::vector<std::shared_ptr<BlockAttribute>>;
+    // A picture that was not exported: its entry (null when unknown), its source and why.
+    using PictureFailedCallback =
+        std::function<void(const std::shared_ptr<Cell>&, const std::string&, const PictureOutputError&)>;
+    struct Failure {
+        std::string source;
+        PictureOutputError code = NoError;
+    };
 
     // One collected picture: its folder's shared output sub-folder text (empty until created; null
     // for a single picture), the folder's title and the picture's entry.
@@ -53,9 +66,11 @@ public:
         std::string folderName;
         std::shared_ptr<ProjectResource> cell;
     };
-    // The fast path's view of one picture: its output path once chosen, its folder (if any) and entry.
+    // The fast path's view of one picture: its output path once chosen (and the planned name it
+    // comes from), its folder (if any) and entry.
     struct PictureEntry {
         std::string cachedPath;
+        ExportTarget target;
         std::shared_ptr<std::string> folderDir;
         std::shared_ptr<LocalResourceFolder> folder;
         std::shared_ptr<ProjectResource> cell;
@@ -92,6 +107,7 @@ public:
     void setModelDownloadCallback(ModelDownloadCallback callback);
     void setProcessCallback(ProcessCallback callback);
     void setExportInfoUpdataCallback(ExportInfoCallback callback);
+    void setPictureFailedCallback(PictureFailedCallback callback);
 
     // Checks the settings and starts the worker; false (nothing started) with the logged reason.
     bool start();
@@ -103,6 +119,8 @@ public:
     int getCompress() const { return mCompressLevel; }
     const std::string& getOutputPath() const { return mOutputPath; }
     const std::vector<std::string>& getMissingFiles() const { return mMissingFiles; }
+    // The pictures of the run that were not exported, in the order they were reported.
+    std::vector<Failure> getFailures() const;
 
     // The FFmpeg pixel format code the writers lay the file out by, for a picture's source and the
     // output format (0 JPEG, 1 PNG).
@@ -122,11 +140,19 @@ private:
     void run3();
     bool stopSequence();
     void collect(std::vector<std::shared_ptr<Resource>>& pictures, std::vector<PictureRecord>& records);
+    // Writes a final output under a temporary name and gives it its name from `target` on; the
+    // target ends on the name taken.
     bool writeFinal(const std::shared_ptr<ExportResource>& output, const std::shared_ptr<Cell>& cell,
-                    const std::string& path, int& code);
+                    ExportTarget& target, const UsedPaths& reserved, int& code);
     bool prepareGroupModels(const std::shared_ptr<ExportGroup>& group,
-                            std::map<std::shared_ptr<Resource>, std::shared_ptr<HostImage>>& hostImageMap);
+                            std::map<std::shared_ptr<Resource>, std::shared_ptr<HostImage>>& hostImageMap,
+                            const ProjectResourceMap& map);
     void finishWith(PictureOutputError code);
+    // Records, logs and reports a picture that is not exported (nothing after a stop).
+    void reportFailure(const std::shared_ptr<Cell>& cell, const std::string& source, PictureOutputError code,
+                       const std::string& why);
+    // The code of a run that went through: NoError, SourcesMissing or PicturesSkipped.
+    PictureOutputError finalCode() const;
     // Hands the writer a record that only carries `code`; reports it directly when refused.
     void pushError(PictureOutputError code);
     void progress(double value);
@@ -137,6 +163,7 @@ private:
     ModelDownloadCallback mModelDownloadCallback;
     ProcessCallback mProcessCallback;
     ExportInfoCallback mExportInfoCallback;
+    PictureFailedCallback mPictureFailedCallback;
     int mQuality = 100;
     int mCompressLevel = 9;
     int mBitDepth = 8;
@@ -161,6 +188,8 @@ private:
     std::shared_ptr<BlockList> tBlockVeco;
     std::atomic<bool> mWriterStop{false};
     std::vector<std::string> mMissingFiles;
+    mutable std::mutex mFailureMutex;
+    std::vector<Failure> mFailures;
     std::unique_ptr<PictureOutputThread> mWriter;
     std::mutex mMutex;
 
@@ -171,8 +200,9 @@ private:
     // Fast-path state shared with the progress hook (under mMutex, except the atomic `done`).
     std::atomic<int64_t> mDone{0};
     double mTotal = 1.0;
-    int32_t mWritten = 0;
-    int32_t mStarted = 0;
+    // The output the worker finishes next (the hook reports progress for that one only) and the
+    // output the hook saw last.
+    std::shared_ptr<ExportResource> mNext;
     std::shared_ptr<ExportResource> mLast;
     ProjectResourceMap* mMap = nullptr;
     UsedPaths* mUsed = nullptr;

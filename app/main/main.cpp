@@ -5,5 +5,8 @@
 int main(int argc, char** argv) {
     // Sizes are scaled by the widget library itself.
     ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    // ONNX Runtime's telemetry would leave an empty mat-debug-<pid>.log in the temporary folder of
+    // every run; set here, before any thread reads the environment. A value the user set stays.
+    ::setenv("ORT_DISABLE_TELEMETRY", "1", 0);
     return CNuvrelApp::exec(argc, argv);
 }

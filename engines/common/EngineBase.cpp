@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -23,6 +25,15 @@ int32_t AnswerShapeQuery(const std::vector<std::vector<int64_t>>& shapes, uint32
 }
 
 }  // namespace
+
+EngineBase::EngineBase() {
+    QuietRuntimeTelemetry();
+}
+
+void EngineBase::QuietRuntimeTelemetry() {
+    static std::once_flag once;
+    std::call_once(once, [] { ::setenv("ORT_DISABLE_TELEMETRY", "1", 0); });
+}
 
 int32_t EngineBase::GetInputShape(uint32_t index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3,
                                   int64_t* d4) {

@@ -21,7 +21,17 @@ public:
     static int32_t AvailableCpuCount();
 
 protected:
+    // Keeps ONNX Runtime's telemetry off (QuietRuntimeTelemetry) before the engine makes the
+    // runtime's environment.
+    EngineBase();
+
     static constexpr char kOtherException[] = "another exception error.";
+
+    // The bundled ONNX Runtime starts a telemetry layer with every environment, and that layer
+    // leaves an empty "mat-debug-<pid>.log" in the temporary folder of each process. Its switch is
+    // the variable ORT_DISABLE_TELEMETRY, read when the environment is made: set to 1 here unless
+    // the process set it already (the program does, in main, before any thread runs). Once a process.
+    static void QuietRuntimeTelemetry();
 
     // The engine's own failure lines go to standard output, without a line end.
     __attribute__((format(printf, 1, 2))) static void Console(const char* format, ...);

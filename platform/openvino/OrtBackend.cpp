@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +18,9 @@ std::shared_ptr<Ort::Env> Environment() {
     std::lock_guard<std::mutex> lock(mutex);
     std::shared_ptr<Ort::Env> env = shared.lock();
     if (!env) {
+        // The runtime's telemetry layer would leave an empty mat-debug-<pid>.log in the temporary
+        // folder; its switch is read when the environment is made. A value already set stays.
+        ::setenv("ORT_DISABLE_TELEMETRY", "1", 0);
         try {
             env = std::make_shared<Ort::Env>(ORT_LOGGING_LEVEL_ERROR, "openvino-layer");
         } catch (const Ort::Exception& error) {

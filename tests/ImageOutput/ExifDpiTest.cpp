@@ -173,9 +173,12 @@ TEST(ExifMetaDataTest, ResolutionQueriesAndSetters) {
     struct Case {
         int value, unit, expectValue, expectUnit;
     };
-    // Units 0 and 1, and values that would be stored as 0, leave 72 per inch as it was.
-    const Case cases[] = {{3780, 4, 37, 3}, {300, 2, 300, 2}, {118, 3, 118, 3}, {300, 1, 72, 2},
-                          {300, 0, 72, 2},  {0, 2, 72, 2},    {50, 4, 72, 2},   {-5, 3, 72, 2}};
+    // Pixels per metre that a whole number of dots per inch gives back are stored per inch (3780 is
+    // 96 dpi, never 37/cm, which is 93.98 dpi); others as the exact fraction per centimetre. Units 0
+    // and 1, and values below one per centimetre, leave 72 per inch as it was.
+    const Case cases[] = {{3780, 4, 96, 2}, {2835, 4, 72, 2}, {3000, 4, 30, 3}, {300, 2, 300, 2},
+                          {118, 3, 118, 3}, {300, 1, 72, 2},  {300, 0, 72, 2},  {0, 2, 72, 2},
+                          {50, 4, 72, 2},   {-5, 3, 72, 2}};
     for (const Case& c : cases) {
         ExifMetaData edited(path);
         edited.setResolution(c.value, c.unit);
@@ -294,7 +297,7 @@ TEST(OutputDpiTest, RulesForJpegAndPngOutput) {
     };
     const Case cases[] = {
         {"jfif300.jpg", 0, "300/1", "2", 11811},  {"aspect.jpg", 0, "<none>", "<none>", 0},
-        {"exif72.jpg", 0, "72/1", "2", 2834},     {"phys.png", 0, "37/1", "3", 3780},
+        {"exif72.jpg", 0, "72/1", "2", 2834},     {"phys.png", 0, "96/1", "2", 3780},
         {"plain.png", 0, "<none>", "<none>", 0},  {"plain.png", 300, "300/1", "2", 11811},
         {"exif72.jpg", 300, "300/1", "2", 11811},
     };

@@ -358,17 +358,21 @@ TEST_F(PictureOutputThreadTest, AFileThatAppearsUnderTheNameIsNeverOverwritten) 
     ASSERT_TRUE(writer.pushData(Picture(Source(1), 8, 8)));
     EXPECT_EQ(reports.WaitFinish(), NoError);
     writer.stop();
+    // The name is taken only when the picture is complete: each picture's first name was claimed
+    // meanwhile, so it took the next number and announced it.
+    ASSERT_EQ(claimed.size(), 2u);
     for (const auto& path : claimed) {
         const auto bytes = ReadFile(path);
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "another export") << path;
     }
-    ASSERT_EQ(reports.paths.size(), 2u);
-    EXPECT_NE(reports.paths[0], reports.paths[1]);
-    for (const auto& path : reports.paths) {
-        if (std::find(claimed.begin(), claimed.end(), path) == claimed.end()) {
-            EXPECT_TRUE(ReadJpeg(path).ok) << path;
-        }
+    ASSERT_EQ(reports.paths.size(), 4u) << ::testing::PrintToString(reports.paths);
+    std::set<std::string> written;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        const std::string path = entry.path().string();
+        if (std::find(claimed.begin(), claimed.end(), path) == claimed.end()) written.insert(path);
     }
+    EXPECT_EQ(written, (std::set<std::string>{reports.paths[1], reports.paths[3]}));
+    for (const auto& path : written) EXPECT_TRUE(ReadJpeg(path).ok) << path;
 }
 
 // Two exports of the same pictures into one folder at once: every picture gets its own file.

@@ -120,6 +120,8 @@ EdgeFigures MeasureEdge(const std::string& bytes, int scale, int edge, int runs)
 }  // namespace
 
 int main(int argc, char** argv) {
+    // ONNX Runtime's telemetry would leave an empty mat-debug-<pid>.log in the temporary folder.
+    ::setenv("ORT_DISABLE_TELEMETRY", "1", 0);
     const bool help = argc >= 2 && std::strcmp(argv[1], "--help") == 0;
     int runs = 2;
     if (!help && argc >= 3 && std::strcmp(argv[1], "--runs") == 0) {

@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QMovie>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "Decoder/Resource.h"
@@ -29,6 +31,7 @@
 #include "platform/component/CSvgWidget.h"
 #include "platform/component/CTextLabel.h"
 #include "platform/log/CLog.h"
+#include "player/host/MediaHostServices.h"
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
 #include "ui/CMessageBox.h"
@@ -85,6 +88,12 @@ CExpProcessWidget::CExpProcessWidget(const std::vector<CellPtr>& resources, bool
                                       Q_ARG(std::string, normal), Q_ARG(SizeF, size), Q_ARG(int, count.first),
                                       Q_ARG(int, count.second));
     });
+    mExporter->setPictureFailedCallback([self](const std::shared_ptr<Cell>& cell, const std::string& source,
+                                               const PictureOutputError& reason) {
+        if (self)
+            QMetaObject::invokeMethod(self, "onPictureFailedSlt", Qt::QueuedConnection, Q_ARG(CellPtr, cell),
+                                      Q_ARG(std::string, source), Q_ARG(PictureOutputError, reason));
+    });
     // The dialog outlives the exporter (released after exec), so the worker may call it directly.
     mExporter->setModelDownloadCallback([this](std::vector<ModelKey> keys) { return downloadModels(keys); });
 
@@ -138,6 +147,19 @@ CExpProcessWidget::CExpProcessWidget(const std::vector<CellPtr>& resources, bool
     mMinimise->initSize(40, 28);
     mRetryTimer = new QTimer(this);
     mRetryTimer->setInterval(1000);
+    mFailureArea = new QScrollArea(content);
+    mFailureArea->setFrameShape(QFrame::NoFrame);
+    mFailureArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mFailureArea->setStyleSheet(QStringLiteral("QScrollArea{background: rgb(40,40,42);}"));
+    mFailureList = new QLabel();
+    mFailureList->setWordWrap(true);
+    mFailureList->setTextFormat(Qt::PlainText);
+    mFailureList->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    mFailureList->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mFailureList->setStyleSheet(
+        QStringLiteral("QLabel{background: rgb(40,40,42); color: rgb(204,204,204);}"));
+    mFailureArea->setWidget(mFailureList);
+    mFailureArea->hide();
 
     if (app && app->getAIModelManager()) {
         connect(app->getAIModelManager(), &AIModelManager::sig_model_download_process, this,
@@ -215,8 +237,24 @@ QString CExpProcessWidget::finishErrorText(int code) {
             return tr(
                 "Intermediate file missing. It may have been deleted by antivirus software or other "
                 "applications.");
+        case 7:
+            return tr(
+                "The output folder or file could not be created. Please check the output directory and the "
+                "file name settings.");
+        case 8:
+            return tr("Some source files were missing and were not exported.");
         case 9:
             return tr("Source file not found. Please ensure the file exists.");
+        case 10:
+            return tr(
+                "The file could not be read as a picture. It may be damaged or in a format that is not "
+                "supported.");
+        case 11:
+            return tr("The picture is larger than %1 pixels on a side, more than the graphics device can "
+                      "process.")
+                .arg(GetMaxTextureSize());
+        case 12:
+            return tr("Some pictures could not be exported.");
         default:
             return tr("Unknown error occurred.");
     }
@@ -348,6 +386,25 @@ void CExpProcessWidget::onImageEndSlt(CellPtr, std::string path, PictureOutputEr
     }
 }
 
+void CExpProcessWidget::onPictureFailedSlt(CellPtr, std::string source, PictureOutputError reason) {
+    const QString path = QString::fromStdString(source);
+    if (!path.isEmpty() && !mFailedFiles.contains(path)) mFailedFiles << path;
+    const QString line = QStringLiteral("%1: %2").arg(path.isEmpty() ? tr("(unknown picture)") : path,
+                                                      finishErrorText(reason));
+    mFailureLines << line;
+    CLogLog1(LOGLEVEL_WARN, "CExpProcessWidget", __LINE__, "Not exported: %s", line.toStdString().c_str());
+    if (mFinishedWithError) showFailureList();
+}
+
+void CExpProcessWidget::showFailureList() {
+    if (mFailureLines.isEmpty()) return;
+    mFailureList->setText(tr("Not exported:") + QLatin1Char('\n') + mFailureLines.join(QLatin1Char('\n')));
+    mOpenFolder->hide();
+    mShutdown->hide();
+    mFailureArea->show();
+    subDialogSizeChange();
+}
+
 void CExpProcessWidget::setStatusText(const QString& text, const QColor& colour) {
     if (colour != mStatusColour) {
         mStatusColour = colour;
@@ -357,24 +414,24 @@ void CExpProcessWidget::setStatusText(const QString& text, const QColor& colour)
 }
 
 void CExpProcessWidget::showFinishError(int code) {
-    setStatusText(tr("Export finished: %1.").arg(finishErrorText(code)), kRed);
+    // The texts are sentences already: no second full stop after theirs.
+    QString text = finishErrorText(code);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    setStatusText(tr("Export finished: %1.").arg(text), kRed);
 }
 
 void CExpProcessWidget::onFinishCallBackSlt(PictureOutputError code) {
     auto* app = CNuvrelApp::instance();
     if (code != NoError) {
-        // The exporter reports no per-picture end, so the picture of the last report is the failed one.
-        if (code != UserInterrupted && mLastInfoCell) {
-            if (auto shortcut = std::dynamic_pointer_cast<ProjectResource>(mLastInfoCell)) {
-                auto pack = shortcut->GetPackResource();
-                if (pack && pack->GetResource()) {
-                    const QString path = QString::fromStdString(pack->GetResource()->GetFullPath());
-                    if (!mFailedFiles.contains(path)) mFailedFiles << path;
-                }
-            }
-        }
+        // The exporter named every picture it did not export (before this code); the error state
+        // keeps the dialog open with the reason and that list until the user closes it.
         if (code != UserInterrupted || !mStopFlag) showFinishError(code);
         mFinishedWithError = code != UserInterrupted;
+        if (mFinishedWithError) {
+            CLogLog1(LOGLEVEL_WARN, "CExpProcessWidget", __LINE__, "Export finished: %s",
+                     finishErrorText(code).toStdString().c_str());
+            showFailureList();
+        }
         if (app) app->setTaskbarState(0);
         return;
     }
@@ -624,6 +681,15 @@ void CExpProcessWidget::subDialogSizeChange() {
     mOpenFolder->move(S(40), mProgress->y() + mProgress->height() + S(40));
     mShutdown->move(S(40), mOpenFolder->y() + mOpenFolder->height() + S(16));
     mStop->move(W - mStop->width(), H - mStop->height() - S(8));
+    const int listTop = mProgress->y() + mProgress->height() + S(16);
+    mFailureArea->setGeometry(S(40), listTop, std::max(S(100), mStop->x() - S(56)),
+                              std::max(S(40), H - listTop - S(12)));
+    QFont font = mFailureList->font();
+    font.setPixelSize(std::max(1, S(12)));
+    mFailureList->setFont(font);
+    const int listWidth = mFailureArea->width() - mFailureArea->verticalScrollBar()->sizeHint().width();
+    mFailureList->setFixedWidth(std::max(1, listWidth));
+    mFailureList->setFixedHeight(std::max(mFailureArea->height(), mFailureList->heightForWidth(listWidth)));
 }
 
 void CExpProcessWidget::subDialogDpiChange() {

@@ -3,8 +3,10 @@
 // export settings and the application's model, scale, face and device choices, shows the picture
 // in hand, the hardware, the overall progress and any model download (with its automatic retry
 // countdown), offers Stop, and at the end opens the result (or powers off after a countdown the
-// user can cancel). The exporter's callbacks run on its threads and reach the dialog only through
-// queued slot calls.
+// user can cancel). A run that ended early or skipped pictures stays open in its error state: the
+// red line says why the run ended and a list names every picture that was not exported with its
+// reason (the log gets the same lines). The exporter's callbacks run on its threads and reach the
+// dialog only through queued slot calls.
 
 #include <atomic>
 #include <functional>
@@ -34,6 +36,7 @@ class Cell;
 class ClearDialog;
 class ExportPictures;
 class QLabel;
+class QScrollArea;
 class QTimer;
 
 using CellPtr = std::shared_ptr<Cell>;
@@ -52,9 +55,11 @@ public:
 
     void releaseExporter();
     QStringList getFailedFiles() const { return mFailedFiles; }
+    // The pictures that were not exported, each with its reason's text, as the list shows them.
+    QStringList failureLines() const { return mFailureLines; }
     // The model download of the exporter (on its thread): true when every needed model is there.
     bool downloadModels(const std::vector<ModelKey>& keys);
-    // The exporter's text for a finish code.
+    // The exporter's text for a finish code, and for why one picture was not exported.
     static QString finishErrorText(int code);
     static QString getCpuBrandName();
     static QString getHardwareIcon(const QString& hardwareName);
@@ -95,6 +100,7 @@ private slots:
     void initStartExport();
     void onFinishCallBackSlt(PictureOutputError code);
     void onImageEndSlt(CellPtr cell, std::string path, PictureOutputError finish);
+    void onPictureFailedSlt(CellPtr cell, std::string source, PictureOutputError reason);
     void onExpStopSlt(bool stop);
     void onUpModelKey(QString modelKey, bool down);
     void onUpModelFinish(bool finish, ModelError errorType);
@@ -114,6 +120,8 @@ private:
     // Sleeps `seconds` on the exporter's thread; a stop ends the wait at once.
     void waitForRetry(int seconds);
     void runShutdownCountdown();
+    // The error state's list of the pictures not exported, in place of the two check boxes.
+    void showFailureList();
 
     std::vector<CellPtr> mResources;
     bool mSingleImage = false;
@@ -121,6 +129,7 @@ private:
     QString mLastOutputPath;
     QPointer<ClearDialog> mBusy;
     QStringList mFailedFiles;
+    QStringList mFailureLines;
     int mLastPercent = 0;
     QColor mStatusColour = Qt::white;
     std::atomic<bool> mStopFlag{false};
@@ -153,4 +162,6 @@ private:
     CPngButton* mStop = nullptr;
     CSvgButton* mMinimise = nullptr;
     QLabel* mPicture = nullptr;
+    QScrollArea* mFailureArea = nullptr;
+    QLabel* mFailureList = nullptr;
 };

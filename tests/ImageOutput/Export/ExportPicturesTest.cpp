@@ -2,15 +2,25 @@
 // the output paths of the fast path, and whole exports of painted pictures through both roads on
 // the CPU with the shipped x2 model, checked with PIL and exiftool.
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,6 +32,7 @@
 #include "Decoder/Resource.h"
 #include "Decoder/VideoStream.h"
 #include "ImageOutput/Export/ExportPictures.h"
+#include "ImageOutput/ExportFile.h"
 #include "ImageOutput/ExportNameInfo.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "player/ExportResource.h"
@@ -34,6 +45,8 @@
 #include "tests/player/StoreTestSupport.h"
 #include "tests/pluginbase/OpenGL/GLTestSupport.h"
 #include "tests/utils/FileTestSupport.h"
+
+extern char** environ;
 
 using namespace std::chrono_literals;
 using namespace exporttest;
@@ -64,6 +77,16 @@ public:
             downloads.push_back(keys);
             return allowDownload;
         });
+        engine.setPictureFailedCallback([this](const std::shared_ptr<Cell>& cell, const std::string& source,
+                                               const PictureOutputError& code) {
+            std::lock_guard<std::mutex> lock(mutex);
+            failures.emplace_back(source, code);
+            failedCells.push_back(cell);
+        });
+    }
+    std::vector<std::pair<std::string, PictureOutputError>> Failures() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return failures;
     }
     bool WaitCodes(size_t count, std::chrono::milliseconds timeout = 120s) {
         std::unique_lock<std::mutex> lock(mutex);
@@ -89,6 +112,8 @@ public:
     std::vector<std::string> paths;
     std::vector<std::pair<int, int>> passes;
     std::vector<std::vector<ModelKey>> downloads;
+    std::vector<std::pair<std::string, PictureOutputError>> failures;
+    std::vector<std::shared_ptr<Cell>> failedCells;
     bool allowDownload = true;
 };
 
@@ -532,14 +557,15 @@ protected:
     std::vector<std::string> paths;
 };
 
-TEST_F(ExportFailures, MissingFilesEndTheRenderingRunWithNoErrorThenSourcesMissing) {
+TEST_F(ExportFailures, MissingFilesEndTheRenderingRunWithSourcesMissingOnly) {
     MakeFolderOf(5);
     std::filesystem::remove(paths[1]);
     std::filesystem::remove(paths[3]);
     Start(false, 1);
-    ASSERT_TRUE(reports->WaitCodes(2));
+    ASSERT_TRUE(reports->WaitCodes(1));
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(reports->Codes(), (std::vector<PictureOutputError>{NoError, SourcesMissing}));
+    // One code for the run: a NoError first would close the dialog as if all went well.
+    EXPECT_EQ(reports->Codes(), (std::vector<PictureOutputError>{SourcesMissing}));
     EXPECT_EQ(ListFiles(out + "/Set").size(), 3u);
     EXPECT_EQ(engine->getMissingFiles(), (std::vector<std::string>{paths[1], paths[3]}));
 }
@@ -769,20 +795,132 @@ TEST_F(ExportFailures, ARefusedSingleExportEndsTheRunInsteadOfWaiting) {
     engine.reset();
 }
 
-TEST_F(ExportFailures, APlanThatCannotBeMadeEndsBothRoadsWithRenderFailed) {
-    MakeFolderOf(1);
-    // A picture larger than any texture: the scaling plan refuses it with a fatal check.
-    auto entry = std::dynamic_pointer_cast<ProjectResource>(entries[0]->GetCells().at(0));
+// A picture beyond the largest texture side that still reaches the export (the import refuses
+// such files; a resource can still say so) is skipped and named; the two around it are written.
+TEST_F(ExportFailures, AnOversizedPictureInABatchOfThreeIsSkippedAndNamed) {
+    MakeFolderOf(3);
+    auto entry = std::dynamic_pointer_cast<ProjectResource>(entries[0]->GetCells().at(1));
     auto stream = entry->GetPackResource()->GetResource()->GetVideoStream();
-    stream->width = 400000;
-    stream->height = 300000;
+    stream->width = 17000;
+    stream->height = 2400;
     for (bool fast : {false, true}) {
         SCOPED_TRACE(fast ? "fast" : "rendering");
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
         Start(fast, 0);
         ASSERT_TRUE(reports->WaitCodes(1, 60s));
         std::this_thread::sleep_for(50ms);
-        EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{RenderFailed});
-        EXPECT_TRUE(AllFiles(out).empty());
+        EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{PicturesSkipped});
+        EXPECT_EQ(reports->Failures(),
+                  (std::vector<std::pair<std::string, PictureOutputError>>{{paths[1], PictureTooLarge}}));
+        ASSERT_EQ(reports->failedCells.size(), 1u);
+        EXPECT_EQ(reports->failedCells[0], entry);
+        const auto written = AllFiles(out);
+        EXPECT_EQ(written, (std::vector<std::string>{"Set/" + ExpectedName(paths[0], 0),
+                                                     "Set/" + ExpectedName(paths[2], 0)}));
+        for (const auto& name : written) {
+            const PilInfo info = ReadWithPil(out + "/" + name);
+            EXPECT_TRUE(info.ok) << name << ": " << info.output;
+            EXPECT_EQ(info.width, 96) << name;
+        }
+        engine.reset();
+    }
+}
+
+// A single picture deleted after it was added, before the run or while it runs: skipped and named
+// as missing, the others written, and neither road waits for it (the rendering road used to wait
+// for ever; the fast road ended the batch with the wrong code and the wrong picture).
+TEST_F(ExportFailures, ADeletedSinglePictureIsSkippedAndNamedOnBothRoads) {
+    for (bool fast : {false, true}) {
+        for (bool duringTheRun : {false, true}) {
+            SCOPED_TRACE(std::string(fast ? "fast" : "rendering") + (duringTheRun ? ", during the run" : ""));
+            std::filesystem::remove_all(out);
+            std::filesystem::create_directories(out);
+            entries.clear();
+            paths.clear();
+            for (int i = 0; i < 3; ++i) {
+                const std::string path = temp.path + "/single" + std::to_string(i) + ".png";
+                ASSERT_TRUE(cv::imwrite(path, PaintPicture(48, 32, 3, i)));
+                auto resource = LoadPicture(path);
+                ASSERT_NE(resource, nullptr);
+                entries.push_back(MakeEntry(resource));
+                paths.push_back(path);
+            }
+            if (!duringTheRun) std::filesystem::remove(paths[1]);
+            engine = std::make_unique<ExportPictures>();
+            reports = std::make_unique<Reports>();
+            Configure(*engine, out, player.get());
+            engine->setFormat(1);
+            engine->setFastExport(fast);
+            engine->setResources(entries);
+            reports->Attach(*engine);
+            if (duringTheRun) {
+                // After the sources were looked at: the rendering road asks for the models of each
+                // picture, the fast road of each group, before the picture is decoded.
+                engine->setModelDownloadCallback([&](std::vector<ModelKey>) {
+                    std::filesystem::remove(paths[1]);
+                    return true;
+                });
+            }
+            ASSERT_TRUE(engine->start());
+            ASSERT_TRUE(reports->WaitCodes(1, 60s)) << "the run never ended";
+            std::this_thread::sleep_for(50ms);
+            EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{SourcesMissing});
+            EXPECT_EQ(reports->Failures(),
+                      (std::vector<std::pair<std::string, PictureOutputError>>{{paths[1], SourceNotFound}}));
+            EXPECT_EQ(engine->getMissingFiles(), std::vector<std::string>{paths[1]});
+            const auto written = AllFiles(out);
+            EXPECT_EQ(written,
+                      (std::vector<std::string>{ExpectedName(paths[0], 1), ExpectedName(paths[2], 1)}));
+            for (const auto& name : written) EXPECT_TRUE(ReadWithPil(out + "/" + name).ok) << name;
+            engine.reset();
+        }
+    }
+}
+
+// A name taken on disk after it was chosen (another export into the folder) gives the next number
+// of the one sequence, as a name taken in the run does: "_1", never the general rule's "_2". The
+// file that took the name is left as it is.
+TEST_F(ExportFailures, ANameTakenMeanwhileGetsTheNextNumberOfTheOneSequence) {
+    MakeFolderOf(1);
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "rendering");
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        engine = std::make_unique<ExportPictures>();
+        reports = std::make_unique<Reports>();
+        Configure(*engine, out, player.get());
+        engine->setFormat(1);
+        engine->setFastExport(fast);
+        engine->setResources(entries);
+        reports->Attach(*engine);
+        std::set<std::string> claimed;
+        engine->setExportInfoUpdataCallback([&](const std::shared_ptr<Cell>&, const std::string& path,
+                                                const PairF&, const std::pair<int, int>&) {
+            {
+                std::lock_guard<std::mutex> lock(reports->mutex);
+                reports->paths.push_back(path);
+            }
+            if (path.empty() || !claimed.empty()) return;
+            if (FILE* file = std::fopen(path.c_str(), "wbx")) {
+                std::fputs("another export", file);
+                std::fclose(file);
+                claimed.insert(path);
+            }
+        });
+        ASSERT_TRUE(engine->start());
+        ASSERT_TRUE(reports->WaitCodes(1, 60s));
+        EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{NoError});
+        const std::string name = ExpectedName(paths[0], 1);
+        const std::string numbered = name.substr(0, name.size() - 4) + "_1.png";
+        EXPECT_EQ(claimed, std::set<std::string>{out + "/Set/" + name});
+        EXPECT_EQ(testsupport::ReadText(out + "/Set/" + name), "another export");
+        EXPECT_EQ(AllFiles(out), (std::vector<std::string>{"Set/" + name, "Set/" + numbered}));
+        EXPECT_TRUE(ReadWithPil(out + "/Set/" + numbered).ok);
+        // The name the picture ended under was announced.
+        const auto announced = reports->Paths();
+        ASSERT_FALSE(announced.empty());
+        EXPECT_EQ(announced.back(), out + "/Set/" + numbered);
         engine.reset();
     }
 }
@@ -801,6 +939,277 @@ TEST_F(ExportFailures, HiddenEntriesAreSkippedWithoutAWord) {
     EXPECT_EQ(ListFiles(out + "/Set").size(), 2u);
     EXPECT_TRUE(engine->getMissingFiles().empty());
     EXPECT_FALSE(log.Contains("file not exist"));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- exports in a process of their own: killed part way, writes that fail, the temporary folder ----
+
+// What a run of pm_export_child gave: how it ended, and its output lines.
+struct ChildRun {
+    bool exited = false;
+    int status = -1;
+    int signal = 0;
+    std::string output;
+    // "failed <code> <source>" lines, as (source, code).
+    std::vector<std::pair<std::string, int>> Failures() const {
+        std::vector<std::pair<std::string, int>> found;
+        std::istringstream lines(output);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind("failed ", 0) != 0) continue;
+            const size_t blank = line.find(' ', 7);
+            if (blank == std::string::npos) continue;
+            found.emplace_back(line.substr(blank + 1), std::stoi(line.substr(7, blank - 7)));
+        }
+        return found;
+    }
+};
+
+// Runs the export child with `arguments`. A file size limit (bytes, 0 for none) meets the child's
+// first write beyond it: with `failWrites` that write fails (EFBIG, as on a full disk), else the
+// child is killed by SIGXFSZ right there. `environment` entries are added, `removed` names dropped.
+ChildRun RunExportChild(const std::vector<std::string>& arguments, rlim_t fileLimit, bool failWrites,
+                        const std::vector<std::string>& environment = {},
+                        const std::vector<std::string>& removed = {}) {
+    const std::string program = PM_TEST_BIN_DIR "/pm_export_child";
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    // Everything the child needs is made before the fork: only system calls follow it.
+    std::vector<std::string> env;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        if (std::find(removed.begin(), removed.end(), name) == removed.end()) env.push_back(text);
+    }
+    // The size limit is for the export's files: no shader cache, and no cache folder at all for a
+    // font cache or anything else to be written to (a path below a file can never be made).
+    env.push_back("MESA_SHADER_CACHE_DISABLE=true");
+    if (std::find(removed.begin(), removed.end(), "XDG_CACHE_HOME") == removed.end()) {
+        env.erase(std::remove_if(env.begin(), env.end(),
+                                 [](const std::string& e) { return e.rfind("XDG_CACHE_HOME=", 0) == 0; }),
+                  env.end());
+        env.push_back("XDG_CACHE_HOME=/dev/null/no-cache");
+    }
+    env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int fds[2];
+    ChildRun run;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return run;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::dup2(fds[1], 2);
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        if (fileLimit > 0) {
+            const rlimit size{fileLimit, fileLimit};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+        }
+        ::signal(SIGXFSZ, failWrites ? SIG_IGN : SIG_DFL);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        run.output.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.exited = WIFEXITED(status);
+    run.status = run.exited ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return run;
+}
+
+// Files under final names (not the export's temporaries) below `folder`, relative to it.
+std::vector<std::string> FinalFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& name : AllFiles(folder))
+        if (!ExportFile::IsTemporaryName(std::filesystem::path(name).filename().string()))
+            names.push_back(name);
+    return names;
+}
+
+std::vector<std::string> TemporaryFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& name : AllFiles(folder))
+        if (ExportFile::IsTemporaryName(std::filesystem::path(name).filename().string()))
+            names.push_back(name);
+    return names;
+}
+
+// Two pictures exported from a process of their own, by road and format: a JPEG turned by EXIF
+// (with GPS, a date and 300 dpi) and a larger PNG at 96 dpi, written in that order.
+class ExportInAChild : public ::testing::TestWithParam<std::tuple<bool, int>> {
+protected:
+    void SetUp() override {
+        if (!HasDisplay()) GTEST_SKIP() << "no X display";
+        first = temp.path + "/turned.jpg";
+        WriteJpegWithExif(first, PaintPicture(96, 64, 3, 1), 6);
+        second = temp.path + "/wide.png";
+        ASSERT_TRUE(WritePngWithDpi(second, PaintPicture(200, 150, 3, 2), 96));
+        fast = std::get<0>(GetParam());
+        format = std::get<1>(GetParam());
+        // The names the child's parts {0, 2, 3} give at ratio 2.
+        for (const std::string& source : {first, second}) {
+            ExportNameInfo info;
+            info.setNameOriginal(std::filesystem::path(source).stem().string());
+            info.setNameStyle("smooth");
+            info.setNameScale(SRSScale::FromRatio(2));
+            names.push_back(info.GenerateExportName({OriginalName, AIModel, Upscale}) +
+                            (format == 0 ? ".jpeg" : ".png"));
+        }
+        std::sort(names.begin(), names.end());
+    }
+    ChildRun Export(const std::string& folder, rlim_t fileLimit = 0, bool failWrites = false) {
+        std::filesystem::create_directories(folder);
+        return RunExportChild({folder, fast ? "1" : "0", std::to_string(format), first, second}, fileLimit,
+                              failWrites);
+    }
+    // Every file under a final name decodes completely, at the size of its picture.
+    void CheckWhole(const std::string& folder) {
+        for (const auto& name : FinalFiles(folder)) {
+            const PilInfo info = ReadWithPil(folder + "/" + name);
+            EXPECT_TRUE(info.ok) << folder << "/" << name << ": " << info.output;
+            const bool turned = name.rfind("turned", 0) == 0;
+            EXPECT_EQ(info.width, turned ? 128 : 400) << name;
+            EXPECT_EQ(info.height, turned ? 192 : 300) << name;
+        }
+    }
+
+    testsupport::TempFolder temp;
+    std::string first;
+    std::string second;
+    bool fast = false;
+    int format = 0;
+    std::vector<std::string> names;
+};
+
+std::string RoadName(const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
+    return std::string(std::get<0>(info.param) ? "Fast" : "Rendering") +
+           (std::get<1>(info.param) == 0 ? "Jpeg" : "Png");
+}
+
+// A kill at any point of a write leaves under final names only files that decode completely; the
+// next export into the folder removes what the killed one left and writes the plain names again.
+TEST_P(ExportInAChild, AKillAtAnyPointOfAWriteLeavesOnlyWholeFilesUnderFinalNames) {
+    const std::string reference = temp.path + "/reference";
+    const ChildRun whole = Export(reference);
+    ASSERT_TRUE(whole.exited && whole.status == 0) << whole.output;
+    ASSERT_EQ(FinalFiles(reference), names);
+    const auto size = [&](const char* stem) {
+        for (const auto& name : names)
+            if (name.rfind(stem, 0) == 0)
+                return static_cast<rlim_t>(std::filesystem::file_size(reference + "/" + name));
+        return rlim_t(0);
+    };
+    const rlim_t firstSize = size("turned");
+    const rlim_t secondSize = size("wide");
+    ASSERT_GT(secondSize, firstSize + 256) << "the second picture must outgrow the first";
+    // The first write; the middle of the first file; just before its end (a JPEG's EXIF segment
+    // and its last rows); the middle of the second file, the first one complete.
+    const std::vector<rlim_t> points{1, firstSize / 2, firstSize - 32, (firstSize + secondSize) / 2};
+    for (size_t i = 0; i < points.size(); ++i) {
+        SCOPED_TRACE("killed at byte " + std::to_string(points[i]));
+        const std::string folder = temp.path + "/killed" + std::to_string(i);
+        const ChildRun killed = Export(folder, points[i]);
+        ASSERT_EQ(killed.signal, SIGXFSZ) << "the child was not killed in a write: " << killed.output;
+        CheckWhole(folder);
+        const auto left = FinalFiles(folder);
+        EXPECT_EQ(left.size(), i + 1 == points.size() ? 1u : 0u) << ::testing::PrintToString(left);
+        // The next export into the folder: the plain names, nothing of the killed run left over.
+        const ChildRun again = Export(folder);
+        ASSERT_TRUE(again.exited && again.status == 0) << again.output;
+        if (i + 1 < points.size()) {
+            EXPECT_EQ(FinalFiles(folder), names);
+        } else {
+            // The first picture of the killed run stands; the second takes its plain name now.
+            EXPECT_EQ(FinalFiles(folder).size(), 3u) << ::testing::PrintToString(FinalFiles(folder));
+        }
+        EXPECT_TRUE(TemporaryFiles(folder).empty()) << ::testing::PrintToString(TemporaryFiles(folder));
+        CheckWhole(folder);
+    }
+    // EXIF and density kept, as another reader sees them: the turned JPEG upright with its GPS, date
+    // and 300 dpi; the PNG's 96 dpi (3780 pixels per metre) still 96 dpi, not 37 per centimetre.
+    const auto turned = ExifToolTags(reference + "/" + names[0]);
+    EXPECT_EQ(turned.count("Orientation") ? turned.at("Orientation") : "", "1")
+        << ::testing::PrintToString(turned);
+    EXPECT_EQ(turned.count("DateTimeOriginal") ? turned.at("DateTimeOriginal") : "", "2024:01:31 23:59:59");
+    EXPECT_TRUE(turned.count("GPSLatitude")) << ::testing::PrintToString(turned);
+    EXPECT_EQ(turned.count("XResolution") ? turned.at("XResolution") : "", "300");
+    EXPECT_EQ(turned.count("ResolutionUnit") ? turned.at("ResolutionUnit") : "", "2");
+    const auto wide = ExifToolTags(reference + "/" + names[1]);
+    EXPECT_EQ(wide.count("XResolution") ? wide.at("XResolution") : "", "96")
+        << ::testing::PrintToString(wide);
+    EXPECT_EQ(wide.count("ResolutionUnit") ? wide.at("ResolutionUnit") : "", "2");
+}
+
+// A write that fails (the disk full, here a file size limit) ends the run with SaveFailed and names
+// the picture; its file is gone, temporary included, and the picture written before it stays.
+TEST_P(ExportInAChild, AWriteThatFailsEndsTheRunNamesThePictureAndKeepsTheOneBefore) {
+    const std::string reference = temp.path + "/reference";
+    const ChildRun whole = Export(reference);
+    ASSERT_TRUE(whole.exited && whole.status == 0) << whole.output;
+    ASSERT_EQ(FinalFiles(reference), names);
+    const rlim_t secondSize = std::filesystem::file_size(reference + "/" + names[1]);
+    // Short of the second file's end: past its pixels, in what a rewrite for the EXIF block adds.
+    const std::string folder = temp.path + "/full";
+    const ChildRun full = Export(folder, secondSize - 32, true);
+    ASSERT_TRUE(full.exited) << full.output;
+    EXPECT_EQ(full.status, SaveFailed) << full.output;
+    EXPECT_EQ(full.Failures(), (std::vector<std::pair<std::string, int>>{{second, SaveFailed}}))
+        << full.output;
+    EXPECT_EQ(FinalFiles(folder), std::vector<std::string>{names[0]});
+    EXPECT_TRUE(TemporaryFiles(folder).empty()) << ::testing::PrintToString(TemporaryFiles(folder));
+    CheckWhole(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ExportInAChild,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(0, 1)), RoadName);
+
+// The bundled ONNX Runtime's telemetry layer wrote an empty mat-debug-<pid>.log into the temporary
+// folder of every process that made a runtime environment, and kept a device id and a growing
+// SQLite store under the user's cache folder (Microsoft/DeveloperTools/.onnxruntime); an export
+// leaves neither now.
+TEST(ExportRuntime, AnExportLeavesNoRuntimeTelemetryFiles) {
+    if (!HasDisplay()) GTEST_SKIP() << "no X display";
+    testsupport::TempFolder temp;
+    const std::string tmp = temp.path + "/tmp";
+    const std::string home = temp.path + "/home";
+    std::filesystem::create_directories(tmp);
+    std::filesystem::create_directories(home + "/.cache");
+    const std::string source = temp.path + "/p.png";
+    ASSERT_TRUE(cv::imwrite(source, PaintPicture(48, 32, 3, 1)));
+    const std::string out = temp.path + "/out";
+    std::filesystem::create_directories(out);
+    const ChildRun run =
+        RunExportChild({out, "1", "1", source}, 0, false,
+                       {"TMPDIR=" + tmp, "HOME=" + home, "XDG_CACHE_HOME=" + home + "/.cache"},
+                       {"TMPDIR", "HOME", "XDG_CACHE_HOME", "ORT_DISABLE_TELEMETRY"});
+    ASSERT_TRUE(run.exited && run.status == 0) << run.output;
+    ASSERT_EQ(FinalFiles(out).size(), 1u);
+    std::vector<std::string> left;
+    for (const auto& folder : {tmp, home})
+        for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+            const std::string path = item.path().string();
+            if (path.find("mat-debug") != std::string::npos ||
+                path.find("onnxruntime") != std::string::npos || path.find("Microsoft") != std::string::npos)
+                left.push_back(path);
+        }
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
 }
 
 }  // namespace

@@ -144,6 +144,17 @@ void WriteJpegWithExif(const std::string& path, const cv::Mat& bgr, int orientat
     image->writeMetadata();
 }
 
+bool WritePngWithDpi(const std::string& path, const cv::Mat& bgr, int dpi) {
+    const std::string plain = path + ".plain.png";
+    if (!cv::imwrite(plain, bgr)) return false;
+    RunCommand(
+        "/usr/bin/python3 -c \"import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2], "
+        "dpi=(int(sys.argv[3]), int(sys.argv[3])))\" '" +
+        plain + "' '" + path + "' " + std::to_string(dpi) + " 2>&1");
+    std::filesystem::remove(plain);
+    return std::filesystem::exists(path);
+}
+
 std::shared_ptr<OpenCVResource> LoadPicture(const std::string& path) {
     auto resource = std::make_shared<OpenCVResource>();
     if (!resource->Load(path)) return nullptr;

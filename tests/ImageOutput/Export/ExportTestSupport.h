@@ -27,6 +27,9 @@ DeviceMemoryInfo RoomyMemory();
 cv::Mat PaintPicture(int width, int height, int channels, int seed);
 // A JPEG of the BGR picture with a JFIF density of 300 dpi, EXIF orientation, GPS and date.
 void WriteJpegWithExif(const std::string& path, const cv::Mat& bgr, int orientation);
+// A PNG of the BGR picture whose pHYs density says `dpi` dots per inch (written by PIL, as other
+// programs write it: 96 dpi is 3780 pixels per metre).
+bool WritePngWithDpi(const std::string& path, const cv::Mat& bgr, int dpi);
 std::shared_ptr<OpenCVResource> LoadPicture(const std::string& path);
 std::shared_ptr<ProjectResource> MakeEntry(const std::shared_ptr<OpenCVResource>& resource);
 std::shared_ptr<LocalResourceFolder> MakeFolder(const std::string& title,

@@ -34,6 +34,8 @@ std::string TestModel(const std::string& name) {
 }
 
 Ort::Env& Environment() {
+    // ONNX Runtime's telemetry would leave an empty mat-debug-<pid>.log in the temporary folder.
+    ::setenv("ORT_DISABLE_TELEMETRY", "1", 0);
     static Ort::Env environment(ORT_LOGGING_LEVEL_ERROR, "depth-to-space-tail-test");
     return environment;
 }

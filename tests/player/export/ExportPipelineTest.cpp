@@ -135,6 +135,26 @@ TEST_F(Analysis, OneModelMakesOneGroupOfEveryPicture) {
     }
 }
 
+// A picture whose plan cannot be made (a side beyond the largest texture) is refused with its
+// reason; the pictures around it are planned as usual.
+TEST_F(Analysis, APictureThatCannotBePlannedIsRefusedAndTheOthersArePlanned) {
+    std::vector<std::shared_ptr<Resource>> pictures;
+    for (int i = 0; i < 3; ++i) pictures.push_back(Picture("p" + std::to_string(i), 40, 30, i));
+    auto stream = pictures[1]->GetVideoStream();
+    stream->width = 17000;
+    stream->height = 2400;
+    ExportAnalysis analysis;
+    EXPECT_NO_THROW(analysis = Analyze(pictures, 2));
+    ASSERT_EQ(analysis.refused.size(), 1u);
+    EXPECT_EQ(analysis.refused[0].first, pictures[1]);
+    EXPECT_FALSE(analysis.refused[0].second.empty());
+    ASSERT_EQ(analysis.groups.size(), 1u);
+    EXPECT_EQ(analysis.outputs, 2);
+    ASSERT_EQ(analysis.groups[0]->resources.size(), 2u);
+    EXPECT_EQ(analysis.groups[0]->resources[0]->resource, pictures[0]);
+    EXPECT_EQ(analysis.groups[0]->resources[1]->resource, pictures[2]);
+}
+
 TEST_F(Analysis, AQuarterTurnSwapsThePlannedSize) {
     auto picture = Picture("turned", 48, 32);
     picture->GetVideoStream()->rotate = 90;
@@ -231,7 +251,7 @@ TEST_F(GroupExport, AnEmptyGroupGivesOnlyTheEndMarker) {
     EXPECT_FALSE(timedOut);
 }
 
-TEST_F(GroupExport, APictureThatFailsToDecodeStillComesBackReadyWithoutPixels) {
+TEST_F(GroupExport, APictureThatFailsToDecodeComesBackMarkedAndTheGroupGoesOn) {
     auto group = std::make_shared<ExportGroup>();
     std::vector<std::shared_ptr<Resource>> pictures{Picture("a", 40, 30), Picture("b", 40, 30),
                                                     Picture("c", 40, 30)};
@@ -259,12 +279,54 @@ TEST_F(GroupExport, APictureThatFailsToDecodeStillComesBackReadyWithoutPixels) {
         EXPECT_EQ(pixels != nullptr, i != 1) << i;
         if (i != 1) {
             EXPECT_EQ(PairF(width, height), PairF(80, 60));
+            EXPECT_FALSE(record->Failed()) << record->error;
+        } else {
+            // Marked as a missing source, so the export names it rather than taking it for a
+            // failed render or a missing intermediate file.
+            EXPECT_EQ(record->failure, ExportResource::Failure::SourceMissing);
+            EXPECT_NE(record->error.find(pictures[1]->GetFullPath()), std::string::npos) << record->error;
         }
     }
     EXPECT_EQ(PopFor(queue), nullptr);
     // The model's progress reached the queue for the pictures it ran on, never for the failed one.
     ASSERT_FALSE(reports.empty());
     for (const auto& [value, record] : reports) EXPECT_NE(record->resource, pictures[1]);
+}
+
+// A fatal check on one picture (here its pass has no effect) used to end the whole group after
+// the pictures before it: the picture comes back marked with the reason and the rest is made.
+TEST_F(GroupExport, AFatalCheckOnOnePictureMarksItAndTheGroupGoesOn) {
+    auto group = std::make_shared<ExportGroup>();
+    std::vector<std::shared_ptr<Resource>> pictures{Picture("a", 40, 30), Picture("b", 40, 30, 2),
+                                                    Picture("c", 40, 30, 3)};
+    auto pipe = Plan(PairF(40, 30), 2);
+    group->model = ModelOf(pipe);
+    group->SetKey(group->model->key);
+    for (size_t i = 0; i < pictures.size(); ++i)
+        group->resources.push_back(MakeExportResource(pictures[i], -1, 0, PairF(40, 30),
+                                                      i == 1 ? nullptr : pipe->GetSuperResolutionEffect()));
+    imageaitest::LogCapture log;
+    auto queue = Post(group);
+    for (int i = 0; i < 3; ++i) {
+        auto record = PopFor(queue);
+        ASSERT_NE(record, nullptr) << i;
+        EXPECT_EQ(record->resource, pictures[i]);
+        EXPECT_EQ(record->Failed(), i == 1) << i << ": " << record->error;
+        ASSERT_NE(record->image, nullptr) << i;
+        EXPECT_TRUE(record->image->IsReady()) << i;
+        int format = 0, width = 0, height = 0, stride = 0;
+        uint8_t* pixels = nullptr;
+        record->image->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr);
+        EXPECT_EQ(pixels != nullptr, i != 1) << i;
+        if (i == 1) {
+            EXPECT_EQ(record->failure, ExportResource::Failure::Processing);
+            EXPECT_FALSE(record->error.empty());
+        }
+    }
+    EXPECT_EQ(PopFor(queue), nullptr);
+    // The log names the picture and the check that failed on it.
+    EXPECT_TRUE(log.Contains("none effect"));
+    EXPECT_TRUE(log.Contains(pictures[1]->GetFullPath() + " failed"));
 }
 
 TEST_F(GroupExport, AGroupWithoutModelReportsEachPictureDoneAtOnce) {

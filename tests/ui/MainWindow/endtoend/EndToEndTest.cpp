@@ -1,8 +1,14 @@
 // The whole program in this process: CNuvrelApp::exec on a seeded data folder, driven from a thread
 // that posts each step to the GUI thread and waits for its effect with a time-out. A test-made PNG
 // is added through the bottom bar's "Add Images", selected, enhanced in the preview with the
-// shipped x2 model, exported, and the window is closed.
+// shipped x2 model, exported, and the window is closed. A second run damages one of two pictures
+// after import and checks the export dialog's error state, on an Xvfb of its own, by a screenshot
+// of the root window (build/tests/output/export_error_state.png).
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -17,10 +23,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,8 +38,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Decoder/CVFrame.h"
+#include "Decoder/Resource.h"
 #include "app/CNuvrelApp.h"
 #include "app/hardware/SystemFacts.h"
+#include "platform/component/CPngButton.h"
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
 #include "platform/desktop/RecordingDesktopServices.h"
@@ -42,6 +52,7 @@
 #include "tests/common/ImageAIEffects/ScalingTestSupport.h"
 #include "ui/CExportButton.h"
 #include "ui/CMessageBox.h"
+#include "ui/MainWindow/CExpProcessWidget.h"
 #include "ui/MainWindow/MainWindow.h"
 #include "ui/MainWindow/NuvelExpProWidget.h"
 #include "ui/MainWindow/NuvrelBtmWidget.h"
@@ -418,6 +429,259 @@ TEST(EndToEnd, AddEnhanceExportAndClose) {
     QFile saved(data + "/localRes.json");
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains("sample.png"));
+}
+
+// The seeded data folder of a run: the CPU, no first-start dialogs, no network, the export folder.
+void seedDataFolder(QTemporaryDir& home, const QString& exportFolder, const QString& format) {
+    const QString data = home.filePath("data");
+    QDir().mkpath(data);
+    QJsonObject config;
+    config["loadPreResTip"] = false;
+    config["AI_DEVICE_NAME"] = "CPU";
+    const std::string cpu = SystemFacts::processorName();
+    config["HardwareList"] = cpu == "CPU" ? QJsonArray() : QJsonArray{QString::fromStdString(cpu).trimmed()};
+    config["FetchDate"] = QDate::currentDate().toString("yyyy-MM-dd");
+    config["LogUrls"] = QJsonArray{"http://127.0.0.1:9/"};
+    config["ExpPath"] = exportFolder;
+    config["ExpOpenFolder"] = false;
+    config["ExpShutdown"] = false;
+    config["ExpFormat"] = format;
+    config["NextImageAutoRand"] = true;
+    QFile file(data + "/config.json");
+    if (file.open(QIODevice::WriteOnly)) file.write(QJsonDocument(config).toJson());
+    qputenv("PIXELMEND_DATA_DIR", data.toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+    qputenv("PIXELMEND_UPGRADE_INFO_URL", "http://127.0.0.1:9/upgrade");
+}
+
+// An Xvfb of this test's own, its display number read through -displayfd: the root window of the
+// shared test display may show another test's windows over this one's.
+class OwnXvfb {
+public:
+    OwnXvfb() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            // -noreset: every client that leaves (the screenshot tool) would otherwise reset it.
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
+                     "tcp", "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        char buffer[32] = {};
+        size_t used = 0;
+        while (used < sizeof buffer - 1) {
+            const ssize_t n = ::read(fds[0], buffer + used, sizeof buffer - 1 - used);
+            if (n <= 0) break;
+            used += static_cast<size_t>(n);
+            if (buffer[used - 1] == '\n') break;
+        }
+        ::close(fds[0]);
+        if (used > 0) display = ":" + QString::fromLatin1(buffer).trimmed();
+    }
+    ~OwnXvfb() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    OwnXvfb(const OwnXvfb&) = delete;
+    OwnXvfb& operator=(const OwnXvfb&) = delete;
+
+    pid_t pid = -1;
+    QString display;
+};
+
+// Pixels of the status line's red (255, 71, 71) in a screenshot.
+int redPixels(const QImage& shot) {
+    int count = 0;
+    const QImage rgb = shot.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb p = rgb.pixel(x, y);
+            if (qRed(p) > 230 && qGreen(p) > 40 && qGreen(p) < 110 && qBlue(p) > 40 && qBlue(p) < 110)
+                ++count;
+        }
+    return count;
+}
+
+struct FailureOutcome {
+    bool windowShown = false;
+    bool imagesAdded = false;
+    bool exportClicked = false;
+    bool errorState = false;
+    QString status;
+    QStringList lines;
+    QImage screen;
+    bool dialogClosed = false;
+    QStringList exported;
+    QString damaged;
+};
+
+// Two pictures added, then the one the preview does not show damaged on disk (a deleted one is
+// taken off the list by the missing-file watcher), then a batch export: the dialog ends in its
+// error state, which names the damaged picture and why, while the other picture is exported.
+void driveFailedExport(FailureOutcome& outcome, const QStringList& pictures, const QString& exportFolder,
+                       const QString& shotPath) {
+    auto quit = [] {
+        onGui<bool>([] {
+            QCoreApplication::exit(0);
+            return true;
+        });
+    };
+    outcome.windowShown =
+        waitUntil([] { return onGui<bool>([] { return mainWindow() && mainWindow()->isVisible(); }); }, 120s);
+    if (!outcome.windowShown) return quit();
+    // The preview's first finished refresh: the panels take clicks again after it.
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    onGui<bool>([finished] {
+        NuvrelPlayerWidget* player = mainWindow()->playerPanel();
+        QObject::connect(player, &NuvrelPlayerWidget::sendRefreshEnded, player,
+                         [finished](bool finish, bool fail) {
+                             if (finish && !fail) *finished = true;
+                         });
+        return true;
+    });
+    onGui<bool>([&pictures] {
+        CNuvrelApp::instance()->loadFiles(pictures, nullptr, false);
+        return true;
+    });
+    outcome.imagesAdded = waitUntil(
+        [] {
+            return onGui<bool>([] {
+                auto* app = CNuvrelApp::instance();
+                return app->countImages() == 2 && !app->isResourceLoading() &&
+                       !QApplication::activeModalWidget();
+            });
+        },
+        60s);
+    if (!outcome.imagesAdded) return quit();
+    // The preview's picture may export from its stored result; the other one is read again.
+    waitUntil(
+        [] { return onGui<bool>([] { return mainWindow()->playerPanel()->getCurResource() != nullptr; }); },
+        60s);
+    const QString shown = onGui<QString>([] {
+        auto resource = mainWindow()->playerPanel()->getCurResource();
+        return resource ? QString::fromStdString(resource->GetFullPath()) : QString();
+    });
+    outcome.damaged = shown == pictures.at(0) ? pictures.at(1) : pictures.at(0);
+    QFile damaged(outcome.damaged);
+    if (damaged.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        damaged.write(QByteArray(4096, 'x'));
+        damaged.close();
+    }
+    waitUntil([finished] { return finished->load(); }, 180s);
+    outcome.exportClicked = waitUntil(
+        [] {
+            return onGui<bool>([] {
+                if (!mainWindow()->sidePanel()->isEnabled() || QApplication::activeModalWidget())
+                    return false;
+                NuvelExpProWidget* panel = mainWindow()->sidePanel()->exportPanel();
+                CExportButton* button = panel ? panel->getExportButton() : nullptr;
+                if (!button || !panel->isRunEnabled()) return false;
+                const QPoint at = button->batchArea().boundingRect().center().toPoint();
+                QMetaObject::invokeMethod(
+                    button, [button, at] { QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at); },
+                    Qt::QueuedConnection);
+                return true;
+            });
+        },
+        60s);
+    if (!outcome.exportClicked) return quit();
+    const auto dialog = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<CExpProcessWidget*>(widget); found && found->isVisible())
+                return found;
+        return static_cast<CExpProcessWidget*>(nullptr);
+    };
+    outcome.errorState = waitUntil(
+        [&] {
+            return onGui<bool>([&] {
+                CExpProcessWidget* shown = dialog();
+                if (!shown || shown->failureLines().isEmpty() ||
+                    !shown->statusText().startsWith("Export finished"))
+                    return false;
+                outcome.status = shown->statusText();
+                outcome.lines = shown->failureLines();
+                return true;
+            });
+        },
+        180s);
+    if (outcome.errorState) {
+        // What the X server shows, painted: the dialog has had time to draw its final state.
+        std::this_thread::sleep_for(500ms);
+        QProcess grab;
+        grab.start("import", {"-silent", "-window", "root", shotPath});
+        grab.waitForFinished(30000);
+        outcome.screen.load(shotPath);
+        onGui<bool>([&] {
+            if (CExpProcessWidget* shown = dialog())
+                QMetaObject::invokeMethod(
+                    shown, [shown] { QTest::mouseClick(shown->stopButton(), Qt::LeftButton); },
+                    Qt::QueuedConnection);
+            return true;
+        });
+        outcome.dialogClosed =
+            waitUntil([&] { return onGui<bool>([&] { return dialog() == nullptr; }); }, 30s);
+    }
+    outcome.exported = QDir(exportFolder).entryList({"*.png"}, QDir::Files);
+    quit();
+}
+
+TEST(EndToEnd, AnExportWithAPictureDamagedAfterImportNamesItInTheDialogsErrorState) {
+    OwnXvfb xvfb;
+    ASSERT_FALSE(xvfb.display.isEmpty()) << "no Xvfb of its own";
+    // The program (and the screenshot tool) on that display, which shows nothing but this test.
+    qputenv("DISPLAY", xvfb.display.toUtf8());
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString exportFolder = home.filePath("export");
+    QDir().mkpath(exportFolder);
+    QDir().mkpath(home.filePath("pictures"));
+    const QStringList pictures{home.filePath("pictures/first.png"), home.filePath("pictures/second.png")};
+    for (int i = 0; i < 2; ++i) {
+        cv::Mat source(120, 160, CV_8UC3, cv::Scalar(40 + 100 * i, 120, 200 - 80 * i));
+        cv::circle(source, cv::Point(80, 60), 30, cv::Scalar(20, 200, 240), -1);
+        ASSERT_TRUE(cv::imwrite(pictures[i].toStdString(), source));
+    }
+    seedDataFolder(home, exportFolder, "PNG   [8 bits]");
+    // No application yet: the folder comes from the build, not from applicationDirPath.
+    const QString output = QDir::cleanPath(QStringLiteral(PM_TEST_BIN_DIR "/../tests/output"));
+    QDir().mkpath(output);
+    const QString shot = output + "/export_error_state.png";
+    QFile::remove(shot);
+
+    FailureOutcome outcome;
+    std::thread driver([&] { driveFailedExport(outcome, pictures, exportFolder, shot); });
+    static int argc = 2;
+    static char name[] = "test_mainwindow_e2e";
+    static char quiet[] = "/q";
+    static char* argv[] = {name, quiet, nullptr};
+    CNuvrelApp::exec(argc, argv);
+    driver.join();
+
+    ASSERT_TRUE(outcome.windowShown);
+    ASSERT_TRUE(outcome.imagesAdded);
+    ASSERT_TRUE(outcome.exportClicked);
+    ASSERT_TRUE(outcome.errorState) << "the dialog never showed which picture was not exported";
+    EXPECT_EQ(outcome.status, "Export finished: Some pictures could not be exported.")
+        << outcome.status.toStdString();
+    ASSERT_EQ(outcome.lines.size(), 1) << outcome.lines.join(" | ").toStdString();
+    EXPECT_EQ(outcome.lines.front(),
+              outcome.damaged +
+                  ": The file could not be read as a picture. It may be damaged or in a "
+                  "format that is not supported.");
+    EXPECT_TRUE(outcome.dialogClosed);
+    // The other picture was exported.
+    const QString other = QFileInfo(outcome.damaged == pictures[0] ? pictures[1] : pictures[0]).baseName();
+    EXPECT_EQ(outcome.exported.size(), 1) << outcome.exported.join(",").toStdString();
+    EXPECT_TRUE(outcome.exported.value(0).startsWith(other)) << outcome.exported.join(",").toStdString();
+    // The X server shows the dialog's red line.
+    ASSERT_FALSE(outcome.screen.isNull()) << "no screenshot of the root window";
+    EXPECT_GT(redPixels(outcome.screen), 200);
 }
 
 }  // namespace
