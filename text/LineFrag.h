@@ -12,6 +12,8 @@
 
 namespace brevanti {
 
+class ICharFont;
+
 class LineFrag {
 public:
     LineFrag(bool startsLine, int direction) : startsLine(startsLine), direction(direction) {}
@@ -26,6 +28,16 @@ public:
     int direction;
     // The run's bidirectional embedding level, by which the horizontal layouts order fragments.
     uint8_t level = 0;
+    // The face the run was shaped with (null: none, so no advances) and the sum of its glyphs'
+    // advances along a horizontal line.
+    const ICharFont* font = nullptr;
+    float penAdvance = 0;
+    // Set by the layout: the fragment goes on from the previous one's pen, as one run would,
+    // instead of from its ink edge (both runs of one face and size).
+    bool continuesPen = false;
+    // Set by the layout: from this fragment's origin to the next one's along the line (the last
+    // one's extent along the line).
+    float span = 0;
     std::vector<std::unique_ptr<GlyphItem>> glyphs;
     float ascent = 0, descent = 0, width = 0, height = 0;
     float originX = 0, originY = 0;

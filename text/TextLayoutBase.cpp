@@ -27,8 +27,21 @@ std::unique_ptr<LineFrag> MakeFragment(ShapedRun& run) {
         fragment = std::make_unique<LineFrag_L2R>(run.startsLine, run.direction);
     }
     fragment->level = run.level;
+    fragment->font = run.font;
+    for (const auto& glyph : run.glyphs) fragment->penAdvance += glyph->advance.x;
     fragment->glyphs = std::move(run.glyphs);
     return fragment;
+}
+
+bool IsHorizontalRun(const LineFrag& fragment) {
+    return fragment.direction == DirectionL2R || fragment.direction == DirectionR2L;
+}
+
+// Without a face the shaper gives no advances, so only faces that were really shaped share a pen.
+bool SharePen(const LineFrag& previous, const LineFrag& next) {
+    return previous.font && previous.font == next.font && IsHorizontalRun(previous) &&
+           IsHorizontalRun(next) && !previous.glyphs.empty() && !next.glyphs.empty() &&
+           previous.glyphs.front()->size == next.glyphs.front()->size;
 }
 
 float MaxGlyphSize(const TextLine& line) {
@@ -60,6 +73,14 @@ void TextLayoutBase::BuildLines(ShapedRuns& runs) {
             line->fragments = std::move(group);
         }
         lines.push_back(std::move(line));
+    }
+}
+
+void TextLayoutBase::JoinPens() {
+    for (auto& line : lines) {
+        auto& fragments = line->fragments;
+        for (size_t i = 0; i < fragments.size(); ++i)
+            fragments[i]->continuesPen = i > 0 && SharePen(*fragments[i - 1], *fragments[i]);
     }
 }
 
@@ -105,17 +126,21 @@ void TextLayoutBase::MeasureLines(bool vertical) {
     for (auto& line : lines) {
         line->glyphCount = 0;
         line->width = line->height = line->maxAscent = line->maxDescent = 0;
-        for (const auto& fragment : line->fragments) {
-            line->glyphCount += static_cast<int>(fragment->glyphs.size());
+        auto& fragments = line->fragments;
+        for (size_t i = 0; i < fragments.size(); ++i) {
+            LineFrag& fragment = *fragments[i];
+            const bool penNext = i + 1 < fragments.size() && fragments[i + 1]->continuesPen;
+            fragment.span = penNext ? fragment.penAdvance : vertical ? fragment.height : fragment.width;
+            line->glyphCount += static_cast<int>(fragment.glyphs.size());
             if (vertical) {
-                line->height += fragment->height;
-                line->width = std::max(line->width, fragment->width);
+                line->height += fragment.span;
+                line->width = std::max(line->width, fragment.width);
             } else {
-                line->width += fragment->width;
-                line->height = std::max(line->height, fragment->height);
+                line->width += fragment.span;
+                line->height = std::max(line->height, fragment.height);
             }
-            line->maxAscent = std::max(line->maxAscent, fragment->ascent);
-            line->maxDescent = std::max(line->maxDescent, fragment->descent);
+            line->maxAscent = std::max(line->maxAscent, fragment.ascent);
+            line->maxDescent = std::max(line->maxDescent, fragment.descent);
         }
         float& cross = vertical ? line->width : line->height;
         if (!(cross > 0.2f)) cross = line->fragments.empty() ? 4 : MaxGlyphSize(*line) + 4;

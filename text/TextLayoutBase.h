@@ -50,7 +50,11 @@ protected:
     void ReorderByLevels(uint8_t lowest);
     // Breaks the runs into fragments and lines (empty lines for lone holders).
     void BuildLines(ShapedRuns& runs);
-    // The per-line sums: glyph count, extents along and across, ascent/descent, underline.
+    // After the visual order is known: neighbouring horizontal fragments of one face and size
+    // (cut apart only by level or script) continue each other's pen; others join at ink edges.
+    void JoinPens();
+    // The fragments' spans, then the per-line sums: glyph count, extents along and across,
+    // ascent/descent, underline.
     void MeasureLines(bool vertical);
     void UpdateUnderline(TextLine& line) const;
     void AlignFragments(bool vertical);

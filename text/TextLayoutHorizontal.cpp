@@ -10,6 +10,7 @@ namespace brevanti {
 void TextLayoutHorizontal::Layout(ShapedRuns& runs) {
     BuildLines(runs);
     ReorderFragments();
+    JoinPens();
     for (auto& line : lines) {
         for (auto& fragment : line->fragments) fragment->Measure();
     }
@@ -26,7 +27,7 @@ void TextLayoutHorizontal::Layout(ShapedRuns& runs) {
             }
             fragment->originX = x;
             fragment->originY = 0;
-            x += fragment->width;
+            x += fragment->span;
         }
         y = static_cast<int>(static_cast<float>(y) + line->height);
     }
@@ -50,7 +51,8 @@ void TextLayoutHorizontal::Arrange() {
         if (alignment == AlignCentre) pen = free * 0.5f;
         if (alignment == AlignEnd) pen = free;
         for (auto& fragment : line->fragments) {
-            if (endsWithSpace && !fragment->glyphs.empty()) {
+            // A fragment that continues its neighbour's pen already stands after the space.
+            if (endsWithSpace && !fragment->continuesPen && !fragment->glyphs.empty()) {
                 const float g = std::trunc(fragment->glyphs.front()->extent.x * 0.6f);
                 pen += g;
                 ref += g;

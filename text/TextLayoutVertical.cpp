@@ -24,6 +24,10 @@ void TextLayoutVertical::TurnSideways() {
             turned->height = fragment->width;
             turned->originX = fragment->originX;
             turned->originY = fragment->originY;
+            turned->level = fragment->level;
+            turned->font = fragment->font;
+            turned->penAdvance = fragment->penAdvance;
+            turned->continuesPen = fragment->continuesPen;
             for (auto& glyph : turned->glyphs) {
                 for (auto& command : glyph->commands) {
                     command->Transform(quarterTurn);
@@ -40,6 +44,7 @@ void TextLayoutVertical::TurnSideways() {
 void TextLayoutVertical::Layout(ShapedRuns& runs) {
     BuildLines(runs);
     ReorderFragments();
+    JoinPens();
     for (auto& line : lines) {
         for (auto& fragment : line->fragments) fragment->Measure();
     }
@@ -58,7 +63,7 @@ void TextLayoutVertical::Layout(ShapedRuns& runs) {
             }
             fragment->originX = static_cast<float>(x);
             fragment->originY = 0;
-            y += fragment->height;
+            y += fragment->span;
         }
         x = static_cast<int>(static_cast<float>(x) + line.width);
     }

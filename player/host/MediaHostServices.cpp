@@ -44,3 +44,8 @@ int32_t GetMaxTextureSize() {
     const int32_t size = gMaxTextureSize.load();
     return size > 0 ? size : kDefaultMaxTextureSize;
 }
+
+void ClearMediaHostServices() {
+    gMediaHost.store(nullptr);
+    gMaxTextureSize.store(0);
+}

@@ -16,3 +16,6 @@ int32_t InvokeMediaHostService(const char* name, void* param);
 void SetMaxTextureSize(int32_t size);
 // The kept size, or 8192 when none was set.
 int32_t GetMaxTextureSize();
+// Forgets the kept table and size: the process's first state again. For programs that start over
+// inside one process (a test program running all its cases in one); the application never calls it.
+void ClearMediaHostServices();

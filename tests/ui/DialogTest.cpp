@@ -175,8 +175,11 @@ TEST_F(DialogTest, NonModalDialogRegistersOnceAndUnregistersOnClose) {
     delete dialog;
     EXPECT_EQ(registry.count("unregister", dialog), 1);
 
-    // Never shown: it leaves the registry when destroyed.
+    // Never shown: it leaves the registry when destroyed. The calls so far are set aside first: the
+    // allocator may well hand the new dialog the address the deleted one had.
+    registry.calls.clear();
     auto* unused = new TestDialog(nullptr, false);
+    EXPECT_EQ(registry.count("register", unused), 1);
     delete unused;
     EXPECT_EQ(registry.count("unregister", unused), 1);
 }

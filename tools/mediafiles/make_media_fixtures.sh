@@ -47,6 +47,19 @@ keys bframes.mov v:0 > bframes.mov.keys
 ff -f lavfi -i "$video:duration=1" -c:v libx265 -tag:v hvc1 -pix_fmt yuv420p -x265-params log-level=error hevc.mp4
 ff -f lavfi -i "$video:duration=1" -c:v mpeg4 mpeg4.mp4
 ff -f lavfi -i "$video:duration=1" -c:v libvpx-vp9 -b:v 200k vp9.mp4
+# VP9 with an alpha channel in WebM, which libvpx decodes as YUVA420P, with no colour matrix tagged
+# (as such clips usually come): four flat 64 x 64 patches, three of them translucent. Beside it its
+# first picture as the ffmpeg program decodes it with libvpx (raw yuva420p), and ffprobe's colour
+# description of the stream.
+ff -f lavfi -i "color=c=0xE02010:size=64x64:rate=25:duration=0.2,format=rgba,colorchannelmixer=aa=0.75" \
+   -f lavfi -i "color=c=0x10C040:size=64x64:rate=25:duration=0.2,format=rgba" \
+   -f lavfi -i "color=c=0x2030E0:size=64x64:rate=25:duration=0.2,format=rgba,colorchannelmixer=aa=0.5" \
+   -f lavfi -i "color=c=0xF0E020:size=64x64:rate=25:duration=0.2,format=rgba,colorchannelmixer=aa=0.25" \
+   -filter_complex "[0][1][2][3]xstack=inputs=4:layout=0_0|w0_0|0_h0|w0_h0" \
+   -c:v libvpx-vp9 -pix_fmt yuva420p -crf 10 -b:v 0 alpha_vp9.webm
+ff -c:v libvpx-vp9 -i alpha_vp9.webm -frames:v 1 -f rawvideo -pix_fmt yuva420p alpha_vp9.yuva
+ffprobe -v error -select_streams v:0 -show_entries stream=color_space,color_primaries,color_transfer \
+   -of default=noprint_wrappers=1 alpha_vp9.webm > alpha_vp9.webm.colour
 # Odd width and height (4:4:4 allows them).
 ff -f lavfi -i "testsrc2=size=320x240:rate=25:duration=1" -vf scale=321:241 -c:v libx264 -pix_fmt yuv444p odd.mp4
 # One frame of H.264 in MP4: a still picture.

@@ -9,9 +9,8 @@
 #include "plugins/CNuvrelData.h"
 #include "tests/utils/FileTestSupport.h"
 #include "utils/Configurations.h"
+#include "utils/HostServices.h"
 #include "utils/PluginHostInterface.h"
-
-// Each test starts from the process's first state: CTest runs every test in its own process.
 
 namespace {
 
@@ -41,7 +40,18 @@ PluginHostInterface Table(PluginHostInterface::ServiceFunction invoke, void* hos
 
 }  // namespace
 
-TEST(MediaHostServices, TextureSizeDefaultsTo8192AndRefusesNonPositiveSizes) {
+// Each case starts from the process's first state and leaves it behind (the table the plug-in manager
+// hands over dies with the manager), so the cases hold in one process too, in any order.
+class MediaHostServices : public ::testing::Test {
+protected:
+    void SetUp() override { ClearMediaHostServices(); }
+    void TearDown() override {
+        ClearMediaHostServices();
+        SetHostCallbacks(nullptr);
+    }
+};
+
+TEST_F(MediaHostServices, TextureSizeDefaultsTo8192AndRefusesNonPositiveSizes) {
     EXPECT_EQ(GetMaxTextureSize(), 8192);
     SetMaxTextureSize(0);
     EXPECT_EQ(GetMaxTextureSize(), 8192);
@@ -49,7 +59,7 @@ TEST(MediaHostServices, TextureSizeDefaultsTo8192AndRefusesNonPositiveSizes) {
     EXPECT_EQ(GetMaxTextureSize(), 8192);
 }
 
-TEST(MediaHostServices, FirstTextureSizeWins) {
+TEST_F(MediaHostServices, FirstTextureSizeWins) {
     SetMaxTextureSize(16384);
     SetMaxTextureSize(32768);
     EXPECT_EQ(GetMaxTextureSize(), 16384);
@@ -57,13 +67,13 @@ TEST(MediaHostServices, FirstTextureSizeWins) {
     EXPECT_EQ(GetMaxTextureSize(), 16384);
 }
 
-TEST(MediaHostServices, CallBeforeAnyTableLeavesTheParameter) {
+TEST_F(MediaHostServices, CallBeforeAnyTableLeavesTheParameter) {
     int param = 77;
     EXPECT_EQ(InvokeMediaHostService("GetConfiguration", &param), -1);
     EXPECT_EQ(param, 77);
 }
 
-TEST(MediaHostServices, FirstTableWins) {
+TEST_F(MediaHostServices, FirstTableWins) {
     static PluginHostInterface a = Table(AnswerA);
     static PluginHostInterface b = Table(AnswerB);
     SetMediaHostInterface(&a);
@@ -73,7 +83,7 @@ TEST(MediaHostServices, FirstTableWins) {
     EXPECT_EQ(param, 1);
 }
 
-TEST(MediaHostServices, NullTableKeepsNothing) {
+TEST_F(MediaHostServices, NullTableKeepsNothing) {
     static PluginHostInterface a = Table(EchoHost, reinterpret_cast<void*>(0x1234));
     SetMediaHostInterface(nullptr);
     SetMediaHostInterface(&a);
@@ -83,7 +93,7 @@ TEST(MediaHostServices, NullTableKeepsNothing) {
     EXPECT_EQ(host, reinterpret_cast<void*>(0x1234));
 }
 
-TEST(MediaHostServices, TableWithoutInvokeFunctionGivesMinusOne) {
+TEST_F(MediaHostServices, TableWithoutInvokeFunctionGivesMinusOne) {
     static PluginHostInterface empty = Table(nullptr);
     SetMediaHostInterface(&empty);
     int param = 5;
@@ -91,21 +101,23 @@ TEST(MediaHostServices, TableWithoutInvokeFunctionGivesMinusOne) {
     EXPECT_EQ(param, 5);
 }
 
-TEST(MediaHostServices, ThrowingServiceGivesMinusOne) {
+TEST_F(MediaHostServices, ThrowingServiceGivesMinusOne) {
     static PluginHostInterface throwing = Table(Throwing);
     SetMediaHostInterface(&throwing);
     EXPECT_EQ(InvokeMediaHostService("GetConfiguration", nullptr), -1);
 }
 
 // The tile planner reads its keys from the data root's store through the plug-in manager's table.
-TEST(MediaHostServices, TilePlannerReadsTheDataRootsStoreThroughTheManager) {
+TEST_F(MediaHostServices, TilePlannerReadsTheDataRootsStoreThroughTheManager) {
     testsupport::TempFolder folder;
     testsupport::WriteText(
         folder / "config.json",
         R"({"ENABLE_FIXED_TILE_SIZE":true,"FIXED_TILE_WIDTH":512,"FIXED_TILE_HEIGHT":256})");
-    auto data = std::make_shared<CNuvrelData>();
+    // The process keeps its first data object: this case loads its store into whichever that is.
+    CNuvrelData::SetInstance(std::make_shared<CNuvrelData>());
+    std::shared_ptr<CNuvrelData> data = CNuvrelData::GetInstance();
+    ASSERT_NE(data, nullptr);
     data->Init(folder.path);
-    CNuvrelData::SetInstance(data);
     auto manager = std::make_shared<AppPluginManager>(std::vector<StaticPluginLibrary>{});
     manager->InitStaticPlugin();
 

@@ -90,22 +90,16 @@ std::vector<uint32_t> Ids(const std::vector<PlacedGlyph>& glyphs) {
     return ids;
 }
 
-// Same glyphs in the same visual order. Within a fragment (one shaped run) every glyph sits where
-// libraqm puts it, to a pixel, relative to the fragment's first glyph. Along the whole line each
-// is within `slack` (in sizes) of libraqm's pen: the line layout joins fragments at their ink
-// edges and, in horizontal lines, moves a fragment after one ending in a space by 0.6 of its first
-// glyph's width instead of the space, on purpose.
+// Same glyphs in the same visual order, each within a pixel of libraqm's pen along the whole line:
+// runs of one face and size go on from each other's pen as one run would, whatever split them
+// (level or script).
 void ExpectSameLine(const std::vector<PlacedGlyph>& ours, const std::vector<PlacedGlyph>& reference,
-                    const std::string& name, double slack = 0.4) {
+                    const std::string& name) {
     ASSERT_FALSE(reference.empty()) << name;
     ASSERT_EQ(Ids(ours), Ids(reference)) << name;
-    size_t first = 0;
-    for (size_t i = 0; i < ours.size(); ++i) {
-        if (ours[i].fragment != ours[first].fragment) first = i;
-        EXPECT_NEAR(ours[i].pen - ours[first].pen, reference[i].pen - reference[first].pen, 1.0)
-            << name << " glyph " << i;
-        EXPECT_NEAR(ours[i].pen, reference[i].pen, slack * kSize) << name << " glyph " << i;
-    }
+    for (size_t i = 0; i < ours.size(); ++i)
+        EXPECT_NEAR(ours[i].pen, reference[i].pen, 1.0)
+            << name << " glyph " << i << " of fragment " << ours[i].fragment;
 }
 
 // Dark pixels (below half grey) of a greyscale picture.
@@ -239,8 +233,7 @@ TEST(TextBidi, LinesReadInTheOrderOfLibraqm) {
     }
 }
 
-// Sideways columns read down as the line would read across. Vertical layouts have no space rule:
-// a run ending in a space loses it, hence the wider slack along the column.
+// Sideways columns read down as the line would read across, glyph for glyph.
 TEST(TextBidi, SidewaysColumnsReadInTheOrderOfLibraqm) {
     ICharFont* sans = LayoutFont("DejaVuSans.ttf");
     for (const std::u32string& text :
@@ -250,12 +243,12 @@ TEST(TextBidi, SidewaysColumnsReadInTheOrderOfLibraqm) {
             CreateTextLayout(Styled(text, sans, kSize), DirectionT2BSideways, AlignStart, 0, 0);
         const auto ours = OurLines(*layout, true);
         ASSERT_EQ(ours.size(), 1u) << name;
-        ExpectSameLine(ours[0], RaqmGlyphs(*sans, text, DirectionAuto), name, 0.6);
+        ExpectSameLine(ours[0], RaqmGlyphs(*sans, text, DirectionAuto), name);
     }
 }
 
-// What a person sees: our outlines drawn where the layout puts them against PIL's own drawing,
-// word by word (the layout's joins between runs at spaces differ from PIL's by a few pixels).
+// What a person sees: our outlines drawn where the layout puts them against PIL's own drawing, the
+// two lines laid over each other at their left ink edges, and the same words.
 TEST(TextBidi, PicturesMatchPilWithRaqm) {
     ICharFont* sans = LayoutFont("DejaVuSans.ttf");
     const std::u32string texts[] = {
@@ -264,6 +257,7 @@ TEST(TextBidi, PicturesMatchPilWithRaqm) {
         U"2024 \u0645\u0631\u062D\u0628\u0627",
         U"abc \u05E9\u05DC\u05D5\u05DD 12",
         U"\u0645\u0631\u062D\u0628\u0627 world \u0661\u0662\u0663",
+        U"\u05E9\u05DC\u05D5\u05DD (abc) 3.5!",
     };
     std::filesystem::create_directories(PM_TEST_OUTPUT_DIR);
     TempFolder folder;
@@ -291,12 +285,12 @@ TEST(TextBidi, PicturesMatchPilWithRaqm) {
         const Ink ourInk = InkOf(ours), theirInk = InkOf(theirs);
         const std::vector<Word> ourWords = WordsOf(ourInk, kSize / 4),
                                 theirWords = WordsOf(theirInk, kSize / 4);
-        double mismatch = ourWords.size() == theirWords.size() ? 0.0 : 1.0;
-        for (size_t w = 0; w < std::min(ourWords.size(), theirWords.size()); ++w) {
-            // Two pixels of reach absorb hinting (PIL hints, our outlines are unhinted).
-            mismatch = std::max(mismatch, WordMismatch(ourInk, ourWords[w], InkTop(ourWords), theirInk,
-                                                       theirWords[w], InkTop(theirWords), 2));
-        }
+        ASSERT_FALSE(ourWords.empty()) << name;
+        ASSERT_FALSE(theirWords.empty()) << name;
+        // Two pixels of reach absorb hinting (PIL hints, our outlines are unhinted).
+        const double mismatch = WordMismatch(
+            ourInk, {ourWords.front().left, ourWords.back().right, 0}, InkTop(ourWords), theirInk,
+            {theirWords.front().left, theirWords.back().right, 0}, InkTop(theirWords), 2);
         EXPECT_EQ(ourWords.size(), theirWords.size()) << name;
         EXPECT_LT(mismatch, 0.02) << name;
         const std::string stem = PM_TEST_OUTPUT_DIR "/text_bidi_" + std::to_string(index++);

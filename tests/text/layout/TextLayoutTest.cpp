@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -337,5 +338,50 @@ TEST(TextLayout, FragmentsTakeTheVisualOrderOfTheirLevels) {
             previous = Left(*glyph);
         }
         EXPECT_EQ(Utf32ToUtf8(visual), Utf32ToUtf8(c.visual)) << "direction " << c.direction;
+    }
+}
+
+// Where two runs meet on a line: runs of one face and size (cut apart by script or level) go on
+// from each other's pen as one run would, a space at the cut included; a change of face or size
+// joins them at the first run's ink edge.
+TEST(TextLayout, RunsOfOneFaceAndSizeShareThePen) {
+    ICharFont* sans = LayoutFont("DejaVuSans.ttf");
+    ICharFont* serif = LayoutFont("DejaVuSerif.ttf");
+    const struct Case {
+        const char* name;
+        std::u32string first;
+        ICharFont* font;
+        int size;
+        bool sharesPen;
+    } cases[] = {
+        {"script", U"ab", sans, 48, true},
+        {"script after a space", U"ab ", sans, 48, true},
+        {"face", U"ab", serif, 48, false},
+        {"size", U"ab", sans, 36, false},
+    };
+    for (const Case& c : cases) {
+        StyledText text = Styled(c.first + U"\u03B1\u03B2", sans, 48);
+        for (size_t i = c.first.size(); i < text.size(); ++i) {
+            text[i].font = c.font;
+            text[i].size = c.size;
+        }
+        const auto layout = CreateTextLayout(text, DirectionL2R, AlignStart, 0, 0);
+        ASSERT_EQ(layout->Lines().size(), 1u) << c.name;
+        const auto& fragments = layout->Lines()[0]->fragments;
+        ASSERT_EQ(fragments.size(), 2u) << c.name;
+        const auto pen = [](const GlyphItem& glyph) {
+            return glyph.position.x + glyph.box.x - glyph.bearing.x - glyph.offset.x;
+        };
+        float penEnd = 0, inkRight = 0;
+        for (const auto& glyph : fragments[0]->glyphs) {
+            penEnd = pen(*glyph) + glyph->advance.x;
+            inkRight = std::max(inkRight, Left(*glyph) + glyph->box.w);
+        }
+        EXPECT_NEAR(pen(*fragments[1]->glyphs.front()), c.sharesPen ? penEnd : inkRight, 0.01f) << c.name;
+        // The line ends at the second run's ink edge.
+        float lineEnd = 0;
+        for (const auto& glyph : fragments[1]->glyphs)
+            lineEnd = std::max(lineEnd, Left(*glyph) + glyph->box.w);
+        EXPECT_NEAR(layout->Lines()[0]->width, lineEnd, 0.01f) << c.name;
     }
 }

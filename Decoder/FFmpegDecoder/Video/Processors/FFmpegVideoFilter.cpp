@@ -1,6 +1,7 @@
 #include "Decoder/FFmpegDecoder/Video/Processors/FFmpegVideoFilter.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 extern "C" {
@@ -36,6 +37,36 @@ bool IsKept(int format) {
         if (kept == format) return true;
     }
     return false;
+}
+
+// The YCbCr matrix the scale filter is told to read a picture with when it makes RGB of it: the
+// shader's rule for the YUV it converts itself (InputColorTransform::MatrixCode), BT.601 and BT.2020
+// only when tagged and BT.709 otherwise, untagged included, where libswscale would take BT.601.
+// Null for pictures without chroma (RGB, palette, XYZ, grey), which no matrix applies to. The range
+// needs no such help: the filter reads a tagged range, and libswscale's choice for an untagged one
+// (limited for YUV, full for the "J" formats) is the shader's.
+const char* ScaleInputMatrix(const AVFrame* frame) {
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    if (!descriptor || (descriptor->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) ||
+        descriptor->nb_components < 3 || std::strncmp(descriptor->name, "xyz", 3) == 0) {
+        return nullptr;
+    }
+    switch (frame->colorspace) {
+        case AVCOL_SPC_BT470BG:
+        case AVCOL_SPC_SMPTE170M:
+            return "bt601";
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL:
+        case AVCOL_SPC_ICTCP:
+            return "bt2020";
+        default:
+            return "bt709";
+    }
+}
+
+bool IsRgbFormat(int format) {
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB);
 }
 
 std::string ErrorText(int code) {
@@ -101,10 +132,12 @@ int FFmpegVideoFilter::ffmpegVideoTransform(std::shared_ptr<MediaFrame> frame, F
     AVFrame* input =
         video && video->HasNativeFrame() ? static_cast<AVFrame*>(video->GetNativeFrame()) : nullptr;
     if (!input) return -5;
-    if (input->format != lastFormat || input->width != lastWidth || input->height != lastHeight) {
+    if (input->format != lastFormat || input->width != lastWidth || input->height != lastHeight ||
+        input->colorspace != lastColorSpace) {
         lastFormat = input->format;
         lastWidth = input->width;
         lastHeight = input->height;
+        lastColorSpace = input->colorspace;
         Rebuild(input);
     }
     if (!graph) {
@@ -221,6 +254,11 @@ bool FFmpegVideoFilter::Rebuild(const AVFrame* frame) {
         char scale[64];
         std::snprintf(scale, sizeof(scale), "scale=%d:%d", width, height);
         text += scale;
+        const char* matrix = IsRgbFormat(out) ? ScaleInputMatrix(frame) : nullptr;
+        if (matrix) {
+            text += ":in_color_matrix=";
+            text += matrix;
+        }
     }
     filterText = text;
     if (out != frame->format || !text.empty()) {

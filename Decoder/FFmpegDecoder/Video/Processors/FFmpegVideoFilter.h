@@ -1,7 +1,8 @@
 #pragma once
 // The video processing stage: a libavfilter graph that deinterlaces (yadif), scales into the
-// player's size limit, converts pixel formats the texture layer does not take (to RGBA) and runs an
-// optional filter text. Without any of these no graph exists and frames pass through untouched.
+// player's size limit, converts pixel formats the texture layer does not take (to RGBA, reading YUV
+// by the matrix the shader would use) and runs an optional filter text. Without any of these no
+// graph exists and frames pass through untouched.
 
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,7 @@ private:
     int32_t lastFormat = -1;
     int32_t lastWidth = -1;
     int32_t lastHeight = -1;
+    int lastColorSpace = -1;
     AVFilterGraph* graph = nullptr;
     AVFilterContext* source = nullptr;
     AVFilterContext* sink = nullptr;

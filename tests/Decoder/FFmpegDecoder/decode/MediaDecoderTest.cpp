@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <future>
 #include <stdexcept>
@@ -186,6 +188,81 @@ TEST(MediaDecoderTest, ImageRequestOnAPngGivesItsPixels) {
         EXPECT_NEAR(rgb[offset + 2], 0x5A, 2);
     }
     EXPECT_EQ(got[1].frame, nullptr);
+}
+
+namespace {
+
+// ITU-R BT.709 (Kr 0.2126, Kb 0.0722) on limited-range 8-bit samples: R'G'B' in 0..255.
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+};
+Rgb Bt709FromLimitedYuv(int y, int u, int v) {
+    const double kr = 0.2126, kb = 0.0722, kg = 1.0 - kr - kb;
+    const double luma = (y - 16) / 219.0, cb = (u - 128) / 224.0, cr = (v - 128) / 224.0;
+    const double r = luma + 2.0 * (1.0 - kr) * cr;
+    const double b = luma + 2.0 * (1.0 - kb) * cb;
+    const double g = (luma - kr * r - kb * b) / kg;
+    const auto byte = [](double value) { return std::clamp(value, 0.0, 1.0) * 255.0; };
+    return {byte(r), byte(g), byte(b)};
+}
+
+}  // namespace
+
+// VP9 with alpha decodes to YUVA420P, which the texture layer does not take: the filter stage turns it
+// into RGBA. An untagged matrix must read as BT.709 there too, as the shader reads untagged YUV,
+// not as libswscale's BT.601 default. The reference is the ffmpeg program's own decode of the file.
+TEST(MediaDecoderTest, UntaggedVp9WithAlphaBecomesRgbaByTheBt709Matrix) {
+    // ffprobe finds no matrix, primaries or transfer in the file.
+    const std::string colour = testsupport::ReadText(MediaFixture("alpha_vp9.webm.colour"));
+    for (const char* line : {"color_space=unknown", "color_primaries=unknown", "color_transfer=unknown"})
+        EXPECT_NE(colour.find(line), std::string::npos) << colour;
+    constexpr int kSide = 128;
+    const std::string yuva = testsupport::ReadText(MediaFixture("alpha_vp9.yuva"));
+    ASSERT_EQ(yuva.size(), static_cast<size_t>(kSide * kSide * 5 / 2));
+    const auto sample = [&yuva](size_t offset) {
+        return static_cast<int>(static_cast<uint8_t>(yuva[offset]));
+    };
+
+    Source clip = OpenSource("alpha_vp9.webm");
+    MediaDecoder decoder(nullptr);
+    auto sink = std::make_shared<SourceFrameQueue>(2);
+    int owner = 0;
+    ASSERT_TRUE(
+        decoder.Decode(&owner, clip.resource, clip.handle, Software(), sink, {{0.0, 0.0}}, Interrupting()));
+    const std::vector<Delivery> got = Collect(sink, 1);
+    ASSERT_GE(got.size(), 2u);
+    auto frame = std::dynamic_pointer_cast<FFmpegVideoFrame>(got[0].frame);
+    ASSERT_NE(frame, nullptr);
+    const AVFrame* picture = frame->GetFrame();
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->format, AV_PIX_FMT_RGBA);
+    ASSERT_EQ(picture->width, kSide);
+    ASSERT_EQ(picture->height, kSide);
+    // The middle 32 x 32 of every patch, where chroma is flat: no interpolation rule comes into it.
+    double worst = 0;
+    for (int patchY : {16, 80}) {
+        for (int patchX : {16, 80}) {
+            for (int y = patchY; y < patchY + 32; ++y) {
+                for (int x = patchX; x < patchX + 32; ++x) {
+                    const size_t chroma = static_cast<size_t>((y / 2) * (kSide / 2) + x / 2);
+                    const Rgb expected = Bt709FromLimitedYuv(sample(static_cast<size_t>(y * kSide + x)),
+                                                             sample(kSide * kSide + chroma),
+                                                             sample(kSide * kSide * 5 / 4 + chroma));
+                    const uint8_t* pixel = picture->data[0] + y * picture->linesize[0] + x * 4;
+                    worst = std::max({worst, std::abs(pixel[0] - expected.r), std::abs(pixel[1] - expected.g),
+                                      std::abs(pixel[2] - expected.b)});
+                    ASSERT_EQ(pixel[3], sample(static_cast<size_t>(kSide * kSide * 3 / 2 + y * kSide + x)))
+                        << x << "," << y;
+                }
+            }
+        }
+    }
+    // libswscale's 8-bit path stays within 2.5 of the exact formulas here (the ffmpeg program's own
+    // scale filter told BT.709 does the same); BT.601 would be some 20 off.
+    EXPECT_LT(worst, 3.0);
+    // The translucent patches kept their alpha (the picture really was YUVA).
+    EXPECT_NEAR(picture->data[0][16 * picture->linesize[0] + 16 * 4 + 3], 191, 3);
+    EXPECT_NEAR(picture->data[0][80 * picture->linesize[0] + 80 * 4 + 3], 64, 3);
 }
 
 TEST(MediaDecoderTest, ExactRequestsPickTheFramesAroundTheirStart) {

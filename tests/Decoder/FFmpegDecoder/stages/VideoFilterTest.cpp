@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include <thread>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
 
 #include "../PipelineTestSupport.h"
 #include "Decoder/FFmpegDecoder/Video/Processors/FFmpegVideoFilter.h"
@@ -69,6 +76,71 @@ TEST(VideoFilterTest, GrayIsScaledToItsOwnSizeIntoRgba) {
     // Gray 40*7 & 0xFF = 24 everywhere becomes an opaque gray RGBA pixel.
     EXPECT_EQ(out->data[0][3], 255);
     EXPECT_EQ(out->data[0][0], out->data[0][1]);
+}
+
+// YUV the texture layer does not take becomes RGBA read by the shader's rule: BT.601 and BT.2020 only
+// when tagged, BT.709 for anything else (untagged, FCC and SMPTE 240M included), the range as tagged
+// and limited when untagged. Checked against the ITU formulas with each matrix's Kr and Kb.
+TEST(VideoFilterTest, YuvBecomesRgbaByTheMatrixTheShaderUses) {
+    struct Matrix {
+        double kr, kb;
+    };
+    const Matrix bt601{0.299, 0.114}, bt709{0.2126, 0.0722}, bt2020{0.2627, 0.0593};
+    const struct Case {
+        AVColorSpace space;
+        AVColorRange range;
+        Matrix matrix;
+        const char* option;
+    } cases[] = {
+        {AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, bt709, "bt709"},
+        {AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_JPEG, bt709, "bt709"},
+        {AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, bt709, "bt709"},
+        {AVCOL_SPC_FCC, AVCOL_RANGE_UNSPECIFIED, bt709, "bt709"},
+        {AVCOL_SPC_SMPTE240M, AVCOL_RANGE_UNSPECIFIED, bt709, "bt709"},
+        {AVCOL_SPC_BT470BG, AVCOL_RANGE_UNSPECIFIED, bt601, "bt601"},
+        {AVCOL_SPC_SMPTE170M, AVCOL_RANGE_JPEG, bt601, "bt601"},
+        {AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_MPEG, bt2020, "bt2020"},
+    };
+    const int y = 120, u = 90, v = 200;
+    for (const Case& c : cases) {
+        std::string name = av_color_space_name(c.space);
+        name += ' ';
+        name += av_color_range_name(c.range);
+        TestVideoFilter filter;
+        filter.Configure(-1, -1, false, false, -1, "");
+        auto frame = MakeFrame(AV_PIX_FMT_YUVA420P, 64, 48, 0);
+        AVFrame* in = Picture(frame);
+        ASSERT_NE(in, nullptr);
+        in->colorspace = c.space;
+        in->color_range = c.range;
+        const int values[] = {y, u, v, 200};
+        const int rows[] = {48, 24, 24, 48};
+        for (int plane = 0; plane < 4; ++plane)
+            std::memset(in->data[plane], values[plane],
+                        static_cast<size_t>(in->linesize[plane] * rows[plane]));
+        FrameList list;
+        ASSERT_EQ(filter.ffmpegVideoTransform(frame, list), 0) << name;
+        std::string text = "scale=64:48:in_color_matrix=";
+        text += c.option;
+        EXPECT_EQ(filter.GetFilterText(), text) << name;
+        ASSERT_EQ(list.size(), 1u) << name;
+        const AVFrame* out = Picture(list.front());
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(out->format, AV_PIX_FMT_RGBA) << name;
+
+        const bool full = c.range == AVCOL_RANGE_JPEG;
+        const double luma = full ? y / 255.0 : (y - 16) / 219.0;
+        const double cb = (u - 128) / (full ? 255.0 : 224.0), cr = (v - 128) / (full ? 255.0 : 224.0);
+        const double r = luma + 2.0 * (1.0 - c.matrix.kr) * cr;
+        const double b = luma + 2.0 * (1.0 - c.matrix.kb) * cb;
+        const double g = (luma - c.matrix.kr * r - c.matrix.kb * b) / (1.0 - c.matrix.kr - c.matrix.kb);
+        const double expected[] = {r, g, b};
+        const uint8_t* pixel = out->data[0] + 20 * out->linesize[0] + 30 * 4;
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(pixel[channel], std::clamp(expected[channel], 0.0, 1.0) * 255.0, 3.0)
+                << name << " channel " << channel;
+        EXPECT_EQ(pixel[3], 200) << name;
+    }
 }
 
 TEST(VideoFilterTest, LargeFramesAreDeinterlacedAndScaledAndYadifHoldsTheFirstFrame) {
