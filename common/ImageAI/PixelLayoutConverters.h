@@ -20,9 +20,10 @@ void ConvertChwToHwc(size_t channels, size_t width, size_t height, const float* 
                      double scale, RowPool* rows = nullptr);
 // One value as ConvertChwToHwc makes it with scale 255; the tiled pass's fused blends use it.
 inline uint8_t OutputByte(float value) {
-    const double product = static_cast<double>(value) * 255.0;
-    // Clamped before the narrowing, so an out-of-range product saturates instead of wrapping.
-    if (!(product > 0.0)) return 0;  // negative, zero or NaN
-    if (product >= 254.5) return 255;
-    return static_cast<uint8_t>(product + 0.5);
+    double product = static_cast<double>(value) * 255.0;
+    // Clamped before the narrowing, so an out-of-range product saturates instead of wrapping; written
+    // as selections, without branches, since the blends run it for every byte of a picture.
+    product = product > 0.0 ? product : 0.0;  // negative, zero or NaN
+    product = product < 255.0 ? product : 255.0;
+    return static_cast<uint8_t>(static_cast<int>(product + 0.5));
 }

@@ -378,6 +378,8 @@ void TiledInference::BlendPackedPlanes(cv::Mat& output, const float* planes, con
     const int columns = std::min(target.width, from.width);
     if (rows <= 0 || columns <= 0 || from.x != sourceX || from.y != sourceY) return;
     const size_t plane = static_cast<size_t>(modelWidth) * static_cast<size_t>(modelHeight);
+    const float low = tail.low;
+    const float high = tail.high;
     BlendRows(output, target, rows, columns, rowWeights, columnWeights, pool, [&](int r, uint8_t* bytes) {
         // Output row Y reads model row Y / block of the planes of its row offset in the block.
         const int outY = sourceY + r;
@@ -390,16 +392,33 @@ void TiledInference::BlendPackedPlanes(cv::Mat& output, const float* planes, con
                                static_cast<size_t>(y) * static_cast<size_t>(modelWidth);
             }
         }
+        // The clamp as DepthToSpaceTail::Clamp computes it (NaN stays NaN), inline: this loop writes
+        // every byte of the output picture.
+        auto byte = [low, high](float value) { return OutputByte(std::min(std::max(value, low), high)); };
         int x = sourceX / block;
         int dx = sourceX % block;
-        for (int c = 0; c < columns; ++c, bytes += 3) {
-            bytes[0] = OutputByte(tail.Clamp(lines[0][dx][x]));
-            bytes[1] = OutputByte(tail.Clamp(lines[1][dx][x]));
-            bytes[2] = OutputByte(tail.Clamp(lines[2][dx][x]));
+        int c = 0;
+        for (; c < columns && dx != 0; ++c, bytes += 3) {
+            bytes[0] = byte(lines[0][dx][x]);
+            bytes[1] = byte(lines[1][dx][x]);
+            bytes[2] = byte(lines[2][dx][x]);
             if (++dx == block) {
                 dx = 0;
                 ++x;
             }
+        }
+        // Whole blocks: `block` output pixels from one column of the planes.
+        for (; c + block <= columns; c += block, ++x) {
+            for (int d = 0; d < block; ++d, bytes += 3) {
+                bytes[0] = byte(lines[0][d][x]);
+                bytes[1] = byte(lines[1][d][x]);
+                bytes[2] = byte(lines[2][d][x]);
+            }
+        }
+        for (int d = 0; c < columns; ++c, ++d, bytes += 3) {
+            bytes[0] = byte(lines[0][d][x]);
+            bytes[1] = byte(lines[1][d][x]);
+            bytes[2] = byte(lines[2][d][x]);
         }
     });
 }
