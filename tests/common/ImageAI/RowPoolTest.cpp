@@ -93,6 +93,9 @@ TEST(RowPool, WorkersShareLoopsAndCallersTakeTurns) {
 
 // Between loops the workers sleep: the process takes next to no processor time while it waits.
 TEST(RowPool, IdleWorkersTakeNoProcessorTime) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer's own background thread takes processor time";
+#endif
     RowPool pool(0);
     std::vector<double> values(1 << 20, 1.0);
     for (int repeat = 0; repeat < 3; ++repeat) {
