@@ -213,8 +213,7 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
         } else {
             LOG_INFO(
                 "[ImageAI]CalculateTileSize windows for the model's reach of %d pixels: %d x %d of %dx%d, "
-                "model "
-                "input %.3f of the picture.",
+                "model input %.3f of the picture.",
                 reach, chosen.countX, chosen.countY, chosen.tileWidth, chosen.tileHeight,
                 static_cast<double>(chosen.tiles.size()) * chosen.tileWidth * chosen.tileHeight /
                     (static_cast<double>(width) * height));
