@@ -1,4 +1,4 @@
-// Times the super-resolution pass (tile plan, framed tiles, blending) on a photograph against ONNX
+// Times the super-resolution pass (tile plan, tiles, blending or windows) on a photograph against ONNX
 // Runtime running the same model over the same pixels in one call, and prints output megapixels
 // per second, peak memory and the ratio of the two times (the two take turns, run by run, so that
 // both meet the same load on a shared machine). The one call is a session of its own,
@@ -6,7 +6,7 @@
 // the engine's own settings are measured against an independent baseline.
 //
 //   bench_super_resolution [--image PHOTO] [--model MODEL.onnx --scale N] [--free-memory MB] [--output FILE]
-//                          [--texture]
+//                          [--runs N] [--texture]
 //
 // --texture also runs the effect over a texture frame of the same pixels on a hidden GL device (read
 // back, enlarged on the host, uploaded) and prints its read-back, enlargement and upload times and its
@@ -14,8 +14,10 @@
 //
 // Without --image the program paints a 1280x720 test photograph of its own (sky, sun, hills,
 // textured ground, fine lines and text). Without --model it runs the generated benchmark
-// networks at 2x and 4x. --output writes the (last) enlarged image; --verbose shows the log
-// (per-tile times).
+// networks at 2x and 4x. The pictures are RGB, as the effect takes them (read with OpenCV, which
+// gives BGR, and turned round). --output writes the (last) enlarged image; --runs sets the runs of
+// each side (the first cold, the median of the others warm; default 6); --verbose shows the log
+// (per-tile times). The load average is printed before and after each model's runs.
 
 #include <algorithm>
 #include <chrono>
@@ -69,8 +71,16 @@ using bench::UsableCpus;
 
 using Clock = std::chrono::steady_clock;
 // ONNX Runtime plans its memory on the first runs of each input shape: the first run is reported
-// as "cold", the median of the five later ones as "warm" (the machine may be shared).
-constexpr int kRuns = 6;
+// as "cold", the median of the later ones as "warm" (the machine may be shared).
+int gRuns = 6;
+
+// The 1, 5 and 15 minute load averages, as /proc/loadavg gives them.
+std::string LoadAverage() {
+    std::ifstream file("/proc/loadavg");
+    double one = 0, five = 0, fifteen = 0;
+    file >> one >> five >> fifteen;
+    return FormatString("%.2f %.2f %.2f", one, five, fifteen);
+}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -218,14 +228,12 @@ bool RunTexture(ImageAI& host, const cv::Mat& photo, Figures& figures) {
         GLEnvironment env(device);
         auto pool = std::make_shared<TempFramePool>(device);
         auto info = std::make_shared<VideoUniversalInfo>(device, pool);
-        auto effect = std::make_shared<SuperResolutionZELQAI>(std::make_shared<SuperResolutionAIZELQResource>(),
-                                                              nullptr, host);
-        cv::Mat rgb;
-        cv::cvtColor(photo, rgb, cv::COLOR_BGR2RGB);
+        auto effect = std::make_shared<SuperResolutionZELQAI>(
+            std::make_shared<SuperResolutionAIZELQResource>(), nullptr, host);
         std::shared_ptr<VideoFrame> input =
-            VideoFrame::FromCVFrame(device, CVFrame::Create(std::make_shared<cv::Mat>(rgb)));
+            VideoFrame::FromCVFrame(device, CVFrame::Create(std::make_shared<cv::Mat>(photo.clone())));
         figures.textureSeconds = 1e30;
-        for (int run = 0; run < kRuns && ok; ++run) {
+        for (int run = 0; run < gRuns && ok; ++run) {
             std::shared_ptr<VideoFrame> output = pool->CreateFrame(PairF(ValueKey(4), ValueKey(4)));
             const Clock::time_point start = Clock::now();
             ok = effect->filter(info, nullptr, {input}, output);
@@ -298,7 +306,7 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, int64
     // the runtime's pools).
     std::vector<double> warmRuns;
     std::vector<double> warmCalls;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < gRuns; ++run) {
         enlarged.release();
         ResetPeak();
         double before = StatusMB("VmRSS");
@@ -362,6 +370,8 @@ int main(int argc, char** argv) {
             scale = std::atoi(argv[++i]);
         } else if (arg == "--free-memory" && hasValue) {
             freeMB = std::atoll(argv[++i]);
+        } else if (arg == "--runs" && hasValue) {
+            gRuns = std::max(2, std::atoi(argv[++i]));
         } else if (arg == "--verbose") {
             verbose = true;
         } else if (arg == "--texture") {
@@ -372,8 +382,8 @@ int main(int argc, char** argv) {
             const bool help = arg == "--help" || arg == "-h";
             std::fprintf(
                 help ? stdout : stderr,
-                "usage: %s [--image PHOTO] [--model MODEL.onnx --scale N] [--free-memory MB] [--output FILE]\n"
-                "       [--texture] [--verbose]\n"
+                "usage: %s [--image PHOTO] [--model MODEL.onnx --scale N] [--free-memory MB]\n"
+                "       [--output FILE] [--runs N] [--texture] [--verbose]\n"
                 "Times the tiled super-resolution pass against one call of an independent ONNX Runtime\n"
                 "session on every usable CPU (same model, same pixels): times, ratio, output MP/s, model\n"
                 "input over picture megapixels and peak memory of each. --free-memory plans the tiles as if\n"
@@ -389,24 +399,24 @@ int main(int argc, char** argv) {
     // Only warnings and errors reach the console; the tile plan lines are picked up for the report.
     std::mutex logMutex;
     std::string tilePlan;
-    // Model input of the tiles of each pass, from the per-tile lines (inner size plus the frame).
+    // Model input of the tiles of each pass: the host logs every run's input size, and a pass ends with
+    // the line of its last tile.
     double modelInputPixels = 0;
+    double passInputPixels = 0;
     CLogSetLogFunc([&](const CLogRecord& record) {
         std::lock_guard<std::mutex> lock(logMutex);
+        int width = 0;
+        int height = 0;
+        const size_t size = record.message.find("ModelSize:");
+        if (record.message.rfind("[ImageAI]DoInference ", 0) == 0 && size != std::string::npos &&
+            std::sscanf(record.message.c_str() + size, "ModelSize:%dx%d", &width, &height) == 2)
+            passInputPixels += static_cast<double>(width) * height;
         int index = 0;
         int total = 0;
-        int tx = 0;
-        int ty = 0;
-        int tw = 0;
-        int th = 0;
-        if (std::sscanf(record.message.c_str(), "[ImageAI]inference tile (%d/%d): %d %d %d %d", &index,
-                        &total, &tx, &ty, &tw, &th) == 6 &&
-            index > 0) {
-            // Framed tiles carry 32 pixels of neighbours on each side.
-            const bool framed = tw >= 33 && th >= 33;
-            if (index == 1) modelInputPixels = 0;  // a new pass: keep the last one's
-            modelInputPixels +=
-                framed ? static_cast<double>(tw + 64) * (th + 64) : static_cast<double>(tw) * th;
+        if (std::sscanf(record.message.c_str(), "[ImageAI]inference tile (%d/%d)", &index, &total) == 2 &&
+            index == total) {
+            modelInputPixels = passInputPixels;
+            passInputPixels = 0;
         }
         if (record.message.find("Tile Count") != std::string::npos) tilePlan.clear();
         if (record.message.find("Tile Count") != std::string::npos ||
@@ -434,19 +444,23 @@ int main(int argc, char** argv) {
         app = std::make_unique<QApplication>(argc, argv);
         DeviceCreator::Instance()->SetSpareStock(2, 1);
     }
-    cv::Mat photo;
+    cv::Mat bgr;
     std::string photoName;
     if (imagePath.empty()) {
-        photo = PaintPhotograph(1280, 720);
+        bgr = PaintPhotograph(1280, 720);
         photoName = "painted test photograph";
     } else {
-        photo = cv::imread(imagePath, cv::IMREAD_COLOR);
+        bgr = cv::imread(imagePath, cv::IMREAD_COLOR);
         photoName = imagePath;
-        if (photo.empty()) {
+        if (bgr.empty()) {
             std::fprintf(stderr, "cannot read image %s\n", imagePath.c_str());
             return 1;
         }
     }
+    // The effect and the models take RGB; OpenCV reads and paints BGR.
+    cv::Mat photo;
+    cv::cvtColor(bgr, photo, cv::COLOR_BGR2RGB);
+    bgr.release();
     std::vector<std::pair<std::string, int>> runs;
     if (modelPath.empty()) {
         runs = {{std::string(PM_BENCH_MODEL_DIR) + "/sr_bench_x2.onnx", 2},
@@ -464,7 +478,9 @@ int main(int argc, char** argv) {
         {
             std::lock_guard<std::mutex> lock(logMutex);
             modelInputPixels = 0;
+            passInputPixels = 0;
         }
+        const std::string loadBefore = LoadAverage();
         if (!RunOne(photo, path, runScale, freeMB, enlarged, figures, texture)) {
             std::fprintf(stderr, "run of %s failed\n", path.c_str());
             return 1;
@@ -481,8 +497,9 @@ int main(int argc, char** argv) {
             "   threads: pipeline engine %d (every usable CPU, no settings store here), baseline session %d\n"
             "   pipeline: warm %.3f s = %.2f MP/s of output (cold %.3f s = %.2f MP/s), peak +%.0f MB\n"
             "   baseline: warm %.3f s = %.2f MP/s (cold %.3f s), peak +%.0f MB\n"
-            "   pipeline / baseline: warm %.2f, cold %.2f; model input / picture: %.2f\n"
-            "   model graph: %s\n",
+            "   pipeline / baseline: warm %.2f, cold %.2f; model input / picture: %.3f\n"
+            "   model graph: %s\n"
+            "   load average before %s, after %s; %d runs each, alternating\n",
             runScale, path.substr(path.find_last_of('/') + 1).c_str(), enlarged.cols, enlarged.rows,
             tilePlan.c_str(), UsableCpus(), figures.referenceThreads, figures.effectSeconds,
             outputMP / figures.effectSeconds, figures.effectCold, outputMP / figures.effectCold,
@@ -490,11 +507,13 @@ int main(int argc, char** argv) {
             figures.referenceCold, figures.referencePeakMB, figures.effectSeconds / figures.referenceSeconds,
             figures.effectCold / figures.referenceCold, inputRatio,
             figures.hostBlock > 1
-                ? FormatString("the pipeline's blend does the model's last depth-to-space (block %d); the baseline "
-                               "runs the whole model",
-                               figures.hostBlock)
+                ? FormatString(
+                      "the pipeline's blend does the model's last depth-to-space (block %d); the baseline "
+                      "runs the whole model",
+                      figures.hostBlock)
                       .c_str()
-                : "pipeline and baseline run the whole model");
+                : "pipeline and baseline run the whole model",
+            loadBefore.c_str(), LoadAverage().c_str(), gRuns);
         if (texture) {
             std::printf("   texture frame: warm %.3f s (read-back %ld ms, enlargement %ld ms, upload %ld ms)\n"
                         "   texture / memory image: warm %.2f\n",
@@ -503,9 +522,13 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("resident memory at the end: %.0f MB\n", StatusMB("VmRSS"));
-    if (!outputPath.empty() && !cv::imwrite(outputPath, enlarged)) {
-        std::fprintf(stderr, "cannot write %s\n", outputPath.c_str());
-        return 1;
+    if (!outputPath.empty()) {
+        cv::Mat written;
+        cv::cvtColor(enlarged, written, cv::COLOR_RGB2BGR);
+        if (!cv::imwrite(outputPath, written)) {
+            std::fprintf(stderr, "cannot write %s\n", outputPath.c_str());
+            return 1;
+        }
     }
     CLogSetLogFunc(nullptr);
     return 0;

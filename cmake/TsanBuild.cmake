@@ -140,3 +140,10 @@ pm_add_library(pm_media_stage_threads
   DEPS pm_media_threads)
 pm_add_test(test_media_stage_threads FOLDER "${PROJECT_SOURCE_DIR}/tests/Decoder/FFmpegDecoder/stagethreads"
   DEPS pm_media_stage_threads)
+
+# The workers of the pixel loops between model runs: loops handed out to sleeping workers, callers on
+# two threads at once.
+pm_add_library(pm_rowpool_threads SOURCES common/ImageAI/RowPool.cpp)
+pm_add_test(test_rowpool_threads
+  SOURCES "${PROJECT_SOURCE_DIR}/tests/common/ImageAI/RowPoolTest.cpp"
+  DEPS pm_rowpool_threads)

@@ -36,6 +36,7 @@ programs=(
   build-tsan/tests/test_resources_threads
   build-tsan/tests/test_media_threads
   build-tsan/tests/test_media_stage_threads
+  build-tsan/tests/test_rowpool_threads
 )
 for program in "${programs[@]}"; do
   run_one "$program"

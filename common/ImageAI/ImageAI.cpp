@@ -27,6 +27,15 @@ int UsableCpuCount() {
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
+// "INFERENCE_THREAD_COUNT" from the settings store: above 0 it limits the CPU threads of a run; 0 or
+// missing means every usable CPU.
+int32_t ConfiguredThreadCount() {
+    CConfigurations* store = nullptr;
+    if (QueryHost("GetConfiguration", &store) >= 0 && store != nullptr)
+        return store->GetInt("INFERENCE_THREAD_COUNT", 0);
+    return 0;
+}
+
 const char* const kResolutionOption = "resolution";
 const char* const kResolutionPlaceholder = "resolution_placeholder";
 
@@ -414,11 +423,7 @@ bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source) {
         error = "model file has no data";
     } else {
         IImageAIInference* engine = module->second->engine;
-        // "INFERENCE_THREAD_COUNT" above 0 limits the CPU threads of a run; otherwise every usable core.
-        int32_t threads = 0;
-        CConfigurations* store = nullptr;
-        if (QueryHost("GetConfiguration", &store) >= 0 && store != nullptr)
-            threads = store->GetInt("INFERENCE_THREAD_COUNT", 0);
+        const int32_t threads = ConfiguredThreadCount();
         LOG_INFO("[ImageAI]LoadModel session options: device %d, CPU threads %d (%s), idle threads sleep",
                  key.device, threads > 0 ? threads : UsableCpuCount(),
                  threads > 0 ? "INFERENCE_THREAD_COUNT" : "every usable CPU");
@@ -579,7 +584,12 @@ bool ImageAI::RebindModelSource(std::shared_ptr<ModelSource>& source, int device
 
 std::shared_ptr<VideoAICache> ImageAI::LockCache() {
     cacheMutex.lock();
-    if (!cache) cache = std::make_shared<VideoAICache>();
+    if (!cache) {
+        cache = std::make_shared<VideoAICache>();
+        // The pixel loops between runs get as many threads as the runtime's runs.
+        const int32_t threads = ConfiguredThreadCount();
+        cache->rows = std::make_unique<RowPool>(threads > 0 ? threads : UsableCpuCount());
+    }
     return cache;
 }
 

@@ -1,5 +1,7 @@
 #include "common/ImageAI/PixelLayoutConverters.h"
 
+#include "common/ImageAI/RowPool.h"
+
 namespace {
 
 // Small images stay on the calling thread: a parallel region costs more than it saves there.
@@ -16,10 +18,11 @@ inline float ToUnitFloat(uint8_t sample, double scale) {
 
 inline uint8_t ToByte(float value, double scale) {
     const double product = static_cast<double>(value) * scale;
-    // Clamped before the narrowing, so an out-of-range product saturates instead of wrapping.
+    // Clamped before the narrowing, so an out-of-range product saturates instead of wrapping; rounded
+    // to nearest, since truncation would leave every byte half a step low on average.
     if (!(product > 0.0)) return 0;  // negative, zero or NaN
-    if (product >= 255.0) return 255;
-    return static_cast<uint8_t>(product);
+    if (product >= 254.5) return 255;
+    return static_cast<uint8_t>(product + 0.5);
 }
 
 // The float of each byte value for one scale, made once per conversion: a lookup gives exactly
@@ -60,17 +63,24 @@ void ChwToHwcRows(size_t channels, size_t width, size_t firstRow, size_t endRow,
     }
 }
 
-// One layout conversion over the whole image: on the calling thread for a small image, else one
-// row per OpenMP iteration. The row function is a template argument so that each conversion
-// compiles to its own loop, as fast as one written out by hand.
+// One layout conversion over the whole image: on the calling thread for a small image, else rows
+// shared out by the pool, or one row per OpenMP iteration without one. The row function is a template
+// argument so that each conversion compiles to its own loop, as fast as one written out by hand.
 template <typename In, typename Out, typename Scale,
           void (*Rows)(size_t, size_t, size_t, size_t, size_t, const In*, Out*, const Scale&)>
 void ConvertLayout(size_t channels, size_t width, size_t height, const In* input, Out* output,
-                   const Scale& scale) {
+                   const Scale& scale, RowPool* pool) {
     const size_t plane = width * height;
     if (plane == 0 || channels == 0) return;
     if (!RunParallel(width, height)) {
         Rows(channels, width, 0, height, plane, input, output, scale);
+        return;
+    }
+    if (pool != nullptr) {
+        pool->Run(static_cast<int64_t>(height), [&](int64_t first, int64_t end) {
+            Rows(channels, width, static_cast<size_t>(first), static_cast<size_t>(end), plane, input, output,
+                 scale);
+        });
         return;
     }
     const long long rows = static_cast<long long>(height);
@@ -84,12 +94,12 @@ void ConvertLayout(size_t channels, size_t width, size_t height, const In* input
 }  // namespace
 
 void ConvertHwcToChw(size_t channels, size_t width, size_t height, const uint8_t* input, float* output,
-                     double scale) {
+                     double scale, RowPool* rows) {
     ConvertLayout<uint8_t, float, UnitFloats, HwcToChwRows>(channels, width, height, input, output,
-                                                            UnitFloats(scale));
+                                                            UnitFloats(scale), rows);
 }
 
 void ConvertChwToHwc(size_t channels, size_t width, size_t height, const float* input, uint8_t* output,
-                     double scale) {
-    ConvertLayout<float, uint8_t, double, ChwToHwcRows>(channels, width, height, input, output, scale);
+                     double scale, RowPool* rows) {
+    ConvertLayout<float, uint8_t, double, ChwToHwcRows>(channels, width, height, input, output, scale, rows);
 }

@@ -139,7 +139,48 @@ bool AdjustSmallSide(int32_t& width, int32_t& height, int32_t& lower, int32_t& u
     return true;
 }
 
+// The window size and starts of one axis for WindowLayout; false when no window fits.
+bool AxisWindows(int32_t extent, int32_t reach, int32_t maxWindow, int32_t& window,
+                 std::vector<int32_t>& starts) {
+    starts.clear();
+    if (extent < 1 || reach < 0) return false;
+    if (extent <= maxWindow) {
+        window = extent;
+        starts.push_back(0);
+        return true;
+    }
+    // Each window adds what lies at least `reach` inside it; the outer two also their edge strips.
+    const int64_t useful = static_cast<int64_t>(maxWindow) - 2 * static_cast<int64_t>(reach);
+    if (useful < 1) return false;
+    const int64_t inner = static_cast<int64_t>(extent) - 2 * static_cast<int64_t>(reach);
+    const int64_t count = (inner + useful - 1) / useful;  // at least 2, since extent > maxWindow
+    window = static_cast<int32_t>((inner + count - 1) / count + 2 * static_cast<int64_t>(reach));
+    // Evenly spread: neighbours then overlap by at least 2 * reach (window - 2 * reach >= inner / count).
+    const int64_t span = static_cast<int64_t>(extent) - window;
+    for (int64_t i = 0; i < count; ++i)
+        starts.push_back(static_cast<int32_t>((2 * i * span + (count - 1)) / (2 * (count - 1))));
+    return true;
+}
+
 }  // namespace
+
+TileLayout TileLayoutSearch::WindowLayout(int32_t width, int32_t height, int32_t reach, int32_t maxWidth,
+                                          int32_t maxHeight) {
+    TileLayout layout;
+    std::vector<int32_t> xs;
+    std::vector<int32_t> ys;
+    if (!AxisWindows(width, reach, maxWidth, layout.tileWidth, xs) ||
+        !AxisWindows(height, reach, maxHeight, layout.tileHeight, ys))
+        return TileLayout();
+    layout.countX = static_cast<int32_t>(xs.size());
+    layout.countY = static_cast<int32_t>(ys.size());
+    layout.overlapX = xs.size() > 1 ? xs[0] + layout.tileWidth - xs[1] : 0;
+    layout.overlapY = ys.size() > 1 ? ys[0] + layout.tileHeight - ys[1] : 0;
+    for (int32_t y : ys) {
+        for (int32_t x : xs) layout.tiles.push_back(TileRect{x, y, layout.tileWidth, layout.tileHeight});
+    }
+    return layout;
+}
 
 std::vector<TileRect> TileLayoutSearch::MakeTiles(int32_t width, int32_t height, int32_t tileWidth,
                                                   int32_t tileHeight, int32_t countX, int32_t countY,

@@ -28,6 +28,13 @@ public:
     static std::vector<TileRect> MakeTiles(int32_t width, int32_t height, int32_t tileWidth,
                                            int32_t tileHeight, int32_t countX, int32_t countY,
                                            int32_t overlapX, int32_t overlapY);
+    // Windows for a model whose output at a pixel depends only on input pixels at most `reach` away:
+    // the fewest equal windows of at most maxWidth x maxHeight that lie inside the picture, start at
+    // its corner, end at its far edges and overlap their neighbours by at least 2 * reach, spread
+    // evenly. An axis no longer than the largest window is one window of its whole extent. No tiles
+    // when a window cannot be wider or taller than 2 * reach.
+    static TileLayout WindowLayout(int32_t width, int32_t height, int32_t reach, int32_t maxWidth,
+                                   int32_t maxHeight);
     // A plain grid of `tileWidth` x `tileHeight` tiles with the given overlap (reduced when the tile
     // is too small for it) that covers the image; the last resort when no search finds a grid.
     static TileLayout UniformLayout(int32_t width, int32_t height, int32_t tileWidth, int32_t tileHeight,

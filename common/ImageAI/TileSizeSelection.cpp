@@ -172,13 +172,61 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
         }
     }
 
-    if (fixed) {
+    // A model file whose reach was measured runs as windows of the picture that overlap by twice that
+    // reach: each output byte comes from a window holding all it depends on, so the tiles neither
+    // need a frame nor blend, and the model sees barely more pixels than the picture has. A fixed
+    // tile size from the settings keeps the framed plan of that size.
+    int32_t reach = fixed ? -1 : tilesize_vram_map::ModelReach(modelFile);
+    if (reach >= 0) {
+        const int64_t imageBytes = static_cast<int64_t>(scale + 1) * width * height * 4;
+        const int64_t available = AvailableMemoryMB(platform, device, memory, imageBytes);
+        std::string tableName;
+        const TileSizeTable table = tilesize_vram_map::ForModel(
+            platform, style, modelFile, device == -1 ? "cpu" : "gpu", scale, &tableName);
+        int32_t edge = tilesize_vram_map::ReadEdge(table, available);
+        LOG_INFO("[ImageAI]CalculateTileSize table %s (model file \"%s\"): edge %d for %lldMB.",
+                 tableName.c_str(), modelFile.c_str(), edge, static_cast<long long>(available));
+        int32_t maximum = -1;
+        ReadMaximumTileSize(maximum, maxTextureSize);
+        if (maximum > 64 && maximum < edge) edge = maximum;
+        edge = std::min(edge, maxTextureSize);
+        int32_t maxWidth = edge;
+        int32_t maxHeight = edge;
+        // The size the model was keyed with (the window of the plan made then) bounds the windows too.
+        if (!supportedSizes.empty()) {
+            int32_t keyedWidth = 0;
+            int32_t keyedHeight = 0;
+            for (const auto& [w, h] : supportedSizes) {
+                keyedWidth = std::max(keyedWidth, w);
+                keyedHeight = std::max(keyedHeight, h);
+            }
+            maxWidth = std::min(maxWidth, keyedWidth);
+            maxHeight = std::min(maxHeight, keyedHeight);
+        }
+        chosen = TileLayoutSearch::WindowLayout(width, height, reach, maxWidth, maxHeight);
+        if (chosen.tiles.empty()) {
+            LOG_WARN(
+                "[ImageAI]CalculateTileSize no window of at most %dx%d holds more than the reach %d; "
+                "tiles are framed and blended instead",
+                maxWidth, maxHeight, reach);
+            reach = -1;
+        } else {
+            LOG_INFO(
+                "[ImageAI]CalculateTileSize windows for the model's reach of %d pixels: %d x %d of %dx%d, "
+                "model input %.3f of the picture.",
+                reach, chosen.countX, chosen.countY, chosen.tileWidth, chosen.tileHeight,
+                static_cast<double>(chosen.tiles.size()) * chosen.tileWidth * chosen.tileHeight /
+                    (static_cast<double>(width) * height));
+        }
+    }
+
+    if (reach < 0 && fixed) {
         const int32_t overlap =
             std::max(8, static_cast<int32_t>(std::trunc(0.1 * std::min(fixedWidth, fixedHeight))));
         const auto layouts = TileLayoutSearch::SearchListedSizes(
             paddedWidth, paddedHeight, alignment, {{fixedWidth, fixedHeight}}, overlap - 5, overlap + 5);
         chosen = FirstOrUniform(layouts, paddedWidth, paddedHeight, fixedWidth, fixedHeight, overlap);
-    } else {
+    } else if (reach < 0) {
         const int64_t imageBytes = static_cast<int64_t>(scale + 1) * paddedWidth * paddedHeight * 4;
         const int64_t available = AvailableMemoryMB(platform, device, memory, imageBytes);
         if (platform == 0 || platform == 2 || platform == 3) {
@@ -259,6 +307,7 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
     tileHeight = chosen.tileHeight;
     tiles = std::move(chosen.tiles);
     GetTilesInfo(tiles, grid);
+    grid.reach = reach;
     return true;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // Reusable inference buffers that the inference host lends to one user at a time, so tiles and
-// images reuse their memory instead of allocating per run. The host never touches the contents.
+// images reuse their memory instead of allocating per run, and the worker threads of that user's
+// pixel loops between runs. The host never touches the contents.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "common/ImageAI/RowPool.h"
 #include "common/ImageAI/UninitialisedAllocator.h"
 
 // Model input and output planes: written whole by each run before they are read, so never zeroed.
@@ -15,4 +18,6 @@ struct VideoAICache {
     std::vector<uint8_t> outputPixels;
     FloatPlanes inputPlanes;
     FloatPlanes outputPlanes;
+    // Conversions and blends between model runs; the host sizes it like the runtime's thread pool.
+    std::unique_ptr<RowPool> rows = std::make_unique<RowPool>();
 };

@@ -191,12 +191,15 @@ std::unordered_map<std::string, TileSizeTable> BuildTables() {
 // included; where the runtime's arena made a larger edge read lower, the larger edge keeps the
 // smaller one's bytes per pixel. Rows between anchors follow edge squared.
 // Where the rows stop: a run of the model alone takes the same time per pixel from about 450
-// pixels up, but each tile adds its frame, its overlaps and a fixed cost to the pass.
-// - x4 stops at 576: a 1920x1080 picture gets 4 x 3 tiles of 536x416 and the pass stays under a
-//   quarter of the memory of one whole-picture run; larger tiles would pass that.
-// - x1 and x2 stop at 1152: there the pass with two to six large tiles took 1.0-1.4 times one
-//   whole-picture run against 1.4-2.0 times with tiles capped at 576, at half of that run's memory
-//   or less (a 1920x1080 x2 picture: 2 x 1 tiles).
+// pixels up.
+// - x2 and x4 run windows that overlap by only twice the model's reach (ModelReach), so smaller
+//   tiles cost next to nothing beyond the picture's own pixels. x4 stops at 512: a 1920x1080 pass
+//   (4 x 3 windows of 486x366) stays under a quarter of the memory of one whole-picture run, which
+//   its windows of 486x544 at 576 passed (+348 MB of +1354). x2 stops at 576: its 4 x 2 windows of
+//   486x544 take a sixth of one whole-picture run.
+// - x1 stops at 1152: its gate looks at the whole tile, so its tiles stay framed and blended, and
+//   there the pass with two to six large tiles took 1.0-1.4 times one whole-picture run against
+//   1.4-2.0 times with tiles capped at 576, at half of that run's memory or less.
 std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
     const TileSizeTable x1 = FromAnchors(32, {{64, 28},
                                               {128, 34},
@@ -223,24 +226,9 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
                                               {384, 112},
                                               {448, 141},
                                               {512, 176},
-                                              {576, 218},
-                                              {640, 262},
-                                              {704, 310},
-                                              {768, 370},
-                                              {832, 428},
-                                              {896, 489},
-                                              {960, 612},
-                                              {1024, 626},
-                                              {1152, 792}});
-    const TileSizeTable x4 = FromAnchors(8, {{64, 28},
-                                             {128, 38},
-                                             {192, 61},
-                                             {256, 73},
-                                             {320, 113},
-                                             {384, 168},
-                                             {448, 198},
-                                             {512, 216},
-                                             {576, 345}});
+                                              {576, 218}});
+    const TileSizeTable x4 = FromAnchors(
+        8, {{64, 28}, {128, 38}, {192, 61}, {256, 73}, {320, 113}, {384, 168}, {448, 198}, {512, 216}});
     std::unordered_map<std::string, TileSizeTable> maps;
     // The OpenVINO layer runs the same sessions on ONNX Runtime here, so it shares the rows.
     for (const char* prefix : {"onnx", "openvino"}) {
@@ -299,6 +287,15 @@ std::string tilesize_vram_map::ModelTableName(int32_t platform, const std::strin
     const std::string head =
         prefix == platform_prefix().end() ? "platform" + std::to_string(platform) : prefix->second;
     return head + "_" + modelFile + "_" + device + "_map";
+}
+
+int32_t tilesize_vram_map::ModelReach(const std::string& modelFile) {
+    // `model_reach MODEL SCALE PHOTO...` over the shipped files (with the validation crops): a change
+    // of an input pixel changes output bytes at most this many input pixels away. sr_x1 is not here:
+    // its gate is computed from the whole input, so any pixel of a window may change every output byte.
+    static const std::map<std::string, int32_t> reaches = {{"sr_x2", 4}, {"sr_x4", 4}};
+    auto found = reaches.find(modelFile);
+    return found == reaches.end() ? -1 : found->second;
 }
 
 TileSizeTable tilesize_vram_map::ForModel(int32_t platform, const std::string& style, const std::string& modelFile,

@@ -38,6 +38,11 @@ public:
     static const std::unordered_map<std::string, TileSizeTable>& model_maps();
     static std::string ModelTableName(int32_t platform, const std::string& modelFile, const std::string& device);
 
+    // How far, in input pixels, a change of the input changes the 8-bit output of a model file's
+    // network (its reach, measured by `model_reach`), for the files measured; -1 for any other file and
+    // for a network that looks at its whole input. The tile planner lays windows for a known reach.
+    static int32_t ModelReach(const std::string& modelFile);
+
     // The model file's table when there is one; otherwise VRAM's table for the style. `used`, when
     // given, receives the name of the table returned (the fallback's name when VRAM fell back).
     static TileSizeTable ForModel(int32_t platform, const std::string& style, const std::string& modelFile,

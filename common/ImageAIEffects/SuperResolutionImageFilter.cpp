@@ -11,6 +11,7 @@
 
 #include "common/ImageAI/IImageAI.h"
 #include "common/ImageAI/TileSizeSelection.h"
+#include "common/ImageAI/VideoAICache.h"
 #include "common/ImageAIEffects/TiledInference.h"
 #include "utils/Logging.h"
 #include "utils/StringHelper.h"
@@ -19,6 +20,8 @@ namespace {
 
 // Outputs this large no longer keep the tile buffers for the next pass.
 constexpr int kLargeOutput = 8192;
+// Pictures smaller than this are checked and filled on the calling thread.
+constexpr int64_t kSerialPixels = 65536;
 
 // Takes the host's cache and gives it back on every way out.
 class CacheLock {
@@ -66,15 +69,13 @@ int SuperResolutionImageFilter::FailedTiles() {
 }
 
 bool SuperResolutionImageFilter::IsSingleColour(const uint8_t* bytes, size_t count,
-                                                std::array<uint8_t, 3>& colour) {
+                                                std::array<uint8_t, 3>& colour, RowPool* rows) {
     colour = {0, 0, 0};
     const size_t pixels = count / 3;
     if (bytes == nullptr || pixels == 0) return false;
     colour = {bytes[0], bytes[1], bytes[2]};
     std::atomic<bool> same{true};
-#pragma omp parallel
-    {
-        const auto [first, end] = ThreadRange(pixels, omp_get_thread_num(), omp_get_num_threads());
+    auto check = [&](size_t first, size_t end) {
         for (size_t p = first; p < end; ++p) {
             // Checked now and then, so one thread's difference stops the others early.
             if ((p & 4095) == 0 && !same.load(std::memory_order_relaxed)) break;
@@ -84,11 +85,24 @@ bool SuperResolutionImageFilter::IsSingleColour(const uint8_t* bytes, size_t cou
                 break;
             }
         }
+    };
+    if (rows != nullptr) {
+        rows->Run(
+            static_cast<int64_t>(pixels),
+            [&](int64_t first, int64_t end) { check(static_cast<size_t>(first), static_cast<size_t>(end)); },
+            kSerialPixels);
+        return same.load();
+    }
+#pragma omp parallel
+    {
+        const auto [first, end] = ThreadRange(pixels, omp_get_thread_num(), omp_get_num_threads());
+        check(first, end);
     }
     return same.load();
 }
 
-void SuperResolutionImageFilter::FillColour(cv::Mat& image, const std::array<uint8_t, 3>& colour) {
+void SuperResolutionImageFilter::FillColour(cv::Mat& image, const std::array<uint8_t, 3>& colour,
+                                            RowPool* rows) {
     CHECK_FATAL(image.type() == CV_8UC3 && image.isContinuous(),
                 "FillColour needs a continuous 3-channel image");
     if (colour[0] == colour[1] && colour[1] == colour[2]) {
@@ -97,10 +111,20 @@ void SuperResolutionImageFilter::FillColour(cv::Mat& image, const std::array<uin
     }
     const size_t pixels = image.total();
     uint8_t* data = image.data;
+    auto fill = [&](size_t first, size_t end) {
+        for (size_t p = first; p < end; ++p) std::memcpy(data + 3 * p, colour.data(), 3);
+    };
+    if (rows != nullptr) {
+        rows->Run(
+            static_cast<int64_t>(pixels),
+            [&](int64_t first, int64_t end) { fill(static_cast<size_t>(first), static_cast<size_t>(end)); },
+            kSerialPixels);
+        return;
+    }
 #pragma omp parallel
     {
         const auto [first, end] = ThreadRange(pixels, omp_get_thread_num(), omp_get_num_threads());
-        for (size_t p = first; p < end; ++p) std::memcpy(data + 3 * p, colour.data(), 3);
+        fill(first, end);
     }
 }
 
@@ -173,7 +197,8 @@ bool SuperResolutionImageFilter::Filter(const cv::Mat& input, cv::Mat& output, c
     return true;
 }
 
-bool SuperResolutionImageFilter::PlanPass(int w, int h, ModelKey& key, std::vector<TileRect>& tiles) {
+bool SuperResolutionImageFilter::PlanPass(int w, int h, ModelKey& key, std::vector<TileRect>& tiles,
+                                          int& reach) {
     int platform = 0;
     key = host.GetLoadedModel(&platform);
     TileInfo info;
@@ -198,6 +223,7 @@ bool SuperResolutionImageFilter::PlanPass(int w, int h, ModelKey& key, std::vect
     LOG_INFO("[ImageAI]Tile Count   :%5d x%5d", info.count.x.ToInt(), info.count.y.ToInt());
     LOG_INFO("[ImageAI]Tile Size    :%5d x%5d", info.size.x.ToInt(), info.size.y.ToInt());
     LOG_INFO("[ImageAI]Tile Overlap :%5d x%5d\n", info.overlap.x.ToInt(), info.overlap.y.ToInt());
+    reach = info.reach;
     if (key.IsEmpty()) {
         lastError = "No super-resolution model is loaded.";
         return false;
@@ -223,7 +249,8 @@ bool SuperResolutionImageFilter::FilterPriBytes(int w, int h, const ByteRun& byt
     if (w <= 0 || h <= 0 || !byteRun.read || !byteRun.write) return false;
     ModelKey key;
     std::vector<TileRect> tiles;
-    if (!PlanPass(w, h, key, tiles)) return false;
+    int reach = -1;
+    if (!PlanPass(w, h, key, tiles, reach)) return false;
 
     using Clock = std::chrono::steady_clock;
     const int scale = key.scale;
@@ -247,10 +274,10 @@ bool SuperResolutionImageFilter::FilterPriBytes(int w, int h, const ByteRun& byt
     cv::Mat output(outH, outW, CV_8UC3, cache.outputPixels.data());
     bool ok = true;
     std::array<uint8_t, 3> colour{};
-    if (IsSingleColour(cache.inputPixels.data(), inBytes, colour)) {
+    if (IsSingleColour(cache.inputPixels.data(), inBytes, colour, cache.rows.get())) {
         LOG_INFO("[ImageAI]Maybe this picture is full of same color RGB(%d,%d,%d).", colour[0], colour[1],
                  colour[2]);
-        FillColour(output, colour);
+        FillColour(output, colour, cache.rows.get());
     } else {
         LOG_INFO("[ImageAI]This picture is not full of same color.");
         // The model sees the picture with its top row first.
@@ -258,7 +285,8 @@ bool SuperResolutionImageFilter::FilterPriBytes(int w, int h, const ByteRun& byt
         cv::flip(input, upright, 0);
         cv::Mat result(outH, outW, CV_8UC3);
         TiledInference run(host, enabled, warmUpFirstTile);
-        ok = run.inference_full_image(cacheLock.cache, std::move(progress), upright, result, scale, tiles);
+        ok = run.inference_full_image(cacheLock.cache, std::move(progress), upright, result, scale, tiles,
+                                      reach);
         failedTiles = run.FailedTiles();
         if (ok) {
             cv::flip(result, output, 0);
@@ -303,7 +331,8 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
     const int h = input.rows;
     ModelKey key;
     std::vector<TileRect> tiles;
-    if (!PlanPass(w, h, key, tiles)) return false;
+    int reach = -1;
+    if (!PlanPass(w, h, key, tiles, reach)) return false;
 
     const int scale = key.scale;
     const auto start = std::chrono::steady_clock::now();
@@ -311,15 +340,16 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
     // The input as one continuous block of bytes for the colour check.
     const cv::Mat continuous = input.isContinuous() ? input : input.clone();
     std::array<uint8_t, 3> colour{};
-    if (IsSingleColour(continuous.data, continuous.total() * 3, colour)) {
+    RowPool* rows = cacheLock.cache->rows.get();
+    if (IsSingleColour(continuous.data, continuous.total() * 3, colour, rows)) {
         LOG_INFO("[ImageAI]Maybe this picture is full of same color RGB(%d,%d,%d).", colour[0], colour[1],
                  colour[2]);
-        FillColour(result, colour);
+        FillColour(result, colour, rows);
     } else {
         LOG_INFO("[ImageAI]This picture is not full of same color.");
         TiledInference run(host, enabled, warmUpFirstTile);
-        const bool ok =
-            run.inference_full_image(cacheLock.cache, std::move(progress), input, result, scale, tiles);
+        const bool ok = run.inference_full_image(cacheLock.cache, std::move(progress), input, result, scale,
+                                                 tiles, reach);
         failedTiles = run.FailedTiles();
         if (!ok) {
             LOG_WARN("[ImageAI]inference_full_image() failed.");

@@ -19,6 +19,7 @@
 #include "common/ImageAI/TileLayout.h"
 
 class IImageAI;
+class RowPool;
 
 class SuperResolutionImageFilter {
 public:
@@ -57,15 +58,18 @@ public:
     // four channels, those of the colour and the alpha run together).
     int FailedTiles();
 
-    // True when every 3-byte pixel equals the first; `colour` receives the first pixel.
-    static bool IsSingleColour(const uint8_t* bytes, size_t count, std::array<uint8_t, 3>& colour);
-    // Fills a continuous 8-bit 3-channel image with the colour.
-    static void FillColour(cv::Mat& image, const std::array<uint8_t, 3>& colour);
+    // True when every 3-byte pixel equals the first; `colour` receives the first pixel. In parallel on
+    // `rows` when given (the pass's cache's workers), else with OpenMP.
+    static bool IsSingleColour(const uint8_t* bytes, size_t count, std::array<uint8_t, 3>& colour,
+                               RowPool* rows = nullptr);
+    // Fills a continuous 8-bit 3-channel image with the colour (in parallel as IsSingleColour).
+    static void FillColour(cv::Mat& image, const std::array<uint8_t, 3>& colour, RowPool* rows = nullptr);
 
 private:
     // The tile plan of the loaded model for a width x height input, with its log block; false (and
-    // `lastError` set) without a model or a plan.
-    bool PlanPass(int width, int height, ModelKey& key, std::vector<TileRect>& tiles);
+    // `lastError` set) without a model or a plan. `reach` receives the model's reach when the tiles
+    // are windows laid for it, else -1 (see TiledInference::inference_full_image).
+    bool PlanPass(int width, int height, ModelKey& key, std::vector<TileRect>& tiles, int& reach);
 
     IImageAI& host;
     const std::atomic<bool>& enabled;

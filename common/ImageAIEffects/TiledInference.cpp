@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include <omp.h>
 #include <opencv2/imgproc.hpp>
 
 #include "common/ImageAI/IImageAI.h"
@@ -42,15 +43,6 @@ void LogTile(bool ok, int counter, int count, int x, int y, int w, int h, int64_
             counter, count, x, y, w, h, static_cast<long>(infer), static_cast<long>(in),
             static_cast<long>(out), static_cast<long>(total));
     }
-}
-
-// The byte of one model output value, as the layout converter makes it: value x 255, saturated
-// before the narrowing, truncated.
-inline uint8_t OutputByte(float value) {
-    const double product = static_cast<double>(value) * 255.0;
-    if (!(product > 0.0)) return 0;  // negative, zero or NaN
-    if (product >= 255.0) return 255;
-    return static_cast<uint8_t>(product);
 }
 
 // The model input of a tile: the tile and `frame` pixels around it, taken from the image where it
@@ -151,11 +143,40 @@ bool PlannedGrid(const std::vector<TileRect>& plan, int width, int height, int s
     return static_cast<int>(tiles.size()) == columns * rows;
 }
 
+// The starts of a grid of equal windows along one axis, each window lying inside the picture, that
+// together leave every pixel at least `reach` pixels inside some window or at the picture's edge:
+// the first starts at 0, the last ends at the edge, and neighbours overlap by at least 2 * reach.
+bool WindowStarts(const std::vector<int>& starts, int window, int extent, int reach) {
+    if (starts.empty() || window < 1 || window > extent || starts.front() != 0 ||
+        starts.back() + window != extent)
+        return false;
+    for (size_t i = 1; i < starts.size(); ++i) {
+        const int stride = starts[i] - starts[i - 1];
+        if (stride <= 0 || stride > window - 2 * reach) return false;
+    }
+    return true;
+}
+
+// Where the output of window i of an axis begins and ends (in input pixels): the seam between two
+// windows lies in the middle of the part both compute exactly (at least `reach` from either's edge).
+std::vector<int> WindowSeams(const std::vector<int>& starts, int window, int extent, int reach) {
+    std::vector<int> seams(starts.size() + 1);
+    seams.front() = 0;
+    seams.back() = extent;
+    for (size_t i = 1; i < starts.size(); ++i) {
+        const int low = starts[i] + reach;
+        const int high = starts[i - 1] + window - reach;
+        seams[i] = (low + high) / 2;
+    }
+    return seams;
+}
+
 // A failed tile's bicubic enlargement, weighed like a model result and blended into `output`.
 // The working images are the caller's, kept for later failures.
 void BlendFailedTile(cv::Mat& output, const cv::Mat& source, int width, int height,
                      const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
-                     const std::vector<uint8_t>& columnWeights, cv::Mat& weights, cv::Mat& withWeights) {
+                     const std::vector<uint8_t>& columnWeights, cv::Mat& weights, cv::Mat& withWeights,
+                     RowPool* rows) {
     cv::Mat result;
     cv::resize(source, result, cv::Size(width, height), 0, 0, cv::INTER_CUBIC);
     weights.create(height, width, CV_8UC1);
@@ -174,12 +195,14 @@ void BlendFailedTile(cv::Mat& output, const cv::Mat& source, int width, int heig
     const int channelMap[8] = {0, 0, 1, 1, 2, 2, 3, 3};
     cv::mixChannels(sources, 2, &withWeights, 1, channelMap, 4);
     TiledInference::BlendTile(output, withWeights, destination,
-                              cv::Rect(0, 0, destination.width, destination.height));
+                              cv::Rect(0, 0, destination.width, destination.height), rows);
 }
 
 // One pixel of a tile mixed into the output: weight 255 copies, others give
-// trunc(tile * a + output * (1 - a)) with a = weight / 255. Every blend path mixes through this, so
-// they give the same bytes.
+// round(tile * a + output * (1 - a)) with a = weight / 255. Every blend path mixes through this, so
+// they give the same bytes. The exact mix is never halfway between two bytes (it would need
+// 2 * (tile - output) * weight to be an odd multiple of 255), and its float error is far below the
+// 1/510 that keeps it from halfway, so the float sum rounds as the exact one does.
 inline void MixInto(uint8_t* out, const uint8_t* in, uint8_t weight) {
     if (weight == 255) {
         out[0] = in[0];
@@ -189,33 +212,57 @@ inline void MixInto(uint8_t* out, const uint8_t* in, uint8_t weight) {
     }
     const float a = static_cast<float>(weight) / 255.0f;
     for (int k = 0; k < 3; ++k)
-        out[k] = static_cast<uint8_t>(static_cast<float>(in[k]) * a + static_cast<float>(out[k]) * (1.0f - a));
+        out[k] = static_cast<uint8_t>(static_cast<float>(in[k]) * a +
+                                      static_cast<float>(out[k]) * (1.0f - a) + 0.5f);
+}
+
+// Rows [0, rows) through `body(first, end)`: on the pool when given, else in an OpenMP loop.
+template <typename Body>
+void ForRows(RowPool* pool, int rows, const Body& body) {
+    if (pool != nullptr) {
+        pool->Run(rows,
+                  [&](int64_t first, int64_t end) { body(static_cast<int>(first), static_cast<int>(end)); });
+        return;
+    }
+#pragma omp parallel
+    {
+        // One share of the rows per thread, as a static schedule would give them.
+        const int64_t threads = omp_get_num_threads();
+        const int64_t thread = omp_get_thread_num();
+        const int first = static_cast<int>(rows * thread / threads);
+        const int end = static_cast<int>(rows * (thread + 1) / threads);
+        if (first < end) body(first, end);
+    }
 }
 
 // The ramps' blend of one tile into `output` over `target`: row r's bytes come from `fillRow(r, bytes)`
 // (three per column), and each is mixed in with weight min(rowWeights[r], columnWeights[c]) (255 past
-// either list) exactly as BlendTile mixes. Rows in parallel, each thread with a row of its own.
+// either list) exactly as BlendTile mixes. Rows in parallel, each range of rows with a line of its own.
 template <typename FillRow>
-void BlendRows(cv::Mat& output, const cv::Rect& target, int rows, int columns, const std::vector<uint8_t>& rowWeights,
-               const std::vector<uint8_t>& columnWeights, const FillRow& fillRow) {
+void BlendRows(cv::Mat& output, const cv::Rect& target, int rows, int columns,
+               const std::vector<uint8_t>& rowWeights, const std::vector<uint8_t>& columnWeights,
+               RowPool* pool, const FillRow& fillRow) {
     const int columnRamp = std::min<int>(static_cast<int>(columnWeights.size()), columns);
     const int rowRamp = static_cast<int>(rowWeights.size());
-#pragma omp parallel
-    {
+    ForRows(pool, rows, [&](int first, int end) {
         std::vector<uint8_t> line(static_cast<size_t>(columns) * 3);
-#pragma omp for schedule(static)
-        for (int r = 0; r < rows; ++r) {
-            fillRow(r, line.data());
+        for (int r = first; r < end; ++r) {
             uint8_t* out = output.ptr<uint8_t>(target.y + r) + static_cast<size_t>(target.x) * 3;
-            const uint8_t* in = line.data();
             const uint8_t rowWeight = r < rowRamp ? rowWeights[static_cast<size_t>(r)] : 255;
+            if (rowWeight == 255 && columnRamp == 0) {
+                // Nothing to mix: the row's bytes go straight into the output.
+                fillRow(r, out);
+                continue;
+            }
+            fillRow(r, line.data());
+            const uint8_t* in = line.data();
             for (int c = 0; c < columns; ++c, out += 3, in += 3) {
                 uint8_t weight = rowWeight;
                 if (c < columnRamp) weight = std::min(weight, columnWeights[static_cast<size_t>(c)]);
                 MixInto(out, in, weight);
             }
         }
-    }
+    });
 }
 
 }  // namespace
@@ -271,26 +318,27 @@ std::vector<uint8_t> TiledInference::RampWeights(int overlap) {
 }
 
 void TiledInference::BlendTile(cv::Mat& output, const cv::Mat& tile, const cv::Rect& destination,
-                               const cv::Rect& source) {
+                               const cv::Rect& source, RowPool* rows) {
     CHECK_FATAL(output.type() == CV_8UC3 && tile.type() == CV_8UC4, "BlendTile needs 3- and 4-channel bytes");
     // Never past either image, whatever the rectangles say.
     const cv::Rect target = destination & cv::Rect(0, 0, output.cols, output.rows);
     const cv::Rect from = source & cv::Rect(0, 0, tile.cols, tile.rows);
-    const int rows = std::min(target.height, from.height);
+    const int height = std::min(target.height, from.height);
     const int columns = std::min(target.width, from.width);
-    if (rows <= 0 || columns <= 0) return;
-#pragma omp parallel for schedule(static)
-    for (int r = 0; r < rows; ++r) {
-        uint8_t* out = output.ptr<uint8_t>(target.y + r) + static_cast<size_t>(target.x) * 3;
-        const uint8_t* in = tile.ptr<uint8_t>(from.y + r) + static_cast<size_t>(from.x) * 4;
-        for (int c = 0; c < columns; ++c, out += 3, in += 4) MixInto(out, in, in[3]);
-    }
+    if (height <= 0 || columns <= 0) return;
+    ForRows(rows, height, [&](int first, int end) {
+        for (int r = first; r < end; ++r) {
+            uint8_t* out = output.ptr<uint8_t>(target.y + r) + static_cast<size_t>(target.x) * 3;
+            const uint8_t* in = tile.ptr<uint8_t>(from.y + r) + static_cast<size_t>(from.x) * 4;
+            for (int c = 0; c < columns; ++c, out += 3, in += 4) MixInto(out, in, in[3]);
+        }
+    });
 }
 
 void TiledInference::BlendPlanes(cv::Mat& output, const float* planes, int planeWidth, int planeHeight,
                                  int sourceX, int sourceY, const cv::Rect& destination,
                                  const std::vector<uint8_t>& rowWeights,
-                                 const std::vector<uint8_t>& columnWeights) {
+                                 const std::vector<uint8_t>& columnWeights, RowPool* pool) {
     CHECK_FATAL(output.type() == CV_8UC3 && planes != nullptr,
                 "BlendPlanes needs 3-channel bytes and planes");
     // Never past the output or the planes, whatever the rectangles say.
@@ -301,7 +349,7 @@ void TiledInference::BlendPlanes(cv::Mat& output, const float* planes, int plane
     const int columns = std::min(target.width, from.width);
     if (rows <= 0 || columns <= 0 || from.x != sourceX || from.y != sourceY) return;
     const size_t plane = static_cast<size_t>(planeWidth) * static_cast<size_t>(planeHeight);
-    BlendRows(output, target, rows, columns, rowWeights, columnWeights, [&](int r, uint8_t* bytes) {
+    BlendRows(output, target, rows, columns, rowWeights, columnWeights, pool, [&](int r, uint8_t* bytes) {
         const size_t first =
             static_cast<size_t>(from.y + r) * static_cast<size_t>(planeWidth) + static_cast<size_t>(from.x);
         const float* red = planes + first;
@@ -318,7 +366,7 @@ void TiledInference::BlendPlanes(cv::Mat& output, const float* planes, int plane
 void TiledInference::BlendPackedPlanes(cv::Mat& output, const float* planes, const DepthToSpaceTail& tail,
                                        int modelWidth, int modelHeight, int sourceX, int sourceY,
                                        const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
-                                       const std::vector<uint8_t>& columnWeights) {
+                                       const std::vector<uint8_t>& columnWeights, RowPool* pool) {
     CHECK_FATAL(output.type() == CV_8UC3 && planes != nullptr && tail.block >= 1 &&
                     tail.block <= kLargestBlock,
                 "BlendPackedPlanes needs 3-channel bytes, planes and a block of 1 to %d", kLargestBlock);
@@ -330,7 +378,9 @@ void TiledInference::BlendPackedPlanes(cv::Mat& output, const float* planes, con
     const int columns = std::min(target.width, from.width);
     if (rows <= 0 || columns <= 0 || from.x != sourceX || from.y != sourceY) return;
     const size_t plane = static_cast<size_t>(modelWidth) * static_cast<size_t>(modelHeight);
-    BlendRows(output, target, rows, columns, rowWeights, columnWeights, [&](int r, uint8_t* bytes) {
+    const float low = tail.low;
+    const float high = tail.high;
+    BlendRows(output, target, rows, columns, rowWeights, columnWeights, pool, [&](int r, uint8_t* bytes) {
         // Output row Y reads model row Y / block of the planes of its row offset in the block.
         const int outY = sourceY + r;
         const int y = outY / block;
@@ -342,16 +392,33 @@ void TiledInference::BlendPackedPlanes(cv::Mat& output, const float* planes, con
                                static_cast<size_t>(y) * static_cast<size_t>(modelWidth);
             }
         }
+        // The clamp as DepthToSpaceTail::Clamp computes it (NaN stays NaN), inline: this loop writes
+        // every byte of the output picture.
+        auto byte = [low, high](float value) { return OutputByte(std::min(std::max(value, low), high)); };
         int x = sourceX / block;
         int dx = sourceX % block;
-        for (int c = 0; c < columns; ++c, bytes += 3) {
-            bytes[0] = OutputByte(tail.Clamp(lines[0][dx][x]));
-            bytes[1] = OutputByte(tail.Clamp(lines[1][dx][x]));
-            bytes[2] = OutputByte(tail.Clamp(lines[2][dx][x]));
+        int c = 0;
+        for (; c < columns && dx != 0; ++c, bytes += 3) {
+            bytes[0] = byte(lines[0][dx][x]);
+            bytes[1] = byte(lines[1][dx][x]);
+            bytes[2] = byte(lines[2][dx][x]);
             if (++dx == block) {
                 dx = 0;
                 ++x;
             }
+        }
+        // Whole blocks: `block` output pixels from one column of the planes.
+        for (; c + block <= columns; c += block, ++x) {
+            for (int d = 0; d < block; ++d, bytes += 3) {
+                bytes[0] = byte(lines[0][d][x]);
+                bytes[1] = byte(lines[1][d][x]);
+                bytes[2] = byte(lines[2][d][x]);
+            }
+        }
+        for (int d = 0; c < columns; ++c, ++d, bytes += 3) {
+            bytes[0] = byte(lines[0][d][x]);
+            bytes[1] = byte(lines[1][d][x]);
+            bytes[2] = byte(lines[2][d][x]);
         }
     });
 }
@@ -360,7 +427,7 @@ bool TiledInference::InferPlanes(VideoAICache& cache, const cv::Mat& x, int outW
                                  int64_t& convertInMs, int64_t& inferMs, int packedBlock) {
     const Clock::time_point start = Clock::now();
     ConvertHwcToChw(3, static_cast<size_t>(x.cols), static_cast<size_t>(x.rows), x.ptr<uint8_t>(),
-                    cache.inputPlanes.data(), 1.0 / 255.0);
+                    cache.inputPlanes.data(), 1.0 / 255.0, cache.rows.get());
     const Clock::time_point converted = Clock::now();
     convertInMs = WholeMs(start, converted);
     // Packed: the model's output before its last depth-to-space, {1, 3 * b * b, rows, cols}.
@@ -383,14 +450,14 @@ bool TiledInference::InferTile(VideoAICache& cache, const cv::Mat& x, cv::Mat& w
     if (!ok) return false;
     const Clock::time_point inferred = Clock::now();
     ConvertChwToHwc(3, static_cast<size_t>(w.cols), static_cast<size_t>(w.rows), cache.outputPlanes.data(),
-                    w.ptr<uint8_t>(), 255.0);
+                    w.ptr<uint8_t>(), 255.0, cache.rows.get());
     convertOutMs = WholeMs(inferred, Clock::now());
     return true;
 }
 
 bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& cache, Progress progress,
                                           const cv::Mat& input, cv::Mat& output, int scale,
-                                          std::vector<TileRect> tiles) {
+                                          std::vector<TileRect> tiles, int reach) {
     failedTiles = 0;
     runTiles.clear();
     if (!enabled.load()) {
@@ -407,6 +474,7 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
             static_cast<int>(tiles.size()));
         return false;
     }
+    if (reach >= 0) return RunWindows(*cache, progress, input, output, scale, tiles, reach);
     const Clock::time_point runStart = Clock::now();
     TileInfo info = ComputeTileInfo(tiles);
     const int innerW = info.size.x.ToInt() - 2 * kFrame;
@@ -536,18 +604,19 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
                     // One pass from the model's planes to blended bytes in the output.
                     const Clock::time_point blendStart = Clock::now();
                     if (tail) {
-                        BlendPackedPlanes(output, cache->outputPlanes.data(), *tail, modelW, modelH, sourceOffset,
-                                          sourceOffset, cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights,
-                                          columnWeights);
+                        BlendPackedPlanes(output, cache->outputPlanes.data(), *tail, modelW, modelH,
+                                          sourceOffset, sourceOffset, cv::Rect(x0, y0, x1 - x0, y1 - y0),
+                                          rowWeights, columnWeights, cache->rows.get());
                     } else {
-                        BlendPlanes(output, cache->outputPlanes.data(), outW, outH, sourceOffset, sourceOffset,
-                                    cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights, columnWeights);
+                        BlendPlanes(output, cache->outputPlanes.data(), outW, outH, sourceOffset,
+                                    sourceOffset, cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights,
+                                    columnWeights, cache->rows.get());
                     }
                     convertOut = WholeMs(blendStart, Clock::now());
                 } else {
                     BlendFailedTile(output, framed ? region : x, tile.width * scale, tile.height * scale,
                                     cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights, columnWeights, weights,
-                                    withWeights);
+                                    withWeights, cache->rows.get());
                 }
             } else {
                 if (!ok) cv::resize(x, w, w.size(), 0, 0, cv::INTER_CUBIC);
@@ -571,6 +640,101 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
                 }
             }
             LogTile(ok, counter, count, tile.x, tile.y, logW, logH, infer, convertIn, convertOut,
+                    WholeMs(tileStart, Clock::now()));
+            if (progress) progress(static_cast<double>(counter) / static_cast<double>(count));
+        }
+    }
+    const double runMs = std::chrono::duration<double, std::milli>(Clock::now() - runStart).count();
+    LOG_DEBUG("[ImageAI]inference_full_image() duration: %s", (std::to_string(runMs) + "ms").c_str());
+    return true;
+}
+
+bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, const cv::Mat& input,
+                                cv::Mat& output, int scale, const std::vector<TileRect>& tiles, int reach) {
+    const Clock::time_point runStart = Clock::now();
+    const int windowW = tiles.front().width;
+    const int windowH = tiles.front().height;
+    std::vector<int> xs;
+    std::vector<int> ys;
+    for (const TileRect& tile : tiles) {
+        if (tile.y == tiles.front().y) xs.push_back(tile.x);
+        if (tile.x == tiles.front().x) ys.push_back(tile.y);
+    }
+    bool grid = xs.size() * ys.size() == tiles.size();
+    for (size_t i = 0; grid && i < tiles.size(); ++i) {
+        const TileRect& tile = tiles[i];
+        grid = tile.width == windowW && tile.height == windowH && tile.x == xs[i % xs.size()] &&
+               tile.y == ys[i / xs.size()];
+    }
+    if (!grid || !WindowStarts(xs, windowW, input.cols, reach) ||
+        !WindowStarts(ys, windowH, input.rows, reach)) {
+        LOG_ERROR(
+            "[ImageAI]inference_full_image: the %d tiles are no grid of windows inside %dx%d overlapping by "
+            "twice "
+            "the model's reach of %d.",
+            static_cast<int>(tiles.size()), input.cols, input.rows, reach);
+        return false;
+    }
+    runTiles = tiles;
+    const std::vector<int> seamsX = WindowSeams(xs, windowW, input.cols, reach);
+    const std::vector<int> seamsY = WindowSeams(ys, windowH, input.rows, reach);
+
+    std::shared_ptr<const DepthToSpaceTail> tail = host.GetOutputTail();
+    if (tail && (tail->block != scale || tail->block > kLargestBlock)) tail.reset();
+    const int packedBlock = tail ? tail->block : 1;
+    const int outW = windowW * scale;
+    const int outH = windowH * scale;
+    const size_t inputValues = 3 * static_cast<size_t>(windowW) * static_cast<size_t>(windowH);
+    const size_t outputValues = inputValues * static_cast<size_t>(scale) * static_cast<size_t>(scale);
+    if (cache.inputPlanes.size() != inputValues || cache.outputPlanes.size() != outputValues) {
+        cache.inputPlanes.resize(inputValues);
+        cache.outputPlanes.resize(outputValues);
+    }
+    cv::Mat x(windowH, windowW, CV_8UC3);
+    const int count = static_cast<int>(tiles.size());
+    const std::vector<uint8_t> noRamp;
+    int counter = 1;
+    for (size_t r = 0; r < ys.size(); ++r) {
+        for (size_t c = 0; c < xs.size(); ++c, ++counter) {
+            if (!enabled.load()) {
+                LOG_INFO("[ImageAI]inference_full_image (%d/%d) was canceled by user.", counter, count);
+                return false;
+            }
+            const Clock::time_point tileStart = Clock::now();
+            // The window is a piece of the picture itself: the model sees real neighbours on every side
+            // that has them and the picture's own edge where it ends, as a run over the whole picture.
+            input(cv::Rect(xs[c], ys[r], windowW, windowH)).copyTo(x);
+            int64_t convertIn = 0;
+            int64_t infer = 0;
+            int64_t convertOut = 0;
+            if (warmUpFirstTile && counter == 1) {
+                const bool warmOk = InferPlanes(cache, x, outW, outH, convertIn, infer, packedBlock);
+                LogTile(warmOk, 0, count, xs[c], ys[r], windowW, windowH, infer, convertIn, convertOut,
+                        WholeMs(tileStart, Clock::now()));
+            }
+            const bool ok = InferPlanes(cache, x, outW, outH, convertIn, infer, packedBlock);
+            // What this window writes: from the seam before it to the seam after it.
+            const cv::Rect written(seamsX[c] * scale, seamsY[r] * scale, (seamsX[c + 1] - seamsX[c]) * scale,
+                                   (seamsY[r + 1] - seamsY[r]) * scale);
+            const int sourceX = written.x - xs[c] * scale;
+            const int sourceY = written.y - ys[r] * scale;
+            const Clock::time_point blendStart = Clock::now();
+            if (ok) {
+                if (tail) {
+                    BlendPackedPlanes(output, cache.outputPlanes.data(), *tail, windowW, windowH, sourceX,
+                                      sourceY, written, noRamp, noRamp, cache.rows.get());
+                } else {
+                    BlendPlanes(output, cache.outputPlanes.data(), outW, outH, sourceX, sourceY, written,
+                                noRamp, noRamp, cache.rows.get());
+                }
+            } else {
+                ++failedTiles;
+                cv::Mat enlarged;
+                cv::resize(x, enlarged, cv::Size(outW, outH), 0, 0, cv::INTER_CUBIC);
+                enlarged(cv::Rect(sourceX, sourceY, written.width, written.height)).copyTo(output(written));
+            }
+            convertOut = WholeMs(blendStart, Clock::now());
+            LogTile(ok, counter, count, xs[c], ys[r], windowW, windowH, infer, convertIn, convertOut,
                     WholeMs(tileStart, Clock::now()));
             if (progress) progress(static_cast<double>(counter) / static_cast<double>(count));
         }

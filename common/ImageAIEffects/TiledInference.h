@@ -1,10 +1,13 @@
 #pragma once
 // Enlarges one 8-bit, three-channel image by a model's integer scale, tile by tile through the
-// inference host. Tiles normally run inside a 32-pixel frame of real neighbouring pixels that is
-// cut away again, and overlapping tiles are faded in along a gamma ramp; small images and tiles
-// take a plain path, where overlapping tiles meet in the middle of their overlap. A tile whose inference
-// fails gets the bicubic enlargement instead, and the run counts it. One object per run; the caller holds the
-// host's cache lock meanwhile.
+// inference host. For a model whose reach is known (how far an input pixel changes its output), the
+// tiles are windows of the picture that overlap by twice that reach, and each writes only what it
+// computed exactly, so the result is the bytes of one run over the whole picture. Otherwise tiles run
+// inside a 32-pixel frame of real neighbouring pixels that is cut away again, and overlapping tiles are
+// faded in along a gamma ramp; small images and tiles take a plain path, where overlapping tiles meet
+// in the middle of their overlap. A tile whose inference fails gets the bicubic enlargement instead,
+// and the run counts it. The loops between model runs use the cache's worker threads. One object per
+// run; the caller holds the host's cache lock meanwhile.
 
 #include <atomic>
 #include <cstdint>
@@ -18,6 +21,7 @@
 
 class DepthToSpaceTail;
 class IImageAI;
+class RowPool;
 struct VideoAICache;
 
 class TiledInference {
@@ -30,8 +34,13 @@ public:
     // Runs the tiles over `input` into `output` (input size x scale, 8-bit, 3 channels, allocated
     // by the caller). False when cancelled or when the images or tiles cannot be used (logged at
     // ERROR); true otherwise, also when tiles fell back to resizing (see FailedTiles).
+    // `reach` >= 0 is the loaded model's reach and the tiles are windows laid for it
+    // (TileLayoutSearch::WindowLayout): a grid of equal windows inside the picture, from its corner to
+    // its far edges, neighbours overlapping by at least 2 * reach; run as they are, no frame, no ramp.
+    // Below 0 the tiles are a plan over the padded picture, framed and blended as described above.
     bool inference_full_image(const std::shared_ptr<VideoAICache>& cache, Progress progress,
-                              const cv::Mat& input, cv::Mat& output, int scale, std::vector<TileRect> tiles);
+                              const cv::Mat& input, cv::Mat& output, int scale, std::vector<TileRect> tiles,
+                              int reach = -1);
 
     // Tiles of the last run whose inference failed and that hold the bicubic enlargement.
     int FailedTiles() const { return failedTiles; }
@@ -45,17 +54,18 @@ public:
     // Lower and upper overlap bound of the layout search for a tile's inner size.
     static void OverlapRange(int innerWidth, int innerHeight, int& lower, int& upper);
     // Writes the colour of a four-channel tile (colour, weight) over `output`: weight 255 copies,
-    // others mix trunc(tile * a + output * (1 - a)) with a = weight / 255. Rows in parallel.
+    // others mix round(tile * a + output * (1 - a)) with a = weight / 255. Rows in parallel, on `rows`
+    // when given (else OpenMP), as for the blends below.
     static void BlendTile(cv::Mat& output, const cv::Mat& tile, const cv::Rect& destination,
-                          const cv::Rect& source);
+                          const cv::Rect& source, RowPool* rows = nullptr);
     // BlendTile fused with the conversion from the model's output: reads pixel (sourceX + c, sourceY + r)
-    // of three float planes of planeWidth x planeHeight (values x 255, saturated, truncated), weighs
+    // of three float planes of planeWidth x planeHeight (values x 255, saturated, rounded), weighs
     // it by min(rowWeights[r], columnWeights[c]) (255 past either list) and mixes it into `output`
     // over `destination` exactly as BlendTile would. Rows in parallel.
     static void BlendPlanes(cv::Mat& output, const float* planes, int planeWidth, int planeHeight,
                             int sourceX, int sourceY, const cv::Rect& destination,
-                            const std::vector<uint8_t>& rowWeights,
-                            const std::vector<uint8_t>& columnWeights);
+                            const std::vector<uint8_t>& rowWeights, const std::vector<uint8_t>& columnWeights,
+                            RowPool* rows = nullptr);
     // BlendPlanes over a model's packed output: `planes` are {3 * b * b, modelHeight, modelWidth} before
     // the model's last depth-to-space `tail` (block b), and pixel (sourceX + c, sourceY + r) of the
     // enlarged tile is read where that rearrangement would have put it, clamped as the model would
@@ -63,7 +73,7 @@ public:
     static void BlendPackedPlanes(cv::Mat& output, const float* planes, const DepthToSpaceTail& tail,
                                   int modelWidth, int modelHeight, int sourceX, int sourceY,
                                   const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
-                                  const std::vector<uint8_t>& columnWeights);
+                                  const std::vector<uint8_t>& columnWeights, RowPool* rows = nullptr);
     static constexpr int kLargestBlock = 16;
     // The fade-in weights of `rows` rows (or columns) of an overlap of `overlap` pixels.
     static std::vector<uint8_t> RampWeights(int overlap);
@@ -73,6 +83,9 @@ public:
                    int64_t& convertOutMs);
 
 private:
+    // The windows of a model with a known reach (see inference_full_image).
+    bool RunWindows(VideoAICache& cache, const Progress& progress, const cv::Mat& input, cv::Mat& output,
+                    int scale, const std::vector<TileRect>& tiles, int reach);
     // X to planes and inference, leaving the model's output in the cache's output planes.
     // With `packedBlock` above 1 the planes receive the model's packed output (see BlendPackedPlanes).
     bool InferPlanes(VideoAICache& cache, const cv::Mat& x, int outWidth, int outHeight, int64_t& convertInMs,

@@ -9,6 +9,7 @@
 #include <omp.h>
 
 #include "common/ImageAI/PixelLayoutConverters.h"
+#include "common/ImageAI/RowPool.h"
 
 namespace {
 
@@ -39,10 +40,44 @@ TEST(PixelLayoutConverters, ScalesAndClampsValues) {
                             // Far out of range: saturates, never wraps through 16 bits.
                             65546.0f / 255.0f, 40000.0f / 255.0f, 1e30f, -1e30f,
                             std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
-    const uint8_t expected[] = {0, 127, 254, 255, 255, 255, 255, 0, 0, 255};
+    const uint8_t expected[] = {0, 128, 255, 255, 255, 255, 255, 0, 0, 255};
     uint8_t out[10];
     ConvertChwToHwc(1, 10, 1, values, out, 255.0);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(out[i], expected[i]) << "value " << values[i];
+}
+
+// Model outputs become the nearest byte, as a reference computed apart from the converter says:
+// the exact product value x 255 (a float times 255 is exact in double), rounded half away from zero,
+// clamped to the byte range. Truncating instead left every byte half a step low on average.
+TEST(PixelLayoutConverters, BytesAreRoundedToTheNearestValue) {
+    std::vector<float> values;
+    for (int v = 0; v <= 255; ++v) {
+        // Every byte's own value, the values half a step either side, and their float neighbours.
+        for (double at : {v / 255.0, (v + 0.5) / 255.0, (v - 0.5) / 255.0, (v + 0.25) / 255.0}) {
+            const float value = static_cast<float>(at);
+            values.push_back(value);
+            values.push_back(std::nextafter(value, 2.0f));
+            values.push_back(std::nextafter(value, -1.0f));
+        }
+    }
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> uniform(-0.05f, 1.05f);
+    for (int i = 0; i < 20000; ++i) values.push_back(uniform(random));
+    auto reference = [](float value) {
+        const double exact = static_cast<double>(value) * 255.0;
+        return static_cast<int>(std::lround(std::clamp(exact, 0.0, 255.0)));
+    };
+    std::vector<uint8_t> bytes(values.size());
+    ConvertChwToHwc(1, values.size(), 1, values.data(), bytes.data(), 255.0);
+    double bias = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        ASSERT_EQ(bytes[i], reference(values[i]))
+            << "value " << values[i] << " (x 255 = " << values[i] * 255.0 << ")";
+        bias += bytes[i] - std::clamp(static_cast<double>(values[i]) * 255.0, 0.0, 255.0);
+    }
+    EXPECT_LT(std::abs(bias / static_cast<double>(values.size())), 0.05);
+    // The fused blends convert one value at a time with the same rule.
+    for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(OutputByte(values[i]), bytes[i]) << values[i];
 }
 
 TEST(PixelLayoutConverters, MovesChannelsBetweenLayouts) {
@@ -114,10 +149,20 @@ TEST(PixelLayoutConverters, ParallelEqualsSerial) {
         std::vector<uint8_t> back(count, 0);
         ConvertChwToHwc(size.channels, size.width, size.height, planes.data(), back.data(), 255.5);
         omp_set_num_threads(threads);
+        // The same on a pool of workers.
+        RowPool pool(5);
+        std::vector<float> pooledPlanes(count, -1.0f);
+        ConvertHwcToChw(size.channels, size.width, size.height, bytes.data(), pooledPlanes.data(),
+                        1.0 / 255.0, &pool);
+        std::vector<uint8_t> pooledBytes(count, 0);
+        ConvertChwToHwc(size.channels, size.width, size.height, pooledPlanes.data(), pooledBytes.data(),
+                        255.5, &pool);
+        EXPECT_EQ(pooledPlanes, serialPlanes);
+        EXPECT_EQ(pooledBytes, serialBytes);
 
         EXPECT_EQ(planes, serialPlanes) << size.width << "x" << size.height;
         EXPECT_EQ(back, serialBytes);
-        EXPECT_EQ(back, bytes);  // half a step above 255, so truncation gives back the byte
+        EXPECT_EQ(back, bytes);  // 255.5 adds less than half a step, so rounding gives back the byte
         // Planar layout: channel c of pixel p sits at c * plane + p.
         const size_t plane = size.width * size.height;
         const size_t p = plane - 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -126,6 +127,71 @@ TEST(TileLayoutSearch, ThinImagesAndFullSearches) {
     TileLayout wide = TileLayoutSearch::UniformLayout(1000, 1000, 600, 500, 50);
     TileLayout tall = TileLayoutSearch::UniformLayout(1000, 1000, 500, 600, 50);
     EXPECT_NE(TileLayoutSearch::CompareLayouts(wide, tall), TileLayoutSearch::CompareLayouts(tall, wide));
+}
+
+// Windows for a model's reach: the fewest equal windows within the largest size, inside the picture,
+// from its corner to its far edges, every neighbour overlapping by at least twice the reach (so every
+// pixel lies at least `reach` inside a window or at the picture's edge), spread evenly.
+TEST(TileLayoutSearch, WindowsForAReach) {
+    struct Case {
+        int32_t width, height, reach, maxWidth, maxHeight;
+        int32_t windowWidth, windowHeight;
+        Ints xs, ys;
+    };
+    const Case cases[] = {
+        // 1920x1080 within 576: 4 x 2 windows, overlapping by 8 + the rounding.
+        {1920, 1080, 4, 576, 576, 486, 544, {0, 478, 956, 1434}, {0, 536}},
+        // A picture within the largest window is one window of its own size.
+        {500, 375, 4, 576, 576, 500, 375, {0}, {0}},
+        {576, 100, 4, 576, 576, 576, 100, {0}, {0}},
+        // One pixel over: two windows.
+        {577, 100, 4, 576, 576, 293, 100, {0, 284}, {0}},
+        // Reach 0: windows abut.
+        {100, 30, 0, 40, 40, 34, 30, {0, 33, 66}, {0}},
+        // Uneven spreading.
+        {101, 50, 2, 30, 50, 29, 50, {0, 24, 48, 72}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " reach " << c.reach);
+        const TileLayout layout =
+            TileLayoutSearch::WindowLayout(c.width, c.height, c.reach, c.maxWidth, c.maxHeight);
+        EXPECT_EQ(layout.tileWidth, c.windowWidth);
+        EXPECT_EQ(layout.tileHeight, c.windowHeight);
+        ASSERT_EQ(layout.countX, static_cast<int32_t>(c.xs.size()));
+        ASSERT_EQ(layout.countY, static_cast<int32_t>(c.ys.size()));
+        ASSERT_EQ(layout.tiles.size(), c.xs.size() * c.ys.size());
+        for (size_t i = 0; i < layout.tiles.size(); ++i) {
+            const TileRect& tile = layout.tiles[i];
+            EXPECT_EQ(tile.x, c.xs[i % c.xs.size()]) << i;
+            EXPECT_EQ(tile.y, c.ys[i / c.xs.size()]) << i;
+        }
+    }
+    // Every size and reach: the rules hold, and no fewer windows would do.
+    for (int32_t extent = 1; extent <= 700; extent += 7) {
+        for (int32_t reach : {0, 1, 4, 9}) {
+            for (int32_t maxWindow : {24, 64, 200}) {
+                const TileLayout layout = TileLayoutSearch::WindowLayout(extent, 10, reach, maxWindow, 64);
+                if (extent > maxWindow && maxWindow <= 2 * reach) {
+                    EXPECT_TRUE(layout.tiles.empty());
+                    continue;
+                }
+                ASSERT_FALSE(layout.tiles.empty()) << extent << " " << reach << " " << maxWindow;
+                EXPECT_LE(layout.tileWidth, std::max(maxWindow, 0));
+                EXPECT_EQ(layout.tiles.front().x, 0);
+                EXPECT_EQ(layout.tiles.back().x + layout.tileWidth, extent);
+                for (size_t i = 1; i < layout.tiles.size(); ++i) {
+                    const int32_t stride = layout.tiles[i].x - layout.tiles[i - 1].x;
+                    EXPECT_GT(stride, 0);
+                    EXPECT_LE(stride, layout.tileWidth - 2 * reach)
+                        << extent << " " << reach << " " << maxWindow;
+                }
+                const int64_t fewer = static_cast<int64_t>(layout.countX) - 1;
+                if (fewer >= 1) {
+                    EXPECT_LT(fewer * (maxWindow - 2 * reach) + 2 * reach, extent);
+                }
+            }
+        }
+    }
 }
 
 TEST(TileLayoutSearch, TilesInfo) {

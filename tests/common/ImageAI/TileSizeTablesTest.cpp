@@ -194,8 +194,8 @@ TEST(TileSizeTables, ShippedModelTables) {
     };
     const Case cases[] = {
         {"sr_x1", 32, 1152, {{28, 64}, {45, 256}, {101, 512}, {142, 576}, {327, 1024}, {491, 1152}}},
-        {"sr_x2", 16, 1152, {{28, 64}, {63, 256}, {176, 512}, {218, 576}, {626, 1024}, {792, 1152}}},
-        {"sr_x4", 8, 576, {{28, 64}, {73, 256}, {216, 512}, {345, 576}}},
+        {"sr_x2", 16, 576, {{28, 64}, {63, 256}, {176, 512}, {218, 576}}},
+        {"sr_x4", 8, 512, {{28, 64}, {73, 256}, {216, 512}}},
     };
     const auto& models = tilesize_vram_map::model_maps();
     EXPECT_EQ(models.size(), 6u);
@@ -296,7 +296,8 @@ protected:
         TileInfo grid;
         int64_t availableMB = 0;
     };
-    static Plan Make(const std::string& file, int scale, int w, int h, int64_t freeMB) {
+    static Plan Make(const std::string& file, int scale, int w, int h, int64_t freeMB,
+                     const std::vector<std::pair<int32_t, int32_t>>& keyed = {}) {
         ModelParams params;
         params.category = "super_resolution";
         params.options = {{"style", "smooth"}, {"scale", "x" + std::to_string(scale)}};
@@ -305,41 +306,69 @@ protected:
         memory.hostUsed = memory.hostTotal - (freeMB << 20);
         Plan plan;
         bool warmUp = true;
-        EXPECT_TRUE(TileSizeSelection::CalculateTileSize(params, PairF(w, h), {}, 0, -1, memory, plan.width,
-                                                         plan.height, plan.tiles, plan.grid, warmUp, file));
-        const int64_t imageBytes = static_cast<int64_t>(scale + 1) * (w + 64) * (h + 64) * 4;
+        EXPECT_TRUE(TileSizeSelection::CalculateTileSize(params, PairF(w, h), keyed, 0, -1, memory,
+                                                         plan.width, plan.height, plan.tiles, plan.grid,
+                                                         warmUp, file));
+        const int64_t imageBytes = static_cast<int64_t>(scale + 1) * w * h * 4;
         plan.availableMB = TileSizeSelection::AvailableMemoryMB(0, -1, memory, imageBytes);
         return plan;
     }
-    // Bytes the pass holds per model input pixel with the shipped x4 model (runtime and float
-    // planes, measured), and the frame the tiled pass adds around each tile at most.
-    static constexpr double kBytesPerInputPixel = 830.0;
-    static constexpr int kFrame = 32;
+    // The model's input over the picture's pixels.
+    static double InputOverPicture(const Plan& plan, int w, int h) {
+        double pixels = 0;
+        for (const TileRect& tile : plan.tiles) pixels += static_cast<double>(tile.width) * tile.height;
+        return pixels / (static_cast<double>(w) * h);
+    }
+    // Bytes the pass holds per model input pixel with the shipped x4 and x2 models (runtime and float
+    // planes, measured with `model_memory` from 448 to 576 pixels and by the pass itself).
+    static double BytesPerInputPixel(int scale) { return scale == 4 ? 830.0 : 690.0; }
 };
 
-// 1920x1080 x4 with ample memory: tiles small enough that the pass stays under a quarter of one
-// whole-picture run (+1355 MB), where the style's table chooses tiles that would not.
-TEST_F(ShippedModelPlans, AmpleMemoryKeepsTheQuarterAt1080pX4) {
-    LogCapture log;
-    const Plan plan = Make("sr_x4", 4, 1920, 1080, 20000);
-    EXPECT_TRUE(log.Contains("[ImageAI]CalculateTileSize table onnx_sr_x4_cpu_map (model file \"sr_x4\"): edge 576"));
-    EXPECT_EQ(plan.grid.count, PairF(4, 3));
-    EXPECT_EQ(plan.grid.size, PairF(536, 416));
-    const double outputMB = 1920.0 * 4 * 1080 * 4 * 3 / 1048576.0;
-    for (const TileRect& tile : plan.tiles) {
-        // Inner tiles grow up to the planned tile, and the frame comes on each side.
-        const double modelInput = (tile.width + 2.0 * kFrame) * (tile.height + 2.0 * kFrame);
-        EXPECT_LE(modelInput * kBytesPerInputPixel / 1048576.0 + outputMB, 1355.0 / 4)
-            << tile.width << "x" << tile.height;
+// 1920x1080 with ample memory, x4 and x2: windows laid for the measured reach, so the model sees at
+// most a tenth more pixels than the picture has, and small enough that the pass stays under a
+// quarter of one whole-picture run (+1355 MB at x4, +1038 MB at x2), where the style's table
+// chooses tiles that would not.
+TEST_F(ShippedModelPlans, AmpleMemoryKeepsTheQuarterAndATenthAt1080p) {
+    struct Case {
+        int scale;
+        int edge;
+        const char* windows;
+        PairF count, size;
+    };
+    for (const Case& c : {Case{4, 512, "4 x 3 of 486x366", PairF(4, 3), PairF(486, 366)},
+                          Case{2, 576, "4 x 2 of 486x544", PairF(4, 2), PairF(486, 544)}}) {
+        const int scale = c.scale;
+        SCOPED_TRACE(scale);
+        const std::string file = "sr_x" + std::to_string(scale);
+        LogCapture log;
+        const Plan plan = Make(file, scale, 1920, 1080, 20000);
+        EXPECT_TRUE(log.Contains("[ImageAI]CalculateTileSize table onnx_" + file + "_cpu_map (model file \"" +
+                                 file + "\"): edge " + std::to_string(c.edge)));
+        EXPECT_TRUE(log.Contains(
+            std::string("[ImageAI]CalculateTileSize windows for the model's reach of 4 pixels: ") +
+            c.windows));
+        EXPECT_EQ(plan.grid.reach, 4);
+        EXPECT_EQ(plan.grid.count, c.count);
+        EXPECT_EQ(plan.grid.size, c.size);
+        EXPECT_LE(InputOverPicture(plan, 1920, 1080), 1.1);
+        const double outputMB = 1920.0 * scale * 1080 * scale * 3 / 1048576.0;
+        const double oneCallMB = scale == 4 ? 1355.0 : 1038.0;
+        EXPECT_LE(
+            static_cast<double>(plan.width) * plan.height * BytesPerInputPixel(scale) / 1048576.0 + outputMB,
+            oneCallMB / 4);
+        // Planned again with the window the model was keyed with, as the pass does: the same windows.
+        const Plan again = Make(file, scale, 1920, 1080, 20000, {{plan.width, plan.height}});
+        EXPECT_EQ(again.tiles, plan.tiles);
     }
-
     const Plan style = Make("", 4, 1920, 1080, 20000);
+    EXPECT_EQ(style.grid.reach, -1);
     EXPECT_GT(style.width * style.height, 600 * 600);
 }
 
-// Larger pictures get more tiles of the same bounded size, at every scale; x1 and x2 take the
-// larger tiles their rows allow (fewer tiles: their passes were faster so).
-TEST_F(ShippedModelPlans, TilesStayCappedForLargePicturesAndEveryScale) {
+// Larger pictures get more windows of the same bounded size at x2 and x4, a tenth of extra input at
+// most, and pictures within one window run whole; the 1x model (no reach: its gate sees the whole
+// tile) keeps its framed plan over the padded picture with its larger tiles.
+TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKeepsItsTiles) {
     struct Case {
         const char* file;
         int scale;
@@ -347,34 +376,42 @@ TEST_F(ShippedModelPlans, TilesStayCappedForLargePicturesAndEveryScale) {
         int cap;
         PairF count;
     };
-    const Case cases[] = {{"sr_x4", 4, 3840, 2160, 576, PairF(8, 5)},
-                          {"sr_x2", 2, 1920, 1080, 1152, PairF(2, 1)},
-                          {"sr_x2", 2, 3840, 2160, 1152, PairF(4, 3)},
-                          {"sr_x1", 1, 1920, 1080, 1152, PairF(2, 1)},
-                          {"sr_x1", 1, 3840, 2160, 1152, PairF(4, 3)}};
+    const Case cases[] = {
+        {"sr_x4", 4, 3840, 2160, 512, PairF(8, 5)},  {"sr_x2", 2, 3840, 2160, 576, PairF(7, 4)},
+        {"sr_x4", 4, 500, 375, 512, PairF(1, 1)},    {"sr_x2", 2, 2000, 300, 576, PairF(4, 1)},
+        {"sr_x1", 1, 1920, 1080, 1152, PairF(2, 1)}, {"sr_x1", 1, 3840, 2160, 1152, PairF(4, 3)}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " " << c.w << "x" << c.h);
         const Plan plan = Make(c.file, c.scale, c.w, c.h, 20000);
-        EXPECT_EQ(plan.grid.count, c.count) << c.file << " " << c.w;
-        EXPECT_LE(plan.width, c.cap) << c.file << " " << c.w;
-        EXPECT_LE(plan.height, c.cap) << c.file << " " << c.w;
-        EXPECT_GE(plan.width, c.cap * 3 / 4) << c.file << " " << c.w;  // not cut smaller than the memory needs
-        EXPECT_GT(plan.tiles.size(), 1u);
+        EXPECT_EQ(plan.grid.count, c.count);
+        EXPECT_LE(plan.width, c.cap);
+        EXPECT_LE(plan.height, c.cap);
         const TileRect& last = plan.tiles.back();
-        EXPECT_GE(last.x + last.width, c.w + 64) << c.file;
-        EXPECT_GE(last.y + last.height, c.h + 64) << c.file;
+        if (c.scale == 1) {
+            EXPECT_EQ(plan.grid.reach, -1);
+            EXPECT_GE(plan.width, c.cap * 3 / 4);  // not cut smaller than the memory needs
+            EXPECT_GE(last.x + last.width, c.w + 64);
+            EXPECT_GE(last.y + last.height, c.h + 64);
+        } else {
+            EXPECT_EQ(plan.grid.reach, 4);
+            EXPECT_LE(InputOverPicture(plan, c.w, c.h), 1.1);
+            EXPECT_EQ(last.x + last.width, c.w);
+            EXPECT_EQ(last.y + last.height, c.h);
+        }
     }
 }
 
-// Less memory gives smaller tiles, each within what its table says the memory allows.
-TEST_F(ShippedModelPlans, LowMemoryGivesSmallerTiles) {
+// Less memory gives smaller windows, each within what its table says the memory allows.
+TEST_F(ShippedModelPlans, LowMemoryGivesSmallerWindows) {
     const TileSizeTable& table = tilesize_vram_map::model_maps().at("onnx_sr_x4_cpu_map");
-    int32_t previous = 577;
+    int32_t previous = 513;
     for (int64_t freeMB : {400, 330, 250, 200, 150}) {
         const Plan plan = Make("sr_x4", 4, 1920, 1080, freeMB);
+        EXPECT_EQ(plan.grid.reach, 4) << freeMB;
         const int32_t edge = std::max(plan.width, plan.height);
-        EXPECT_LT(edge, previous) << freeMB;
+        EXPECT_LE(edge, previous) << freeMB;
         previous = edge;
-        // The row of the table at the tile's edge asks for no more than the memory given.
+        // The row of the table at the window's edge asks for no more than the memory given.
         auto row = std::find_if(table.begin(), table.end(), [edge](const auto& r) { return r.second >= edge; });
         ASSERT_NE(row, table.end()) << freeMB;
         EXPECT_LT(row->first, plan.availableMB) << freeMB << " MB free, edge " << edge;

@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
 
 #include "common/ImageAI/PixelLayoutConverters.h"
+#include "common/ImageAI/RowPool.h"
 #include "common/ImageAI/VideoAICache.h"
 #include "common/ImageAIEffects/TiledInference.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
@@ -90,7 +95,7 @@ TEST(TiledInferenceRules, TheThreadSettingReachesTheEngineAtTheNextLoad) {
 }
 
 TEST(TiledInferenceRules, InvertTableStaysWithinOneOfTheExactInverse) {
-    // The byte conversion truncates, so the model's 1 - x comes back at most one step low.
+    // The model computes 1 - x in float, so the rounded byte may lie one step from the exact inverse.
     for (int v = 0; v < 256; ++v) {
         const int got = srtest::InvertTable()[static_cast<size_t>(v)];
         EXPECT_TRUE(got == 255 - v || got == 254 - v) << v << " -> " << got;
@@ -149,7 +154,53 @@ TEST(TiledInferenceRules, BlendCopiesFullWeightAndMixesTheRest) {
     EXPECT_EQ(output.at<cv::Vec3b>(0, 1), cv::Vec3b(200, 10, 0));
     EXPECT_EQ(output.at<cv::Vec3b>(0, 2), cv::Vec3b(100, 100, 100));
     EXPECT_EQ(output.at<cv::Vec3b>(1, 1), cv::Vec3b(120, 82, 80));
-    EXPECT_EQ(output.at<cv::Vec3b>(1, 2), cv::Vec3b(150, 54, 49));
+    // a = 128/255: 150.2, 54.8 and 49.8, rounded.
+    EXPECT_EQ(output.at<cv::Vec3b>(1, 2), cv::Vec3b(150, 55, 50));
+}
+
+// Every mix of a tile byte into an output byte is the nearest byte to the exact weighted mean
+// (tile * w + output * (255 - w)) / 255, computed here in double apart from the blend: truncating it
+// left the overlaps half a step dark on average. Every weight, every tile byte, output bytes in steps.
+TEST(TiledInferenceRules, BlendMixesToTheNearestByte) {
+    std::vector<int> outs;
+    for (int o = 0; o < 256; o += 3) outs.push_back(o);
+    outs.push_back(255);
+    const int columns = 256 * static_cast<int>(outs.size());
+    cv::Mat tile(256, columns, CV_8UC4);
+    cv::Mat output(256, columns, CV_8UC3);
+    for (int w = 0; w < 256; ++w) {
+        for (int c = 0; c < columns; ++c) {
+            const uint8_t in = static_cast<uint8_t>(c % 256);
+            const uint8_t out = static_cast<uint8_t>(outs[static_cast<size_t>(c / 256)]);
+            tile.at<cv::Vec4b>(w, c) =
+                cv::Vec4b(in, static_cast<uint8_t>(255 - in), in, static_cast<uint8_t>(w));
+            output.at<cv::Vec3b>(w, c) = cv::Vec3b(out, out, static_cast<uint8_t>(255 - out));
+        }
+    }
+    const cv::Mat before = output.clone();
+    RowPool pool(4);
+    TiledInference::BlendTile(output, tile, cv::Rect(0, 0, columns, 256), cv::Rect(0, 0, columns, 256),
+                              &pool);
+    double bias = 0;
+    for (int w = 0; w < 256; ++w) {
+        for (int c = 0; c < columns; ++c) {
+            for (int k = 0; k < 3; ++k) {
+                const double exact = (tile.at<cv::Vec4b>(w, c)[k] * static_cast<double>(w) +
+                                      before.at<cv::Vec3b>(w, c)[k] * static_cast<double>(255 - w)) /
+                                     255.0;
+                const int got = output.at<cv::Vec3b>(w, c)[k];
+                ASSERT_EQ(got, std::lround(exact))
+                    << "weight " << w << ", tile " << int(tile.at<cv::Vec4b>(w, c)[k]) << ", output "
+                    << int(before.at<cv::Vec3b>(w, c)[k]);
+                bias += got - exact;
+            }
+        }
+    }
+    EXPECT_LT(std::abs(bias / (256.0 * columns * 3)), 0.01);
+    // Without a pool (OpenMP) the same bytes.
+    cv::Mat again = before.clone();
+    TiledInference::BlendTile(again, tile, cv::Rect(0, 0, columns, 256), cv::Rect(0, 0, columns, 256));
+    EXPECT_EQ(cv::norm(again, output, cv::NORM_INF), 0.0);
 }
 
 // The blend as it was done in separate passes: planes to bytes, a weights plane, the two joined,
@@ -370,6 +421,30 @@ TEST_F(TiledInferenceRun, WarmUpRunsTheFirstTileTwiceLoggedAsTileZero) {
     ASSERT_EQ(tileLines.size(), 2u);
     EXPECT_NE(tileLines[0].find("inference tile (0/1)"), std::string::npos);
     EXPECT_NE(tileLines[1].find("inference tile (1/1)"), std::string::npos);
+    EXPECT_EQ(cv::norm(output, PredictInvert(input), cv::NORM_INF), 0.0);
+}
+
+// The pass's parallel loops (conversions, blends) run between model runs; their threads must sleep
+// when idle, not spin beside the runtime's threads. After a pass, the process takes (next to) no
+// processor time while it waits: idle OpenMP threads spun for milliseconds after every loop.
+TEST_F(TiledInferenceRun, AfterAPassItsThreadsTakeNoProcessorTime) {
+    auto processSeconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    };
+    const cv::Mat input = RandomImage(700, 520, CV_8UC3, 9);
+    cv::Mat output;
+    for (int pass = 0; pass < 3; ++pass) {
+        ASSERT_TRUE(Run(input, {{0, 0, 368, 272}}, output));
+        ASSERT_GT(run->TileCount(), 2);
+        const double before = processSeconds();
+        // An observation window, not a wait for anything: the process has nothing to do in it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const double idle = processSeconds() - before;
+        EXPECT_LT(idle, 0.004) << "pass " << pass << ": " << idle * 1000
+                               << " ms of processor time while idle";
+    }
     EXPECT_EQ(cv::norm(output, PredictInvert(input), cv::NORM_INF), 0.0);
 }
 

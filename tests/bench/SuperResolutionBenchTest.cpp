@@ -1,0 +1,103 @@
+// bench_super_resolution's --output picture: the enlargement of the photograph as the program is
+// meant to make it, checked against one run of the same model file on ONNX Runtime over the
+// photograph's RGB pixels (the models take RGB; OpenCV reads and writes BGR).
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <onnxruntime_cxx_api.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "tests/utils/FileTestSupport.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The model over an RGB picture in one call, the output rounded to bytes (computed here), RGB.
+cv::Mat WholeRun(const std::string& modelPath, const cv::Mat& rgb, int scale) {
+    const std::string bytes = ReadFile(modelPath);
+    Ort::Env environment(ORT_LOGGING_LEVEL_ERROR, "bench-output-test");
+    Ort::SessionOptions options;
+    options.SetIntraOpNumThreads(2);
+    Ort::Session session(environment, bytes.data(), bytes.size(), options);
+    Ort::AllocatorWithDefaultOptions allocator;
+    Ort::AllocatedStringPtr inputName = session.GetInputNameAllocated(0, allocator);
+    Ort::AllocatedStringPtr outputName = session.GetOutputNameAllocated(0, allocator);
+    const int w = rgb.cols;
+    const int h = rgb.rows;
+    std::vector<float> planes(static_cast<size_t>(3 * w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k)
+                planes[static_cast<size_t>((k * h + y) * w + x)] =
+                    static_cast<float>(rgb.at<cv::Vec3b>(y, x)[k] / 255.0);
+    std::vector<float> output(planes.size() * static_cast<size_t>(scale * scale));
+    const int64_t inShape[4] = {1, 3, h, w};
+    const int64_t outShape[4] = {1, 3, static_cast<int64_t>(h) * scale, static_cast<int64_t>(w) * scale};
+    Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
+    Ort::Value in = Ort::Value::CreateTensor<float>(memory, planes.data(), planes.size(), inShape, 4);
+    Ort::Value out = Ort::Value::CreateTensor<float>(memory, output.data(), output.size(), outShape, 4);
+    const char* inputs[] = {inputName.get()};
+    const char* outputs[] = {outputName.get()};
+    session.Run(Ort::RunOptions{nullptr}, inputs, &in, 1, outputs, &out, 1);
+    const int ow = w * scale;
+    const int oh = h * scale;
+    cv::Mat result(oh, ow, CV_8UC3);
+    for (int y = 0; y < oh; ++y)
+        for (int x = 0; x < ow; ++x)
+            for (int k = 0; k < 3; ++k) {
+                const double value =
+                    static_cast<double>(output[static_cast<size_t>((k * oh + y) * ow + x)]) * 255.0;
+                result.at<cv::Vec3b>(y, x)[k] =
+                    static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
+            }
+    return result;
+}
+
+// A small photograph whose channels differ everywhere (red across, blue down, green in bands), so
+// any exchange of channels shows; it fits one tile, so the pass runs the whole picture at once.
+TEST(SuperResolutionBench, TheOutputPictureIsTheModelsEnlargementOfTheRgbPhotograph) {
+    const testsupport::TempFolder folder;
+    cv::Mat rgb(90, 120, CV_8UC3);
+    for (int y = 0; y < rgb.rows; ++y)
+        for (int x = 0; x < rgb.cols; ++x)
+            rgb.at<cv::Vec3b>(y, x) =
+                cv::Vec3b(static_cast<uint8_t>(x * 2), static_cast<uint8_t>((x / 8 + y / 8) % 2 * 200 + 20),
+                          static_cast<uint8_t>(y * 2 + 40));
+    cv::Mat bgr;
+    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    const std::string photo = folder / "photo.png";
+    const std::string written = folder / "enlarged.png";
+    ASSERT_TRUE(cv::imwrite(photo, bgr));
+    for (int scale : {2, 4}) {
+        SCOPED_TRACE(scale);
+        const std::string model = std::string(PM_MODELS_DIR) + "/sr_x" + std::to_string(scale) + ".onnx";
+        const std::string command = std::string(PM_TEST_BIN_DIR) + "/bench_super_resolution --image " +
+                                    photo + " --model " + model + " --scale " + std::to_string(scale) +
+                                    " --runs 2 --free-memory 20000 --output " + written + " > " +
+                                    (folder / "out.txt") + " 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(folder / "out.txt");
+        const cv::Mat enlarged = cv::imread(written, cv::IMREAD_COLOR);
+        ASSERT_EQ(enlarged.size(), cv::Size(rgb.cols * scale, rgb.rows * scale));
+        cv::Mat expected;
+        cv::cvtColor(WholeRun(model, rgb, scale), expected, cv::COLOR_RGB2BGR);
+        EXPECT_EQ(cv::norm(enlarged, expected, cv::NORM_INF), 0.0);
+    }
+}
+
+}  // namespace

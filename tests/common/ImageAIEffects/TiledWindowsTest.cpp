@@ -1,0 +1,155 @@
+// The tiled pass over windows laid for a model's measured reach, with the shipped x2 and x4 models:
+// every output byte must be the byte of one run of the whole model over the whole picture (seams and
+// picture edges included), and windows that overlap by less than twice the reach must show it.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "Decoder/CVFrame.h"
+#include "common/ImageAI/TileLayoutSearch.h"
+#include "common/ImageAI/VideoAICache.h"
+#include "common/ImageAI/tilesize_vram_map.h"
+#include "common/ImageAIEffects/SRScalingPipeline.h"
+#include "common/ImageAIEffects/TiledInference.h"
+#include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
+#include "tests/common/ImageAIEffects/SrTestSupport.h"
+
+namespace {
+
+using imageaitest::LogCapture;
+
+// A photograph tiled four times each way (so crops up to 1024 pixels hold real detail), RGB.
+const cv::Mat& Photo() {
+    static const cv::Mat photo = [] {
+        const cv::Mat bgr = cv::imread(PM_TEST_DATA_DIR "/sr_validation/LadyBird_hr.png");
+        cv::Mat rgb;
+        cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+        cv::Mat repeated;
+        cv::repeat(rgb, 4, 4, repeated);
+        return repeated;
+    }();
+    return photo;
+}
+
+class ShippedWindows : public ::testing::Test {
+protected:
+    void Load(int scale) {
+        ModelParams params;
+        params.category = "super_resolution";
+        params.options = {{"style", "smooth"}, {"scale", "x" + std::to_string(scale)}};
+        const ModelKey key =
+            shipped.host.MakeModelKey(nullptr, params, PairF(64, 64), -1, srtest::SrHost::RoomyHost(), false);
+        ASSERT_FALSE(key.IsEmpty());
+        auto source = std::make_shared<ModelSource>(
+            key, shipped.host.GetModelInfo("super_resolution")->requestModel(key.name));
+        ASSERT_TRUE(shipped.host.LoadModel(source)) << shipped.host.GetLastMessage();
+    }
+
+    // The pass over the windows WindowLayout lays for `reach` within maxWidth x maxHeight.
+    cv::Mat Tiled(const cv::Mat& input, int scale, int reach, int maxWidth, int maxHeight, int* windows) {
+        const TileLayout layout =
+            TileLayoutSearch::WindowLayout(input.cols, input.rows, reach, maxWidth, maxHeight);
+        EXPECT_FALSE(layout.tiles.empty());
+        cv::Mat output(input.rows * scale, input.cols * scale, CV_8UC3, cv::Scalar(128, 128, 128));
+        TiledInference run(shipped.host, enabled);
+        EXPECT_TRUE(run.inference_full_image(cache, nullptr, input, output, scale, layout.tiles, reach));
+        EXPECT_EQ(run.FailedTiles(), 0);
+        *windows = run.TileCount();
+        return output;
+    }
+
+    scaletest::ScalingHost shipped{scaletest::kShipped, true};
+    std::atomic<bool> enabled{true};
+    std::shared_ptr<VideoAICache> cache = std::make_shared<VideoAICache>();
+};
+
+TEST_F(ShippedWindows, WindowsGiveTheBytesOfOneRunOverTheWholePicture) {
+    struct Case {
+        const char* name;
+        int scale;
+        cv::Rect crop;  // of the photograph; empty: random pixels of `size`
+        cv::Size size;
+        int maxWidth, maxHeight;
+        int windows;
+    };
+    const Case cases[] = {
+        {"x2_grid", 2, cv::Rect(7, 3, 333, 251), {}, 96, 80, 16},
+        {"x2_square_windows", 2, cv::Rect(0, 0, 512, 384), {}, 160, 160, 12},
+        {"x2_strip", 2, cv::Rect(40, 200, 500, 60), {}, 128, 128, 5},
+        {"x2_noise", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 20},
+        {"x2_one_window", 2, cv::Rect(11, 17, 200, 150), {}, 576, 576, 1},
+        {"x4_grid", 4, cv::Rect(5, 9, 257, 190), {}, 72, 64, 16},
+        {"x4_wide_windows", 4, cv::Rect(0, 0, 300, 200), {}, 200, 120, 4},
+        {"x4_noise", 4, cv::Rect(), cv::Size(150, 111), 40, 48, 15},
+    };
+    int loaded = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.scale != loaded) Load(loaded = k.scale);
+        const int reach = tilesize_vram_map::ModelReach("sr_x" + std::to_string(k.scale));
+        ASSERT_GE(reach, 1);
+        const cv::Mat input = k.crop.empty() ? srtest::RandomImage(k.size.width, k.size.height, CV_8UC3, 41)
+                                             : Photo()(k.crop).clone();
+        int windows = 0;
+        const cv::Mat tiled = Tiled(input, k.scale, reach, k.maxWidth, k.maxHeight, &windows);
+        EXPECT_EQ(windows, k.windows);
+        const cv::Mat whole = srtest::WholeImageRun(shipped.host, input, k.scale);
+        ASSERT_FALSE(whole.empty());
+        srtest::FailureImages images(std::string("windows_") + k.name);
+        images.Keep(tiled, whole);
+        EXPECT_EQ(cv::norm(tiled, whole, cv::NORM_INF), 0.0);
+    }
+}
+
+// The reach is no larger than the seams need: windows laid for one pixel less leave seams that differ
+// from the whole run (so the comparison above can fail, and pads by what is needed, not more).
+TEST_F(ShippedWindows, WindowsForASmallerReachShowTheirSeams) {
+    for (int scale : {2, 4}) {
+        SCOPED_TRACE(scale);
+        Load(scale);
+        const int reach = tilesize_vram_map::ModelReach("sr_x" + std::to_string(scale));
+        const cv::Mat input = srtest::RandomImage(240, 180, CV_8UC3, 43);
+        int windows = 0;
+        const cv::Mat tiled = Tiled(input, scale, reach - 1, 64, 64, &windows);
+        ASSERT_GT(windows, 4);
+        const cv::Mat whole = srtest::WholeImageRun(shipped.host, input, scale);
+        EXPECT_GT(cv::norm(tiled, whole, cv::NORM_INF), 0.0);
+    }
+}
+
+// Through the scaling pipeline as the program runs it (ample memory): the plan for the shipped file
+// lays windows, 2 x 2 for this picture within the rows' largest edge, and the enlargement is the
+// whole run's.
+TEST_F(ShippedWindows, ThePipelinePlansWindowsAndGivesTheWholeRun) {
+    for (int ratio : {2, 4}) {
+        SCOPED_TRACE(ratio);
+        const cv::Mat input = Photo()(cv::Rect(3, 5, 800, 600)).clone();
+        auto pipeline = scaletest::MakePipeline(shipped.host);
+        const PairF size(input.cols, input.rows);
+        ASSERT_TRUE(pipeline->Init(size, "moreDetail", SRSScale::FromRatio(ratio), ""));
+        scaletest::Bind(*pipeline, shipped.host, size);
+        LogCapture log;
+        auto output = CVFrame::Create();
+        ASSERT_TRUE(pipeline->filter(nullptr, nullptr,
+                                     {CVFrame::Create(std::make_shared<cv::Mat>(input.clone()))}, output))
+            << pipeline->GetLastError();
+        ASSERT_TRUE(output->HasMat());
+        EXPECT_TRUE(log.Contains("[ImageAI]CalculateTileSize windows for the model's reach of"));
+        EXPECT_EQ(log.Count("[ImageAI]inference tile ("), 4);
+        Load(ratio);
+        const cv::Mat whole = srtest::WholeImageRun(shipped.host, input, ratio);
+        srtest::FailureImages images("pipeline_x" + std::to_string(ratio));
+        images.Keep(*output->GetMat(), whole);
+        EXPECT_EQ(cv::norm(*output->GetMat(), whole, cv::NORM_INF), 0.0);
+    }
+}
+
+}  // namespace
