@@ -109,7 +109,9 @@ pm_add_library(pm_resources_threads
     resources/ResourceShortcut.cpp
     Decoder/ColorParameter.cpp
     Decoder/FileSizeKey.cpp
+    Decoder/ImageContent.cpp
     Decoder/MediaJson.cpp
+    Decoder/PictureRefusal.cpp
     Decoder/Resource.cpp
     Decoder/Stream.cpp
     Decoder/VideoStream.cpp
