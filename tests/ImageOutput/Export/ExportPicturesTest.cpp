@@ -1060,7 +1060,13 @@ protected:
         first = temp.path + "/turned.jpg";
         WriteJpegWithExif(first, PaintPicture(96, 64, 3, 1), 6);
         second = temp.path + "/wide.png";
-        ASSERT_TRUE(WritePngWithDpi(second, PaintPicture(200, 150, 3, 2), 96));
+        // Grain, so that the second export outgrows the first by far whatever the model makes of
+        // smooth areas (the kill points below are placed by the two files' sizes).
+        cv::Mat wide = PaintPicture(200, 150, 3, 2);
+        cv::Mat grain(wide.size(), CV_8UC3);
+        cv::RNG(7).fill(grain, cv::RNG::UNIFORM, 0, 48);
+        wide += grain;
+        ASSERT_TRUE(WritePngWithDpi(second, wide, 96));
         fast = std::get<0>(GetParam());
         format = std::get<1>(GetParam());
         // The names the child's parts {0, 2, 3} give at ratio 2.
