@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,13 +41,15 @@ namespace {
 constexpr int kScreenWidth = 1600;
 constexpr int kScreenHeight = 1000;
 
-// Forks and runs a program; its PID (or -1).
+// Forks and runs a program, which ends with the thread that started it; its PID (or -1).
 pid_t spawn(const std::vector<std::string>& args, int keepFd = -1) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // A test killed at its time limit takes its server along.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         // The test's own descriptors stay out of the server (except the one it reports on).
         for (int fd = 3; fd < 1024; ++fd)
             if (fd != keepFd) ::close(fd);
@@ -325,6 +328,40 @@ QStringList visibleTexts() {
 
 QRect globalRect(const QWidget* widget) {
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+FileFacts inspectFile(const QString& path) {
+    FileFacts facts;
+    // PIL decodes the whole picture (load), not only its header.
+    static const char* const kReader = R"PY(
+import json, sys
+from PIL import Image
+im = Image.open(sys.argv[1]); im.load()
+print(json.dumps({"format": im.format, "mode": im.mode, "width": im.size[0], "height": im.size[1]}))
+)PY";
+    QProcess pil;
+    pil.start("/usr/bin/python3", {"-c", kReader, path});
+    pil.waitForFinished(60000);
+    const QByteArray answer = pil.readAllStandardOutput();
+    const QJsonObject read = QJsonDocument::fromJson(answer).object();
+    facts.decoded = pil.exitCode() == 0 && !read.isEmpty();
+    if (!facts.decoded) facts.problem = QString::fromLocal8Bit(pil.readAllStandardError() + answer);
+    facts.format = read.value("format").toString();
+    facts.mode = read.value("mode").toString();
+    facts.width = read.value("width").toInt();
+    facts.height = read.value("height").toInt();
+    QProcess exiftool;
+    exiftool.start("exiftool", {"-j", "-n", "-G", path});
+    exiftool.waitForFinished(60000);
+    facts.tags = QJsonDocument::fromJson(exiftool.readAllStandardOutput()).array().at(0).toObject();
+    return facts;
+}
+
+bool writeTags(const QString& path, const QStringList& assignments) {
+    QProcess exiftool;
+    exiftool.start("exiftool", QStringList{"-overwrite_original"} + assignments + QStringList{path});
+    exiftool.waitForFinished(60000);
+    return exiftool.exitStatus() == QProcess::NormalExit && exiftool.exitCode() == 0;
 }
 
 }  // namespace e2etest

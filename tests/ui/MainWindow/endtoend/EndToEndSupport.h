@@ -121,4 +121,19 @@ QStringList visibleTexts();
 // A widget's rectangle in global (root window) coordinates.
 QRect globalRect(const QWidget* widget);
 
+// An exported file as independent readers see it: PIL's decoding (format, mode, size) and
+// exiftool's tags ("Group:Tag" as `exiftool -j -n -G` names them, numbers as numbers).
+struct FileFacts {
+    bool decoded = false;
+    QString format;
+    QString mode;
+    int width = 0;
+    int height = 0;
+    QJsonObject tags;
+    QString problem;  // what went wrong when not decoded
+};
+FileFacts inspectFile(const QString& path);
+// Writes tags into a picture with exiftool ("-Tag=value" arguments); true when it says so.
+bool writeTags(const QString& path, const QStringList& assignments);
+
 }  // namespace e2etest

@@ -420,6 +420,17 @@ TEST(PlayDialog, ItsShapeCoversOnlyTheShownControls) {
         shown.copy(corner).save(PM_OVERLAY_OUTPUT_DIR "/play_dialog_shape_without_compositor.png");
     }
 
+    // The model-loading overlay replaces the tip: its translucent panel counts whole.
+    f.dialog->onPlayerLoadSuperAi({}, false);
+    NuvrelSuperLoadWidget* load = f.dialog->loadWidget();
+    ASSERT_TRUE(load && load->isVisible());
+    for (bool withManager : {true, false}) {
+        const QRegion shape = f.dialog->controlsShape(withManager);
+        EXPECT_TRUE(shape.contains(load->geometry().center() + QPoint(60, 40))) << withManager;
+        EXPECT_FALSE(shape.contains(tip->geometry().topLeft() + QPoint(2, 2))) << withManager;
+    }
+    f.dialog->setLoadWidgetVisible(false, false);
+
     // The centred "Image Loading" overlay keeps its rounded mask in both shapes.
     f.dialog->showDecodeWidget(true);
     NuvrelDecodecWidget* decode = f.dialog->decodeWidget();
