@@ -420,15 +420,14 @@ TEST(PlayDialog, ItsShapeCoversOnlyTheShownControls) {
         shown.copy(corner).save(PM_OVERLAY_OUTPUT_DIR "/play_dialog_shape_without_compositor.png");
     }
 
-    // The model-loading overlay replaces the tip: its translucent panel counts whole.
+    // The model-loading overlay takes the tip's place: its rectangle, or what it draws in it.
     f.dialog->onPlayerLoadSuperAi({}, false);
     NuvrelSuperLoadWidget* load = f.dialog->loadWidget();
-    ASSERT_TRUE(load && load->isVisible());
-    for (bool withManager : {true, false}) {
-        const QRegion shape = f.dialog->controlsShape(withManager);
-        EXPECT_TRUE(shape.contains(load->geometry().center() + QPoint(60, 40))) << withManager;
-        EXPECT_FALSE(shape.contains(tip->geometry().topLeft() + QPoint(2, 2))) << withManager;
-    }
+    ASSERT_TRUE(load && load->isVisible() && tip->isHidden());
+    EXPECT_TRUE(f.dialog->controlsShape(true).contains(load->geometry()));
+    const QRegion loading = f.dialog->controlsShape(false);
+    EXPECT_TRUE(loading.intersects(load->geometry()));
+    EXPECT_TRUE((loading - load->geometry() - zoom->geometry() - strip->geometry()).isEmpty());
     f.dialog->setLoadWidgetVisible(false, false);
 
     // The centred "Image Loading" overlay keeps its rounded mask in both shapes.
