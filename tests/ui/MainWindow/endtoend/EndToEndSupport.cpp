@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryFile>
 #include <QTest>
@@ -309,20 +310,26 @@ QString artefactFolder() {
     return QDir::cleanPath(folder);
 }
 
+QStringList textsOf(QWidget* window) {
+    QStringList texts;
+    if (!window->windowTitle().isEmpty()) texts << window->windowTitle();
+    for (auto* label : window->findChildren<CTextLabel*>())
+        if (label->isVisible() && !label->getText().isEmpty()) texts << label->getText();
+    for (auto* label : window->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty()) texts << label->text();
+    for (auto* button : window->findChildren<CTextButton*>())
+        if (button->isVisible() && !button->getText().isEmpty()) texts << button->getText();
+    for (auto* button : window->findChildren<QAbstractButton*>())
+        if (button->isVisible() && !button->text().isEmpty()) texts << button->text();
+    for (auto* area : window->findChildren<QPlainTextEdit*>())
+        if (area->isVisible()) texts << area->toPlainText().split('\n', Qt::SkipEmptyParts);
+    return texts;
+}
+
 QStringList visibleTexts() {
     QStringList texts;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible()) continue;
-        if (!window->windowTitle().isEmpty()) texts << window->windowTitle();
-        for (auto* label : window->findChildren<CTextLabel*>())
-            if (label->isVisible() && !label->getText().isEmpty()) texts << label->getText();
-        for (auto* label : window->findChildren<QLabel*>())
-            if (label->isVisible() && !label->text().isEmpty()) texts << label->text();
-        for (auto* button : window->findChildren<CTextButton*>())
-            if (button->isVisible() && !button->getText().isEmpty()) texts << button->getText();
-        for (auto* button : window->findChildren<QAbstractButton*>())
-            if (button->isVisible() && !button->text().isEmpty()) texts << button->text();
-    }
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible()) texts << textsOf(window);
     return texts;
 }
 

@@ -117,6 +117,8 @@ QString artefactFolder();
 // Every text shown in visible top-level windows (labels, buttons, message boxes), for checks of
 // what a message says.
 QStringList visibleTexts();
+// The texts a window shows (its title, labels, buttons and text areas, a line each).
+QStringList textsOf(QWidget* window);
 
 // A widget's rectangle in global (root window) coordinates.
 QRect globalRect(const QWidget* widget);

@@ -1088,17 +1088,62 @@ TEST_F(Journey, FailingExportsSayWhy) {
         ASSERT_TRUE(QFile::remove(home.exportFolder()));
         ASSERT_TRUE(QDir().mkpath(home.exportFolder()));
 
-        // The second picture's file is deleted after it was added.
+        // The second picture's file is deleted after it was added: the export says so at its start,
+        // writes the first picture and ends in its error state naming the second and why.
         ASSERT_TRUE(QFile::remove(doomed));
         ASSERT_TRUE(startExport(false));
+        const auto exportDialogTexts = [] {
+            return onGui<QStringList>([] {
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (qobject_cast<CExpProcessWidget*>(widget) && widget->isVisible())
+                        return textsOf(widget);
+                return QStringList();
+            });
+        };
         EXPECT_TRUE(waitUntil(
             [&] {
-                missingMessage = onGui<QStringList>([] { return visibleTexts(); });
+                missingMessage = onGui<QStringList>([] {
+                    QStringList texts;
+                    for (QWidget* window : QApplication::topLevelWidgets())
+                        if (window->isVisible() && window != mainWindow() &&
+                            !qobject_cast<CExpProcessWidget*>(window))
+                            texts << textsOf(window);
+                    return texts;
+                });
                 return missingMessage.join("\n").contains("doomed.png");
             },
             180s))
-            << "nothing names the missing picture: " << missingMessage.join(" | ").toStdString();
-        x->grabRoot(artefactFolder() + "/missing_source.png");
+            << "no message names the missing picture";
+        x->grabRoot(artefactFolder() + "/missing_source_notice.png");
+        QStringList errorState;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                onGuiDo([] {
+                    // The notice's OK, as the user reads and closes it.
+                    for (QWidget* window : QApplication::topLevelWidgets()) {
+                        if (!window->isVisible() || window == mainWindow() ||
+                            qobject_cast<CExpProcessWidget*>(window))
+                            continue;
+                        for (auto* button : window->findChildren<CTextButton*>())
+                            if (button->isVisible() && button->getText() == "OK")
+                                QMetaObject::invokeMethod(
+                                    button, [button] { QTest::mouseClick(button, Qt::LeftButton); },
+                                    Qt::QueuedConnection);
+                    }
+                });
+                errorState = exportDialogTexts();
+                bool finished = false, named = false;
+                for (const QString& text : errorState) {
+                    finished = finished || text.startsWith("Export finished");
+                    named =
+                        named || (text.contains("doomed.png") && text.size() > QString("doomed.png").size());
+                }
+                return finished && named;
+            },
+            180s))
+            << "the export dialog's error state does not name the missing picture: "
+            << errorState.join(" | ").toStdString();
+        x->grabRoot(artefactFolder() + "/missing_source_dialog.png");
         written = outputs();
         EXPECT_TRUE(closeDialogs());
     });
