@@ -1014,8 +1014,8 @@ TEST_F(Journey, TextOverlayIsDrawnIntoEveryExport) {
 }
 
 // Exports that cannot succeed say so: an export folder that became a file gets the message at the
-// start; a picture deleted after it was added makes the batch end in the dialog's error naming it,
-// while the other picture's file is written.
+// start; a picture deleted after it was added is named in a message and left out, while the other
+// picture's file is written.
 TEST_F(Journey, FailingExportsSayWhy) {
     if (ranInChildProcess()) return;
     ASSERT_TRUE(startX(false));
@@ -1023,9 +1023,9 @@ TEST_F(Journey, FailingExportsSayWhy) {
     const QString doomed = QString::fromStdString(picture("doomed.png", SquaresPicture(240, 160)));
     QStringList folderMessage, missingMessage, written;
 
-    // Closes what is open as the user does, the topmost first: a message with its last button,
-    // the export dialog with its stop button, another dialog with its "OK" or "Close" button or
-    // else its title bar's close button.
+    // Closes the dialogs that are open as the user does, the modal one first: a message with its
+    // last button, the export dialog with its stop button, another dialog with its "OK" or "Close"
+    // button or else its title bar's close button.
     const auto closeDialogs = [] {
         // One click per dialog; a dialog still open 5 s after its click gets another.
         QPointer<QWidget> clicked;
@@ -1034,6 +1034,8 @@ TEST_F(Journey, FailingExportsSayWhy) {
             [&] {
                 return onGui<bool>([&] {
                     QWidget* modal = QApplication::activeModalWidget();
+                    for (QWidget* window : QApplication::topLevelWidgets())
+                        if (!modal && qobject_cast<CNuvrelDialog*>(window) && window->isVisible()) modal = window;
                     if (!modal) return true;
                     if (modal == clicked && std::chrono::steady_clock::now() - clickedAt < 5s) return false;
                     QWidget* button = nullptr;
@@ -1088,62 +1090,28 @@ TEST_F(Journey, FailingExportsSayWhy) {
         ASSERT_TRUE(QFile::remove(home.exportFolder()));
         ASSERT_TRUE(QDir().mkpath(home.exportFolder()));
 
-        // The second picture's file is deleted after it was added: the export says so at its start,
-        // writes the first picture and ends in its error state naming the second and why.
+        // The second picture's file is deleted after it was added: the window says so, naming it,
+        // and drops it from the list; the batch export then writes the first picture alone. (Had
+        // the export run before the window noticed, its error state would name the picture:
+        // exporting when the source is gone is the export dialog tests' case.)
         ASSERT_TRUE(QFile::remove(doomed));
-        ASSERT_TRUE(startExport(false));
-        const auto exportDialogTexts = [] {
-            return onGui<QStringList>([] {
-                for (QWidget* widget : QApplication::topLevelWidgets())
-                    if (qobject_cast<CExpProcessWidget*>(widget) && widget->isVisible())
-                        return textsOf(widget);
-                return QStringList();
-            });
-        };
         EXPECT_TRUE(waitUntil(
             [&] {
                 missingMessage = onGui<QStringList>([] {
                     QStringList texts;
                     for (QWidget* window : QApplication::topLevelWidgets())
-                        if (window->isVisible() && window != mainWindow() &&
-                            !qobject_cast<CExpProcessWidget*>(window))
-                            texts << textsOf(window);
+                        if (window->isVisible() && window != mainWindow()) texts << textsOf(window);
                     return texts;
                 });
                 return missingMessage.join("\n").contains("doomed.png");
             },
-            180s))
-            << "no message names the missing picture";
+            60s))
+            << "no message names the deleted picture";
         x->grabRoot(artefactFolder() + "/missing_source_notice.png");
-        QStringList errorState;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                onGuiDo([] {
-                    // The notice's OK, as the user reads and closes it.
-                    for (QWidget* window : QApplication::topLevelWidgets()) {
-                        if (!window->isVisible() || window == mainWindow() ||
-                            qobject_cast<CExpProcessWidget*>(window))
-                            continue;
-                        for (auto* button : window->findChildren<CTextButton*>())
-                            if (button->isVisible() && button->getText() == "OK")
-                                QMetaObject::invokeMethod(
-                                    button, [button] { QTest::mouseClick(button, Qt::LeftButton); },
-                                    Qt::QueuedConnection);
-                    }
-                });
-                errorState = exportDialogTexts();
-                bool finished = false, named = false;
-                for (const QString& text : errorState) {
-                    finished = finished || text.startsWith("Export finished");
-                    named =
-                        named || (text.contains("doomed.png") && text.size() > QString("doomed.png").size());
-                }
-                return finished && named;
-            },
-            180s))
-            << "the export dialog's error state does not name the missing picture: "
-            << errorState.join(" | ").toStdString();
-        x->grabRoot(artefactFolder() + "/missing_source_dialog.png");
+        ASSERT_TRUE(closeDialogs());
+        ASSERT_TRUE(waitImages(1));
+        EXPECT_TRUE(exportAs("PNG   [8 bits]", false, 1));
+        x->grabRoot(artefactFolder() + "/after_export.png");
         written = outputs();
         EXPECT_TRUE(closeDialogs());
     });
