@@ -612,9 +612,16 @@ void Journey::previewJourney(bool compositor) {
         x->click(1);
         ASSERT_TRUE(waitUntil(
             [] { return onGui<int>([] { return mainWindow()->playerPanel()->viewMode(); }) == 1; }, 20s));
-        shown = grabUntil("split", [&](const QImage& grab) { return SplitLineX(grab, area) > 0; });
+        // The line starts in the middle of the split screen, once that has its place.
+        const QRect split =
+            onGui<QRect>([] { return globalRect(mainWindow()->playerPanel()->splitScreen()); });
+        const auto inTheMiddle = [&](const QImage& grab) {
+            return std::abs(SplitLineX(grab, area) - split.center().x()) <= 3;
+        };
+        shown = grabUntil("split", inTheMiddle);
+        ASSERT_TRUE(inTheMiddle(shown))
+            << "no split line in the middle of the view: " << SplitLineX(shown, area);
         const int line = SplitLineX(shown, area);
-        ASSERT_GT(line, 0) << "no split line on screen";
         const auto before = view();
         const QPoint handle(line, area.center().y());
         x->movePointer(handle);
@@ -632,6 +639,7 @@ void Journey::previewJourney(bool compositor) {
 
         // A right click on the picture: the menu, and its "Export Image" writes the file.
         const QPoint onPicture = area.center() - QPoint(area.width() / 5, 0);
+        const int beforeExport = refreshes->load();
         x->movePointer(onPicture);
         x->click(3);
         QMenu* menu = nullptr;
@@ -662,6 +670,8 @@ void Journey::previewJourney(bool compositor) {
                 cv::imread((home.exportFolder() + "/" + written.front()).toStdString(), cv::IMREAD_COLOR);
             EXPECT_EQ(exported.cols, 640);
             EXPECT_EQ(exported.rows, 480);
+            // After an export the preview is made again; the view takes the pointer once it is.
+            EXPECT_TRUE(waitPreview(beforeExport));
         }
 
         // The wheel over the picture zooms in.
@@ -1035,7 +1045,8 @@ TEST_F(Journey, FailingExportsSayWhy) {
                 return onGui<bool>([&] {
                     QWidget* modal = QApplication::activeModalWidget();
                     for (QWidget* window : QApplication::topLevelWidgets())
-                        if (!modal && qobject_cast<CNuvrelDialog*>(window) && window->isVisible()) modal = window;
+                        if (!modal && qobject_cast<CNuvrelDialog*>(window) && window->isVisible())
+                            modal = window;
                     if (!modal) return true;
                     if (modal == clicked && std::chrono::steady_clock::now() - clickedAt < 5s) return false;
                     QWidget* button = nullptr;
