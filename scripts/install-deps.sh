@@ -41,6 +41,8 @@ packages=(
   xvfb xdotool imagemagick
   # tests: another program's window (xmessage) and the window stack (xwininfo)
   x11-utils
+  # tests: the preview on a compositing desktop (a compositing manager on the test's own Xvfb)
+  xcompmgr
   # Vulkan
   libvulkan-dev
   # tests: the Vulkan adapter source runs on lavapipe
