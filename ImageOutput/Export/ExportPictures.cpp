@@ -676,14 +676,22 @@ void ExportPictures::run2() {
             picture->pixelFormat = WriterPixelFormat(resource, mFormat);
             picture->width = width;
             picture->height = height;
-            const size_t bytes = static_cast<size_t>(height) * static_cast<size_t>(stride);
-            picture->pixels.reset(static_cast<uint8_t*>(std::malloc(bytes)));
-            if (!picture->pixels) {
-                LOG_WARN("ExportPictures::run2() out of memory for %s", picture->sourcePath.c_str());
-                if (!skip(record, currentPath, RenderFailed, "no memory for the picture")) return;
-                continue;
+            const size_t rowBytes = static_cast<size_t>(width) * (picture->hasAlpha ? 4 : 3);
+            if (stride > 0 && static_cast<size_t>(stride) == rowBytes) {
+                // The rendered picture goes to the writer as it is: the target belongs to this picture
+                // alone and the player leaves it alone once delivered, so a copy (over 100 ms for a
+                // 7680x4320 picture) would only delay the next render.
+                picture->frame = std::shared_ptr<const uint8_t>(target, pixels);
+            } else {
+                const size_t bytes = static_cast<size_t>(height) * static_cast<size_t>(stride);
+                picture->pixels.reset(static_cast<uint8_t*>(std::malloc(bytes)));
+                if (!picture->pixels) {
+                    LOG_WARN("ExportPictures::run2() out of memory for %s", picture->sourcePath.c_str());
+                    if (!skip(record, currentPath, RenderFailed, "no memory for the picture")) return;
+                    continue;
+                }
+                std::memcpy(picture->pixels.get(), pixels, bytes);
             }
-            std::memcpy(picture->pixels.get(), pixels, bytes);
             picture->nameInfo = nameInfoFor(PairF(width, height));
             target.reset();
             if (!mWriter->pushData(picture)) return;
