@@ -140,7 +140,7 @@ TEST_F(MemcAIRender, FailuresLoadingAndInterpolation) {
     auto effect = MakeEffect();
     auto a = Upload(RgbaPicture(64, 32)), b = Upload(RgbaPicture(64, 32)), c = Upload(RgbaPicture(32, 32));
     auto output = EmptyFrame(4, 4);
-    render->blockTime = TimeKey(500.0);
+    render->BlockTime() = TimeKey(500.0);
 
     EXPECT_FALSE(effect->filter(render, nullptr, {a}, output));
     EXPECT_FALSE(effect->filter(render, nullptr, {a, b, a}, output));
@@ -160,13 +160,13 @@ TEST_F(MemcAIRender, FailuresLoadingAndInterpolation) {
     ASSERT_EQ(loads.size(), 2u) << "the processor and the first device; the old one skipped";
     EXPECT_EQ(fake->libraryLoads, 1);
 
-    render->blockTime = TimeKey(0.5);
+    render->BlockTime() = TimeKey(0.5);
     EXPECT_FALSE(effect->filter(render, nullptr, {a, b}, output)) << "at the first input";
-    render->blockTime = TimeKey(999.5);
+    render->BlockTime() = TimeKey(999.5);
     EXPECT_FALSE(effect->filter(render, nullptr, {a, b}, output)) << "at the second input";
     EXPECT_TRUE(fake->processCalls.empty());
 
-    render->blockTime = TimeKey(500.0);
+    render->BlockTime() = TimeKey(500.0);
     ASSERT_TRUE(effect->filter(render, nullptr, {a, b}, output));
     ASSERT_EQ(fake->processCalls.size(), 1u);
     EXPECT_EQ(fake->processCalls[0].width, 64);
@@ -187,7 +187,7 @@ TEST_F(MemcAIRender, PaddingToMultiplesOf32AndSelectOutOfRange) {
     effect->GetFasterPreviewSetting()->SetValue(TimeKey(0.0), false);
     auto a = Upload(RgbaPicture(72, 40)), b = Upload(RgbaPicture(72, 40));
     auto output = EmptyFrame(4, 4);
-    render->blockTime = TimeKey(250.0);
+    render->BlockTime() = TimeKey(250.0);
     effect->filter(render, nullptr, {a, b}, output);
     ASSERT_TRUE(WaitLoaded());
     fake->processCalls.clear();

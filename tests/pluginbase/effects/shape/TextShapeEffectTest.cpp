@@ -56,7 +56,7 @@ protected:
     }
     RgbaPicture Render(TextShapeEffect& shape, double timeMs, std::pair<int, int> target, bool* drawn) {
         auto render = std::make_shared<EffectRenderInfo>(device, pool);
-        render->blockTime = TimeKey(timeMs);
+        render->BlockTime() = TimeKey(timeMs);
         render->outputSize = target;
         render->renderSize = target;
         render->canvasSize = {1920, 1080};

@@ -90,7 +90,7 @@ protected:
     RgbaPicture Render(TextStickerEffect& sticker, double timeMs, std::pair<int, int> target,
                        std::pair<int, int> preview, std::pair<int, int> canvas, bool* drawn) {
         auto render = std::make_shared<EffectRenderInfo>(device, pool);
-        render->blockTime = TimeKey(timeMs);
+        render->BlockTime() = TimeKey(timeMs);
         render->outputSize = target;
         render->renderSize = preview;
         render->canvasSize = canvas;
