@@ -3,6 +3,7 @@
 // the canvas and output sizes, the output mode and the progress callback. A copy shares the device
 // and the pool and owns a copy of the callback.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -36,6 +37,9 @@ public:
     std::pair<int, int> outputSize{1920, 1080};
     // 1 makes the image renderer produce an 8-bit RGBA texture.
     int outputMode = 0;
+    // Non-zero for a render whose result is kept (an export): effects then never trade quality for
+    // speed as they may for a preview.
+    int32_t quality = 0;
     // Receives the progress of the render, 0 to 1; may be empty.
     std::function<void(double)> progress;
     // The scope the render's temporary frames live in; may be null.

@@ -316,7 +316,9 @@ bool MemcAI::filter(const std::shared_ptr<UniversalInfo>& info, const std::share
 
     bool resize = false;
     int64_t average = 0;
-    const bool faster = GetFasterPreviewSetting() && GetFasterPreviewSetting()->GetValue(TimeKey(0.0));
+    // An export is never processed at a reduced size, whatever the preview setting says.
+    const bool faster =
+        video->quality == 0 && GetFasterPreviewSetting() && GetFasterPreviewSetting()->GetValue(TimeKey(0.0));
     const PairF size = ChooseSize(w0, h0, faster, device, video->renderSize.first, video->renderSize.second,
                                   resize, average);
     const int w = static_cast<int>(size.x.value), h = static_cast<int>(size.y.value);

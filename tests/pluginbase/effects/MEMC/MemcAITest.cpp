@@ -209,3 +209,29 @@ TEST_F(MemcAIRender, PaddingToMultiplesOf32AndSelectOutOfRange) {
     ASSERT_TRUE(effect->filter(render, nullptr, {a, b}, output));
     EXPECT_EQ(fake->processCalls.at(0).device, -1);
 }
+
+TEST_F(MemcAIRender, AnExportRenderIsNeverReducedForSpeed) {
+    // "FasterPreview" is on (its default) and the recorded runs were slow, so a preview shrinks the
+    // processing size; a render whose result is kept must not.
+    auto fake = Binding();
+    auto effect = MakeEffect();
+    effect->GetAIEnableSetting()->SetValue(TimeKey(0.0), AIEnable(true, 1));
+    ASSERT_TRUE(effect->GetFasterPreviewSetting()->GetValue(TimeKey(0.0)));
+    auto a = Upload(RgbaPicture(64, 32)), b = Upload(RgbaPicture(64, 32));
+    auto output = EmptyFrame(4, 4);
+    render->renderSize = {32, 16};
+    render->BlockTime() = TimeKey(500.0);
+    effect->filter(render, nullptr, {a, b}, output);
+    ASSERT_TRUE(WaitLoaded());
+    for (int quality : {0, 1}) {
+        for (int i = 0; i < 7; ++i) effect->RecordTotal(100);
+        fake->processCalls.clear();
+        render->quality = quality;
+        ASSERT_TRUE(effect->filter(render, nullptr, {a, b}, output)) << quality;
+        ASSERT_EQ(fake->processCalls.size(), 1u);
+        // The output has the processing size (the library's call may be padded to multiples of 32).
+        int w = 0, h = 0;
+        output->GetTexture()->GetSize(w, h);
+        EXPECT_EQ(w == 64 && h == 32, quality != 0) << "quality " << quality << ": " << w << "x" << h;
+    }
+}
