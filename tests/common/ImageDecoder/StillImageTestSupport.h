@@ -161,7 +161,7 @@ inline cv::Mat PreviewPixels(const std::shared_ptr<HostImage>& image, int* rotat
     int stride = 0;
     if (!image->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr) || format != 1)
         return {};
-    if (rotation != nullptr) *rotation = image->GetTag();
+    if (rotation != nullptr) *rotation = image->GetRotation();
     return cv::Mat(height, width, CV_8UC4, pixels, static_cast<size_t>(stride)).clone();
 }
 
