@@ -10,11 +10,13 @@
 #include "LogLines.h"
 #include "pluginbase/Attribute/AIEnable.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/Attribute/Segments.h"
 #include "pluginbase/OpenGL/NCNN/GlobalINcnnInstance.h"
 #include "pluginbase/effects/EffectRenderInfo.h"
 #include "pluginbase/effects/MEMC/MemcAI.h"
 #include "pluginbase/effects/MEMC/MemcAIResource.h"
 #include "pluginbase/effects/MEMC/MemcModelInstance.h"
+#include "utils/Serialization.h"
 
 using namespace std::chrono_literals;
 
@@ -122,6 +124,42 @@ TEST(MemcAISettings, AdaptiveSizeFollowsTheAverage) {
     const PairF reduced = odd->ChooseSize(1000, 999, true, -1, 500, 400, resize, average);
     EXPECT_TRUE(resize);
     EXPECT_DOUBLE_EQ(reduced.x.value, 500.0);
+}
+
+// A block stored on a machine with other graphics devices: its stored choice of device means nothing
+// here, so reading it back lists this machine's devices (and keeps its other settings).
+TEST(MemcAISettings, UnserialisingOnAnotherMachineReplacesTheDeviceList) {
+    auto stored = MakeEffect();
+    Segments elsewhere;
+    elsewhere.ctype = 3;
+    elsewhere.select = 1;
+    elsewhere.list = std::make_shared<std::vector<SegmentItem>>(
+        std::vector<SegmentItem>{{"", "GeForce RTX 9090", 0, true, true},
+                                 {"", "Radeon 9700", 1, true, true},
+                                 {"", "CPU(Software Compute)", -1, true, true}});
+    stored->GetChooseGPUSetting()->SetValue(TimeKey(0.0), elsewhere);
+    stored->GetChooseGPUSetting()->SetVisible(false);
+    stored->GetAIEnableSetting()->SetValue(TimeKey(0.0), AIEnable(true, 1));
+    stored->GetSSIMThresholdSetting()->SetValue(TimeKey(0.0), 0.5f);
+    rapidjson::Document document;
+    const rapidjson::Value json = stored->Serialize(document);
+    ASSERT_NE(JsonToString(json).find("Radeon 9700"), std::string::npos)
+        << "the stored list is the other one";
+
+    auto restored = MakeEffect();
+    ASSERT_TRUE(restored->Unserialize(json));
+    const Segments devices = restored->GetChooseGPUSetting()->GetValue(TimeKey(0.0));
+    ASSERT_TRUE(devices.list);
+    ASSERT_EQ(devices.list->size(), 3u);
+    EXPECT_EQ((*devices.list)[0].title, "lavapipe");
+    EXPECT_EQ((*devices.list)[1].title, "old card");
+    EXPECT_EQ((*devices.list)[2].title, "CPU(Software Compute)");
+    bool visible = false;
+    EXPECT_EQ(devices.select, MemcAI::BuildDeviceList(Binding().get(), visible).select);
+    EXPECT_TRUE(restored->GetChooseGPUSetting()->IsVisible());
+    EXPECT_TRUE(restored->IsEnabled());
+    EXPECT_EQ(restored->GetAIEnableSetting()->GetValue(TimeKey(0.0)), AIEnable(true, 1));
+    EXPECT_FLOAT_EQ(restored->GetSSIMThresholdSetting()->GetValue(TimeKey(0.0)), 0.5f);
 }
 
 class MemcAIRender : public EffectGLTest {
