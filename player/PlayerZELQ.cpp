@@ -117,6 +117,7 @@ bool InitPlayerDevices(GLInfo& info) {
         device->SetName("OpenCV Init Device");
         device->Lock(nullptr);
         OpenCVInstance::Instance()->Init(device);
+        OpenCVInstance::LogOpenCVInfo();
         device->Unlock(nullptr);
     } else {
         LOG_WARN("InitPlayerDevices: no device for the OpenCV bridge");

@@ -590,8 +590,11 @@ void ExportPictures::run2() {
             if (mFaceEnhance) {
                 faceDetector = yolov7_face::YoloDetector_v7_face::Instance().CurrentOperations(-1, memory,
                                                                                                PairF(-1, -1));
-                objectDetector = yolov8_oiv7::YoloDetector_v8_oiv7::Instance().CurrentOperations(
-                    -1, memory, PairF(-1, -1));
+                // No object-detection model listed (none ships): the face pass runs without the object
+                // check, so there is nothing to find for it.
+                if (FaceEnhancer::ObjectModelListed(ImageAI::Instance()))
+                    objectDetector = yolov8_oiv7::YoloDetector_v8_oiv7::Instance().CurrentOperations(
+                        -1, memory, PairF(-1, -1));
                 if (face) {
                     auto all = face->CurrentOperations(gpuIndex, memory, size);
                     if (!all.empty()) faceOperations.push_back(all.back());
@@ -626,7 +629,7 @@ void ExportPictures::run2() {
                 modelsSet = setModels(faceDetector, "yolo", [](auto list) {
                     return yolov7_face::YoloDetector_v7_face::Instance().SetModels(list);
                 });
-                if (modelsSet)
+                if (modelsSet && !objectDetector.empty())
                     modelsSet = setModels(objectDetector, "yolo", [](auto list) {
                         return yolov8_oiv7::YoloDetector_v8_oiv7::Instance().SetModels(list);
                     });
@@ -870,7 +873,7 @@ bool ExportPictures::prepareGroupModels(
                     keys.push_back(faceKey = *operations.back().key);
             }
             auto& objectDetector = yolov8_oiv7::YoloDetector_v8_oiv7::Instance();
-            if (!objectDetector.IsModelFilesReady()) {
+            if (!objectDetector.IsModelFilesReady() && FaceEnhancer::ObjectModelListed(ImageAI::Instance())) {
                 auto operations = objectDetector.CurrentOperations(-1, MemoryRecord(), PairF(-1, -1));
                 if (!operations.empty() && operations.back().key)
                     keys.push_back(objectKey = *operations.back().key);
