@@ -145,8 +145,9 @@ int main(int argc, char** argv) {
     const QString data = home.filePath("data");
     QDir().mkpath(data);
     const QString picturePath = home.filePath("bench.png");
-    const cv::Mat picture = makePicture(width, height);
-    cv::imwrite(picturePath.toStdString(), picture, {cv::IMWRITE_PNG_COMPRESSION, 1});
+    // Written and let go: the peak memory below is the application's alone.
+    cv::imwrite(picturePath.toStdString(), makePicture(width, height), {cv::IMWRITE_PNG_COMPRESSION, 1});
+    bench::ResetPeak();
     QJsonObject config;
     config["loadPreResTip"] = false;
     config["AI_DEVICE_NAME"] = "CPU";
@@ -265,7 +266,7 @@ int main(int argc, char** argv) {
     scaletest::ScalingHost shipped(scaletest::kShipped, true);
     auto pipeline = scaletest::MakePipeline(shipped.host);
     cv::Mat rgb;
-    cv::cvtColor(picture, rgb, cv::COLOR_BGR2RGB);
+    cv::cvtColor(cv::imread(picturePath.toStdString()), rgb, cv::COLOR_BGR2RGB);
     const PairF size(rgb.cols, rgb.rows);
     pipeline->Init(size, "moreDetail", SRSScale::FromRatio(scale), "");
     scaletest::Bind(*pipeline, shipped.host, size);
