@@ -16,6 +16,7 @@
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/Resource.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
+#include "player/MipmapLevels.h"
 #include "player/host/MediaHostServices.h"
 #include "utils/Configurations.h"
 #include "utils/Logging.h"
@@ -118,9 +119,9 @@ void ImageCacheStore::Clear() {
     sources.clear();
     target = TargetEntry();
     sourceMipmapOwner.reset();
-    sourceMipmaps.clear();
+    sourceMipmaps.reset();
     targetMipmapOwner.reset();
-    targetMipmaps.clear();
+    targetMipmaps.reset();
 }
 
 std::string ImageCacheStore::GetStoragePath() {
@@ -245,29 +246,30 @@ void ImageCacheStore::StoreTarget(const RenderItem& item, const std::shared_ptr<
     target = TargetEntry();
 }
 
-bool ImageCacheStore::FindMipmaps(const std::shared_ptr<VideoFrame>& frame, MipmapSet& set) {
+std::shared_ptr<MipmapLevels> ImageCacheStore::FindMipmaps(const std::shared_ptr<VideoFrame>& frame) {
+    if (!frame) return nullptr;
     bool isSource = false;
-    for (const auto& entry : sources) isSource = isSource || (frame && entry.frame == frame);
+    for (const auto& entry : sources) isSource = isSource || entry.frame == frame;
+    std::shared_ptr<MipmapLevels> levels;
     if (isSource && sourceMipmapOwner == frame) {
-        set = sourceMipmaps;
-    } else if (frame && TargetHeld() && target.frame == frame && targetMipmapOwner == frame) {
-        set = targetMipmaps;
-    } else {
-        return false;
+        levels = sourceMipmaps;
+    } else if (TargetHeld() && target.frame == frame && targetMipmapOwner == frame) {
+        levels = targetMipmaps;
     }
-    return !set.empty();
+    return levels && !levels->Empty() ? levels : nullptr;
 }
 
-void ImageCacheStore::StoreMipmaps(const std::shared_ptr<VideoFrame>& frame, const MipmapSet& set) {
+void ImageCacheStore::StoreMipmaps(const std::shared_ptr<VideoFrame>& frame,
+                                   const std::shared_ptr<MipmapLevels>& levels) {
     if (!frame) return;
     for (const auto& entry : sources) {
         if (entry.frame != frame) continue;
         sourceMipmapOwner = frame;
-        sourceMipmaps = set;
+        sourceMipmaps = levels;
     }
     if (target.frame == frame) {
         targetMipmapOwner = frame;
-        targetMipmaps = set;
+        targetMipmaps = levels;
     }
 }
 

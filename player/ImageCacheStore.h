@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "player/DecodeResult.h"
-#include "player/MipmapSet.h"
 #include "player/RenderItem.h"
 
 namespace cv {
@@ -24,6 +23,7 @@ class Mat;
 }
 class Effect;
 class HostImage;
+class MipmapLevels;
 class VideoFrame;
 
 class ImageCacheStore {
@@ -48,8 +48,9 @@ public:
     DecodeResult ClearResourceCache(const RenderItem& item);
     void StoreTarget(const RenderItem& item, const std::shared_ptr<Effect>& effect,
                      const std::shared_ptr<VideoFrame>& frame);
-    bool FindMipmaps(const std::shared_ptr<VideoFrame>& frame, MipmapSet& set);
-    void StoreMipmaps(const std::shared_ptr<VideoFrame>& frame, const MipmapSet& set);
+    // The levels kept for a held source or the held target; null for any other frame.
+    std::shared_ptr<MipmapLevels> FindMipmaps(const std::shared_ptr<VideoFrame>& frame);
+    void StoreMipmaps(const std::shared_ptr<VideoFrame>& frame, const std::shared_ptr<MipmapLevels>& levels);
 
     // Path of the written file, empty when nothing was written (no folder, key or image, too large,
     // not enough room, unsupported type). A failed write leaves no file behind.
@@ -78,7 +79,7 @@ private:
     std::vector<SourceEntry> sources;
     TargetEntry target;
     std::shared_ptr<VideoFrame> sourceMipmapOwner;
-    MipmapSet sourceMipmaps;
+    std::shared_ptr<MipmapLevels> sourceMipmaps;
     std::shared_ptr<VideoFrame> targetMipmapOwner;
-    MipmapSet targetMipmaps;
+    std::shared_ptr<MipmapLevels> targetMipmaps;
 };

@@ -12,6 +12,7 @@
 #include "Decoder/CVFrame.h"
 #include "Decoder/HostImage.h"
 #include "player/ImageCacheStore.h"
+#include "player/MipmapLevels.h"
 #include "tests/player/StoreTestSupport.h"
 #include "tests/utils/FileTestSupport.h"
 #include "utils/Logging.h"
@@ -237,14 +238,11 @@ TEST_F(ImageCacheStoreTest, MipmapsBelongToTheCurrentSourceOnly) {
     auto source = CVFrame::Create(Pattern(4, 4, CV_8UC3));
     auto other = CVFrame::Create(Pattern(4, 4, CV_8UC3));
     store.StoreSource("S", source);
-    MipmapSet set{{ValueKey(1.0), source}, {ValueKey(0.5), other}};
-    store.StoreMipmaps(source, set);
-    store.StoreMipmaps(other, set);
-    MipmapSet out;
-    EXPECT_TRUE(store.FindMipmaps(source, out));
-    EXPECT_EQ(out.size(), 2u);
-    MipmapSet none;
-    EXPECT_FALSE(store.FindMipmaps(other, none));
+    auto levels = std::make_shared<MipmapLevels>(MipmapSet{{ValueKey(1.0), source}, {ValueKey(0.5), other}});
+    store.StoreMipmaps(source, levels);
+    store.StoreMipmaps(other, levels);
+    EXPECT_EQ(store.FindMipmaps(source), levels);
+    EXPECT_EQ(store.FindMipmaps(other), nullptr);
 }
 
 }  // namespace
