@@ -6,6 +6,7 @@
 // preview. Run from build/bin under a display:
 //   bench_mainwindow_preview [--scale 2|4] [--size WxH] [--no-alone] [--trace]
 // --trace prints the log lines from the last pass's end on, with their times.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -112,11 +113,20 @@ struct Timeline {
         }
         lines.emplace_back(now, record.message);
     }
-    // The first present of the screen's last task, 0 when it has not been shown.
-    long long ShownAt(int index, const std::shared_ptr<const ScreenRenderer::Task>& task) {
+    // The first present, after the last pass, of a task this screen had not shown before it: the
+    // result. 0 while there is none.
+    long long ShownAt(int index) {
         std::lock_guard<std::mutex> lock(mutex);
-        for (const Present& present : presents[index])
-            if (task && present.task == task) return present.at;
+        if (lastPassEnd == 0) return 0;
+        std::vector<const ScreenRenderer::Task*> before;
+        for (const Present& present : presents[index]) {
+            if (present.at <= lastPassEnd) {
+                before.push_back(present.task.get());
+            } else if (present.task &&
+                       std::find(before.begin(), before.end(), present.task.get()) == before.end()) {
+                return present.at;
+            }
+        }
         return 0;
     }
 };
@@ -210,15 +220,14 @@ int main(int argc, char** argv) {
             return true;
         });
         waitUntil([&] { return finishedAt != 0 || failed; }, std::chrono::seconds(1800));
-        // Shown once every enabled screen presented its last task, the result.
+        // Shown once every enabled screen presented the result.
         if (player && finishedAt != 0) {
             waitUntil(
                 [&] {
                     long long latest = 0;
                     const int mode = player->GetScreenMode();
                     for (int index : mode == 0 ? std::vector<int>{0, 1} : std::vector<int>{2}) {
-                        ScreenRenderer* screen = player->GetPlayer().GetScreen(index);
-                        const long long at = timeline.ShownAt(index, screen->LastTask());
+                        const long long at = timeline.ShownAt(index);
                         if (at == 0) return false;
                         latest = std::max(latest, at);
                     }
