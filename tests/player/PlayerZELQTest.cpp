@@ -500,6 +500,8 @@ TEST(PlayerDevices, InitRunsOnceAndKeepsTheTextureLimit) {
     LogCapture log;
     GLInfo info;
     ASSERT_TRUE(InitPlayerDevices(info));
+    // The bridge asks about OpenCL on a thread of its own.
+    WaitOpenCVBridge();
     EXPECT_GT(info.maxTextureWidth, 0);
     EXPECT_EQ(GetMaxTextureSize(), std::min(info.maxTextureWidth, info.maxTextureHeight));
     EXPECT_FALSE(info.version.empty());
