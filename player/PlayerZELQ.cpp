@@ -472,6 +472,8 @@ ExportAnalysis PlayerZELQ::AnalyzeExportingResource2(const std::vector<std::shar
                                                      DeviceMemoryInfo& memory) {
     LOG_INFO("PlayerZELQ::AnalyzeExportingResource 2");
     mPlayer.WaitUntilIdle();
+    // A result the preview just made may still be on its way to the cache folder.
+    mStore.WaitForWrites();
     auto stored = std::make_shared<::ExportGroup>();
     auto faceBefore = std::make_shared<::ExportGroup>();
     auto faceAfter = std::make_shared<::ExportGroup>();
