@@ -113,8 +113,8 @@ struct Timeline {
         }
         lines.emplace_back(now, record.message);
     }
-    // The first present, after the last pass, of a task this screen had not shown before it: the
-    // result. 0 while there is none.
+    // The first present, after the last pass, of a task with a picture that this screen had not
+    // shown before it: the result (a reset's empty task does not count). 0 while there is none.
     long long ShownAt(int index) {
         std::lock_guard<std::mutex> lock(mutex);
         if (lastPassEnd == 0) return 0;
@@ -122,7 +122,7 @@ struct Timeline {
         for (const Present& present : presents[index]) {
             if (present.at <= lastPassEnd) {
                 before.push_back(present.task.get());
-            } else if (present.task &&
+            } else if (present.task && present.task->item.resource &&
                        std::find(before.begin(), before.end(), present.task.get()) == before.end()) {
                 return present.at;
             }
