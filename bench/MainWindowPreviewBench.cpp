@@ -85,6 +85,15 @@ cv::Mat makePicture(int width, int height) {
     return picture;
 }
 
+// Whether a task's result levels hold a picture, for a set kept as a map or behind a pointer.
+template <typename Levels>
+bool HasPicture(const Levels& levels) {
+    if constexpr (requires { levels.empty(); })
+        return !levels.empty();
+    else
+        return levels && !levels->Empty();
+}
+
 // The super-resolution passes as their log lines time them, and every present of each screen with
 // the task it showed.
 struct Timeline {
@@ -113,20 +122,14 @@ struct Timeline {
         }
         lines.emplace_back(now, record.message);
     }
-    // The first present, after the last pass, of a task with a picture that this screen had not
-    // shown before it: the result (a reset's empty task does not count). 0 while there is none.
+    // The first present, after the last pass, of a task that holds a result: the result shown.
+    // 0 while there is none.
     long long ShownAt(int index) {
         std::lock_guard<std::mutex> lock(mutex);
         if (lastPassEnd == 0) return 0;
-        std::vector<const ScreenRenderer::Task*> before;
-        for (const Present& present : presents[index]) {
-            if (present.at <= lastPassEnd) {
-                before.push_back(present.task.get());
-            } else if (present.task && present.task->item.resource &&
-                       std::find(before.begin(), before.end(), present.task.get()) == before.end()) {
+        for (const Present& present : presents[index])
+            if (present.at > lastPassEnd && present.task && HasPicture(present.task->targetMipmaps))
                 return present.at;
-            }
-        }
         return 0;
     }
 };
