@@ -1,8 +1,12 @@
 #include "player/CacheFileWriter.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <opencv2/core.hpp>
 
 #include "player/ImageCacheStore.h"
+#include "utils/Logging.h"
 
 CacheFileWriter::~CacheFileWriter() {
     {
@@ -29,6 +33,10 @@ void CacheFileWriter::Wait() {
 }
 
 void CacheFileWriter::Run() {
+    // Behind the screens, not beside them: on a busy machine the copy must not slow the pass that
+    // shows the picture it copies.
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10) != 0)
+        LOG_INFO("the cache writer keeps the normal priority");
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
         // Queued jobs are written even when stopping: a result handed over is not lost.

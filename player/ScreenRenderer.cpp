@@ -378,6 +378,9 @@ std::shared_ptr<VideoFrame> ScreenRenderer::CutView(const std::shared_ptr<VideoF
         std::lock_guard<std::mutex> lock(hookMutex);
         lastCut = {levelKey, cut->cols, cut->rows, interpolation};
     }
+    // Uploaded as RGBA, the format of every other frame of the pass: a software renderer builds its
+    // drawing code per texture format, the first time at the cost of a whole pass.
+    if (cut->channels() == 3) cv::cvtColor(*cut, *cut, cv::COLOR_RGB2RGBA);
     auto view = CVFrame::Create(cut);
     view->SyncTexture(device);
     return view;
