@@ -4,7 +4,8 @@
 // result; then the super-resolution filter alone on the same picture and model. Prints the times,
 // the tail over the inference, the filter ratio and the process's peak resident memory up to the
 // preview. Run from build/bin under a display:
-//   bench_mainwindow_preview [--scale 2|4] [--size WxH] [--no-alone] [--trace]
+//   bench_mainwindow_preview [--scale 2|4] [--size WxH] [--fit] [--no-alone] [--trace]
+// --fit opens pictures fitted to the view (the screens draw from smaller levels) instead of at 1:1.
 // --trace prints the log lines from the last pass's end on, with their times.
 #include <algorithm>
 #include <atomic>
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
     int scale = 2, width = 1920, height = 1080;
     bool alone = true;
     bool trace = false;
+    bool fit = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--scale") && i + 1 < argc) {
             scale = std::atoi(argv[++i]);
@@ -149,8 +151,11 @@ int main(int argc, char** argv) {
             alone = false;
         } else if (!std::strcmp(argv[i], "--trace")) {
             trace = true;
+        } else if (!std::strcmp(argv[i], "--fit")) {
+            fit = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--scale 2|4] [--size WxH] [--no-alone] [--trace]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--scale 2|4] [--size WxH] [--fit] [--no-alone] [--trace]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -165,6 +170,7 @@ int main(int argc, char** argv) {
     config["loadPreResTip"] = false;
     config["AI_DEVICE_NAME"] = "CPU";
     config["useScale"] = scale;
+    config["DEFAULT_PREVIEW_KEEP_SCALE"] = !fit;
     // The adapters as this machine's start-up detects them: no hardware dialog before the window.
     const std::string cpu = SystemFacts::processorName();
     config["HardwareList"] = cpu == "CPU" ? QJsonArray() : QJsonArray{QString::fromStdString(cpu).trimmed()};
@@ -260,8 +266,8 @@ int main(int argc, char** argv) {
     }
     const double window = Seconds(selectedAt, shownAt);
     const double tail = Seconds(timeline.lastPassEnd, shownAt);
-    std::printf("%dx%d, shipped x%d on the CPU (%u cores)\n", width, height, scale,
-                std::thread::hardware_concurrency());
+    std::printf("%dx%d, shipped x%d on the CPU (%u cores), opened %s\n", width, height, scale,
+                std::thread::hardware_concurrency(), fit ? "fitted to the view" : "at 1:1");
     std::printf("window, selection to the result shown:  %.3f s\n", window);
     std::printf("inference (super-resolution passes):    %.3f s\n", timeline.inference);
     std::printf("last pass's end to the result shown:    %.3f s\n", tail);
