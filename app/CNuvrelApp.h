@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -286,7 +287,10 @@ public:
     AdapterQueries& getAdapterQueries();
     // The adapter lists come from `queries` from now on (tests give their own source); null: the
     // process's source again, made at the next question.
-    void setAdapterQueries(std::unique_ptr<AdapterQueries> queries) { mAdapters = std::move(queries); }
+    void setAdapterQueries(std::unique_ptr<AdapterQueries> queries);
+    // Starts listing the graphics adapters (a Vulkan instance: the slowest device check) on a thread
+    // of its own, so the loading thread's device list finds them listed.
+    void listAdaptersAhead();
     bool getHardwareChanged() const { return mHardwareChanged; }
     std::vector<AdapterMemoryInfo> listDisplayAdapters();
     std::vector<AdapterMemoryInfo> queryGpuMemory() { return listDisplayAdapters(); }
@@ -444,6 +448,9 @@ private:
     // The detected engines and devices; the device name inside is guarded for the switch worker.
     std::unique_ptr<InferenceEnvironment> mEnvironment;
     std::unique_ptr<AdapterQueries> mAdapters;
+    // The adapter listing started at start-up on a thread of its own; taken by the first query.
+    std::future<std::unique_ptr<AdapterQueries>> mAdaptersAhead;
+    std::mutex mAdaptersMutex;
     AppModelServices* mModelServices = nullptr;
     AppServiceSlots* mServiceSlots = nullptr;
     QByteArray mCurrentStyle = "moreDetail-v3";

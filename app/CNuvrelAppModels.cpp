@@ -2,6 +2,8 @@
 // owns the detected state, the adapter queries, the model services and the service slots, and
 // forwards its operations and signals to them.
 
+#include <future>
+
 #include <QCoreApplication>
 
 #include "app/CNuvrelApp.h"
@@ -65,8 +67,21 @@ void CNuvrelApp::detectBackendSupport() {
 }
 
 AdapterQueries& CNuvrelApp::getAdapterQueries() {
-    if (!mAdapters) mAdapters = std::make_unique<AdapterQueries>();
+    std::lock_guard<std::mutex> lock(mAdaptersMutex);
+    if (!mAdapters)
+        mAdapters = mAdaptersAhead.valid() ? mAdaptersAhead.get() : std::make_unique<AdapterQueries>();
     return *mAdapters;
+}
+
+void CNuvrelApp::setAdapterQueries(std::unique_ptr<AdapterQueries> queries) {
+    std::lock_guard<std::mutex> lock(mAdaptersMutex);
+    mAdapters = std::move(queries);
+}
+
+void CNuvrelApp::listAdaptersAhead() {
+    std::lock_guard<std::mutex> lock(mAdaptersMutex);
+    if (mAdapters || mAdaptersAhead.valid()) return;
+    mAdaptersAhead = std::async(std::launch::async, [] { return std::make_unique<AdapterQueries>(); });
 }
 
 void CNuvrelApp::listD3D12Devices() {

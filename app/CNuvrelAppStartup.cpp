@@ -27,6 +27,7 @@
 #include "platform/process/QuitRequestServer.h"
 #include "platform/process/TerminationSignals.h"
 #include "player/IPlayerZELQ.h"
+#include "pluginbase/OpenGL/DeviceCreator.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "plugins/AppHostServices.h"
 #include "ui/CMessageBox.h"
@@ -152,8 +153,12 @@ void CNuvrelApp::applyInstallFile(const QString& path) {
 }
 
 bool CNuvrelApp::preLoad() {
+    listAdaptersAhead();
     applyInstallFile(mDataFolder + "/install.json");
     loadTranslator();
+    // The worker threads' spare GL devices are made between the GUI thread's events, not in one
+    // block before the splash: fifty contexts take most of a second on a busy software renderer.
+    DeviceCreator::Instance()->SetBackgroundStocking(true);
     GLInfo info;
     if (InitPlayerDevices(info)) {
         setMaxImageSize(info.maxTextureWidth, info.maxTextureWidth);

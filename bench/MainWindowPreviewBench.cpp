@@ -1,10 +1,22 @@
-// Selection to finished preview of a 1920 x 1080 picture in the real window (CNuvrelApp::exec in
-// this process, the shipped x2 model on the CPU), against the super-resolution filter alone on the
-// same picture and model. Prints both times and their ratio. Run from build/bin under a display.
+// Selection to finished preview of a picture in the real window (CNuvrelApp::exec in this process,
+// the shipped model on the CPU), split into the inference (the super-resolution passes, timed by
+// their own log lines) and the tail from the end of the last pass to the screens showing the
+// result; then the super-resolution filter alone on the same picture and model. Prints the times,
+// the tail over the inference, the filter ratio and the process's peak resident memory up to the
+// preview. Run from build/bin under a display:
+//   bench_mainwindow_preview [--scale 2|4] [--size WxH] [--fit] [--no-alone] [--trace]
+// --fit opens pictures fitted to the view (the screens draw from smaller levels) instead of at 1:1.
+// --trace prints the log lines from the last pass's end on, with their times.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QDate>
@@ -21,6 +33,10 @@
 #include "Decoder/CVFrame.h"
 #include "app/CNuvrelApp.h"
 #include "app/hardware/SystemFacts.h"
+#include "bench/ProcessMeasures.h"
+#include "platform/log/CLog.h"
+#include "player/PlayerZELQ.h"
+#include "player/ScreenRenderer.h"
 #include "tests/common/ImageAIEffects/ScalingTestSupport.h"
 #include "ui/MainWindow/MainWindow.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
@@ -28,6 +44,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+long long Now() {
+    return Clock::now().time_since_epoch().count();
+}
+
+double Seconds(long long from, long long to) {
+    return std::chrono::duration<double>(Clock::duration(to - from)).count();
+}
 
 template <typename T>
 T onGui(std::function<T()> work) {
@@ -53,27 +77,100 @@ MainWindow* mainWindow() {
     return app ? qobject_cast<MainWindow*>(app->getMainWindow()) : nullptr;
 }
 
-cv::Mat makePicture() {
-    cv::Mat picture(1080, 1920, CV_8UC3);
+cv::Mat makePicture(int width, int height) {
+    cv::Mat picture(height, width, CV_8UC3);
     cv::RNG rng(7);
     rng.fill(picture, cv::RNG::UNIFORM, 0, 255);
     cv::GaussianBlur(picture, picture, cv::Size(0, 0), 3.0);
-    cv::circle(picture, cv::Point(960, 540), 300, cv::Scalar(20, 200, 240), -1);
+    cv::circle(picture, cv::Point(width / 2, height / 2), height * 5 / 18, cv::Scalar(20, 200, 240), -1);
     return picture;
 }
+
+// Whether a task's result levels hold a picture, for a set kept as a map or behind a pointer.
+template <typename Levels>
+bool HasPicture(const Levels& levels) {
+    if constexpr (requires { levels.empty(); })
+        return !levels.empty();
+    else
+        return levels && !levels->Empty();
+}
+
+// The super-resolution passes as their log lines time them, and every present of each screen with
+// the task it showed.
+struct Timeline {
+    std::mutex mutex;
+    long long firstPassStart = 0;
+    long long passStart = 0;
+    long long lastPassEnd = 0;
+    double inference = 0.0;
+    std::vector<std::pair<long long, std::string>> lines;
+    struct Present {
+        std::shared_ptr<const ScreenRenderer::Task> task;
+        long long at;
+    };
+    std::vector<Present> presents[3];
+
+    void OnLog(const CLogRecord& record) {
+        const long long now = Now();
+        std::lock_guard<std::mutex> lock(mutex);
+        if (record.message == "Start Super Resolution Filtration.") {
+            passStart = now;
+            if (firstPassStart == 0) firstPassStart = now;
+        } else if (record.message == "End Super Resolution Filtration." && passStart != 0) {
+            inference += Seconds(passStart, now);
+            lastPassEnd = now;
+            lines.clear();
+        }
+        lines.emplace_back(now, record.message);
+    }
+    // The first present, after the last pass, of a task that holds a result: the result shown.
+    // 0 while there is none.
+    long long ShownAt(int index) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (lastPassEnd == 0) return 0;
+        for (const Present& present : presents[index])
+            if (present.at > lastPassEnd && present.task && HasPicture(present.task->targetMipmaps))
+                return present.at;
+        return 0;
+    }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    int scale = 2, width = 1920, height = 1080;
+    bool alone = true;
+    bool trace = false;
+    bool fit = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--scale") && i + 1 < argc) {
+            scale = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return 2;
+        } else if (!std::strcmp(argv[i], "--no-alone")) {
+            alone = false;
+        } else if (!std::strcmp(argv[i], "--trace")) {
+            trace = true;
+        } else if (!std::strcmp(argv[i], "--fit")) {
+            fit = true;
+        } else {
+            std::fprintf(stderr, "usage: %s [--scale 2|4] [--size WxH] [--fit] [--no-alone] [--trace]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
     QTemporaryDir home;
     const QString data = home.filePath("data");
     QDir().mkpath(data);
     const QString picturePath = home.filePath("bench.png");
-    const cv::Mat picture = makePicture();
-    cv::imwrite(picturePath.toStdString(), picture);
+    // Written and let go: the peak memory below is the application's alone.
+    cv::imwrite(picturePath.toStdString(), makePicture(width, height), {cv::IMWRITE_PNG_COMPRESSION, 1});
+    bench::ResetPeak();
     QJsonObject config;
     config["loadPreResTip"] = false;
     config["AI_DEVICE_NAME"] = "CPU";
+    config["useScale"] = scale;
+    config["DEFAULT_PREVIEW_KEEP_SCALE"] = !fit;
     // The adapters as this machine's start-up detects them: no hardware dialog before the window.
     const std::string cpu = SystemFacts::processorName();
     config["HardwareList"] = cpu == "CPU" ? QJsonArray() : QJsonArray{QString::fromStdString(cpu).trimmed()};
@@ -88,8 +185,11 @@ int main(int argc, char** argv) {
     qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
     qputenv("PIXELMEND_UPGRADE_INFO_URL", "http://127.0.0.1:9/upgrade");
 
+    Timeline timeline;
     std::atomic<long long> selectedAt{0};
     std::atomic<long long> finishedAt{0};
+    std::atomic<long long> shownAt{0};
+    std::atomic<bool> failed{false};
     std::thread driver([&] {
         if (!waitUntil([] { return onGui<bool>([] { return mainWindow() && mainWindow()->isVisible(); }); },
                        std::chrono::seconds(120))) {
@@ -99,20 +199,54 @@ int main(int argc, char** argv) {
             });
             return;
         }
+        PlayerZELQ* player = nullptr;
         onGui<bool>([&] {
             auto* app = CNuvrelApp::instance();
+            player = dynamic_cast<PlayerZELQ*>(mainWindow()->playerPanel()->getPlayer());
+            // The application's observer only turns FAIL lines into its error box: a failed run
+            // shows here as an unfinished preview.
+            CLogSetObserver([&](const CLogRecord& record) {
+                if (record.level == LOGLEVEL_FAIL) failed = true;
+                timeline.OnLog(record);
+            });
+            for (int index = 0; player && index < 3; ++index) {
+                ScreenRenderer* screen = player->GetPlayer().GetScreen(index);
+                screen->SetPresentHook([&timeline, screen, index](int, int) {
+                    auto task = screen->LastTask();
+                    const long long now = Now();
+                    std::lock_guard<std::mutex> lock(timeline.mutex);
+                    timeline.presents[index].push_back({task, now});
+                });
+            }
             QObject::connect(app, &CNuvrelApp::sendPlayerSelectResChanged, app, [&](CellPtr cell) {
-                if (cell && selectedAt == 0) selectedAt = Clock::now().time_since_epoch().count();
+                if (cell && selectedAt == 0) selectedAt = Now();
             });
             QObject::connect(mainWindow()->playerPanel(), &NuvrelPlayerWidget::sendRefreshEnded, app,
                              [&](bool finish, bool) {
-                                 if (finish && selectedAt != 0 && finishedAt == 0)
-                                     finishedAt = Clock::now().time_since_epoch().count();
+                                 if (finish && selectedAt != 0 && finishedAt == 0) finishedAt = Now();
                              });
             app->loadFiles({picturePath}, nullptr, false);
             return true;
         });
-        waitUntil([&] { return finishedAt != 0; }, std::chrono::seconds(600));
+        waitUntil([&] { return finishedAt != 0 || failed; }, std::chrono::seconds(1800));
+        // Shown once every enabled screen presented the result.
+        if (player && finishedAt != 0) {
+            waitUntil(
+                [&] {
+                    long long latest = 0;
+                    const int mode = player->GetScreenMode();
+                    for (int index : mode == 0 ? std::vector<int>{0, 1} : std::vector<int>{2}) {
+                        const long long at = timeline.ShownAt(index);
+                        if (at == 0) return false;
+                        latest = std::max(latest, at);
+                    }
+                    shownAt = latest;
+                    return true;
+                },
+                std::chrono::seconds(120));
+            for (int index = 0; index < 3; ++index) player->GetPlayer().GetScreen(index)->SetPresentHook(nullptr);
+        }
+        CLogSetObserver(nullptr);
         // The loop ends with the window open: the application takes it down.
         onGui<bool>([] {
             QCoreApplication::exit(0);
@@ -125,33 +259,45 @@ int main(int argc, char** argv) {
     int count = 2;
     const int code = CNuvrelApp::exec(count, args);
     driver.join();
-    (void)argc;
-    (void)argv;
-    if (code != 0 || finishedAt == 0 || selectedAt == 0) {
+    const double peak = bench::StatusMB("VmHWM");
+    if (code != 0 || finishedAt == 0 || selectedAt == 0 || shownAt == 0 || timeline.lastPassEnd == 0) {
         std::printf("the window did not finish the preview (exit %d)\n", code);
         return 1;
     }
-    const double window = std::chrono::duration<double>(Clock::duration(finishedAt - selectedAt)).count();
+    const double window = Seconds(selectedAt, shownAt);
+    const double tail = Seconds(timeline.lastPassEnd, shownAt);
+    std::printf("%dx%d, shipped x%d on the CPU (%u cores), opened %s\n", width, height, scale,
+                std::thread::hardware_concurrency(), fit ? "fitted to the view" : "at 1:1");
+    std::printf("window, selection to the result shown:  %.3f s\n", window);
+    std::printf("inference (super-resolution passes):    %.3f s\n", timeline.inference);
+    std::printf("last pass's end to the result shown:    %.3f s\n", tail);
+    std::printf("ratio tail / inference:                 %.3f\n", tail / timeline.inference);
+    std::printf("peak resident memory up to the preview: %.0f MB\n", peak);
+    if (trace) {
+        for (const auto& [at, text] : timeline.lines) {
+            if (at > shownAt) break;
+            std::printf("  %+8.3f s  %s\n", Seconds(timeline.lastPassEnd, at), text.c_str());
+        }
+    }
+    if (!alone) return 0;
 
     scaletest::ScalingHost shipped(scaletest::kShipped, true);
     auto pipeline = scaletest::MakePipeline(shipped.host);
     cv::Mat rgb;
-    cv::cvtColor(picture, rgb, cv::COLOR_BGR2RGB);
+    cv::cvtColor(cv::imread(picturePath.toStdString()), rgb, cv::COLOR_BGR2RGB);
     const PairF size(rgb.cols, rgb.rows);
-    pipeline->Init(size, "moreDetail", SRSScale::FromRatio(2), "");
+    pipeline->Init(size, "moreDetail", SRSScale::FromRatio(scale), "");
     scaletest::Bind(*pipeline, shipped.host, size);
     const auto start = Clock::now();
     auto output = CVFrame::Create();
     const bool ok =
         pipeline->filter(nullptr, nullptr, {CVFrame::Create(std::make_shared<cv::Mat>(rgb.clone()))}, output);
-    const double alone = std::chrono::duration<double>(Clock::now() - start).count();
+    const double filterAlone = std::chrono::duration<double>(Clock::now() - start).count();
     if (!ok) {
         std::printf("the filter alone failed\n");
         return 1;
     }
-    std::printf("1920x1080, shipped x2 on the CPU (%u cores)\n", std::thread::hardware_concurrency());
-    std::printf("window, selection to finished preview: %.3f s\n", window);
-    std::printf("super-resolution filter alone:         %.3f s\n", alone);
-    std::printf("ratio window / filter:                 %.2f\n", window / alone);
+    std::printf("super-resolution filter alone:          %.3f s\n", filterAlone);
+    std::printf("ratio window / filter:                  %.2f\n", window / filterAlone);
     return 0;
 }

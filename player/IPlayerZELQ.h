@@ -96,7 +96,10 @@ IPlayerZELQ* CreatePlayerZELQ(std::shared_ptr<EventManagerSender> sender,
                               std::function<std::vector<int>(const PopupContent&)> onPopup);
 
 // Once per process at start-up, on the main thread, before any player exists: logs the GL facts
-// into `info`, keeps the usable texture size and lets the OpenCV bridge log its own on a device of
-// its own. False when OpenGL 3.3 is not available; later calls give the first answer.
+// into `info`, keeps the usable texture size and makes the OpenCV bridge's device, which then asks
+// OpenCV about OpenCL and logs it on a thread of its own (WaitOpenCVBridge waits for that). False
+// when OpenGL 3.3 is not available; later calls give the first answer.
 bool InitPlayerDevices(GLInfo& info);
 bool InitPlayerDevices(GLInfo* info);
+// Returns once the OpenCV bridge has its OpenCL answer (at once when it never started).
+void WaitOpenCVBridge();

@@ -16,6 +16,7 @@
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/Resource.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
+#include "player/MipmapLevels.h"
 #include "player/host/MediaHostServices.h"
 #include "utils/Configurations.h"
 #include "utils/Logging.h"
@@ -118,9 +119,9 @@ void ImageCacheStore::Clear() {
     sources.clear();
     target = TargetEntry();
     sourceMipmapOwner.reset();
-    sourceMipmaps.clear();
+    sourceMipmaps.reset();
     targetMipmapOwner.reset();
-    targetMipmaps.clear();
+    targetMipmaps.reset();
 }
 
 std::string ImageCacheStore::GetStoragePath() {
@@ -186,6 +187,7 @@ bool ImageCacheStore::TargetHeld() const {
 }
 
 DecodeResult ImageCacheStore::SearchTarget(const RenderItem& item, bool keepInMemory) {
+    writer.Wait();
     DecodeResult result;
     result.item = item;
     if (item.resource) result.source = FindSource(item.resource->GetUuid());
@@ -219,6 +221,8 @@ DecodeResult ImageCacheStore::SearchTarget(const RenderItem& item, bool keepInMe
 }
 
 DecodeResult ImageCacheStore::ClearResourceCache(const RenderItem& item) {
+    // A file still on its way would come back after the removal.
+    writer.Wait();
     DecodeResult result;
     result.item = item;
     if (item.resource) result.source = FindSource(item.resource->GetUuid());
@@ -240,43 +244,62 @@ void ImageCacheStore::StoreTarget(const RenderItem& item, const std::shared_ptr<
     if (!std::dynamic_pointer_cast<VideoAIEffect>(effect)) return;
     auto image = std::dynamic_pointer_cast<CVFrame>(frame);
     if (!image || !image->HasMat()) return;
+    const std::string key = MakeCacheKey(item, nullptr, effect.get());
     std::lock_guard<std::mutex> lock(mutex);
-    WriteRawImage(MakeCacheKey(item, nullptr, effect.get()), image->GetMat());
+    // The folder as the settings name it now; the bytes go to disk on the writer's thread, so the
+    // picture is shown without waiting for them (the picture is not changed afterwards).
+    if (Writable(key, image->GetMat())) {
+        const std::string folder = GetStoragePath();
+        if (!folder.empty()) writer.Write(folder, key, image->GetMat());
+    }
     target = TargetEntry();
 }
 
-bool ImageCacheStore::FindMipmaps(const std::shared_ptr<VideoFrame>& frame, MipmapSet& set) {
-    bool isSource = false;
-    for (const auto& entry : sources) isSource = isSource || (frame && entry.frame == frame);
-    if (isSource && sourceMipmapOwner == frame) {
-        set = sourceMipmaps;
-    } else if (frame && TargetHeld() && target.frame == frame && targetMipmapOwner == frame) {
-        set = targetMipmaps;
-    } else {
-        return false;
-    }
-    return !set.empty();
+void ImageCacheStore::WaitForWrites() {
+    writer.Wait();
 }
 
-void ImageCacheStore::StoreMipmaps(const std::shared_ptr<VideoFrame>& frame, const MipmapSet& set) {
+std::shared_ptr<MipmapLevels> ImageCacheStore::FindMipmaps(const std::shared_ptr<VideoFrame>& frame) {
+    if (!frame) return nullptr;
+    bool isSource = false;
+    for (const auto& entry : sources) isSource = isSource || entry.frame == frame;
+    std::shared_ptr<MipmapLevels> levels;
+    if (isSource && sourceMipmapOwner == frame) {
+        levels = sourceMipmaps;
+    } else if (TargetHeld() && target.frame == frame && targetMipmapOwner == frame) {
+        levels = targetMipmaps;
+    }
+    return levels && !levels->Empty() ? levels : nullptr;
+}
+
+void ImageCacheStore::StoreMipmaps(const std::shared_ptr<VideoFrame>& frame,
+                                   const std::shared_ptr<MipmapLevels>& levels) {
     if (!frame) return;
     for (const auto& entry : sources) {
         if (entry.frame != frame) continue;
         sourceMipmapOwner = frame;
-        sourceMipmaps = set;
+        sourceMipmaps = levels;
     }
     if (target.frame == frame) {
         targetMipmapOwner = frame;
-        targetMipmaps = set;
+        targetMipmaps = levels;
     }
 }
 
+bool ImageCacheStore::Writable(const std::string& key, const std::shared_ptr<cv::Mat>& image) {
+    if (key.empty() || !image || image->empty()) return false;
+    if (image->depth() != CV_8U || (image->channels() != 3 && image->channels() != 4)) return false;
+    return image->cols <= kMaxSide && image->rows <= kMaxSide;
+}
+
 std::string ImageCacheStore::WriteRawImage(const std::string& key, const std::shared_ptr<cv::Mat>& image) {
-    if (key.empty() || !image || image->empty()) return {};
-    if (image->depth() != CV_8U || (image->channels() != 3 && image->channels() != 4)) return {};
-    if (image->cols > kMaxSide || image->rows > kMaxSide) return {};
-    const std::string folder = GetStoragePath();
-    if (folder.empty()) return {};
+    if (!Writable(key, image)) return {};
+    return WriteRawImageTo(GetStoragePath(), key, image);
+}
+
+std::string ImageCacheStore::WriteRawImageTo(const std::string& folder, const std::string& key,
+                                             const std::shared_ptr<cv::Mat>& image) {
+    if (folder.empty() || !Writable(key, image)) return {};
     const int64_t bytes = static_cast<int64_t>(image->channels()) * image->rows * image->cols;
     std::error_code error;
     const auto space = fs::space(folder, error);

@@ -1,8 +1,9 @@
 #pragma once
 // What the preview has already paid for: at most two decoded sources in memory, the output of every
-// AI effect of a chain in a raw disk cache ("<MD5>.modetailtemp", a 14-byte "WWWWW_HHHHH_C_" header
-// then the bare pixels), the last target read back, and one mipmap set each for the current source
-// and target. The raw file functions keep no state and may be called from any thread.
+// AI effect of a chain in a raw disk cache (written on a thread of its own; the store's readers of
+// the folder wait for the files handed over before them) ("<MD5>.modetailtemp", a 14-byte "WWWWW_HHHHH_C_"
+// header then the bare pixels), the last target read back, and one mipmap set each for the current source and
+// target. The raw file functions keep no state and may be called from any thread.
 //
 // The disk cache folder ("STORAGED_IMAGE_PATH") is made private (0700) and used only while it is
 // owned by this user and writable by nobody else: the files hold the user's pictures and are
@@ -15,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "player/CacheFileWriter.h"
 #include "player/DecodeResult.h"
-#include "player/MipmapSet.h"
 #include "player/RenderItem.h"
 
 namespace cv {
@@ -24,6 +25,7 @@ class Mat;
 }
 class Effect;
 class HostImage;
+class MipmapLevels;
 class VideoFrame;
 
 class ImageCacheStore {
@@ -46,14 +48,22 @@ public:
     void StoreSource(const std::string& uuid, const std::shared_ptr<VideoFrame>& frame);
     DecodeResult SearchTarget(const RenderItem& item, bool keepInMemory);
     DecodeResult ClearResourceCache(const RenderItem& item);
+    // Hands an AI effect's output to the cache writer; the file is there after WaitForWrites.
     void StoreTarget(const RenderItem& item, const std::shared_ptr<Effect>& effect,
                      const std::shared_ptr<VideoFrame>& frame);
-    bool FindMipmaps(const std::shared_ptr<VideoFrame>& frame, MipmapSet& set);
-    void StoreMipmaps(const std::shared_ptr<VideoFrame>& frame, const MipmapSet& set);
+    // Returns once every cache file handed over so far is written (or failed). For readers of the
+    // folder outside the store (OpenCachedTarget).
+    void WaitForWrites();
+    // The levels kept for a held source or the held target; null for any other frame.
+    std::shared_ptr<MipmapLevels> FindMipmaps(const std::shared_ptr<VideoFrame>& frame);
+    void StoreMipmaps(const std::shared_ptr<VideoFrame>& frame, const std::shared_ptr<MipmapLevels>& levels);
 
     // Path of the written file, empty when nothing was written (no folder, key or image, too large,
     // not enough room, unsupported type). A failed write leaves no file behind.
     static std::string WriteRawImage(const std::string& key, const std::shared_ptr<cv::Mat>& image);
+    // The same into a folder already found usable (GetStoragePath).
+    static std::string WriteRawImageTo(const std::string& folder, const std::string& key,
+                                       const std::shared_ptr<cv::Mat>& image);
     // The image of a well-formed cache file, null otherwise; never allocates more than the file holds.
     static std::shared_ptr<cv::Mat> ReadRawImage(const std::string& path);
     // A ready file-backed host image of the whole chain's cache file when it holds exactly
@@ -73,12 +83,16 @@ private:
     };
 
     bool TargetHeld() const;
+    // Whether the picture can be a cache file at all (8-bit, 3 or 4 channels, sides in the header).
+    static bool Writable(const std::string& key, const std::shared_ptr<cv::Mat>& image);
 
     std::mutex mutex;
     std::vector<SourceEntry> sources;
     TargetEntry target;
     std::shared_ptr<VideoFrame> sourceMipmapOwner;
-    MipmapSet sourceMipmaps;
+    std::shared_ptr<MipmapLevels> sourceMipmaps;
     std::shared_ptr<VideoFrame> targetMipmapOwner;
-    MipmapSet targetMipmaps;
+    std::shared_ptr<MipmapLevels> targetMipmaps;
+    // Last member: destroyed first, it finishes its files while the rest is still there.
+    CacheFileWriter writer;
 };

@@ -1,9 +1,7 @@
 #include "player/ImagePlayer.h"
 
-#include <sstream>
 #include <stdexcept>
 
-#include "Decoder/CVFrame.h"
 #include "Decoder/Effect.h"
 #include "Decoder/HostImage.h"
 #include "Decoder/MediaAttribute.h"
@@ -13,15 +11,12 @@
 #include "player/DecodeResult.h"
 #include "player/ImageAIProcessor.h"
 #include "player/ImageCacheStore.h"
+#include "player/MipmapLevels.h"
 #include "player/ScreenRenderer.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLController/GLController.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLEnvironment.h"
-#include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "utils/CanvasInfo.h"
 #include "utils/Logging.h"
 #include "utils/Viewport.h"
 
@@ -221,18 +216,37 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
              YesNo(result.source != nullptr), YesNo(result.target != nullptr));
     const bool notProcessed = !render;
 
-    MipmapSet sourceSet, targetSet;
+    // The screens' levels: those the enabled screens' zooms draw from are made now, under the rest
+    // of the bar, so it is full only once the picture can be shown; any other level is made by a
+    // screen when a zoom first asks for it.
+    std::shared_ptr<MipmapLevels> sourceSet = store ? store->FindMipmaps(result.source) : nullptr;
+    std::shared_ptr<MipmapLevels> targetSet =
+        store && result.target ? store->FindMipmaps(result.target) : nullptr;
+    if (!sourceSet && result.source) {
+        sourceSet = std::make_shared<MipmapLevels>(result.source);
+        if (store) store->StoreMipmaps(result.source, sourceSet);
+    }
+    if (!targetSet && result.target) {
+        targetSet = std::make_shared<MipmapLevels>(result.target);
+        if (store) store->StoreMipmaps(result.target, targetSet);
+    }
     {
-        GLEnvironment environment(device);
-        const bool buildSource = !store || !store->FindMipmaps(result.source, sourceSet);
-        const bool buildTarget = result.target && (!store || !store->FindMipmaps(result.target, targetSet));
-        // The two sets share the rest of the bar by their pixels.
-        const auto pixels = [](const std::shared_ptr<VideoFrame>& frame) {
-            return frame ? static_cast<double>(frame->GetWidth()) * frame->GetHeight() : 0.0;
-        };
-        const double sourcePixels = buildSource ? pixels(result.source) : 0.0;
-        const double targetPixels = buildTarget ? pixels(result.target) : 0.0;
-        const double total = sourcePixels + targetPixels;
+        std::vector<ValueKey> sourceWanted, targetWanted;
+        const int sourceWidth = result.source ? result.source->GetWidth() : 0;
+        for (auto& [index, screen] : screens) {
+            ValueKey zoom, ratio;
+            if (!screen->IsEnabled() || !screen->ZoomFor(displaySize, item.resource, zoom)) continue;
+            // As the pass picks them: the result at the zoom, the source at the zoom times its
+            // enlargement to the displayed size.
+            if (targetSet && targetSet->LevelFor(zoom, ratio)) targetWanted.push_back(ratio);
+            if (sourceSet && sourceWidth > 0 &&
+                sourceSet->LevelFor(zoom * (displaySize.x / ValueKey(sourceWidth)), ratio))
+                sourceWanted.push_back(ratio);
+        }
+        // The two sets share the rest of the bar by the pixels they read.
+        const double sourceWork = sourceSet ? sourceSet->WorkFor(sourceWanted) : 0.0;
+        const double targetWork = targetSet ? targetSet->WorkFor(targetWanted) : 0.0;
+        const double total = sourceWork + targetWork;
         bool full = false;
         const auto share = [&](double from, double part) -> std::function<void(double)> {
             if (!task->progress || total <= 0.0 || part <= 0.0) return {};
@@ -242,10 +256,8 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
                 progress(full ? 1.0 : kChainShare + (1.0 - kChainShare) * value);
             };
         };
-        if (buildSource)
-            sourceSet = BuildMipmaps(environment, store, result.source, share(0.0, sourcePixels));
-        if (buildTarget)
-            targetSet = BuildMipmaps(environment, store, result.target, share(sourcePixels, targetPixels));
+        if (sourceWork > 0.0) sourceSet->Make(sourceWanted, share(0.0, sourceWork));
+        if (targetWork > 0.0) targetSet->Make(targetWanted, share(sourceWork, targetWork));
         if (!full && task->progress) task->progress(1.0);
     }
 
@@ -260,72 +272,6 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
     if (render && onResult) onResult(task->seq, true, false, "");
     std::lock_guard<std::mutex> lock(Mutex());
     if (current == task) current.reset();
-}
-
-// ---- mipmaps -----------------------------------------------------------------------------------------
-
-std::vector<ValueKey> ImagePlayer::MipmapRatios(const PairF& size) {
-    ValueKey m = size.x > size.y ? size.x : size.y;
-    ValueKey ratio(1.0);
-    std::vector<ValueKey> ratios;
-    while (m * ValueKey(0.5) > ValueKey(180.0)) {
-        ratio = ratio * ValueKey(0.5);
-        ratios.push_back(ratio);
-        m = m * ValueKey(0.5);
-    }
-    std::ostringstream text;
-    for (const ValueKey& r : ratios) text << r.value << "   ";
-    LOG_INFO("Mipmap Ratios: %s", text.str().c_str());
-    return ratios;
-}
-
-MipmapSet ImagePlayer::BuildMipmaps(GLEnvironment& environment, ImageCacheStore* imageStore,
-                                    const std::shared_ptr<VideoFrame>& frame,
-                                    const std::function<void(double)>& progress) {
-    MipmapSet set;
-    auto host = std::dynamic_pointer_cast<CVFrame>(frame);
-    if (!host || !host->HasMat()) return set;
-    set[ValueKey(1.0)] = frame;
-    const PairF size = frame->GetSize();
-    const std::vector<ValueKey> ratios = MipmapRatios(size);
-    GLDevice* device = environment.GetDevice();
-    if (!ratios.empty()) {
-        environment.Keep(frame);
-        std::shared_ptr<VideoFrame> uploaded = VideoFrame::FromCVFrame(device, host);
-        environment.Keep(uploaded);
-        GLPainter* painter = device->GetPainter();
-        FrameBufferObject* fbo = painter ? painter->GetFrameBuffer() : nullptr;
-        if (uploaded && uploaded->HasTexture() && fbo) {
-            // Each level is drawn from the one above it: halving samples a few texels per pixel,
-            // where drawing every level from the full picture samples ever more.
-            Texture2D* above = uploaded->GetTexture();
-            // Each level costs about its pixels; the uploaded picture counts as the first part.
-            double work = 1.0;
-            for (const ValueKey& r : ratios) work += r.value * r.value;
-            double done = 1.0;
-            if (progress) progress(done / work);
-            for (const ValueKey& r : ratios) {
-                const int w = (size.x * r).ToInt();
-                const int h = (size.y * r).ToInt();
-                std::shared_ptr<VideoFrame> level = environment.CreateFrame(PairF(0, 0));
-                if (!level || !level->GetTexture()) break;
-                level->GetTexture()->ResizeMultisample(w, h, 0);
-                if (!fbo->Bind(level->GetTexture())) continue;
-                painter->RenderTextureMatrix(above, PairF(0.5, 0.5), PairF(1.0, 1.0), ValueKey(0.0),
-                                             CanvasInfo(w, h, ValueKey(1.0), ValueKey(-1.0)), ValueKey(1.0),
-                                             true);
-                fbo->Unbind(true);
-                above = level->GetTexture();
-                if (auto copy = CVFrame::FromVideoFrame(device, level)) set[r] = copy;
-                done += r.value * r.value;
-                // The end is reported once, below.
-                if (progress && done < work) progress(done / work);
-            }
-        }
-    }
-    if (imageStore) imageStore->StoreMipmaps(frame, set);
-    if (progress) progress(1.0);
-    return set;
 }
 
 // ---- screens and views ---------------------------------------------------------------------------------

@@ -1,11 +1,12 @@
 #pragma once
 // The preview thread: takes the latest refresh (one pending task; a newer one replaces it, the
 // running one finishes first), decodes the image or finds it decoded, runs the rest of its effect
-// chain after the cached prefix, builds mipmaps of source and result and hands them to its three
-// screens (0 result, 1 source, 2 comparison). A refresh with an export target delivers the result
-// into a host image and leaves the screens alone. It is also the hub that keeps the screens'
-// viewports in step: pan, zoom and fit from one screen reach all three. An exception inside a run is
-// logged and reported as a failed result; the thread goes on with the next refresh.
+// chain after the cached prefix, makes the levels of source and result that the screens' zooms draw
+// from and hands them to its three screens (0 result, 1 source, 2 comparison). A refresh with an
+// export target delivers the result into a host image and leaves the screens alone. It is also the
+// hub that keeps the screens' viewports in step: pan, zoom and fit from one screen reach all three.
+// An exception inside a run is logged and reported as a failed result; the thread goes on with the
+// next refresh.
 
 #include <atomic>
 #include <cstdint>
@@ -15,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "player/MipmapSet.h"
 #include "player/RenderItem.h"
 #include "pluginbase/OpenGL/GLController/PopupContent.h"
 #include "utils/PairF.h"
@@ -24,10 +24,8 @@
 
 class AttributeCommand;
 class BlockAttribute;
-class CVFrame;
 class GLController;
 class GLDevice;
-class GLEnvironment;
 class HostImage;
 class ImageCacheStore;
 class ScreenRenderer;
@@ -78,18 +76,10 @@ public:
     void SetShowControlsAll(bool show);
     void WaitUntilIdle();
 
-    // Share of a preview's progress that its effect chain covers; building the screens' levels of
-    // the source and the result covers the rest, so the bar is full only when the picture is shown.
+    // Share of a preview's progress that its effect chain covers; making the screens' levels of the
+    // source and the result covers the rest, so the bar is full only when the picture can be shown.
     static constexpr double kChainShare = 0.9;
 
-    // Copies of the frame at ratios 1, 0.5, 0.25, ... drawn on the GPU and read back; stored in the
-    // store (when given) under the frame. Empty for an absent frame or one without a picture.
-    // `progress` (optional) hears the share of the work done, by pixels, after each level.
-    static MipmapSet BuildMipmaps(GLEnvironment& environment, ImageCacheStore* store,
-                                  const std::shared_ptr<VideoFrame>& frame,
-                                  const std::function<void(double)>& progress = {});
-    // The halving ratios below 1 until the longer side would drop to 180 pixels or less; logged.
-    static std::vector<ValueKey> MipmapRatios(const PairF& size);
     // True when the item has an attribute and every AI effect of its chain has its models.
     static bool AreModelsReady(const RenderItem& item);
 

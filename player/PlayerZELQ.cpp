@@ -1,8 +1,10 @@
 #include "player/PlayerZELQ.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "Decoder/Effect.h"
 #include "Decoder/HostImage.h"
@@ -95,35 +97,62 @@ IPlayerZELQ* CreatePlayerZELQ(std::shared_ptr<EventManagerSender> sender,
                           std::move(onViewChanged), std::move(onPopup));
 }
 
-bool InitPlayerDevices(GLInfo& info) {
-    static std::mutex mutex;
-    static bool ran = false;
-    static bool result = false;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (ran) return result;
-    ran = true;
-    GlobalOpenGL& global = GlobalOpenGL::Instance();
-    // The OpenCV bridge's device lives as long as the process's GL context: made after that context,
-    // this holder is destroyed before it at exit, so the device still frees its painter, pool and
-    // context while the objects it shares are there.
-    static std::unique_ptr<GLDevice> bridgeDevice;
-    if (!global.LogGLInfo(&info)) {
-        result = false;
-        return false;
+namespace {
+
+// The OpenCV bridge's device and the thread that asks OpenCV about OpenCL. The device lives as long
+// as the process's GL context: made after that context, this holder is destroyed before it at exit,
+// so the device still frees its painter, pool and context while the objects it shares are there.
+struct OpenCVBridge {
+    std::mutex mutex;
+    bool ran = false;
+    bool result = false;
+    std::unique_ptr<GLDevice> device;
+    std::thread question;
+    ~OpenCVBridge() {
+        if (question.joinable()) question.join();
     }
+};
+
+OpenCVBridge& Bridge() {
+    // The GL context first: statics made later are destroyed earlier.
+    GlobalOpenGL::Instance();
+    static OpenCVBridge bridge;
+    return bridge;
+}
+
+}  // namespace
+
+bool InitPlayerDevices(GLInfo& info) {
+    OpenCVBridge& bridge = Bridge();
+    std::lock_guard<std::mutex> lock(bridge.mutex);
+    if (bridge.ran) return bridge.result;
+    bridge.ran = true;
+    GlobalOpenGL& global = GlobalOpenGL::Instance();
+    if (!global.LogGLInfo(&info)) return false;
     SetMaxTextureSize(std::min(info.maxTextureWidth, info.maxTextureHeight));
-    bridgeDevice.reset(CreateGLDevice(&global, true, false));
-    if (GLDevice* device = bridgeDevice.get()) {
-        device->SetName("OpenCV Init Device");
+    bridge.result = true;
+    bridge.device.reset(CreateGLDevice(&global, true, false));
+    GLDevice* device = bridge.device.get();
+    if (!device) {
+        LOG_WARN("InitPlayerDevices: no device for the OpenCV bridge");
+        return true;
+    }
+    device->SetName("OpenCV Init Device");
+    // Asking OpenCV whether OpenCL is there loads and probes the OpenCL runtime: up to seconds on a
+    // busy machine, which start-up need not wait for.
+    bridge.question = std::thread([device] {
         device->Lock(nullptr);
         OpenCVInstance::Instance()->Init(device);
         OpenCVInstance::LogOpenCVInfo();
         device->Unlock(nullptr);
-    } else {
-        LOG_WARN("InitPlayerDevices: no device for the OpenCV bridge");
-    }
-    result = true;
+    });
     return true;
+}
+
+void WaitOpenCVBridge() {
+    OpenCVBridge& bridge = Bridge();
+    std::lock_guard<std::mutex> lock(bridge.mutex);
+    if (bridge.question.joinable()) bridge.question.join();
 }
 
 bool InitPlayerDevices(GLInfo* info) {
@@ -444,6 +473,8 @@ ExportAnalysis PlayerZELQ::AnalyzeExportingResource2(const std::vector<std::shar
                                                      DeviceMemoryInfo& memory) {
     LOG_INFO("PlayerZELQ::AnalyzeExportingResource 2");
     mPlayer.WaitUntilIdle();
+    // A result the preview just made may still be on its way to the cache folder.
+    mStore.WaitForWrites();
     auto stored = std::make_shared<::ExportGroup>();
     auto faceBefore = std::make_shared<::ExportGroup>();
     auto faceAfter = std::make_shared<::ExportGroup>();

@@ -142,13 +142,14 @@ ScreenRenderer::~ScreenRenderer() {
 // ---- handing over work ---------------------------------------------------------------------------
 
 void ScreenRenderer::PostTask(const RenderItem& item, const std::pair<ValueKey, ValueKey>& size,
-                              const MipmapSet& source, const MipmapSet& target, bool wait) {
+                              std::shared_ptr<MipmapLevels> source, std::shared_ptr<MipmapLevels> target,
+                              bool wait) {
     auto task = std::make_shared<Task>();
     task->item = item;
     task->width = size.first;
     task->height = size.second;
-    task->sourceMipmaps = source;
-    task->targetMipmaps = target;
+    task->sourceMipmaps = std::move(source);
+    task->targetMipmaps = std::move(target);
     task->textBlocks = item.blocks;
     std::unique_lock<std::mutex> lock(Mutex());
     pending = std::move(task);
@@ -184,6 +185,11 @@ void ScreenRenderer::SetEnabled(bool flag) {
     Lock();
     enabled = flag;
     UnlockAndNotify();
+}
+
+bool ScreenRenderer::IsEnabled() {
+    std::lock_guard<std::mutex> lock(Mutex());
+    return enabled;
 }
 
 bool ScreenRenderer::HasWork() {
@@ -239,6 +245,20 @@ ValueKey ScreenRenderer::GetZoom() {
     return scale;
 }
 
+bool ScreenRenderer::ZoomFor(const PairF& size, const std::shared_ptr<Resource>& resource, ValueKey& zoom) {
+    const int w = device->width();
+    const int h = device->height();
+    if (w <= 0 || h <= 0) return false;
+    bool resourceChanged = false;
+    {
+        // As the pass will see it: FetchWork compares the task's resource with the last task's.
+        std::lock_guard<std::mutex> lock(Mutex());
+        resourceChanged = last && last->item.resource != resource;
+    }
+    zoom = viewport.ScaleAfter(PairF(w, h), size, resourceChanged, KeepScaleSetting());
+    return true;
+}
+
 ScreenRenderer::CutRecord ScreenRenderer::LastCut() {
     std::lock_guard<std::mutex> lock(hookMutex);
     return lastCut;
@@ -288,23 +308,6 @@ void ScreenRenderer::Run() {
         repaintWait = false;
         Condition().notify_all();
     }
-}
-
-bool ScreenRenderer::PickLevel(const MipmapSet& set, const ValueKey& s, ValueKey& key,
-                               std::shared_ptr<VideoFrame>& frame) {
-    if (set.empty()) return false;
-    auto chosen = std::prev(set.end());
-    if (s < ValueKey(1.0)) {
-        for (auto it = set.begin(); it != set.end(); ++it) {
-            if (it->first > s) {
-                chosen = it;
-                break;
-            }
-        }
-    }
-    key = chosen->first;
-    frame = chosen->second;
-    return true;
 }
 
 ScreenRenderer::Display ScreenRenderer::ComputeDisplay(const ValueKey& W, const ValueKey& H,
@@ -375,6 +378,9 @@ std::shared_ptr<VideoFrame> ScreenRenderer::CutView(const std::shared_ptr<VideoF
         std::lock_guard<std::mutex> lock(hookMutex);
         lastCut = {levelKey, cut->cols, cut->rows, interpolation};
     }
+    // Uploaded as RGBA, the format of every other frame of the pass: a software renderer builds its
+    // drawing code per texture format, the first time at the cost of a whole pass.
+    if (cut->channels() == 3) cv::cvtColor(*cut, *cut, cv::COLOR_RGB2RGBA);
     auto view = CVFrame::Create(cut);
     view->SyncTexture(device);
     return view;
@@ -402,8 +408,8 @@ void ScreenRenderer::RenderPass(const std::shared_ptr<Task>& task) {
         viewport.GetVisibleRegion(x, y, w, h, z, o);
 
         std::shared_ptr<VideoFrame> src, tgt;
-        if (!task->sourceMipmaps.empty()) src = task->sourceMipmaps.rbegin()->second;
-        if (!task->targetMipmaps.empty()) tgt = task->targetMipmaps.rbegin()->second;
+        if (task->sourceMipmaps) src = task->sourceMipmaps->Picture();
+        if (task->targetMipmaps) tgt = task->targetMipmaps->Picture();
         const std::shared_ptr<VideoFrame> primary = (screenIndex != 1 && tgt) ? tgt : src;
 
         std::shared_ptr<VideoFrame> sourceView, targetView;
@@ -416,9 +422,11 @@ void ScreenRenderer::RenderPass(const std::shared_ptr<Task>& task) {
         if (!reused) {
             ValueKey key;
             std::shared_ptr<VideoFrame> level;
-            if (PickLevel(task->sourceMipmaps, z * factor, key, level))
+            // A level the zoom needs and nobody made yet is made here, once, for every screen.
+            if (task->sourceMipmaps && task->sourceMipmaps->Get(z * factor, key, level))
                 sourceView = CutView(level, key, d, z * factor);
-            if (PickLevel(task->targetMipmaps, z, key, level)) targetView = CutView(level, key, d, z);
+            if (task->targetMipmaps && task->targetMipmaps->Get(z, key, level))
+                targetView = CutView(level, key, d, z);
             renderCache.Store(primary, z, o, sourceView, targetView);
         }
 

@@ -2,10 +2,10 @@
 // One preview screen: a worker thread that owns the screen's on-screen GL device and draws the
 // current image into it. Screen 0 shows the processed result, 1 the source, 2 the before/after
 // comparison with the split line. A pass cuts the visible window out of the mipmap level that suits
-// the zoom (on the host, then one upload), draws the text layers, composes the split view, paints
-// the on-canvas controls and presents. Work is handed over through one pending task; repaints render
-// the last task again and never block. An exception inside a pass is logged and the previous picture
-// is presented again: one bad pass must not take the application down.
+// the zoom (made on the host when missing, then one upload), draws the text layers, composes the
+// split view, paints the on-canvas controls and presents. Work is handed over through one pending
+// task; repaints render the last task again and never block. An exception inside a pass is logged
+// and the previous picture is presented again: one bad pass must not take the application down.
 
 #include <atomic>
 #include <functional>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "player/MipmapSet.h"
+#include "player/MipmapLevels.h"
 #include "player/RenderCache.h"
 #include "player/RenderItem.h"
 #include "player/ShowingBlock.h"
@@ -32,6 +32,7 @@ class BlockAttribute;
 class GLController;
 class GLDevice;
 class IBlockAttribute;
+class Resource;
 class SplitEffect;
 class VideoFrame;
 
@@ -43,8 +44,8 @@ public:
         RenderItem item;
         ValueKey width{0.0};
         ValueKey height{0.0};
-        MipmapSet sourceMipmaps;
-        MipmapSet targetMipmaps;
+        std::shared_ptr<MipmapLevels> sourceMipmaps;
+        std::shared_ptr<MipmapLevels> targetMipmaps;
         std::shared_ptr<BlockList> textBlocks;
         bool resourceChanged = false;
     };
@@ -86,14 +87,16 @@ public:
     ~ScreenRenderer() override;
 
     // Replaces the pending task; with wait, blocks (while the screen is enabled) until it is taken.
-    void PostTask(const RenderItem& item, const std::pair<ValueKey, ValueKey>& size, const MipmapSet& source,
-                  const MipmapSet& target, bool wait);
+    // Either set of levels may be null.
+    void PostTask(const RenderItem& item, const std::pair<ValueKey, ValueKey>& size,
+                  std::shared_ptr<MipmapLevels> source, std::shared_ptr<MipmapLevels> target, bool wait);
     // Another pass over the last task (or an empty one); never blocks.
     void Repaint();
     // Hands over an empty task and waits (while enabled) until it is taken; with the flag the last
     // output is forgotten first, so only the background shows.
     void Reset(bool dropLastOutput);
     void SetEnabled(bool enabled);
+    bool IsEnabled();
     // The device's paint request: a pass, waited for while the screen is enabled.
     void OnDevicePaint();
 
@@ -104,11 +107,10 @@ public:
     std::vector<ShowingBlock> GetShowingBlocks();
     std::shared_ptr<IBlockAttribute> GetBlockAttribute(const std::shared_ptr<BlockAttribute>& block);
     ValueKey GetZoom();
+    // The zoom the pass over a picture of this size from this resource will draw at, as the view
+    // stands now (the view is not changed); false while the screen has no size to draw into.
+    bool ZoomFor(const PairF& size, const std::shared_ptr<Resource>& resource, ValueKey& zoom);
 
-    // The level for scale s: the full-size entry, or for s < 1 the smallest stored level still
-    // larger than s. False for an empty set.
-    static bool PickLevel(const MipmapSet& set, const ValueKey& s, ValueKey& key,
-                          std::shared_ptr<VideoFrame>& frame);
     // The display rectangle of a visible region (x, y, w, h in image pixels) of an image Wt x Ht at
     // zoom z in a view W x H.
     static Display ComputeDisplay(const ValueKey& W, const ValueKey& H, const ValueKey& Wt,

@@ -28,10 +28,41 @@ FontList& FontList::Instance() {
     return list;
 }
 
-FontList::~FontList() = default;
+FontList::~FontList() {
+    if (scanThread.joinable()) scanThread.join();
+}
+
+void FontList::WaitScanned() const {
+    if (!scanPending.load(std::memory_order_acquire)) return;
+    std::unique_lock<std::mutex> lock(scanMutex);
+    scanEnded.wait(lock, [this] { return !scanPending.load(std::memory_order_acquire); });
+}
 
 void FontList::Scan(const std::string& languageTag, const std::vector<std::string>& folders,
                     const Callback& callback) {
+    WaitScanned();
+    ScanFolders(languageTag, folders, callback);
+}
+
+void FontList::ScanInBackground(const std::string& languageTag, std::vector<std::string> folders) {
+    WaitScanned();
+    if (scanThread.joinable()) scanThread.join();
+    scanPending.store(true, std::memory_order_release);
+    scanThread = std::thread([this, languageTag, folders = std::move(folders)] {
+        ScanFolders(languageTag, folders, [](const ICharFont*) {});
+        std::lock_guard<std::mutex> lock(scanMutex);
+        scanPending.store(false, std::memory_order_release);
+        scanEnded.notify_all();
+    });
+}
+
+void FontList::Build(const std::string& languageTag, std::vector<std::unique_ptr<ICharFont>> faces) {
+    WaitScanned();
+    BuildList(languageTag, std::move(faces));
+}
+
+void FontList::ScanFolders(const std::string& languageTag, const std::vector<std::string>& folders,
+                           const Callback& callback) {
     if (scanned) {
         LOG_WARN("font list already built; a further scan changes nothing");
         return;
@@ -51,10 +82,10 @@ void FontList::Scan(const std::string& languageTag, const std::vector<std::strin
         for (auto& font : found) collected.push_back(std::move(font));
     }
     scanned = false;
-    Build(languageTag, std::move(collected));
+    BuildList(languageTag, std::move(collected));
 }
 
-void FontList::Build(const std::string& languageTag, std::vector<std::unique_ptr<ICharFont>> faces) {
+void FontList::BuildList(const std::string& languageTag, std::vector<std::unique_ptr<ICharFont>> faces) {
     if (scanned) {
         LOG_WARN("font list already built; a further scan changes nothing");
         return;
@@ -147,10 +178,12 @@ void FontList::BuildFamilies() {
 }
 
 ICharFont* FontList::DefaultFont() const {
+    WaitScanned();
     return fallbackOrder.empty() ? nullptr : fallbackOrder.front();
 }
 
 ICharFont* FontList::FindByKey(const std::string& key) const {
+    WaitScanned();
     for (const std::unique_ptr<ICharFont>& font : fonts) {
         if (font->faceKey == key) return font.get();
     }
@@ -158,6 +191,7 @@ ICharFont* FontList::FindByKey(const std::string& key) const {
 }
 
 ICharFont* FontList::FindByFamilyStyle(const std::string& family, const std::string& style) const {
+    WaitScanned();
     for (const std::unique_ptr<ICharFont>& font : fonts) {
         if (ContainsNoCase(font->familyName, family) &&
             (style.empty() || ContainsNoCase(font->styleName, style))) {
@@ -168,6 +202,7 @@ ICharFont* FontList::FindByFamilyStyle(const std::string& family, const std::str
 }
 
 ICharFont* FontList::FindFallback(const ICharFont* reference, uint32_t code) const {
+    WaitScanned();
     if (!reference) {
         for (ICharFont* font : fallbackOrder) {
             if (font->HasChar(code)) return font;

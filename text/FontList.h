@@ -2,11 +2,16 @@
 // The process-wide catalogue of the fonts text can use. It owns its faces for the life of the
 // process and answers lookups by face key, by family and style and by character (fallback);
 // before it is filled every lookup finds nothing and answers null. It is built once; afterwards
-// it is only read, from any thread.
+// it is only read, from any thread. A scan may run on a thread of its own: every reader waits for
+// it to end.
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "text/FontFamily.h"
@@ -32,13 +37,25 @@ public:
     // A folder that cannot be walked is logged and skipped. Only the first call builds; later
     // calls log a warning and change nothing, so the faces text points at stay alive.
     void Scan(const std::string& language, const std::vector<std::string>& folders, const Callback& callback);
+    // Scan on a thread of its own, so a start-up need not wait for reading every font file; the
+    // readers below wait for it instead.
+    void ScanInBackground(const std::string& language, std::vector<std::string> folders);
     // The steps of Scan after the faces are collected: duplicates, order for the language,
     // unique display names, keys, fallback order and families. Once only, like Scan.
     void Build(const std::string& language, std::vector<std::unique_ptr<ICharFont>> faces);
 
-    const std::vector<std::unique_ptr<ICharFont>>& Fonts() const { return fonts; }
-    const std::vector<std::unique_ptr<FontFamily>>& Families() const { return families; }
-    const std::string& Language() const { return language; }
+    const std::vector<std::unique_ptr<ICharFont>>& Fonts() const {
+        WaitScanned();
+        return fonts;
+    }
+    const std::vector<std::unique_ptr<FontFamily>>& Families() const {
+        WaitScanned();
+        return families;
+    }
+    const std::string& Language() const {
+        WaitScanned();
+        return language;
+    }
     // The first font of the fallback order (most glyphs first); null when there are no fonts.
     ICharFont* DefaultFont() const;
     // The first font whose face key equals `key` exactly, else the default font.
@@ -52,6 +69,11 @@ public:
     ICharFont* FindFallback(const ICharFont* reference, uint32_t code) const;
 
 private:
+    // Returns at once unless a background scan runs; then when it has ended.
+    void WaitScanned() const;
+    void ScanFolders(const std::string& language, const std::vector<std::string>& folders,
+                     const Callback& callback);
+    void BuildList(const std::string& language, std::vector<std::unique_ptr<ICharFont>> faces);
     void RemoveDuplicates();
     void SortForLanguage(const std::string& tag);
     void MakeDisplayNamesUnique();
@@ -62,6 +84,10 @@ private:
     std::vector<std::unique_ptr<ICharFont>> fonts;
     std::vector<ICharFont*> fallbackOrder;
     std::vector<std::unique_ptr<FontFamily>> families;
+    mutable std::mutex scanMutex;
+    mutable std::condition_variable scanEnded;
+    std::atomic<bool> scanPending{false};
+    std::thread scanThread;
 };
 
 // Whether `needle` occurs in `haystack`, comparing bytes after upper-casing both in the global

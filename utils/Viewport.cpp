@@ -196,6 +196,22 @@ void Viewport::SetImageSize(const PairF& size, bool force, bool keepScale) {
     if (onChanged) onChanged();
 }
 
+ValueKey Viewport::ScaleAfter(const PairF& newViewSize, const PairF& size, bool force, bool keepScale) const {
+    // The same steps on a copy, so the answer cannot drift from what a pass does.
+    Viewport probe(clampOffset);
+    {
+        Lock lock(mutex);
+        probe.displayZoom = displayZoom;
+        probe.contentSize = contentSize;
+        probe.viewSize = viewSize;
+        probe.imageScale = imageScale;
+        probe.offset = offset;
+    }
+    probe.SetViewSize(newViewSize);
+    probe.SetImageSize(size, force, keepScale);
+    return probe.imageScale;
+}
+
 PairF Viewport::Map(const PairF& point, bool toImage) const {
     Lock lock(mutex);
     ValueKey scale;

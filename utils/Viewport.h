@@ -37,6 +37,9 @@ public:
     // A new image: the scale becomes 1 with keepScale, else the fit scale; the image is centred.
     // Nothing happens for the same size or (0, 0) unless force is set.
     void SetImageSize(const PairF& size, bool force, bool keepScale = true);
+    // The scale SetViewSize(viewSize) then SetImageSize(size, force, keepScale) would leave; this
+    // view is not changed.
+    ValueKey ScaleAfter(const PairF& viewSize, const PairF& size, bool force, bool keepScale) const;
     void ClampScale();
     void ClampOffset();
     void CenterOffset();

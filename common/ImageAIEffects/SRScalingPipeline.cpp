@@ -13,11 +13,12 @@
 #include "Decoder/CVFrame.h"
 #include "Decoder/FilteringProgress.h"
 #include "common/ImageAI/ImageAI.h"
+#include "common/ImageAIEffects/ConsumingResize.h"
 #include "common/ImageAIEffects/SRScalingPipelineResource.h"
 #include "common/ImageAIEffects/SuperResolutionAIZELQResource.h"
 #include "common/ImageAIEffects/SuperResolutionZELQAI.h"
-#include "player/host/AIProcessingEnabled.h"
 #include "player/VideoUniversalInfo.h"
+#include "player/host/AIProcessingEnabled.h"
 #include "utils/Logging.h"
 #include "utils/SerializationException.h"
 
@@ -498,7 +499,13 @@ bool SRScalingPipeline::filter(const std::shared_ptr<UniversalInfo>& info,
             std::shared_ptr<cv::Mat> source = current->GetMat();
             if (!source) return false;
             auto resized = std::make_shared<cv::Mat>();
-            cv::resize(*source, *resized, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+            if (current != first) {
+                // An intermediate picture goes once it is read: its rows are let go while the
+                // resize writes the next one, not after.
+                *resized = ConsumingResize::Run(*source, cv::Size(width, height));
+            } else {
+                cv::resize(*source, *resized, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+            }
             target->SetMat(resized);
         }
         // An intermediate image is freed as soon as the next one exists.

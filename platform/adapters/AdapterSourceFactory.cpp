@@ -9,7 +9,9 @@
 std::shared_ptr<IAdapterSource> IAdapterSource::Create() {
     const char* json = std::getenv("PIXELMEND_ADAPTERS_JSON");
     if (json && *json) return std::make_shared<JsonAdapterSource>(json);
-    if (VulkanAdapterSource::available()) return std::make_shared<VulkanAdapterSource>();
+    // One listing answers both whether Vulkan is there and, later, which adapters it has.
+    auto vulkan = std::make_shared<VulkanAdapterSource>();
+    if (vulkan->hasLoader()) return vulkan;
     LOG_INFO("No Vulkan loader or driver answers: no graphics adapters are listed");
     return std::make_shared<NoAdapterSource>();
 }

@@ -24,9 +24,10 @@ struct VulkanDevice {
 };
 
 // Lists the physical devices through a short-lived instance; empty when there is no loader or
-// no driver.
-std::vector<VulkanDevice> EnumerateVulkan() {
+// no driver (`loader` false when no instance could be made).
+std::vector<VulkanDevice> EnumerateVulkan(bool* loader) {
     std::vector<VulkanDevice> result;
+    if (loader) *loader = false;
     VkApplicationInfo app{};
     app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
     app.pApplicationName = "Pixelmend";
@@ -36,6 +37,7 @@ std::vector<VulkanDevice> EnumerateVulkan() {
     info.pApplicationInfo = &app;
     VkInstance instance = VK_NULL_HANDLE;
     if (vkCreateInstance(&info, nullptr, &instance) != VK_SUCCESS) return result;
+    if (loader) *loader = true;
     uint32_t count = 0;
     if (vkEnumeratePhysicalDevices(instance, &count, nullptr) == VK_SUCCESS && count > 0) {
         std::vector<VkPhysicalDevice> devices(count);
@@ -119,9 +121,24 @@ bool VulkanAdapterSource::available() {
     return true;
 }
 
+const std::vector<VulkanAdapterSource::Device>& VulkanAdapterSource::devices(bool* loader) {
+    std::call_once(listed, [this] {
+        for (const VulkanDevice& found : EnumerateVulkan(&loaderFound))
+            vulkanDevices.push_back({found.adapter, found.deviceId});
+    });
+    if (loader) *loader = loaderFound;
+    return vulkanDevices;
+}
+
+bool VulkanAdapterSource::hasLoader() {
+    bool loader = false;
+    devices(&loader);
+    return loader;
+}
+
 std::vector<GraphicsAdapter> VulkanAdapterSource::adapters() {
     std::vector<GraphicsAdapter> result;
-    for (auto& device : EnumerateVulkan()) result.push_back(device.adapter);
+    for (const Device& device : devices()) result.push_back(device.adapter);
     return result;
 }
 
@@ -138,7 +155,7 @@ std::vector<VulkanAdapterSource::Card> VulkanAdapterSource::cards() {
     }
     if (found.empty()) return result;
     std::sort(found.begin(), found.end());
-    const auto vulkan = EnumerateVulkan();
+    const std::vector<Device>& vulkan = devices();
     for (auto& [index, folder] : found) {
         Card card;
         card.folder = folder + "/device";
@@ -156,7 +173,7 @@ std::vector<VulkanAdapterSource::Card> VulkanAdapterSource::cards() {
             while (std::getline(file, line))
                 if (line.rfind("DRIVER=", 0) == 0) card.driver = line.substr(7);
         }
-        for (auto& v : vulkan)
+        for (const Device& v : vulkan)
             if (v.adapter.vendorId == card.vendorId && v.deviceId == card.deviceId)
                 card.description = v.adapter.description;
         if (card.description.empty()) {

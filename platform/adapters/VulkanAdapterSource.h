@@ -3,8 +3,12 @@
 // adapter list, and the DRM cards in sysfs for the display adapters, their memory figures
 // (mem_info_vram_* and mem_info_gtt_*, where the kernel driver offers them) and driver records.
 // A CPU-type Vulkan device (lavapipe) is the software adapter: hardware false, feature level 0.
+// The Vulkan devices are listed once per source (an instance loads every driver, a tenth of a second
+// on a software one) and kept: adapters do not come and go while the program runs.
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/adapters/IAdapterSource.h"
 
@@ -15,6 +19,8 @@ public:
 
     // Whether the Vulkan loader can make an instance at all.
     static bool available();
+    // The same question through this source's own listing, which is kept for its queries.
+    bool hasLoader();
 
     std::vector<GraphicsAdapter> adapters() override;
     std::vector<DisplayAdapterInfo> displayAdapters() override;
@@ -30,7 +36,16 @@ private:
         uint32_t deviceId = 0;
         std::string description;
     };
+    struct Device {
+        GraphicsAdapter adapter;
+        uint32_t deviceId = 0;
+    };
     std::vector<Card> cards();
+    // The Vulkan devices, listed on the first call; `loader` tells whether an instance was made.
+    const std::vector<Device>& devices(bool* loader = nullptr);
 
     std::string drmRoot;
+    std::once_flag listed;
+    bool loaderFound = false;
+    std::vector<Device> vulkanDevices;
 };

@@ -67,10 +67,7 @@ EglGLDevice* DeviceCreator::CreateDevice(GlobalOpenGL* owner, bool offscreen) {
         if (!mSpares.empty()) {
             EglGLDevice* device = mSpares.back();
             mSpares.pop_back();
-            if (static_cast<int>(mSpares.size()) < mRestockLevel && !mRestockPosted) {
-                mRestockPosted = true;
-                QMetaObject::invokeMethod(this, "restock", Qt::QueuedConnection);
-            }
+            if (static_cast<int>(mSpares.size()) < mRestockLevel) PostRestockLocked();
             return device;
         }
         auto request = std::make_shared<Request>();
@@ -95,11 +92,16 @@ EglGLDevice* DeviceCreator::CreateDevice(GlobalOpenGL* owner, bool offscreen) {
 
     // The GUI thread never waits for a pending worker request (it is the one that serves them).
     ServePendingLocked();
-    if (owner && mSpares.empty()) {
+    if (owner && mSpares.empty() && !mStocking) {
         // Spares serve workers, which may only have hidden devices, so they are hidden whatever the
         // GUI thread asked for now.
         mSpareOwner = owner;
-        for (int i = 0; i < mSpareCount; ++i) mSpares.push_back(NewDevice(owner, true));
+        if (mBackgroundStocking) {
+            mStocking = true;
+            PostRestockLocked();
+        } else {
+            for (int i = 0; i < mSpareCount; ++i) mSpares.push_back(NewDevice(owner, true));
+        }
     }
     return NewDevice(owner, offscreen);
 }
@@ -108,6 +110,17 @@ void DeviceCreator::SetSpareStock(int count, int restockLevel) {
     std::lock_guard<std::mutex> lock(mMutex);
     mSpareCount = std::max(count, 0);
     mRestockLevel = std::clamp(restockLevel, 0, mSpareCount);
+}
+
+void DeviceCreator::SetBackgroundStocking(bool background) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mBackgroundStocking = background;
+}
+
+void DeviceCreator::PostRestockLocked() {
+    if (mRestockPosted) return;
+    mRestockPosted = true;
+    QMetaObject::invokeMethod(this, "restock", Qt::QueuedConnection);
 }
 
 int DeviceCreator::SpareStock() {
@@ -123,8 +136,24 @@ void DeviceCreator::create() {
 void DeviceCreator::restock() {
     std::lock_guard<std::mutex> lock(mMutex);
     mRestockPosted = false;
-    if (static_cast<int>(mSpares.size()) >= mRestockLevel || !mSpareOwner) return;
-    while (static_cast<int>(mSpares.size()) < mSpareCount) mSpares.push_back(NewDevice(mSpareOwner, true));
+    if (!mSpareOwner) {
+        mStocking = false;
+        return;
+    }
+    if (!mStocking && static_cast<int>(mSpares.size()) >= mRestockLevel) return;
+    if (!mBackgroundStocking) {
+        while (static_cast<int>(mSpares.size()) < mSpareCount)
+            mSpares.push_back(NewDevice(mSpareOwner, true));
+        return;
+    }
+    // One device now, the next on a later turn of the event loop.
+    mStocking = true;
+    if (static_cast<int>(mSpares.size()) < mSpareCount) mSpares.push_back(NewDevice(mSpareOwner, true));
+    if (static_cast<int>(mSpares.size()) < mSpareCount) {
+        PostRestockLocked();
+    } else {
+        mStocking = false;
+    }
 }
 
 GLDevice* CreateGLDevice(GlobalOpenGL* owner, bool offscreen, bool swapChain) {

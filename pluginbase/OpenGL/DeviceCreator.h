@@ -28,6 +28,12 @@ public:
     // and a software renderer makes contexts slowly.
     void SetSpareStock(int count, int restockLevel);
     int SpareStock();
+    // With background stocking the GUI thread builds the stock one device per turn of its event
+    // loop instead of all at once inside the request that empties it, so the start-up's paints and
+    // events go on meanwhile; workers that find no spare are served by the GUI thread as usual. Off
+    // by default: a program whose GUI thread may wait for a worker before its loop runs needs the
+    // stock at once.
+    void SetBackgroundStocking(bool background);
 
     // The process's creator, made on the calling thread by the first call.
     static DeviceCreator* Instance();
@@ -54,6 +60,7 @@ private:
     DeviceCreator() = default;
     static EglGLDevice* NewDevice(GlobalOpenGL* owner, bool offscreen);
     void ServePendingLocked();
+    void PostRestockLocked();
 
     std::mutex mMutex;
     std::condition_variable mCondition;
@@ -62,6 +69,9 @@ private:
     std::vector<EglGLDevice*> mSpares;
     GlobalOpenGL* mSpareOwner = nullptr;
     bool mRestockPosted = false;
+    bool mBackgroundStocking = false;
+    // A background stocking round is under way (restock posts itself until the stock is full).
+    bool mStocking = false;
     std::chrono::milliseconds mTimeout{5000};
     int mSpareCount = kSpareCount;
     int mRestockLevel = kRestockLevel;

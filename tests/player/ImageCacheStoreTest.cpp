@@ -1,7 +1,9 @@
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "Decoder/CVFrame.h"
 #include "Decoder/HostImage.h"
 #include "player/ImageCacheStore.h"
+#include "player/MipmapLevels.h"
 #include "tests/player/StoreTestSupport.h"
 #include "tests/utils/FileTestSupport.h"
 #include "utils/Logging.h"
@@ -156,6 +159,7 @@ TEST_F(ImageCacheStoreTest, SearchFindsTheLongestCachedPrefixThenAnswersFromMemo
     auto output = Pattern(16, 12, CV_8UC3);
     store.StoreTarget(item, first, CVFrame::Create(Pattern(16, 12, CV_8UC3)));  // not an AI effect
     store.StoreTarget(item, second, CVFrame::Create(output));
+    store.WaitForWrites();
     EXPECT_FALSE(fs::exists(CachePath(first.get())));
     ASSERT_TRUE(fs::exists(CachePath(second.get())));
 
@@ -177,6 +181,33 @@ TEST_F(ImageCacheStoreTest, SearchFindsTheLongestCachedPrefixThenAnswersFromMemo
     EXPECT_EQ(store.SearchTarget(item, true).target, nullptr);
 }
 
+TEST_F(ImageCacheStoreTest, AResultIsWrittenBehindTheCallAndReadersWaitForIt) {
+    // The writer's temporary file is a pipe here: writing it blocks until the test reads it.
+    ASSERT_EQ(ImageCacheStore::GetStoragePath(), cacheFolder);
+    const std::string path = CachePath(second.get());
+    ASSERT_EQ(::mkfifo((path + "_temp").c_str(), 0600), 0);
+    auto picture = Pattern(16, 12, CV_8UC3);
+    auto stored =
+        std::async(std::launch::async, [&] { store.StoreTarget(item, second, CVFrame::Create(picture)); });
+    const bool returned = stored.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    auto waited = std::async(std::launch::async, [&] { store.WaitForWrites(); });
+    const bool waitedForNothing =
+        waited.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready;
+    // Reading the pipe lets the write finish, however it was made.
+    std::string bytes;
+    {
+        std::ifstream pipe(path + "_temp", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(pipe), {});
+    }
+    EXPECT_TRUE(returned) << "the result waited for its cache file";
+    EXPECT_FALSE(waitedForNothing) << "WaitForWrites returned before the file was written";
+    ASSERT_EQ(waited.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(bytes.size(), 14u + 16 * 12 * 3);
+    EXPECT_EQ(bytes.substr(0, 14), "00016_00012_3_");
+    EXPECT_EQ(std::memcmp(bytes.data() + 14, picture->data, 16 * 12 * 3), 0);
+    EXPECT_TRUE(fs::exists(path));
+}
+
 TEST_F(ImageCacheStoreTest, SourceRewrittenWithTheSameSizeMisses) {
     store.StoreTarget(item, second, CVFrame::Create(Pattern(16, 12, CV_8UC3)));
     ASSERT_NE(store.SearchTarget(item, false).target, nullptr);
@@ -188,6 +219,7 @@ TEST_F(ImageCacheStoreTest, SourceRewrittenWithTheSameSizeMisses) {
 
 TEST_F(ImageCacheStoreTest, ClearResourceCacheRemovesEveryPrefixFile) {
     store.StoreTarget(item, second, CVFrame::Create(Pattern(16, 12, CV_8UC3)));
+    store.WaitForWrites();
     ASSERT_TRUE(fs::exists(CachePath(second.get())));
     DecodeResult cleared = store.ClearResourceCache(item);
     EXPECT_EQ(cleared.target, nullptr);
@@ -198,6 +230,7 @@ TEST_F(ImageCacheStoreTest, OpenCachedTargetNeedsTheWholeChainAtTheExpectedSize)
     auto chain = std::make_shared<ChainAttribute>(MediaAttribute::EffectList{first, second});
     RenderItem aiLast{resource, chain, nullptr};
     store.StoreTarget(aiLast, second, CVFrame::Create(Pattern(16, 12, CV_8UC4)));
+    store.WaitForWrites();
     auto image = ImageCacheStore::OpenCachedTarget(aiLast, 16, 12);
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(image->IsReady());
@@ -210,6 +243,7 @@ TEST_F(ImageCacheStoreTest, WithoutAFolderOnlyTheSourceIsFound) {
     auto source = CVFrame::Create(Pattern(4, 4, CV_8UC3));
     store.StoreSource(resource->GetUuid(), source);
     store.StoreTarget(item, second, CVFrame::Create(Pattern(16, 12, CV_8UC3)));
+    store.WaitForWrites();
     DecodeResult found = store.SearchTarget(item, true);
     EXPECT_EQ(found.source, source);
     EXPECT_EQ(found.target, nullptr);
@@ -237,14 +271,11 @@ TEST_F(ImageCacheStoreTest, MipmapsBelongToTheCurrentSourceOnly) {
     auto source = CVFrame::Create(Pattern(4, 4, CV_8UC3));
     auto other = CVFrame::Create(Pattern(4, 4, CV_8UC3));
     store.StoreSource("S", source);
-    MipmapSet set{{ValueKey(1.0), source}, {ValueKey(0.5), other}};
-    store.StoreMipmaps(source, set);
-    store.StoreMipmaps(other, set);
-    MipmapSet out;
-    EXPECT_TRUE(store.FindMipmaps(source, out));
-    EXPECT_EQ(out.size(), 2u);
-    MipmapSet none;
-    EXPECT_FALSE(store.FindMipmaps(other, none));
+    auto levels = std::make_shared<MipmapLevels>(MipmapSet{{ValueKey(1.0), source}, {ValueKey(0.5), other}});
+    store.StoreMipmaps(source, levels);
+    store.StoreMipmaps(other, levels);
+    EXPECT_EQ(store.FindMipmaps(source), levels);
+    EXPECT_EQ(store.FindMipmaps(other), nullptr);
 }
 
 }  // namespace

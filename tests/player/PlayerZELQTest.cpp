@@ -35,6 +35,11 @@ using namespace previewtest;
 
 namespace {
 
+// A task without levels of that picture.
+bool None(const std::shared_ptr<MipmapLevels>& levels) {
+    return !levels || levels->Empty();
+}
+
 class PreviewFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -218,7 +223,7 @@ TEST_F(PlayerFacade, AnExportRefreshFillsItsHostImageAndLeavesTheScreensAlone) {
     for (int index : {0, 1, 2}) {
         auto shown = player->GetPlayer().GetScreen(index)->LastTask();
         if (shown) {
-            EXPECT_TRUE(shown->sourceMipmaps.empty() && shown->targetMipmaps.empty()) << index;
+            EXPECT_TRUE(None(shown->sourceMipmaps) && None(shown->targetMipmaps)) << index;
         }
     }
 }
@@ -351,8 +356,8 @@ TEST_F(PreviewThread, SearchOnlyWithOnlyAPrefixCachedShowsTheSourceUnprocessed) 
     EXPECT_EQ(result.message, "");
     auto shown = player->GetScreen(0)->LastTask();
     ASSERT_NE(shown, nullptr);
-    EXPECT_TRUE(shown->targetMipmaps.empty());
-    EXPECT_FALSE(shown->sourceMipmaps.empty());
+    EXPECT_TRUE(None(shown->targetMipmaps));
+    EXPECT_FALSE(None(shown->sourceMipmaps));
     EXPECT_EQ(invert->runs + scaling->runs.load(), 0);
 }
 
@@ -370,7 +375,7 @@ TEST_F(PreviewThread, AWholeCachedChainIsShownAsFinished) {
     EXPECT_EQ(scaling->runs.load(), 0);
     ASSERT_TRUE(PollFor([&] {
         auto shown = player->GetScreen(0)->LastTask();
-        return shown && !shown->targetMipmaps.empty();
+        return shown && !None(shown->targetMipmaps);
     }));
     auto shown = player->GetScreen(0)->LastTask();
     EXPECT_EQ(shown->width, ValueKey(128));
@@ -406,8 +411,8 @@ TEST_F(PreviewThread, AFailingEffectIsReportedAndTheSourceShownAgain) {
     EXPECT_TRUE(log.Contains("ImagePlayer Run RenderImage Failed: fake failure"));
     auto shown = player->GetScreen(0)->LastTask();
     ASSERT_NE(shown, nullptr);
-    EXPECT_TRUE(shown->targetMipmaps.empty());
-    EXPECT_FALSE(shown->sourceMipmaps.empty());
+    EXPECT_TRUE(None(shown->targetMipmaps));
+    EXPECT_FALSE(None(shown->sourceMipmaps));
 }
 
 TEST_F(PreviewThread, AFatalCheckInAnEffectFailsTheRunAndTheThreadGoesOn) {
@@ -496,6 +501,8 @@ TEST(PlayerDevices, InitRunsOnceAndKeepsTheTextureLimit) {
     LogCapture log;
     GLInfo info;
     ASSERT_TRUE(InitPlayerDevices(info));
+    // The bridge asks about OpenCL on a thread of its own.
+    WaitOpenCVBridge();
     EXPECT_GT(info.maxTextureWidth, 0);
     EXPECT_EQ(GetMaxTextureSize(), std::min(info.maxTextureWidth, info.maxTextureHeight));
     EXPECT_FALSE(info.version.empty());

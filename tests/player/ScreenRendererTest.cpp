@@ -38,6 +38,10 @@ std::shared_ptr<VideoFrame> Picture(int width, int height, Rgb rgb) {
         std::make_shared<cv::Mat>(height, width, CV_8UC3, cv::Scalar(rgb[0], rgb[1], rgb[2])));
 }
 
+std::shared_ptr<MipmapLevels> Levels(MipmapSet set) {
+    return std::make_shared<MipmapLevels>(std::move(set));
+}
+
 // A stand-in text layer: paints the bottom-left quarter of its output green over the picture.
 class GreenCornerText : public storetest::ValueEffect {
 public:
@@ -176,8 +180,8 @@ protected:
         if (!HasDisplay()) GTEST_SKIP() << "no X display";
         storetest::Settings().SetBool("DEFAULT_PREVIEW_KEEP_SCALE", true);
         resource = std::make_shared<storetest::FileResource>();
-        source = {{ValueKey(1.0), Picture(64, 48, kSource)}};
-        target = {{ValueKey(1.0), Picture(128, 96, kTarget)}};
+        source = Levels({{ValueKey(1.0), Picture(64, 48, kSource)}});
+        target = Levels({{ValueKey(1.0), Picture(128, 96, kTarget)}});
     }
     void TearDown() override { storetest::Settings().SetBool("DEFAULT_PREVIEW_KEEP_SCALE", true); }
 
@@ -185,8 +189,8 @@ protected:
     static std::pair<ValueKey, ValueKey> Size() { return {ValueKey(128), ValueKey(96)}; }
 
     std::shared_ptr<Resource> resource;
-    MipmapSet source;
-    MipmapSet target;
+    std::shared_ptr<MipmapLevels> source;
+    std::shared_ptr<MipmapLevels> target;
 };
 
 TEST_F(ScreenTest, WithoutAResultTheSourceShowsFadedExceptOnTheSourceScreen) {
@@ -194,7 +198,8 @@ TEST_F(ScreenTest, WithoutAResultTheSourceShowsFadedExceptOnTheSourceScreen) {
     Screen plain(1, ScreenRenderer::kViewportControl, 200, 150);
     Screen compare(2, ScreenRenderer::kViewportControl | ScreenRenderer::kSplitControl, 200, 150);
     for (Screen* screen : {&result, &plain, &compare})
-        ASSERT_TRUE(screen->Next([&] { screen->renderer->PostTask(Item(), Size(), source, {}, false); }));
+        ASSERT_TRUE(
+            screen->Next([&] { screen->renderer->PostTask(Item(), Size(), source, nullptr, false); }));
     EXPECT_TRUE(Near(result.At(100, 75), Faded(kSource), 3));
     EXPECT_TRUE(Near(plain.At(100, 75), kSource, 2));
     // The comparison splits the opaque source (left) from the faded stand-in (right).
@@ -318,7 +323,7 @@ TEST_F(ScreenTest, AFittedLargeResultIsCutFromTheQuarterLevel) {
     for (double r : {1.0, 0.5, 0.25, 0.125, 0.0625})
         levels[ValueKey(r)] = Picture(static_cast<int>(4000 * r), static_cast<int>(3000 * r), kTarget);
     ASSERT_TRUE(result.Next([&] {
-        result.renderer->PostTask(Item(), {ValueKey(4000), ValueKey(3000)}, {}, levels, false);
+        result.renderer->PostTask(Item(), {ValueKey(4000), ValueKey(3000)}, nullptr, Levels(levels), false);
     }));
     const ScreenRenderer::CutRecord cut = result.renderer->LastCut();
     EXPECT_EQ(cut.level, ValueKey(0.25));
@@ -329,24 +334,46 @@ TEST_F(ScreenTest, AFittedLargeResultIsCutFromTheQuarterLevel) {
     EXPECT_TRUE(Near(result.At(100, 250), {22, 22, 22}, 1));
 }
 
+TEST_F(ScreenTest, TheLevelAZoomDrawsFromIsMadeByThePassThatNeedsIt) {
+    storetest::Settings().SetBool("DEFAULT_PREVIEW_KEEP_SCALE", false);
+    Screen result(0, ScreenRenderer::kViewportControl, 1000, 500);
+    auto levels = std::make_shared<MipmapLevels>(Picture(4000, 3000, kTarget));
+    ASSERT_TRUE(result.Next([&] {
+        result.renderer->PostTask(Item(), {ValueKey(4000), ValueKey(3000)}, nullptr, levels, false);
+    }));
+    // Fitted at 1/6: the quarter, and no other level, was made for the cut.
+    EXPECT_EQ(result.renderer->LastCut().level, ValueKey(0.25));
+    MipmapSet made = levels->Made();
+    EXPECT_EQ(made.size(), 2u);
+    EXPECT_EQ(made.count(ValueKey(0.25)), 1u);
+    EXPECT_TRUE(Near(result.At(500, 250), kTarget, 2));
+    // Zoomed out further, the next pass makes the eighth.
+    ASSERT_TRUE(result.Next([&] {
+        result.renderer->GetViewport().SetScale(ValueKey(0.1));
+        result.renderer->Repaint();
+    }));
+    EXPECT_EQ(result.renderer->LastCut().level, ValueKey(0.125));
+    EXPECT_EQ(levels->Made().size(), 3u);
+}
+
 TEST_F(ScreenTest, ANewResourceResetsTheScaleByTheSetting) {
     Screen result(0, ScreenRenderer::kViewportControl, 200, 150);
     const std::pair<ValueKey, ValueKey> large{ValueKey(800), ValueKey(600)};
-    MipmapSet big = {{ValueKey(1.0), Picture(800, 600, kTarget)}};
-    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(Item(), large, {}, big, false); }));
+    auto big = Levels({{ValueKey(1.0), Picture(800, 600, kTarget)}});
+    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(Item(), large, nullptr, big, false); }));
     Viewport& view = result.renderer->GetViewport();
     view.ZoomTo(ValueKey(0.5), PairF(-1, -1));
-    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(Item(), large, {}, big, false); }));
+    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(Item(), large, nullptr, big, false); }));
     EXPECT_EQ(result.renderer->GetZoom(), ValueKey(0.5));  // same picture: the view stays
 
     RenderItem other = Item();
     other.resource = std::make_shared<storetest::FileResource>();
-    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(other, large, {}, big, false); }));
+    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(other, large, nullptr, big, false); }));
     EXPECT_EQ(result.renderer->GetZoom(), ValueKey(1.0));
 
     storetest::Settings().SetBool("DEFAULT_PREVIEW_KEEP_SCALE", false);
     view.ZoomTo(ValueKey(0.5), PairF(-1, -1));
-    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(Item(), large, {}, big, false); }));
+    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(Item(), large, nullptr, big, false); }));
     EXPECT_EQ(result.renderer->GetZoom(), ValueKey(0.25));  // fitted: 800 x 600 into 200 x 150
 }
 
@@ -386,12 +413,12 @@ TEST(ScreenGeometry, PickLevelTakesTheSmallestLevelStillLargerThanNeeded) {
     for (const Case& c : cases) {
         ValueKey key;
         std::shared_ptr<VideoFrame> frame;
-        ASSERT_TRUE(ScreenRenderer::PickLevel(set, ValueKey(c.scale), key, frame));
+        ASSERT_TRUE(MipmapLevels::Pick(set, ValueKey(c.scale), key, frame));
         EXPECT_EQ(key, ValueKey(c.level)) << "scale " << c.scale;
     }
     ValueKey key;
     std::shared_ptr<VideoFrame> frame;
-    EXPECT_FALSE(ScreenRenderer::PickLevel({}, ValueKey(1.0), key, frame));
+    EXPECT_FALSE(MipmapLevels::Pick({}, ValueKey(1.0), key, frame));
 }
 
 TEST(ScreenGeometry, TheCutIsTheVisibleWindowTopRowFirst) {

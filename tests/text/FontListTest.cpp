@@ -69,6 +69,25 @@ TEST(FontList, ScanLogsItsThreeLinesInOrder) {
     EXPECT_FALSE(sans.hasItalic);
 }
 
+TEST(FontList, ABackgroundScanIsWaitedForByEveryReader) {
+    TempFolder folder;
+    folder.Add(texttest::kDejaVuSans);
+    folder.Add(texttest::kDejaVuSansBold);
+    folder.Add(texttest::kDejaVuSerif);
+    FontList background;
+    background.ScanInBackground("en", {folder.path});
+    // The first reader comes at once; it gets the finished list, never a part of it.
+    ICharFont* serif = background.FindByFamilyStyle("DejaVu Serif", "");
+    ASSERT_NE(serif, nullptr);
+    EXPECT_EQ(serif->familyName, "DejaVu Serif");
+    FontList plain;
+    plain.Scan("en", {folder.path}, [](const ICharFont*) {});
+    EXPECT_EQ(DisplayNames(background), DisplayNames(plain));
+    EXPECT_EQ(background.Families().size(), plain.Families().size());
+    EXPECT_EQ(background.DefaultFont()->displayName, plain.DefaultFont()->displayName);
+    EXPECT_EQ(background.Language(), "en");
+}
+
 TEST(FontList, SameFolderTwiceYieldsEachFaceOnceAndCopiesGetNumbers) {
     TempFolder folder;
     folder.Add(texttest::kDejaVuSans, "a.ttf", true);

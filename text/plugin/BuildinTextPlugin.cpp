@@ -70,8 +70,10 @@ void* BuildinTextPluginInit(const PluginHostInterface* host) {
     for (const char* const* folder = folders.fontFolders; folder && *folder; ++folder) {
         for (auto& expanded : ExpandFontFolder(*folder)) fontFolders.push_back(std::move(expanded));
     }
-    brevanti::FontList::Instance().Scan(language.empty() ? "en" : language, fontFolders,
-                                        [](const brevanti::ICharFont*) {});
+    // Reading every font file takes a good part of start-up; text waits for the list where it first
+    // needs it.
+    brevanti::FontList::Instance().ScanInBackground(language.empty() ? "en" : language,
+                                                    std::move(fontFolders));
     const std::string styles = folders.textStylesFolder ? folders.textStylesFolder : "";
     {
         // The folder is read once: naming it as the user folder too would register every item twice.

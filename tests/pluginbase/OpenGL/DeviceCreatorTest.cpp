@@ -112,6 +112,41 @@ TEST(DeviceCreator, WorkerRequestTimesOutInsteadOfDeadlocking) {
     QCoreApplication::processEvents();  // the withdrawn request and the restock run now
 }
 
+TEST(DeviceCreator, BackgroundStockingLeavesTheRequestAtOnceAndStocksBetweenEvents) {
+    GlobalOpenGL& global = GlobalOpenGL::Instance();
+    DeviceCreator* creator = DeviceCreator::Instance();
+    OwnedDevices owned;
+    owned.Add(CreateGLDevice(&global, true, false));
+    QCoreApplication::processEvents();
+    // A worker drains the stock while the GUI thread's event loop does not run.
+    std::thread([&] {
+        while (creator->SpareCount() > 0) owned.Add(CreateGLDevice(&global, true, false));
+    }).join();
+
+    creator->SetBackgroundStocking(true);
+    // The GUI thread's request with the stock empty gives its device without building the stock.
+    GLDevice* own = owned.Add(CreateGLDevice(&global, false, false));
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(own->isValid());
+    EXPECT_EQ(creator->SpareCount(), 0u);
+    // The event loop builds it, a device per turn.
+    std::atomic<bool> full{false};
+    std::thread watcher([&] {
+        while (creator->SpareCount() < static_cast<size_t>(creator->SpareStock()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        full = true;
+    });
+    PumpUntil(full);
+    watcher.join();
+    creator->SetBackgroundStocking(false);
+    EXPECT_EQ(creator->SpareCount(), static_cast<size_t>(creator->SpareStock()));
+    GLDevice* spare = nullptr;
+    std::thread([&] { spare = owned.Add(CreateGLDevice(&global, true, false)); }).join();
+    ASSERT_NE(spare, nullptr);
+    EXPECT_TRUE(spare->isValid());
+    QCoreApplication::processEvents();
+}
+
 TEST(DeviceCreator, WorkerAskingForAnOnScreenDeviceIsFatal) {
     GlobalOpenGL::Instance();
     LogCapture log;

@@ -1,0 +1,221 @@
+// Time from starting the program to its windows mapping on the X server (the MapNotify of each
+// top-level window on the root): the splash, the first-start hardware dialog and the main window.
+// Starts build/bin/Pixelmend with a data folder of its own, in two kinds of start, alternating:
+// - first start: an empty data folder; the hardware dialog comes before the main window and is
+//   closed with Escape (xdotool) as soon as it maps, as a user would close it at once;
+// - later start: the same folder again, the adapters now recorded; the main window comes directly.
+// The peer is a bare Qt program that shows one widget (this program with --bare-window). Prints
+// every run and the medians, and the later start's main window against the peer's window. Each
+// program is ended with SIGTERM once its main window mapped. Run under a display without a window
+// manager (xvfb-run):  bench_startup [--runs N]
+// Qt first: Xlib defines macros (Status, Bool) that Qt's headers refuse.
+#include <QApplication>
+#include <QWidget>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// What one start showed, in seconds from the fork; negative when it did not appear.
+struct Start {
+    double splash = -1.0;
+    double dialog = -1.0;
+    double main = -1.0;
+};
+
+bool HasAtom(Display* display, Window window, const char* property, const char* value) {
+    const Atom name = XInternAtom(display, property, False);
+    const Atom wanted = XInternAtom(display, value, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, window, name, 0, 32, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == wanted;
+        XFree(data);
+    }
+    return found;
+}
+
+class Starter {
+public:
+    explicit Starter(Display* display) : display(display) {
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        XFlush(display);
+        const Screen* screen = DefaultScreenOfDisplay(display);
+        screenWidth = screen->width;
+    }
+
+    // Runs `argv` with `env` added; returns when its main window mapped (or after `limit` seconds).
+    Start Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+              const std::string& folder, double limit) {
+        Drain();
+        Start result;
+        const auto start = Clock::now();
+        const pid_t child = fork();
+        if (child == 0) {
+            for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
+            if (chdir(folder.c_str()) != 0) _exit(126);
+            std::vector<char*> args;
+            for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        while (result.main < 0.0 && Since(start) < limit) {
+            if (!XPending(display)) {
+                poll(&connection, 1, 20);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != MapNotify || event.xmap.event != DefaultRootWindow(display)) continue;
+            const double at = Since(start);
+            const Window window = event.xmap.window;
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, window, &attributes)) continue;
+            if (HasAtom(display, window, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG")) {
+                if (result.dialog < 0.0) {
+                    result.dialog = at;
+                    // Closed at once, as with the dialog's own close button.
+                    const std::string command =
+                        "xdotool key --window " + std::to_string(window) + " Escape >/dev/null 2>&1 &";
+                    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "xdotool failed\n");
+                }
+            } else if (attributes.width >= screenWidth / 2 && attributes.height >= 400) {
+                result.main = at;
+            } else if (result.splash < 0.0 && attributes.width >= 300) {
+                result.splash = at;
+            }
+        }
+        kill(child, SIGTERM);
+        int status = 0;
+        const auto end = Clock::now();
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (Since(end) > 20.0) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                break;
+            }
+            usleep(10000);
+        }
+        return result;
+    }
+
+private:
+    void Drain() {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+    }
+
+    Display* display;
+    int screenWidth = 0;
+};
+
+int BareWindow(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--bare-window")) return BareWindow(argc, argv);
+        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "bench_startup needs a display: run it under xvfb-run\n");
+        return 1;
+    }
+    const fs::path self = fs::canonical("/proc/self/exe");
+    const std::string program = (self.parent_path() / "Pixelmend").string();
+    if (!fs::exists(program)) {
+        std::fprintf(stderr, "no %s\n", program.c_str());
+        return 1;
+    }
+    const fs::path work = fs::temp_directory_path() / ("pm-bench-startup-" + std::to_string(getpid()));
+    fs::create_directories(work);
+
+    Starter starter(display);
+    std::vector<double> firstSplash, firstDialog, firstMain, laterSplash, laterMain, bare;
+    std::printf("%-6s %-12s %8s %8s %8s\n", "run", "start", "splash", "dialog", "main");
+    for (int run = 0; run < runs; ++run) {
+        const fs::path folder = work / ("run" + std::to_string(run));
+        fs::create_directories(folder / "data");
+        const std::map<std::string, std::string> env = {
+            {"PIXELMEND_DATA_DIR", (folder / "data").string()},
+            {"XDG_CACHE_HOME", (folder / "cache").string()},
+            {"HOME", folder.string()},
+            {"PIXELMEND_UPGRADE_INFO_URL", "http://127.0.0.1:9/upgrade"}};
+        const std::vector<std::string> args = {program};
+        const Start first = starter.Run(args, env, self.parent_path().string(), 60.0);
+        const Start later = starter.Run(args, env, self.parent_path().string(), 60.0);
+        const Start peer = starter.Run({self.string(), "--bare-window"}, {}, folder.string(), 60.0);
+        std::printf("%-6d %-12s %8.3f %8.3f %8.3f\n", run, "first", first.splash, first.dialog, first.main);
+        std::printf("%-6d %-12s %8.3f %8s %8.3f\n", run, "later", later.splash, "-", later.main);
+        std::printf("%-6d %-12s %8s %8s %8.3f\n", run, "bare Qt", "-", "-", peer.main);
+        std::fflush(stdout);
+        firstSplash.push_back(first.splash);
+        firstDialog.push_back(first.dialog);
+        firstMain.push_back(first.main);
+        laterSplash.push_back(later.splash);
+        laterMain.push_back(later.main);
+        bare.push_back(peer.main);
+        fs::remove_all(folder);
+    }
+    fs::remove_all(work);
+    XCloseDisplay(display);
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) < 0) load[0] = -1;
+    std::printf("medians of %d (s): first start: splash %.3f, hardware dialog %.3f, main window after it %.3f\n",
+                runs, Median(firstSplash), Median(firstDialog), Median(firstMain));
+    std::printf("                   later start: splash %.3f, main window %.3f; bare Qt window %.3f\n",
+                Median(laterSplash), Median(laterMain), Median(bare));
+    std::printf("ratio later start's main window / bare Qt window: %.2f (load average %.1f)\n",
+                Median(laterMain) / Median(bare), load[0]);
+    return 0;
+}
