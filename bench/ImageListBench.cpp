@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     }
 
     app.setListExpanded(true);
-    auto manager = std::make_shared<LocalResourceManager>(nullptr, nullptr);
+    auto manager = std::make_shared<LocalResourceManager>(nullptr, nullptr, DataRootDecoderLookup());
     ResourceManageWidget container;
     container.resize(1280, 640);
     container.show();
