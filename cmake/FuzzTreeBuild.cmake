@@ -21,7 +21,7 @@ set(PM_BUILD_BENCH OFF CACHE BOOL "" FORCE)
 # UBSan's vptr checks make more objects refer to the type information of classes in other static
 # libraries, so the libraries' dependency cycle is walked once more by the linker.
 cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}"
-               CALL set_property TARGET pm_decoder PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
+               CALL set_property TARGET pm_frames PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
 
 # The entries are made once every library of the tree is known.
 function(pm_fuzz_tree_entries)
@@ -47,7 +47,7 @@ function(pm_fuzz_tree_entries)
   target_compile_definitions(fuzz_lut_files_libfuzzer PRIVATE
                              PM_OCIO_CONFIG="${PROJECT_SOURCE_DIR}/opencolor/config.ocio")
   entry(fuzz_raw_cache RawCacheFuzzTarget.cpp pm_player)
-  entry(fuzz_effect_presets EffectPresetFuzzTarget.cpp pm_decoder)
+  entry(fuzz_effect_presets EffectPresetFuzzTarget.cpp pm_frames)
   find_package(Qt6 REQUIRED COMPONENTS Core Network)
   entry(fuzz_http_answers HttpAnswerFuzzTarget.cpp pm_update pm_app)
   set_target_properties(fuzz_http_answers_libfuzzer PROPERTIES AUTOMOC ON)
