@@ -25,6 +25,7 @@
 #include "app/AppCommandLine.h"
 #include "app/AppKitServices.h"
 #include "app/AppSettingsServices.h"
+#include "app/IAppContext.h"
 #include "app/hardware/AdapterQueries.h"
 #include "app/hardware/InferenceEnvironment.h"
 #include "common/ImageAI/DeviceMemoryInfo.h"
@@ -40,7 +41,7 @@ class ModelManager;
 class CWinNuvrelData;
 class Cell;
 class LoadProcessManager;
-class NuvrelPlayerWidget;
+class IAppWindows;
 class DownloadLogWidget;
 class LocalResourceFolder;
 class LocalResourceManager;
@@ -56,7 +57,7 @@ using CellPtr = std::shared_ptr<Cell>;
 class BlockAttribute;
 using BlockPtr = std::shared_ptr<BlockAttribute>;
 
-class CNuvrelApp : public QApplication, public DialogRegistry {
+class CNuvrelApp : public QApplication, public DialogRegistry, public IAppContext {
     Q_OBJECT
 public:
     static constexpr int kRestartCode = 110;
@@ -72,7 +73,7 @@ public:
     static CNuvrelApp* instance();
     static const AppCommandLine& commandLine();
     // What exec parsed; tests set it to stand for a command line.
-    static void setCommandLine(const AppCommandLine& line) { sCommandLine = line; }
+    static void setCommandLine(const AppCommandLine& line) { AppCommandLine::setCurrent(line); }
     // PIXELMEND_DATA_DIR when set, else the user's XDG data folder plus "/Nuvrel/Pixelmend".
     static QString resolveDataFolder();
     // Starts program detached; up to `attempts` tries a second apart. 0 when one started, else 110.
@@ -185,7 +186,7 @@ public:
     const std::map<int, QString>& getPlatformNames() const { return mPlatformNames; }
     const std::map<QString, QString>& getRuntimeAliases() const { return mRuntimeAliases; }
     // Makes the next proxy application read all six proxy keys again.
-    void resetNetworkProxy() {
+    void resetNetworkProxy() override {
         std::lock_guard lock(mProxyMutex);
         mProxyApplied = false;
     }
@@ -287,6 +288,10 @@ public:
     // The adapter lists come from `queries` from now on (tests give their own source); null: the
     // process's source again, made at the next question.
     void setAdapterQueries(std::unique_ptr<AdapterQueries> queries) { mAdapters = std::move(queries); }
+    // The settings objects' view of the application (IAppContext), installed for its life.
+    QString dataFolder() const override { return mDataFolder; }
+    std::shared_ptr<CConfigurations> configurations() override { return getConfigurations(); }
+    AdapterQueries& adapterQueries() override { return getAdapterQueries(); }
     bool getHardwareChanged() const { return mHardwareChanged; }
     std::vector<AdapterMemoryInfo> listDisplayAdapters();
     std::vector<AdapterMemoryInfo> queryGpuMemory() { return listDisplayAdapters(); }
@@ -331,9 +336,15 @@ public:
     void setTaskbarState(int state);
     void updateRunEnabled();
 
-    // The preview player panel of the main window (null until the window makes it).
-    NuvrelPlayerWidget* getPlayerWidget() const;
-    void setPlayerWidget(NuvrelPlayerWidget* widget);
+    // The preview player panel of the main window (null until the window makes it); the window
+    // library reads it as its player panel (NuvrelPlayerWidget::ofApplication).
+    QWidget* getPlayerWidget() const { return mPlayerWidget.data(); }
+    void setPlayerWidget(QWidget* widget) { mPlayerWidget = widget; }
+
+    // What makes the application's windows (IAppWindows) for an application object: installed once
+    // by the program's wiring (WireProgram) before the object is made, used by its constructor.
+    using WindowFactory = std::function<std::unique_ptr<IAppWindows>(CNuvrelApp&)>;
+    static void setWindowFactory(WindowFactory factory);
     // Exports the given images (single: the one the preview shows). Until the export run exists
     // here it goes to the export starter when one is set (tests record), else it is logged.
     using ExportStarter = std::function<void(const std::vector<CellPtr>& cells, bool single)>;
@@ -412,6 +423,9 @@ private:
     std::unique_ptr<AppKitServices> mKitServices;
     // The settings window's view of the application, installed likewise.
     std::unique_ptr<AppSettingsServices> mSettingsServices;
+    // The windows of the libraries above (null without an installed factory).
+    std::unique_ptr<IAppWindows> mWindows;
+    void makeWindows();
     IPreviewPlayer* mPreviewPlayer = nullptr;
     void initDataAndLogging();
     void installSettingsServices();
@@ -424,7 +438,6 @@ private:
     void connectLoadManager();
 
     static std::atomic<CNuvrelApp*> sInstance;
-    static AppCommandLine sCommandLine;
 
     std::map<int, QString> mPlatformNames;
     std::map<QString, QString> mRuntimeAliases;

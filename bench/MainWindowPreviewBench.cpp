@@ -20,6 +20,7 @@
 
 #include "Decoder/CVFrame.h"
 #include "app/CNuvrelApp.h"
+#include "app/ProgramWiring.h"
 #include "app/hardware/SystemFacts.h"
 #include "tests/common/ImageAIEffects/ScalingTestSupport.h"
 #include "ui/MainWindow/MainWindow.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     static char quiet[] = "/q";
     static char* args[] = {name, quiet, nullptr};
     int count = 2;
+    WireProgram();
     const int code = CNuvrelApp::exec(count, args);
     driver.join();
     (void)argc;

@@ -18,10 +18,6 @@ add_link_options(-fsanitize=address,undefined)
 set(PM_BUILD_TESTS OFF CACHE BOOL "" FORCE)
 set(PM_BUILD_BENCH OFF CACHE BOOL "" FORCE)
 
-# UBSan's vptr checks make more objects refer to the type information of classes in other static
-# libraries, so the libraries' dependency cycle is walked once more by the linker.
-cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}"
-               CALL set_property TARGET pm_frames PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
 
 # The entries are made once every library of the tree is known.
 function(pm_fuzz_tree_entries)

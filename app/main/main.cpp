@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "app/CNuvrelApp.h"
-#include "pluginbase/OpenGL/GLController/RegisterControlMakers.h"
+#include "app/ProgramWiring.h"
 
 int main(int argc, char** argv) {
     // Sizes are scaled by the widget library itself.
@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
     // every run; set here, before any thread reads the environment. A value the user set stays.
     ::setenv("ORT_DISABLE_TELEMETRY", "1", 0);
     // Static libraries keep no self-registering objects: the registries are filled here.
-    RegisterControlMakers();
+    WireProgram();
     return CNuvrelApp::exec(argc, argv);
 }

@@ -20,6 +20,7 @@
 
 #include "app/AppUpdateApplication.h"
 #include "app/CNuvrelApp.h"
+#include "app/ProgramWiring.h"
 #include "app/services/AppServiceSlots.h"
 #include "app/services/FontFamilies.h"
 #include "interface/CGlobal.h"
@@ -50,6 +51,7 @@ CNuvrelApp* app() {
     static int argc = 1;
     static char name[] = "test_app";
     static char* argv[] = {name, nullptr};
+    WireProgram();
     static CNuvrelApp* instance = new CNuvrelApp(argc, argv);
     return instance;
 }

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include "app/CNuvrelApp.h"
+#include "app/ProgramWiring.h"
 #include "app/services/AppModelServices.h"
 #include "interface/CGlobal.h"
 #include "interface/ConfigWin.h"
@@ -42,6 +43,7 @@ CNuvrelApp* makeApp() {
     static char* argv[] = {name, nullptr};
     sDir = new QTemporaryDir();
     qputenv("PIXELMEND_DATA_DIR", sDir->path().toUtf8());
+    WireProgram();
     auto* instance = new CNuvrelApp(argc, argv);
     instance->setDataFolder(sDir->path());
     QFile config(sDir->filePath("config.json"));
