@@ -3,6 +3,7 @@
 
 #include "app/CNuvrelApp.h"
 #include "app/IAppWindows.h"
+#include "app/hardware/AppLog.h"
 
 IAppWindows::~IAppWindows() = default;
 
@@ -18,7 +19,12 @@ void CNuvrelApp::setWindowFactory(WindowFactory factory) {
 }
 
 void CNuvrelApp::makeWindows() {
-    if (TheWindowFactory()) mWindows = TheWindowFactory()(*this);
+    if (TheWindowFactory()) {
+        mWindows = TheWindowFactory()(*this);
+        return;
+    }
+    // Not silent: a program that skipped WireProgram would otherwise start without its window.
+    APP_LOG_WARN("no window factory is installed (WireProgram was not called): no main window or its dialogs");
 }
 
 void CNuvrelApp::runHardwareCheck(bool withParent) {

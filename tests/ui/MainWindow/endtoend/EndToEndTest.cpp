@@ -641,6 +641,7 @@ TEST(EndToEnd, AnExportWithAPictureDamagedAfterImportNamesItInTheDialogsErrorSta
     static char name[] = "test_mainwindow_e2e";
     static char quiet[] = "/q";
     static char* argv[] = {name, quiet, nullptr};
+    WireProgram();
     CNuvrelApp::exec(argc, argv);
     driver.join();
 
