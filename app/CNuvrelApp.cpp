@@ -227,9 +227,26 @@ QString CNuvrelApp::getDeviceDisplayName(const QString& name) const {
     return name;
 }
 
+int CNuvrelApp::getUpScale() const {
+    return mServiceSlots ? mServiceSlots->getUpScale() : 2;
+}
+
 void CNuvrelApp::getCustomScale(int& width, int& height) const {
-    width = mCustomWidth;
-    height = mCustomHeight;
+    width = -1;
+    height = -1;
+    if (mServiceSlots) mServiceSlots->getCustomScale(width, height);
+}
+
+int CNuvrelApp::getFaceEnhanBlend() const {
+    return mServiceSlots ? mServiceSlots->getFaceEnhanBlend() : 1;
+}
+
+bool CNuvrelApp::getFaceEnhanEnabled() const {
+    return mServiceSlots && mServiceSlots->getFaceEnhanEnabled();
+}
+
+bool CNuvrelApp::getUseTwoPass() const {
+    return mServiceSlots && mServiceSlots->getUseTwoPass();
 }
 
 void CNuvrelApp::setMaxImageSize(int width, int height) {

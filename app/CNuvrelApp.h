@@ -148,11 +148,13 @@ public:
     // What a device is called on screen (the panel, the export dialog): its description, the
     // processor's name for "CPU" as the hardware dialog shows it; the name itself when unknown.
     QString getDeviceDisplayName(const QString& name) const;
-    int getUpScale() const { return mUpScale; }
+    // The user's scale, two-pass and face choices, read from the settings store (their one home)
+    // through the service slots.
+    int getUpScale() const;
     void getCustomScale(int& width, int& height) const;
-    int getFaceEnhanBlend() const { return mFaceEnhanBlend; }
-    bool getFaceEnhanEnabled() const { return mFaceEnhanEnabled; }
-    bool getUseTwoPass() const { return mUseTwoPass; }
+    int getFaceEnhanBlend() const;
+    bool getFaceEnhanEnabled() const;
+    bool getUseTwoPass() const;
     // The main style, kept in line with the super-resolution catalogue.
     QByteArray getCurrentStyle();
     bool getListExpanded() const { return mListExpanded; }
@@ -457,15 +459,7 @@ private:
     std::unique_ptr<AdapterQueries> mAdapters;
     AppModelServices* mModelServices = nullptr;
     AppServiceSlots* mServiceSlots = nullptr;
-    QByteArray mCurrentStyle = "moreDetail-v3";
-    QByteArray mTwoPassStyle = "moreDetail-v3";
     QString mModelConfigCategory = QStringLiteral("super_resolution_v3");
-    int mUpScale = 2;
-    bool mUseTwoPass = false;
-    int mCustomWidth = -1;
-    int mCustomHeight = -1;
-    bool mFaceEnhanEnabled = false;
-    int mFaceEnhanBlend = 1;
     bool mUnexportedImages = false;
     bool mHardwareChanged = false;
     std::atomic<bool> mEssentialFiles{false};

@@ -254,12 +254,6 @@ void CNuvrelApp::initUserSettings() {
         global->setBulidData(static_cast<int>(QDateTime::currentSecsSinceEpoch()));
     }
     mListExpanded = global->getResVerModel();
-    mCurrentStyle = global->getUseModel1().toUtf8();
-    mUpScale = global->getUseScale();
-    mUseTwoPass = global->getUseTwoPass();
-    mFaceEnhanEnabled = global->getFaceEnhanEnabled();
-    mFaceEnhanBlend = global->getFaceEnhanBlend();
-    global->getCustomScale(mCustomWidth, mCustomHeight);
     if (global->getSaveCache()) CGlobal::clearFolderFiles(global->getStoragedImagePath());
 }
 

@@ -578,6 +578,38 @@ TEST_F(StartupTest, DetectionAndDeviceListOverAnAdapterList) {
     a->setAdapterQueries(nullptr);
 }
 
+// The user's scale, two-pass, face and style choices live in the settings store alone: what the
+// settings objects write the application reads, and what the application writes they read.
+TEST_F(StartupTest, TheUsersChoicesHaveOneHomeInTheSettingsStore) {
+    load(R"({"useScale": 2, "useModel1": "moreDetail-v3"})");
+    CNuvrelApp* a = app();
+    a->initUserSettings();
+    CGlobal* g = CGlobal::getInstance();
+    g->setUseScale(4);
+    g->setUseTwoPass(true);
+    g->setCustomScale(1920, 1080);
+    g->setFaceEnhanEnabled(true);
+    g->setFaceEnhanBlend(3);
+    g->setUseModel1("sharpDetail-v3");
+    EXPECT_EQ(a->getUpScale(), 4);
+    EXPECT_TRUE(a->getUseTwoPass());
+    int w = 0, h = 0;
+    a->getCustomScale(w, h);
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
+    EXPECT_TRUE(a->getFaceEnhanEnabled());
+    EXPECT_EQ(a->getFaceEnhanBlend(), 3);
+    EXPECT_EQ(a->getCurrentStyle(), "sharpDetail-v3");
+
+    a->setUpScale(8);
+    a->setFaceEnhanBlend(0);
+    a->setCurrentStyle("moreDetail-v3");
+    EXPECT_EQ(g->getUseScale(), 8);
+    EXPECT_EQ(g->getFaceEnhanBlend(), 0);
+    EXPECT_EQ(g->getUseModel1(), "moreDetail-v3");
+    EXPECT_EQ(a->getServiceSlots()->getUpScale(), 8);
+}
+
 TEST_F(StartupTest, ServiceSignalsReachTheApplication) {
     load("{}");
     CNuvrelApp* a = app();
