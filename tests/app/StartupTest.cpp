@@ -33,6 +33,7 @@
 #include "tests/app/InitCounter.h"
 #include "interface/CLanguage.h"
 #include "ui/AppVersion.h"
+#include "ui/CDeviceRamPlot.h"
 #include "ui/CMessageBox.h"
 #include "ui/KitServices.h"
 #include "ui/LoadProcess/CStartWindow.h"
@@ -671,9 +672,30 @@ TEST(KitServicesWiring, LinksFontsAndAdaptersComeFromTheApplicationServices) {
         EXPECT_EQ(adapters[static_cast<int>(i)].adapterId, expected[i].adapterId);
         EXPECT_EQ(adapters[static_cast<int>(i)].description, expected[i].description);
     }
-    KitAdapterMemory unknown;
+    AdapterMemoryInfo unknown;
     unknown.adapterId = ~uint64_t{0};
     uint64_t d = 0, s = 0, dr = 0, sr = 0;
     EXPECT_EQ(kit.queryAdapterMemory(unknown),
               a->getAdapterQueries().queryAdapterMemory(unknown.adapterId, &d, &s, &dr, &sr));
+}
+
+// One record for an adapter and its memory: what the hardware queries answer is what the widget
+// kit's services hand on and its memory panel keeps, field for field.
+TEST(KitServicesWiring, TheHardwareQueriesAndTheKitShareOneAdapterMemoryRecord) {
+    static_assert(std::is_same_v<decltype(AdapterQueries().listDisplayAdapters())::value_type,
+                                 decltype(KitServices::current().listDisplayAdapters())::value_type>);
+    app();
+    AdapterMemoryInfo sample;
+    sample.adapterId = 7;
+    sample.description = "Test adapter";
+    sample.dedicatedLimit = 8ull << 30;
+    sample.dedicatedResident = 3ull << 30;
+    sample.sharedLimit = 16ull << 30;
+    sample.sharedResident = 1ull << 30;
+    CDeviceRamPlot plot(nullptr, QStringLiteral("Test adapter"), 1);
+    plot.addSample(sample);
+    ASSERT_EQ(plot.history().size(), 1);
+    EXPECT_EQ(plot.history().front().adapterId, 7u);
+    EXPECT_EQ(plot.history().front().dedicatedResident, 3ull << 30);
+    EXPECT_EQ(plot.history().front().sharedLimit, 16ull << 30);
 }
