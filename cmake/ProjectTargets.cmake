@@ -21,9 +21,9 @@ endfunction()
 # repository root ("utils/BvException.h") but a library reaches only the headers of the libraries
 # it links. The mirrors are made once every target is known (cmake/ProjectLayers.cmake), which also
 # writes the list of the libraries' files that scripts/check-layers.py reads. The partial
-# sanitizer and fuzz builds, which compile subsets of folders, turn this off and include from the
-# repository root.
-option(PM_LAYERED_INCLUDES "Give each library an include folder of its own headers only" OFF)
+# sanitizer and fuzz builds (cmake/TsanBuild.cmake, cmake/FuzzBuild.cmake), which compile subsets of
+# folders into libraries of their own, turn this off and include from the repository root.
+option(PM_LAYERED_INCLUDES "Give each library an include folder of its own headers only" ON)
 include(ProjectLayers)
 
 # pm_add_library(NAME [FOLDER dir] [SOURCES files...] [DEPS targets...] [PRIVATE_DEPS targets...])

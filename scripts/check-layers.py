@@ -8,7 +8,12 @@ edge may point from a library to one in a higher layer of the layer list. Every 
 manifest must have a layer, and every project header that a library includes must belong to a
 library, and no CMake file may let a cycle link (LINK_INTERFACE_MULTIPLICITY). Exit status 0 when all holds, 1 with one line per fault otherwise.
 
+With --docs FILE it also checks that the library table between the lines "<!-- library-table -->"
+and "<!-- /library-table -->" of FILE is the one this script makes from the build (--write-docs
+writes it there instead).
+
 Usage: check-layers.py --build BUILD [--layers FILE] [--source ROOT] [--graph DOT]
+                       [--docs FILE [--write-docs]]
 """
 import argparse
 import collections
@@ -54,11 +59,14 @@ def read_manifest(path, source):
 def declared_edges(build, dot, libraries):
     """Returns {library: {library}} from the graph CMake writes of the configured tree."""
     if dot is None:
-        folder = tempfile.mkdtemp(prefix="layers-")
-        dot = os.path.join(folder, "graph.dot")
-        subprocess.run(["cmake", f"--graphviz={dot}", "."], cwd=build, check=True,
-                       stdout=subprocess.DEVNULL)
-    text = open(dot, encoding="utf-8").read()
+        # CMake writes a file per target beside the graph: all in a folder of our own.
+        with tempfile.TemporaryDirectory(prefix="layers-") as folder:
+            dot = os.path.join(folder, "graph.dot")
+            subprocess.run(["cmake", f"--graphviz={dot}", "."], cwd=build, check=True,
+                           stdout=subprocess.DEVNULL)
+            text = open(dot, encoding="utf-8").read()
+    else:
+        text = open(dot, encoding="utf-8").read()
     names = dict(NODE.findall(text))
     edges = collections.defaultdict(set)
     for a, b in EDGE.findall(text):
@@ -175,6 +183,41 @@ def unlinked(includes, links, example, faults):
                 example[(src, dst)][0], example[(src, dst)][1], dst))
 
 
+TABLE_START = "<!-- library-table -->"
+TABLE_END = "<!-- /library-table -->"
+
+
+def library_table(names, layer_of, files, links):
+    """The markdown table of the libraries, top layer first: layer, library, folders, links."""
+    rows = ["| layer | library | folders | links (product libraries) |", "|---|---|---|---|"]
+    for index in reversed(range(len(names))):
+        for lib in sorted(l for l, i in layer_of.items() if i == index):
+            folders = sorted({os.path.dirname(f) or "." for f in files.get(lib, [])})
+            uses = ", ".join(f"`{d}`" for d in sorted(links.get(lib, ()), key=lambda d: (-layer_of[d], d)))
+            rows.append("| {} | `{}` | {} | {} |".format(
+                names[index], lib, ", ".join(f"`{f}`" for f in folders), uses or "-"))
+    return "\n".join(rows) + "\n"
+
+
+def docs_table(path, table, write, faults):
+    text = open(path, encoding="utf-8").read()
+    if TABLE_START not in text or TABLE_END not in text:
+        faults.append(f"docs: {path} has no {TABLE_START} ... {TABLE_END} block")
+        return
+    head, rest = text.split(TABLE_START, 1)
+    _, tail = rest.split(TABLE_END, 1)
+    wanted = head + TABLE_START + "\n" + table + TABLE_END + tail
+    if wanted == text:
+        return
+    if write:
+        with open(path, "w", encoding="utf-8") as out:
+            out.write(wanted)
+        print(f"check-layers: wrote the library table into {path}")
+    else:
+        faults.append(f"docs: the library table of {path} is not the build's "
+                      "(scripts/check-layers.py --build build --docs FILE --write-docs remakes it)")
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -182,6 +225,8 @@ def main():
     parser.add_argument("--layers", default=os.path.join(here, "..", "cmake", "layers.txt"))
     parser.add_argument("--source", default=os.path.join(here, ".."))
     parser.add_argument("--graph", help="a graph from cmake --graphviz (made when not given)")
+    parser.add_argument("--docs", help="a page whose library table must be the build's")
+    parser.add_argument("--write-docs", action="store_true", help="write the table into --docs")
     args = parser.parse_args()
 
     source = os.path.abspath(args.source)
@@ -201,6 +246,9 @@ def main():
     edges, example = include_edges(files, source, faults)
     check("include", edges, layer_of, names, faults, example)
     unlinked(edges, links, example, faults)
+    if args.docs:
+        known = {lib: i for lib, i in layer_of.items() if i < len(names) - 1}
+        docs_table(args.docs, library_table(names[:-1], known, files, links), args.write_docs, faults)
 
     for folder, subfolders, names_here in os.walk(source):
         # Build trees and third-party code are not ours.
