@@ -35,6 +35,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/CNuvrelApp.h"
+#include "app/ProgramWiring.h"
 #include "app/UpdateWidget.h"
 #include "app/services/TrackingLink.h"
 #include "interface/CGlobal.h"
@@ -79,6 +80,7 @@ CNuvrelApp* makeApp() {
     static int argc = 1;
     static char name[] = "test_app_import";
     static char* argv[] = {name, nullptr};
+    WireProgram();
     auto* instance = new CNuvrelApp(argc, argv);
     static QTemporaryDir dataDir;
     instance->setDataFolder(dataDir.path());
