@@ -19,8 +19,8 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 phase_done "configuring"
 # The libraries form a stack of layers (cmake/layers.txt): no cycle and no upward edge, neither in
-# the declared links nor in the includes.
-python3 scripts/check-layers.py --build build
+# the declared links nor in the includes; the library table of docs/architecture.md is the build's.
+python3 scripts/check-layers.py --build build --docs docs/architecture.md
 phase_done "the layer check"
 cmake --build build --parallel "$jobs"
 phase_done "building"
