@@ -1096,6 +1096,9 @@ TEST(UpdateDialog, WithoutALinkAFailedRefreshOffersRetry) {
 // installed, or the one there is current) it closes and hands over to the update, which on this
 // platform opens the version's page.
 TEST(UpdateDialog, WithoutALinkASuccessfulRefreshClosesAndStartsTheUpdate) {
+    // The loopback service's thread needs the application, which the dialog's fixture would make
+    // only after it.
+    ASSERT_NE(app(), nullptr);
     for (bool current : {false, true}) {
         SCOPED_TRACE(current ? "current updater" : "newer updater");
         UpdaterService service;
