@@ -5,17 +5,22 @@
 //   export   PictureOutputThread: the hand-over, the source's EXIF block, the temporary file, the
 //            encoder, fsync and the final name, until the finish callback.
 // The export road starts with the picture in the exporter's hands, so the hand-over to the writer
-// thread counts. Runs alternate (plain, writer, export, then the other way round); the table gives
-// the median times and the medians of each round's ratios to the plain loop, of wall time and of the
-// process's CPU time ("cpu w", "cpu e"), which a busy machine disturbs less.
+// thread counts. Runs alternate (plain, writer, export, durable, then the other way round); the
+// table gives the median times and the medians of each round's ratios to the plain loop, of wall
+// time and of the process's CPU time ("cpu w", "cpu e"), which a busy machine disturbs less.
+// The export road also flushes its file and its folder to the disk before it names the file done
+// (a crash never leaves a partial file under a final name), which the plain loop does not: a second
+// peer, "durable", is the plain loop followed by fsync of the file, a rename to the final name and
+// fsync of the folder, and "exp/dur" is the export road's ratio to it.
 // Before timing, every road's file is checked against the plain one: the same PNG image data
 // (IHDR and IDAT bytes) or the same JPEG bytes once our EXIF segment is taken out.
 //
 //   bench_image_writers [--runs N] [--size WxH]... [--case NAME]... [--level L] [--quality Q]
-//                       [--keep DIR] [--only plain|writer|export]
+//                       [--keep DIR] [--only plain|durable|writer|export]
 //   cases: png-rgba (a JPEG source: RGBA file), png-rgb (an RGB source: alpha dropped),
 //          png16 (16-bit RGBA), jpeg (YCbCr)
 
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -73,7 +78,8 @@ std::vector<uint8_t> RenderedPicture(int width, int height) {
     for (int i = 0; i < 40; ++i) {
         const cv::Point centre(rng.uniform(0, small.cols), rng.uniform(0, small.rows));
         const cv::Scalar colour(rng.uniform(0, 256), rng.uniform(0, 256), rng.uniform(0, 256));
-        cv::circle(small, centre, rng.uniform(4, std::max(5, small.rows / 6)), colour, cv::FILLED, cv::LINE_AA);
+        cv::circle(small, centre, rng.uniform(4, std::max(5, small.rows / 6)), colour, cv::FILLED,
+                   cv::LINE_AA);
     }
     cv::Mat large;
     cv::resize(small, large, cv::Size(width, height), 0, 0, cv::INTER_CUBIC);
@@ -223,7 +229,12 @@ class Roads {
 public:
     Roads(const Case& c, const Settings& settings, const std::vector<uint8_t>& rgba, int width, int height,
           std::string folder, std::string source)
-        : c(c), settings(settings), rgba(rgba), width(width), height(height), folder(std::move(folder)),
+        : c(c),
+          settings(settings),
+          rgba(rgba),
+          width(width),
+          height(height),
+          folder(std::move(folder)),
           source(std::move(source)) {
         if (c.bitDepth == 16) {
             wide.resize(rgba.size() * 2);
@@ -232,13 +243,18 @@ public:
     }
 
     std::string PlainPath() const { return folder + "/plain" + Extension(); }
+    std::string DurablePath() const { return folder + "/durable" + Extension(); }
     std::string WriterPath() const { return folder + "/writer" + Extension(); }
     // What the writer thread names the file: the source's name.
-    std::string ExportPath() const { return folder + "/export/" + fs::path(source).stem().string() + Extension(); }
+    std::string ExportPath() const {
+        return folder + "/export/" + fs::path(source).stem().string() + Extension();
+    }
 
-    double Plain() {
-        const std::string path = PlainPath();
+    // The plain loop; `durable`: into a temporary name, then flushed, renamed and the folder flushed.
+    double Plain(bool durable = false) {
+        const std::string path = durable ? DurablePath() + ".tmp" : PlainPath();
         fs::remove(path);
+        if (durable) fs::remove(DurablePath());
         const Start start;
         FILE* file = std::fopen(path.c_str(), "wb");
         bool ok = file != nullptr;
@@ -249,7 +265,14 @@ public:
         } else if (ok) {
             ok = WritePlainJpeg(file, rgba.data(), width, height, settings.quality);
         }
+        if (ok && durable && (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0)) ok = false;
         if (file && std::fclose(file) != 0) ok = false;
+        if (ok && durable) {
+            ok = std::rename(path.c_str(), DurablePath().c_str()) == 0;
+            const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ok = ok && dir >= 0 && ::fsync(dir) == 0;
+            if (dir >= 0) ::close(dir);
+        }
         return Took(start, ok);
     }
 
@@ -406,19 +429,22 @@ int main(int argc, char** argv) {
     }
     if (sizes.empty()) sizes = {{7680, 4320}, {2560, 1440}};
 
-    const fs::path work = keep.empty() ? fs::temp_directory_path() / ("pm_bench_writers_" + std::to_string(::getpid()))
-                                       : fs::path(keep);
+    const fs::path work = keep.empty()
+                              ? fs::temp_directory_path() / ("pm_bench_writers_" + std::to_string(::getpid()))
+                              : fs::path(keep);
     fs::create_directories(work);
     const std::string source = (work / "IMG_0001.jpg").string();
     if (!MakeSource(source)) {
         std::fprintf(stderr, "could not make the source %s\n", source.c_str());
         return 1;
     }
-    std::printf("bench_image_writers: PNG level %d, JPEG quality %d, %d alternating runs, medians; "
-                "files in %s\n", settings.level, settings.quality, runs, work.c_str());
+    std::printf(
+        "bench_image_writers: PNG level %d, JPEG quality %d, %d alternating runs, medians; "
+        "files in %s\n",
+        settings.level, settings.quality, runs, work.c_str());
     std::printf("load average before: %s\n", LoadAverage().c_str());
-    std::printf("%-9s %-10s %9s %9s %9s %8s %8s %8s %8s %7s\n", "case", "size", "plain s", "writer s", "export s",
-                "writer", "export", "cpu w", "cpu e", "MB");
+    std::printf("%-9s %-10s %9s %9s %9s %9s %8s %8s %8s %8s %8s %7s\n", "case", "size", "plain s", "writer s",
+                "export s", "durable s", "writer", "export", "exp/dur", "cpu w", "cpu e", "MB");
     int status = 0;
     for (const auto& [width, height] : sizes) {
         const std::vector<uint8_t> rgba = RenderedPicture(width, height);
@@ -438,36 +464,39 @@ int main(int argc, char** argv) {
                 status = 1;
             }
             const double megabytes = static_cast<double>(fs::file_size(roads.PlainPath())) / 1e6;
-            std::vector<double> plain, writer, exported, plainCpu, writerCpu, exportCpu;
+            std::vector<double> plain, writer, exported, durable, plainCpu, writerCpu, exportCpu;
             if (!only.empty()) {
                 std::vector<double> times;
                 for (int r = 0; r < runs; ++r)
-                    times.push_back(only == "plain" ? roads.Plain() : only == "writer" ? roads.Writer() : roads.Export());
-                std::printf("%-9s %5dx%-4d %s only: median %.3f s\n", c.name.c_str(), width, height, only.c_str(),
-                            Median(times));
+                    times.push_back(only == "plain"     ? roads.Plain()
+                                    : only == "durable" ? roads.Plain(true)
+                                    : only == "writer"  ? roads.Writer()
+                                                        : roads.Export());
+                std::printf("%-9s %5dx%-4d %s only: median %.3f s\n", c.name.c_str(), width, height,
+                            only.c_str(), Median(times));
                 continue;
             }
             for (int r = 0; r < runs; ++r) {
                 // Alternating order, so a drift of the machine's load falls on every road alike.
-                const std::function<void()> steps[3] = {
-                    [&] {
-                        plain.push_back(roads.Plain());
-                        plainCpu.push_back(roads.LastCpu());
-                    },
-                    [&] {
-                        writer.push_back(roads.Writer());
-                        writerCpu.push_back(roads.LastCpu());
-                    },
-                    [&] {
-                        exported.push_back(roads.Export());
-                        exportCpu.push_back(roads.LastCpu());
-                    }};
+                const std::function<void()> steps[4] = {[&] {
+                                                            plain.push_back(roads.Plain());
+                                                            plainCpu.push_back(roads.LastCpu());
+                                                        },
+                                                        [&] {
+                                                            writer.push_back(roads.Writer());
+                                                            writerCpu.push_back(roads.LastCpu());
+                                                        },
+                                                        [&] {
+                                                            exported.push_back(roads.Export());
+                                                            exportCpu.push_back(roads.LastCpu());
+                                                        },
+                                                        [&] { durable.push_back(roads.Plain(true)); }};
                 if (r % 2 == 0)
-                    for (int s = 0; s < 3; ++s) steps[s]();
+                    for (int s = 0; s < 4; ++s) steps[s]();
                 else
-                    for (int s = 2; s >= 0; --s) steps[s]();
+                    for (int s = 3; s >= 0; --s) steps[s]();
             }
-            for (const auto* list : {&plain, &writer, &exported}) {
+            for (const auto* list : {&plain, &writer, &exported, &durable}) {
                 if (std::any_of(list->begin(), list->end(), [](double t) { return t < 0; })) {
                     std::fprintf(stderr, "%s: a timed write failed\n", c.name.c_str());
                     return 1;
@@ -479,10 +508,11 @@ int main(int argc, char** argv) {
                 for (size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / peer[i]);
                 return Median(ratios);
             };
-            std::printf("%-9s %5dx%-4d %9.3f %9.3f %9.3f %8.2f %8.2f %8.2f %8.2f %7.1f%s\n", c.name.c_str(), width,
-                        height, Median(plain), Median(writer), Median(exported), ratio(writer, plain),
-                        ratio(exported, plain), ratio(writerCpu, plainCpu), ratio(exportCpu, plainCpu), megabytes,
-                        same ? "" : "  IMAGE DIFFERS");
+            std::printf("%-9s %5dx%-4d %9.3f %9.3f %9.3f %9.3f %8.2f %8.2f %8.2f %8.2f %8.2f %7.1f%s\n",
+                        c.name.c_str(), width, height, Median(plain), Median(writer), Median(exported),
+                        Median(durable), ratio(writer, plain), ratio(exported, plain),
+                        ratio(exported, durable), ratio(writerCpu, plainCpu), ratio(exportCpu, plainCpu),
+                        megabytes, same ? "" : "  IMAGE DIFFERS");
             std::fflush(stdout);
         }
     }
