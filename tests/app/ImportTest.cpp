@@ -1170,25 +1170,30 @@ TEST(LoadProcessWidget, TitlesOfEveryModeStayOnOneLine) {
             const QFontMetrics metrics(label->textFont());
             // The label's own margins are 8 at each side.
             EXPECT_GE(label->width() - 2 * static_cast<int>(8 * scale), metrics.horizontalAdvance(title));
-            QTest::qWait(30);
+            // The title's glyphs sit in one band of rows in the head. The X server shows the dialog
+            // some time after it is exposed: grab until the title's band is on the screen.
             const QRect frame(widget.mapToGlobal(QPoint(0, 0)), widget.size());
-            const QImage shot =
-                widget.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+            const QPoint at = label->mapTo(&widget, QPoint(0, 0));
+            QImage shot;
+            int top = -1, bottom = -1;
+            const auto titleRows = [&] {
+                shot = widget.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+                const QRgb background = shot.pixel(at.x() + 2, at.y() + 2);
+                top = bottom = -1;
+                for (int y = at.y(); y < at.y() + label->height(); ++y) {
+                    for (int x = at.x(); x < at.x() + label->width(); ++x) {
+                        if (qAbs(qGray(shot.pixel(x, y)) - qGray(background)) <= 60) continue;
+                        if (top < 0) top = y;
+                        bottom = y;
+                        break;
+                    }
+                }
+                return top >= 0;
+            };
+            waitFor(titleRows, 10000);
             const QString folder = qEnvironmentVariable("PM_SCREENSHOT_DIR");
             if (!folder.isEmpty())
                 shot.save(folder + QString("/load_dialog_mode%1_x%2.png").arg(mode).arg(scale));
-            // The title's glyphs sit in one band of rows in the head.
-            const QPoint at = label->mapTo(&widget, QPoint(0, 0));
-            const QRgb background = shot.pixel(at.x() + 2, at.y() + 2);
-            int top = -1, bottom = -1;
-            for (int y = at.y(); y < at.y() + label->height(); ++y) {
-                for (int x = at.x(); x < at.x() + label->width(); ++x) {
-                    if (qAbs(qGray(shot.pixel(x, y)) - qGray(background)) <= 60) continue;
-                    if (top < 0) top = y;
-                    bottom = y;
-                    break;
-                }
-            }
             ASSERT_GE(top, 0) << "no title on the screen";
             EXPECT_LT(bottom - top, metrics.height()) << "the title wraps";
         }
