@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPainterPath>
 #include <QPointer>
 #include <QSet>
@@ -30,6 +31,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "EndToEndSupport.h"
+#include "Decoder/Resource.h"
 #include "app/CNuvrelApp.h"
 #include "platform/component/CCheckBox.h"
 #include "platform/component/CComBox.h"
@@ -42,7 +44,10 @@
 #include "ui/CExportButton.h"
 #include "ui/CMessageBox.h"
 #include "ui/CNuvrelDialog.h"
+#include "ui/LoadProcess/CLoadProcessWidget.h"
+#include "ui/SettingWidget/NuvrelSetWidget.h"
 #include "ui/MainWindow/CExpProcessWidget.h"
+#include "ui/MainWindow/MainHeadWidget.h"
 #include "ui/MainWindow/CPlayerScaleWidget.h"
 #include "ui/MainWindow/CSuperAiCombox.h"
 #include "ui/MainWindow/MainWindow.h"
@@ -1131,6 +1136,134 @@ TEST_F(Journey, FailingExportsSayWhy) {
     EXPECT_TRUE(!written.isEmpty() && written.front().startsWith("scene_"))
         << written.join(", ").toStdString();
 }
+
+// ---- closing the window while a dialog is open ---------------------------------------------------
+
+// A dialog the user may have open when the window is closed, and how the user opens it.
+enum class OpenDialog { ExportErrorState, ModelInformation, MessageBox, LoadDialog, Settings };
+
+struct ClosingCase {
+    OpenDialog dialog;
+    const char* name;
+};
+
+class ClosingJourney : public Journey, public ::testing::WithParamInterface<ClosingCase> {};
+
+// The dialog of the case, once it shows (null until then).
+QWidget* ShownDialog(OpenDialog dialog) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible()) continue;
+        switch (dialog) {
+            case OpenDialog::ExportErrorState:
+                if (auto* exporting = qobject_cast<CExpProcessWidget*>(window);
+                    exporting && !exporting->failureLines().isEmpty() &&
+                    exporting->statusText().startsWith("Export finished"))
+                    return window;
+                break;
+            case OpenDialog::ModelInformation:
+                if (qobject_cast<SuperInfoDialog*>(window)) return window;
+                break;
+            case OpenDialog::MessageBox:
+                if (auto* box = qobject_cast<CMessageBox*>(window);
+                    box && textsOf(box).contains("Export image failed!"))
+                    return window;
+                break;
+            case OpenDialog::LoadDialog:
+                if (auto* loading = qobject_cast<CLoadProcessWidget*>(window);
+                    loading && loading->getTextArea()->toPlainText().contains("empty.png"))
+                    return window;
+                break;
+            case OpenDialog::Settings:
+                if (qobject_cast<NuvrelSetWidget*>(window)) return window;
+                break;
+        }
+    }
+    return nullptr;
+}
+
+// The user opens the case's dialog and leaves it open; the window is then closed with its head
+// bar's close (answering "Exit" when asked): the program ends normally, with code 0.
+TEST_P(ClosingJourney, ClosingTheWindowWithADialogOpenEndsTheProgram) {
+    if (ranInChildProcess()) return;
+    ASSERT_TRUE(startX(false));
+    const OpenDialog kind = GetParam().dialog;
+    const QString scene = QString::fromStdString(picture("scene.png", SquaresPicture(300, 200)));
+    const QString other = QString::fromStdString(picture("other.png", SquaresPicture(240, 160)));
+    bool opened = false;
+
+    const int code = run([&] {
+        ASSERT_TRUE(addImages(scene));
+        ASSERT_TRUE(waitImages(1));
+        if (kind == OpenDialog::ExportErrorState) {
+            ASSERT_TRUE(addImages(other));
+            ASSERT_TRUE(waitImages(2));
+        }
+        ASSERT_TRUE(showImage(0));
+        switch (kind) {
+            case OpenDialog::ExportErrorState:
+                // The picture the preview does not show is damaged on disk: the batch export ends
+                // in the dialog's error state naming it.
+                {
+                    const QString shown = onGui<QString>([] {
+                        auto resource = mainWindow()->playerPanel()->getCurResource();
+                        return resource ? QString::fromStdString(resource->GetFullPath()) : QString();
+                    });
+                    QFile damaged(shown == other ? scene : other);
+                    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                    damaged.write(QByteArray(4096, 'x'));
+                }
+                ASSERT_TRUE(startExport(false));
+                break;
+            case OpenDialog::ModelInformation:
+                // The first change of upscale shows the model information.
+                onGuiDo([] {
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(), [] { choose(true, 4); }, Qt::QueuedConnection);
+                });
+                break;
+            case OpenDialog::MessageBox:
+                // The export folder became a file: Single Export says it cannot write there.
+                ASSERT_TRUE(QDir(home.exportFolder()).removeRecursively());
+                {
+                    QFile blocker(home.exportFolder());
+                    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+                }
+                ASSERT_TRUE(startExport(true));
+                break;
+            case OpenDialog::LoadDialog: {
+                // An empty file added: the load dialog lists it as failed and stays open.
+                const QString empty = home.pictures() + "/empty.png";
+                {
+                    QFile file(empty);
+                    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                }
+                ASSERT_TRUE(addImages(empty));
+                break;
+            }
+            case OpenDialog::Settings:
+                // The head bar's menu, "Settings".
+                onGuiDo([] {
+                    for (QAction* action : mainWindow()->headBar()->mainMenu()->actions())
+                        if (action->text() == "Settings")
+                            QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+                });
+                break;
+        }
+        opened = waitUntil([kind] { return onGui<bool>([kind] { return ShownDialog(kind) != nullptr; }); },
+                           240s);
+        x->grabRoot(artefactFolder() + "/dialog_open.png");
+    });
+    EXPECT_TRUE(opened) << "the dialog never showed";
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, ClosingJourney,
+                         ::testing::Values(ClosingCase{OpenDialog::ExportErrorState, "ExportErrorState"},
+                                           ClosingCase{OpenDialog::ModelInformation, "ModelInformation"},
+                                           ClosingCase{OpenDialog::MessageBox, "MessageBox"},
+                                           ClosingCase{OpenDialog::LoadDialog, "LoadDialog"},
+                                           ClosingCase{OpenDialog::Settings, "Settings"}),
+                         [](const ::testing::TestParamInfo<ClosingCase>& info) { return info.param.name; });
 
 }  // namespace
 
