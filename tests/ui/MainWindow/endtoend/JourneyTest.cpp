@@ -1144,6 +1144,7 @@ enum class OpenDialog { ExportErrorState, ModelInformation, MessageBox, LoadDial
 
 struct ClosingCase {
     OpenDialog dialog;
+    bool compositor;
     const char* name;
 };
 
@@ -1181,15 +1182,56 @@ QWidget* ShownDialog(OpenDialog dialog) {
     return nullptr;
 }
 
+// Where a dialog shows on the screen: its window and its rounded content frame (global).
+struct DialogPlace {
+    QRect window;
+    QRect frame;
+    bool cut = false;  // the window cut to its frame
+};
+
+// What the X server shows around a dialog's frame: the pixels of its shadow band (the window
+// outside the frame) and the frame's four corner pixels, and how many of each are black.
+struct BandLook {
+    int band = 0;
+    int blackBand = 0;
+    int blackCorners = 0;
+};
+
+BandLook LookAtBand(const QImage& grab, const DialogPlace& place) {
+    BandLook seen;
+    const QRect inside = place.window.intersected(grab.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (place.frame.contains(x, y)) continue;
+            ++seen.band;
+            const QRgb c = grab.pixel(x, y);
+            if (qRed(c) <= 3 && qGreen(c) <= 3 && qBlue(c) <= 3) ++seen.blackBand;
+        }
+    }
+    const QRect& f = place.frame;
+    for (const QPoint corner : {f.topLeft(), f.topRight(), f.bottomLeft(), f.bottomRight()}) {
+        if (!grab.rect().contains(corner)) continue;
+        const QRgb c = grab.pixel(corner);
+        if (qRed(c) <= 3 && qGreen(c) <= 3 && qBlue(c) <= 3) ++seen.blackCorners;
+    }
+    return seen;
+}
+
 // The user opens the case's dialog and leaves it open; the window is then closed with its head
-// bar's close (answering "Exit" when asked): the program ends normally, with code 0.
+// bar's close (answering "Exit" when asked): the program ends normally, with code 0. While it is
+// open, the X server shows no black around the dialog's rounded frame: without a compositing
+// manager the window is cut to the frame (what lies below shows there), with one the shadow band
+// is drawn translucent over it.
 TEST_P(ClosingJourney, ClosingTheWindowWithADialogOpenEndsTheProgram) {
     if (ranInChildProcess()) return;
-    ASSERT_TRUE(startX(false));
+    ASSERT_TRUE(startX(GetParam().compositor));
+    ASSERT_EQ(x->compositing(), GetParam().compositor);
     const OpenDialog kind = GetParam().dialog;
     const QString scene = QString::fromStdString(picture("scene.png", SquaresPicture(300, 200)));
     const QString other = QString::fromStdString(picture("other.png", SquaresPicture(240, 160)));
     bool opened = false;
+    DialogPlace place;
+    BandLook look;
 
     const int code = run([&] {
         ASSERT_TRUE(addImages(scene));
@@ -1251,18 +1293,37 @@ TEST_P(ClosingJourney, ClosingTheWindowWithADialogOpenEndsTheProgram) {
         }
         opened = waitUntil([kind] { return onGui<bool>([kind] { return ShownDialog(kind) != nullptr; }); },
                            240s);
-        x->grabRoot(artefactFolder() + "/dialog_open.png");
+        ASSERT_TRUE(opened) << "the dialog never showed";
+        place = onGui<DialogPlace>([kind] {
+            auto* dialog = qobject_cast<CNuvrelDialog*>(ShownDialog(kind));
+            if (!dialog) return DialogPlace();
+            return DialogPlace{dialog->frameGeometry(), globalRect(dialog->getContentWidget()),
+                               dialog->isCutToFrame()};
+        });
+        ASSERT_FALSE(place.frame.isEmpty());
+        // The dialog's pixels reach the server shortly after it shows: the last grab is judged.
+        const QImage grab = grabUntil("dialog_open", [&](const QImage& shown) {
+            const BandLook seen = LookAtBand(shown, place);
+            return seen.blackBand * 20 < seen.band && seen.blackCorners == 0;
+        });
+        look = LookAtBand(grab, place);
     });
     EXPECT_TRUE(opened) << "the dialog never showed";
     EXPECT_EQ(code, 0);
+    // With a compositing manager the dialog keeps its whole window (the shadow band is drawn).
+    EXPECT_EQ(place.cut, !GetParam().compositor);
+    EXPECT_GT(look.band, 0);
+    EXPECT_LT(look.blackBand * 20, look.band) << look.blackBand << " of " << look.band << " band pixels black";
+    EXPECT_EQ(look.blackCorners, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, ClosingJourney,
-                         ::testing::Values(ClosingCase{OpenDialog::ExportErrorState, "ExportErrorState"},
-                                           ClosingCase{OpenDialog::ModelInformation, "ModelInformation"},
-                                           ClosingCase{OpenDialog::MessageBox, "MessageBox"},
-                                           ClosingCase{OpenDialog::LoadDialog, "LoadDialog"},
-                                           ClosingCase{OpenDialog::Settings, "Settings"}),
+                         ::testing::Values(ClosingCase{OpenDialog::ExportErrorState, false, "ExportErrorState"},
+                                           ClosingCase{OpenDialog::ModelInformation, false, "ModelInformation"},
+                                           ClosingCase{OpenDialog::MessageBox, false, "MessageBox"},
+                                           ClosingCase{OpenDialog::LoadDialog, false, "LoadDialog"},
+                                           ClosingCase{OpenDialog::Settings, false, "Settings"},
+                                           ClosingCase{OpenDialog::MessageBox, true, "MessageBoxComposited"}),
                          [](const ::testing::TestParamInfo<ClosingCase>& info) { return info.param.name; });
 
 }  // namespace
