@@ -23,6 +23,8 @@
 #include <QPlainTextEdit>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPolygon>
+#include <QRegion>
 #include <QSet>
 #include <QTest>
 #include <QUrl>
@@ -39,6 +41,7 @@
 #include "platform/component/CPngButton.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextButton.h"
+#include "platform/component/CTextSvgButton.h"
 #include "platform/desktop/RecordingDesktopServices.h"
 #include "player/IPlayerZELQ.h"
 #include "ui/CExportButton.h"
@@ -62,6 +65,7 @@
 #include "ui/MainWindow/PlayDialog.h"
 #include "ui/MainWindow/SuperInfoDialog.h"
 #include "ui/PorSpinbox.h"
+#include "ui/ResourceWidget/CPopWidget.h"
 
 using namespace e2etest;
 
@@ -698,6 +702,88 @@ TEST_F(Journey, PreviewWithoutACompositorShowsThePictureAndTakesThePointer) {
 TEST_F(Journey, PreviewOnACompositingDesktopShowsThePictureAndTakesThePointer) {
     if (ranInChildProcess()) return;
     previewJourney(true);
+}
+
+// The zoom control's pop-up opened with a real click, without a compositing manager: beside its
+// pointer (the strip the pointer stands in, outside the triangle) the X server shows what lay
+// there before it opened, not black.
+TEST_F(Journey, ZoomPopupWithoutACompositorShowsWhatLiesBesideItsPointer) {
+    if (ranInChildProcess()) return;
+    ASSERT_TRUE(startX(false));
+    const QString scene = QString::fromStdString(picture("scene.png", SquaresPicture(300, 200)));
+    int strip = 0;
+    int black = 0;
+    int changed = 0;
+
+    const int code = run([&] {
+        ASSERT_TRUE(addImages(scene));
+        ASSERT_TRUE(waitImages(1));
+        ASSERT_TRUE(showImage(0));
+        const QImage before = x->grabRoot(artefactFolder() + "/before_popup.png");
+        const QRect button = onGui<QRect>([] {
+            CPlayerScaleWidget* zoom = mainWindow()->playerPanel()->playDialog()->zoomWidget();
+            return zoom->isVisible() ? globalRect(zoom->zoomButton()) : QRect();
+        });
+        ASSERT_FALSE(button.isEmpty()) << "the zoom control is not shown";
+        x->movePointer(button.center());
+        x->click(1);
+        ASSERT_TRUE(waitUntil(
+            [] {
+                return onGui<bool>(
+                    [] { return mainWindow()->playerPanel()->playDialog()->zoomWidget()->popup()->isVisible(); });
+            },
+            20s));
+        // The strip beside the pointer, in global coordinates, and the pointer itself.
+        struct Beside {
+            QRect strip;
+            QPolygon pointer;
+            QRect body;
+        };
+        const Beside beside = onGui<Beside>([] {
+            CPopWidget* popup = mainWindow()->playerPanel()->playDialog()->zoomWidget()->popup();
+            const QRect body = popup->body();
+            const QRect strip = popup->isArrowBottom() ? QRect(0, body.bottom() + 1, popup->width(),
+                                                               popup->height() - body.height())
+                                                       : QRect(0, 0, popup->width(), body.top());
+            const QPoint origin = popup->mapToGlobal(QPoint(0, 0));
+            return Beside{strip.translated(origin), popup->pointer().translated(origin), body.translated(origin)};
+        });
+        ASSERT_FALSE(beside.strip.isEmpty());
+        // Pixels next to the triangle's edges may be blended with it: one pixel of margin.
+        const QRegion pointer = QRegion(beside.pointer.boundingRect().adjusted(-1, -1, 1, 1));
+        const auto judge = [&](const QImage& shown) {
+            strip = black = changed = 0;
+            for (int y = beside.strip.top(); y <= beside.strip.bottom(); ++y) {
+                for (int x0 = beside.strip.left(); x0 <= beside.strip.right(); ++x0) {
+                    if (pointer.contains(QPoint(x0, y)) || !shown.rect().contains(x0, y)) continue;
+                    ++strip;
+                    const QRgb now = shown.pixel(x0, y);
+                    if (qRed(now) <= 3 && qGreen(now) <= 3 && qBlue(now) <= 3) ++black;
+                    if (now != before.pixel(x0, y)) ++changed;
+                }
+            }
+        };
+        // The pop-up's body reached the server once most of its pixels differ from before.
+        const auto bodyShown = [&](const QImage& shown) {
+            int differing = 0;
+            const QRect inside = beside.body.intersected(shown.rect());
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x0 = inside.left(); x0 <= inside.right(); ++x0)
+                    differing += shown.pixel(x0, y) != before.pixel(x0, y) ? 1 : 0;
+            return differing * 2 > inside.width() * inside.height();
+        };
+        const QImage grab = grabUntil("zoom_popup", [&](const QImage& shown) {
+            judge(shown);
+            return bodyShown(shown) && changed == 0;
+        });
+        EXPECT_TRUE(bodyShown(grab)) << "the pop-up never showed on the screen";
+        judge(grab);
+        onGuiDo([] { mainWindow()->playerPanel()->playDialog()->zoomWidget()->popup()->hide(); });
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_GT(strip, 0);
+    EXPECT_EQ(changed, 0) << changed << " of " << strip << " pixels beside the pointer changed, " << black
+                          << " black";
 }
 
 // ---- exported files ----------------------------------------------------------------------------
