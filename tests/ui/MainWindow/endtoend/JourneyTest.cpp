@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <ostream>
 
 #include <QAction>
 #include <QApplication>
@@ -1233,6 +1234,11 @@ struct ClosingCase {
     bool compositor;
     const char* name;
 };
+
+// Named in test listings by its name (not its bytes).
+void PrintTo(const ClosingCase& closing, std::ostream* os) {
+    *os << closing.name;
+}
 
 class ClosingJourney : public Journey, public ::testing::WithParamInterface<ClosingCase> {};
 
