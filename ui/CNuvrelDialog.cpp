@@ -1,6 +1,7 @@
 #include "ui/CNuvrelDialog.h"
 
 #include <QAction>
+#include <QBitmap>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -11,11 +12,16 @@
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextLabel.h"
 #include "platform/component/ComponentFunctions.h"
+#include "platform/desktop/CompositingManager.h"
 #include "ui/DialogRegistry.h"
 
 namespace {
 // The band around the content frame where the shadow is drawn.
 constexpr int kShadowBand = 8;
+// The content frame's corner radius (its style sheet's) and, when the window is cut to the frame,
+// how far into the frame the resize grip reaches.
+constexpr int kFrameRadius = 6;
+constexpr int kFrameGrip = 4;
 }  // namespace
 
 CNuvrelDialog::CNuvrelDialog(QWidget* parent, bool modal, const QColor& background)
@@ -265,8 +271,31 @@ void CNuvrelDialog::subWidgetSizeChange() {
     mCloseBtn->move(mTitleBar->width() - mCloseBtn->width(), 0);
     mZoomBtn->move(mCloseBtn->x() - mZoomBtn->width(), 0);
     subDialogSizeChange();
+    applyShape();
     mShadowDirty = true;
     update();
+}
+
+void CNuvrelDialog::applyShape() {
+    if (!mCompositionKnown) {
+        mComposited = CompositingManager::isRunning();
+        mCompositionKnown = true;
+    }
+    if (mComposited) {
+        if (!mask().isEmpty()) clearMask();
+        setResizeBorder(kShadowBand);
+        return;
+    }
+    QBitmap shape(size());
+    shape.fill(Qt::color0);
+    {
+        QPainter painter(&shape);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::color1);
+        painter.drawRoundedRect(mContent->geometry(), kFrameRadius, kFrameRadius);
+    }
+    setMask(shape);
+    setResizeBorder(kShadowBand + kFrameGrip);
 }
 
 void CNuvrelDialog::subWidgetDpiChange() {
@@ -285,6 +314,9 @@ QRect CNuvrelDialog::headArea() const {
 
 void CNuvrelDialog::showEvent(QShowEvent* event) {
     CBaseDialog::showEvent(event);
+    // A compositing manager may have started or stopped since the last show.
+    mCompositionKnown = false;
+    applyShape();
     // Shown again after a close: it is open once more, so the application hears of it again.
     registerWithApp();
 }

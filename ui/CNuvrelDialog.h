@@ -5,6 +5,8 @@
 // registration of non-modal dialogs with the application's registry. The modal loop (exec, done,
 // result) is CBaseDialog's: every close ends it, and a dialog deleted while exec waits makes exec
 // return -1 without touching the freed object.
+// Without a compositing manager the window is cut to its rounded content frame: the translucent
+// shadow band would otherwise show black.
 
 #include <array>
 
@@ -47,6 +49,8 @@ public:
     bool isShadowDirty() const { return mShadowDirty; }
     // How often the shadow cache was rebuilt (each resize or scale change rebuilds it once).
     int shadowBuildCount() const { return mShadowBuilds; }
+    // Whether the window is cut to its content frame (no compositing manager when last shown).
+    bool isCutToFrame() const { return !mask().isEmpty(); }
 
 public slots:
     virtual void dialogCloseBtnClick();
@@ -88,6 +92,9 @@ protected:
 
 private:
     void rebuildShadow();
+    // The window's shape for the desktop asked at the last show: whole with a compositing
+    // manager, else the rounded content frame (the frame's edge then takes the resize grip).
+    void applyShape();
     void registerWithApp();
     void unregisterFromApp();
 
@@ -98,6 +105,8 @@ private:
     CTextLabel* mTitleLabel = nullptr;
     QPixmap mShadow;
     bool mShadowDirty = true;
+    bool mComposited = true;
+    bool mCompositionKnown = false;
     int mShadowBuilds = 0;
     // left, right, top, bottom edges; left-top, left-bottom, right-top, right-bottom corners
     std::array<QPixmap, 8> mEdges;

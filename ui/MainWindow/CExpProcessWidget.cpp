@@ -281,6 +281,12 @@ void CExpProcessWidget::initStartExport() {
     if (player) {
         mExporter->setPlayer(player->getPlayer());
         player->resetPlayer();
+        // The window may close while this dialog is open (even in its error state): the exporter
+        // ends, and stops using the player, before the player is deleted.
+        connect(player, &NuvrelPlayerWidget::playerReleasing, this, [this] {
+            mStopFlag = true;
+            releaseExporter();
+        });
     }
     mExporter->setOutputPath(global->getExpPath().toStdString());
     const QString format = global->getExpFormat();

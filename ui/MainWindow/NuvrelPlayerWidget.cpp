@@ -660,6 +660,7 @@ void NuvrelPlayerWidget::onPlayerTipState(bool show) {
 }
 
 void NuvrelPlayerWidget::releasePlayer() {
+    if (mPlayer || mOwnPlayer) emit playerReleasing();
     const int state = mDialog ? mDialog->getLoadState() : 0;
     if (state == 2 && mDialog) mDialog->stopLoad();
     if (mPlayer && state == 5) mPlayer->WaitUntilIdle();

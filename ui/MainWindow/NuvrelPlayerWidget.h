@@ -141,6 +141,8 @@ signals:
     void sendPlayPopMenu(PopupContent popContent);
     // Every end of a refresh, as the player reported it (the refresh tests and the benchmark wait on it).
     void sendRefreshEnded(bool finish, bool renderFail);
+    // The player is about to be deleted (the window's shutdown): whoever borrowed it lets go now.
+    void playerReleasing();
 
 public slots:
     void initPlayer();

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include "platform/desktop/CompositingManager.h"
+
 CPopWidget::CPopWidget(const QColor& background, QWidget* parent)
     : UpdateInterfaceWidget(parent), mBackground(background) {
     // The window manager's shadow would show around the transparent pointer corners.
@@ -21,6 +23,7 @@ void CPopWidget::initSize(int w, int h) {
 void CPopWidget::setArrowBottom(bool bottom) {
     if (mArrowBottom == bottom) return;
     mArrowBottom = bottom;
+    applyShape();
     repaint();
 }
 
@@ -30,32 +33,56 @@ void CPopWidget::updateUI(const double& scale) {
 }
 
 bool CPopWidget::event(QEvent* event) {
-    if (event->type() == QEvent::Resize) repaint();
+    if (event->type() == QEvent::Resize) {
+        applyShape();
+        repaint();
+    }
     return QWidget::event(event);
 }
 
+void CPopWidget::showEvent(QShowEvent* event) {
+    UpdateInterfaceWidget::showEvent(event);
+    // A compositing manager may have started or stopped since the last show.
+    mComposited = CompositingManager::isRunning();
+    applyShape();
+}
+
+QRect CPopWidget::body() const {
+    const int m = static_cast<int>(8 * mScale);
+    return mArrowBottom ? QRect(0, 0, width(), height() - m) : QRect(0, m, width(), height() - m);
+}
+
+QPolygon CPopWidget::pointer() const {
+    const int a = static_cast<int>(9 * mScale);
+    const int m = static_cast<int>(8 * mScale);
+    const int c = width() / 2;
+    const int h = height();
+    QPolygon pointer;
+    if (!mArrowBottom)
+        pointer << QPoint(c - a, m) << QPoint(c + a, m) << QPoint(c, 0);
+    else
+        pointer << QPoint(c - a, h - m) << QPoint(c + a, h - m) << QPoint(c, h);
+    return pointer;
+}
+
+void CPopWidget::applyShape() {
+    if (mComposited) {
+        if (!mask().isEmpty()) clearMask();
+        return;
+    }
+    setMask(QRegion(body()) + QRegion(pointer()));
+}
+
 void CPopWidget::paintEvent(QPaintEvent* /*event*/) {
-    const double s = mScale;
-    const int a = static_cast<int>(9 * s);
-    const int m = static_cast<int>(8 * s);
+    const int m = static_cast<int>(8 * mScale);
     const int w = width();
     const int h = height();
-    const int c = w / 2;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(mBackground);
-    QRect body;
-    QPolygon pointer;
-    if (!mArrowBottom) {
-        body = QRect(0, m, w, h - m);
-        pointer << QPoint(c - a, m) << QPoint(c + a, m) << QPoint(c, 0);
-    } else {
-        body = QRect(0, 0, w, h - m);
-        pointer << QPoint(c - a, h - m) << QPoint(c + a, h - m) << QPoint(c, h);
-    }
-    painter.drawRect(body);
-    painter.drawPolygon(pointer, Qt::OddEvenFill);
+    painter.drawRect(body());
+    painter.drawPolygon(pointer(), Qt::OddEvenFill);
     painter.setPen(QPen(QColor(0, 0, 0, 255), 1));
     if (!mArrowBottom) {
         painter.drawLine(0, h, w, h);

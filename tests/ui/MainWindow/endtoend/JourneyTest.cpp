@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <ostream>
 
 #include <QAction>
 #include <QApplication>
@@ -20,8 +21,11 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPolygon>
+#include <QRegion>
 #include <QSet>
 #include <QTest>
 #include <QUrl>
@@ -30,6 +34,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "EndToEndSupport.h"
+#include "Decoder/Resource.h"
 #include "app/CNuvrelApp.h"
 #include "platform/component/CCheckBox.h"
 #include "platform/component/CComBox.h"
@@ -37,12 +42,16 @@
 #include "platform/component/CPngButton.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextButton.h"
+#include "platform/component/CTextSvgButton.h"
 #include "platform/desktop/RecordingDesktopServices.h"
 #include "player/IPlayerZELQ.h"
 #include "ui/CExportButton.h"
 #include "ui/CMessageBox.h"
 #include "ui/CNuvrelDialog.h"
+#include "ui/LoadProcess/CLoadProcessWidget.h"
+#include "ui/SettingWidget/NuvrelSetWidget.h"
 #include "ui/MainWindow/CExpProcessWidget.h"
+#include "ui/MainWindow/MainHeadWidget.h"
 #include "ui/MainWindow/CPlayerScaleWidget.h"
 #include "ui/MainWindow/CSuperAiCombox.h"
 #include "ui/MainWindow/MainWindow.h"
@@ -57,6 +66,7 @@
 #include "ui/MainWindow/PlayDialog.h"
 #include "ui/MainWindow/SuperInfoDialog.h"
 #include "ui/PorSpinbox.h"
+#include "ui/ResourceWidget/CPopWidget.h"
 
 using namespace e2etest;
 
@@ -695,6 +705,88 @@ TEST_F(Journey, PreviewOnACompositingDesktopShowsThePictureAndTakesThePointer) {
     previewJourney(true);
 }
 
+// The zoom control's pop-up opened with a real click, without a compositing manager: beside its
+// pointer (the strip the pointer stands in, outside the triangle) the X server shows what lay
+// there before it opened, not black.
+TEST_F(Journey, ZoomPopupWithoutACompositorShowsWhatLiesBesideItsPointer) {
+    if (ranInChildProcess()) return;
+    ASSERT_TRUE(startX(false));
+    const QString scene = QString::fromStdString(picture("scene.png", SquaresPicture(300, 200)));
+    int strip = 0;
+    int black = 0;
+    int changed = 0;
+
+    const int code = run([&] {
+        ASSERT_TRUE(addImages(scene));
+        ASSERT_TRUE(waitImages(1));
+        ASSERT_TRUE(showImage(0));
+        const QImage before = x->grabRoot(artefactFolder() + "/before_popup.png");
+        const QRect button = onGui<QRect>([] {
+            CPlayerScaleWidget* zoom = mainWindow()->playerPanel()->playDialog()->zoomWidget();
+            return zoom->isVisible() ? globalRect(zoom->zoomButton()) : QRect();
+        });
+        ASSERT_FALSE(button.isEmpty()) << "the zoom control is not shown";
+        x->movePointer(button.center());
+        x->click(1);
+        ASSERT_TRUE(waitUntil(
+            [] {
+                return onGui<bool>(
+                    [] { return mainWindow()->playerPanel()->playDialog()->zoomWidget()->popup()->isVisible(); });
+            },
+            20s));
+        // The strip beside the pointer, in global coordinates, and the pointer itself.
+        struct Beside {
+            QRect strip;
+            QPolygon pointer;
+            QRect body;
+        };
+        const Beside beside = onGui<Beside>([] {
+            CPopWidget* popup = mainWindow()->playerPanel()->playDialog()->zoomWidget()->popup();
+            const QRect body = popup->body();
+            const QRect strip = popup->isArrowBottom() ? QRect(0, body.bottom() + 1, popup->width(),
+                                                               popup->height() - body.height())
+                                                       : QRect(0, 0, popup->width(), body.top());
+            const QPoint origin = popup->mapToGlobal(QPoint(0, 0));
+            return Beside{strip.translated(origin), popup->pointer().translated(origin), body.translated(origin)};
+        });
+        ASSERT_FALSE(beside.strip.isEmpty());
+        // Pixels next to the triangle's edges may be blended with it: one pixel of margin.
+        const QRegion pointer = QRegion(beside.pointer.boundingRect().adjusted(-1, -1, 1, 1));
+        const auto judge = [&](const QImage& shown) {
+            strip = black = changed = 0;
+            for (int y = beside.strip.top(); y <= beside.strip.bottom(); ++y) {
+                for (int x0 = beside.strip.left(); x0 <= beside.strip.right(); ++x0) {
+                    if (pointer.contains(QPoint(x0, y)) || !shown.rect().contains(x0, y)) continue;
+                    ++strip;
+                    const QRgb now = shown.pixel(x0, y);
+                    if (qRed(now) <= 3 && qGreen(now) <= 3 && qBlue(now) <= 3) ++black;
+                    if (now != before.pixel(x0, y)) ++changed;
+                }
+            }
+        };
+        // The pop-up's body reached the server once most of its pixels differ from before.
+        const auto bodyShown = [&](const QImage& shown) {
+            int differing = 0;
+            const QRect inside = beside.body.intersected(shown.rect());
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x0 = inside.left(); x0 <= inside.right(); ++x0)
+                    differing += shown.pixel(x0, y) != before.pixel(x0, y) ? 1 : 0;
+            return differing * 2 > inside.width() * inside.height();
+        };
+        const QImage grab = grabUntil("zoom_popup", [&](const QImage& shown) {
+            judge(shown);
+            return bodyShown(shown) && changed == 0;
+        });
+        EXPECT_TRUE(bodyShown(grab)) << "the pop-up never showed on the screen";
+        judge(grab);
+        onGuiDo([] { mainWindow()->playerPanel()->playDialog()->zoomWidget()->popup()->hide(); });
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_GT(strip, 0);
+    EXPECT_EQ(changed, 0) << changed << " of " << strip << " pixels beside the pointer changed, " << black
+                          << " black";
+}
+
 // ---- exported files ----------------------------------------------------------------------------
 
 struct Expected {
@@ -1131,6 +1223,200 @@ TEST_F(Journey, FailingExportsSayWhy) {
     EXPECT_TRUE(!written.isEmpty() && written.front().startsWith("scene_"))
         << written.join(", ").toStdString();
 }
+
+// ---- closing the window while a dialog is open ---------------------------------------------------
+
+// A dialog the user may have open when the window is closed, and how the user opens it.
+enum class OpenDialog { ExportErrorState, ModelInformation, MessageBox, LoadDialog, Settings };
+
+struct ClosingCase {
+    OpenDialog dialog;
+    bool compositor;
+    const char* name;
+};
+
+// Named in test listings by its name (not its bytes).
+void PrintTo(const ClosingCase& closing, std::ostream* os) {
+    *os << closing.name;
+}
+
+class ClosingJourney : public Journey, public ::testing::WithParamInterface<ClosingCase> {};
+
+// The dialog of the case, once it shows (null until then).
+QWidget* ShownDialog(OpenDialog dialog) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible()) continue;
+        switch (dialog) {
+            case OpenDialog::ExportErrorState:
+                if (auto* exporting = qobject_cast<CExpProcessWidget*>(window);
+                    exporting && !exporting->failureLines().isEmpty() &&
+                    exporting->statusText().startsWith("Export finished"))
+                    return window;
+                break;
+            case OpenDialog::ModelInformation:
+                if (qobject_cast<SuperInfoDialog*>(window)) return window;
+                break;
+            case OpenDialog::MessageBox:
+                if (auto* box = qobject_cast<CMessageBox*>(window);
+                    box && textsOf(box).contains("Export image failed!"))
+                    return window;
+                break;
+            case OpenDialog::LoadDialog:
+                if (auto* loading = qobject_cast<CLoadProcessWidget*>(window);
+                    loading && loading->getTextArea()->toPlainText().contains("empty.png"))
+                    return window;
+                break;
+            case OpenDialog::Settings:
+                if (qobject_cast<NuvrelSetWidget*>(window)) return window;
+                break;
+        }
+    }
+    return nullptr;
+}
+
+// Where a dialog shows on the screen: its window and its rounded content frame (global).
+struct DialogPlace {
+    QRect window;
+    QRect frame;
+    bool cut = false;  // the window cut to its frame
+};
+
+// What the X server shows around a dialog's frame: the pixels of its shadow band (the window
+// outside the frame) and the frame's four corner pixels, and how many of each are black.
+struct BandLook {
+    int band = 0;
+    int blackBand = 0;
+    int blackCorners = 0;
+};
+
+BandLook LookAtBand(const QImage& grab, const DialogPlace& place) {
+    BandLook seen;
+    const QRect inside = place.window.intersected(grab.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (place.frame.contains(x, y)) continue;
+            ++seen.band;
+            const QRgb c = grab.pixel(x, y);
+            if (qRed(c) <= 3 && qGreen(c) <= 3 && qBlue(c) <= 3) ++seen.blackBand;
+        }
+    }
+    const QRect& f = place.frame;
+    for (const QPoint corner : {f.topLeft(), f.topRight(), f.bottomLeft(), f.bottomRight()}) {
+        if (!grab.rect().contains(corner)) continue;
+        const QRgb c = grab.pixel(corner);
+        if (qRed(c) <= 3 && qGreen(c) <= 3 && qBlue(c) <= 3) ++seen.blackCorners;
+    }
+    return seen;
+}
+
+// The user opens the case's dialog and leaves it open; the window is then closed with its head
+// bar's close (answering "Exit" when asked): the program ends normally, with code 0. While it is
+// open, the X server shows no black around the dialog's rounded frame: without a compositing
+// manager the window is cut to the frame (what lies below shows there), with one the shadow band
+// is drawn translucent over it.
+TEST_P(ClosingJourney, ClosingTheWindowWithADialogOpenEndsTheProgram) {
+    if (ranInChildProcess()) return;
+    ASSERT_TRUE(startX(GetParam().compositor));
+    ASSERT_EQ(x->compositing(), GetParam().compositor);
+    const OpenDialog kind = GetParam().dialog;
+    const QString scene = QString::fromStdString(picture("scene.png", SquaresPicture(300, 200)));
+    const QString other = QString::fromStdString(picture("other.png", SquaresPicture(240, 160)));
+    bool opened = false;
+    DialogPlace place;
+    BandLook look;
+
+    const int code = run([&] {
+        ASSERT_TRUE(addImages(scene));
+        ASSERT_TRUE(waitImages(1));
+        if (kind == OpenDialog::ExportErrorState) {
+            ASSERT_TRUE(addImages(other));
+            ASSERT_TRUE(waitImages(2));
+        }
+        ASSERT_TRUE(showImage(0));
+        switch (kind) {
+            case OpenDialog::ExportErrorState:
+                // The picture the preview does not show is damaged on disk: the batch export ends
+                // in the dialog's error state naming it.
+                {
+                    const QString shown = onGui<QString>([] {
+                        auto resource = mainWindow()->playerPanel()->getCurResource();
+                        return resource ? QString::fromStdString(resource->GetFullPath()) : QString();
+                    });
+                    QFile damaged(shown == other ? scene : other);
+                    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                    damaged.write(QByteArray(4096, 'x'));
+                }
+                ASSERT_TRUE(startExport(false));
+                break;
+            case OpenDialog::ModelInformation:
+                // The first change of upscale shows the model information.
+                onGuiDo([] {
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(), [] { choose(true, 4); }, Qt::QueuedConnection);
+                });
+                break;
+            case OpenDialog::MessageBox:
+                // The export folder became a file: Single Export says it cannot write there.
+                ASSERT_TRUE(QDir(home.exportFolder()).removeRecursively());
+                {
+                    QFile blocker(home.exportFolder());
+                    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+                }
+                ASSERT_TRUE(startExport(true));
+                break;
+            case OpenDialog::LoadDialog: {
+                // An empty file added: the load dialog lists it as failed and stays open.
+                const QString empty = home.pictures() + "/empty.png";
+                {
+                    QFile file(empty);
+                    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                }
+                ASSERT_TRUE(addImages(empty));
+                break;
+            }
+            case OpenDialog::Settings:
+                // The head bar's menu, "Settings".
+                onGuiDo([] {
+                    for (QAction* action : mainWindow()->headBar()->mainMenu()->actions())
+                        if (action->text() == "Settings")
+                            QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+                });
+                break;
+        }
+        opened = waitUntil([kind] { return onGui<bool>([kind] { return ShownDialog(kind) != nullptr; }); },
+                           240s);
+        ASSERT_TRUE(opened) << "the dialog never showed";
+        place = onGui<DialogPlace>([kind] {
+            auto* dialog = qobject_cast<CNuvrelDialog*>(ShownDialog(kind));
+            if (!dialog) return DialogPlace();
+            return DialogPlace{dialog->frameGeometry(), globalRect(dialog->getContentWidget()),
+                               dialog->isCutToFrame()};
+        });
+        ASSERT_FALSE(place.frame.isEmpty());
+        // The dialog's pixels reach the server shortly after it shows: the last grab is judged.
+        const QImage grab = grabUntil("dialog_open", [&](const QImage& shown) {
+            const BandLook seen = LookAtBand(shown, place);
+            return seen.blackBand * 20 < seen.band && seen.blackCorners == 0;
+        });
+        look = LookAtBand(grab, place);
+    });
+    EXPECT_TRUE(opened) << "the dialog never showed";
+    EXPECT_EQ(code, 0);
+    // With a compositing manager the dialog keeps its whole window (the shadow band is drawn).
+    EXPECT_EQ(place.cut, !GetParam().compositor);
+    EXPECT_GT(look.band, 0);
+    EXPECT_LT(look.blackBand * 20, look.band) << look.blackBand << " of " << look.band << " band pixels black";
+    EXPECT_EQ(look.blackCorners, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, ClosingJourney,
+                         ::testing::Values(ClosingCase{OpenDialog::ExportErrorState, false, "ExportErrorState"},
+                                           ClosingCase{OpenDialog::ModelInformation, false, "ModelInformation"},
+                                           ClosingCase{OpenDialog::MessageBox, false, "MessageBox"},
+                                           ClosingCase{OpenDialog::LoadDialog, false, "LoadDialog"},
+                                           ClosingCase{OpenDialog::Settings, false, "Settings"},
+                                           ClosingCase{OpenDialog::MessageBox, true, "MessageBoxComposited"}),
+                         [](const ::testing::TestParamInfo<ClosingCase>& info) { return info.param.name; });
 
 }  // namespace
 
