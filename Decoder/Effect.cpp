@@ -391,24 +391,24 @@ void Effect::PostChangeEvent() {
 }
 
 void Effect::BeginContinuousSetting(const std::string& commandName) {
-    std::shared_ptr<Effect> saved;
-    if (pendingCommand) {
-        LOG_WARN("Last continous setting is not finished: %s, new: %s",
-                 pendingCommand->GetCommandName().c_str(), commandName.c_str());
-        saved = pendingCommand->GetSaved();
+    if (pendingSaved) {
+        LOG_WARN("Last continous setting is not finished: %s, new: %s", pendingName.c_str(),
+                 commandName.c_str());
     } else {
-        saved = CopyForUndo();
+        pendingSaved = CopyForUndo();
     }
-    auto event = std::make_shared<AttributeEvent>();
-    event->CollectFromEffect(shared_from_this());
-    pendingCommand =
-        std::make_shared<EffectCopyCmd>(GetEventManager(), event, shared_from_this(), saved, commandName);
+    pendingName = commandName;
 }
 
 std::shared_ptr<EffectCopyCmd> Effect::EndContinuousSetting(bool keep) {
-    std::shared_ptr<EffectCopyCmd> command = std::move(pendingCommand);
-    pendingCommand.reset();
-    if (!command) return nullptr;
+    std::shared_ptr<Effect> saved = std::move(pendingSaved);
+    pendingSaved.reset();
+    if (!saved) return nullptr;
+    auto event = std::make_shared<AttributeEvent>();
+    event->CollectFromEffect(shared_from_this());
+    auto command = std::make_shared<EffectCopyCmd>(GetEventManager(), event, shared_from_this(),
+                                                   std::move(saved), std::move(pendingName));
+    pendingName.clear();
     if (keep) return command;
     command->Undo();
     return nullptr;

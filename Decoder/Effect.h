@@ -225,7 +225,10 @@ private:
     Effect* parent = nullptr;
     uint64_t childIndex = 0;
     std::string id;
-    std::shared_ptr<EffectCopyCmd> pendingCommand;
+    // The open continuous edit: its name and the copy from before it began (null when none is open).
+    // Its command is made when it ends: a command holds the block, which holds this effect.
+    std::string pendingName;
+    std::shared_ptr<Effect> pendingSaved;
     bool presetSupported = false;
     bool changed = false;
     std::string presetName;

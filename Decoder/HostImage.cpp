@@ -72,6 +72,25 @@ bool HostImage::GetPixelsEx(int& outFormat, uint8_t*& outPixels, int& outWidth, 
     return GetPixelsLocked(outFormat, outPixels, outWidth, outHeight, outStride, callback, context);
 }
 
+bool HostImage::ReadPixels(const PixelReader& reader) const {
+    if (!reader) return false;
+    std::shared_lock<std::shared_mutex> access(pixelAccess);
+    int format = 1, w = 0, h = 0, s = 0, turn = 0;
+    const uint8_t* p = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!ready || !pixels) return false;
+        format = pixelFormat;
+        p = pixels;
+        w = width;
+        h = height;
+        s = stride;
+        turn = RotationLocked();
+    }
+    reader(format, p, w, h, s, turn);
+    return true;
+}
+
 void HostImage::ReleasePixels(const uint8_t* keep) {
     if (pixels && pixels == keep) return;
     const bool held = bufferHolder && bufferHolder->data == pixels;
@@ -82,13 +101,13 @@ void HostImage::ReleasePixels(const uint8_t* keep) {
 
 std::vector<std::pair<HostImage::Callback, void*>> HostImage::Deliver(int newFormat, uint8_t* newPixels,
                                                                       int newWidth, int newHeight,
-                                                                      int newStride, int newTag) {
+                                                                      int newStride, int newRotation) {
     pixelFormat = newFormat;
     pixels = newPixels;
     width = newWidth;
     height = newHeight;
     stride = newStride;
-    tag = newTag;
+    rotation = newRotation;
     ready = true;
     std::vector<std::pair<Callback, void*>> taken;
     taken.swap(callbacks);
@@ -106,57 +125,69 @@ void HostImage::RunCallbacks(std::vector<std::pair<Callback, void*>>& taken) {
 }
 
 void HostImage::SetPixels(int newFormat, uint8_t* newPixels, int newWidth, int newHeight, int newStride,
-                          int newTag) {
+                          int newRotation) {
     std::vector<std::pair<Callback, void*>> taken;
     {
+        // Waits for readers still working on the pixels about to be freed.
+        std::unique_lock<std::shared_mutex> access(pixelAccess);
         std::lock_guard<std::mutex> lock(mutex);
         // A producer that delivers the buffer the image already holds (an update in place) keeps it.
         ReleasePixels(newPixels);
-        taken = Deliver(newFormat, newPixels, newWidth, newHeight, newStride, newTag);
+        taken = Deliver(newFormat, newPixels, newWidth, newHeight, newStride, newRotation);
     }
     RunCallbacks(taken);
 }
 
-void HostImage::SetPixelsReady(uint8_t* newPixels, int newWidth, int newHeight, int newStride, int newTag) {
-    SetPixels(1, newPixels, newWidth, newHeight, newStride, newTag);
+void HostImage::SetPixelsReady(uint8_t* newPixels, int newWidth, int newHeight, int newStride,
+                               int newRotation) {
+    SetPixels(1, newPixels, newWidth, newHeight, newStride, newRotation);
 }
 
-void HostImage::SetPixelsHeld(std::shared_ptr<cv::Mat> holder, int newTag) {
+void HostImage::SetPixelsHeld(std::shared_ptr<cv::Mat> holder, int newRotation) {
     if (!holder || holder->empty()) {
-        SetPixels(1, nullptr, 0, 0, 0, newTag);
+        SetPixels(1, nullptr, 0, 0, 0, newRotation);
         return;
     }
     std::vector<std::pair<Callback, void*>> taken;
     {
+        std::unique_lock<std::shared_mutex> access(pixelAccess);
         std::lock_guard<std::mutex> lock(mutex);
         ReleasePixels(holder->data);
         bufferHolder = holder;
         taken = Deliver(holder->channels() == 4 ? 1 : 0, holder->data, holder->cols, holder->rows,
-                        static_cast<int>(holder->step[0]), newTag);
+                        static_cast<int>(holder->step[0]), newRotation);
     }
     RunCallbacks(taken);
 }
 
 void HostImage::SetFile(int /*pixelFormat*/, const std::string& newFilePath, int newWidth, int newHeight,
-                        int newStride, int newTag) {
+                        int newStride, int newRotation) {
     std::vector<std::pair<Callback, void*>> taken;
     {
+        std::unique_lock<std::shared_mutex> access(pixelAccess);
         std::lock_guard<std::mutex> lock(mutex);
         // Memory owned by the buffer holder is given up through the holder, once.
         ReleasePixels();
         filePath = newFilePath;
-        taken = Deliver(pixelFormat, nullptr, newWidth, newHeight, newStride, newTag);
+        taken = Deliver(pixelFormat, nullptr, newWidth, newHeight, newStride, newRotation);
     }
     RunCallbacks(taken);
 }
 
 void HostImage::Reset(bool freePixels) {
-    if (!freePixels) {
+    std::vector<std::pair<Callback, void*>> taken;
+    {
+        std::unique_lock<std::shared_mutex> access(pixelAccess);
         std::lock_guard<std::mutex> lock(mutex);
-        pixels = nullptr;
-        bufferHolder.reset();
+        if (!freePixels) {
+            // The memory's other holder keeps it.
+            pixels = nullptr;
+            bufferHolder.reset();
+        }
+        ReleasePixels();
+        taken = Deliver(1, nullptr, 0, 0, 0, 0);
     }
-    SetPixels(1, nullptr, 0, 0, 0, 0);
+    RunCallbacks(taken);
 }
 
 std::string HostImage::GetFilePath() const {
@@ -164,9 +195,14 @@ std::string HostImage::GetFilePath() const {
     return filePath;
 }
 
-int HostImage::GetTag() const {
+int HostImage::GetRotation() const {
     std::lock_guard<std::mutex> lock(mutex);
-    return tag;
+    return RotationLocked();
+}
+
+int HostImage::RotationLocked() const {
+    const int turn = ((rotation % 360) + 360) % 360;
+    return turn % 90 == 0 ? turn : 0;
 }
 
 void HostImage::NotifyOwner() {

@@ -1,6 +1,7 @@
 #include "Decoder/OpenCVInstance.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -63,6 +64,19 @@ bool OpenCVInstance::Init(GLDevice* newDevice) {
     }
     LOG_INFO("HaveOpenCL: %s", haveOpenCL ? "True" : "False");
     return true;
+}
+
+void OpenCVInstance::LogOpenCVInfo() {
+    LOG_INFO("UseOptimized(): %s", cv::useOptimized() ? "True" : "False");
+    std::string features;
+    for (int id = 0; id <= CV_HARDWARE_MAX_FEATURE; ++id) {
+        const std::string name = cv::getHardwareFeatureName(id);
+        if (name.empty() || !cv::checkHardwareSupport(id)) continue;
+        if (!features.empty()) features += ' ';
+        features += name;
+    }
+    LOG_INFO("CPU features: %s", features.empty() ? "none" : features.c_str());
+    LOG_INFO("OpenCV CPU features: %s", cv::getCPUFeaturesLine().c_str());
 }
 
 GLDevice* OpenCVInstance::DeviceOf(const std::shared_ptr<TempFramePool>& pool) const {

@@ -33,6 +33,10 @@ public:
 
     // A non-null device becomes the default one; then asks OpenCV whether OpenCL is there. True.
     bool Init(GLDevice* device) override;
+    // Writes OpenCV's facts into the start-up log: "UseOptimized(): " with whether its optimised
+    // code is on, then the processor features it can use ("CPU features: " and their names, in
+    // OpenCV's order) and the features its build dispatches to ("OpenCV CPU features: ").
+    static void LogOpenCVInfo();
     GLDevice* GetDevice() override { return device; }
     bool HaveOpenCL() const { return haveOpenCL; }
     // The renderer used for frames that are not RGBA; none installed makes those conversions fail.

@@ -15,6 +15,8 @@ public:
     virtual bool openNew(const std::string& path, bool* taken = nullptr) = 0;
     // Writes into an open descriptor (an export's temporary file), which the writer owns from now
     // on and closes with close(); false (and the descriptor closed) when no stream can be made.
+    // Such a file is flushed to the disk once complete, so its blocks are queued for the disk as
+    // they are written (OutputStream's write-behind).
     virtual bool openDescriptor(int fd) = 0;
     // Converts the pixels to the file's layout if needed and encodes the whole picture. Rows are
     // packed (channels x width bytes), top row first; hasAlpha selects RGBA over RGB.

@@ -1,5 +1,6 @@
 #include "ImageOutput/JpegOutput.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,21 +58,21 @@ JpegOutput::~JpegOutput() {
 }
 
 bool JpegOutput::open(const std::string& path) {
-    return openWith(path, "wb", nullptr);
+    return openWith(path, O_TRUNC, nullptr);
 }
 
 bool JpegOutput::openNew(const std::string& path, bool* taken) {
-    // "x": O_EXCL, so an export never replaces a file that appeared after its name was chosen.
-    return openWith(path, "wbx", taken);
+    // O_EXCL, so an export never replaces a file that appeared after its name was chosen.
+    return openWith(path, O_EXCL, taken);
 }
 
 bool JpegOutput::openDescriptor(int fd) {
     close();
     if (fd < 0) return false;
-    mFile = ::fdopen(fd, "wb");
-    if (!mFile) {
+    // An export's temporary file, flushed to the disk once complete: its blocks go to the disk as
+    // they are written, so that flush has little left to wait for.
+    if (!mStream.Open(fd, true)) {
         LOG_WARN("JpegOutput::open can't open descriptor %d: %s", fd, std::strerror(errno));
-        ::close(fd);
         return false;
     }
     return true;
@@ -91,11 +92,11 @@ void JpegOutput::setExif(std::vector<uint8_t> block) {
     mExifSegment.insert(mExifSegment.end(), block.begin(), block.end());
 }
 
-bool JpegOutput::openWith(const std::string& path, const char* mode, bool* taken) {
+bool JpegOutput::openWith(const std::string& path, int flags, bool* taken) {
     close();
     if (taken) *taken = false;
-    mFile = std::fopen(path.c_str(), mode);
-    if (!mFile) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+    if (fd < 0 || !mStream.Open(fd, false)) {
         if (taken) *taken = errno == EEXIST;
         LOG_WARN("JpegOutput::open can't open %s\n", path.c_str());
         return false;
@@ -104,9 +105,8 @@ bool JpegOutput::openWith(const std::string& path, const char* mode, bool* taken
 }
 
 bool JpegOutput::close() {
-    if (!mFile) return false;
-    const int result = std::fclose(mFile);
-    mFile = nullptr;
+    if (!mStream.IsOpen()) return false;
+    const int result = mStream.Close();
     if (result != 0) {
         LOG_WARN("JpegOutput::close() fail error %d", result);
         return false;
@@ -132,11 +132,11 @@ void JpegOutput::AVPixelFormatToJpegPixelFormat(const int& avPixelFormat) {
 
 bool JpegOutput::cvColorCon(const uint8_t* pixels, const int& width, const int& height,
                             const bool& hasAlpha) {
-    if (!mFile || !pixels || width <= 0 || height <= 0) {
+    if (!mStream.IsOpen() || !pixels || width <= 0 || height <= 0) {
         LOG_WARN("JpegOutput::cvColorCon invalid picture %dx%d or no open file", width, height);
         return false;
     }
-    if (!Compress(mFile, pixels, width, height, hasAlpha, mColorSpace, mQuality,
+    if (!Compress(mStream.File(), pixels, width, height, hasAlpha, mColorSpace, mQuality,
                   mExifSegment.empty() ? nullptr : mExifSegment.data(),
                   static_cast<unsigned>(mExifSegment.size())))
         return false;

@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 
 #include "ImageOutput/ImageOutput.h"
+#include "ImageOutput/OutputStream.h"
 
 class JpegOutput : public ImageOutput {
 public:
@@ -45,9 +46,9 @@ public:
     static void jpegError(j_common_ptr cinfo);
 
 private:
-    bool openWith(const std::string& path, const char* mode, bool* taken);
+    bool openWith(const std::string& path, int flags, bool* taken);
 
-    FILE* mFile = nullptr;
+    OutputStream mStream;
     int mQuality = 100;
     J_COLOR_SPACE mColorSpace = JCS_RGB;
     std::vector<uint8_t> mExifSegment;  // "Exif\0\0" and the block, or empty

@@ -235,7 +235,7 @@ int PictureOutputThread::process(Data& data) {
         jpeg.AVPixelFormatToJpegPixelFormat(data.pixelFormat);
         // The block is written with the pixels: the finished file is never rewritten.
         jpeg.setExif(exif.encodeBlock());
-        const bool written = jpeg.cvColorCon(data.pixels.get(), data.width, data.height, data.hasAlpha);
+        const bool written = jpeg.cvColorCon(data.Pixels(), data.width, data.height, data.hasAlpha);
         const bool closed = jpeg.close();
         if (!written || !closed) {
             LOG_WARN("PictureOutputThread::run() JpegOutput write fail. dst=%s,src=%s", announced.c_str(),
@@ -254,7 +254,7 @@ int PictureOutputThread::process(Data& data) {
         png.setBitDepth(mBitDepth);
         // The block travels in the file's eXIf chunk, written with the pixels.
         png.setExif(exif.encodeBlock());
-        const bool written = png.cvColorCon(data.pixels.get(), data.width, data.height, data.hasAlpha);
+        const bool written = png.cvColorCon(data.Pixels(), data.width, data.height, data.hasAlpha);
         const bool closed = png.close();
         if (!written || !closed) {
             LOG_WARN("PictureOutputThread::run() PngOutput write fail. dst=%s,src=%s", announced.c_str(),

@@ -58,10 +58,15 @@ public:
         int width = 0;
         int height = 0;
         std::unique_ptr<uint8_t, FreeDeleter> pixels;  // malloc'ed by the exporter
+        // Or the rendered picture itself, kept alive by this pointer and written without a copy;
+        // used when set. Rows packed, as for `pixels`.
+        std::shared_ptr<const uint8_t> frame;
         int errorInfo = 0;          // a PictureOutputError; non-zero: the record only carries a failure
         bool announceOnly = false;  // the pixels follow in a later record
         bool skipped = false;       // a picture the exporter skipped (and reported): only counted as done
         ExportNameInfo nameInfo;
+
+        const uint8_t* Pixels() const { return frame ? frame.get() : pixels.get(); }
     };
 
     using ExportInfoCallback =

@@ -1,5 +1,6 @@
 #include "ImageOutput/PngOutput.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,7 +27,8 @@ struct PngWriteJob {
     const uint8_t* rows;
     int width;
     int height;
-    int channels;
+    int inputChannels;  // bytes a pixel in `rows`
+    bool stripFiller;   // RGBA rows into an RGB file
     int colorType;
     int bitDepth;
     int compressLevel;
@@ -63,7 +65,10 @@ PngWriteResult WriteRows(png_structp png, png_infop info, const PngWriteJob& job
     // the image data.
     if (job.exif && job.exifSize > 0) png_set_eXIf_1(png, info, job.exifSize, job.exif);
     png_write_info(png, info);
-    const size_t samples = static_cast<size_t>(job.channels) * static_cast<size_t>(job.width);
+    // libpng copies every row into a buffer of its own anyway; dropping the fourth sample of each
+    // pixel there gives the file that converted rows give, without a converted copy of the picture.
+    if (job.stripFiller) png_set_filler(png, 0, PNG_FILLER_AFTER);
+    const size_t samples = static_cast<size_t>(job.inputChannels) * static_cast<size_t>(job.width);
     for (int i = 0; i < job.height; ++i) {
         const uint8_t* row = job.rows + static_cast<size_t>(i) * samples;
         if (job.wideRow) {
@@ -94,31 +99,31 @@ PngOutput::~PngOutput() {
 }
 
 bool PngOutput::open(const std::string& path) {
-    return openWith(path, "wb", nullptr);
+    return openWith(path, O_TRUNC, nullptr);
 }
 
 bool PngOutput::openNew(const std::string& path, bool* taken) {
-    // "x": O_EXCL, so an export never replaces a file that appeared after its name was chosen.
-    return openWith(path, "wbx", taken);
+    // O_EXCL, so an export never replaces a file that appeared after its name was chosen.
+    return openWith(path, O_EXCL, taken);
 }
 
 bool PngOutput::openDescriptor(int fd) {
     close();
     if (fd < 0) return false;
-    mFile = ::fdopen(fd, "wb");
-    if (!mFile) {
+    // An export's temporary file, flushed to the disk once complete: its blocks go to the disk as
+    // they are written, so that flush has little left to wait for.
+    if (!mStream.Open(fd, true)) {
         LOG_WARN("PngOutput::open can't open descriptor %d: %s", fd, std::strerror(errno));
-        ::close(fd);
         return false;
     }
     return true;
 }
 
-bool PngOutput::openWith(const std::string& path, const char* mode, bool* taken) {
+bool PngOutput::openWith(const std::string& path, int flags, bool* taken) {
     close();
     if (taken) *taken = false;
-    mFile = std::fopen(path.c_str(), mode);
-    if (!mFile) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+    if (fd < 0 || !mStream.Open(fd, false)) {
         if (taken) *taken = errno == EEXIST;
         LOG_WARN("PngOutput::open can't open %s\n", path.c_str());
         return false;
@@ -127,9 +132,8 @@ bool PngOutput::openWith(const std::string& path, const char* mode, bool* taken)
 }
 
 bool PngOutput::close() {
-    if (!mFile) return false;
-    const int result = std::fclose(mFile);
-    mFile = nullptr;
+    if (!mStream.IsOpen()) return false;
+    const int result = mStream.Close();
     if (result != 0) {
         LOG_WARN("PngOutput::close() fail error %d", result);
         return false;
@@ -221,6 +225,8 @@ bool PngOutput::cvColorCon(const uint8_t* pixels, const int& width, const int& h
         (!hasAlpha && mColorType == PNG_COLOR_TYPE_RGB)) {
         return write(pixels, width, height);
     }
+    // Alpha dropped by libpng itself, row by row, rather than by a converted copy of the picture.
+    if (hasAlpha && mColorType == PNG_COLOR_TYPE_RGB) return encode(pixels, width, height, 4);
     const cv::Mat input(height, width, hasAlpha ? CV_8UC4 : CV_8UC3, const_cast<uint8_t*>(pixels));
     cv::Mat converted;
     if (hasAlpha) {
@@ -260,7 +266,11 @@ bool PngOutput::cvColorCon(const uint8_t* pixels, const int& width, const int& h
 }
 
 bool PngOutput::write(const uint8_t* rows, const int& width, const int& height) {
-    if (!mFile || !rows || width <= 0 || height <= 0) {
+    return encode(rows, width, height, mChannels);
+}
+
+bool PngOutput::encode(const uint8_t* rows, int width, int height, int inputChannels) {
+    if (!mStream.IsOpen() || !rows || width <= 0 || height <= 0) {
         LOG_WARN("PngOutput::write invalid picture %dx%d or no open file", width, height);
         return false;
     }
@@ -283,12 +293,13 @@ bool PngOutput::write(const uint8_t* rows, const int& width, const int& height) 
     png_set_error_fn(png, nullptr, &PngError, nullptr);
 
     std::vector<png_byte> wideRow;
-    if (mBitDepth == 16) wideRow.resize(static_cast<size_t>(mChannels) * static_cast<size_t>(width) * 2);
-    const PngWriteJob job{mFile,
+    if (mBitDepth == 16) wideRow.resize(static_cast<size_t>(inputChannels) * static_cast<size_t>(width) * 2);
+    const PngWriteJob job{mStream.File(),
                           rows,
                           width,
                           height,
-                          mChannels,
+                          inputChannels,
+                          inputChannels == 4 && mChannels == 3,
                           mColorType,
                           mBitDepth,
                           mCompressLevel,

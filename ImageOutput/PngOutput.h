@@ -2,12 +2,12 @@
 // PNG writer on libpng: 8- or 16-bit samples in grey, grey+alpha, RGB or RGBA, with an optional
 // pHYs resolution. Reports row progress and stops between rows when its stop callback says so.
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ImageOutput/ImageOutput.h"
+#include "ImageOutput/OutputStream.h"
 
 class PngOutput : public ImageOutput {
 public:
@@ -50,9 +50,12 @@ public:
     int pixelsPerMeter() const { return mPixelsPerMeter; }
 
 private:
-    bool openWith(const std::string& path, const char* mode, bool* taken);
+    bool openWith(const std::string& path, int flags, bool* taken);
+    // Encodes rows of `inputChannels` bytes a pixel; RGBA rows into an RGB file lose their fourth
+    // byte inside libpng.
+    bool encode(const uint8_t* rows, int width, int height, int inputChannels);
 
-    FILE* mFile = nullptr;
+    OutputStream mStream;
     int mCompressLevel = 5;
     std::function<void(double)> mProcessCallback;
     std::function<bool()> mIsStopCallback;

@@ -56,6 +56,7 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
     qRegisterMetaType<CellPtr>("CellPtr");
     qRegisterMetaType<BlockPtr>("BlockPtr");
     qRegisterMetaType<std::vector<VideoAIEffect::Operation>>("std::vector<VideoAIEffect::Operation>");
+    qRegisterMetaType<VideoAIEffect::ModelsInfo>("VideoAIEffect::ModelsInfo");
     qRegisterMetaType<std::vector<std::string>>("std::vector<std::string>");
 
     const AppCommandLine line = AppCommandLine::parse(arguments());

@@ -399,6 +399,8 @@ signals:
     void sendAiModelProChagned();
     void sendUpScalingPipeline();
     void sendUpImageAiInit();
+    // The models of the effect a preview refresh ran with; nothing in the program sends it yet.
+    void sendPlayerRefreshInfo(VideoAIEffect::ModelsInfo info);
     void sendUpRandFlag();
     void sendNewVersionNum(QString versionNum);
     void sendPopWebUrls(std::vector<std::string> urls);

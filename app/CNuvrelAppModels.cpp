@@ -44,6 +44,11 @@ void CNuvrelApp::makeServices() {
     connect(mModelServices, &AppModelServices::modelDownloadSpeed, this, &CNuvrelApp::modelDownloadSpeed);
     connect(mModelServices, &AppModelServices::modelDownloadFinished, this,
             &CNuvrelApp::modelDownloadFinished);
+    // Model downloads wait for the server-address fetch to end, whatever it found (the registry sits
+    // below the application, so the application makes the link).
+    connect(
+        this, &CNuvrelApp::updateLogUrlsFetched, this, [](bool) { AIModelManager::onLogUrlsFetched(); },
+        Qt::DirectConnection);
     connect(mServiceSlots, &AppServiceSlots::loadResAddFinish, this, &CNuvrelApp::loadResAddFinish);
     connect(mServiceSlots, &AppServiceSlots::sendRunEnabled, this, &CNuvrelApp::sendRunEnabled);
     TrackingLink::setContextProvider([] {

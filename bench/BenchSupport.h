@@ -1,6 +1,7 @@
 #pragma once
-// What the GL benchmarks against a host peer share: the best-of-n timing, the heading that names the
-// frame and this machine's threads, and the line comparing one of our times with its peer's.
+// What the benchmarks share: times since a start, the median and the best-of-n timing, and for the
+// GL benchmarks against a host peer the heading that names the frame and this machine's threads and
+// the line comparing one of our times with its peer's.
 
 #include <algorithm>
 #include <chrono>
@@ -8,8 +9,27 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+inline double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The middle value (the mean of the two middle ones for an even count); 0 for none.
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
 
 // The best of `runs` runs after one warm-up, in milliseconds.
 inline double BestMs(int runs, const std::function<void()>& work) {

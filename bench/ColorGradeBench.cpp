@@ -7,15 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include <QApplication>
 #include <opencv2/core.hpp>
 
 #include "Decoder/VideoFrame.h"
 #include "bench/BenchSupport.h"
+#include "bench/GLBenchApplication.h"
 #include "platform/egl/GLApi.h"
 #include "player/VideoUniversalInfo.h"
 #include "pluginbase/Attribute/EffectSetting.h"
-#include "pluginbase/OpenGL/DeviceCreator.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLEnvironment.h"
@@ -43,11 +42,8 @@ SmoothBezierCurve Curve(std::map<ValueKey, ValueKey> nodes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    DeviceCreator::Instance()->SetSpareStock(2, 1);
+    bench::GLBenchApplication app(argc, argv, kWidth, kHeight);
     FixedCurves::LoadOnce(PM_BENCH_BIN_DIR);
-    bench::PrintFrameHeading(kWidth, kHeight);
 
     std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
     for (int y = 0; y < kHeight; ++y)

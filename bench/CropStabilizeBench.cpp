@@ -10,16 +10,15 @@
 #include <memory>
 #include <vector>
 
-#include <QApplication>
 #include <opencv2/imgproc.hpp>
 
 #include "Decoder/VideoAttribute.h"
 #include "Decoder/VideoFrame.h"
 #include "Decoder/VideoStream.h"
 #include "bench/BenchSupport.h"
+#include "bench/GLBenchApplication.h"
 #include "platform/egl/GLApi.h"
 #include "player/VideoUniversalInfo.h"
-#include "pluginbase/OpenGL/DeviceCreator.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLEnvironment.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
@@ -47,10 +46,7 @@ constexpr int kPeerColumn = 24;
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    DeviceCreator::Instance()->SetSpareStock(2, 1);
-    bench::PrintFrameHeading(kWidth, kHeight);
+    bench::GLBenchApplication app(argc, argv, kWidth, kHeight);
 
     cv::Mat picture(kHeight, kWidth, CV_8UC4);
     for (int y = 0; y < kHeight; ++y) {

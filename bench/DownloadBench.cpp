@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "bench/BenchSupport.h"
 #include "tests/support/TestHttpServer.h"
 #include "update/UpdateDownloader.h"
 
@@ -45,10 +46,6 @@ bool SameAsFile(const QString& path, const QByteArray& md5) {
     QCryptographicHash hash(QCryptographicHash::Md5);
     hash.addData(&file);
     return hash.result().toHex() == md5;
-}
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 int Usage() {
@@ -129,7 +126,7 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         downloader.Start();
         loop.exec();
-        engineSeconds = Seconds(start);
+        engineSeconds = bench::SecondsSince(start);
     }
     engineOk = engineOk && SameAsFile(folder + "/engine.bin", md5);
 
@@ -146,7 +143,7 @@ int main(int argc, char** argv) {
         } else {
             // curl runs while this thread waits; the server answers on its own thread.
             curl.waitForFinished(610000);
-            curlSeconds = Seconds(start);
+            curlSeconds = bench::SecondsSince(start);
             curlOk = curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0 &&
                      SameAsFile(folder + "/curl.bin", md5);
             if (!curlOk) std::fprintf(stderr, "curl: %s\n", curl.readAllStandardError().constData());

@@ -1,11 +1,12 @@
 // A batch export at 2x on the CPU through both roads of the export engine (fast: group export;
 // rendering: preview road and writer thread), against a straight-line run over the same files:
 // OpenCV imread, the same model through ONNX Runtime in one call per picture, OpenCV imwrite with
-// the same format and quality. Prints pictures/s, output megapixels/s and peak memory per road and
+// the same format and quality (PNG at the program's default level 3 unless --level says otherwise).
+// Prints pictures/s, output megapixels/s and peak memory per road and
 // format, and each figure's ratio to the straight line. Needs an X display (xvfb-run).
 //
 //   bench_export [--images DIR | --count N --size WxH] [--model PATH] [--format jpeg|png]
-//                [--path fast|rendering|both] [--out DIR]
+//                [--path fast|rendering|both] [--out DIR] [--level 0-9]
 
 #include <sched.h>
 
@@ -102,7 +103,7 @@ struct Figures {
 
 // The straight line: read, one model call, write, picture by picture on this thread.
 Figures StraightLine(const std::vector<std::string>& files, const std::string& modelPath, int format,
-                     const std::string& out) {
+                     int level, const std::string& out) {
     Figures figures;
     const std::string modelBytes = ReadBytes(modelPath);
     Ort::Env environment(ORT_LOGGING_LEVEL_ERROR, "bench-export");
@@ -142,7 +143,7 @@ Figures StraightLine(const std::vector<std::string>& files, const std::string& m
         if (format == 0)
             cv::imwrite(path, enlarged, {cv::IMWRITE_JPEG_QUALITY, 100});
         else
-            cv::imwrite(path, enlarged, {cv::IMWRITE_PNG_COMPRESSION, 9});
+            cv::imwrite(path, enlarged, {cv::IMWRITE_PNG_COMPRESSION, level});
         figures.outputMP += enlarged.total() / 1e6;
         ++figures.pictures;
     }
@@ -153,7 +154,7 @@ Figures StraightLine(const std::vector<std::string>& files, const std::string& m
 }
 
 Figures ExportRun(IPlayerZELQ* player, const std::vector<std::string>& files, bool fast, int format,
-                  const std::string& out) {
+                  int level, const std::string& out) {
     Figures figures;
     auto folder = std::make_shared<LocalResourceFolder>(0, "");
     folder->SetTitle("batch", false);
@@ -186,6 +187,7 @@ Figures ExportRun(IPlayerZELQ* player, const std::vector<std::string>& files, bo
     engine.setTargetScaleRatio(SRSScale::FromRatio(2));
     engine.setBlocks(std::make_shared<ExportPictures::BlockList>());
     engine.setFormat(format);
+    engine.setCompress(level);
     engine.setFastExport(fast);
     engine.setResources({folder});
     ResetPeak();
@@ -223,6 +225,8 @@ int main(int argc, char** argv) {
     std::string images, model = std::string(PM_BENCH_SHIPPED_DIR) + "/sr_x2.onnx", out, path = "both";
     std::string formatText = "jpeg";
     int count = 12, width = 1280, height = 720;
+    // The program's default PNG level (the ExpLeven setting).
+    int level = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i], value = argv[i + 1];
         if (option == "--images")
@@ -239,6 +243,8 @@ int main(int argc, char** argv) {
             path = value;
         else if (option == "--out")
             out = value;
+        else if (option == "--level")
+            level = std::stoi(value);
         else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return 2;
@@ -294,9 +300,9 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<IPlayerZELQ> player(CreatePlayerZELQ(nullptr, nullptr, nullptr, nullptr, nullptr));
 
-    std::printf("bench_export: %zu pictures, %s, model %s, %d usable CPUs\n", files.size(),
-                formatText.c_str(), model.c_str(), UsableCpus());
-    const Figures line = StraightLine(files, model, format, out);
+    std::printf("bench_export: %zu pictures, %s (PNG level %d), model %s, %d usable CPUs\n", files.size(),
+                formatText.c_str(), level, model.c_str(), UsableCpus());
+    const Figures line = StraightLine(files, model, format, level, out);
     if (!line.ok) {
         std::fprintf(stderr, "straight-line run failed\n");
         return 1;
@@ -306,7 +312,7 @@ int main(int argc, char** argv) {
         if ((fast && path == "rendering") || (!fast && path == "fast")) continue;
         const std::string folder = out + (fast ? "/fast" : "/rendering");
         std::filesystem::create_directories(folder);
-        const Figures figures = ExportRun(player.get(), files, fast, format, folder);
+        const Figures figures = ExportRun(player.get(), files, fast, format, level, folder);
         if (!figures.ok) {
             std::fprintf(stderr, "%s export failed\n", fast ? "fast" : "rendering");
             return 1;

@@ -30,6 +30,7 @@
 
 #include "Decoder/Resource.h"
 #include "Decoder/VideoStream.h"
+#include "bench/BenchSupport.h"
 #include "common/ImageDecoder/IDecoderPlugin.h"
 #include "platform/log/CLog.h"
 #include "plugins/BuiltinPluginLibraries.h"
@@ -47,10 +48,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 3;
-
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 class StillStream : public VideoStream {
 public:
@@ -149,7 +146,7 @@ struct LoadWatch {
         auto* params = dynamic_cast<LocalResourceManagerEventParams*>(event.get());
         if (!params || params->type != LocalResourceManagerEventParams::ResourceAdded) return;
         std::lock_guard<std::mutex> guard(self->mutex);
-        if (self->added++ == 0) self->firstImage = SecondsSince(self->start);
+        if (self->added++ == 0) self->firstImage = bench::SecondsSince(self->start);
     }
 };
 
@@ -215,12 +212,12 @@ int main(int argc, char** argv) {
             const std::string extension = FileOperations::GetExtension(FileOperations::GetFileName(file));
             for (IDecoderPlugin* decoder : GetDecodersForExtension(extension)) {
                 if (decoder->OpenResource(file)) {
-                    if (run.images++ == 0) run.first = SecondsSince(start);
+                    if (run.images++ == 0) run.first = bench::SecondsSince(start);
                     break;
                 }
             }
         }
-        run.seconds = SecondsSince(start);
+        run.seconds = bench::SecondsSince(start);
         fileCount = files.size();
         return run;
     };
@@ -247,7 +244,7 @@ int main(int argc, char** argv) {
             watch.changed.wait_for(lock, std::chrono::minutes(30), [&] { return watch.done; });
         }
         Run run;
-        run.seconds = SecondsSince(watch.start);
+        run.seconds = bench::SecondsSince(watch.start);
         manager.WaitWorkerIdle(std::chrono::minutes(1));
         manager.GetEventSender()->RemoveByUserData(&watch);
         run.images = watch.added;

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include <QApplication>
 #include <opencv2/imgproc.hpp>
 
 extern "C" {
@@ -17,8 +16,8 @@ extern "C" {
 }
 
 #include "bench/BenchSupport.h"
+#include "bench/GLBenchApplication.h"
 #include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/DeviceCreator.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLEnvironment.h"
@@ -40,10 +39,7 @@ constexpr int kPeerColumn = 28;
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    DeviceCreator::Instance()->SetSpareStock(2, 1);
-    bench::PrintFrameHeading(kWidth, kHeight);
+    bench::GLBenchApplication app(argc, argv, kWidth, kHeight);
 
     // A picture with gradients and detail, so that nothing is trivially uniform.
     AVFrame* frame = av_frame_alloc();

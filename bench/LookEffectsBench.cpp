@@ -9,16 +9,15 @@
 #include <memory>
 #include <random>
 
-#include <QApplication>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
 #include "Decoder/VideoFrame.h"
 #include "bench/BenchSupport.h"
+#include "bench/GLBenchApplication.h"
 #include "platform/egl/GLApi.h"
 #include "player/VideoUniversalInfo.h"
 #include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/OpenGL/DeviceCreator.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLEnvironment.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
@@ -40,10 +39,7 @@ constexpr int kPeerColumn = 32;
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    DeviceCreator::Instance()->SetSpareStock(2, 1);
-    bench::PrintFrameHeading(kWidth, kHeight);
+    bench::GLBenchApplication app(argc, argv, kWidth, kHeight);
 
     // A textured, noisy picture: gradients, a grid of edges and Gaussian noise of sigma 10.
     cv::Mat picture(kHeight, kWidth, CV_8UC4);

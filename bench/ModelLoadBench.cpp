@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "modelmanager/ModelManager.h"
 #include "modelmanager/RealModelFile.h"
 #include "platform/log/CLog.h"
@@ -18,10 +19,6 @@
 #include "utils/lzma/LzmaThread.h"
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 }  // namespace
 
@@ -60,11 +57,11 @@ int main() {
         RealModelFile file("bench");
         auto start = std::chrono::steady_clock::now();
         if (!ModelManager::LoadModelFile(file, package)) return 1;
-        best = std::min(best, Seconds(start));
+        best = std::min(best, bench::SecondsSince(start));
         start = std::chrono::steady_clock::now();
         const std::string xz = "xz -dc '" + source.string() + ".xz' > /dev/null";
         if (std::system(xz.c_str()) != 0) return 1;
-        bestXz = std::min(bestXz, Seconds(start));
+        bestXz = std::min(bestXz, bench::SecondsSince(start));
     }
     const double mb = static_cast<double>(size) / 1e6;
     std::printf("package %.1f MB, xz file %.1f MB\n", static_cast<double>(fs::file_size(package)) / 1e6,

@@ -22,6 +22,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Decoder/CVFrame.h"
+#include "bench/BenchSupport.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "player/PlayerZELQ.h"
@@ -38,10 +39,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // A 2x stand-in for the network: bicubic doubling of the whole picture.
 class BicubicDoubling : public SRScalingPipeline {
@@ -174,13 +171,13 @@ int main(int argc, char** argv) {
     auto start = Clock::now();
     player->Refresh(resource, scaling, nullptr, nullptr, nullptr, nullptr);
     if (!results.Wait(1) || !WaitPass(screen, passes)) return 1;
-    std::printf("first refresh (decode, chain, mipmaps, first pass): %8.1f ms\n", Ms(start));
+    std::printf("first refresh (decode, chain, mipmaps, first pass): %8.1f ms\n", bench::MsSince(start));
 
     passes = screen->PassCount();
     start = Clock::now();
     player->TryRefresh(resource, scaling, nullptr, nullptr);
     if (!results.Wait(2) || !WaitPass(screen, passes)) return 1;
-    std::printf("refresh answered from the store:                    %8.1f ms\n", Ms(start));
+    std::printf("refresh answered from the store:                    %8.1f ms\n", bench::MsSince(start));
 
     double zoomBest = 1e30, repaintBest = 1e30;
     for (int i = 0; i < 8; ++i) {
@@ -189,12 +186,12 @@ int main(int argc, char** argv) {
         player->GetPlayer().ZoomByAll(ValueKey(i % 2 == 0 ? 1.25 : 0.8), PairF(-1, -1));
         player->RefreshScreen();
         if (!WaitPass(screen, passes)) return 1;
-        zoomBest = std::min(zoomBest, Ms(start));
+        zoomBest = std::min(zoomBest, bench::MsSince(start));
         passes = screen->PassCount();
         start = Clock::now();
         player->RefreshScreen();
         if (!WaitPass(screen, passes)) return 1;
-        repaintBest = std::min(repaintBest, Ms(start));
+        repaintBest = std::min(repaintBest, bench::MsSince(start));
     }
     std::printf("zoom step (best of 8):                              %8.1f ms\n", zoomBest);
     std::printf("repaint (best of 8):                                %8.1f ms\n", repaintBest);
@@ -213,7 +210,7 @@ int main(int argc, char** argv) {
             cv::resize(result, view, cv::Size(), fit, fit, cv::INTER_AREA);
             auto frame = CVFrame::Create(std::make_shared<cv::Mat>(view));
             frame->SyncTexture(device);
-            peerBest = std::min(peerBest, Ms(start));
+            peerBest = std::min(peerBest, bench::MsSince(start));
         }
         device->Recycle();
     }

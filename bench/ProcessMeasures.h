@@ -1,6 +1,6 @@
 #pragma once
 // What the benchmarks that time whole model runs share: a file's bytes, this process's memory
-// figures from /proc and the cores it may use.
+// figures from /proc, the machine's memory as a model plan sees it and the cores it may use.
 
 #include <sched.h>
 
@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "common/ImageAI/DeviceMemoryInfo.h"
 
 namespace bench {
 
@@ -37,6 +39,24 @@ inline double StatusMB(const char* field) {
 inline void ResetPeak() {
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
+}
+
+// The host's memory from /proc/meminfo as the tile plan sees it; `freeMB` > 0 plans as if that much
+// were free, so that runs on a machine whose free memory moves with other work keep one plan.
+inline DeviceMemoryInfo HostMemory(int64_t freeMB = 0) {
+    DeviceMemoryInfo memory;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string name;
+    int64_t kb = 0;
+    std::string unit;
+    int64_t available = 0;
+    while (meminfo >> name >> kb >> unit) {
+        if (name == "MemTotal:") memory.hostTotal = kb * 1024;
+        if (name == "MemAvailable:") available = kb * 1024;
+    }
+    if (freeMB > 0) available = std::min(memory.hostTotal, freeMB * 1024 * 1024);
+    memory.hostUsed = memory.hostTotal - available;
+    return memory;
 }
 
 // The cores this process may run on (its affinity mask), at least one.

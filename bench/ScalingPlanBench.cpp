@@ -22,6 +22,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Decoder/CVFrame.h"
+#include "bench/BenchSupport.h"
+#include "bench/ProcessMeasures.h"
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAI/PixelLayoutConverters.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
@@ -29,34 +31,15 @@
 #include "modelmanager/ModelFile.h"
 #include "modelmanager/ModelInfoJson.h"
 #include "platform/log/CLog.h"
-#include "bench/ProcessMeasures.h"
 
 namespace {
 
+using bench::HostMemory;
 using bench::ReadBytes;
-using bench::StatusMB;
 using bench::ResetPeak;
+using bench::StatusMB;
 
 using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-DeviceMemoryInfo HostMemory() {
-    DeviceMemoryInfo memory;
-    std::ifstream meminfo("/proc/meminfo");
-    std::string name;
-    int64_t kb = 0;
-    std::string unit;
-    int64_t available = 0;
-    while (meminfo >> name >> kb >> unit) {
-        if (name == "MemTotal:") memory.hostTotal = kb * 1024;
-        if (name == "MemAvailable:") available = kb * 1024;
-    }
-    memory.hostUsed = memory.hostTotal - available;
-    return memory;
-}
 
 class ShippedFile : public ModelFile {
 public:
@@ -118,7 +101,7 @@ void Measure(int runs, Figures& figures, const std::function<bool()>& run) {
         const double before = StatusMB("VmRSS");
         const Clock::time_point start = Clock::now();
         if (!run()) throw std::runtime_error("run failed");
-        const double seconds = SecondsSince(start);
+        const double seconds = bench::SecondsSince(start);
         if (i == 0)
             figures.cold = seconds;
         else

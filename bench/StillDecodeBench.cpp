@@ -32,6 +32,7 @@
 
 #include "Decoder/CVFrame.h"
 #include "Decoder/Resource.h"
+#include "bench/BenchSupport.h"
 #include "common/ImageDecoder/HEICDecoder/HEICDecoderPlugin.h"
 #include "common/ImageDecoder/HEICDecoder/HEICResource.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
@@ -50,13 +51,6 @@ struct Candidate {
     IDecoderPlugin* plugin;
     std::function<std::shared_ptr<CVFrame>(const std::shared_ptr<Resource>&)> decode;
 };
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
-}
 
 // One timed run in milliseconds; `ok` is cleared when the work reports a failure.
 double TimeOnce(const std::function<bool()>& work, bool& ok) {
@@ -164,9 +158,9 @@ void Measure(const std::string& path, const std::string& name, const std::vector
         return;
     }
     const cv::Mat& picture = *frame->GetMat();
-    const double preview = Median(previews);
-    const double decode = Median(decodes);
-    const double theirs = Median(peers);
+    const double preview = bench::Median(previews);
+    const double decode = bench::Median(decodes);
+    const double theirs = bench::Median(peers);
     std::string size = std::to_string(picture.cols);
     size += "x";
     size += std::to_string(picture.rows);

@@ -42,31 +42,33 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageAI/PixelLayoutConverters.h"
 #include "Decoder/CVFrame.h"
 #include "Decoder/VideoFrame.h"
+#include "bench/BenchSupport.h"
+#include "bench/ProcessMeasures.h"
+#include "common/ImageAI/ImageAI.h"
+#include "common/ImageAI/PixelLayoutConverters.h"
 #include "common/ImageAIEffects/SuperResolutionAIZELQResource.h"
 #include "common/ImageAIEffects/SuperResolutionImageFilter.h"
 #include "common/ImageAIEffects/SuperResolutionZELQAI.h"
+#include "modelmanager/ModelFile.h"
+#include "modelmanager/ModelInfoJson.h"
+#include "platform/log/CLog.h"
 #include "player/VideoUniversalInfo.h"
+#include "player/host/AIProcessingEnabled.h"
 #include "pluginbase/OpenGL/DeviceCreator.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLEnvironment.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "pluginbase/OpenGL/TempFramePool.h"
-#include "modelmanager/ModelFile.h"
-#include "modelmanager/ModelInfoJson.h"
-#include "platform/log/CLog.h"
-#include "player/host/AIProcessingEnabled.h"
 #include "utils/StringHelper.h"
-#include "bench/ProcessMeasures.h"
 
 namespace {
 
+using bench::HostMemory;
 using bench::ReadBytes;
-using bench::StatusMB;
 using bench::ResetPeak;
+using bench::StatusMB;
 using bench::UsableCpus;
 
 using Clock = std::chrono::steady_clock;
@@ -80,33 +82,6 @@ std::string LoadAverage() {
     double one = 0, five = 0, fifteen = 0;
     file >> one >> five >> fifteen;
     return FormatString("%.2f %.2f %.2f", one, five, fifteen);
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The host's memory as the tile plan sees it; `freeMB` > 0 plans as if that much were free, so that
-// runs on a machine whose free memory moves with other work keep one plan.
-DeviceMemoryInfo HostMemory(int64_t freeMB) {
-    DeviceMemoryInfo memory;
-    std::ifstream meminfo("/proc/meminfo");
-    std::string name;
-    int64_t kb = 0;
-    std::string unit;
-    int64_t available = 0;
-    while (meminfo >> name >> kb >> unit) {
-        if (name == "MemTotal:") memory.hostTotal = kb * 1024;
-        if (name == "MemAvailable:") available = kb * 1024;
-    }
-    if (freeMB > 0) available = std::min(memory.hostTotal, freeMB * 1024 * 1024);
-    memory.hostUsed = memory.hostTotal - available;
-    return memory;
 }
 
 // The repository's own test photograph: smooth and textured areas, hard edges and fine detail.
@@ -237,7 +212,7 @@ bool RunTexture(ImageAI& host, const cv::Mat& photo, Figures& figures) {
             std::shared_ptr<VideoFrame> output = pool->CreateFrame(PairF(ValueKey(4), ValueKey(4)));
             const Clock::time_point start = Clock::now();
             ok = effect->filter(info, nullptr, {input}, output);
-            const double seconds = SecondsSince(start);
+            const double seconds = bench::SecondsSince(start);
             if (run > 0 && seconds < figures.textureSeconds) {
                 figures.textureSeconds = seconds;
                 std::lock_guard<std::mutex> lock(gTextureTimes.mutex);
@@ -312,7 +287,7 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, int64
         double before = StatusMB("VmRSS");
         Clock::time_point start = Clock::now();
         if (!filter.Filter(photo, enlarged, nullptr, nullptr)) return false;
-        double seconds = SecondsSince(start);
+        double seconds = bench::SecondsSince(start);
         if (run == 0)
             figures.effectCold = seconds;
         else
@@ -330,15 +305,15 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, int64
             std::fprintf(stderr, "one-call run failed: %s\n", error.what());
             return false;
         }
-        seconds = SecondsSince(start);
+        seconds = bench::SecondsSince(start);
         if (run == 0)
             figures.referenceCold = seconds;
         else
             warmCalls.push_back(seconds);
         figures.referencePeakMB = std::max(figures.referencePeakMB, StatusMB("VmHWM") - before);
     }
-    figures.effectSeconds = Median(warmRuns);
-    figures.referenceSeconds = Median(warmCalls);
+    figures.effectSeconds = bench::Median(warmRuns);
+    figures.referenceSeconds = bench::Median(warmCalls);
     if (filter.FailedTiles() > 0) std::fprintf(stderr, "warning: %s\n", filter.LastError().c_str());
     if (texture && !RunTexture(host, photo, figures)) {
         std::fprintf(stderr, "texture run failed\n");

@@ -251,6 +251,7 @@ bool ImageAIProcessor::ProcessPreview(const std::function<void(double)>& progres
     auto info = std::make_shared<VideoUniversalInfo>(&scope);
     info->videoStream = item.resource ? item.resource->GetVideoStream() : nullptr;
     info->progress = progress;
+    info->quality = exporting ? 1 : 0;
     bool ok = true;
     if (render || exporting) {
         if (!result.target) result.target = result.source;
@@ -278,6 +279,7 @@ std::shared_ptr<VideoFrame> ImageAIProcessor::RenderEffect(GLDevice* device, con
     auto info = std::make_shared<VideoUniversalInfo>(&scope);
     info->videoStream = resource ? resource->GetVideoStream() : nullptr;
     info->canvasSize = info->renderSize = info->outputSize = {mat->cols, mat->rows};
+    info->quality = 1;  // the group export's render
     if (queue) {
         std::weak_ptr<OutputQueue> weakQueue = queue;
         info->progress = [weakQueue, exportResource](double value) {

@@ -143,6 +143,7 @@ bool InitPlayerDevices(GLInfo& info) {
     bridge.question = std::thread([device] {
         device->Lock(nullptr);
         OpenCVInstance::Instance()->Init(device);
+        OpenCVInstance::LogOpenCVInfo();
         device->Unlock(nullptr);
     });
     return true;

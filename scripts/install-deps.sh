@@ -41,6 +41,8 @@ packages=(
   xvfb xdotool imagemagick
   # tests: another program's window (xmessage) and the window stack (xwininfo)
   x11-utils
+  # tests: the preview on a compositing desktop (a compositing manager on the test's own Xvfb)
+  xcompmgr
   # Vulkan
   libvulkan-dev
   # tests: the Vulkan adapter source runs on lavapipe
@@ -57,6 +59,8 @@ packages=(
   curl
   # tests: xz streams the project's packer never writes (no integrity check)
   xz-utils
+  # tests: the certificate of the loopback HTTPS server (tests/support/TestHttpsServer)
+  openssl
   # model tooling (system interpreter)
   python3-onnx python3-numpy
   # still-image test files: heif-enc, TIFF/DNG and PIL writers, a camera RAW sample (read in place)

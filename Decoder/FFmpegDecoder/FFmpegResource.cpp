@@ -1,11 +1,12 @@
 #include "Decoder/FFmpegDecoder/FFmpegResource.h"
 
+#include "Decoder/Effect.h"
 #include "Decoder/EffectResource.h"
 #include "Decoder/EffectResourceMakers.h"
 #include "Decoder/FFmpegDecoder/MediaDecoder.h"
+#include "Decoder/InvalidResource.h"
 #include "Decoder/TextAttribute.h"
 #include "Decoder/VideoAttribute.h"
-#include "Decoder/Effect.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 
@@ -262,6 +263,8 @@ bool FFmpegResource::Load(const std::string& path) {
 }
 
 bool FFmpegResource::IsCompatibleWith(const std::shared_ptr<Resource>& other) {
+    // A missing file of the same kind may stand for this one.
+    if (std::dynamic_pointer_cast<InvalidResource>(other)) return other->GetType() == type;
     auto media = std::dynamic_pointer_cast<FFmpegResource>(other);
     if (!media || media->GetType() != type) return false;
     if (type == kResourceVideo) {

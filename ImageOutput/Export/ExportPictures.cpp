@@ -590,8 +590,11 @@ void ExportPictures::run2() {
             if (mFaceEnhance) {
                 faceDetector = yolov7_face::YoloDetector_v7_face::Instance().CurrentOperations(-1, memory,
                                                                                                PairF(-1, -1));
-                objectDetector = yolov8_oiv7::YoloDetector_v8_oiv7::Instance().CurrentOperations(
-                    -1, memory, PairF(-1, -1));
+                // No object-detection model listed (none ships): the face pass runs without the object
+                // check, so there is nothing to find for it.
+                if (FaceEnhancer::ObjectModelListed(ImageAI::Instance()))
+                    objectDetector = yolov8_oiv7::YoloDetector_v8_oiv7::Instance().CurrentOperations(
+                        -1, memory, PairF(-1, -1));
                 if (face) {
                     auto all = face->CurrentOperations(gpuIndex, memory, size);
                     if (!all.empty()) faceOperations.push_back(all.back());
@@ -626,7 +629,7 @@ void ExportPictures::run2() {
                 modelsSet = setModels(faceDetector, "yolo", [](auto list) {
                     return yolov7_face::YoloDetector_v7_face::Instance().SetModels(list);
                 });
-                if (modelsSet)
+                if (modelsSet && !objectDetector.empty())
                     modelsSet = setModels(objectDetector, "yolo", [](auto list) {
                         return yolov8_oiv7::YoloDetector_v8_oiv7::Instance().SetModels(list);
                     });
@@ -676,14 +679,22 @@ void ExportPictures::run2() {
             picture->pixelFormat = WriterPixelFormat(resource, mFormat);
             picture->width = width;
             picture->height = height;
-            const size_t bytes = static_cast<size_t>(height) * static_cast<size_t>(stride);
-            picture->pixels.reset(static_cast<uint8_t*>(std::malloc(bytes)));
-            if (!picture->pixels) {
-                LOG_WARN("ExportPictures::run2() out of memory for %s", picture->sourcePath.c_str());
-                if (!skip(record, currentPath, RenderFailed, "no memory for the picture")) return;
-                continue;
+            const size_t rowBytes = static_cast<size_t>(width) * (picture->hasAlpha ? 4 : 3);
+            if (stride > 0 && static_cast<size_t>(stride) == rowBytes) {
+                // The rendered picture goes to the writer as it is: the target belongs to this picture
+                // alone and the player leaves it alone once delivered, so a copy (over 100 ms for a
+                // 7680x4320 picture) would only delay the next render.
+                picture->frame = std::shared_ptr<const uint8_t>(target, pixels);
+            } else {
+                const size_t bytes = static_cast<size_t>(height) * static_cast<size_t>(stride);
+                picture->pixels.reset(static_cast<uint8_t*>(std::malloc(bytes)));
+                if (!picture->pixels) {
+                    LOG_WARN("ExportPictures::run2() out of memory for %s", picture->sourcePath.c_str());
+                    if (!skip(record, currentPath, RenderFailed, "no memory for the picture")) return;
+                    continue;
+                }
+                std::memcpy(picture->pixels.get(), pixels, bytes);
             }
-            std::memcpy(picture->pixels.get(), pixels, bytes);
             picture->nameInfo = nameInfoFor(PairF(width, height));
             target.reset();
             if (!mWriter->pushData(picture)) return;
@@ -862,7 +873,7 @@ bool ExportPictures::prepareGroupModels(
                     keys.push_back(faceKey = *operations.back().key);
             }
             auto& objectDetector = yolov8_oiv7::YoloDetector_v8_oiv7::Instance();
-            if (!objectDetector.IsModelFilesReady()) {
+            if (!objectDetector.IsModelFilesReady() && FaceEnhancer::ObjectModelListed(ImageAI::Instance())) {
                 auto operations = objectDetector.CurrentOperations(-1, MemoryRecord(), PairF(-1, -1));
                 if (!operations.empty() && operations.back().key)
                     keys.push_back(objectKey = *operations.back().key);

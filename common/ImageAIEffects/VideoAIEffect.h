@@ -40,6 +40,14 @@ public:
         PairF outputSize;
         std::vector<PassInformation> passes;
     };
+    // What an effect tells about its models: its category, the models its current operations need
+    // (each filled once loaded) and whether all of them are loaded. Carried by the application's
+    // preview refresh signal.
+    struct ModelsInfo {
+        std::string category;
+        std::vector<Operation> operations;
+        bool ready = false;
+    };
 
     VideoAIEffect(std::shared_ptr<Resource> resource, Effect* parent);
     ~VideoAIEffect() override;

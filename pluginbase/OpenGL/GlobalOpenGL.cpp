@@ -313,13 +313,15 @@ bool GlobalOpenGL::IsSupportedVersion(int major, int minor) {
     return major > 3 || (major == 3 && minor > 2);
 }
 
-bool GlobalOpenGL::LogGLInfo(GLDeviceInfo* info) {
-    if (!mMainDevice || !mMainDevice->isValid()) return false;
-    // The security state goes first in a support log; nothing of it may stop start-up.
+bool GlobalOpenGL::LogGLInfo(GLDeviceInfo* info, std::shared_ptr<SecurityQueries> queries) {
+    // The security state goes first in a support log, also when GL turns out unusable; nothing of it
+    // may stop start-up.
     try {
-        WinUserPCStatus().LogStatus();
+        WinUserPCStatus(std::move(queries)).LogStatus();
     } catch (...) {
+        LOG_INFO("Checking User PC Status Failed.");
     }
+    if (!mMainDevice || !mMainDevice->isValid()) return false;
     std::string vendor, renderer, version, glsl;
     GLint major = 0, minor = 0, combinedUnits = 0, textureUnits = 0, maxTexture = 0, maxRenderbuffer = 0;
     {

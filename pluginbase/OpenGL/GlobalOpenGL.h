@@ -13,6 +13,7 @@
 
 class CTimer;
 class GLDevice;
+class SecurityQueries;
 class Texture2D;
 
 // The GL capabilities the processing pipeline takes from the start-up log.
@@ -61,8 +62,9 @@ public:
     std::shared_ptr<unsigned> FindShader(const std::string& name);
     void StoreShader(const std::string& name, const std::shared_ptr<unsigned>& shader);
 
-    // Logs the GL capabilities; false when there is no valid main context or GL is below 3.3.
-    bool LogGLInfo(GLDeviceInfo* info);
+    // Logs the machine's security state (through `queries`, the platform's when null), then the GL
+    // capabilities; false when there is no valid main context or GL is below 3.3.
+    bool LogGLInfo(GLDeviceInfo* info, std::shared_ptr<SecurityQueries> queries = nullptr);
     // The largest texture edge the system uses for a driver's maximum texture size.
     static int TextureSizeLimit(int maxTextureSize);
     static bool IsSupportedVersion(int major, int minor);

@@ -1,5 +1,7 @@
 #include "pluginbase/OpenGL/ImagePixelFormat.h"
 
+#include <atomic>
+
 #include "platform/egl/GLApi.h"
 #include "utils/Logging.h"
 
@@ -221,8 +223,24 @@ bool TextureFormatIsSemiPlanar(ImagePixelFormat format) {
            format == ImagePixelFormat::P210 || format == ImagePixelFormat::P410;
 }
 
+namespace {
+
+std::atomic<ImagePixelFormat> gDefaultTextureFormat{ImagePixelFormat::RGBA};
+
+}  // namespace
+
+ImagePixelFormat DefaultTextureFormat() {
+    return gDefaultTextureFormat.load();
+}
+
+bool SetDefaultTextureFormat(ImagePixelFormat format) {
+    if (format != ImagePixelFormat::RGBA && format != ImagePixelFormat::RGBA16F) return false;
+    gDefaultTextureFormat.store(format);
+    return true;
+}
+
 bool DefaultTextureIsHalfFloat() {
-    return false;
+    return DefaultTextureFormat() == ImagePixelFormat::RGBA16F;
 }
 
 void SetTextureSamplerParams(unsigned target) {

@@ -62,6 +62,12 @@ bool TextureFormatIs444(ImagePixelFormat format);
 int TextureFormatBitsMinus8(ImagePixelFormat format);
 bool TextureFormatHasAlpha(ImagePixelFormat format);
 bool TextureFormatIsSemiPlanar(ImagePixelFormat format);
+// The process's default texture format: RGBA (8 bits a channel) unless HDR output was chosen, when
+// it is RGBA16F (linear scRGB). Effects that draw their own output choose their HDR path by it.
+ImagePixelFormat DefaultTextureFormat();
+// Only RGBA and RGBA16F are taken (true); anything else leaves the default as it was (false). The
+// program keeps RGBA; the HDR paths are run by setting RGBA16F.
+bool SetDefaultTextureFormat(ImagePixelFormat format);
 bool DefaultTextureIsHalfFloat();
 // Nearest filtering and mirrored-repeat wrapping on the texture bound to the target, then unbinds it.
 void SetTextureSamplerParams(unsigned target);

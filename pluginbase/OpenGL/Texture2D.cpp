@@ -230,12 +230,13 @@ void Texture2D::Resize(int width, int height, ImagePixelFormat format) {
 }
 
 void Texture2D::ResizeMultisample(int width, int height, int samples) {
-    Resize(width, height, ImagePixelFormat::RGBA);
+    Resize(width, height, DefaultTextureFormat());
     if (samples <= 0 || width <= 0 || height <= 0) return;
     // The multisample store is a texture object of its own beside the plane names.
     if (!mState.multisampleName) glGenTextures(1, &mState.multisampleName);
     glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, mState.multisampleName);
-    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, GL_RGBA, width, height, GL_TRUE);
+    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples,
+                            DefaultTextureIsHalfFloat() ? GL_RGBA16F : GL_RGBA, width, height, GL_TRUE);
     glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
 }
 

@@ -27,6 +27,8 @@ public:
     static void Destroy(Texture2D* texture, bool deleteGLObjects);
 
     void Resize(int width, int height, ImagePixelFormat format);
+    // Resizes to the default texture format (DefaultTextureFormat), with a multisample store of that
+    // format beside the planes when samples is above 0.
     void ResizeMultisample(int width, int height, int samples);
     void Create(const void* data, int width, int height, int alignment, ImagePixelFormat format);
     // Uploads every plane of a decoded frame. A format without an id of its own is converted to RGBA

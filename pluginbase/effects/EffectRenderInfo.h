@@ -1,13 +1,12 @@
 #pragma once
-// The render information of a picture render pass together with what the geometry effects read and
-// write beyond it: the frame's times in each time domain (for settings keyed in file or block time),
-// and, written by the placement effect, the frame it drew and where it drew it.
+// The render information of a picture render pass together with what the effects read and write
+// beyond it: the frame rate of the render (a shader-effect input) and, written by the placement
+// effect, the frame it drew and where it drew it. The frame's times are the base record's.
 
 #include <memory>
 
 #include "player/VideoUniversalInfo.h"
 #include "utils/Rect2DInfo.h"
-#include "utils/TimeKey.h"
 
 class VideoFrame;
 
@@ -16,11 +15,6 @@ public:
     using VideoUniversalInfo::VideoUniversalInfo;
     ~EffectRenderInfo() override = default;
 
-    TimeKey fileTime{0.0};
-    TimeKey sourceBlockTime{0.0};
-    TimeKey blockTime{0.0};
-    // The block's play duration and the frame rate of the render (shader-effect inputs).
-    TimeKey blockDuration{0.0};
     double frameRate = 0.0;
     // Written by the transformer's filter.
     std::shared_ptr<VideoFrame> currentFrame;

@@ -84,7 +84,7 @@ TEST(ColorParameterIcc, ReadsPrimariesAndWhitePoint) {
     EXPECT_EQ(color.whitePoint[0].den, 0);
     EXPECT_TRUE(color.HasMasteringPrimaries());
 
-    const auto lines = log.AtLevel(LOGLEVEL_INFO);
+    const auto lines = log.Records(LOGLEVEL_INFO);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].message.substr(0, 16), "tag: white, x: 0");
     EXPECT_EQ(lines[1].message.substr(0, 16), "tag: red  , x: 0");
@@ -244,7 +244,7 @@ TEST(ColorParameterJson, RoundTripAndRefusal) {
         } catch (const SerializationException& e) {
             EXPECT_STREQ(e.what(), "error unserialize color parameter object");
         }
-        const auto warnings = log.AtLevel(LOGLEVEL_WARN);
+        const auto warnings = log.Records(LOGLEVEL_WARN);
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0].message, broken);
         EXPECT_EQ(refused.colorPrimaries, 2);

@@ -11,6 +11,7 @@
 #include "Decoder/AudioStream.h"
 #include "Decoder/VideoStream.h"
 #include "platform/log/CLog.h"
+#include "tests/support/LogCapture.h"
 #include "utils/Serialization.h"
 
 namespace decodertest {
@@ -28,30 +29,7 @@ std::string Write(T& object) {
     return JsonToString(value);
 }
 
-// Collects the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        CLogSetLogFunc([this](const CLogRecord& record) {
-            std::lock_guard<std::mutex> lock(mutex);
-            lines.push_back(record);
-        });
-    }
-    ~LogCapture() { CLogSetLogFunc(nullptr); }
-
-    std::vector<CLogRecord> AtLevel(LOGLEVEL level) {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::vector<CLogRecord> found;
-        for (const CLogRecord& record : lines) {
-            if (record.level == level) found.push_back(record);
-        }
-        return found;
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<CLogRecord> lines;
-};
+using LogCapture = testsupport::LogCapture;
 
 // Concrete streams for tests: a picture stream the decoders do not read, a sound stream they do.
 class PictureStream : public VideoStream {

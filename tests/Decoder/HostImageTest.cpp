@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -174,7 +175,7 @@ TEST(HostImageTest, ThreeChannelImageFailsGetPixelsButNotGetPixelsEx) {
 TEST(HostImageTest, SetFileDropsPixelsAndKeepsThePixelFormat) {
     auto image = HostImage::Create(nullptr, "");
     image->SetPixels(0, NewPixels(4, 4), 4, 4, 12, 0);
-    image->SetFile(1, "/data/big.tif", 40000, 30000, 120000, 9);
+    image->SetFile(1, "/data/big.tif", 40000, 30000, 120000, 270);
     int format = -1;
     uint8_t* pixels = reinterpret_cast<uint8_t*>(1);
     int width = 0, height = 0, stride = 0;
@@ -183,7 +184,7 @@ TEST(HostImageTest, SetFileDropsPixelsAndKeepsThePixelFormat) {
     EXPECT_EQ(pixels, nullptr);
     EXPECT_EQ(width, 40000);
     EXPECT_EQ(stride, 120000);
-    EXPECT_EQ(image->GetTag(), 9);
+    EXPECT_EQ(image->GetRotation(), 270);
     EXPECT_EQ(image->GetFilePath(), "/data/big.tif");
 }
 
@@ -245,3 +246,74 @@ TEST(HostImageTest, NotifyOwnerWithoutAnOwnerDoesNothing) {
     EXPECT_NO_THROW(orphan->NotifyOwner());
 }
 
+TEST(HostImageTest, RotationIsAQuarterTurnOfTheDelivery) {
+    auto image = HostImage::Create(nullptr, "");
+    EXPECT_EQ(image->GetRotation(), 0);
+    struct Case {
+        int given;
+        int kept;
+    };
+    for (const Case& c : {Case{90, 90}, Case{180, 180}, Case{270, 270}, Case{360, 0}, Case{450, 90},
+                          Case{-90, 270}, Case{45, 0}, Case{9, 0}}) {
+        image->SetPixels(1, NewPixels(2, 2), 2, 2, 8, c.given);
+        EXPECT_EQ(image->GetRotation(), c.kept) << c.given;
+        int turn = -1;
+        EXPECT_TRUE(
+            image->ReadPixels([&](int, const uint8_t*, int, int, int, int rotation) { turn = rotation; }));
+        EXPECT_EQ(turn, c.kept) << c.given;
+    }
+    image->Reset(true);
+    EXPECT_EQ(image->GetRotation(), 0);
+    bool ran = false;
+    EXPECT_FALSE(image->ReadPixels([&](int, const uint8_t*, int, int, int, int) { ran = true; }));
+    EXPECT_FALSE(ran) << "no pixels, nothing to read";
+    EXPECT_FALSE(HostImage::Create(nullptr, "")->ReadPixels([&](int, const uint8_t*, int, int, int, int) {
+        ran = true;
+    }));
+    EXPECT_FALSE(ran) << "not ready";
+}
+
+// A worker scales the picture while the owner resets it and delivers new ones, as the image list does
+// while a preview finishes: every read sees one whole delivery, and nothing is freed under it (the
+// ThreadSanitizer build reports a read of freed memory as a race).
+TEST(HostImageTest, ResetWaitsForAReaderOfThePixels) {
+    auto image = HostImage::Create(nullptr, "");
+    constexpr int kSide = 64;
+    auto deliver = [&](uint8_t value) {
+        auto* pixels = static_cast<uint8_t*>(std::malloc(kSide * kSide * 4));
+        std::memset(pixels, value, kSide * kSide * 4);
+        image->SetPixels(1, pixels, kSide, kSide, kSide * 4, 90);
+    };
+    deliver(1);
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> torn{0};
+    std::thread worker([&] {
+        cv::Mat scaled;
+        while (!stop.load()) {
+            image->ReadPixels([&](int, const uint8_t* pixels, int width, int height, int stride, int) {
+                const cv::Mat picture(height, width, CV_8UC4, const_cast<uint8_t*>(pixels), stride);
+                // Halving by averaging blocks: every byte is read.
+                cv::Mat sum;
+                cv::reduce(picture.reshape(1, height), sum, 0, cv::REDUCE_SUM, CV_32S);
+                const int first = pixels[0];
+                for (int x = 0; x < sum.cols; ++x)
+                    if (sum.at<int>(0, x) != first * height) ++torn;
+                ++reads;
+            });
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    for (int round = 0; round < 200 && std::chrono::steady_clock::now() < deadline; ++round) {
+        image->Reset(true);
+        deliver(static_cast<uint8_t>(2 + round % 200));
+        // Give the worker a read between the owner's changes now and then.
+        const int before = reads.load();
+        while (round % 20 == 0 && reads.load() == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    }
+    stop = true;
+    worker.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(torn.load(), 0) << "a read saw memory of two deliveries";
+}

@@ -353,7 +353,7 @@ TEST(TextStreamJson, SectionsRoundTripAndBadOnesAreSkipped) {
     EXPECT_EQ(mixed.sections[0].content, std::vector<uint8_t>{'A'});
     EXPECT_EQ(mixed.sections[1].start.value, -2.0);
     EXPECT_EQ(mixed.sections[1].duration.value, 2147483647.0);  // held within 32 bits
-    const auto warnings = log.AtLevel(LOGLEVEL_WARN);
+    const auto warnings = log.Records(LOGLEVEL_WARN);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].message, "error unserialize subtitle->section object");
 

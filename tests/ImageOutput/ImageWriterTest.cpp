@@ -102,7 +102,7 @@ TEST(ImageOutputTest, OpenAndCloseFailures) {
         PngOutput png;
         EXPECT_FALSE(jpeg.close());
         EXPECT_FALSE(png.close());
-        EXPECT_EQ(log.Count(), 0u);
+        EXPECT_TRUE(log.Records().empty());
     }
     LogCapture log;
     JpegOutput jpeg;

@@ -213,33 +213,4 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(dir, ec);
 }
 
-LogCapture::LogCapture() {
-    CLogSetLogFunc([this](const CLogRecord& record) {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLines.push_back(record.message);
-    });
-}
-
-LogCapture::~LogCapture() {
-    CLogSetLogFunc(nullptr);
-}
-
-bool LogCapture::Contains(const std::string& text) const {
-    std::lock_guard<std::mutex> lock(mMutex);
-    for (const auto& line : mLines) {
-        if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-}
-
-std::vector<std::string> LogCapture::Lines() const {
-    std::lock_guard<std::mutex> lock(mMutex);
-    return mLines;
-}
-
-size_t LogCapture::Count() const {
-    std::lock_guard<std::mutex> lock(mMutex);
-    return mLines.size();
-}
-
 }  // namespace testimg

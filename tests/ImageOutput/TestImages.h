@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/LogCapture.h"
 // Fixture makers and readers for the image-output tests: synthetic pictures, JPEG and PNG files
 // written and read straight through libjpeg, libpng and Exiv2, a temporary folder, log capture.
 
@@ -56,18 +57,6 @@ public:
     std::filesystem::path dir;
 };
 
-// Captures log lines while alive.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    bool Contains(const std::string& text) const;
-    std::vector<std::string> Lines() const;
-    size_t Count() const;
-
-private:
-    mutable std::mutex mMutex;
-    std::vector<std::string> mLines;
-};
+using LogCapture = testsupport::LogCapture;
 
 }  // namespace testimg

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -50,6 +51,8 @@
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/update/DownloadTestSupport.h"
+#include "tests/update/UpdateTestSupport.h"
 #include "ui/CGradColorDialog.h"
 #include "ui/CMessageBox.h"
 #include "ui/LoadProcess/CLoadProcessWidget.h"
@@ -890,6 +893,125 @@ TEST(Updater, RefreshWithoutAServiceEndsOnceAndDropsAStaleVersionFile) {
     qunsetenv("PIXELMEND_UPGRADE_INFO_URL");
 }
 
+// A loopback update service for the updater refresh: the address document names the module folder,
+// which holds the package of "upgrade_exe" and its version record. The application's data folder is
+// the refresh's target. The package carries the updater's data files only: an executable in a
+// package fails its signature check here (no trust anchor), so no install with one can succeed.
+struct UpdaterService {
+    explicit UpdaterService(bool withExecutable = false) {
+        using namespace updatetest;
+        EXPECT_TRUE(server.Start());
+        const std::string root = scratch.path().toStdString();
+        WriteText(root + "/source/upgrade.cfg", "new settings");
+        WriteText(root + "/source/upgradelang/en.txt", "strings");
+        if (withExecutable) WriteText(root + "/source/UpgradePixelmend.exe", "new updater");
+        EXPECT_EQ(MakePackage(root + "/source", root + "/upgrade_exe.brp"), "");
+        TestHttpResource package;
+        package.body = QByteArray::fromStdString(ReadText(root + "/upgrade_exe.brp"));
+        server.SetResource("/mods/upgrade_exe.brp", package);
+        md5 = Md5Of(package.body);
+        TestHttpResource versions;
+        versions.body = XzOf("{\"upgrade_exe\":\"" + md5 + "\"}");
+        server.SetResource("/mods/updateinfo.json", versions);
+        TestHttpResource address;
+        address.body = "{\"upgrade_exe\":{\"urls\":[\"" + server.Url("mods/").toUtf8() + "\"]}}";
+        server.SetResource("/urls.json", address);
+        qputenv("PIXELMEND_UPGRADE_INFO_URL", server.Url("urls.json").toUtf8());
+        // The refresh downloads into the user's data folder: one of this test's own, since tests
+        // run in parallel.
+        savedDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", (scratch.path() + "/xdg").toUtf8());
+        data = QDir(app()->getDataFolder());
+    }
+    ~UpdaterService() {
+        qunsetenv("PIXELMEND_UPGRADE_INFO_URL");
+        if (savedDataHome.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", savedDataHome);
+        app()->cancelDownload();
+        QFile::remove(data.filePath("UpgradePixelmend.exe"));
+        QFile::remove(data.filePath("upgrade.cfg"));
+        QFile::remove(data.filePath("upgrade_exe.json"));
+        QDir(data.filePath("upgradelang")).removeRecursively();
+    }
+    // The version record the refresh writes: the xz stream read back by Python's lzma.
+    std::string storedVersion() const {
+        return updatetest::RunPython(
+            QStringLiteral(
+                "import lzma,sys; sys.stdout.write(lzma.open(sys.argv[1]).read().decode('utf-8'))"),
+            {data.filePath("upgrade_exe.json")});
+    }
+    TestHttpServer server;
+    QTemporaryDir scratch;
+    std::string md5;
+    QDir data;
+    QByteArray savedDataHome;
+};
+
+TEST(Updater, RefreshInstallsANewerUpdaterAndReportsSuccessOnce) {
+    app();
+    UpdaterService service;
+    updatetest::WriteText(service.data.filePath("UpgradePixelmend.exe").toStdString(), "old updater");
+    updatetest::WriteText(
+        service.data.filePath("upgrade_exe.json").toStdString(),
+        updatetest::XzOf(R"({"upgrade_exe":"0123456789abcdef0123456789abcdef"})").toStdString());
+    QSignalSpy results(app(), &CNuvrelApp::upgradeDownloadResult);
+    QSignalSpy progress(app(), &CNuvrelApp::upgradeDownloadProcess);
+    app()->updateUpgradeExe();
+    ASSERT_TRUE(waitFor([&] { return results.count() >= 1; }, 60000));
+    QTest::qWait(200);
+    ASSERT_EQ(results.count(), 1);
+    EXPECT_TRUE(results.at(0).at(0).toBool());
+    EXPECT_FALSE(progress.isEmpty());
+    EXPECT_EQ(updatetest::ReadText(service.data.filePath("upgrade.cfg").toStdString()), "new settings");
+    EXPECT_EQ(updatetest::ReadText(service.data.filePath("upgradelang/en.txt").toStdString()), "strings");
+    EXPECT_EQ(updatetest::ReadText(service.data.filePath("UpgradePixelmend.exe").toStdString()),
+              "old updater");
+    EXPECT_NE(service.storedVersion().find(service.md5), std::string::npos) << service.storedVersion();
+    EXPECT_EQ(service.server.Requests("GET", "/mods/upgrade_exe.brp").size(), 1u);
+    EXPECT_TRUE(QDir(service.scratch.path() + "/xdg").exists())
+        << "the download went to the test's own folder";
+    EXPECT_FALSE(QDir(service.scratch.path() + "/xdg/Nuvrel/Pixelmend/upgradedownload").exists())
+        << "the download folder goes after the install";
+}
+
+TEST(Updater, RefreshWithAnUnsignedExecutableFailsAndKeepsTheOldUpdater) {
+    app();
+    UpdaterService service(true);
+    updatetest::WriteText(service.data.filePath("UpgradePixelmend.exe").toStdString(), "old updater");
+    updatetest::WriteText(
+        service.data.filePath("upgrade_exe.json").toStdString(),
+        updatetest::XzOf(R"({"upgrade_exe":"0123456789abcdef0123456789abcdef"})").toStdString());
+    QSignalSpy results(app(), &CNuvrelApp::upgradeDownloadResult);
+    app()->updateUpgradeExe();
+    ASSERT_TRUE(waitFor([&] { return results.count() >= 1; }, 60000));
+    QTest::qWait(200);
+    ASSERT_EQ(results.count(), 1);
+    EXPECT_FALSE(results.at(0).at(0).toBool());
+    EXPECT_EQ(updatetest::ReadText(service.data.filePath("UpgradePixelmend.exe").toStdString()),
+              "old updater");
+    EXPECT_FALSE(QFile::exists(service.data.filePath("upgrade.cfg")));
+    EXPECT_EQ(service.storedVersion(), R"({"upgrade_exe":"0123456789abcdef0123456789abcdef"})");
+}
+
+TEST(Updater, RefreshOfTheCurrentUpdaterDownloadsNothingAndSucceeds) {
+    app();
+    UpdaterService service;
+    updatetest::WriteText(service.data.filePath("UpgradePixelmend.exe").toStdString(), "current updater");
+    updatetest::WriteText(service.data.filePath("upgrade_exe.json").toStdString(),
+                          updatetest::XzOf("{\"upgrade_exe\":\"" + service.md5 + "\"}").toStdString());
+    QSignalSpy results(app(), &CNuvrelApp::upgradeDownloadResult);
+    app()->updateUpgradeExe();
+    ASSERT_TRUE(waitFor([&] { return results.count() >= 1; }, 60000));
+    QTest::qWait(200);
+    ASSERT_EQ(results.count(), 1);
+    EXPECT_TRUE(results.at(0).at(0).toBool());
+    EXPECT_EQ(updatetest::ReadText(service.data.filePath("UpgradePixelmend.exe").toStdString()),
+              "current updater");
+    EXPECT_TRUE(service.server.Requests("GET", "/mods/upgrade_exe.brp").empty());
+}
+
 // The update dialog with the update manager's own answers cut off, fed answers by the test.
 struct UpdateDialogFixture {
     UpdateDialogFixture() {
@@ -966,6 +1088,37 @@ TEST(UpdateDialog, WithoutALinkAFailedRefreshOffersRetry) {
     EXPECT_TRUE(f.opened.empty());
     app()->cancelDownload();
     qunsetenv("PIXELMEND_UPGRADE_INFO_URL");
+}
+
+// Without a download link the dialog refreshes the updater; when that succeeds (a newer one was
+// installed, or the one there is current) it closes and hands over to the update, which on this
+// platform opens the version's page.
+TEST(UpdateDialog, WithoutALinkASuccessfulRefreshClosesAndStartsTheUpdate) {
+    for (bool current : {false, true}) {
+        SCOPED_TRACE(current ? "current updater" : "newer updater");
+        UpdaterService service;
+        updatetest::WriteText(service.data.filePath("UpgradePixelmend.exe").toStdString(), "old updater");
+        const std::string known = current ? service.md5 : "0123456789abcdef0123456789abcdef";
+        updatetest::WriteText(service.data.filePath("upgrade_exe.json").toStdString(),
+                              updatetest::XzOf("{\"upgrade_exe\":\"" + known + "\"}").toStdString());
+        CGlobal::getInstance()->setFetchDate("2020-01-01");
+        UpdateDialogFixture f;
+        f.answer("99.0.0", "");
+        QSignalSpy results(app(), &CNuvrelApp::upgradeDownloadResult);
+        emit f.dialog->getMainButton()->clicked();
+        EXPECT_TRUE(f.dialog->isDownloading());
+        ASSERT_TRUE(waitFor([&] { return results.count() >= 1 && !f.dialog->isDownloading(); }, 60000));
+        ASSERT_EQ(results.count(), 1);
+        EXPECT_TRUE(results.at(0).at(0).toBool());
+        EXPECT_EQ(f.dialog->result(), 1);
+        EXPECT_FALSE(f.dialog->isFailed());
+        EXPECT_FALSE(f.dialog->isDownloading());
+        ASSERT_EQ(f.opened.size(), 1u);
+        EXPECT_EQ(f.opened[0].at(0), "upui");
+        EXPECT_TRUE(CGlobal::getInstance()->getFetchDate().isEmpty()) << "the next start fetches again";
+        EXPECT_EQ(updatetest::ReadText(service.data.filePath("upgrade.cfg").toStdString()),
+                  current ? "" : "new settings");
+    }
 }
 
 TEST(LoadProcessWidget, ExportResultListsSuccessesAndFailures) {

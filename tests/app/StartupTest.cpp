@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -20,17 +21,20 @@
 
 #include "app/AppUpdateApplication.h"
 #include "app/CNuvrelApp.h"
+#include "app/services/AppModelServices.h"
 #include "app/services/AppServiceSlots.h"
 #include "app/services/FontFamilies.h"
+#include "common/ImageAI/ModelKey.h"
 #include "interface/CGlobal.h"
+#include "interface/CLanguage.h"
 #include "interface/ConfigWin.h"
+#include "modelmanager/AIModelManager.h"
 #include "platform/component/CTextLabel.h"
 #include "platform/desktop/RecordingDesktopServices.h"
 #include "platform/log/CLog.h"
 #include "plugins/ApplicationInitProgress.h"
 #include "plugins/PluginLoadingProgress.h"
 #include "tests/app/InitCounter.h"
-#include "interface/CLanguage.h"
 #include "ui/AppVersion.h"
 #include "ui/CMessageBox.h"
 #include "ui/KitServices.h"
@@ -597,6 +601,50 @@ TEST_F(StartupTest, ServiceSignalsReachTheApplication) {
     // Without model managers a category has none: a FAIL line and an empty answer.
     EXPECT_EQ(a->getModelManager("super_resolution"), nullptr);
     EXPECT_TRUE(logged(LOGLEVEL_FAIL, "can't find model manager for catgory super_resolution"));
+
+    // The model services' download reports become the application's, which the log window hears.
+    QSignalSpy speed(a, &CNuvrelApp::modelDownloadSpeed);
+    QSignalSpy downloaded(a, &CNuvrelApp::modelDownloadFinished);
+    emit a->getModelServices()->modelDownloadSpeed("face_restorer.onnx", 4096, 2048);
+    emit a->getModelServices()->modelDownloadFinished();
+    ASSERT_EQ(speed.count(), 1);
+    EXPECT_EQ(speed.at(0).at(0).toString(), "face_restorer.onnx");
+    EXPECT_EQ(speed.at(0).at(1).toLongLong(), 4096);
+    EXPECT_EQ(speed.at(0).at(2).toLongLong(), 2048);
+    EXPECT_EQ(downloaded.count(), 1);
+}
+
+// Model downloads wait until the server addresses were fetched: the end of the fetch, whatever it
+// found, releases them.
+TEST_F(StartupTest, TheEndOfTheServerFetchReleasesWaitingModelDownloads) {
+    load("{}");
+    CNuvrelApp* a = app();
+    for (bool found : {false, true}) {
+        AIModelManager::logUrlsFetched = false;
+        emit a->updateLogUrlsFetched(found);
+        EXPECT_TRUE(AIModelManager::logUrlsFetched.load()) << found;
+    }
+}
+
+// The record of an effect's models crosses threads in the application's refresh signal.
+TEST_F(StartupTest, ModelsInfoCrossesThreads) {
+    CNuvrelApp* a = app();
+    std::vector<VideoAIEffect::ModelsInfo> received;
+    QObject::connect(a, &CNuvrelApp::sendPlayerRefreshInfo, a,
+                     [&](VideoAIEffect::ModelsInfo info) { received.push_back(std::move(info)); });
+    VideoAIEffect::ModelsInfo info;
+    info.category = "super_resolution";
+    info.operations.push_back({"super_resolution", std::make_shared<ModelKey>(), nullptr});
+    info.ready = true;
+    std::thread worker([a, info] { emit a->sendPlayerRefreshInfo(info); });
+    worker.join();
+    EXPECT_TRUE(received.empty()) << "delivered on the application's thread";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 10000));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].category, "super_resolution");
+    ASSERT_EQ(received[0].operations.size(), 1u);
+    EXPECT_NE(received[0].operations[0].key, nullptr);
+    EXPECT_TRUE(received[0].ready);
 }
 
 TEST(KitServicesWiring, TheWidgetKitReachesTheApplication) {

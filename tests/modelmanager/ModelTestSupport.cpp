@@ -19,43 +19,6 @@
 
 namespace mmtest {
 
-namespace {
-std::mutex& LinesMutex() {
-    static std::mutex m;
-    return m;
-}
-std::vector<std::string>& CapturedLines() {
-    static std::vector<std::string> lines;
-    return lines;
-}
-}  // namespace
-
-LogCapture::LogCapture() {
-    {
-        std::lock_guard<std::mutex> lock(LinesMutex());
-        CapturedLines().clear();
-    }
-    CLogSetLogFunc([](const CLogRecord& message) {
-        std::lock_guard<std::mutex> lock(LinesMutex());
-        CapturedLines().push_back(message.message);
-    });
-}
-
-LogCapture::~LogCapture() {
-    CLogSetLogFunc(nullptr);
-}
-
-bool LogCapture::Contains(const std::string& text) const {
-    for (const std::string& line : Lines())
-        if (line.find(text) != std::string::npos) return true;
-    return false;
-}
-
-std::vector<std::string> LogCapture::Lines() const {
-    std::lock_guard<std::mutex> lock(LinesMutex());
-    return CapturedLines();
-}
-
 ModelEnv::ModelEnv() {
     static std::atomic<int> counter{0};
     root = std::filesystem::path(::testing::TempDir()) /

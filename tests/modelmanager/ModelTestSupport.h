@@ -13,19 +13,13 @@
 
 #include "modelmanager/ConfigModelApplication.h"
 #include "modelmanager/ModelDownloadTask.h"
+#include "tests/support/LogCapture.h"
 
 class CJsonConfigurations;
 
 namespace mmtest {
 
-// Log lines captured while the object lives.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    bool Contains(const std::string& text) const;
-    std::vector<std::string> Lines() const;
-};
+using LogCapture = testsupport::LogCapture;
 
 class ModelEnv {
 public:

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
 
 #include "Decoder/HostImage.h"
 #include "Decoder/TextAttribute.h"
@@ -507,6 +508,13 @@ TEST(PlayerDevices, InitRunsOnceAndKeepsTheTextureLimit) {
     EXPECT_FALSE(info.version.empty());
     const int bridgeLines = log.Count("HaveOpenCL");
     EXPECT_EQ(bridgeLines, 1);
+    // OpenCV's own facts, for a support log: its optimised code and the processor features it uses.
+    EXPECT_EQ(log.Count(cv::useOptimized() ? "UseOptimized(): True" : "UseOptimized(): False"), 1);
+    EXPECT_EQ(log.Count("CPU features: "), 2);  // the processor's and the build's
+    EXPECT_EQ(log.Count("OpenCV CPU features: " + cv::getCPUFeaturesLine()), 1);
+    if (cv::checkHardwareSupport(CV_CPU_SSE2)) {
+        EXPECT_EQ(log.Count("SSE2"), 2) << "named among the processor's features and the build's";
+    }
     GLInfo second;
     EXPECT_TRUE(InitPlayerDevices(&second));
     EXPECT_EQ(log.Count("HaveOpenCL"), bridgeLines);  // no second device, no second bridge start

@@ -123,6 +123,13 @@ TEST_F(RenderFrames, PreviewWithoutRenderingOnlyLimitsAndExportRunsTheChain) {
     ASSERT_TRUE(ImageAIProcessor::ProcessPreview([&](double value) { reports.push_back(value); }, device, nullptr,
                                                  item, true, false, small, nullptr));
     EXPECT_EQ(invert->runs, 1);
+    EXPECT_EQ(invert->lastQuality, 1) << "an export is a quality render";
+    DecodeResult preview;
+    preview.source = CVFrame::Create(std::make_shared<cv::Mat>(4, 4, CV_8UC3, cv::Scalar(10, 20, 30)));
+    ASSERT_TRUE(
+        ImageAIProcessor::ProcessPreview(nullptr, device, nullptr, item, false, true, preview, nullptr));
+    EXPECT_EQ(invert->runs, 2);
+    EXPECT_EQ(invert->lastQuality, 0) << "a preview may trade quality for speed";
     auto out = std::dynamic_pointer_cast<CVFrame>(small.target);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->GetMat()->at<cv::Vec3b>(0, 0), cv::Vec3b(245, 235, 225));
@@ -136,6 +143,7 @@ TEST_F(RenderFrames, RenderEffectReportsToTheQueueAndFailsWithAWarning) {
     auto out = ImageAIProcessor::RenderEffect(device, invert, nullptr, input, queue, picture);
     ASSERT_NE(std::dynamic_pointer_cast<CVFrame>(out), nullptr);
     EXPECT_EQ(std::dynamic_pointer_cast<CVFrame>(out)->GetMat()->at<cv::Vec3b>(1, 1), cv::Vec3b(255, 255, 255));
+    EXPECT_EQ(invert->lastQuality, 1) << "the group export renders for keeps";
     invert->fail = true;
     LogCapture log;
     EXPECT_EQ(ImageAIProcessor::RenderEffect(device, invert, nullptr, input, queue, picture), nullptr);

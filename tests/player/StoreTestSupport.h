@@ -16,6 +16,7 @@
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/Resource.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
+#include "player/VideoUniversalInfo.h"
 #include "player/host/MediaHostServices.h"
 #include "utils/JsonConfigurations.h"
 #include "utils/PluginHostInterface.h"
@@ -94,10 +95,14 @@ class InvertAIEffect : public PlainAIEffect {
 public:
     int runs = 0;
     bool fail = false;
-    bool filter(const std::shared_ptr<UniversalInfo>&, const std::shared_ptr<void>&,
+    // The quality flag of the last render record it was given (-1: none was a render record).
+    int lastQuality = -1;
+    bool filter(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>&,
                 const std::vector<std::shared_ptr<VideoFrame>>& inputs,
                 const std::shared_ptr<VideoFrame>& output) override {
         ++runs;
+        auto render = std::dynamic_pointer_cast<VideoUniversalInfo>(info);
+        lastQuality = render ? render->quality : -1;
         if (fail) {
             mLastError = "model missing";
             return false;

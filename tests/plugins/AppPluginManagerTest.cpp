@@ -42,8 +42,8 @@ TEST(AppPluginManager, InitStaticPluginSortsRegistrationsIntoTheRegistries) {
                                     "InitHEICDecoderPlugin", "BuildinTextPlugin"}) {
             EXPECT_NE(manager->FindLibrary(library), nullptr) << library;
         }
-        EXPECT_EQ(log.Count(LOGLEVEL_INFO, "load opencv decoder"), 1);
-        EXPECT_EQ(log.Count(LOGLEVEL_INFO, "load build in text"), 1);
+        EXPECT_EQ(log.CountExact(LOGLEVEL_INFO, "load opencv decoder"), 1);
+        EXPECT_EQ(log.CountExact(LOGLEVEL_INFO, "load build in text"), 1);
         // The table reaches both media host channels.
         ResourceDefaultDurations queried, invoked;
         EXPECT_EQ(QueryHost("GetResourceDefaultDuration", &queried), 0);

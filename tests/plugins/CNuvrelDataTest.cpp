@@ -116,7 +116,8 @@ TEST(CNuvrelData, StartUpReportsStartProgressTwicePerReportThenDone) {
     EXPECT_EQ(data->samplesLoaded, 1);
     // Each of the text plug-in's two items was made once.
     EXPECT_EQ(FakeEffect::created, 2);
-    EXPECT_EQ(log.Count(LOGLEVEL_INFO, "========================Loading Plug-in====================="), 2);
+    EXPECT_EQ(log.CountExact(LOGLEVEL_INFO, "========================Loading Plug-in====================="),
+              2);
 
     CNuvrelData::SetInstance(data);
     auto decoders = GetDecodersForExtension("PNG");
@@ -167,7 +168,7 @@ TEST(CNuvrelData, FailingStaticPluginEndsWithItsNameAndStopsRegistration) {
     const std::string expected = "failed to initialize FFmpeg Decoder static plug-in : codec table missing";
     EXPECT_EQ(recorder.Seen().back().message, expected);
     EXPECT_TRUE(recorder.Seen().back().environmentReady);
-    EXPECT_EQ(log.Count(LOGLEVEL_INFO, "init progress catch exception: " + expected), 1);
+    EXPECT_EQ(log.CountExact(LOGLEVEL_INFO, "init progress catch exception: " + expected), 1);
 
     auto manager = data->GetPluginManager();
     ASSERT_NE(manager, nullptr);

@@ -131,7 +131,7 @@ TEST_F(PluginFolder, LinkLeadingOutOfTheFolderIsRefused) {
     // Without a progress callback the refusal is a warning.
     EXPECT_TRUE(manager.LoadPluginDirectory(folder));
     EXPECT_EQ(manager.FindPlugin("testlib", "alpha"), nullptr);
-    EXPECT_EQ(log.CountLevel(LOGLEVEL_WARN), 1);
+    EXPECT_EQ(log.CountAt(LOGLEVEL_WARN), 1);
 
     std::vector<Report> reports = Load(manager);
     ASSERT_EQ(reports.size(), 1u);

@@ -111,11 +111,12 @@ TEST_F(PluginItemLoaderTest, EmptyUserFolderAndEmptyArrangement) {
     PlainLoader loader("en", shipped.string(), "");
     auto set = loader.LoadAll();
     EXPECT_TRUE(set->GetTabs().empty());
-    EXPECT_EQ(log.CountLevel(LOGLEVEL_INFO), 0);
+    EXPECT_EQ(log.CountAt(LOGLEVEL_INFO), 0);
 
     PlainLoader missing("en", (root / "none").string(), "");
     auto empty = missing.LoadAll();
-    EXPECT_EQ(log.Count(LOGLEVEL_INFO, "file not exist:" + (root / "none").string() + "/configure.json"), 1);
+    EXPECT_EQ(log.CountExact(LOGLEVEL_INFO, "file not exist:" + (root / "none").string() + "/configure.json"),
+              1);
 }
 
 TEST_F(PluginItemLoaderTest, BadEntitiesAreSkippedAloneWithTheirReason) {
@@ -145,9 +146,9 @@ TEST_F(PluginItemLoaderTest, BadEntitiesAreSkippedAloneWithTheirReason) {
     EXPECT_TRUE(items[2]->icon.empty());
 
     std::string entity = shipped.string() + "/entity/";
-    EXPECT_EQ(log.Count(LOGLEVEL_INFO, "JSON parse error: " + entity + "empty.json (1, 0)"), 1);
-    EXPECT_EQ(log.Count(LOGLEVEL_INFO, "JSON parse error: " + entity + "comma.json (4, 13)"), 1);
-    EXPECT_EQ(log.CountLevel(LOGLEVEL_INFO), 5);  // empty, comma, wrong kind, "../", icon; the rest silently
+    EXPECT_EQ(log.CountExact(LOGLEVEL_INFO, "JSON parse error: " + entity + "empty.json (1, 0)"), 1);
+    EXPECT_EQ(log.CountExact(LOGLEVEL_INFO, "JSON parse error: " + entity + "comma.json (4, 13)"), 1);
+    EXPECT_EQ(log.CountAt(LOGLEVEL_INFO), 5);  // empty, comma, wrong kind, "../", icon; the rest silently
 }
 
 TEST_F(PluginItemLoaderTest, UnreadableEntityFileRaises) {
@@ -193,7 +194,7 @@ TEST_F(PluginItemLoaderTest, FindEffectItemIsCaseSensitive) {
     EXPECT_EQ(set.FindEffectItem("Neon"), item);
     LogCapture log;
     EXPECT_EQ(set.FindEffectItem("neon"), nullptr);
-    EXPECT_EQ(log.Count(LOGLEVEL_INFO, "could not find effect item:neon"), 1);
+    EXPECT_EQ(log.CountExact(LOGLEVEL_INFO, "could not find effect item:neon"), 1);
     EXPECT_FALSE(set.ForEachItem({}));
 }
 

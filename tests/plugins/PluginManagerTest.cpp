@@ -59,7 +59,7 @@ TEST(PluginManager, RegistrationVersionRule) {
         EXPECT_EQ(Register(manager, info), c.expected);
         const std::string error = "decoder-opencvdecoder invalid version " + std::to_string(c.major) + "." +
                                   std::to_string(c.minor);
-        EXPECT_EQ(log.Count(LOGLEVEL_ERROR, error), c.expected == 0 ? 0 : 1);
+        EXPECT_EQ(log.CountExact(LOGLEVEL_ERROR, error), c.expected == 0 ? 0 : 1);
         EXPECT_EQ(manager.registered, c.expected == 0 ? 1 : 0);
         EXPECT_EQ(manager.FindPlugin("decoder", "opencvdecoder") != nullptr, c.expected == 0);
     }
@@ -84,7 +84,7 @@ TEST(PluginManager, AcceptedRegistrationCopiesTheRecordAndLogs) {
     EXPECT_EQ(plugin->version.major, 1);
     EXPECT_EQ(plugin->version.minor, 2);
     EXPECT_TRUE(plugin->created.empty());
-    EXPECT_EQ(log.Count(LOGLEVEL_INFO, "plug-in load decoder - opencvdecoder (1.2)"), 1);
+    EXPECT_EQ(log.CountExact(LOGLEVEL_INFO, "plug-in load decoder - opencvdecoder (1.2)"), 1);
 }
 
 TEST(PluginManager, SecondRegistrationOfANameIsRefusedAndTheFirstStays) {
@@ -93,8 +93,8 @@ TEST(PluginManager, SecondRegistrationOfANameIsRefusedAndTheFirstStays) {
     ASSERT_EQ(Register(manager, Registration("decoder", "opencvdecoder", 1, 0, "first")), 0);
     EXPECT_EQ(Register(manager, Registration("decoder", "opencvdecoder", 2, 0, "second")), -1);
     EXPECT_EQ(manager.registered, 1);
-    EXPECT_EQ(log.Count(LOGLEVEL_WARN, "decoder-opencvdecoder is a registered plug-in"), 1);
-    EXPECT_EQ(log.CountLevel(LOGLEVEL_WARN), 1);
+    EXPECT_EQ(log.CountExact(LOGLEVEL_WARN, "decoder-opencvdecoder is a registered plug-in"), 1);
+    EXPECT_EQ(log.CountAt(LOGLEVEL_WARN), 1);
     EXPECT_EQ(manager.FindPlugin("decoder", "opencvdecoder")->vendor, "first");
 }
 
@@ -146,8 +146,8 @@ TEST(PluginManager, ServicesAnswerByNameAndUnknownNamesGiveMinusOne) {
     EXPECT_EQ(value, 42);
 
     EXPECT_EQ(PluginManager::InvokeService("GetAppResource", &value, &manager), -1);
-    EXPECT_EQ(log.Count(LOGLEVEL_WARN, "invalid invoke service - GetAppResource"), 1);
-    EXPECT_EQ(log.CountLevel(LOGLEVEL_WARN), 1);
+    EXPECT_EQ(log.CountExact(LOGLEVEL_WARN, "invalid invoke service - GetAppResource"), 1);
+    EXPECT_EQ(log.CountAt(LOGLEVEL_WARN), 1);
     EXPECT_EQ(PluginManager::InvokeService("Twice", &value, nullptr), -1);
     EXPECT_EQ(PluginManager::InvokeService(nullptr, &value, &manager), -1);
     EXPECT_EQ(value, 42);

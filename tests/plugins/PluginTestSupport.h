@@ -20,38 +20,12 @@
 #include "plugins/BuiltinPluginLibraries.h"
 #include "plugins/PluginLoadingProgress.h"
 #include "plugins/PluginRegistration.h"
+#include "tests/support/LogCapture.h"
 #include "text/IEffectPlugin.h"
 
 namespace plugintest {
 
-// Collects every log line while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        CLogSetLogFunc([this](const CLogRecord& record) {
-            std::lock_guard<std::mutex> guard(mutex);
-            records.push_back(record);
-        });
-    }
-    ~LogCapture() { CLogSetLogFunc(nullptr); }
-    // Lines at the level whose text equals `message`.
-    int Count(LOGLEVEL level, const std::string& message) {
-        std::lock_guard<std::mutex> guard(mutex);
-        int count = 0;
-        for (const CLogRecord& record : records) count += record.level == level && record.message == message;
-        return count;
-    }
-    int CountLevel(LOGLEVEL level) {
-        std::lock_guard<std::mutex> guard(mutex);
-        int count = 0;
-        for (const CLogRecord& record : records) count += record.level == level;
-        return count;
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<CLogRecord> records;
-};
+using LogCapture = testsupport::LogCapture;
 
 inline SupportedExtensionEntry Images(const std::string& label, std::vector<std::string> extensions) {
     return SupportedExtensionEntry{2, {ExtensionGroup{label, std::move(extensions)}}};

@@ -130,7 +130,7 @@ TEST(Cell, RemovingAStrangerOnlyWarns) {
     ThreeChildren tree;
     auto stranger = MakeCell("stranger");
     EXPECT_NO_THROW(tree.parent->Remove(stranger));
-    EXPECT_EQ(log.Count(LOGLEVEL_WARN, "stranger does not exist in parent"), 1);
+    EXPECT_EQ(log.CountExact(LOGLEVEL_WARN, "stranger does not exist in parent"), 1);
     EXPECT_EQ(tree.parent->GetCount(), 3u);
 
     tree.parent->Remove(tree.b);

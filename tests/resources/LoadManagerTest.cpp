@@ -126,7 +126,7 @@ TEST(LoadManager, AThrowingDecoderIsLoggedAndTheNextOpensTheFile) {
     ASSERT_TRUE(queue.WaitAll());
     queue.manager->Stop();
     EXPECT_EQ(fine->GetState(), LoadTask::Succeed);
-    EXPECT_EQ(log.Count(LOGLEVEL_WARN, "decoder broke on fine.png"), 1);
+    EXPECT_EQ(log.CountExact(LOGLEVEL_WARN, "decoder broke on fine.png"), 1);
     EXPECT_EQ(broken->GetState(), LoadTask::Fail);
     EXPECT_EQ(broken->GetMessage(), "unsupported file type png");
     // The second decoder opened the good file, so the third only saw the refused one.
@@ -190,7 +190,7 @@ TEST(LoadManager, StopLeavesUnclaimedTasksAndTheyAreLoggedWhenDestroyed) {
     EXPECT_EQ(images.opened.load(), 20 - unclaimed);
     queue.manager.reset();
     for (const std::string& path : paths)
-        EXPECT_EQ(log.Count(LOGLEVEL_DEBUG, "remove task - " + path), 1) << path;
+        EXPECT_EQ(log.CountExact(LOGLEVEL_DEBUG, "remove task - " + path), 1) << path;
 }
 
 TEST(LoadManager, TaskPathsAreNormalised) {

@@ -248,5 +248,5 @@ TEST(LocalResourceManager, StopLoadingIsLogged) {
     LogCapture log;
     LocalResourceManager manager(nullptr, nullptr);
     manager.StopLoading();
-    EXPECT_EQ(log.Count(LOGLEVEL_INFO, "stop loading"), 1);
+    EXPECT_EQ(log.CountExact(LOGLEVEL_INFO, "stop loading"), 1);
 }

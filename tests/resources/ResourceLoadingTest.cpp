@@ -169,7 +169,7 @@ TEST(ResourceLoading, AThrowingDecoderIsPassedOver) {
     const std::string file = f.File("odd.thr");
     f.Load({file});
     EXPECT_EQ(Titles(f.root), (std::vector<std::string>{"odd.thr"}));
-    EXPECT_EQ(log.Count(LOGLEVEL_WARN, "decoder broke on odd.thr"), 1);
+    EXPECT_EQ(log.CountExact(LOGLEVEL_WARN, "decoder broke on odd.thr"), 1);
 }
 
 TEST(ResourceLoading, LoadingTheSameFileAgainIsReportedAsExisting) {

@@ -36,6 +36,7 @@
 #include "resources/LocalResourceManagerEventParams.h"
 #include "resources/MissResourceProgress.h"
 #include "resources/PackResource.h"
+#include "tests/support/LogCapture.h"
 #include "utils/EventManager.h"
 #include "utils/FileOperations.h"
 
@@ -242,43 +243,7 @@ inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milli
     return true;
 }
 
-// Collects log lines while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        CLogSetLogFunc([this](const CLogRecord& record) {
-            std::lock_guard<std::mutex> guard(mutex);
-            records.push_back(record);
-        });
-    }
-    ~LogCapture() { CLogSetLogFunc(nullptr); }
-    int Count(LOGLEVEL level, const std::string& message) {
-        std::lock_guard<std::mutex> guard(mutex);
-        int count = 0;
-        for (const CLogRecord& record : records) count += record.level == level && record.message == message;
-        return count;
-    }
-    int CountPrefix(LOGLEVEL level, const std::string& prefix) {
-        std::lock_guard<std::mutex> guard(mutex);
-        int count = 0;
-        for (const CLogRecord& record : records) {
-            count += record.level == level && record.message.compare(0, prefix.size(), prefix) == 0;
-        }
-        return count;
-    }
-    std::vector<std::string> Messages(LOGLEVEL level) {
-        std::lock_guard<std::mutex> guard(mutex);
-        std::vector<std::string> found;
-        for (const CLogRecord& record : records) {
-            if (record.level == level) found.push_back(record.message);
-        }
-        return found;
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<CLogRecord> records;
-};
+using LogCapture = testsupport::LogCapture;
 
 // One thing that happened during a load, in the order seen: a progress report or a manager event.
 struct Happening {

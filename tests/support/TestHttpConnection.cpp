@@ -13,6 +13,7 @@ namespace {
 
 constexpr qint64 kHighWater = 4 * 1024 * 1024;  // bytes queued in the socket before waiting
 constexpr int kMaxHeader = 64 * 1024;
+constexpr qint64 kMaxRequestBody = 1024 * 1024;
 
 const char* Reason(int status) {
     switch (status) {
@@ -95,6 +96,7 @@ void TestHttpConnection::OnReadyRead() {
     TestHttpRequest request;
     request.method = requestLine[0];
     request.path = requestLine[1];
+    qint64 bodyLength = 0;
     for (int i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         const int colon = line.indexOf(':');
@@ -103,7 +105,16 @@ void TestHttpConnection::OnReadyRead() {
         const QByteArray value = line.mid(colon + 1).trimmed();
         if (name == "range") request.range = value;
         if (name == "user-agent") request.userAgent = value;
+        if (name == "content-type") request.contentType = value;
+        if (name == "content-length") bodyLength = value.toLongLong();
     }
+    // A request with a body (a POST) is answered once the whole body is in.
+    if (bodyLength < 0 || bodyLength > kMaxRequestBody) {
+        socket->abort();
+        return;
+    }
+    if (input.size() - (end + 4) < bodyLength) return;
+    request.body = input.mid(end + 4, bodyLength);
     request.msecs = state->Elapsed();
     method = request.method;
     responding = true;

@@ -32,4 +32,6 @@ struct TestHttpRequest {
     qint64 msecs = 0;          // milliseconds since the server started
     qint64 bodyBytesSent = 0;  // body bytes handed to the system for this request so far
     qint64 closedMsecs = -1;   // when the connection of this request ended; -1 while it is open
+    QByteArray contentType;    // "Content-Type" header as sent; empty when none
+    QByteArray body;           // the request's body ("Content-Length" bytes after the header)
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/log/CLog.h"
+#include "tests/support/LogCapture.h"
 
 namespace texttest {
 
@@ -62,31 +63,6 @@ public:
     std::string path;
 };
 
-// Every log line while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        CLogSetLogFunc([this](const CLogRecord& record) {
-            std::lock_guard<std::mutex> guard(mutex);
-            lines.push_back(record);
-        });
-    }
-    ~LogCapture() { CLogSetLogFunc(nullptr); }
-    std::vector<CLogRecord> Lines() {
-        std::lock_guard<std::mutex> guard(mutex);
-        return lines;
-    }
-    std::vector<std::string> Messages(LOGLEVEL level) {
-        std::vector<std::string> out;
-        for (const CLogRecord& record : Lines()) {
-            if (record.level == level) out.push_back(record.message);
-        }
-        return out;
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<CLogRecord> lines;
-};
+using LogCapture = testsupport::LogCapture;
 
 }  // namespace texttest

@@ -9,8 +9,8 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include "tests/support/TestHttpProxy.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/support/TestProxiedServer.h"
 #include "tests/update/UpdateTestSupport.h"
 #include "update/UpdateProcess.h"
 
@@ -25,11 +25,7 @@ const QString kFailed = QStringLiteral("Networkproxy test failed! Use direct con
 class NetworkProxyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestHttpResource root;
-        root.body = "root";
-        upstream.SetResource("/", root);
-        ASSERT_TRUE(upstream.Start());
-        ASSERT_TRUE(proxy.Start(upstream.Port()));
+        ASSERT_TRUE(loopback.Start());
         UpdateProcess::SetUpdateServerRoot(kRoot);
     }
     void TearDown() override {
@@ -51,15 +47,11 @@ protected:
         for (const auto& args : info) notes << args.at(1).toString();
         return notes;
     }
-    bool ProxyRelayedHead() const {
-        for (const TestProxyRequest& request : proxy.Requests())
-            if (request.method == "HEAD" && request.target == kRoot.toLatin1() && request.relayed)
-                return true;
-        return false;
-    }
+    bool ProxyRelayedHead() const { return loopback.Relayed("HEAD", kRoot.toLatin1()); }
 
-    TestHttpServer upstream;
-    TestHttpProxy proxy;
+    TestProxiedServer loopback;
+    TestHttpServer& upstream = loopback.upstream;
+    TestHttpProxy& proxy = loopback.proxy;
     UpdateProcess process;
     QSignalSpy done{&process, &UpdateProcess::sig_networktest_done};
     QSignalSpy info{&process, &UpdateProcess::sig_update_info};
@@ -104,7 +96,7 @@ TEST_F(NetworkProxyTest, AWorkingProxyPassesWithoutShowingItsCredentials) {
     EXPECT_EQ(upstream.Requests("HEAD", "/").size(), 1u);
     for (const QString& note : Notes())
         EXPECT_FALSE(note.contains("alice") || note.contains("s3cret")) << note.toStdString();
-    for (const CLogRecord& line : log.Lines())
+    for (const CLogRecord& line : log.Records())
         EXPECT_TRUE(line.formatted.find("alice") == std::string::npos &&
                     line.formatted.find("s3cret") == std::string::npos)
             << line.formatted;

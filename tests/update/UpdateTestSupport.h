@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "platform/log/CLog.h"
+#include "tests/support/LogCapture.h"
 #include "utils/lzma/LzmaTask.h"
 #include "utils/lzma/LzmaThread.h"
 #include "utils/lzma/lzmahelper.h"
@@ -66,35 +67,7 @@ inline std::string RunPython(const QString& script, const QStringList& arguments
     return python.readAllStandardOutput().toStdString();
 }
 
-// Collects the process log's messages while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        CLogSetLogFunc([this](const CLogRecord& record) {
-            std::lock_guard lock(mutex);
-            lines.push_back(record);
-        });
-    }
-    ~LogCapture() { CLogSetLogFunc(nullptr); }
-    std::vector<CLogRecord> Lines() const {
-        std::lock_guard lock(mutex);
-        return lines;
-    }
-    int Count(LOGLEVEL level, const std::string& part) const {
-        int count = 0;
-        for (const CLogRecord& record : Lines())
-            if (record.level == level && record.message.find(part) != std::string::npos) ++count;
-        return count;
-    }
-    bool Contains(const std::string& part) const {
-        for (const CLogRecord& record : Lines())
-            if (record.message.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    mutable std::mutex mutex;
-    std::vector<CLogRecord> lines;
-};
+// Captured log lines (the shared form of the tests).
+using LogCapture = testsupport::LogCapture;
 
 }  // namespace updatetest

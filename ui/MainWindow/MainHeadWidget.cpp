@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
 #include "platform/component/CTextSvgButton.h"
+#include "ui/AppVersion.h"
 #include "ui/UIStyle.h"
 #include "utils/VersionOperations.h"
 
@@ -88,8 +90,15 @@ MainHeadWidget::MainHeadWidget(QWidget* parent) : UpdateInterfaceWidget(parent) 
     mTestLabel->initHeight(20, 8);
     mTestLabel->setLabMouseIgnore(true);
     mTestLabel->setVisible(CNuvrelApp::commandLine().releaseTest);
-    style->createTextLabel(this, &mVersionLabel, QStringLiteral("2025.03.03.1121"), QStringLiteral("base"));
+    // The build this is, as the about dialog dates it; a build without a stamp shows its version.
+    const QString stamp = buildStamp();
+    style->createTextLabel(this, &mVersionLabel,
+                           stamp.isEmpty() ? QCoreApplication::applicationVersion() : stamp,
+                           QStringLiteral("base"));
     mVersionLabel->initHeight(20, 8);
+    // Wide enough for the whole stamp with its margins (the label's own width cut it short).
+    mVersionLabel->initWidth(
+        QFontMetrics(mVersionLabel->textFont()).horizontalAdvance(mVersionLabel->getText()) + 2 * 8 + 2);
     mVersionLabel->setVisible(CNuvrelApp::commandLine().diagnostic);
 
     mSplitLine = new CSplitLine(this, 0, true);

@@ -39,6 +39,8 @@ public:
     CTextButton* homeButton() const { return mHomeButton; }
     CSvgButton* maximiseButton() const { return mMaxButton; }
     CSvgButton* closeButton() const { return mCloseButton; }
+    // The diagnostic label with the build's stamp, shown in diagnostic mode ("boss").
+    CTextLabel* versionLabel() const { return mVersionLabel; }
     bool isNewerVersion() const { return mNewerVersion; }
     bool actionsEnabled() const { return mActionsEnabled; }
     QString language() const { return mLanguage; }

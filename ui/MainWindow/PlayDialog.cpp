@@ -3,16 +3,20 @@
 #include <algorithm>
 
 #include <QActionGroup>
+#include <QChildEvent>
 #include <QCursor>
 #include <QEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QVector>
 
 #include "app/CNuvrelApp.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CCheckBox.h"
 #include "platform/component/ComponentFunctions.h"
+#include "platform/desktop/CompositingManager.h"
 #include "ui/MainWindow/CPlayerScaleWidget.h"
 #include "ui/MainWindow/NuvrelDecodecWidget.h"
 #include "ui/MainWindow/NuvrelSuperLoadWidget.h"
@@ -28,6 +32,44 @@ QString scaledRadius(double scale) {
     return QString::number(4 * scale, 'g');
 }
 
+// The part of a child's rectangle its own mask leaves, in the dialog's coordinates.
+QRegion childArea(const QWidget* child) {
+    QRegion area(child->rect());
+    if (!child->mask().isEmpty()) area &= child->mask();
+    return area.translated(child->pos());
+}
+
+// Fainter pixels stay out of the footprint: the strip under the "Auto start next time" box is drawn
+// at 5/255 to be all but invisible, while the edges of text and rounded corners stay in.
+constexpr int kFootprintAlpha = 32;
+
+// The child's pixels that are not faint, as drawn over nothing, in the dialog's coordinates.
+QRegion childFootprint(QWidget* child) {
+    if (child->width() <= 0 || child->height() <= 0) return {};
+    QImage drawn(child->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    child->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    // One rectangle per run of drawn pixels in a row: rows in order and runs from the left are
+    // the banded order QRegion::setRects takes.
+    QVector<QRect> runs;
+    for (int y = 0; y < drawn.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        for (int x = 0; x < drawn.width();) {
+            if (qAlpha(row[x]) < kFootprintAlpha) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < drawn.width() && qAlpha(row[x]) >= kFootprintAlpha) ++x;
+            runs.append(QRect(start, y, x - start, 1));
+        }
+    }
+    QRegion footprint;
+    footprint.setRects(runs.constData(), static_cast<int>(runs.size()));
+    if (!child->mask().isEmpty()) footprint &= child->mask();
+    return footprint.translated(child->pos());
+}
+
 }  // namespace
 
 PlayDialog::PlayDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {
@@ -38,6 +80,9 @@ PlayDialog::PlayDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent,
     setWindowState(Qt::WindowActive);
     setAttribute(Qt::WA_MouseTracking);
     setModal(false);
+
+    // Nothing is shown yet: the window takes neither pixels nor pointer until a control shows.
+    setMask(controlsShape(true));
 
     const QString language = CLanguage::getInstance()->getLang();
     mZoomWidget = new CPlayerScaleWidget(this);
@@ -95,6 +140,29 @@ void PlayDialog::placeAutoStartCheck() {
         indicator + scaledLength(6, mScale) + getTextWidth(font, mAutoStartCheck->getText()) + 2,
         mAutoStartCheck->height());
     mAutoStartCheck->move((mAutoStartBar->width() - mAutoStartCheck->width()) / 2, scaledLength(4, mScale));
+    scheduleShape();
+}
+
+QRegion PlayDialog::controlsShape(bool composited) const {
+    QRegion shape;
+    for (QObject* object : children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child->isWindow() || child->isHidden()) continue;
+        shape += composited ? childArea(child) : childFootprint(child);
+    }
+    // An empty region would remove the shape, giving the window back its whole rectangle.
+    return shape.isEmpty() ? QRegion(-1, -1, 1, 1) : shape;
+}
+
+void PlayDialog::scheduleShape() {
+    if (mShapePending) return;
+    mShapePending = true;
+    QMetaObject::invokeMethod(this, &PlayDialog::applyShape, Qt::QueuedConnection);
+}
+
+void PlayDialog::applyShape() {
+    mShapePending = false;
+    setMask(controlsShape(CompositingManager::isRunning()));
 }
 
 void PlayDialog::placeAutoStartBarUnder(QWidget* overlay) {
@@ -290,11 +358,18 @@ bool PlayDialog::event(QEvent* e) {
         case QEvent::KeyPress:
             emit sendDialogKeyEvent(static_cast<QKeyEvent*>(e)->key());
             return true;
+        case QEvent::ChildAdded:
+            // Every control placed on the dialog reshapes the window when it shows, hides or moves.
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child()))
+                child->installEventFilter(this);
+            break;
         case QEvent::Resize:
             layoutOverlays();
+            scheduleShape();
             break;
         case QEvent::Show:
             if (mZoomWidget && !appLoadingImages()) mZoomWidget->show();
+            scheduleShape();
             break;
         case QEvent::Hide:
             if (mZoomWidget) mZoomWidget->hide();
@@ -303,6 +378,20 @@ bool PlayDialog::event(QEvent* e) {
             break;
     }
     return QDialog::event(e);
+}
+
+bool PlayDialog::eventFilter(QObject* watched, QEvent* e) {
+    switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (watched->parent() == this) scheduleShape();
+            break;
+        default:
+            break;
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void PlayDialog::updateUI(double scale) {

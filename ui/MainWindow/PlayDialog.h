@@ -2,7 +2,9 @@
 // The frameless, translucent tool window the player panel keeps over the preview picture. It
 // carries the preview's floating controls (zoom control, tip, model-loading overlay, "Image
 // Loading" overlay, the "Auto start next time" strip), places them, relays their signals, and
-// shows the right-click menu built from the on-canvas controls' menu entries.
+// shows the right-click menu built from the on-canvas controls' menu entries. Its window shape
+// covers only the controls it shows, so the picture and the pointer reach the preview screens
+// below everywhere else, with or without a compositing manager.
 
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
+#include <QRegion>
 #include <QString>
 
 #include "common/ImageAIEffects/VideoAIEffect.h"
@@ -57,6 +60,12 @@ public:
     double scale() const { return mScale; }
     // The menu for a menu entry (a root menu when `menu` is null), owned by the caller.
     QMenu* buildMenu(const PopupContent& content, QMenu* menu);
+    // The window shape the shown controls need: with a compositing manager the rectangles of the
+    // shown controls (their own masks applied); without one only the pixels they draw that are not
+    // faint (alpha 32 and more), since the server then shows a translucent window's pixels
+    // unblended, transparent ones as black. Never empty: with nothing shown it is one pixel outside
+    // the window.
+    QRegion controlsShape(bool composited) const;
 
 signals:
     void sendDialogKeyEvent(int key);
@@ -79,8 +88,12 @@ public slots:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The shape follows the controls one event loop turn after they show, hide, move or resize.
+    void scheduleShape();
+    void applyShape();
     void layoutOverlays();
     // The strip goes right under the overlay it belongs to.
     void placeAutoStartBarUnder(QWidget* overlay);
@@ -100,4 +113,5 @@ private:
     QMap<QString, QString> mMenuTexts;
     QPointer<QMenu> mMenu;
     double mScale = 1.0;
+    bool mShapePending = false;
 };

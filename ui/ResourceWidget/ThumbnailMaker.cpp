@@ -13,35 +13,23 @@ QSize ThumbnailMaker::scaleBox(const QSize& target, int rotation) {
     return (rotation == 90 || rotation == 270) ? target.transposed() : target;
 }
 
-namespace {
-
-// The clockwise turn a host image's pixels still need (its tag: a still picture's preview is kept
-// as stored and carries its orientation's turn); 0 for any other value.
-int HostTurn(const HostImage& host) {
-    const int tag = host.GetTag();
-    return tag == 90 || tag == 180 || tag == 270 ? tag : 0;
-}
-
-}  // namespace
-
 QImage ThumbnailMaker::make(const Request& request) {
     if (request.target.isEmpty()) return {};
     int rotation = request.rotation;
     QImage result;
-    // Holding the shared pointer keeps the host image alive while its pixels are scaled; the
-    // scaled copy owns its own memory, so a later reset of the host image cannot reach it.
+    // Holding the shared pointer keeps the host image alive while its pixels are scaled, and the read
+    // keeps another thread from resetting or replacing them meanwhile (a preview that finished and
+    // dropped its picture); the scaled copy owns its own memory.
     if (std::shared_ptr<HostImage> host = request.hostImage) {
-        uint8_t* pixels = nullptr;
-        int width = 0, height = 0, stride = 0, format = 1;
-        if (host->IsReady() && host->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr) &&
-            pixels && width > 0 && height > 0) {
-            rotation = (request.rotation + HostTurn(*host)) % 360;
+        host->ReadPixels([&](int format, const uint8_t* pixels, int width, int height, int stride, int turn) {
+            if (width <= 0 || height <= 0) return;
+            rotation = (request.rotation + turn) % 360;
             const QImage wrapped(pixels, width, height, stride,
                                  format == 1 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
             result = wrapped.scaled(scaleBox(request.target, rotation), Qt::KeepAspectRatio,
                                     Qt::SmoothTransformation);
             if (result.constBits() == wrapped.constBits()) result = result.copy();
-        }
+        });
     }
     if (result.isNull() && !request.filePath.isEmpty()) {
         // The reader turns the picture upright by its EXIF orientation itself.
@@ -72,7 +60,7 @@ QSize ThumbnailMaker::sourceSize(const std::shared_ptr<HostImage>& hostImage, co
         uint8_t* pixels = nullptr;
         int width = 0, height = 0, stride = 0, format = 1;
         if (hostImage->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr) && pixels) {
-            const int turn = HostTurn(*hostImage);
+            const int turn = hostImage->GetRotation();
             return turn == 90 || turn == 270 ? QSize(height, width) : QSize(width, height);
         }
     }

@@ -85,7 +85,7 @@ VideoAIEffect::RefreshInformation FaceEnhancer::GetRefreshInformation(const Pair
     return RefreshInformation();  // the effect never changes the picture's size
 }
 
-bool FaceEnhancer::ObjectModelListed() {
+bool FaceEnhancer::ObjectModelListed(IImageAI& host) {
     if (!host.GetModelInfo("yolo")) return false;
     ModelParams params;
     params.category = "yolo";
@@ -105,7 +105,7 @@ std::vector<VideoAIEffect::Operation> FaceEnhancer::CurrentOperations(int device
         operations.insert(operations.end(), more.begin(), more.end());
     }
     // No object model ships: without one listed the pass runs without the object check.
-    if (!objectDetector.IsModelFilesReady() && ObjectModelListed()) {
+    if (!objectDetector.IsModelFilesReady() && ObjectModelListed(host)) {
         auto more = objectDetector.CurrentOperations(device, options, sizeHint);
         operations.insert(operations.end(), more.begin(), more.end());
     }
@@ -150,7 +150,7 @@ std::string FaceEnhancer::MissingModels() {
     };
     if (!modelSource) add("the face restoration model");
     if (!faceDetector.IsModelFilesReady()) add("the face detection model");
-    if (!objectDetector.IsModelFilesReady() && ObjectModelListed()) add("the object detection model");
+    if (!objectDetector.IsModelFilesReady() && ObjectModelListed(host)) add("the object detection model");
     return missing;
 }
 

@@ -11,6 +11,7 @@
 #include "common/ImageAIEffects/FaceEnhancer/FaceRestorationPass.h"
 #include "common/ImageAIEffects/FaceEnhancer/IFaceEnhancer.h"
 
+class IImageAI;
 class ImageAI;
 class IYoloDetector;
 
@@ -50,10 +51,11 @@ public:
     void SetTargetScale(const ValueKey& scale) override;
     bool GetAfterProcess() const { return afterProcess; }
     ValueKey GetTargetScale() const { return targetScale; }
+    // Whether the host's catalogue lists an object-detection model at all (none ships); without one
+    // the face pass runs without the object check.
+    static bool ObjectModelListed(IImageAI& host);
 
 private:
-    // Whether the catalogue lists an object-detection model at all (none ships).
-    bool ObjectModelListed();
     // What keeps an enabled effect from running; empty when it can run.
     std::string MissingModels();
 

@@ -92,8 +92,13 @@ double FaceRestorationPass::OverlapRatio(const cv::Vec4d& face, const cv::Vec4d&
 
 FaceRestorationPass::Outcome FaceRestorationPass::Run(const Options& options, const cv::Mat& input,
                                                       const cv::Mat& raw, cv::Mat& result) {
-    cv::Mat detection = input;
-    if (options.afterProcess) cv::resize(raw, detection, input.size(), 0, 0, options.resizeInterpolation);
+    // After the scaling, faces are looked for on the original brought to the output's size: in a
+    // picture of its own, as the input (the scaled picture) must stay as it is.
+    cv::Mat detection;
+    if (options.afterProcess)
+        cv::resize(raw, detection, input.size(), 0, 0, options.resizeInterpolation);
+    else
+        detection = input;
     const int width = detection.cols;
     const int height = detection.rows;
 

@@ -50,7 +50,7 @@ BlockAttribute::BlockAttribute(std::shared_ptr<EventManagerSender> eventManager,
                      attributes) {}
 
 BlockAttribute::~BlockAttribute() {
-    continuousCommand.reset();
+    continuousEdit.reset();
     if (blockDuration) blockDuration->ReleaseOwner(this);
     for (const auto& attribute : mediaAttrVec) {
         if (attribute) attribute->ReleaseOwnerBlock(this);
@@ -261,23 +261,23 @@ std::shared_ptr<CopyBlockAttributeCmd> BlockAttribute::ValueCopy(
 }
 
 void BlockAttribute::BeginContinuousSetting(const std::string& name) {
-    std::shared_ptr<BlockAttribute> self = shared_from_this();
     std::shared_ptr<BlockAttribute> snapshot;
-    if (continuousCommand) {
-        LOG_WARN("Last continous setting is not finished: %s, new: %s",
-                 continuousCommand->GetCommandName().c_str(), name.c_str());
-        snapshot = continuousCommand->GetSnapshot();
+    if (continuousEdit) {
+        LOG_WARN("Last continous setting is not finished: %s, new: %s", continuousEdit->name.c_str(),
+                 name.c_str());
+        snapshot = continuousEdit->snapshot;
     } else {
         snapshot = std::static_pointer_cast<BlockAttribute>(Clone(nullptr));
     }
-    continuousCommand =
-        std::make_shared<CopyBlockAttributeCmd>(eventManager, NewBlockEvent(), self, snapshot, name);
+    continuousEdit = PendingBlockEdit{name, std::move(snapshot)};
 }
 
 std::shared_ptr<CopyBlockAttributeCmd> BlockAttribute::EndContinuousSetting(bool keep) {
-    std::shared_ptr<CopyBlockAttributeCmd> command = std::move(continuousCommand);
-    continuousCommand.reset();
-    if (!command) return nullptr;
+    if (!continuousEdit) return nullptr;
+    PendingBlockEdit edit = std::move(*continuousEdit);
+    continuousEdit.reset();
+    auto command = std::make_shared<CopyBlockAttributeCmd>(eventManager, NewBlockEvent(), shared_from_this(),
+                                                           std::move(edit.snapshot), std::move(edit.name));
     if (keep) return command;
     command->Undo();
     return nullptr;

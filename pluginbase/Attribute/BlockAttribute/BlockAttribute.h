@@ -8,11 +8,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "pluginbase/Attribute/BlockAttribute/IBlockAttribute.h"
+#include "pluginbase/Attribute/BlockAttribute/PendingBlockEdit.h"
 #include "pluginbase/Attribute/CutInfo.h"
 #include "pluginbase/Attribute/StretchedInfoVec.h"
 #include "utils/TimeKey.h"
@@ -112,5 +114,5 @@ private:
     std::shared_ptr<BlockDuration> blockDuration;
     AttributeList mediaAttrVec;
     std::set<std::string> detachedAttrs;
-    std::shared_ptr<CopyBlockAttributeCmd> continuousCommand;
+    std::optional<PendingBlockEdit> continuousEdit;
 };

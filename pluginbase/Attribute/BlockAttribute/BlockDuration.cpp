@@ -855,24 +855,27 @@ void BlockDuration::BeginContinuousSetting(const std::string& name) {
         return;
     }
     std::shared_ptr<BlockAttribute> snapshot;
-    if (continuousCommand) {
-        LOG_WARN("Last continous setting is not finished: %s, new: %s",
-                 continuousCommand->GetCommandName().c_str(), name.c_str());
-        snapshot = continuousCommand->GetSnapshot();
+    if (continuousEdit) {
+        LOG_WARN("Last continous setting is not finished: %s, new: %s", continuousEdit->name.c_str(),
+                 name.c_str());
+        snapshot = continuousEdit->snapshot;
     } else {
         snapshot = std::dynamic_pointer_cast<BlockAttribute>(block->Clone(nullptr));
     }
-    continuousCommand = std::make_shared<CopyBlockAttributeCmd>(
-        block->GetEventManager(), NewDurationEvent(false), block, snapshot, name);
+    continuousEdit = PendingBlockEdit{name, std::move(snapshot)};
 }
 
 std::shared_ptr<CopyBlockAttributeCmd> BlockDuration::EndContinuousSetting(bool keep) {
-    std::shared_ptr<CopyBlockAttributeCmd> command = std::move(continuousCommand);
-    continuousCommand.reset();
-    if (!command) {
+    std::optional<PendingBlockEdit> edit = std::move(continuousEdit);
+    continuousEdit.reset();
+    std::shared_ptr<BlockAttribute> block = OwnerBlock(owner);
+    if (!edit || !block) {
         if (owner == nullptr) LOG_WARN("BlockDuration continuous setting: the duration has no owning block.");
         return nullptr;
     }
+    auto command =
+        std::make_shared<CopyBlockAttributeCmd>(block->GetEventManager(), NewDurationEvent(false), block,
+                                                std::move(edit->snapshot), std::move(edit->name));
     if (keep) return command;
     command->Undo();
     return nullptr;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "pluginbase/Attribute/BlockAttribute/FileSegment.h"
 #include "pluginbase/Attribute/BlockAttribute/FrozenFrame.h"
 #include "pluginbase/Attribute/BlockAttribute/IBlockDuration.h"
+#include "pluginbase/Attribute/BlockAttribute/PendingBlockEdit.h"
 #include "pluginbase/Attribute/CutInfo.h"
 #include "pluginbase/Attribute/KeyframeMap.h"
 #include "pluginbase/Attribute/StretchedInfoVec.h"
@@ -234,5 +236,5 @@ private:
     StretchedInfoVec fileStretch;
     StretchedInfoVec blockStretch;
     TimeKey fixedSourceTime{-1.0};
-    std::shared_ptr<CopyBlockAttributeCmd> continuousCommand;
+    std::optional<PendingBlockEdit> continuousEdit;
 };

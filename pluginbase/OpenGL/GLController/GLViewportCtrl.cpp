@@ -1,5 +1,7 @@
 #include "pluginbase/OpenGL/GLController/GLViewportCtrl.h"
 
+#include <cmath>
+
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 PairF GLViewportCtrl::ViewPixels(PairF point) {
@@ -48,6 +50,31 @@ bool GLViewportCtrl::mouseMove(PairF point, int, int, MouseShape& shape) {
     NotifyPan(offset);
     RequestRender();
     return true;
+}
+
+bool GLViewportCtrl::mouseRelease(PairF point, int buttons, int modifiers, MouseShape& shape) {
+    Lock lock(Mutex());
+    bool rightClick = false;
+    if (buttons == 2 && mPressed && mPressed->buttons == 2) {
+        // A pointer that travelled more than a few pixels dragged the view instead.
+        const PairF pressed = ViewPixels(mPressed->point);
+        const PairF released = ViewPixels(point);
+        rightClick = std::fabs(pressed.x.value - released.x.value) <= kClickSlop &&
+                     std::fabs(pressed.y.value - released.y.value) <= kClickSlop;
+    }
+    GLCtrlBase::mouseRelease(point, buttons, modifiers, shape);
+    if (rightClick && !mContextMenu.children.empty() && UpdateEnabled()) ShowPopup(mContextMenu);
+    return false;
+}
+
+void GLViewportCtrl::OnPopup(PopupContent& popup) {
+    // The entries are the host's own: it acts on the choice, nothing comes back here.
+    QueryHostList(popup);
+}
+
+void GLViewportCtrl::SetContextMenu(const PopupContent& menu) {
+    Lock lock(Mutex());
+    mContextMenu = menu;
 }
 
 bool GLViewportCtrl::mouseDoubleClick(PairF point, int buttons, int, MouseShape&) {

@@ -15,7 +15,6 @@
 #include "pluginbase/Attribute/EffectSetting.h"
 #include "pluginbase/OpenGL/NCNN/GlobalINcnnInstance.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/EffectRenderInfo.h"
 #include "pluginbase/effects/MEMC/MemcModelInstance.h"
 #include "utils/AspectSizes.h"
 #include "utils/Logging.h"
@@ -283,8 +282,7 @@ bool MemcAI::filter(const std::shared_ptr<UniversalInfo>& info, const std::share
         if (item.visibility) device = item.data;
     }
 
-    auto times = std::dynamic_pointer_cast<EffectRenderInfo>(info);
-    const double blockTime = times ? times->blockTime.value : 0.0;
+    const double blockTime = video->BlockTime().value;
     const double ratio = mPlayDuration.value > 0.0 ? blockTime / mPlayDuration.value : 0.0;
     const auto t0 = std::chrono::steady_clock::now();
 
@@ -318,7 +316,9 @@ bool MemcAI::filter(const std::shared_ptr<UniversalInfo>& info, const std::share
 
     bool resize = false;
     int64_t average = 0;
-    const bool faster = GetFasterPreviewSetting() && GetFasterPreviewSetting()->GetValue(TimeKey(0.0));
+    // An export is never processed at a reduced size, whatever the preview setting says.
+    const bool faster =
+        video->quality == 0 && GetFasterPreviewSetting() && GetFasterPreviewSetting()->GetValue(TimeKey(0.0));
     const PairF size = ChooseSize(w0, h0, faster, device, video->renderSize.first, video->renderSize.second,
                                   resize, average);
     const int w = static_cast<int>(size.x.value), h = static_cast<int>(size.y.value);

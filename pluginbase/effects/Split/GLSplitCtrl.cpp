@@ -36,12 +36,10 @@ void GLSplitCtrl::RequestRender() {
 }
 
 PairF GLSplitCtrl::Normalised(PairF position) {
+    // The device hands its controls points already mapped into the picture; the line lives in the
+    // view, whatever the zoom and pan.
     GLController* host = GetController();
-    const PairF point = host ? host->MapToCanvas(position) : position;
-    const PairF size = CanvasSize();
-    const double width = size.x.value > 0 ? size.x.value : 1.0;
-    const double height = size.y.value > 0 ? size.y.value : 1.0;
-    return PairF(ValueKey(point.x.value / width), ValueKey(point.y.value / height));
+    return host ? host->MapToWidget(position) : position;
 }
 
 bool GLSplitCtrl::IsActive() {

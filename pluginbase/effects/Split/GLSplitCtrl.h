@@ -1,9 +1,11 @@
 #pragma once
 // The on-canvas control of the split view: the split line with its handle in the middle, dragged
-// across the view. Positions reach it in widget points and are mapped through the controller into
-// canvas points, then normalised by the canvas size. A drag ending within 5 x zoom pixels of the
-// middle snaps to it; the line stays inside the view ([0, (W - 1) / W]). Only an interactive control
-// bound to a splitting effect takes events; otherwise it cancels and reports them unused.
+// across the view. Positions reach it as the screen's device passes them (points of the picture)
+// and are mapped back through the controller into fractions of the view, where the line lives
+// (x = 0 left, y = 0 bottom); sizes in pixels are fractions times the canvas (view) size. A drag
+// ending within 5 x zoom pixels of the middle snaps to it; the line stays inside the view
+// ([0, (W - 1) / W]). Only an interactive control bound to a splitting effect takes events;
+// otherwise it cancels and reports them unused.
 
 #include <memory>
 #include <string>

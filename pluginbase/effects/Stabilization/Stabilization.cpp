@@ -12,7 +12,6 @@
 #include "pluginbase/OpenGL/InputColorTransform.h"
 #include "pluginbase/OpenGL/Shaders/ShaderSources.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/EffectRenderInfo.h"
 #include "utils/Logging.h"
 
 namespace {
@@ -288,12 +287,8 @@ bool Stabilization::filter(const std::shared_ptr<UniversalInfo>& info, const std
     long long t = Key(input->GetTime(true));
     const float mid = static_cast<float>(input->GetMidRatio());
     if (std::fabs(mid) > 0.001f) t += 1;
-    TimeKey fileTime = video->times[1], timelineTime = video->times[0], blockTime = video->times[3],
-            blockDuration = video->times[4];
-    if (auto times = std::dynamic_pointer_cast<EffectRenderInfo>(info)) {
-        fileTime = times->fileTime;
-        blockTime = times->blockTime;
-    }
+    const TimeKey fileTime = video->FileTime(), timelineTime = video->times[0],
+                  blockTime = video->BlockTime(), blockDuration = video->PlayDuration();
     LOG_DEBUG(
         "Stabilization filter() frame->time()=%lld, fileTime=%lld, timelineTime=%lld, blockTime=%lld, "
         "blockDuration=%lld\n",

@@ -1,6 +1,8 @@
 #include "pluginbase/effects/mask/EffectUniforms.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "Decoder/VideoFrame.h"
 #include "platform/egl/GLApi.h"
@@ -8,7 +10,9 @@
 #include "pluginbase/Attribute/Angle.h"
 #include "pluginbase/Attribute/ColorValue.h"
 #include "pluginbase/Attribute/EffectSetting.h"
+#include "pluginbase/Attribute/HHMMSS.h"
 #include "pluginbase/Attribute/PixPos.h"
+#include "pluginbase/Attribute/PixRect.h"
 #include "pluginbase/Attribute/PixSize.h"
 #include "pluginbase/Attribute/Segments.h"
 #include "pluginbase/OpenGL/Texture2D.h"
@@ -36,15 +40,14 @@ T ValueOf(const std::shared_ptr<EffectSettingBase>& setting, const TimeKey& time
 
 void EffectUniforms::Update(const std::shared_ptr<UniversalInfo>& context) {
     auto video = std::dynamic_pointer_cast<VideoUniversalInfo>(context);
-    if (video) {
-        if (width <= 0.0f) width = static_cast<float>(video->outputSize.first);
-        if (height <= 0.0f) height = static_cast<float>(video->outputSize.second);
-    }
+    if (!video) return;
+    if (width <= 0.0f) width = static_cast<float>(video->outputSize.first);
+    if (height <= 0.0f) height = static_cast<float>(video->outputSize.second);
+    time = static_cast<float>(video->BlockTime().value) / 1000.0f;
+    duration = static_cast<float>(video->PlayDuration().value) / 1000.0f;
+    // Only a render that knows its frame rate can count frames.
     auto render = std::dynamic_pointer_cast<EffectRenderInfo>(context);
-    if (!render) return;
-    time = static_cast<float>(render->blockTime.value) / 1000.0f;
-    duration = static_cast<float>(render->blockDuration.value) / 1000.0f;
-    frameRate = static_cast<float>(render->frameRate);
+    frameRate = render ? static_cast<float>(render->frameRate) : 0.0f;
     timeDelta = frameRate > 0.0f ? 1.0f / frameRate : 0.0f;
     frame = timeDelta > 0.0f ? static_cast<int32_t>(std::ceil(time / timeDelta - 1e-4f)) : 0;
     progress = duration > 0.0f ? time / duration : 0.0f;
@@ -80,10 +83,10 @@ void SetSettingUniform(unsigned program, const std::shared_ptr<EffectSettingBase
     const std::string name = setting->GetUniformName();
     if (name.empty()) return;
     const int code = setting->GetValueType();
-    switch (code) {
-        case 0: case 2: case 7: case 10: case 16: case 18: case 19: case 23: case 29: break;
-        default: return;
-    }
+    // The value types a uniform can take; nothing is looked up for the others.
+    static constexpr int kUniformTypes[] = {0, 2, 7, 10, 16, 18, 19, 20, 22, 23, 29};
+    if (std::find(std::begin(kUniformTypes), std::end(kUniformTypes), code) == std::end(kUniformTypes))
+        return;
     const GLint at = glGetUniformLocation(program, name.c_str());
     if (at == -1) return;
     switch (code) {
@@ -107,6 +110,16 @@ void SetSettingUniform(unsigned program, const std::shared_ptr<EffectSettingBase
         case 19: {
             const PixSize s = ValueOf<PixSize>(setting, time);
             glUniform2f(at, s.w, s.h);
+            break;
+        }
+        case 20: {
+            const PixRect r = ValueOf<PixRect>(setting, time);
+            glUniform4f(at, r.x, r.y, r.w, r.h);
+            break;
+        }
+        case 22: {
+            const HHMMSS clock = ValueOf<HHMMSS>(setting, time);
+            glUniform3i(at, clock.hh, clock.mm, clock.ss);
             break;
         }
         case 23: glUniform1i(at, ValueOf<Segments>(setting, time).select); break;

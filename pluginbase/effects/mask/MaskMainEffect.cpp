@@ -6,6 +6,7 @@
 
 #include "Decoder/VideoFrame.h"
 #include "platform/egl/GLApi.h"
+#include "player/VideoUniversalInfo.h"
 #include "pluginbase/Attribute/EffectSetting.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
@@ -13,7 +14,6 @@
 #include "pluginbase/OpenGL/ImagePixelFormat.h"
 #include "pluginbase/OpenGL/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/EffectRenderInfo.h"
 #include "pluginbase/effects/mask/EffectUniforms.h"
 #include "pluginbase/effects/mask/MaskChildEffect.h"
 #include "pluginbase/effects/mask/MaskMainRes.h"
@@ -129,9 +129,7 @@ bool MaskMainEffect::filter(const std::shared_ptr<UniversalInfo>& info, const st
     if (!previous) return false;
     previous->Resize(width, height, format);
 
-    TimeKey time(0.0);
-    if (auto timed = std::dynamic_pointer_cast<EffectRenderInfo>(info))
-        time = fileTimeKeys ? timed->fileTime : timed->sourceBlockTime;
+    const TimeKey time = fileTimeKeys ? render->FileTime() : render->SourceBlockTime();
 
     int pass = 0;
     for (int i = static_cast<int>(children.size()) - 1; i >= 0; --i) {

@@ -14,6 +14,7 @@
 
 #include "Decoder/VideoFrame.h"
 #include "platform/canvas/SkiaGLSurface.h"
+#include "player/VideoUniversalInfo.h"
 #include "pluginbase/Attribute/Angle.h"
 #include "pluginbase/Attribute/ColorValue.h"
 #include "pluginbase/Attribute/Easing.h"
@@ -26,7 +27,6 @@
 #include "pluginbase/OpenGL/ImagePixelFormat.h"
 #include "pluginbase/OpenGL/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/EffectRenderInfo.h"
 #include "plugins/PluginOptionsBool.h"
 #include "plugins/PluginOptionsPos.h"
 #include "text/plugin/TextPluginServices.h"
@@ -312,8 +312,7 @@ bool TextShapeEffect::filter(const std::shared_ptr<UniversalInfo>& info, const s
     GLPainter* painter = render->device->GetPainter();
     FrameBufferObject* fbo = painter ? painter->GetFrameBuffer() : nullptr;
     if (!fbo) return false;
-    auto timed = std::dynamic_pointer_cast<EffectRenderInfo>(info);
-    const TimeKey t = timed ? timed->blockTime : TimeKey(0.0);
+    const TimeKey t = render->BlockTime();
     const int W = render->outputSize.first;
     const int H = render->outputSize.second;
     if (W <= 0 || H <= 0) return false;

@@ -14,6 +14,7 @@
 
 #include "Decoder/VideoFrame.h"
 #include "platform/canvas/SkiaGLSurface.h"
+#include "player/VideoUniversalInfo.h"
 #include "pluginbase/Attribute/Angle.h"
 #include "pluginbase/Attribute/EffectDynamicSetting.h"
 #include "pluginbase/Attribute/EffectSetting.h"
@@ -24,7 +25,6 @@
 #include "pluginbase/OpenGL/ImagePixelFormat.h"
 #include "pluginbase/OpenGL/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/EffectRenderInfo.h"
 #include "text/plugin/TextPluginServices.h"
 #include "text/plugin/TextResource.h"
 #include "utils/Logging.h"
@@ -142,8 +142,7 @@ bool TextStickerEffect::filter(const std::shared_ptr<UniversalInfo>& info, const
     FrameBufferObject* fbo = painter ? painter->GetFrameBuffer() : nullptr;
     if (!fbo) return false;
 
-    auto timed = std::dynamic_pointer_cast<EffectRenderInfo>(info);
-    const TimeKey t = timed ? timed->blockTime : TimeKey(0.0);
+    const TimeKey t = render->BlockTime();
     const int W = render->outputSize.first;
     const int H = render->outputSize.second;
     if (W <= 0 || H <= 0) return false;

@@ -11,6 +11,7 @@
 #include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
 #include "Decoder/FileSizeKey.h"
 #include "Decoder/HostImage.h"
+#include "Decoder/InvalidResource.h"
 #include "Decoder/PictureRefusal.h"
 #include "MediaTestSupport.h"
 #include "utils/SerializationException.h"
@@ -123,6 +124,28 @@ TEST(FFmpegResourceTest, SameResource) {
     EXPECT_FALSE(audio1->IsCompatibleWith(audio2));  // mp3 and aac stream durations and bits differ
     EXPECT_TRUE(audio1->IsCompatibleWith(Load("audio_only.mp4")));
     EXPECT_FALSE(a->IsCompatibleWith(nullptr));
+}
+
+TEST(FFmpegResourceTest, AMissingFileOfTheSameTypeIsTheSame) {
+    // A resource whose file is gone carries only its type; every media type accepts its own kind.
+    for (const char* name : {"h264_aac.mp4", "audio_only.mp4", "one.png", "subs.srt"}) {
+        auto resource = Load(name);
+        for (ResourceType type : {kResourceVideo, kResourceAudio, kResourceImage, kResourceText}) {
+            auto missing = std::make_shared<InvalidResource>(type);
+            EXPECT_EQ(resource->IsCompatibleWith(missing), type == resource->GetType())
+                << name << " " << type;
+            EXPECT_FALSE(missing->IsCompatibleWith(resource)) << name;
+        }
+    }
+    auto missing = std::make_shared<InvalidResource>(kResourceVideo);
+    EXPECT_TRUE(missing->IsCompatibleWith(std::make_shared<InvalidResource>(kResourceVideo)));
+    EXPECT_FALSE(missing->IsCompatibleWith(std::make_shared<InvalidResource>(kResourceAudio)));
+    EXPECT_FALSE(missing->IsMediaSource());
+    EXPECT_FALSE(missing->Load(MediaFixture("h264_aac.mp4")));
+    EXPECT_FALSE(missing->HasVideo());
+    EXPECT_EQ(missing->GetHostImage(), nullptr);
+    EXPECT_EQ(missing->CreateDecoder(), nullptr);
+    EXPECT_EQ(missing->CreateFileHandle(0), nullptr);
 }
 
 TEST(FFmpegResourceTest, JsonRoundTripAndShapeErrors) {

@@ -24,6 +24,7 @@
 #include "Decoder/MediaFrame.h"
 #include "MediaTestSupport.h"
 #include "platform/log/CLog.h"
+#include "tests/support/LogCapture.h"
 
 namespace pipelinetest {
 
@@ -79,27 +80,6 @@ Result WithTimeout(std::function<Result()> body, std::function<void()> release,
     return future.get();
 }
 
-// Collects the log's lines while alive.
-class LogLines {
-public:
-    LogLines() {
-        CLogSetLogFunc([this](const CLogRecord& record) {
-            std::lock_guard<std::mutex> lock(mutex);
-            lines.push_back(record.message);
-        });
-    }
-    ~LogLines() { CLogSetLogFunc({}); }
-    bool Contains(const std::string& text) {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (const std::string& line : lines) {
-            if (line.find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
+using LogLines = testsupport::LogCapture;
 
 }  // namespace pipelinetest

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -514,6 +515,66 @@ TEST_F(ExportRun, RenderingPathWritesPng) {
     MakeSources();
     Run(false, 1);
     CheckRun(1);
+}
+
+// Face restoration in a real export, with the shipped face detector and restorer: the astronaut
+// portrait (512 x 512; her face, forehead to chin, about x 165..285, y 50..185) exported at x2 with
+// and without it. The face is found and changed; away from it the two pictures are the same (the
+// scaled picture is kept, not replaced by a plain resize of the original).
+TEST_F(ExportRun, FaceRestorationChangesTheFaceAndLeavesTheRest) {
+    const std::string portrait = temp.path + "/astronaut.jpg";
+    std::filesystem::copy_file(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg", portrait);
+    auto resource = LoadPicture(portrait);
+    ASSERT_NE(resource, nullptr);
+    entries = {MakeEntry(resource)};
+
+    const std::string plainOut = out;
+    Run(false, 1);
+    EXPECT_EQ(log.Count("Detect Result Count"), 0) << "no face pass without face restoration";
+    const auto plainFiles = ListFiles(plainOut);
+    ASSERT_EQ(plainFiles.size(), 1u) << ::testing::PrintToString(plainFiles);
+
+    out = temp.path + "/faces_out";
+    std::filesystem::create_directories(out);
+    engine = std::make_unique<ExportPictures>();
+    reports = std::make_unique<Reports>();
+    Configure(*engine, out, player.get());
+    engine->setFormat(1);
+    engine->setFaceEnhance(true);
+    engine->setFaceEnhanceMode(0);
+    engine->setResources(entries);
+    reports->Attach(*engine);
+    log.Clear();
+    ASSERT_TRUE(engine->start());
+    ASSERT_TRUE(reports->WaitCodes(1));
+    if (reports->Codes() != std::vector<PictureOutputError>{NoError}) {
+        for (const auto& line : log.Messages(LOGLEVEL_WARN)) std::cerr << "WARN " << line << "\n";
+        for (const auto& line : log.Messages(LOGLEVEL_ERROR)) std::cerr << "ERROR " << line << "\n";
+    }
+    ASSERT_EQ(reports->Codes(), std::vector<PictureOutputError>{NoError});
+    const auto faceFiles = ListFiles(out);
+    ASSERT_EQ(faceFiles.size(), 1u) << ::testing::PrintToString(faceFiles);
+    EXPECT_GE(log.Count("Yolov7-face Detect Result Count :    1"), 1) << "one face found";
+    EXPECT_EQ(log.Count("[FaceEnhancer]inference face (1/1)"), 1) << "one face restored";
+
+    // Read back with OpenCV, apart from the writer.
+    const cv::Mat plain = cv::imread(plainOut + "/" + plainFiles[0], cv::IMREAD_COLOR);
+    const cv::Mat restored = cv::imread(out + "/" + faceFiles[0], cv::IMREAD_COLOR);
+    ASSERT_EQ(plain.size(), cv::Size(1024, 1024));
+    ASSERT_EQ(restored.size(), plain.size());
+    cv::Mat difference, grey;
+    cv::absdiff(plain, restored, difference);
+    cv::cvtColor(difference, grey, cv::COLOR_BGR2GRAY);
+    const cv::Rect face(330, 100, 240, 270);  // the face at x2
+    const double changedOnFace = cv::countNonZero(grey(face) > 2) / static_cast<double>(face.area());
+    EXPECT_GT(changedOnFace, 0.2) << "the face was restored";
+    // The restored crop takes in the face with a margin of about half its size on each side (hair,
+    // ears): nothing beyond that changed.
+    const cv::Rect around(face.x - face.width / 2, 0, face.width * 2, face.y + face.height * 3 / 2);
+    cv::Mat outside = grey.clone();
+    outside(around).setTo(0);
+    EXPECT_EQ(cv::countNonZero(outside), 0) << "changes reach " << cv::boundingRect(grey > 0);
+    if (cv::countNonZero(outside) != 0) cv::imwrite(temp.path + "/face_difference.png", difference * 4);
 }
 
 }  // namespace
@@ -1060,7 +1121,13 @@ protected:
         first = temp.path + "/turned.jpg";
         WriteJpegWithExif(first, PaintPicture(96, 64, 3, 1), 6);
         second = temp.path + "/wide.png";
-        ASSERT_TRUE(WritePngWithDpi(second, PaintPicture(200, 150, 3, 2), 96));
+        // Grain, so that the second export outgrows the first by far whatever the model makes of
+        // smooth areas (the kill points below are placed by the two files' sizes).
+        cv::Mat wide = PaintPicture(200, 150, 3, 2);
+        cv::Mat grain(wide.size(), CV_8UC3);
+        cv::RNG(7).fill(grain, cv::RNG::UNIFORM, 0, 48);
+        wide += grain;
+        ASSERT_TRUE(WritePngWithDpi(second, wide, 96));
         fast = std::get<0>(GetParam());
         format = std::get<1>(GetParam());
         // The names the child's parts {0, 2, 3} give at ratio 2.

@@ -30,10 +30,11 @@ const char* const kShipped = R"({
   "arguments": {"options": ["style", "scale"], "style": ["smooth", "moreDetail", "photo"], "scale": ["x1", "x2", "x4"]},
   "models": {"smooth_x2": ["sr_x2", "1"], "smooth_x4": ["sr_x4", "2"], "photo_x1": ["identity", "3"]}
 })";
-// The face models are the generated test models.
+// The face models are the shipped ones, as the program has them: the face detector and no object
+// detector, and the face restorer.
 const char* const kYolo = R"({
-  "arguments": {"options": ["style"], "style": ["yolov8-s-oiv7", "yolov7-tiny-face"]},
-  "models": {"yolov8-s-oiv7": ["yolov8_detector", "1"], "yolov7-tiny-face": ["face_detector", "2"]}
+  "arguments": {"options": ["style"], "style": ["yolov7-tiny-face"]},
+  "models": {"yolov7-tiny-face": ["face_detector", "2"]}
 })";
 const char* const kFaceEnhancer = R"({
   "arguments": {"options": ["style"], "style": ["GFPGANv1.4"]},
@@ -75,9 +76,8 @@ void UseShippedModels() {
         host.LoadInferenceLibraries({0});
         host.InitModels(
             {{"super_resolution", {"super_resolution", 0, std::make_shared<ShippedCatalogue>(kShipped)}},
-             {"yolo", {"yolo", 0, std::make_shared<imageaitest::TestCatalogue>(kYolo)}},
-             {"faceenhancer",
-              {"faceenhancer", 0, std::make_shared<imageaitest::TestCatalogue>(kFaceEnhancer)}}});
+             {"yolo", {"yolo", 0, std::make_shared<ShippedCatalogue>(kYolo)}},
+             {"faceenhancer", {"faceenhancer", 0, std::make_shared<ShippedCatalogue>(kFaceEnhancer)}}});
     });
 }
 

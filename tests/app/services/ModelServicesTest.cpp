@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <thread>
 
 #include <QApplication>
 #include <QDialog>
@@ -115,6 +116,28 @@ TEST(ModelServices, StartUpWithOnnxRuntimeOnly) {
     EXPECT_EQ(f.host.loaded[0], std::vector<int>{0});
     ASSERT_NE(f.services->getAIModelManager(), nullptr);
     EXPECT_NE(f.services->getModelManager("super_resolution"), nullptr);
+}
+
+// The registry reports from its download threads; the services hand the speed and the end on to
+// the application's thread.
+TEST(ModelServices, DownloadSpeedAndEndReachTheServicesThread) {
+    Fixture f;
+    f.services->loadModelManagers();
+    AIModelManager* registry = f.services->getAIModelManager();
+    ASSERT_NE(registry, nullptr);
+    QSignalSpy speed(f.services.get(), &AppModelServices::modelDownloadSpeed);
+    QSignalSpy finished(f.services.get(), &AppModelServices::modelDownloadFinished);
+    std::thread worker([registry] {
+        emit registry->sig_download_speed("sr_x2.onnx", 2048, 1024);
+        emit registry->sig_download_finished();
+    });
+    worker.join();
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(10000));
+    ASSERT_EQ(speed.count(), 1);
+    EXPECT_EQ(speed.at(0).at(0).toString(), "sr_x2.onnx");
+    EXPECT_EQ(speed.at(0).at(1).toLongLong(), 2048);
+    EXPECT_EQ(speed.at(0).at(2).toLongLong(), 1024);
+    EXPECT_EQ(finished.count(), 1);
 }
 
 TEST(ModelServices, AnEmptyNextListKeepsTheServersAndNoServersIsLogged) {

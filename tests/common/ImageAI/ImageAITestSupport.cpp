@@ -6,47 +6,6 @@
 
 namespace imageaitest {
 
-LogCapture::LogCapture() {
-    CLogSetLogFunc([this](const CLogRecord& record) {
-        std::lock_guard<std::mutex> lock(mutex);
-        records.push_back(record);
-    });
-}
-
-LogCapture::~LogCapture() {
-    CLogSetLogFunc(nullptr);
-}
-
-std::vector<CLogRecord> LogCapture::Records() const {
-    std::lock_guard<std::mutex> lock(mutex);
-    return records;
-}
-
-std::vector<std::string> LogCapture::Messages(int level) const {
-    std::vector<std::string> messages;
-    for (const CLogRecord& record : Records()) {
-        if (level < 0 || record.level == level) messages.push_back(record.message);
-    }
-    return messages;
-}
-
-bool LogCapture::Contains(const std::string& text, int level) const {
-    return Count(text, level) > 0;
-}
-
-int LogCapture::Count(const std::string& text, int level) const {
-    int count = 0;
-    for (const std::string& message : Messages(level)) {
-        if (message.find(text) != std::string::npos) ++count;
-    }
-    return count;
-}
-
-void LogCapture::Clear() {
-    std::lock_guard<std::mutex> lock(mutex);
-    records.clear();
-}
-
 MemoryModelFile::MemoryModelFile(std::string key, std::vector<std::pair<std::string, std::string>> files)
     : ModelFile(std::move(key)), entries(std::move(files)) {}
 

@@ -14,25 +14,11 @@
 #include "modelmanager/ModelFile.h"
 #include "modelmanager/ModelInfoJson.h"
 #include "platform/log/CLog.h"
+#include "tests/support/LogCapture.h"
 
 namespace imageaitest {
 
-// Captures every log line while it exists.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    std::vector<CLogRecord> Records() const;
-    // Messages of the given level (all levels when level < 0), in order.
-    std::vector<std::string> Messages(int level = -1) const;
-    bool Contains(const std::string& text, int level = -1) const;
-    int Count(const std::string& text, int level = -1) const;
-    void Clear();
-
-private:
-    mutable std::mutex mutex;
-    std::vector<CLogRecord> records;
-};
+using LogCapture = testsupport::LogCapture;
 
 // A model package held in memory: entries of (name, bytes).
 class MemoryModelFile : public ModelFile {

@@ -19,9 +19,10 @@
 #include "common/ImageDecoder/IDecoderPlugin.h"
 #include "platform/log/CLog.h"
 #include "player/host/MediaHostServices.h"
+#include "plugins/PluginRegistration.h"
+#include "tests/support/LogCapture.h"
 #include "utils/HostServices.h"
 #include "utils/PluginHostInterface.h"
-#include "plugins/PluginRegistration.h"
 
 namespace stilltest {
 
@@ -29,51 +30,7 @@ inline std::string Fixture(const std::string& name) {
     return std::string(PM_STILL_FIXTURE_DIR) + "/" + name;
 }
 
-// Collects the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        CLogSetLogFunc([this](const CLogRecord& record) {
-            std::lock_guard<std::mutex> lock(mutex);
-            lines.push_back(record);
-        });
-    }
-    ~LogCapture() { CLogSetLogFunc(nullptr); }
-
-    // Lines at `level` whose text contains `part`.
-    int Count(LOGLEVEL level, const std::string& part) {
-        std::lock_guard<std::mutex> lock(mutex);
-        int found = 0;
-        for (const CLogRecord& record : lines) {
-            if (record.level == level && record.message.find(part) != std::string::npos) ++found;
-        }
-        return found;
-    }
-    int CountAt(LOGLEVEL level) {
-        std::lock_guard<std::mutex> lock(mutex);
-        int found = 0;
-        for (const CLogRecord& record : lines) found += record.level == level ? 1 : 0;
-        return found;
-    }
-    // Every captured line, for failure messages.
-    std::string All() {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::string text;
-        for (const CLogRecord& record : lines) text += record.formatted + "\n";
-        return text;
-    }
-    bool Has(const std::string& exact) {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (const CLogRecord& record : lines) {
-            if (record.message == exact) return true;
-        }
-        return false;
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<CLogRecord> lines;
-};
+using LogCapture = testsupport::LogCapture;
 
 // A plug-in host table for tests: records every registration and, like the real host, makes
 // the plug-in object at once through the registered create function.
@@ -161,7 +118,7 @@ inline cv::Mat PreviewPixels(const std::shared_ptr<HostImage>& image, int* rotat
     int stride = 0;
     if (!image->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr) || format != 1)
         return {};
-    if (rotation != nullptr) *rotation = image->GetTag();
+    if (rotation != nullptr) *rotation = image->GetRotation();
     return cv::Mat(height, width, CV_8UC4, pixels, static_cast<size_t>(stride)).clone();
 }
 

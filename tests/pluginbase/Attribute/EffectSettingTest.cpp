@@ -11,6 +11,8 @@
 
 #include "pluginbase/Attribute/AttributePreset.h"
 #include "pluginbase/Attribute/EffectSetting.h"
+#include "pluginbase/Attribute/HHMMSS.h"
+#include "pluginbase/Attribute/PixRect.h"
 #include "tests/pluginbase/Attribute/TestDoubles.h"
 #include "utils/Serialization.h"
 #include "utils/SerializationException.h"
@@ -70,6 +72,24 @@ TEST(EffectSetting, ValueTypeCodes) {
     EXPECT_EQ(Make<double>(0)->GetValueType(), 8);
     EXPECT_EQ(Make<std::string>("")->GetValueType(), 9);
     EXPECT_EQ(Make<ValueKey>(ValueKey(0.0))->GetValueType(), 10);
+    EXPECT_EQ(Make<PixRect>(PixRect())->GetValueType(), 20);
+    EXPECT_EQ(Make<HHMMSS>(HHMMSS())->GetValueType(), 22);
+}
+
+TEST(EffectSetting, RectangleAndClockSettingsKeepTheirValuesInJson) {
+    auto rect = Make<PixRect>(PixRect(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_TRUE(rect->SetValue(TimeKey(0.0), PixRect(0.25f, 0.5f, 0.75f, 0.125f)));
+    auto clock = Make<HHMMSS>(HHMMSS());
+    EXPECT_TRUE(clock->SetValue(TimeKey(0.0), HHMMSS(12, 34, 56)));
+    rapidjson::Document document;
+    const rapidjson::Value rectJson = rect->Serialize(document);
+    const rapidjson::Value clockJson = clock->Serialize(document);
+    auto rectBack = Make<PixRect>(PixRect());
+    auto clockBack = Make<HHMMSS>(HHMMSS());
+    ASSERT_TRUE(rectBack->Unserialize(rectJson));
+    ASSERT_TRUE(clockBack->Unserialize(clockJson));
+    EXPECT_EQ(rectBack->GetValue(TimeKey(0.0)), PixRect(0.25f, 0.5f, 0.75f, 0.125f));
+    EXPECT_EQ(clockBack->GetValue(TimeKey(0.0)), HHMMSS(12, 34, 56));
 }
 
 TEST(EffectSetting, BuiltInValuesInJson) {

@@ -8,8 +8,10 @@
 #include "pluginbase/Attribute/Angle.h"
 #include "pluginbase/Attribute/ColorValue.h"
 #include "pluginbase/Attribute/ColorValuePair.h"
+#include "pluginbase/Attribute/HHMMSS.h"
 #include "pluginbase/Attribute/Offset.h"
 #include "pluginbase/Attribute/PixPos.h"
+#include "pluginbase/Attribute/PixRect.h"
 #include "pluginbase/Attribute/PixSize.h"
 #include "pluginbase/Attribute/Scale.h"
 #include "pluginbase/Attribute/Segments.h"
@@ -61,6 +63,8 @@ TEST(ValueTypeJson, WritesMembersInOrder) {
         {offset, R"({"dist":2.5,"angle":90.0})"},
         {PixPos(0.25f, 0.75f), R"({"x":0.25,"y":0.75})"},
         {PixSize(640.0f, 480.0f, false), R"({"w":640.0,"h":480.0,"keep":false})"},
+        {PixRect(0.5f, 1.0f, 640.0f, 480.0f), R"({"x":0.5,"y":1.0,"w":640.0,"h":480.0})"},
+        {HHMMSS(1, 75, -3), R"({"hh":1,"mm":75,"ss":-3})"},
         {Scale(2.0f, 0.5f), R"({"scalex":2.0,"scaley":0.5})"},
         {segments,
          R"({"select":1,"list":[{"data":5,"enable":true,"visibility":false},)"
@@ -98,6 +102,8 @@ TEST(ValueTypeJson, RoundTripsEveryType) {
     EXPECT_EQ(size.w, 3.5f);
     EXPECT_EQ(size.h, 7.0f);
     EXPECT_FALSE(size.keep);
+    EXPECT_EQ(RoundTrip(PixRect(0.1f, -2.0f, 3.5f, 7.0f)), PixRect(0.1f, -2.0f, 3.5f, 7.0f));
+    EXPECT_EQ(RoundTrip(HHMMSS(23, 59, 58)), HHMMSS(23, 59, 58));
     const Scale scale = RoundTrip(Scale(0.1f, 3.0f));
     EXPECT_EQ(scale.scalex, 0.1f);
     EXPECT_EQ(scale.scaley, 3.0f);
@@ -178,6 +184,15 @@ TEST(ValueTypeJson, RequiredKeysRefuseWithoutChange) {
     EXPECT_EQ(size.w, 1.0f);
     EXPECT_TRUE(size.keep);
 
+    PixRect rect(1.0f, 2.0f, 3.0f, 4.0f);
+    EXPECT_FALSE(rect.Unserialize(Json(R"({"x": 9, "y": 9, "w": 9})")));
+    EXPECT_FALSE(rect.Unserialize(Json("[1, 2, 3, 4]")));
+    EXPECT_EQ(rect, PixRect(1.0f, 2.0f, 3.0f, 4.0f));
+    HHMMSS clock(1, 2, 3);
+    EXPECT_FALSE(clock.Unserialize(Json(R"({"hh": 9, "mm": 9})")));
+    EXPECT_FALSE(clock.Unserialize(Json("12")));
+    EXPECT_EQ(clock, HHMMSS(1, 2, 3));
+
     for (const char* text : {"5", R"({"x": 1})", R"({"y": 2})", "null"}) {
         EXPECT_EQ(PairFFromJson(Json(text)), PairF(0.0, 0.0)) << text;
     }
@@ -196,6 +211,8 @@ TEST(ValueTypeJson, WrongKindsThrowAndChangeNothing) {
     Offset offset(3.0f, 4.0f);
     PixPos pos(0.1f, 0.2f);
     PixSize size(1.0f, 2.0f);
+    PixRect rect(1.0f, 2.0f, 3.0f, 4.0f);
+    HHMMSS clock(1, 2, 3);
     Scale scale(2.0f, 2.0f);
     Segments segments;
     segments.select = 4;
@@ -215,6 +232,9 @@ TEST(ValueTypeJson, WrongKindsThrowAndChangeNothing) {
         {&offset, R"({"dist": null})"},
         {&pos, R"({"x": 1, "y": true})"},
         {&size, R"({"w": 1, "h": {}})"},
+        {&rect, R"({"x": 1, "y": 2, "w": "3", "h": 4})"},
+        {&clock, R"({"hh": 1, "mm": 2.5, "ss": 3})"},
+        {&clock, R"({"hh": 1, "mm": 2, "ss": 4294967296})"},
         {&scale, R"({"scalex": 1, "scaley": "2"})"},
         {&segments, R"({"select": "1"})"},
         {&segments, R"({"list": {}})"},

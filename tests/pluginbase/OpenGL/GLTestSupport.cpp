@@ -48,35 +48,6 @@ std::vector<uint8_t> ReadPlane(FrameBufferObject& fbo, Texture2D* texture, int p
     return out;
 }
 
-LogCapture::LogCapture() {
-    CLogSetLogFunc([this](const CLogRecord& record) {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mRecords.push_back(record);
-    });
-}
-
-LogCapture::~LogCapture() {
-    CLogSetLogFunc(nullptr);
-}
-
-bool LogCapture::Contains(const std::string& text) const {
-    return Count(text) > 0;
-}
-
-int LogCapture::Count(const std::string& text) const {
-    std::lock_guard<std::mutex> lock(mMutex);
-    int n = 0;
-    for (const CLogRecord& record : mRecords) {
-        if (record.message.find(text) != std::string::npos) ++n;
-    }
-    return n;
-}
-
-std::vector<CLogRecord> LogCapture::Records() const {
-    std::lock_guard<std::mutex> lock(mMutex);
-    return mRecords;
-}
-
 void CurrentDeviceTest::SetUp() {
     device = GlobalOpenGL::Instance().AcquireDevice(mDeviceName, true);
     env = std::make_unique<GLEnvironment>(device);

@@ -12,6 +12,7 @@
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLEnvironment.h"
+#include "tests/support/LogCapture.h"
 
 class Texture2D;
 
@@ -21,19 +22,7 @@ bool HasDisplay();
 // Reads a plane of a texture through a frame buffer object, rows bottom-up, tightly packed.
 std::vector<uint8_t> ReadPlane(FrameBufferObject& fbo, Texture2D* texture, int plane, size_t bytes);
 
-// Collects the logger's lines while alive.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    bool Contains(const std::string& text) const;
-    int Count(const std::string& text) const;
-    std::vector<CLogRecord> Records() const;
-
-private:
-    mutable std::mutex mMutex;
-    std::vector<CLogRecord> mRecords;
-};
+using LogCapture = testsupport::LogCapture;
 
 // A fixture whose tests run on a hidden device of the global context, made current, with a frame
 // buffer object on it; the device goes back to the global context after each test.

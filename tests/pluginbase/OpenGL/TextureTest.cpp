@@ -122,6 +122,26 @@ TEST(ImagePixelFormatTest, MappingAndClasses) {
     EXPECT_FALSE(DefaultTextureIsHalfFloat());
 }
 
+// The default format is RGBA unless HDR output chose half-float; textures sized by default follow it.
+TEST_F(TextureTest, DefaultFormatIsRgbaOrHalfFloat) {
+    EXPECT_EQ(DefaultTextureFormat(), ImagePixelFormat::RGBA);
+    EXPECT_FALSE(SetDefaultTextureFormat(ImagePixelFormat::NV12));
+    EXPECT_FALSE(SetDefaultTextureFormat(ImagePixelFormat::RGB24));
+    EXPECT_EQ(DefaultTextureFormat(), ImagePixelFormat::RGBA);
+    Texture2D* t = device->AcquireTexture(Size(6, 4), "default");
+    t->ResizeMultisample(6, 4, 0);
+    EXPECT_EQ(t->GetFormat(), ImagePixelFormat::RGBA);
+    ASSERT_TRUE(SetDefaultTextureFormat(ImagePixelFormat::RGBA16F));
+    EXPECT_TRUE(DefaultTextureIsHalfFloat());
+    t->ResizeMultisample(6, 4, 4);
+    EXPECT_EQ(t->GetFormat(), ImagePixelFormat::RGBA16F);
+    EXPECT_TRUE(t->IsHalfFloat());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ASSERT_TRUE(SetDefaultTextureFormat(ImagePixelFormat::RGBA));
+    EXPECT_FALSE(DefaultTextureIsHalfFloat());
+    t->Release();
+}
+
 // Every FFmpeg format with an id of its own uploads and reads back byte-exact, plane by plane, with
 // tight rows and with padded rows (whose padding must never reach the texture).
 TEST_F(TextureTest, EveryMappedFormatRoundTrips) {

@@ -75,15 +75,24 @@ TEST(BlenderSettings, IdsDefaultsAndTimeModes) {
 }
 
 TEST(BlenderSettings, FrameTimeForSettingThreeCases) {
-    auto info = std::make_shared<EffectRenderInfo>();
-    info->fileTime = TimeKey(700.0);
-    info->sourceBlockTime = TimeKey(300.0);
-    info->blockTime = TimeKey(50.0);
-    auto blockKeyed = MakeBlender()->GetOpacitySetting();
-    auto fileKeyed = MakeBlender(BlockDuration::Create(TimeKey(4000.0), true, nullptr))->GetOpacitySetting();
-    EXPECT_DOUBLE_EQ(FrameTimeForSetting(info, blockKeyed).value, 300.0);
-    EXPECT_DOUBLE_EQ(FrameTimeForSetting(info, fileKeyed).value, 700.0);
-    EXPECT_DOUBLE_EQ(FrameTimeForSetting(info, nullptr).value, 50.0);
+    // The pipeline's own render record carries the times as well as the effects' extended one.
+    for (std::shared_ptr<VideoUniversalInfo> info :
+         {std::make_shared<VideoUniversalInfo>(),
+          std::shared_ptr<VideoUniversalInfo>(std::make_shared<EffectRenderInfo>())}) {
+        info->FileTime() = TimeKey(700.0);
+        info->SourceBlockTime() = TimeKey(300.0);
+        info->BlockTime() = TimeKey(50.0);
+        EXPECT_DOUBLE_EQ(info->times[1].value, 700.0);
+        EXPECT_DOUBLE_EQ(info->times[2].value, 300.0);
+        EXPECT_DOUBLE_EQ(info->times[3].value, 50.0);
+        auto blockKeyed = MakeBlender()->GetOpacitySetting();
+        auto fileKeyed =
+            MakeBlender(BlockDuration::Create(TimeKey(4000.0), true, nullptr))->GetOpacitySetting();
+        EXPECT_DOUBLE_EQ(FrameTimeForSetting(info, blockKeyed).value, 300.0);
+        EXPECT_DOUBLE_EQ(FrameTimeForSetting(info, fileKeyed).value, 700.0);
+        EXPECT_DOUBLE_EQ(FrameTimeForSetting(info, nullptr).value, 50.0);
+    }
+    EXPECT_DOUBLE_EQ(FrameTimeForSetting(std::make_shared<UniversalInfo>(), nullptr).value, 0.0);
 }
 
 TEST_F(BlenderRender, NoBaseNormalEqualsSourceWhereOpaque) {
@@ -160,8 +169,8 @@ TEST_F(BlenderRender, KeyedOpacityReadsHalfMidBlock) {
         linear->AddKeyframe(TimeKey(end));
         linear->SetValue(TimeKey(end), ValueKey(1.0));
         // Only the time of the setting's own domain is the middle of the block.
-        render->fileTime = TimeKey(curve ? end / 2 : 0.0);
-        render->sourceBlockTime = TimeKey(curve ? 0.0 : end / 2);
+        render->FileTime() = TimeKey(curve ? end / 2 : 0.0);
+        render->SourceBlockTime() = TimeKey(curve ? 0.0 : end / 2);
         auto output = EmptyFrame(4, 4);
         ASSERT_TRUE(effect->filter(render, base, {input}, output));
         RgbaPicture out = ReadBack(output);

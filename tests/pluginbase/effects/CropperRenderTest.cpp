@@ -170,8 +170,8 @@ TEST_F(CropperRender, KeyframedMarginsAreReadAtTheFramesBlockTime) {
         int width;
     };
     for (const Case& c : {Case{3.0, 32}, Case{2.0, 48}, Case{0.5, 0}}) {
-        timed->sourceBlockTime = TimeKey(c.blockTime);
-        timed->fileTime = TimeKey(9.0);  // the crop keys in block time: not read
+        timed->SourceBlockTime() = TimeKey(c.blockTime);
+        timed->FileTime() = TimeKey(9.0);  // the crop keys in block time: not read
         auto output = EmptyFrame(4, 4);
         EXPECT_EQ(crop->filter(timed, nullptr, {input}, output), c.width != 0) << c.blockTime;
         if (c.width != 0) {

@@ -87,6 +87,20 @@ RgbaPicture EffectGLTest::ReadBack(const std::shared_ptr<VideoFrame>& frame) {
     return picture;
 }
 
+std::vector<float> EffectGLTest::ReadBackFloats(const std::shared_ptr<VideoFrame>& frame) {
+    if (!frame || !frame->GetTexture()) return {};
+    Texture2D* texture = frame->GetTexture();
+    int w = 0, h = 0;
+    texture->GetSize(w, h);
+    std::vector<float> values(static_cast<size_t>(w) * h * 4);
+    FrameBufferObject* fb = device->GetPainter()->GetFrameBuffer();
+    if (!fb->BindClear(texture, false)) return {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, values.data());
+    fb->Unbind(false);
+    return values;
+}
+
 std::string EffectGLTest::SavePng(const RgbaPicture& picture, const std::string& name) {
     const std::filesystem::path folder =
         std::filesystem::path(PM_TEST_BIN_DIR) / ".." / "tests" / "output" / "effects";

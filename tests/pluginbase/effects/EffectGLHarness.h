@@ -41,6 +41,9 @@ protected:
     std::shared_ptr<VideoFrame> EmptyFrame(int width, int height);
     // The frame's texture read back; empty without a texture.
     RgbaPicture ReadBack(const std::shared_ptr<VideoFrame>& frame);
+    // The same as four floats a pixel, rows from the bottom (for half-float textures); empty without
+    // a texture.
+    std::vector<float> ReadBackFloats(const std::shared_ptr<VideoFrame>& frame);
     // Writes the picture as `name`.png into the test's output folder (build/tests/output/effects);
     // answers the path.
     std::string SavePng(const RgbaPicture& picture, const std::string& name);

@@ -12,5 +12,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     paneltest::app();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    paneltest::closeApp();
+    return result;
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
@@ -34,7 +35,8 @@ namespace {
 std::shared_ptr<CNuvrelData> sData;
 QTemporaryDir* sDir = nullptr;
 RecordingDesktopServices* sDesktop = nullptr;
-NuvrelPlayerWidget* sPlayer = nullptr;
+QPointer<NuvrelPlayerWidget> sPlayer;
+CNuvrelApp* sApp = nullptr;
 
 CNuvrelApp* makeApp() {
     static int argc = 1;
@@ -69,8 +71,23 @@ CNuvrelApp* makeApp() {
 }  // namespace
 
 CNuvrelApp* app() {
-    static CNuvrelApp* instance = makeApp();
-    return instance;
+    if (!sApp) sApp = makeApp();
+    return sApp;
+}
+
+void closeApp() {
+    if (!sApp) return;
+    // The player's render threads go first: left running, they would draw on through the static
+    // destruction at exit (the logger, the GL context and Mesa's compiler are gone by then).
+    delete sPlayer.data();
+    delete sApp;
+    sApp = nullptr;
+    ConfigWin::getInstance()->setStoreSource(nullptr);
+    DesktopServices::Install(nullptr);
+    sDesktop = nullptr;
+    sData.reset();
+    delete sDir;
+    sDir = nullptr;
 }
 
 QString dataFolder() {

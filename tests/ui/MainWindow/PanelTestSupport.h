@@ -28,6 +28,9 @@ class RecordingDesktopServices;
 namespace paneltest {
 
 CNuvrelApp* app();
+// Destroys the player panel, the application and what it started, before the program's static
+// objects go; the test entry calls it after the tests.
+void closeApp();
 QString dataFolder();
 NuvrelPlayerWidget* player();
 RecordingDesktopServices* desktop();

@@ -21,10 +21,13 @@
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CSvgWidget.h"
 #include "platform/component/CTextButton.h"
+#include "platform/component/CTextLabel.h"
 #include "platform/component/CTextSvgButton.h"
 #include "platform/component/PSlider.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
+#include "ui/AboutDialog.h"
+#include "ui/AppVersion.h"
 #include "ui/CResModeWidget.h"
 #include "ui/MainWindow/MainHeadWidget.h"
 #include "ui/MainWindow/NuvelResMenuWidget.h"
@@ -203,6 +206,35 @@ TEST_F(HeadBar, CloseButtonAsksTheWindowToClose) {
     QTest::mouseClick(head->closeButton(), Qt::LeftButton);
     EXPECT_EQ(close.count(), 1);
     screenshot(&window, "head_bar");
+}
+
+// Started with "boss", the head bar shows the build's own stamp, the one the about dialog dates.
+TEST(HeadBarDiagnostic, VersionLabelShowsTheBuildStamp) {
+    app();
+    const AppCommandLine saved = CNuvrelApp::commandLine();
+    AppCommandLine diagnostic = saved;
+    diagnostic.diagnostic = true;
+    CNuvrelApp::setCommandLine(diagnostic);
+    QWidget window;
+    window.resize(1200, 40);
+    auto* head = new MainHeadWidget(&window);
+    head->setGeometry(0, 0, 1200, 28);
+    CNuvrelApp::setCommandLine(saved);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    CTextLabel* label = head->versionLabel();
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->isVisible());
+    const QString stamp = buildStamp();
+    ASSERT_EQ(stamp.split('.').size(), 4) << stamp.toStdString();
+    EXPECT_EQ(label->getText(), stamp);
+    EXPECT_EQ(AboutDialog::releaseText(stamp), QStringLiteral("Release Date: ") + stamp.section('.', 0, 2));
+    // The whole stamp fits between the margins.
+    EXPECT_LE(QFontMetrics(label->textFont()).horizontalAdvance(stamp), label->width() - 2 * 8);
+    // Drawn where the X server shows the window: the label's area is not a flat fill.
+    const QImage shot = rootShot(&window, "head_bar_diagnostic");
+    const QRect area(label->mapTo(&window, QPoint(0, 0)), label->size());
+    EXPECT_GT(colourCount(shot.copy(area), 8), 2) << "no text in the version label";
 }
 
 class BottomBar : public ::testing::Test {

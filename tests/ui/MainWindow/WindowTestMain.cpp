@@ -14,5 +14,7 @@ int main(int argc, char** argv) {
     paneltest::app();
     GLInfo info;
     InitPlayerDevices(info);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    paneltest::closeApp();
+    return result;
 }

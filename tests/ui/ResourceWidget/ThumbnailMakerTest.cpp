@@ -111,3 +111,33 @@ TEST(ThumbnailMaker, HostImageResetWhileThumbnailsAreMadeDoesNotCrash) {
         std::free(pixels);
     }
 }
+
+// The image frees its pixels while workers scale them (a preview that finished and dropped its
+// picture): a worker either scaled them whole before, or finds none and makes no thumbnail.
+TEST(ThumbnailMaker, HostImageFreedWhileThumbnailsAreMadeGivesWholeThumbnailsOrNone) {
+    QThreadPool pool;
+    pool.setMaxThreadCount(4);
+    for (int round = 0; round < 5; ++round) {
+        auto host = HostImage::Create(nullptr, "");
+        auto* pixels = static_cast<uint8_t*>(std::malloc(1500 * 1000 * 4));
+        std::memset(pixels, 128, 1500 * 1000 * 4);
+        host->SetPixelsReady(pixels, 1500, 1000, 1500 * 4, 0);
+        QObject context;
+        int done = 0;
+        int made = 0;
+        for (int i = 0; i < 8; ++i)
+            ThumbnailMaker::makeAsync(&pool, &context, {host, QString(), QSize(120, 120), 0},
+                                      [&](QImage image) {
+                                          ++done;
+                                          if (image.isNull()) return;
+                                          ++made;
+                                          EXPECT_EQ(image.size(), QSize(120, 80));
+                                          EXPECT_EQ(image.pixelColor(0, 0), QColor(128, 128, 128, 128));
+                                          EXPECT_EQ(image.pixelColor(119, 79), QColor(128, 128, 128, 128));
+                                      });
+        host->Reset(true);
+        pool.waitForDone();
+        ASSERT_TRUE(listtest::WaitUntil([&] { return done == 8; }, 20000)) << done;
+        EXPECT_LE(made, 8);
+    }
+}

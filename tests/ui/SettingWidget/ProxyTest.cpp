@@ -15,8 +15,7 @@
 #include "platform/component/CLineEdit.h"
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
-#include "tests/support/TestHttpProxy.h"
-#include "tests/support/TestHttpServer.h"
+#include "tests/support/TestProxiedServer.h"
 #include "tests/ui/SettingWidget/SettingTestSupport.h"
 #include "ui/SettingWidget/ProxySettingDialog.h"
 #include "ui/SettingWidget/SetProxyWidget.h"
@@ -136,27 +135,18 @@ TEST_F(ProxyTest, AnEmptyServerTimesOutAtOnce) {
 }
 
 TEST_F(ProxyTest, TheLoopbackProxyAnswersInGreenAndAClosedPortTimesOut) {
-    TestHttpServer upstream;
-    TestHttpResource root;
-    root.body = "root";
-    upstream.SetResource("/", root);
-    ASSERT_TRUE(upstream.Start());
-    TestHttpProxy proxy;
-    ASSERT_TRUE(proxy.Start(upstream.Port()));
+    TestProxiedServer loopback;
+    ASSERT_TRUE(loopback.Start());
     open(
         QStringLiteral(R"({"userProxy": true, "ProxyType": 2, "ProxyAddress": "127.0.0.1", "ProxyPort": %1})")
-            .arg(proxy.Port())
+            .arg(loopback.proxy.Port())
             .toUtf8());
     const QString answer = runTest();
     EXPECT_TRUE(QRegularExpression("^Response time: \\d+ms$").match(answer).hasMatch())
         << answer.toStdString();
     EXPECT_EQ(page->resultLabel()->getTextColor(), QColor("#19bd19"));
     saveScreenshot(dialog.get(), "proxy_settings");
-    bool relayed = false;
-    for (const TestProxyRequest& request : proxy.Requests())
-        relayed =
-            relayed || (request.method == "HEAD" && request.target == kRoot.toLatin1() && request.relayed);
-    EXPECT_TRUE(relayed);
+    EXPECT_TRUE(loopback.Relayed("HEAD", kRoot.toLatin1()));
 
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));

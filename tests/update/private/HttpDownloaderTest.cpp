@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "tests/support/TestHttpServer.h"
+#include "tests/support/TestHttpsServer.h"
 #include "tests/update/UpdateTestSupport.h"
 #include "update/NetworkReply.h"
 #include "update/private/HttpDownloader.h"
@@ -247,6 +248,57 @@ TEST_F(HttpDownloaderTest, AReceiverDestroyedBeforeItsAnswerGetsNothing) {
     Receiver witness;
     Get(server.Url("a.json"), &witness, "b", false);
     ASSERT_TRUE(WaitFor(witness, 1));  // the first answer came and went without a receiver
+}
+
+// A request with a body goes out as a POST with its content type; the answer comes back as a GET's.
+TEST_F(HttpDownloaderTest, ABodyIsPostedWithItsContentType) {
+    Serve("/check", "{\"version\":\"9.1\"}");
+    Receiver receiver;
+    int marker = 0;
+    const QByteArray body = R"({"product":"pixelmend","lang":"en"})";
+    HttpDownloader::GetInstance().Download(DownloadRequest(QUrl(server.Url("check")), body,
+                                                           "application/json", &receiver, "onDone", "post",
+                                                           &marker, nullptr, false));
+    ASSERT_TRUE(WaitFor(receiver, 1));
+    ASSERT_EQ(receiver.answers.size(), 1u);
+    EXPECT_EQ(receiver.answers[0].status, 200);
+    EXPECT_TRUE(receiver.answers[0].error.isEmpty()) << receiver.answers[0].error.toStdString();
+    EXPECT_EQ(receiver.answers[0].data, "{\"version\":\"9.1\"}");
+    EXPECT_EQ(receiver.answers[0].userdata1, &marker);
+    const auto posts = server.Requests("POST", "/check");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].body, body);
+    EXPECT_EQ(posts[0].contentType, "application/json");
+    EXPECT_EQ(posts[0].userAgent, EngineUserAgent());
+    EXPECT_TRUE(server.Requests("GET").empty());
+}
+
+// Over TLS a redirect to another https address is followed; one to plain http is refused and the
+// plain server never hears from the client.
+TEST_F(HttpDownloaderTest, AnHttpsAnswerNeverRedirectsToPlainHttp) {
+    TestHttpsServer tls;
+    ASSERT_TRUE(tls.Start()) << "the openssl program makes the test's certificate";
+    tls.Trust();
+    Serve("/doc.json", "plain document");
+    tls.SetAnswer("/final.json", 200, {}, "secure document");
+    tls.SetAnswer("/up.json", 302, tls.Url("final.json").toUtf8(), {});
+    tls.SetAnswer("/down.json", 302, server.Url("doc.json").toUtf8(), "body of the redirect");
+
+    Receiver followed;
+    Get(tls.Url("up.json"), &followed, "up", false);
+    ASSERT_TRUE(WaitFor(followed, 1));
+    EXPECT_EQ(followed.answers[0].status, 200);
+    EXPECT_EQ(followed.answers[0].data, "secure document") << followed.answers[0].error.toStdString();
+    EXPECT_EQ(tls.Requests("/final.json"), 1);
+
+    Receiver refused;
+    Get(tls.Url("down.json"), &refused, "down", false);
+    ASSERT_TRUE(WaitFor(refused, 1));
+    EXPECT_EQ(refused.answers[0].status, 302);
+    EXPECT_TRUE(refused.answers[0].error.contains("refused")) << refused.answers[0].error.toStdString();
+    EXPECT_TRUE(refused.answers[0].data.isEmpty());
+    EXPECT_EQ(tls.Requests("/down.json"), 1);
+    EXPECT_TRUE(server.Requests().empty()) << "the plain server was never asked";
 }
 
 }  // namespace

@@ -363,3 +363,51 @@ TEST(FaceRestorationPass, ShippedModelsRestoreThePortraitsFaceOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// After the scaling the pass sees the scaled picture and, beside it, the original: it looks for faces
+// on the original brought to the scaled size, and pastes into the scaled picture, which it must not
+// replace by that resized original.
+TEST(FaceRestorationPass, AfterScalingTheScaledPictureIsKeptAwayFromTheFace) {
+    FaceHost fixture(false);
+    YoloDetector_v7_face faces{fixture.host};
+    YoloDetector_v8_oiv7 objects{fixture.host};
+    auto effect =
+        std::make_shared<FaceEnhancer>(FaceEnhancerResource::Shared(), nullptr, fixture.host, faces, objects);
+    effect->SetEnable(true);
+    effect->SetAfterProcess(true);
+    effect->SetTargetScale(ValueKey(2.0));
+    const std::string shipped = PM_SHIPPED_MODEL_DIR;
+    ASSERT_TRUE(
+        effect->SetModels({fixture.Operation("yolo", "yolov7-tiny-face", "face_detector", shipped),
+                           fixture.Operation("faceenhancer", "GFPGANv1.4", "face_restorer", shipped)}));
+    cv::Mat bgr = cv::imread(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg", cv::IMREAD_COLOR);
+    ASSERT_FALSE(bgr.empty());
+    cv::Mat original;
+    cv::cvtColor(bgr, original, cv::COLOR_BGR2RGB);
+    // The "scaled" picture: pixels doubled, which no smooth resize of the original gives.
+    cv::Mat scaled;
+    cv::resize(original, scaled, cv::Size(), 2.0, 2.0, cv::INTER_NEAREST);
+    auto input = CVFrame::Create(std::make_shared<cv::Mat>(scaled.clone()));
+    auto raw = CVFrame::Create(std::make_shared<cv::Mat>(original.clone()));
+    auto output = CVFrame::Create();
+    LogCapture log;
+    ASSERT_TRUE(effect->filter(nullptr, nullptr, {input, raw}, output));
+    EXPECT_EQ(log.Count("inference success"), 1);
+    EXPECT_EQ(cv::norm(*input->GetMat(), scaled, cv::NORM_INF), 0.0) << "the input is left as it was";
+    const cv::Mat out = *output->GetMat();
+    ASSERT_EQ(out.size(), scaled.size());
+    // The face (x 165..285, y 50..185 in the original) with its margin, at twice the size.
+    const cv::Rect faceBox(210, 0, 480, 490);
+    cv::Mat outside = cv::Mat(scaled.size(), CV_8UC1, cv::Scalar(255));
+    outside(faceBox).setTo(0);
+    cv::Mat diff, anyChannel, changedOutside;
+    cv::absdiff(out, scaled, diff);
+    cv::cvtColor(diff, anyChannel, cv::COLOR_RGB2GRAY);
+    cv::bitwise_and(anyChannel > 0, outside, changedOutside);
+    EXPECT_EQ(cv::countNonZero(changedOutside), 0) << cv::boundingRect(anyChannel > 0);
+    EXPECT_GT(Changed(out, scaled, cv::Rect(400, 200, 100, 100)), 0.1) << "the face was restored";
+}
+
+}  // namespace

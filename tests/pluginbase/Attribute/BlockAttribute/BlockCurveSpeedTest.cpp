@@ -253,7 +253,7 @@ TEST(BlockCurveSpeed, CutOfAConstantCurveChangesAndLogsNothing) {
     LogCapture log;
     EXPECT_TRUE(curve->Cut(TimeKey(2000.0), BlockSide::Left, false));
     EXPECT_EQ(ToText(*curve), before);
-    EXPECT_TRUE(log.records.empty());
+    EXPECT_TRUE(log.Records().empty());
 }
 
 TEST(BlockCurveSpeed, CutAtAPointKeepsItUnstuckWithItsSpeeds) {

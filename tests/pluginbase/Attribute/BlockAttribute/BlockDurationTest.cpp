@@ -211,7 +211,7 @@ TEST(BlockDuration, SegmentSearchesAtAndBeyondTheEnds) {
         EXPECT_NE(block->GetSegFromSourceBlockTime(TimeKey(9000.0)), nullptr);
         EXPECT_FALSE(block->IsInFrozenFrame(TimeKey(-500.0)));
         EXPECT_FALSE(block->IsInFrozenFrame(TimeKey(12000.0)));
-        EXPECT_TRUE(log.records.empty());
+        EXPECT_TRUE(log.Records().empty());
     }
     LogCapture log;
     EXPECT_THROW(block->getSegFromFileTime(TimeKey(9001.0)), std::runtime_error);

@@ -12,28 +12,12 @@
 
 #include "platform/log/CLog.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "tests/support/LogCapture.h"
 #include "utils/Serialization.h"
 
 namespace blocktest {
 
-// Captures every log line while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        CLogSetLogFunc([this](const CLogRecord& record) { records.push_back(record); });
-    }
-    ~LogCapture() { CLogSetLogFunc({}); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::vector<std::string> Messages(LOGLEVEL level) const {
-        std::vector<std::string> found;
-        for (const CLogRecord& record : records)
-            if (record.level == level) found.push_back(record.message);
-        return found;
-    }
-    std::vector<CLogRecord> records;
-};
+using LogCapture = testsupport::LogCapture;
 
 inline rapidjson::Document Parse(const std::string& text) {
     rapidjson::Document document;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "BlockSceneSupport.h"
@@ -143,6 +145,54 @@ TEST(DurationCommand, ContinuousEditBehavesLikeTheBlocks) {
     command->Undo();
     EXPECT_FALSE(duration->IsReversePlay());
     EXPECT_EQ(scene.videoEffect->Level()->GetValue(TimeKey(0.0)), 0);
+}
+
+TEST(DurationCommand, PendingCommandStaysWithItsDuration) {
+    Scene scene(SceneOptions{true});
+    auto duration = scene.block->GetBlockDuration();
+    const std::string before = scene.Json();
+    duration->BeginContinuousSetting("drag");
+    // Not part of the stored block.
+    EXPECT_EQ(scene.Json(), before);
+    // Not taken by a clone or a value copy.
+    auto clone = duration->Clone(nullptr);
+    EXPECT_EQ(clone->EndContinuousSetting(true), nullptr);
+    Scene other(SceneOptions{true});
+    auto copied = other.block->GetBlockDuration();
+    copied->ValueCopy(duration);
+    EXPECT_EQ(copied->EndContinuousSetting(true), nullptr);
+    auto blockClone = std::dynamic_pointer_cast<BlockAttribute>(scene.block->Clone(nullptr));
+    ASSERT_NE(blockClone, nullptr);
+    EXPECT_EQ(blockClone->GetBlockDuration()->EndContinuousSetting(true), nullptr);
+    // The original keeps it.
+    auto command = duration->EndContinuousSetting(true);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->GetName(), "CopyBlockAttributeCmddrag");
+}
+
+TEST(DurationCommand, AnUnfinishedEditGoesWithItsBlock) {
+    // An edit left open (a drag the window never finished) must not keep a dropped block alive.
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> begin;
+    };
+    const Case cases[] = {
+        {"duration", [](Scene& scene) { scene.block->GetBlockDuration()->BeginContinuousSetting("drag"); }},
+        {"block", [](Scene& scene) { scene.block->BeginContinuousSetting("block drag"); }},
+        {"effect", [](Scene& scene) { scene.videoEffect->BeginContinuousSetting("level drag"); }},
+    };
+    for (const Case& c : cases) {
+        std::weak_ptr<BlockAttribute> block;
+        std::weak_ptr<Effect> effect;
+        {
+            Scene scene(SceneOptions{true});
+            block = scene.block;
+            effect = scene.videoEffect;
+            c.begin(scene);
+        }
+        EXPECT_TRUE(block.expired()) << c.name;
+        EXPECT_TRUE(effect.expired()) << c.name;
+    }
 }
 
 TEST(DurationTrim, TrimRangesOfTimedAndStaticBlocks) {

@@ -282,3 +282,50 @@ TEST(ControllerBase, AFrameWithoutSizeGivesPointsBack) {
     EXPECT_TRUE(std::isfinite(back.x.value) && std::isfinite(back.y.value));
     EXPECT_EQ(back, P(0.25, 0.75));
 }
+
+// A control editing something inside a placed block (a title on a turned picture) maps between the
+// block's own space and the screen through that block's placement.
+TEST(ControllerBase, BlockMappingsGoThroughTheEnclosingBlocksPlacement) {
+    TransformerHost h;
+    // The block that encloses the control's target: half the canvas wide and high, turned a quarter.
+    h.transformer->GetWidthFactorSetting()->SetValue(TimeKey(0.0), ValueKey(0.5));
+    h.transformer->GetHeightFactorSetting()->SetValue(TimeKey(0.0), ValueKey(0.5));
+    h.transformer->GetCenterRotationSetting()->SetValue(TimeKey(0.0), ValueKey(90.0));
+    auto inner = std::make_shared<int>(7);
+    std::vector<GLController::Target> enclosing = {h.target};
+    h.host.SetMappingCallbacks(
+        nullptr, nullptr, [] { return P(1280, 720); }, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr,
+        [&](const GLController::Target& t) {
+            return t == inner ? enclosing : std::vector<GLController::Target>{};
+        });
+    CountingCtrl& c = h.control;
+    c.SetTarget(inner);
+
+    // The block's centre stays the screen's centre.
+    const PairF centre = c.MapBlockToScreen(P(0.5, 0.5));
+    EXPECT_NEAR(centre.x.value, 0.5, 1e-5);
+    EXPECT_NEAR(centre.y.value, 0.5, 1e-5);
+    // Its horizontal middle line, 640 pixels long, stands upright after the quarter turn: 640 of the
+    // screen's 720 rows, in the same column.
+    const PairF left = c.MapBlockToScreen(P(0.0, 0.5));
+    const PairF right = c.MapBlockToScreen(P(1.0, 0.5));
+    EXPECT_NEAR(left.x.value, right.x.value, 1e-5);
+    EXPECT_NEAR(std::fabs(right.y.value - left.y.value) * 720.0, 640.0, 0.5);
+    // Its vertical middle line, 360 pixels, lies flat: 360 of the 1280 columns.
+    const PairF bottom = c.MapBlockToScreen(P(0.5, 0.0));
+    const PairF top = c.MapBlockToScreen(P(0.5, 1.0));
+    EXPECT_NEAR(bottom.y.value, top.y.value, 1e-5);
+    EXPECT_NEAR(std::fabs(top.x.value - bottom.x.value) * 1280.0, 360.0, 0.5);
+    // And back.
+    for (const PairF& p : {P(0.25, 0.75), P(0.0, 0.0), P(1.0, 0.5), P(0.6, 0.1)}) {
+        const PairF back = c.MapScreenToBlock(c.MapBlockToScreen(p));
+        EXPECT_NEAR(back.x.value, p.x.value, 1e-5);
+        EXPECT_NEAR(back.y.value, p.y.value, 1e-5);
+    }
+
+    // Two enclosing blocks name no single placement: the block mappings leave points alone.
+    enclosing.push_back(std::make_shared<int>(8));
+    EXPECT_NEAR(c.MapBlockToScreen(P(0.0, 0.5)).x.value, 0.0, 1e-6);
+    EXPECT_NEAR(c.MapBlockToScreen(P(0.0, 0.5)).y.value, 0.5, 1e-6);
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 #include <QImage>
 
 #include "ControllerTestSupport.h"
@@ -22,6 +23,7 @@
 #include "pluginbase/effects/Transformer/TransformerResource.h"
 #include "tests/pluginbase/OpenGL/GLTestSupport.h"
 #include "tests/pluginbase/OpenGL/PainterTestSupport.h"
+#include "utils/Serialization.h"
 
 using namespace ctltest;
 
@@ -257,4 +259,51 @@ TEST_F(OverlayPictureTest, TransformOverlayWithAKeyframedPath) {
     for (int x = static_cast<int>(0.35 * kW); x < static_cast<int>(0.45 * kW); ++x)
         for (int y = 0; y < kH; ++y) pathPixels += yellow(At(x, y)) ? 1 : 0;
     EXPECT_GT(pathPixels, 20) << "the motion path between the first two keys";
+}
+
+// The block was trimmed so that the setting's valid range ends half-way through the second segment
+// (times 5 to 10 of 0 to 10, valid up to 7.5): the path is drawn up to that time, not on to the third
+// key, and the key outside the range is not drawn.
+TEST_F(OverlayPictureTest, AMotionPathSegmentHalfOutsideTheValidRangeIsDrawnUpToItsEnd) {
+    auto transformer = AddTransformer();
+    transformer->GetWidthFactorSetting()->SetValue(TimeKey(0.0), ValueKey(0.3));
+    transformer->GetHeightFactorSetting()->SetValue(TimeKey(0.0), ValueKey(0.3));
+    auto anchor = transformer->GetAnchorPositionSetting();
+    const PairF keys[] = {P(0.3, 0.3), P(0.5, 0.6), P(0.9, 0.6)};
+    for (int i = 0; i < 3; ++i) {
+        anchor->AddKeyframe(TimeKey(i * 5.0));
+        anchor->SetValue(TimeKey(i * 5.0), keys[i]);
+    }
+    // The stored form is the one way a setting takes a valid range other than its whole duration
+    // besides the block's own cuts.
+    rapidjson::Document document;
+    rapidjson::Value stored = anchor->Serialize(document);
+    ASSERT_TRUE(stored.IsObject() && stored.HasMember("EffectSetting")) << JsonToString(stored);
+    rapidjson::Value& base = stored["EffectSetting"]["EffectSettingBase"];
+    ASSERT_TRUE(base.HasMember("validEnd")) << JsonToString(stored);
+    base["validEnd"].SetDouble(7.5);
+    ASSERT_TRUE(anchor->Unserialize(stored));
+    ASSERT_TRUE(anchor->IsInValidRange(TimeKey(7.5)));
+    ASSERT_FALSE(anchor->IsInValidRange(TimeKey(8.0)));
+
+    host->SetActiveEffect(transformer, target);
+    auto* control = dynamic_cast<GLTransformCtrl*>(host->GetActiveControl());
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(control->GetKeyPoints().size(), 3u);
+    Paint(control, "transform_overlay_path_valid_range");
+    // Yellow, also where a thin line falls between two pixel rows (the picture's red and green stay
+    // below 100 and its blue above 100).
+    auto yellow = [](const Px& p) { return p[0] > 120 && p[1] > 120 && p[2] < 90; };
+    auto white = [](const Px& p) { return p[0] > 230 && p[1] > 230 && p[2] > 230; };
+    const auto pathPixels = [&](double from, double to) {
+        int n = 0;
+        for (int x = static_cast<int>(from * kW); x < static_cast<int>(to * kW); ++x)
+            for (int y = 0; y < kH; ++y) n += yellow(At(x, y)) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(pathPixels(0.35, 0.45), 20) << "the first segment, whole";
+    EXPECT_GT(pathPixels(0.55, 0.65), 20) << "the second segment up to the end of the valid range";
+    EXPECT_EQ(pathPixels(0.75, 0.88), 0) << "nothing past the end of the valid range";
+    EXPECT_TRUE(Near(keys[1].x.value * kW, keys[1].y.value * kH + 4, 1, white));
+    EXPECT_FALSE(Near(keys[2].x.value * kW, keys[2].y.value * kH + 4, 2, white)) << "the key outside";
 }

@@ -43,7 +43,7 @@ protected:
         resource->SetItem(folder.string(), "sticker", "square.json", 1);
         sticker = std::make_shared<TextStickerEffect>(resource, nullptr, TimeKey(10000.0));
         auto render = std::make_shared<EffectRenderInfo>(device, pool);
-        render->blockTime = TimeKey(0.0);
+        render->BlockTime() = TimeKey(0.0);
         render->outputSize = render->renderSize = render->canvasSize = {1920, 1080};
         ASSERT_TRUE(sticker->filter(render, nullptr, {}, EmptyFrame(1, 1)));
         rec = std::make_unique<RecordingHost>(device->GetPainter());

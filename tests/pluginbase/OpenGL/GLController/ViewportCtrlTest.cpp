@@ -151,3 +151,52 @@ TEST(ViewportCtrl, HiddenOrLockedTakesNothingAndDropsItsGesture) {
         EXPECT_TRUE(h.zooms.empty());
     }
 }
+
+TEST(ViewportCtrl, ARightClickShowsTheHostsMenu) {
+    ViewHost h;
+    std::vector<PopupContent> shown;
+    h.host.SetPopupQueryCallback([&](const PopupContent& menu) {
+        shown.push_back(menu);
+        return std::vector<int>{};
+    });
+    // No menu given: a right click shows nothing.
+    h.host.mousePress(P(0.5, 0.5), 2, 0);
+    h.host.mouseRelease(P(0.5, 0.5), 2, 0);
+    EXPECT_TRUE(shown.empty());
+
+    PopupContent entry;
+    entry.id = 2;
+    entry.name = "ExportCurrentImage";
+    entry.flag = 1;
+    PopupContent menu;
+    menu.name = "GLViewportCtrl";
+    menu.children = {entry};
+    h.viewport->SetContextMenu(menu);
+    h.host.mousePress(P(0.5, 0.5), 2, 0);
+    h.host.mouseRelease(P(0.5, 0.5), 2, 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].name, "GLViewportCtrl");
+    ASSERT_EQ(shown[0].children.size(), 1u);
+    EXPECT_EQ(shown[0].children[0].name, "ExportCurrentImage");
+
+    // Within two view pixels it is still a click; a right drag of a tenth of the view pans instead;
+    // a left click shows nothing.
+    h.host.mousePress(P(0.5, 0.5), 2, 0);
+    h.host.mouseRelease(P(0.5025, 0.5), 2, 0);
+    EXPECT_EQ(shown.size(), 2u);
+    h.host.mousePress(P(0.5, 0.5), 2, 0);
+    h.host.mouseMove(P(0.6, 0.5), 2, 0);
+    h.host.mouseRelease(P(0.6, 0.5), 2, 0);
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_FALSE(h.pans.empty());
+    h.host.mousePress(P(0.5, 0.5), 1, 0);
+    h.host.mouseRelease(P(0.5, 0.5), 1, 0);
+    EXPECT_EQ(shown.size(), 2u);
+
+    // Locked controls (a model load covers the preview) show no menu.
+    h.host.SetAllControlsShown(false);
+    h.host.SetEnableControls(false);
+    h.host.mousePress(P(0.5, 0.5), 2, 0);
+    h.host.mouseRelease(P(0.5, 0.5), 2, 0);
+    EXPECT_EQ(shown.size(), 2u);
+}

@@ -349,6 +349,44 @@ TEST_F(VideoLUTPass, FullOpacityDrawsStraightInBelowItBlends) {
     }
 }
 
+TEST_F(VideoLUTPass, TrackLutColoursTheHandedFrameAtTheRenderSizeHalfStrengthByDefault) {
+    const Map invert = [](double r, double g, double b) {
+        return std::array<double, 3>{1 - r, 1 - g, 1 - b};
+    };
+    const std::string file = WriteCube("track_invert.cube", 2, invert);
+    auto track = std::make_shared<LUTResource>(kResourceTrackLut, "track-invert", "track", file, "");
+    auto effect = std::dynamic_pointer_cast<VideoLUT>(track->CreateEffect(nullptr));
+    ASSERT_NE(effect, nullptr);
+    ASSERT_TRUE(effect->IsTrackLUT());
+    // The track's picture comes beside the inputs; the inputs are not its source.
+    const RgbaPicture picture = Colours(24, 16);
+    auto handed = Upload(picture);
+    auto ignored = Upload(Colours(8, 8));
+    info->renderSize = {24, 16};
+    auto output = EmptyFrame(4, 4);
+    ASSERT_TRUE(effect->filter(info, handed, {ignored}, output));
+    EXPECT_EQ(output->GetWidth(), 24);
+    EXPECT_EQ(output->GetHeight(), 16);
+    // Opacity 100 of the track's maximum 200: the mapped colour at half strength over the picture.
+    const RgbaPicture out = ReadBack(output);
+    ASSERT_EQ(out.width, 24);
+    int worst = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const double a1 = picture.At(x, y)[3] / 255.0, a2 = a1 * 0.5;
+            const double A = a1 + a2 - a1 * a2;
+            for (int c = 0; c < 3; ++c) {
+                const double base = picture.At(x, y)[c] / 255.0, mapped = 1.0 - base;
+                const double want = (base * a1 * (1 - a2) + mapped * a2) / A;
+                worst = std::max(worst, int(std::lround(std::abs(want * 255.0 - out.At(x, y)[c]))));
+            }
+        }
+    EXPECT_LE(worst, 1);
+    if (worst > 1) SavePng(out, "lut_track");
+    // Without the handed frame there is nothing to colour.
+    EXPECT_FALSE(effect->filter(info, nullptr, {ignored}, EmptyFrame(4, 4)));
+}
+
 TEST_F(VideoLUTPass, HalfFloatSourceSetsIsHDR) {
     auto effect = Effect("hdr-identity", WriteCube("hdr.cube", 17, kIdentity));
     auto frame = pool->CreateFrame(PairF(ValueKey(8), ValueKey(8)));

@@ -10,11 +10,13 @@
 #include "LogLines.h"
 #include "pluginbase/Attribute/AIEnable.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/Attribute/Segments.h"
 #include "pluginbase/OpenGL/NCNN/GlobalINcnnInstance.h"
 #include "pluginbase/effects/EffectRenderInfo.h"
 #include "pluginbase/effects/MEMC/MemcAI.h"
 #include "pluginbase/effects/MEMC/MemcAIResource.h"
 #include "pluginbase/effects/MEMC/MemcModelInstance.h"
+#include "utils/Serialization.h"
 
 using namespace std::chrono_literals;
 
@@ -124,6 +126,42 @@ TEST(MemcAISettings, AdaptiveSizeFollowsTheAverage) {
     EXPECT_DOUBLE_EQ(reduced.x.value, 500.0);
 }
 
+// A block stored on a machine with other graphics devices: its stored choice of device means nothing
+// here, so reading it back lists this machine's devices (and keeps its other settings).
+TEST(MemcAISettings, UnserialisingOnAnotherMachineReplacesTheDeviceList) {
+    auto stored = MakeEffect();
+    Segments elsewhere;
+    elsewhere.ctype = 3;
+    elsewhere.select = 1;
+    elsewhere.list = std::make_shared<std::vector<SegmentItem>>(
+        std::vector<SegmentItem>{{"", "GeForce RTX 9090", 0, true, true},
+                                 {"", "Radeon 9700", 1, true, true},
+                                 {"", "CPU(Software Compute)", -1, true, true}});
+    stored->GetChooseGPUSetting()->SetValue(TimeKey(0.0), elsewhere);
+    stored->GetChooseGPUSetting()->SetVisible(false);
+    stored->GetAIEnableSetting()->SetValue(TimeKey(0.0), AIEnable(true, 1));
+    stored->GetSSIMThresholdSetting()->SetValue(TimeKey(0.0), 0.5f);
+    rapidjson::Document document;
+    const rapidjson::Value json = stored->Serialize(document);
+    ASSERT_NE(JsonToString(json).find("Radeon 9700"), std::string::npos)
+        << "the stored list is the other one";
+
+    auto restored = MakeEffect();
+    ASSERT_TRUE(restored->Unserialize(json));
+    const Segments devices = restored->GetChooseGPUSetting()->GetValue(TimeKey(0.0));
+    ASSERT_TRUE(devices.list);
+    ASSERT_EQ(devices.list->size(), 3u);
+    EXPECT_EQ((*devices.list)[0].title, "lavapipe");
+    EXPECT_EQ((*devices.list)[1].title, "old card");
+    EXPECT_EQ((*devices.list)[2].title, "CPU(Software Compute)");
+    bool visible = false;
+    EXPECT_EQ(devices.select, MemcAI::BuildDeviceList(Binding().get(), visible).select);
+    EXPECT_TRUE(restored->GetChooseGPUSetting()->IsVisible());
+    EXPECT_TRUE(restored->IsEnabled());
+    EXPECT_EQ(restored->GetAIEnableSetting()->GetValue(TimeKey(0.0)), AIEnable(true, 1));
+    EXPECT_FLOAT_EQ(restored->GetSSIMThresholdSetting()->GetValue(TimeKey(0.0)), 0.5f);
+}
+
 class MemcAIRender : public EffectGLTest {
 protected:
     void SetUp() override {
@@ -140,7 +178,7 @@ TEST_F(MemcAIRender, FailuresLoadingAndInterpolation) {
     auto effect = MakeEffect();
     auto a = Upload(RgbaPicture(64, 32)), b = Upload(RgbaPicture(64, 32)), c = Upload(RgbaPicture(32, 32));
     auto output = EmptyFrame(4, 4);
-    render->blockTime = TimeKey(500.0);
+    render->BlockTime() = TimeKey(500.0);
 
     EXPECT_FALSE(effect->filter(render, nullptr, {a}, output));
     EXPECT_FALSE(effect->filter(render, nullptr, {a, b, a}, output));
@@ -160,13 +198,13 @@ TEST_F(MemcAIRender, FailuresLoadingAndInterpolation) {
     ASSERT_EQ(loads.size(), 2u) << "the processor and the first device; the old one skipped";
     EXPECT_EQ(fake->libraryLoads, 1);
 
-    render->blockTime = TimeKey(0.5);
+    render->BlockTime() = TimeKey(0.5);
     EXPECT_FALSE(effect->filter(render, nullptr, {a, b}, output)) << "at the first input";
-    render->blockTime = TimeKey(999.5);
+    render->BlockTime() = TimeKey(999.5);
     EXPECT_FALSE(effect->filter(render, nullptr, {a, b}, output)) << "at the second input";
     EXPECT_TRUE(fake->processCalls.empty());
 
-    render->blockTime = TimeKey(500.0);
+    render->BlockTime() = TimeKey(500.0);
     ASSERT_TRUE(effect->filter(render, nullptr, {a, b}, output));
     ASSERT_EQ(fake->processCalls.size(), 1u);
     EXPECT_EQ(fake->processCalls[0].width, 64);
@@ -187,7 +225,7 @@ TEST_F(MemcAIRender, PaddingToMultiplesOf32AndSelectOutOfRange) {
     effect->GetFasterPreviewSetting()->SetValue(TimeKey(0.0), false);
     auto a = Upload(RgbaPicture(72, 40)), b = Upload(RgbaPicture(72, 40));
     auto output = EmptyFrame(4, 4);
-    render->blockTime = TimeKey(250.0);
+    render->BlockTime() = TimeKey(250.0);
     effect->filter(render, nullptr, {a, b}, output);
     ASSERT_TRUE(WaitLoaded());
     fake->processCalls.clear();
@@ -208,4 +246,30 @@ TEST_F(MemcAIRender, PaddingToMultiplesOf32AndSelectOutOfRange) {
     fake->processCalls.clear();
     ASSERT_TRUE(effect->filter(render, nullptr, {a, b}, output));
     EXPECT_EQ(fake->processCalls.at(0).device, -1);
+}
+
+TEST_F(MemcAIRender, AnExportRenderIsNeverReducedForSpeed) {
+    // "FasterPreview" is on (its default) and the recorded runs were slow, so a preview shrinks the
+    // processing size; a render whose result is kept must not.
+    auto fake = Binding();
+    auto effect = MakeEffect();
+    effect->GetAIEnableSetting()->SetValue(TimeKey(0.0), AIEnable(true, 1));
+    ASSERT_TRUE(effect->GetFasterPreviewSetting()->GetValue(TimeKey(0.0)));
+    auto a = Upload(RgbaPicture(64, 32)), b = Upload(RgbaPicture(64, 32));
+    auto output = EmptyFrame(4, 4);
+    render->renderSize = {32, 16};
+    render->BlockTime() = TimeKey(500.0);
+    effect->filter(render, nullptr, {a, b}, output);
+    ASSERT_TRUE(WaitLoaded());
+    for (int quality : {0, 1}) {
+        for (int i = 0; i < 7; ++i) effect->RecordTotal(100);
+        fake->processCalls.clear();
+        render->quality = quality;
+        ASSERT_TRUE(effect->filter(render, nullptr, {a, b}, output)) << quality;
+        ASSERT_EQ(fake->processCalls.size(), 1u);
+        // The output has the processing size (the library's call may be padded to multiples of 32).
+        int w = 0, h = 0;
+        output->GetTexture()->GetSize(w, h);
+        EXPECT_EQ(w == 64 && h == 32, quality != 0) << "quality " << quality << ": " << w << "x" << h;
+    }
 }

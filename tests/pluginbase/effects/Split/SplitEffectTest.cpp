@@ -108,9 +108,13 @@ protected:
         host = std::make_unique<GLController>(device, nullptr, [] {}, 0);
         host->SetGeometryCallbacks(nullptr, [this] { ++renders; }, nullptr, nullptr, nullptr, nullptr, nullptr,
                                    nullptr, nullptr);
-        host->SetMappingCallbacks([] { return PairF(1000, 600); }, [] { return ValueKey(1.0); }, nullptr,
-                                  [](PairF point) { return point; }, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                  nullptr, nullptr);
+        // As on a preview screen: the device passes points of the picture, shown here at twice
+        // the fitted size with its centre in the view's centre; the line lives in view fractions.
+        host->SetMappingCallbacks(
+            [] { return PairF(1000, 600); }, [] { return ValueKey(1.0); }, nullptr,
+            [](PairF view) { return PairF(0.5 + (view.x.value - 0.5) / 2, 0.5 + (view.y.value - 0.5) / 2); },
+            [](PairF picture) { return PairF(0.5 + (picture.x.value - 0.5) * 2, 0.5 + (picture.y.value - 0.5) * 2); },
+            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         control.SetController(host.get());
         control.BindEffect(effect);
     }
@@ -118,14 +122,19 @@ protected:
         host.reset();
         SplitView::TearDown();
     }
-    // Presses at `from`, moves to `to` and releases there (canvas points).
+    // The point of the picture the device passes for a view pixel (x from the left, y from the top
+    // of the 1000 x 600 view).
+    static PairF At(double x, double y) {
+        return PairF(0.5 + (x / 1000 - 0.5) / 2, 0.5 + ((1 - y / 600) - 0.5) / 2);
+    }
+    // Presses at `from`, moves to `to` and releases there (view pixels).
     void Drag(PairF from, PairF to) {
         MouseShape cursor;
-        ASSERT_TRUE(control.mousePress(from, 1, 0, cursor));
+        ASSERT_TRUE(control.mousePress(At(from.x.value, from.y.value), 1, 0, cursor));
         EXPECT_EQ(cursor.shape, GLSplitCtrl::kResizeCursor);
         EXPECT_TRUE(control.IsBusy());
-        EXPECT_TRUE(control.mouseMove(to, 1, 0, cursor));
-        EXPECT_TRUE(control.mouseRelease(to, 1, 0, cursor));
+        EXPECT_TRUE(control.mouseMove(At(to.x.value, to.y.value), 1, 0, cursor));
+        EXPECT_TRUE(control.mouseRelease(At(to.x.value, to.y.value), 1, 0, cursor));
         EXPECT_FALSE(control.IsBusy());
     }
 
@@ -152,27 +161,29 @@ TEST_F(SplitControl, DragsSnapToTheMiddleAndStayInsideTheView) {
 
 TEST_F(SplitControl, HandleIsHitOnlyAtMidHeight) {
     MouseShape cursor;
-    EXPECT_TRUE(control.mousePress(PairF(510, 300), 1, 0, cursor));
+    EXPECT_TRUE(control.mousePress(At(510, 300), 1, 0, cursor));
     control.Cancel();
-    EXPECT_FALSE(control.mousePress(PairF(510, 20), 1, 0, cursor));
+    EXPECT_FALSE(control.mousePress(At(510, 20), 1, 0, cursor));
     EXPECT_FALSE(control.IsBusy());
-    EXPECT_TRUE(control.mousePress(PairF(504, 20), 1, 0, cursor));  // on the line
+    EXPECT_TRUE(control.mousePress(At(504, 20), 1, 0, cursor));  // on the line
     EXPECT_TRUE(control.focusOut());
     EXPECT_FALSE(control.IsBusy());
+    // Beside the line the press is left to the other controls (the view's pan).
+    EXPECT_FALSE(control.mousePress(At(530, 300), 1, 0, cursor));
 }
 
 TEST_F(SplitControl, InactiveControlLeavesEventsUnused) {
     MouseShape cursor;
     SetMode(1);
-    EXPECT_FALSE(control.mousePress(PairF(500, 300), 1, 0, cursor));
-    EXPECT_FALSE(control.mouseMove(PairF(500, 300), 1, 0, cursor));
-    EXPECT_FALSE(control.mouseRelease(PairF(500, 300), 1, 0, cursor));
+    EXPECT_FALSE(control.mousePress(At(500, 300), 1, 0, cursor));
+    EXPECT_FALSE(control.mouseMove(At(500, 300), 1, 0, cursor));
+    EXPECT_FALSE(control.mouseRelease(At(500, 300), 1, 0, cursor));
     SetMode(0);
     control.SetLocked(true);
-    EXPECT_FALSE(control.mousePress(PairF(500, 300), 1, 0, cursor));
+    EXPECT_FALSE(control.mousePress(At(500, 300), 1, 0, cursor));
     control.SetLocked(false);
     control.BindEffect(nullptr);
-    EXPECT_FALSE(control.mousePress(PairF(500, 300), 1, 0, cursor));
+    EXPECT_FALSE(control.mousePress(At(500, 300), 1, 0, cursor));
 }
 
 TEST_F(SplitControl, PaintsTheShadowAndTheAmberLine) {

@@ -133,7 +133,7 @@ TEST(TextMainChildren, OutOfRangeOrWrongTypeLogsOneLineAndGivesNeutralValue) {
         texttest::LogCapture log;
         EXPECT_TRUE(c.neutral()) << c.what;
         int lines = 0;
-        for (const auto& record : log.Lines())
+        for (const auto& record : log.Records())
             if (record.message.find("out of range.") != std::string::npos) ++lines;
         EXPECT_EQ(lines, 1) << c.what;
     }

@@ -67,7 +67,7 @@ TEST(TextPlugin, MissingServicesLogAndAnswerNull) {
     EXPECT_EQ(BuildinTextPluginInit(&host.table), nullptr);
     EXPECT_EQ(BuildinTextPluginInit(nullptr), nullptr);
     bool logged = false;
-    for (const auto& record : log.Lines())
+    for (const auto& record : log.Records())
         logged |= record.message.find("cannot found GetStaticTextEffect") != std::string::npos;
     EXPECT_TRUE(logged);
     // No configuration service: empty language, zoom mode not zero, no application resources.

@@ -12,7 +12,10 @@
 #include "pluginbase/Attribute/Angle.h"
 #include "pluginbase/Attribute/ColorValue.h"
 #include "pluginbase/Attribute/EffectSetting.h"
+#include "pluginbase/Attribute/HHMMSS.h"
 #include "pluginbase/Attribute/PixPos.h"
+#include "pluginbase/Attribute/PixRect.h"
+#include "pluginbase/Attribute/PixSize.h"
 #include "pluginbase/Attribute/Segments.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
@@ -62,6 +65,11 @@ protected:
         glGetUniformfv(program, glGetUniformLocation(program, name), values.data());
         values.resize(count);
         return values;
+    }
+    std::vector<int> Ints(unsigned program, const char* name, int count) {
+        std::vector<GLint> values(4, -99);
+        glGetUniformiv(program, glGetUniformLocation(program, name), values.data());
+        return std::vector<int>(values.begin(), values.begin() + count);
     }
     int Int(unsigned program, const char* name) {
         GLint value = -99;
@@ -156,8 +164,8 @@ TEST_F(ShaderEffectTest, BuiltInUniformsComeFromTheRenderContext) {
     ASSERT_NE(program, 0u);
     auto render = std::make_shared<EffectRenderInfo>(device, pool);
     render->frameRate = 25.0;
-    render->blockTime = TimeKey(2000.0);
-    render->blockDuration = TimeKey(4000.0);
+    render->BlockTime() = TimeKey(2000.0);
+    render->PlayDuration() = TimeKey(4000.0);
     render->outputSize = {640, 360};
     EffectUniforms uniforms;
     uniforms.width = 0.0f;
@@ -189,9 +197,12 @@ TEST_F(ShaderEffectTest, EverySettingTypeSetsItsUniform) {
         "\nuniform bool uBool;\nuniform int uInt;\nuniform float uFloat;\nuniform float uValue;\n"
         "uniform vec4 uColor4;\nuniform vec3 uColor3;\nuniform vec2 uPos;\n"
         "uniform int uSegment;\nuniform float uAngle;\nuniform float uHidden;\n"
+        "uniform vec2 uSize;\nuniform vec4 uRect;\nuniform ivec3 uClock;\n"
         "void mainImage( out vec4 fragColor, in vec2 fragCoord )\n{\n"
-        "    fragColor = uColor4 + vec4(uColor3, 0.0) + vec4(uPos, 0.0, 0.0) + vec4(float(uBool) + float(uInt) + uFloat"
-        " + uValue + float(uSegment) + uAngle + uHidden);\n}\n";
+        "    fragColor = uColor4 + vec4(uColor3, 0.0) + vec4(uPos, 0.0, 0.0) + vec4(float(uBool) + "
+        "float(uInt) + uFloat"
+        " + uValue + float(uSegment) + uAngle + uHidden) + vec4(uSize, 0.0, 0.0) + uRect + "
+        "vec4(vec3(uClock), 0.0);\n}\n";
     const unsigned program = Compile(body, {}, "settings");
     ASSERT_NE(program, 0u);
     const TimeKey duration(1000.0);
@@ -207,11 +218,17 @@ TEST_F(ShaderEffectTest, EverySettingTypeSetsItsUniform) {
         named(std::make_shared<EffectSetting<int>>(1, duration, -4), "uInt"),
         named(std::make_shared<EffectSetting<float>>(1, duration, 1.5f), "uFloat"),
         named(std::make_shared<EffectSetting<ValueKey>>(1, duration, ValueKey(2.25)), "uValue"),
-        named(std::make_shared<EffectSetting<ColorValue>>(1, duration, ColorValue(255, 0, 0, 128, true)), "uColor4"),
-        named(std::make_shared<EffectSetting<ColorValue>>(1, duration, ColorValue(255, 0, 0, 128, false)), "uColor3"),
+        named(std::make_shared<EffectSetting<ColorValue>>(1, duration, ColorValue(255, 0, 0, 128, true)),
+              "uColor4"),
+        named(std::make_shared<EffectSetting<ColorValue>>(1, duration, ColorValue(255, 0, 0, 128, false)),
+              "uColor3"),
         named(std::make_shared<EffectSetting<PixPos>>(1, duration, PixPos(0.25f, 0.75f)), "uPos"),
         named(std::make_shared<EffectSetting<Segments>>(1, duration, segments), "uSegment"),
         named(std::make_shared<EffectSetting<Angle>>(1, duration, Angle(30.0f)), "uAngle"),
+        named(std::make_shared<EffectSetting<PixSize>>(1, duration, PixSize(320.0f, 200.0f)), "uSize"),
+        named(std::make_shared<EffectSetting<PixRect>>(1, duration, PixRect(0.125f, 0.25f, 0.5f, 0.75f)),
+              "uRect"),
+        named(std::make_shared<EffectSetting<HHMMSS>>(1, duration, HHMMSS(1, 2, 3)), "uClock"),
         hidden};
     glUseProgram(program);
     SetSettingUniforms(program, settings, TimeKey(0.0));
@@ -229,6 +246,9 @@ TEST_F(ShaderEffectTest, EverySettingTypeSetsItsUniform) {
     EXPECT_EQ(Int(program, "uSegment"), 3);
     EXPECT_FLOAT_EQ(Floats(program, "uAngle", 1)[0], 30.0f);
     EXPECT_FLOAT_EQ(Floats(program, "uHidden", 1)[0], 0.0f);
+    EXPECT_EQ(Floats(program, "uSize", 2), (std::vector<float>{320.0f, 200.0f}));
+    EXPECT_EQ(Floats(program, "uRect", 4), (std::vector<float>{0.125f, 0.25f, 0.5f, 0.75f}));
+    EXPECT_EQ(Ints(program, "uClock", 3), (std::vector<int>{1, 2, 3}));
     glDeleteProgram(program);
 }
 

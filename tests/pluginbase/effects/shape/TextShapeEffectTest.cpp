@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include "Decoder/VideoFrame.h"
-#include "plugins/PluginOptionsBool.h"
-#include "plugins/PluginOptionsPos.h"
-#include "pluginbase/Attribute/Angle.h"
-#include "pluginbase/Attribute/EffectSetting.h"
 #include "platform/canvas/SkiaGLSurface.h"
 #include "platform/log/CLog.h"
+#include "pluginbase/Attribute/Angle.h"
+#include "pluginbase/Attribute/EffectSetting.h"
+#include "pluginbase/OpenGL/TempFramePool.h"
+#include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/effects/EffectRenderInfo.h"
 #include "pluginbase/effects/shape/TextShapeEffect.h"
+#include "plugins/PluginOptionsBool.h"
+#include "plugins/PluginOptionsPos.h"
 #include "tests/pluginbase/effects/EffectGLHarness.h"
+#include "tests/pluginbase/effects/HdrExpectation.h"
+#include "tests/pluginbase/effects/HdrOutputScope.h"
 #include "tests/pluginbase/effects/LogLines.h"
 #include "text/plugin/TextResItem.h"
 #include "text/plugin/TextResource.h"
@@ -56,14 +60,16 @@ protected:
     }
     RgbaPicture Render(TextShapeEffect& shape, double timeMs, std::pair<int, int> target, bool* drawn) {
         auto render = std::make_shared<EffectRenderInfo>(device, pool);
-        render->blockTime = TimeKey(timeMs);
+        render->BlockTime() = TimeKey(timeMs);
         render->outputSize = target;
         render->renderSize = target;
         render->canvasSize = {1920, 1080};
         auto output = EmptyFrame(1, 1);
         *drawn = shape.filter(render, nullptr, {}, output);
+        lastOutput = output;
         return *drawn ? ReadBack(output) : RgbaPicture();
     }
+    std::shared_ptr<VideoFrame> lastOutput;
     // Rows of the column whose pixel passes the test.
     static int RowsAt(const RgbaPicture& picture, int x, bool (*test)(const uint8_t*)) {
         int rows = 0;
@@ -221,4 +227,47 @@ TEST_F(TextShapeEffectTest, FrameThatCannotBeDrawnAnswersFalse) {
     EXPECT_EQ(log.Count(LOGLEVEL_WARN, "cannot be drawn"), 1);
     Render(*shape, 0, {200, 200}, &drawn);
     EXPECT_TRUE(drawn);
+}
+
+// With HDR output the shape is drawn in 8 bits on a pooled texture and brought into a half-float
+// output through the input transform: the same picture, in linear light at the SDR reference white.
+TEST_F(TextShapeEffectTest, HdrOutputIsTheSamePictureInLinearLight) {
+    auto shape = MakeShape(*Item({{0.1f, 0.1f}, {0.9f, 0.1f}, {0.9f, 0.9f}}, 0));
+    shape->GetSetting<ValueKey>(TextShapeEffect::kLineSize)->SetValue(TimeKey(0.0), ValueKey(60.0));
+    bool drawn = false;
+    const std::pair<int, int> size{240, 160};
+    const RgbaPicture sdr = Render(*shape, 5000, size, &drawn);
+    ASSERT_TRUE(drawn);
+    ASSERT_EQ(lastOutput->GetTexture()->GetFormat(), ImagePixelFormat::RGBA);
+    std::vector<float> hdr;
+    {
+        HdrOutputScope scope;
+        const size_t frames = pool->FrameCount();
+        Render(*shape, 5000, size, &drawn);
+        ASSERT_TRUE(drawn);
+        EXPECT_GT(pool->FrameCount(), frames) << "drawn on a pooled 8-bit texture first";
+        ASSERT_EQ(lastOutput->GetTexture()->GetFormat(), ImagePixelFormat::RGBA16F);
+        EXPECT_EQ(lastOutput->GetWidth(), 240);
+        EXPECT_EQ(lastOutput->GetHeight(), 160);
+        hdr = ReadBackFloats(lastOutput);
+    }
+    SavePng(sdr, "shape_hdr_reference");
+    ASSERT_EQ(hdr.size(), static_cast<size_t>(240 * 160 * 4));
+    int opaque = 0, clear = 0;
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 240; ++x) {
+            const uint8_t* want = sdr.At(x, y);
+            const float* got = &hdr[(static_cast<size_t>(y) * 240 + x) * 4];
+            if (want[3] == 255) {
+                ++opaque;
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_NEAR(got[c], SdrLevelInHdr(want[c]), 0.02f) << x << "," << y;
+                ASSERT_NEAR(got[3], 1.0f, 0.002f);
+            } else if (want[3] == 0) {
+                ++clear;
+                ASSERT_NEAR(got[3], 0.0f, 0.002f) << x << "," << y;
+            }
+        }
+    EXPECT_GT(opaque, 200);
+    EXPECT_GT(clear, 1000);
 }

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include "Decoder/VideoFrame.h"
+#include "platform/canvas/SkiaGLSurface.h"
+#include "platform/log/CLog.h"
 #include "pluginbase/Attribute/Angle.h"
 #include "pluginbase/Attribute/EffectSetting.h"
 #include "pluginbase/Attribute/PixPos.h"
-#include "platform/canvas/SkiaGLSurface.h"
-#include "platform/log/CLog.h"
+#include "pluginbase/OpenGL/TempFramePool.h"
+#include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/effects/EffectRenderInfo.h"
 #include "pluginbase/effects/sticker/TextStickerEffect.h"
 #include "tests/pluginbase/effects/EffectGLHarness.h"
+#include "tests/pluginbase/effects/HdrExpectation.h"
+#include "tests/pluginbase/effects/HdrOutputScope.h"
 #include "tests/pluginbase/effects/LogLines.h"
 #include "text/plugin/TextResource.h"
 
@@ -90,12 +94,13 @@ protected:
     RgbaPicture Render(TextStickerEffect& sticker, double timeMs, std::pair<int, int> target,
                        std::pair<int, int> preview, std::pair<int, int> canvas, bool* drawn) {
         auto render = std::make_shared<EffectRenderInfo>(device, pool);
-        render->blockTime = TimeKey(timeMs);
+        render->BlockTime() = TimeKey(timeMs);
         render->outputSize = target;
         render->renderSize = preview;
         render->canvasSize = canvas;
         auto output = EmptyFrame(1, 1);
         *drawn = sticker.filter(render, nullptr, {}, output);
+        lastOutput = output;
         return *drawn ? ReadBack(output) : RgbaPicture();
     }
     static void SetScale(TextStickerEffect& sticker, double scale) {
@@ -103,6 +108,7 @@ protected:
         sticker.GetSetting<ValueKey>(TextStickerEffect::kHeightScale)->SetValue(TimeKey(0.0), ValueKey(scale));
     }
     fs::path folder;
+    std::shared_ptr<VideoFrame> lastOutput;
 };
 
 }  // namespace
@@ -262,4 +268,48 @@ TEST_F(TextStickerEffectTest, AngleTurnsTheStickerClockwiseOnScreen) {
     const RedBox box = FindRed(picture);
     EXPECT_NEAR(box.cx, 250, 3);
     EXPECT_NEAR(box.cy, 450, 3);
+}
+
+// With HDR output the sticker is drawn in 8 bits on a pooled texture and brought into a half-float
+// output through the input transform: the same picture, in linear light at the SDR reference white.
+TEST_F(TextStickerEffectTest, HdrOutputIsTheSamePictureInLinearLight) {
+    auto sticker = MakeSticker(MovingSquare(500, 500, 3));
+    SetScale(*sticker, 1.0);
+    bool drawn = false;
+    const std::pair<int, int> size{200, 120};
+    const RgbaPicture sdr = Render(*sticker, 1500.0, size, size, size, &drawn);
+    ASSERT_TRUE(drawn);
+    ASSERT_EQ(lastOutput->GetTexture()->GetFormat(), ImagePixelFormat::RGBA);
+    ASSERT_GT(FindRed(sdr).count, 0);
+    std::vector<float> hdr;
+    {
+        HdrOutputScope scope;
+        const size_t frames = pool->FrameCount();
+        Render(*sticker, 1500.0, size, size, size, &drawn);
+        ASSERT_TRUE(drawn);
+        EXPECT_GT(pool->FrameCount(), frames) << "drawn on a pooled 8-bit texture first";
+        ASSERT_EQ(lastOutput->GetTexture()->GetFormat(), ImagePixelFormat::RGBA16F);
+        EXPECT_EQ(lastOutput->GetWidth(), 200);
+        EXPECT_EQ(lastOutput->GetHeight(), 120);
+        hdr = ReadBackFloats(lastOutput);
+    }
+    ASSERT_EQ(hdr.size(), static_cast<size_t>(200 * 120 * 4));
+    int opaque = 0, clear = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const uint8_t* want = sdr.At(x, y);
+            const float* got = &hdr[(static_cast<size_t>(y) * 200 + x) * 4];
+            if (want[3] == 255) {
+                ++opaque;
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_NEAR(got[c], SdrLevelInHdr(want[c]), 0.02f) << x << "," << y;
+                ASSERT_NEAR(got[3], 1.0f, 0.002f);
+            } else if (want[3] == 0) {
+                ++clear;
+                ASSERT_NEAR(got[3], 0.0f, 0.002f) << x << "," << y;
+            }
+        }
+    EXPECT_GT(opaque, 1000);
+    EXPECT_GT(clear, 1000);
+    EXPECT_FALSE(DefaultTextureIsHalfFloat()) << "the scope put the default back";
 }

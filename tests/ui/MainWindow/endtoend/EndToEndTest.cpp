@@ -39,6 +39,7 @@
 
 #include "Decoder/CVFrame.h"
 #include "Decoder/Resource.h"
+#include "EndToEndSupport.h"
 #include "app/CNuvrelApp.h"
 #include "app/hardware/SystemFacts.h"
 #include "platform/component/CPngButton.h"
@@ -61,32 +62,10 @@
 
 namespace {
 
+using e2etest::mainWindow;
+using e2etest::onGui;
+using e2etest::waitUntil;
 using namespace std::chrono_literals;
-
-// Runs `work` on the GUI thread and gives its answer (false when there is no application).
-template <typename T>
-T onGui(std::function<T()> work) {
-    auto* app = QCoreApplication::instance();
-    if (!app) return T();
-    T result{};
-    QMetaObject::invokeMethod(
-        app, [&] { result = work(); }, Qt::BlockingQueuedConnection);
-    return result;
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return done();
-}
-
-MainWindow* mainWindow() {
-    auto* app = CNuvrelApp::instance();
-    return app ? qobject_cast<MainWindow*>(app->getMainWindow()) : nullptr;
-}
 
 struct Outcome {
     bool windowShown = false;

@@ -359,3 +359,85 @@ TEST(PlayDialog, RightClickPopsTheMenuAndTriggersTheAction) {
     ASSERT_TRUE(WaitFor([&] { return f.dialog->lastMenu()->isVisible(); }, 10000));
     f.dialog->lastMenu()->close();
 }
+
+TEST(PlayDialog, ItsShapeCoversOnlyTheShownControls) {
+    DialogFixture f;
+    f.dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.dialog));
+    f.dialog->setZoomVisible(false);
+    // Nothing shown: one pixel outside the window (an empty region would mean no shape at all).
+    for (bool composited : {true, false}) {
+        const QRegion none = f.dialog->controlsShape(composited);
+        EXPECT_FALSE(none.isEmpty());
+        EXPECT_FALSE(none.intersects(f.dialog->rect()));
+    }
+    // The window's own shape follows within a turn of the event loop.
+    EXPECT_TRUE(WaitFor([&] { return !f.dialog->mask().intersects(f.dialog->rect()); }, 10000));
+
+    f.dialog->setZoomVisible(true);
+    ASSERT_TRUE(f.dialog->showTip(false) == false);
+    ASSERT_FALSE(f.dialog->showTip(true));
+    NuvrelSuperTipWidget* tip = f.dialog->tipWidget();
+    CPlayerScaleWidget* zoom = f.dialog->zoomWidget();
+    QWidget* strip = f.dialog->autoStartBar();
+    ASSERT_TRUE(tip && tip->isVisible() && zoom->isVisible() && strip->isVisible());
+
+    // With a compositing manager: the controls' rectangles, nothing else.
+    const QRegion composited = f.dialog->controlsShape(true);
+    EXPECT_EQ(composited, QRegion(tip->geometry()) + zoom->geometry() + strip->geometry());
+    EXPECT_TRUE(WaitFor([&] { return f.dialog->mask().contains(tip->geometry().center()); }, 10000));
+    EXPECT_FALSE(f.dialog->mask().contains(QPoint(10, 10)));
+
+    // Without one: what the controls draw, but for faint pixels. The tip's translucent panel and
+    // the zoom control count whole but for their rounded corners; the strip's faint background
+    // does not, its check box does.
+    const QRegion drawn = f.dialog->controlsShape(false);
+    EXPECT_TRUE(drawn.contains(tip->geometry().center()));
+    EXPECT_FALSE(drawn.contains(tip->geometry().topLeft())) << "a rounded corner";
+    EXPECT_TRUE(drawn.contains(zoom->geometry().center()));
+    EXPECT_FALSE(drawn.contains(strip->geometry().topLeft() + QPoint(2, strip->height() / 2)));
+    CCheckBox* check = f.dialog->autoStartCheck();
+    const QRect box(strip->mapTo(f.dialog, check->pos()), check->size());
+    EXPECT_TRUE(drawn.intersects(box)) << "the check box must stay visible";
+    EXPECT_LT((drawn & QRegion(strip->geometry())).rectCount(), 2000);
+    EXPECT_FALSE(drawn.contains(QPoint(10, 10)));
+    {
+        // What a server without a compositing manager shows of the bottom-right corner over a
+        // picture: inside the shape the dialog's stored pixels, unblended; outside, the picture.
+        QImage stored(f.dialog->size(), QImage::Format_ARGB32_Premultiplied);
+        stored.fill(Qt::transparent);
+        for (QWidget* control : {static_cast<QWidget*>(tip), static_cast<QWidget*>(zoom), strip})
+            control->render(&stored, control->pos(), QRegion(), QWidget::DrawChildren);
+        QImage shown(f.dialog->size(), QImage::Format_RGB32);
+        for (int y = 0; y < shown.height(); ++y) {
+            const auto* premultiplied = reinterpret_cast<const QRgb*>(stored.constScanLine(y));
+            for (int x = 0; x < shown.width(); ++x)
+                shown.setPixel(x, y, drawn.contains(QPoint(x, y)) ? premultiplied[x] | 0xff000000u
+                                                                  : qRgb(40 + x / 8, 120, 200 - y / 8));
+        }
+        const QRect corner = QRect(tip->geometry().topLeft(), f.dialog->rect().bottomRight()) - QMargins(20, 20, 0, 0) +
+                             QMargins(20, 20, 0, 0);
+        shown.copy(corner).save(PM_OVERLAY_OUTPUT_DIR "/play_dialog_shape_without_compositor.png");
+    }
+
+    // The model-loading overlay takes the tip's place: its rectangle, or what it draws in it.
+    f.dialog->onPlayerLoadSuperAi({}, false);
+    NuvrelSuperLoadWidget* load = f.dialog->loadWidget();
+    ASSERT_TRUE(load && load->isVisible() && tip->isHidden());
+    EXPECT_TRUE(f.dialog->controlsShape(true).contains(load->geometry()));
+    const QRegion loading = f.dialog->controlsShape(false);
+    EXPECT_TRUE(loading.intersects(load->geometry()));
+    EXPECT_TRUE((loading - load->geometry() - zoom->geometry() - strip->geometry()).isEmpty());
+    f.dialog->setLoadWidgetVisible(false, false);
+
+    // The centred "Image Loading" overlay keeps its rounded mask in both shapes.
+    f.dialog->showDecodeWidget(true);
+    NuvrelDecodecWidget* decode = f.dialog->decodeWidget();
+    ASSERT_TRUE(decode->isVisible());
+    QCoreApplication::processEvents();
+    for (bool withManager : {true, false}) {
+        const QRegion shape = f.dialog->controlsShape(withManager);
+        EXPECT_TRUE(shape.contains(decode->geometry().center()));
+        EXPECT_FALSE(shape.contains(decode->geometry().topLeft())) << withManager;
+    }
+}

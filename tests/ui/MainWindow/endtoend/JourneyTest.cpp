@@ -1,0 +1,1143 @@
+// Journeys through the real main window, each a run of the whole program in this process on an X
+// server of the test's own (Xvfb without a window manager; some with a compositing manager). A
+// driver thread acts as a user does, through the slots the window's buttons, menus, panels and
+// drops call, and real pointer input where the X server routes it; each journey ends with checks
+// on what the user gets: what the X server shows (root-window grabs, kept with the test's output
+// in build/tests/output/journeys) and the exported files, read by PIL and exiftool.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainterPath>
+#include <QPointer>
+#include <QSet>
+#include <QTest>
+#include <QUrl>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "EndToEndSupport.h"
+#include "app/CNuvrelApp.h"
+#include "platform/component/CCheckBox.h"
+#include "platform/component/CComBox.h"
+#include "platform/component/CLineEdit.h"
+#include "platform/component/CPngButton.h"
+#include "platform/component/CSvgButton.h"
+#include "platform/component/CTextButton.h"
+#include "platform/desktop/RecordingDesktopServices.h"
+#include "player/IPlayerZELQ.h"
+#include "ui/CExportButton.h"
+#include "ui/CMessageBox.h"
+#include "ui/CNuvrelDialog.h"
+#include "ui/MainWindow/CExpProcessWidget.h"
+#include "ui/MainWindow/CPlayerScaleWidget.h"
+#include "ui/MainWindow/CSuperAiCombox.h"
+#include "ui/MainWindow/MainWindow.h"
+#include "ui/MainWindow/NuvelExpProWidget.h"
+#include "ui/MainWindow/NuvrelBtmWidget.h"
+#include "ui/MainWindow/NuvrelFaceEnControl.h"
+#include "ui/MainWindow/NuvrelHeadTextControl.h"
+#include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "ui/MainWindow/NuvrelProWidget.h"
+#include "ui/MainWindow/NuvrelSuperAiControl.h"
+#include "ui/MainWindow/NuvrelSuperTipWidget.h"
+#include "ui/MainWindow/PlayDialog.h"
+#include "ui/MainWindow/SuperInfoDialog.h"
+#include "ui/PorSpinbox.h"
+
+using namespace e2etest;
+
+namespace {
+
+// A picture with two saturated squares the checks look for on screen: magenta in its left third,
+// cyan in its right third, over a soft gradient.
+cv::Mat SquaresPicture(int width, int height) {
+    cv::Mat bgr(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bgr.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(60 + 80 * y / height),
+                                                static_cast<uchar>(90 + 60 * x / width), 110);
+    const int side = std::min(width, height) / 4;
+    cv::rectangle(bgr, cv::Rect(width / 6 - side / 2, height / 2 - side / 2, side, side),
+                  cv::Scalar(255, 0, 255), cv::FILLED);
+    cv::rectangle(bgr, cv::Rect(width * 5 / 6 - side / 2, height / 2 - side / 2, side, side),
+                  cv::Scalar(255, 255, 0), cv::FILLED);
+    return bgr;
+}
+
+bool IsMagenta(QRgb c) {
+    return qRed(c) > 200 && qGreen(c) < 70 && qBlue(c) > 200;
+}
+bool IsCyan(QRgb c) {
+    return qRed(c) < 70 && qGreen(c) > 200 && qBlue(c) > 200;
+}
+bool IsAmber(QRgb c) {
+    return qRed(c) > 235 && std::abs(qGreen(c) - 219) < 20 && qBlue(c) < 40;
+}
+
+// What a grab shows inside a rectangle.
+struct ScreenArea {
+    int pixels = 0;
+    int black = 0;
+    int magenta = 0;
+    int cyan = 0;
+};
+
+ScreenArea Look(const QImage& grab, const QRect& area) {
+    ScreenArea seen;
+    const QRect inside = area.intersected(grab.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb c = grab.pixel(x, y);
+            ++seen.pixels;
+            if (qRed(c) <= 3 && qGreen(c) <= 3 && qBlue(c) <= 3) ++seen.black;
+            if (IsMagenta(c)) ++seen.magenta;
+            if (IsCyan(c)) ++seen.cyan;
+        }
+    }
+    return seen;
+}
+
+// How many different colours a grab shows inside `area` (every third pixel of every third row).
+int Colours(const QImage& grab, const QRect& area) {
+    QSet<QRgb> colours;
+    const QRect inside = area.intersected(grab.rect());
+    for (int y = inside.top(); y <= inside.bottom(); y += 3)
+        for (int x = inside.left(); x <= inside.right(); x += 3) colours.insert(grab.pixel(x, y));
+    return static_cast<int>(colours.size());
+}
+
+// The x of the amber split line inside `area` (a column amber over most of its height), or -1.
+int SplitLineX(const QImage& grab, const QRect& area) {
+    const QRect inside = area.intersected(grab.rect());
+    int best = -1;
+    int bestCount = 0;
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+        int count = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) count += IsAmber(grab.pixel(x, y)) ? 1 : 0;
+        if (count > bestCount) {
+            bestCount = count;
+            best = x;
+        }
+    }
+    return bestCount > inside.height() / 2 ? best : -1;
+}
+
+class Journey : public ::testing::Test {
+protected:
+    // Starts the test's X server; false when it could not.
+    bool startX(bool compositor) {
+        x = std::make_unique<OwnXServer>(compositor);
+        if (!x->ready()) return false;
+        qputenv("DISPLAY", x->display().toUtf8());
+        return true;
+    }
+
+    std::string picture(const QString& name, const cv::Mat& content) {
+        const std::string path = (home.pictures() + "/" + name).toStdString();
+        cv::imwrite(path, content);
+        return path;
+    }
+
+    // Runs the program with `steps` on the driver thread once the window shows.
+    int run(const std::function<void()>& steps) {
+        if (!home.prepare()) {
+            ADD_FAILURE() << "the data folder could not be prepared";
+            return -1;
+        }
+        const int code = runProgram([this, &steps](bool shown) {
+            EXPECT_TRUE(shown) << "the main window never showed";
+            if (!shown) return;
+            onGuiDo([this] {
+                DesktopServices::Install(desktop);
+                NuvrelPlayerWidget* player = mainWindow()->playerPanel();
+                QObject::connect(player, &NuvrelPlayerWidget::sendRefreshEnded, player,
+                                 [count = refreshes](bool finish, bool fail) {
+                                     if (finish && !fail) ++*count;
+                                 });
+            });
+            steps();
+        });
+        // The program's log beside the pictures, for whoever reads a failure.
+        const QString logs = home.data() + "/PixelmendLog";
+        for (const char* kind : {"log", "dmp"}) {
+            const QStringList written = QDir(logs).entryList({QString("*.") + kind}, QDir::Files, QDir::Time);
+            const QString kept = artefactFolder() + "/program." + kind;
+            QFile::remove(kept);
+            if (!written.isEmpty()) QFile::copy(logs + "/" + written.front(), kept);
+        }
+        return code;
+    }
+
+    // ---- what the user does ----
+
+    // "Add" → "Add Images", the file dialog answered with one file.
+    bool addImages(const QString& file) {
+        onGuiDo([] {
+            for (QAction* action : mainWindow()->bottomBar()->importMenu()->actions())
+                if (action->data().toInt() == 0) action->trigger();
+        });
+        return answerFileDialog(file);
+    }
+
+    bool answerFileDialog(const QString& selection) {
+        return waitUntil(
+            [&] {
+                return onGui<bool>([&] {
+                    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                    if (!dialog || !dialog->isVisible()) return false;
+                    dialog->selectFile(selection);
+                    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                    return true;
+                });
+            },
+            30s);
+    }
+
+    // The list holds `count` images and nothing is being added or asked.
+    bool waitImages(int count) {
+        return waitUntil(
+            [count] {
+                return onGui<bool>([count] {
+                    auto* app = CNuvrelApp::instance();
+                    return app->countImages() == count && !app->isResourceLoading() &&
+                           !QApplication::activeModalWidget();
+                });
+            },
+            60s);
+    }
+
+    // Selects the image as a click in the list does and waits for the preview to finish.
+    bool showImage(int index) {
+        const int before = refreshes->load();
+        const bool selected = onGui<bool>([index] {
+            auto cells = CNuvrelApp::instance()->getProjectResources();
+            if (index >= static_cast<int>(cells.size())) return false;
+            emit CNuvrelApp::instance()->sendPlayerSelectResChanged(cells[static_cast<size_t>(index)]);
+            return true;
+        });
+        return selected && waitPreview(before);
+    }
+
+    // The AI model information a first change of model or upscale shows: closed with its close
+    // button, as the user does (its picture is kept).
+    void dismissModelInfo() {
+        const QRect close = onGui<QRect>([] {
+            auto* info = qobject_cast<SuperInfoDialog*>(QApplication::activeModalWidget());
+            return info && info->isVisible() ? globalRect(info->getCloseButton()) : QRect();
+        });
+        if (close.isEmpty()) return;
+        x->grabRoot(artefactFolder() + "/model_information.png");
+        x->movePointer(close.center());
+        x->click(1);
+        waitUntil(
+            [] {
+                return onGui<bool>(
+                    [] { return !qobject_cast<SuperInfoDialog*>(QApplication::activeModalWidget()); });
+            },
+            20s);
+    }
+
+    // The tip over the preview that asks for the inference to start (a change that does not start
+    // it by itself, such as a typed custom size): its Start clicked with the real pointer (its
+    // picture is kept).
+    void startWhenAsked() {
+        const QRect start = onGui<QRect>([] {
+            PlayDialog* dialog = mainWindow()->playerPanel()->playDialog();
+            if (!dialog || !dialog->isVisible() || !dialog->isTipVisible()) return QRect();
+            CTextButton* button = dialog->tipWidget()->startButton();
+            return button->isVisible() && button->isEnabled() ? globalRect(button) : QRect();
+        });
+        if (start.isEmpty()) return;
+        x->grabRoot(artefactFolder() + "/inference_tip.png");
+        x->movePointer(start.center());
+        x->click(1);
+        waitUntil(
+            [] {
+                return onGui<bool>([] { return !mainWindow()->playerPanel()->playDialog()->isTipVisible(); });
+            },
+            20s);
+    }
+
+    // A refresh after the `before`-th one finished and the panels are enabled again; the model
+    // information is closed and the inference started when the window asks.
+    bool waitPreview(int before) {
+        return waitUntil(
+                   [this, before] {
+                       dismissModelInfo();
+                       startWhenAsked();
+                       return refreshes->load() > before;
+                   },
+                   180s) &&
+               waitUntil([] { return onGui<bool>([] { return mainWindow()->sidePanel()->isEnabled(); }); },
+                         30s);
+    }
+
+    QString outputSize() {
+        return onGui<QString>([] { return mainWindow()->playerPanel()->outputSizeText(); });
+    }
+
+    // The preview's view: zoom and offset as the player reports them.
+    std::pair<double, PairF> view() {
+        return onGui<std::pair<double, PairF>>([] {
+            ValueKey scale;
+            PairF offset;
+            if (IPlayerZELQ* player = mainWindow()->playerPanel()->getPlayer())
+                player->GetViewScaleOffset(scale, offset);
+            return std::make_pair(static_cast<double>(scale), offset);
+        });
+    }
+
+    QRect viewRect() {
+        return onGui<QRect>([] { return globalRect(mainWindow()->playerPanel()->viewHost()); });
+    }
+
+    // Grabs the root window until `seen` holds for it (or 30 s pass); the last grab is kept as
+    // `name` among the test's pictures.
+    QImage grabUntil(const QString& name, const std::function<bool(const QImage&)>& seen) {
+        QImage grab;
+        const QString path = artefactFolder() + "/" + name + ".png";
+        waitUntil(
+            [&] {
+                grab = x->grabRoot(path);
+                return !grab.isNull() && seen(grab);
+            },
+            30s);
+        return grab;
+    }
+
+    // "Add" → "Add Folder", the folder dialog answered with the folder.
+    bool addFolder(const QString& folder) {
+        onGuiDo([] {
+            for (QAction* action : mainWindow()->bottomBar()->importMenu()->actions())
+                if (action->data().toInt() == 1) action->trigger();
+        });
+        return answerFileDialog(folder);
+    }
+
+    // Files dropped on the middle of the preview area once it takes drops (not while a preview is
+    // being made), delivered as Qt delivers a drop: to the widget under the pointer that takes
+    // drops, or its nearest parent that does. Empty when the drop was taken, else what happened.
+    QString dropFiles(const QStringList& files) {
+        waitUntil([] { return onGui<bool>([] { return mainWindow()->playerPanel()->isPanelEnabled(); }); },
+                  60s);
+        return onGui<QString>([files] {
+            QWidget* panel = mainWindow()->playerPanel();
+            const QPoint global = panel->mapToGlobal(panel->rect().center());
+            QWidget* target = QApplication::widgetAt(global);
+            while (target && !target->acceptDrops()) target = target->parentWidget();
+            if (!target) return QString("no widget takes drops there");
+            QMimeData mime;
+            QList<QUrl> urls;
+            for (const QString& file : files) urls << QUrl::fromLocalFile(file);
+            mime.setUrls(urls);
+            const QPoint at = target->mapFromGlobal(global);
+            QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &enter);
+            const QString name = target->metaObject()->className();
+            if (!enter.isAccepted()) return name + " refused the drag";
+            QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &drop);
+            return drop.isAccepted() ? QString() : name + " refused the drop";
+        });
+    }
+
+    template <class Control>
+    static Control* sideControl() {
+        return mainWindow()->sidePanel()->findChild<Control*>();
+    }
+
+    // Does `gui` on the GUI thread as the user's action (posted: it may open a modal dialog that
+    // runs until the user closes it), then waits for the preview it starts to finish and, when
+    // given, for the output size the head bar shows. False at once when `gui` answers false.
+    bool act(const std::function<bool()>& gui, const QString& size = QString()) {
+        const int before = refreshes->load();
+        auto done = std::make_shared<std::atomic<int>>(-1);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [gui, done] { *done = gui() ? 1 : 0; }, Qt::QueuedConnection);
+        const bool refreshed = waitUntil(
+            [&] {
+                dismissModelInfo();
+                startWhenAsked();
+                return done->load() == 0 || refreshes->load() > before;
+            },
+            180s);
+        if (!refreshed || done->load() == 0 || !waitPreview(before)) return false;
+        return size.isEmpty() || waitUntil([&] { return outputSize() == size; }, 30s);
+    }
+
+    // Chooses the entry of the AI panel's upscale (or model) list holding `value`, as a click on
+    // it does; false when there is none or it is disabled.
+    static bool choose(bool scaleList, const QVariant& value) {
+        auto* panel = sideControl<NuvrelSuperAiControl>();
+        if (!panel) return false;
+        CSuperAiCombox* box = scaleList ? panel->scaleBox() : panel->modelBox();
+        const QList<SuperAIData> items = box->items();
+        for (int row = 0; row < items.size(); ++row) {
+            if (items[row].value != value) continue;
+            if (!items[row].enabled) return false;
+            emit box->activated(row);
+            return true;
+        }
+        return false;
+    }
+
+    // Types a number into one of the custom size spin boxes and confirms it with Return.
+    static void typeInto(PorSpinbox* spin, int value) {
+        CLineEdit* edit = spin->edit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::number(value));
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    // Custom Resolution, then width and height typed in (each a preview when it changes the
+    // value); the output size shown is then theirs.
+    bool customSize(int width, int height) {
+        if (!onGui<bool>([] { return choose(true, -1); })) return false;
+        if (!waitUntil(
+                [this] {
+                    dismissModelInfo();
+                    return onGui<bool>(
+                        [] { return sideControl<NuvrelSuperAiControl>()->customRow()->isVisible(); });
+                },
+                20s))
+            return false;
+        for (const auto& [value, first] : {std::make_pair(width, true), std::make_pair(height, false)}) {
+            const auto spin = [first = first] {
+                auto* panel = sideControl<NuvrelSuperAiControl>();
+                return first ? panel->widthSpin() : panel->heightSpin();
+            };
+            const bool changes = onGui<bool>([&] { return static_cast<int>(spin()->getValue()) != value; });
+            const std::function<bool()> type = [&] {
+                typeInto(spin(), value);
+                return true;
+            };
+            if (changes ? !act(type) : !onGui<bool>(type)) return false;
+        }
+        const QString size = QString("%1 x %2").arg(width).arg(height);
+        return waitUntil([&] { return outputSize() == size; }, 30s);
+    }
+
+    // The export panel's format list, then its single or batch half; waits until the export
+    // dialog has gone and at least `count` files are in the export folder (false as soon as the
+    // dialog went without them).
+    bool exportAs(const QString& format, bool single, int count) {
+        onGuiDo(
+            [format] { mainWindow()->sidePanel()->exportPanel()->getFormatBox()->setCurrentText(format); });
+        if (!startExport(single)) return false;
+        bool dialogSeen = false;
+        waitUntil(
+            [&] {
+                const bool open = onGui<bool>([] {
+                    for (QWidget* widget : QApplication::topLevelWidgets())
+                        if (qobject_cast<CExpProcessWidget*>(widget) && widget->isVisible()) return true;
+                    return false;
+                });
+                dialogSeen = dialogSeen || open;
+                const bool idle =
+                    !open && onGui<bool>([] { return QApplication::activeModalWidget() == nullptr; });
+                return idle && (outputs().size() >= count || dialogSeen);
+            },
+            300s);
+        return outputs().size() >= count;
+    }
+
+    // A click on the export button's single or batch half (the export dialog it opens is modal,
+    // so the click is posted).
+    static bool startExport(bool single) {
+        return onGui<bool>([single] {
+            NuvelExpProWidget* panel = mainWindow()->sidePanel()->exportPanel();
+            CExportButton* button = panel ? panel->getExportButton() : nullptr;
+            if (!button || !panel->isRunEnabled()) return false;
+            const QPainterPath area = single ? button->singleArea() : button->batchArea();
+            const QPoint at = area.boundingRect().center().toPoint();
+            if (!area.contains(at)) return false;
+            QMetaObject::invokeMethod(
+                button, [button, at] { QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at); },
+                Qt::QueuedConnection);
+            return true;
+        });
+    }
+
+    // The files in the export folder and its sub-folders (an added folder's pictures go into one
+    // named after it), relative to it.
+    QStringList outputs() const {
+        QStringList files;
+        QDirIterator it(home.exportFolder(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) files << QDir(home.exportFolder()).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    }
+
+    // Moves what the export folder holds into the test's output folder, exports/<step>, sub-folders
+    // kept (the files stay for whoever reads a failure); the moved files' paths.
+    QStringList keepOutputs(const QString& step) {
+        const QString folder = artefactFolder() + "/exports/" + step;
+        QDir(folder).removeRecursively();
+        QStringList kept;
+        for (const QString& name : outputs()) {
+            const QString to = folder + "/" + name;
+            QDir().mkpath(QFileInfo(to).absolutePath());
+            if (!QFile::rename(home.exportFolder() + "/" + name, to)) {
+                QFile::copy(home.exportFolder() + "/" + name, to);
+                QFile::remove(home.exportFolder() + "/" + name);
+            }
+            kept << to;
+        }
+        return kept;
+    }
+
+    // After a preview: the X server shows a picture in the preview area (not one flat colour or
+    // black), kept as `name`.
+    void expectPreviewShown(const QString& name) {
+        const QRect area = viewRect();
+        const QImage grab = grabUntil(name, [&](const QImage& shot) {
+            const ScreenArea seen = Look(shot, area);
+            return seen.black < seen.pixels / 2 && Colours(shot, area) > 200;
+        });
+        const ScreenArea seen = Look(grab, area);
+        EXPECT_LT(seen.black, seen.pixels / 2) << name.toStdString() << ": the preview is black";
+        EXPECT_GT(Colours(grab, area), 200) << name.toStdString() << ": the preview shows no picture";
+    }
+
+    // After the overlays over the preview hid: the X server shows none of their pixels any more
+    // (the light grey and white of their texts), only the picture, whose test pictures hold no
+    // such pixels, and the controls still shown. Kept as `name`.
+    void expectNoOverlayLeft(const QString& name) {
+        const QRect area = viewRect();
+        const QList<QRect> shown = onGui<QList<QRect>>([] {
+            QList<QRect> rects;
+            PlayDialog* dialog = mainWindow()->playerPanel()->playDialog();
+            for (QObject* child : dialog->children())
+                if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->isVisible())
+                    rects << globalRect(widget);
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible() && window != mainWindow() && window != dialog)
+                    rects << window->frameGeometry();
+            return rects;
+        });
+        const auto left = [&](const QImage& grab) {
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x0 = area.left(); x0 <= area.right(); ++x0) {
+                    const QRgb c = grab.pixel(x0, y);
+                    if (qRed(c) < 170 || qGreen(c) < 170 || qBlue(c) < 170) continue;
+                    bool covered = false;
+                    for (const QRect& rect : shown) covered = covered || rect.contains(x0, y);
+                    count += covered ? 0 : 1;
+                }
+            return count;
+        };
+        const QImage grab = grabUntil(name, [&](const QImage& shot) { return left(shot) == 0; });
+        EXPECT_EQ(left(grab), 0) << name.toStdString() << ": pixels of a hidden overlay are left on screen";
+    }
+
+    QMenu* shownMenu() {
+        return onGui<QMenu*>([] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* menu = qobject_cast<QMenu*>(widget);
+                if (menu && menu->isVisible()) return menu;
+            }
+            return static_cast<QMenu*>(nullptr);
+        });
+    }
+
+    void previewJourney(bool compositor);
+
+    ProgramHome home;
+    std::unique_ptr<OwnXServer> x;
+    std::shared_ptr<RecordingDesktopServices> desktop = std::make_shared<RecordingDesktopServices>();
+    std::shared_ptr<std::atomic<int>> refreshes = std::make_shared<std::atomic<int>>(0);
+};
+
+// Adds a picture, waits for its preview and checks through the X server: the root window shows the
+// picture in the preview (not the black of an unblended overlay) with the overlay's zoom control
+// still drawn; a drag of the split handle moves the before/after line and leaves the view where it
+// was; a right click opens the menu whose "Export Image" writes the file; the wheel zooms.
+void Journey::previewJourney(bool compositor) {
+    ASSERT_TRUE(startX(compositor)) << "no X server" << (compositor ? " with a compositing manager" : "");
+    ASSERT_EQ(x->compositing(), compositor);
+    const std::string scene = picture("scene.png", SquaresPicture(320, 240));
+
+    const int code = run([&] {
+        ASSERT_TRUE(addImages(QString::fromStdString(scene)));
+        ASSERT_TRUE(waitImages(1));
+        ASSERT_TRUE(showImage(0));
+        ASSERT_TRUE(waitUntil([&] { return outputSize() == "640 x 480"; }, 20s))
+            << outputSize().toStdString();
+        const QRect area = viewRect();
+        const QRect zoom =
+            onGui<QRect>([] { return globalRect(mainWindow()->playerPanel()->playDialog()->zoomWidget()); });
+
+        // The picture: both squares show (the source's left of the line, the result's right of it).
+        QImage shown = grabUntil("preview", [&](const QImage& grab) {
+            const ScreenArea seen = Look(grab, area);
+            return seen.magenta > 1000 && seen.cyan > 1000;
+        });
+        const ScreenArea seen = Look(shown, area);
+        EXPECT_GT(seen.magenta, 1000) << "the preview does not show the picture";
+        EXPECT_GT(seen.cyan, 1000) << "the preview does not show the picture";
+        EXPECT_LT(seen.black, seen.pixels / 20) << seen.black << " of " << seen.pixels << " pixels are black";
+        expectNoOverlayLeft("preview_clean");
+        // The zoom control is still drawn over it: dark, with light text.
+        int light = 0;
+        int dark = 0;
+        for (int y = zoom.top(); y <= zoom.bottom(); ++y)
+            for (int x0 = zoom.left(); x0 <= zoom.right(); ++x0) {
+                const int grey = qGray(shown.pixel(x0, y));
+                light += grey > 150 ? 1 : 0;
+                dark += grey < 60 ? 1 : 0;
+            }
+        EXPECT_GT(light, 20) << "no text of the zoom control";
+        EXPECT_GT(dark, zoom.width() * zoom.height() / 2) << "the zoom control's background is gone";
+
+        // The split view (the head bar's single-view button), then its handle dragged 120 pixels to
+        // the right with the real pointer.
+        x->movePointer(
+            onGui<QRect>([] { return globalRect(mainWindow()->playerPanel()->singleButton()); }).center());
+        x->click(1);
+        ASSERT_TRUE(waitUntil(
+            [] { return onGui<int>([] { return mainWindow()->playerPanel()->viewMode(); }) == 1; }, 20s));
+        // The line starts in the middle of the split screen, once that has its place.
+        const QRect split =
+            onGui<QRect>([] { return globalRect(mainWindow()->playerPanel()->splitScreen()); });
+        const auto inTheMiddle = [&](const QImage& grab) {
+            return std::abs(SplitLineX(grab, area) - split.center().x()) <= 3;
+        };
+        shown = grabUntil("split", inTheMiddle);
+        ASSERT_TRUE(inTheMiddle(shown))
+            << "no split line in the middle of the view: " << SplitLineX(shown, area);
+        const int line = SplitLineX(shown, area);
+        const auto before = view();
+        const QPoint handle(line, area.center().y());
+        x->movePointer(handle);
+        x->press(1);
+        for (int step = 1; step <= 4; ++step) x->movePointer(handle + QPoint(30 * step, 0));
+        x->release(1);
+        const QImage moved = grabUntil("split_moved", [&](const QImage& grab) {
+            return std::abs(SplitLineX(grab, area) - (line + 120)) <= 3;
+        });
+        EXPECT_NEAR(SplitLineX(moved, area), line + 120, 3) << "the split line did not follow the handle";
+        const auto after = view();
+        EXPECT_DOUBLE_EQ(after.first, before.first);
+        EXPECT_DOUBLE_EQ(after.second.x.value, before.second.x.value) << "the drag panned the view";
+        EXPECT_DOUBLE_EQ(after.second.y.value, before.second.y.value) << "the drag panned the view";
+
+        // A right click on the picture: the menu, and its "Export Image" writes the file.
+        const QPoint onPicture = area.center() - QPoint(area.width() / 5, 0);
+        const int beforeExport = refreshes->load();
+        x->movePointer(onPicture);
+        x->click(3);
+        QMenu* menu = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (menu = shownMenu()) != nullptr; }, 20s))
+            << "no menu on a right click";
+        if (menu) {
+            x->grabRoot(artefactFolder() + "/menu.png");
+            const QRect entry = onGui<QRect>([menu] {
+                for (QAction* action : menu->actions())
+                    if (action->text() == "Export Image")
+                        return QRect(menu->mapToGlobal(menu->actionGeometry(action).topLeft()),
+                                     menu->actionGeometry(action).size());
+                return QRect();
+            });
+            ASSERT_FALSE(entry.isEmpty()) << "the menu has no \"Export Image\"";
+            x->movePointer(entry.center());
+            x->click(1);
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    return !QDir(home.exportFolder()).entryList({"*.png"}, QDir::Files).isEmpty() &&
+                           onGui<bool>([] { return QApplication::activeModalWidget() == nullptr; });
+                },
+                180s))
+                << "\"Export Image\" wrote nothing";
+            const QStringList written = QDir(home.exportFolder()).entryList({"*.png"}, QDir::Files);
+            ASSERT_EQ(written.size(), 1);
+            const cv::Mat exported =
+                cv::imread((home.exportFolder() + "/" + written.front()).toStdString(), cv::IMREAD_COLOR);
+            EXPECT_EQ(exported.cols, 640);
+            EXPECT_EQ(exported.rows, 480);
+            // After an export the preview is made again; the view takes the pointer once it is.
+            EXPECT_TRUE(waitPreview(beforeExport));
+        }
+
+        // The wheel over the picture zooms in.
+        const double scale = view().first;
+        x->movePointer(onPicture);
+        x->wheel(1);
+        EXPECT_TRUE(waitUntil([&] { return view().first > scale * 1.05; }, 20s))
+            << "the wheel did not zoom (" << scale << " stays " << view().first << ")";
+        grabUntil("zoomed", [](const QImage&) { return true; });
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(Journey, PreviewWithoutACompositorShowsThePictureAndTakesThePointer) {
+    if (ranInChildProcess()) return;
+    previewJourney(false);
+}
+
+TEST_F(Journey, PreviewOnACompositingDesktopShowsThePictureAndTakesThePointer) {
+    if (ranInChildProcess()) return;
+    previewJourney(true);
+}
+
+// ---- exported files ----------------------------------------------------------------------------
+
+struct Expected {
+    QString base{};  // the source's name without extension
+    QSize size{};
+    int dpi = 0;      // 0: not checked
+    QString model{};  // the source's EXIF camera model, empty: not checked
+};
+
+// Checks one exported file with PIL and exiftool: decodes as `format` ("JPEG" or "PNG", with
+// `bits` per sample for PNG) at the expected size; its name holds the source's name, the parts
+// given and the style's token; EXIF and resolution carried over.
+void CheckOutput(const QString& path, const QString& format, int bits, const Expected& expected,
+                 const QStringList& parts) {
+    SCOPED_TRACE(path.toStdString());
+    const FileFacts facts = inspectFile(path);
+    ASSERT_TRUE(facts.decoded) << facts.problem.toStdString();
+    EXPECT_EQ(facts.format, format);
+    EXPECT_EQ(QSize(facts.width, facts.height), expected.size);
+    if (format == "PNG") {
+        EXPECT_EQ(facts.tags.value("PNG:BitDepth").toInt(), bits);
+    }
+    const QString name = QFileInfo(path).completeBaseName();
+    EXPECT_TRUE(name.startsWith(expected.base + "_")) << name.toStdString();
+    for (const QString& part : parts)
+        EXPECT_TRUE(name.contains(part, Qt::CaseInsensitive))
+            << name.toStdString() << " lacks " << part.toStdString();
+    if (!expected.model.isEmpty()) {
+        EXPECT_EQ(facts.tags.value("EXIF:Model").toString(), expected.model);
+    }
+    if (expected.dpi > 0) {
+        if (format == "PNG") {
+            // pHYs in pixels per metre.
+            EXPECT_EQ(facts.tags.value("PNG:PixelUnits").toInt(), 1);
+            EXPECT_NEAR(facts.tags.value("PNG:PixelsPerUnitX").toDouble() * 0.0254, expected.dpi, 1.0);
+        } else {
+            // Dots per inch (unit 2) or per centimetre (unit 3).
+            const double perUnit = facts.tags.value("EXIF:XResolution").toDouble();
+            const int unit = facts.tags.value("EXIF:ResolutionUnit").toInt();
+            EXPECT_TRUE(unit == 2 || unit == 3) << unit;
+            EXPECT_NEAR(unit == 3 ? perUnit * 2.54 : perUnit, expected.dpi, 1.0);
+        }
+    }
+}
+
+// The mean absolute difference per channel of two pictures inside and outside `box`, and the
+// smallest box holding every pixel that differs by more than `threshold` in a channel.
+struct Difference {
+    double inside = 0;
+    double outside = 0;
+    QRect changed;
+};
+
+Difference Compare(const cv::Mat& a, const cv::Mat& b, const QRect& box, int threshold) {
+    Difference result;
+    if (a.size() != b.size() || a.type() != b.type()) return result;
+    cv::Mat diff;
+    cv::absdiff(a, b, diff);
+    double inSum = 0, outSum = 0;
+    long inCount = 0, outCount = 0;
+    int left = diff.cols, top = diff.rows, right = -1, bottom = -1;
+    for (int y = 0; y < diff.rows; ++y) {
+        for (int x = 0; x < diff.cols; ++x) {
+            const cv::Vec3b d = diff.at<cv::Vec3b>(y, x);
+            const double mean = (d[0] + d[1] + d[2]) / 3.0;
+            if (box.contains(x, y)) {
+                inSum += mean;
+                ++inCount;
+            } else {
+                outSum += mean;
+                ++outCount;
+            }
+            if (std::max({d[0], d[1], d[2]}) > threshold) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    result.inside = inCount ? inSum / inCount : 0;
+    result.outside = outCount ? outSum / outCount : 0;
+    if (right >= 0) result.changed = QRect(QPoint(left, top), QPoint(right, bottom));
+    return result;
+}
+
+// Two JPEGs and PNGs of three photos, a folder of two and a dropped one, exported in one batch per
+// format: every file decodes at twice its source's size, in the chosen format and depth, named after
+// its source with the style, scale and size, and keeps its source's EXIF and resolution.
+TEST_F(Journey, PhotosAFolderAndADropExportToJpegAndPng) {
+    if (ranInChildProcess()) return;
+    ASSERT_TRUE(startX(false));
+    const QString photo = QString::fromStdString(picture("photo.jpg", SquaresPicture(320, 240)));
+    ASSERT_TRUE(writeTags(photo, {"-EXIF:Model=Fixture Camera", "-EXIF:XResolution=300",
+                                  "-EXIF:YResolution=300", "-EXIF:ResolutionUnit=inches"}));
+    const QString graphic = QString::fromStdString(picture("graphic.png", SquaresPicture(240, 160)));
+    ASSERT_TRUE(writeTags(
+        graphic, {"-PNG:PixelsPerUnitX=5906", "-PNG:PixelsPerUnitY=5906", "-PNG:PixelUnits=meters"}));
+    ASSERT_TRUE(QDir().mkpath(home.pictures() + "/album"));
+    ASSERT_TRUE(QDir().mkpath(home.pictures() + "/dropped"));
+    picture("album/beach.jpg", SquaresPicture(280, 200));
+    picture("album/tower.png", SquaresPicture(200, 280));
+    const QString street = QString::fromStdString(picture("dropped/street.jpg", SquaresPicture(260, 180)));
+    const std::vector<Expected> sources{{"photo", QSize(640, 480), 300, "Fixture Camera"},
+                                        {"graphic", QSize(480, 320), 150, QString()},
+                                        {"beach", QSize(560, 400), 0, QString()},
+                                        {"tower", QSize(400, 560), 0, QString()},
+                                        {"street", QSize(520, 360), 0, QString()}};
+    std::map<QString, QStringList> written;
+
+    const int code = run([&] {
+        ASSERT_TRUE(addImages(photo));
+        ASSERT_TRUE(waitImages(1));
+        ASSERT_TRUE(addImages(graphic));
+        ASSERT_TRUE(waitImages(2));
+        ASSERT_TRUE(addFolder(home.pictures() + "/album"));
+        ASSERT_TRUE(waitImages(4));
+        const QString dropped = dropFiles({street});
+        ASSERT_TRUE(dropped.isEmpty()) << dropped.toStdString();
+        ASSERT_TRUE(waitImages(5));
+        ASSERT_TRUE(showImage(0));
+        EXPECT_EQ(outputSize(), "640 x 480");
+        expectPreviewShown("preview");
+        const std::pair<const char*, const char*> formats[] = {
+            {"jpeg", "JPG"}, {"png8", "PNG   [8 bits]"}, {"png16", "PNG   [16 bits]"}};
+        for (const auto& [step, format] : formats) {
+            EXPECT_TRUE(exportAs(format, false, static_cast<int>(sources.size())))
+                << step << ": " << outputs().join(", ").toStdString() << " | "
+                << onGui<QStringList>([] { return visibleTexts(); }).join(" | ").toStdString();
+            written[step] = keepOutputs(step);
+        }
+        x->grabRoot(artefactFolder() + "/after_exports.png");
+    });
+    EXPECT_EQ(code, 0);
+
+    const std::tuple<const char*, const char*, int> formats[] = {
+        {"jpeg", "JPEG", 8}, {"png8", "PNG", 8}, {"png16", "PNG", 16}};
+    for (const auto& [step, format, bits] : formats) {
+        SCOPED_TRACE(step);
+        const QStringList files = written[step];
+        EXPECT_EQ(files.size(), static_cast<int>(sources.size())) << files.join(", ").toStdString();
+        for (const Expected& source : sources) {
+            const auto file = std::find_if(files.begin(), files.end(), [&](const QString& path) {
+                return QFileInfo(path).fileName().startsWith(source.base + "_");
+            });
+            if (file == files.end()) {
+                ADD_FAILURE() << "no output of " << source.base.toStdString();
+                continue;
+            }
+            // The added folder's pictures go into a folder of that name.
+            const bool inAlbum = source.base == "beach" || source.base == "tower";
+            EXPECT_EQ(QFileInfo(*file).dir().dirName(), inAlbum ? QString("album") : QString(step))
+                << file->toStdString();
+            CheckOutput(
+                *file, format, bits, source,
+                {"smooth", "x2", QString("%1x%2").arg(source.size.width()).arg(source.size.height())});
+        }
+    }
+}
+
+// x4, the "1K" preset and a custom size, each exported as the user picks it: sizes and name parts.
+TEST_F(Journey, UpscalesPresetAndCustomSizes) {
+    if (ranInChildProcess()) return;
+    ASSERT_TRUE(startX(false));
+    const QString scene = QString::fromStdString(picture("scene.png", SquaresPicture(300, 200)));
+    std::map<QString, QStringList> written;
+    QString presetLabel;
+
+    const int code = run([&] {
+        ASSERT_TRUE(addImages(scene));
+        ASSERT_TRUE(waitImages(1));
+        ASSERT_TRUE(showImage(0));
+        EXPECT_EQ(outputSize(), "600 x 400");
+
+        ASSERT_TRUE(act([] { return choose(true, 4); }, "1200 x 800"));
+        expectPreviewShown("x4");
+        EXPECT_TRUE(exportAs("PNG   [8 bits]", true, 1));
+        written["x4"] = keepOutputs("x4");
+
+        ASSERT_TRUE(act([] { return choose(true, 1000); }));
+        presetLabel = outputSize();
+        expectPreviewShown("1K");
+        EXPECT_TRUE(exportAs("PNG   [8 bits]", true, 1));
+        written["1K"] = keepOutputs("1K");
+
+        ASSERT_TRUE(customSize(450, 300));
+        expectPreviewShown("custom");
+        expectNoOverlayLeft("custom_clean");
+        EXPECT_TRUE(exportAs("JPG", true, 1));
+        written["custom"] = keepOutputs("custom");
+    });
+    EXPECT_EQ(code, 0);
+
+    ASSERT_EQ(written["x4"].size(), 1);
+    CheckOutput(written["x4"].front(), "PNG", 8, {"scene", QSize(1200, 800)}, {"smooth", "x4", "1200x800"});
+    // "1K": the picture fitted into 1024 x 1024 (the plan scales the source to a whole quarter
+    // first, so the height may miss the exact aspect by a few pixels); the file has the size shown.
+    ASSERT_EQ(written["1K"].size(), 1);
+    const FileFacts preset = inspectFile(written["1K"].front());
+    EXPECT_EQ(QString("%1 x %2").arg(preset.width).arg(preset.height), presetLabel);
+    EXPECT_EQ(preset.width, 1024);
+    EXPECT_NEAR(preset.height, 1024.0 * 200 / 300, 1024.0 * 200 / 300 / 100);
+    EXPECT_TRUE(QFileInfo(written["1K"].front()).fileName().contains("_1K_"))
+        << written["1K"].front().toStdString();
+    ASSERT_EQ(written["custom"].size(), 1);
+    CheckOutput(written["custom"].front(), "JPEG", 8, {"scene", QSize(450, 300)}, {"smooth", "450x300"});
+}
+
+// The "smooth" style chosen in the AI panel, then face restoration on a portrait: the restored
+// export differs from the plain one around the face and hardly elsewhere.
+TEST_F(Journey, SmoothStyleAndFaceRestorationOnAPortrait) {
+    if (ranInChildProcess()) return;
+    ASSERT_TRUE(startX(false));
+    cv::Mat astronaut = cv::imread(PM_TEST_DATA_DIR "/faces/astronaut.jpg", cv::IMREAD_COLOR);
+    ASSERT_FALSE(astronaut.empty());
+    cv::resize(astronaut, astronaut, cv::Size(320, 320), 0, 0, cv::INTER_AREA);
+    // Strongly compressed, as a restoration finds it worth its while.
+    const std::string portraitPath = (home.pictures() + "/portrait.jpg").toStdString();
+    ASSERT_TRUE(cv::imwrite(portraitPath, astronaut, {cv::IMWRITE_JPEG_QUALITY, 12}));
+    const QString portrait = QString::fromStdString(portraitPath);
+    QStringList plain, restored;
+
+    const int code = run([&] {
+        ASSERT_TRUE(addImages(portrait));
+        ASSERT_TRUE(waitImages(1));
+        ASSERT_TRUE(showImage(0));
+        // The style list's "Smooth" (a choice refreshes the preview even when it was current).
+        EXPECT_TRUE(act([] { return choose(false, QString("smooth")); }));
+        EXPECT_EQ(onGui<QByteArray>([] { return CNuvrelApp::instance()->getCurrentStyle(); }),
+                  QByteArray("smooth"));
+        EXPECT_TRUE(exportAs("PNG   [8 bits]", true, 1));
+        plain = keepOutputs("plain");
+
+        ASSERT_TRUE(act([] {
+            CCheckBox* box = sideControl<NuvrelFaceEnControl>()->getEnableBox();
+            if (!box->isEnabled() || box->isChecked()) return false;
+            QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, box->height() / 2));
+            return box->isChecked();
+        }));
+        expectPreviewShown("face_restored");
+        EXPECT_TRUE(exportAs("PNG   [8 bits]", true, 1));
+        restored = keepOutputs("restored");
+    });
+    EXPECT_EQ(code, 0);
+
+    ASSERT_EQ(plain.size(), 1);
+    ASSERT_EQ(restored.size(), 1);
+    CheckOutput(plain.front(), "PNG", 8, {"portrait", QSize(640, 640)}, {"smooth", "x2", "640x640"});
+    CheckOutput(restored.front(), "PNG", 8, {"portrait", QSize(640, 640)}, {"smooth", "x2", "640x640"});
+    const cv::Mat before = cv::imread(plain.front().toStdString(), cv::IMREAD_COLOR);
+    const cv::Mat after = cv::imread(restored.front().toStdString(), cv::IMREAD_COLOR);
+    // The face as the detector finds it in the 640 x 640 result (about 214, 91, 134 x 134), with
+    // some room. The restorer is a light one (JPEG artefacts and blur), so the face changes by a few
+    // levels; the check is that it changed, and at least as much as the picture did elsewhere.
+    const QRect face(200, 75, 165, 165);
+    const Difference d = Compare(before, after, face, 40);
+    EXPECT_GT(d.inside, 1.0) << "the face was not restored";
+    EXPECT_GE(d.inside, d.outside) << "the face changed less than the rest";
+    EXPECT_LT(d.outside, 3.0) << "the restoration changed the whole picture";
+}
+
+// "Add Text": the preview shows the title, and every export road writes it over the enhanced
+// picture: the PNG of Single Export and the JPEG of Batch Export differ from the plain ones where the
+// text is drawn, and hardly elsewhere.
+TEST_F(Journey, TextOverlayIsDrawnIntoEveryExport) {
+    if (ranInChildProcess()) return;
+    ASSERT_TRUE(startX(false));
+    const QString scene = QString::fromStdString(picture("scene.png", SquaresPicture(320, 240)));
+    QStringList plainPng, plainJpeg, textPng, textJpeg;
+
+    const int code = run([&] {
+        ASSERT_TRUE(addImages(scene));
+        ASSERT_TRUE(waitImages(1));
+        ASSERT_TRUE(showImage(0));
+        EXPECT_TRUE(exportAs("PNG   [8 bits]", true, 1));
+        plainPng = keepOutputs("plain_png");
+        EXPECT_TRUE(exportAs("JPG", false, 1));
+        plainJpeg = keepOutputs("plain_jpeg");
+
+        const QRect area = viewRect();
+        const QImage without = x->grabRoot(artefactFolder() + "/without_text.png");
+        ASSERT_TRUE(act([] {
+            CTextButton* add = sideControl<NuvrelHeadTextControl>()->addTextButton();
+            if (!add->isEnabled()) return false;
+            QTest::mouseClick(add, Qt::LeftButton);
+            return true;
+        }));
+        expectPreviewShown("text_preview");
+        // The title shows in the preview: the view changes where it is drawn.
+        const auto changed = [&](const QImage& grab) {
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x0 = area.left(); x0 <= area.right(); ++x0)
+                    count += grab.pixel(x0, y) != without.pixel(x0, y) ? 1 : 0;
+            return count;
+        };
+        const QImage with =
+            grabUntil("text_preview", [&](const QImage& grab) { return changed(grab) > 200; });
+        EXPECT_GT(changed(with), 200) << "the preview shows no text";
+        EXPECT_TRUE(exportAs("PNG   [8 bits]", true, 1));
+        textPng = keepOutputs("text_png");
+        EXPECT_TRUE(exportAs("JPG", false, 1));
+        textJpeg = keepOutputs("text_jpeg");
+    });
+    EXPECT_EQ(code, 0);
+
+    ASSERT_EQ(plainPng.size(), 1);
+    ASSERT_EQ(plainJpeg.size(), 1);
+    ASSERT_EQ(textPng.size(), 1) << "no PNG was written with the text";
+    ASSERT_EQ(textJpeg.size(), 1) << "no JPEG was written with the text";
+    CheckOutput(textPng.front(), "PNG", 8, {"scene", QSize(640, 480)}, {"smooth", "x2", "640x480"});
+    CheckOutput(textJpeg.front(), "JPEG", 8, {"scene", QSize(640, 480)}, {"smooth", "x2", "640x480"});
+    const cv::Mat pngBefore = cv::imread(plainPng.front().toStdString(), cv::IMREAD_COLOR);
+    const cv::Mat pngAfter = cv::imread(textPng.front().toStdString(), cv::IMREAD_COLOR);
+    // Where the text is: the box of the pixels the text changed in the lossless pair.
+    const QRect text = Compare(pngBefore, pngAfter, QRect(), 40).changed;
+    ASSERT_FALSE(text.isEmpty()) << "the PNG with text equals the plain one";
+    EXPECT_LT(text.width() * text.height(), 640 * 480 / 3) << "the text covers too much";
+    const Difference png = Compare(pngBefore, pngAfter, text.adjusted(-4, -4, 4, 4), 40);
+    EXPECT_GT(png.inside, 5.0);
+    EXPECT_LT(png.outside, 0.5) << "the PNG changed away from the text";
+    const Difference jpeg = Compare(cv::imread(plainJpeg.front().toStdString(), cv::IMREAD_COLOR),
+                                    cv::imread(textJpeg.front().toStdString(), cv::IMREAD_COLOR),
+                                    text.adjusted(-16, -16, 16, 16), 40);
+    EXPECT_GT(jpeg.inside, 5.0) << "the JPEG has no text";
+    EXPECT_LT(jpeg.outside, 1.0) << "the JPEG changed away from the text";
+}
+
+// Exports that cannot succeed say so: an export folder that became a file gets the message at the
+// start; a picture deleted after it was added is named in a message and left out, while the other
+// picture's file is written.
+TEST_F(Journey, FailingExportsSayWhy) {
+    if (ranInChildProcess()) return;
+    ASSERT_TRUE(startX(false));
+    const QString scene = QString::fromStdString(picture("scene.png", SquaresPicture(300, 200)));
+    const QString doomed = QString::fromStdString(picture("doomed.png", SquaresPicture(240, 160)));
+    QStringList folderMessage, missingMessage, written;
+
+    // Closes the dialogs that are open as the user does, the modal one first: a message with its
+    // last button, the export dialog with its stop button, another dialog with its "OK" or "Close"
+    // button or else its title bar's close button.
+    const auto closeDialogs = [] {
+        // One click per dialog; a dialog still open 5 s after its click gets another.
+        QPointer<QWidget> clicked;
+        auto clickedAt = std::chrono::steady_clock::now();
+        return waitUntil(
+            [&] {
+                return onGui<bool>([&] {
+                    QWidget* modal = QApplication::activeModalWidget();
+                    for (QWidget* window : QApplication::topLevelWidgets())
+                        if (!modal && qobject_cast<CNuvrelDialog*>(window) && window->isVisible())
+                            modal = window;
+                    if (!modal) return true;
+                    if (modal == clicked && std::chrono::steady_clock::now() - clickedAt < 5s) return false;
+                    QWidget* button = nullptr;
+                    if (auto* box = qobject_cast<CMessageBox*>(modal); box && !box->getButtons().isEmpty())
+                        button = box->getButtons().last();
+                    else if (auto* exporting = qobject_cast<CExpProcessWidget*>(modal))
+                        button = exporting->stopButton();
+                    for (auto* candidate : modal->findChildren<CTextButton*>())
+                        if (!button && candidate->isVisible() && candidate->isEnabled() &&
+                            (candidate->getText() == "OK" || candidate->getText() == "Close"))
+                            button = candidate;
+                    if (!button)
+                        if (auto* dialog = qobject_cast<CNuvrelDialog*>(modal))
+                            button = dialog->getCloseButton();
+                    if (button && button->isVisible() && button->isEnabled()) {
+                        clicked = modal;
+                        clickedAt = std::chrono::steady_clock::now();
+                        QMetaObject::invokeMethod(
+                            button, [button] { QTest::mouseClick(button, Qt::LeftButton); },
+                            Qt::QueuedConnection);
+                    }
+                    return false;
+                });
+            },
+            60s);
+    };
+    const int code = run([&] {
+        ASSERT_TRUE(addImages(scene));
+        ASSERT_TRUE(waitImages(1));
+        ASSERT_TRUE(addImages(doomed));
+        ASSERT_TRUE(waitImages(2));
+        ASSERT_TRUE(showImage(0));
+
+        // The export folder is gone and a file took its name.
+        ASSERT_TRUE(QDir(home.exportFolder()).removeRecursively());
+        {
+            QFile blocker(home.exportFolder());
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(startExport(true));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                folderMessage = onGui<QStringList>([] { return visibleTexts(); });
+                return folderMessage.contains("Export image failed!");
+            },
+            60s))
+            << folderMessage.join(" | ").toStdString();
+        // Around the message the preview shows the picture and the controls still shown.
+        expectNoOverlayLeft("unwritable_folder");
+        ASSERT_TRUE(closeDialogs());
+        expectNoOverlayLeft("after_message");
+        ASSERT_TRUE(QFile::remove(home.exportFolder()));
+        ASSERT_TRUE(QDir().mkpath(home.exportFolder()));
+
+        // The second picture's file is deleted after it was added: the window says so, naming it,
+        // and drops it from the list; the batch export then writes the first picture alone. (Had
+        // the export run before the window noticed, its error state would name the picture:
+        // exporting when the source is gone is the export dialog tests' case.)
+        ASSERT_TRUE(QFile::remove(doomed));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                missingMessage = onGui<QStringList>([] {
+                    QStringList texts;
+                    for (QWidget* window : QApplication::topLevelWidgets())
+                        if (window->isVisible() && window != mainWindow()) texts << textsOf(window);
+                    return texts;
+                });
+                return missingMessage.join("\n").contains("doomed.png");
+            },
+            60s))
+            << "no message names the deleted picture";
+        x->grabRoot(artefactFolder() + "/missing_source_notice.png");
+        ASSERT_TRUE(closeDialogs());
+        ASSERT_TRUE(waitImages(1));
+        EXPECT_TRUE(exportAs("PNG   [8 bits]", false, 1));
+        x->grabRoot(artefactFolder() + "/after_export.png");
+        written = outputs();
+        EXPECT_TRUE(closeDialogs());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(written.size(), 1) << written.join(", ").toStdString();
+    EXPECT_TRUE(!written.isEmpty() && written.front().startsWith("scene_"))
+        << written.join(", ").toStdString();
+}
+
+}  // namespace
+
+// The program's crash handler starts its crash reporter as this same binary with "Crash Reporter"
+// as the first argument: that run must not start the journeys again.
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "Crash Reporter") return 0;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
