@@ -18,6 +18,10 @@ phase_done "installing packages"
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 phase_done "configuring"
+# The libraries form a stack of layers (cmake/layers.txt): no cycle and no upward edge, neither in
+# the declared links nor in the includes; the library table of docs/architecture.md is the build's.
+python3 scripts/check-layers.py --build build --docs docs/architecture.md
+phase_done "the layer check"
 cmake --build build --parallel "$jobs"
 phase_done "building"
 # Before CTest, whose summary must stay the last lines of the output.

@@ -29,3 +29,18 @@ AppCommandLine AppCommandLine::parse(const QStringList& args) {
     }
     return result;
 }
+
+namespace {
+AppCommandLine& TheCommandLine() {
+    static AppCommandLine line;
+    return line;
+}
+}  // namespace
+
+const AppCommandLine& AppCommandLine::current() {
+    return TheCommandLine();
+}
+
+void AppCommandLine::setCurrent(const AppCommandLine& line) {
+    TheCommandLine() = line;
+}

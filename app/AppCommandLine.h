@@ -22,4 +22,9 @@ struct AppCommandLine {
 
     // args holds the program name first, as argv does.
     static AppCommandLine parse(const QStringList& args);
+
+    // The process's command line: what CNuvrelApp::exec parsed, or what a test set; read by the
+    // application and the settings objects.
+    static const AppCommandLine& current();
+    static void setCurrent(const AppCommandLine& line);
 };

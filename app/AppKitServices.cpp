@@ -61,26 +61,15 @@ bool AppKitServices::openUrl(const QUrl& url) {
     return DesktopServices::Current()->openUrl(url);
 }
 
-QList<KitAdapterMemory> AppKitServices::listDisplayAdapters() {
+QList<AdapterMemoryInfo> AppKitServices::listDisplayAdapters() {
     CNuvrelApp* app = CNuvrelApp::instance();
     if (!app) return {};
-    QList<KitAdapterMemory> adapters;
-    for (const AdapterMemoryInfo& info : app->getAdapterQueries().listDisplayAdapters()) {
-        KitAdapterMemory adapter;
-        adapter.adapterId = info.adapterId;
-        adapter.description = info.description;
-        adapter.hardwareId = info.hardwareId;
-        adapter.compatibleId = info.compatibleId;
-        adapter.dedicatedLimit = info.dedicatedLimit;
-        adapter.sharedLimit = info.sharedLimit;
-        adapter.dedicatedResident = info.dedicatedResident;
-        adapter.sharedResident = info.sharedResident;
-        adapters.append(adapter);
-    }
+    QList<AdapterMemoryInfo> adapters;
+    for (const AdapterMemoryInfo& info : app->getAdapterQueries().listDisplayAdapters()) adapters.append(info);
     return adapters;
 }
 
-bool AppKitServices::queryAdapterMemory(KitAdapterMemory& adapter) {
+bool AppKitServices::queryAdapterMemory(AdapterMemoryInfo& adapter) {
     CNuvrelApp* app = CNuvrelApp::instance();
     if (!app) return false;
     return app->getAdapterQueries().queryAdapterMemory(adapter.adapterId, &adapter.dedicatedLimit,

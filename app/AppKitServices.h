@@ -22,8 +22,8 @@ public:
     const brevanti::ICharFont* findFont(const std::string& name) const override;
     void openSupportMail() override;
     bool openUrl(const QUrl& url) override;
-    QList<KitAdapterMemory> listDisplayAdapters() override;
-    bool queryAdapterMemory(KitAdapterMemory& adapter) override;
+    QList<AdapterMemoryInfo> listDisplayAdapters() override;
+    bool queryAdapterMemory(AdapterMemoryInfo& adapter) override;
 
 private:
     // The family list is cached after the first scan that found fonts.

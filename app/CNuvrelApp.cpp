@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include "app/CWinNuvrelData.h"
+#include "app/IAppWindows.h"
 #include "platform/log/CLog.h"
 #include "platform/process/QuitRequestServer.h"
 #include "platform/process/TerminationSignals.h"
@@ -29,7 +30,6 @@
 #include "ui/LoadProcess/LoadProcessManager.h"
 
 std::atomic<CNuvrelApp*> CNuvrelApp::sInstance{nullptr};
-AppCommandLine CNuvrelApp::sCommandLine;
 
 namespace {
 std::atomic<bool> gExecRan{false};
@@ -52,6 +52,7 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
     mKitServices = std::make_unique<AppKitServices>();
     KitServices::install(mKitServices.get());
     installSettingsServices();
+    makeWindows();
     qRegisterMetaType<ResourcePtr>("ResourcePtr");
     qRegisterMetaType<CellPtr>("CellPtr");
     qRegisterMetaType<BlockPtr>("BlockPtr");
@@ -67,7 +68,10 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
     // The first application object is the running one; tests make theirs the same way.
     CNuvrelApp* expected = nullptr;
     sInstance.compare_exchange_strong(expected, this);
-    if (sInstance.load() == this) DialogRegistry::install(this);
+    if (sInstance.load() == this) {
+        DialogRegistry::install(this);
+        IAppContext::install(this);
+    }
 }
 
 CNuvrelApp::~CNuvrelApp() {
@@ -93,6 +97,7 @@ CNuvrelApp::~CNuvrelApp() {
     CLogSetObserver(nullptr);
     delete mLoadManager;
     mLoadManager = nullptr;
+    if (IAppContext::current() == this) IAppContext::install(nullptr);
     CNuvrelApp* self = this;
     sInstance.compare_exchange_strong(self, nullptr);
 }
@@ -102,15 +107,11 @@ CNuvrelApp* CNuvrelApp::instance() {
 }
 
 const AppCommandLine& CNuvrelApp::commandLine() {
-    return sCommandLine;
+    return AppCommandLine::current();
 }
 
 QString CNuvrelApp::resolveDataFolder() {
-    const QByteArray fromEnv = qgetenv("PIXELMEND_DATA_DIR");
-    if (!fromEnv.isEmpty())
-        return QDir::cleanPath(QDir::fromNativeSeparators(QString::fromLocal8Bit(fromEnv)));
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return QDir::cleanPath(QDir::fromNativeSeparators(base)) + "/Nuvrel/Pixelmend";
+    return IAppContext::defaultDataFolder();
 }
 
 int CNuvrelApp::restartProgram(const QString& program, const ProcessStarter& starter, int attempts,
@@ -129,7 +130,7 @@ int CNuvrelApp::exec(int argc, char** argv) {
     }
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    sCommandLine = AppCommandLine::parse(args);
+    AppCommandLine::setCurrent(AppCommandLine::parse(args));
 
     QCoreApplication::addLibraryPath(QStringLiteral("./"));
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
@@ -227,9 +228,26 @@ QString CNuvrelApp::getDeviceDisplayName(const QString& name) const {
     return name;
 }
 
+int CNuvrelApp::getUpScale() const {
+    return mServiceSlots ? mServiceSlots->getUpScale() : 2;
+}
+
 void CNuvrelApp::getCustomScale(int& width, int& height) const {
-    width = mCustomWidth;
-    height = mCustomHeight;
+    width = -1;
+    height = -1;
+    if (mServiceSlots) mServiceSlots->getCustomScale(width, height);
+}
+
+int CNuvrelApp::getFaceEnhanBlend() const {
+    return mServiceSlots ? mServiceSlots->getFaceEnhanBlend() : 1;
+}
+
+bool CNuvrelApp::getFaceEnhanEnabled() const {
+    return mServiceSlots && mServiceSlots->getFaceEnhanEnabled();
+}
+
+bool CNuvrelApp::getUseTwoPass() const {
+    return mServiceSlots && mServiceSlots->getUseTwoPass();
 }
 
 void CNuvrelApp::setMaxImageSize(int width, int height) {

@@ -26,6 +26,7 @@
 #include "app/AppCommandLine.h"
 #include "app/AppKitServices.h"
 #include "app/AppSettingsServices.h"
+#include "app/IAppContext.h"
 #include "app/hardware/AdapterQueries.h"
 #include "app/hardware/InferenceEnvironment.h"
 #include "common/ImageAI/DeviceMemoryInfo.h"
@@ -41,7 +42,7 @@ class ModelManager;
 class CWinNuvrelData;
 class Cell;
 class LoadProcessManager;
-class NuvrelPlayerWidget;
+class IAppWindows;
 class DownloadLogWidget;
 class LocalResourceFolder;
 class LocalResourceManager;
@@ -57,7 +58,7 @@ using CellPtr = std::shared_ptr<Cell>;
 class BlockAttribute;
 using BlockPtr = std::shared_ptr<BlockAttribute>;
 
-class CNuvrelApp : public QApplication, public DialogRegistry {
+class CNuvrelApp : public QApplication, public DialogRegistry, public IAppContext {
     Q_OBJECT
 public:
     static constexpr int kRestartCode = 110;
@@ -73,7 +74,7 @@ public:
     static CNuvrelApp* instance();
     static const AppCommandLine& commandLine();
     // What exec parsed; tests set it to stand for a command line.
-    static void setCommandLine(const AppCommandLine& line) { sCommandLine = line; }
+    static void setCommandLine(const AppCommandLine& line) { AppCommandLine::setCurrent(line); }
     // PIXELMEND_DATA_DIR when set, else the user's XDG data folder plus "/Nuvrel/Pixelmend".
     static QString resolveDataFolder();
     // Starts program detached; up to `attempts` tries a second apart. 0 when one started, else 110.
@@ -148,11 +149,13 @@ public:
     // What a device is called on screen (the panel, the export dialog): its description, the
     // processor's name for "CPU" as the hardware dialog shows it; the name itself when unknown.
     QString getDeviceDisplayName(const QString& name) const;
-    int getUpScale() const { return mUpScale; }
+    // The user's scale, two-pass and face choices, read from the settings store (their one home)
+    // through the service slots.
+    int getUpScale() const;
     void getCustomScale(int& width, int& height) const;
-    int getFaceEnhanBlend() const { return mFaceEnhanBlend; }
-    bool getFaceEnhanEnabled() const { return mFaceEnhanEnabled; }
-    bool getUseTwoPass() const { return mUseTwoPass; }
+    int getFaceEnhanBlend() const;
+    bool getFaceEnhanEnabled() const;
+    bool getUseTwoPass() const;
     // The main style, kept in line with the super-resolution catalogue.
     QByteArray getCurrentStyle();
     bool getListExpanded() const { return mListExpanded; }
@@ -186,7 +189,7 @@ public:
     const std::map<int, QString>& getPlatformNames() const { return mPlatformNames; }
     const std::map<QString, QString>& getRuntimeAliases() const { return mRuntimeAliases; }
     // Makes the next proxy application read all six proxy keys again.
-    void resetNetworkProxy() {
+    void resetNetworkProxy() override {
         std::lock_guard lock(mProxyMutex);
         mProxyApplied = false;
     }
@@ -291,6 +294,10 @@ public:
     // Starts listing the graphics adapters (a Vulkan instance: the slowest device check) on a thread
     // of its own, so the loading thread's device list finds them listed.
     void listAdaptersAhead();
+    // The settings objects' view of the application (IAppContext), installed for its life.
+    QString dataFolder() const override { return mDataFolder; }
+    std::shared_ptr<CConfigurations> configurations() override { return getConfigurations(); }
+    AdapterQueries& adapterQueries() override { return getAdapterQueries(); }
     bool getHardwareChanged() const { return mHardwareChanged; }
     std::vector<AdapterMemoryInfo> listDisplayAdapters();
     std::vector<AdapterMemoryInfo> queryGpuMemory() { return listDisplayAdapters(); }
@@ -335,9 +342,15 @@ public:
     void setTaskbarState(int state);
     void updateRunEnabled();
 
-    // The preview player panel of the main window (null until the window makes it).
-    NuvrelPlayerWidget* getPlayerWidget() const;
-    void setPlayerWidget(NuvrelPlayerWidget* widget);
+    // The preview player panel of the main window (null until the window makes it); the window
+    // library reads it as its player panel (NuvrelPlayerWidget::ofApplication).
+    QWidget* getPlayerWidget() const { return mPlayerWidget.data(); }
+    void setPlayerWidget(QWidget* widget) { mPlayerWidget = widget; }
+
+    // What makes the application's windows (IAppWindows) for an application object: installed once
+    // by the program's wiring (WireProgram) before the object is made, used by its constructor.
+    using WindowFactory = std::function<std::unique_ptr<IAppWindows>(CNuvrelApp&)>;
+    static void setWindowFactory(WindowFactory factory);
     // Exports the given images (single: the one the preview shows). Until the export run exists
     // here it goes to the export starter when one is set (tests record), else it is logged.
     using ExportStarter = std::function<void(const std::vector<CellPtr>& cells, bool single)>;
@@ -418,6 +431,9 @@ private:
     std::unique_ptr<AppKitServices> mKitServices;
     // The settings window's view of the application, installed likewise.
     std::unique_ptr<AppSettingsServices> mSettingsServices;
+    // The windows of the libraries above (null without an installed factory).
+    std::unique_ptr<IAppWindows> mWindows;
+    void makeWindows();
     IPreviewPlayer* mPreviewPlayer = nullptr;
     void initDataAndLogging();
     void installSettingsServices();
@@ -430,7 +446,6 @@ private:
     void connectLoadManager();
 
     static std::atomic<CNuvrelApp*> sInstance;
-    static AppCommandLine sCommandLine;
 
     std::map<int, QString> mPlatformNames;
     std::map<QString, QString> mRuntimeAliases;
@@ -453,15 +468,7 @@ private:
     std::mutex mAdaptersMutex;
     AppModelServices* mModelServices = nullptr;
     AppServiceSlots* mServiceSlots = nullptr;
-    QByteArray mCurrentStyle = "moreDetail-v3";
-    QByteArray mTwoPassStyle = "moreDetail-v3";
     QString mModelConfigCategory = QStringLiteral("super_resolution_v3");
-    int mUpScale = 2;
-    bool mUseTwoPass = false;
-    int mCustomWidth = -1;
-    int mCustomHeight = -1;
-    bool mFaceEnhanEnabled = false;
-    int mFaceEnhanBlend = 1;
     bool mUnexportedImages = false;
     bool mHardwareChanged = false;
     std::atomic<bool> mEssentialFiles{false};

@@ -181,38 +181,30 @@ void CNuvrelApp::showAiModeNoExitsMessage() {
 // ---- Service slots ----
 
 void CNuvrelApp::setUpScale(int factor) {
-    mUpScale = factor;
     mServiceSlots->setUpScale(factor);
 }
 
 void CNuvrelApp::setUseTwoPass(bool on) {
-    mUseTwoPass = on;
     mServiceSlots->setUseTwoPass(on);
 }
 
 void CNuvrelApp::setCurrentStyle(const QByteArray& style) {
-    mCurrentStyle = style;
     mServiceSlots->setCurrentStyle(style);
 }
 
 void CNuvrelApp::setTwoPassStyle(const QByteArray& style) {
-    mTwoPassStyle = style;
     mServiceSlots->setTwoPassStyle(style);
 }
 
 void CNuvrelApp::setCustomScale(int width, int height) {
-    mCustomWidth = width;
-    mCustomHeight = height;
     mServiceSlots->setCustomScale(width, height);
 }
 
 void CNuvrelApp::setFaceEnhanEnabled(bool on) {
-    mFaceEnhanEnabled = on;
     mServiceSlots->setFaceEnhanEnabled(on);
 }
 
 void CNuvrelApp::setFaceEnhanBlend(int level) {
-    mFaceEnhanBlend = level;
     mServiceSlots->setFaceEnhanBlend(level);
 }
 

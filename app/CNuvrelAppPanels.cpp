@@ -1,24 +1,13 @@
-// The application's links to the main window's player panel and the export run.
+// The export run: the export folder's check, then the export dialog of the installed windows.
 #include <QDir>
 #include <QFile>
 #include "app/CNuvrelApp.h"
+#include "app/IAppWindows.h"
 #include "app/hardware/AppLog.h"
 
 #include "interface/CGlobal.h"
 #include "modelmanager/AIModelManager.h"
 #include "ui/CMessageBox.h"
-#include "ui/LoadProcess/CLoadProcessWidget.h"
-#include "ui/MainWindow/CExpProcessWidget.h"
-#include "ui/MainWindow/NuvrelPlayerWidget.h"
-#include "ui/UIStyle.h"
-
-NuvrelPlayerWidget* CNuvrelApp::getPlayerWidget() const {
-    return static_cast<NuvrelPlayerWidget*>(mPlayerWidget.data());
-}
-
-void CNuvrelApp::setPlayerWidget(NuvrelPlayerWidget* widget) {
-    mPlayerWidget = widget;
-}
 
 void CNuvrelApp::startExport(const std::vector<CellPtr>& cells, bool single) {
     if (mExportStarter) {
@@ -38,23 +27,7 @@ void CNuvrelApp::startExport(const std::vector<CellPtr>& cells, bool single) {
         box.exec();
         return;
     }
-    auto* dialog = new CExpProcessWidget(cells, single, mMainWindow.data());
-    const int result = dialog->exec();
-    dialog->releaseExporter();
-    const QStringList failed = dialog->getFailedFiles();
-    dialog->deleteLater();
-    if (result == 1) {
-        auto* list = new CLoadProcessWidget(3, mMainWindow.data());
-        UIStyle::getInstance()->setBackground(list, QStringLiteral("msgBg"), false);
-        QMetaObject::invokeMethod(list, "upErrorFilePath", Qt::DirectConnection, Q_ARG(QStringList, failed),
-                                  Q_ARG(bool, false), Q_ARG(int, 0));
-        list->exec();
-        list->deleteLater();
-    } else if (result == -1) {
-        showMessage(QString(), tr("Export task failed to start, please close and try again."),
-                    tr("Export failed"), {tr("Close")}, -1, QString(), mMainWindow.data());
-    }
-    if (NuvrelPlayerWidget* player = getPlayerWidget()) player->playerTryRefresh(true);
+    if (mWindows) mWindows->runExport(cells, single);
 }
 
 bool CNuvrelApp::isExportFolderUsable(const QString& folder) {

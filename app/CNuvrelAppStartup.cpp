@@ -15,6 +15,7 @@
 
 #include "app/AppUpdateApplication.h"
 #include "app/CNuvrelApp.h"
+#include "app/IAppWindows.h"
 #include "app/CWinNuvrelData.h"
 #include "app/services/AppModelServices.h"
 #include "interface/CGlobal.h"
@@ -32,8 +33,6 @@
 #include "plugins/AppHostServices.h"
 #include "ui/CMessageBox.h"
 #include "ui/LoadProcess/LoadProcessManager.h"
-#include "ui/MainWindow/MainWindow.h"
-#include "ui/MainWindow/NuvrelProInfo.h"
 #include "ui/SettingWidget/BugReporter.h"
 #include "ui/UIStyle.h"
 #include "utils/DirectroyOperations.h"
@@ -194,11 +193,7 @@ bool CNuvrelApp::initEnvironment() {
     UIStyle::getInstance()->setUiStyle(
         style == QLatin1String("Light") ? QStringLiteral("Light") : QStringLiteral("Dark"),
         CLanguage::getInstance()->getLang());
-    NuvrelProInfo* panels = NuvrelProInfo::getInstance();
-    panels->addEffectUi(QStringLiteral("SuperResolutionAIZELQ_1"), tr("Detail Enhancement"));
-    panels->addEffectUi(QStringLiteral("TextEffect"), tr("Text"));
-    panels->addEffectUi(QStringLiteral("ImageExif"), tr("Image Prompt"));
-    panels->addEffectUi(QStringLiteral("faceEnhancer"), tr("Face Restoration"));
+    if (mWindows) mWindows->addPropertyPanels();
 
     initUserSettings();
 
@@ -264,12 +259,6 @@ void CNuvrelApp::initUserSettings() {
         global->setBulidData(static_cast<int>(QDateTime::currentSecsSinceEpoch()));
     }
     mListExpanded = global->getResVerModel();
-    mCurrentStyle = global->getUseModel1().toUtf8();
-    mUpScale = global->getUseScale();
-    mUseTwoPass = global->getUseTwoPass();
-    mFaceEnhanEnabled = global->getFaceEnhanEnabled();
-    mFaceEnhanBlend = global->getFaceEnhanBlend();
-    global->getCustomScale(mCustomWidth, mCustomHeight);
     if (global->getSaveCache()) CGlobal::clearFolderFiles(global->getStoragedImagePath());
 }
 
@@ -285,9 +274,7 @@ void CNuvrelApp::init() {
     if (mEssentialFiles.load()) {
         // Changed graphics adapters are shown before the window opens.
         if (mHardwareChanged) runHardwareCheck(false);
-        auto* window = new MainWindow();
-        setMainWindow(window);
-        window->showCenteredMaximized();
+        if (mWindows) mWindows->openMainWindow();
         if (!mServerFetchRunning.load()) fetchUpdateUrls(true);
         return;
     }

@@ -23,6 +23,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/CNuvrelApp.h"
+#include "app/ProgramWiring.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
 #include "plugins/BuiltinPluginLibraries.h"
 #include "plugins/CNuvrelData.h"
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
         qEnvironmentVariableIsSet("PM_BENCH_IMAGES") ? qEnvironmentVariableIntValue("PM_BENCH_IMAGES") : 500;
     QTemporaryDir data;
     qputenv("PIXELMEND_DATA_DIR", data.path().toUtf8());
+    WireProgram();
     CNuvrelApp app(argc, argv);
     app.setDataFolder(data.path());
     auto root = std::make_shared<CNuvrelData>();
@@ -117,7 +119,7 @@ int main(int argc, char** argv) {
     }
 
     app.setListExpanded(true);
-    auto manager = std::make_shared<LocalResourceManager>(nullptr, nullptr);
+    auto manager = std::make_shared<LocalResourceManager>(nullptr, nullptr, DataRootDecoderLookup());
     ResourceManageWidget container;
     container.resize(1280, 640);
     container.show();

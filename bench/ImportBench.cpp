@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
         return run;
     };
     auto load = [&] {
-        LocalResourceManager manager(nullptr, nullptr);
+        LocalResourceManager manager(nullptr, nullptr, DataRootDecoderLookup());
         LoadWatch watch;
         manager.GetEventSender()->Add(&LoadWatch::OnEvent, &watch, "bench");
         watch.start = Clock::now();

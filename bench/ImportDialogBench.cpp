@@ -21,6 +21,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/CNuvrelApp.h"
+#include "app/ProgramWiring.h"
 #include "interface/ConfigWin.h"
 #include "plugins/CNuvrelData.h"
 #include "resources/LocalResourceManager.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--size") && i + 1 < argc)
             std::sscanf(argv[++i], "%dx%d", &width, &height);
     }
+    WireProgram();
     CNuvrelApp app(argc, argv);
     QTemporaryDir dir;
     QFile config(dir.filePath("config.json"));

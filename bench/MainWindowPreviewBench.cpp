@@ -33,6 +33,7 @@
 
 #include "Decoder/CVFrame.h"
 #include "app/CNuvrelApp.h"
+#include "app/ProgramWiring.h"
 #include "app/hardware/SystemFacts.h"
 #include "bench/ProcessMeasures.h"
 #include "platform/log/CLog.h"
@@ -260,6 +261,7 @@ int main(int argc, char** argv) {
     static char quiet[] = "/q";
     static char* args[] = {name, quiet, nullptr};
     int count = 2;
+    WireProgram();
     const int code = CNuvrelApp::exec(count, args);
     driver.join();
     const double peak = bench::StatusMB("VmHWM");

@@ -7,7 +7,3 @@
 add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address,undefined)
 
-# UBSan's vptr checks make more objects refer to the type information of classes in other static
-# libraries, so the libraries' dependency cycle is walked once more by the linker.
-cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}"
-               CALL set_property TARGET pm_decoder PROPERTY LINK_INTERFACE_MULTIPLICITY 3)

@@ -2,6 +2,8 @@
 # build folder (scripts/fuzz-json.sh uses build-fuzz). Only the logger and the foundation sources
 # the JSON readers need are built, all instrumented for coverage, AddressSanitizer and
 # UndefinedBehaviorSanitizer, so it stays quick and does not depend on the rest of the tree.
+# Its libraries are made of some sources of several folders: headers come from the repository root.
+set(PM_LAYERED_INCLUDES OFF)
 
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "PM_FUZZ needs clang for libFuzzer: configure with CC=clang CXX=clang++")

@@ -18,10 +18,6 @@ add_link_options(-fsanitize=address,undefined)
 set(PM_BUILD_TESTS OFF CACHE BOOL "" FORCE)
 set(PM_BUILD_BENCH OFF CACHE BOOL "" FORCE)
 
-# UBSan's vptr checks make more objects refer to the type information of classes in other static
-# libraries, so the libraries' dependency cycle is walked once more by the linker.
-cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}"
-               CALL set_property TARGET pm_decoder PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
 
 # The entries are made once every library of the tree is known.
 function(pm_fuzz_tree_entries)
@@ -38,16 +34,16 @@ function(pm_fuzz_tree_entries)
   entry(fuzz_update_documents UpdateDocumentsFuzzTarget.cpp pm_update)
   entry(fuzz_media MediaFuzzTarget.cpp pm_ffmpeg_decoder)
   entry(fuzz_nalus NaluFuzzTarget.cpp pm_ffmpeg_decoder)
-  entry(fuzz_plugin_items PluginItemFuzzTarget.cpp pm_plugins)
+  entry(fuzz_plugin_items PluginItemFuzzTarget.cpp pm_plugin_options)
   entry(fuzz_probe_output ProbeOutputFuzzTarget.cpp pm_app_hardware)
-  entry(fuzz_text_styles TextStyleFuzzTarget.cpp pm_text_plugin pm_text_effects)
+  entry(fuzz_text_styles TextStyleFuzzTarget.cpp pm_titles)
   entry(fuzz_cube CubeFuzzTarget.cpp pm_lut_effect)
   entry(fuzz_catalogue CatalogueFuzzTarget.cpp pm_modelmanager)
   entry(fuzz_lut_files LutFileFuzzTarget.cpp pm_lut_effect)
   target_compile_definitions(fuzz_lut_files_libfuzzer PRIVATE
                              PM_OCIO_CONFIG="${PROJECT_SOURCE_DIR}/opencolor/config.ocio")
   entry(fuzz_raw_cache RawCacheFuzzTarget.cpp pm_player)
-  entry(fuzz_effect_presets EffectPresetFuzzTarget.cpp pm_decoder)
+  entry(fuzz_effect_presets EffectPresetFuzzTarget.cpp pm_frames)
   find_package(Qt6 REQUIRED COMPONENTS Core Network)
   entry(fuzz_http_answers HttpAnswerFuzzTarget.cpp pm_update pm_app)
   set_target_properties(fuzz_http_answers_libfuzzer PROPERTIES AUTOMOC ON)

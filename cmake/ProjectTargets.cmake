@@ -16,15 +16,34 @@ function(pm_target_sources out folder sources)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# pm_add_library(NAME [FOLDER dir] [DEPS targets...] [PRIVATE_DEPS targets...])
-# One static library per subsystem, made of every source in its folder. Consumers include
-# headers relative to the repository root ("utils/BvException.h").
+# Each library exports an include folder of its own (build/include/<library>), which mirrors only
+# its own headers at their repository paths, so headers are still included relative to the
+# repository root ("utils/BvException.h") but a library reaches only the headers of the libraries
+# it links. The mirrors are made once every target is known (cmake/ProjectLayers.cmake), which also
+# writes the list of the libraries' files that scripts/check-layers.py reads. The partial
+# sanitizer and fuzz builds (cmake/TsanBuild.cmake, cmake/FuzzBuild.cmake), which compile subsets of
+# folders into libraries of their own, turn this off and include from the repository root.
+option(PM_LAYERED_INCLUDES "Give each library an include folder of its own headers only" ON)
+include(ProjectLayers)
+
+# pm_add_library(NAME [FOLDER dir] [SOURCES files...] [DEPS targets...] [PRIVATE_DEPS targets...])
+# One static library per subsystem, made of every source in its folder (or the SOURCES given).
 function(pm_add_library name)
   cmake_parse_arguments(A "" "FOLDER" "DEPS;PRIVATE_DEPS;SOURCES" ${ARGN})
   pm_target_sources(srcs "${A_FOLDER}" "${A_SOURCES}" *.cpp *.h)
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  pm_own_include_folder(${name} PUBLIC)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE pm_warnings ${A_PRIVATE_DEPS})
+endfunction()
+
+# pm_add_interface_library(NAME HEADERS files... [DEPS targets...])
+# Headers that libraries and plug-ins share without code of their own (an engine's or an extension
+# library's entry points).
+function(pm_add_interface_library name)
+  cmake_parse_arguments(A "" "" "HEADERS;DEPS" ${ARGN})
+  add_library(${name} INTERFACE ${A_HEADERS})
+  pm_own_include_folder(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE ${A_DEPS})
 endfunction()
 
 # The GoogleTest header (with a few standard headers most tests use) is precompiled once, in
@@ -163,7 +182,7 @@ function(pm_add_plugin name)
   set(map "${CMAKE_CURRENT_BINARY_DIR}/${name}.map")
   file(CONFIGURE OUTPUT "${map}" CONTENT "{\n  global: ${exported};\n  local: *;\n};\n")
   add_library(${name} SHARED ${srcs})
-  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  pm_own_include_folder(${name} PRIVATE)
   target_link_libraries(${name} PRIVATE pm_warnings ${A_DEPS})
   target_link_options(${name} PRIVATE "LINKER:--version-script=${map}" "LINKER:--enable-new-dtags"
                       "LINKER:--no-undefined")

@@ -3,6 +3,8 @@
 # queue, pipeline and timer sources, the settings store, the package jobs and what they use are
 # built, with their test programs, so it stays quick and does not depend on the rest of the tree.
 
+# Its libraries are made of some sources of several folders: headers come from the repository root.
+set(PM_LAYERED_INCLUDES OFF)
 add_compile_options(-fsanitize=thread -g -O1)
 add_link_options(-fsanitize=thread)
 

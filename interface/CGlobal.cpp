@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include "app/CNuvrelApp.h"
+#include "app/AppCommandLine.h"
+#include "app/IAppContext.h"
 #include "interface/ConfigWin.h"
 #include "platform/log/CLog.h"
 
@@ -28,12 +29,12 @@ CGlobal::CGlobal() {
 }
 
 QString CGlobal::dataFolder() const {
-    CNuvrelApp* app = CNuvrelApp::instance();
-    return app ? app->getDataFolder() : CNuvrelApp::resolveDataFolder();
+    IAppContext* app = IAppContext::current();
+    return app ? app->dataFolder() : IAppContext::defaultDataFolder();
 }
 
 void CGlobal::resetProxyApplied() {
-    if (CNuvrelApp* app = CNuvrelApp::instance()) app->resetNetworkProxy();
+    if (IAppContext* app = IAppContext::current()) app->resetNetworkProxy();
 }
 
 // Models, devices and the AI panel.
@@ -52,7 +53,7 @@ void CGlobal::setModelPath(const QString& path) {
 
 QStringList CGlobal::getModelsBaseUrls() {
     const QStringList all = cfg().readStrings("MODELS_BASE_URLS");
-    const int index = CNuvrelApp::commandLine().modelServerIndex;
+    const int index = AppCommandLine::current().modelServerIndex;
     if (index >= 0 && index < all.size()) return QStringList{all.at(index)};
     return all;
 }

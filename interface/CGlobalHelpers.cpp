@@ -9,7 +9,8 @@
 
 #include "interface/CGlobal.h"
 
-#include "app/CNuvrelApp.h"
+#include "app/IAppContext.h"
+#include "app/hardware/AdapterQueries.h"
 #include "app/services/SystemHelpers.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CBaseButton.h"
@@ -32,12 +33,12 @@ bool CGlobal::clearFolderFiles(const QString& folder) {
 }
 
 std::vector<DmlAdapterInfo> CGlobal::getDmlDevices(bool withMemory) {
-    if (CNuvrelApp* app = CNuvrelApp::instance()) return app->getAdapterQueries().getDmlDevices(withMemory);
+    if (IAppContext* app = IAppContext::current()) return app->adapterQueries().getDmlDevices(withMemory);
     return AdapterQueries().getDmlDevices(withMemory);
 }
 
 std::vector<DmlAdapterInfo> CGlobal::enumDxgiAdapters() {
-    if (CNuvrelApp* app = CNuvrelApp::instance()) return app->getAdapterQueries().enumDxgiAdapters();
+    if (IAppContext* app = IAppContext::current()) return app->adapterQueries().enumDxgiAdapters();
     return AdapterQueries().enumDxgiAdapters();
 }
 

@@ -5,7 +5,7 @@
 
 #include <QDir>
 
-#include "app/CNuvrelApp.h"
+#include "app/IAppContext.h"
 #include "platform/log/CLog.h"
 #include "utils/Configurations.h"
 
@@ -25,8 +25,8 @@ std::shared_ptr<CConfigurations> ConfigWin::store(bool logMissing) {
         if (!strong) {
             if (mSource) {
                 strong = mSource();
-            } else if (CNuvrelApp* app = CNuvrelApp::instance()) {
-                strong = app->getConfigurations();
+            } else if (IAppContext* app = IAppContext::current()) {
+                strong = app->configurations();
             }
             mLink = strong;
         }
@@ -126,6 +126,6 @@ bool ConfigWin::removeKey(const QString& key) {
 }
 
 QString ConfigWin::getDataDir() const {
-    CNuvrelApp* app = CNuvrelApp::instance();
-    return app ? QDir::toNativeSeparators(app->getDataFolder()) : QString();
+    IAppContext* app = IAppContext::current();
+    return app ? QDir::toNativeSeparators(app->dataFolder()) : QString();
 }

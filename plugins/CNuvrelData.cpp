@@ -147,7 +147,7 @@ void CNuvrelData::RunLoading(ProgressCallback callback, void* userValue) {
             std::lock_guard<std::mutex> guard(membersMutex);
             resourceManager.reset();
         }
-        auto resources = std::make_shared<LocalResourceManager>(callback, userValue);
+        auto resources = std::make_shared<LocalResourceManager>(callback, userValue, DataRootDecoderLookup());
         {
             std::lock_guard<std::mutex> guard(membersMutex);
             resourceManager = resources;
@@ -223,6 +223,10 @@ DecoderPluginManagerInterface* CNuvrelData::GetDecoderManager() const {
 std::shared_ptr<LocalResourceManager> CNuvrelData::GetLocalResourceManager() const {
     std::lock_guard<std::mutex> guard(membersMutex);
     return resourceManager;
+}
+
+DecoderLookup DataRootDecoderLookup() {
+    return [](const std::string& extension) { return GetDecodersForExtension(extension); };
 }
 
 std::vector<IDecoderPlugin*> GetDecodersForExtension(const std::string& extension) {

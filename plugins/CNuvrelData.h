@@ -15,6 +15,7 @@
 #include "plugins/AppHostServices.h"
 #include "plugins/BuiltinPluginLibraries.h"
 #include "plugins/ProgressBase.h"
+#include "resources/DecoderLookup.h"
 
 class AppPluginManager;
 class CConfigurations;
@@ -91,3 +92,5 @@ private:
 
 // The decoders for the extension from the instance's plug-in manager; empty without either.
 std::vector<IDecoderPlugin*> GetDecodersForExtension(const std::string& extension);
+// The resource list's way to its decoders: GetDecodersForExtension at the time of each lookup.
+DecoderLookup DataRootDecoderLookup();

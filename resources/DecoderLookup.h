@@ -1,6 +1,7 @@
 #pragma once
-// How the loaders find the decoder plug-ins for a file extension (without the dot): by default
-// through the process's data root; tests and the ThreadSanitizer build pass their own.
+// How the loaders find the decoder plug-ins for a file extension (without the dot). The data root
+// passes its plug-in manager's (DataRootDecoderLookup in plugins/CNuvrelData.h); tests and the
+// ThreadSanitizer build pass their own.
 
 #include <functional>
 #include <string>
@@ -9,6 +10,3 @@
 class IDecoderPlugin;
 
 using DecoderLookup = std::function<std::vector<IDecoderPlugin*>(const std::string& extension)>;
-
-// The decoders registered with the data root's plug-in manager.
-DecoderLookup DataRootDecoderLookup();

@@ -39,8 +39,7 @@ class LocalResourceManager : public SerializationBase {
 public:
     // The callback and user value are kept for the application; the manager's own reports go to
     // the callbacks given with each load or check. Decoders are found through `lookup`.
-    LocalResourceManager(ProgressCallback callback, void* userValue,
-                         DecoderLookup lookup = DataRootDecoderLookup());
+    LocalResourceManager(ProgressCallback callback, void* userValue, DecoderLookup lookup);
     LocalResourceManager(const LocalResourceManager&) = delete;
     LocalResourceManager& operator=(const LocalResourceManager&) = delete;
     // Asks a running load to stop and joins the worker thread.

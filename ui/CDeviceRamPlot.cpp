@@ -27,14 +27,14 @@ void CDeviceRamPlot::initStart() {
 
 void CDeviceRamPlot::sampleStep() {
     KitServices& services = KitServices::current();
-    QList<KitAdapterMemory> adapters = services.listDisplayAdapters();
-    for (KitAdapterMemory& adapter : adapters) services.queryAdapterMemory(adapter);
-    for (const KitAdapterMemory& adapter : adapters) {
+    QList<AdapterMemoryInfo> adapters = services.listDisplayAdapters();
+    for (AdapterMemoryInfo& adapter : adapters) services.queryAdapterMemory(adapter);
+    for (const AdapterMemoryInfo& adapter : adapters) {
         if (QString::fromStdString(adapter.description) == mAdapterName) addSample(adapter);
     }
 }
 
-void CDeviceRamPlot::addSample(const KitAdapterMemory& sample) {
+void CDeviceRamPlot::addSample(const AdapterMemoryInfo& sample) {
     if (mHistory.size() >= 30) mHistory.removeFirst();
     mHistory.append(sample);
     if (mDedicated) mDedicated->setSamples(mHistory);

@@ -17,11 +17,11 @@ public:
     explicit CDeviceRamPlot(QWidget* parent = nullptr, const QString& adapterName = QString(), int mode = 0);
     ~CDeviceRamPlot() override;
 
-    void addSample(const KitAdapterMemory& sample);
+    void addSample(const AdapterMemoryInfo& sample);
     void updateUI(const double& scale) override;
 
     QTimer* samplingTimer() { return &mTimer; }
-    const QList<KitAdapterMemory>& history() const { return mHistory; }
+    const QList<AdapterMemoryInfo>& history() const { return mHistory; }
     RamPlot* dedicatedGraph() const { return mDedicated; }
     RamPlot* sharedGraph() const { return mShared; }
     CTextLabel* titleLabel() const { return mTitle; }
@@ -38,7 +38,7 @@ private:
     CTextLabel* mTitle = nullptr;
     QString mAdapterName;
     QTimer mTimer;
-    QList<KitAdapterMemory> mHistory;
+    QList<AdapterMemoryInfo> mHistory;
     RamPlot* mDedicated = nullptr;
     RamPlot* mShared = nullptr;
 };

@@ -2,14 +2,11 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScreen>
 
-#include "platform/component/CBaseDialog.h"
 #include "platform/component/CFramelessWindow.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextLabel.h"
@@ -22,7 +19,7 @@ constexpr int kShadowBand = 8;
 }  // namespace
 
 CNuvrelDialog::CNuvrelDialog(QWidget* parent, bool modal, const QColor& background)
-    : CFramelessWidget(parent), mModal(modal) {
+    : CBaseDialog(parent), mModal(modal) {
     // No auto-filled background: the band around the frame must stay translucent for the shadow.
     Qt::WindowFlags flags = windowFlags() | Qt::FramelessWindowHint | Qt::Dialog;
     // Without a parent nothing keeps the dialog above the other windows but this hint.
@@ -77,10 +74,8 @@ CNuvrelDialog::CNuvrelDialog(QWidget* parent, bool modal, const QColor& backgrou
 }
 
 CNuvrelDialog::~CNuvrelDialog() {
-    // A loop still running belongs to an exec further up the stack: end it; exec sees the
-    // dialog is gone through its guard and returns -1.
-    if (mLoop) mLoop->quit();
-    mLoop = nullptr;
+    // A loop still running belongs to an exec further up the stack: CBaseDialog's destructor ends
+    // it, and exec sees the dialog is gone through its guard and returns -1.
     unregisterFromApp();
 }
 
@@ -148,28 +143,12 @@ void CNuvrelDialog::hideHeadWidget() {
     mTitleBar->hide();
 }
 
-int CNuvrelDialog::exec() {
+void CNuvrelDialog::prepareExec() {
     reMoveDialog();
-    mResult = -1;
-    if (mLoop) return -1;
-    QPointer<CNuvrelDialog> guard(this);
-    // The loop lives on this stack frame, not under the dialog: deleting the dialog while it
-    // runs cannot free the loop under its own feet.
-    QEventLoop loop;
-    mLoop = &loop;
-    loop.exec(QEventLoop::DialogExec);
-    if (!guard) return -1;
-    mLoop = nullptr;
-    return mResult;
-}
-
-void CNuvrelDialog::done(int res) {
-    mResult = res;
-    close();
 }
 
 void CNuvrelDialog::dialogCloseBtnClick() {
-    mResult = -1;
+    setResult(-1);
     close();
 }
 
@@ -270,7 +249,7 @@ void CNuvrelDialog::widgetMoveRelease() {
 void CNuvrelDialog::widgetClose() {
     // Called once per close by the frameless base: the window is already closing, so only the
     // loop needs ending.
-    if (mLoop) mLoop->quit();
+    CBaseDialog::widgetClose();
     unregisterFromApp();
 }
 
@@ -305,7 +284,7 @@ QRect CNuvrelDialog::headArea() const {
 }
 
 void CNuvrelDialog::showEvent(QShowEvent* event) {
-    CFramelessWidget::showEvent(event);
+    CBaseDialog::showEvent(event);
     // Shown again after a close: it is open once more, so the application hears of it again.
     registerWithApp();
 }

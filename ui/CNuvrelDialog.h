@@ -1,24 +1,23 @@
 #pragma once
 // Base of every dialog of the application: a frameless window with a rounded content frame and a
 // drawn shadow band, a title bar (title, close and zoom buttons), keys (Escape closes, Return
-// confirms, five shortcut hooks), its own modal loop exec with an integer result, centring on
-// its parent or screen, and registration of non-modal dialogs with the application's registry.
-// exec always returns: every close ends the loop, and a dialog deleted while exec waits makes
-// exec return -1 without touching the freed object.
+// confirms, five shortcut hooks), centring on its parent or screen before each exec, and
+// registration of non-modal dialogs with the application's registry. The modal loop (exec, done,
+// result) is CBaseDialog's: every close ends it, and a dialog deleted while exec waits makes exec
+// return -1 without touching the freed object.
 
 #include <array>
 
 #include <QColor>
 #include <QPixmap>
 
-#include "platform/component/CFramelessWidget.h"
+#include "platform/component/CBaseDialog.h"
 
 class CSvgButton;
 class CTextLabel;
 class QAction;
-class QEventLoop;
 
-class CNuvrelDialog : public CFramelessWidget {
+class CNuvrelDialog : public CBaseDialog {
     Q_OBJECT
 public:
     explicit CNuvrelDialog(QWidget* parent = nullptr, bool modal = false,
@@ -45,14 +44,11 @@ public:
     CSvgButton* getCloseButton() const { return mCloseBtn; }
     CSvgButton* getZoomButton() const { return mZoomBtn; }
     bool isModalDialog() const { return mModal; }
-    int result() const { return mResult; }
     bool isShadowDirty() const { return mShadowDirty; }
     // How often the shadow cache was rebuilt (each resize or scale change rebuilds it once).
     int shadowBuildCount() const { return mShadowBuilds; }
 
 public slots:
-    int exec();
-    void done(int res);
     virtual void dialogCloseBtnClick();
     void onMaxBtnStateSlt(CFramelessWidget::MaxBtnState state);
     void onDialogMaxClick();
@@ -75,6 +71,8 @@ protected:
     virtual void dialogMovePress();
     virtual void dialogMoveRelease();
 
+    // Places and shows the dialog (reMoveDialog) before each exec.
+    void prepareExec() override;
     void subKeyEvent(QKeyEvent* event) override;
     void widgetMovePress() override;
     void widgetMoveRelease() override;
@@ -94,7 +92,6 @@ private:
     void unregisterFromApp();
 
     bool mNoticeFlag = false;
-    int mResult = -1;
     QWidget* mTitleBar;
     CSvgButton* mCloseBtn;
     CSvgButton* mZoomBtn;
@@ -104,7 +101,6 @@ private:
     int mShadowBuilds = 0;
     // left, right, top, bottom edges; left-top, left-bottom, right-top, right-bottom corners
     std::array<QPixmap, 8> mEdges;
-    QEventLoop* mLoop = nullptr;
     std::array<QAction*, 5> mShortcuts{};
     bool mKeyCloseDisabled = false;
     bool mModal;

@@ -111,10 +111,10 @@ bool KitServices::openUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 
-QList<KitAdapterMemory> KitServices::listDisplayAdapters() {
+QList<AdapterMemoryInfo> KitServices::listDisplayAdapters() {
     return {};
 }
 
-bool KitServices::queryAdapterMemory(KitAdapterMemory& /*adapter*/) {
+bool KitServices::queryAdapterMemory(AdapterMemoryInfo& /*adapter*/) {
     return false;
 }

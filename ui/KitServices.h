@@ -14,23 +14,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/adapters/AdapterMemoryInfo.h"
+
 class CBaseButton;
 class QUrl;
 namespace brevanti {
 class ICharFont;
 }
-
-// One display adapter and its memory figures (byte counts), as the application services report it.
-struct KitAdapterMemory {
-    uint64_t adapterId = 0;
-    std::string description;
-    std::string hardwareId;
-    std::string compatibleId;
-    uint64_t dedicatedLimit = 0;
-    uint64_t sharedLimit = 0;
-    uint64_t dedicatedResident = 0;
-    uint64_t sharedResident = 0;
-};
 
 class KitServices {
 public:
@@ -57,8 +47,8 @@ public:
     virtual void openSupportMail();
     // The one way the kit opens a link (browser or mail program).
     virtual bool openUrl(const QUrl& url);
-    virtual QList<KitAdapterMemory> listDisplayAdapters();
-    virtual bool queryAdapterMemory(KitAdapterMemory& adapter);
+    virtual QList<AdapterMemoryInfo> listDisplayAdapters();
+    virtual bool queryAdapterMemory(AdapterMemoryInfo& adapter);
 
     static void install(KitServices* services);
     // The installed services, or the built-in ones when none is installed.

@@ -9,14 +9,14 @@
 RamPlot::RamPlot(QWidget* parent, bool shared)
     : UpdateInterfaceWidget(parent), mShared(shared), mTitle(shared ? tr("Shared GPU Memory") : tr("Dedicated GPU Memory")) {}
 
-int RamPlot::usedMb(const KitAdapterMemory& sample) const {
+int RamPlot::usedMb(const AdapterMemoryInfo& sample) const {
     return static_cast<int>((mShared ? sample.sharedResident : sample.dedicatedResident) >> 20);
 }
 
-void RamPlot::setSamples(const QList<KitAdapterMemory>& samples) {
+void RamPlot::setSamples(const QList<AdapterMemoryInfo>& samples) {
     mSamples = samples;
     if (mLimitMb == -1 && samples.size() > 1) {
-        const KitAdapterMemory& first = samples.first();
+        const AdapterMemoryInfo& first = samples.first();
         mLimitMb = static_cast<int>((mShared ? first.sharedLimit : first.dedicatedLimit) >> 20);
     }
     updateScale();

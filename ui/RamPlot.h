@@ -13,7 +13,7 @@ class RamPlot : public UpdateInterfaceWidget {
 public:
     explicit RamPlot(QWidget* parent = nullptr, bool shared = false);
 
-    void setSamples(const QList<KitAdapterMemory>& samples);
+    void setSamples(const QList<AdapterMemoryInfo>& samples);
     void updateScale();
     void updateUI(const double& scale) override;
 
@@ -32,9 +32,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int usedMb(const KitAdapterMemory& sample) const;
+    int usedMb(const AdapterMemoryInfo& sample) const;
 
-    QList<KitAdapterMemory> mSamples;
+    QList<AdapterMemoryInfo> mSamples;
     bool mShared;
     int mLimitMb = -1;
     QString mTitle;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/ImageAI/DeviceMemoryInfo.h"
+#include "platform/adapters/AdapterMemoryInfo.h"
 #include "platform/adapters/IAdapterSource.h"
 
 // One entry of the DirectML adapter list; its position is the device index of a GPU.
@@ -20,18 +21,6 @@ struct DmlAdapterInfo {
     uint64_t sharedResident = 0;
     bool hardware = false;
     int32_t featureLevel = 0;
-};
-
-// One display adapter with its memory figures.
-struct AdapterMemoryInfo {
-    uint64_t adapterId = 0;
-    std::string description;
-    std::string hardwareId;
-    std::string compatibleId;
-    uint64_t dedicatedLimit = 0;
-    uint64_t sharedLimit = 0;
-    uint64_t dedicatedResident = 0;
-    uint64_t sharedResident = 0;
 };
 
 class AdapterQueries {

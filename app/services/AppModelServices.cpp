@@ -45,9 +45,9 @@ AppModelServices::AppModelServices(StoreLink store, InferenceEnvironment& enviro
 }
 
 void AppModelServices::reloadStyles() {
-    if (!store) return;
-    currentStyle = QByteArray::fromStdString(store->GetString("useModel1", "moreDetail-v3"));
-    twoPassStyle = currentStyle;
+    const auto settings = store.get();
+    if (!settings) return;
+    twoPassStyle = QByteArray::fromStdString(settings->GetString("useModel1", "moreDetail-v3"));
 }
 
 AppModelServices::~AppModelServices() {
@@ -243,19 +243,18 @@ std::vector<std::string> AppModelServices::styleValues() {
 }
 
 QByteArray AppModelServices::getCurrentStyle() {
-    const bool showV2 = store ? store->GetBool("showV2Model", true) : true;
-    if (!showV2) {
+    const auto settings = store.get();
+    if (!settings) return "moreDetail-v3";
+    std::string style = settings->GetString("useModel1", "moreDetail-v3");
+    if (!settings->GetBool("showV2Model", true)) {
         const auto values = styleValues();
-        if (!values.empty() &&
-            std::find(values.begin(), values.end(), currentStyle.toStdString()) == values.end()) {
-            currentStyle = QByteArray::fromStdString(values.front());
-            if (store) {
-                store->SetString("useModel1", currentStyle.toStdString());
-                store->Save();
-            }
+        if (!values.empty() && std::find(values.begin(), values.end(), style) == values.end()) {
+            style = values.front();
+            settings->SetString("useModel1", style);
+            settings->Save();
         }
     }
-    return currentStyle;
+    return QByteArray::fromStdString(style);
 }
 
 QByteArray AppModelServices::getTwoPassStyle() {
@@ -270,11 +269,10 @@ QByteArray AppModelServices::getTwoPassStyle() {
 }
 
 void AppModelServices::setCurrentStyleValue(const QByteArray& style) {
-    currentStyle = style;
-    if (store) {
-        store->SetString("useModel1", style.toStdString());
-        store->Save();
-    }
+    const auto settings = store.get();
+    if (!settings) return;
+    settings->SetString("useModel1", style.toStdString());
+    settings->Save();
 }
 
 void AppModelServices::setTwoPassStyleValue(const QByteArray& style) {

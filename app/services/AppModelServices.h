@@ -78,11 +78,14 @@ public:
     AIModelManager* getAIModelManager() const { return modelManager.get(); }
     // Null after a FAIL line when the category has no manager; callers check.
     std::shared_ptr<ModelManager> getModelManager(const std::string& category);
+    // The main style is the settings store's "useModel1" (its one home, read on every call;
+    // without a store the default). The second-pass style is this session's only: never saved,
+    // it starts as the main style.
     QByteArray getCurrentStyle();
     QByteArray getTwoPassStyle();
     void setCurrentStyleValue(const QByteArray& style);
     void setTwoPassStyleValue(const QByteArray& style);
-    // Both styles from useModel1 (the start-up settings step has settled it).
+    // The second-pass style from useModel1 (the start-up settings step has settled it).
     void reloadStyles();
     int getStyleIndex(const QByteArray& style);
     bool checkLocalModels(QWidget* parent);
@@ -128,7 +131,6 @@ private:
     std::unique_ptr<AIModelManager> modelManager;
     bool essentialFiles = false;
     bool imageAiInitialised = false;
-    QByteArray currentStyle = "moreDetail-v3";
     QByteArray twoPassStyle = "moreDetail-v3";
     std::mutex switchMutex;
     std::thread switchWorker;

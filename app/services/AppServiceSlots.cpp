@@ -15,33 +15,45 @@
 IAppPanels::~IAppPanels() = default;
 
 AppServiceSlots::AppServiceSlots(StoreLink store, AppModelServices* models, QObject* parent)
-    : QObject(parent), store(std::move(store)), models(models) {
-    loadMirrors();
-}
+    : QObject(parent), store(std::move(store)), models(models) {}
 
 void AppServiceSlots::save() {
     if (store) store->Save();
 }
 
-void AppServiceSlots::loadMirrors() {
-    if (!store) return;
-    upScale = store->GetInt("useScale", 2);
-    useTwoPass = store->GetBool("useTwoPass", false);
-    customWidth = store->GetInt("customScaleW", -1);
-    customHeight = store->GetInt("customScaleH", -1);
-    faceEnhanEnabled = store->GetBool("FaceEnhanEnabled", false);
-    faceEnhanBlend = store->GetInt("FaceEnhanBlend", 1);
+int AppServiceSlots::getUpScale() const {
+    const auto settings = store.get();
+    return settings ? settings->GetInt("useScale", 2) : 2;
+}
+
+bool AppServiceSlots::getUseTwoPass() const {
+    const auto settings = store.get();
+    return settings ? settings->GetBool("useTwoPass", false) : false;
+}
+
+void AppServiceSlots::getCustomScale(int& width, int& height) const {
+    const auto settings = store.get();
+    width = settings ? settings->GetInt("customScaleW", -1) : -1;
+    height = settings ? settings->GetInt("customScaleH", -1) : -1;
+}
+
+bool AppServiceSlots::getFaceEnhanEnabled() const {
+    const auto settings = store.get();
+    return settings ? settings->GetBool("FaceEnhanEnabled", false) : false;
+}
+
+int AppServiceSlots::getFaceEnhanBlend() const {
+    const auto settings = store.get();
+    return settings ? settings->GetInt("FaceEnhanBlend", 1) : 1;
 }
 
 void AppServiceSlots::setUpScale(int factor) {
-    upScale = factor;
     if (store) store->SetInt("useScale", factor);
     save();
     if (panels) panels->updateScalingPipeline();
 }
 
 void AppServiceSlots::setUseTwoPass(bool on) {
-    useTwoPass = on;
     if (store) store->SetBool("useTwoPass", on);
     save();
     if (panels) panels->updateScalingPipeline();
@@ -58,8 +70,6 @@ void AppServiceSlots::setTwoPassStyle(const QByteArray& style) {
 }
 
 void AppServiceSlots::setCustomScale(int width, int height) {
-    customWidth = width;
-    customHeight = height;
     if (store) {
         store->SetInt("customScaleW", width);
         store->SetInt("customScaleH", height);
@@ -67,20 +77,13 @@ void AppServiceSlots::setCustomScale(int width, int height) {
     save();
 }
 
-void AppServiceSlots::getCustomScale(int& width, int& height) const {
-    width = customWidth;
-    height = customHeight;
-}
-
 void AppServiceSlots::setFaceEnhanEnabled(bool on) {
-    faceEnhanEnabled = on;
     if (store) store->SetBool("FaceEnhanEnabled", on);
     save();
     if (panels) panels->applyFaceEnhanceSettings();
 }
 
 void AppServiceSlots::setFaceEnhanBlend(int level) {
-    faceEnhanBlend = level;
     if (store) store->SetInt("FaceEnhanBlend", level);
     save();
     if (panels) panels->applyFaceEnhanceSettings();

@@ -1,6 +1,6 @@
 #pragma once
-// The application's small services for the panels: the user's choices mirrored into the settings
-// with a refresh of the preview, menu commands forwarded to the main window, the guide and
+// The application's small services for the panels: the user's choices (kept in the settings store,
+// their one home, and read back from it) with a refresh of the preview, menu commands forwarded to the main window, the guide and
 // support links, the unexported-images and resources-added flags, taskbar progress while the
 // window is minimised, the run button's state and the model-load request. GUI thread only.
 
@@ -25,8 +25,8 @@ public:
     // The main window and player panel; null while there is none.
     void setPanels(IAppPanels* panels) { this->panels = panels; }
 
-    // Mirrors of the user's choices (read back at start-up from the same keys).
-    void loadMirrors();
+    // The user's choices: each setter writes the settings store (and saves it), each getter reads
+    // it; without a store the getters answer the defaults.
     void setUpScale(int factor);
     void setUseTwoPass(bool on);
     void setCurrentStyle(const QByteArray& style);
@@ -34,11 +34,11 @@ public:
     void setCustomScale(int width, int height);
     void setFaceEnhanEnabled(bool on);
     void setFaceEnhanBlend(int level);
-    int getUpScale() const { return upScale; }
-    bool getUseTwoPass() const { return useTwoPass; }
+    int getUpScale() const;
+    bool getUseTwoPass() const;
     void getCustomScale(int& width, int& height) const;
-    bool getFaceEnhanEnabled() const { return faceEnhanEnabled; }
-    int getFaceEnhanBlend() const { return faceEnhanBlend; }
+    bool getFaceEnhanEnabled() const;
+    int getFaceEnhanBlend() const;
 
     // Commands forwarded to the main window.
     void addImages();
@@ -77,12 +77,6 @@ private:
     StoreLink store;
     AppModelServices* models;
     IAppPanels* panels = nullptr;
-    int upScale = 2;
-    bool useTwoPass = false;
-    int customWidth = -1;
-    int customHeight = -1;
-    bool faceEnhanEnabled = false;
-    int faceEnhanBlend = 1;
     bool unexportedImages = false;
     bool resourcesAddedOnce = false;
 };

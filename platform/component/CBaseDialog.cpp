@@ -26,11 +26,14 @@ void CBaseDialog::setFromScreen(QScreen* screen) {
 }
 
 int CBaseDialog::exec() {
+    prepareExec();
     mResult = -1;
     if (mLoop) return -1;
     show();
     raise();
     QPointer<CBaseDialog> guard(this);
+    // The loop lives on this stack frame, not under the dialog: deleting the dialog while it
+    // runs cannot free the loop under its own feet.
     QEventLoop loop;
     mLoop = &loop;
     loop.exec(QEventLoop::DialogExec);

@@ -1,8 +1,9 @@
 #pragma once
-// The library's own plain frameless dialog: its own modal loop (exec returns the value given to
-// done, -1 when closed otherwise or when a loop already runs), centring on a screen, and
-// optional hiding of its maximise and close handling. The loop is guarded: a dialog deleted
-// while exec waits ends the loop and exec returns -1 without touching the freed object.
+// The one base of the frameless modal dialogs (the widget kit's CNuvrelDialog derives from it): its
+// own modal loop (exec returns the value given to done, -1 when closed otherwise or when a loop
+// already runs), centring on a screen, and optional hiding of its maximise and close handling.
+// The loop is guarded: a dialog deleted while exec waits ends the loop and exec returns -1 without
+// touching the freed object.
 
 #include <QPointer>
 
@@ -27,6 +28,10 @@ public slots:
     void done(int result);
 
 protected:
+    // Called first by every exec, before the loop check: a derived dialog places itself there.
+    virtual void prepareExec() {}
+    void setResult(int result) { mResult = result; }
+    // Ends a running loop; a derived dialog that overrides it calls it.
     void widgetClose() override;
     void subKeyEvent(QKeyEvent* event) override;
 

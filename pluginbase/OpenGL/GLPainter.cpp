@@ -9,10 +9,10 @@
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "pluginbase/OpenGL/InputColorTransform.h"
 #include "pluginbase/OpenGL/OpenCLInfo.h"
+#include "pluginbase/OpenGL/ScaleFilterRule.h"
 #include "pluginbase/OpenGL/Shaders/ShaderSources.h"
 #include "pluginbase/OpenGL/SkiaInfo.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/Scaler/Scaler.h"
 #include "utils/Geometry.h"
 #include "utils/Logging.h"
 #include "utils/MvpMatrices.h"
@@ -498,7 +498,7 @@ GLPainter::TextureMatrixChoice GLPainter::ChooseTextureMatrixFilter(int textureW
     const ValueKey placedWidth(cw * scale.x.value), placedHeight(ch * scale.y.value);
     c.exact = !c.smoothBorder && placedWidth.IsInteger() && placedHeight.IsInteger() &&
               placedWidth.ToInt() == textureWidth && placedHeight.ToInt() == textureHeight;
-    c.filter = smooth ? Scaler::ChooseFilter(c.ratio, c.exact) : kFilterNearest;
+    c.filter = smooth ? ChooseScaleFilter(c.ratio, c.exact) : kFilterNearest;
     return c;
 }
 

@@ -17,6 +17,7 @@
 
 #include "Decoder/HostImage.h"
 #include "platform/log/CLog.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -52,26 +53,7 @@ uint8_t* NewPixels(int width, int height) {
     return pixels;
 }
 
-class LogCapture {
-public:
-    LogCapture() {
-        CLogSetLogFunc([this](const CLogRecord& record) {
-            std::lock_guard<std::mutex> lock(mutex);
-            records.push_back(record);
-        });
-    }
-    ~LogCapture() { CLogSetLogFunc(nullptr); }
-    bool Has(int level, const std::string& message) {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (const auto& r : records)
-            if (r.level == level && r.message == message) return true;
-        return false;
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<CLogRecord> records;
-};
+using testsupport::LogCapture;
 
 
 }  // namespace
@@ -164,7 +146,7 @@ TEST(HostImageTest, ThreeChannelImageFailsGetPixelsButNotGetPixelsEx) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "CHECK_FATAL");
     }
-    EXPECT_TRUE(capture.Has(3, "Wrong HostImage pixelformat."));
+    EXPECT_TRUE(capture.Has("Wrong HostImage pixelformat.", LOGLEVEL_ERROR));
     EXPECT_EQ(width, 0) << "nothing is handed out by a failed check";
     int format = -1;
     ASSERT_TRUE(image->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr));

@@ -11,31 +11,11 @@
 
 #include "HardwareApi/CudaApi/CudaApi.h"
 #include "platform/log/CLog.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
-class LogCapture {
-public:
-    LogCapture() {
-        CLogSetLogFunc([this](const CLogRecord& record) {
-            std::lock_guard<std::mutex> lock(mutex);
-            lines.push_back(record.message);
-        });
-    }
-    ~LogCapture() { CLogSetLogFunc({}); }
-    std::vector<std::string> Lines() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return lines;
-    }
-    int Count(const std::string& text) {
-        std::vector<std::string> all = Lines();
-        return static_cast<int>(std::count(all.begin(), all.end(), text));
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
+using testsupport::LogCapture;
 
 struct FakeDevice {
     int major;
@@ -78,14 +58,14 @@ CudaFunctions FakeCuda() {
 TEST(CudaApiTest, WithoutTheDriverNothingLoadsAndEveryWrapperAnswers600) {
     LogCapture log;
     EXPECT_FALSE(CudaApi::Load(nullptr));
-    EXPECT_EQ(log.Count("CUDA api load failed!"), 1);
-    EXPECT_EQ(log.Count("cuvid api load failed!"), 1);
-    EXPECT_EQ(log.Count("evenc api load failed!"), 1);
+    EXPECT_EQ(log.CountExact("CUDA api load failed!"), 1);
+    EXPECT_EQ(log.CountExact("cuvid api load failed!"), 1);
+    EXPECT_EQ(log.CountExact("evenc api load failed!"), 1);
     // Once per process: a second load (also through a decoder's construction) loads nothing.
-    const size_t lines = log.Lines().size();
+    const size_t lines = log.Messages().size();
     EXPECT_FALSE(CudaApi::Load(nullptr));
     CudaApi second(nullptr);
-    EXPECT_EQ(log.Lines().size(), lines);
+    EXPECT_EQ(log.Messages().size(), lines);
     EXPECT_FALSE(CudaApi::IsCudaUsable());
     EXPECT_EQ(CudaApi::GraphicsDeviceId(), -1);
 
@@ -121,16 +101,16 @@ TEST(CudaApiTest, DevicesNotDrivingGlAreSkipped) {
     g_devices = {{8, 9, 80}, {8, 6, 28}};
     LogCapture log;
     EXPECT_EQ(CudaApi::RankDevices(2, {1}), 1);
-    std::vector<std::string> lines = log.Lines();
+    std::vector<std::string> lines = log.Messages();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Not GL CUDA Device.");
     EXPECT_EQ(lines[1], "CUDA Chosen ID: 1");
     // Without a GL device no device drives GL.
     EXPECT_EQ(CudaApi::ChooseDevice(nullptr), -1);
-    EXPECT_EQ(log.Count("Not GL CUDA Device."), 3);
+    EXPECT_EQ(log.CountExact("Not GL CUDA Device."), 3);
     g_devices.clear();
     EXPECT_EQ(CudaApi::ChooseDevice(nullptr), -1);
-    EXPECT_EQ(log.Count("None Nvidia Graphics Card!"), 1);
+    EXPECT_EQ(log.CountExact("None Nvidia Graphics Card!"), 1);
 }
 
 TEST(CudaApiTest, WrappersCallThroughTheTableAndAnswer600ForMissingFunctions) {

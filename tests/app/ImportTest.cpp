@@ -35,6 +35,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/CNuvrelApp.h"
+#include "app/ProgramWiring.h"
 #include "app/UpdateWidget.h"
 #include "app/services/TrackingLink.h"
 #include "interface/CGlobal.h"
@@ -79,6 +80,7 @@ CNuvrelApp* makeApp() {
     static int argc = 1;
     static char name[] = "test_app_import";
     static char* argv[] = {name, nullptr};
+    WireProgram();
     auto* instance = new CNuvrelApp(argc, argv);
     static QTemporaryDir dataDir;
     instance->setDataFolder(dataDir.path());
@@ -1094,6 +1096,9 @@ TEST(UpdateDialog, WithoutALinkAFailedRefreshOffersRetry) {
 // installed, or the one there is current) it closes and hands over to the update, which on this
 // platform opens the version's page.
 TEST(UpdateDialog, WithoutALinkASuccessfulRefreshClosesAndStartsTheUpdate) {
+    // The loopback service's thread needs the application, which the dialog's fixture would make
+    // only after it.
+    ASSERT_NE(app(), nullptr);
     for (bool current : {false, true}) {
         SCOPED_TRACE(current ? "current updater" : "newer updater");
         UpdaterService service;

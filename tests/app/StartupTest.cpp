@@ -22,6 +22,7 @@
 #include "app/AppUpdateApplication.h"
 #include "app/CNuvrelApp.h"
 #include "app/services/AppModelServices.h"
+#include "app/ProgramWiring.h"
 #include "app/services/AppServiceSlots.h"
 #include "app/services/FontFamilies.h"
 #include "common/ImageAI/ModelKey.h"
@@ -36,6 +37,7 @@
 #include "plugins/PluginLoadingProgress.h"
 #include "tests/app/InitCounter.h"
 #include "ui/AppVersion.h"
+#include "ui/CDeviceRamPlot.h"
 #include "ui/CMessageBox.h"
 #include "ui/KitServices.h"
 #include "ui/LoadProcess/CStartWindow.h"
@@ -54,6 +56,7 @@ CNuvrelApp* app() {
     static int argc = 1;
     static char name[] = "test_app";
     static char* argv[] = {name, nullptr};
+    WireProgram();
     static CNuvrelApp* instance = new CNuvrelApp(argc, argv);
     return instance;
 }
@@ -580,6 +583,38 @@ TEST_F(StartupTest, DetectionAndDeviceListOverAnAdapterList) {
     a->setAdapterQueries(nullptr);
 }
 
+// The user's scale, two-pass, face and style choices live in the settings store alone: what the
+// settings objects write the application reads, and what the application writes they read.
+TEST_F(StartupTest, TheUsersChoicesHaveOneHomeInTheSettingsStore) {
+    load(R"({"useScale": 2, "useModel1": "moreDetail-v3"})");
+    CNuvrelApp* a = app();
+    a->initUserSettings();
+    CGlobal* g = CGlobal::getInstance();
+    g->setUseScale(4);
+    g->setUseTwoPass(true);
+    g->setCustomScale(1920, 1080);
+    g->setFaceEnhanEnabled(true);
+    g->setFaceEnhanBlend(3);
+    g->setUseModel1("sharpDetail-v3");
+    EXPECT_EQ(a->getUpScale(), 4);
+    EXPECT_TRUE(a->getUseTwoPass());
+    int w = 0, h = 0;
+    a->getCustomScale(w, h);
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
+    EXPECT_TRUE(a->getFaceEnhanEnabled());
+    EXPECT_EQ(a->getFaceEnhanBlend(), 3);
+    EXPECT_EQ(a->getCurrentStyle(), "sharpDetail-v3");
+
+    a->setUpScale(8);
+    a->setFaceEnhanBlend(0);
+    a->setCurrentStyle("moreDetail-v3");
+    EXPECT_EQ(g->getUseScale(), 8);
+    EXPECT_EQ(g->getFaceEnhanBlend(), 0);
+    EXPECT_EQ(g->getUseModel1(), "moreDetail-v3");
+    EXPECT_EQ(a->getServiceSlots()->getUpScale(), 8);
+}
+
 TEST_F(StartupTest, ServiceSignalsReachTheApplication) {
     load("{}");
     CNuvrelApp* a = app();
@@ -685,9 +720,30 @@ TEST(KitServicesWiring, LinksFontsAndAdaptersComeFromTheApplicationServices) {
         EXPECT_EQ(adapters[static_cast<int>(i)].adapterId, expected[i].adapterId);
         EXPECT_EQ(adapters[static_cast<int>(i)].description, expected[i].description);
     }
-    KitAdapterMemory unknown;
+    AdapterMemoryInfo unknown;
     unknown.adapterId = ~uint64_t{0};
     uint64_t d = 0, s = 0, dr = 0, sr = 0;
     EXPECT_EQ(kit.queryAdapterMemory(unknown),
               a->getAdapterQueries().queryAdapterMemory(unknown.adapterId, &d, &s, &dr, &sr));
+}
+
+// One record for an adapter and its memory: what the hardware queries answer is what the widget
+// kit's services hand on and its memory panel keeps, field for field.
+TEST(KitServicesWiring, TheHardwareQueriesAndTheKitShareOneAdapterMemoryRecord) {
+    static_assert(std::is_same_v<decltype(AdapterQueries().listDisplayAdapters())::value_type,
+                                 decltype(KitServices::current().listDisplayAdapters())::value_type>);
+    app();
+    AdapterMemoryInfo sample;
+    sample.adapterId = 7;
+    sample.description = "Test adapter";
+    sample.dedicatedLimit = 8ull << 30;
+    sample.dedicatedResident = 3ull << 30;
+    sample.sharedLimit = 16ull << 30;
+    sample.sharedResident = 1ull << 30;
+    CDeviceRamPlot plot(nullptr, QStringLiteral("Test adapter"), 1);
+    plot.addSample(sample);
+    ASSERT_EQ(plot.history().size(), 1);
+    EXPECT_EQ(plot.history().front().adapterId, 7u);
+    EXPECT_EQ(plot.history().front().dedicatedResident, 3ull << 30);
+    EXPECT_EQ(plot.history().front().sharedLimit, 16ull << 30);
 }

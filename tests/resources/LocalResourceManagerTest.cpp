@@ -17,7 +17,7 @@ namespace {
 
 struct ManagerFixture {
     testsupport::TempFolder temp;
-    LocalResourceManager manager{nullptr, nullptr};
+    LocalResourceManager manager{nullptr, nullptr, DataRootDecoderLookup()};
     std::shared_ptr<LocalResourceFolder> root = manager.GetRootFolder();
     Recorder recorder{manager.GetEventSender()};
 
@@ -38,7 +38,7 @@ struct ManagerFixture {
 
 TEST(LocalResourceManager, KeepsItsConstructionValues) {
     int marker = 0;
-    LocalResourceManager manager([](const ProgressBase*, void*) { return false; }, &marker);
+    LocalResourceManager manager([](const ProgressBase*, void*) { return false; }, &marker, DataRootDecoderLookup());
     EXPECT_TRUE(static_cast<bool>(manager.GetProgressCallback()));
     EXPECT_EQ(manager.GetProgressUserValue(), &marker);
     ASSERT_NE(manager.GetRootFolder(), nullptr);
@@ -204,7 +204,7 @@ TEST(LocalResourceManager, SaveAndLoadResourceListRoundTrip) {
                                       R"(","owner":""},{"path":")" + folder + R"(/A.png","owner":")" +
                                       folder + R"("},{"path":")" + f.temp.path + R"(/B.png","owner":""}]}})");
 
-    LocalResourceManager next(nullptr, nullptr);
+    LocalResourceManager next(nullptr, nullptr, DataRootDecoderLookup());
     EXPECT_TRUE(next.LoadResourceList(listPath));
     EXPECT_EQ(next.GetRootFolder()->GetPendingEntries(),
               (std::vector<LocalResourceFolder::PendingEntry>{
@@ -246,7 +246,7 @@ TEST(LocalResourceManager, ClearEmptiesTheSameRootWithoutEvents) {
 
 TEST(LocalResourceManager, StopLoadingIsLogged) {
     LogCapture log;
-    LocalResourceManager manager(nullptr, nullptr);
+    LocalResourceManager manager(nullptr, nullptr, DataRootDecoderLookup());
     manager.StopLoading();
     EXPECT_EQ(log.CountExact(LOGLEVEL_INFO, "stop loading"), 1);
 }

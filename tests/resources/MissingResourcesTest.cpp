@@ -19,7 +19,7 @@ namespace {
 
 struct CheckFixture {
     testsupport::TempFolder temp;
-    LocalResourceManager manager{nullptr, nullptr};
+    LocalResourceManager manager{nullptr, nullptr, DataRootDecoderLookup()};
     std::shared_ptr<LocalResourceFolder> root = manager.GetRootFolder();
     Recorder recorder{manager.GetEventSender()};
 

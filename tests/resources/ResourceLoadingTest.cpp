@@ -25,7 +25,7 @@ struct LoadFixture {
     LoadFixture() { TestDataRoot(); }
 
     testsupport::TempFolder temp;
-    LocalResourceManager manager{nullptr, nullptr};
+    LocalResourceManager manager{nullptr, nullptr, DataRootDecoderLookup()};
     std::shared_ptr<LocalResourceFolder> root = manager.GetRootFolder();
     Recorder recorder{manager.GetEventSender()};
 
@@ -329,7 +329,7 @@ TEST(ResourceLoading, SavedListLoadsIntoItsFolders) {
     f.manager.Save(list);
     std::remove(c.c_str());
 
-    LocalResourceManager next(nullptr, nullptr);
+    LocalResourceManager next(nullptr, nullptr, DataRootDecoderLookup());
     Recorder recorder(next.GetEventSender());
     ASSERT_TRUE(next.LoadResourceList(list));
     // One of the saved files is already known to this manager: counted, not reported.

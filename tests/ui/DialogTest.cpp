@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "platform/component/CBaseDialog.h"
 #include "platform/component/CFramelessWindow.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextLabel.h"
@@ -112,6 +113,24 @@ TEST_F(DialogTest, KeysRespectKeyCloseAndTheCloseButton) {
         dialog.done(7);
     });
     EXPECT_EQ(result, 7);
+}
+
+// The kit's dialog is the one frameless modal base dressed: its loop is CBaseDialog's, run through
+// the base, and the kit's placement still comes first.
+TEST_F(DialogTest, TheKitDialogRunsTheOneDialogBasesLoop) {
+    TestDialog dialog;
+    CBaseDialog* base = &dialog;
+    EXPECT_EQ(qobject_cast<CBaseDialog*>(static_cast<QObject*>(&dialog)), base);
+    const QRect area = CFramelessWidget::getCurScreenByPos(QCursor::pos())->availableGeometry();
+    QTimer::singleShot(0, &dialog, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(dialog.pos(),
+                  QPoint(area.x() + (area.width() - 300) / 2, area.y() + (area.height() - 200) / 2));
+        EXPECT_EQ(base->exec(), -1);
+        base->done(5);
+    });
+    EXPECT_EQ(base->exec(), 5);
+    EXPECT_EQ(base->result(), 5);
 }
 
 TEST_F(DialogTest, DialogWithoutParentIsTopmostAndCentredOnTheScreen) {

@@ -25,13 +25,13 @@ public:
         auto it = fonts.find(name);
         return it == fonts.end() ? nullptr : it->second;
     }
-    QList<KitAdapterMemory> listDisplayAdapters() override {
+    QList<AdapterMemoryInfo> listDisplayAdapters() override {
         ++listCalls;
         return adapters;
     }
-    bool queryAdapterMemory(KitAdapterMemory& adapter) override {
+    bool queryAdapterMemory(AdapterMemoryInfo& adapter) override {
         if (script.empty()) return false;
-        const KitAdapterMemory next = script.front();
+        const AdapterMemoryInfo next = script.front();
         if (script.size() > 1) script.erase(script.begin());
         adapter.dedicatedLimit = next.dedicatedLimit;
         adapter.sharedLimit = next.sharedLimit;
@@ -44,8 +44,8 @@ public:
     QString language = QStringLiteral("en");
     QStringList fontNames;
     std::map<std::string, const brevanti::ICharFont*> fonts;
-    QList<KitAdapterMemory> adapters;
-    std::vector<KitAdapterMemory> script;
+    QList<AdapterMemoryInfo> adapters;
+    std::vector<AdapterMemoryInfo> script;
     int listCalls = 0;
 };
 

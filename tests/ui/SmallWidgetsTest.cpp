@@ -240,8 +240,8 @@ TEST(ImporActWidgetTest, RowLightsUnderThePointer) {
 }
 
 namespace {
-KitAdapterMemory sample(uint64_t usedMb, uint64_t limitMb, uint64_t sharedResidentMb = 0, uint64_t sharedLimitMb = 0) {
-    KitAdapterMemory info;
+AdapterMemoryInfo sample(uint64_t usedMb, uint64_t limitMb, uint64_t sharedResidentMb = 0, uint64_t sharedLimitMb = 0) {
+    AdapterMemoryInfo info;
     info.description = "Test Adapter";
     info.dedicatedResident = usedMb << 20;
     info.dedicatedLimit = limitMb << 20;

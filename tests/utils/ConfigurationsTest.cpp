@@ -12,6 +12,7 @@
 #include "tests/utils/FileTestSupport.h"
 #include "utils/FileOperations.h"
 #include "utils/JsonConfigurations.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -19,18 +20,7 @@ using testsupport::ReadText;
 using testsupport::TempFolder;
 using testsupport::WriteText;
 
-// Collects the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        CLogSetLogFunc([this](const CLogRecord& record) { records.push_back(record); });
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    ~LogCapture() { CLogSetLogFunc(nullptr); }
-
-    std::vector<CLogRecord> records;
-};
+using testsupport::LogCapture;
 
 class ConfigurationsTest : public ::testing::Test {
 protected:
@@ -186,8 +176,8 @@ TEST_F(ConfigurationsTest, AnUnreadableFileIsLoggedKeptAsideAndTheStoreStartsEmp
         LogCapture log;
         auto store = CJsonConfigurations::Create();
         EXPECT_TRUE(store->Load(file)) << c.label;
-        ASSERT_FALSE(log.records.empty()) << c.label;
-        const CLogRecord& first = log.records.front();
+        ASSERT_FALSE(log.Records().empty()) << c.label;
+        const CLogRecord first = log.Records().front();
         EXPECT_EQ(first.level, LOGLEVEL_WARN) << c.label;
         EXPECT_EQ(first.message.rfind("loading " + file + " failed : ", 0), 0u) << first.message;
         EXPECT_EQ(ReadText(file + ".bad"), c.bytes) << c.label;
@@ -206,8 +196,8 @@ TEST_F(ConfigurationsTest, AnInterruptedSaveLeavesTheOldFile) {
         LogCapture log;
         testsupport::FileSizeLimit full(100);
         EXPECT_FALSE(store->Save());
-        ASSERT_EQ(log.records.size(), 1u);
-        EXPECT_EQ(log.records[0].message.rfind("failed to " + file + " : ", 0), 0u) << log.records[0].message;
+        ASSERT_EQ(log.Records().size(), 1u);
+        EXPECT_EQ(log.Records()[0].message.rfind("failed to " + file + " : ", 0), 0u) << log.Records()[0].message;
     }
     EXPECT_EQ(ReadText(file), R"({"kept":1})");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path), {}), 1);

@@ -276,7 +276,7 @@ SRSScale CExpProcessWidget::targetScaleFor(int upscale, int customW, int customH
 void CExpProcessWidget::initStartExport() {
     if (!mExporter) return;
     auto* app = CNuvrelApp::instance();
-    NuvrelPlayerWidget* player = app ? app->getPlayerWidget() : nullptr;
+    NuvrelPlayerWidget* player = NuvrelPlayerWidget::ofApplication();
     CGlobal* global = CGlobal::getInstance();
     if (player) {
         mExporter->setPlayer(player->getPlayer());

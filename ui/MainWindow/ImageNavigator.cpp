@@ -19,8 +19,7 @@ ImageNavigator::ImageNavigator(QWidget* parent) : UpdateInterfaceWidget(parent) 
 }
 
 NuvrelPlayerWidget* ImageNavigator::playerPanel() {
-    CNuvrelApp* app = CNuvrelApp::instance();
-    return app ? app->getPlayerWidget() : nullptr;
+    return NuvrelPlayerWidget::ofApplication();
 }
 
 void ImageNavigator::onPlayerViewRefrushSlt() {

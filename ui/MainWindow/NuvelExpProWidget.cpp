@@ -223,7 +223,7 @@ void NuvelExpProWidget::onExportClicked(bool single) {
     CNuvrelApp* app = CNuvrelApp::instance();
     if (!app) return;
     if (single) {
-        if (NuvrelPlayerWidget* player = app->getPlayerWidget()) player->exportCurrent();
+        if (NuvrelPlayerWidget* player = NuvrelPlayerWidget::ofApplication()) player->exportCurrent();
     } else {
         app->startExport(app->getProjectResources(), false);
     }

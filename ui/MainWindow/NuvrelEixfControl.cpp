@@ -42,8 +42,7 @@ void NuvrelEixfControl::onResDelState(bool enabled) {
 }
 
 void NuvrelEixfControl::onViewClicked() {
-    CNuvrelApp* app = CNuvrelApp::instance();
-    NuvrelPlayerWidget* player = app ? app->getPlayerWidget() : nullptr;
+    NuvrelPlayerWidget* player = NuvrelPlayerWidget::ofApplication();
     if (!player || !player->hasResource()) return;
     emit sendViewPromptRequested();
     // Window-modal without a nested loop: the dialog reads the selected image on its own thread.

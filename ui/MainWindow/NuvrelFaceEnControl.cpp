@@ -10,8 +10,7 @@
 namespace {
 
 void refreshPreview() {
-    CNuvrelApp* app = CNuvrelApp::instance();
-    if (NuvrelPlayerWidget* player = app ? app->getPlayerWidget() : nullptr) player->playerTryRefresh(true);
+    if (NuvrelPlayerWidget* player = NuvrelPlayerWidget::ofApplication()) player->playerTryRefresh(true);
 }
 
 }  // namespace

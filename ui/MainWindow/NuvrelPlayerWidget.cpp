@@ -65,6 +65,11 @@ const char* boolText(bool value) {
 
 }  // namespace
 
+NuvrelPlayerWidget* NuvrelPlayerWidget::ofApplication() {
+    CNuvrelApp* app = CNuvrelApp::instance();
+    return app ? qobject_cast<NuvrelPlayerWidget*>(app->getPlayerWidget()) : nullptr;
+}
+
 NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory)
     : UpdateInterfaceWidget(parent), mFactory(std::move(factory)), mBlocks(std::make_shared<BlockList>()) {
     QPalette palette = this->palette();

@@ -121,6 +121,8 @@ public:
     bool userRefresh() const { return mUserRefresh; }
     bool isPanelEnabled() const { return mEnabled; }
     CLoadModelInfoThread* modelInfoThread() const { return mModelThread; }
+    // The application's player panel (CNuvrelApp::getPlayerWidget), null without one.
+    static NuvrelPlayerWidget* ofApplication();
     // The left edge and width of the source and result views in view mode 0 (host coordinates).
     static int halfWidth(int hostWidth, double scale);
     // The index path of the menu entry of that name in a control's menu (empty when absent).

@@ -63,8 +63,7 @@ NuvrelProWidget::NuvrelProWidget(QWidget* parent) : UpdateInterfaceWidget(parent
 
 void NuvrelProWidget::onPlayerCreateSlt(std::shared_ptr<BlockAttribute> block) {
     mDescriptors.clear();
-    auto* app = CNuvrelApp::instance();
-    NuvrelPlayerWidget* player = app ? app->getPlayerWidget() : nullptr;
+    NuvrelPlayerWidget* player = NuvrelPlayerWidget::ofApplication();
     if (!player || !player->getPlayer()) return;
     mDescriptors.append(ProEffectData{nullptr, nullptr, nullptr, kSuperId});
     mDescriptors.append(ProEffectData{nullptr, nullptr, nullptr, kFaceId});

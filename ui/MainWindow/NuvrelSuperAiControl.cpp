@@ -33,8 +33,7 @@ CNuvrelApp* application() {
 }
 
 NuvrelPlayerWidget* playerPanel() {
-    CNuvrelApp* app = application();
-    return app ? app->getPlayerWidget() : nullptr;
+    return NuvrelPlayerWidget::ofApplication();
 }
 
 // The super-resolution manager without the application's missing-manager log line: the panel

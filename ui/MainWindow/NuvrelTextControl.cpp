@@ -222,8 +222,7 @@ bool NuvrelTextControl::writeTitleData(Change change) {
 }
 
 void NuvrelTextControl::refreshPreview() {
-    CNuvrelApp* app = CNuvrelApp::instance();
-    if (NuvrelPlayerWidget* player = app ? app->getPlayerWidget() : nullptr) player->playerTryRefresh(true);
+    if (NuvrelPlayerWidget* player = NuvrelPlayerWidget::ofApplication()) player->playerTryRefresh(true);
 }
 
 // ---- loading ----

@@ -1,8 +1,8 @@
 #include "pluginbase/effects/Cropper/Cropper.h"
 
+#include "Decoder/ControlMakers.h"
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/VideoStream.h"
-#include "pluginbase/OpenGL/GLController/GLCropCtrl.h"
 #include "pluginbase/effects/Cropper/CropRatioSetting.h"
 #include "utils/Logging.h"
 
@@ -82,7 +82,7 @@ std::shared_ptr<Effect> Cropper::Clone(Effect* parent) {
 }
 
 GLCtrlBase* Cropper::CreateCtrl(const std::string&) {
-    return new GLCropCtrl();
+    return ControlMakers::Make(GetCtrlName());
 }
 
 std::shared_ptr<EffectSetting<bool>> Cropper::GetCropEnableSetting() {

@@ -47,7 +47,7 @@ public:
                 const std::vector<std::shared_ptr<VideoFrame>>& inputs,
                 const std::shared_ptr<VideoFrame>& output) override;
     std::string GetCtrlName() override { return "GLCropCtrl"; }
-    // The crop controller (GLCropCtrl), owned by the caller.
+    // The crop controller (GLCropCtrl, made through ControlMakers), owned by the caller.
     GLCtrlBase* CreateCtrl(const std::string& name) override;
 
     // The crop's own switch ("Crop_Enable"); also the effect's enable setting.

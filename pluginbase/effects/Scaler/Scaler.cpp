@@ -1,5 +1,7 @@
 #include "pluginbase/effects/Scaler/Scaler.h"
 
+#include "pluginbase/OpenGL/ScaleFilterRule.h"
+
 Scaler::Scaler(std::shared_ptr<Resource> resource, MediaAttribute* owner)
     : VideoBlockEffect(std::move(resource), owner) {
     SetEnabled(false);
@@ -28,3 +30,5 @@ bool Scaler::filter(const std::shared_ptr<UniversalInfo>&, const std::shared_ptr
                     const std::vector<std::shared_ptr<VideoFrame>>&, const std::shared_ptr<VideoFrame>&) {
     return false;
 }
+
+int Scaler::ChooseFilter(float ratio, bool exactAllowed) { return ChooseScaleFilter(ratio, exactAllowed); }

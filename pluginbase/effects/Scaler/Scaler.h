@@ -1,6 +1,6 @@
 #pragma once
 // The scaler's place in a block's effect chain: made disabled, without settings, and it never draws.
-// It owns the rule by which the painter picks a resampling program for a scale ratio.
+// It answers the rule by which the painter picks a resampling program for a scale ratio.
 
 #include <memory>
 
@@ -28,8 +28,7 @@ public:
                 const std::vector<std::shared_ptr<VideoFrame>>& inputs,
                 const std::shared_ptr<VideoFrame>& output) override;
 
-    // The program for drawing at `ratio` (drawn size over texture size): nearest for an exact
-    // one-to-one draw, the extended linear at a third or less, the triangular bicubic at half or
-    // less, bilinear below 2, the B-spline bicubic from 2 on and for a ratio that is not a number.
+    // The program for drawing at `ratio` (drawn size over texture size): the GL core's rule
+    // (ChooseScaleFilter), which the painter uses.
     static int ChooseFilter(float ratio, bool exactAllowed);
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Decoder/ControlMakers.h"
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/VideoFrame.h"
 #include "Decoder/VideoStream.h"
@@ -11,7 +12,6 @@
 #include "pluginbase/effects/EffectRenderInfo.h"
 #include "pluginbase/effects/FrameTimeForSetting.h"
 #include "pluginbase/effects/Transformer/PlacedFrameDraw.h"
-#include "pluginbase/effects/Transformer/TransformControlStandIn.h"
 #include "utils/Configurations.h"
 #include "utils/Geometry.h"
 #include "utils/HostServices.h"
@@ -98,7 +98,7 @@ std::shared_ptr<Effect> Transformer::Clone(Effect* parent) {
 }
 
 GLCtrlBase* Transformer::CreateCtrl(const std::string&) {
-    return MakeTransformControlStandIn();
+    return ControlMakers::Make(GetCtrlName());
 }
 
 std::shared_ptr<EffectSetting<PairF>> Transformer::GetAnchorPositionSetting() {

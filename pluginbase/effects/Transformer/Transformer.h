@@ -85,7 +85,7 @@ public:
                 const std::shared_ptr<VideoFrame>& output) override;
     // "GLTransformer", also without a resource.
     std::string GetCtrlName() override { return "GLTransformer"; }
-    // The transform control of the controller factory, owned by the caller.
+    // The transform control (made through ControlMakers), owned by the caller.
     GLCtrlBase* CreateCtrl(const std::string& name) override;
 
     std::shared_ptr<EffectSetting<PairF>> GetAnchorPositionSetting() override;

@@ -15,48 +15,23 @@
 #include <gtest/gtest.h>
 
 #include "platform/log/CLog.h"
+#include "tests/support/LogCapture.h"
 
 namespace hwtest {
 
-class CapturedLog {
+// The shared log capture, with the names the hardware tests ask it by.
+class CapturedLog : public testsupport::LogCapture {
 public:
-    CapturedLog() {
-        CLogSetLogFunc([this](const CLogRecord& record) {
-            std::lock_guard<std::mutex> lock(mutex);
-            records.push_back(record);
-        });
-    }
-    ~CapturedLog() { CLogSetLogFunc(nullptr); }
-
-    std::vector<std::string> messages() {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::vector<std::string> out;
-        for (auto& record : records) out.push_back(record.message);
-        return out;
-    }
-    bool has(const std::string& message) {
-        auto all = messages();
-        return std::find(all.begin(), all.end(), message) != all.end();
-    }
-    bool hasPart(const std::string& part) {
-        for (auto& message : messages())
-            if (message.find(part) != std::string::npos) return true;
-        return false;
-    }
+    std::vector<std::string> messages() { return Messages(); }
+    bool has(const std::string& message) { return Has(message); }
+    bool hasPart(const std::string& part) { return Contains(part); }
     // Position of the first message equal to `message`, -1 when absent.
     int indexOf(const std::string& message) {
-        auto all = messages();
-        auto it = std::find(all.begin(), all.end(), message);
+        const auto all = messages();
+        const auto it = std::find(all.begin(), all.end(), message);
         return it == all.end() ? -1 : static_cast<int>(it - all.begin());
     }
-    std::vector<CLogRecord> all() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return records;
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<CLogRecord> records;
+    std::vector<CLogRecord> all() { return Records(); }
 };
 
 class TempFolder {

@@ -7,6 +7,7 @@
 #include "app/services/IAppPanels.h"
 #include "app/services/TrackingLink.h"
 #include "platform/desktop/RecordingDesktopServices.h"
+#include "plugins/CNuvrelData.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
 #include "resources/ProjectResource.h"
@@ -79,7 +80,7 @@ TEST(ServiceSlots, LoadResAddFinishIsFalseOnceAfterAReset) {
 TEST(ServiceSlots, RunEnabledNeedsAnImage) {
     Slots s;
     QSignalSpy spy(s.svc.get(), &AppServiceSlots::sendRunEnabled);
-    LocalResourceManager resources(nullptr, nullptr);
+    LocalResourceManager resources(nullptr, nullptr, DataRootDecoderLookup());
     auto root = resources.GetRootFolder();
     root->Append(std::make_shared<LocalResourceFolder>(0, ""));
     root->Append(std::make_shared<LocalResourceFolder>(0, ""));
@@ -92,7 +93,7 @@ TEST(ServiceSlots, RunEnabledNeedsAnImage) {
     ASSERT_EQ(spy.count(), 2);
     EXPECT_FALSE(spy[0][0].toBool());
     EXPECT_TRUE(spy[1][0].toBool());
-    LocalResourceManager single(nullptr, nullptr);
+    LocalResourceManager single(nullptr, nullptr, DataRootDecoderLookup());
     single.GetRootFolder()->Append(std::make_shared<ProjectResource>(nullptr, ""));
     EXPECT_TRUE(AppServiceSlots::hasRunnableImages(&single));
 }

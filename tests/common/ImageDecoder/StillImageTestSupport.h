@@ -27,7 +27,9 @@
 namespace stilltest {
 
 inline std::string Fixture(const std::string& name) {
-    return std::string(PM_STILL_FIXTURE_DIR) + "/" + name;
+    std::string path = PM_STILL_FIXTURE_DIR "/";
+    path += name;
+    return path;
 }
 
 using LogCapture = testsupport::LogCapture;

@@ -124,6 +124,9 @@ TEST(ImagePixelFormatTest, MappingAndClasses) {
 
 // The default format is RGBA unless HDR output chose half-float; textures sized by default follow it.
 TEST_F(TextureTest, DefaultFormatIsRgbaOrHalfFloat) {
+    // Errors that earlier tests on this context left pending are not this test's.
+    for (int pending = 0; pending < 16 && glGetError() != GL_NO_ERROR; ++pending) {
+    }
     EXPECT_EQ(DefaultTextureFormat(), ImagePixelFormat::RGBA);
     EXPECT_FALSE(SetDefaultTextureFormat(ImagePixelFormat::NV12));
     EXPECT_FALSE(SetDefaultTextureFormat(ImagePixelFormat::RGB24));

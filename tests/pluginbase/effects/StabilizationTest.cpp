@@ -184,14 +184,14 @@ TEST(StabilizationEffect, CutKeepsOrClearsTheData) {
     effect->Cut(file, file);
     EXPECT_EQ(effect->GetStabMotions().size(), 3u);
     EXPECT_TRUE(effect->IsAnalyzedCompleted());
-    EXPECT_EQ(log.Count(0,
+    EXPECT_EQ(log.Count(LOGLEVEL_DEBUG,
                         "[Stabilization]OriginalStart: 0, OriginalEnd: 20000000, TargetStart: 1000000, "
                         "TargetEnd: 5000000"),
               1);
     // Target end 12000 ms leaves it: everything is cleared.
     CutInfo beyond{TimeKey(0.0), TimeKey(20000.0), TimeKey(1000.0), TimeKey(12000.0), false};
     effect->Cut(beyond, beyond);
-    EXPECT_EQ(log.Count(0,
+    EXPECT_EQ(log.Count(LOGLEVEL_DEBUG,
                         "[Stabilization]TargetStart(1000000) < DataStart(0) or TargetEnd(12000000) > "
                         "DataEnd(9967000), So clear all analyzed data."),
               1);
@@ -339,8 +339,8 @@ TEST_F(StabilizationRender, TranslationMovesThePictureAndMidRatiosBlend) {
             },
             nullptr);
         EXPECT_LE(worst, 2) << c.ms << " " << c.mid;
-        EXPECT_EQ(log.Count(0, std::string("Found AnalyzedMotion SourceTime: ") + c.pair), 1) << c.pair;
-        EXPECT_EQ(log.Count(0, "Stabilization filter() frame->time()="), 1);
+        EXPECT_EQ(log.Count(LOGLEVEL_DEBUG, std::string("Found AnalyzedMotion SourceTime: ") + c.pair), 1) << c.pair;
+        EXPECT_EQ(log.Count(LOGLEVEL_DEBUG, "Stabilization filter() frame->time()="), 1);
         // Uncovered pixels are transparent.
         if (c.tx >= 10) {
             EXPECT_EQ(out.At(2, 30)[3], 0);

@@ -18,6 +18,7 @@
 #include "utils/Geometry.h"
 #include "utils/HostServices.h"
 #include "utils/JsonConfigurations.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -373,26 +374,7 @@ TEST(TransformerDrag, ResetTransformBothWays) {
 
 // ---- numeric edits ----
 
-class LogLines {
-public:
-    LogLines() {
-        CLogSetLogFunc([this](const CLogRecord& r) {
-            std::lock_guard<std::mutex> lock(mutex);
-            lines.push_back(r.message);
-        });
-    }
-    ~LogLines() { CLogSetLogFunc({}); }
-    int Count(const std::string& text) {
-        std::lock_guard<std::mutex> lock(mutex);
-        int n = 0;
-        for (const auto& l : lines) n += l.find(text) != std::string::npos;
-        return n;
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
+using LogLines = testsupport::LogCapture;
 
 TEST(TransformerExtraFix, SizeEditsKeepAspectAndEndRestoresOrGivesACommand) {
     SetHostCallbacks(nullptr);

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include "app/CNuvrelApp.h"
+#include "app/ProgramWiring.h"
 #include "app/services/AppModelServices.h"
 #include "interface/CGlobal.h"
 #include "interface/ConfigWin.h"
@@ -44,6 +45,7 @@ CNuvrelApp* makeApp() {
     static char* argv[] = {name, nullptr};
     sDir = new QTemporaryDir();
     qputenv("PIXELMEND_DATA_DIR", sDir->path().toUtf8());
+    WireProgram();
     auto* instance = new CNuvrelApp(argc, argv);
     instance->setDataFolder(sDir->path());
     QFile config(sDir->filePath("config.json"));

@@ -166,7 +166,7 @@ protected:
     }
 
     NuvrelPlayerWidget* panel = nullptr;
-    NuvrelPlayerWidget* previous = nullptr;
+    QWidget* previous = nullptr;
     ScriptedPlayer* player = nullptr;
     CountingPanels panels;
 };

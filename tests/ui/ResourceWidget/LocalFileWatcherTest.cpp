@@ -14,6 +14,7 @@
 #include "platform/log/CLog.h"
 #include "tests/ui/ResourceWidget/ListTestSupport.h"
 #include "ui/ResourceWidget/LocalFileWatcher.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -24,26 +25,7 @@ QString writeFile(const QString& path) {
     return path;
 }
 
-class LogCapture {
-public:
-    LogCapture() {
-        CLogSetLogFunc([this](const CLogRecord& r) {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mLines.push_back(r.message);
-        });
-    }
-    ~LogCapture() { CLogSetLogFunc({}); }
-    bool has(const std::string& text) {
-        std::lock_guard<std::mutex> lock(mMutex);
-        for (const auto& l : mLines)
-            if (l.find(text) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    std::mutex mMutex;
-    std::vector<std::string> mLines;
-};
+using testsupport::LogCapture;
 
 }  // namespace
 
@@ -83,7 +65,7 @@ TEST(LocalFileWatcher, RefusedPathIsLoggedAndNotPolled) {
     EXPECT_TRUE(watcher.watchedFolders().isEmpty());
     EXPECT_FALSE(watcher.isPolling());
     ASSERT_TRUE(listtest::WaitUntil(
-        [&] { return log.has("cant be watched, local file missing may cause Critical Error!"); }, 20000));
+        [&] { return log.Contains("cant be watched, local file missing may cause Critical Error!"); }, 20000));
 }
 
 TEST(LocalFileWatcher, DeletedFileIsReportedTouchedFileIsNot) {

@@ -24,6 +24,7 @@
 
 #include "app/CNuvrelApp.h"
 #include "platform/desktop/RecordingDesktopServices.h"
+#include "plugins/CNuvrelData.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
 #include "tests/ui/ResourceWidget/ListTestSupport.h"
@@ -48,7 +49,7 @@ struct SceneFixture {
     explicit SceneFixture(bool grid = true) {
         listtest::DataRoot();
         CNuvrelApp::instance()->setListExpanded(grid);
-        manager = std::make_shared<LocalResourceManager>(nullptr, nullptr);
+        manager = std::make_shared<LocalResourceManager>(nullptr, nullptr, DataRootDecoderLookup());
         scene = new CLocalResScene(&view);
         ver = new QSlider(Qt::Vertical, &view);
         hor = new QSlider(Qt::Horizontal, &view);

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "app/CNuvrelApp.h"
+#include "app/ProgramWiring.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QTemporaryDir data;
     qputenv("PIXELMEND_DATA_DIR", data.path().toUtf8());
+    WireProgram();
     CNuvrelApp app(argc, argv);
     app.setDataFolder(data.path());
     return RUN_ALL_TESTS();

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "app/CNuvrelApp.h"
+#include "plugins/CNuvrelData.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
 #include "resources/ProjectResource.h"
@@ -36,7 +37,7 @@ protected:
 };
 
 std::shared_ptr<LocalResourceManager> makeManager() {
-    return std::make_shared<LocalResourceManager>(nullptr, nullptr);
+    return std::make_shared<LocalResourceManager>(nullptr, nullptr, DataRootDecoderLookup());
 }
 
 CellPtr makeImageCell() {

@@ -120,7 +120,11 @@ TEST(ThumbnailMaker, HostImageFreedWhileThumbnailsAreMadeGivesWholeThumbnailsOrN
     for (int round = 0; round < 5; ++round) {
         auto host = HostImage::Create(nullptr, "");
         auto* pixels = static_cast<uint8_t*>(std::malloc(1500 * 1000 * 4));
-        std::memset(pixels, 128, 1500 * 1000 * 4);
+        // Opaque grey: smooth scaling goes through premultiplied pixels, which keeps opaque values exact.
+        for (size_t i = 0; i < size_t(1500) * 1000 * 4; i += 4) {
+            pixels[i] = pixels[i + 1] = pixels[i + 2] = 128;
+            pixels[i + 3] = 255;
+        }
         host->SetPixelsReady(pixels, 1500, 1000, 1500 * 4, 0);
         QObject context;
         int done = 0;
@@ -132,8 +136,8 @@ TEST(ThumbnailMaker, HostImageFreedWhileThumbnailsAreMadeGivesWholeThumbnailsOrN
                                           if (image.isNull()) return;
                                           ++made;
                                           EXPECT_EQ(image.size(), QSize(120, 80));
-                                          EXPECT_EQ(image.pixelColor(0, 0), QColor(128, 128, 128, 128));
-                                          EXPECT_EQ(image.pixelColor(119, 79), QColor(128, 128, 128, 128));
+                                          EXPECT_EQ(image.pixelColor(0, 0), QColor(128, 128, 128));
+                                          EXPECT_EQ(image.pixelColor(119, 79), QColor(128, 128, 128));
                                       });
         host->Reset(true);
         pool.waitForDone();

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "app/CNuvrelApp.h"
+#include "plugins/CNuvrelData.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
 #include "tests/ui/ResourceWidget/ListTestSupport.h"
@@ -49,7 +50,7 @@ struct ViewFixture {
     ViewFixture(bool grid, QSize size, int count) {
         listtest::DataRoot();
         CNuvrelApp::instance()->setListExpanded(grid);
-        manager = std::make_shared<LocalResourceManager>(nullptr, nullptr);
+        manager = std::make_shared<LocalResourceManager>(nullptr, nullptr, DataRootDecoderLookup());
         container.resize(size);
         container.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&container));

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "app/CNuvrelApp.h"
+#include "app/ProgramWiring.h"
 #include "interface/CGlobal.h"
 #include "platform/desktop/RecordingDesktopServices.h"
 #include "tests/ui/SettingWidget/SettingTestSupport.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     static int appArgc = 1;
     static char name[] = "test_settingwidget";
     static char* appArgv[] = {name, nullptr};
+    WireProgram();
     gApp = new CNuvrelApp(appArgc, appArgv);
     gApp->setDataFolder(QDir(home.path()).filePath("data"));
     QDir().mkpath(gApp->getDataFolder());

@@ -320,24 +320,36 @@ TEST(FaceRestorationPass, AcloneStartsAsABeforeRunAtScaleOne) {
     EXPECT_EQ(cv::norm(*output->GetMat(), image, cv::NORM_INF), 0.0);
 }
 
+// An "after" face effect with the shipped face detector and face restorer, and the astronaut portrait
+// (512 x 512), JPEG-compressed, in the working picture's RGB order.
+struct ShippedFacePass {
+    ShippedFacePass() {
+        effect = std::make_shared<FaceEnhancer>(FaceEnhancerResource::Shared(), nullptr, fixture.host, faces,
+                                                objects);
+        effect->SetEnable(true);
+        effect->SetAfterProcess(true);
+        const std::string shipped = PM_SHIPPED_MODEL_DIR;
+        ready = effect->SetModels({fixture.Operation("yolo", "yolov7-tiny-face", "face_detector", shipped),
+                                   fixture.Operation("faceenhancer", "GFPGANv1.4", "face_restorer", shipped)});
+        const cv::Mat bgr = cv::imread(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg", cv::IMREAD_COLOR);
+        if (!bgr.empty()) cv::cvtColor(bgr, portrait, cv::COLOR_BGR2RGB);
+    }
+    FaceHost fixture{false};
+    YoloDetector_v7_face faces{fixture.host};
+    YoloDetector_v8_oiv7 objects{fixture.host};
+    std::shared_ptr<FaceEnhancer> effect;
+    bool ready = false;
+    cv::Mat portrait;
+};
+
 // The shipped face detector and face restorer on a real portrait: the face is found and restored, and
 // nothing outside the face's box changes.
 TEST(FaceRestorationPass, ShippedModelsRestoreThePortraitsFaceOnly) {
-    FaceHost fixture(false);
-    YoloDetector_v7_face faces{fixture.host};
-    YoloDetector_v8_oiv7 objects{fixture.host};
-    auto effect =
-        std::make_shared<FaceEnhancer>(FaceEnhancerResource::Shared(), nullptr, fixture.host, faces, objects);
-    effect->SetEnable(true);
-    effect->SetAfterProcess(true);
-    const std::string shipped = PM_SHIPPED_MODEL_DIR;
-    ASSERT_TRUE(effect->SetModels({fixture.Operation("yolo", "yolov7-tiny-face", "face_detector", shipped),
-                                   fixture.Operation("faceenhancer", "GFPGANv1.4", "face_restorer", shipped)}));
-    // The astronaut portrait (512 x 512), JPEG-compressed, in the working picture's RGB order.
-    cv::Mat bgr = cv::imread(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg", cv::IMREAD_COLOR);
-    ASSERT_FALSE(bgr.empty());
-    cv::Mat image;
-    cv::cvtColor(bgr, image, cv::COLOR_BGR2RGB);
+    ShippedFacePass pass;
+    ASSERT_TRUE(pass.ready);
+    ASSERT_FALSE(pass.portrait.empty());
+    auto& effect = pass.effect;
+    const cv::Mat image = pass.portrait;
     auto input = CVFrame::Create(std::make_shared<cv::Mat>(image.clone()));
     auto output = CVFrame::Create();
     LogCapture log;
@@ -370,22 +382,12 @@ namespace {
 // on the original brought to the scaled size, and pastes into the scaled picture, which it must not
 // replace by that resized original.
 TEST(FaceRestorationPass, AfterScalingTheScaledPictureIsKeptAwayFromTheFace) {
-    FaceHost fixture(false);
-    YoloDetector_v7_face faces{fixture.host};
-    YoloDetector_v8_oiv7 objects{fixture.host};
-    auto effect =
-        std::make_shared<FaceEnhancer>(FaceEnhancerResource::Shared(), nullptr, fixture.host, faces, objects);
-    effect->SetEnable(true);
-    effect->SetAfterProcess(true);
+    ShippedFacePass pass;
+    ASSERT_TRUE(pass.ready);
+    ASSERT_FALSE(pass.portrait.empty());
+    auto& effect = pass.effect;
     effect->SetTargetScale(ValueKey(2.0));
-    const std::string shipped = PM_SHIPPED_MODEL_DIR;
-    ASSERT_TRUE(
-        effect->SetModels({fixture.Operation("yolo", "yolov7-tiny-face", "face_detector", shipped),
-                           fixture.Operation("faceenhancer", "GFPGANv1.4", "face_restorer", shipped)}));
-    cv::Mat bgr = cv::imread(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg", cv::IMREAD_COLOR);
-    ASSERT_FALSE(bgr.empty());
-    cv::Mat original;
-    cv::cvtColor(bgr, original, cv::COLOR_BGR2RGB);
+    const cv::Mat original = pass.portrait;
     // The "scaled" picture: pixels doubled, which no smooth resize of the original gives.
     cv::Mat scaled;
     cv::resize(original, scaled, cv::Size(), 2.0, 2.0, cv::INTER_NEAREST);

@@ -76,7 +76,7 @@ TEST(BuiltinDecoders, TheResourceListImportsRealPictures) {
     const std::string text = temp / "notes.png";
     restest::WriteFile(text, "not a picture");
 
-    LocalResourceManager manager{nullptr, nullptr};
+    LocalResourceManager manager{nullptr, nullptr, DataRootDecoderLookup()};
     restest::Recorder recorder{manager.GetEventSender()};
     manager.LoadFiles({png, jpg, text}, 8000, 8000, nullptr, false, recorder.Callback(), recorder.User());
     ASSERT_TRUE(recorder.WaitForEnd());
@@ -103,7 +103,7 @@ TEST(BuiltinDecoders, TheResourceListImportsRealPictures) {
 // One import through the resource list with the data root's real decoders; the reports it gave.
 struct Import {
     std::shared_ptr<CNuvrelData> data = std::make_shared<CNuvrelData>();
-    LocalResourceManager manager{nullptr, nullptr};
+    LocalResourceManager manager{nullptr, nullptr, DataRootDecoderLookup()};
     restest::Recorder recorder{manager.GetEventSender()};
 
     Import() {

@@ -293,22 +293,8 @@ TEST_F(TextStickerEffectTest, HdrOutputIsTheSamePictureInLinearLight) {
         EXPECT_EQ(lastOutput->GetHeight(), 120);
         hdr = ReadBackFloats(lastOutput);
     }
-    ASSERT_EQ(hdr.size(), static_cast<size_t>(200 * 120 * 4));
     int opaque = 0, clear = 0;
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 200; ++x) {
-            const uint8_t* want = sdr.At(x, y);
-            const float* got = &hdr[(static_cast<size_t>(y) * 200 + x) * 4];
-            if (want[3] == 255) {
-                ++opaque;
-                for (int c = 0; c < 3; ++c)
-                    ASSERT_NEAR(got[c], SdrLevelInHdr(want[c]), 0.02f) << x << "," << y;
-                ASSERT_NEAR(got[3], 1.0f, 0.002f);
-            } else if (want[3] == 0) {
-                ++clear;
-                ASSERT_NEAR(got[3], 0.0f, 0.002f) << x << "," << y;
-            }
-        }
+    EXPECT_TRUE(HdrMatchesSdr(sdr, hdr, &opaque, &clear));
     EXPECT_GT(opaque, 1000);
     EXPECT_GT(clear, 1000);
     EXPECT_FALSE(DefaultTextureIsHalfFloat()) << "the scope put the default back";

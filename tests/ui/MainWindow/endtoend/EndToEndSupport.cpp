@@ -29,6 +29,7 @@
 #include <QWidget>
 
 #include "app/CNuvrelApp.h"
+#include "app/ProgramWiring.h"
 #include "app/hardware/SystemFacts.h"
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
@@ -280,6 +281,7 @@ int runProgram(const std::function<void(bool windowShown)>& drive) {
     static char name[] = "test_mainwindow_journeys";
     static char quiet[] = "/q";
     static char* argv[] = {name, quiet, nullptr};
+    WireProgram();
     const int code = CNuvrelApp::exec(argc, argv);
     driver.join();
     return code;

@@ -41,6 +41,7 @@
 #include "Decoder/Resource.h"
 #include "EndToEndSupport.h"
 #include "app/CNuvrelApp.h"
+#include "app/ProgramWiring.h"
 #include "app/hardware/SystemFacts.h"
 #include "platform/component/CPngButton.h"
 #include "platform/component/CTextButton.h"
@@ -345,6 +346,7 @@ TEST(EndToEnd, AddEnhanceExportAndClose) {
     static char name[] = "test_mainwindow_e2e";
     static char quiet[] = "/q";
     static char* argv[] = {name, quiet, nullptr};
+    WireProgram();
     const int code = CNuvrelApp::exec(argc, argv);
     driver.join();
 
@@ -639,6 +641,7 @@ TEST(EndToEnd, AnExportWithAPictureDamagedAfterImportNamesItInTheDialogsErrorSta
     static char name[] = "test_mainwindow_e2e";
     static char quiet[] = "/q";
     static char* argv[] = {name, quiet, nullptr};
+    WireProgram();
     CNuvrelApp::exec(argc, argv);
     driver.join();
 

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "app/CNuvrelApp.h"
+#include "app/ProgramWiring.h"
 #include "tests/ui/MainWindow/overlays/OverlayTestSupport.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QTemporaryDir data;
     qputenv("PIXELMEND_DATA_DIR", data.path().toUtf8());
+    WireProgram();
     CNuvrelApp app(argc, argv);
     app.setDataFolder(data.path());
     overlaytest::InitApplication();

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "app/CNuvrelApp.h"
+#include "app/ProgramWiring.h"
 #include "tests/text/layout/LayoutTestSupport.h"
 #include "tests/ui/MainWindow/overlays/OverlayTestSupport.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QTemporaryDir data;
     qputenv("PIXELMEND_DATA_DIR", data.path().toUtf8());
+    WireProgram();
     CNuvrelApp app(argc, argv);
     app.setDataFolder(data.path());
     overlaytest::InitApplication();

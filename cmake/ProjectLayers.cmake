@@ -1,0 +1,87 @@
+# The libraries' own include folders and the list of their files (see PM_LAYERED_INCLUDES in
+# ProjectTargets.cmake). The layer order itself lives in cmake/layers.txt and is checked by
+# scripts/check-layers.py over a configured tree.
+
+set(PM_INCLUDE_ROOT "${CMAKE_BINARY_DIR}/include")
+
+# pm_own_include_folder(TARGET PUBLIC|PRIVATE|INTERFACE)
+# Gives TARGET its include folder: build/include/TARGET, where its own headers appear at their
+# repository paths (symbolic links made at the end of the configure step). Without
+# PM_LAYERED_INCLUDES the repository root is used instead.
+function(pm_own_include_folder target scope)
+  if(PM_LAYERED_INCLUDES)
+    target_include_directories(${target} ${scope} "${PM_INCLUDE_ROOT}/${target}")
+  else()
+    target_include_directories(${target} ${scope} "${PROJECT_SOURCE_DIR}")
+  endif()
+  get_property(known GLOBAL PROPERTY PM_OWN_INCLUDE_TARGETS)
+  if(NOT known)
+    # Once, at the end of the top folder, when every target has all its sources.
+    cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL _pm_make_include_folders)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY PM_OWN_INCLUDE_TARGETS ${target})
+endfunction()
+
+# The links of one target's include folder, made or removed to match its header list.
+function(_pm_mirror_headers target)
+  set(folder "${PM_INCLUDE_ROOT}/${target}")
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(headers ${target} INTERFACE_SOURCES)
+  set(wanted)
+  foreach(source IN LISTS sources headers)
+    if(NOT source MATCHES "\\.(h|hpp|inl)$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" NORMALIZE)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${source}" NORMALIZE inside)
+    if(NOT inside)
+      continue()  # a generated header, given by a folder of its own
+    endif()
+    cmake_path(RELATIVE_PATH source BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE relative)
+    list(APPEND wanted "${relative}")
+    if(NOT IS_SYMLINK "${folder}/${relative}")
+      cmake_path(GET relative PARENT_PATH parent)
+      file(MAKE_DIRECTORY "${folder}/${parent}")
+      file(CREATE_LINK "${source}" "${folder}/${relative}" SYMBOLIC)
+    endif()
+  endforeach()
+  # Headers that left the library (moved, deleted) leave its folder too.
+  file(GLOB_RECURSE present LIST_DIRECTORIES false RELATIVE "${folder}" "${folder}/*")
+  foreach(relative IN LISTS present)
+    if(NOT relative IN_LIST wanted)
+      file(REMOVE "${folder}/${relative}")
+    endif()
+  endforeach()
+endfunction()
+
+# Makes every include folder and writes build/layers/manifest.txt ("library file" per line) for the
+# product's libraries: those defined outside tests/ and bench/.
+function(_pm_make_include_folders)
+  get_property(targets GLOBAL PROPERTY PM_OWN_INCLUDE_TARGETS)
+  set(manifest "")
+  foreach(target IN LISTS targets)
+    if(PM_LAYERED_INCLUDES)
+      _pm_mirror_headers(${target})
+    endif()
+    get_target_property(type ${target} TYPE)
+    get_target_property(dir ${target} SOURCE_DIR)
+    if(NOT type MATCHES "^(STATIC|INTERFACE)_LIBRARY$" OR dir MATCHES "^${PROJECT_SOURCE_DIR}/(tests|bench)(/|$)")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(headers ${target} INTERFACE_SOURCES)
+    foreach(source IN LISTS sources headers)
+      if(source MATCHES "-NOTFOUND$" OR source MATCHES "^\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" NORMALIZE)
+      cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${source}" NORMALIZE inside)
+      if(inside)
+        cmake_path(RELATIVE_PATH source BASE_DIRECTORY "${PROJECT_SOURCE_DIR}")
+        string(APPEND manifest "${target} ${source}\n")
+      endif()
+    endforeach()
+  endforeach()
+  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/layers/manifest.txt" CONTENT "${manifest}")
+endfunction()

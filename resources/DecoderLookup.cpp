@@ -1,7 +1,0 @@
-#include "resources/DecoderLookup.h"
-
-#include "plugins/CNuvrelData.h"
-
-DecoderLookup DataRootDecoderLookup() {
-    return [](const std::string& extension) { return GetDecodersForExtension(extension); };
-}

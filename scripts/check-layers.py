@@ -1,0 +1,273 @@
+#!/usr/bin/env python3
+"""Checks that the product's libraries form a stack of layers, at two levels.
+
+Declared links come from the build (`cmake --graphviz` over a configured tree); actual includes
+from the sources of each library, read through the manifest that the configure step writes
+(build/layers/manifest.txt: "library file" per line). Both graphs must be free of cycles, and no
+edge may point from a library to one in a higher layer of the layer list. Every library of the
+manifest must have a layer, and every project header that a library includes must belong to a
+library, and no CMake file may let a cycle link (LINK_INTERFACE_MULTIPLICITY). Exit status 0 when all holds, 1 with one line per fault otherwise.
+
+With --docs FILE it also checks that the library table between the lines "<!-- library-table -->"
+and "<!-- /library-table -->" of FILE is the one this script makes from the build (--write-docs
+writes it there instead).
+
+Usage: check-layers.py --build BUILD [--layers FILE] [--source ROOT] [--graph DOT]
+                       [--docs FILE [--write-docs]]
+"""
+import argparse
+import collections
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
+NODE = re.compile(r'^\s*"(node\d+)" \[ label = "([^"]+)"', re.M)
+EDGE = re.compile(r'^\s*"(node\d+)" -> "(node\d+)"', re.M)
+
+
+def read_layers(path):
+    """Returns (layer names bottom to top, {library: layer index})."""
+    names, index = [], {}
+    for number, line in enumerate(open(path, encoding="utf-8"), 1):
+        line = line.split("#", 1)[0].strip()
+        if not line:
+            continue
+        if ":" not in line:
+            sys.exit(f"{path}:{number}: expected 'layer: libraries...'")
+        name, libs = line.split(":", 1)
+        for lib in libs.split():
+            if lib in index:
+                sys.exit(f"{path}:{number}: {lib} is already in layer '{names[index[lib]]}'")
+            index[lib] = len(names)
+        names.append(name.strip())
+    return names, index
+
+
+def read_manifest(path, source):
+    """Returns {library: [repository-relative files]}."""
+    files = collections.defaultdict(list)
+    for line in open(path, encoding="utf-8"):
+        lib, _, file = line.rstrip("\n").partition(" ")
+        if lib and file:
+            files[lib].append(os.path.relpath(file, source) if os.path.isabs(file) else file)
+    return files
+
+
+def declared_edges(build, dot, libraries):
+    """Returns {library: {library}} from the graph CMake writes of the configured tree."""
+    if dot is None:
+        # CMake writes a file per target beside the graph: all in a folder of our own.
+        with tempfile.TemporaryDirectory(prefix="layers-") as folder:
+            dot = os.path.join(folder, "graph.dot")
+            subprocess.run(["cmake", f"--graphviz={dot}", "."], cwd=build, check=True,
+                           stdout=subprocess.DEVNULL)
+            text = open(dot, encoding="utf-8").read()
+    else:
+        text = open(dot, encoding="utf-8").read()
+    names = dict(NODE.findall(text))
+    edges = collections.defaultdict(set)
+    for a, b in EDGE.findall(text):
+        src, dst = names.get(a), names.get(b)
+        if src in libraries and dst in libraries and src != dst:
+            edges[src].add(dst)
+    return edges
+
+
+def include_edges(files, source, faults):
+    """Returns ({library: {library}}, {(library, library): first (file, header)})."""
+    owner = {}
+    for lib, names in sorted(files.items()):
+        for name in names:
+            name = os.path.normpath(name)
+            if owner.setdefault(name, lib) != lib:
+                faults.append(f"layers: {name} is in both {owner[name]} and {lib}")
+    edges = collections.defaultdict(set)
+    example = {}
+    for lib, names in sorted(files.items()):
+        for name in sorted(names):
+            path = os.path.join(source, name)
+            if not name.endswith((".h", ".hpp", ".cpp", ".cc", ".c")) or not os.path.isfile(path):
+                continue
+            text = open(path, encoding="utf-8", errors="replace").read()
+            for header in INCLUDE.findall(text):
+                here = os.path.normpath(os.path.join(os.path.dirname(name), header))
+                rooted = os.path.normpath(header)
+                if os.path.isfile(os.path.join(source, here)):
+                    target = here
+                elif os.path.isfile(os.path.join(source, rooted)):
+                    target = rooted
+                else:
+                    continue  # a system or generated header
+                dst = owner.get(target)
+                if dst is None:
+                    faults.append(f"include: {name} includes {target}, which belongs to no library")
+                elif dst != lib:
+                    edges[lib].add(dst)
+                    example.setdefault((lib, dst), (name, target))
+    return edges, example
+
+
+def cycles(edges, nodes):
+    """Strongly connected components of more than one library (Tarjan, iterative)."""
+    index, low, stack, on, found, counter = {}, {}, [], set(), [], [0]
+    for start in sorted(nodes):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(edges.get(start, ()))))]
+        index[start] = low[start] = counter[0]
+        counter[0] += 1
+        stack.append(start)
+        on.add(start)
+        while work:
+            node, it = work[-1]
+            advanced = False
+            for nxt in it:
+                if nxt not in index:
+                    index[nxt] = low[nxt] = counter[0]
+                    counter[0] += 1
+                    stack.append(nxt)
+                    on.add(nxt)
+                    work.append((nxt, iter(sorted(edges.get(nxt, ())))))
+                    advanced = True
+                    break
+                if nxt in on:
+                    low[node] = min(low[node], index[nxt])
+            if advanced:
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[node])
+            if low[node] == index[node]:
+                part = []
+                while True:
+                    top = stack.pop()
+                    on.discard(top)
+                    part.append(top)
+                    if top == node:
+                        break
+                if len(part) > 1:
+                    found.append(sorted(part))
+    return found
+
+
+def check(kind, edges, layer_of, names, faults, example=None):
+    for part in cycles(edges, layer_of):
+        faults.append(f"{kind}: cycle between {', '.join(part)}")
+    for src in sorted(edges):
+        for dst in sorted(edges[src]):
+            if layer_of[dst] > layer_of[src]:
+                where = ""
+                if example and (src, dst) in example:
+                    where = " ({} includes {})".format(*example[(src, dst)])
+                faults.append(f"{kind}: {src} ({names[layer_of[src]]}) uses {dst}, "
+                              f"a higher layer ({names[layer_of[dst]]}){where}")
+
+
+def unlinked(includes, links, example, faults):
+    """An include of a library that is not linked (directly or through others) would not build."""
+    def closure(lib):
+        seen, todo = set(), [lib]
+        while todo:
+            for dst in links.get(todo.pop(), ()):
+                if dst not in seen:
+                    seen.add(dst)
+                    todo.append(dst)
+        return seen
+
+    for src in sorted(includes):
+        for dst in sorted(includes[src] - closure(src)):
+            faults.append("include: {} includes {} of {}, which it does not link".format(
+                example[(src, dst)][0], example[(src, dst)][1], dst))
+
+
+TABLE_START = "<!-- library-table -->"
+TABLE_END = "<!-- /library-table -->"
+
+
+def library_table(names, layer_of, files, links):
+    """The markdown table of the libraries, top layer first: layer, library, folders, links."""
+    rows = ["| layer | library | folders | links (product libraries) |", "|---|---|---|---|"]
+    for index in reversed(range(len(names))):
+        for lib in sorted(l for l, i in layer_of.items() if i == index):
+            folders = sorted({os.path.dirname(f) or "." for f in files.get(lib, [])})
+            uses = ", ".join(f"`{d}`" for d in sorted(links.get(lib, ()), key=lambda d: (-layer_of[d], d)))
+            rows.append("| {} | `{}` | {} | {} |".format(
+                names[index], lib, ", ".join(f"`{f}`" for f in folders), uses or "-"))
+    return "\n".join(rows) + "\n"
+
+
+def docs_table(path, table, write, faults):
+    text = open(path, encoding="utf-8").read()
+    if TABLE_START not in text or TABLE_END not in text:
+        faults.append(f"docs: {path} has no {TABLE_START} ... {TABLE_END} block")
+        return
+    head, rest = text.split(TABLE_START, 1)
+    _, tail = rest.split(TABLE_END, 1)
+    wanted = head + TABLE_START + "\n" + table + TABLE_END + tail
+    if wanted == text:
+        return
+    if write:
+        with open(path, "w", encoding="utf-8") as out:
+            out.write(wanted)
+        print(f"check-layers: wrote the library table into {path}")
+    else:
+        faults.append(f"docs: the library table of {path} is not the build's "
+                      "(scripts/check-layers.py --build build --docs FILE --write-docs remakes it)")
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True, help="a configured build folder")
+    parser.add_argument("--layers", default=os.path.join(here, "..", "cmake", "layers.txt"))
+    parser.add_argument("--source", default=os.path.join(here, ".."))
+    parser.add_argument("--graph", help="a graph from cmake --graphviz (made when not given)")
+    parser.add_argument("--docs", help="a page whose library table must be the build's")
+    parser.add_argument("--write-docs", action="store_true", help="write the table into --docs")
+    args = parser.parse_args()
+
+    source = os.path.abspath(args.source)
+    names, layer_of = read_layers(args.layers)
+    files = read_manifest(os.path.join(args.build, "layers", "manifest.txt"), source)
+    faults = []
+    for lib in sorted(files):
+        if lib not in layer_of:
+            faults.append(f"layers: {lib} has no layer in {args.layers}")
+            layer_of[lib] = len(names)
+    names.append("(none)")
+    for lib in sorted(set(layer_of) - set(files)):
+        del layer_of[lib]  # listed for a build that does not make it (a sanitizer tree)
+
+    links = declared_edges(args.build, args.graph, layer_of)
+    check("link", links, layer_of, names, faults)
+    edges, example = include_edges(files, source, faults)
+    check("include", edges, layer_of, names, faults, example)
+    unlinked(edges, links, example, faults)
+    if args.docs:
+        known = {lib: i for lib, i in layer_of.items() if i < len(names) - 1}
+        docs_table(args.docs, library_table(names[:-1], known, files, links), args.write_docs, faults)
+
+    for folder, subfolders, names_here in os.walk(source):
+        # Build trees and third-party code are not ours.
+        subfolders[:] = [d for d in subfolders if d not in ("third_party", ".git") and
+                         not os.path.exists(os.path.join(folder, d, "CMakeCache.txt"))]
+        for name in names_here:
+            if name == "CMakeLists.txt" or name.endswith(".cmake"):
+                path = os.path.join(folder, name)
+                if "LINK_INTERFACE_MULTIPLICITY" in open(path, encoding="utf-8", errors="replace").read():
+                    faults.append(f"link: {os.path.relpath(path, source)} sets LINK_INTERFACE_MULTIPLICITY, "
+                                  "which only lets a cycle of libraries link")
+
+    for fault in faults:
+        print(fault)
+    layers = len(names) - 1
+    print(f"check-layers: {len(files)} libraries in {layers} layers, "
+          f"{'no faults' if not faults else f'{len(faults)} faults'}")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

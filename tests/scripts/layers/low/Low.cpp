@@ -1,0 +1,3 @@
+#include "low/Low.h"
+
+int LowValue() { return 1; }
