@@ -6,7 +6,8 @@
 // preview. Run from build/bin under a display:
 //   bench_mainwindow_preview [--scale 2|4] [--size WxH] [--fit] [--no-alone] [--trace]
 // --fit opens pictures fitted to the view (the screens draw from smaller levels) instead of at 1:1.
-// --trace prints the log lines from the last pass's end on, with their times.
+// --trace prints the log lines from the selection to the first pass (times from the selection)
+// and from the last pass's end on (times from that end).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -105,6 +106,7 @@ struct Timeline {
     long long lastPassEnd = 0;
     double inference = 0.0;
     std::vector<std::pair<long long, std::string>> lines;
+    std::vector<std::pair<long long, std::string>> firstLines;
     struct Present {
         std::shared_ptr<const ScreenRenderer::Task> task;
         long long at;
@@ -114,6 +116,7 @@ struct Timeline {
     void OnLog(const CLogRecord& record) {
         const long long now = Now();
         std::lock_guard<std::mutex> lock(mutex);
+        if (firstPassStart == 0) firstLines.emplace_back(now, record.message);
         if (record.message == "Start Super Resolution Filtration.") {
             passStart = now;
             if (firstPassStart == 0) firstPassStart = now;
@@ -271,11 +274,17 @@ int main(int argc, char** argv) {
     std::printf("%dx%d, shipped x%d on the CPU (%u cores), opened %s\n", width, height, scale,
                 std::thread::hardware_concurrency(), fit ? "fitted to the view" : "at 1:1");
     std::printf("window, selection to the result shown:  %.3f s\n", window);
+    std::printf("selection to the first pass:            %.3f s\n", Seconds(selectedAt, timeline.firstPassStart));
     std::printf("inference (super-resolution passes):    %.3f s\n", timeline.inference);
     std::printf("last pass's end to the result shown:    %.3f s\n", tail);
     std::printf("ratio tail / inference:                 %.3f\n", tail / timeline.inference);
     std::printf("peak resident memory up to the preview: %.0f MB\n", peak);
     if (trace) {
+        for (const auto& [at, text] : timeline.firstLines) {
+            if (at < selectedAt - 3000000000LL) continue;
+            std::printf("  %+8.3f s  %s\n", Seconds(selectedAt, at), text.c_str());
+        }
+        std::printf("  --\n");
         for (const auto& [at, text] : timeline.lines) {
             if (at > shownAt) break;
             std::printf("  %+8.3f s  %s\n", Seconds(timeline.lastPassEnd, at), text.c_str());

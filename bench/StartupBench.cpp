@@ -40,8 +40,12 @@ double Since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Of the starts where the window appeared (a window that did not is -1): a first start whose
+// hardware dialog missed the Escape waits for the time limit and tells nothing about start-up.
 double Median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return v < 0.0; }),
+                 values.end());
+    if (values.empty()) return -1.0;
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
@@ -211,8 +215,10 @@ int main(int argc, char** argv) {
     XCloseDisplay(display);
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) < 0) load[0] = -1;
-    std::printf("medians of %d (s): first start: splash %.3f, hardware dialog %.3f, main window after it %.3f\n",
-                runs, Median(firstSplash), Median(firstDialog), Median(firstMain));
+    const auto shown = std::count_if(firstMain.begin(), firstMain.end(), [](double v) { return v >= 0.0; });
+    std::printf("medians of %d (s): first start: splash %.3f, hardware dialog %.3f, main window after it %.3f"
+                " (%d of %d starts; the others' dialog missed the Escape)\n",
+                runs, Median(firstSplash), Median(firstDialog), Median(firstMain), static_cast<int>(shown), runs);
     std::printf("                   later start: splash %.3f, main window %.3f; bare Qt window %.3f\n",
                 Median(laterSplash), Median(laterMain), Median(bare));
     std::printf("ratio later start's main window / bare Qt window: %.2f (load average %.1f)\n",

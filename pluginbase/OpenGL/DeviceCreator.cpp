@@ -1,16 +1,31 @@
 #include "pluginbase/OpenGL/DeviceCreator.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "pluginbase/OpenGL/EglGLDevice.h"
 #include "pluginbase/OpenGL/EglWidgetDevice.h"
 #include "utils/Logging.h"
 
+namespace {
+
+std::atomic<DeviceCreator*> madeCreator{nullptr};
+
+}  // namespace
+
 DeviceCreator* DeviceCreator::Instance() {
     // Lives to the end of the process: devices may be asked for until then, and a QObject must not be
     // destroyed after the application object is gone.
-    static DeviceCreator* creator = new DeviceCreator();
+    static DeviceCreator* creator = [] {
+        auto* made = new DeviceCreator();
+        madeCreator = made;
+        return made;
+    }();
     return creator;
+}
+
+DeviceCreator* DeviceCreator::Existing() {
+    return madeCreator.load();
 }
 
 EglGLDevice* DeviceCreator::NewDevice(GlobalOpenGL* owner, bool offscreen) {
@@ -67,7 +82,12 @@ EglGLDevice* DeviceCreator::CreateDevice(GlobalOpenGL* owner, bool offscreen) {
         if (!mSpares.empty()) {
             EglGLDevice* device = mSpares.back();
             mSpares.pop_back();
-            if (static_cast<int>(mSpares.size()) < mRestockLevel) PostRestockLocked();
+            if (static_cast<int>(mSpares.size()) < mRestockLevel) {
+                if (mBackgroundStocking)
+                    StartStockingLocked();
+                else
+                    PostRestockLocked();
+            }
             return device;
         }
         auto request = std::make_shared<Request>();
@@ -97,8 +117,7 @@ EglGLDevice* DeviceCreator::CreateDevice(GlobalOpenGL* owner, bool offscreen) {
         // GUI thread asked for now.
         mSpareOwner = owner;
         if (mBackgroundStocking) {
-            mStocking = true;
-            PostRestockLocked();
+            StartStockingLocked();
         } else {
             for (int i = 0; i < mSpareCount; ++i) mSpares.push_back(NewDevice(owner, true));
         }
@@ -115,6 +134,47 @@ void DeviceCreator::SetSpareStock(int count, int restockLevel) {
 void DeviceCreator::SetBackgroundStocking(bool background) {
     std::lock_guard<std::mutex> lock(mMutex);
     mBackgroundStocking = background;
+}
+
+void DeviceCreator::StopStocking() {
+    std::thread stocker;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStopStocking = true;
+        stocker.swap(mStocker);
+    }
+    if (stocker.joinable()) stocker.join();
+}
+
+void DeviceCreator::StartStockingLocked() {
+    if (mStocking || mStopStocking || !mSpareOwner) return;
+    // A thread that ended has cleared the flag as its last step: joining it under the lock is short.
+    if (mStocker.joinable()) mStocker.join();
+    mStocking = true;
+    mStocker = std::thread([this] { Stock(); });
+}
+
+void DeviceCreator::Stock() {
+    for (;;) {
+        GlobalOpenGL* owner = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (mStopStocking || !mSpareOwner || static_cast<int>(mSpares.size()) >= mSpareCount) {
+                mStocking = false;
+                return;
+            }
+            owner = mSpareOwner;
+        }
+        // Outside the lock: workers take spares while the next one is made.
+        EglGLDevice* device = NewDevice(owner, true);
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mStopStocking) {
+            mStocking = false;
+            delete device;
+            return;
+        }
+        mSpares.push_back(device);
+    }
 }
 
 void DeviceCreator::PostRestockLocked() {
@@ -136,24 +196,13 @@ void DeviceCreator::create() {
 void DeviceCreator::restock() {
     std::lock_guard<std::mutex> lock(mMutex);
     mRestockPosted = false;
-    if (!mSpareOwner) {
-        mStocking = false;
+    if (!mSpareOwner) return;
+    if (static_cast<int>(mSpares.size()) >= mRestockLevel) return;
+    if (mBackgroundStocking) {
+        StartStockingLocked();
         return;
     }
-    if (!mStocking && static_cast<int>(mSpares.size()) >= mRestockLevel) return;
-    if (!mBackgroundStocking) {
-        while (static_cast<int>(mSpares.size()) < mSpareCount)
-            mSpares.push_back(NewDevice(mSpareOwner, true));
-        return;
-    }
-    // One device now, the next on a later turn of the event loop.
-    mStocking = true;
-    if (static_cast<int>(mSpares.size()) < mSpareCount) mSpares.push_back(NewDevice(mSpareOwner, true));
-    if (static_cast<int>(mSpares.size()) < mSpareCount) {
-        PostRestockLocked();
-    } else {
-        mStocking = false;
-    }
+    while (static_cast<int>(mSpares.size()) < mSpareCount) mSpares.push_back(NewDevice(mSpareOwner, true));
 }
 
 GLDevice* CreateGLDevice(GlobalOpenGL* owner, bool offscreen, bool swapChain) {

@@ -14,26 +14,32 @@ class GLDevice;
 class GlobalOpenGL;
 
 // Makes GL devices on the GUI thread, where widgets must be made. The GUI thread keeps a stock of 50
-// spare hidden devices; a worker takes a spare at once or, when the stock is empty, has the GUI thread
-// build one. A worker never waits without limit: after the request time-out it logs an error and makes
-// the hidden device itself (EGL contexts can be made on any thread).
+// spare hidden devices (or has a thread of the creator's build it, see SetBackgroundStocking); a
+// worker takes a spare at once or, when the stock is empty, has the GUI thread build one. A worker
+// never waits without limit: after the request time-out it logs an error and makes the hidden device
+// itself (EGL contexts can be made on any thread).
 class DeviceCreator : public QObject {
     Q_OBJECT
 public:
     static constexpr int kSpareCount = 50;
-    // Below this many spares, a worker that takes one asks the GUI thread to restock.
+    // Below this many spares, a worker that takes one has the stock rebuilt.
     static constexpr int kRestockLevel = 10;
 
     // Changes the stock size and restock level. Tests keep the stock small: every spare is a context,
     // and a software renderer makes contexts slowly.
     void SetSpareStock(int count, int restockLevel);
     int SpareStock();
-    // With background stocking the GUI thread builds the stock one device per turn of its event
-    // loop instead of all at once inside the request that empties it, so the start-up's paints and
-    // events go on meanwhile; workers that find no spare are served by the GUI thread as usual. Off
-    // by default: a program whose GUI thread may wait for a worker before its loop runs needs the
-    // stock at once.
+    // With background stocking a thread of the creator's own builds the stock (hidden devices may be
+    // made on any thread) instead of the GUI thread inside the request that empties it, so the
+    // start-up's paints and events never wait for it; workers that find no spare meanwhile are served
+    // by the GUI thread as usual. Off by default: a program whose GUI thread may wait for a worker
+    // before its loop runs needs the stock at once.
     void SetBackgroundStocking(bool background);
+    // Ends background stocking for the rest of the process and waits for its thread: the owner of
+    // the spares is going.
+    void StopStocking();
+    // The creator when one was made, else null; never makes one.
+    static DeviceCreator* Existing();
 
     // The process's creator, made on the calling thread by the first call.
     static DeviceCreator* Instance();
@@ -61,6 +67,9 @@ private:
     static EglGLDevice* NewDevice(GlobalOpenGL* owner, bool offscreen);
     void ServePendingLocked();
     void PostRestockLocked();
+    // Starts the stocking thread unless it runs.
+    void StartStockingLocked();
+    void Stock();
 
     std::mutex mMutex;
     std::condition_variable mCondition;
@@ -70,8 +79,10 @@ private:
     GlobalOpenGL* mSpareOwner = nullptr;
     bool mRestockPosted = false;
     bool mBackgroundStocking = false;
-    // A background stocking round is under way (restock posts itself until the stock is full).
+    // The stocking thread runs (it clears the flag under the lock as its last step).
     bool mStocking = false;
+    bool mStopStocking = false;
+    std::thread mStocker;
     std::chrono::milliseconds mTimeout{5000};
     int mSpareCount = kSpareCount;
     int mRestockLevel = kRestockLevel;

@@ -55,6 +55,8 @@ GlobalOpenGL::GlobalOpenGL() {
 }
 
 GlobalOpenGL::~GlobalOpenGL() {
+    // Spares made in the background have this context as owner: their making ends first.
+    if (DeviceCreator* creator = DeviceCreator::Existing()) creator->StopStocking();
     StopTrimTimers();
     std::list<Texture2D*> doomed;
     std::set<GLDevice*> freeDevices;

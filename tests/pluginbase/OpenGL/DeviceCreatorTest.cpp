@@ -112,7 +112,7 @@ TEST(DeviceCreator, WorkerRequestTimesOutInsteadOfDeadlocking) {
     QCoreApplication::processEvents();  // the withdrawn request and the restock run now
 }
 
-TEST(DeviceCreator, BackgroundStockingLeavesTheRequestAtOnceAndStocksBetweenEvents) {
+TEST(DeviceCreator, BackgroundStockingLeavesTheGuiThreadFree) {
     GlobalOpenGL& global = GlobalOpenGL::Instance();
     DeviceCreator* creator = DeviceCreator::Instance();
     OwnedDevices owned;
@@ -128,23 +128,25 @@ TEST(DeviceCreator, BackgroundStockingLeavesTheRequestAtOnceAndStocksBetweenEven
     GLDevice* own = owned.Add(CreateGLDevice(&global, false, false));
     ASSERT_NE(own, nullptr);
     EXPECT_TRUE(own->isValid());
-    EXPECT_EQ(creator->SpareCount(), 0u);
-    // The event loop builds it, a device per turn.
-    std::atomic<bool> full{false};
-    std::thread watcher([&] {
-        while (creator->SpareCount() < static_cast<size_t>(creator->SpareStock()))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        full = true;
-    });
-    PumpUntil(full);
-    watcher.join();
-    creator->SetBackgroundStocking(false);
+    // The stock fills while the GUI thread's event loop does not run at all.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (creator->SpareCount() < static_cast<size_t>(creator->SpareStock()) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(creator->SpareCount(), static_cast<size_t>(creator->SpareStock()));
     GLDevice* spare = nullptr;
     std::thread([&] { spare = owned.Add(CreateGLDevice(&global, true, false)); }).join();
     ASSERT_NE(spare, nullptr);
     EXPECT_TRUE(spare->isValid());
-    QCoreApplication::processEvents();
+    // Taking spares below the restock level starts the thread again.
+    std::thread([&] {
+        while (creator->SpareCount() > 0) owned.Add(CreateGLDevice(&global, true, false));
+    }).join();
+    while (creator->SpareCount() < static_cast<size_t>(creator->SpareStock()) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(creator->SpareCount(), static_cast<size_t>(creator->SpareStock()));
+    creator->SetBackgroundStocking(false);
 }
 
 TEST(DeviceCreator, WorkerAskingForAnOnScreenDeviceIsFatal) {
