@@ -1171,7 +1171,9 @@ TEST(LoadProcessWidget, TitlesOfEveryModeStayOnOneLine) {
             // The label's own margins are 8 at each side.
             EXPECT_GE(label->width() - 2 * static_cast<int>(8 * scale), metrics.horizontalAdvance(title));
             // The title's glyphs sit in one band of rows in the head. The X server shows the dialog
-            // some time after it is exposed: grab until the title's band is on the screen.
+            // some time after it is exposed, and other programs' windows on the shared display may
+            // pass over it: grab until the screen shows the label as the dialog painted it.
+            const QImage painted = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
             const QRect frame(widget.mapToGlobal(QPoint(0, 0)), widget.size());
             const QPoint at = label->mapTo(&widget, QPoint(0, 0));
             QImage shot;
@@ -1188,9 +1190,11 @@ TEST(LoadProcessWidget, TitlesOfEveryModeStayOnOneLine) {
                         break;
                     }
                 }
-                return top >= 0;
+                const QImage shown =
+                    shot.copy(QRect(at, label->size())).convertToFormat(QImage::Format_RGB32);
+                return top >= 0 && shown == painted;
             };
-            waitFor(titleRows, 10000);
+            EXPECT_TRUE(waitFor(titleRows, 20000)) << "the screen never showed the title as painted";
             const QString folder = qEnvironmentVariable("PM_SCREENSHOT_DIR");
             if (!folder.isEmpty())
                 shot.save(folder + QString("/load_dialog_mode%1_x%2.png").arg(mode).arg(scale));
