@@ -50,6 +50,17 @@ void CNuvrelData::SetInstance(std::shared_ptr<CNuvrelData> instance) {
     if (!slot.instance) slot.instance = std::move(instance);
 }
 
+void CNuvrelData::ClearInstance() {
+    std::shared_ptr<CNuvrelData> dropped;
+    InstanceSlot& slot = TheInstance();
+    {
+        std::lock_guard<std::mutex> guard(slot.mutex);
+        dropped = std::move(slot.instance);
+    }
+    // Released outside the lock: destroying the data root destroys its plug-in manager, whose
+    // plug-ins may look the instance up.
+}
+
 std::shared_ptr<CNuvrelData> CNuvrelData::GetInstance() {
     InstanceSlot& slot = TheInstance();
     std::lock_guard<std::mutex> guard(slot.mutex);

@@ -33,6 +33,9 @@ public:
     // Keeps the pointer when no instance is kept yet; otherwise the first stays.
     static void SetInstance(std::shared_ptr<CNuvrelData> instance);
     static std::shared_ptr<CNuvrelData> GetInstance();
+    // Drops the kept instance (a restart of the data root; tests), so the next SetInstance keeps its
+    // pointer. The data root itself lives on while others hold it.
+    static void ClearInstance();
 
     // Loads "<dataFolder>/config.json" into a new settings store. A store without "CurVersionNum"
     // loses "MODEL_PATH"; "CurVersionNum" becomes "1.0" (not saved). Throws ApplicationException.

@@ -15,6 +15,7 @@
 #include "utils/DirectroyOperations.h"
 #include "utils/DynamicLoading.h"
 #include "utils/EventManagerSender.h"
+#include "utils/HostServices.h"
 #include "utils/Logging.h"
 #include "utils/StringHelper.h"
 
@@ -41,26 +42,47 @@ bool IsUnder(const std::string& path, const std::string& root) {
     return path.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The process's host table. Plug-ins and the host channels keep its address for the rest of the
+// process, and a manager may be destroyed after static objects at exit: it is never freed.
+struct HostTable {
+    std::mutex mutex;
+    bool made = false;
+    PluginHostInterface record;
+};
+
+HostTable& TheHostTable() {
+    static HostTable* table = new HostTable;
+    return *table;
+}
+
 }  // namespace
 
 PluginManager::PluginManager(const Version& hostVersion) : version(hostVersion) {}
 
-PluginManager::~PluginManager() = default;
+// The table outlives its manager: it must not keep naming it, or the next manager's libraries would
+// register into freed memory.
+PluginManager::~PluginManager() {
+    HostTable& table = TheHostTable();
+    {
+        std::lock_guard<std::mutex> guard(table.mutex);
+        if (table.record.host == this) table.record.host = nullptr;
+    }
+    ForgetHostCallbacks(this);
+}
 
 const PluginHostInterface* PluginManager::GetHostInterface(PluginManager* manager) {
-    static std::mutex mutex;
-    static std::unique_ptr<PluginHostInterface> record;
-    std::lock_guard<std::mutex> guard(mutex);
-    if (!record && manager != nullptr) {
-        auto made = std::make_unique<PluginHostInterface>();
-        made->host = manager;
-        made->major = manager->version.major;
-        made->minor = manager->version.minor;
-        made->RegisterPlugin = &PluginManager::PluginRegister;
-        made->InvokeService = &PluginManager::InvokeService;
-        record = std::move(made);
+    HostTable& table = TheHostTable();
+    std::lock_guard<std::mutex> guard(table.mutex);
+    if (manager != nullptr && table.record.host == nullptr) {
+        // Made on the first call, or handed over once the manager it named is destroyed.
+        table.record.host = manager;
+        table.record.major = manager->version.major;
+        table.record.minor = manager->version.minor;
+        table.record.RegisterPlugin = &PluginManager::PluginRegister;
+        table.record.InvokeService = &PluginManager::InvokeService;
+        table.made = true;
     }
-    return record.get();
+    return table.made ? &table.record : nullptr;
 }
 
 void PluginManager::AddInvokeService(const std::string& name, const Service& service) {
@@ -136,6 +158,16 @@ void PluginManager::InitPluginLibrary(const std::string& name, PluginInitFunctio
                                      kSource, __LINE__);
     }
     const PluginHostInterface* host = GetHostInterface(this);
+    bool named = false;
+    {
+        HostTable& table = TheHostTable();
+        std::lock_guard<std::mutex> guard(table.mutex);
+        named = table.record.host == this;
+    }
+    if (!named) {
+        LOG_WARN("plug-in library %s registers with the manager that owns the host table, not this one",
+                 name.c_str());
+    }
     currentLibrary = std::make_shared<PluginLibrary>(std::move(loader), name);
     currentLibrary->release = reinterpret_cast<PluginReleaseFunction>(init(host));
     libraries[name] = currentLibrary;

@@ -34,7 +34,9 @@ public:
     virtual void OnPluginRegistered(const char* type, const char* name, std::shared_ptr<Plugin> plugin) = 0;
 
     // The process's one host table, made on the first call from the manager given to it; later
-    // calls return the same record whatever manager they name.
+    // calls return the same record whatever manager they name. While its manager lives the record
+    // names it; once that manager is destroyed the record names none (its services answer -1) until
+    // the next call with a manager, which the record then names. Null before any manager was given.
     static const PluginHostInterface* GetHostInterface(PluginManager* manager);
     const PluginHostInterface* GetHostInterface() { return GetHostInterface(this); }
 

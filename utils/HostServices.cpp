@@ -24,6 +24,15 @@ void SetHostCallbacks(const PluginHostInterface* host) {
     channel.host = host ? host->host : nullptr;
 }
 
+void ForgetHostCallbacks(const void* host) {
+    if (host == nullptr) return;
+    Channel& channel = TheChannel();
+    std::lock_guard<std::mutex> lock(channel.mutex);
+    if (channel.host != host) return;
+    channel.invoke = nullptr;
+    channel.host = nullptr;
+}
+
 int QueryHost(const char* service, void* param) {
     Channel& channel = TheChannel();
     PluginHostInterface::ServiceFunction invoke;

@@ -1,6 +1,9 @@
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include "plugins/ApplicationException.h"
 #include "plugins/CNuvrelData.h"
 #include "plugins/Plugin.h"
+#include "tests/plugins/DataInstanceGuard.h"
 #include "tests/plugins/PluginTestSupport.h"
 #include "tests/utils/FileTestSupport.h"
 #include "utils/Configurations.h"
@@ -53,6 +57,35 @@ TEST(AppPluginManager, InitStaticPluginSortsRegistrationsIntoTheRegistries) {
     }
     // The effect registry owns its objects.
     EXPECT_EQ(FakeEffect::destroyed, 1);
+}
+
+// The application's path when its plug-in environment is made again: the second manager's
+// built-in libraries register with it, and no host channel reaches the first one once it is gone.
+TEST(AppPluginManager, ASecondManagerMadeAfterTheFirstIsDestroyedReceivesTheBuiltInPlugins) {
+    std::weak_ptr<AppPluginManager> gone;  // keeps the first one's memory: the second gets another address
+    {
+        auto first = std::make_shared<AppPluginManager>(FakeLibraries());
+        first->InitStaticPlugin();
+        ASSERT_NE(first->GetDecoderManager().GetDefaultDecoder(), nullptr);
+        gone = first;
+    }
+    const PluginHostInterface* table = PluginManager::GetHostInterface(nullptr);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->host, nullptr);
+    ResourceDefaultDurations durations;
+    EXPECT_EQ(QueryHost("GetResourceDefaultDuration", &durations), -1);
+    EXPECT_EQ(InvokeMediaHostService("GetResourceDefaultDuration", &durations), -1);
+
+    auto second = std::make_shared<AppPluginManager>(FakeLibraries());
+    second->InitStaticPlugin();
+    EXPECT_EQ(table->host, second.get());
+    auto* opencv = dynamic_cast<FakeDecoder*>(second->GetDecoderManager().GetDefaultDecoder());
+    ASSERT_NE(opencv, nullptr);
+    EXPECT_EQ(opencv->name, "opencvdecoder");
+    EXPECT_NE(second->FindPlugin("decoder", "HEICDecoder"), nullptr);
+    EXPECT_NE(second->GetBuildInEffectManager().Find("Text Style"), nullptr);
+    EXPECT_EQ(QueryHost("GetResourceDefaultDuration", &durations), 0);
+    EXPECT_EQ(InvokeMediaHostService("GetResourceDefaultDuration", &durations), 0);
 }
 
 TEST(AppPluginManager, FailureNamesTheLibraryThatFailedAndStopsTheSequence) {
@@ -134,6 +167,7 @@ TEST(AppPluginManager, GetConfigurationWithoutDataRootGivesMinusTwoAndNull) {
 }
 
 TEST(AppPluginManager, GetConfigurationWithoutStoreGivesMinusTwo) {
+    DataInstanceGuard restore;
     CNuvrelData::SetInstance(std::make_shared<CNuvrelData>());
     CConfigurations* store = reinterpret_cast<CConfigurations*>(0x1);
     EXPECT_EQ(ServiceGetConfiguration(&store), -2);
@@ -141,6 +175,7 @@ TEST(AppPluginManager, GetConfigurationWithoutStoreGivesMinusTwo) {
 }
 
 TEST(AppPluginManager, GetConfigurationHandsOutTheDataRootsStore) {
+    DataInstanceGuard restore;
     testsupport::TempFolder folder;
     auto data = std::make_shared<CNuvrelData>();
     data->Init(folder.path);
@@ -151,37 +186,68 @@ TEST(AppPluginManager, GetConfigurationHandsOutTheDataRootsStore) {
     EXPECT_EQ(store, data->GetConfigurations().lock().get());
 }
 
-TEST(AppPluginManager, StaticTextEffectFoldersAreBuiltOnceWithExactlyThreeFonts) {
+namespace {
+
+// The text effect folders are built once per process (plug-ins keep the pointers), so each check
+// runs in a child process of its own; the child writes what differs and answers how many did.
+int Mismatches(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    int count = 0;
+    for (const auto& [actual, expected] : pairs) {
+        if (actual == expected) continue;
+        std::cerr << "got \"" << actual << "\", expected \"" << expected << "\"\n";
+        ++count;
+    }
+    return count;
+}
+
+std::string Text(const char* value) {
+    return value ? value : "(null)";
+}
+
+int FoldersAreBuiltOnceChild() {
     testsupport::TempFolder dataHome;
     ::setenv("XDG_DATA_HOME", dataHome.path.c_str(), 1);
     StaticTextEffectInfo first, second;
-    ASSERT_EQ(ServiceGetStaticTextEffect(&first), 0);
+    if (ServiceGetStaticTextEffect(&first) != 0) return 100;
     ::setenv("XDG_DATA_HOME", "/elsewhere", 1);
-    ASSERT_EQ(ServiceGetStaticTextEffect(&second), 0);
-    EXPECT_EQ(first.textStylesFolder, second.textStylesFolder);
-    EXPECT_EQ(first.fontFolders, second.fontFolders);
-    EXPECT_EQ(first.textPresetsFolder, second.textPresetsFolder);
-    EXPECT_EQ(first.secondTextPresetsRoot, second.secondTextPresetsRoot);
-
+    if (ServiceGetStaticTextEffect(&second) != 0) return 101;
+    if (first.textStylesFolder != second.textStylesFolder || first.fontFolders != second.fontFolders ||
+        first.textPresetsFolder != second.textPresetsFolder ||
+        first.secondTextPresetsRoot != second.secondTextPresetsRoot) {
+        return 102;
+    }
+    if (first.fontFolders == nullptr) return 103;
     const std::string program = diropt::CurrentPath();
-    EXPECT_EQ(std::string(first.textStylesFolder), program + "/preset/textstyles");
-    EXPECT_EQ(std::string(first.textPresetsFolder), program + "/preset/textpresets");
-    EXPECT_STREQ(first.secondTextPresetsRoot, "");
-    ASSERT_NE(first.fontFolders, nullptr);
-    EXPECT_EQ(std::string(first.fontFolders[0]), program + "/preset/fonts");
-    EXPECT_EQ(std::string(first.fontFolders[1]),
-              diropt::IsDirectory("/usr/share/fonts") ? "/usr/share/fonts" : "");
-    EXPECT_EQ(std::string(first.fontFolders[2]), dataHome.path + "/fonts");
-    EXPECT_EQ(first.fontFolders[3], nullptr);
+    return Mismatches({
+        {Text(first.textStylesFolder), program + "/preset/textstyles"},
+        {Text(first.textPresetsFolder), program + "/preset/textpresets"},
+        {Text(first.secondTextPresetsRoot), ""},
+        {Text(first.fontFolders[0]), program + "/preset/fonts"},
+        {Text(first.fontFolders[1]), diropt::IsDirectory("/usr/share/fonts") ? "/usr/share/fonts" : ""},
+        {Text(first.fontFolders[2]), dataHome.path + "/fonts"},
+        {Text(first.fontFolders[3]), "(null)"},
+    });
 }
 
-TEST(AppPluginManager, StaticTextEffectUserFontsDefaultToTheHomeFolder) {
+int UserFontsDefaultToTheHomeFolderChild() {
     ::unsetenv("XDG_DATA_HOME");
     ::setenv("HOME", "/home/someone", 1);
     StaticTextEffectInfo info;
-    ASSERT_EQ(ServiceGetStaticTextEffect(&info), 0);
-    EXPECT_STREQ(info.fontFolders[2], "/home/someone/.local/share/fonts");
-    EXPECT_EQ(info.fontFolders[3], nullptr);
+    if (ServiceGetStaticTextEffect(&info) != 0) return 100;
+    return Mismatches({{Text(info.fontFolders[2]), "/home/someone/.local/share/fonts"},
+                       {Text(info.fontFolders[3]), "(null)"}});
+}
+
+}  // namespace
+
+TEST(AppPluginManager, StaticTextEffectFoldersAreBuiltOnceWithExactlyThreeFonts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(FoldersAreBuiltOnceChild()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(AppPluginManager, StaticTextEffectUserFontsDefaultToTheHomeFolder) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(UserFontsDefaultToTheHomeFolderChild()), ::testing::ExitedWithCode(0), "");
 }
 
 namespace {

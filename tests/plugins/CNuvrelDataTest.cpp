@@ -8,6 +8,7 @@
 #include "plugins/AppPluginManager.h"
 #include "plugins/CNuvrelData.h"
 #include "plugins/Plugin.h"
+#include "tests/plugins/DataInstanceGuard.h"
 #include "tests/plugins/PluginTestSupport.h"
 #include "tests/utils/FileTestSupport.h"
 #include "utils/Configurations.h"
@@ -87,6 +88,7 @@ TEST(CNuvrelData, InitWithoutASettingsFileHoldsOnlyTheVersion) {
 }
 
 TEST(CNuvrelData, StartUpReportsStartProgressTwicePerReportThenDone) {
+    DataInstanceGuard restore;
     LogCapture log;
     FakeEffect::created = 0;
     auto data = MakeData();
@@ -200,6 +202,7 @@ TEST(CNuvrelData, HookThrowingSomethingElseIsReported) {
 }
 
 TEST(CNuvrelData, FirstInstanceStays) {
+    DataInstanceGuard restore;
     auto first = std::make_shared<CNuvrelData>();
     auto second = std::make_shared<CNuvrelData>();
     EXPECT_EQ(CNuvrelData::GetInstance(), nullptr);
@@ -211,6 +214,7 @@ TEST(CNuvrelData, FirstInstanceStays) {
 }
 
 TEST(CNuvrelData, GettersBeforeLoadingAreEmpty) {
+    DataInstanceGuard restore;
     auto data = std::make_shared<CNuvrelData>();
     EXPECT_TRUE(GetDecodersForExtension(".jpg").empty());
     CNuvrelData::SetInstance(data);

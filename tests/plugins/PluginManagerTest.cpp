@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -286,4 +287,44 @@ TEST(PluginManager, InitFailuresReachTheCaller) {
     }
     EXPECT_THROW(manager.InitPluginLibrary("Throwing", InitThrowing, nullptr), std::runtime_error);
     EXPECT_EQ(manager.FindLibrary("Throwing"), nullptr);
+}
+
+namespace {
+
+void* InitRegistering(const PluginHostInterface* host) {
+    PluginRegistration info = Registration("decoder", "handedover", 1, 0);
+    host->RegisterPlugin(info.type, info.name, &info, host->host);
+    return nullptr;
+}
+
+}  // namespace
+
+// A program may destroy its manager and make another (a restart of the plug-in environment): the
+// host table must then name no manager until the next one takes it, never the destroyed one.
+TEST(PluginManager, HostTableIsHandedToTheNextManagerOnceItsManagerIsDestroyed) {
+    std::optional<TestManager> first;  // two slots: the second manager cannot reuse the first's address
+    std::optional<TestManager> second;
+    first.emplace(Version(1, 0));
+    first->InitPluginLibrary("Library", InitRegistering, nullptr);
+    ASSERT_EQ(first->registered, 1);
+    const PluginHostInterface* table = PluginManager::GetHostInterface(nullptr);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->host, &*first);
+
+    first.reset();
+    ASSERT_EQ(table->host, nullptr);
+    {
+        LogCapture log;
+        int value = 0;
+        EXPECT_EQ(table->InvokeService("GetConfiguration", &value, table->host), -1);
+        EXPECT_EQ(log.CountAt(LOGLEVEL_WARN), 1);
+    }
+
+    second.emplace(Version(1, 2));
+    second->InitPluginLibrary("Library", InitRegistering, nullptr);
+    EXPECT_EQ(second->registered, 1);
+    EXPECT_EQ(second->lastName, "handedover");
+    EXPECT_EQ(PluginManager::GetHostInterface(nullptr), table);
+    EXPECT_EQ(table->host, &*second);
+    EXPECT_EQ(table->minor, 2);
 }

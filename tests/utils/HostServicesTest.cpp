@@ -55,6 +55,23 @@ TEST(HostServices, ChannelLifecycle) {
     EXPECT_EQ(QueryHost("GetAnswer", &answer), -1);
 }
 
+// A host that goes away takes itself out of the channel, and only itself.
+TEST(HostServices, ForgettingAHostClearsTheChannelOnlyWhenItHoldsThatHost) {
+    int hostValue = 5;
+    int otherHost = 6;
+    PluginHostInterface table;
+    table.host = &hostValue;
+    table.InvokeService = ServiceA;
+    SetHostCallbacks(&table);
+    int answer = 0;
+    ForgetHostCallbacks(&otherHost);
+    EXPECT_EQ(QueryHost("GetAnswer", &answer), 0);
+    EXPECT_EQ(answer, 5);
+    ForgetHostCallbacks(&hostValue);
+    EXPECT_EQ(QueryHost("GetAnswer", &answer), -1);
+    SetHostCallbacks(nullptr);
+}
+
 // Sets a text to "after" and back; its JSON form {"before": text, "after": text} is enough to
 // undo and redo it after a reload.
 class RenameCommand : public CBaseCommand {

@@ -7,6 +7,7 @@
 #include "player/host/MediaHostServices.h"
 #include "plugins/AppPluginManager.h"
 #include "plugins/CNuvrelData.h"
+#include "tests/plugins/DataInstanceGuard.h"
 #include "tests/utils/FileTestSupport.h"
 #include "utils/Configurations.h"
 #include "utils/HostServices.h"
@@ -113,11 +114,11 @@ TEST_F(MediaHostServices, TilePlannerReadsTheDataRootsStoreThroughTheManager) {
     testsupport::WriteText(
         folder / "config.json",
         R"({"ENABLE_FIXED_TILE_SIZE":true,"FIXED_TILE_WIDTH":512,"FIXED_TILE_HEIGHT":256})");
-    // The process keeps its first data object: this case loads its store into whichever that is.
-    CNuvrelData::SetInstance(std::make_shared<CNuvrelData>());
-    std::shared_ptr<CNuvrelData> data = CNuvrelData::GetInstance();
-    ASSERT_NE(data, nullptr);
+    plugintest::DataInstanceGuard restore;
+    CNuvrelData::ClearInstance();
+    auto data = std::make_shared<CNuvrelData>();
     data->Init(folder.path);
+    CNuvrelData::SetInstance(data);
     auto manager = std::make_shared<AppPluginManager>(std::vector<StaticPluginLibrary>{});
     manager->InitStaticPlugin();
 

@@ -20,6 +20,7 @@
 #include "resources/LocalResourceManager.h"
 #include "resources/PackResource.h"
 #include "resources/ResourceShortcut.h"
+#include "tests/plugins/DataInstanceGuard.h"
 #include "tests/resources/ResourceTestSupport.h"
 #include "tests/utils/FileTestSupport.h"
 
@@ -63,6 +64,7 @@ TEST(BuiltinDecoders, EachExtensionOpensWithItsDecoder) {
 }
 
 TEST(BuiltinDecoders, TheResourceListImportsRealPictures) {
+    plugintest::DataInstanceGuard restore;
     auto data = std::make_shared<CNuvrelData>();
     data->initPluginEnvironment(nullptr, nullptr);
     ASSERT_TRUE(data->WaitLoadingFinished(restest::kWait));
@@ -102,6 +104,7 @@ TEST(BuiltinDecoders, TheResourceListImportsRealPictures) {
 
 // One import through the resource list with the data root's real decoders; the reports it gave.
 struct Import {
+    plugintest::DataInstanceGuard restore;  // first member: the data root is dropped after the rest
     std::shared_ptr<CNuvrelData> data = std::make_shared<CNuvrelData>();
     LocalResourceManager manager{nullptr, nullptr, DataRootDecoderLookup()};
     restest::Recorder recorder{manager.GetEventSender()};
