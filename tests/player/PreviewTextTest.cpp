@@ -55,6 +55,17 @@ public:
         action();
         return WaitFor(mutex, condition, [&] { return count > before; });
     }
+    // Runs the action and waits until a picture presented after it holds `shows` (a present of an
+    // earlier task may land first).
+    bool NextShowing(const std::function<void()>& action, const std::function<bool(const QImage&)>& shows) {
+        int before = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            before = count;
+        }
+        action();
+        return WaitFor(mutex, condition, [&] { return count > before && shows(image); });
+    }
     QImage Image() {
         std::lock_guard<std::mutex> lock(mutex);
         return image.copy();
@@ -105,18 +116,21 @@ TEST(PreviewText, TheTitleOfAddTextShowsOverTheResult) {
         ASSERT_TRUE(recorder.Get()[0].finished);
         ASSERT_FALSE(recorder.Get()[0].failed);
         ASSERT_TRUE(Idle(player.GetPlayer()));
-        ASSERT_TRUE(presented.Next([&] { player.RefreshScreen(); }));
-        const QImage shown = presented.Image();
-        QDir().mkpath(PM_TEST_OUTPUT_DIR "/previewtext");
-        shown.save(PM_TEST_OUTPUT_DIR "/previewtext/result_screen.png");
-        ASSERT_EQ(shown.size(), QSize(600, 400));
-
         // The picture fills 60..539 x 40..359; its corners keep their colour.
         const auto near = [](QRgb pixel, const cv::Scalar& rgb, int tolerance) {
             return std::abs(qRed(pixel) - rgb[0]) <= tolerance &&
                    std::abs(qGreen(pixel) - rgb[1]) <= tolerance &&
                    std::abs(qBlue(pixel) - rgb[2]) <= tolerance;
         };
+        const bool picture = presented.NextShowing([&] { player.RefreshScreen(); }, [&](const QImage& image) {
+            return image.size() == QSize(600, 400) && near(image.pixel(300, 45), colour, 3);
+        });
+        const QImage shown = presented.Image();
+        QDir().mkpath(PM_TEST_OUTPUT_DIR "/previewtext");
+        shown.save(PM_TEST_OUTPUT_DIR "/previewtext/result_screen.png");
+        ASSERT_TRUE(picture) << "the result screen never showed the picture";
+        ASSERT_EQ(shown.size(), QSize(600, 400));
+
         for (const QPoint corner : {QPoint(70, 50), QPoint(529, 50), QPoint(70, 349), QPoint(529, 349)})
             EXPECT_TRUE(near(shown.pixel(corner), colour, 3)) << corner.x() << "," << corner.y();
         // White letters in the middle of it.
