@@ -615,6 +615,14 @@ protected:
         reports->Attach(*engine);
         ASSERT_TRUE(engine->start());
     }
+    // Each file of `written` (relative to the output folder) decodes whole in PIL, at the x2 width.
+    void ExpectWholePictures(const std::vector<std::string>& written) {
+        for (const auto& name : written) {
+            const PilInfo info = ReadWithPil(out + "/" + name);
+            EXPECT_TRUE(info.ok) << name << ": " << info.output;
+            EXPECT_EQ(info.width, 96) << name;
+        }
+    }
     std::vector<std::string> paths;
 };
 
@@ -751,11 +759,7 @@ TEST_F(ExportFailures, AStopDuringTheSecondPictureReportsOnlyUserInterrupted) {
         const auto written = AllFiles(out);
         EXPECT_LE(written.size(), 1u) << ::testing::PrintToString(written);
         // Whatever was written is a whole picture.
-        for (const auto& name : written) {
-            const PilInfo info = ReadWithPil(out + "/" + name);
-            EXPECT_TRUE(info.ok) << name << ": " << info.output;
-            EXPECT_EQ(info.width, 96) << name;
-        }
+        ExpectWholePictures(written);
         engine.reset();
     }
 }
@@ -879,11 +883,7 @@ TEST_F(ExportFailures, AnOversizedPictureInABatchOfThreeIsSkippedAndNamed) {
         const auto written = AllFiles(out);
         EXPECT_EQ(written, (std::vector<std::string>{"Set/" + ExpectedName(paths[0], 0),
                                                      "Set/" + ExpectedName(paths[2], 0)}));
-        for (const auto& name : written) {
-            const PilInfo info = ReadWithPil(out + "/" + name);
-            EXPECT_TRUE(info.ok) << name << ": " << info.output;
-            EXPECT_EQ(info.width, 96) << name;
-        }
+        ExpectWholePictures(written);
         engine.reset();
     }
 }

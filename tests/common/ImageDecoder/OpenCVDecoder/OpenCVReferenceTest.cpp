@@ -18,6 +18,7 @@
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVStream.h"
+#include "tests/common/ImageDecoder/OpenCVDecoder/OpenCVTestSupport.h"
 #include "tests/common/ImageDecoder/StillImageTestSupport.h"
 #include "utils/Serialization.h"
 #include "utils/SerializationException.h"
@@ -25,18 +26,6 @@
 using namespace stilltest;
 
 namespace {
-
-std::shared_ptr<OpenCVResource> Open(const std::string& name) {
-    auto resource = std::make_shared<OpenCVResource>();
-    EXPECT_TRUE(resource->Load(Fixture(name))) << name;
-    return resource;
-}
-
-cv::Mat Decode(const std::shared_ptr<OpenCVResource>& resource) {
-    std::shared_ptr<CVFrame> frame = OpenCVResource::DecodeImage(resource);
-    if (!frame || !frame->HasMat()) return {};
-    return *frame->GetMat();
-}
 
 int Degrees(int orientation) {
     static const int turns[] = {0, 0, 0, 180, 180, 270, 90, 90, 270};

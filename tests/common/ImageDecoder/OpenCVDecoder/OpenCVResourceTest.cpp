@@ -16,24 +16,13 @@
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVStream.h"
+#include "tests/common/ImageDecoder/OpenCVDecoder/OpenCVTestSupport.h"
 #include "tests/common/ImageDecoder/StillImageTestSupport.h"
 #include "utils/Serialization.h"
 
 using namespace stilltest;
 
 namespace {
-
-std::shared_ptr<OpenCVResource> Open(const std::string& name) {
-    auto resource = std::make_shared<OpenCVResource>();
-    EXPECT_TRUE(resource->Load(Fixture(name))) << name;
-    return resource;
-}
-
-cv::Mat Decode(const std::shared_ptr<OpenCVResource>& resource) {
-    std::shared_ptr<CVFrame> frame = OpenCVResource::DecodeImage(resource);
-    if (!frame || !frame->HasMat()) return {};
-    return *frame->GetMat();
-}
 
 std::string Write(SerializationBase& object) {
     rapidjson::Document document;
