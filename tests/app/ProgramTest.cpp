@@ -31,6 +31,7 @@
 
 #include "app/hardware/SystemFacts.h"
 #include "platform/process/QuitRequestServer.h"
+#include "tests/support/OwnXvfb.h"
 
 namespace {
 
@@ -38,42 +39,9 @@ using namespace std::chrono_literals;
 constexpr int kTimeoutMs = 60000;
 constexpr int kMainWindowWidth = 1000;  // maximised on a 1280 x 800 screen
 
-// An Xvfb of our own, its display number read through -displayfd.
-class OwnXvfb {
-public:
-    OwnXvfb() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            // -noreset: each xdotool call is a client; the server would otherwise reset whenever the
-            // last one left, dropping the program's own connection if it came at that moment.
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
-                     "tcp", "-noreset", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        char buffer[32] = {};
-        size_t used = 0;
-        while (used < sizeof buffer - 1) {
-            const ssize_t n = ::read(fds[0], buffer + used, sizeof buffer - 1 - used);
-            if (n <= 0) break;
-            used += static_cast<size_t>(n);
-            if (buffer[used - 1] == '\n') break;
-        }
-        ::close(fds[0]);
-        if (used > 0) display = ":" + QString::fromLatin1(buffer).trimmed();
-    }
-    ~OwnXvfb() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    pid_t pid = -1;
-    QString display;
+// An Xvfb of this test's own.
+struct OwnXvfb : testsupport::OwnXvfb {
+    OwnXvfb() : testsupport::OwnXvfb("1280x800x24") {}
 };
 
 QString run(const QString& program, const QStringList& args, const QString& display) {

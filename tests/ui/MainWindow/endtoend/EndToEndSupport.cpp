@@ -44,7 +44,7 @@ constexpr int kScreenWidth = 1600;
 constexpr int kScreenHeight = 1000;
 
 // Forks and runs a program, which ends with the thread that started it; its PID (or -1).
-pid_t spawn(const std::vector<std::string>& args, int keepFd = -1) {
+pid_t spawn(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -52,9 +52,8 @@ pid_t spawn(const std::vector<std::string>& args, int keepFd = -1) {
     if (pid == 0) {
         // A test killed at its time limit takes its server along.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        // The test's own descriptors stay out of the server (except the one it reports on).
-        for (int fd = 3; fd < 1024; ++fd)
-            if (fd != keepFd) ::close(fd);
+        // The test's own descriptors stay out of the program.
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
@@ -125,27 +124,10 @@ QString runTool(const QString& program, const QStringList& args, const QString& 
 
 // ---- the X server ---------------------------------------------------------------------------------
 
-OwnXServer::OwnXServer(bool compositor) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-    // -noreset: each xdotool call is a client; the server would otherwise reset whenever the last
-    // one left, dropping the program's own connection if it came at that moment.
-    mServer = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
-                     "-noreset"},
-                    fds[1]);
-    ::close(fds[1]);
-    char buffer[32] = {};
-    size_t used = 0;
-    while (used < sizeof buffer - 1) {
-        const ssize_t n = ::read(fds[0], buffer + used, sizeof buffer - 1 - used);
-        if (n <= 0) break;
-        used += static_cast<size_t>(n);
-        if (buffer[used - 1] == '\n') break;
-    }
-    ::close(fds[0]);
-    if (used == 0) return;
-    mDisplay = ":" + QString::fromLatin1(buffer).trimmed();
+OwnXServer::OwnXServer(bool compositor)
+    : mServer(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24") {
+    if (mServer.display.isEmpty()) return;
+    mDisplay = mServer.display;
     if (!compositor) {
         mReady = true;
         return;
@@ -156,7 +138,6 @@ OwnXServer::OwnXServer(bool compositor) {
 
 OwnXServer::~OwnXServer() {
     stop(mManager);
-    stop(mServer);
 }
 
 bool OwnXServer::compositing() const {

@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "tests/support/OwnXvfb.h"
+
 class MainWindow;
 class QWidget;
 
@@ -73,7 +75,7 @@ public:
     QString xdotool(const QStringList& args) const;
 
 private:
-    qint64 mServer = -1;
+    testsupport::OwnXvfb mServer;
     qint64 mManager = -1;
     QString mDisplay;
     bool mReady = false;

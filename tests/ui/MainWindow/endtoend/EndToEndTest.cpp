@@ -60,6 +60,7 @@
 #include "ui/MainWindow/NuvrelBtmWidget.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/MainWindow/NuvrelProWidget.h"
+#include "tests/support/OwnXvfb.h"
 
 namespace {
 
@@ -435,45 +436,9 @@ void seedDataFolder(QTemporaryDir& home, const QString& exportFolder, const QStr
     qputenv("PIXELMEND_UPGRADE_INFO_URL", "http://127.0.0.1:9/upgrade");
 }
 
-// An Xvfb of this test's own, its display number read through -displayfd: the root window of the
-// shared test display may show another test's windows over this one's.
-class OwnXvfb {
-public:
-    OwnXvfb() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            // -noreset: every client that leaves (the screenshot tool) would otherwise reset it.
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
-                     "tcp", "-noreset", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        char buffer[32] = {};
-        size_t used = 0;
-        while (used < sizeof buffer - 1) {
-            const ssize_t n = ::read(fds[0], buffer + used, sizeof buffer - 1 - used);
-            if (n <= 0) break;
-            used += static_cast<size_t>(n);
-            if (buffer[used - 1] == '\n') break;
-        }
-        ::close(fds[0]);
-        if (used > 0) display = ":" + QString::fromLatin1(buffer).trimmed();
-    }
-    ~OwnXvfb() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    OwnXvfb(const OwnXvfb&) = delete;
-    OwnXvfb& operator=(const OwnXvfb&) = delete;
-
-    pid_t pid = -1;
-    QString display;
+// An Xvfb of this test's own.
+struct OwnXvfb : testsupport::OwnXvfb {
+    OwnXvfb() : testsupport::OwnXvfb("1920x1080x24") {}
 };
 
 // Pixels of the status line's red (255, 71, 71) in a screenshot.
