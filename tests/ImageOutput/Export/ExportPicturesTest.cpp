@@ -605,7 +605,8 @@ protected:
         }
         entries = {MakeFolder("Set", set)};
     }
-    void Start(bool fast, int format) {
+    // A new engine over `entries` with its reports, not started.
+    void Prepare(bool fast, int format) {
         engine = std::make_unique<ExportPictures>();
         reports = std::make_unique<Reports>();
         Configure(*engine, out, player.get());
@@ -613,6 +614,9 @@ protected:
         engine->setFastExport(fast);
         engine->setResources(entries);
         reports->Attach(*engine);
+    }
+    void Start(bool fast, int format) {
+        Prepare(fast, format);
         ASSERT_TRUE(engine->start());
     }
     // Each file of `written` (relative to the output folder) decodes whole in PIL, at the x2 width.
@@ -719,13 +723,7 @@ TEST_F(ExportFailures, AStopDuringTheSecondPictureReportsOnlyUserInterrupted) {
         SCOPED_TRACE(fast ? "fast" : "rendering");
         std::filesystem::remove_all(out);
         std::filesystem::create_directories(out);
-        engine = std::make_unique<ExportPictures>();
-        reports = std::make_unique<Reports>();
-        Configure(*engine, out, player.get());
-        engine->setFormat(1);
-        engine->setFastExport(fast);
-        engine->setResources(entries);
-        reports->Attach(*engine);
+        Prepare(fast, 1);
         // The rendering road asks for the models of every picture: the second asking holds it.
         // The fast road announces each picture's path from its worker: the second picture's holds it.
         Gate gate;
@@ -908,13 +906,7 @@ TEST_F(ExportFailures, ADeletedSinglePictureIsSkippedAndNamedOnBothRoads) {
                 paths.push_back(path);
             }
             if (!duringTheRun) std::filesystem::remove(paths[1]);
-            engine = std::make_unique<ExportPictures>();
-            reports = std::make_unique<Reports>();
-            Configure(*engine, out, player.get());
-            engine->setFormat(1);
-            engine->setFastExport(fast);
-            engine->setResources(entries);
-            reports->Attach(*engine);
+            Prepare(fast, 1);
             if (duringTheRun) {
                 // After the sources were looked at: the rendering road asks for the models of each
                 // picture, the fast road of each group, before the picture is decoded.
@@ -948,13 +940,7 @@ TEST_F(ExportFailures, ANameTakenMeanwhileGetsTheNextNumberOfTheOneSequence) {
         SCOPED_TRACE(fast ? "fast" : "rendering");
         std::filesystem::remove_all(out);
         std::filesystem::create_directories(out);
-        engine = std::make_unique<ExportPictures>();
-        reports = std::make_unique<Reports>();
-        Configure(*engine, out, player.get());
-        engine->setFormat(1);
-        engine->setFastExport(fast);
-        engine->setResources(entries);
-        reports->Attach(*engine);
+        Prepare(fast, 1);
         std::set<std::string> claimed;
         engine->setExportInfoUpdataCallback([&](const std::shared_ptr<Cell>&, const std::string& path,
                                                 const PairF&, const std::pair<int, int>&) {
