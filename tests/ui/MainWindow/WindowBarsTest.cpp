@@ -231,9 +231,16 @@ TEST(HeadBarDiagnostic, VersionLabelShowsTheBuildStamp) {
     EXPECT_EQ(AboutDialog::releaseText(stamp), QStringLiteral("Release Date: ") + stamp.section('.', 0, 2));
     // The whole stamp fits between the margins.
     EXPECT_LE(QFontMetrics(label->textFont()).horizontalAdvance(stamp), label->width() - 2 * 8);
-    // Drawn where the X server shows the window: the label's area is not a flat fill.
-    const QImage shot = rootShot(&window, "head_bar_diagnostic");
+    // Drawn where the X server shows the window: the label's area is not a flat fill. The server
+    // shows the window some time after it is exposed, and other tests' windows on the shared
+    // display may pass over it: grab until it shows the label's area as the window painted it.
     const QRect area(label->mapTo(&window, QPoint(0, 0)), label->size());
+    const QImage painted = window.grab().toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+    QImage shot;
+    EXPECT_TRUE(waitFor([&] {
+        shot = rootShot(&window, "head_bar_diagnostic");
+        return shot.copy(area).convertToFormat(QImage::Format_RGB32) == painted;
+    }, 20000)) << "the screen never showed the head bar as painted";
     EXPECT_GT(colourCount(shot.copy(area), 8), 2) << "no text in the version label";
 }
 
