@@ -247,14 +247,14 @@ void moveAnimationToMiddle(QAbstractAnimation* animation) {
 }
 
 void pollWhile(const std::function<bool()>& step) {
-    auto* timer = new QTimer();
-    auto* started = new QElapsedTimer();
-    started->start();
+    // A child of the application: a poll still running when the test ends goes with it.
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QElapsedTimer started;
+    started.start();
     QObject::connect(timer, &QTimer::timeout, [timer, started, step] {
-        if (step() || started->elapsed() > 60000) {
+        if (step() || started.elapsed() > 60000) {
             timer->stop();
             timer->deleteLater();
-            delete started;
         }
     });
     timer->start(20);
