@@ -175,7 +175,8 @@ protected:
                 DesktopServices::Install(desktop);
                 NuvrelPlayerWidget* player = mainWindow()->playerPanel();
                 QObject::connect(player, &NuvrelPlayerWidget::sendRefreshEnded, player,
-                                 [count = refreshes](bool finish, bool fail) {
+                                 [count = refreshes, ends = refreshEnds](bool finish, bool fail) {
+                                     ++*ends;
                                      if (finish && !fail) ++*count;
                                  });
             });
@@ -442,42 +443,58 @@ protected:
         return waitUntil([&] { return outputSize() == size; }, 30s);
     }
 
-    // The export panel's format list, then its single or batch half; waits until the export
-    // dialog has gone and at least `count` files are in the export folder (false as soon as the
-    // dialog went without them).
+    // The export panel's format list, then its single or batch half, clicked once the button takes
+    // clicks (a preview still being made disables the panel, and a click on it would be lost). The
+    // click returns when the export dialog has closed, and the window then refreshes the preview:
+    // waits for both, so that the next step does not take that refresh for its own. True when at
+    // least `count` files are in the export folder.
     bool exportAs(const QString& format, bool single, int count) {
         onGuiDo(
             [format] { mainWindow()->sidePanel()->exportPanel()->getFormatBox()->setCurrentText(format); });
-        if (!startExport(single)) return false;
-        bool dialogSeen = false;
-        waitUntil(
-            [&] {
-                const bool open = onGui<bool>([] {
-                    for (QWidget* widget : QApplication::topLevelWidgets())
-                        if (qobject_cast<CExpProcessWidget*>(widget) && widget->isVisible()) return true;
-                    return false;
-                });
-                dialogSeen = dialogSeen || open;
-                const bool idle =
-                    !open && onGui<bool>([] { return QApplication::activeModalWidget() == nullptr; });
-                return idle && (outputs().size() >= count || dialogSeen);
-            },
-            300s);
-        return outputs().size() >= count;
+        if (!waitUntil([] { return onGui<bool>([] { return exportButtonTakesClicks(); }); }, 120s)) {
+            ADD_FAILURE() << "the export button never took clicks";
+            return false;
+        }
+        const auto endsAtReturn = std::make_shared<std::atomic<int>>(-1);
+        if (!startExport(single, endsAtReturn)) return false;
+        if (!waitUntil([&] { return endsAtReturn->load() >= 0; }, 300s)) {
+            ADD_FAILURE() << "the export did not end; shown: "
+                          << onGui<QStringList>([] { return visibleTexts(); }).join(" | ").toStdString();
+            return false;
+        }
+        if (outputs().size() < count) return false;
+        // The refresh is queued from the GUI thread after the click returned, so its end comes later.
+        if (!waitUntil([&] { return refreshEnds->load() > endsAtReturn->load(); }, 120s)) {
+            ADD_FAILURE() << "the preview was not refreshed after the export";
+            return false;
+        }
+        return true;
+    }
+
+    static bool exportButtonTakesClicks() {
+        NuvelExpProWidget* panel = mainWindow()->sidePanel()->exportPanel();
+        CExportButton* button = panel ? panel->getExportButton() : nullptr;
+        return button && button->isVisible() && button->isEnabled() && panel->isRunEnabled() &&
+               !QApplication::activeModalWidget();
     }
 
     // A click on the export button's single or batch half (the export dialog it opens is modal,
-    // so the click is posted).
-    static bool startExport(bool single) {
-        return onGui<bool>([single] {
+    // so the click is posted). When `endsAtReturn` is given, it receives the count of refresh ends
+    // at the moment the click returned (the export dialog closed).
+    bool startExport(bool single, std::shared_ptr<std::atomic<int>> endsAtReturn = nullptr) {
+        return onGui<bool>([this, single, endsAtReturn] {
             NuvelExpProWidget* panel = mainWindow()->sidePanel()->exportPanel();
             CExportButton* button = panel ? panel->getExportButton() : nullptr;
-            if (!button || !panel->isRunEnabled()) return false;
+            if (!button || !panel->isRunEnabled() || !button->isEnabled()) return false;
             const QPainterPath area = single ? button->singleArea() : button->batchArea();
             const QPoint at = area.boundingRect().center().toPoint();
             if (!area.contains(at)) return false;
             QMetaObject::invokeMethod(
-                button, [button, at] { QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at); },
+                button,
+                [button, at, endsAtReturn, ends = refreshEnds] {
+                    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
+                    if (endsAtReturn) *endsAtReturn = ends->load();
+                },
                 Qt::QueuedConnection);
             return true;
         });
@@ -572,6 +589,8 @@ protected:
     std::unique_ptr<OwnXServer> x;
     std::shared_ptr<RecordingDesktopServices> desktop = std::make_shared<RecordingDesktopServices>();
     std::shared_ptr<std::atomic<int>> refreshes = std::make_shared<std::atomic<int>>(0);
+    // Every end of a refresh, finished or not.
+    std::shared_ptr<std::atomic<int>> refreshEnds = std::make_shared<std::atomic<int>>(0);
 };
 
 // Adds a picture, waits for its preview and checks through the X server: the root window shows the
