@@ -66,7 +66,9 @@ TEST(CTimer, ATimerWhoseOwnerIsGoneEndsByItself) {
     ASSERT_TRUE(Eventually([&] { return weak.expired(); }));
     const int seen = *calls;
     calls.reset();
-    EXPECT_TRUE(callbackState.expired());  // the callback was destroyed with the timer
+    // The callback goes with the timer: its destructor may still be running when the last owner
+    // count has reached zero, so this waits for it.
+    EXPECT_TRUE(Eventually([&] { return callbackState.expired(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GE(seen, 2);
 }
