@@ -31,6 +31,9 @@ phase_done "the ThreadSanitizer run"
 phase_done "the AddressSanitizer run"
 
 cd build
+# The tests need no session bus: without an address libdbus would fork to autolaunch one for every
+# window a test opens.
+export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/pixelmend-tests-bus}"
 ctest_cmd=(ctest --output-on-failure --timeout 900 --parallel "$jobs")
 if [[ -n "${DISPLAY:-}" ]]; then
   "${ctest_cmd[@]}"

@@ -26,6 +26,10 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPM_ASAN=ON >/dev/null
 
 here=$PWD
+# Without a session bus address libdbus forks to autolaunch one (Qt's accessibility bridge asks for
+# the bus when a window opens); in a process with other threads that child can deadlock in the
+# sanitizer's allocator before it execs, and the window never opens. Tests need no session bus.
+export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/pixelmend-tests-bus}"
 export ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 detect_stack_use_after_return=1 check_initialization_order=1 strict_init_order=1 ${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$here/scripts/lsan-suppressions.txt print_suppressions=0 ${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$here/tests/fuzz/ubsan-suppressions.txt ${UBSAN_OPTIONS:-}"
