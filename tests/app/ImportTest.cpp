@@ -109,11 +109,14 @@ CNuvrelApp* app() {
 bool waitFor(const std::function<bool()>& done, int ms = 20000) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < ms) {
+    // The answer that ended the wait: a check that grabs the screen may answer otherwise when asked
+    // again.
+    while (!done()) {
+        if (timer.elapsed() >= ms) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QTest::qSleep(5);
     }
-    return done();
+    return true;
 }
 
 struct Line {

@@ -138,7 +138,10 @@ protected:
 
     template <typename Condition>
     static bool WaitFor(Condition condition) {
-        for (int i = 0; i < 12000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int i = 0; i < 12000; ++i) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         return condition();
     }
 

@@ -484,8 +484,11 @@ TEST_F(ExportDownload, StopDuringAWaitEndsItAtOnce) {
     const auto pumpUntil = [](const std::function<bool()>& condition, int ms) {
         QElapsedTimer clock;
         clock.start();
-        while (!condition() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return condition();
+        while (!condition()) {
+            if (clock.elapsed() >= ms) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
     };
     // The first attempt failed; the worker goes into its wait right after. A stop that still came
     // before the wait would end the download as well, so the short pause only makes the wait likely.

@@ -226,11 +226,14 @@ bool waitImportIdle() {
 bool waitFor(const std::function<bool()>& done, int ms) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < ms) {
+    // The answer that ended the wait: a check that grabs the screen may answer otherwise when asked
+    // again.
+    while (!done()) {
+        if (timer.elapsed() >= ms) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QTest::qSleep(5);
     }
-    return done();
+    return true;
 }
 
 bool finishAnimation(QAbstractAnimation* animation) {
