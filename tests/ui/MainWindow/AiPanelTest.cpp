@@ -352,12 +352,17 @@ struct TestCatalogueBack {
 QStringList infoDialogNames(NuvrelSuperAiControl& panel, const QString& shot) {
     QStringList names;
     bool answered = false;
+    QElapsedTimer shown;
     pollWhile([&] {
         auto* dialog = qobject_cast<SuperInfoDialog*>(visibleTopLevel("SuperInfoDialog"));
         if (!dialog) return false;
-        for (SuperStyleInfo* entry : dialog->entries()) names << entry->nameBadge()->getText();
+        // The X server shows the dialog some time after Qt does: grab until it is there (the
+        // dialog is closed either way, or its modal loop would never end).
+        if (!shown.isValid()) shown.start();
         const QImage image = rootShot(dialog, shot);
+        if (colourCount(image) <= 8 && shown.elapsed() < 20000) return false;
         EXPECT_GT(colourCount(image), 8) << "the dialog is not on the screen";
+        for (SuperStyleInfo* entry : dialog->entries()) names << entry->nameBadge()->getText();
         dialog->done(0);
         answered = true;
         return true;
