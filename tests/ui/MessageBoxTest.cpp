@@ -272,16 +272,27 @@ TEST_F(MessageBoxTest, ALongTextBesideTheIconKeepsItsRightMargin) {
         box->setButtons({"Close"}, -1);
         execWith(box.get(), [&] {
             const QWidget* content = box->getContentWidget();
-            const CTextLabel* text = box->getTextLabel();
+            CTextLabel* text = box->getTextLabel();
             const int margin = px(24, s);
             EXPECT_LE(text->geometry().right(), content->width() - margin)
                 << "text reaches " << text->geometry().right() << " of " << content->width();
-            QTest::qWait(30);
+            // The X server shows the box some time after it is exposed, and other programs' windows
+            // on the shared display may pass over it: grab until the screen shows the text as the
+            // box painted it.
             const QRect frame(box->mapToGlobal(QPoint(0, 0)), box->size());
-            const QImage shot = box->screen()
-                                    ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-                                    .toImage()
-                                    .convertToFormat(QImage::Format_RGB32);
+            const QImage painted = text->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect textArea(text->mapTo(box.get(), QPoint(0, 0)), text->size());
+            QImage shot;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    shot = box->screen()
+                               ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGB32);
+                    return shot.copy(textArea) == painted;
+                },
+                20000))
+                << "the screen never showed the text as painted";
             const QString folder =
                 QDir(QStringLiteral(PM_TEST_BIN_DIR "/../tests/screenshots")).absolutePath();
             QDir().mkpath(folder);
