@@ -1161,6 +1161,12 @@ void ExportPictures::run3() {
                         return;
                     }
                 }
+                // A stop asked for while this picture was made writes nothing more, even before the
+                // stop sequence has cancelled the rendering (it runs on a thread of its own).
+                if (stopFlag) {
+                    iPlayerZELQ->CancelExporting();
+                    return;
+                }
                 if (output->step < output->lastStep) {
                     if (output->image->GetFilePath().empty()) {
                         LOG_WARN("ExportPictures::run3() out->image->GetCustomDataFilePath() empty.");
