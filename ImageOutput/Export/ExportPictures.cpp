@@ -1154,15 +1154,11 @@ void ExportPictures::run3() {
                     advance();
                     continue;
                 }
-                // Delivered before the output is queued; still, no wait outlasts a stop.
-                while (!output->image->WaitReadyFor(std::chrono::milliseconds(100))) {
-                    if (stopFlag) {
-                        iPlayerZELQ->CancelExporting();
-                        return;
-                    }
+                // Delivered before the output is queued; still, no wait outlasts a stop. A stop asked
+                // for while this picture was made writes nothing more, even before the stop sequence
+                // has cancelled the rendering (it runs on a thread of its own).
+                while (!stopFlag && !output->image->WaitReadyFor(std::chrono::milliseconds(100))) {
                 }
-                // A stop asked for while this picture was made writes nothing more, even before the
-                // stop sequence has cancelled the rendering (it runs on a thread of its own).
                 if (stopFlag) {
                     iPlayerZELQ->CancelExporting();
                     return;

@@ -45,16 +45,6 @@ public:
         });
     }
     ~Presented() { screen->SetPresentHook(nullptr); }
-    // Runs the action and waits for the picture presented after it.
-    bool Next(const std::function<void()>& action) {
-        int before = 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            before = count;
-        }
-        action();
-        return WaitFor(mutex, condition, [&] { return count > before; });
-    }
     // Runs the action and waits until a picture presented after it holds `shows` (a present of an
     // earlier task may land first).
     bool NextShowing(const std::function<void()>& action, const std::function<bool(const QImage&)>& shows) {
