@@ -109,13 +109,17 @@ function(_pm_use_test_pch_qt name)
   target_precompile_headers(${name} REUSE_FROM pm_test_pch_qt)
 endfunction()
 
-# pm_add_test(NAME [FOLDER dir] [SOURCES files...] [DEPS targets...] [DISPLAY] [TIMEOUT seconds]
-#             [CLIPBOARD gtest-filter])
+# pm_add_test(NAME [FOLDER dir] [SOURCES files...] [DEPS targets...] [DISPLAY] [OWN_DISPLAY]
+#             [TIMEOUT seconds] [CLIPBOARD gtest-filter])
 # One GoogleTest program per test folder, registered with CTest. DISPLAY marks tests that need
-# an X display (test.sh runs CTest under Xvfb). CLIPBOARD names the tests that write and read the
-# X clipboard: every test shares one X server, so those never run at the same time as each other.
+# an X display (test.sh runs CTest under Xvfb). OWN_DISPLAY gives each of its test processes an X
+# server of its own: programs whose tests grab the root window, where another test's window could
+# pass over the one checked. CLIPBOARD names the tests that write and read the X clipboard of the
+# shared server, so those never run at the same time as each other.
+# Every test process runs through tests/support/run-test.sh, which gives it a temporary folder of its
+# own (TMPDIR), removed when it ends.
 function(pm_add_test name)
-  cmake_parse_arguments(A "DISPLAY" "FOLDER;TIMEOUT;CLIPBOARD" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "DISPLAY;OWN_DISPLAY" "FOLDER;TIMEOUT;CLIPBOARD" "SOURCES;DEPS" ${ARGN})
   pm_target_sources(srcs "${A_FOLDER}" "${A_SOURCES}" *.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock pm_warnings)
@@ -130,6 +134,12 @@ function(pm_add_test name)
     _pm_use_test_pch(${name})
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  # CTest and the test discovery run the program through this launcher.
+  set(launcher "${PROJECT_SOURCE_DIR}/tests/support/run-test.sh")
+  if(A_OWN_DISPLAY)
+    list(APPEND launcher --own-display)
+  endif()
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   # Discovery at test time: a test program that needs a display or GL can only list itself there.
   # A per-test time limit, for programs whose tests wait on child processes.
   set(timeout)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "Decoder/EffectPresetLoader.h"
 #include "Decoder/MediaAttribute.h"
@@ -57,7 +58,7 @@ protected:
     void SetUp() override {
         root =
             fs::path(::testing::TempDir()) /
-            ("effectpresets_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("effectpresets_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + std::to_string(::getpid()));
         fs::remove_all(root);
         shipped = (root / "shipped").string();
         user = (root / "user").string();

@@ -14,6 +14,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <unistd.h>
 
 #include "tests/models/ModelEngine.h"
 
@@ -116,7 +117,7 @@ TEST_F(FaceDetectorModelTest, FindsNoFaceWithoutOne) {
 TEST(FaceDetectorModelFile, IsWhatItsScriptMakes) {
     const std::string source = std::string(PM_SOURCE_DIR) + "/third_party/blazeface/face_detection_256.onnx";
     ASSERT_TRUE(std::filesystem::exists(source)) << "no " << source << ": run scripts/install-deps.sh";
-    const std::string out = testing::TempDir() + "face_detector_remade.onnx";
+    const std::string out = testing::TempDir() + "face_detector_remade_" + std::to_string(::getpid()) + ".onnx";
     const std::string command = "/usr/bin/python3 \"" + std::string(PM_SOURCE_DIR) +
                                 "/tools/models/make_face_detector.py\" \"" + source + "\" \"" + out + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;

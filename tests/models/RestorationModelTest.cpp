@@ -14,6 +14,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <unistd.h>
 
 #include "tests/models/ImageMetrics.h"
 #include "tests/models/ModelEngine.h"
@@ -196,7 +197,7 @@ TEST_F(RestorationModel, TilesAgreeWithTheWholePicture) {
 // the 1x model's gate looks for: on such a crop the 1x model leaves the picture alone and the face
 // restorer still restores; on a crop that does show a coarse grid, both give the same.
 TEST(FaceRestorerModel, IsTheRestorationModelAt512WithItsGateOpen) {
-    const std::string out = testing::TempDir() + "face_restorer_remade.onnx";
+    const std::string out = testing::TempDir() + "face_restorer_remade_" + std::to_string(::getpid()) + ".onnx";
     const std::string command = "/usr/bin/python3 \"" + std::string(PM_SOURCE_DIR) +
                                 "/tools/models/make_face_restorer.py\" \"" + std::string(PM_MODELS_DIR) +
                                 "/sr_x1.onnx\" \"" + out + "\"";

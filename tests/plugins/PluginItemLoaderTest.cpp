@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "plugins/PluginItem.h"
 #include "plugins/PluginItemGroup.h"
@@ -42,7 +43,7 @@ protected:
     void SetUp() override {
         root =
             fs::path(::testing::TempDir()) /
-            ("pluginitems_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("pluginitems_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + std::to_string(::getpid()));
         fs::remove_all(root);
         shipped = root / "shipped";
         user = root / "user";

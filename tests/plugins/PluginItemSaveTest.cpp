@@ -10,6 +10,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "plugins/PluginItem.h"
 #include "plugins/PluginItemGroup.h"
@@ -59,7 +60,7 @@ class PluginItemSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root = fs::path(::testing::TempDir()) /
-               ("pluginsave_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("pluginsave_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + std::to_string(::getpid()));
         fs::remove_all(root);
         shipped = root / "shipped";
         user = root / "user";

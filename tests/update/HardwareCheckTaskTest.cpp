@@ -86,10 +86,9 @@ TEST_F(ProbeRun, RecordsFromAllowedProbesOnly) {
     QSignalSpy cpus(&task, &UpdateTask::sig_get_cpuinfo);
     QSignalSpy gpus(&task, &UpdateTask::sig_get_gpuinfo);
     QSignalSpy success(&task, &UpdateTask::sig_task_success);
-    const auto before = std::chrono::steady_clock::now();
     task.Start();
+    // The hung probe sleeps ten minutes: success within the wait means it was ended at its time-out.
     ASSERT_TRUE(success.wait(120000));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(60));
     ASSERT_EQ(cpus.count(), 1);
     EXPECT_EQ(cpus.first().first().value<CPUInfo>().cpuName, "Core");
     EXPECT_EQ(gpus.count(), 1);

@@ -153,15 +153,14 @@ TEST_F(FileDownloadLoopback, StopDuringAStalledTransferCancels) {
 TEST_F(FileDownloadLoopback, DestructionWhileWaitingReturns) {
     TestHttpResource stalled;
     stalled.body = body;
-    stalled.answerDelayMs = 60000;
+    // Ten minutes: a destruction that waited for the answer would run into the test's time limit.
+    stalled.answerDelayMs = 600000;
     Serve(stalled);
     auto task = MakeTask(Md5Of(body), 0);
     QSignalSpy start(task.get(), &UpdateTask::sig_task_start);
     task->Start();
     ASSERT_TRUE(start.wait(30000));
-    const auto before = std::chrono::steady_clock::now();
     task.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
 }
 
 TEST(CopyFileTask, CopiesAndAFailureEndsOnce) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/support/process/SyscallStepper.h"
 #include "utils/FileException.h"
@@ -20,7 +21,7 @@ class StagedFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = fs::path(::testing::TempDir()) /
-                 ("staged_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("staged_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

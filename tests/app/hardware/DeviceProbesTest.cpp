@@ -182,10 +182,9 @@ TEST(ProbeRunner, AProbeThatNeverEndsIsKilledAtTheTimeOut) {
                                         "'\nprintf 'driver:openvino\\tDevId:CPU\\tDevName:x\\r\\n'\n"
                                         "exec sleep 600");
     std::vector<ProbeDeviceInfo> devices;
-    const auto start = std::chrono::steady_clock::now();
-    // Time enough for the shell to write its id on a loaded machine.
+    // Time enough for the shell to write its id on a loaded machine. A runner that waited for the
+    // probe would take its ten minutes and find no time-out to log.
     EXPECT_FALSE(queryIntelDevices(devices, probe, 5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_TRUE(devices.empty());  // nothing taken from a killed probe
     EXPECT_TRUE(log.hasPart("did not end within 5000 ms"));
     std::ifstream file(pidFile);

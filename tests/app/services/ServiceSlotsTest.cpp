@@ -2,6 +2,7 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/services/AppServiceSlots.h"
 #include "app/services/IAppPanels.h"
@@ -53,7 +54,7 @@ public:
 
 struct Slots {
     Slots() {
-        store->Load((std::filesystem::path(::testing::TempDir()) / "pm_slots_config.json").string());
+        store->Load((std::filesystem::path(::testing::TempDir()) / ("pm_slots_config_" + std::to_string(::getpid()) + ".json")).string());
         svc = std::make_unique<AppServiceSlots>(store, nullptr);
         svc->setPanels(&panels);
     }

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,10 +16,23 @@
 
 namespace {
 
-double ProcessSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+// The ids of the process's threads.
+std::set<std::string> ThreadIds() {
+    std::set<std::string> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(entry.path().filename().string());
+    return ids;
+}
+
+// A thread's scheduling state as /proc shows it: 'S' sleeping, 'R' running or runnable, '?' gone.
+char ThreadState(const std::string& id) {
+    std::ifstream stat("/proc/self/task/" + id + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return '?';
+    // The name field is in parentheses and may hold spaces: the state follows its closing one.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return '?';
+    return line[close + 2];
 }
 
 // Every item of every loop is handed out exactly once, in ranges that cover [0, count); small loops
@@ -91,21 +105,31 @@ TEST(RowPool, WorkersShareLoopsAndCallersTakeTurns) {
     EXPECT_EQ(std::count(b.begin(), b.end(), 20), static_cast<std::ptrdiff_t>(b.size()));
 }
 
-// Between loops the workers sleep: the process takes next to no processor time while it waits.
-TEST(RowPool, IdleWorkersTakeNoProcessorTime) {
-#ifdef __SANITIZE_THREAD__
-    GTEST_SKIP() << "ThreadSanitizer's own background thread takes processor time";
-#endif
-    RowPool pool(0);
+// Between loops the workers sleep on their condition instead of spinning: once a loop has ended,
+// every worker thread reaches the kernel's sleeping state. A spinning worker stays runnable and never
+// does, so the wait below runs into its time-out. Judged by the threads' states, not by a processor
+// time figure, which another program on a busy machine can push either way.
+TEST(RowPool, IdleWorkersSleep) {
+    const std::set<std::string> before = ThreadIds();
+    RowPool pool(4);
     std::vector<double> values(1 << 20, 1.0);
     for (int repeat = 0; repeat < 3; ++repeat) {
         pool.Run(static_cast<int64_t>(values.size()), [&](int64_t first, int64_t end) {
             for (int64_t i = first; i < end; ++i) values[static_cast<size_t>(i)] *= 1.0001;
         });
-        const double before = ProcessSeconds();
-        // An observation window, not a wait for anything.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_LT(ProcessSeconds() - before, 0.003) << "repeat " << repeat;
+        std::set<std::string> workers;
+        for (const std::string& id : ThreadIds())
+            if (before.count(id) == 0) workers.insert(id);
+        ASSERT_EQ(workers.size(), 3u) << "the caller runs a share of every loop itself";
+        std::string states;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            states.clear();
+            for (const std::string& id : workers) states += ThreadState(id);
+            if (states.find_first_not_of('S') == std::string::npos) break;
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "repeat " << repeat << ": workers " << states;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
 }
 

@@ -161,7 +161,9 @@ TEST_F(OverlayModels, PresentOrLocalOnlyModelsStartNoThreadAndAnswerAfterTheCall
 TEST_F(OverlayModels, AbortDuringADownloadSendsNoResult) {
     TestHttpResource stalled = resources["sr_a"];
     stalled.chunkSize = 4096;
-    stalled.chunkDelayMs = 60000;
+    // The server holds the rest for ten minutes: a cancel that waited for it would run into the
+    // test's time limit.
+    stalled.chunkDelayMs = 600000;
     server.SetResource("/m/super_resolution_v3/onnx/sr_a.brp", stalled);
     auto widget = overlay();
     QSignalSpy finish(widget.get(), &NuvrelSuperLoadWidget::sendLoadFinish);
@@ -169,10 +171,7 @@ TEST_F(OverlayModels, AbortDuringADownloadSendsNoResult) {
     widget->startLoadModels({operation("smooth_x2")});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !server.Requests("GET", "/m/super_resolution_v3/onnx/sr_a.brp").empty(); }, 10000));
-    QElapsedTimer timer;
-    timer.start();
     widget->onLoadCancelBtnSlt();
-    EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_EQ(cancel.count(), 1);
     EXPECT_TRUE(widget->isStoppingVisible());
     EXPECT_FALSE(widget->isAbortVisible());

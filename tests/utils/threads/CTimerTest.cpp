@@ -143,9 +143,11 @@ TEST(StopWatch, StartsPausedAtZeroAndMeasuresWhileRunning) {
     EXPECT_TRUE(watch.IsPaused());
     EXPECT_EQ(watch.ElapsedMs(), 0);
     watch.Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Long enough that the restart below is told from a resume even when a busy machine holds the
+    // thread between two calls for a while.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const int64_t running = watch.ElapsedMs();
-    EXPECT_GE(running, 19);
+    EXPECT_GE(running, 299);
 
     watch.Pause();
     const int64_t held = watch.ElapsedMs();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <unistd.h>
 
 #include "Decoder/VideoFrame.h"
 #include "platform/egl/GLApi.h"
@@ -76,7 +77,7 @@ protected:
     void SetUp() override {
         EffectGLTest::SetUp();
         folder = fs::temp_directory_path() /
-                 ("pm_mask_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("pm_mask_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder / "multiple_shader");
         resource = std::make_shared<MaskMainRes>();

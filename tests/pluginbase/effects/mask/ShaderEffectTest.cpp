@@ -5,6 +5,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "Decoder/VideoFrame.h"
 #include "platform/egl/GLApi.h"
@@ -41,7 +42,7 @@ protected:
     void SetUp() override {
         EffectGLTest::SetUp();
         folder = fs::temp_directory_path() /
-                 ("pm_shaderfx_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("pm_shaderfx_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

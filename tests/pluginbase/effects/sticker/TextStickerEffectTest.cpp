@@ -3,6 +3,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "Decoder/VideoFrame.h"
 #include "platform/canvas/SkiaGLSurface.h"
@@ -76,7 +77,7 @@ protected:
     void SetUp() override {
         EffectGLTest::SetUp();
         folder = fs::temp_directory_path() /
-                 ("pm_sticker_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("pm_sticker_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs one test program (CTest runs every test case as a process of its own) with a temporary folder
+# of its own and, with --own-display, an X server of its own.
+#
+# TMPDIR is what GoogleTest's TempDir(), Qt's QDir::tempPath() and std::filesystem's
+# temp_directory_path() all read, so a test that names a fixed file in the temporary folder can no
+# longer meet another run of the suite there. A test that grabs the root window sees only its own
+# windows on its own server, never another test's window passing over its dialog.
+set -u
+
+own_display=0
+if [[ "${1:-}" == --own-display ]]; then
+  own_display=1
+  shift
+fi
+
+parent="${TMPDIR:-/tmp}"
+private=$(mktemp -d "$parent/pm-test-XXXXXX") || exit 125
+xvfb_pid=
+cleanup() {
+  if [[ -n "$xvfb_pid" ]]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$private"
+}
+trap cleanup EXIT
+# CTest ends a test at its time limit with SIGKILL for the whole group on some versions and SIGTERM
+# on others: the trap above runs for the latter, the folder is left in the parent otherwise.
+trap 'exit 143' TERM INT
+
+export TMPDIR="$private"
+unset TEST_TMPDIR
+
+if ((own_display)); then
+  # -displayfd: Xvfb picks a free display number and writes it once it accepts connections, so there
+  # is no race with another server and no fixed wait. -noreset: a client that leaves (xdotool, a
+  # screen grab) would otherwise reset the server under the test's own connection.
+  coproc XVFB { exec Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp -noreset 2>"$private/xvfb.log"; }
+  xvfb_pid=$XVFB_PID
+  number=
+  if ! read -r -t 60 number <&"${XVFB[0]}" || [[ -z "$number" ]]; then
+    echo "run-test.sh: Xvfb did not start:" >&2
+    cat "$private/xvfb.log" >&2
+    exit 125
+  fi
+  export DISPLAY=":$number"
+  unset XAUTHORITY
+fi
+
+"$@"
