@@ -15,7 +15,7 @@ if [[ "${1:-}" == --own-display ]]; then
 fi
 
 parent="${TMPDIR:-/tmp}"
-private=$(mktemp -d "$parent/pm-test-XXXXXX") || exit 125
+private=$(mktemp -d "$parent/pm-run-XXXXXX") || exit 125
 xvfb_pid=
 cleanup() {
   if [[ -n "$xvfb_pid" ]]; then
