@@ -24,6 +24,10 @@ python3 scripts/check-layers.py --build build --docs docs/architecture.md
 phase_done "the layer check"
 cmake --build build --parallel "$jobs"
 phase_done "building"
+# The same stack seen in the built archives: every symbol a library uses and another one defines
+# comes from a library it links, so a call around the links (a function declared by hand) fails too.
+python3 scripts/check-layers.py --build build --symbols
+phase_done "the symbol check"
 # Before CTest, whose summary must stay the last lines of the output.
 ./scripts/tsan-tests.sh
 phase_done "the ThreadSanitizer run"

@@ -6,24 +6,32 @@ from the sources of each library, read through the manifest that the configure s
 (build/layers/manifest.txt: "library file" per line). Both graphs must be free of cycles, and no
 edge may point from a library to one in a higher layer of the layer list. Every library of the
 manifest must have a layer, and every project header that a library includes must belong to a
-library, and no CMake file may let a cycle link (LINK_INTERFACE_MULTIPLICITY). Exit status 0 when all holds, 1 with one line per fault otherwise.
+library, and no CMake file may let a cycle link (LINK_INTERFACE_MULTIPLICITY). Includes are read in
+both forms ("..." and <...>): an angle-bracket include that names a file of the source tree is the
+project's own.
+
+With --symbols it also reads the built archives (nm): every symbol an archive uses and another
+product library defines must come from a library it links (directly or through others), so an upward
+or undeclared call made by declaring a function without its header or link is caught too.
+Exit status 0 when all holds, 1 with one line per fault otherwise.
 
 With --docs FILE it also checks that the library table between the lines "<!-- library-table -->"
 and "<!-- /library-table -->" of FILE is the one this script makes from the build (--write-docs
 writes it there instead).
 
 Usage: check-layers.py --build BUILD [--layers FILE] [--source ROOT] [--graph DOT]
-                       [--docs FILE [--write-docs]]
+                       [--docs FILE [--write-docs]] [--symbols]
 """
 import argparse
 import collections
+import concurrent.futures
 import os
 import re
 import subprocess
 import sys
 import tempfile
 
-INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"]+)"|<([^>]+)>)', re.M)
 NODE = re.compile(r'^\s*"(node\d+)" \[ label = "([^"]+)"', re.M)
 EDGE = re.compile(r'^\s*"(node\d+)" -> "(node\d+)"', re.M)
 
@@ -92,10 +100,13 @@ def include_edges(files, source, faults):
             if not name.endswith((".h", ".hpp", ".cpp", ".cc", ".c")) or not os.path.isfile(path):
                 continue
             text = open(path, encoding="utf-8", errors="replace").read()
-            for header in INCLUDE.findall(text):
-                here = os.path.normpath(os.path.join(os.path.dirname(name), header))
+            for quoted, angled in INCLUDE.findall(text):
+                header = quoted or angled
+                # An angle-bracket include is searched from the include folders only, never beside
+                # the including file.
+                here = os.path.normpath(os.path.join(os.path.dirname(name), header)) if quoted else None
                 rooted = os.path.normpath(header)
-                if os.path.isfile(os.path.join(source, here)):
+                if here and os.path.isfile(os.path.join(source, here)):
                     target = here
                 elif os.path.isfile(os.path.join(source, rooted)):
                     target = rooted
@@ -183,6 +194,73 @@ def unlinked(includes, links, example, faults):
                 example[(src, dst)][0], example[(src, dst)][1], dst))
 
 
+def closure_of(links):
+    def closure(lib):
+        seen, todo = set(), [lib]
+        while todo:
+            for dst in links.get(todo.pop(), ()):
+                if dst not in seen:
+                    seen.add(dst)
+                    todo.append(dst)
+        return seen
+    return closure
+
+
+def archives(build, libraries):
+    """Returns {library: path of its static archive} for the libraries the build made."""
+    found = {}
+    for folder, subfolders, names in os.walk(build):
+        for name in names:
+            if name.startswith("lib") and name.endswith(".a") and name[3:-2] in libraries:
+                found.setdefault(name[3:-2], os.path.join(folder, name))
+    return found
+
+
+def nm(path, *options):
+    result = subprocess.run(["nm", "-P", *options, path], capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit(f"check-layers: nm failed on {path}: {result.stderr.strip()}")
+    return result.stdout.splitlines()
+
+
+def symbol_faults(build, layer_of, names, links, faults):
+    """Symbols an archive uses and only libraries outside its links define: a call around the links.
+
+    Only strong definitions count (code, data, read-only data): inline functions and template
+    instances are weak and defined wherever they are used."""
+    made = archives(build, layer_of)
+    defined = collections.defaultdict(set)
+    used = {}
+    # nm runs as processes of their own, so a pool of threads reads the archives side by side.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        definitions = {lib: pool.submit(nm, path, "--defined-only", "-g") for lib, path in made.items()}
+        uses = {lib: pool.submit(nm, path, "-u") for lib, path in made.items()}
+        for lib in sorted(made):
+            for line in definitions[lib].result():
+                fields = line.split()
+                if len(fields) >= 2 and fields[1] in "TDBRGS":
+                    defined[fields[0]].add(lib)
+            used[lib] = {line.split()[0] for line in uses[lib].result() if line.strip()}
+    closure = closure_of(links)
+    seen = set()
+    for lib in sorted(used):
+        reachable = closure(lib) | {lib}
+        for symbol in sorted(used[lib]):
+            owners = defined.get(symbol)
+            if not owners or owners & reachable:
+                continue
+            for owner in sorted(owners):
+                if (lib, owner) in seen:
+                    continue
+                seen.add((lib, owner))
+                if layer_of[owner] > layer_of[lib]:
+                    faults.append(f"symbol: {lib} ({names[layer_of[lib]]}) uses {symbol} of {owner}, "
+                                  f"a higher layer ({names[layer_of[owner]]})")
+                else:
+                    faults.append(f"symbol: {lib} uses {symbol} of {owner}, which it does not link")
+    return len(made)
+
+
 TABLE_START = "<!-- library-table -->"
 TABLE_END = "<!-- /library-table -->"
 
@@ -227,6 +305,8 @@ def main():
     parser.add_argument("--graph", help="a graph from cmake --graphviz (made when not given)")
     parser.add_argument("--docs", help="a page whose library table must be the build's")
     parser.add_argument("--write-docs", action="store_true", help="write the table into --docs")
+    parser.add_argument("--symbols", action="store_true",
+                        help="also check the symbols of the built archives (after a build)")
     args = parser.parse_args()
 
     source = os.path.abspath(args.source)
@@ -246,6 +326,10 @@ def main():
     edges, example = include_edges(files, source, faults)
     check("include", edges, layer_of, names, faults, example)
     unlinked(edges, links, example, faults)
+    if args.symbols:
+        read = symbol_faults(args.build, layer_of, names, links, faults)
+        if read == 0:
+            faults.append(f"symbol: no archive of a product library under {args.build} (build first)")
     if args.docs:
         known = {lib: i for lib, i in layer_of.items() if i < len(names) - 1}
         docs_table(args.docs, library_table(names[:-1], known, files, links), args.write_docs, faults)

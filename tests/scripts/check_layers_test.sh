@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The layer check and the libraries' own include folders on a two-library fixture: the fixture as
-# it is passes; an include of the higher library from the lower one, a link from the lower library
-# to the higher one, and a LINK_INTERFACE_MULTIPLICITY each fail the check, and the include also
-# fails to compile. Usage: check_layers_test.sh REPOSITORY
+# it is passes; an include of the higher library from the lower one (in either form), a link from the
+# lower library to the higher one, a call of the higher library's function declared by hand (no
+# include, no link: only the archives' symbols show it) and a LINK_INTERFACE_MULTIPLICITY each fail
+# the check, and the include also fails to compile. Usage: check_layers_test.sh REPOSITORY
 set -euo pipefail
 repo=$1
 work=$(mktemp -d)
@@ -14,7 +15,7 @@ configure() {
 }
 check() {
   python3 "$repo/scripts/check-layers.py" --build "$work/build" --source "$work/src" \
-    --layers "$work/src/layers.txt" >"$work/out" 2>&1
+    --layers "$work/src/layers.txt" --symbols >"$work/out" 2>&1
 }
 expect_fault() {
   if check; then
@@ -27,8 +28,8 @@ expect_fault() {
 }
 
 configure
-check || { echo "FAIL: the clean fixture"; cat "$work/out"; exit 1; }
 cmake --build "$work/build" >/dev/null
+check || { echo "FAIL: the clean fixture"; cat "$work/out"; exit 1; }
 echo "ok: the clean fixture passes and builds"
 
 # A lower library includes a header of a higher one.
@@ -41,6 +42,18 @@ fi
 grep -q "high/High.h: No such file" "$work/build.log" || { echo "FAIL: unexpected build error"; cat "$work/build.log"; exit 1; }
 echo "ok: the upward include does not compile"
 cp "$work/Low.cpp" "$work/src/low/Low.cpp"
+
+# The same in angle brackets.
+printf '#include <high/High.h>\n' >>"$work/src/low/Low.cpp"
+expect_fault "an upward include in angle brackets" "include: fx_low (low) uses fx_high, a higher layer (high) (low/Low.cpp includes high/High.h)"
+cp "$work/Low.cpp" "$work/src/low/Low.cpp"
+
+# A lower library calls a function of a higher one that it declares itself: no include, no link.
+printf 'int HighValue();\nint LowCallsUp() { return HighValue(); }\n' >>"$work/src/low/Low.cpp"
+cmake --build "$work/build" >/dev/null
+expect_fault "an upward call without include or link" "symbol: fx_low (low) uses _Z9HighValuev of fx_high, a higher layer (high)"
+cp "$work/Low.cpp" "$work/src/low/Low.cpp"
+cmake --build "$work/build" >/dev/null
 
 # A lower library links a higher one: an upward link and a cycle.
 configure -DFX_BAD_LINK=ON
