@@ -1,6 +1,10 @@
 #include "update/DownloadTask.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <limits>
@@ -23,6 +27,8 @@ namespace {
 
 constexpr double kSplitSpeed = 5242880.0;     // bytes per second below which a download is split
 constexpr uint64_t kSplitMissing = 0x500000;  // a period is cut only with more bytes than this missing
+// A side record holds a few periods; anything larger is no record of this task.
+constexpr off_t kMaxSideRecordBytes = 1 << 20;
 
 // The MD5 of a file as lower-case hexadecimal text; an unreadable file counts as empty.
 QString FileMd5(const std::string& path) {
@@ -100,9 +106,35 @@ bool DownloadTask::IsMd5Text(const std::string& text) {
 
 void DownloadTask::LoadLastDownload() {
     try {
-        if (FileOperations::Exists(TmpPath()) || FileOperations::Exists(mDownFile)) {
-            Load(SidePath());
+        if (!FileOperations::Exists(TmpPath()) && !FileOperations::Exists(mDownFile)) return;
+        // Opened without waiting and without following a link: a pipe or device planted under
+        // the record's name would otherwise block here for good. Only a small regular file is read.
+        const int fd = ::open(SidePath().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            mContinueLast = false;
+            return;
         }
+        std::string text;
+        struct stat info {};
+        bool readable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxSideRecordBytes;
+        if (readable) {
+            text.resize(static_cast<size_t>(info.st_size));
+            size_t done = 0;
+            while (done < text.size()) {
+                const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                done += static_cast<size_t>(n);
+            }
+            text.resize(done);
+        }
+        ::close(fd);
+        if (!readable) {
+            LOG_WARN("Download record %s is no regular file; not continued", SidePath().c_str());
+            mContinueLast = false;
+            return;
+        }
+        Parse(text);
     } catch (...) {
         mContinueLast = false;
     }
@@ -234,6 +266,47 @@ void DownloadTask::StopTimer() {
     }
 }
 
+bool DownloadTask::DownloadStalled() {
+    if (mDownloadWindowMs <= 0 || mMinBytesPerSecond <= 0 || !mDownloadClock.isValid()) return false;
+    if (mStopped || mDone || mRetrying || mGaveUp) return false;
+    const qint64 now = mDownloadClock.elapsed();
+    if (now - mWindowStartMs < mDownloadWindowMs) return false;
+    const uint64_t arrived = mLifetimeBytes - mWindowStartBytes;
+    if (arrived * 1000 < static_cast<uint64_t>(mMinBytesPerSecond) * static_cast<uint64_t>(mDownloadWindowMs))
+        return true;
+    mWindowStartMs = now;
+    mWindowStartBytes = mLifetimeBytes;
+    return false;
+}
+
+void DownloadTask::GiveUp(const QString& text) {
+    mErrorText = text;
+    StopTimer();
+    for (DownloadPerid& perid : mPerids) DropReply(perid);
+    mReplying = false;
+    mGaveUp = true;
+    bool kept = false;
+    // With ranges a later task continues from the bytes on the disk; without, nothing can.
+    if (mRanges && mTmpFile.isOpen() && mDownloadedBytes > 0) {
+        try {
+            mExiting = true;
+            RecordProgress(true);
+            kept = true;
+        } catch (const std::exception& e) {
+            LOG_WARN("Saving the download record of %s failed: %s", mDownFile.c_str(), e.what());
+        }
+    }
+    mTmpFile.close();
+    if (!kept) {
+        FileOperations::Remove(SidePath());
+        FileOperations::Remove(TmpPath());
+    }
+    LOG_WARN("Download file failed: %s", mErrorText.toUtf8().constData());
+    emit sig_download_log(2, QStringLiteral("Errors occured: %1").arg(mErrorText));
+    emit sig_download_process(Path(), 0, mFileSize);
+    emit sig_download_fail(mErrorText);
+}
+
 void DownloadTask::DropReply(DownloadPerid& perid) {
     if (perid.reply == nullptr) return;
     QNetworkReply* reply = perid.reply;
@@ -246,6 +319,11 @@ void DownloadTask::DropReply(DownloadPerid& perid) {
 
 void DownloadTask::StartDownload() {
     mStarted = true;
+    if (!mDownloadClock.isValid()) {
+        mDownloadClock.start();
+        mWindowStartMs = 0;
+        mWindowStartBytes = mLifetimeBytes;
+    }
     // Nothing unverified may ever take the target's name.
     if (!IsMd5Text(mDownMd5)) {
         mErrorText = QStringLiteral("No checksum for %1, download refused").arg(Path());
@@ -380,6 +458,9 @@ void DownloadTask::StartPerid(int i) {
     QNetworkReply* reply = mNetManager->get(request);
     perid.reply = reply;
     if (reply == nullptr) return;
+    // Set before the event loop runs again, so before the first byte: Qt then reads from the
+    // socket only as fast as the blocks are taken.
+    reply->setReadBufferSize(kReadBufferBytes);
     mReplying = true;
     connect(
         reply, &QNetworkReply::readyRead, reply, [this, i, reply]() { OnPeridData(i, reply); },
@@ -472,9 +553,19 @@ bool DownloadTask::OnPeridData(int i, QNetworkReply* reply) {
         DownloadAgain();
         return false;
     }
-    const QByteArray block = reply->readAll();
+    // Taken in bounded blocks and written at once: nothing of the answer piles up here.
+    while (reply->bytesAvailable() > 0) {
+        const QByteArray block = reply->read(std::min(reply->bytesAvailable(), kReadBlockBytes));
+        if (block.isEmpty()) break;
+        if (!WriteBlock(mPerids[i], block)) return false;
+    }
+    if (mDownloadedBytes < mFileSize) emit sig_download_process(Path(), mDownloadedBytes, mFileSize);
+    return true;
+}
+
+bool DownloadTask::WriteBlock(DownloadPerid& perid, const QByteArray& block) {
     const uint64_t n = static_cast<uint64_t>(block.size());
-    const uint64_t offset = perid->start + perid->downloaded;
+    const uint64_t offset = perid.start + perid.downloaded;
     if (!mTmpFile.isOpen()) {
         mErrorText = QStringLiteral("Error occured when save download file, %1").arg(mTmpFile.errorString());
         DownloadAgain();
@@ -489,10 +580,10 @@ bool DownloadTask::OnPeridData(int i, QNetworkReply* reply) {
             mSixSecondBytes += n;
             mDownloadedBytes += n;
             mRunBytes += n;
-            perid->downloaded += n;
-            perid->secondBytes += n;
-            perid->avgBytes += n;
-            perid->windowBytes += n;
+            perid.downloaded += n;
+            perid.secondBytes += n;
+            perid.avgBytes += n;
+            perid.windowBytes += n;
             const qint64 written = mTmpFile.write(block);
             mTmpFile.flush();
             if (written <= 0 || static_cast<uint64_t>(written) != n) {
@@ -500,7 +591,7 @@ bool DownloadTask::OnPeridData(int i, QNetworkReply* reply) {
             } else {
                 // The record follows the bytes it claims, now and then rather than per block.
                 mUnrecordedBytes += n;
-                if ((SizeKnown() && perid->Complete()) || mUnrecordedBytes >= kSideRecordBytes ||
+                if ((SizeKnown() && perid.Complete()) || mUnrecordedBytes >= kSideRecordBytes ||
                     mRecordClock.elapsed() >= kSideRecordMs)
                     RecordProgress(false);
             }
@@ -528,7 +619,7 @@ bool DownloadTask::OnPeridData(int i, QNetworkReply* reply) {
         mMd5Hash->addData(block);
         mHashedBytes += n;
     }
-    if (mDownloadedBytes < mFileSize) emit sig_download_process(Path(), mDownloadedBytes, mFileSize);
+    mLifetimeBytes += n;
     return true;
 }
 
@@ -674,6 +765,16 @@ void DownloadTask::Stop() {
 }
 
 void DownloadTask::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == mSpeedTimer && mSpeedTimer != -1 && DownloadStalled()) {
+        const qint64 rate = mMinBytesPerSecond;
+        GiveUp(QStringLiteral("Download of %1 too slow: %2 bytes in %3 ms, below %4 bytes/s")
+                   .arg(Path())
+                   .arg(mLifetimeBytes - mWindowStartBytes)
+                   .arg(mDownloadWindowMs)
+                   .arg(rate));
+        QObject::timerEvent(event);
+        return;
+    }
     if (event->timerId() == mSpeedTimer && mSpeedTimer != -1) {
         mTicks += 1;
         emit sig_download_speed(Path(), static_cast<qlonglong>(mSecondBytes),

@@ -5,8 +5,11 @@
 // that replaces the old file; a failed attempt removes only the temporary and side files, so the
 // target is never deleted or truncated. Every answer must fit the range it was asked for (an
 // announced "Content-Length" too, before its body is read). A period that brings less than the
-// lowest rate over a window is restarted, and after kMaxStallRestarts fails the attempt. Lives
-// on one thread with an event loop; five attempts in all.
+// lowest rate over a window is restarted, and after kMaxStallRestarts fails the attempt. The whole
+// download must keep the lowest rate over every download window too (restarts and splits do not
+// reset it); one that does not fails at once, keeping its complete bytes for a later task. Qt
+// keeps at most kReadBufferBytes of an answer and blocks are written as they come, so memory stays
+// bounded whatever a server sends. Lives on one thread with an event loop; five attempts in all.
 
 #include <cstdint>
 #include <memory>
@@ -41,6 +44,11 @@ public:
     static constexpr qint64 kSideRecordMs = 5000;
     // The largest body of a download of unknown size (the largest file a package may unpack).
     static constexpr uint64_t kMaxUnknownSizeBytes = 16ull << 30;
+    // The largest block taken from an answer at once (Qt's read buffer holds kReadBufferBytes).
+    static constexpr qint64 kReadBlockBytes = 256 * 1024;
+    // The window over which the whole download must bring the lowest rate: longer than a
+    // period's, so a stalled period is first restarted.
+    static constexpr int kDownloadRateWindowMs = 60000;
 
     // `md5`: the expected digest, 32 hexadecimal digits in either case; without one the task
     // refuses to download. `size` 0 means unknown: one whole request, no ranges.
@@ -67,6 +75,8 @@ public:
     // size (default kMaxUnknownSizeBytes).
     void SetMinimumRate(qint64 bytesPerSecond) { mMinBytesPerSecond = bytesPerSecond; }
     void SetMaxUnknownSize(uint64_t bytes) { mMaxUnknownBytes = bytes; }
+    // The whole download's window for the lowest rate (default kDownloadRateWindowMs; 0: none).
+    void SetDownloadRateWindow(int milliseconds) { mDownloadWindowMs = milliseconds; }
 
     const std::vector<DownloadPerid>& Perids() const { return mPerids; }
     uint64_t DownloadedBytes() const { return mDownloadedBytes; }
@@ -119,6 +129,13 @@ private:
     // Aborts and forgets the reply of one period.
     void DropReply(DownloadPerid& perid);
     void StopTimer();
+    // Whether the whole download brought less than the lowest rate over its last whole window.
+    bool DownloadStalled();
+    // Ends the task without another attempt: the replies go, and with ranges the bytes written so
+    // far stay recorded for a later task to continue from.
+    void GiveUp(const QString& text);
+    // Writes one block of period i at its offset; false when it failed the attempt.
+    bool WriteBlock(DownloadPerid& perid, const QByteArray& block);
     QString Path() const { return QString::fromStdString(mDownFile); }
     std::string TmpPath() const { return mDownFile + ".tmp"; }
     std::string SidePath() const { return mDownFile + ".json"; }
@@ -160,4 +177,9 @@ private:
     uint64_t mMaxUnknownBytes = kMaxUnknownSizeBytes;
     uint64_t mUnrecordedBytes = 0;  // bytes written since the side record was last saved
     QElapsedTimer mRecordClock;
+    int mDownloadWindowMs = kDownloadRateWindowMs;
+    QElapsedTimer mDownloadClock;       // runs from the first start, across restarts and attempts
+    uint64_t mLifetimeBytes = 0;        // body bytes written by every request of this task
+    qint64 mWindowStartMs = 0;
+    uint64_t mWindowStartBytes = 0;
 };

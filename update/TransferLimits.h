@@ -22,7 +22,10 @@ struct TransferLimits {
     int deadlineMs = 0;            // 0: none; counted from the request's start
     qint64 minBytesPerSecond = 0;  // 0: none
     int rateWindowMs = kFileRateWindowMs;
-    qint64 readBufferBytes = 0;  // 0: Qt's default (unbounded; for readers that take the body at its end)
+    // Qt's read buffer, set on the reply before its first byte can arrive; every reader of the
+    // program takes blocks as they come. 0: unbounded (only for a reader that takes the body at
+    // its end, which a flooding server could fill memory through).
+    qint64 readBufferBytes = kReadBufferBytes;
 
     // A document request: body limit, deadline, and a bounded read buffer.
     static TransferLimits Document(qint64 maxBody = kDocumentMaxBodyBytes) {

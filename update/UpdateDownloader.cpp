@@ -194,11 +194,13 @@ void UpdateDownloader::Start() {
 
 UpdateDownloader::FileInfo UpdateDownloader::RequestFileInfo(const std::string& url) {
     FileInfo info;
+    // The loop first: on a thread that has never run one, it brings the event dispatcher that the
+    // guard's and the reply's timers need (started before it, they would never fire).
+    QEventLoop loop;
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.head(MakeEngineRequest(QUrl(Q(url)), mTransferTimeoutMs));
     // A server that drips its head byte by byte is given up at the deadline.
     new TransferGuard(reply, mInfoLimits);
-    QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     // Cancellation and destruction need not wait for a slow server.
     QTimer poll;

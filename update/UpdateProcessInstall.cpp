@@ -295,6 +295,9 @@ bool UpdateProcess::CopyFiles(int32_t processId) {
             diropt::CreateDirectories(diropt::ParentPath(destination));
             emit sig_update_info(
                 0, QStringLiteral("Copying file %1, %2 of %3").arg(Q(relative)).arg(copied + 1).arg(count));
+            // A copy killed half-way left its hidden temporary beside the target; the next copy of
+            // the same file clears it (one install at a time writes these targets).
+            StagedFile::RemoveStaleTemporaries(destination);
             const auto digest = digests.find(file);
             if (digest != digests.end())
                 CopyVerified(file, destination, digest->second);

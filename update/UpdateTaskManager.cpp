@@ -16,6 +16,7 @@
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QFile>
+#include <QLockFile>
 #include <QStandardPaths>
 
 #include "update/CopyFileTask.h"
@@ -471,6 +472,18 @@ void UpdateTaskManager::RunDownloadAllModel(const DownloadAllModelArgs& args) {
         PostModelError(stagingError);
         return;
     }
+    // One install per staging folder, across processes too: another run would clear this run's
+    // downloads or remove the folder under its copy. The lock lies beside the folder, which is
+    // removed at the end; a lock left by a killed process is taken over.
+    QLockFile stagingLock(QString::fromStdString(staging + ".lock"));
+    stagingLock.setStaleLockTime(0);
+    if (!stagingLock.tryLock(0)) {
+        const QString busy = QStringLiteral("Another model install into %1 is running").arg(args.subPath);
+        emit sig_download_log(2, busy);
+        LOG_WARN("%s", busy.toUtf8().constData());
+        PostModelError(busy);
+        return;
+    }
     const std::string destination = args.downloadPath.toStdString() + "/" + args.subPath.toStdString();
 
     std::vector<QByteArray> servers;
@@ -561,7 +574,16 @@ void UpdateTaskManager::RunDownloadAllModel(const DownloadAllModelArgs& args) {
         QMetaObject::invokeMethod(this, [this]() { emit sig_task_all_done(); }, Qt::QueuedConnection);
         loop.quit();
     });
-    connect(copy.get(), &UpdateTask::sig_task_error, &loop, onError);
+    // The packages were complete, but a copy that failed leaves nothing to continue: the staging
+    // folder goes rather than keeping its bytes for ever.
+    connect(copy.get(), &UpdateTask::sig_task_error, &loop, [&, staging](QString text) {
+        try {
+            diropt::RemoveDirectories(staging);
+        } catch (const std::exception& error) {
+            LOG_WARN("model staging folder \"%s\" not removed: %s", staging.c_str(), error.what());
+        }
+        onError(text);
+    });
 
     QMetaObject::invokeMethod(download.get(), "Start", Qt::QueuedConnection);
     if (!mCancelRequested) loop.exec();

@@ -152,6 +152,20 @@ void TestHttpConnection::Respond(const QByteArray& requestMethod, const QByteArr
         return;
     }
     const bool head = requestMethod == "HEAD";
+    if (resource.endlessHeadByteMs > 0) {
+        // A head that is never complete: the client has nothing to judge but time.
+        waiting = true;  // no body to pump
+        const QByteArray start = "HTTP/1.1 200 OK\r\nX-Filler: ";
+        headBytesPending += start.size();
+        socket->write(start);
+        auto* drip = new QTimer(this);
+        connect(drip, &QTimer::timeout, this, [this]() {
+            ++headBytesPending;
+            socket->write("a");
+        });
+        drip->start(resource.endlessHeadByteMs);
+        return;
+    }
     const qint64 size = resource.body.size();
     QByteArray headers;
     if (!resource.acceptRanges.isEmpty()) headers += "Accept-Ranges: " + resource.acceptRanges + "\r\n";
@@ -180,15 +194,24 @@ void TestHttpConnection::Respond(const QByteArray& requestMethod, const QByteArr
     if (resource.endless && !resource.body.isEmpty() && !head) {
         // Without "Content-Length" the body lasts until the connection closes.
         offset = 0;
-        sendEnd = std::numeric_limits<qint64>::max();
+        sendEnd = resource.repeatUntil >= 0 ? resource.repeatUntil : std::numeric_limits<qint64>::max();
     }
-    const qint64 length = resource.announcedLength >= 0                   ? resource.announcedLength
-                          : sendEnd == std::numeric_limits<qint64>::max() ? -1
-                                                                          : sendEnd - offset;
+    const bool unannounced = resource.endless && !resource.body.isEmpty() && !head;
+    const bool chunked = resource.chunked && !head;
+    const qint64 length = resource.announcedLength >= 0                    ? resource.announcedLength
+                          : chunked || unannounced                                   ? -1
+                                                                                     : sendEnd - offset;
+    if (chunked) headers += "Transfer-Encoding: chunked\r\n";
     SendHead(status, headers, length);
     if (head) {
         Finish();
         return;
+    }
+    if (chunked && resource.announcedChunk >= 0) {
+        // Counted with the head: only the chunk's bytes are the body.
+        const QByteArray size = QByteArray::number(resource.announcedChunk, 16) + "\r\n";
+        headBytesPending += size.size();
+        socket->write(size);
     }
     if (resource.cutAfter >= 0) sendEnd = std::min(sendEnd, offset + resource.cutAfter);
     Pump();
@@ -202,7 +225,10 @@ void TestHttpConnection::Pump() {
         const qint64 at = resource.endless && size > 0 ? offset % size : offset;
         const qint64 n = std::min<qint64>({std::max(1, resource.chunkSize), sendEnd - offset, size - at});
         if (n <= 0) break;
+        const bool framed = resource.chunked && resource.announcedChunk < 0;
+        if (framed) socket->write(QByteArray::number(n, 16) + "\r\n");
         socket->write(resource.body.constData() + at, n);
+        if (framed) socket->write("\r\n");
         offset += n;
         if (resource.chunkDelayMs > 0 && offset < sendEnd) {
             waiting = true;
@@ -213,6 +239,9 @@ void TestHttpConnection::Pump() {
             return;
         }
     }
+    // A complete chunked body ends with the last chunk; an endless or cut one just stops.
+    const bool whole = (!resource.endless || resource.repeatUntil >= 0) && resource.cutAfter < 0 && offset >= sendEnd;
+    if (resource.chunked && whole) socket->write(resource.announcedChunk < 0 ? "0\r\n\r\n" : "\r\n0\r\n\r\n");
     Finish();
 }
 

@@ -20,7 +20,16 @@ struct TestHttpResource {
     // announcedLength says one; cutAfter still ends it), and a "Content-Length" that is not the
     // size of what is sent.
     bool endless = false;
+    qint64 repeatUntil = -1;  // not -1: the repeated body ends, whole, after this many bytes
     qint64 announcedLength = -1;  // sent as "Content-Length" when not -1
+    // "Transfer-Encoding: chunked": each write of chunkSize bytes is one chunk, and a body that
+    // ends gets the last chunk. With announcedChunk the whole body is sent as one chunk said to be
+    // that long instead (hexadecimal), whatever follows.
+    bool chunked = false;
+    qint64 announcedChunk = -1;
+    // Not 0: the head never ends; after the status line one byte of a header value follows every
+    // this many milliseconds.
+    int endlessHeadByteMs = 0;
 };
 
 struct TestHttpRequest {

@@ -149,6 +149,59 @@ TEST_F(DownloadAllModelTest, AFailedRunKeepsOnlyItsOwnDownloads) {
     EXPECT_FALSE(fs::exists((destination + "/cat/pa.brp").toStdString()));
 }
 
+// A copy killed half-way leaves its hidden temporary beside the model; the next install of that
+// model clears it. A temporary of a file this run does not install stays.
+TEST_F(DownloadAllModelTest, ACopyKilledHalfWayLeavesNoTemporaryBehind) {
+    const QByteArray a = RandomBytes(5000, 1);
+    Publish({{"a_x", {"pa", a}}});
+    QDir().mkpath(destination + "/cat");
+    const QString stale = destination + "/cat/.pa.brp.0123456789abcdef.part";
+    const QString other = destination + "/cat/.pb.brp.0123456789abcdef.part";
+    ASSERT_TRUE(WriteFileBytes(stale, "half"));
+    ASSERT_TRUE(WriteFileBytes(other, "half"));
+    ASSERT_TRUE(Run()) << lastError.toStdString();
+    EXPECT_EQ(ReadFileBytes(destination + "/cat/pa.brp"), a);
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(other));
+}
+
+// Two installs of one category at once would share its staging folder: the second says that
+// another install is running and touches nothing; the first installs whole and clears the folder.
+TEST_F(DownloadAllModelTest, ASecondInstallIntoTheSameStagingFolderIsRefused) {
+    const QByteArray a = RandomBytes(2 << 20, 1), b = RandomBytes(2 << 20, 2);
+    Publish({{"a_x", {"pa", a}}, {"b_x", {"pb", b}}});
+    // Slow enough that the first install is still downloading when the second starts.
+    for (const auto& [path, bytes] : {std::make_pair("/m/cat_v1/pa.brp", a), std::make_pair("/m/cat_v1/pb.brp", b)}) {
+        TestHttpResource slow;
+        slow.body = bytes;
+        slow.chunkSize = 64 * 1024;
+        slow.chunkDelayMs = 40;
+        server.SetResource(path, slow);
+    }
+    QSignalSpy done(&manager, &UpdateTaskManager::sig_task_all_done);
+    QSignalSpy error(&manager, &UpdateTaskManager::sig_task_error);
+    manager.DownloadAllModel({server.Url("m")}, "cat_v1", "cat", destination, 2, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.OpenNow("GET") > 0; }, 60000));
+    UpdateTaskManager second;
+    second.SetCatalogueLocator([this](const QString&) {
+        return std::make_pair((catalogue + "/config.json").toStdString(),
+                              (catalogue + "/updateinfo.json").toStdString());
+    });
+    QSignalSpy secondDone(&second, &UpdateTaskManager::sig_task_all_done);
+    QSignalSpy secondError(&second, &UpdateTaskManager::sig_task_error);
+    second.DownloadAllModel({server.Url("m")}, "cat_v1", "cat", destination, 2, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !secondDone.isEmpty() || !secondError.isEmpty(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty() || !error.isEmpty(); }, 60000));
+    EXPECT_TRUE(secondDone.isEmpty());
+    ASSERT_EQ(secondError.count(), 1);
+    EXPECT_EQ(secondError.first().at(1).toString(), "Another model install into cat is running");
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_TRUE(error.isEmpty()) << error.first().at(1).toString().toStdString();
+    EXPECT_EQ(ReadFileBytes(destination + "/cat/pa.brp"), a);
+    EXPECT_EQ(ReadFileBytes(destination + "/cat/pb.brp"), b);
+    EXPECT_FALSE(fs::exists(Staging().toStdString()));
+}
+
 TEST_F(DownloadAllModelTest, UnreadableCatalogueIsAnError) {
     EXPECT_FALSE(Run());
     EXPECT_EQ(lastError, "errors occured when get models info");

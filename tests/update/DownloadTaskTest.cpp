@@ -1,7 +1,12 @@
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -533,6 +538,169 @@ TEST_F(DownloadTaskTest, TheSideRecordIsWrittenNowAndThenNotPerBlock) {
     // the download took (a loaded machine may be slow); the 3 MiB never fill a record's bytes.
     EXPECT_GE(records, 2);
     EXPECT_LE(records, 3 + elapsed / DownloadTask::kSideRecordMs) << elapsed << " ms";
+}
+
+// A fast server of a large file must not fill memory: the body is taken in bounded blocks as it
+// comes. 256 MiB (an 8 MiB block repeated) of unknown size each time, without "Content-Length" and
+// as endless small chunks. The process's resident memory may rise by a few MiB for Qt's buffers
+// and the block in hand, never by the body.
+TEST_F(DownloadTaskTest, MemoryStaysBoundedWhateverTheServerSends) {
+    constexpr qint64 kBlock = 8LL * 1024 * 1024;
+    constexpr qint64 kTotal = 32 * kBlock;
+    constexpr long kMaxRiseMiB = 64;
+    const QByteArray block = RandomBytes(kBlock, 18);
+    QCryptographicHash whole(QCryptographicHash::Md5);
+    for (qint64 i = 0; i < kTotal / kBlock; ++i) whole.addData(block);
+    const std::string md5 = whole.result().toHex().toStdString();
+    struct Case {
+        const char* name;
+        bool chunked;
+        qint64 announcedChunk;
+    };
+    for (const Case& c : {Case{"no length", false, -1}, Case{"many chunks", true, -1}}) {
+        SCOPED_TRACE(c.name);
+        TestHttpResource fast;
+        fast.body = block;
+        fast.endless = true;
+        fast.repeatUntil = kTotal;
+        fast.chunkSize = 256 * 1024;
+        fast.chunked = c.chunked;
+        fast.announcedChunk = c.announcedChunk;
+        fast.acceptRanges.clear();
+        server.SetResource("/file.bin", fast);
+        QFile::remove(target);
+        long peak = 0;
+        {
+            auto task = MakeTask(md5, 0, false);
+            TaskProbe probe(*task);
+            const MemoryRise rise;
+            Begin(*task);
+            ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, 120000));
+            peak = rise.PeakMiB();
+            EXPECT_EQ(probe.finished, 1) << probe.failText.toStdString();
+        }
+        EXPECT_LT(peak, kMaxRiseMiB) << "MiB more memory while receiving " << kTotal / (1024 * 1024) << " MiB";
+        EXPECT_EQ(QFileInfo(target).size(), kTotal);
+    }
+}
+
+// A server that keeps a download alive with a byte now and then, or with a head that never ends:
+// the periodic split restarts every request before the per-period check judges it, and Qt's
+// transfer time-out never fires. The whole download's window, which no restart resets, ends it at
+// once (no further attempts); with ranges the bytes that arrived stay recorded, and a later task
+// continues from them. The program's checks, twenty times faster.
+TEST_F(DownloadTaskTest, ADownloadBelowTheLowestRateEndsAndKeepsItsBytesForLater) {
+    const QByteArray body = RandomBytes(64 * 1024, 16);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    const QByteArray old = "the model in use";
+    struct Case {
+        const char* name;
+        bool ranges;
+        bool endlessHead;
+        bool keeps;
+    };
+    for (const Case& c : {Case{"trickle with ranges", true, false, true},
+                          Case{"trickle without ranges", false, false, false},
+                          Case{"endless head", true, true, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileBytes(target, old));
+        TestHttpResource slow = Served(body);
+        if (c.endlessHead) {
+            slow.endlessHeadByteMs = 20;
+        } else {
+            slow.chunkSize = 1;
+            slow.chunkDelayMs = 20;
+        }
+        server.SetResource("/file.bin", slow);
+        server.ClearLog();
+        {
+            auto task = MakeTask(Md5Of(body), body.size(), c.ranges);
+            task->SetTickInterval(50);
+            task->SetHealthCheckTicks(DownloadTask::kDefaultSplitCheckTicks, DownloadTask::kDefaultPeridCheckTicks);
+            task->SetTransferTimeout(600000);
+            task->SetDownloadRateWindow(1500);
+            TaskProbe probe(*task);
+            Begin(*task);
+            ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, 30000)) << "still running";
+            EXPECT_EQ(probe.finished, 0);
+            EXPECT_EQ(probe.failed, 1);
+            EXPECT_TRUE(probe.failText.contains("too slow")) << probe.failText.toStdString();
+        }
+        EXPECT_EQ(ReadFileBytes(target), old);
+        EXPECT_EQ(QFile::exists(target + ".tmp"), c.keeps);
+        if (!c.keeps) continue;
+        const QByteArray kept = ReadFileBytes(target + ".tmp");
+        ASSERT_GT(kept.size(), 0);
+        QProcess python;
+        python.start("/usr/bin/python3", {"-c",
+                                          "import json,sys; d=json.load(open(sys.argv[1])); "
+                                          "print(d['start'], d['exitsuccess'])",
+                                          target + ".json"});
+        ASSERT_TRUE(python.waitForFinished(30000));
+        const QList<QByteArray> record = python.readAllStandardOutput().trimmed().split(' ');
+        ASSERT_EQ(record.size(), 2);
+        const qint64 recorded = record[0].toLongLong();
+        EXPECT_EQ(record[1], "True");
+        ASSERT_GT(recorded, 0);
+        EXPECT_EQ(kept.left(recorded), body.left(recorded));
+
+        // A later task on a good server asks only for the rest.
+        server.SetResource("/file.bin", Served(body));
+        server.ClearLog();
+        auto task = MakeTask(Md5Of(body), body.size(), true);
+        TaskProbe probe(*task);
+        Begin(*task);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+        EXPECT_EQ(probe.finished, 1) << probe.failText.toStdString();
+        const auto gets = server.Requests("GET");
+        ASSERT_EQ(gets.size(), 1u);
+        EXPECT_EQ(gets[0].range, QByteArray("bytes=") + QByteArray::number(recorded) + "-65535");
+        task.reset();
+        EXPECT_TRUE(ReadFileBytes(target) == body);
+    }
+}
+
+// A pipe (or a link to one) planted under the side record's name must not hold the task in its
+// open for ever, and is not continued from: the download starts fresh and arrives whole.
+TEST_F(DownloadTaskTest, ARecordThatIsNoRegularFileIsNeitherWaitedForNorFollowed) {
+    const QByteArray body = RandomBytes(100000, 17);
+    server.SetResource("/file.bin", Served(body));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    const QString pipe = folder.filePath("planted.fifo");
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "link to a pipe" : "pipe");
+        QFile::remove(target + ".json");
+        if (link) {
+            ASSERT_TRUE(QFile::link(pipe, target + ".json"));
+        } else {
+            ASSERT_EQ(::mkfifo((target + ".json").toLocal8Bit().constData(), 0600), 0);
+        }
+        ASSERT_TRUE(WriteFileBytes(target + ".tmp", body.left(1000)));
+        auto task = MakeTask(Md5Of(body), body.size(), true);
+        std::promise<void> loaded;
+        std::future<void> done = loaded.get_future();
+        std::thread reader([&]() {
+            task->LoadLastDownload();
+            loaded.set_value();
+        });
+        const bool returned = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!returned) {
+            // Releases the reader: a writer that comes and goes gives it an empty record.
+            const int writer = ::open(pipe.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
+            const int planted = ::open((target + ".json").toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+            if (planted >= 0) ::close(planted);
+        }
+        reader.join();
+        EXPECT_TRUE(returned) << "LoadLastDownload waited on a pipe";
+        TaskProbe probe(*task);
+        QMetaObject::invokeMethod(task.get(), "StartDownload", Qt::QueuedConnection);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+        EXPECT_EQ(probe.finished, 1) << probe.failText.toStdString();
+        task.reset();
+        EXPECT_TRUE(ReadFileBytes(target) == body);
+    }
 }
 
 TEST(DownloadTaskRules, PeridRestartConditions) {

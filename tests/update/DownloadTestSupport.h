@@ -31,3 +31,30 @@ inline bool WriteFileBytes(const QString& path, const QByteArray& bytes) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     return file.write(bytes) == bytes.size();
 }
+
+// A figure of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when missing.
+inline long ProcessStatusKb(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Measures how far the process's resident memory rises above where it stood at construction: the
+// high-water mark starts again from the present (clear_refs 5).
+class MemoryRise {
+public:
+    MemoryRise() {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+        baseKb = ProcessStatusKb("VmRSS");
+    }
+    // The highest rise so far in MiB.
+    long PeakMiB() const { return (ProcessStatusKb("VmHWM") - baseKb) / 1024; }
+
+private:
+    long baseKb = 0;
+};

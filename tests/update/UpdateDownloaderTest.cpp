@@ -388,6 +388,27 @@ TEST_F(UpdateDownloaderTest, DestructionDuringTheInformationFetchIsPrompt) {
     EXPECT_TRUE(first.Requests("GET").empty());
 }
 
+// The size question runs on a thread of its own, which has run no event loop before it: its
+// deadline must hold there too, so a server that never answers ends the run with the file's
+// failure instead of holding it (Qt's transfer time-out is set far beyond the test's wait).
+TEST_F(UpdateDownloaderTest, TheInformationRequestKeepsItsDeadlineOnItsThread) {
+    TestHttpResource silent;
+    silent.body = RandomBytes(1000, 71);
+    silent.answerDelayMs = 120000;
+    first.SetResource("/files/model.brp", silent);
+    auto downloader = MakeDownloader({{"model.brp", Md5Of(silent.body), 0}}, {&first});
+    TransferLimits limits = TransferLimits::Document();
+    limits.deadlineMs = 300;
+    downloader->SetInfoLimits(limits);
+    downloader->SetTransferTimeout(600000);
+    DownloaderProbe probe(*downloader);
+    downloader->Start();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, 30000)) << "the size question still waits";
+    EXPECT_EQ(probe.infoFailed, 1);
+    EXPECT_EQ(probe.infoFailedFile, "model.brp");
+    EXPECT_TRUE(first.Requests("GET").empty());
+}
+
 TEST_F(UpdateDownloaderTest, UnsafeNamesAndMissingDigestsAreRefusedWithoutRequest) {
     const QByteArray body = RandomBytes(1000, 80);
     Serve(first, "ok.brp", body);

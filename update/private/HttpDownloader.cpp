@@ -98,12 +98,29 @@ void HttpDownloader::SendLocked(const DownloadRequest& request) {
         networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
         reply = mManager->post(networkRequest, request.body);
     }
-    // The body is read at the end, so Qt's read buffer stays unbounded; the guard ends a transfer
-    // whose body passes the limit (announced or arriving) or whose deadline passes.
+    // The guard bounds Qt's read buffer before the first byte can arrive and ends a transfer whose
+    // body passes the limit (announced or arriving) or whose deadline passes; blocks are taken as
+    // they come and counted before they are kept, so no more than the limit is ever held.
     TransferLimits limits;
     limits.maxBodyBytes = mMaxBodyBytes;
     limits.deadlineMs = mDeadlineMs;
-    mRunning[reply] = Running{request, new TransferGuard(reply, limits)};
+    limits.readBufferBytes = kReadBufferBytes;
+    mRunning[reply] = Running{request, new TransferGuard(reply, limits), QByteArray()};
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply]() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const auto found = mRunning.find(reply);
+        if (found != mRunning.end()) TakeLocked(reply, found->second);
+    });
+}
+
+void HttpDownloader::TakeLocked(QNetworkReply* reply, Running& running) {
+    // An aborted reply is closed: reading it would only warn.
+    if (!reply->isOpen() || reply->bytesAvailable() <= 0 || running.guard->Breached()) return;
+    if (!running.guard->Take(reply->bytesAvailable())) {
+        running.body.clear();
+        return;
+    }
+    running.body += reply->readAll();
 }
 
 void HttpDownloader::onReplyFinished(QNetworkReply* reply) {
@@ -113,8 +130,11 @@ void HttpDownloader::onReplyFinished(QNetworkReply* reply) {
         reply->deleteLater();
         return;
     }
+    // Bytes that arrived with the end of the reply.
+    if (reply->error() == QNetworkReply::NoError) TakeLocked(reply, found->second);
     DownloadRequest request = found->second.request;
     const QString breach = found->second.guard->Breach();
+    QByteArray body = std::move(found->second.body);
     mRunning.erase(found);
     reply->deleteLater();
 
@@ -128,7 +148,7 @@ void HttpDownloader::onReplyFinished(QNetworkReply* reply) {
         error = QStringLiteral("%1: %2").arg(status).arg(
             reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
     } else {
-        data = reply->readAll();
+        data = std::move(body);
     }
 
     const QUrl from = request.redirectUrl.isEmpty() ? request.url : request.redirectUrl;

@@ -47,7 +47,10 @@ private:
     struct Running {
         DownloadRequest request;
         TransferGuard* guard = nullptr;  // a child of the reply
+        QByteArray body;                 // the blocks taken so far
     };
+    // Takes what `reply` holds into its body, counted by its guard first.
+    void TakeLocked(QNetworkReply* reply, Running& running);
     // Sends `request` (to its redirect address when set); the mutex is held by the caller.
     void SendLocked(const DownloadRequest& request);
     void DeliverLocked(const DownloadRequest& request, int status, const QString& error,

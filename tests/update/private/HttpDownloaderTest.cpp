@@ -9,6 +9,7 @@
 
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/TestHttpsServer.h"
+#include "tests/update/DownloadTestSupport.h"
 #include "tests/update/UpdateTestSupport.h"
 #include "update/NetworkReply.h"
 #include "update/private/HttpDownloader.h"
@@ -186,6 +187,36 @@ TEST_F(HttpDownloaderTest, ASilentServerAndAnOversizedBodyEndInErrors) {
     EXPECT_TRUE(big.answers[0].error.contains("larger than 1000 bytes"))
         << big.answers[0].error.toStdString();
     EXPECT_TRUE(big.answers[0].data.isEmpty());
+}
+
+// The update check against a server that floods it: the body is taken as it comes and counted
+// first, so the process's memory rises by the 16 MiB limit and a few MiB of buffers, whether the
+// body has no length or comes as endless small chunks.
+TEST_F(HttpDownloaderTest, AFloodKeepsTheUpdateCheckWithinItsMemory) {
+    constexpr long kMaxRiseMiB = 16 + 64;
+    struct Case {
+        const char* name;
+        bool chunked;
+        qint64 announcedChunk;
+    };
+    for (const Case& c : {Case{"no length", false, -1}, Case{"endless chunks", true, -1}}) {
+        SCOPED_TRACE(c.name);
+        TestHttpResource flood;
+        flood.body = QByteArray(256 * 1024, 'n');
+        flood.endless = true;
+        flood.cutAfter = 512LL * 1024 * 1024;
+        flood.chunkSize = 256 * 1024;
+        flood.chunked = c.chunked;
+        flood.announcedChunk = c.announcedChunk;
+        server.SetResource("/news.json", flood);
+        Receiver flooded;
+        const MemoryRise rise;
+        Get(server.Url("news.json"), &flooded, "news", false);
+        ASSERT_TRUE(WaitFor(flooded, 1));
+        EXPECT_LT(rise.PeakMiB(), kMaxRiseMiB);
+        EXPECT_TRUE(flooded.answers[0].error.contains("larger than")) << flooded.answers[0].error.toStdString();
+        EXPECT_TRUE(flooded.answers[0].data.isEmpty());
+    }
 }
 
 // The update check against a server that sends a byte every 100 ms: never silent long enough for
