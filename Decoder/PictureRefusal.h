@@ -14,6 +14,9 @@ public:
         TooLarge = 1,
         // The file starts like a picture of the format but its data is cut short or corrupt.
         Damaged = 2,
+        // At decoding: the file is no longer the picture that was added (another size), so the
+        // sizes and the turn planned from it no longer hold.
+        Changed = 3,
     };
 
     // `message` says what is wrong in the decoder's words: the size against the budget

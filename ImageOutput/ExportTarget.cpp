@@ -21,10 +21,12 @@ std::string WithoutTrailingSlash(std::string path) {
 
 }  // namespace
 
-int ExportTarget::Plan(const std::string& exportFolder, const std::string& fileName) {
+int ExportTarget::Plan(const std::string& exportFolder, const std::string& fileName,
+                       std::set<std::string>* writableFolders) {
     using namespace FileOperations;
     folder.clear();
     number = 0;
+    shortened = false;
     if (exportFolder.empty() || fileName.empty() || exportFolder.find('\0') != std::string::npos ||
         fileName.find('\0') != std::string::npos)
         return kCreatableBadInput;
@@ -41,11 +43,19 @@ int ExportTarget::Plan(const std::string& exportFolder, const std::string& fileN
                  absolute.c_str());
         return kCreatableBadInput;
     }
-    if (!IsWritable(absolute)) return kCreatableNotWritable;
+    // Once per folder and run when the caller keeps the folders found writable.
+    if (!writableFolders || !writableFolders->count(absolute)) {
+        if (!IsWritable(absolute)) return kCreatableNotWritable;
+        if (writableFolders) writableFolders->insert(absolute);
+    }
     std::string name = fileName;
     if (!SanitizeFileName(name)) return kCreatableEmptyName;
     int limit = 0;
     if (!FitFileName(absolute, name, stem, limit, &extension)) return kCreatableNoRoom;
+    shortened = stem + extension != name;
+    if (shortened)
+        LOG_WARN("ExportTarget: the name %s does not fit in %s and was shortened to %s", name.c_str(),
+                 absolute.c_str(), (stem + extension).c_str());
     folder = absolute;
     const std::string composed = diropt::AbsolutePath(Path());
     if (WithoutTrailingSlash(GetDirectory(composed)) != folder || GetFileName(composed) != Name()) {

@@ -7,6 +7,7 @@
 // against the names given out in the run, from planning to the moment the file takes its name.
 
 #include <functional>
+#include <set>
 #include <string>
 
 class ExportTarget {
@@ -14,8 +15,13 @@ public:
     // Plans the file `fileName` in `exportFolder`, with the folder and name checks of
     // FileOperations::GetCreatableFilePath (same result codes, kCreatableOk on success). The name
     // must be one file name: a composed path whose folder is not the export folder is refused,
-    // whatever made the name. The number starts at 0.
-    int Plan(const std::string& exportFolder, const std::string& fileName);
+    // whatever made the name. The number starts at 0. The name is shortened only as far as the
+    // system's limits ask (Shortened, with a warning). `writableFolders`, when given, holds the
+    // folders found writable before: each folder is checked once.
+    int Plan(const std::string& exportFolder, const std::string& fileName,
+             std::set<std::string>* writableFolders = nullptr);
+    // Whether the planned name had to be shortened to fit.
+    bool Shortened() const { return shortened; }
 
     // Moves to the first number, from the current one on, whose name is neither on disk nor
     // `reserved` (when given). False when no number is left or the name no longer fits.
@@ -34,4 +40,5 @@ private:
     std::string stem;
     std::string extension;
     long long number = 0;
+    bool shortened = false;
 };

@@ -9,6 +9,7 @@
 #include "ImageOutput/ExportTarget.h"
 #include "ImageOutput/JpegOutput.h"
 #include "ImageOutput/OutputDpi.h"
+#include "ImageOutput/PinnedSource.h"
 #include "ImageOutput/PngOutput.h"
 #include "utils/DirectroyOperations.h"
 #include "utils/FileOperations.h"
@@ -43,21 +44,25 @@ bool PictureOutputThread::start() {
     mStopRequested = false;
     mDone = 0;
     mCleanedFolders.clear();
+    mFailedWrites = 0;
+    mWritableFolders.clear();
     mThread = std::thread([this] { run(); });
     // Thread names are cut to 15 bytes by the system.
     pthread_setname_np(mThread.native_handle(), std::string("PictureOutputThread").substr(0, 15).c_str());
     return true;
 }
 
+void PictureOutputThread::requestStop() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    // The PNG writer's stop flag first: whoever sees mStop also sees it.
+    mStopRequested = true;
+    mStop = true;
+    mNotEmpty.notify_all();
+    mNotFull.notify_all();
+}
+
 void PictureOutputThread::stop() {
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        // The PNG writer's stop flag first: whoever sees mStop also sees it.
-        mStopRequested = true;
-        mStop = true;
-        mNotEmpty.notify_all();
-        mNotFull.notify_all();
-    }
+    requestStop();
     if (mThread.joinable()) mThread.join();
     std::deque<std::shared_ptr<Data>> released;
     {
@@ -139,9 +144,7 @@ void PictureOutputThread::run() {
 int PictureOutputThread::process(Data& data) {
     if (data.skipped) {
         // The exporter has reported this picture already; it counts as done.
-        if (++mDone == mTotal) {
-            if (mFinishCallback) mFinishCallback(NoError);
-        }
+        countDone();
         return kGoOn;
     }
     if (data.errorInfo != 0) {
@@ -194,7 +197,8 @@ int PictureOutputThread::process(Data& data) {
         return SourceNotFound;
     }
     ExportTarget target;
-    if (target.Plan(folder, name + (mFormat == 0 ? ".jpeg" : ".png")) != FileOperations::kCreatableOk ||
+    if (target.Plan(folder, name + (mFormat == 0 ? ".jpeg" : ".png"), &mWritableFolders) !=
+            FileOperations::kCreatableOk ||
         !target.FindFree()) {
         LOG_WARN("PictureOutputThread::run() FileOperations::GetCreatableFilePath  fail:%s",
                  (folder + name).c_str());
@@ -223,14 +227,21 @@ int PictureOutputThread::process(Data& data) {
     ImageOutput& output = mFormat == 0 ? static_cast<ImageOutput&>(jpeg) : static_cast<ImageOutput&>(png);
     int error = 0;
     report((static_cast<double>(mDone) + 0.5) / total);
-    if (!file.Create(target.Folder()) || !output.openDescriptor(file.DuplicateDescriptor())) {
+    // The source is held open while its metadata is read: a source deleted since the picture was
+    // made gives no file without its EXIF and density; it is skipped and named instead.
+    PinnedSource pinned(source);
+    const std::string& metadataPath = pinned.Path();
+    if (!pinned.IsOpen()) {
+        LOG_WARN("PictureOutputThread::run() the source %s is gone; its picture is not written", source.c_str());
+        error = SourceNotFound;
+    } else if (!file.Create(target.Folder()) || !output.openDescriptor(file.DuplicateDescriptor())) {
         LOG_WARN("PictureOutputThread::run() %s open fail. dst=%s,src=%s",
                  mFormat == 0 ? "JpegOutput" : "PngOutput", announced.c_str(), source.c_str());
         error = SaveFailed;
     } else if (mFormat == 0) {
-        ExifMetaData exif(source);
+        ExifMetaData exif(metadataPath);
         exif.prepareForExport(mKeepPrompt, data.width, data.height);
-        OutputDpi::ApplyJpegRules(mDpi, source, exif);
+        OutputDpi::ApplyJpegRules(mDpi, metadataPath, exif);
         jpeg.setQuality(mQuality);
         jpeg.AVPixelFormatToJpegPixelFormat(data.pixelFormat);
         // The block is written with the pixels: the finished file is never rewritten.
@@ -246,9 +257,9 @@ int PictureOutputThread::process(Data& data) {
         const double done = static_cast<double>(mDone);
         png.setProcessCallback([this, done, total](double p) { report((done + 0.5 + 0.5 * p) / total); });
         png.setIsStopCallback([this] { return mStopRequested.load(); });
-        ExifMetaData exif(source);
+        ExifMetaData exif(metadataPath);
         exif.prepareForExport(mKeepPrompt, data.width, data.height);
-        OutputDpi::ApplyPngRules(mDpi, source, exif, png);
+        OutputDpi::ApplyPngRules(mDpi, metadataPath, exif, png);
         png.setCompressLevel(mCompressLevel);
         png.AVPixelFormatToPngPixelFormat(data.pixelFormat);
         png.setBitDepth(mBitDepth);
@@ -262,6 +273,12 @@ int PictureOutputThread::process(Data& data) {
             error = SaveFailed;
         }
     }
+    if (error == 0 && mBeforeNamingHook) mBeforeNamingHook(target.Path());
+    // A stop asked for while the file was written: the complete file does not take its name.
+    if (error == 0 && mStopRequested) {
+        file.Discard();
+        return UserInterrupted;
+    }
     if (error == 0 && !file.Commit(target)) {
         LOG_WARN("PictureOutputThread::run() could not give %s its name: %s", announced.c_str(),
                  file.Error().c_str());
@@ -271,17 +288,23 @@ int PictureOutputThread::process(Data& data) {
         // Nothing of this picture stays: its temporary file goes, no final name was given.
         file.Discard();
         if (mStop) return UserInterrupted;
+        // The picture is named and the run goes on: on a full disk a later, smaller picture may still
+        // fit, and every picture that does not is named with its reason.
         reportFailure(data, error);
-        return error;
+        ++mFailedWrites;
+        countDone();
+        return kGoOn;
     }
     // Announced again when the name was taken meanwhile and the picture got the next number.
     if (target.Path() != announced && mExportInfoCallback)
         mExportInfoCallback(data.cell, target.Path(), PairF(data.width, data.height));
 
-    if (++mDone == mTotal) {
-        if (mFinishCallback) mFinishCallback(NoError);
-    }
+    countDone();
     return kGoOn;
+}
+
+void PictureOutputThread::countDone() {
+    if (++mDone == mTotal && mFinishCallback) mFinishCallback(mFailedWrites > 0 ? PicturesSkipped : NoError);
 }
 
 void PictureOutputThread::reportFailure(const Data& data, int code) {

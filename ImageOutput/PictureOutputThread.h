@@ -2,9 +2,11 @@
 // Writer thread of a batch export: takes rendered pictures from a small bounded queue, composes
 // each output folder and file name, writes the JPEG or PNG file with the source's EXIF block and
 // the output resolution under a temporary name that becomes the final one only when the file is
-// complete (ExportFile), reports progress and each file, names the picture whose file fails, and
-// reports the end of the batch or its first failure once through the finish callback. Pictures
-// the exporter skipped come as records that are only counted. One writer serves one export.
+// complete (ExportFile), reports progress and each file, and names the picture whose file fails
+// (the source gone, the disk full): that picture counts as done and the batch goes on. The end of
+// the batch (NoError, or PicturesSkipped after a failed file) or a failure that ends it (a folder
+// that cannot be made, a failure record) comes once through the finish callback. Pictures the
+// exporter skipped come as records that are only counted. One writer serves one export.
 
 #include <atomic>
 #include <condition_variable>
@@ -39,6 +41,7 @@ enum PictureOutputError : int {
     SourceUnreadable = 10,    // of one picture: no decoder reads its source file
     PictureTooLarge = 11,     // of one picture: a side beyond the largest texture side
     PicturesSkipped = 12,     // the run went through; pictures were not exported (each reported)
+    SourceChanged = 13,       // of one picture: its file is no longer the picture that was added
 };
 
 class PictureOutputThread {
@@ -107,6 +110,14 @@ public:
     // Ends the worker (an unfinished PNG is abandoned and removed), joins it and releases every
     // queued record. Not to be called from the callbacks.
     void stop();
+    // Asks the worker to end and returns at once: the picture in hand is abandoned (a file that is
+    // complete does not take its name) on the worker's own thread. stop() joins it later.
+    void requestStop();
+    // Test hook: called on the worker's thread when a picture's file is complete, just before it
+    // takes its final name, with the name planned.
+    void setBeforeNamingHook(std::function<void(const std::string& path)> hook) {
+        mBeforeNamingHook = std::move(hook);
+    }
     // Queues a record; waits while four are queued. False (record dropped) once the writer is
     // stopped or has ended: the exporter then ends its run.
     bool pushData(std::shared_ptr<Data> data);
@@ -121,6 +132,9 @@ private:
     // Writes one record; returns the code that ends the worker, or -1 to go on.
     int process(Data& data);
     void finish(int code);
+    // Counts a picture done (written, skipped or failed); the last one ends the run's count with
+    // NoError, or PicturesSkipped when a file failed.
+    void countDone();
     void report(double progress);
     // Names the picture whose file failed (not after a stop).
     void reportFailure(const Data& data, int code);
@@ -129,6 +143,7 @@ private:
     FinishCallback mFinishCallback;
     PictureFailedCallback mPictureFailedCallback;
     ProcessCallback mProcessCallback;
+    std::function<void(const std::string&)> mBeforeNamingHook;
     std::string mOutputPath;
     bool mKeepPrompt = false;
     int mDpi = 0;
@@ -148,6 +163,9 @@ private:
     std::condition_variable mNotEmpty;
     std::atomic<bool> mStopRequested{false};  // read by the PNG writer between rows
     std::atomic<int64_t> mDone{0};
+    int64_t mFailedWrites = 0;  // pictures of this run whose file failed (named, run went on)
     bool mIdle = true;
     std::set<std::string> mCleanedFolders;  // folders of this run whose stale temporaries are gone
+    // Output folders found writable in this run: each is checked once.
+    std::set<std::string> mWritableFolders;
 };

@@ -16,7 +16,8 @@ struct ExportResource {
     // What made the picture fail in the group export: its source file (gone, or not a picture the
     // decoders read) or its processing. A failed record comes off the output queue without a
     // picture; the rest of the group goes on.
-    enum class Failure { None, SourceMissing, SourceUnreadable, Processing };
+    // SourceChanged: the file is no longer the picture that was added (another size).
+    enum class Failure { None, SourceMissing, SourceUnreadable, SourceChanged, Processing };
 
     std::shared_ptr<HostImage> image;
     std::shared_ptr<Resource> resource;

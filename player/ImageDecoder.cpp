@@ -6,6 +6,7 @@
 
 #include "Decoder/CVFrame.h"
 #include "Decoder/HostImage.h"
+#include "Decoder/PictureRefusal.h"
 #include "Decoder/Resource.h"
 #include "player/ExportResource.h"
 #include "player/ImageAIFrame.h"
@@ -54,9 +55,14 @@ std::shared_ptr<Pipeline::Frame> ImageDecoder::ProcessFrame(const std::shared_pt
         if (record->step < record->lastStep) FileOperations::Remove(path);
     } else {
         std::string reason;
+        bool changed = false;
         try {
             picture = std::dynamic_pointer_cast<CVFrame>(
                 ImageAIProcessor::DecodeResource(device, record->resource));
+        } catch (const PictureRefusal& e) {
+            LOG_WARN("ImageDecoder: %s", e.what());
+            changed = e.GetKind() == PictureRefusal::Changed;
+            reason = e.what();
         } catch (const std::exception& e) {
             // A vanished or unreadable source is this picture's failure, not the group's.
             LOG_WARN("ImageDecoder: %s", e.what());
@@ -67,6 +73,8 @@ std::shared_ptr<Pipeline::Frame> ImageDecoder::ProcessFrame(const std::shared_pt
             const std::string path = record->resource ? record->resource->GetFullPath() : std::string();
             if (path.empty() || !FileOperations::Exists(path)) {
                 record->Fail(ExportResource::Failure::SourceMissing, "the source file is missing: " + path);
+            } else if (changed) {
+                record->Fail(ExportResource::Failure::SourceChanged, reason);
             } else {
                 if (reason.empty()) reason = "no decoder read the picture";
                 record->Fail(ExportResource::Failure::SourceUnreadable, reason);

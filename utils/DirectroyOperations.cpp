@@ -242,6 +242,12 @@ void CutUnits(std::u16string& text, size_t units) {
     if (!text.empty() && IsHighSurrogate(text.back())) text.pop_back();
 }
 
+// The folder without the separators at its end ("/" stays "/").
+std::string WithoutSlashes(std::string folder) {
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    return folder;
+}
+
 bool AllDigits(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -278,7 +284,6 @@ bool SanitizeFileName(std::string& name) {
 
 bool FitFileName(const std::string& folder, const std::string& name, std::string& baseName, int& limit,
                  std::string* extension) {
-    const std::u16string wideFolder = Utf8ToWide(folder);
     const std::u16string wideName = Utf8ToWide(name);
     std::u16string stem = wideName;
     std::u16string ext;
@@ -292,17 +297,18 @@ bool FitFileName(const std::string& folder, const std::string& name, std::string
         ext.clear();
     }
     const std::u16string dotted = ext.empty() ? std::u16string() : u"." + ext;
-    const long long room = std::min<long long>(258 - static_cast<long long>(wideFolder.size()), 255) -
-                           static_cast<long long>(dotted.size());
+    // This system's limits, in bytes: a name within NAME_MAX, the whole path (its "/" and the
+    // terminating zero counted) within PATH_MAX.
+    const std::string dottedUtf8 = WideToUtf8(dotted);
+    const long long pathRoom =
+        static_cast<long long>(PATH_MAX) - 2 - static_cast<long long>(WithoutSlashes(folder).size());
+    const long long room = std::min<long long>(pathRoom, static_cast<long long>(kMaxNameBytes)) -
+                           static_cast<long long>(dottedUtf8.size());
     if (room <= 0) return false;
     limit = static_cast<int>(std::max<long long>(room - kSuffixRoom, 1));
-    CutUnits(stem, static_cast<size_t>(limit));
-
-    // The limit counts UTF-16 units; the file system counts UTF-8 bytes. Keep the whole name,
-    // suffix included, within 255 bytes by dropping characters from the end of the stem.
-    const std::string dottedUtf8 = WideToUtf8(dotted);
+    // Only what does not fit goes, whole characters from the end of the stem.
     std::string stemUtf8 = WideToUtf8(stem);
-    while (!stem.empty() && stemUtf8.size() + dottedUtf8.size() + kSuffixRoom > kMaxNameBytes) {
+    while (!stem.empty() && static_cast<long long>(stemUtf8.size()) > limit) {
         CutUnits(stem, stem.size() - 1);
         stemUtf8 = WideToUtf8(stem);
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -346,26 +347,23 @@ uint64_t Size(const std::string& path) {
 }
 
 bool IsWritable(const std::string& folder) {
-    // An empty folder would make the probe "/0" in the root folder.
-    if (folder.empty() || folder.find('\0') != std::string::npos) return false;
-    // Two probes of one folder at once (two exports into it) may pick the same free name: the one
-    // that finds it taken by then takes the next, instead of calling the folder read-only.
-    for (int count = 0, taken = 0; taken < 1000; ++count) {
-        const std::string probe = JoinPath(folder, std::to_string(count));
-        if (Exists(probe)) continue;
-        try {
-            File file;
-            // Exclusive creation: a file that appeared since the probe is not truncated.
-            file.Open(probe, "wbx");
-        } catch (const FileException& e) {
-            if (e.ErrorNumber() != EEXIST) return false;
-            ++taken;
-            continue;
-        }
-        Remove(probe);
+    std::string native;
+    if (folder.empty() || !ToNativePath(folder, native) || native.empty()) return false;
+    // A file without a name: nothing of the check is left in the folder, whenever the process dies,
+    // and nothing another process made there is touched.
+    const int fd = ::open(native.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
         return true;
     }
-    return false;
+    // File systems without unnamed files say so with one of these; the others are the answer
+    // (no access, read-only, no folder, no room for a file).
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+    struct stat info {};
+    if (::stat(native.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    struct statvfs volume {};
+    if (::statvfs(native.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) return false;
+    return ::faccessat(AT_FDCWD, native.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 void WriteFileAtomically(const std::string& path, const void* data, size_t size) {

@@ -16,6 +16,7 @@
 
 #include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
 #include "Decoder/HostImage.h"
+#include "Decoder/PictureRefusal.h"
 #include "Decoder/Resource.h"
 #include "Decoder/VideoStream.h"
 #include "ImageOutput/ExifMetaData.h"
@@ -23,6 +24,7 @@
 #include "ImageOutput/ExportNameInfo.h"
 #include "ImageOutput/JpegOutput.h"
 #include "ImageOutput/OutputDpi.h"
+#include "ImageOutput/PinnedSource.h"
 #include "ImageOutput/PngOutput.h"
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAI/ModelSource.h"
@@ -37,6 +39,7 @@
 #include "player/ExportAnalysis.h"
 #include "player/ExportGroup.h"
 #include "player/ExportResource.h"
+#include "player/ImageAIProcessor.h"
 #include "player/IPlayerZELQ.h"
 #include "player/OutputQueue.h"
 #include "player/host/MediaHostServices.h"
@@ -94,6 +97,23 @@ bool StoredAsGrey(const std::string& path) {
         at += 2 + length;
     }
     return false;
+}
+
+// Why a source gave no picture when it is still there: another picture in its place
+// (SourceChanged), or nothing a decoder reads (SourceUnreadable); `code` and `why` stay otherwise.
+void SourceProblem(const std::shared_ptr<Resource>& resource, PictureOutputError& code, std::string& why) {
+    try {
+        if (!ImageAIProcessor::DecodeResource(nullptr, resource)) {
+            code = SourceUnreadable;
+            why = "no decoder read the picture";
+        }
+    } catch (const PictureRefusal& e) {
+        code = e.GetKind() == PictureRefusal::Changed ? SourceChanged : SourceUnreadable;
+        why = e.what();
+    } catch (const std::exception& e) {
+        code = SourceUnreadable;
+        why = e.what();
+    }
 }
 
 std::string WithoutTrailingSlash(std::string path) {
@@ -328,14 +348,21 @@ bool ExportPictures::start() {
             });
         mWriter->setFinishCallback([this](const PictureOutputError& code) {
             if (code == UserInterrupted) return;
-            // Every picture written or skipped: the run's own code says whether some were skipped.
-            finishWith(code == NoError ? finalCode() : code);
+            // Every picture written, skipped or named: the run's own code says whether some were
+            // not exported.
+            finishWith(code == NoError || code == PicturesSkipped ? finalCode() : code);
         });
         mWriter->setPictureFailedCallback([this](const std::shared_ptr<Cell>& cell, const std::string& source,
                                                  const PictureOutputError& code) {
-            reportFailure(cell, source, code, "its file could not be written");
+            if (code == SourceNotFound) {
+                std::lock_guard<std::mutex> lock(mFailureMutex);
+                mMissingFiles.push_back(source);
+            }
+            reportFailure(cell, source, code,
+                          code == SourceNotFound ? "the file is missing" : "its file could not be written");
         });
         mWriter->setProcessCallback([this](const double& value) { progress(value); });
+        mWriter->setBeforeNamingHook(mBeforeNamingHook);
         mWriter->start();
         mWorker = std::thread([this] { run2(); });
     }
@@ -346,6 +373,7 @@ bool ExportPictures::start() {
 bool ExportPictures::stopSequence() {
     stopFlag = true;
     mWriterStop = true;
+    if (mWriter) mWriter->stop();
     if (iPlayerZELQ) {
         iPlayerZELQ->CancelExporting();
         iPlayerZELQ->WaitUntilIdle();
@@ -359,7 +387,8 @@ bool ExportPictures::stop(std::function<void(bool)> callback) {
         LOG_ERROR("ExportPictures::stop  callback null");
         return false;
     }
-    if (mWriter) mWriter->stop();
+    // Only asked: the writer abandons its picture on its own thread and the stop sequence joins it.
+    if (mWriter) mWriter->requestStop();
     if (stopFlag) {
         LOG_WARN("ExportPictures::stop  stopFlag=true");
         // The caller still waits for its answer: after the running stop sequence, or at once on an
@@ -662,12 +691,17 @@ void ExportPictures::run2() {
                 if (stopFlag) return;
                 LOG_WARN("ExportPictures::run2() hostImagePtr->data null.");
                 iPlayerZELQ->WaitUntilIdle();
-                // The source may have gone since it was collected.
+                // The source may have gone since it was collected, or no longer be the picture that
+                // was added, or no picture at all: named as the fast road names it.
                 const bool missing = !FileOperations::Exists(currentPath);
-                if (missing) mMissingFiles.push_back(currentPath);
-                if (!skip(record, currentPath, missing ? SourceNotFound : RenderFailed,
-                          missing ? "the file is missing" : "rendering gave no picture"))
-                    return;
+                if (missing) {
+                    std::lock_guard<std::mutex> lock(mFailureMutex);
+                    mMissingFiles.push_back(currentPath);
+                }
+                PictureOutputError code = missing ? SourceNotFound : RenderFailed;
+                std::string why = missing ? "the file is missing" : "rendering gave no picture";
+                if (!missing) SourceProblem(resource, code, why);
+                if (!skip(record, currentPath, code, why)) return;
                 continue;
             }
             auto picture = std::make_shared<PictureOutputThread::Data>();
@@ -825,7 +859,7 @@ bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output
         // One sequence: the plain name, then "_1", "_2", ... past names on disk and names given out
         // in this run; the file takes its name exclusively when it is written (ExportFile::Commit).
         ExportTarget target;
-        if (target.Plan(dir, name + ext) != FileOperations::kCreatableOk ||
+        if (target.Plan(dir, name + ext, &mWritableFolders) != FileOperations::kCreatableOk ||
             !target.FindFree([&used](const std::string& p) { return used.count(p) > 0; })) {
             LOG_WARN(report
                          ? "ExportPictures::getExportFile() FileOperations::GetCreatableFilePath  fail:%s"
@@ -920,6 +954,8 @@ bool ExportPictures::prepareGroupModels(
             return failWith(IntermediateMissing, "its intermediate picture is missing", record->resource);
         }
         record->image = found->second;
+        // The record carries it from here; the map would hold it until the batch ends.
+        hostImageMap.erase(found);
     }
     return true;
 }
@@ -938,12 +974,21 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
     const double total = mTotal;
     if (mFormat != 0 && mFormat != 1) {
         LOG_WARN("ExportPictures::run3() not support.");
-        code = SourceNotFound;
+        code = SaveFailed;
         return false;
     }
     const std::string path = target.Path();
     const char* dumpExtension = mFormat == 1 ? ".png" : ".jpg";
     dumpImage(pixels, width, height, path + ".test1" + dumpExtension, four);
+    // The source is held open while its metadata is read: one deleted since its picture was made
+    // (which may have come from the store) is skipped and named, never written without its EXIF.
+    PinnedSource pinned(source);
+    const std::string& metadataPath = pinned.Path();
+    if (!pinned.IsOpen()) {
+        LOG_WARN("ExportPictures::run3() the source %s is gone; its picture is not written", source.c_str());
+        code = SourceNotFound;
+        return false;
+    }
     // Written under a temporary name; the file takes its final name, exclusively, only once it is
     // complete on the disk.
     ExportFile file;
@@ -957,7 +1002,7 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
         code = SaveFailed;
         return false;
     }
-    ExifMetaData exif(source);
+    ExifMetaData exif(metadataPath);
     exif.prepareForExport(mKeepPrompt, width, height);
     bool written = false;
     if (mFormat == 1) {
@@ -965,14 +1010,14 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
         png.setProcessCallback(
             [this, done, total](double x) { progress((x * 0.5 + 0.5) / total + done / total); });
         png.setIsStopCallback([this] { return mWriterStop.load(); });
-        OutputDpi::ApplyPngRules(mDpi, source, exif, png);
+        OutputDpi::ApplyPngRules(mDpi, metadataPath, exif, png);
         png.setCompressLevel(mCompressLevel);
         png.AVPixelFormatToPngPixelFormat(writerFormat);
         png.setBitDepth(mBitDepth);
         png.setExif(exif.encodeBlock());
         written = png.cvColorCon(pixels, width, height, four);
     } else {
-        OutputDpi::ApplyJpegRules(mDpi, source, exif);
+        OutputDpi::ApplyJpegRules(mDpi, metadataPath, exif);
         jpeg.setQuality(mQuality);
         jpeg.AVPixelFormatToJpegPixelFormat(writerFormat);
         // The block is written with the pixels: the finished file is never rewritten.
@@ -988,6 +1033,12 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
         return false;
     }
     dumpImage(pixels, width, height, path + ".test2" + dumpExtension, four);
+    if (mBeforeNamingHook) mBeforeNamingHook(path);
+    // A stop asked for while the file was written: the complete file does not take its name.
+    if (stopFlag || mWriterStop) {
+        code = UserInterrupted;
+        return false;
+    }
     if (!file.Commit(target, [&](const std::string& p) { return p != path && reserved.count(p) > 0; })) {
         LOG_WARN("ExportPictures::run3() could not give %s its name: %s", path.c_str(), file.Error().c_str());
         code = SaveFailed;
@@ -1031,6 +1082,7 @@ void ExportPictures::run3() {
             mLast.reset();
             mMap = &map;
             mUsed = &used;
+            mWritableFolders.clear();
         }
         struct Detach {
             ExportPictures* self;
@@ -1129,15 +1181,23 @@ void ExportPictures::run3() {
                 }
                 delivered.insert(output);
                 current = output->resource;
+                // The records stay listed until the group ends; their pictures go as soon as each is
+                // written or handed on, so memory stays flat in the number of pictures.
+                struct DropImage {
+                    std::shared_ptr<ExportResource> record;
+                    ~DropImage() { record->image.reset(); }
+                } drop{output};
                 if (output->Failed()) {
                     const bool missing = output->failure == ExportResource::Failure::SourceMissing;
                     if (missing) mMissingFiles.push_back(FullPathOf(output->resource));
-                    failPicture(output->resource,
-                                missing ? SourceNotFound
-                                : output->failure == ExportResource::Failure::SourceUnreadable
-                                    ? SourceUnreadable
-                                    : RenderFailed,
-                                output->error);
+                    PictureOutputError code = RenderFailed;
+                    if (missing)
+                        code = SourceNotFound;
+                    else if (output->failure == ExportResource::Failure::SourceUnreadable)
+                        code = SourceUnreadable;
+                    else if (output->failure == ExportResource::Failure::SourceChanged)
+                        code = SourceChanged;
+                    failPicture(output->resource, code, output->error);
                     advance();
                     continue;
                 }
@@ -1203,15 +1263,23 @@ void ExportPictures::run3() {
                         ExportFile::RemoveStale(target.Folder());
                     int code = 0;
                     if (!target.IsPlanned() || !writeFinal(output, cell, target, reserved, code)) {
-                        iPlayerZELQ->CancelExporting();
-                        if (!stopFlag) {
-                            if (code == 0) code = PathNotCreatable;
-                            reportFailure(cell, FullPathOf(output->resource),
-                                          static_cast<PictureOutputError>(code),
-                                          "its file could not be written");
-                            mFinishCallback(static_cast<PictureOutputError>(code));
+                        if (stopFlag || code == UserInterrupted) {
+                            iPlayerZELQ->CancelExporting();
+                            return;
                         }
-                        return;
+                        if (code == 0) code = PathNotCreatable;
+                        // The picture is named and the run goes on: on a full disk a later, smaller
+                        // picture may still fit, and every one that does not is named with its reason.
+                        const std::string source = FullPathOf(output->resource);
+                        if (code == SourceNotFound) {
+                            std::lock_guard<std::mutex> lock(mFailureMutex);
+                            mMissingFiles.push_back(source);
+                        }
+                        failPicture(output->resource, static_cast<PictureOutputError>(code),
+                                    code == SourceNotFound ? "the file is missing"
+                                                           : "its file could not be written");
+                        advance();
+                        continue;
                     }
                     if (target.Path() != path) {
                         // The name was taken meanwhile: the file has the next number.

@@ -108,11 +108,18 @@ public:
     void setProcessCallback(ProcessCallback callback);
     void setExportInfoUpdataCallback(ExportInfoCallback callback);
     void setPictureFailedCallback(PictureFailedCallback callback);
+    // Test hook: called on the writing thread (either road) when a picture's file is complete, just
+    // before it takes its final name, with the name planned. Set before start.
+    void setBeforeNamingHook(std::function<void(const std::string& path)> hook) {
+        mBeforeNamingHook = std::move(hook);
+    }
 
     // Checks the settings and starts the worker; false (nothing started) with the logged reason.
     bool start();
-    // Ends the run; `callback` gets true on an engine thread once the worker has ended. A second
-    // stop logs a warning and is answered the same way, after the running stop sequence.
+    // Ends the run; `callback` gets true on an engine thread once the worker has ended. Returns at
+    // once: nothing here waits for the worker or the writer (the caller is the window's thread); a
+    // picture being written is abandoned on its own thread and takes no final name. A second stop
+    // logs a warning and is answered the same way, after the running stop sequence.
     bool stop(std::function<void(bool)> callback);
 
     int getQuality() const { return mQuality; }
@@ -164,6 +171,7 @@ private:
     ProcessCallback mProcessCallback;
     ExportInfoCallback mExportInfoCallback;
     PictureFailedCallback mPictureFailedCallback;
+    std::function<void(const std::string&)> mBeforeNamingHook;
     int mQuality = 100;
     int mCompressLevel = 9;
     int mBitDepth = 8;
@@ -206,6 +214,8 @@ private:
     std::shared_ptr<ExportResource> mLast;
     ProjectResourceMap* mMap = nullptr;
     UsedPaths* mUsed = nullptr;
+    // Output folders found writable in this run: each is checked once.
+    std::set<std::string> mWritableFolders;
 };
 
 // Writes the PX_DMP_TEST debug copy of a picture (RGBA or RGB rows) when the environment holds

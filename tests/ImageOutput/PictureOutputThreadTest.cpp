@@ -204,11 +204,14 @@ TEST_F(PictureOutputThreadTest, TakenNamesEmptyNamesAndFailures) {
         std::string folderName;
         int width;
         int expected;
+        bool endsWriter;
     };
+    // A file that cannot be written is named and counted: the batch goes on and ends with
+    // PicturesSkipped.
     const Case cases[] = {
-        {"format 2", 2, "", 8, SourceNotFound},
-        {"folder name of nothing", 0, "???", 8, PathNotCreatable},
-        {"jpeg too wide", 0, "", 70000, SaveFailed},
+        {"format 2", 2, "", 8, SourceNotFound, true},
+        {"folder name of nothing", 0, "???", 8, PathNotCreatable, true},
+        {"jpeg too wide", 0, "", 70000, PicturesSkipped, false},
     };
     for (const Case& c : cases) {
         Reports reports;
@@ -223,7 +226,7 @@ TEST_F(PictureOutputThreadTest, TakenNamesEmptyNamesAndFailures) {
         data->nameInfo.setNameCustomText("fail");
         ASSERT_TRUE(writer.pushData(data));
         EXPECT_EQ(reports.WaitFinish(), c.expected) << c.name;
-        EXPECT_FALSE(writer.pushData(Picture(Source(2), 8, 8))) << c.name;
+        if (c.endsWriter) EXPECT_FALSE(writer.pushData(Picture(Source(2), 8, 8))) << c.name;
         writer.stop();
         EXPECT_EQ(reports.finishes.size(), 1u) << c.name;
         // A failed picture leaves no file behind.

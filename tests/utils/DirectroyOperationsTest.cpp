@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -223,16 +224,29 @@ TEST(FileNameRules, SanitizeFileName) {
 TEST(FileNameRules, FitFileNameKeepsRoomForTheFolderAndASuffix) {
     std::string base, extension;
     int limit = 0;
-    const std::string folder200(200, 'f');
-    const std::string name100 = std::string(96, 'n') + ".jpg";
-    ASSERT_TRUE(FileOperations::FitFileName(folder200, name100, base, limit, &extension));
-    EXPECT_EQ(limit, 51);
-    EXPECT_EQ(base, std::string(51, 'n'));
-    EXPECT_EQ(extension, ".jpg");
-
-    limit = -1;
-    EXPECT_FALSE(FileOperations::FitFileName(std::string(260, 'f'), "a.jpg", base, limit, &extension));
-    EXPECT_EQ(limit, -1);
+    // This system's limits, not another's 258-character path rule: a deep folder keeps whole names
+    // (a 241-byte folder cut names to 9 characters, a 258-byte one left no room at all).
+    struct Case {
+        size_t folder;
+        size_t stem;
+        size_t kept;  // 0: no room
+    };
+    const Case cases[] = {
+        {200, 96, 96}, {241, 120, 120}, {258, 120, 120}, {1000, 250, 248},
+        {PATH_MAX - 2 - 10, 96, 10 - 4 - 3}, {PATH_MAX - 2 - 4, 96, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.folder) + " " + std::to_string(c.stem));
+        const std::string folder = "/" + std::string(c.folder - 1, 'f');
+        const std::string name = std::string(c.stem, 'n') + ".jpg";
+        limit = -1;
+        const bool fits = FileOperations::FitFileName(folder, name, base, limit, &extension);
+        ASSERT_EQ(fits, c.kept > 0);
+        if (!fits) continue;
+        EXPECT_EQ(base, std::string(c.kept, 'n'));
+        EXPECT_EQ(extension, ".jpg");
+        EXPECT_LE(folder.size() + 1 + base.size() + extension.size() + 3, static_cast<size_t>(PATH_MAX) - 1);
+    }
 
     // An extension of 13 characters is no extension: the whole name is the stem.
     ASSERT_TRUE(FileOperations::FitFileName("/out", "a.abcdefghijklm", base, limit, &extension));
@@ -248,10 +262,10 @@ TEST(FileNameRules, FitFileNameKeepsRoomForTheFolderAndASuffix) {
 
     // A surrogate pair is never split at the limit.
     std::string emoji;
-    for (int i = 0; i < 60; ++i) emoji += "\xF0\x9F\x98\x80";  // U+1F600, two units each
+    for (int i = 0; i < 70; ++i) emoji += "\xF0\x9F\x98\x80";  // U+1F600, two units each
     ASSERT_TRUE(FileOperations::FitFileName(std::string(180, 'f'), emoji, base, limit));
-    EXPECT_EQ(limit, 75);
-    EXPECT_EQ(base.size(), 37u * 4);
+    EXPECT_EQ(limit, 252);
+    EXPECT_EQ(base.size(), 63u * 4);
 }
 
 TEST(FileNameRules, MakeUniqueNameCountsOn) {
@@ -331,9 +345,16 @@ TEST_F(DirectroyOperationsTest, GetCreatableFilePathCleansAndNumbers) {
     EXPECT_EQ(FileOperations::GetCreatableFilePath(path), 1);
     EXPECT_EQ(path, temp / "missing/a.png");  // the absolute form stays
 
-    // A folder deeper than the name rules allow: no room.
+    // This system's limits: a folder 270 bytes deep takes whole names; one whose path leaves no
+    // room for a name within PATH_MAX has none.
     std::string deep = temp.path;
     while (deep.size() < 270) deep += "/" + std::string(40, 'd');
+    std::filesystem::create_directories(deep);
+    path = deep + "/a.png";
+    EXPECT_EQ(FileOperations::GetCreatableFilePath(path), 0);
+    EXPECT_EQ(path, deep + "/a.png");
+    while (deep.size() + 41 <= PATH_MAX - 4) deep += "/" + std::string(40, 'd');
+    if (deep.size() + 2 <= PATH_MAX - 4) deep += "/" + std::string(PATH_MAX - 4 - deep.size() - 1, 'e');
     std::filesystem::create_directories(deep);
     path = deep + "/a.png";
     EXPECT_EQ(FileOperations::GetCreatableFilePath(path), 4);

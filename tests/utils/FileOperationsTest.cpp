@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "tests/support/process/SyscallStepper.h"
 #include "tests/utils/FileTestSupport.h"
 #include "utils/FileOperations.h"
 #include "utils/LastErrorException.h"
@@ -316,6 +318,33 @@ TEST_F(FileOperationsTest, IsWritableProbesWithAFreeNameAndLeavesTheFolderAsItWa
     ::chmod((temp / "locked").c_str(), 0555);
     const std::string locked = temp / "locked";
     EXPECT_TRUE(testsupport::RunUnprivileged([&] { return !FileOperations::IsWritable(locked); }));
+}
+
+// The check runs in every export: a kill at any system call of it leaves the folder as it was
+// (a probe file under a plain name, "0", stayed for good when the process died before removing it).
+TEST_F(FileOperationsTest, IsWritableLeavesNothingBehindWhereverItIsKilled) {
+    const std::string folder = temp / "out";
+    std::filesystem::create_directory(folder);
+    bool ranToItsEnd = false;
+    for (long killAt = 1; killAt < 500 && !ranToItsEnd; ++killAt) {
+        SCOPED_TRACE("killed at stop " + std::to_string(killAt));
+        SyscallStepper stepper([&] { ::_exit(FileOperations::IsWritable(folder) ? 0 : 3); });
+        long stops = 0;
+        const auto end = stepper.Run([&](const SyscallStepper::Stop& stop) {
+            if (stop.number < 0) return SyscallStepper::Action::Go;
+            return ++stops == killAt ? SyscallStepper::Action::Kill : SyscallStepper::Action::Go;
+        });
+        ASSERT_NE(end, SyscallStepper::End::Failed) << stepper.Error();
+        if (end == SyscallStepper::End::Exited) {
+            ranToItsEnd = true;
+            EXPECT_EQ(stepper.ExitCode(), 0) << "the folder is writable";
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            left.push_back(entry.path().filename().string());
+        EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+    }
+    EXPECT_TRUE(ranToItsEnd);
 }
 
 TEST_F(FileOperationsTest, WriteFileAtomicallyNeverLeavesATornFile) {

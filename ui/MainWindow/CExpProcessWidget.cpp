@@ -29,6 +29,7 @@
 #include "platform/component/CSlider.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CSvgWidget.h"
+#include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
 #include "platform/log/CLog.h"
 #include "player/host/MediaHostServices.h"
@@ -142,6 +143,12 @@ CExpProcessWidget::CExpProcessWidget(const std::vector<CellPtr>& resources, bool
     mStop->setPngPrefixName(QStringLiteral("outstop"));
     mStop->initSize(141, 102);
     mStop->setToolTip(tr("Stop"));
+    // An export that has ended is closed, not stopped: this button takes the stop button's place.
+    mClose = new CTextButton(content, tr("Close"));
+    mClose->initSize(112, 32);
+    mClose->setBtnBorder(3);
+    mClose->setBtnBgColor(QColor(12, 114, 231), QColor(18, 157, 239), QColor(8, 100, 197), QColor(64, 64, 64));
+    mClose->hide();
     mMinimise = new CSvgButton(this);
     mMinimise->setImagePrefixName(QStringLiteral("mini"));
     mMinimise->initSize(40, 28);
@@ -171,6 +178,7 @@ CExpProcessWidget::CExpProcessWidget(const std::vector<CellPtr>& resources, bool
     connect(mShutdown, &CCheckBox::checkChange, this,
             [](bool checked) { CGlobal::getInstance()->setExpShutdown(checked); });
     connect(mStop, &CBaseButton::clicked, this, &CExpProcessWidget::onStopClicked);
+    connect(mClose, &CBaseButton::clicked, this, [this] { done(0); });
     connect(mMinimise, &CBaseButton::clicked, this, [] {
         if (auto* app = CNuvrelApp::instance()) app->showMinimized();
     });
@@ -255,6 +263,9 @@ QString CExpProcessWidget::finishErrorText(int code) {
                 .arg(GetMaxTextureSize());
         case 12:
             return tr("Some pictures could not be exported.");
+        case 13:
+            return tr("The file has changed since it was added (another picture is in its place). Add it "
+                      "again to export it.");
         default:
             return tr("Unknown error occurred.");
     }
@@ -437,6 +448,10 @@ void CExpProcessWidget::onFinishCallBackSlt(PictureOutputError code) {
             CLogLog1(LOGLEVEL_WARN, "CExpProcessWidget", __LINE__, "Export finished: %s",
                      finishErrorText(code).toStdString().c_str());
             showFailureList();
+            // Nothing runs any more: the red stop button gives way to a plain close button.
+            mStop->hide();
+            mClose->show();
+            subDialogSizeChange();
         }
         if (app) app->setTaskbarState(0);
         return;
@@ -687,6 +702,7 @@ void CExpProcessWidget::subDialogSizeChange() {
     mOpenFolder->move(S(40), mProgress->y() + mProgress->height() + S(40));
     mShutdown->move(S(40), mOpenFolder->y() + mOpenFolder->height() + S(16));
     mStop->move(W - mStop->width(), H - mStop->height() - S(8));
+    mClose->move(W - mClose->width() - S(40), H - mClose->height() - S(24));
     const int listTop = mProgress->y() + mProgress->height() + S(16);
     mFailureArea->setGeometry(S(40), listTop, std::max(S(100), mStop->x() - S(56)),
                               std::max(S(40), H - listTop - S(12)));

@@ -31,6 +31,7 @@ class CProgressBar;
 class CSlider;
 class CSvgButton;
 class CSvgWidget;
+class CTextButton;
 class CTextLabel;
 class Cell;
 class ClearDialog;
@@ -93,6 +94,8 @@ public:
     QString sliderText() const { return mSliderText; }
     bool isBadgeVisible() const;
     CPngButton* stopButton() const { return mStop; }
+    // Shown instead of the stop button once the export has ended in its error state.
+    CTextButton* closeButton() const { return mClose; }
     ExportPictures* exporter() const { return mExporter.get(); }
     bool isStopRequested() const { return mStopFlag.load(); }
 
@@ -160,6 +163,7 @@ private:
     CCheckBox* mOpenFolder = nullptr;
     CCheckBox* mShutdown = nullptr;
     CPngButton* mStop = nullptr;
+    CTextButton* mClose = nullptr;
     CSvgButton* mMinimise = nullptr;
     QLabel* mPicture = nullptr;
     QScrollArea* mFailureArea = nullptr;

@@ -3,6 +3,7 @@
 // the CPU with the shipped x2 model, checked with PIL and exiftool.
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,9 +13,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <thread>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -976,6 +980,253 @@ TEST_F(ExportFailures, ANameTakenMeanwhileGetsTheNextNumberOfTheOneSequence) {
 
 namespace {
 
+// Bytes malloc holds for the program (arenas and mapped blocks), after giving back what it can:
+// the pictures and buffers in use, not what the allocator keeps cached.
+size_t HeapInUse() {
+    ::malloc_trim(0);
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Memory is flat in the number of pictures on both roads: what the engine holds after the 10th
+// picture of a batch of 32 does not grow by the last one (the fast road kept one copy of every
+// written picture, about 3 MB per output megapixel, until the batch ended: some 60 MB here).
+TEST_F(ExportFailures, MemoryStaysFlatOverABatchOnBothRoads) {
+    constexpr int kPictures = 32;
+    std::vector<std::shared_ptr<ProjectResource>> batch;
+    for (int i = 0; i < kPictures; ++i) {
+        const std::string path = temp.path + "/batch" + std::to_string(i) + ".png";
+        ASSERT_TRUE(cv::imwrite(path, PaintPicture(480, 360, 3, i), {cv::IMWRITE_PNG_COMPRESSION, 1}));
+        auto resource = LoadPicture(path);
+        ASSERT_NE(resource, nullptr);
+        batch.push_back(MakeEntry(resource));
+    }
+    entries = {MakeFolder("Batch", batch)};
+    for (bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast" : "rendering");
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        Prepare(fast, 0);
+        // Sampled on the engine's thread when the count of finished pictures moves on.
+        std::mutex mutex;
+        std::map<int, size_t> inUse;
+        int counted = -1;
+        engine->setProcessCallback([&](const double& value) {
+            const int finished = static_cast<int>(value * kPictures + 1e-6);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (finished <= counted) return;
+            counted = finished;
+            inUse[finished] = HeapInUse();
+        });
+        ASSERT_TRUE(engine->start());
+        ASSERT_TRUE(reports->WaitCodes(1, 600s));
+        EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{NoError});
+        EXPECT_EQ(ListFiles(out + "/Batch").size(), static_cast<size_t>(kPictures));
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_TRUE(inUse.count(10)) << "no sample after the 10th picture";
+        size_t highest = 0;
+        for (const auto& [finished, bytes] : inUse)
+            if (finished > 10) highest = std::max(highest, bytes);
+        ASSERT_GE(inUse.rbegin()->first, kPictures - 1) << "no sample near the end of the batch";
+        const double growth = (static_cast<double>(highest) - static_cast<double>(inUse[10])) / (1 << 20);
+        RecordProperty(fast ? "fast_growth_mb" : "rendering_growth_mb", std::to_string(growth));
+        // 22 more pictures of 960x720 held would be over 45 MB.
+        EXPECT_LT(growth, 16.0) << "MB held more after the last picture than after the 10th";
+        engine.reset();
+    }
+}
+
+// A stop returns at once, never waiting for a picture being written (the caller is the window's
+// thread), and the complete file in hand does not take its final name afterwards: the writer is
+// held just before the name, the stop is asked for from another thread and must return while it
+// is still held.
+TEST_F(ExportFailures, AStopReturnsAtOnceAndTheFileBeingWrittenTakesNoName) {
+    MakeFolderOf(2);
+    for (bool fast : {false, true}) {
+        for (int format : {0, 1}) {
+            SCOPED_TRACE(std::string(fast ? "fast" : "rendering") + (format == 0 ? " JPEG" : " PNG"));
+            std::filesystem::remove_all(out);
+            std::filesystem::create_directories(out);
+            Prepare(fast, format);
+            Gate gate;
+            engine->setBeforeNamingHook([&](const std::string&) { gate.Arrive(); });
+            ASSERT_TRUE(engine->start());
+            ASSERT_TRUE(gate.WaitArrived());
+            std::mutex mutex;
+            std::condition_variable condition;
+            bool returned = false;
+            bool answered = false;
+            std::thread window([&] {
+                engine->stop([&](bool) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    answered = true;
+                    condition.notify_all();
+                });
+                std::lock_guard<std::mutex> lock(mutex);
+                returned = true;
+                condition.notify_all();
+            });
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                EXPECT_TRUE(condition.wait_for(lock, 30s, [&] { return returned; }))
+                    << "stop() waited for the writer";
+            }
+            gate.Open();
+            window.join();
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                ASSERT_TRUE(condition.wait_for(lock, 60s, [&] { return answered; }));
+            }
+            EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{UserInterrupted});
+            // Nothing under a final name, no temporary left.
+            EXPECT_TRUE(AllFiles(out).empty()) << ::testing::PrintToString(AllFiles(out));
+            engine.reset();
+        }
+    }
+}
+
+// A source replaced by another file since it was added is skipped and named with the true reason,
+// the same on both roads: another picture (the fast road turned it by the old EXIF orientation and
+// stretched it to the old plan; the rendering road said rendering failed) or no picture at all.
+TEST_F(ExportFailures, ASourceReplacedSinceItWasAddedIsSkippedWithTheTrueReasonOnBothRoads) {
+    struct Case {
+        const char* name;
+        bool text;
+        bool duringTheRun;
+        PictureOutputError expected;
+    };
+    const Case cases[] = {
+        {"another picture", false, false, SourceChanged},
+        {"another picture during the run", false, true, SourceChanged},
+        {"a text file", true, false, SourceUnreadable},
+    };
+    for (const Case& c : cases) {
+        for (bool fast : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fast ? ", fast" : ", rendering"));
+            std::filesystem::remove_all(out);
+            std::filesystem::create_directories(out);
+            const std::string first = temp.path + "/first.png";
+            const std::string turned = temp.path + "/turned.jpg";
+            const std::string last = temp.path + "/last.png";
+            ASSERT_TRUE(cv::imwrite(first, PaintPicture(48, 32, 3, 1)));
+            WriteJpegWithExif(turned, PaintPicture(64, 48, 3, 2), 8);
+            ASSERT_TRUE(cv::imwrite(last, PaintPicture(40, 40, 3, 3)));
+            entries.clear();
+            for (const auto& path : {first, turned, last}) {
+                auto resource = LoadPicture(path);
+                ASSERT_NE(resource, nullptr) << path;
+                entries.push_back(MakeEntry(resource));
+            }
+            const auto replace = [&] {
+                std::filesystem::remove(turned);
+                if (c.text)
+                    testsupport::WriteText(turned, "not a picture at all");
+                else
+                    ASSERT_TRUE(cv::imwrite(turned, PaintPicture(40, 24, 3, 4)));
+            };
+            if (!c.duringTheRun) replace();
+            Prepare(fast, 0);
+            if (c.duringTheRun) {
+                bool done = false;
+                engine->setModelDownloadCallback([&](std::vector<ModelKey>) {
+                    if (!done) replace();
+                    done = true;
+                    return true;
+                });
+            }
+            ASSERT_TRUE(engine->start());
+            ASSERT_TRUE(reports->WaitCodes(1, 60s));
+            std::this_thread::sleep_for(50ms);
+            EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{PicturesSkipped});
+            EXPECT_EQ(reports->Failures(),
+                      (std::vector<std::pair<std::string, PictureOutputError>>{{turned, c.expected}}));
+            const auto written = AllFiles(out);
+            EXPECT_EQ(written, (std::vector<std::string>{ExpectedName(first, 0), ExpectedName(last, 0)}));
+            for (const auto& name : written) EXPECT_TRUE(ReadWithPil(out + "/" + name).ok) << name;
+            engine.reset();
+        }
+    }
+}
+
+// A deep output folder keeps whole names: only this system's limits count (a folder path of 258
+// bytes failed the whole batch, one of 241 cut every name to 9 characters).
+TEST_F(ExportFailures, ADeepOutputFolderKeepsWholeNamesOnBothRoads) {
+    const std::string source = temp.path + "/a_picture_with_a_long_name.png";
+    ASSERT_TRUE(cv::imwrite(source, PaintPicture(48, 32, 3, 1)));
+    auto resource = LoadPicture(source);
+    ASSERT_NE(resource, nullptr);
+    entries = {MakeEntry(resource)};
+    const std::string shallow = out;
+    for (size_t depth : {241u, 258u, 1500u}) {
+        std::string deep = temp.path + "/deep";
+        ASSERT_LT(deep.size() + 2, depth);
+        while (deep.size() < depth) {
+            const size_t left = depth - deep.size();
+            // A last part of at least two characters: "/" and a name.
+            const size_t part = left > 102 ? 100 : (left > 1 ? left - 1 : 1);
+            deep += "/" + std::string(part, 'd');
+        }
+        std::filesystem::create_directories(deep);
+        for (bool fast : {false, true}) {
+            SCOPED_TRACE(std::to_string(deep.size()) + (fast ? " bytes, fast" : " bytes, rendering"));
+            out = deep;
+            Start(fast, 0);
+            ASSERT_TRUE(reports->WaitCodes(1, 60s));
+            EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{NoError});
+            const std::string name = ExpectedName(source, 0);
+            EXPECT_EQ(AllFiles(deep), (std::vector<std::string>{name}));
+            EXPECT_TRUE(ReadWithPil(deep + "/" + name).ok);
+            EXPECT_FALSE(log.Contains("was shortened"));
+            engine.reset();
+            std::filesystem::remove(deep + "/" + name);
+        }
+    }
+    out = shallow;
+}
+
+// A source deleted after its picture was made (the picture may come from the store) is skipped and
+// named, the same on both roads, never written without its EXIF and density.
+TEST_F(ExportFailures, ASourceDeletedAfterItsPictureWasMadeIsSkippedNotWrittenWithoutItsExif) {
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "rendering");
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        entries.clear();
+        paths.clear();
+        for (int i = 0; i < 3; ++i) {
+            const std::string path = temp.path + "/photo" + std::to_string(i) + ".jpg";
+            WriteJpegWithExif(path, PaintPicture(48, 32, 3, i), 1);
+            auto resource = LoadPicture(path);
+            ASSERT_NE(resource, nullptr);
+            entries.push_back(MakeEntry(resource));
+            paths.push_back(path);
+        }
+        Prepare(fast, 0);
+        // The output's path is announced once its picture is made (the fast road: as the
+        // enhancement reports progress on it; the rendering road: when the writer takes it).
+        const std::string doomed = out + "/" + ExpectedName(paths[1], 0);
+        engine->setExportInfoUpdataCallback([&](const std::shared_ptr<Cell>&, const std::string& path,
+                                                const PairF&, const std::pair<int, int>&) {
+            if (path == doomed) std::filesystem::remove(paths[1]);
+        });
+        ASSERT_TRUE(engine->start());
+        ASSERT_TRUE(reports->WaitCodes(1, 60s));
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{SourcesMissing});
+        EXPECT_EQ(reports->Failures(),
+                  (std::vector<std::pair<std::string, PictureOutputError>>{{paths[1], SourceNotFound}}));
+        EXPECT_EQ(engine->getMissingFiles(), std::vector<std::string>{paths[1]});
+        const auto written = AllFiles(out);
+        EXPECT_EQ(written, (std::vector<std::string>{ExpectedName(paths[0], 0), ExpectedName(paths[2], 0)}));
+        for (const auto& name : written) {
+            const auto tags = ExifToolTags(out + "/" + name);
+            EXPECT_TRUE(tags.count("GPSLatitude")) << name << ": " << ::testing::PrintToString(tags);
+            EXPECT_EQ(tags.count("XResolution") ? tags.at("XResolution") : "", "300") << name;
+        }
+        engine.reset();
+    }
+}
+
 TEST_F(ExportFailures, HiddenEntriesAreSkippedWithoutAWord) {
     MakeFolderOf(3);
     auto folder = std::dynamic_pointer_cast<LocalResourceFolder>(entries[0]);
@@ -1210,9 +1461,10 @@ TEST_P(ExportInAChild, AKillAtAnyPointOfAWriteLeavesOnlyWholeFilesUnderFinalName
     EXPECT_EQ(wide.count("ResolutionUnit") ? wide.at("ResolutionUnit") : "", "2");
 }
 
-// A write that fails (the disk full, here a file size limit) ends the run with SaveFailed and names
-// the picture; its file is gone, temporary included, and the picture written before it stays.
-TEST_P(ExportInAChild, AWriteThatFailsEndsTheRunNamesThePictureAndKeepsTheOneBefore) {
+// A write that fails (the disk full, here a file size limit) names the picture; its file is gone,
+// temporary included, the picture written before it stays, and the run ends as one that went
+// through with pictures not exported.
+TEST_P(ExportInAChild, AWriteThatFailsNamesThePictureAndKeepsTheOneBefore) {
     const std::string reference = temp.path + "/reference";
     const ChildRun whole = Export(reference);
     ASSERT_TRUE(whole.exited && whole.status == 0) << whole.output;
@@ -1222,12 +1474,65 @@ TEST_P(ExportInAChild, AWriteThatFailsEndsTheRunNamesThePictureAndKeepsTheOneBef
     const std::string folder = temp.path + "/full";
     const ChildRun full = Export(folder, secondSize - 32, true);
     ASSERT_TRUE(full.exited) << full.output;
-    EXPECT_EQ(full.status, SaveFailed) << full.output;
+    EXPECT_EQ(full.status, PicturesSkipped) << full.output;
     EXPECT_EQ(full.Failures(), (std::vector<std::pair<std::string, int>>{{second, SaveFailed}}))
         << full.output;
     EXPECT_EQ(FinalFiles(folder), std::vector<std::string>{names[0]});
     EXPECT_TRUE(TemporaryFiles(folder).empty()) << ::testing::PrintToString(TemporaryFiles(folder));
     CheckWhole(folder);
+}
+
+// Writes that fail do not end the batch: every picture whose file does not fit is named, every one
+// that fits is written, and the run ends as one that went through (it stopped at the first failed
+// write, naming only that picture and neither writing nor naming the rest).
+TEST_P(ExportInAChild, WritesThatFailNameEveryPictureNotExportedAndTheRestAreWritten) {
+    // Small and large (grainy) pictures in turn; the limit lets only the small files through.
+    std::vector<std::string> pictures;
+    for (int i = 0; i < 4; ++i) {
+        const bool large = i % 2 == 1;
+        const std::string path = temp.path + (large ? "/large" : "/small") + std::to_string(i) + ".png";
+        cv::Mat picture = PaintPicture(large ? 200 : 48, large ? 150 : 32, 3, i);
+        if (large) {
+            cv::Mat grain(picture.size(), CV_8UC3);
+            cv::RNG(i).fill(grain, cv::RNG::UNIFORM, 0, 64);
+            picture += grain;
+        }
+        ASSERT_TRUE(cv::imwrite(path, picture));
+        pictures.push_back(path);
+    }
+    const auto exportInto = [&](const std::string& folder, rlim_t limit) {
+        std::filesystem::create_directories(folder);
+        std::vector<std::string> arguments{folder, fast ? "1" : "0", std::to_string(format)};
+        arguments.insert(arguments.end(), pictures.begin(), pictures.end());
+        return RunExportChild(arguments, limit, limit > 0);
+    };
+    const std::string reference = temp.path + "/reference";
+    const ChildRun whole = exportInto(reference, 0);
+    ASSERT_TRUE(whole.exited && whole.status == 0) << whole.output;
+    uintmax_t smallest = UINTMAX_MAX, smallMax = 0;
+    for (const auto& name : FinalFiles(reference)) {
+        const uintmax_t size = std::filesystem::file_size(reference + "/" + name);
+        if (name.rfind("large", 0) == 0) smallest = std::min(smallest, size);
+        if (name.rfind("small", 0) == 0) smallMax = std::max(smallMax, size);
+    }
+    ASSERT_GT(smallest, smallMax + 1024) << "the large pictures must outgrow the small ones";
+    const std::string folder = temp.path + "/full";
+    const ChildRun full = exportInto(folder, static_cast<rlim_t>((smallest + smallMax) / 2));
+    ASSERT_TRUE(full.exited) << full.output;
+    EXPECT_EQ(full.status, PicturesSkipped) << full.output;
+    EXPECT_EQ(full.Failures(),
+              (std::vector<std::pair<std::string, int>>{{pictures[1], SaveFailed}, {pictures[3], SaveFailed}}))
+        << full.output;
+    std::vector<std::string> small;
+    for (const auto& name : FinalFiles(reference))
+        if (name.rfind("small", 0) == 0) small.push_back(name);
+    EXPECT_EQ(FinalFiles(folder), small);
+    EXPECT_TRUE(TemporaryFiles(folder).empty()) << ::testing::PrintToString(TemporaryFiles(folder));
+    for (const auto& name : FinalFiles(folder)) {
+        const PilInfo info = ReadWithPil(folder + "/" + name);
+        EXPECT_TRUE(info.ok) << name << ": " << info.output;
+        EXPECT_EQ(info.width, 96) << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, ExportInAChild,

@@ -7,7 +7,9 @@
 #include <thread>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -501,6 +503,53 @@ TEST_F(ExportDownload, StopDuringAWaitEndsItAtOnce) {
     worker.join();
     EXPECT_FALSE(result);
     EXPECT_EQ(server.Requests("HEAD", "/m/super_resolution_v3/onnx/sr_a.brp").size(), 1u);
+}
+
+// An export that ended with pictures not exported (a full disk) is in a finished state: every
+// picture named, and a close button where the red stop button was (stopping was the only way out).
+TEST_F(ExportDownload, AnExportThatEndedWithPicturesNotExportedOffersCloseInsteadOfStop) {
+    auto widget = dialog();
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+    for (const char* source : {"/photos/first.jpg", "/photos/second.jpg"})
+        QMetaObject::invokeMethod(widget.get(), "onPictureFailedSlt", Q_ARG(CellPtr, nullptr),
+                                  Q_ARG(std::string, source), Q_ARG(PictureOutputError, SaveFailed));
+    QMetaObject::invokeMethod(widget.get(), "onFinishCallBackSlt", Q_ARG(PictureOutputError, PicturesSkipped));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget->statusText(), "Export finished: Some pictures could not be exported.");
+    ASSERT_EQ(widget->failureLines().size(), 2);
+    EXPECT_TRUE(widget->failureLines()[1].startsWith("/photos/second.jpg: Failed to save the image"));
+    ASSERT_NE(widget->closeButton(), nullptr);
+    EXPECT_TRUE(widget->closeButton()->isVisible());
+    EXPECT_FALSE(widget->stopButton()->isVisible());
+    EXPECT_EQ(widget->closeButton()->getText(), "Close");
+    // What the X server shows where the button is: its blue face, inside the dialog.
+    const QRect place(widget->closeButton()->mapToGlobal(QPoint(0, 0)), widget->closeButton()->size());
+    EXPECT_TRUE(widget->geometry().contains(place)) << "the button lies outside the dialog";
+    QImage screen;
+    QElapsedTimer clock;
+    clock.start();
+    int blue = 0;
+    while (clock.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        screen = QApplication::primaryScreen()
+                     ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+                     .toImage();
+        blue = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x) {
+                const QColor pixel = screen.pixelColor(x, y);
+                if (pixel.blue() > 180 && pixel.red() < 60) ++blue;
+            }
+        if (blue > place.width() * place.height() / 3) break;
+    }
+    EXPECT_GT(blue, place.width() * place.height() / 3) << "the close button is not on the screen";
+    QDir().mkpath(QCoreApplication::applicationDirPath() + "/screenshots/panels");
+    QApplication::primaryScreen()->grabWindow(0).save(QCoreApplication::applicationDirPath() +
+                                                      "/screenshots/panels/export_finished_close.png");
+    QTest::mouseClick(widget->closeButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(widget->isVisible());
 }
 
 TEST_F(ExportDownload, NothingToDownloadNamesTheFirstModel) {

@@ -566,7 +566,7 @@ void driveFailedExport(FailureOutcome& outcome, const QStringList& pictures, con
         onGui<bool>([&] {
             if (CExpProcessWidget* shown = dialog())
                 QMetaObject::invokeMethod(
-                    shown, [shown] { QTest::mouseClick(shown->stopButton(), Qt::LeftButton); },
+                    shown, [shown] { QTest::mouseClick(shown->closeButton(), Qt::LeftButton); },
                     Qt::QueuedConnection);
             return true;
         });

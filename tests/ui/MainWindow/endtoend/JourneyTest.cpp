@@ -1164,7 +1164,9 @@ TEST_F(Journey, FailingExportsSayWhy) {
                     if (auto* box = qobject_cast<CMessageBox*>(modal); box && !box->getButtons().isEmpty())
                         button = box->getButtons().last();
                     else if (auto* exporting = qobject_cast<CExpProcessWidget*>(modal))
-                        button = exporting->stopButton();
+                        button = exporting->stopButton()->isVisible()
+                                     ? static_cast<QWidget*>(exporting->stopButton())
+                                     : static_cast<QWidget*>(exporting->closeButton());
                     for (auto* candidate : modal->findChildren<CTextButton*>())
                         if (!button && candidate->isVisible() && candidate->isEnabled() &&
                             (candidate->getText() == "OK" || candidate->getText() == "Close"))
