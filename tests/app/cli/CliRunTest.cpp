@@ -262,7 +262,10 @@ TEST_F(CliRun, ExitCodesForUsageAndForNothingToRunWith) {
         {{temp.path + "/missing.jpg", "-o", temp.path + "/out"}, 2, "missing.jpg"},
         {{inputs.string(), "-o", (inputs / "enhanced").string(), "--recursive"}, 2, "inside the input folder"},
         {{inputs.string(), "-o", temp.path + "/out", "--style", "oilpaint"}, 2, "oilpaint"},
+        // An output "folder" that is a file: named, and the file is left as it was.
+        {{inputs.string(), "-o", temp.path + "/taken.txt"}, 2, "taken.txt"},
     };
+    std::ofstream(temp.path + "/taken.txt") << "keep me";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);
         EXPECT_EQ(Cli(c.arguments, output, errors), c.code) << errors;
@@ -270,6 +273,7 @@ TEST_F(CliRun, ExitCodesForUsageAndForNothingToRunWith) {
         EXPECT_TRUE(output.empty()) << output;
     }
     EXPECT_FALSE(fs::exists(inputs / "enhanced"));
+    EXPECT_EQ(ReadBytes(temp.path + "/taken.txt"), "keep me");
     // A copy of the program in a folder without its engines and models: nothing can run.
     const fs::path lone = fs::path(temp.path) / "lone";
     fs::create_directories(lone);
