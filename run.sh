@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the application (Release) and what it loads at run time, and
-# starts it. Tests, fuzz entries and benchmarks are built by ./test.sh.
+# Installs what is missing, builds the application (Release), its command-line program
+# (build/bin/pixelmend-cli) and what they load at run time, and starts the application. Tests,
+# fuzz entries and benchmarks are built by ./test.sh.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 # Clones in other folders share the compiler cache.
@@ -8,6 +9,6 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build --target pm_program --parallel "$(nproc)"
+cmake --build build --target pm_program pixelmend-cli --parallel "$(nproc)"
 
 exec build/bin/Pixelmend "$@"

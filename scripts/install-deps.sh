@@ -67,6 +67,10 @@ packages=(
   libheif-examples python3-tifffile python3-pil rawtran-doc
   # tests: locale sources for a comma-decimal locale (generated below)
   locales
+  # the command-line program's argument parsing (header-only)
+  libcli11-dev
+  # tests: a single-node Slurm cluster for the job-array script (slurmctld, slurmd, sbatch; munge)
+  slurm-wlm munge
   # ONNX Runtime comes from npm
   nodejs npm
 )

@@ -1,0 +1,530 @@
+#include "app/cli/CliEnhancer.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <system_error>
+
+#include <QApplication>
+
+#include <rapidjson/document.h>
+#include <QDir>
+
+#include "Decoder/VideoStream.h"
+#include "ImageOutput/Export/ExportPictures.h"
+#include "ImageOutput/ExportNameInfo.h"
+#include "ImageOutput/ExportTarget.h"
+#include "app/IAppContext.h"
+#include "app/cli/CliManifest.h"
+#include "app/cli/CliOptions.h"
+#include "app/cli/CliReporter.h"
+#include "common/ImageAI/ImageAI.h"
+#include "common/ImageAIEffects/SRScalingPipeline.h"
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
+#include "modelmanager/AIModelManager.h"
+#include "modelmanager/ConfigModelApplication.h"
+#include "player/PlayerZELQ.h"
+#include "player/host/MediaHostServices.h"
+#include "resources/PackResource.h"
+#include "resources/ProjectResource.h"
+#include "utils/DirectroyOperations.h"
+#include "utils/FileOperations.h"
+#include "utils/JsonConfigurations.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Signals met so far. A signal handler can reach nothing else, so the count is the process's.
+std::atomic<int> gSignals{0};
+
+void OnSignal(int) {
+    gSignals.fetch_add(1);
+}
+
+const std::vector<std::string> kCategories{"super_resolution", "faceenhancer", "yolo"};
+
+std::string Join(const std::vector<std::string>& values) {
+    std::string text;
+    for (const auto& value : values) text += (text.empty() ? "" : ", ") + value;
+    return text;
+}
+
+// What a picture's export code means, for the summary.
+std::string Reason(PictureOutputError code) {
+    switch (code) {
+        case UserInterrupted:
+            return "stopped";
+        case RenderFailed:
+            return "rendering failed (memory of the device or the host may be short)";
+        case SaveFailed:
+            return "the output file could not be written (permissions, full disk)";
+        case PromptWriteFailed:
+            return "the metadata could not be written";
+        case ModelFileError:
+            return "a model could not be found or loaded";
+        case IntermediateMissing:
+            return "an intermediate file disappeared";
+        case PathNotCreatable:
+            return "the output folder or file name could not be created";
+        case SourcesMissing:
+        case SourceNotFound:
+            return "the file is missing";
+        case SourceUnreadable:
+            return "the file cannot be read as a picture";
+        case PictureTooLarge:
+            return "the picture is larger than the graphics device can process";
+        case PicturesSkipped:
+            return "the picture could not be exported";
+        default:
+            return "export failed (code " + std::to_string(static_cast<int>(code)) + ")";
+    }
+}
+
+// The model folder the window uses, read from its settings without touching the file.
+std::string WindowModelPath(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::string();
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    rapidjson::Document document;
+    document.Parse(text.c_str());
+    if (document.HasParseError() || !document.IsObject() || !document.HasMember("MODEL_PATH") ||
+        !document["MODEL_PATH"].IsString())
+        return std::string();
+    return document["MODEL_PATH"].GetString();
+}
+
+std::string DataFolder(const CliOptions& options) {
+    if (!options.dataDir.empty()) return options.dataDir;
+    return IAppContext::defaultDataFolder().toStdString();
+}
+
+}  // namespace
+
+CliEnhancer::CliEnhancer(const CliOptions& options, CliReporter& reporter)
+    : options(options), reporter(reporter) {}
+
+CliEnhancer::~CliEnhancer() {
+    // The player's threads end before the devices and the application they use.
+    player.reset();
+    models.reset();
+    application.reset();
+    if (!scratch.empty()) {
+        std::error_code error;
+        fs::remove_all(scratch, error);
+    }
+}
+
+void CliEnhancer::InstallSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int CliEnhancer::SetUp(std::string& message) {
+    // No window: Qt's offscreen platform, and the GL devices on EGL without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::setenv("ORT_DISABLE_TELEMETRY", "1", 0);
+    application = std::make_unique<QApplication>(qtArgc, qtArgv);
+
+    // The settings the engine reads through the host, in memory: the window's config.json is only
+    // read (for its model folder), never written.
+    const std::string data = DataFolder(options);
+    std::string modelPath = WindowModelPath(data + "/config.json");
+    if (modelPath.empty()) modelPath = data + "/models";
+    // The store lives in a private folder of the run: nothing the engine saves reaches the window's.
+    std::string pattern = (fs::temp_directory_path() / "pixelmend-cli-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        message = "no temporary folder could be made";
+        return CliOptions::kCannotRun;
+    }
+    scratch = pattern;
+    settings = CJsonConfigurations::Create();
+    settings->Load(scratch + "/settings.json");
+    settings->SetString("MODEL_PATH", modelPath);
+    settings->SetBool("UseLocalModelOnly", true);
+    settings->SetString("STORAGED_IMAGE_PATH", "");
+    settings->SetInt("INFERENCE_THREAD_COUNT", options.threads);
+    hostTable.major = 1;
+    hostTable.host = settings.get();
+    hostTable.InvokeService = [](const char* service, void* param, void* host) -> int32_t {
+        if (std::string(service) != "GetConfiguration") return -1;
+        *static_cast<void**>(param) = host;
+        return 0;
+    };
+    SetMediaHostInterface(&hostTable);
+    auto modelApplication = std::make_shared<ConfigModelApplication>(settings);
+    ConfigModelApplication::HardwareFacts facts;
+    facts.hardwareName = "CPU";
+    modelApplication->SetHardwareFacts(facts);
+    IModelApplication::Install(modelApplication);
+
+    auto& host = dynamic_cast<ImageAI&>(ImageAI::Instance());
+    try {
+        host.LoadInferenceLibraries({0});
+    } catch (const std::exception& error) {
+        message = std::string("no inference engine could be loaded: ") + error.what();
+        return CliOptions::kCannotRun;
+    }
+    models = std::make_unique<AIModelManager>();
+    try {
+        models->createModelManagers(QStringLiteral("CPU"), kCategories);
+        const auto managers = models->getModelManagers();
+        if (managers.find("super_resolution") == managers.end()) {
+            message = "no super-resolution models: neither the program's model folder nor " + modelPath +
+                      " holds a catalogue";
+            return CliOptions::kCannotRun;
+        }
+        host.InitModels(managers);
+    } catch (const std::exception& error) {
+        message = std::string("the models could not be set up: ") + error.what();
+        return CliOptions::kCannotRun;
+    }
+    GLInfo info;
+    if (!InitPlayerDevices(info)) {
+        message = "no OpenGL 3.3 device (EGL on Mesa is needed)";
+        return CliOptions::kCannotRun;
+    }
+    if (!ChooseSettings(message)) return CliOptions::kUsageError;
+    if (!options.dryRun) player = std::make_unique<PlayerZELQ>(nullptr, nullptr, nullptr, nullptr, nullptr);
+    return -1;
+}
+
+bool CliEnhancer::ChooseSettings(std::string& message) {
+    IImageAI& host = ImageAI::Instance();
+    const std::vector<std::string> styles = host.GetCategoryOptions("super_resolution", "style");
+    auto choose = [&](const std::string& wanted, bool given, std::string& chosen) {
+        if (host.FindOptionIndex("super_resolution", "style", wanted) >= 0 || styles.empty()) {
+            chosen = wanted;
+            return true;
+        }
+        if (given) {
+            message = "style \"" + wanted + "\" is not in the model catalogue (offered: " + Join(styles) + ")";
+            return false;
+        }
+        // The window's default style falls back to the catalogue's first, as in the window.
+        chosen = styles.front();
+        return true;
+    };
+    if (!choose(options.style, options.styleGiven, style)) return false;
+    const std::string second = options.SecondPassStyle(style);
+    if (!second.empty() && !choose(second, !options.twoPassStyle.empty(), secondStyle)) return false;
+    try {
+        if (options.width > 0) {
+            // As the window turns its custom size into the engine's target.
+            target = SRSScale::FromRatio(1);
+            target.SetCustomSize(PairF(ValueKey(options.width, 1e-9), ValueKey(options.height, 1e-9)));
+        } else if (options.preset > 0) {
+            target = SRSScale::FromResolution(options.preset);
+        } else {
+            target = SRSScale::FromRatio(1);
+            target.SetRatio(options.scale);
+        }
+    } catch (const std::exception&) {
+        message = "--scale " + std::to_string(options.scale) + " is not offered by the models of the catalogue";
+        return false;
+    }
+    return true;
+}
+
+bool CliEnhancer::PlanName(const std::string& source, int width, int height, std::string& name, int& outWidth,
+                           int& outHeight, std::string& reason) const {
+    // The engine's own composition of an output name (its fast road), from the same settings.
+    const int64_t largest = GetMaxTextureSize();
+    if (largest > 0 && (width > largest || height > largest)) {
+        reason = std::to_string(width) + "x" + std::to_string(height) + " is beyond the largest side of " +
+                 std::to_string(largest) + " pixels the graphics device can process";
+        return false;
+    }
+    ExportNameInfo info;
+    info.setNameOriginal(FileOperations::GetBaseName(source));
+    info.setNameCustomText(options.customText);
+    info.setNameStyle(style);
+    info.setNameScale(target);
+    outWidth = width;
+    outHeight = height;
+    try {
+        auto scaling = SRScalingPipeline::Create();
+        if (!scaling->Init(PairF(width, height), style, target, secondStyle)) {
+            reason = "the models cannot make this enlargement";
+            return false;
+        }
+        const PairF out = scaling->GetOutputSize();
+        outWidth = out.x.ToInt();
+        outHeight = out.y.ToInt();
+        info.setNameResolution(PairF(outWidth, outHeight));
+    } catch (const std::exception& error) {
+        reason = std::string("no enlargement plan: ") + error.what();
+        return false;
+    }
+    info.setName2pass(secondStyle);
+    if (options.face)
+        info.setNameFaceEnhance(options.faceMode);
+    else
+        info.setNameFaceEnhanceText("");
+    std::vector<ExportNameType> types;
+    for (int type : options.nameParts) types.push_back(static_cast<ExportNameType>(type));
+    name = info.GenerateExportName(types);
+    std::string cleaned = name;
+    if (name.empty() || !FileOperations::SanitizeFileName(cleaned)) {
+        name = FileOperations::GetBaseName(source);
+        if (name.empty()) name = "image";
+    }
+    name = ExportNameInfo::SafeNamePart(name) + (options.FormatCode() != 0 ? ".png" : ".jpeg");
+    return true;
+}
+
+bool CliEnhancer::ExportOne(const std::shared_ptr<Resource>& resource, const std::string& folder,
+                            std::string& written, std::string& reason, bool& modelMissing) {
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool ended = false;
+    PictureOutputError code = NoError;
+    PictureOutputError pictureCode = NoError;
+    std::string announced;
+    std::string missingModels;
+    auto engine = std::make_unique<ExportPictures>();
+    // The settings as the window's export dialog gives them (its fast road, as without TensorRT).
+    engine->setPlayer(player.get());
+    engine->setOutputPath(folder);
+    engine->setFormat(options.FormatCode());
+    if (options.FormatCode() == 1) {
+        engine->setCompress(options.compression);
+        engine->setBitDepth(options.BitDepth());
+    } else {
+        engine->setQuality(options.quality);
+    }
+    engine->setKeepExif(options.keepExif);
+    engine->setGpuIndex(-1);
+    DeviceMemoryInfo memory;
+    const long pages = ::sysconf(_SC_PHYS_PAGES), available = ::sysconf(_SC_AVPHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && page > 0) {
+        memory.hostTotal = int64_t(pages) * page;
+        memory.hostUsed = available > 0 ? int64_t(pages - available) * page : 0;
+    }
+    engine->setMemory(memory);
+    engine->setResources({std::make_shared<ProjectResource>(std::make_shared<PackResource>(resource), "")});
+    engine->setStyle(style);
+    engine->setExtraText(secondStyle);
+    engine->setFastExport(true);
+    engine->setDpi(options.dpi);
+    engine->setOptionList(options.nameParts);
+    engine->setOptionText(options.customText);
+    engine->setFaceEnhance(options.face);
+    engine->setFaceEnhanceMode(options.faceMode);
+    engine->setTargetScaleRatio(target);
+    engine->setBlocks(std::make_shared<ExportPictures::BlockList>());
+    // Models are never fetched from a script: what is not on disk ends the picture.
+    engine->setModelDownloadCallback([&](std::vector<ModelKey> keys) {
+        // The engine asks for every model of a group; those not on disk would be downloaded.
+        std::vector<std::string> names;
+        for (const ModelKey& key : keys)
+            if (!key.name.empty()) names.push_back(key.name);
+        const std::vector<std::string> missing = models->filterValidModelKeys(names);
+        if (missing.empty()) return true;
+        std::lock_guard<std::mutex> lock(mutex);
+        modelMissing = true;
+        missingModels = Join(missing);
+        return false;
+    });
+    engine->setExportInfoUpdataCallback(
+        [&](const std::shared_ptr<Cell>&, const std::string& path, const PairF&, const std::pair<int, int>&) {
+            std::lock_guard<std::mutex> lock(mutex);
+            announced = path;
+        });
+    engine->setPictureFailedCallback([&](const std::shared_ptr<Cell>&, const std::string&, const PictureOutputError& why) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (pictureCode == NoError) pictureCode = why;
+    });
+    engine->setFinshCallback([&](const PictureOutputError& finished) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (ended) return;
+        ended = true;
+        code = finished;
+        condition.notify_all();
+    });
+    if (!engine->start()) {
+        reason = "the export engine refused the settings";
+        return false;
+    }
+    bool stopAsked = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!condition.wait_for(lock, std::chrono::milliseconds(100), [&] { return ended; })) {
+            // A second signal stops the picture in progress; the engine writes nothing more.
+            if (gSignals.load() >= 2 && !stopAsked) {
+                stopAsked = true;
+                lock.unlock();
+                engine->stop([](bool) {});
+                lock.lock();
+            }
+        }
+    }
+    engine.reset();
+    std::error_code error;
+    if (code == NoError && !announced.empty() && fs::is_regular_file(announced, error)) {
+        written = announced;
+        return true;
+    }
+    reason = Reason(pictureCode != NoError ? pictureCode : code == NoError ? SaveFailed : code);
+    if (modelMissing)
+        reason = "the model " + missingModels + " is not on disk (models are not downloaded from the command line)";
+    return false;
+}
+
+int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInputs) {
+    InstallSignals();
+    std::error_code error;
+    const fs::path outDir = fs::absolute(options.outDir).lexically_normal();
+    if (!options.dryRun) {
+        fs::create_directories(outDir, error);
+        if (error || !fs::is_directory(outDir) || ::access(outDir.c_str(), W_OK) != 0) {
+            std::fprintf(stderr, "pixelmend-cli: the output folder %s cannot be made or written%s%s\n",
+                         outDir.c_str(), error ? ": " : "", error ? error.message().c_str() : "");
+            return CliOptions::kUsageError;
+        }
+    }
+    std::string message;
+    const int setUp = SetUp(message);
+    if (setUp >= 0) {
+        std::fprintf(stderr, "pixelmend-cli: %s\n", message.c_str());
+        return setUp;
+    }
+    CliManifest manifest(outDir.string(), options.shardIndex, options.shardCount);
+    if (options.resume) manifest.Load();
+    reporter.Start(inputs.size(), options.shardIndex, options.shardCount, allInputs, options.dryRun);
+
+    std::set<std::string> plannedPaths;  // the dry run's names, numbered as the engine would
+    auto lastSave = std::chrono::steady_clock::now();
+    bool unsaved = false;
+    auto save = [&](bool now) {
+        if (!unsaved || options.dryRun) return;
+        // A few records at most are lost to a kill between saves; --resume finds those outputs on disk.
+        if (!now && std::chrono::steady_clock::now() - lastSave < std::chrono::seconds(2)) return;
+        std::string why;
+        if (!manifest.Save(why)) std::fprintf(stderr, "pixelmend-cli: %s\n", why.c_str());
+        lastSave = std::chrono::steady_clock::now();
+        unsaved = false;
+    };
+    bool interrupted = false;
+    bool nothingCouldRun = false;
+    for (const CliInputs::Input& input : inputs) {
+        if (gSignals.load() > 0) {
+            interrupted = true;
+            break;
+        }
+        const fs::path folder = input.subdir.empty() ? outDir : outDir / input.subdir;
+        CliManifest::Entry done;
+        if (options.resume && !options.dryRun && manifest.IsDone(input.key, &done)) {
+            reporter.Done(input.path, (outDir / done.output).string(), 0, 0, true);
+            continue;
+        }
+        if (!fs::exists(input.path, error)) {
+            reporter.Failed(input.path, "the file is missing");
+            continue;
+        }
+        auto resource = std::make_shared<OpenCVResource>();
+        if (!resource->Load(input.path)) {
+            reporter.Failed(input.path, "the file cannot be read as a picture");
+            continue;
+        }
+        auto stream = resource->GetVideoStream();
+        int width = stream ? stream->width : 0, height = stream ? stream->height : 0;
+        if (stream && stream->rotate % 180 != 0 && stream->rotate % 90 == 0) std::swap(width, height);
+        std::string name, reason;
+        int outWidth = 0, outHeight = 0;
+        if (!PlanName(input.path, width, height, name, outWidth, outHeight, reason)) {
+            reporter.Skipped(input.path, reason);
+            continue;
+        }
+        const fs::path planned = folder / name;
+        if (options.dryRun) {
+            fs::path shown = planned;
+            if (options.overwrite == "number" && (fs::exists(planned, error) || plannedPaths.count(planned.string()))) {
+                const std::string stem = planned.stem().string(), ext = planned.extension().string();
+                for (long long n = 1;; ++n) {
+                    shown = folder / (stem + "_" + std::to_string(n) + ext);
+                    if (!fs::exists(shown, error) && !plannedPaths.count(shown.string())) break;
+                }
+            } else if (options.overwrite == "never" && fs::exists(planned, error)) {
+                reporter.Skipped(input.path, "an output named " + planned.string() + " exists");
+                continue;
+            }
+            plannedPaths.insert(shown.string());
+            reporter.Plan(input.path, shown.string(), outWidth, outHeight);
+            continue;
+        }
+        // A run stopped between the file and its record: the whole output is on disk under its name.
+        const std::string plannedRelative = planned.lexically_relative(outDir).generic_string();
+        if (options.resume && fs::is_regular_file(planned, error) && !manifest.IsClaimedByOther(input.key, plannedRelative)) {
+            manifest.Record(input.key, {plannedRelative, fs::file_size(planned, error)});
+            unsaved = true;
+            reporter.Done(input.path, planned.string(), outWidth, outHeight, true);
+            save(false);
+            continue;
+        }
+        if (options.overwrite == "never" && fs::exists(planned, error)) {
+            reporter.Skipped(input.path, "an output named " + planned.string() + " exists (--overwrite never)");
+            continue;
+        }
+        fs::create_directories(folder, error);
+        if (error) {
+            reporter.Failed(input.path, "the output folder " + folder.string() + " cannot be made: " + error.message());
+            continue;
+        }
+        // Replacing: the engine writes into a private folder beside the output, and the whole file then
+        // takes the name in one rename, so the old output stays until the new one is complete.
+        const bool replace = options.overwrite == "replace" && fs::exists(planned, error);
+        fs::path work;
+        if (replace) {
+            work = outDir / (".pixelmend-work-" + std::to_string(::getpid()));
+            fs::create_directories(work, error);
+        }
+        std::string written;
+        bool modelMissing = false;
+        const bool ok = ExportOne(resource, replace ? work.string() : folder.string(), written, reason, modelMissing);
+        if (ok && replace) {
+            const fs::path finalPath = folder / fs::path(written).filename();
+            if (std::rename(written.c_str(), finalPath.c_str()) != 0) {
+                reporter.Failed(input.path, "the output " + finalPath.string() + " could not be replaced");
+                fs::remove_all(work, error);
+                continue;
+            }
+            written = finalPath.string();
+        }
+        if (replace) fs::remove_all(work, error);
+        if (!ok) {
+            if (gSignals.load() >= 2) {
+                interrupted = true;
+                break;
+            }
+            reporter.Failed(input.path, reason);
+            if (modelMissing && reporter.exported == 0) {
+                nothingCouldRun = true;
+                break;
+            }
+            continue;
+        }
+        manifest.Record(input.key, {fs::path(written).lexically_relative(outDir).generic_string(),
+                                    static_cast<uint64_t>(fs::file_size(written, error))});
+        unsaved = true;
+        reporter.Done(input.path, written, outWidth, outHeight, false);
+        save(false);
+    }
+    if (gSignals.load() > 0) interrupted = true;
+    save(true);
+    reporter.Summary(interrupted);
+    if (nothingCouldRun) return CliOptions::kCannotRun;
+    if (interrupted || !reporter.skipped.empty() || !reporter.failed.empty()) return CliOptions::kSomeNotExported;
+    return CliOptions::kAllExported;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The "enhance" command: sets up what the export window's engine needs without a window (Qt on its
+// offscreen platform, OpenGL through EGL without a display, the inference host on the processor
+// with the models the program ships or the user's data folder holds, the player) and runs the
+// batch export engine picture by picture with the window's settings, so each picture is whole or
+// absent when the run ends. A first SIGINT/SIGTERM ends the run after the picture in progress; a
+// second stops that picture too (the engine writes nothing more).
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/cli/CliInputs.h"
+#include "common/ImageAIEffects/SRSScale.h"
+#include "utils/PluginHostInterface.h"
+
+class AIModelManager;
+class CJsonConfigurations;
+class CliManifest;
+class CliOptions;
+class CliReporter;
+class PlayerZELQ;
+class QApplication;
+class Resource;
+
+class CliEnhancer {
+public:
+    CliEnhancer(const CliOptions& options, CliReporter& reporter);
+    ~CliEnhancer();
+    CliEnhancer(const CliEnhancer&) = delete;
+    CliEnhancer& operator=(const CliEnhancer&) = delete;
+
+    // Runs the command over the pictures of this share (`allInputs` counts every share's); the
+    // program's exit code.
+    int Run(const std::vector<CliInputs::Input>& inputs, size_t allInputs);
+
+    // The output name the engine composes for a picture of `width` x `height` (upright) with the
+    // settings, and the output size; false with `reason` when no plan can be made.
+    bool PlanName(const std::string& source, int width, int height, std::string& name, int& outWidth,
+                  int& outHeight, std::string& reason) const;
+
+private:
+    // Everything before the first picture; the exit code to end with, or -1 to go on.
+    int SetUp(std::string& message);
+    bool ChooseSettings(std::string& message);
+    // One picture through the engine into `folder`; the written path or the reason it is missing.
+    // `modelMissing` tells that the engine asked for models it does not have.
+    bool ExportOne(const std::shared_ptr<Resource>& resource, const std::string& folder, std::string& written,
+                   std::string& reason, bool& modelMissing);
+    void InstallSignals();
+
+    const CliOptions& options;
+    CliReporter& reporter;
+    std::string style;
+    std::string secondStyle;
+    SRSScale target;
+    std::string scratch;  // the run's private folder (its settings file), removed at the end
+    std::shared_ptr<CJsonConfigurations> settings;
+    PluginHostInterface hostTable;
+    // The application object keeps its arguments for its whole life.
+    int qtArgc = 1;
+    char qtName[16] = "pixelmend-cli";
+    char* qtArgv[2] = {qtName, nullptr};
+    std::unique_ptr<QApplication> application;
+    std::unique_ptr<AIModelManager> models;
+    std::unique_ptr<PlayerZELQ> player;
+};

@@ -1,0 +1,73 @@
+#pragma once
+// The command line of pixelmend-cli: what "enhance" was asked to do, checked. The choices and
+// their defaults are the export window's (style, scale or preset or custom size, second pass, face
+// restoration, format, quality, density, name parts, collisions), so a script gets what the window
+// would write for the same settings.
+
+#include <string>
+#include <vector>
+
+class CliOptions {
+public:
+    // What parsing decided: run with the options, or end at once with `exitCode` after printing
+    // `text` (the help on standard output, a usage error on standard error).
+    struct Outcome {
+        bool run = false;
+        int exitCode = 0;
+        std::string text;
+    };
+
+    // Exit codes of the program.
+    static constexpr int kAllExported = 0;
+    static constexpr int kSomeNotExported = 1;
+    static constexpr int kUsageError = 2;
+    static constexpr int kCannotRun = 3;
+
+    // The window's default style: the preview falls back to the catalogue's first style when the
+    // catalogue lacks it, and so does the command line when no style is given.
+    static constexpr const char* kDefaultStyle = "moreDetail-v3";
+
+    // Parses `argv`; the environment gives the share when --shard is not given (`environment`
+    // answers a variable's value, empty when unset).
+    Outcome Parse(int argc, const char* const* argv,
+                  const std::vector<std::pair<std::string, std::string>>& environment);
+
+    std::vector<std::string> inputs;
+    std::string outDir;
+    bool recursive = false;
+
+    int scale = 2;
+    int width = 0;
+    int height = 0;
+    int preset = 0;  // 1 "1K", 2 "2K", 3 "4K", 4 "8K"; 0 none
+    std::string style;
+    bool styleGiven = false;
+    std::string twoPass = "auto";
+    std::string twoPassStyle;
+    bool face = false;
+    int faceMode = 1;
+
+    std::string format = "png";  // jpg, png, png16
+    int quality = 100;
+    int compression = 3;
+    int dpi = 0;  // 0 keeps the source's density
+    bool keepExif = false;
+    std::vector<int> nameParts{0, 2, 3, 4, 5};
+    std::string customText;
+    std::string overwrite = "number";  // never, replace, number
+    int threads = 0;
+
+    bool dryRun = false;
+    bool verbose = false;
+    bool json = false;
+    bool resume = false;
+    int shardIndex = 0;
+    int shardCount = 1;
+    std::string dataDir;
+
+    // The engine's format code (0 JPEG, 1 PNG) and bit depth.
+    int FormatCode() const { return format == "jpg" ? 0 : 1; }
+    int BitDepth() const { return format == "png16" ? 16 : 8; }
+    // Whether a second pass runs, and with which style (empty: none).
+    std::string SecondPassStyle(const std::string& firstStyle) const;
+};

@@ -1,0 +1,242 @@
+#include "app/cli/CliReporter.h"
+
+#include <unistd.h>
+
+#include <cmath>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace {
+
+using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+
+void Text(Writer& writer, const char* key, const std::string& value) {
+    writer.Key(key);
+    writer.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
+}
+
+std::string Clock(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) return "--:--";
+    const long whole = std::lround(seconds);
+    char text[32];
+    if (whole >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+    else
+        std::snprintf(text, sizeof text, "%02ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+}  // namespace
+
+CliReporter::CliReporter(std::FILE* out, std::FILE* bar, bool json)
+    : out(out), bar(bar && isatty(fileno(bar)) && !json ? bar : nullptr), json(json) {}
+
+void CliReporter::Emit(const std::string& line) {
+    ClearBar();
+    std::fputs(line.c_str(), out);
+    std::fputc('\n', out);
+    std::fflush(out);
+}
+
+void CliReporter::Start(size_t count, int shardIndex, int shardCount, size_t allInputs, bool dry) {
+    total = count;
+    dryRun = dry;
+    started = std::chrono::steady_clock::now();
+    if (json) {
+        rapidjson::StringBuffer buffer;
+        Writer writer(buffer);
+        writer.StartObject();
+        Text(writer, "event", "start");
+        writer.Key("pictures");
+        writer.Uint64(count);
+        writer.Key("inputs");
+        writer.Uint64(allInputs);
+        writer.Key("shard");
+        writer.Int(shardIndex);
+        writer.Key("shards");
+        writer.Int(shardCount);
+        writer.Key("dry_run");
+        writer.Bool(dry);
+        writer.EndObject();
+        Emit(buffer.GetString());
+    } else if (shardCount > 1) {
+        Emit("share " + std::to_string(shardIndex) + "/" + std::to_string(shardCount) + ": " +
+             std::to_string(count) + " of " + std::to_string(allInputs) + " pictures");
+    }
+}
+
+void CliReporter::Plan(const std::string& input, const std::string& output, int width, int height) {
+    ++planned;
+    ++handled;
+    if (json) {
+        rapidjson::StringBuffer buffer;
+        Writer writer(buffer);
+        writer.StartObject();
+        Text(writer, "event", "plan");
+        Text(writer, "input", input);
+        Text(writer, "output", output);
+        writer.Key("width");
+        writer.Int(width);
+        writer.Key("height");
+        writer.Int(height);
+        writer.EndObject();
+        Emit(buffer.GetString());
+    } else {
+        Emit(input + " -> " + output + " (" + std::to_string(width) + "x" + std::to_string(height) + ")");
+    }
+}
+
+void CliReporter::Done(const std::string& input, const std::string& output, int width, int height, bool wasDone) {
+    ++handled;
+    if (wasDone)
+        ++resumed;
+    else {
+        ++exported;
+        ++worked;
+    }
+    if (json) {
+        rapidjson::StringBuffer buffer;
+        Writer writer(buffer);
+        writer.StartObject();
+        Text(writer, "event", "done");
+        Text(writer, "input", input);
+        Text(writer, "output", output);
+        if (width > 0) {
+            writer.Key("width");
+            writer.Int(width);
+            writer.Key("height");
+            writer.Int(height);
+        }
+        writer.Key("resumed");
+        writer.Bool(wasDone);
+        writer.EndObject();
+        Emit(buffer.GetString());
+    } else {
+        Emit(input + " -> " + output + (wasDone ? " (already exported)" : ""));
+    }
+    Progress();
+}
+
+void CliReporter::Skipped(const std::string& input, const std::string& reason) {
+    ++handled;
+    skipped.emplace_back(input, reason);
+    if (json) {
+        rapidjson::StringBuffer buffer;
+        Writer writer(buffer);
+        writer.StartObject();
+        Text(writer, "event", "skipped");
+        Text(writer, "input", input);
+        Text(writer, "reason", reason);
+        writer.EndObject();
+        Emit(buffer.GetString());
+    } else {
+        Emit(input + ": skipped: " + reason);
+    }
+    Progress();
+}
+
+void CliReporter::Failed(const std::string& input, const std::string& reason) {
+    ++handled;
+    failed.emplace_back(input, reason);
+    if (json) {
+        rapidjson::StringBuffer buffer;
+        Writer writer(buffer);
+        writer.StartObject();
+        Text(writer, "event", "failed");
+        Text(writer, "input", input);
+        Text(writer, "reason", reason);
+        writer.EndObject();
+        Emit(buffer.GetString());
+    } else {
+        Emit(input + ": failed: " + reason);
+    }
+    Progress();
+}
+
+void CliReporter::Progress() {
+    if (dryRun) return;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double rate = seconds > 0 && worked > 0 ? worked / seconds : 0.0;
+    const size_t left = total > handled ? total - handled : 0;
+    const double eta = rate > 0 ? left / rate : -1.0;
+    if (json) {
+        rapidjson::StringBuffer buffer;
+        Writer writer(buffer);
+        writer.StartObject();
+        Text(writer, "event", "progress");
+        writer.Key("handled");
+        writer.Uint64(handled);
+        writer.Key("pictures");
+        writer.Uint64(total);
+        writer.Key("rate");
+        writer.Double(std::round(rate * 1000) / 1000);
+        writer.Key("eta_seconds");
+        if (eta >= 0)
+            writer.Double(std::round(eta * 10) / 10);
+        else
+            writer.Null();
+        writer.EndObject();
+        Emit(buffer.GetString());
+        return;
+    }
+    if (!bar) return;
+    const int width = 30;
+    const int filled = total ? static_cast<int>(width * handled / total) : width;
+    std::string line = "\r[" + std::string(filled, '#') + std::string(width - filled, '.') + "] " +
+                       std::to_string(handled) + "/" + std::to_string(total);
+    char figures[64];
+    std::snprintf(figures, sizeof figures, "  %.2f pictures/s  left %s", rate, Clock(eta).c_str());
+    line += figures;
+    std::fputs(line.c_str(), bar);
+    std::fflush(bar);
+    barShown = true;
+}
+
+void CliReporter::ClearBar() {
+    if (!bar || !barShown) return;
+    std::fputs("\r\033[K", bar);
+    std::fflush(bar);
+    barShown = false;
+}
+
+void CliReporter::Summary(bool interrupted) {
+    const size_t notDone = total > handled ? total - handled : 0;
+    if (json) {
+        rapidjson::StringBuffer buffer;
+        Writer writer(buffer);
+        writer.StartObject();
+        Text(writer, "event", "summary");
+        writer.Key("pictures");
+        writer.Uint64(total);
+        writer.Key(dryRun ? "planned" : "exported");
+        writer.Uint64(dryRun ? planned : exported);
+        writer.Key("already_exported");
+        writer.Uint64(resumed);
+        writer.Key("interrupted");
+        writer.Bool(interrupted);
+        writer.Key("not_started");
+        writer.Uint64(notDone);
+        for (const auto* list : {&skipped, &failed}) {
+            writer.Key(list == &skipped ? "skipped" : "failed");
+            writer.StartArray();
+            for (const auto& [input, reason] : *list) {
+                writer.StartObject();
+                Text(writer, "input", input);
+                Text(writer, "reason", reason);
+                writer.EndObject();
+            }
+            writer.EndArray();
+        }
+        writer.EndObject();
+        Emit(buffer.GetString());
+        return;
+    }
+    std::string line = dryRun ? std::to_string(planned) + " planned" : std::to_string(exported) + " exported";
+    if (resumed) line += ", " + std::to_string(resumed) + " already exported";
+    line += ", " + std::to_string(skipped.size()) + " skipped, " + std::to_string(failed.size()) + " failed";
+    if (interrupted) line += "; stopped with " + std::to_string(notDone) + " not started";
+    Emit(line);
+    for (const auto& [input, reason] : skipped) Emit("  skipped " + input + ": " + reason);
+    for (const auto& [input, reason] : failed) Emit("  failed " + input + ": " + reason);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// What pixelmend-cli tells its user: with --json one JSON object a line on `out` (start, plan,
+// progress, done, skipped, failed, summary) for other programs; otherwise a line per picture on
+// `out` and, when `bar` is a terminal, a progress bar with the picture count, the rate and the time
+// left. Log lines go elsewhere (standard error), never into `out`.
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class CliReporter {
+public:
+    CliReporter(std::FILE* out, std::FILE* bar, bool json);
+
+    void Start(size_t total, int shardIndex, int shardCount, size_t allInputs, bool dryRun);
+    // The plan of one picture (--dry-run).
+    void Plan(const std::string& input, const std::string& output, int width, int height);
+    void Done(const std::string& input, const std::string& output, int width, int height, bool resumed);
+    void Skipped(const std::string& input, const std::string& reason);
+    void Failed(const std::string& input, const std::string& reason);
+    void Summary(bool interrupted);
+
+    size_t exported = 0;
+    size_t resumed = 0;
+    size_t planned = 0;
+    std::vector<std::pair<std::string, std::string>> skipped;
+    std::vector<std::pair<std::string, std::string>> failed;
+
+private:
+    void Progress();
+    void ClearBar();
+    void Emit(const std::string& line);
+
+    std::FILE* out;
+    std::FILE* bar;
+    bool json;
+    bool dryRun = false;
+    size_t total = 0;
+    size_t handled = 0;
+    size_t worked = 0;  // pictures enhanced in this run (the rate counts these only)
+    bool barShown = false;
+    std::chrono::steady_clock::time_point started;
+};

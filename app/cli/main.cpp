@@ -1,0 +1,66 @@
+// pixelmend-cli: the export window's enhancement from a script, without a display.
+//
+//   pixelmend-cli enhance [options] INPUT... -o OUTDIR      (pixelmend-cli enhance --help)
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/cli/CliEnhancer.h"
+#include "app/cli/CliInputs.h"
+#include "app/cli/CliOptions.h"
+#include "app/cli/CliReporter.h"
+#include "platform/log/CLog.h"
+
+extern char** environ;
+
+int main(int argc, char** argv) {
+    std::vector<std::pair<std::string, std::string>> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const auto equals = text.find('=');
+        if (equals != std::string::npos) environment.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+    }
+    CliOptions options;
+    const CliOptions::Outcome outcome = options.Parse(argc, argv, environment);
+    if (!outcome.run) {
+        std::fprintf(outcome.exitCode == 0 ? stdout : stderr, "%s\n", outcome.text.c_str());
+        return outcome.exitCode;
+    }
+    const CliInputs::Result collected = CliInputs::Collect(options.inputs, options.recursive, options.outDir);
+    if (!collected.problems.empty()) {
+        for (const auto& problem : collected.problems) std::fprintf(stderr, "pixelmend-cli: %s\n", problem.c_str());
+        return CliOptions::kUsageError;
+    }
+    std::vector<CliInputs::Input> share;
+    for (const auto& input : collected.inputs)
+        if (CliInputs::ShareOf(input.key, options.shardCount) == options.shardIndex) share.push_back(input);
+
+    // Our output keeps the standard output; everything else that writes there (the inference
+    // engines' console lines) goes to standard error, so --json stays one object a line.
+    const int outFd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    std::FILE* out = outFd >= 0 ? ::fdopen(outFd, "w") : nullptr;
+    if (!out) {
+        std::fprintf(stderr, "pixelmend-cli: cannot use the standard output\n");
+        return CliOptions::kCannotRun;
+    }
+    std::fflush(stdout);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    const int logLevel = options.verbose ? LOGLEVEL_WARN : LOGLEVEL_ERROR;
+    CLogSetLogFunc([logLevel](const CLogRecord& record) {
+        if (record.level >= logLevel) std::fprintf(stderr, "%s\n", record.formatted.c_str());
+    });
+
+    int code = 0;
+    {
+        CliReporter reporter(out, stderr, options.json);
+        CliEnhancer enhancer(options, reporter);
+        code = enhancer.Run(share, collected.inputs.size());
+    }
+    std::fclose(out);
+    return code;
+}

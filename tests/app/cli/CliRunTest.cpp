@@ -1,0 +1,403 @@
+// pixelmend-cli as a script runs it: no display, its outputs against the export window's engine
+// call with the same settings (byte for byte), its JSON lines, exit codes, dry run, collisions,
+// signals and --resume. The pictures are small and the model is the shipped x2 one.
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "ImageOutput/Export/ExportPictures.h"
+#include "player/PlayerZELQ.h"
+#include "resources/ProjectResource.h"
+#include "tests/ImageOutput/Export/ExportTestSupport.h"
+#include "tests/app/cli/CliProcess.h"
+#include "tests/player/StoreTestSupport.h"
+#include "tests/utils/FileTestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kCli = PM_CLI_PROGRAM;
+
+std::vector<QJsonObject> JsonLines(const std::string& text) {
+    std::vector<QJsonObject> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << "not one JSON object: " << line;
+        EXPECT_TRUE(document.isObject()) << line;
+        lines.push_back(document.object());
+    }
+    return lines;
+}
+
+std::vector<QJsonObject> Events(const std::vector<QJsonObject>& lines, const char* event) {
+    std::vector<QJsonObject> found;
+    for (const auto& line : lines)
+        if (line["event"].toString() == event) found.push_back(line);
+    return found;
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Files below a folder, by path relative to it (the resume record left out).
+std::map<std::string, std::string> Tree(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(folder)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string relative = entry.path().lexically_relative(folder).generic_string();
+        if (relative.rfind(".pixelmend-manifest-", 0) == 0) continue;
+        files[relative] = ReadBytes(entry.path());
+    }
+    return files;
+}
+
+class CliRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        inputs = fs::path(temp.path) / "in";
+        fs::create_directories(inputs);
+    }
+
+    // `count` painted pictures of 64x48 (JPEG with EXIF and PNG in turn).
+    std::vector<std::string> MakePictures(int count, const fs::path& folder) {
+        fs::create_directories(folder);
+        std::vector<std::string> paths;
+        for (int i = 0; i < count; ++i) {
+            const cv::Mat picture = exporttest::PaintPicture(64, 48, 3, i);
+            char name[32];
+            std::snprintf(name, sizeof name, "pic_%03d.%s", i, i % 2 ? "png" : "jpg");
+            const std::string path = (folder / name).string();
+            if (i % 2)
+                EXPECT_TRUE(cv::imwrite(path, picture));
+            else
+                exporttest::WriteJpegWithExif(path, picture, 1);
+            paths.push_back(path);
+        }
+        return paths;
+    }
+
+    std::map<std::string, std::string> Environment() const {
+        // Its own data folder (the models are copied there from the program's), and no display.
+        return {{"PIXELMEND_DATA_DIR", temp.path + "/data"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    }
+
+    int Cli(std::vector<std::string> arguments, std::string& output, std::string& errors) {
+        arguments.insert(arguments.begin(), "enhance");
+        return CliProcess::Run(kCli, arguments, output, errors, Environment());
+    }
+
+    testsupport::TempFolder temp;
+    fs::path inputs;
+};
+
+// The engine as the export window's dialog calls it, with the window's settings for the same
+// choices, over single entries of the same pictures.
+std::map<std::string, std::string> WindowExport(const std::vector<std::string>& pictures, const fs::path& out,
+                                                int format, bool keepExif, int dpi) {
+    exporttest::UseShippedModels();
+    storetest::Settings().SetString("STORAGED_IMAGE_PATH", "");
+    fs::create_directories(out);
+    std::vector<std::shared_ptr<Cell>> entries;
+    for (const auto& path : pictures) entries.push_back(exporttest::MakeEntry(exporttest::LoadPicture(path)));
+    PlayerZELQ player(nullptr, nullptr, nullptr, nullptr, nullptr);
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool ended = false;
+    PictureOutputError code = NoError;
+    {
+        ExportPictures engine;
+        engine.setPlayer(&player);
+        engine.setOutputPath(out.string());
+        engine.setFormat(format);
+        if (format == 1) {
+            engine.setCompress(3);  // the window's PNG level
+            engine.setBitDepth(8);
+        } else {
+            engine.setQuality(100);  // the window's JPEG quality
+        }
+        engine.setKeepExif(keepExif);
+        engine.setGpuIndex(-1);
+        engine.setMemory(exporttest::RoomyMemory());
+        engine.setResources(entries);
+        // The window's default style is not in this catalogue: it falls back to the first, "smooth".
+        engine.setStyle("smooth");
+        engine.setExtraText("");
+        engine.setFastExport(true);
+        engine.setDpi(dpi);
+        engine.setOptionList({0, 2, 3, 4, 5});
+        engine.setOptionText("");
+        engine.setFaceEnhance(false);
+        engine.setFaceEnhanceMode(1);
+        engine.setTargetScaleRatio(SRSScale::FromRatio(2));
+        engine.setBlocks(std::make_shared<ExportPictures::BlockList>());
+        engine.setModelDownloadCallback([](std::vector<ModelKey>) { return true; });
+        engine.setFinshCallback([&](const PictureOutputError& finished) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ended = true;
+            code = finished;
+            condition.notify_all();
+        });
+        EXPECT_TRUE(engine.start());
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(condition.wait_for(lock, 5min, [&] { return ended; }));
+    }
+    EXPECT_EQ(code, NoError);
+    return Tree(out);
+}
+
+}  // namespace
+
+TEST_F(CliRun, OutputsAreTheWindowsExportByteForByte) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int format;
+        bool keepExif;
+        int dpi;
+    };
+    const std::vector<Case> cases{
+        {{}, 1, false, 0},
+        {{"--format", "jpg", "--keep-exif", "--dpi", "300"}, 0, true, 300},
+    };
+    const std::vector<std::string> pictures = MakePictures(6, inputs);
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(index);
+        const fs::path cliOut = fs::path(temp.path) / ("cli" + std::to_string(index));
+        const fs::path windowOut = fs::path(temp.path) / ("window" + std::to_string(index));
+        ++index;
+        std::vector<std::string> arguments = pictures;
+        arguments.insert(arguments.end(), {"-o", cliOut.string()});
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        std::string output, errors;
+        ASSERT_EQ(Cli(arguments, output, errors), 0) << output << errors;
+        const auto cli = Tree(cliOut);
+        const auto window = WindowExport(pictures, windowOut, c.format, c.keepExif, c.dpi);
+        ASSERT_EQ(cli.size(), pictures.size());
+        ASSERT_EQ(window.size(), cli.size());
+        for (auto a = cli.begin(), b = window.begin(); a != cli.end(); ++a, ++b) {
+            EXPECT_EQ(a->first, b->first);
+            EXPECT_TRUE(a->second == b->second) << a->first << " differs from the window's export";
+        }
+        // And what an independent reader sees: a picture twice the size.
+        const auto info = exporttest::ReadWithPil((cliOut / cli.begin()->first).string());
+        EXPECT_TRUE(info.ok) << info.output;
+        EXPECT_EQ(info.width, 128);
+        EXPECT_EQ(info.height, 96);
+        EXPECT_EQ(info.format, c.format == 1 ? "PNG" : "JPEG");
+    }
+}
+
+// --json: one object a line and nothing else on standard output; a picture that cannot be read is
+// named with its reason, the others are exported, and the exit code says some were not.
+TEST_F(CliRun, JsonLinesNameEveryPictureAndTheExitCodeTellsTheOutcome) {
+    const std::vector<std::string> pictures = MakePictures(3, inputs);
+    std::ofstream(inputs / "broken.png") << "not a picture";
+    // Wider than any texture: over the budget of one picture, named and skipped.
+    ASSERT_TRUE(cv::imwrite((inputs / "wide.png").string(), cv::Mat(1, 20000, CV_8UC3, cv::Scalar(1, 2, 3))));
+    const fs::path out = fs::path(temp.path) / "out";
+    std::string output, errors;
+    const int code = Cli({inputs.string(), "-o", out.string(), "--json", "--name-parts", "original"}, output, errors);
+    EXPECT_EQ(code, 1) << errors;
+    const auto lines = JsonLines(output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front()["event"].toString(), "start");
+    EXPECT_EQ(lines.front()["pictures"].toInt(), 5);
+    EXPECT_EQ(lines.back()["event"].toString(), "summary");
+    EXPECT_EQ(Events(lines, "done").size(), 3u);
+    EXPECT_FALSE(Events(lines, "progress").empty());
+    std::map<std::string, std::string> problems;
+    for (const char* kind : {"failed", "skipped"})
+        for (const auto& line : Events(lines, kind))
+            problems[fs::path(line["input"].toString().toStdString()).filename().string()] =
+                line["reason"].toString().toStdString();
+    ASSERT_EQ(problems.size(), 2u) << output;
+    EXPECT_NE(problems["broken.png"].find("cannot be read"), std::string::npos);
+    EXPECT_NE(problems["wide.png"].find("20000x1"), std::string::npos) << problems["wide.png"];
+    const QJsonObject summary = lines.back();
+    EXPECT_EQ(summary["exported"].toInt(), 3);
+    EXPECT_EQ(summary["failed"].toArray().size() + summary["skipped"].toArray().size(), 2);
+    // The outputs go into a folder named after the input folder, as the window's folder export.
+    const auto files = Tree(out);
+    EXPECT_EQ(files.size(), 3u);
+    for (const auto& [name, bytes] : files) EXPECT_EQ(name.rfind("in/pic_", 0), 0u) << name;
+}
+
+TEST_F(CliRun, ExitCodesForUsageAndForNothingToRunWith) {
+    MakePictures(1, inputs);
+    std::string output, errors;
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        std::string named;
+    };
+    const std::vector<Case> cases{
+        {{inputs.string(), "-o", temp.path + "/out", "--colour", "red"}, 2, "--colour"},
+        {{temp.path + "/missing.jpg", "-o", temp.path + "/out"}, 2, "missing.jpg"},
+        {{inputs.string(), "-o", (inputs / "enhanced").string(), "--recursive"}, 2, "inside the input folder"},
+        {{inputs.string(), "-o", temp.path + "/out", "--style", "oilpaint"}, 2, "oilpaint"},
+        // An output "folder" that is a file: named, and the file is left as it was.
+        {{inputs.string(), "-o", temp.path + "/taken.txt"}, 2, "taken.txt"},
+    };
+    std::ofstream(temp.path + "/taken.txt") << "keep me";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        EXPECT_EQ(Cli(c.arguments, output, errors), c.code) << errors;
+        EXPECT_NE(errors.find(c.named), std::string::npos) << errors;
+        EXPECT_TRUE(output.empty()) << output;
+    }
+    EXPECT_FALSE(fs::exists(inputs / "enhanced"));
+    EXPECT_EQ(ReadBytes(temp.path + "/taken.txt"), "keep me");
+    // A copy of the program in a folder without its engines and models: nothing can run.
+    const fs::path lone = fs::path(temp.path) / "lone";
+    fs::create_directories(lone);
+    fs::copy_file(kCli, lone / "pixelmend-cli");
+    const int code = CliProcess::Run((lone / "pixelmend-cli").string(),
+                                     {"enhance", inputs.string(), "-o", temp.path + "/out"}, output, errors,
+                                     Environment());
+    EXPECT_EQ(code, 3) << errors;
+    EXPECT_NE(errors.find("inference engine"), std::string::npos) << errors;
+    EXPECT_TRUE(Tree(temp.path + "/out").empty());
+}
+
+// The dry run names each output and its size as the run then writes them, and writes nothing.
+TEST_F(CliRun, DryRunPlansWhatTheRunWrites) {
+    MakePictures(4, inputs / "trip");
+    const fs::path out = fs::path(temp.path) / "out";
+    std::string output, errors;
+    ASSERT_EQ(Cli({inputs.string(), "-r", "-o", out.string(), "--json", "--dry-run", "--scale", "4"}, output, errors),
+              0)
+        << errors;
+    EXPECT_FALSE(fs::exists(out));
+    std::set<std::string> planned;
+    for (const auto& line : Events(JsonLines(output), "plan")) {
+        planned.insert(fs::path(line["output"].toString().toStdString()).lexically_relative(out).generic_string());
+        EXPECT_EQ(line["width"].toInt(), 256);
+        EXPECT_EQ(line["height"].toInt(), 192);
+    }
+    EXPECT_EQ(planned.size(), 4u);
+    ASSERT_EQ(Cli({inputs.string(), "-r", "-o", out.string(), "--scale", "4"}, output, errors), 0) << errors;
+    std::set<std::string> written;
+    for (const auto& [name, bytes] : Tree(out)) written.insert(name);
+    EXPECT_EQ(written, planned);
+}
+
+// A name already taken: numbered (the window's way), kept (never), or replaced whole.
+TEST_F(CliRun, CollisionsNumberKeepOrReplace) {
+    const std::vector<std::string> pictures = MakePictures(2, inputs);
+    const fs::path out = fs::path(temp.path) / "out";
+    std::string output, errors;
+    ASSERT_EQ(Cli({pictures[0], pictures[1], "-o", out.string()}, output, errors), 0) << errors;
+    const auto first = Tree(out);
+    ASSERT_EQ(first.size(), 2u);
+    // A stand-in at the first picture's name shows what "replace" and "never" do with it.
+    const std::string taken = first.begin()->first;
+    std::ofstream(out / taken, std::ios::trunc) << "older file";
+
+    ASSERT_EQ(Cli({pictures[0], pictures[1], "-o", out.string(), "--overwrite", "never"}, output, errors), 1);
+    EXPECT_NE(output.find("exists"), std::string::npos) << output;
+    EXPECT_EQ(Tree(out).size(), 2u);
+    EXPECT_EQ(ReadBytes(out / taken), "older file");
+
+    ASSERT_EQ(Cli({pictures[0], "-o", out.string(), "--overwrite", "replace"}, output, errors), 0) << errors;
+    auto now = Tree(out);
+    EXPECT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[taken], first.at(taken));
+    EXPECT_FALSE(fs::exists(out / (".pixelmend-work-")));  // the private folder is gone
+    for (const auto& entry : fs::directory_iterator(out))
+        EXPECT_EQ(entry.path().filename().string().rfind(".pixelmend-work", 0), std::string::npos);
+
+    ASSERT_EQ(Cli({pictures[0], "-o", out.string()}, output, errors), 0) << errors;
+    now = Tree(out);
+    EXPECT_EQ(now.size(), 3u);
+    const std::string stem = fs::path(taken).stem().string();
+    EXPECT_EQ(now.count(stem + "_1" + fs::path(taken).extension().string()), 1u);
+}
+
+// SIGTERM ends the run after the picture in progress, leaving whole files only; --resume then does
+// the rest, each picture exactly once.
+TEST_F(CliRun, SigtermLeavesWholeFilesAndResumeCompletesEachPictureOnce) {
+    const std::vector<std::string> pictures = MakePictures(40, inputs);
+    const fs::path out = fs::path(temp.path) / "out";
+    std::string output, errors;
+    CliProcess run(kCli, {"enhance", inputs.string(), "-o", out.string(), "--json", "--resume"}, Environment());
+    std::string line;
+    bool sawDone = false;
+    while (!sawDone && run.ReadLine(line, 120s)) sawDone = line.find("\"event\":\"done\"") != std::string::npos;
+    ASSERT_TRUE(sawDone) << run.Errors();
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(120s), 1) << run.Errors();
+    const auto lines = JsonLines(run.Output());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back()["interrupted"].toBool());
+    const int exported = lines.back()["exported"].toInt();
+    EXPECT_GE(exported, 1);
+    EXPECT_LT(exported, 40);
+    const auto partial = Tree(out);
+    EXPECT_EQ(static_cast<int>(partial.size()), exported);
+    for (const auto& [name, bytes] : partial) {
+        const auto info = exporttest::ReadWithPil((out / name).string());
+        EXPECT_TRUE(info.ok) << name << info.output;
+    }
+
+    ASSERT_EQ(Cli({inputs.string(), "-o", out.string(), "--json", "--resume"}, output, errors), 0) << errors;
+    const auto again = JsonLines(output);
+    int resumed = 0;
+    for (const auto& done : Events(again, "done")) resumed += done["resumed"].toBool() ? 1 : 0;
+    EXPECT_EQ(resumed, exported);
+    EXPECT_EQ(again.back()["exported"].toInt(), 40 - exported);
+    const auto whole = Tree(out);
+    EXPECT_EQ(whole.size(), 40u);
+    for (const auto& [name, bytes] : whole) EXPECT_EQ(name.find("_1."), std::string::npos) << name;
+    EXPECT_EQ(whole, Tree(out));
+}
+
+// The shares of a run cover every picture once, wherever the share comes from.
+TEST_F(CliRun, SharesFromOptionAndSlurmCoverEveryPictureOnce) {
+    MakePictures(12, inputs);
+    std::multiset<std::string> planned;
+    for (int share = 0; share < 3; ++share) {
+        std::string output, errors;
+        std::vector<std::string> arguments{"enhance", inputs.string(), "-o", temp.path + "/out", "--json", "--dry-run"};
+        auto environment = Environment();
+        if (share == 1) {
+            environment["SLURM_ARRAY_TASK_ID"] = "1";
+            environment["SLURM_ARRAY_TASK_COUNT"] = "3";
+        } else {
+            arguments.insert(arguments.end(), {"--shard", std::to_string(share) + "/3"});
+        }
+        ASSERT_EQ(CliProcess::Run(kCli, arguments, output, errors, environment), 0) << errors;
+        const auto lines = JsonLines(output);
+        EXPECT_EQ(lines.front()["shard"].toInt(), share);
+        EXPECT_EQ(lines.front()["shards"].toInt(), 3);
+        for (const auto& line : Events(lines, "plan")) planned.insert(line["input"].toString().toStdString());
+    }
+    EXPECT_EQ(planned.size(), 12u);
+    EXPECT_EQ(std::set<std::string>(planned.begin(), planned.end()).size(), 12u);
+}

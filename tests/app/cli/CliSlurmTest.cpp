@@ -1,0 +1,293 @@
+// The job-array script on a real single-node Slurm cluster started from Debian's packages in a
+// temporary folder: munged with a generated key and its own socket, slurmctld and slurmd on
+// 127.0.0.1 with a generated slurm.conf. An array of four shares enhances a few dozen pictures;
+// one task is cancelled while it works and requeued; the outputs must equal a single-process run's,
+// each picture exactly once, every file whole. Every daemon started is stopped, whatever happens.
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "app/cli/CliInputs.h"
+#include "tests/ImageOutput/Export/ExportTestSupport.h"
+#include "tests/app/cli/CliProcess.h"
+#include "tests/utils/FileTestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kCli = PM_CLI_PROGRAM;
+const std::string kScript = PM_ARRAY_SCRIPT;
+
+std::string Which(const std::string& name) {
+    for (const char* folder : {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
+        const std::string path = std::string(folder) + "/" + name;
+        if (::access(path.c_str(), X_OK) == 0) return path;
+    }
+    return std::string();
+}
+
+// A port nobody listens on now (the daemons bind it a moment later).
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::map<std::string, std::string> Tree(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string relative = entry.path().lexically_relative(folder).generic_string();
+        if (relative.rfind(".pixelmend-manifest-", 0) == 0) continue;
+        files[relative] = ReadText(entry.path());
+    }
+    return files;
+}
+
+// A daemon in the foreground as a child of the test, its output into `log` (nobody reads a pipe of
+// it, which would stall it once full).
+std::unique_ptr<CliProcess> Daemon(const std::string& program, std::vector<std::string> arguments, const fs::path& log,
+                                   const std::map<std::string, std::string>& environment = {}) {
+    arguments.insert(arguments.begin(), {"-c", "exec \"$0\" \"$@\" >>'" + log.string() + "' 2>&1", program});
+    return std::make_unique<CliProcess>("/bin/sh", arguments, environment);
+}
+
+// The cluster: its daemons as children of the test, stopped (jobs first) when it goes.
+class Cluster {
+public:
+    explicit Cluster(const fs::path& root) : root(root) {}
+    ~Cluster() { Stop(); }
+
+    // Empty when the daemons run and the node is idle; else what went wrong.
+    std::string Start() {
+        fs::create_directories(root / "munge");
+        fs::create_directories(root / "socket");
+        fs::create_directories(root / "state");
+        fs::create_directories(root / "spool");
+        // munged wants its key private and its socket folder open to all for execution.
+        fs::permissions(root, fs::perms(0755));
+        fs::permissions(root / "munge", fs::perms(0700));
+        fs::permissions(root / "socket", fs::perms(0755));
+        std::string output, errors;
+        if (CliProcess::Run(Which("mungekey"), {"--create", "--keyfile=" + (root / "munge/munge.key").string()}, output,
+                            errors) != 0)
+            return "mungekey: " + errors;
+        const std::string socket = (root / "socket/munge.sock").string();
+        munged = Daemon(
+            Which("munged"), std::vector<std::string>{"--foreground", "--key-file=" + (root / "munge/munge.key").string(),
+                                                      "--socket=" + socket,
+                                                      "--pid-file=" + (root / "munge/munged.pid").string(),
+                                                      "--log-file=" + (root / "munge/munged.log").string(),
+                                                      "--seed-file=" + (root / "munge/munged.seed").string()},
+            root / "munged.out");
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        std::string shortName = host;
+        shortName = shortName.substr(0, shortName.find('.'));
+        const int controllerPort = FreePort(), nodePort = FreePort();
+        const fs::path conf = root / "slurm.conf";
+        std::ofstream(root / "plugstack.conf").close();
+        std::ofstream(conf) << "ClusterName=pmtest\n"
+                            << "SlurmctldHost=" << shortName << "(127.0.0.1)\n"
+                            << "SlurmctldPort=" << controllerPort << "\nSlurmdPort=" << nodePort << "\n"
+                            << "SlurmUser=root\nSlurmdUser=root\n"
+                            << "AuthType=auth/munge\nCredType=cred/munge\nAuthInfo=socket=" << socket << "\n"
+                            << "StateSaveLocation=" << (root / "state").string() << "\n"
+                            << "SlurmdSpoolDir=" << (root / "spool").string() << "\n"
+                            << "SlurmctldPidFile=" << (root / "slurmctld.pid").string() << "\n"
+                            << "SlurmdPidFile=" << (root / "slurmd.pid").string() << "\n"
+                            << "SlurmctldLogFile=" << (root / "slurmctld.log").string() << "\n"
+                            << "SlurmdLogFile=" << (root / "slurmd.log").string() << "\n"
+                            << "PlugStackConfig=" << (root / "plugstack.conf").string() << "\n"
+                            << "ProctrackType=proctrack/linuxproc\nTaskPlugin=task/none\n"
+                            << "SelectType=select/cons_tres\nSelectTypeParameters=CR_CPU\n"
+                            << "SchedulerType=sched/backfill\nJobAcctGatherType=jobacct_gather/none\n"
+                            << "AccountingStorageType=accounting_storage/none\nMpiDefault=none\n"
+                            << "ReturnToService=2\nSlurmdParameters=config_overrides\nJobRequeue=1\nKillWait=30\n"
+                            << "NodeName=pmnode NodeAddr=127.0.0.1 NodeHostname=" << shortName
+                            << " CPUs=2 RealMemory=8000 State=UNKNOWN\n"
+                            << "PartitionName=test Nodes=pmnode Default=YES MaxTime=INFINITE State=UP\n";
+        environment = {{"SLURM_CONF", conf.string()}};
+        // The socket must answer before the Slurm daemons authenticate through it.
+        for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(100ms);
+        if (!fs::exists(socket))
+            return "munged did not open its socket: " + ReadText(root / "munge/munged.log") + ReadText(root / "munged.out");
+        controller = Daemon(Which("slurmctld"), {"-D", "-i", "-f", conf.string()}, root / "slurmctld.out", environment);
+        node = Daemon(Which("slurmd"), {"-D", "-N", "pmnode", "-f", conf.string()}, root / "slurmd.out", environment);
+        for (int i = 0; i < 600; ++i) {
+            std::string state, errors2;
+            CliProcess::Run(Which("sinfo"), {"-h", "-N", "-o", "%T"}, state, errors2, environment, 10s);
+            if (state.rfind("idle", 0) == 0) return std::string();
+            std::this_thread::sleep_for(100ms);
+        }
+        return "the node did not become idle: " + ReadText(root / "slurmctld.log") + ReadText(root / "slurmd.log");
+    }
+
+    std::string Control(const std::string& program, const std::vector<std::string>& arguments, int* code = nullptr) {
+        std::string output, errors;
+        const int status = CliProcess::Run(Which(program), arguments, output, errors, environment, 60s);
+        if (code) *code = status;
+        return output + errors;
+    }
+
+    void Stop() {
+        if (!jobs.empty() && node) Control("scancel", {jobs});
+        // slurmd before slurmctld, munged last: each goes with SIGTERM, or is killed after a wait.
+        for (auto* daemon : {&node, &controller, &munged}) {
+            if (!*daemon) continue;
+            (*daemon)->Signal(SIGTERM);
+            (*daemon)->Wait(30s);
+            daemon->reset();
+        }
+    }
+
+    fs::path root;
+    std::map<std::string, std::string> environment;
+    std::string jobs;
+
+private:
+    std::unique_ptr<CliProcess> munged, controller, node;
+};
+
+}  // namespace
+
+TEST(CliSlurm, ArrayWithACancelledAndRequeuedTaskEqualsOneProcess) {
+    for (const char* program : {"munged", "mungekey", "slurmctld", "slurmd", "sbatch", "scontrol", "scancel", "sinfo", "squeue"})
+        if (Which(program).empty())
+            GTEST_SKIP() << program << " is not installed (Debian's slurm-wlm and munge; scripts/install-deps.sh)";
+    if (::geteuid() != 0) GTEST_SKIP() << "slurmd runs jobs as their users only when it runs as root";
+
+    testsupport::TempFolder temp;
+    // munged refuses folders on its paths that others may write to.
+    fs::permissions(temp.path, fs::perms(0755));
+    const fs::path shared = fs::path(temp.path) / "shared";
+    const fs::path inputs = shared / "in" / "photos";
+    fs::create_directories(inputs);
+    const int shares = 4;
+    // Small pictures, and at the end of share 1's list two larger ones, so that its task is still
+    // working when it is cancelled after its first picture.
+    for (int i = 0; i < 36; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "pic_%03d.png", i);
+        ASSERT_TRUE(cv::imwrite((inputs / name).string(), exporttest::PaintPicture(64, 48, 3, i)));
+    }
+    int large = 0;
+    for (int i = 0; large < 2; ++i) {
+        const std::string name = "zz_large_" + std::to_string(i) + ".png";
+        if (CliInputs::ShareOf("photos/" + name, shares) != 1) continue;
+        ASSERT_TRUE(cv::imwrite((inputs / name).string(), exporttest::PaintPicture(1200, 900, 3, i)));
+        ++large;
+    }
+
+    // The reference: one process over everything.
+    std::string output, errors;
+    const std::map<std::string, std::string> cliEnvironment{{"PIXELMEND_DATA_DIR", temp.path + "/data"}, {"DISPLAY", ""}};
+    ASSERT_EQ(CliProcess::Run(kCli, {"enhance", (shared / "in").string(), "-r", "-o", temp.path + "/single",
+                                     "--threads", "1"},
+                              output, errors, cliEnvironment, 10min),
+              0)
+        << errors;
+    const auto reference = Tree(temp.path + "/single");
+    ASSERT_EQ(reference.size(), 38u);
+
+    Cluster cluster(fs::path(temp.path) / "cluster");
+    const std::string failure = cluster.Start();
+    ASSERT_TRUE(failure.empty()) << failure;
+
+    const fs::path logs = shared / "logs";
+    fs::create_directories(logs);
+    const fs::path out = shared / "out";
+    auto environment = cluster.environment;
+    environment["PIXELMEND_CLI"] = kCli;
+    environment["DISPLAY"] = "";
+    CliProcess submit(Which("sbatch"),
+                      {"--wait", "--parsable", "--array=0-" + std::to_string(shares - 1), "--cpus-per-task=1",
+                       "--output=" + (logs / "%A_%a.log").string(), kScript,
+                       (shared / "in").string(), out.string()},
+                      environment);
+    std::string job;
+    ASSERT_TRUE(submit.ReadLine(job, 60s)) << submit.Errors();
+    job = job.substr(0, job.find(';'));
+    cluster.jobs = job;
+    const std::string task = job + "_1";
+    const fs::path taskLog = logs / (job + "_1.log");
+
+    // Task 1 is cancelled once it has exported a picture, then requeued at once.
+    bool working = false;
+    for (int i = 0; i < 1200 && !working; ++i) {
+        working = ReadText(taskLog).find(" -> ") != std::string::npos;
+        if (!working) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(working) << ReadText(taskLog);
+    cluster.Control("scancel", {task});
+    std::string state;
+    for (int i = 0; i < 600; ++i) {
+        state = cluster.Control("squeue", {"-h", "-t", "all", "-j", task, "-o", "%T"});
+        if (state.rfind("CANCELLED", 0) == 0) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(state.rfind("CANCELLED", 0), 0u) << state;
+    const std::string interrupted = ReadText(taskLog);
+    EXPECT_NE(interrupted.find("stopped with"), std::string::npos) << interrupted;
+    int code = 0;
+    const std::string requeue = cluster.Control("scontrol", {"requeue", task}, &code);
+    ASSERT_EQ(code, 0) << requeue;
+    // A requeued job waits two minutes before it may start again; this one need not.
+    cluster.Control("scontrol", {"update", "jobid=" + task, "StartTime=now"});
+
+    EXPECT_EQ(submit.Wait(10min), 0) << submit.Errors();
+    for (int i = 0; i < 600; ++i) {
+        const std::string left = cluster.Control("squeue", {"-h", "-j", job, "-o", "%T"});
+        if (left.find("PENDING") == std::string::npos && left.find("RUNNING") == std::string::npos) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    cluster.jobs.clear();
+    const std::string resumed = ReadText(taskLog);
+    EXPECT_NE(resumed.find("restart 1"), std::string::npos) << resumed;
+    EXPECT_NE(resumed.find("(already exported)"), std::string::npos) << resumed;
+
+    // The same files with the same bytes as one process, none twice, none torn.
+    const auto tree = Tree(out);
+    EXPECT_EQ(tree.size(), reference.size());
+    for (const auto& [name, bytes] : reference) {
+        ASSERT_EQ(tree.count(name), 1u) << name;
+        EXPECT_TRUE(tree.at(name) == bytes) << name << " differs from the single-process run";
+    }
+    for (const auto& [name, bytes] : tree) {
+        const auto info = exporttest::ReadWithPil((out / name).string());
+        EXPECT_TRUE(info.ok) << name << " " << info.output;
+    }
+    for (int share = 0; share < shares; ++share)
+        EXPECT_TRUE(fs::exists(out / (".pixelmend-manifest-" + std::to_string(share) + "-of-4.json"))) << share;
+}
