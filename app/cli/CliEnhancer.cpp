@@ -31,6 +31,7 @@
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ConfigModelApplication.h"
+#include "platform/log/CLog.h"
 #include "player/PlayerZELQ.h"
 #include "player/host/MediaHostServices.h"
 #include "resources/PackResource.h"
@@ -117,6 +118,10 @@ CliEnhancer::~CliEnhancer() {
     player.reset();
     models.reset();
     application.reset();
+    // Lines logged after this object (static destructors) reach standard error without it.
+    CLogSetLogFunc([](const CLogRecord& record) {
+        if (record.level >= LOGLEVEL_ERROR) std::fprintf(stderr, "%s\n", record.formatted.c_str());
+    });
     if (!scratch.empty()) {
         std::error_code error;
         fs::remove_all(scratch, error);
@@ -129,6 +134,19 @@ void CliEnhancer::InstallSignals() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+void CliEnhancer::InstallLog() {
+    const int level = options.verbose ? LOGLEVEL_WARN : LOGLEVEL_ERROR;
+    CLogSetLogFunc([this, level](const CLogRecord& record) {
+        if (record.level < level) return;
+        // The player makes window devices for its preview screens, which have no window here; their
+        // failure is expected and harms no export.
+        if (quietScreens.load() && !options.verbose &&
+            (record.file == "EglDisplay.cpp" || record.file == "EglGLDevice.cpp" || record.file == "EglWidgetDevice.cpp"))
+            return;
+        std::fprintf(stderr, "%s\n", record.formatted.c_str());
+    });
 }
 
 int CliEnhancer::SetUp(std::string& message) {
@@ -196,7 +214,11 @@ int CliEnhancer::SetUp(std::string& message) {
         return CliOptions::kCannotRun;
     }
     if (!ChooseSettings(message)) return CliOptions::kUsageError;
-    if (!options.dryRun) player = std::make_unique<PlayerZELQ>(nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (!options.dryRun) {
+        quietScreens = true;
+        player = std::make_unique<PlayerZELQ>(nullptr, nullptr, nullptr, nullptr, nullptr);
+        quietScreens = false;
+    }
     return -1;
 }
 
@@ -384,6 +406,7 @@ bool CliEnhancer::ExportOne(const std::shared_ptr<Resource>& resource, const std
 
 int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInputs) {
     InstallSignals();
+    InstallLog();
     std::error_code error;
     const fs::path outDir = fs::absolute(options.outDir).lexically_normal();
     if (!options.dryRun) {

@@ -14,7 +14,6 @@
 #include "app/cli/CliInputs.h"
 #include "app/cli/CliOptions.h"
 #include "app/cli/CliReporter.h"
-#include "platform/log/CLog.h"
 
 extern char** environ;
 
@@ -50,10 +49,6 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
-    const int logLevel = options.verbose ? LOGLEVEL_WARN : LOGLEVEL_ERROR;
-    CLogSetLogFunc([logLevel](const CLogRecord& record) {
-        if (record.level >= logLevel) std::fprintf(stderr, "%s\n", record.formatted.c_str());
-    });
 
     int code = 0;
     {
