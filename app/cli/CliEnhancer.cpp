@@ -31,6 +31,7 @@
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ConfigModelApplication.h"
+#include "platform/log/CLog.h"
 #include "player/PlayerZELQ.h"
 #include "player/host/MediaHostServices.h"
 #include "resources/PackResource.h"
@@ -117,6 +118,10 @@ CliEnhancer::~CliEnhancer() {
     player.reset();
     models.reset();
     application.reset();
+    // Lines logged after this object (static destructors) reach standard error without it.
+    CLogSetLogFunc([](const CLogRecord& record) {
+        if (record.level >= LOGLEVEL_ERROR) std::fprintf(stderr, "%s\n", record.formatted.c_str());
+    });
     if (!scratch.empty()) {
         std::error_code error;
         fs::remove_all(scratch, error);
@@ -129,6 +134,20 @@ void CliEnhancer::InstallSignals() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+void CliEnhancer::InstallLog() {
+    const int level = options.verbose ? LOGLEVEL_WARN : LOGLEVEL_ERROR;
+    CLogSetLogFunc([this, level](const CLogRecord& record) {
+        if (record.level < level) return;
+        // The player makes window devices for its preview screens, which have no window here; their
+        // failure is expected and harms no export.
+        if (quietScreens.load() && !options.verbose &&
+            (record.file == "EglDisplay.cpp" || record.file == "EglGLDevice.cpp" ||
+             record.file == "EglWidgetDevice.cpp"))
+            return;
+        std::fprintf(stderr, "%s\n", record.formatted.c_str());
+    });
 }
 
 int CliEnhancer::SetUp(std::string& message) {
@@ -196,7 +215,11 @@ int CliEnhancer::SetUp(std::string& message) {
         return CliOptions::kCannotRun;
     }
     if (!ChooseSettings(message)) return CliOptions::kUsageError;
-    if (!options.dryRun) player = std::make_unique<PlayerZELQ>(nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (!options.dryRun) {
+        quietScreens = true;
+        player = std::make_unique<PlayerZELQ>(nullptr, nullptr, nullptr, nullptr, nullptr);
+        quietScreens = false;
+    }
     return -1;
 }
 
@@ -209,7 +232,8 @@ bool CliEnhancer::ChooseSettings(std::string& message) {
             return true;
         }
         if (given) {
-            message = "style \"" + wanted + "\" is not in the model catalogue (offered: " + Join(styles) + ")";
+            message =
+                "style \"" + wanted + "\" is not in the model catalogue (offered: " + Join(styles) + ")";
             return false;
         }
         // The window's default style falls back to the catalogue's first, as in the window.
@@ -231,7 +255,8 @@ bool CliEnhancer::ChooseSettings(std::string& message) {
             target.SetRatio(options.scale);
         }
     } catch (const std::exception&) {
-        message = "--scale " + std::to_string(options.scale) + " is not offered by the models of the catalogue";
+        message =
+            "--scale " + std::to_string(options.scale) + " is not offered by the models of the catalogue";
         return false;
     }
     return true;
@@ -307,7 +332,8 @@ bool CliEnhancer::ExportOne(const std::shared_ptr<Resource>& resource, const std
     engine->setKeepExif(options.keepExif);
     engine->setGpuIndex(-1);
     DeviceMemoryInfo memory;
-    const long pages = ::sysconf(_SC_PHYS_PAGES), available = ::sysconf(_SC_AVPHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+    const long pages = ::sysconf(_SC_PHYS_PAGES), available = ::sysconf(_SC_AVPHYS_PAGES),
+               page = ::sysconf(_SC_PAGESIZE);
     if (pages > 0 && page > 0) {
         memory.hostTotal = int64_t(pages) * page;
         memory.hostUsed = available > 0 ? int64_t(pages - available) * page : 0;
@@ -342,10 +368,11 @@ bool CliEnhancer::ExportOne(const std::shared_ptr<Resource>& resource, const std
             std::lock_guard<std::mutex> lock(mutex);
             announced = path;
         });
-    engine->setPictureFailedCallback([&](const std::shared_ptr<Cell>&, const std::string&, const PictureOutputError& why) {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (pictureCode == NoError) pictureCode = why;
-    });
+    engine->setPictureFailedCallback(
+        [&](const std::shared_ptr<Cell>&, const std::string&, const PictureOutputError& why) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (pictureCode == NoError) pictureCode = why;
+        });
     engine->setFinshCallback([&](const PictureOutputError& finished) {
         std::lock_guard<std::mutex> lock(mutex);
         if (ended) return;
@@ -378,12 +405,14 @@ bool CliEnhancer::ExportOne(const std::shared_ptr<Resource>& resource, const std
     }
     reason = Reason(pictureCode != NoError ? pictureCode : code == NoError ? SaveFailed : code);
     if (modelMissing)
-        reason = "the model " + missingModels + " is not on disk (models are not downloaded from the command line)";
+        reason = "the model " + missingModels +
+                 " is not on disk (models are not downloaded from the command line)";
     return false;
 }
 
 int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInputs) {
     InstallSignals();
+    InstallLog();
     std::error_code error;
     const fs::path outDir = fs::absolute(options.outDir).lexically_normal();
     if (!options.dryRun) {
@@ -450,7 +479,8 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
         const fs::path planned = folder / name;
         if (options.dryRun) {
             fs::path shown = planned;
-            if (options.overwrite == "number" && (fs::exists(planned, error) || plannedPaths.count(planned.string()))) {
+            if (options.overwrite == "number" &&
+                (fs::exists(planned, error) || plannedPaths.count(planned.string()))) {
                 const std::string stem = planned.stem().string(), ext = planned.extension().string();
                 for (long long n = 1;; ++n) {
                     shown = folder / (stem + "_" + std::to_string(n) + ext);
@@ -466,7 +496,8 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
         }
         // A run stopped between the file and its record: the whole output is on disk under its name.
         const std::string plannedRelative = planned.lexically_relative(outDir).generic_string();
-        if (options.resume && fs::is_regular_file(planned, error) && !manifest.IsClaimedByOther(input.key, plannedRelative)) {
+        if (options.resume && fs::is_regular_file(planned, error) &&
+            !manifest.IsClaimedByOther(input.key, plannedRelative)) {
             manifest.Record(input.key, {plannedRelative, fs::file_size(planned, error)});
             unsaved = true;
             reporter.Done(input.path, planned.string(), outWidth, outHeight, true);
@@ -474,12 +505,14 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
             continue;
         }
         if (options.overwrite == "never" && fs::exists(planned, error)) {
-            reporter.Skipped(input.path, "an output named " + planned.string() + " exists (--overwrite never)");
+            reporter.Skipped(input.path,
+                             "an output named " + planned.string() + " exists (--overwrite never)");
             continue;
         }
         fs::create_directories(folder, error);
         if (error) {
-            reporter.Failed(input.path, "the output folder " + folder.string() + " cannot be made: " + error.message());
+            reporter.Failed(input.path,
+                            "the output folder " + folder.string() + " cannot be made: " + error.message());
             continue;
         }
         // Replacing: the engine writes into a private folder beside the output, and the whole file then
@@ -492,7 +525,8 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
         }
         std::string written;
         bool modelMissing = false;
-        const bool ok = ExportOne(resource, replace ? work.string() : folder.string(), written, reason, modelMissing);
+        const bool ok =
+            ExportOne(resource, replace ? work.string() : folder.string(), written, reason, modelMissing);
         if (ok && replace) {
             const fs::path finalPath = folder / fs::path(written).filename();
             if (std::rename(written.c_str(), finalPath.c_str()) != 0) {
@@ -525,6 +559,7 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
     save(true);
     reporter.Summary(interrupted);
     if (nothingCouldRun) return CliOptions::kCannotRun;
-    if (interrupted || !reporter.skipped.empty() || !reporter.failed.empty()) return CliOptions::kSomeNotExported;
+    if (interrupted || !reporter.skipped.empty() || !reporter.failed.empty())
+        return CliOptions::kSomeNotExported;
     return CliOptions::kAllExported;
 }

@@ -49,9 +49,12 @@ private:
     bool ExportOne(const std::shared_ptr<Resource>& resource, const std::string& folder, std::string& written,
                    std::string& reason, bool& modelMissing);
     void InstallSignals();
+    // Log lines on standard error: errors, with --verbose warnings too.
+    void InstallLog();
 
     const CliOptions& options;
     CliReporter& reporter;
+    std::atomic<bool> quietScreens{false};
     std::string style;
     std::string secondStyle;
     SRSScale target;

@@ -61,7 +61,8 @@ CliInputs::Result CliInputs::Collect(const std::vector<std::string>& arguments, 
         if (error) canonical = fs::absolute(path).lexically_normal();
         if (!seen.insert(canonical.string()).second) return;
         // Absolute: the engine names and opens its sources by their full paths.
-        result.inputs.push_back({fs::absolute(path).lexically_normal().string(), std::move(key), std::move(subdir)});
+        result.inputs.push_back(
+            {fs::absolute(path).lexically_normal().string(), std::move(key), std::move(subdir)});
     };
     auto addFolder = [&](const fs::path& folder) {
         if (!outDir.empty() && IsWithin(outDir, folder)) {
@@ -73,7 +74,9 @@ CliInputs::Result CliInputs::Collect(const std::vector<std::string>& arguments, 
         std::vector<fs::path> files;
         std::error_code error;
         if (recursive) {
-            for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+            for (fs::recursive_directory_iterator
+                     it(folder, fs::directory_options::skip_permission_denied, error),
+                 end;
                  !error && it != end; it.increment(error)) {
                 // Hidden folders (a previous output's work folder, version control) are not pictures.
                 if (it->is_directory() && it->path().filename().string().rfind('.', 0) == 0) {

@@ -23,7 +23,8 @@ public:
     // Collects `arguments` in their order, a folder's pictures sorted by name; a path met twice is
     // taken once. A missing argument or list file, or an output folder inside an input folder, is a
     // problem; a missing picture named by a list is kept (its export then fails by name).
-    static Result Collect(const std::vector<std::string>& arguments, bool recursive, const std::string& outDir);
+    static Result Collect(const std::vector<std::string>& arguments, bool recursive,
+                          const std::string& outDir);
 
     // The share (0 .. count-1) of a key: a stable 64-bit FNV-1a hash of its bytes, modulo count.
     static int ShareOf(const std::string& key, int count);

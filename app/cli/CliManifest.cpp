@@ -22,8 +22,7 @@ constexpr const char* kPrefix = ".pixelmend-manifest-";
 
 }  // namespace
 
-CliManifest::CliManifest(std::string outDir, int shardIndex, int shardCount)
-    : outDir(std::move(outDir)) {
+CliManifest::CliManifest(std::string outDir, int shardIndex, int shardCount) : outDir(std::move(outDir)) {
     path = (fs::path(this->outDir) / (std::string(kPrefix) + std::to_string(shardIndex) + "-of-" +
                                       std::to_string(shardCount) + ".json"))
                .string();
@@ -63,7 +62,8 @@ bool CliManifest::IsDone(const std::string& key, Entry* entry) const {
     if (found == entries.end()) return false;
     std::error_code error;
     const fs::path file = fs::path(outDir) / found->second.output;
-    if (!fs::is_regular_file(file, error) || fs::file_size(file, error) != found->second.size || error) return false;
+    if (!fs::is_regular_file(file, error) || fs::file_size(file, error) != found->second.size || error)
+        return false;
     if (entry) *entry = found->second;
     return true;
 }

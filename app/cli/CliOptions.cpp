@@ -10,13 +10,14 @@ namespace {
 
 // Name parts by the words the command line takes, in the values the export names store.
 const std::map<std::string, int>& NamePartWords() {
-    static const std::map<std::string, int> words{{"original", 0}, {"custom", 1},    {"model", 2},
+    static const std::map<std::string, int> words{{"original", 0}, {"custom", 1},     {"model", 2},
                                                   {"upscale", 3},  {"resolution", 4}, {"two-pass", 5},
                                                   {"face", 6},     {"date", 7}};
     return words;
 }
 
-std::string Lookup(const std::vector<std::pair<std::string, std::string>>& environment, const std::string& name) {
+std::string Lookup(const std::vector<std::pair<std::string, std::string>>& environment,
+                   const std::string& name) {
     for (const auto& [key, value] : environment)
         if (key == name) return value;
     return std::string();
@@ -45,15 +46,18 @@ CliOptions::Outcome CliOptions::Parse(int argc, const char* const* argv,
     CLI::App* enhance = app.add_subcommand("enhance", "Enlarge and restore pictures into an output folder");
     enhance->option_defaults()->always_capture_default();
 
-    std::string presetText, dpiText = "keep", shardText, namePartsText = "original,model,upscale,resolution,two-pass";
+    std::string presetText, dpiText = "keep", shardText,
+                            namePartsText = "original,model,upscale,resolution,two-pass";
     int shardCountOption = 0;
     enhance->add_option("inputs", inputs, "Pictures, folders of pictures, or @list.txt (one path a line)")
         ->required();
     enhance->add_option("-o,--output", outDir, "Output folder (made when missing)")->required();
     enhance->add_flag("-r,--recursive", recursive, "Take the pictures of a folder's sub-folders too");
     enhance->add_option("--scale", scale, "Enlargement")->check(CLI::IsMember({1, 2, 4, 8}));
-    enhance->add_option("--width", width, "Custom output width (with --height)")->check(CLI::Range(32, 65536));
-    enhance->add_option("--height", height, "Custom output height (with --width)")->check(CLI::Range(32, 65536));
+    enhance->add_option("--width", width, "Custom output width (with --height)")
+        ->check(CLI::Range(32, 65536));
+    enhance->add_option("--height", height, "Custom output height (with --width)")
+        ->check(CLI::Range(32, 65536));
     enhance->add_option("--preset", presetText, "Output resolution class")
         ->check(CLI::IsMember({"1K", "2K", "4K", "8K"}, CLI::ignore_case));
     enhance->add_option("--style", style, "Super-resolution style of the model catalogue")
@@ -62,7 +66,8 @@ CliOptions::Outcome CliOptions::Parse(int argc, const char* const* argv,
         ->check(CLI::IsMember({"auto", "on", "off"}));
     enhance->add_option("--two-pass-style", twoPassStyle, "Style of the second pass (default: --style)");
     enhance->add_flag("--face", face, "Restore faces");
-    enhance->add_option("--face-mode", faceMode, "Face blend: 0 routine, 1 gradient")->check(CLI::Range(0, 1));
+    enhance->add_option("--face-mode", faceMode, "Face blend: 0 routine, 1 gradient")
+        ->check(CLI::Range(0, 1));
     enhance->add_option("--format", format, "Output format")->check(CLI::IsMember({"jpg", "png", "png16"}));
     enhance->add_option("--quality", quality, "JPEG quality")->check(CLI::Range(1, 100));
     enhance->add_option("--compression", compression, "PNG compression level")->check(CLI::Range(0, 9));
@@ -72,13 +77,15 @@ CliOptions::Outcome CliOptions::Parse(int argc, const char* const* argv,
                         "Parts of the output name, in order: original, custom, model, upscale, resolution, "
                         "two-pass, face, date");
     enhance->add_option("--custom-text", customText, "Text of the \"custom\" name part");
-    enhance->add_option("--overwrite", overwrite,
-                        "An output name already taken: never (skip the picture), replace, number (_1, _2...)")
+    enhance
+        ->add_option("--overwrite", overwrite,
+                     "An output name already taken: never (skip the picture), replace, number (_1, _2...)")
         ->check(CLI::IsMember({"never", "replace", "number"}));
     enhance->add_option("--threads", threads, "Inference threads (0: every usable processor)")
         ->check(CLI::Range(0, 1024));
     enhance->add_flag("--dry-run", dryRun, "Print the plan without enhancing anything");
-    enhance->add_flag("-v,--verbose", verbose, "Log warnings too (errors only by default), on standard error");
+    enhance->add_flag("-v,--verbose", verbose,
+                      "Log warnings too (errors only by default), on standard error");
     enhance->add_flag("--json", json, "One JSON object a line on standard output");
     enhance->add_flag("--resume", resume, "Skip pictures whose output is already whole in the output folder");
     enhance->add_option("--shard", shardText,
@@ -121,7 +128,8 @@ CliOptions::Outcome CliOptions::Parse(int argc, const char* const* argv,
     if (!styleGiven) style = kDefaultStyle;
     if ((width > 0) != (height > 0)) return usage("--width and --height go together");
     const bool custom = width > 0;
-    const int sizeChoices = (custom ? 1 : 0) + (presetText.empty() ? 0 : 1) + (enhance->count("--scale") ? 1 : 0);
+    const int sizeChoices =
+        (custom ? 1 : 0) + (presetText.empty() ? 0 : 1) + (enhance->count("--scale") ? 1 : 0);
     if (sizeChoices > 1) return usage("choose one of --scale, --preset, --width/--height");
     if (!presetText.empty()) {
         std::string upper = presetText;
@@ -138,7 +146,8 @@ CliOptions::Outcome CliOptions::Parse(int argc, const char* const* argv,
     std::stringstream parts(namePartsText);
     for (std::string part; std::getline(parts, part, ',');) {
         const auto found = NamePartWords().find(part);
-        if (found == NamePartWords().end()) return usage("unknown name part \"" + part + "\" in --name-parts");
+        if (found == NamePartWords().end())
+            return usage("unknown name part \"" + part + "\" in --name-parts");
         if (std::find(nameParts.begin(), nameParts.end(), found->second) != nameParts.end())
             return usage("name part \"" + part + "\" given twice");
         nameParts.push_back(found->second);
@@ -150,7 +159,8 @@ CliOptions::Outcome CliOptions::Parse(int argc, const char* const* argv,
     if (!shardText.empty()) {
         const auto slash = shardText.find('/');
         if (slash == std::string::npos || !ParseIndex(shardText.substr(0, slash), shardIndex) ||
-            !ParseIndex(shardText.substr(slash + 1), shardCount) || shardCount < 1 || shardIndex >= shardCount)
+            !ParseIndex(shardText.substr(slash + 1), shardCount) || shardCount < 1 ||
+            shardIndex >= shardCount)
             return usage("--shard takes I/N with 0 <= I < N, not \"" + shardText + "\"");
     } else if (!Lookup(environment, "SLURM_ARRAY_TASK_ID").empty()) {
         int id = 0, count = 0, first = 0;
@@ -158,13 +168,16 @@ CliOptions::Outcome CliOptions::Parse(int argc, const char* const* argv,
         if (!ParseIndex(Lookup(environment, "SLURM_ARRAY_TASK_ID"), id) ||
             !ParseIndex(Lookup(environment, "SLURM_ARRAY_TASK_COUNT"), count) || count < 1 ||
             (!minText.empty() && !ParseIndex(minText, first)) || id < first || id - first >= count)
-            return usage("SLURM_ARRAY_TASK_ID, SLURM_ARRAY_TASK_MIN and SLURM_ARRAY_TASK_COUNT do not name a "
-                         "share (an array of consecutive task ids is needed)");
+            return usage(
+                "SLURM_ARRAY_TASK_ID, SLURM_ARRAY_TASK_MIN and SLURM_ARRAY_TASK_COUNT do not name a "
+                "share (an array of consecutive task ids is needed)");
         shardIndex = id - first;
         shardCount = count;
     } else if (!Lookup(environment, "JOB_COMPLETION_INDEX").empty()) {
-        if (shardCountOption < 1) return usage("JOB_COMPLETION_INDEX is set: give the number of shares with --shard-count");
-        if (!ParseIndex(Lookup(environment, "JOB_COMPLETION_INDEX"), shardIndex) || shardIndex >= shardCountOption)
+        if (shardCountOption < 1)
+            return usage("JOB_COMPLETION_INDEX is set: give the number of shares with --shard-count");
+        if (!ParseIndex(Lookup(environment, "JOB_COMPLETION_INDEX"), shardIndex) ||
+            shardIndex >= shardCountOption)
             return usage("JOB_COMPLETION_INDEX is not below --shard-count");
         shardCount = shardCountOption;
     }

@@ -87,7 +87,8 @@ void CliReporter::Plan(const std::string& input, const std::string& output, int 
     }
 }
 
-void CliReporter::Done(const std::string& input, const std::string& output, int width, int height, bool wasDone) {
+void CliReporter::Done(const std::string& input, const std::string& output, int width, int height,
+                       bool wasDone) {
     ++handled;
     if (wasDone)
         ++resumed;

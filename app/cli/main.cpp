@@ -14,7 +14,6 @@
 #include "app/cli/CliInputs.h"
 #include "app/cli/CliOptions.h"
 #include "app/cli/CliReporter.h"
-#include "platform/log/CLog.h"
 
 extern char** environ;
 
@@ -23,7 +22,8 @@ int main(int argc, char** argv) {
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
         const auto equals = text.find('=');
-        if (equals != std::string::npos) environment.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+        if (equals != std::string::npos)
+            environment.emplace_back(text.substr(0, equals), text.substr(equals + 1));
     }
     CliOptions options;
     const CliOptions::Outcome outcome = options.Parse(argc, argv, environment);
@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     }
     const CliInputs::Result collected = CliInputs::Collect(options.inputs, options.recursive, options.outDir);
     if (!collected.problems.empty()) {
-        for (const auto& problem : collected.problems) std::fprintf(stderr, "pixelmend-cli: %s\n", problem.c_str());
+        for (const auto& problem : collected.problems)
+            std::fprintf(stderr, "pixelmend-cli: %s\n", problem.c_str());
         return CliOptions::kUsageError;
     }
     std::vector<CliInputs::Input> share;
@@ -50,10 +51,6 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
-    const int logLevel = options.verbose ? LOGLEVEL_WARN : LOGLEVEL_ERROR;
-    CLogSetLogFunc([logLevel](const CLogRecord& record) {
-        if (record.level >= logLevel) std::fprintf(stderr, "%s\n", record.formatted.c_str());
-    });
 
     int code = 0;
     {

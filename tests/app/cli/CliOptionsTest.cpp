@@ -25,7 +25,8 @@ namespace {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-CliOptions::Outcome Parse(CliOptions& options, std::vector<std::string> arguments, const Environment& environment = {}) {
+CliOptions::Outcome Parse(CliOptions& options, std::vector<std::string> arguments,
+                          const Environment& environment = {}) {
     arguments.insert(arguments.begin(), "pixelmend-cli");
     std::vector<const char*> argv;
     for (const auto& argument : arguments) argv.push_back(argument.c_str());
@@ -66,19 +67,44 @@ TEST(CliOptions, HelpListsEveryOptionWithItsDefault) {
     const auto outcome = Parse(options, {"enhance", "--help"});
     EXPECT_FALSE(outcome.run);
     EXPECT_EQ(outcome.exitCode, 0);
-    for (const char* text : {"--scale", "--width", "--height", "--preset", "--style", "--two-pass", "--face",
-                             "--format", "--quality", "--dpi", "--name-parts", "--overwrite", "--threads",
-                             "--dry-run", "--json", "--resume", "--shard", "--recursive", "moreDetail-v3",
-                             "number", "original,model,upscale,resolution,two-pass", "keep"})
+    for (const char* text : {"--scale",       "--width",      "--height",
+                             "--preset",      "--style",      "--two-pass",
+                             "--face",        "--format",     "--quality",
+                             "--dpi",         "--name-parts", "--overwrite",
+                             "--threads",     "--dry-run",    "--json",
+                             "--resume",      "--shard",      "--recursive",
+                             "moreDetail-v3", "number",       "original,model,upscale,resolution,two-pass",
+                             "keep"})
         EXPECT_NE(outcome.text.find(text), std::string::npos) << text << "\n" << outcome.text;
 }
 
 TEST(CliOptions, ChoicesAreRead) {
     CliOptions options;
-    const auto outcome =
-        Parse(options, {"enhance", "in", "-o", "out", "--preset", "4k", "--style", "smooth", "--two-pass", "on",
-                        "--face", "--format", "png16", "--dpi", "300", "--name-parts", "custom,original,date",
-                        "--custom-text", "shop", "--overwrite", "replace", "--threads", "3", "--resume", "--json"});
+    const auto outcome = Parse(options, {"enhance",
+                                         "in",
+                                         "-o",
+                                         "out",
+                                         "--preset",
+                                         "4k",
+                                         "--style",
+                                         "smooth",
+                                         "--two-pass",
+                                         "on",
+                                         "--face",
+                                         "--format",
+                                         "png16",
+                                         "--dpi",
+                                         "300",
+                                         "--name-parts",
+                                         "custom,original,date",
+                                         "--custom-text",
+                                         "shop",
+                                         "--overwrite",
+                                         "replace",
+                                         "--threads",
+                                         "3",
+                                         "--resume",
+                                         "--json"});
     ASSERT_TRUE(outcome.run) << outcome.text;
     EXPECT_EQ(options.preset, 3);
     EXPECT_TRUE(options.styleGiven);
@@ -112,7 +138,8 @@ TEST(CliOptions, UsageErrorsNameTheirCause) {
         {{"enhance", "a.jpg", "-o", "out", "--overwrite", "always"}, {}, "--overwrite"},
         {{"enhance", "a.jpg", "-o", "out", "--shard", "3/3"}, {}, "--shard"},
         {{"enhance", "a.jpg", "-o", "out", "--shard", "x/2"}, {}, "--shard"},
-        {{"enhance", "a.jpg", "-o", "out"}, {{"SLURM_ARRAY_TASK_ID", "7"}, {"SLURM_ARRAY_TASK_COUNT", "4"}},
+        {{"enhance", "a.jpg", "-o", "out"},
+         {{"SLURM_ARRAY_TASK_ID", "7"}, {"SLURM_ARRAY_TASK_COUNT", "4"}},
          "SLURM_ARRAY_TASK_ID"},
         {{"enhance", "a.jpg", "-o", "out"}, {{"JOB_COMPLETION_INDEX", "1"}}, "--shard-count"},
         {{"convert", "a.jpg"}, {}, "convert"},
@@ -140,7 +167,10 @@ TEST(CliOptions, ShareComesFromTheOptionElseSlurmElseKubernetes) {
         {{"--shard", "2/5"}, {{"SLURM_ARRAY_TASK_ID", "1"}, {"SLURM_ARRAY_TASK_COUNT", "4"}}, 2, 5},
         {{}, {{"SLURM_ARRAY_TASK_ID", "3"}, {"SLURM_ARRAY_TASK_COUNT", "4"}}, 3, 4},
         // An array numbered from 1: the share counts from the array's first task.
-        {{}, {{"SLURM_ARRAY_TASK_ID", "4"}, {"SLURM_ARRAY_TASK_COUNT", "4"}, {"SLURM_ARRAY_TASK_MIN", "1"}}, 3, 4},
+        {{},
+         {{"SLURM_ARRAY_TASK_ID", "4"}, {"SLURM_ARRAY_TASK_COUNT", "4"}, {"SLURM_ARRAY_TASK_MIN", "1"}},
+         3,
+         4},
         {{"--shard-count", "6"}, {{"JOB_COMPLETION_INDEX", "5"}}, 5, 6},
         {{}, {}, 0, 1},
     };
@@ -183,9 +213,9 @@ TEST(CliInputs, FilesFoldersAndListsWithTheirKeysAndOutputFolders) {
     EXPECT_EQ(deep.inputs[2].subdir, "trip/day2");
 
     // A list's entries are relative to the list; one met twice is taken once; a missing one stays.
-    const auto listed = CliInputs::Collect({"@" + (root / "lists" / "pictures.txt").string(),
-                                            (root / "single.jpg").string()},
-                                           false, (root / "out").string());
+    const auto listed =
+        CliInputs::Collect({"@" + (root / "lists" / "pictures.txt").string(), (root / "single.jpg").string()},
+                           false, (root / "out").string());
     ASSERT_TRUE(listed.problems.empty());
     keys.clear();
     for (const auto& input : listed.inputs) keys.push_back(input.key);
@@ -217,7 +247,8 @@ TEST(CliInputs, ProblemsNameTheirPath) {
 // Every input lands in exactly one share, and its share does not depend on the order of the list.
 TEST(CliInputs, SharesPartitionTheInputsWhateverTheirOrder) {
     std::vector<std::string> keys;
-    for (int i = 0; i < 500; ++i) keys.push_back("scans/box" + std::to_string(i % 7) + "/page_" + std::to_string(i) + ".png");
+    for (int i = 0; i < 500; ++i)
+        keys.push_back("scans/box" + std::to_string(i % 7) + "/page_" + std::to_string(i) + ".png");
     for (int count : {1, 2, 3, 8}) {
         std::map<std::string, int> share;
         std::vector<int> sizes(count, 0);
@@ -268,7 +299,8 @@ TEST(CliManifest, SavedRecordsAreReadBackOnlyWhileTheirOutputsAreWhole) {
     EXPECT_FALSE(other.IsDone("trip/c.jpg"));
 
     // A torn or foreign record is ignored, and a recorded path out of the folder is never taken.
-    std::ofstream(out / ".pixelmend-manifest-2-of-3.json") << "{\"version\":1,\"outputs\":{\"x\":{\"output\":\"../a_x2.png\"";
+    std::ofstream(out / ".pixelmend-manifest-2-of-3.json")
+        << "{\"version\":1,\"outputs\":{\"x\":{\"output\":\"../a_x2.png\"";
     std::ofstream(out / ".pixelmend-manifest-0-of-3.json")
         << R"({"version":1,"outputs":{"y":{"output":"../../etc/passwd","size":1}}})";
     CliManifest again(out.string(), 0, 3);

@@ -131,8 +131,9 @@ const std::string& CliProcess::Errors() {
     return errors;
 }
 
-int CliProcess::Run(const std::string& program, const std::vector<std::string>& arguments, std::string& output,
-                    std::string& errors, const std::map<std::string, std::string>& environment,
+int CliProcess::Run(const std::string& program, const std::vector<std::string>& arguments,
+                    std::string& output, std::string& errors,
+                    const std::map<std::string, std::string>& environment,
                     std::chrono::milliseconds timeout) {
     CliProcess process(program, arguments, environment);
     const int code = process.Wait(timeout);

@@ -223,7 +223,8 @@ TEST_F(CliRun, JsonLinesNameEveryPictureAndTheExitCodeTellsTheOutcome) {
     ASSERT_TRUE(cv::imwrite((inputs / "wide.png").string(), cv::Mat(1, 20000, CV_8UC3, cv::Scalar(1, 2, 3))));
     const fs::path out = fs::path(temp.path) / "out";
     std::string output, errors;
-    const int code = Cli({inputs.string(), "-o", out.string(), "--json", "--name-parts", "original"}, output, errors);
+    const int code =
+        Cli({inputs.string(), "-o", out.string(), "--json", "--name-parts", "original"}, output, errors);
     EXPECT_EQ(code, 1) << errors;
     const auto lines = JsonLines(output);
     ASSERT_FALSE(lines.empty());
@@ -260,7 +261,9 @@ TEST_F(CliRun, ExitCodesForUsageAndForNothingToRunWith) {
     const std::vector<Case> cases{
         {{inputs.string(), "-o", temp.path + "/out", "--colour", "red"}, 2, "--colour"},
         {{temp.path + "/missing.jpg", "-o", temp.path + "/out"}, 2, "missing.jpg"},
-        {{inputs.string(), "-o", (inputs / "enhanced").string(), "--recursive"}, 2, "inside the input folder"},
+        {{inputs.string(), "-o", (inputs / "enhanced").string(), "--recursive"},
+         2,
+         "inside the input folder"},
         {{inputs.string(), "-o", temp.path + "/out", "--style", "oilpaint"}, 2, "oilpaint"},
         // An output "folder" that is a file: named, and the file is left as it was.
         {{inputs.string(), "-o", temp.path + "/taken.txt"}, 2, "taken.txt"},
@@ -291,13 +294,15 @@ TEST_F(CliRun, DryRunPlansWhatTheRunWrites) {
     MakePictures(4, inputs / "trip");
     const fs::path out = fs::path(temp.path) / "out";
     std::string output, errors;
-    ASSERT_EQ(Cli({inputs.string(), "-r", "-o", out.string(), "--json", "--dry-run", "--scale", "4"}, output, errors),
+    ASSERT_EQ(Cli({inputs.string(), "-r", "-o", out.string(), "--json", "--dry-run", "--scale", "4"}, output,
+                  errors),
               0)
         << errors;
     EXPECT_FALSE(fs::exists(out));
     std::set<std::string> planned;
     for (const auto& line : Events(JsonLines(output), "plan")) {
-        planned.insert(fs::path(line["output"].toString().toStdString()).lexically_relative(out).generic_string());
+        planned.insert(
+            fs::path(line["output"].toString().toStdString()).lexically_relative(out).generic_string());
         EXPECT_EQ(line["width"].toInt(), 256);
         EXPECT_EQ(line["height"].toInt(), 192);
     }
@@ -346,10 +351,12 @@ TEST_F(CliRun, SigtermLeavesWholeFilesAndResumeCompletesEachPictureOnce) {
     const std::vector<std::string> pictures = MakePictures(40, inputs);
     const fs::path out = fs::path(temp.path) / "out";
     std::string output, errors;
-    CliProcess run(kCli, {"enhance", inputs.string(), "-o", out.string(), "--json", "--resume"}, Environment());
+    CliProcess run(kCli, {"enhance", inputs.string(), "-o", out.string(), "--json", "--resume"},
+                   Environment());
     std::string line;
     bool sawDone = false;
-    while (!sawDone && run.ReadLine(line, 120s)) sawDone = line.find("\"event\":\"done\"") != std::string::npos;
+    while (!sawDone && run.ReadLine(line, 120s))
+        sawDone = line.find("\"event\":\"done\"") != std::string::npos;
     ASSERT_TRUE(sawDone) << run.Errors();
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(120s), 1) << run.Errors();
@@ -384,7 +391,8 @@ TEST_F(CliRun, SharesFromOptionAndSlurmCoverEveryPictureOnce) {
     std::multiset<std::string> planned;
     for (int share = 0; share < 3; ++share) {
         std::string output, errors;
-        std::vector<std::string> arguments{"enhance", inputs.string(), "-o", temp.path + "/out", "--json", "--dry-run"};
+        std::vector<std::string> arguments{"enhance",          inputs.string(), "-o",
+                                           temp.path + "/out", "--json",        "--dry-run"};
         auto environment = Environment();
         if (share == 1) {
             environment["SLURM_ARRAY_TASK_ID"] = "1";

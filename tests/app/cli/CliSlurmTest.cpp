@@ -77,7 +77,8 @@ std::map<std::string, std::string> Tree(const fs::path& folder) {
 
 // A daemon in the foreground as a child of the test, its output into `log` (nobody reads a pipe of
 // it, which would stall it once full).
-std::unique_ptr<CliProcess> Daemon(const std::string& program, std::vector<std::string> arguments, const fs::path& log,
+std::unique_ptr<CliProcess> Daemon(const std::string& program, std::vector<std::string> arguments,
+                                   const fs::path& log,
                                    const std::map<std::string, std::string>& environment = {}) {
     arguments.insert(arguments.begin(), {"-c", "exec \"$0\" \"$@\" >>'" + log.string() + "' 2>&1", program});
     return std::make_unique<CliProcess>("/bin/sh", arguments, environment);
@@ -100,17 +101,18 @@ public:
         fs::permissions(root / "munge", fs::perms(0700));
         fs::permissions(root / "socket", fs::perms(0755));
         std::string output, errors;
-        if (CliProcess::Run(Which("mungekey"), {"--create", "--keyfile=" + (root / "munge/munge.key").string()}, output,
+        if (CliProcess::Run(Which("mungekey"),
+                            {"--create", "--keyfile=" + (root / "munge/munge.key").string()}, output,
                             errors) != 0)
             return "mungekey: " + errors;
         const std::string socket = (root / "socket/munge.sock").string();
-        munged = Daemon(
-            Which("munged"), std::vector<std::string>{"--foreground", "--key-file=" + (root / "munge/munge.key").string(),
-                                                      "--socket=" + socket,
-                                                      "--pid-file=" + (root / "munge/munged.pid").string(),
-                                                      "--log-file=" + (root / "munge/munged.log").string(),
-                                                      "--seed-file=" + (root / "munge/munged.seed").string()},
-            root / "munged.out");
+        munged = Daemon(Which("munged"),
+                        std::vector<std::string>{
+                            "--foreground", "--key-file=" + (root / "munge/munge.key").string(),
+                            "--socket=" + socket, "--pid-file=" + (root / "munge/munged.pid").string(),
+                            "--log-file=" + (root / "munge/munged.log").string(),
+                            "--seed-file=" + (root / "munge/munged.seed").string()},
+                        root / "munged.out");
         char host[256] = {};
         ::gethostname(host, sizeof host - 1);
         std::string shortName = host;
@@ -118,43 +120,49 @@ public:
         const int controllerPort = FreePort(), nodePort = FreePort();
         const fs::path conf = root / "slurm.conf";
         std::ofstream(root / "plugstack.conf").close();
-        std::ofstream(conf) << "ClusterName=pmtest\n"
-                            << "SlurmctldHost=" << shortName << "(127.0.0.1)\n"
-                            << "SlurmctldPort=" << controllerPort << "\nSlurmdPort=" << nodePort << "\n"
-                            << "SlurmUser=root\nSlurmdUser=root\n"
-                            << "AuthType=auth/munge\nCredType=cred/munge\nAuthInfo=socket=" << socket << "\n"
-                            << "StateSaveLocation=" << (root / "state").string() << "\n"
-                            << "SlurmdSpoolDir=" << (root / "spool").string() << "\n"
-                            << "SlurmctldPidFile=" << (root / "slurmctld.pid").string() << "\n"
-                            << "SlurmdPidFile=" << (root / "slurmd.pid").string() << "\n"
-                            << "SlurmctldLogFile=" << (root / "slurmctld.log").string() << "\n"
-                            << "SlurmdLogFile=" << (root / "slurmd.log").string() << "\n"
-                            << "PlugStackConfig=" << (root / "plugstack.conf").string() << "\n"
-                            << "ProctrackType=proctrack/linuxproc\nTaskPlugin=task/none\n"
-                            << "SelectType=select/cons_tres\nSelectTypeParameters=CR_CPU\n"
-                            << "SchedulerType=sched/backfill\nJobAcctGatherType=jobacct_gather/none\n"
-                            << "AccountingStorageType=accounting_storage/none\nMpiDefault=none\n"
-                            << "ReturnToService=2\nSlurmdParameters=config_overrides\nJobRequeue=1\nKillWait=30\n"
-                            << "NodeName=pmnode NodeAddr=127.0.0.1 NodeHostname=" << shortName
-                            << " CPUs=2 RealMemory=8000 State=UNKNOWN\n"
-                            << "PartitionName=test Nodes=pmnode Default=YES MaxTime=INFINITE State=UP\n";
+        std::ofstream(conf)
+            << "ClusterName=pmtest\n"
+            << "SlurmctldHost=" << shortName << "(127.0.0.1)\n"
+            << "SlurmctldPort=" << controllerPort << "\nSlurmdPort=" << nodePort << "\n"
+            << "SlurmUser=root\nSlurmdUser=root\n"
+            << "AuthType=auth/munge\nCredType=cred/munge\nAuthInfo=socket=" << socket << "\n"
+            << "StateSaveLocation=" << (root / "state").string() << "\n"
+            << "SlurmdSpoolDir=" << (root / "spool").string() << "\n"
+            << "SlurmctldPidFile=" << (root / "slurmctld.pid").string() << "\n"
+            << "SlurmdPidFile=" << (root / "slurmd.pid").string() << "\n"
+            << "SlurmctldLogFile=" << (root / "slurmctld.log").string() << "\n"
+            << "SlurmdLogFile=" << (root / "slurmd.log").string() << "\n"
+            << "PlugStackConfig=" << (root / "plugstack.conf").string() << "\n"
+            << "ProctrackType=proctrack/linuxproc\nTaskPlugin=task/none\n"
+            << "SelectType=select/cons_tres\nSelectTypeParameters=CR_CPU\n"
+            << "SchedulerType=sched/backfill\nJobAcctGatherType=jobacct_gather/none\n"
+            << "AccountingStorageType=accounting_storage/none\nMpiDefault=none\n"
+            << "ReturnToService=2\nSlurmdParameters=config_overrides\nJobRequeue=1\nKillWait=30\n"
+            << "NodeName=pmnode NodeAddr=127.0.0.1 NodeHostname=" << shortName
+            << " CPUs=2 RealMemory=8000 State=UNKNOWN\n"
+            << "PartitionName=test Nodes=pmnode Default=YES MaxTime=INFINITE State=UP\n";
         environment = {{"SLURM_CONF", conf.string()}};
         // The socket must answer before the Slurm daemons authenticate through it.
         for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(100ms);
         if (!fs::exists(socket))
-            return "munged did not open its socket: " + ReadText(root / "munge/munged.log") + ReadText(root / "munged.out");
-        controller = Daemon(Which("slurmctld"), {"-D", "-i", "-f", conf.string()}, root / "slurmctld.out", environment);
-        node = Daemon(Which("slurmd"), {"-D", "-N", "pmnode", "-f", conf.string()}, root / "slurmd.out", environment);
+            return "munged did not open its socket: " + ReadText(root / "munge/munged.log") +
+                   ReadText(root / "munged.out");
+        controller = Daemon(Which("slurmctld"), {"-D", "-i", "-f", conf.string()}, root / "slurmctld.out",
+                            environment);
+        node = Daemon(Which("slurmd"), {"-D", "-N", "pmnode", "-f", conf.string()}, root / "slurmd.out",
+                      environment);
         for (int i = 0; i < 600; ++i) {
             std::string state, errors2;
             CliProcess::Run(Which("sinfo"), {"-h", "-N", "-o", "%T"}, state, errors2, environment, 10s);
             if (state.rfind("idle", 0) == 0) return std::string();
             std::this_thread::sleep_for(100ms);
         }
-        return "the node did not become idle: " + ReadText(root / "slurmctld.log") + ReadText(root / "slurmd.log");
+        return "the node did not become idle: " + ReadText(root / "slurmctld.log") +
+               ReadText(root / "slurmd.log");
     }
 
-    std::string Control(const std::string& program, const std::vector<std::string>& arguments, int* code = nullptr) {
+    std::string Control(const std::string& program, const std::vector<std::string>& arguments,
+                        int* code = nullptr) {
         std::string output, errors;
         const int status = CliProcess::Run(Which(program), arguments, output, errors, environment, 60s);
         if (code) *code = status;
@@ -183,9 +191,11 @@ private:
 }  // namespace
 
 TEST(CliSlurm, ArrayWithACancelledAndRequeuedTaskEqualsOneProcess) {
-    for (const char* program : {"munged", "mungekey", "slurmctld", "slurmd", "sbatch", "scontrol", "scancel", "sinfo", "squeue"})
+    for (const char* program :
+         {"munged", "mungekey", "slurmctld", "slurmd", "sbatch", "scontrol", "scancel", "sinfo", "squeue"})
         if (Which(program).empty())
-            GTEST_SKIP() << program << " is not installed (Debian's slurm-wlm and munge; scripts/install-deps.sh)";
+            GTEST_SKIP() << program
+                         << " is not installed (Debian's slurm-wlm and munge; scripts/install-deps.sh)";
     if (::geteuid() != 0) GTEST_SKIP() << "slurmd runs jobs as their users only when it runs as root";
 
     testsupport::TempFolder temp;
@@ -212,11 +222,13 @@ TEST(CliSlurm, ArrayWithACancelledAndRequeuedTaskEqualsOneProcess) {
 
     // The reference: one process over everything.
     std::string output, errors;
-    const std::map<std::string, std::string> cliEnvironment{{"PIXELMEND_DATA_DIR", temp.path + "/data"}, {"DISPLAY", ""}};
-    ASSERT_EQ(CliProcess::Run(kCli, {"enhance", (shared / "in").string(), "-r", "-o", temp.path + "/single",
-                                     "--threads", "1"},
-                              output, errors, cliEnvironment, 10min),
-              0)
+    const std::map<std::string, std::string> cliEnvironment{{"PIXELMEND_DATA_DIR", temp.path + "/data"},
+                                                            {"DISPLAY", ""}};
+    ASSERT_EQ(
+        CliProcess::Run(
+            kCli, {"enhance", (shared / "in").string(), "-r", "-o", temp.path + "/single", "--threads", "1"},
+            output, errors, cliEnvironment, 10min),
+        0)
         << errors;
     const auto reference = Tree(temp.path + "/single");
     ASSERT_EQ(reference.size(), 38u);
@@ -231,11 +243,11 @@ TEST(CliSlurm, ArrayWithACancelledAndRequeuedTaskEqualsOneProcess) {
     auto environment = cluster.environment;
     environment["PIXELMEND_CLI"] = kCli;
     environment["DISPLAY"] = "";
-    CliProcess submit(Which("sbatch"),
-                      {"--wait", "--parsable", "--array=0-" + std::to_string(shares - 1), "--cpus-per-task=1",
-                       "--output=" + (logs / "%A_%a.log").string(), kScript,
-                       (shared / "in").string(), out.string()},
-                      environment);
+    CliProcess submit(
+        Which("sbatch"),
+        {"--wait", "--parsable", "--array=0-" + std::to_string(shares - 1), "--cpus-per-task=1",
+         "--output=" + (logs / "%A_%a.log").string(), kScript, (shared / "in").string(), out.string()},
+        environment);
     std::string job;
     ASSERT_TRUE(submit.ReadLine(job, 60s)) << submit.Errors();
     job = job.substr(0, job.find(';'));
@@ -289,5 +301,6 @@ TEST(CliSlurm, ArrayWithACancelledAndRequeuedTaskEqualsOneProcess) {
         EXPECT_TRUE(info.ok) << name << " " << info.output;
     }
     for (int share = 0; share < shares; ++share)
-        EXPECT_TRUE(fs::exists(out / (".pixelmend-manifest-" + std::to_string(share) + "-of-4.json"))) << share;
+        EXPECT_TRUE(fs::exists(out / (".pixelmend-manifest-" + std::to_string(share) + "-of-4.json")))
+            << share;
 }
