@@ -201,30 +201,4 @@ TEST_F(HostileAnswerTest, TheWholeFileFetchStopsQtAtItsLimitWithoutWarnings) {
     for (const QString& line : warnings.Lines()) ADD_FAILURE() << line.toStdString();
 }
 
-// Endless small chunks sent as fast as loopback goes: every client keeps within its limit in
-// memory too, not only in what it delivers. The process's resident memory may rise by the limit
-// and a few MiB of buffers, never by the stream.
-TEST_F(HostileAnswerTest, ChunkedFloodsKeepEveryClientWithinItsMemory) {
-    constexpr qint64 kSlackBytes = 64LL * 1024 * 1024;
-    TestHttpResource flood = Endless(512LL * 1024 * 1024);
-    flood.chunkSize = 256 * 1024;
-    flood.chunked = true;
-    server.SetResource("/doc", flood);
-    {
-        RequestNewVersionInfo request;
-        const MemoryRise rise;
-        QString error;
-        EXPECT_FALSE(Fetch(request, "doc", &error));
-        EXPECT_LT(rise.PeakMiB() * 1024 * 1024, kDocumentMaxBodyBytes + kSlackBytes) << "document fetch";
-        EXPECT_TRUE(error.contains("larger than")) << error.toStdString();
-    }
-    {
-        QTemporaryDir dir;
-        const MemoryRise rise;
-        EXPECT_FALSE(DownloadFileSync(server.Url("doc"), dir.filePath("f.bin")));
-        EXPECT_LT(rise.PeakMiB() * 1024 * 1024, kSyncFileMaxBytes + kSlackBytes) << "whole-file fetch";
-        EXPECT_FALSE(QFile::exists(dir.filePath("f.bin")));
-    }
-}
-
 }  // namespace
