@@ -519,9 +519,9 @@ TEST_F(ExportRun, RenderingPathWritesPng) {
     CheckRun(1);
 }
 
-// A 16-bit PNG of 16-bit gradients (colour and grey) holds what the model computed: more levels than
-// bytes can have and not bytes widened (v * 257), while every colour sample still rounds to the
-// 8-bit export of the same picture. On both roads (the quick one hands a 16-bit export to the rendering
+// A 16-bit PNG of 16-bit gradients (colour, grey, colour with alpha) holds what the model computed: more levels than
+// bytes can have and not bytes widened (v * 257), while every colour and alpha sample still rounds
+// to the 8-bit export of the same picture. On both roads (the quick one hands a 16-bit export to the rendering
 // road, whose results are not only bytes).
 TEST_F(ExportRun, SixteenBitPngHoldsTheModelsPrecision) {
     cv::Mat colour(48, 160, CV_16UC3);
@@ -537,8 +537,17 @@ TEST_F(ExportRun, SixteenBitPngHoldsTheModelsPrecision) {
         for (int x = 0; x < grey.cols; ++x)
             grey.at<uint16_t>(y, x) = static_cast<uint16_t>(30000 + 150 * x + 40 * y);
     }
+    // With alpha, a disc of transparency in the middle.
+    cv::Mat alpha;
+    cv::cvtColor(colour, alpha, cv::COLOR_BGR2BGRA);
+    alpha.forEach<cv::Vec4w>([](cv::Vec4w& pixel, const int* at) {
+        const int dx = at[1] - 80;
+        const int dy = at[0] - 24;
+        pixel[3] = dx * dx + dy * dy < 400 ? 9000 : 65535;
+    });
     const std::vector<std::pair<std::string, cv::Mat>> pictures = {{temp.path + "/colour16.png", colour},
-                                                                   {temp.path + "/grey16.png", grey}};
+                                                                   {temp.path + "/grey16.png", grey},
+                                                                   {temp.path + "/alpha16.png", alpha}};
     for (const auto& [path, picture] : pictures) {
         ASSERT_TRUE(cv::imwrite(path, picture));
         auto resource = LoadPicture(path);
@@ -565,7 +574,7 @@ TEST_F(ExportRun, SixteenBitPngHoldsTheModelsPrecision) {
             EXPECT_EQ(info.height, picture.rows * 2) << name;
             EXPECT_GT(info.levels, 256) << name << ": " << info.output;
             EXPECT_LT(info.multiples * 10, info.samples) << name << ": " << info.output;
-            if (picture.channels() == 3) {
+            if (picture.channels() != 1) {
                 EXPECT_EQ(info.disagreeing, 0) << name << ": " << info.output;
             } else {
                 // Grey is weighed from the colour at either depth, each rounded once: a rare step.

@@ -255,8 +255,9 @@ if depth == 16:
 else:
     values = rows.astype(np.int64)
 values = values.reshape(height, width, channels)
-levels = len(np.unique(values))
-multiples = int(np.count_nonzero(values % 257 == 0))
+colour = values[:, :, :3] if channels >= 3 else values[:, :, :1]
+levels = len(np.unique(colour))
+multiples = int(np.count_nonzero(colour % 257 == 0))
 disagreeing, worst = -1, -1
 if len(sys.argv) > 2 and sys.argv[2]:
     ref = np.asarray(Image.open(sys.argv[2]), dtype=np.int64)
@@ -264,7 +265,7 @@ if len(sys.argv) > 2 and sys.argv[2]:
     if ref.shape == values.shape:
         difference = np.abs(np.floor(values / 257.0 + 0.5) - ref)
         disagreeing, worst = int(np.count_nonzero(difference)), int(difference.max())
-print(depth, channels, width, height, levels, multiples, values.size, disagreeing, worst)
+print(depth, channels, width, height, levels, multiples, colour.size, disagreeing, worst)
 )PY";
     const std::string script =
         (std::filesystem::temp_directory_path() / ("pm_export_wide_" + std::to_string(::getpid()) + ".py"))

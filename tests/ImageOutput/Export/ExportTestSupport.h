@@ -55,9 +55,9 @@ struct WideInfo {
     int channels = 0;  // its samples a pixel
     int width = 0;
     int height = 0;
-    long levels = 0;        // distinct sample values in the 16-bit file
-    long multiples = 0;     // samples that are a multiple of 257 (a byte widened)
-    long samples = 0;       // all samples
+    long levels = 0;        // distinct colour (or grey) sample values in the 16-bit file, alpha aside
+    long multiples = 0;     // of those samples, the ones that are a multiple of 257 (a byte widened)
+    long samples = 0;       // colour (or grey) samples
     long disagreeing = -1;  // samples whose value / 257, rounded, is not the 8-bit file's (-1: no match)
     long worst = -1;        // the largest such difference, in bytes
     std::string output;
