@@ -265,7 +265,10 @@ int PictureOutputThread::process(Data& data) {
         png.setBitDepth(mBitDepth);
         // The block travels in the file's eXIf chunk, written with the pixels.
         png.setExif(exif.encodeBlock());
-        const bool written = png.cvColorCon(data.Pixels(), data.width, data.height, data.hasAlpha);
+        const bool written =
+            mBitDepth == 16 && !data.wide.empty()
+                ? png.cvColorConWide(data.wide.data(), data.width, data.height, data.hasAlpha)
+                : png.cvColorCon(data.Pixels(), data.width, data.height, data.hasAlpha);
         const bool closed = png.close();
         if (!written || !closed) {
             LOG_WARN("PictureOutputThread::run() PngOutput write fail. dst=%s,src=%s", announced.c_str(),

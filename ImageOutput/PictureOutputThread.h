@@ -64,6 +64,9 @@ public:
         // Or the rendered picture itself, kept alive by this pointer and written without a copy;
         // used when set. Rows packed, as for `pixels`.
         std::shared_ptr<const uint8_t> frame;
+        // The same picture at 16 bits a sample (rows packed, the same channels), for a 16-bit PNG:
+        // written instead of the bytes when present; a 16-bit PNG without it widens the bytes.
+        std::vector<uint16_t> wide;
         int errorInfo = 0;          // a PictureOutputError; non-zero: the record only carries a failure
         bool announceOnly = false;  // the pixels follow in a later record
         bool skipped = false;       // a picture the exporter skipped (and reported): only counted as done

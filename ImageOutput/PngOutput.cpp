@@ -35,6 +35,7 @@ struct PngWriteJob {
     int pixelsPerMeter;
     const std::function<void(double)>* progress;
     const std::function<bool()>* isStop;
+    const uint16_t* wideRows;  // 16-bit samples to write as they are (at 16 bits), or null
     png_bytep wideRow;  // one row of 16-bit samples, or null at 8 bits
     png_bytep exif;     // the eXIf chunk's content, or null
     png_uint_32 exifSize;
@@ -70,8 +71,16 @@ PngWriteResult WriteRows(png_structp png, png_infop info, const PngWriteJob& job
     if (job.stripFiller) png_set_filler(png, 0, PNG_FILLER_AFTER);
     const size_t samples = static_cast<size_t>(job.inputChannels) * static_cast<size_t>(job.width);
     for (int i = 0; i < job.height; ++i) {
-        const uint8_t* row = job.rows + static_cast<size_t>(i) * samples;
-        if (job.wideRow) {
+        const uint8_t* row = job.rows ? job.rows + static_cast<size_t>(i) * samples : nullptr;
+        if (job.wideRows) {
+            // Big-endian, as PNG stores its samples.
+            const uint16_t* wide = job.wideRows + static_cast<size_t>(i) * samples;
+            for (size_t s = 0; s < samples; ++s) {
+                job.wideRow[2 * s] = static_cast<png_byte>(wide[s] >> 8);
+                job.wideRow[2 * s + 1] = static_cast<png_byte>(wide[s] & 0xff);
+            }
+            png_write_row(png, job.wideRow);
+        } else if (job.wideRow) {
             // v * 257: both bytes of the 16-bit sample equal v, whatever the byte order.
             for (size_t s = 0; s < samples; ++s) {
                 job.wideRow[2 * s] = row[s];
@@ -269,8 +278,60 @@ bool PngOutput::write(const uint8_t* rows, const int& width, const int& height) 
     return encode(rows, width, height, mChannels);
 }
 
+bool PngOutput::cvColorConWide(const uint16_t* pixels, int width, int height, bool hasAlpha) {
+    if (!pixels || width <= 0 || height <= 0) {
+        LOG_WARN("PngOutput::cvColorConWide invalid picture %dx%d", width, height);
+        return false;
+    }
+    if (mBitDepth != 16) {
+        LOG_WARN("PngOutput::cvColorConWide needs a 16-bit file, not %d bits", mBitDepth);
+        return false;
+    }
+    if ((hasAlpha && mColorType == PNG_COLOR_TYPE_RGB_ALPHA) || (!hasAlpha && mColorType == PNG_COLOR_TYPE_RGB))
+        return encodeWide(pixels, width, height, mChannels);
+    // The other layouts are converted as the byte rows are, at 16 bits.
+    const cv::Mat input(height, width, hasAlpha ? CV_16UC4 : CV_16UC3, const_cast<uint16_t*>(pixels));
+    cv::Mat converted;
+    switch (mColorType) {
+        case PNG_COLOR_TYPE_GRAY:
+            cv::cvtColor(input, converted, hasAlpha ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
+            break;
+        case PNG_COLOR_TYPE_RGB:
+            cv::cvtColor(input, converted, cv::COLOR_RGBA2RGB);
+            break;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            cv::cvtColor(input, converted, cv::COLOR_RGB2RGBA);
+            break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA: {
+            cv::Mat gray;
+            cv::cvtColor(input, gray, hasAlpha ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
+            cv::Mat alpha;
+            if (hasAlpha) {
+                cv::extractChannel(input, alpha, 3);
+            } else {
+                alpha = cv::Mat(height, width, CV_16UC1, cv::Scalar(65535));
+            }
+            cv::merge(std::vector<cv::Mat>{gray, alpha}, converted);
+            break;
+        }
+        default:
+            LOG_ERROR("PngOutput::cvColorConWide %d=", mColorType);
+            return false;
+    }
+    return encodeWide(converted.ptr<uint16_t>(), width, height, mChannels);
+}
+
 bool PngOutput::encode(const uint8_t* rows, int width, int height, int inputChannels) {
-    if (!mStream.IsOpen() || !rows || width <= 0 || height <= 0) {
+    return encodeAny(rows, nullptr, width, height, inputChannels);
+}
+
+bool PngOutput::encodeWide(const uint16_t* rows, int width, int height, int inputChannels) {
+    return encodeAny(nullptr, rows, width, height, inputChannels);
+}
+
+bool PngOutput::encodeAny(const uint8_t* rows, const uint16_t* wideRows, int width, int height,
+                          int inputChannels) {
+    if (!mStream.IsOpen() || (!rows && !wideRows) || width <= 0 || height <= 0) {
         LOG_WARN("PngOutput::write invalid picture %dx%d or no open file", width, height);
         return false;
     }
@@ -294,6 +355,11 @@ bool PngOutput::encode(const uint8_t* rows, int width, int height, int inputChan
 
     std::vector<png_byte> wideRow;
     if (mBitDepth == 16) wideRow.resize(static_cast<size_t>(inputChannels) * static_cast<size_t>(width) * 2);
+    if (wideRows && mBitDepth != 16) {
+        LOG_WARN("PngOutput::write 16-bit samples into a file of %d bits", mBitDepth);
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
     const PngWriteJob job{mStream.File(),
                           rows,
                           width,
@@ -306,6 +372,7 @@ bool PngOutput::encode(const uint8_t* rows, int width, int height, int inputChan
                           mPixelsPerMeter,
                           &mProcessCallback,
                           &mIsStopCallback,
+                          wideRows,
                           wideRow.empty() ? nullptr : wideRow.data(),
                           mExif.empty() ? nullptr : mExif.data(),
                           static_cast<png_uint_32>(mExif.size())};

@@ -40,6 +40,10 @@ public:
     // Chooses the file's colour type and channel count from the source's FFmpeg pixel format.
     void AVPixelFormatToPngPixelFormat(const int& avPixelFormat);
 
+    // cvColorCon for 16-bit samples (RGB or RGBA, rows packed, native byte order), for a file of
+    // 16 bits: each sample is written as it is, not widened from a byte. Fails at 8 bits.
+    bool cvColorConWide(const uint16_t* pixels, int width, int height, bool hasAlpha);
+
     // Encodes rows already in the file's layout (mChannels bytes a pixel, packed).
     bool write(const uint8_t* rows, const int& width, const int& height);
 
@@ -54,6 +58,9 @@ private:
     // Encodes rows of `inputChannels` bytes a pixel; RGBA rows into an RGB file lose their fourth
     // byte inside libpng.
     bool encode(const uint8_t* rows, int width, int height, int inputChannels);
+    // The same over 16-bit samples (only at 16 bits).
+    bool encodeWide(const uint16_t* rows, int width, int height, int inputChannels);
+    bool encodeAny(const uint8_t* rows, const uint16_t* wideRows, int width, int height, int inputChannels);
 
     OutputStream mStream;
     int mCompressLevel = 5;

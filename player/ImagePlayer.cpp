@@ -148,13 +148,26 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
     const bool bSearchOnly = !AreModelsReady(item) || task->searchOnly;
     LOG_INFO("ImagePlayer Run start, bSearchOnly: %s, bExport: %s", YesNo(bSearchOnly), YesNo(bExport));
 
+    MediaAttribute::EffectList chain;
+    if (item.attribute) chain = item.attribute->GetRenderEffects();
+    // An export that keeps the model's precision runs its chain from the source: the stored results
+    // hold bytes only.
+    bool precise = false;
+    if (bExport) {
+        for (const auto& effect : chain) {
+            auto scaling = std::dynamic_pointer_cast<ISRScalingPipeline>(effect);
+            if (scaling && scaling->KeepsPrecision()) precise = true;
+        }
+    }
     DecodeResult result =
-        ImageAIProcessor::DecodeAndStore(device, store, item, bExport, task->clearCache, !bExport);
+        ImageAIProcessor::DecodeAndStore(device, store, item, bExport, task->clearCache, !bExport || precise);
+    if (precise) {
+        result.target.reset();
+        result.cachedEffectId.clear();
+    }
     LOG_INFO("ImagePlayer Run Decoding image finshed, Source: %s, Target: %s",
              YesNo(result.source != nullptr), YesNo(result.target != nullptr));
 
-    MediaAttribute::EffectList chain;
-    if (item.attribute) chain = item.attribute->GetRenderEffects();
     if (bSearchOnly && result.target && !chain.empty() && result.cachedEffectId != chain.back()->GetId()) {
         // Only a prefix of the chain is cached: not a result to show.
         result.target.reset();

@@ -20,6 +20,7 @@
 #include "Decoder/Resource.h"
 #include "Decoder/VideoStream.h"
 #include "ImageOutput/ExifMetaData.h"
+#include "ImageOutput/Export/WidePicture.h"
 #include "ImageOutput/ExportFile.h"
 #include "ImageOutput/ExportNameInfo.h"
 #include "ImageOutput/JpegOutput.h"
@@ -327,7 +328,9 @@ bool ExportPictures::start() {
         mStopCallbacks.clear();
         mStopperDone = true;
     }
-    if (mFastExport) {
+    // The quick road's intermediate files hold bytes: a 16-bit PNG takes the rendering road, which
+    // carries the enlargement's precision to the file.
+    if (mFastExport && !KeepsPrecision()) {
         mWorker = std::thread([this] { run3(); });
     } else {
         if (mWriter) mWriter->stop();
@@ -670,6 +673,8 @@ void ExportPictures::run2() {
                 endWith(ModelFileError, "the models could not be set");
                 return;
             }
+            // A 16-bit PNG gets the enlargement's own precision, not bytes widened.
+            scaling->SetKeepPrecision(KeepsPrecision());
             auto target = HostImage::Create(nullptr, "");
             if (stopFlag) return;
             if (!iPlayerZELQ->ExportSingle(resource, scaling, face, tBlockVeco,
@@ -728,6 +733,13 @@ void ExportPictures::run2() {
                     continue;
                 }
                 std::memcpy(picture->pixels.get(), pixels, bytes);
+            }
+            if (KeepsPrecision()) {
+                picture->wide = WidePicture::Merge(pixels, width, height, picture->hasAlpha ? 4 : 3,
+                                                   static_cast<size_t>(stride), scaling->TakePreciseOutput());
+                if (picture->wide.empty())
+                    LOG_WARN("ExportPictures::run2() no 16-bit result for %s: its bytes are widened",
+                             currentPath.c_str());
             }
             picture->nameInfo = nameInfoFor(PairF(width, height));
             target.reset();

@@ -101,6 +101,8 @@ public:
     void setOptionText(std::string text) { mCustomText = std::move(text); }
     void setFaceEnhance(bool on) { mFaceEnhance = on; }
     void setFaceEnhanceMode(int mode) { mFaceEnhanceMode = mode; }
+    // The quick road (intermediate files between passes); a 16-bit PNG export takes the rendering
+    // road whatever this says, since only that road carries the model's precision to the file.
     void setFastExport(bool fast) { mFastExport = fast; }
     void setBlocks(std::shared_ptr<BlockList> blocks) { tBlockVeco = std::move(blocks); }
     void setFinshCallback(FinishCallback callback);
@@ -143,6 +145,8 @@ public:
                          const PictureRecord& record);
 
 private:
+    // A 16-bit PNG: the enlargement keeps its own precision for the file.
+    bool KeepsPrecision() const { return mFormat == 1 && mBitDepth == 16; }
     void run2();
     void run3();
     bool stopSequence();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core.hpp>
+
 #include "common/ImageAIEffects/SRSScale.h"
 #include "common/ImageAIEffects/ScalingOperation.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
@@ -32,4 +34,12 @@ public:
     virtual bool IsUsingDefaultQueue() = 0;
     virtual std::vector<ScalingOperation> GetOperations() = 0;
     virtual void GetParameters(std::string& style, SRSScale& target, std::string& styleFor2Pass) = 0;
+    // Precision for 16-bit exports: while set, a run also keeps its result at 16 bits a sample
+    // (three channels, the output's size; colour only) with the model's values as they came out
+    // (before they were rounded to bytes), resized with the later plain passes. Off by default.
+    // TakePreciseOutput hands over the last run's (empty when the run kept none: no model pass, a
+    // failure, or precision off) and forgets it.
+    virtual void SetKeepPrecision(bool keep) = 0;
+    virtual bool KeepsPrecision() = 0;
+    virtual cv::Mat TakePreciseOutput() = 0;
 };

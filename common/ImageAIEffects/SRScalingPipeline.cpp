@@ -428,6 +428,24 @@ PairF SRScalingPipeline::GetOutputSize() {
     return GetRefreshInformation(mInputSize).outputSize;
 }
 
+void SRScalingPipeline::SetKeepPrecision(bool keep) {
+    std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+    mKeepPrecision = keep;
+    if (!keep) mPreciseOutput.release();
+}
+
+bool SRScalingPipeline::KeepsPrecision() {
+    std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+    return mKeepPrecision;
+}
+
+cv::Mat SRScalingPipeline::TakePreciseOutput() {
+    std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+    cv::Mat taken = mPreciseOutput;
+    mPreciseOutput.release();
+    return taken;
+}
+
 bool SRScalingPipeline::filter(const std::shared_ptr<UniversalInfo>& info,
                                const std::shared_ptr<void>& context,
                                const std::vector<std::shared_ptr<VideoFrame>>& inputs,
@@ -460,6 +478,15 @@ bool SRScalingPipeline::filter(const std::shared_ptr<UniversalInfo>& info,
     FilteringProgress progress(info, modelPasses);
     int stage = 0;
     std::shared_ptr<CVFrame> current = first;
+    bool keepPrecision = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+        keepPrecision = mKeepPrecision;
+        mPreciseOutput.release();
+    }
+    mSuperResolution->SetKeepWide(keepPrecision);
+    // The latest model pass's result at 16 bits, followed through the plain resizes after it.
+    cv::Mat precise;
     for (size_t i = 0; i < passes.size(); ++i) {
         const ScalingOperation& pass = passes[i];
         const PassInformation& planned = report.passes[i];
@@ -495,6 +522,8 @@ bool SRScalingPipeline::filter(const std::shared_ptr<UniversalInfo>& info,
                 return false;
             }
             LOG_INFO("End Super Resolution Filtration.");
+            // A later model pass starts from the bytes, so only the last one's values are kept.
+            if (keepPrecision) precise = mSuperResolution->TakeWide();
         } else {
             std::shared_ptr<cv::Mat> source = current->GetMat();
             if (!source) return false;
@@ -507,10 +536,20 @@ bool SRScalingPipeline::filter(const std::shared_ptr<UniversalInfo>& info,
                 cv::resize(*source, *resized, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
             }
             target->SetMat(resized);
+            if (!precise.empty()) {
+                cv::Mat resizedPrecise;
+                cv::resize(precise, resizedPrecise, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+                precise = resizedPrecise;
+            }
         }
         // An intermediate image is freed as soon as the next one exists.
         if (current != first) current->SetMat(nullptr);
         current = target;
+    }
+    if (keepPrecision && !precise.empty() && precise.cols == outputFrame->GetMat()->cols &&
+        precise.rows == outputFrame->GetMat()->rows) {
+        std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+        mPreciseOutput = precise;
     }
     return true;
 }

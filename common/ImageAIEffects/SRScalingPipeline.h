@@ -92,6 +92,9 @@ public:
     bool IsUsingDefaultQueue() override;
     std::vector<ScalingOperation> GetOperations() override;
     void GetParameters(std::string& style, SRSScale& target, std::string& styleFor2Pass) override;
+    void SetKeepPrecision(bool keep) override;
+    bool KeepsPrecision() override;
+    cv::Mat TakePreciseOutput() override;
 
     // ---- JSON of one plan and of a plan table ----
     static rapidjson::Value SerializePlan(rapidjson::Document& document, const std::string& category,
@@ -125,4 +128,6 @@ private:
     std::vector<ScalingOperation> mPendingOperations;
     std::vector<ScalingOperation> mScalingOperations;
     std::shared_ptr<SuperResolutionZELQAI> mSuperResolution;
+    bool mKeepPrecision = false;
+    cv::Mat mPreciseOutput;
 };

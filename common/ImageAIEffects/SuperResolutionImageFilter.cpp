@@ -129,7 +129,7 @@ void SuperResolutionImageFilter::FillColour(cv::Mat& image, const std::array<uin
 }
 
 bool SuperResolutionImageFilter::Filter(const cv::Mat& input, cv::Mat& output, const Progress& colourProgress,
-                                        const Progress& alphaProgress) {
+                                        const Progress& alphaProgress, cv::Mat* wide) {
     if (input.empty()) {
         LOG_ERROR("[ImageAI]filter() input frame holds no image.");
         return false;
@@ -144,7 +144,7 @@ bool SuperResolutionImageFilter::Filter(const cv::Mat& input, cv::Mat& output, c
     }
     if (input.channels() == 3) {
         cv::Mat result;
-        if (!FilterPri(input, result, colourProgress)) return false;
+        if (!FilterPri(input, result, colourProgress, wide)) return false;
         output = result;
         return true;
     }
@@ -160,7 +160,7 @@ bool SuperResolutionImageFilter::Filter(const cv::Mat& input, cv::Mat& output, c
         cv::Mat colour;
         cv::merge(std::vector<cv::Mat>{channels[0], channels[1], channels[2]}, colour);
         channels.clear();
-        if (!FilterPri(colour, colourResult, colourProgress)) {
+        if (!FilterPri(colour, colourResult, colourProgress, wide)) {
             LOG_WARN("[ImageAI]filterPri(rgb_mat_in) failed.");
             return false;
         }
@@ -316,7 +316,8 @@ bool SuperResolutionImageFilter::FilterPriBytes(int w, int h, const ByteRun& byt
     return true;
 }
 
-bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output, Progress progress) {
+bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output, Progress progress,
+                                           cv::Mat* wide) {
     std::lock_guard<std::mutex> lock(filterMutex);
     failedTiles = 0;
     if (!enabled.load()) {
@@ -337,6 +338,7 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
     const int scale = key.scale;
     const auto start = std::chrono::steady_clock::now();
     cv::Mat result(h * scale, w * scale, CV_8UC3);
+    cv::Mat wideResult;
     // The input as one continuous block of bytes for the colour check.
     const cv::Mat continuous = input.isContinuous() ? input : input.clone();
     std::array<uint8_t, 3> colour{};
@@ -345,9 +347,15 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
         LOG_INFO("[ImageAI]Maybe this picture is full of same color RGB(%d,%d,%d).", colour[0], colour[1],
                  colour[2]);
         FillColour(result, colour, rows);
+        // One colour of bytes in, one colour out: nothing finer to carry.
+        if (wide) result.convertTo(wideResult, CV_16U, 257.0);
     } else {
         LOG_INFO("[ImageAI]This picture is not full of same color.");
         TiledInference run(host, enabled, warmUpFirstTile);
+        if (wide) {
+            wideResult.create(result.size(), CV_16UC3);
+            run.SetWideOutput(&wideResult);
+        }
         const bool ok = run.inference_full_image(cacheLock.cache, std::move(progress), input, result, scale,
                                                  tiles, reach);
         failedTiles = run.FailedTiles();
@@ -363,6 +371,7 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
         }
     }
     output = result;
+    if (wide) *wide = wideResult;
     if (result.cols >= kLargeOutput || result.rows >= kLargeOutput) {
         cacheLock.cache->inputPlanes = FloatPlanes();
         cacheLock.cache->outputPlanes = FloatPlanes();

@@ -32,10 +32,13 @@ public:
     // again. Each run reports its fraction to its own callback (either may be empty). False, with a
     // log line, for an empty input, another channel count, a cancelled or failed run; `output` is
     // then left as it was.
+    // With `wide`, the colour run's result is also given at 16 bits a sample (CV_16UC3, see
+    // TiledInference::SetWideOutput), with the precision the bytes lose; the alpha run has none.
     bool Filter(const cv::Mat& input, cv::Mat& output, const Progress& colourProgress,
-                const Progress& alphaProgress);
-    // One model run over a three-channel image into `output` (input size x the model's scale).
-    bool FilterPri(const cv::Mat& input, cv::Mat& output, Progress progress);
+                const Progress& alphaProgress, cv::Mat* wide = nullptr);
+    // One model run over a three-channel image into `output` (input size x the model's scale), and
+    // into `wide` at 16 bits when given.
+    bool FilterPri(const cv::Mat& input, cv::Mat& output, Progress progress, cv::Mat* wide = nullptr);
 
     // The steps of a run over packed 3-byte pixels kept in the host cache's byte buffers, rows bottom
     // first (as GL keeps them): `read` fills the input bytes, `sizeOutput` is told the output size

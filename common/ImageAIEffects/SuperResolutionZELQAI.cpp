@@ -111,6 +111,19 @@ bool SuperResolutionZELQAI::GetWarmUpFirstTile() {
     return imageFilter.WarmUpFirstTile();
 }
 
+void SuperResolutionZELQAI::SetKeepWide(bool keep) {
+    std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+    keepWide = keep;
+    if (!keep) wide.release();
+}
+
+cv::Mat SuperResolutionZELQAI::TakeWide() {
+    std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+    cv::Mat taken = wide;
+    wide.release();
+    return taken;
+}
+
 bool SuperResolutionZELQAI::filter(const std::shared_ptr<UniversalInfo>& info,
                                    const std::shared_ptr<void>& context,
                                    const std::vector<std::shared_ptr<VideoFrame>>& inputs,
@@ -140,8 +153,19 @@ bool SuperResolutionZELQAI::filter(const std::shared_ptr<UniversalInfo>& info,
     const int stages = image->channels() == 4 ? 2 : 1;
     FilteringProgress progress(info, stages);
     cv::Mat result;
-    const bool ok =
-        imageFilter.Filter(*image, result, StageCallback(progress, 0), StageCallback(progress, 1));
+    bool keep = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+        keep = keepWide;
+        wide.release();
+    }
+    cv::Mat wideResult;
+    const bool ok = imageFilter.Filter(*image, result, StageCallback(progress, 0), StageCallback(progress, 1),
+                                       keep ? &wideResult : nullptr);
+    if (ok && keep) {
+        std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+        wide = wideResult;
+    }
     if (imageFilter.FailedTiles() > 0 || !ok) {
         std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
         const std::string reason = imageFilter.LastError();

@@ -42,6 +42,11 @@ public:
 
     void SetWarmUpFirstTile(bool warmUp);
     bool GetWarmUpFirstTile();
+    // Whether memory-image passes also keep their colour result at 16 bits a sample (see
+    // SuperResolutionImageFilter::Filter); off by default. TakeWide hands over the last pass's (empty
+    // when it kept none) and forgets it.
+    void SetKeepWide(bool keep);
+    cv::Mat TakeWide();
     // One model run over the first input's three-channel image into the output frame.
     bool filterPri(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>& context,
                    const std::vector<std::shared_ptr<VideoFrame>>& inputs,
@@ -70,4 +75,7 @@ private:
 
     IImageAI& host;
     SuperResolutionImageFilter imageFilter;
+    // Guarded by mEffectMutex.
+    bool keepWide = false;
+    cv::Mat wide;
 };

@@ -216,6 +216,39 @@ inline void MixInto(uint8_t* out, const uint8_t* in, uint8_t weight) {
                                       static_cast<float>(out[k]) * (1.0f - a) + 0.5f);
 }
 
+// The same mix at 16 bits, for the wide copy of the output (same weights, so both copies blend alike).
+inline void MixInto(uint16_t* out, const uint16_t* in, uint8_t weight) {
+    if (weight == 255) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        return;
+    }
+    const float a = static_cast<float>(weight) / 255.0f;
+    for (int k = 0; k < 3; ++k)
+        out[k] = static_cast<uint16_t>(static_cast<float>(in[k]) * a +
+                                       static_cast<float>(out[k]) * (1.0f - a) + 0.5f);
+}
+
+// A model value (0 to 1) as a 16-bit sample: saturated, rounded, NaN as 0 (as OutputByte does).
+inline uint16_t OutputWord(float value) {
+    double product = static_cast<double>(value) * 65535.0;
+    product = product > 0.0 ? product : 0.0;
+    product = product < 65535.0 ? product : 65535.0;
+    return static_cast<uint16_t>(static_cast<int>(product + 0.5));
+}
+
+template <typename Sample>
+Sample OutputSample(float value);
+template <>
+inline uint8_t OutputSample<uint8_t>(float value) {
+    return OutputByte(value);
+}
+template <>
+inline uint16_t OutputSample<uint16_t>(float value) {
+    return OutputWord(value);
+}
+
 // Rows [0, rows) through `body(first, end)`: on the pool when given, else in an OpenMP loop.
 template <typename Body>
 void ForRows(RowPool* pool, int rows, const Body& body) {
@@ -238,16 +271,16 @@ void ForRows(RowPool* pool, int rows, const Body& body) {
 // The ramps' blend of one tile into `output` over `target`: row r's bytes come from `fillRow(r, bytes)`
 // (three per column), and each is mixed in with weight min(rowWeights[r], columnWeights[c]) (255 past
 // either list) exactly as BlendTile mixes. Rows in parallel, each range of rows with a line of its own.
-template <typename FillRow>
+template <typename Sample, typename FillRow>
 void BlendRows(cv::Mat& output, const cv::Rect& target, int rows, int columns,
                const std::vector<uint8_t>& rowWeights, const std::vector<uint8_t>& columnWeights,
                RowPool* pool, const FillRow& fillRow) {
     const int columnRamp = std::min<int>(static_cast<int>(columnWeights.size()), columns);
     const int rowRamp = static_cast<int>(rowWeights.size());
     ForRows(pool, rows, [&](int first, int end) {
-        std::vector<uint8_t> line(static_cast<size_t>(columns) * 3);
+        std::vector<Sample> line(static_cast<size_t>(columns) * 3);
         for (int r = first; r < end; ++r) {
-            uint8_t* out = output.ptr<uint8_t>(target.y + r) + static_cast<size_t>(target.x) * 3;
+            Sample* out = output.ptr<Sample>(target.y + r) + static_cast<size_t>(target.x) * 3;
             const uint8_t rowWeight = r < rowRamp ? rowWeights[static_cast<size_t>(r)] : 255;
             if (rowWeight == 255 && columnRamp == 0) {
                 // Nothing to mix: the row's bytes go straight into the output.
@@ -255,7 +288,7 @@ void BlendRows(cv::Mat& output, const cv::Rect& target, int rows, int columns,
                 continue;
             }
             fillRow(r, line.data());
-            const uint8_t* in = line.data();
+            const Sample* in = line.data();
             for (int c = 0; c < columns; ++c, out += 3, in += 3) {
                 uint8_t weight = rowWeight;
                 if (c < columnRamp) weight = std::min(weight, columnWeights[static_cast<size_t>(c)]);
@@ -335,12 +368,13 @@ void TiledInference::BlendTile(cv::Mat& output, const cv::Mat& tile, const cv::R
     });
 }
 
-void TiledInference::BlendPlanes(cv::Mat& output, const float* planes, int planeWidth, int planeHeight,
-                                 int sourceX, int sourceY, const cv::Rect& destination,
-                                 const std::vector<uint8_t>& rowWeights,
-                                 const std::vector<uint8_t>& columnWeights, RowPool* pool) {
-    CHECK_FATAL(output.type() == CV_8UC3 && planes != nullptr,
-                "BlendPlanes needs 3-channel bytes and planes");
+namespace {
+
+// BlendPlanes at either depth: Sample is uint8_t for the bytes, uint16_t for the wide copy.
+template <typename Sample>
+void BlendPlanesAs(cv::Mat& output, const float* planes, int planeWidth, int planeHeight, int sourceX,
+                   int sourceY, const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
+                   const std::vector<uint8_t>& columnWeights, RowPool* pool) {
     // Never past the output or the planes, whatever the rectangles say.
     const cv::Rect target = destination & cv::Rect(0, 0, output.cols, output.rows);
     const cv::Rect from =
@@ -349,27 +383,27 @@ void TiledInference::BlendPlanes(cv::Mat& output, const float* planes, int plane
     const int columns = std::min(target.width, from.width);
     if (rows <= 0 || columns <= 0 || from.x != sourceX || from.y != sourceY) return;
     const size_t plane = static_cast<size_t>(planeWidth) * static_cast<size_t>(planeHeight);
-    BlendRows(output, target, rows, columns, rowWeights, columnWeights, pool, [&](int r, uint8_t* bytes) {
+    BlendRows<Sample>(output, target, rows, columns, rowWeights, columnWeights, pool, [&](int r, Sample* bytes) {
         const size_t first =
             static_cast<size_t>(from.y + r) * static_cast<size_t>(planeWidth) + static_cast<size_t>(from.x);
         const float* red = planes + first;
         const float* green = red + plane;
         const float* blue = green + plane;
         for (int c = 0; c < columns; ++c, bytes += 3) {
-            bytes[0] = OutputByte(red[c]);
-            bytes[1] = OutputByte(green[c]);
-            bytes[2] = OutputByte(blue[c]);
+            bytes[0] = OutputSample<Sample>(red[c]);
+            bytes[1] = OutputSample<Sample>(green[c]);
+            bytes[2] = OutputSample<Sample>(blue[c]);
         }
     });
 }
 
-void TiledInference::BlendPackedPlanes(cv::Mat& output, const float* planes, const DepthToSpaceTail& tail,
-                                       int modelWidth, int modelHeight, int sourceX, int sourceY,
-                                       const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
-                                       const std::vector<uint8_t>& columnWeights, RowPool* pool) {
-    CHECK_FATAL(output.type() == CV_8UC3 && planes != nullptr && tail.block >= 1 &&
-                    tail.block <= kLargestBlock,
-                "BlendPackedPlanes needs 3-channel bytes, planes and a block of 1 to %d", kLargestBlock);
+// BlendPackedPlanes at either depth.
+template <typename Sample>
+void BlendPackedPlanesAs(cv::Mat& output, const float* planes, const DepthToSpaceTail& tail, int modelWidth,
+                         int modelHeight, int sourceX, int sourceY, const cv::Rect& destination,
+                         const std::vector<uint8_t>& rowWeights, const std::vector<uint8_t>& columnWeights,
+                         RowPool* pool) {
+    constexpr int kLargestBlock = TiledInference::kLargestBlock;
     const int block = tail.block;
     const cv::Rect target = destination & cv::Rect(0, 0, output.cols, output.rows);
     const cv::Rect from = cv::Rect(sourceX, sourceY, target.width, target.height) &
@@ -380,7 +414,7 @@ void TiledInference::BlendPackedPlanes(cv::Mat& output, const float* planes, con
     const size_t plane = static_cast<size_t>(modelWidth) * static_cast<size_t>(modelHeight);
     const float low = tail.low;
     const float high = tail.high;
-    BlendRows(output, target, rows, columns, rowWeights, columnWeights, pool, [&](int r, uint8_t* bytes) {
+    BlendRows<Sample>(output, target, rows, columns, rowWeights, columnWeights, pool, [&](int r, Sample* bytes) {
         // Output row Y reads model row Y / block of the planes of its row offset in the block.
         const int outY = sourceY + r;
         const int y = outY / block;
@@ -394,7 +428,9 @@ void TiledInference::BlendPackedPlanes(cv::Mat& output, const float* planes, con
         }
         // The clamp as DepthToSpaceTail::Clamp computes it (NaN stays NaN), inline: this loop writes
         // every byte of the output picture.
-        auto byte = [low, high](float value) { return OutputByte(std::min(std::max(value, low), high)); };
+        auto byte = [low, high](float value) {
+            return OutputSample<Sample>(std::min(std::max(value, low), high));
+        };
         int x = sourceX / block;
         int dx = sourceX % block;
         int c = 0;
@@ -421,6 +457,59 @@ void TiledInference::BlendPackedPlanes(cv::Mat& output, const float* planes, con
             bytes[2] = byte(lines[2][d][x]);
         }
     });
+}
+
+// The bytes of `output` over `area` as 16-bit samples (v * 257) in `wide`: where a tile holds no model
+// values (its bicubic stand-in), the wide copy says no more than the bytes.
+void WidenInto(cv::Mat& wide, const cv::Mat& output, const cv::Rect& area) {
+    const cv::Rect inside = area & cv::Rect(0, 0, output.cols, output.rows);
+    if (inside.empty()) return;
+    output(inside).convertTo(wide(inside), CV_16U, 257.0);
+}
+
+}  // namespace
+
+void TiledInference::BlendPlanes(cv::Mat& output, const float* planes, int planeWidth, int planeHeight,
+                                 int sourceX, int sourceY, const cv::Rect& destination,
+                                 const std::vector<uint8_t>& rowWeights,
+                                 const std::vector<uint8_t>& columnWeights, RowPool* pool) {
+    CHECK_FATAL(output.type() == CV_8UC3 && planes != nullptr,
+                "BlendPlanes needs 3-channel bytes and planes");
+    BlendPlanesAs<uint8_t>(output, planes, planeWidth, planeHeight, sourceX, sourceY, destination, rowWeights,
+                           columnWeights, pool);
+}
+
+void TiledInference::BlendPlanesWide(cv::Mat& output, const float* planes, int planeWidth, int planeHeight,
+                                     int sourceX, int sourceY, const cv::Rect& destination,
+                                     const std::vector<uint8_t>& rowWeights,
+                                     const std::vector<uint8_t>& columnWeights, RowPool* pool) {
+    CHECK_FATAL(output.type() == CV_16UC3 && planes != nullptr,
+                "BlendPlanesWide needs 3-channel 16-bit samples and planes");
+    BlendPlanesAs<uint16_t>(output, planes, planeWidth, planeHeight, sourceX, sourceY, destination,
+                            rowWeights, columnWeights, pool);
+}
+
+void TiledInference::BlendPackedPlanes(cv::Mat& output, const float* planes, const DepthToSpaceTail& tail,
+                                       int modelWidth, int modelHeight, int sourceX, int sourceY,
+                                       const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
+                                       const std::vector<uint8_t>& columnWeights, RowPool* pool) {
+    CHECK_FATAL(output.type() == CV_8UC3 && planes != nullptr && tail.block >= 1 &&
+                    tail.block <= kLargestBlock,
+                "BlendPackedPlanes needs 3-channel bytes, planes and a block of 1 to %d", kLargestBlock);
+    BlendPackedPlanesAs<uint8_t>(output, planes, tail, modelWidth, modelHeight, sourceX, sourceY, destination,
+                                 rowWeights, columnWeights, pool);
+}
+
+void TiledInference::BlendPackedPlanesWide(cv::Mat& output, const float* planes, const DepthToSpaceTail& tail,
+                                           int modelWidth, int modelHeight, int sourceX, int sourceY,
+                                           const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
+                                           const std::vector<uint8_t>& columnWeights, RowPool* pool) {
+    CHECK_FATAL(output.type() == CV_16UC3 && planes != nullptr && tail.block >= 1 &&
+                    tail.block <= kLargestBlock,
+                "BlendPackedPlanesWide needs 3-channel 16-bit samples, planes and a block of 1 to %d",
+                kLargestBlock);
+    BlendPackedPlanesAs<uint16_t>(output, planes, tail, modelWidth, modelHeight, sourceX, sourceY,
+                                  destination, rowWeights, columnWeights, pool);
 }
 
 bool TiledInference::InferPlanes(VideoAICache& cache, const cv::Mat& x, int outWidth, int outHeight,
@@ -472,6 +561,11 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
             "scale %d or %d tiles.",
             input.cols, input.rows, input.type(), output.cols, output.rows, output.type(), scale,
             static_cast<int>(tiles.size()));
+        return false;
+    }
+    if (wideOutput && (wideOutput->type() != CV_16UC3 || wideOutput->size() != output.size())) {
+        LOG_ERROR("[ImageAI]inference_full_image: the wide output (%dx%d type %d) does not match the output.",
+                  wideOutput->cols, wideOutput->rows, wideOutput->type());
         return false;
     }
     if (reach >= 0) return RunWindows(*cache, progress, input, output, scale, tiles, reach);
@@ -607,16 +701,25 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
                         BlendPackedPlanes(output, cache->outputPlanes.data(), *tail, modelW, modelH,
                                           sourceOffset, sourceOffset, cv::Rect(x0, y0, x1 - x0, y1 - y0),
                                           rowWeights, columnWeights, cache->rows.get());
+                        if (wideOutput)
+                            BlendPackedPlanesWide(*wideOutput, cache->outputPlanes.data(), *tail, modelW, modelH,
+                                                  sourceOffset, sourceOffset, cv::Rect(x0, y0, x1 - x0, y1 - y0),
+                                                  rowWeights, columnWeights, cache->rows.get());
                     } else {
                         BlendPlanes(output, cache->outputPlanes.data(), outW, outH, sourceOffset,
                                     sourceOffset, cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights,
                                     columnWeights, cache->rows.get());
+                        if (wideOutput)
+                            BlendPlanesWide(*wideOutput, cache->outputPlanes.data(), outW, outH, sourceOffset,
+                                            sourceOffset, cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights,
+                                            columnWeights, cache->rows.get());
                     }
                     convertOut = WholeMs(blendStart, Clock::now());
                 } else {
                     BlendFailedTile(output, framed ? region : x, tile.width * scale, tile.height * scale,
                                     cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights, columnWeights, weights,
                                     withWeights, cache->rows.get());
+                    if (wideOutput) WidenInto(*wideOutput, output, cv::Rect(x0, y0, x1 - x0, y1 - y0));
                 }
             } else {
                 if (!ok) cv::resize(x, w, w.size(), 0, 0, cv::INTER_CUBIC);
@@ -635,8 +738,17 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
                 const int sx = scale * skipX;
                 const int sy = scale * skipY;
                 if (x1 - x0 > sx && y1 - y0 > sy) {
-                    w(cv::Rect(sx, sy, x1 - x0 - sx, y1 - y0 - sy))
-                        .copyTo(output(cv::Rect(x0 + sx, y0 + sy, x1 - x0 - sx, y1 - y0 - sy)));
+                    const cv::Rect part(sx, sy, x1 - x0 - sx, y1 - y0 - sy);
+                    const cv::Rect into(x0 + sx, y0 + sy, x1 - x0 - sx, y1 - y0 - sy);
+                    w(part).copyTo(output(into));
+                    if (wideOutput) {
+                        if (ok) {
+                            BlendPlanesWide(*wideOutput, cache->outputPlanes.data(), outW, outH, sx, sy, into,
+                                            {}, {}, cache->rows.get());
+                        } else {
+                            WidenInto(*wideOutput, output, into);
+                        }
+                    }
                 }
             }
             LogTile(ok, counter, count, tile.x, tile.y, logW, logH, infer, convertIn, convertOut,
@@ -723,15 +835,22 @@ bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, c
                 if (tail) {
                     BlendPackedPlanes(output, cache.outputPlanes.data(), *tail, windowW, windowH, sourceX,
                                       sourceY, written, noRamp, noRamp, cache.rows.get());
+                    if (wideOutput)
+                        BlendPackedPlanesWide(*wideOutput, cache.outputPlanes.data(), *tail, windowW, windowH,
+                                              sourceX, sourceY, written, noRamp, noRamp, cache.rows.get());
                 } else {
                     BlendPlanes(output, cache.outputPlanes.data(), outW, outH, sourceX, sourceY, written,
                                 noRamp, noRamp, cache.rows.get());
+                    if (wideOutput)
+                        BlendPlanesWide(*wideOutput, cache.outputPlanes.data(), outW, outH, sourceX, sourceY,
+                                        written, noRamp, noRamp, cache.rows.get());
                 }
             } else {
                 ++failedTiles;
                 cv::Mat enlarged;
                 cv::resize(x, enlarged, cv::Size(outW, outH), 0, 0, cv::INTER_CUBIC);
                 enlarged(cv::Rect(sourceX, sourceY, written.width, written.height)).copyTo(output(written));
+                if (wideOutput) WidenInto(*wideOutput, output, written);
             }
             convertOut = WholeMs(blendStart, Clock::now());
             LogTile(ok, counter, count, xs[c], ys[r], windowW, windowH, infer, convertIn, convertOut,

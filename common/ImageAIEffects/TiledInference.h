@@ -42,6 +42,12 @@ public:
                               const cv::Mat& input, cv::Mat& output, int scale, std::vector<TileRect> tiles,
                               int reach = -1);
 
+    // A second output at 16 bits a sample (CV_16UC3, the output's size, allocated by the caller), or
+    // null for none: every run then writes the model's values there too, rounded to 16 bits instead of
+    // 8 and blended with the same weights, so it holds the precision the bytes lose. Where a tile
+    // failed, it holds the bytes' values (v * 257).
+    void SetWideOutput(cv::Mat* wide) { wideOutput = wide; }
+
     // Tiles of the last run whose inference failed and that hold the bicubic enlargement.
     int FailedTiles() const { return failedTiles; }
     // Tiles of the last run's final grid, row by row (after the layout search, with columns and rows
@@ -74,6 +80,16 @@ public:
                                   int modelWidth, int modelHeight, int sourceX, int sourceY,
                                   const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
                                   const std::vector<uint8_t>& columnWeights, RowPool* rows = nullptr);
+    // BlendPlanes and BlendPackedPlanes into 16-bit samples (CV_16UC3): values x 65535, saturated,
+    // rounded, mixed with the same weights.
+    static void BlendPlanesWide(cv::Mat& output, const float* planes, int planeWidth, int planeHeight,
+                                int sourceX, int sourceY, const cv::Rect& destination,
+                                const std::vector<uint8_t>& rowWeights,
+                                const std::vector<uint8_t>& columnWeights, RowPool* rows = nullptr);
+    static void BlendPackedPlanesWide(cv::Mat& output, const float* planes, const DepthToSpaceTail& tail,
+                                      int modelWidth, int modelHeight, int sourceX, int sourceY,
+                                      const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
+                                      const std::vector<uint8_t>& columnWeights, RowPool* rows = nullptr);
     static constexpr int kLargestBlock = 16;
     // The fade-in weights of `rows` rows (or columns) of an overlap of `overlap` pixels.
     static std::vector<uint8_t> RampWeights(int overlap);
@@ -94,6 +110,7 @@ private:
     IImageAI& host;
     const std::atomic<bool>& enabled;
     bool warmUpFirstTile;
+    cv::Mat* wideOutput = nullptr;
     int failedTiles = 0;
     std::vector<TileRect> runTiles;
 };

@@ -388,6 +388,7 @@ protected:
         reports = std::make_unique<Reports>();
         Configure(*engine, out, player.get());
         engine->setFormat(format);
+        engine->setBitDepth(bitDepth);
         engine->setFastExport(fast);
         engine->setResources(entries);
         reports->Attach(*engine);
@@ -480,6 +481,7 @@ protected:
     }
 
     static constexpr double kTolerance = 8.0;
+    int bitDepth = 8;
     imageaitest::LogCapture log;
     testsupport::TempFolder temp;
     std::string out;
@@ -519,6 +521,72 @@ TEST_F(ExportRun, RenderingPathWritesPng) {
     MakeSources();
     Run(false, 1);
     CheckRun(1);
+}
+
+// A 16-bit PNG of 16-bit gradients (colour, grey, colour with alpha) holds what the model computed: more levels than
+// bytes can have and not bytes widened (v * 257), while every colour and alpha sample still rounds
+// to the 8-bit export of the same picture. On both roads (the quick one hands a 16-bit export to the rendering
+// road, whose results are not only bytes).
+TEST_F(ExportRun, SixteenBitPngHoldsTheModelsPrecision) {
+    cv::Mat colour(48, 160, CV_16UC3);
+    cv::Mat grey(40, 150, CV_16UC1);
+    for (int y = 0; y < colour.rows; ++y) {
+        for (int x = 0; x < colour.cols; ++x) {
+            colour.at<cv::Vec3w>(y, x) = cv::Vec3w(static_cast<uint16_t>(65535 * x / (colour.cols - 1)),
+                                                   static_cast<uint16_t>(65535 * y / (colour.rows - 1)),
+                                                   static_cast<uint16_t>(20000 + 200 * (x + y)));
+        }
+    }
+    for (int y = 0; y < grey.rows; ++y) {
+        for (int x = 0; x < grey.cols; ++x)
+            grey.at<uint16_t>(y, x) = static_cast<uint16_t>(30000 + 150 * x + 40 * y);
+    }
+    // With alpha, a disc of transparency in the middle.
+    cv::Mat alpha;
+    cv::cvtColor(colour, alpha, cv::COLOR_BGR2BGRA);
+    alpha.forEach<cv::Vec4w>([](cv::Vec4w& pixel, const int* at) {
+        const int dx = at[1] - 80;
+        const int dy = at[0] - 24;
+        pixel[3] = dx * dx + dy * dy < 400 ? 9000 : 65535;
+    });
+    const std::vector<std::pair<std::string, cv::Mat>> pictures = {{temp.path + "/colour16.png", colour},
+                                                                   {temp.path + "/grey16.png", grey},
+                                                                   {temp.path + "/alpha16.png", alpha}};
+    for (const auto& [path, picture] : pictures) {
+        ASSERT_TRUE(cv::imwrite(path, picture));
+        auto resource = LoadPicture(path);
+        ASSERT_NE(resource, nullptr) << path;
+        entries.push_back(MakeEntry(resource));
+    }
+    const std::string eight = temp.path + "/out8";
+    std::filesystem::create_directories(eight);
+    out = eight;
+    Run(false, 1);
+    for (const bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "quick road" : "rendering road");
+        out = temp.path + (fast ? "/out16_quick" : "/out16_rendering");
+        std::filesystem::create_directories(out);
+        bitDepth = 16;
+        Run(fast, 1);
+        for (const auto& [path, picture] : pictures) {
+            const std::string name = ExpectedName(path, 1);
+            const WideInfo info = ReadWidePng(out + "/" + name, eight + "/" + name);
+            ASSERT_TRUE(info.ok) << name << ": " << info.output;
+            EXPECT_EQ(info.depth, 16) << name;
+            EXPECT_EQ(info.channels, picture.channels()) << name;
+            EXPECT_EQ(info.width, picture.cols * 2) << name;
+            EXPECT_EQ(info.height, picture.rows * 2) << name;
+            EXPECT_GT(info.levels, 256) << name << ": " << info.output;
+            EXPECT_LT(info.multiples * 10, info.samples) << name << ": " << info.output;
+            if (picture.channels() != 1) {
+                EXPECT_EQ(info.disagreeing, 0) << name << ": " << info.output;
+            } else {
+                // Grey is weighed from the colour at either depth, each rounded once: a rare step.
+                EXPECT_LE(info.worst, 1) << name << ": " << info.output;
+                EXPECT_LT(info.disagreeing * 1000, info.samples) << name << ": " << info.output;
+            }
+        }
+    }
 }
 
 // Face restoration in a real export, with the shipped face detector and restorer: the astronaut

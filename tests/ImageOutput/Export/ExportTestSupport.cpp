@@ -203,6 +203,86 @@ print(im.format, im.mode, im.size[0], im.size[1], err)
     return info;
 }
 
+WideInfo ReadWidePng(const std::string& path, const std::string& eightBitPng) {
+    static const char* const kScript = R"PY(
+import struct, sys, zlib
+import numpy as np
+from PIL import Image
+data = open(sys.argv[1], 'rb').read()
+assert data[:8] == b'\x89PNG\r\n\x1a\n'
+pos, idat = 8, b''
+while pos < len(data):
+    size, kind = struct.unpack('>I4s', data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + size]
+    if kind == b'IHDR':
+        width, height, depth, ctype = struct.unpack('>IIBB', body[:10])
+    elif kind == b'IDAT':
+        idat += body
+    pos += 12 + size
+channels = {0: 1, 2: 3, 4: 2, 6: 4}[ctype]
+bpp = channels * depth // 8
+stride = width * bpp
+raw = zlib.decompress(idat)
+rows = np.zeros((height, stride), dtype=np.uint8)
+previous = np.zeros(stride, dtype=np.int32)
+for y in range(height):
+    kind = raw[y * (stride + 1)]
+    line = np.frombuffer(raw, dtype=np.uint8, count=stride, offset=y * (stride + 1) + 1).astype(np.int32)
+    out = np.zeros(stride, dtype=np.int32)
+    if kind == 0:
+        out = line
+    elif kind == 2:
+        out = (line + previous) & 255
+    else:
+        for i in range(stride):
+            a = int(out[i - bpp]) if i >= bpp else 0
+            b = int(previous[i])
+            c = int(previous[i - bpp]) if i >= bpp else 0
+            if kind == 1:
+                p = a
+            elif kind == 3:
+                p = (a + b) // 2
+            else:
+                e = a + b - c
+                pa, pb, pc = abs(e - a), abs(e - b), abs(e - c)
+                p = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+            out[i] = (int(line[i]) + p) & 255
+    rows[y] = out
+    previous = out
+if depth == 16:
+    samples = rows.reshape(height, width * channels, 2)
+    values = samples[:, :, 0].astype(np.int64) * 256 + samples[:, :, 1]
+else:
+    values = rows.astype(np.int64)
+values = values.reshape(height, width, channels)
+colour = values[:, :, :3] if channels >= 3 else values[:, :, :1]
+levels = len(np.unique(colour))
+multiples = int(np.count_nonzero(colour % 257 == 0))
+disagreeing, worst = -1, -1
+if len(sys.argv) > 2 and sys.argv[2]:
+    ref = np.asarray(Image.open(sys.argv[2]), dtype=np.int64)
+    ref = ref.reshape(ref.shape[0], ref.shape[1], -1)
+    if ref.shape == values.shape:
+        difference = np.abs(np.floor(values / 257.0 + 0.5) - ref)
+        disagreeing, worst = int(np.count_nonzero(difference)), int(difference.max())
+print(depth, channels, width, height, levels, multiples, colour.size, disagreeing, worst)
+)PY";
+    const std::string script =
+        (std::filesystem::temp_directory_path() / ("pm_export_wide_" + std::to_string(::getpid()) + ".py"))
+            .string();
+    {
+        std::ofstream out(script);
+        out << kScript;
+    }
+    WideInfo info;
+    info.output = RunCommand("/usr/bin/python3 '" + script + "' '" + path + "' '" + eightBitPng + "' 2>&1");
+    std::istringstream words(info.output);
+    info.ok = static_cast<bool>(words >> info.depth >> info.channels >> info.width >> info.height >>
+                                info.levels >> info.multiples >> info.samples >> info.disagreeing >>
+                                info.worst);
+    return info;
+}
+
 std::map<std::string, std::string> ExifToolTags(const std::string& path) {
     std::map<std::string, std::string> tags;
     std::istringstream lines(RunCommand("exiftool -a -args -n -EXIF:all '" + path + "' 2>&1"));

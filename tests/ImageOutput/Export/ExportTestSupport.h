@@ -47,6 +47,22 @@ struct PilInfo {
     std::string output;
 };
 PilInfo ReadWithPil(const std::string& path, const std::string& referencePng = std::string());
+// A 16-bit PNG read by python3 (zlib and its own unfiltering, since PIL reads 16-bit colour as
+// bytes) beside the 8-bit export of the same picture read by PIL.
+struct WideInfo {
+    bool ok = false;
+    int depth = 0;     // the 16-bit file's bit depth
+    int channels = 0;  // its samples a pixel
+    int width = 0;
+    int height = 0;
+    long levels = 0;        // distinct colour (or grey) sample values in the 16-bit file, alpha aside
+    long multiples = 0;     // of those samples, the ones that are a multiple of 257 (a byte widened)
+    long samples = 0;       // colour (or grey) samples
+    long disagreeing = -1;  // samples whose value / 257, rounded, is not the 8-bit file's (-1: no match)
+    long worst = -1;        // the largest such difference, in bytes
+    std::string output;
+};
+WideInfo ReadWidePng(const std::string& path, const std::string& eightBitPng);
 // EXIF tags as exiftool reads them (numeric values, duplicates included so that the GPS position is
 // not hidden behind its composite), by tag name.
 std::map<std::string, std::string> ExifToolTags(const std::string& path);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,65 @@ TEST_F(ShippedWindows, WindowsGiveTheBytesOfOneRunOverTheWholePicture) {
         images.Keep(tiled, whole);
         EXPECT_EQ(cv::norm(tiled, whole, cv::NORM_INF), 0.0);
     }
+}
+
+// The 16-bit copy of a pass: on every road (windows for the reach, framed and blended tiles, plain
+// tiles) it is the same picture as the bytes, to within the bytes' own rounding (one step where
+// blends round differently), and it holds what the bytes lose: far more than 256 levels, most of
+// them no byte widened (v * 257).
+TEST_F(ShippedWindows, TheWideCopyIsTheBytesWithTheirPrecision) {
+    struct Case {
+        const char* name;
+        cv::Rect crop;  // of the photograph
+        int reach;      // >= 0: windows laid for it; else the tiles below
+        std::vector<TileRect> tiles;
+        int maxDifference;  // of the wide copy from 257 x the byte
+    };
+    Load(2);
+    const int reach = tilesize_vram_map::ModelReach("sr_x2");
+    const std::vector<Case> cases = {
+        {"windows", cv::Rect(9, 13, 280, 330), reach, {}, 129},
+        {"framed_blend", cv::Rect(9, 13, 280, 330), -1, {{0, 0, 160, 160}}, 257 + 129},
+        {"plain", cv::Rect(30, 40, 150, 120), -1, {{0, 0, 96, 96}, {54, 0, 96, 96}, {0, 24, 96, 96}, {54, 24, 96, 96}},
+         129},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const cv::Mat input = Photo()(k.crop).clone();
+        std::vector<TileRect> tiles = k.tiles;
+        if (k.reach >= 0) tiles = TileLayoutSearch::WindowLayout(input.cols, input.rows, k.reach, 96, 96).tiles;
+        cv::Mat output(input.rows * 2, input.cols * 2, CV_8UC3, cv::Scalar(128, 128, 128));
+        cv::Mat wide(output.size(), CV_16UC3, cv::Scalar(0, 0, 0));
+        TiledInference run(shipped.host, enabled);
+        run.SetWideOutput(&wide);
+        ASSERT_TRUE(run.inference_full_image(cache, nullptr, input, output, 2, tiles, k.reach));
+        EXPECT_EQ(run.FailedTiles(), 0);
+        EXPECT_GT(run.TileCount(), 1);
+        cv::Mat widened;
+        output.convertTo(widened, CV_32S, 257.0);
+        cv::Mat fine;
+        wide.convertTo(fine, CV_32S);
+        EXPECT_LE(cv::norm(fine, widened, cv::NORM_INF), k.maxDifference);
+        std::set<uint16_t> levels;
+        size_t multiples = 0;
+        for (int y = 0; y < wide.rows; ++y) {
+            const uint16_t* row = wide.ptr<uint16_t>(y);
+            for (int x = 0; x < wide.cols * 3; ++x) {
+                levels.insert(row[x]);
+                if (row[x] % 257 == 0) ++multiples;
+            }
+        }
+        EXPECT_GT(levels.size(), 4096u);
+        EXPECT_LT(multiples * 10, wide.total() * 3);
+    }
+    // A wide copy of another size is refused, with the bytes left alone.
+    const cv::Mat input = Photo()(cases[1].crop).clone();
+    cv::Mat output(input.rows * 2, input.cols * 2, CV_8UC3, cv::Scalar(7, 7, 7));
+    cv::Mat wrong(input.rows, input.cols, CV_16UC3);
+    TiledInference run(shipped.host, enabled);
+    run.SetWideOutput(&wrong);
+    EXPECT_FALSE(run.inference_full_image(cache, nullptr, input, output, 2, cases[1].tiles));
+    EXPECT_EQ(cv::countNonZero(output.reshape(1) != 7), 0);
 }
 
 // The reach is no larger than the seams need: windows laid for one pixel less leave seams that differ
