@@ -19,8 +19,8 @@
 #include "pluginbase/effects/TextMain/SubtitleEffect.h"
 #include "pluginbase/effects/Transformer/TransformerResource.h"
 #include "pluginbase/effects/VideoSettings/VideoSettingsResource.h"
-#include "pluginbase/effects/mask/MaskMainRes.h"
 #include "pluginbase/effects/Vignetter/VignetterResource.h"
+#include "pluginbase/effects/mask/MaskMainRes.h"
 #include "text/plugin/TextPluginServices.h"
 #include "text/plugin/TextResource.h"
 

@@ -110,8 +110,8 @@ AVFrame* ConvertToRgba(const AVFrame* frame, const ColorParameter* colour) {
             int range = frame->color_range;
             if (colour && colour->colorRange != AVCOL_RANGE_UNSPECIFIED) range = colour->colorRange;
             if (range != AVCOL_RANGE_UNSPECIFIED) fullRange = range == AVCOL_RANGE_JPEG;
-            const int* coefficients =
-                SwsCoefficients(InputColorTransform::MatrixCode(colour ? colour->colorSpace : frame->colorspace));
+            const int* coefficients = SwsCoefficients(
+                InputColorTransform::MatrixCode(colour ? colour->colorSpace : frame->colorspace));
             // Brightness 0, contrast and saturation 1.0 in 16.16 fixed point: no change of their own.
             sws_setColorspaceDetails(context, coefficients, fullRange, coefficients, 1, 0, 1 << 16, 1 << 16);
         }

@@ -49,7 +49,8 @@ TEST(ProgramEffects, EveryEffectADefaultChainAsksForHasAMaker) {
         SCOPED_TRACE(name);
         auto media = std::make_shared<FFmpegResource>();
         ASSERT_TRUE(media->Load(Fixture(name)));
-        for (const auto& block : {media->CreateDefaultVideoBlock(nullptr), media->CreateDefaultTextBlock(nullptr)}) {
+        for (const auto& block :
+             {media->CreateDefaultVideoBlock(nullptr), media->CreateDefaultTextBlock(nullptr)}) {
             for (const std::string& id : EffectResourceIds(block)) {
                 EXPECT_NE(id, "(none)");
                 made.insert(id);
@@ -61,5 +62,6 @@ TEST(ProgramEffects, EveryEffectADefaultChainAsksForHasAMaker) {
     for (const std::string& name : missed) list += name + " ";
     EXPECT_TRUE(missed.empty()) << "left out of the default chains: " << list;
     // The effects the program once lacked are in the blocks it makes.
-    for (const char* uuid : {"VideoLUT", "Mask", "MemcAI", "Blender"}) EXPECT_EQ(made.count(uuid), 1u) << uuid;
+    for (const char* uuid : {"VideoLUT", "Mask", "MemcAI", "Blender"})
+        EXPECT_EQ(made.count(uuid), 1u) << uuid;
 }

@@ -122,8 +122,8 @@ bool ParseCube(const LineSource& next, std::unique_ptr<float[]>& table, int& siz
                 reason = token + " is not a whole number from 2 to " + std::to_string(largest);
                 return false;
             }
-        } else if (token == "LUT_1D_SIZE" || token == "LUT_3D_SIZE" || token == "TITLE" || token == "DOMAIN_MIN" ||
-                   token == "DOMAIN_MAX") {
+        } else if (token == "LUT_1D_SIZE" || token == "LUT_3D_SIZE" || token == "TITLE" ||
+                   token == "DOMAIN_MIN" || token == "DOMAIN_MAX") {
             reason = "a second " + token + " line";
             return false;
         } else {
@@ -316,7 +316,8 @@ bool LoadLUTData(const std::shared_ptr<LUTData>& lut) {
         }
         // Asked again at every frame that shows the table: said once, until the reason changes.
         if (reason != lut->refusal) {
-            LOG_WARN("[VideoLUT]LUT file %s refused: %s; the LUT is not applied", lut->path.c_str(), reason.c_str());
+            LOG_WARN("[VideoLUT]LUT file %s refused: %s; the LUT is not applied", lut->path.c_str(),
+                     reason.c_str());
             lut->refusal = reason;
         }
         return false;

@@ -474,7 +474,7 @@ TEST_F(InputTransformRender, LimitedGreyOfEveryDepthIsExpandedOnce) {
     };
     const Case cases[] = {
         {AV_PIX_FMT_GRAY8, 8, false},     {AV_PIX_FMT_GRAY10LE, 10, false}, {AV_PIX_FMT_GRAY12LE, 12, false},
-        {AV_PIX_FMT_GRAY16LE, 16, false}, {AV_PIX_FMT_YA8, 8, true},          {AV_PIX_FMT_YA16LE, 16, true},
+        {AV_PIX_FMT_GRAY16LE, 16, false}, {AV_PIX_FMT_YA8, 8, true},        {AV_PIX_FMT_YA16LE, 16, true},
     };
     // Samples as 16-bit values, shifted down to each depth: black, a mid grey, the top of the
     // limited range and white, and a 16-bit level between two 8-bit ones.
@@ -518,13 +518,15 @@ TEST_F(InputTransformRender, HighBitDepthYuvFollowsTheItuScaling) {
                           {AV_PIX_FMT_P010LE, 10, true}};
     // (Y, Cb, Cr) in 8-bit terms, one per 2 x 2 block: white, black, greys, BT.709 red, a colour, and a
     // grey between two 8-bit levels.
-    const double samples[8][3] = {{235, 128, 128}, {16, 128, 128},  {126, 128, 128},    {180, 128, 128},
-                                  {63, 102, 240},  {90, 160, 100},  {200.5, 128, 128}, {40.25, 128, 128}};
+    const double samples[8][3] = {{235, 128, 128}, {16, 128, 128}, {126, 128, 128},   {180, 128, 128},
+                                  {63, 102, 240},  {90, 160, 100}, {200.5, 128, 128}, {40.25, 128, 128}};
     const int w = 16, h = 2;
     for (const Case& item : cases) {
         SCOPED_TRACE(av_get_pix_fmt_name(item.format));
         const double step = std::ldexp(1.0, item.bits - 8);
-        const auto code = [&](int block, int c) { return static_cast<int>(std::lround(samples[block][c] * step)); };
+        const auto code = [&](int block, int c) {
+            return static_cast<int>(std::lround(samples[block][c] * step));
+        };
         FramePtr frame = MakeFrame(item.format, w, h);
         frame->color_range = AVCOL_RANGE_MPEG;
         const int high = item.semiPlanar ? 16 - item.bits : 0;  // samples in the high bits
@@ -537,7 +539,8 @@ TEST_F(InputTransformRender, HighBitDepthYuvFollowsTheItuScaling) {
                                 [&](int x, int, int c) { return code(x / per, 1 + c) << high; });
         } else {
             for (int plane : {1, 2})
-                FillPlane<uint16_t>(frame.get(), plane, cw, ch, 1, [&](int x, int, int) { return code(x / per, plane); });
+                FillPlane<uint16_t>(frame.get(), plane, cw, ch, 1,
+                                    [&](int x, int, int) { return code(x / per, plane); });
         }
         const std::vector<uint8_t> actual = Bytes(Upload(frame.get()));
         ASSERT_EQ(actual.size(), static_cast<size_t>(w * h * 4));
@@ -572,13 +575,14 @@ TEST_F(InputTransformRender, ConvertedFormatsTakeTheColourTheTransformIsGiven) {
         bool full;
     };
     const Case cases[] = {
-        {"untagged frame, BT.601 stream", AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, true, 6, 1, 0.299, 0.114,
+        {"untagged frame, BT.601 stream", AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, true, 6, 1, 0.299,
+         0.114, false},
+        {"BT.709 limited frame, BT.2020 full stream", AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, true, 9, 2, 0.2627,
+         0.0593, true},
+        {"BT.601 frame, stream without a range", AVCOL_SPC_BT470BG, AVCOL_RANGE_JPEG, true, 1, 0, 0.2126,
+         0.0722, true},
+        {"no description: the frame's tags", AVCOL_SPC_BT470BG, AVCOL_RANGE_MPEG, false, 0, 0, 0.299, 0.114,
          false},
-        {"BT.709 limited frame, BT.2020 full stream", AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, true, 9, 2, 0.2627, 0.0593,
-         true},
-        {"BT.601 frame, stream without a range", AVCOL_SPC_BT470BG, AVCOL_RANGE_JPEG, true, 1, 0, 0.2126, 0.0722,
-         true},
-        {"no description: the frame's tags", AVCOL_SPC_BT470BG, AVCOL_RANGE_MPEG, false, 0, 0, 0.299, 0.114, false},
     };
     const int patches[4][3] = {{63, 102, 240}, {173, 42, 26}, {32, 240, 118}, {200, 70, 180}};
     const int w = 16, h = 4;
@@ -589,7 +593,8 @@ TEST_F(InputTransformRender, ConvertedFormatsTakeTheColourTheTransformIsGiven) {
         frame->color_range = item.frameRange;
         FillPlane<uint8_t>(frame.get(), 0, w, h, 1, [&](int x, int, int) { return patches[x / 4][0]; });
         for (int plane : {1, 2})
-            FillPlane<uint8_t>(frame.get(), plane, w / 2, h / 2, 1, [&](int x, int, int) { return patches[x / 2][plane]; });
+            FillPlane<uint8_t>(frame.get(), plane, w / 2, h / 2, 1,
+                               [&](int x, int, int) { return patches[x / 2][plane]; });
         FillPlane<uint8_t>(frame.get(), 3, w, h, 1, [](int, int, int) { return 255; });
         ColorParameter colour;
         colour.colorSpace = item.space;

@@ -530,20 +530,27 @@ TEST_F(ColorEditorRender, ShortToneCurvesAndUnboundedWheelGainsKeepTheirChannels
     };
     const std::vector<Case> cases = {
         {"red curve read without nodes",
-         curve(&ColorEditor::GetRedCurveSetting, fromJson(R"({"mMinValue":0,"mMaxValue":1,"ColorCurve":[]})")),
+         curve(&ColorEditor::GetRedCurveSetting,
+               fromJson(R"({"mMinValue":0,"mMaxValue":1,"ColorCurve":[]})")),
          nullptr},
         {"red curve read with one node",
-         curve(&ColorEditor::GetRedCurveSetting,
-               fromJson(R"({"mMinValue":0,"mMaxValue":1,"ColorCurve":{"keyLoop":false,"nodes":[{"key":0.5,"val":0.2}]}})")),
+         curve(
+             &ColorEditor::GetRedCurveSetting,
+             fromJson(
+                 R"({"mMinValue":0,"mMaxValue":1,"ColorCurve":{"keyLoop":false,"nodes":[{"key":0.5,"val":0.2}]}})")),
          nullptr},
-        {"green curve of one node", curve(&ColorEditor::GetGreenCurveSetting, ToneCurve({{0.3, 0.9}})), nullptr},
-        {"brightness curve without nodes", curve(&ColorEditor::GetBrightnessCurveSetting, ToneCurve({})), nullptr},
+        {"green curve of one node", curve(&ColorEditor::GetGreenCurveSetting, ToneCurve({{0.3, 0.9}})),
+         nullptr},
+        {"brightness curve without nodes", curve(&ColorEditor::GetBrightnessCurveSetting, ToneCurve({})),
+         nullptr},
         {"highlights red gain NaN", wheel(&ColorWheel::HighlightsR, NAN), nullptr},
         {"shift red gain NaN", wheel(&ColorWheel::ShiftR, NAN), nullptr},
-        {"highlights red gain -1e30", wheel(&ColorWheel::HighlightsR, -1e30f), wheel(&ColorWheel::HighlightsR, -1.0f)},
+        {"highlights red gain -1e30", wheel(&ColorWheel::HighlightsR, -1e30f),
+         wheel(&ColorWheel::HighlightsR, -1.0f)},
         {"halftone red gain -infinity", wheel(&ColorWheel::HalftoneR, -INFINITY),
          wheel(&ColorWheel::HalftoneR, -1.0f)},
-        {"shadows blue gain +infinity", wheel(&ColorWheel::ShadowsB, INFINITY), wheel(&ColorWheel::ShadowsB, 1.0f)},
+        {"shadows blue gain +infinity", wheel(&ColorWheel::ShadowsB, INFINITY),
+         wheel(&ColorWheel::ShadowsB, 1.0f)},
     };
     constexpr int w = 256, h = 2;
     const RgbaPicture in = MakePicture(w, h, [](int x, int y) -> std::array<int, 3> {
