@@ -1,7 +1,9 @@
 #include "Decoder/EffectResourceMakers.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "Decoder/EffectResource.h"
 #include "utils/Logging.h"
@@ -13,6 +15,7 @@ struct Registry {
     std::mutex mutex;
     std::map<std::string, EffectResourceMakers::Maker> makers;
     EffectResourceMakers::SubtitleMaker subtitle;
+    std::vector<std::string> missed;  // in the order first asked for
 };
 
 Registry& TheRegistry() {
@@ -54,8 +57,20 @@ std::shared_ptr<EffectResource> EffectResourceMakers::Make(const std::string& na
     }
     // Made outside the lock: a resource's constructor may register or ask for others.
     std::shared_ptr<EffectResource> resource = maker ? maker() : nullptr;
-    if (!resource) LOG_WARN("No effect resource maker for %s: the effect is left out", name.c_str());
+    if (!resource) {
+        LOG_WARN("No effect resource maker for %s: the effect is left out", name.c_str());
+        Registry& registry = TheRegistry();
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        if (std::find(registry.missed.begin(), registry.missed.end(), name) == registry.missed.end())
+            registry.missed.push_back(name);
+    }
     return resource;
+}
+
+std::vector<std::string> EffectResourceMakers::Missed() {
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    return registry.missed;
 }
 
 std::shared_ptr<Effect> EffectResourceMakers::MakeSubtitle(std::shared_ptr<Resource> media, const TimeKey& playLength) {

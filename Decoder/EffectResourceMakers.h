@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "utils/TimeKey.h"
 
@@ -27,6 +28,9 @@ public:
     static bool Has(const std::string& name);
     // A new resource, or empty (with a WARN naming the class) when no maker is registered or it made none.
     static std::shared_ptr<EffectResource> Make(const std::string& name);
+    // The names Make was asked for in this process and made nothing for, each once, in the order
+    // first asked: what the default chains left out.
+    static std::vector<std::string> Missed();
     // Empty, with a WARN, without a subtitle maker.
     static std::shared_ptr<Effect> MakeSubtitle(std::shared_ptr<Resource> media, const TimeKey& playLength);
 };

@@ -3,11 +3,15 @@
 #include <mutex>
 
 #include "Decoder/EffectResourceMakers.h"
+#include "Decoder/Resource.h"
 #include "pluginbase/effects/Background/BlockBGPResource.h"
+#include "pluginbase/effects/Blender/BlenderResource.h"
 #include "pluginbase/effects/Cropper/CropperResource.h"
 #include "pluginbase/effects/DenoiseAI/DenoiseAIResource.h"
 #include "pluginbase/effects/FFmpegImageRenderer/FFmpegImageRendererResource.h"
+#include "pluginbase/effects/LUT/LUTResource.h"
 #include "pluginbase/effects/LensCorrection/LensCorrectionResource.h"
+#include "pluginbase/effects/MEMC/MemcAIResource.h"
 #include "pluginbase/effects/MultiColor/MultiColorResource.h"
 #include "pluginbase/effects/Scaler/ScalerResource.h"
 #include "pluginbase/effects/Sharpen/SharpenResource.h"
@@ -16,6 +20,7 @@
 #include "pluginbase/effects/Transformer/TransformerResource.h"
 #include "pluginbase/effects/VideoSettings/VideoSettingsResource.h"
 #include "pluginbase/effects/Vignetter/VignetterResource.h"
+#include "pluginbase/effects/mask/MaskMainRes.h"
 #include "text/plugin/TextPluginServices.h"
 #include "text/plugin/TextResource.h"
 
@@ -43,6 +48,13 @@ void RegisterBuiltinEffectMakers() {
         Add<DenoiseAIResource>("DenoiseAIResource");
         Add<SharpenResource>("SharpenResource");
         Add<BlockBGPResource>("BlockBGPResource");
+        Add<MemcAIResource>("MemcAIResource");
+        Add<MaskMainRes>("MaskMainRes");
+        Add<BlenderResource>("BlenderResource");
+        // The chain's LUT effect starts without a table; the user's LUT files are resources of their own.
+        EffectResourceMakers::Register("LUTResource", [] {
+            return std::make_shared<LUTResource>(kResourceEffect, "VideoLUT", "VideoLUT", "", "");
+        });
         EffectResourceMakers::RegisterSubtitle(
             [](std::shared_ptr<Resource> media, const TimeKey& length) -> std::shared_ptr<Effect> {
                 // Without the built-in text resource (no default style loaded yet) there is no title to make.

@@ -645,7 +645,8 @@ void GLPainter::InputTransform(Texture2D* source, FrameGeometry* geometry, const
         BindSampler(program, "pro", "iTexSrcU", 1, source->GetTextureId(1));
         BindSampler(program, "pro", "iTexSrcV", 2, source->GetTextureId(2));
         BindSampler(program, "pro", "iTexSrcA", 3, source->GetTextureId(3));
-        SetMat4(program, "iYUVConvMatrix", InputColorTransform::YuvToRgbMatrix(d.matrix, d.range));
+        SetMat4(program, "iYUVConvMatrix",
+                InputColorTransform::YuvToRgbMatrix(d.matrix, d.range, source->GetBitsMinus8() + 8));
     } else {
         int inputType = 1;
         switch (format) {

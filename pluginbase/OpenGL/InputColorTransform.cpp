@@ -1,5 +1,6 @@
 #include "pluginbase/OpenGL/InputColorTransform.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Decoder/ColorParameter.h"
@@ -287,7 +288,7 @@ void InputColorTransform::MapColorParameter(const ColorParameter* colour, int& r
     }
 }
 
-Mat4 InputColorTransform::YuvToRgbMatrix(int matrix, int range) {
+Mat4 InputColorTransform::YuvToRgbMatrix(int matrix, int range, int bits) {
     // Rows R, G, B; columns Y, Cb, Cr.
     double c[3][3];
     switch (matrix) {
@@ -306,17 +307,23 @@ Mat4 InputColorTransform::YuvToRgbMatrix(int matrix, int range) {
             c[1][0] = 1, c[1][1] = -0.18732427, c[1][2] = -0.46812427;
             c[2][0] = 1, c[2][1] = 1.8556, c[2][2] = 0;
     }
-    // The range expansion: a scale per component and an offset.
+    // The range expansion: a scale per component and an offset. The shader reads an n-bit sample v as
+    // v / (2^n - 1). Full range is that (ITU: D = (2^n - 1) E, chroma centred on 2^(n-1)); limited
+    // range places black, white and the chroma extremes at 16, 235 and 16..240 times 2^(n-8), so its
+    // steps are 219 and 224 times 2^(n-8), not a share of 2^n - 1.
+    bits = std::clamp(bits, 8, 16);
+    const double top = std::ldexp(1.0, bits) - 1.0;  // 2^n - 1
+    const double step = std::ldexp(1.0, bits - 8);   // 2^(n-8)
     double scale[3], offset[3];
     if (range == kRangeFull) {
         scale[0] = scale[1] = scale[2] = 1.0;
         offset[0] = 0.0;
-        offset[1] = offset[2] = -0.50196081;
+        offset[1] = offset[2] = -std::ldexp(1.0, bits - 1) / top;
     } else {
-        scale[0] = 1.1643835;
-        scale[1] = scale[2] = 1.1383928;
-        offset[0] = -0.07305936;
-        offset[1] = offset[2] = -0.5714286;
+        scale[0] = top / (219.0 * step);
+        scale[1] = scale[2] = top / (224.0 * step);
+        offset[0] = -16.0 / 219.0;
+        offset[1] = offset[2] = -128.0 / 224.0;
     }
     Mat4 result;
     for (int row = 0; row < 3; ++row) {

@@ -80,8 +80,8 @@ public:
     // Whether the input transform takes an FFmpeg transfer code as HDR: 16 (PQ), 17 (SMPTE ST 428) and
     // 18 (HLG). BT.2020's 10- and 12-bit codes (14, 15) name BT.709's curve and are SDR.
     static bool IsHdrTransfer(int transfer);
-    // Column-major matrix applied to (Y, Cb, Cr, 1) with samples normalised to 0..1.
-    static Mat4 YuvToRgbMatrix(int matrix, int range);
+    // Column-major matrix applied to (Y, Cb, Cr, 1) with `bits`-bit samples v read as v / (2^bits - 1).
+    static Mat4 YuvToRgbMatrix(int matrix, int range, int bits = 8);
     // The gamut mapping from `source` primaries (or the mastering display's, when `colour` carries
     // usable ones) to `destination`; fills the luma coefficients of both and sets the colour-clipping
     // (and need-colour-map) flags from the gamut test.

@@ -12,6 +12,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "Decoder/ColorParameter.h"
 #include "platform/egl/GLApi.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
@@ -40,16 +41,8 @@ bool IsYuvOrGrey(AVPixelFormat format) {
     return format != AV_PIX_FMT_XYZ12LE && format != AV_PIX_FMT_XYZ12BE;
 }
 
-// One grey channel, with or without alpha, in integer samples.
-bool IsIntegerGrey(AVPixelFormat format) {
-    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
-    if (!descriptor || !IsYuvOrGrey(format) || (descriptor->flags & AV_PIX_FMT_FLAG_FLOAT)) return false;
-    return descriptor->nb_components == 1 ||
-           (descriptor->nb_components == 2 && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA));
-}
-
 // Limited-range grey stretched to full range (ITU: 16..235 to 0..255) in the RGB channels of an RGBA
-// picture: libswscale reads grey as full range whatever range it is told.
+// picture, for the grey formats libswscale reads as full range whatever range it is told.
 void ExpandLimitedGrey(AVFrame* rgba) {
     uint8_t table[256];
     for (int v = 0; v < 256; ++v) {
@@ -64,9 +57,16 @@ void ExpandLimitedGrey(AVFrame* rgba) {
     }
 }
 
-// libswscale's coefficient table for the matrix the input colour transform uses for the frame.
-const int* SwsCoefficients(const AVFrame* frame) {
-    switch (InputColorTransform::MatrixCode(frame->colorspace)) {
+// Whether libswscale leaves limited-range grey of `format` as it is when told the range: it expands
+// the deeper grey formats (gray9..gray16) and grey with alpha (ya8, ya16) itself, and ignores the
+// range only for 8-bit grey (libswscale 6 of FFmpeg 5.1), which is then stretched here.
+bool SwscaleIgnoresGreyRange(AVPixelFormat format) {
+    return format == AV_PIX_FMT_GRAY8;
+}
+
+// libswscale's coefficient table for a shader matrix code.
+const int* SwsCoefficients(int matrixCode) {
+    switch (matrixCode) {
         case InputColorTransform::kMatrixBt601:
             return sws_getCoefficients(SWS_CS_ITU601);
         case InputColorTransform::kMatrixBt2020:
@@ -77,9 +77,10 @@ const int* SwsCoefficients(const AVFrame* frame) {
 }
 
 // A frame of FFmpeg's RGBA made from a frame whose format has no id of its own; null on failure. YUV
-// (and grey) samples are read with the frame's own matrix and range, since the RGBA result carries
-// neither; an untagged matrix is decided as for the formats the shader converts itself.
-AVFrame* ConvertToRgba(const AVFrame* frame) {
+// (and grey) samples are read with the matrix and range the input transform would take for the
+// formats it converts itself: those of `colour` (the stream's description) when given, else the
+// frame's own tags, since the RGBA result carries neither. An untagged matrix is BT.709, as there.
+AVFrame* ConvertToRgba(const AVFrame* frame, const ColorParameter* colour) {
     const auto source = static_cast<AVPixelFormat>(frame->format);
     if (!av_pix_fmt_desc_get(source) || !sws_isSupportedInput(source)) {
         LOG_ERROR("Texture upload: pixel format %d cannot be converted; the frame is not uploaded",
@@ -106,15 +107,17 @@ AVFrame* ConvertToRgba(const AVFrame* frame) {
             int outputRange = 0, brightness = 0, contrast = 0, saturation = 0;
             sws_getColorspaceDetails(context, &defaultTable, &fullRange, &defaultOutputTable, &outputRange,
                                      &brightness, &contrast, &saturation);
-            if (frame->color_range != AVCOL_RANGE_UNSPECIFIED)
-                fullRange = frame->color_range == AVCOL_RANGE_JPEG;
-            const int* coefficients = SwsCoefficients(frame);
+            int range = frame->color_range;
+            if (colour && colour->colorRange != AVCOL_RANGE_UNSPECIFIED) range = colour->colorRange;
+            if (range != AVCOL_RANGE_UNSPECIFIED) fullRange = range == AVCOL_RANGE_JPEG;
+            const int* coefficients = SwsCoefficients(
+                InputColorTransform::MatrixCode(colour ? colour->colorSpace : frame->colorspace));
             // Brightness 0, contrast and saturation 1.0 in 16.16 fixed point: no change of their own.
             sws_setColorspaceDetails(context, coefficients, fullRange, coefficients, 1, 0, 1 << 16, 1 << 16);
         }
         ok = context && sws_scale(context, frame->data, frame->linesize, 0, frame->height, converted->data,
                                   converted->linesize) == frame->height;
-        if (ok && !fullRange && IsIntegerGrey(source)) ExpandLimitedGrey(converted);
+        if (ok && !fullRange && SwscaleIgnoresGreyRange(source)) ExpandLimitedGrey(converted);
     }
     sws_freeContext(context);
     if (!ok) {
@@ -301,7 +304,7 @@ void Texture2D::UploadPlanes(const PlaneSource planes[4]) {
     }
 }
 
-void Texture2D::UploadAVFrame(const AVFrame* frame) {
+void Texture2D::UploadAVFrame(const AVFrame* frame, const ColorParameter* colour) {
     if (!frame || frame->width <= 0 || frame->height <= 0) {
         LOG_ERROR("Texture upload: no frame, or a frame without size; not uploaded");
         return;
@@ -318,7 +321,7 @@ void Texture2D::UploadAVFrame(const AVFrame* frame) {
         }
     } else {
         format = TextureFormatFromPixelFormat(source);  // logs the unmapped format
-        held = ConvertToRgba(frame);
+        held = ConvertToRgba(frame, colour);
         if (!held) return;
     }
     const bool wrongFormat = format == ImagePixelFormat::RGBA16F || format == ImagePixelFormat::RECT;

@@ -7,6 +7,7 @@
 #include "utils/PairF.h"
 
 struct AVFrame;
+class ColorParameter;
 struct __GLsync;
 class TexturePool;
 
@@ -33,8 +34,10 @@ public:
     void Create(const void* data, int width, int height, int alignment, ImagePixelFormat format);
     // Uploads every plane of a decoded frame. A format without an id of its own is converted to RGBA
     // with libswscale first; rows are uploaded byte-exact (repacked where the line size is not a whole
-    // number of pixels). A frame that cannot be read safely is refused with an error logged.
-    void UploadAVFrame(const AVFrame* frame);
+    // number of pixels). A frame that cannot be read safely is refused with an error logged. The
+    // conversion reads YUV and grey with the matrix and range of `colour`, the description the input
+    // transform is given for the frame, where it has them, else with the frame's own tags.
+    void UploadAVFrame(const AVFrame* frame, const ColorParameter* colour = nullptr);
     // Reads a plane of the texture attached to the bound read frame buffer into host memory.
     void Export(void* data, int plane, int alignment);
     void InsertFence();

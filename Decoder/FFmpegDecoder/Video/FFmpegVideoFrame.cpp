@@ -28,7 +28,8 @@ void FFmpegVideoFrame::SyncTexture(GLDevice* device) {
         Texture2D* fresh = device->AcquireTexture(PairF(ValueKey(0), ValueKey(0)), "");
         if (!fresh) return;
         SetTexture(fresh);
-        fresh->UploadAVFrame(GetFrame());
+        // A converted format is read with the colour description the input transform gets for it.
+        fresh->UploadAVFrame(GetFrame(), GetColorParameter());
         fresh->InsertFence();
         return;
     }

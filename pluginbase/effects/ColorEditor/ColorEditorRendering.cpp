@@ -365,7 +365,14 @@ bool ColorEditor::RenderAdvanced(const std::shared_ptr<UniversalInfo>& info, con
         GetRedCurveSetting(),        GetGreenCurveSetting(), GetBlueCurveSetting(),
         GetBrightnessCurveSetting(), GetHue2SatSetting(),    GetHue2HueSetting(),
         GetHue2LumSetting(),         GetLum2SatSetting(),    GetSat2SatSetting()};
-    const auto curveAt = [&](int i) { return curves[i] ? curves[i]->GetValue(time) : SmoothBezierCurve(); };
+    // A tone curve (the first four) needs two nodes to say anything: with fewer, as an empty or
+    // one-node curve read from a file or set through the API, it is the identity, not a black or
+    // flat channel.
+    const auto curveAt = [&](int i) {
+        SmoothBezierCurve curve = curves[i] ? curves[i]->GetValue(time) : SmoothBezierCurve();
+        if (i < 4 && curve.nodes.size() < 2) return DefaultToneCurve();
+        return curve;
+    };
 
     // The stage limit and the test colour stay as read until the draw is done.
     std::lock_guard lock(mMutex);
@@ -379,7 +386,7 @@ bool ColorEditor::RenderAdvanced(const std::shared_ptr<UniversalInfo>& info, con
                              kWheelCurves[i].sampler, kWheelCurves[i].texture, kFirstWheelUnit + i, true);
     }
     auto wheelSetting = GetColorWheelSetting();
-    const ColorWheel wheel = wheelSetting ? wheelSetting->GetValue(time) : ColorWheel();
+    const ColorWheel wheel = (wheelSetting ? wheelSetting->GetValue(time) : ColorWheel()).Bounded();
     auto hslSetting = GetHslSetting();
     const std::vector<HSLColor> kept =
         hslSetting ? KeptHslEntries(hslSetting->GetValue(time)) : std::vector<HSLColor>();

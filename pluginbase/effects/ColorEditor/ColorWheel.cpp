@@ -1,6 +1,8 @@
 #include "pluginbase/effects/ColorEditor/ColorWheel.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "pluginbase/Attribute/EffectDynamicSetting.h"
 #include "pluginbase/Attribute/SettingValueJson.h"
@@ -43,6 +45,17 @@ bool ColorWheel::operator==(const ColorWheel& other) const {
             return false;
     }
     return true;
+}
+
+ColorWheel ColorWheel::Bounded() const {
+    ColorWheel bounded(*this);
+    for (const WheelMembers& w : Wheels()) {
+        for (float ColorWheel::*gain : {w.r, w.g, w.b}) {
+            const float value = bounded.*gain;
+            bounded.*gain = std::isnan(value) ? 0.0f : std::clamp(value, -kMaxGain, kMaxGain);
+        }
+    }
+    return bounded;
 }
 
 rapidjson::Value ColorWheel::ToJson(rapidjson::Document& document) const {

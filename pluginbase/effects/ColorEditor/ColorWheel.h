@@ -23,6 +23,12 @@ public:
     // number) counts as missing. Never throws.
     bool Unserialize(const rapidjson::Value& value) override;
 
+    // The largest gain, up or down: at full weight it doubles a channel or takes it to 0.
+    static constexpr float kMaxGain = 1.0f;
+    // This value with every gain made usable, as the renderer takes it: a NaN gain is 0 (the
+    // default) and the others are clamped into [-kMaxGain, kMaxGain], infinities included.
+    ColorWheel Bounded() const;
+
     // Any gain of the wheel is not zero, so the wheel takes part in rendering.
     bool ShadowsActive() const { return ShadowsR != 0 || ShadowsG != 0 || ShadowsB != 0; }
     bool HalftoneActive() const { return HalftoneR != 0 || HalftoneG != 0 || HalftoneB != 0; }

@@ -20,4 +20,6 @@ struct LUTData {
     bool isOCIO = false;
     std::array<float, 3> domainMin{0.0f, 0.0f, 0.0f};
     std::array<float, 3> domainMax{1.0f, 1.0f, 1.0f};
+    // Why the last load refused the file (empty after a good one): the refusal is logged once.
+    std::string refusal;
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "pluginbase/effects/LUT/OCIOConfig.h"
 #include "plugins/HostServiceRecords.h"
@@ -76,55 +77,96 @@ std::string ReadToken(const std::string& line, size_t& pos) {
     return line.substr(start, pos - start);
 }
 
-// The ".cube" grammar over a source of non-skipped lines.
+// The ".cube" grammar over a source of non-skipped lines; `reason` gets why a file is refused.
 bool ParseCube(const LineSource& next, std::unique_ptr<float[]>& table, int& size,
-               std::array<float, 3>& domainMin, std::array<float, 3>& domainMax) {
+               std::array<float, 3>& domainMin, std::array<float, 3>& domainMax, std::string& reason) {
     std::string line;
     bool haveTitle = false, haveMin = false, haveMax = false, have1D = false, have3D = false;
     unsigned long n = 0;
     std::array<float, 3> lower{0.0f, 0.0f, 0.0f};
     std::array<float, 3> upper{1.0f, 1.0f, 1.0f};
     for (;;) {
-        if (!next(line)) return false;
+        if (!next(line)) {
+            reason = have1D || have3D ? "the file ends before its table" : "no LUT_3D_SIZE line and no table";
+            return false;
+        }
         size_t pos = 0;
         const std::string token = ReadToken(line, pos);
         if (token > "+" && token < ":") break;  // the first table row
         if (token == "TITLE" && !haveTitle) {
             haveTitle = true;
             SkipBlanks(line, pos);
-            if (pos >= line.size() || line[pos] != '"') return false;
+            if (pos >= line.size() || line[pos] != '"') {
+                reason = "TITLE is not followed by a quoted title";
+                return false;
+            }
         } else if ((token == "DOMAIN_MIN" && !haveMin) || (token == "DOMAIN_MAX" && !haveMax)) {
             std::array<float, 3>& bounds = token == "DOMAIN_MIN" ? lower : upper;
             (token == "DOMAIN_MIN" ? haveMin : haveMax) = true;
             // A bound beyond the float range would make the domain's scale zero or infinite.
-            for (float& bound : bounds)
-                if (!ReadFloat(line, pos, bound) || !std::isfinite(bound)) return false;
+            for (float& bound : bounds) {
+                if (!ReadFloat(line, pos, bound) || !std::isfinite(bound)) {
+                    reason = token + " is not three finite numbers";
+                    return false;
+                }
+            }
         } else if ((token == "LUT_1D_SIZE" || token == "LUT_3D_SIZE") && !have1D && !have3D) {
             const bool is1D = token == "LUT_1D_SIZE";
             (is1D ? have1D : have3D) = true;
-            if (!ReadUnsigned(line, pos, n)) return false;
-            if (n < 2 || n > (is1D ? 65536UL : 256UL)) return false;
+            const unsigned long largest = is1D ? 65536UL : 256UL;
+            // The whole rest of the line is the size: "2.5" is no edge of 2.
+            bool whole = ReadUnsigned(line, pos, n);
+            SkipBlanks(line, pos);
+            whole = whole && pos == line.size();
+            if (!whole || n < 2 || n > largest) {
+                reason = token + " is not a whole number from 2 to " + std::to_string(largest);
+                return false;
+            }
+        } else if (token == "LUT_1D_SIZE" || token == "LUT_3D_SIZE" || token == "TITLE" ||
+                   token == "DOMAIN_MIN" || token == "DOMAIN_MAX") {
+            reason = "a second " + token + " line";
+            return false;
         } else {
+            reason = "unknown keyword \"" + token.substr(0, 40) + "\"";
             return false;
         }
     }
-    if (!have1D && !have3D) return false;
+    if (!have1D && !have3D) {
+        reason = "no LUT_3D_SIZE line before the table";
+        return false;
+    }
     // The drawing divides by the domain's width: it must be a positive finite float.
-    for (int c = 0; c < 3; ++c)
-        if (!(lower[c] < upper[c]) || !std::isfinite(upper[c] - lower[c])) return false;
+    for (int c = 0; c < 3; ++c) {
+        if (!(lower[c] < upper[c]) || !std::isfinite(upper[c] - lower[c])) {
+            reason = "DOMAIN_MIN is not below DOMAIN_MAX by a finite width";
+            return false;
+        }
+    }
     // One-dimensional tables have no GPU form here.
-    if (have1D) return false;
+    if (have1D) {
+        reason = "one-dimensional tables (LUT_1D_SIZE) are not supported";
+        return false;
+    }
 
     const int edge = static_cast<int>(n);
     const size_t entries = static_cast<size_t>(edge) * edge * edge;
     std::unique_ptr<float[]> values(new (std::nothrow) float[entries * 3]);
-    if (!values) return false;
+    if (!values) {
+        reason = "no memory for a table of edge " + std::to_string(edge);
+        return false;
+    }
     for (size_t k = 0; k < entries; ++k) {
-        if (k > 0 && !next(line)) return false;
+        if (k > 0 && !next(line)) {
+            reason = "the table has " + std::to_string(k) + " of its " + std::to_string(entries) + " rows";
+            return false;
+        }
         const int r = static_cast<int>(k % edge);
         const int g = static_cast<int>((k / edge) % edge);
         const int b = static_cast<int>(k / (static_cast<size_t>(edge) * edge));
-        if (!ParseLUTRow(line, r, g, b, edge, values.get())) return false;
+        if (!ParseLUTRow(line, r, g, b, edge, values.get())) {
+            reason = "table row " + std::to_string(k + 1) + " is not three finite numbers";
+            return false;
+        }
     }
     table = std::move(values);
     size = edge;
@@ -133,7 +175,7 @@ bool ParseCube(const LineSource& next, std::unique_ptr<float[]>& table, int& siz
     return true;
 }
 
-bool LoadCube(LUTData& lut) {
+bool LoadCube(LUTData& lut, std::string& reason) {
     try {
         FileOperations::File file(lut.path, "rb");
         file.OpenStored();
@@ -142,7 +184,7 @@ bool LoadCube(LUTData& lut) {
         std::array<float, 3> domainMin{};
         std::array<float, 3> domainMax{};
         if (!ParseCube([&file](std::string& line) { return ReadLUTLine(file, line); }, table, size, domainMin,
-                       domainMax))
+                       domainMax, reason))
             return false;
         lut.data = std::move(table);
         lut.size = size;
@@ -151,9 +193,10 @@ bool LoadCube(LUTData& lut) {
         lut.is2D = false;
         lut.isOCIO = false;
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // The file can vanish or become unreadable after the caller saw it: a failed load, not a
         // fault of the render thread.
+        reason = std::string("the file cannot be read (") + error.what() + ")";
         return false;
     }
 }
@@ -239,7 +282,7 @@ bool ParseLUTRow(const std::string& line, int r, int g, int b, int n, float* tab
 }
 
 bool ParseCubeText(const std::string& text, std::unique_ptr<float[]>& table, int& size,
-                   std::array<float, 3>& domainMin, std::array<float, 3>& domainMax) {
+                   std::array<float, 3>& domainMin, std::array<float, 3>& domainMax, std::string* reason) {
     size_t offset = 0;
     // Lines as the file reader sees them: through the line feed, at most 1023 bytes a piece.
     auto next = [&text, &offset](std::string& line) {
@@ -253,7 +296,10 @@ bool ParseCubeText(const std::string& text, std::unique_ptr<float[]>& table, int
         }
         return false;
     };
-    return ParseCube(next, table, size, domainMin, domainMax);
+    std::string why;
+    const bool parsed = ParseCube(next, table, size, domainMin, domainMax, why);
+    if (reason) *reason = why;
+    return parsed;
 }
 
 bool LoadLUTData(const std::shared_ptr<LUTData>& lut) {
@@ -262,6 +308,19 @@ bool LoadLUTData(const std::shared_ptr<LUTData>& lut) {
     std::string extension = dot == std::string::npos ? std::string() : lut->path.substr(dot + 1);
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (extension == "png") return LoadImage(*lut);
-    if (extension == "cube") return LoadCube(*lut);
+    if (extension == "cube") {
+        std::string reason;
+        if (LoadCube(*lut, reason)) {
+            lut->refusal.clear();
+            return true;
+        }
+        // Asked again at every frame that shows the table: said once, until the reason changes.
+        if (reason != lut->refusal) {
+            LOG_WARN("[VideoLUT]LUT file %s refused: %s; the LUT is not applied", lut->path.c_str(),
+                     reason.c_str());
+            lut->refusal = reason;
+        }
+        return false;
+    }
     return LoadOCIO(*lut);
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -61,10 +62,10 @@ protected:
         painter = device->GetPainter();
         ASSERT_NE(painter, nullptr);
     }
-    Texture2D* Upload(const AVFrame* frame) {
+    Texture2D* Upload(const AVFrame* frame, const ColorParameter* colour = nullptr) {
         Texture2D* t =
             device->AcquireTexture(PairF(ValueKey(frame->width), ValueKey(frame->height)), "source");
-        t->UploadAVFrame(frame);
+        t->UploadAVFrame(frame, colour);
         return t;
     }
     // Draws `source` into a new target of its size and gives the pixels back; the textures are returned.
@@ -105,6 +106,18 @@ int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, 
         worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
     }
     return a.size() == b.size() ? worst : 256;
+}
+
+// R, G, B in 0..1 (unclamped) of a YUV sample by the ITU formulas: luma and chroma in 8-bit terms
+// (an n-bit sample divided by 2^(n-8)), limited or full range, with the matrix's luma coefficients.
+std::array<double, 3> ItuRgb(double y, double cb, double cr, bool full, double kr, double kb) {
+    const double luma = full ? y / 255.0 : (y - 16.0) / 219.0;
+    const double u = (cb - 128.0) / (full ? 255.0 : 224.0);
+    const double v = (cr - 128.0) / (full ? 255.0 : 224.0);
+    const double r = luma + 2.0 * (1.0 - kr) * v;
+    const double b = luma + 2.0 * (1.0 - kb) * u;
+    const double g = (luma - kr * r - kb * b) / (1.0 - kr - kb);
+    return {r, g, b};
 }
 
 ColorParameter PqBt2020() {
@@ -148,7 +161,7 @@ TEST_F(InputTransformRender, Yuv420MatchesLibswscaleLimitedRangeBt709) {
 // Formats the texture layer has no id for are converted to RGBA with libswscale; the conversion must
 // read the samples with the frame's own matrix and range. Flat patches of 4 x 4 pixels are checked
 // against the ITU formulas inside each patch, and colour frames against libswscale told the frame's
-// colour space and range over the whole frame (libswscale reads grey as full range whatever it is
+// colour space and range over the whole frame (libswscale reads 8-bit grey as full range whatever it is
 // told, so grey has the formulas alone).
 TEST_F(InputTransformRender, FormatsConvertedByLibswscaleKeepTheFramesMatrixAndRange) {
     struct Case {
@@ -270,9 +283,9 @@ TEST_F(InputTransformRender, HighBitDepthSamplesScaleToTheirRange) {
     const std::vector<uint8_t> reference = Bytes(Upload(eight.get()));
     const std::vector<uint8_t> planar = Bytes(Upload(ten.get()));
     const std::vector<uint8_t> semiPlanar = Bytes(Upload(p010.get()));
-    // A 10-bit sample s reads as s / 1023 against the 8-bit s / 255 (the range offsets are the 8-bit
-    // ones), a difference of up to 2 levels.
-    EXPECT_LE(MaxDifference(planar, reference), 2);
+    // A 10-bit sample 4s in limited range means what the 8-bit s means: the same picture but for
+    // rounding.
+    EXPECT_LE(MaxDifference(planar, reference), 1);
     EXPECT_LE(MaxDifference(semiPlanar, planar), 0);
     EXPECT_EQ(planar[(w - 1) * 4 + 3], 255);
     EXPECT_EQ(semiPlanar[3], 255);
@@ -312,9 +325,10 @@ TEST_F(InputTransformRender, Nv12Ayuv64AndRgbKindsMatchTheirEquivalents) {
     FillPlane<uint8_t>(full.get(), 0, w, h, 1, [&](int x, int r, int) { return y[r * w + x]; });
     FillPlane<uint8_t>(full.get(), 1, w, h, 1, [&](int x, int r, int) { return chromaAt(u, x, r); });
     FillPlane<uint8_t>(full.get(), 2, w, h, 1, [&](int x, int r, int) { return chromaAt(v, x, r); });
+    // A 16-bit sample means its 8-bit value times 256 (the ITU scaling); alpha is full scale.
     FillPlane<uint16_t>(ayuv.get(), 0, w, h, 4, [&](int x, int r, int c) {
         const int values[4] = {255, y[r * w + x], chromaAt(u, x, r), chromaAt(v, x, r)};
-        return values[c] * 257;
+        return c == 0 ? 65535 : values[c] * 256;
     });
     const std::vector<uint8_t> fromPlanar = Bytes(Upload(full.get()));
     const std::vector<uint8_t> fromPacked = Bytes(Upload(ayuv.get()));
@@ -448,4 +462,155 @@ TEST_F(InputTransformRender, SdrWhiteLandsOnTheReferenceWhiteOfAnHdrTarget) {
     EXPECT_NEAR(out[4], std::pow(128.0f / 255.0f, 2.2f) * gain, 0.01f);  // the gain applies to linear light
     EXPECT_NEAR(out[8], 0.0f, 1e-4f);
     EXPECT_NEAR(out[3], 1.0f, 1e-3f);
+}
+
+// Limited-range grey deeper than 8 bits goes through libswscale, which expands it itself when told
+// the range; the result is the ITU expansion once, (v / 2^(n-8) - 16) * 255 / 219, at every depth.
+TEST_F(InputTransformRender, LimitedGreyOfEveryDepthIsExpandedOnce) {
+    struct Case {
+        AVPixelFormat format;
+        int bits;
+        bool alpha;
+    };
+    const Case cases[] = {
+        {AV_PIX_FMT_GRAY8, 8, false},     {AV_PIX_FMT_GRAY10LE, 10, false}, {AV_PIX_FMT_GRAY12LE, 12, false},
+        {AV_PIX_FMT_GRAY16LE, 16, false}, {AV_PIX_FMT_YA8, 8, true},        {AV_PIX_FMT_YA16LE, 16, true},
+    };
+    // Samples as 16-bit values, shifted down to each depth: black, a mid grey, the top of the
+    // limited range and white, and a 16-bit level between two 8-bit ones.
+    const int levels16[] = {16 << 8, 126 << 8, 218 << 8, 230 << 8, 235 << 8, 55239, 0, 65535};
+    const int w = 8, h = 2;
+    for (const Case& item : cases) {
+        SCOPED_TRACE(av_get_pix_fmt_name(item.format));
+        FramePtr frame = MakeFrame(item.format, w, h);
+        frame->color_range = AVCOL_RANGE_MPEG;
+        const int shift = 16 - item.bits;
+        if (item.bits == 8) {
+            FillPlane<uint8_t>(frame.get(), 0, w, h, item.alpha ? 2 : 1,
+                               [&](int x, int, int c) { return c ? 255 : levels16[x] >> shift; });
+        } else {
+            FillPlane<uint16_t>(frame.get(), 0, w, h, item.alpha ? 2 : 1,
+                                [&](int x, int, int c) { return c ? 65535 : levels16[x] >> shift; });
+        }
+        const std::vector<uint8_t> actual = Bytes(Upload(frame.get()));
+        ASSERT_EQ(actual.size(), static_cast<size_t>(w * h * 4));
+        for (int x = 0; x < w; ++x) {
+            const double eightBit = (levels16[x] >> shift) / std::ldexp(1.0, item.bits - 8);
+            const double ideal = std::clamp((eightBit - 16.0) * 255.0 / 219.0, 0.0, 255.0);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(actual[x * 4 + c], ideal, 0.75) << "sample " << (levels16[x] >> shift);
+            EXPECT_EQ(actual[x * 4 + 3], 255);
+        }
+    }
+}
+
+// YUV deeper than 8 bits in limited range puts black, white and the chroma extremes at 16, 235 and
+// 16..240 times 2^(n-8): white is white and greys stay grey, at the ITU values, whatever the depth.
+TEST_F(InputTransformRender, HighBitDepthYuvFollowsTheItuScaling) {
+    struct Case {
+        AVPixelFormat format;
+        int bits;
+        bool semiPlanar;
+    };
+    const Case cases[] = {{AV_PIX_FMT_YUV420P10LE, 10, false},
+                          {AV_PIX_FMT_YUV444P12LE, 12, false},
+                          {AV_PIX_FMT_YUV420P16LE, 16, false},
+                          {AV_PIX_FMT_P010LE, 10, true}};
+    // (Y, Cb, Cr) in 8-bit terms, one per 2 x 2 block: white, black, greys, BT.709 red, a colour, and a
+    // grey between two 8-bit levels.
+    const double samples[8][3] = {{235, 128, 128}, {16, 128, 128}, {126, 128, 128},   {180, 128, 128},
+                                  {63, 102, 240},  {90, 160, 100}, {200.5, 128, 128}, {40.25, 128, 128}};
+    const int w = 16, h = 2;
+    for (const Case& item : cases) {
+        SCOPED_TRACE(av_get_pix_fmt_name(item.format));
+        const double step = std::ldexp(1.0, item.bits - 8);
+        const auto code = [&](int block, int c) {
+            return static_cast<int>(std::lround(samples[block][c] * step));
+        };
+        FramePtr frame = MakeFrame(item.format, w, h);
+        frame->color_range = AVCOL_RANGE_MPEG;
+        const int high = item.semiPlanar ? 16 - item.bits : 0;  // samples in the high bits
+        FillPlane<uint16_t>(frame.get(), 0, w, h, 1, [&](int x, int, int) { return code(x / 2, 0) << high; });
+        const bool chroma444 = item.format == AV_PIX_FMT_YUV444P12LE;
+        const int cw = chroma444 ? w : w / 2, ch = chroma444 ? h : h / 2;
+        const int per = chroma444 ? 2 : 1;  // chroma samples per block
+        if (item.semiPlanar) {
+            FillPlane<uint16_t>(frame.get(), 1, cw, ch, 2,
+                                [&](int x, int, int c) { return code(x / per, 1 + c) << high; });
+        } else {
+            for (int plane : {1, 2})
+                FillPlane<uint16_t>(frame.get(), plane, cw, ch, 1,
+                                    [&](int x, int, int) { return code(x / per, plane); });
+        }
+        const std::vector<uint8_t> actual = Bytes(Upload(frame.get()));
+        ASSERT_EQ(actual.size(), static_cast<size_t>(w * h * 4));
+        for (int x = 0; x < w; ++x) {
+            const int block = x / 2;
+            const std::array<double, 3> rgb = ItuRgb(code(block, 0) / step, code(block, 1) / step,
+                                                     code(block, 2) / step, false, 0.2126, 0.0722);
+            for (int c = 0; c < 3; ++c) {
+                const double ideal = std::clamp(rgb[c], 0.0, 1.0) * 255.0;
+                EXPECT_NEAR(actual[x * 4 + c], ideal, 0.75) << "block " << block << " channel " << c;
+            }
+            if (samples[block][1] == 128 && samples[block][2] == 128) {
+                EXPECT_EQ(actual[x * 4], actual[x * 4 + 1]) << "block " << block;
+                EXPECT_EQ(actual[x * 4 + 2], actual[x * 4 + 1]) << "block " << block;
+            }
+        }
+    }
+}
+
+// A format libswscale converts is read with the matrix and range of the colour description the
+// transform is given (the stream's), as the formats the shader converts are, not with the frame's
+// own tags; without a description the frame's tags hold.
+TEST_F(InputTransformRender, ConvertedFormatsTakeTheColourTheTransformIsGiven) {
+    struct Case {
+        const char* name;
+        AVColorSpace frameSpace;
+        AVColorRange frameRange;
+        bool described;
+        int space;  // the description's FFmpeg codes
+        int range;
+        double kr, kb;
+        bool full;
+    };
+    const Case cases[] = {
+        {"untagged frame, BT.601 stream", AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, true, 6, 1, 0.299,
+         0.114, false},
+        {"BT.709 limited frame, BT.2020 full stream", AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, true, 9, 2, 0.2627,
+         0.0593, true},
+        {"BT.601 frame, stream without a range", AVCOL_SPC_BT470BG, AVCOL_RANGE_JPEG, true, 1, 0, 0.2126,
+         0.0722, true},
+        {"no description: the frame's tags", AVCOL_SPC_BT470BG, AVCOL_RANGE_MPEG, false, 0, 0, 0.299, 0.114,
+         false},
+    };
+    const int patches[4][3] = {{63, 102, 240}, {173, 42, 26}, {32, 240, 118}, {200, 70, 180}};
+    const int w = 16, h = 4;
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        FramePtr frame = MakeFrame(AV_PIX_FMT_YUVA420P, w, h);
+        frame->colorspace = item.frameSpace;
+        frame->color_range = item.frameRange;
+        FillPlane<uint8_t>(frame.get(), 0, w, h, 1, [&](int x, int, int) { return patches[x / 4][0]; });
+        for (int plane : {1, 2})
+            FillPlane<uint8_t>(frame.get(), plane, w / 2, h / 2, 1,
+                               [&](int x, int, int) { return patches[x / 2][plane]; });
+        FillPlane<uint8_t>(frame.get(), 3, w, h, 1, [](int, int, int) { return 255; });
+        ColorParameter colour;
+        colour.colorSpace = item.space;
+        colour.colorRange = item.range;
+        const ColorParameter* given = item.described ? &colour : nullptr;
+        const std::vector<uint8_t> actual = Bytes(Upload(frame.get(), given), given);
+        ASSERT_EQ(actual.size(), static_cast<size_t>(w * h * 4));
+        for (int y = 1; y < h; y += 2) {
+            for (int x = 1; x < w; x += 4) {
+                const int* yuv = patches[x / 4];
+                const std::array<double, 3> rgb = ItuRgb(yuv[0], yuv[1], yuv[2], item.full, item.kr, item.kb);
+                for (int c = 0; c < 3; ++c) {
+                    const double ideal = std::clamp(rgb[c], 0.0, 1.0) * 255.0;
+                    EXPECT_NEAR(actual[(y * w + x) * 4 + c], ideal, 2.0) << x << "," << y << " channel " << c;
+                }
+            }
+        }
+    }
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/log/CLog.h"
 #include "pluginbase/effects/LUT/LUTReader.h"
 #include "pluginbase/effects/LUT/OCIOConfig.h"
 #include "plugins/HostServiceRecords.h"
@@ -112,6 +113,63 @@ TEST(LUTReader, CubeFilesAcceptedOrRejected) {
             EXPECT_FALSE(lut->isOCIO);
         }
     }
+}
+
+// A refused ".cube" file is named in the log with the reason, once however often the effect asks for
+// it again; a size that is not a whole number is no size.
+TEST(LUTReader, RefusedCubeFilesAreLoggedOnceWithTheirReason) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* reason;  // a part of the logged reason
+    };
+    const std::string size2 = "LUT_3D_SIZE 2\n";
+    const std::vector<Case> cases = {
+        {"size_fraction.cube", "LUT_3D_SIZE 2.5\n" + EightRows(), "LUT_3D_SIZE"},
+        {"size_trailing_word.cube", "LUT_3D_SIZE 2 two\n" + EightRows(), "LUT_3D_SIZE"},
+        {"size257_logged.cube", "LUT_3D_SIZE 257\n" + EightRows(), "LUT_3D_SIZE"},
+        {"no_size_logged.cube", EightRows(), "LUT_3D_SIZE"},
+        {"one_d_logged.cube", "LUT_1D_SIZE 2\n0 0 0\n1 1 1\n", "LUT_1D_SIZE"},
+        {"keyword.cube", "LUT_3D_INPUT_RANGE 0 1\n" + size2 + EightRows(), "LUT_3D_INPUT_RANGE"},
+        {"title_logged.cube", "TITLE look\n" + size2 + EightRows(), "TITLE"},
+        {"domain_logged.cube", "DOMAIN_MIN 0 0 1\n" + size2 + EightRows(), "DOMAIN_MIN"},
+        {"short_logged.cube", size2 + EightRows(7), "7 of its 8 rows"},
+        {"row_logged.cube", size2 + "0 0\n" + EightRows(7), "row 1"},
+        {"header_only_logged.cube", size2, "ends before"},
+        {"empty_logged.cube", "", "no LUT_3D_SIZE"},
+    };
+    std::vector<CLogRecord> lines;
+    CLogSetLogFunc([&lines](const CLogRecord& record) { lines.push_back(record); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        const std::string path = WriteFile(c.name, c.content);
+        auto lut = std::make_shared<LUTData>(std::string("uuid-") + c.name, path);
+        for (int asked = 0; asked < 3; ++asked) EXPECT_FALSE(LoadLUTData(lut));
+        EXPECT_EQ(lut->data, nullptr);
+        int naming = 0;
+        for (const CLogRecord& line : lines) {
+            if (line.message.find(path) == std::string::npos) continue;
+            ++naming;
+            EXPECT_EQ(line.level, LOGLEVEL_WARN);
+            EXPECT_NE(line.message.find(c.reason), std::string::npos) << line.message;
+        }
+        EXPECT_EQ(naming, 1);
+    }
+    // The same text through the parser alone gives the same answer and its reason.
+    std::unique_ptr<float[]> table;
+    int size = 0;
+    std::array<float, 3> low{}, high{};
+    std::string reason;
+    EXPECT_FALSE(ParseCubeText("LUT_3D_SIZE 2.5\n" + EightRows(), table, size, low, high, &reason));
+    EXPECT_NE(reason.find("whole number"), std::string::npos) << reason;
+    // A good file says nothing.
+    lines.clear();
+    bool ok = false;
+    Load(WriteFile("good_quiet.cube", "LUT_3D_SIZE 2 \r\n" + EightRows()), ok);
+    EXPECT_TRUE(ok);
+    for (const CLogRecord& line : lines) EXPECT_LT(line.level, LOGLEVEL_WARN) << line.message;
+    CLogSetLogFunc(nullptr);
 }
 
 TEST(LUTReader, CubeRowsInFileOrderWithCommentsBetween) {

@@ -499,3 +499,86 @@ TEST_F(ColorEditorRender, NeutralEditsLeaveEveryPixelAlone) {
         if (worst != 0) SavePng(out, std::string("neutral_edit_") + std::to_string(&c - cases.data()));
     }
 }
+
+// A tone curve of fewer than two nodes (read from a file or set through the API) is the identity,
+// not a black or flat channel; a wheel gain that is NaN counts as 0 and one beyond the wheel's range
+// as its bound, so neither wipes a channel out.
+TEST_F(ColorEditorRender, ShortToneCurvesAndUnboundedWheelGainsKeepTheirChannels) {
+    const auto fromJson = [](const char* text) {
+        rapidjson::Document document;
+        document.Parse(text);
+        SmoothBezierCurve curve;
+        EXPECT_TRUE(curve.Unserialize(document)) << text;
+        return curve;
+    };
+    using Edit = std::function<void(ColorEditor&)>;
+    const auto curve = [](std::shared_ptr<EffectSetting<SmoothBezierCurve>> (ColorEditor::*getter)(),
+                          SmoothBezierCurve value) -> Edit {
+        return [getter, value](ColorEditor& e) { (e.*getter)()->SetValue(TimeKey(0.0), value); };
+    };
+    const auto wheel = [](float ColorWheel::*gain, float value) -> Edit {
+        return [gain, value](ColorEditor& e) {
+            ColorWheel w;
+            w.*gain = value;
+            e.GetColorWheelSetting()->SetValue(TimeKey(0.0), w);
+        };
+    };
+    struct Case {
+        const char* name;
+        Edit edit;
+        Edit same;  // an edit with the picture the case must give; none: the input itself
+    };
+    const std::vector<Case> cases = {
+        {"red curve read without nodes",
+         curve(&ColorEditor::GetRedCurveSetting,
+               fromJson(R"({"mMinValue":0,"mMaxValue":1,"ColorCurve":[]})")),
+         nullptr},
+        {"red curve read with one node",
+         curve(
+             &ColorEditor::GetRedCurveSetting,
+             fromJson(
+                 R"({"mMinValue":0,"mMaxValue":1,"ColorCurve":{"keyLoop":false,"nodes":[{"key":0.5,"val":0.2}]}})")),
+         nullptr},
+        {"green curve of one node", curve(&ColorEditor::GetGreenCurveSetting, ToneCurve({{0.3, 0.9}})),
+         nullptr},
+        {"brightness curve without nodes", curve(&ColorEditor::GetBrightnessCurveSetting, ToneCurve({})),
+         nullptr},
+        {"highlights red gain NaN", wheel(&ColorWheel::HighlightsR, NAN), nullptr},
+        {"shift red gain NaN", wheel(&ColorWheel::ShiftR, NAN), nullptr},
+        {"highlights red gain -1e30", wheel(&ColorWheel::HighlightsR, -1e30f),
+         wheel(&ColorWheel::HighlightsR, -1.0f)},
+        {"halftone red gain -infinity", wheel(&ColorWheel::HalftoneR, -INFINITY),
+         wheel(&ColorWheel::HalftoneR, -1.0f)},
+        {"shadows blue gain +infinity", wheel(&ColorWheel::ShadowsB, INFINITY),
+         wheel(&ColorWheel::ShadowsB, 1.0f)},
+    };
+    constexpr int w = 256, h = 2;
+    const RgbaPicture in = MakePicture(w, h, [](int x, int y) -> std::array<int, 3> {
+        return y == 0 ? std::array<int, 3>{x, x, x} : std::array<int, 3>{x, 255 - x, (x * 7) % 256};
+    });
+    auto input = Upload(in);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RgbaPicture want = in;
+        if (c.same) {
+            auto reference = MakeEditor();
+            c.same(*reference);
+            auto output = FilledOutput();
+            ASSERT_TRUE(reference->filter(info, nullptr, {input}, output));
+            want = ReadBack(output);
+        }
+        auto editor = MakeEditor();
+        c.edit(*editor);
+        auto output = FilledOutput();
+        editor->filter(info, nullptr, {input}, output);
+        const RgbaPicture out = IsPrefilled(ReadBack(output)) ? in : ReadBack(output);
+        ASSERT_EQ(out.pixels.size(), want.pixels.size());
+        int worst = 0, redSum = 0;
+        for (size_t i = 0; i < out.pixels.size(); ++i) {
+            worst = std::max(worst, std::abs(out.pixels[i] - want.pixels[i]));
+            if (i % 4 == 0) redSum += out.pixels[i];
+        }
+        EXPECT_EQ(worst, 0);
+        EXPECT_GT(redSum, 0);
+    }
+}
