@@ -26,6 +26,7 @@ extern "C" {
 #include "Decoder/FFmpegDecoder/KeytimeReaderMgr.h"
 #include "Decoder/FileHandle.h"
 #include "Decoder/HostImage.h"
+#include "Decoder/PixelBudget.h"
 #include "Decoder/Resource.h"
 #include "utils/Logging.h"
 
@@ -81,6 +82,7 @@ bool ResourceStreamInitTool::OpenCodec() {
     codecContext = avcodec_alloc_context3(codec);
     if (!codecContext) return false;
     if (avcodec_parameters_to_context(codecContext, stream->codecpar) < 0) return false;
+    codecContext->max_pixels = PixelBudget::kMaxPixels;
     return avcodec_open2(codecContext, codec, nullptr) >= 0;
 }
 
