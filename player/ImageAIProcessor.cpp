@@ -10,6 +10,7 @@
 #include "Decoder/DecodeFlags.h"
 #include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
 #include "Decoder/FFmpegDecoder/FFmpegResource.h"
+#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
 #include "Decoder/FileHandle.h"
 #include "Decoder/IDecoder.h"
 #include "Decoder/SourceFrameQueue.h"
@@ -122,6 +123,13 @@ std::shared_ptr<VideoFrame> ImageAIProcessor::DecodeMediaImage(GLDevice* device,
         std::shared_ptr<CVFrame> host = CVFrame::FromVideoFrame(device, RenderMediaFrame(info, frame));
         if (host && MatOf(host) && !stream->alpha && MatOf(host)->channels() == 4) {
             cv::cvtColor(*MatOf(host), *MatOf(host), cv::COLOR_BGRA2BGR);
+        }
+        // The renderer only turns; a mirror before the turn is, after it, a mirror across the same
+        // axis for a half turn and across the other one for a quarter turn.
+        const auto media = std::dynamic_pointer_cast<FFmpegVideoStream>(stream);
+        if (host && MatOf(host) && media && media->mirror) {
+            const bool quarter = ((stream->rotate % 360) + 360) % 180 != 0;
+            cv::flip(*MatOf(host), *MatOf(host), quarter ? 0 : 1);
         }
         result = host;
     }
