@@ -188,4 +188,41 @@ TEST(BuiltinDecoders, TheImportReportSaysWhyAPictureIsRefused) {
     EXPECT_EQ(restest::Titles(import.manager.GetRootFolder()), std::vector<std::string>{"plain"});
 }
 
+// Files cut short before the part that says what the picture is, or in data their decoder cannot
+// read past, were reported as of an unsupported type with no word of why, unlike a JPEG or PNG cut
+// in its rows: each is named as damaged, with what the decoder found.
+TEST(BuiltinDecoders, EveryDamagedFileIsReportedAsDamagedWithItsReason) {
+    struct Case {
+        const char* file;
+        const char* reason;  // the report's message, or its start when it ends in "..."
+    };
+    const Case cases[] = {
+        {"truncated_header.jpg", "Premature end of JPEG file"},
+        {"truncated_directory.tif", "..."},
+        {"truncated.bmp", "file ends before its pixel data (..."},
+        {"truncated.jp2", "..."},
+        {"truncated.heic", "..."},
+        {"truncated.avif", "..."},
+    };
+    std::vector<std::string> paths;
+    for (const Case& c : cases) paths.push_back(kFixtures + "/" + c.file);
+    paths.push_back(kFixtures + "/plain.jpg");
+    Import import;
+    ASSERT_TRUE(import.Load(paths));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const restest::Happening report = import.ReportOf(kFixtures + "/" + c.file);
+        EXPECT_EQ(report.step, LoadingResourceProgress::Damaged);
+        EXPECT_FALSE(report.message.empty());
+        EXPECT_EQ(report.message.find("unsupported"), std::string::npos) << report.message;
+        const std::string reason = c.reason;
+        if (reason.size() >= 3 && reason.compare(reason.size() - 3, 3, "...") == 0) {
+            EXPECT_EQ(report.message.rfind(reason.substr(0, reason.size() - 3), 0), 0u) << report.message;
+        } else {
+            EXPECT_EQ(report.message, reason);
+        }
+    }
+    EXPECT_EQ(restest::Titles(import.manager.GetRootFolder()), std::vector<std::string>{"plain"});
+}
+
 }  // namespace
