@@ -233,6 +233,11 @@ def common_fixtures(out):
     publish(out, "quads.tif", pil_bytes(small, "TIFF"))
     publish(out, "quads.bmp", pil_bytes(small, "BMP"))
     publish(out, "quads.jp2", pil_bytes(small, "JPEG2000", irreversible=False))
+    # An animated WebP of two frames, and its first frame as PIL reads it.
+    animated = pil_bytes(small, "WEBP", save_all=True, lossless=True, duration=100, loop=0,
+                         append_images=[Image.new("RGB", small.size, (200, 30, 30))])
+    publish(out, "animated.webp", animated)
+    publish(out, "animated.webp.ref.png", pil_bytes(Image.open(io.BytesIO(animated)).convert("RGB"), "PNG"))
     orientation_fixtures(out)
     alpha_and_colour_fixtures(out)
     budget_fixtures(out)

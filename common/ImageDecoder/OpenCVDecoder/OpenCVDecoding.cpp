@@ -293,6 +293,7 @@ std::shared_ptr<cv::Mat> OpenCVDecodePreviewBuffer(std::span<const uint8_t> buff
     info.width = picture->cols;
     info.height = picture->rows;
     info.channels = picture->channels();
+    info.firstFrameOnly = ImageContent::Sniff(buffer) == ImageContent::Webp && IsAnimatedWebp(buffer);
     return picture;
 }
 

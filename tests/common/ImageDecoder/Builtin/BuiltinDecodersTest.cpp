@@ -1,6 +1,8 @@
 // The decoders compiled into the program, reached the way the application reaches them: through
 // the plug-in manager's decoder registry and through the resource list's loader.
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "Decoder/CVFrame.h"
 #include "Decoder/VideoStream.h"
 #include "common/ImageDecoder/HEICDecoder/HEICResource.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
@@ -223,6 +226,38 @@ TEST(BuiltinDecoders, EveryDamagedFileIsReportedAsDamagedWithItsReason) {
         }
     }
     EXPECT_EQ(restest::Titles(import.manager.GetRootFolder()), std::vector<std::string>{"plain"});
+}
+
+// An animated WebP was refused as an unsupported file; like other viewers the program takes its
+// first frame (as PIL reads it), and the import report says that only that frame is used.
+TEST(BuiltinDecoders, AnAnimatedWebpIsAddedWithItsFirstFrameAndTheReportSaysSo) {
+    Import import;
+    const std::string path = kFixtures + "/animated.webp";
+    ASSERT_TRUE(import.Load({path}));
+    const restest::Happening report = import.ReportOf(path);
+    EXPECT_EQ(report.step, LoadingResourceProgress::AddedWithNote);
+    EXPECT_EQ(report.message, "an animation: only its first frame is used");
+    std::shared_ptr<Resource> resource = import.ResourceTitled("animated");
+    ASSERT_NE(resource, nullptr);
+    ASSERT_NE(dynamic_cast<OpenCVResource*>(resource.get()), nullptr);
+
+    const cv::Mat reference = cv::imread(path + ".ref.png", cv::IMREAD_COLOR);  // B, G, R
+    ASSERT_FALSE(reference.empty());
+    std::shared_ptr<CVFrame> frame = OpenCVResource::DecodeImage(resource);
+    ASSERT_NE(frame, nullptr);
+    std::shared_ptr<cv::Mat> picture = frame->GetMat();
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->cols, reference.cols);
+    ASSERT_EQ(picture->rows, reference.rows);
+    int worst = 0;
+    for (int y = 0; y < reference.rows; ++y) {
+        for (int x = 0; x < reference.cols; ++x) {
+            const uint8_t* got = picture->ptr<uint8_t>(y) + static_cast<size_t>(x) * picture->channels();
+            const cv::Vec3b want = reference.at<cv::Vec3b>(y, x);
+            for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int{got[c]} - int{want[2 - c]}));
+        }
+    }
+    EXPECT_EQ(worst, 0);
 }
 
 }  // namespace
