@@ -16,8 +16,8 @@ public:
     // VideoStream's keys, then "streamInited", "packetInited", "frameInited", "CodecID",
     // "CodecTag", "PixelFormat", "mirror".
     rapidjson::Value Serialize(rapidjson::Document& document) override;
-    // The first six keys are required ("CodecTag" unsigned), "mirror" is optional (false); else SerializationException "error
-    // unserialize ffmpeg video stream object" and the stream is unchanged.
+    // The first six keys are required ("CodecTag" unsigned), "mirror" is optional (false); else
+    // SerializationException "error unserialize ffmpeg video stream object" and the stream is unchanged.
     bool Unserialize(const rapidjson::Value& value) override;
     bool IsDecoderStream() override { return true; }
 

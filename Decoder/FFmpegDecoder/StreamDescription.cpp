@@ -158,7 +158,8 @@ bool InitVideoStream(AVFormatContext* context, AVStream* stream, FFmpegVideoStre
 
     ReadRotation(context->metadata, nullptr, 0, description.rotate, &description.mirror);
     int32_t rotation = description.rotate;
-    if (ReadRotation(stream->metadata, stream->side_data, stream->nb_side_data, rotation, &description.mirror)) {
+    if (ReadRotation(stream->metadata, stream->side_data, stream->nb_side_data, rotation,
+                     &description.mirror)) {
         description.rotate = rotation;
     }
     description.vflip = true;

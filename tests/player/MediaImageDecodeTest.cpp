@@ -74,7 +74,8 @@ TEST_F(MediaImageDecode, EveryExifOrientationOfAJfifStandsAsPilTurnsIt) {
         "    exif[0x0112] = orientation\n"
         "    name = '%s/o%d.jfif' % (folder, orientation)\n"
         "    picture.save(name, 'JPEG', quality=95, subsampling=0, exif=exif.tobytes())\n"
-        "    ImageOps.exif_transpose(Image.open(name)).convert('RGB').save('%s/o%d.png' % (folder, orientation))\n";
+        "    ImageOps.exif_transpose(Image.open(name)).convert('RGB').save('%s/o%d.png' % (folder, "
+        "orientation))\n";
     const std::string scriptPath = folder / "make.py";
     {
         std::FILE* file = std::fopen(scriptPath.c_str(), "w");
@@ -126,10 +127,17 @@ TEST_F(MediaImageDecode, EveryExifOrientationOfAJfifStandsAsPilTurnsIt) {
         cv::Mat shown(height, width, CV_8UC4, pixels, static_cast<size_t>(stride));
         cv::Mat upright = shown.clone();
         switch (((stream->rotate % 360) + 360) % 360) {
-            case 90: cv::rotate(shown, upright, cv::ROTATE_90_CLOCKWISE); break;
-            case 180: cv::rotate(shown, upright, cv::ROTATE_180); break;
-            case 270: cv::rotate(shown, upright, cv::ROTATE_90_COUNTERCLOCKWISE); break;
-            default: break;
+            case 90:
+                cv::rotate(shown, upright, cv::ROTATE_90_CLOCKWISE);
+                break;
+            case 180:
+                cv::rotate(shown, upright, cv::ROTATE_180);
+                break;
+            case 270:
+                cv::rotate(shown, upright, cv::ROTATE_90_COUNTERCLOCKWISE);
+                break;
+            default:
+                break;
         }
         ASSERT_EQ(upright.cols, reference.cols);
         ASSERT_EQ(upright.rows, reference.rows);

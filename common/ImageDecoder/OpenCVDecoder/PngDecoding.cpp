@@ -98,8 +98,9 @@ std::shared_ptr<cv::Mat> DecodePng(std::span<const uint8_t> bytes, const std::st
     int64_t statedHeight = 0;
     if (bytes.size() < kSignatureLength || png_sig_cmp(bytes.data(), 0, kSignatureLength) != 0) return {};
     if (!ReadPngSize(bytes, statedWidth, statedHeight)) {
-        throw PictureRefusal::Damage(path, bytes.size() < kSignatureLength + 16 ? "file ends before its header"
-                                                                                : "first chunk is not its header");
+        throw PictureRefusal::Damage(path, bytes.size() < kSignatureLength + 16
+                                               ? "file ends before its header"
+                                               : "first chunk is not its header");
     }
     PixelBudget::Check(statedWidth, statedHeight, path);
 

@@ -462,8 +462,8 @@ std::shared_ptr<cv::Mat> DecodeTiff(std::span<const uint8_t> bytes, const std::s
     if (!tiff) {
         // The bytes start as a TIFF: one whose first directory cannot be read is damaged (cut
         // short before it, or corrupt).
-        throw PictureRefusal::Damage(path, source.error.empty() ? "libtiff cannot read its first directory"
-                                                                : source.error);
+        throw PictureRefusal::Damage(
+            path, source.error.empty() ? "libtiff cannot read its first directory" : source.error);
     }
     Layout layout;
     const bool direct = ReadLayout(tiff.get(), layout);

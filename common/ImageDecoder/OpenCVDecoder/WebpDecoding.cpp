@@ -27,8 +27,8 @@ struct AnimationDeleter {
 // An animation's first frame as other viewers show it: composed on its canvas (transparent where
 // the frame does not cover it) by libwebp's animation decoder, the canvas's alpha kept when the
 // file has alpha.
-std::shared_ptr<cv::Mat> DecodeFirstFrame(std::span<const uint8_t> bytes, const WebPBitstreamFeatures& features,
-                                          const std::string& path) {
+std::shared_ptr<cv::Mat> DecodeFirstFrame(std::span<const uint8_t> bytes,
+                                          const WebPBitstreamFeatures& features, const std::string& path) {
     WebPAnimDecoderOptions options;
     if (WebPAnimDecoderOptionsInit(&options) == 0) return {};
     options.color_mode = MODE_RGBA;
@@ -57,7 +57,8 @@ std::shared_ptr<cv::Mat> DecodeFirstFrame(std::span<const uint8_t> bytes, const 
         const int fromTo[] = {0, 0, 1, 1, 2, 2};
         cv::mixChannels(&rgba, 1, picture.get(), 1, fromTo, 3);
     }
-    LOG_INFO("WebP %s is an animation of %u frames: its first frame is decoded", path.c_str(), info.frame_count);
+    LOG_INFO("WebP %s is an animation of %u frames: its first frame is decoded", path.c_str(),
+             info.frame_count);
     return picture;
 }
 
@@ -65,13 +66,15 @@ std::shared_ptr<cv::Mat> DecodeFirstFrame(std::span<const uint8_t> bytes, const 
 
 bool IsAnimatedWebp(std::span<const uint8_t> bytes) {
     WebPBitstreamFeatures features;
-    return WebPGetFeatures(bytes.data(), bytes.size(), &features) == VP8_STATUS_OK && features.has_animation != 0;
+    return WebPGetFeatures(bytes.data(), bytes.size(), &features) == VP8_STATUS_OK &&
+           features.has_animation != 0;
 }
 
 std::shared_ptr<cv::Mat> DecodeWebp(std::span<const uint8_t> bytes, const std::string& path) {
     WebPBitstreamFeatures features;
     const VP8StatusCode header = WebPGetFeatures(bytes.data(), bytes.size(), &features);
-    if (header == VP8_STATUS_NOT_ENOUGH_DATA) throw PictureRefusal::Damage(path, "file ends before its header");
+    if (header == VP8_STATUS_NOT_ENOUGH_DATA)
+        throw PictureRefusal::Damage(path, "file ends before its header");
     if (header != VP8_STATUS_OK) throw PictureRefusal::Damage(path, "libwebp cannot read its header");
     PixelBudget::Check(features.width, features.height, path);
     if (features.has_animation != 0) return DecodeFirstFrame(bytes, features, path);

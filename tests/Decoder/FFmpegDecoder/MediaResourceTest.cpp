@@ -137,7 +137,8 @@ void MakeOversizedMedia(const testsupport::TempFolder& folder) {
         "    zero = bytes(1 + row)\n"
         "    data = b''.join(z.compress(zero) for _ in range(16000)) + z.flush()\n"
         "    header = struct.pack('>IIBBBBB', 16000, 16000, depth, colour, 0, 0, 0)\n"
-        "    open(path, 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', header) + chunk(b'IDAT', data) +\n"
+        "    open(path, 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', header) + chunk(b'IDAT', "
+        "data) +\n"
         "                          chunk(b'IEND', b''))\n"
         "png(sys.argv[1] + '/colour.jfif', 8, 2, 48000)\n"
         "png(sys.argv[1] + '/mono.png', 1, 0, 2000)\n";
@@ -145,9 +146,10 @@ void MakeOversizedMedia(const testsupport::TempFolder& folder) {
     const std::string quiet = "ffmpeg -nostdin -v error -y ";
     const std::string commands[] = {
         "/usr/bin/python3 " + folder / "make.py" + " " + folder.path,
-        quiet + "-loop 1 -framerate 5 -i " + folder / "mono.png" + " -frames:v 5 -c:v copy " + folder / "frames.mkv",
-        quiet + "-i " + folder / "mono.png" + " -f lavfi -i anullsrc=r=8000:cl=mono -t 1 -c:v copy -c:a pcm_s16le " +
-            folder / "with_audio.mkv",
+        quiet + "-loop 1 -framerate 5 -i " + folder / "mono.png" + " -frames:v 5 -c:v copy " +
+            folder / "frames.mkv",
+        quiet + "-i " + folder / "mono.png" +
+            " -f lavfi -i anullsrc=r=8000:cl=mono -t 1 -c:v copy -c:a pcm_s16le " + folder / "with_audio.mkv",
         "cp " + folder / "frames.mkv" + " " + folder / "matroska.png",
     };
     for (const std::string& command : commands) ASSERT_EQ(std::system(command.c_str()), 0) << command;
