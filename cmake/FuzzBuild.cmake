@@ -49,7 +49,7 @@ find_package(TIFF REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBHEIF REQUIRED IMPORTED_TARGET libheif)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
-pkg_check_modules(LIBWEBP REQUIRED IMPORTED_TARGET libwebp)
+pkg_check_modules(LIBWEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
 add_executable(fuzz_still_images_libfuzzer
   "${PROJECT_SOURCE_DIR}/tests/fuzz/StillImageFuzzTarget.cpp"
   "${PROJECT_SOURCE_DIR}/common/ImageDecoder/StillImagePicture.cpp"

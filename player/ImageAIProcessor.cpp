@@ -8,25 +8,26 @@
 
 #include "Decoder/CVFrame.h"
 #include "Decoder/DecodeFlags.h"
+#include "Decoder/Effect.h"
 #include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
 #include "Decoder/FFmpegDecoder/FFmpegResource.h"
+#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
 #include "Decoder/FileHandle.h"
-#include "Decoder/IDecoder.h"
-#include "Decoder/SourceFrameQueue.h"
-#include "Decoder/VideoStream.h"
-#include "player/MakeFFmpegDecoderSettings.h"
-#include "Decoder/Effect.h"
 #include "Decoder/FilteringProgress.h"
 #include "Decoder/HostImage.h"
+#include "Decoder/IDecoder.h"
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/OpenCVInstance.h"
 #include "Decoder/Resource.h"
+#include "Decoder/SourceFrameQueue.h"
+#include "Decoder/VideoStream.h"
+#include "common/ImageAI/ImageAI.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
 #include "common/ImageDecoder/HEICDecoder/HEICResource.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "common/ImageDecoder/RawImageDecoder/RawImageResource.h"
-#include "common/ImageAI/ImageAI.h"
 #include "player/ImageCacheStore.h"
+#include "player/MakeFFmpegDecoderSettings.h"
 #include "player/OutputQueue.h"
 #include "player/VideoUniversalInfo.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
@@ -122,6 +123,13 @@ std::shared_ptr<VideoFrame> ImageAIProcessor::DecodeMediaImage(GLDevice* device,
         std::shared_ptr<CVFrame> host = CVFrame::FromVideoFrame(device, RenderMediaFrame(info, frame));
         if (host && MatOf(host) && !stream->alpha && MatOf(host)->channels() == 4) {
             cv::cvtColor(*MatOf(host), *MatOf(host), cv::COLOR_BGRA2BGR);
+        }
+        // The renderer only turns; a mirror before the turn is, after it, a mirror across the same
+        // axis for a half turn and across the other one for a quarter turn.
+        const auto media = std::dynamic_pointer_cast<FFmpegVideoStream>(stream);
+        if (host && MatOf(host) && media && media->mirror) {
+            const bool quarter = ((stream->rotate % 360) + 360) % 180 != 0;
+            cv::flip(*MatOf(host), *MatOf(host), quarter ? 0 : 1);
         }
         result = host;
     }

@@ -26,6 +26,9 @@ public:
         // A decoder recognised the file but its data is cut short or broken; the message says what
         // the decoder found.
         Damaged = 10,
+        // An image was added with a reservation the message states (an animation of which only the
+        // first frame is used).
+        AddedWithNote = 11,
     };
 
     LoadingResourceProgress(ProgressCallback callback, void* userValue);

@@ -8,6 +8,7 @@
 #include "Decoder/FileSizeKey.h"
 #include "Decoder/Resource.h"
 #include "Decoder/VideoStream.h"
+#include "common/ImageDecoder/StillImageResource.h"
 #include "resources/LoadManager.h"
 #include "resources/LoadTask.h"
 #include "resources/LoadingResourceProgress.h"
@@ -531,7 +532,10 @@ void LocalResourceManager::CollectResults(LoadRequest& request, LoadingResourceP
         const std::shared_ptr<PackResource>& pack = task->GetPack();
         const ResourceType type = pack->GetResource()->GetType();
         if (type == kResourceImage && LoadManager::FitsLimits(pack, request.maxWidth, request.maxHeight)) {
-            progress.SetStep(Step::Added);
+            const auto still = std::dynamic_pointer_cast<StillImageResource>(pack->GetResource());
+            const std::string note = still ? still->ImportNote() : std::string();
+            progress.SetStep(note.empty() ? Step::Added : Step::AddedWithNote);
+            if (!note.empty()) progress.SetMessage(note);
             Report(progress);
             if (!folder->IsKindSettled()) {
                 folder->SetFolderType(type);

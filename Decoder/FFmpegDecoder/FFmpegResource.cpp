@@ -147,7 +147,11 @@ bool FFmpegResource::Unserialize(const rapidjson::Value& value) {
 
 AVFormatContext* FFmpegResource::ProbeFile(const std::string& path, const TimeKey& requestedDuration,
                                            bool wantPicture) {
-    AVFormatContext* context = OpenFormatContext(path);
+    OversizedPicture oversized;
+    AVFormatContext* context = OpenFormatContext(path, &oversized);
+    // A picture stream above the budget is refused by its stated size, whatever else the file
+    // holds, before any of it is decoded.
+    if (!context) PixelBudget::Check(oversized.width, oversized.height, path);
     if (!context) return nullptr;
     const int bestVideoIndex = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     const int bestAudioIndex = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -193,15 +197,6 @@ AVFormatContext* FFmpegResource::ProbeFile(const std::string& path, const TimeKe
         }
     }
     for (const auto& stream : GetStreams()) stream->SetResource(this);
-    if (wantPicture && bestVideo && bestVideo->isStatic && audioStreams.empty() && bestVideo->width > 0 &&
-        bestVideo->height > 0 && !PixelBudget::Fits(bestVideo->width, bestVideo->height)) {
-        // A still picture is refused by its stated size before its one frame is decoded.
-        const int64_t width = bestVideo->width;
-        const int64_t height = bestVideo->height;
-        CloseFormatContext(&context);
-        PixelBudget::Check(width, height, path);
-        return nullptr;
-    }
 
     SetUuid(MakeFileSizeKey(path));
     SetPath(path);

@@ -22,6 +22,7 @@ rapidjson::Value FFmpegVideoStream::Serialize(rapidjson::Document& document) {
     object.AddMember("CodecID", CodecID, allocator);
     object.AddMember("CodecTag", CodecTag, allocator);
     object.AddMember("PixelFormat", PixelFormat, allocator);
+    object.AddMember("mirror", mirror, allocator);
     return object;
 }
 
@@ -46,6 +47,10 @@ bool FFmpegVideoStream::Unserialize(const rapidjson::Value& value) {
         !format.IsInt()) {
         fail();
     }
+    // Lists saved before the mirror was kept have no "mirror": such a stream is not mirrored.
+    const auto mirrorEntry = value.FindMember("mirror");
+    const bool hasMirror = mirrorEntry != value.MemberEnd();
+    if (hasMirror && !mirrorEntry->value.IsBool()) fail();
     // The base members are read (and checked) before anything of ours changes.
     VideoStream::Unserialize(value);
     // Restored colour values are FFmpeg's as well.
@@ -58,6 +63,7 @@ bool FFmpegVideoStream::Unserialize(const rapidjson::Value& value) {
     CodecID = codec.GetInt();
     CodecTag = tag.GetUint();
     PixelFormat = format.GetInt();
+    mirror = hasMirror && mirrorEntry->value.GetBool();
     return true;
 }
 
@@ -96,7 +102,7 @@ bool FFmpegVideoStream::OnFirstFrame(const AVFrame* frame) {
     if (frameInited) return true;
     frameInited = true;
     if (!frame) return true;
-    if (!ReadRotation(frame->metadata, nullptr, 0, rotate)) {
+    if (!ReadRotation(frame->metadata, nullptr, 0, rotate, &mirror)) {
         for (int i = 0; i < frame->nb_side_data; ++i) {
             const AVFrameSideData* entry = frame->side_data[i];
             if (!entry || !entry->data || entry->size == 0) continue;

@@ -14,10 +14,10 @@ public:
     FFmpegVideoStream();
     ~FFmpegVideoStream() override;
     // VideoStream's keys, then "streamInited", "packetInited", "frameInited", "CodecID",
-    // "CodecTag", "PixelFormat".
+    // "CodecTag", "PixelFormat", "mirror".
     rapidjson::Value Serialize(rapidjson::Document& document) override;
-    // All six keys are required ("CodecTag" unsigned); else SerializationException "error
-    // unserialize ffmpeg video stream object" and the stream is unchanged.
+    // The first six keys are required ("CodecTag" unsigned), "mirror" is optional (false); else
+    // SerializationException "error unserialize ffmpeg video stream object" and the stream is unchanged.
     bool Unserialize(const rapidjson::Value& value) override;
     bool IsDecoderStream() override { return true; }
 
@@ -36,4 +36,7 @@ public:
     int CodecID = 0;
     uint32_t CodecTag = 0;
     int PixelFormat = -1;
+    // The stored picture is mirrored left to right before `rotate` turns it upright (EXIF
+    // orientations 2, 4, 5 and 7 of a JPEG read through FFmpeg).
+    bool mirror = false;
 };

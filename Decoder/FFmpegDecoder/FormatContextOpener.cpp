@@ -3,12 +3,16 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 }
+
+#include "Decoder/PixelBudget.h"
 
 namespace {
 
@@ -47,9 +51,101 @@ int ProbeFormat(const std::string& path, const AVInputFormat** format) {
     return result;
 }
 
+// A picture stream whose stated size is above the budget; false when there is none.
+bool FindOversized(const AVFormatContext* context, OversizedPicture& found) {
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* parameters = context->streams[i]->codecpar;
+        if (!parameters || parameters->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        if (parameters->width <= 0 || parameters->height <= 0) continue;
+        if (PixelBudget::Fits(parameters->width, parameters->height)) continue;
+        found.width = parameters->width;
+        found.height = parameters->height;
+        return true;
+    }
+    return false;
+}
+
+uint32_t Big32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// The size a PNG or JPEG picture's header states (the frame header of a JPEG, past its EXIF and
+// other segments); false when the bytes do not hold one.
+bool StillHeaderSize(const std::vector<uint8_t>& bytes, AVCodecID codec, int64_t& width, int64_t& height) {
+    if (codec == AV_CODEC_ID_PNG) {
+        static const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        if (bytes.size() < 24 || std::memcmp(bytes.data(), signature, 8) != 0) return false;
+        if (std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return false;
+        width = Big32(bytes.data() + 16);
+        height = Big32(bytes.data() + 20);
+        return true;
+    }
+    if (codec != AV_CODEC_ID_MJPEG || bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return false;
+    size_t at = 2;
+    while (at + 9 <= bytes.size()) {
+        if (bytes[at] != 0xFF) return false;
+        const uint8_t marker = bytes[at + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        const size_t length = (size_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        // Start-of-frame markers, less DHT (C4), JPG (C8) and DAC (CC).
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            height = (int64_t{bytes[at + 5]} << 8) | bytes[at + 6];
+            width = (int64_t{bytes[at + 7]} << 8) | bytes[at + 8];
+            return true;
+        }
+        if (marker == 0xDA || length < 2) return false;  // scan data before a frame header
+        at += 2 + length;
+    }
+    return false;
+}
+
+// The still picture formats whose one packet is the file itself, from its first byte.
+bool IsPictureFileFormat(const AVFormatContext* context) {
+    if (!context->iformat || !context->iformat->name) return false;
+    const std::string name = context->iformat->name;
+    return name == "image2" || (name.size() > 5 && name.compare(name.size() - 5, 5, "_pipe") == 0);
+}
+
+// A still picture left without a size because its decoder refused it against the budget while
+// probing: its header, read from the file, says how large it is.
+bool FindOversizedStill(const AVFormatContext* context, const std::string& path, OversizedPicture& found) {
+    if (!IsPictureFileFormat(context)) return false;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* parameters = context->streams[i]->codecpar;
+        if (!parameters || parameters->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        if (parameters->width > 0 && parameters->height > 0) continue;
+        // The frame header comes after the EXIF and other segments, which are at most 64 KiB each.
+        std::vector<uint8_t> head(1 << 20);
+        std::ifstream file(path, std::ios::binary);
+        file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<size_t>(file.gcount()));
+        int64_t width = 0;
+        int64_t height = 0;
+        if (!StillHeaderSize(head, parameters->codec_id, width, height)) continue;
+        if (width <= 0 || height <= 0 || PixelBudget::Fits(width, height)) continue;
+        found.width = width;
+        found.height = height;
+        return true;
+    }
+    return false;
+}
+
+// Refuses the file: the message and the size for the caller.
+AVFormatContext* Refuse(AVFormatContext** context, const std::string& path, const OversizedPicture& found,
+                        OversizedPicture* oversized) {
+    std::fprintf(stderr, "file refused: a %lld x %lld picture is above the pixel budget [%s]\n",
+                 static_cast<long long>(found.width), static_cast<long long>(found.height), path.c_str());
+    avformat_close_input(context);
+    if (oversized) *oversized = found;
+    return nullptr;
+}
+
 }  // namespace
 
-AVFormatContext* OpenFormatContext(const std::string& path) {
+AVFormatContext* OpenFormatContext(const std::string& path, OversizedPicture* oversized) {
     AVFormatContext* context = avformat_alloc_context();
     if (!context) {
         std::fprintf(stderr, "avformat_alloc_context failed: %s!\n", "");
@@ -71,11 +167,24 @@ AVFormatContext* OpenFormatContext(const std::string& path) {
         std::fprintf(stderr, "file open failed: %s! [%s]\n", ErrorText(result).c_str(), path.c_str());
         return nullptr;
     }
-    result = avformat_find_stream_info(context, nullptr);
+    OversizedPicture found;
+    // The sizes the container declares (a Matroska or MP4 track's) are known before any decoding.
+    if (FindOversized(context, found)) return Refuse(&context, path, found, oversized);
+    // Probing decodes frames of streams whose parameters are still missing: bounded by the budget,
+    // a decoder refuses a larger picture from its header instead of allocating it.
+    std::vector<AVDictionary*> codecOptions(context->nb_streams, nullptr);
+    for (AVDictionary*& entry : codecOptions) {
+        av_dict_set_int(&entry, "max_pixels", PixelBudget::kMaxPixels, 0);
+    }
+    result = avformat_find_stream_info(context, codecOptions.empty() ? nullptr : codecOptions.data());
+    for (AVDictionary*& entry : codecOptions) av_dict_free(&entry);
     if (result < 0) {
         std::fprintf(stderr, "Stream check error: %s!\n", ErrorText(result).c_str());
         avformat_close_input(&context);
         return nullptr;
+    }
+    if (FindOversized(context, found) || FindOversizedStill(context, path, found)) {
+        return Refuse(&context, path, found, oversized);
     }
     return context;
 }

@@ -26,6 +26,7 @@ extern "C" {
 #include "Decoder/FFmpegDecoder/KeytimeReaderMgr.h"
 #include "Decoder/FileHandle.h"
 #include "Decoder/HostImage.h"
+#include "Decoder/PixelBudget.h"
 #include "Decoder/Resource.h"
 #include "utils/Logging.h"
 
@@ -81,6 +82,7 @@ bool ResourceStreamInitTool::OpenCodec() {
     codecContext = avcodec_alloc_context3(codec);
     if (!codecContext) return false;
     if (avcodec_parameters_to_context(codecContext, stream->codecpar) < 0) return false;
+    codecContext->max_pixels = PixelBudget::kMaxPixels;
     return avcodec_open2(codecContext, codec, nullptr) >= 0;
 }
 
@@ -216,8 +218,12 @@ bool ResourceStreamInitTool::BuildFilter(const AVFrame* picture) {
     if (width > 0 && height > 0 && (width > boxWidth || height > boxHeight)) {
         FitSizeIntoBox(boxWidth, boxHeight, width, height);
     }
+    // A mirrored picture's preview is mirrored here, like the still decoders' previews: the preview
+    // carries only the turn.
+    const auto video = std::dynamic_pointer_cast<FFmpegVideoStream>(fileHandle->GetStream());
+    const bool mirror = video && video->mirror;
     char description[64];
-    std::snprintf(description, sizeof(description), "scale=%d:%d", width, height);
+    std::snprintf(description, sizeof(description), "%sscale=%d:%d", mirror ? "hflip," : "", width, height);
 
     filterGraph = avfilter_graph_alloc();
     AVFilterInOut* outputs = avfilter_inout_alloc();

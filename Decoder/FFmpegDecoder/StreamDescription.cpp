@@ -156,9 +156,10 @@ bool InitVideoStream(AVFormatContext* context, AVStream* stream, FFmpegVideoStre
     bool found = false;
     description.duration = StreamDurationMs(context, stream, found);
 
-    ReadRotation(context->metadata, nullptr, 0, description.rotate);
+    ReadRotation(context->metadata, nullptr, 0, description.rotate, &description.mirror);
     int32_t rotation = description.rotate;
-    if (ReadRotation(stream->metadata, stream->side_data, stream->nb_side_data, rotation)) {
+    if (ReadRotation(stream->metadata, stream->side_data, stream->nb_side_data, rotation,
+                     &description.mirror)) {
         description.rotate = rotation;
     }
     description.vflip = true;

@@ -21,16 +21,22 @@ int32_t RotationFromDisplayMatrix(const int32_t* matrix) {
 }
 
 bool ReadRotation(const AVDictionary* metadata, const AVPacketSideData* sideData, int sideDataCount,
-                  int32_t& rotation) {
+                  int32_t& rotation, bool* mirrored) {
     if (metadata) {
         if (const AVDictionaryEntry* entry = av_dict_get(metadata, "rotate", nullptr, AV_DICT_MATCH_CASE)) {
             int32_t value = std::atoi(entry->value);
             if (value < 0) value += 360;
             rotation = value;
+            if (mirrored) *mirrored = false;
             return true;
         }
         if (const AVDictionaryEntry* entry = av_dict_get(metadata, "Orientation", nullptr, AV_DICT_IGNORE_SUFFIX)) {
-            switch (std::atoi(entry->value)) {
+            const int orientation = std::atoi(entry->value);
+            // The mirrored values are a left-right mirror followed by the turn of the table below.
+            if (mirrored && orientation >= 1 && orientation <= 8) {
+                *mirrored = orientation == 2 || orientation == 4 || orientation == 5 || orientation == 7;
+            }
+            switch (orientation) {
                 case 1:
                 case 2: rotation = 0; break;
                 case 3:
@@ -48,6 +54,7 @@ bool ReadRotation(const AVDictionary* metadata, const AVPacketSideData* sideData
         if (sideData[i].type != AV_PKT_DATA_DISPLAYMATRIX) continue;
         if (!sideData[i].data || sideData[i].size < 9 * static_cast<int>(sizeof(int32_t))) continue;
         rotation = RotationFromDisplayMatrix(reinterpret_cast<const int32_t*>(sideData[i].data));
+        if (mirrored) *mirrored = false;
         return true;
     }
     return false;

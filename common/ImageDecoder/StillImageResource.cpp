@@ -53,6 +53,10 @@ bool StillImageResource::Load(const std::string& filePath) {
     return true;
 }
 
+std::string StillImageResource::ImportNote() const {
+    return stream ? stream->importNote : std::string();
+}
+
 bool StillImageResource::IsCompatibleWith(const std::shared_ptr<Resource>& /*other*/) {
     return false;
 }

@@ -47,6 +47,8 @@ public:
     // the clockwise turn `rotate` holds). The preview is mirrored when it says so and carries the
     // turn; DecodeImage applies both. Formats whose decoder delivers upright pictures keep 1.
     int32_t mOrientation = 1;
+    // What the import report says of the file besides adding it (set by Open; empty for most).
+    std::string importNote;
 
 protected:
     // The preview bound of the image list.

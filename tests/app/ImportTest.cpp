@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <opencv2/imgcodecs.hpp>
@@ -358,6 +359,36 @@ TEST_F(ImportTest, RefusedPicturesAreNamedWithTheirReason) {
         << reasonOf("large.jpg").text.toStdString();
     EXPECT_TRUE(reasonOf("panorama.png").text.endsWith("   Too large: 17000 x 2400 (limit 16384 a side)."))
         << reasonOf("panorama.png").text.toStdString();
+}
+
+// An animated WebP is added with its first frame; the report says so in a note, and with nothing
+// failed the dialog waits for OK instead of closing by itself before the note can be read.
+TEST_F(ImportTest, AnAnimationIsAddedWithANoteAndTheDialogWaitsForOk) {
+    const QString animated = dir.filePath("moving.webp");
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+        "a = Image.new('RGB', (64, 48), (200, 30, 30)); b = Image.new('RGB', (64, 48), (30, 30, 200)); "
+        "a.save(sys.argv[1], 'WEBP', save_all=True, append_images=[b], duration=100, lossless=True)\" '" +
+        animated.toStdString() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    std::vector<Line> lines;
+    Poller poller([&] {
+        CLoadProcessWidget* widget = sManager->getLoadWidget();
+        if (!widget || !widget->isVisible() || !widget->getOkButton()->isVisible()) return false;
+        lines = linesOf(widget->getTextArea());
+        screenshot(widget, "loading_note");
+        QTimer::singleShot(0, widget, [widget] { widget->okBtnClick(); });
+        return true;
+    });
+    load({animated});
+    ASSERT_TRUE(waitFor([&] { return !lines.empty(); }, 60000));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(app()->countImages(), 1);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[1].text.startsWith("Loading file: ")) << lines[1].text.toStdString();
+    EXPECT_EQ(lines[2].text, "   An animation: only its first frame is used.");
+    EXPECT_EQ(lines[2].color, QColor(255, 200, 0));
 }
 
 TEST_F(ImportTest, SeveralFailedFilesGetAHeadingInThePlural) {

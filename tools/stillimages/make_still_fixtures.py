@@ -233,6 +233,11 @@ def common_fixtures(out):
     publish(out, "quads.tif", pil_bytes(small, "TIFF"))
     publish(out, "quads.bmp", pil_bytes(small, "BMP"))
     publish(out, "quads.jp2", pil_bytes(small, "JPEG2000", irreversible=False))
+    # An animated WebP of two frames, and its first frame as PIL reads it.
+    animated = pil_bytes(small, "WEBP", save_all=True, lossless=True, duration=100, loop=0,
+                         append_images=[Image.new("RGB", small.size, (200, 30, 30))])
+    publish(out, "animated.webp", animated)
+    publish(out, "animated.webp.ref.png", pil_bytes(Image.open(io.BytesIO(animated)).convert("RGB"), "PNG"))
     orientation_fixtures(out)
     alpha_and_colour_fixtures(out)
     budget_fixtures(out)
@@ -251,6 +256,15 @@ def common_fixtures(out):
     publish(out, "truncated.tif", tif[: len(tif) // 2])
     webp = pil_bytes(Image.fromarray(quadrants(400, 300, QUADS), "RGB"), "WEBP", lossless=True)
     publish(out, "truncated.webp", webp[: len(webp) // 2])
+    # Cut before the part that says what the picture is: a JPEG's frame header, a TIFF's first
+    # directory (its entry count kept); BMP and JPEG 2000 cut in their data.
+    publish(out, "truncated_header.jpg", whole[: whole.find(b"\xff\xc0")])
+    ifd = struct.unpack("<I", tif[4:8])[0] if tif[:2] == b"II" else struct.unpack(">I", tif[4:8])[0]
+    publish(out, "truncated_directory.tif", tif[: ifd + 2])
+    bmp = pil_bytes(Image.fromarray(quadrants(400, 300, QUADS), "RGB"), "BMP")
+    publish(out, "truncated.bmp", bmp[: len(bmp) // 2])
+    jp2 = pil_bytes(Image.fromarray(quadrants(400, 300, QUADS), "RGB"), "JPEG2000", irreversible=False)
+    publish(out, "truncated.jp2", jp2[: len(jp2) // 2])
     os.makedirs(os.path.join(out, "folder.png"), exist_ok=True)
 
 
@@ -390,6 +404,9 @@ def heic_fixtures(out):
     with open(os.path.join(out, "photo_thumb.heic"), "rb") as f:
         whole = f.read()
     publish(out, "truncated.heic", whole[: len(whole) // 2])
+    with open(os.path.join(out, "alpha.avif"), "rb") as f:
+        avif = f.read()
+    publish(out, "truncated.avif", avif[: len(avif) // 2])
 
 
 def raw_fixtures(out):

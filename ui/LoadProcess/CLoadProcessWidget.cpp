@@ -156,6 +156,15 @@ void CLoadProcessWidget::upErrorFilePath(QStringList filePath, bool addResFlag, 
     update();
 }
 
+void CLoadProcessWidget::waitForOk(bool addResFlag) {
+    mResourcesAdded = addResFlag;
+    mProgress->setValue(kProgressMax);
+    mCancelBtn->hide();
+    mOkBtn->show();
+    subDialogSizeChange();
+    update();
+}
+
 void CLoadProcessWidget::finish(int result) {
     const bool added = mResourcesAdded;
     done(result);

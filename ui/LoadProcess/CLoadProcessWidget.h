@@ -42,6 +42,8 @@ public slots:
     void cancelBtnClick();
     void okBtnClick();
     void upErrorFilePath(QStringList filePath, bool addResFlag = false, int total = 0);
+    // The end of a load without failures whose report holds notes: the dialog stays with OK.
+    void waitForOk(bool addResFlag);
     void copyBtnClickSlt();
     void missFileinStr(std::vector<std::string> files, QColor color);
 

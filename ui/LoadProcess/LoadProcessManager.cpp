@@ -191,6 +191,12 @@ bool LoadProcessManager::FileLoadingProgressCallback(const ProgressBase* progres
                                                   Q_ARG(QString, path), Q_ARG(int, cur), Q_ARG(int, total));
                     }
                     break;
+                case LoadingResourceProgress::AddedWithNote:
+                    QMetaObject::invokeMethod(manager, "fileLoadingNote", Qt::QueuedConnection,
+                                              Q_ARG(QString, path),
+                                              Q_ARG(QString, QString::fromStdString(load->GetMessage())),
+                                              Q_ARG(int, cur), Q_ARG(int, total));
+                    break;
                 case LoadingResourceProgress::FolderCreated:
                     QMetaObject::invokeMethod(manager, "fileStartLoading", Qt::QueuedConnection);
                     break;
@@ -272,6 +278,7 @@ void LoadProcessManager::createLoadWidget(int mode) {
 void LoadProcessManager::fileLoadingStart() {
     mLoadingStarted = false;
     mFailedPaths.clear();
+    mNoted = false;
     if (mLoadWidget) return;
     createLoadWidget();
     mLoadWidget->insertStr(tr("Starting to load files..."), QColor(0, 255, 0), 0);
@@ -310,6 +317,14 @@ void LoadProcessManager::lutfileLoadingProgress(QString fileName, int cur, int t
     fileLine(fileName, cur, total, false);
 }
 
+void LoadProcessManager::fileLoadingNote(QString fileName, QString note, int cur, int total) {
+    fileLine(fileName, cur, total, true);
+    if (!mLoadWidget) return;
+    mNoted = true;
+    if (!note.isEmpty()) note[0] = note[0].toUpper();
+    mLoadWidget->insertStr(tr("   %1.").arg(note), QColor(255, 200, 0), -100);
+}
+
 void LoadProcessManager::fileLoadingError(QString fileName, QString errorInfo, int cur, int total) {
     if (!mLoadWidget) return;
     ++mFailCount;
@@ -330,7 +345,13 @@ void LoadProcessManager::fileLoadingExcepion() {
 }
 
 void LoadProcessManager::fileLoadingDone(bool) {
-    if (mLoadWidget) mLoadWidget->upErrorFilePath(mFailedPaths, mFilesAdded);
+    if (!mLoadWidget) return;
+    // A note would vanish with a dialog that closes by itself: it waits for OK instead.
+    if (mFailedPaths.isEmpty() && mNoted) {
+        mLoadWidget->waitForOk(mFilesAdded);
+        return;
+    }
+    mLoadWidget->upErrorFilePath(mFailedPaths, mFilesAdded);
 }
 
 void LoadProcessManager::fileMissStartSlt() {

@@ -56,6 +56,8 @@ public slots:
     void fileLoadingProgress(QString fileName, int cur, int total);
     void lutfileLoadingProgress(QString fileName, int cur, int total);
     void fileLoadingError(QString fileName, QString errorInfo, int cur, int total);
+    // A file added with a reservation: its line, then the note; the dialog then waits for OK.
+    void fileLoadingNote(QString fileName, QString note, int cur, int total);
     void fileLoadingExcepion();
     void fileLoadingDone(bool rst);
     void fileMissStartSlt();
@@ -94,5 +96,6 @@ private:
     bool mLoadingStarted = false;
     int mFailCount = 0;
     bool mFilesAdded = false;
+    bool mNoted = false;
     bool mDialogRunning = false;
 };

@@ -17,6 +17,7 @@ extern "C" {
 #include "Decoder/FFmpegDecoder/MP4FileHandle.h"
 #include "Decoder/FFmpegDecoder/Video/FFmpegVideoFrame.h"
 #include "Decoder/FileHandle.h"
+#include "Decoder/PixelBudget.h"
 #include "Decoder/VideoStream.h"
 #include "pluginbase/OpenGL/ImagePixelFormat.h"
 #include "utils/Logging.h"
@@ -155,6 +156,8 @@ AVCodecContext* VideoDecoder::OpenDecoder(AVHWDeviceType deviceType) {
         const Rational base = primary->GetTimebase();
         if (base.num > 0 && base.den > 0) context->pkt_timebase = AVRational{base.num, base.den};
     }
+    // A picture that grows above the budget within the stream is refused by the decoder too.
+    context->max_pixels = PixelBudget::kMaxPixels;
     const int opened = avcodec_open2(context, decoder, nullptr);
     if (opened < 0) {
         LOG_WARN("Decoder open failed, %d: %s", static_cast<int>(deviceType), ErrorText(opened, 256).c_str());

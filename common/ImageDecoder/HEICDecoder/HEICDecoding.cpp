@@ -1,5 +1,6 @@
 #include "common/ImageDecoder/HEICDecoder/HEICDecoding.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <libheif/heif.h>
@@ -92,6 +93,16 @@ std::shared_ptr<cv::Mat> CopyToMat(const heif_image* image, bool alpha) {
     return picture;
 }
 
+// A HEIF file (by its file type box) whose data libheif finds invalid, or its codec cannot decode,
+// is damaged: cut short or corrupt. Other failures (a feature or codec libheif lacks) leave the
+// file to the next decoder.
+void RefuseDamage(std::span<const uint8_t> bytes, const HEICException& error, const std::string& path) {
+    if (error.Code() != heif_error_Invalid_input && error.Code() != heif_error_Decoder_plugin_error) return;
+    const int checked = static_cast<int>(std::min<size_t>(bytes.size(), 64));
+    if (checked < 12 || heif_check_filetype(bytes.data(), checked) != heif_filetype_yes_supported) return;
+    throw PictureRefusal::Damage(path, error.what());
+}
+
 std::shared_ptr<cv::Mat> DecodeHandle(const heif_image_handle* handle, const heif_decoding_options* options) {
     Image image = Decode(handle, options);
     return CopyToMat(image.get(), heif_image_handle_has_alpha_channel(handle) != 0);
@@ -117,6 +128,7 @@ std::shared_ptr<cv::Mat> HEICDecodeBuffer(std::span<const uint8_t> bytes, const 
         throw;
     } catch (const HEICException& e) {
         LOG_WARN("[HEICDecodeWithPath]Decode HEIC Image failed. ErrCode: %d, ErrMsg: %s", e.Code(), e.what());
+        RefuseDamage(bytes, e, path);
     } catch (...) {
         LOG_WARN("[HEICDecodeWithPath]Decode HEIC Image failed.");
     }
@@ -163,6 +175,7 @@ std::shared_ptr<cv::Mat> HEICThumbBuffer(std::span<const uint8_t> bytes, int32_t
         throw;
     } catch (const HEICException& e) {
         LOG_WARN("[HEICThumb]Decode HEIC Image failed. ErrCode: %d, ErrMsg: %s", e.Code(), e.what());
+        RefuseDamage(bytes, e, path);
     } catch (...) {
         LOG_WARN("[HEICThumb]Decode HEIC Image failed.");
     }

@@ -27,7 +27,8 @@ struct ErrorManager {
 
 [[noreturn]] void OnError(j_common_ptr info) {
     auto* errors = reinterpret_cast<ErrorManager*>(info->err);
-    (*info->err->format_message)(info, errors->message);
+    // The end of the data, when reached first, is the cause of what follows and is kept as the reason.
+    if (!errors->cutShort) (*info->err->format_message)(info, errors->message);
     std::longjmp(errors->jump, 1);
 }
 
@@ -116,7 +117,11 @@ bool ReadJpegHeader(std::span<const uint8_t> bytes, JpegHeader& header) {
 std::shared_ptr<cv::Mat> DecodeJpeg(std::span<const uint8_t> bytes, const std::string& path, int reduction) {
     Decompressor jpeg;
     JpegHeader header;
-    if (!HeaderInto(jpeg, bytes, header)) return {};
+    if (!HeaderInto(jpeg, bytes, header)) {
+        // The bytes start as a JPEG: one whose frame header cannot be read is damaged (cut short
+        // before it, or corrupt).
+        throw PictureRefusal::Damage(path, jpeg.errors.message);
+    }
     PixelBudget::Check(header.width, header.height, path);
     const J_COLOR_SPACE space = jpeg.info.jpeg_color_space;
     if (space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB) return {};

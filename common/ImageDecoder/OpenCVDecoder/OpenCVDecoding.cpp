@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Decoder/ImageContent.h"
+#include "Decoder/PictureRefusal.h"
 #include "Decoder/PixelBudget.h"
 #include "common/ImageDecoder/OpenCVDecoder/JpegDecoding.h"
 #include "common/ImageDecoder/OpenCVDecoder/PngDecoding.h"
@@ -118,6 +119,16 @@ bool StatedSize(ImageContent::Format format, std::span<const uint8_t> bytes, int
     }
 }
 
+// Why OpenCV gave no picture of a BMP, JPEG 2000 or Netpbm file, as far as the header tells: a
+// BMP's header states the file's length.
+std::string OpenCVFailure(ImageContent::Format format, std::span<const uint8_t> bytes) {
+    if (format == ImageContent::Bmp && bytes.size() >= 6 && Little32(bytes.data() + 2) > bytes.size()) {
+        return "file ends before its pixel data (" + std::to_string(bytes.size()) + " of " +
+               std::to_string(Little32(bytes.data() + 2)) + " bytes)";
+    }
+    return "OpenCV cannot decode its data";
+}
+
 // R and B exchanged in every pixel, in place (OpenCV delivers B, G, R).
 void SwapRedBlue(cv::Mat& picture) {
     const int channels = picture.channels();
@@ -214,8 +225,14 @@ std::shared_ptr<cv::Mat> Decode(std::span<const uint8_t> buffer, const std::stri
         case ImageContent::Netpbm: {
             int64_t width = 0;
             int64_t height = 0;
-            if (StatedSize(format, buffer, width, height)) PixelBudget::Check(width, height, path);
-            break;
+            if (!StatedSize(format, buffer, width, height)) {
+                throw PictureRefusal::Damage(path, "file ends before its header");
+            }
+            PixelBudget::Check(width, height, path);
+            // OpenCV says nothing of why it gives no picture: what is known of the cause is named.
+            picture = DecodeThroughOpenCV(buffer, path);
+            if (picture) return picture;
+            throw PictureRefusal::Damage(path, OpenCVFailure(format, buffer));
         }
         default:
             // OpenCV would hand any other content it recognises (OpenEXR, Radiance HDR, ...) to a
@@ -276,6 +293,7 @@ std::shared_ptr<cv::Mat> OpenCVDecodePreviewBuffer(std::span<const uint8_t> buff
     info.width = picture->cols;
     info.height = picture->rows;
     info.channels = picture->channels();
+    info.firstFrameOnly = ImageContent::Sniff(buffer) == ImageContent::Webp && IsAnimatedWebp(buffer);
     return picture;
 }
 

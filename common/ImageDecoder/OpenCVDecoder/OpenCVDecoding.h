@@ -19,6 +19,8 @@ struct StillPictureInfo {
     int width = 0;
     int height = 0;
     int channels = 0;
+    // The file is an animation and the picture its first frame (animated WebP).
+    bool firstFrameOnly = false;
 };
 
 // The picture of the file, or empty. An empty path is refused without touching the file system;

@@ -25,6 +25,7 @@ std::shared_ptr<cv::Mat> OpenCVStream::OpenPicture(const std::string& path) {
     width = info.width;
     height = info.height;
     mChannels = info.channels;
+    importNote = info.firstFrameOnly ? "an animation: only its first frame is used" : "";
 
     const ExifMetaData exif(path);
     LOG_INFO("Exif Info: ");

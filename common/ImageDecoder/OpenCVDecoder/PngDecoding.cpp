@@ -96,7 +96,12 @@ std::shared_ptr<cv::Mat> DecodePng(std::span<const uint8_t> bytes, const std::st
                                    int* storedDepth) {
     int64_t statedWidth = 0;
     int64_t statedHeight = 0;
-    if (!ReadPngSize(bytes, statedWidth, statedHeight)) return {};
+    if (bytes.size() < kSignatureLength || png_sig_cmp(bytes.data(), 0, kSignatureLength) != 0) return {};
+    if (!ReadPngSize(bytes, statedWidth, statedHeight)) {
+        throw PictureRefusal::Damage(path, bytes.size() < kSignatureLength + 16
+                                               ? "file ends before its header"
+                                               : "first chunk is not its header");
+    }
     PixelBudget::Check(statedWidth, statedHeight, path);
 
     Reader reader;
@@ -105,10 +110,7 @@ std::shared_ptr<cv::Mat> DecodePng(std::span<const uint8_t> bytes, const std::st
     if (reader.png == nullptr) return {};
     reader.info = png_create_info_struct(reader.png);
     if (reader.info == nullptr) return {};
-    if (!StepReadInfo(reader)) {
-        LOG_WARN("PNG decode failed, %s: %s", path.c_str(), reader.message);
-        return {};
-    }
+    if (!StepReadInfo(reader)) throw PictureRefusal::Damage(path, reader.message);
     if (storedDepth != nullptr) {
         *storedDepth = png_get_bit_depth(reader.png, reader.info) == 16 ? CV_16U : CV_8U;
     }

@@ -460,8 +460,10 @@ std::shared_ptr<cv::Mat> DecodeTiff(std::span<const uint8_t> bytes, const std::s
     source.bytes = bytes;
     TiffHandle tiff = Open(source);
     if (!tiff) {
-        LOG_WARN("TIFF decode failed, %s: %s", path.c_str(), source.error.c_str());
-        return {};
+        // The bytes start as a TIFF: one whose first directory cannot be read is damaged (cut
+        // short before it, or corrupt).
+        throw PictureRefusal::Damage(
+            path, source.error.empty() ? "libtiff cannot read its first directory" : source.error);
     }
     Layout layout;
     const bool direct = ReadLayout(tiff.get(), layout);

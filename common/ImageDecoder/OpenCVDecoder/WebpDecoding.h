@@ -15,6 +15,9 @@ class Mat;
 // Width and height; false when libwebp does not recognise the bytes.
 bool ReadWebpSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& height);
 
-// The picture, or empty when libwebp does not recognise the bytes or cannot decode such a file
-// (an animation). Throws PictureRefusal above the pixel budget and for damaged data.
+// Whether the bytes are an animated WebP (whose first frame alone DecodeWebp gives).
+bool IsAnimatedWebp(std::span<const uint8_t> bytes);
+
+// The picture, or an animation's first frame composed on its canvas; empty when libwebp does not
+// recognise the bytes. Throws PictureRefusal above the pixel budget and for damaged data.
 std::shared_ptr<cv::Mat> DecodeWebp(std::span<const uint8_t> bytes, const std::string& path);

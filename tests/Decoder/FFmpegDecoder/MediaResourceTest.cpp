@@ -2,6 +2,9 @@
 
 #include <rapidjson/document.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -14,6 +17,7 @@
 #include "Decoder/InvalidResource.h"
 #include "Decoder/PictureRefusal.h"
 #include "MediaTestSupport.h"
+#include "tests/utils/FileTestSupport.h"
 #include "utils/SerializationException.h"
 
 namespace {
@@ -105,6 +109,90 @@ TEST(FFmpegResourceTest, AStillAboveThePixelBudgetIsRefusedFromItsHeader) {
         EXPECT_EQ(e.GetKind(), PictureRefusal::TooLarge);
         EXPECT_EQ(e.Width(), 15000);
         EXPECT_EQ(e.Height(), 15000);
+    }
+}
+
+namespace {
+
+// A kibibyte figure of this process's /proc/self/status ("VmRSS", "VmHWM").
+int64_t StatusKiB(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key + ":", 0) == 0) return std::strtoll(line.c_str() + key.size() + 1, nullptr, 10);
+    }
+    return -1;
+}
+
+// Pictures of 16000 x 16000 (256 megapixels) in every form the media decoder takes, made into
+// `folder`: PNG files whose rows are all zero (a few MB at most on disk) and Matroska files of
+// such PNG frames made with the ffmpeg program.
+void MakeOversizedMedia(const testsupport::TempFolder& folder) {
+    const std::string script =
+        "import sys, zlib, struct\n"
+        "def chunk(kind, data):\n"
+        "    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
+        "def png(path, depth, colour, row):\n"
+        "    z = zlib.compressobj(1)\n"
+        "    zero = bytes(1 + row)\n"
+        "    data = b''.join(z.compress(zero) for _ in range(16000)) + z.flush()\n"
+        "    header = struct.pack('>IIBBBBB', 16000, 16000, depth, colour, 0, 0, 0)\n"
+        "    open(path, 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', header) + chunk(b'IDAT', "
+        "data) +\n"
+        "                          chunk(b'IEND', b''))\n"
+        "png(sys.argv[1] + '/colour.jfif', 8, 2, 48000)\n"
+        "png(sys.argv[1] + '/mono.png', 1, 0, 2000)\n";
+    testsupport::WriteText(folder / "make.py", script);
+    const std::string quiet = "ffmpeg -nostdin -v error -y ";
+    const std::string commands[] = {
+        "/usr/bin/python3 " + folder / "make.py" + " " + folder.path,
+        quiet + "-loop 1 -framerate 5 -i " + folder / "mono.png" + " -frames:v 5 -c:v copy " +
+            folder / "frames.mkv",
+        quiet + "-i " + folder / "mono.png" +
+            " -f lavfi -i anullsrc=r=8000:cl=mono -t 1 -c:v copy -c:a pcm_s16le " + folder / "with_audio.mkv",
+        "cp " + folder / "frames.mkv" + " " + folder / "matroska.png",
+    };
+    for (const std::string& command : commands) ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+}  // namespace
+
+// Pictures above the pixel budget are refused from the sizes the container and the picture's
+// header state, before anything is decoded: moving pictures and stills with sound were opened (a few
+// MB of Matroska took a minute and gigabytes), and a PNG named ".jfif" was decoded whole before
+// its refusal. The resident memory's peak while opening stays far below one decoded picture.
+TEST(FFmpegResourceTest, PicturesAboveTheBudgetAreRefusedBeforeDecodingWhateverTheStreams) {
+    const testsupport::TempFolder folder;
+    MakeOversizedMedia(folder);
+    ASSERT_FALSE(HasFailure());
+    // The smallest of them decodes to 32 MB (one bit a pixel), the colour PNG to 768 MB.
+    const struct {
+        const char* name;
+        int64_t boundKiB;
+    } cases[] = {{"frames.mkv", 24 * 1024},
+                 {"with_audio.mkv", 24 * 1024},
+                 {"matroska.png", 24 * 1024},
+                 {"colour.jfif", 96 * 1024}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Writing 5 resets the peak resident size to the present one.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const int64_t before = StatusKiB("VmRSS");
+        auto resource = std::make_shared<FFmpegResource>();
+        bool refused = false;
+        try {
+            resource->Load(folder / c.name);
+        } catch (const PictureRefusal& e) {
+            refused = true;
+            EXPECT_EQ(e.GetKind(), PictureRefusal::TooLarge);
+            EXPECT_EQ(e.Width(), 16000);
+            EXPECT_EQ(e.Height(), 16000);
+            EXPECT_STREQ(e.what(), "16000 x 16000 (limit 200 megapixels)");
+        }
+        EXPECT_TRUE(refused);
+        const int64_t peak = StatusKiB("VmHWM");
+        ASSERT_GT(before, 0);
+        EXPECT_LT(peak - before, c.boundKiB) << "peak " << peak << " KiB, before " << before << " KiB";
     }
 }
 

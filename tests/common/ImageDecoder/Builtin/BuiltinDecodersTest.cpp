@@ -1,6 +1,8 @@
 // The decoders compiled into the program, reached the way the application reaches them: through
 // the plug-in manager's decoder registry and through the resource list's loader.
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "Decoder/CVFrame.h"
 #include "Decoder/VideoStream.h"
 #include "common/ImageDecoder/HEICDecoder/HEICResource.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
@@ -186,6 +189,75 @@ TEST(BuiltinDecoders, TheImportReportSaysWhyAPictureIsRefused) {
     EXPECT_EQ(wide.step, LoadingResourceProgress::ResolutionExceeded);
     EXPECT_EQ(wide.message, "17000 x 2400 (limit 16384 a side)");
     EXPECT_EQ(restest::Titles(import.manager.GetRootFolder()), std::vector<std::string>{"plain"});
+}
+
+// Files cut short before the part that says what the picture is, or in data their decoder cannot
+// read past, were reported as of an unsupported type with no word of why, unlike a JPEG or PNG cut
+// in its rows: each is named as damaged, with what the decoder found.
+TEST(BuiltinDecoders, EveryDamagedFileIsReportedAsDamagedWithItsReason) {
+    struct Case {
+        const char* file;
+        const char* reason;  // the report's message, or its start when it ends in "..."
+    };
+    const Case cases[] = {
+        {"truncated_header.jpg", "Premature end of JPEG file"},
+        {"truncated_directory.tif", "..."},
+        {"truncated.bmp", "file ends before its pixel data (..."},
+        {"truncated.jp2", "..."},
+        {"truncated.heic", "..."},
+        {"truncated.avif", "..."},
+    };
+    std::vector<std::string> paths;
+    for (const Case& c : cases) paths.push_back(kFixtures + "/" + c.file);
+    paths.push_back(kFixtures + "/plain.jpg");
+    Import import;
+    ASSERT_TRUE(import.Load(paths));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const restest::Happening report = import.ReportOf(kFixtures + "/" + c.file);
+        EXPECT_EQ(report.step, LoadingResourceProgress::Damaged);
+        EXPECT_FALSE(report.message.empty());
+        EXPECT_EQ(report.message.find("unsupported"), std::string::npos) << report.message;
+        const std::string reason = c.reason;
+        if (reason.size() >= 3 && reason.compare(reason.size() - 3, 3, "...") == 0) {
+            EXPECT_EQ(report.message.rfind(reason.substr(0, reason.size() - 3), 0), 0u) << report.message;
+        } else {
+            EXPECT_EQ(report.message, reason);
+        }
+    }
+    EXPECT_EQ(restest::Titles(import.manager.GetRootFolder()), std::vector<std::string>{"plain"});
+}
+
+// An animated WebP was refused as an unsupported file; like other viewers the program takes its
+// first frame (as PIL reads it), and the import report says that only that frame is used.
+TEST(BuiltinDecoders, AnAnimatedWebpIsAddedWithItsFirstFrameAndTheReportSaysSo) {
+    Import import;
+    const std::string path = kFixtures + "/animated.webp";
+    ASSERT_TRUE(import.Load({path}));
+    const restest::Happening report = import.ReportOf(path);
+    EXPECT_EQ(report.step, LoadingResourceProgress::AddedWithNote);
+    EXPECT_EQ(report.message, "an animation: only its first frame is used");
+    std::shared_ptr<Resource> resource = import.ResourceTitled("animated");
+    ASSERT_NE(resource, nullptr);
+    ASSERT_NE(dynamic_cast<OpenCVResource*>(resource.get()), nullptr);
+
+    const cv::Mat reference = cv::imread(path + ".ref.png", cv::IMREAD_COLOR);  // B, G, R
+    ASSERT_FALSE(reference.empty());
+    std::shared_ptr<CVFrame> frame = OpenCVResource::DecodeImage(resource);
+    ASSERT_NE(frame, nullptr);
+    std::shared_ptr<cv::Mat> picture = frame->GetMat();
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->cols, reference.cols);
+    ASSERT_EQ(picture->rows, reference.rows);
+    int worst = 0;
+    for (int y = 0; y < reference.rows; ++y) {
+        for (int x = 0; x < reference.cols; ++x) {
+            const uint8_t* got = picture->ptr<uint8_t>(y) + static_cast<size_t>(x) * picture->channels();
+            const cv::Vec3b want = reference.at<cv::Vec3b>(y, x);
+            for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int{got[c]} - int{want[2 - c]}));
+        }
+    }
+    EXPECT_EQ(worst, 0);
 }
 
 }  // namespace

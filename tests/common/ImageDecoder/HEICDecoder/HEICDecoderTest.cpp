@@ -149,9 +149,17 @@ TEST(HEICResource, FilesThatAreNotHeifAreRefusedWithBothWarnings) {
     EXPECT_EQ(log.Count(LOGLEVEL_WARN, "[HEICDecodeWithPath]Decode HEIC Image failed. ErrCode: "), 1);
     EXPECT_FALSE(resource->GetVideoStream());
 
-    for (const char* name : {"truncated.heic", "empty.png", "plain.jpg"}) {
+    for (const char* name : {"empty.png", "plain.jpg"}) {
         auto bad = std::make_shared<HEICResource>();
         EXPECT_FALSE(bad->Load(Fixture(name))) << name;
+    }
+    // A HEIF file cut short is not refused as someone else's: it is damaged, in libheif's words.
+    try {
+        std::make_shared<HEICResource>()->Load(Fixture("truncated.heic"));
+        ADD_FAILURE() << "truncated.heic opened";
+    } catch (const PictureRefusal& e) {
+        EXPECT_EQ(e.GetKind(), PictureRefusal::Damaged);
+        EXPECT_NE(std::string(e.what()).find("Invalid input"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(HEICDecodeBuffer({}));
     EXPECT_FALSE(HEICThumbBuffer(std::vector<uint8_t>{1, 2, 3}));
