@@ -317,7 +317,9 @@ void CNuvrelApp::bringToFront() {
     APP_LOG(LOGLEVEL_INFO, "A second start asked for the window: %s",
             window ? "brought to the front" : "none yet");
     if (!window) return;
-    if (window->isMinimized()) window->showNormal();
+    // Out of the minimized state back to the one it had: a maximized window comes back maximized.
+    if (window->isMinimized())
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window->show();
     WindowActivation::ForceActivate(window->windowHandle());
     // A dialog the user must answer stays above the window it belongs to.

@@ -196,9 +196,10 @@ public:
     static std::vector<DmlAdapterInfo> getDmlDevices(bool withMemory);
     static std::vector<DmlAdapterInfo> enumDxgiAdapters();
     static bool shutdownComputer();
-    static void showInExplorer(const QString& file);
+    // False when nothing could show it (no file manager or launcher on this system).
+    static bool showInExplorer(const QString& file);
     static void showFilesInExplorer(const QString& folder, const QString& first, const QString& second);
-    static void openFolder(const QString& folder);
+    static bool openFolder(const QString& folder);
     static QString getOpenFileName(const QString& caption, const QString& folder, const QString& filter);
     static QStringList getOpenFileNames(const QString& caption, const QString& folder, const QString& filter);
     static QString getExistingDirectory(const QString& caption, const QString& folder);

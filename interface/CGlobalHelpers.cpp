@@ -46,16 +46,16 @@ bool CGlobal::shutdownComputer() {
     return SystemHelpers::shutdownComputer();
 }
 
-void CGlobal::showInExplorer(const QString& file) {
-    SystemHelpers::showInExplorer(file);
+bool CGlobal::showInExplorer(const QString& file) {
+    return SystemHelpers::showInExplorer(file);
 }
 
 void CGlobal::showFilesInExplorer(const QString& folder, const QString& first, const QString& second) {
     SystemHelpers::showFilesInExplorer(folder, first, second);
 }
 
-void CGlobal::openFolder(const QString& folder) {
-    SystemHelpers::openFolder(folder);
+bool CGlobal::openFolder(const QString& folder) {
+    return SystemHelpers::openFolder(folder);
 }
 
 QString CGlobal::getOpenFileName(const QString& caption, const QString& folder, const QString& filter) {

@@ -846,6 +846,7 @@ bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output
             if (scaling->Init(SourceSize(ResourceOf(entry.cell)), mStyle, targetScaleRatio, mTwoPassStyle)) {
                 const PairF out = scaling->GetOutputSize();
                 info.setNameResolution(PairF(out.x.ToInt(), out.y.ToInt()));
+                entry.finalSize = PairF(out.x.ToInt(), out.y.ToInt());
             } else {
                 LOG_WARN("ExportPictures::getExportFile fail:mSRScalingPipeline");
             }
@@ -884,7 +885,11 @@ bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output
         used.insert(entry.cachedPath);
     }
     path = entry.cachedPath;
-    mExportInfoCallback(cell, path, PairF(output->size.x.ToInt(), output->size.y.ToInt()),
+    // The size the picture ends at, also while an earlier pass of several runs: the dialog shows
+    // the result, not an intermediate size.
+    const bool planned = entry.finalSize.x > ValueKey(0.0) && entry.finalSize.y > ValueKey(0.0);
+    mExportInfoCallback(cell, path,
+                        planned ? entry.finalSize : PairF(output->size.x.ToInt(), output->size.y.ToInt()),
                         {output->step + 1, output->lastStep + 1});
     return true;
 }

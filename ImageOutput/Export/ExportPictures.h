@@ -74,6 +74,8 @@ public:
         std::shared_ptr<std::string> folderDir;
         std::shared_ptr<LocalResourceFolder> folder;
         std::shared_ptr<ProjectResource> cell;
+        // The size the picture is planned to end at (zero until its name is planned).
+        PairF finalSize;
     };
     using ProjectResourceMap = std::map<std::shared_ptr<Resource>, PictureEntry>;
     using UsedPaths = std::set<std::string>;

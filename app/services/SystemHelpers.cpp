@@ -13,9 +13,9 @@ bool SystemHelpers::shutdownComputer() {
     return DesktopServices::Current()->requestPowerOff();
 }
 
-void SystemHelpers::showInExplorer(const QString& file) {
-    if (file.isEmpty() || !QFileInfo::exists(file)) return;
-    DesktopServices::Current()->showItems({QDir::cleanPath(file)});
+bool SystemHelpers::showInExplorer(const QString& file) {
+    if (file.isEmpty() || !QFileInfo::exists(file)) return false;
+    return DesktopServices::Current()->showItems({QDir::cleanPath(file)});
 }
 
 void SystemHelpers::showFilesInExplorer(const QString& folder, const QString& first, const QString& second) {
@@ -25,10 +25,10 @@ void SystemHelpers::showFilesInExplorer(const QString& folder, const QString& fi
     DesktopServices::Current()->showItems({inFolder(first), inFolder(second)});
 }
 
-void SystemHelpers::openFolder(const QString& folder) {
-    if (folder.isEmpty()) return;
-    if (!ensureDir(folder)) return;
-    DesktopServices::Current()->openUrl(
+bool SystemHelpers::openFolder(const QString& folder) {
+    if (folder.isEmpty()) return false;
+    if (!ensureDir(folder)) return false;
+    return DesktopServices::Current()->openUrl(
         QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())));
 }
 

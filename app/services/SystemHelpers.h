@@ -13,10 +13,11 @@ public:
     // Asks the session to power off (never forced); true when the request was delivered.
     static bool shutdownComputer();
     // Opens the file manager on the file's folder with the file selected; nothing for a missing file.
-    static void showInExplorer(const QString& file);
+    // Both answer false when nothing could show the place (no file manager or launcher).
+    static bool showInExplorer(const QString& file);
     static void showFilesInExplorer(const QString& folder, const QString& first, const QString& second);
     // Creates a missing folder, then opens it; nothing for an empty path.
-    static void openFolder(const QString& folder);
+    static bool openFolder(const QString& folder);
     static bool ensureDir(const QString& folder);
     // False for an empty path; a missing folder is created (and kept); an existing one is tested
     // by creating and removing a probe sub-folder ("text", "text_0", "text_1", ...; at most 1000

@@ -116,10 +116,31 @@ QFont CTextLabel::textFont() const {
     return font;
 }
 
+bool CTextLabel::showsWholeText() const {
+    if (mText.isEmpty()) return true;
+    const int margin = scaledLength(mMargin, mScale);
+    int available = width() - 2 * margin;
+    if (!mImagePath.isEmpty()) available -= scaledLength(mImageHeight, mScale) + scaledLength(4, mScale);
+    if (available <= 0) return false;
+    const QRect needed =
+        QFontMetrics(textFont()).boundingRect(QRect(0, 0, available, 100000), wrapFlags(), mText);
+    return needed.width() <= available && needed.height() <= height();
+}
+
+void CTextLabel::setWrapAnywhere(bool anywhere) {
+    mWrapAnywhere = anywhere;
+    applyDesignSize();
+    update();
+}
+
+int CTextLabel::wrapFlags() const {
+    return mWrapAnywhere ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
+}
+
 int CTextLabel::wrappedLines(int width) const {
     if (mText.isEmpty() || width <= 0) return 1;
     const QFontMetrics metrics(textFont());
-    const QRect bounds = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, mText);
+    const QRect bounds = metrics.boundingRect(QRect(0, 0, width, 100000), wrapFlags(), mText);
     return std::max(1, (bounds.height() + metrics.lineSpacing() - 1) / metrics.lineSpacing());
 }
 
@@ -166,5 +187,5 @@ void CTextLabel::paintEvent(QPaintEvent* /*event*/) {
     painter.setPen(isEnabled() ? mColor : mDisColor);
     Qt::Alignment align = mAlign;
     if (mLastCenter && wrappedLines(textRect.width()) == 1) align = Qt::AlignCenter;
-    painter.drawText(textRect, static_cast<int>(align) | Qt::TextWordWrap, mText);
+    painter.drawText(textRect, static_cast<int>(align) | wrapFlags(), mText);
 }

@@ -39,6 +39,8 @@ public:
         mLastCenter = center;
         update();
     }
+    // Lines may also break inside a word (a file path has no spaces to break at).
+    void setWrapAnywhere(bool anywhere);
     // A soft drop shadow under the text.
     void setAddTouying(bool shadow);
     bool hasTouying() const { return graphicsEffect() != nullptr; }
@@ -54,6 +56,9 @@ public:
     Qt::Alignment getAlignment() const { return mAlign; }
     int getOneHeight() const { return mOneHeight; }
     QFont textFont() const;
+    // Whether the whole text fits the label as it paints it (wrapped at its width less the margins,
+    // no line below its bottom): false for a cut-off text.
+    bool showsWholeText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -61,6 +66,7 @@ protected:
 
 private:
     int wrappedLines(int width) const;
+    int wrapFlags() const;
 
     QString mText;
     QString mSecond;
@@ -79,4 +85,5 @@ private:
     QString mImagePath;
     int mImageHeight = 16;
     bool mLastCenter = false;
+    bool mWrapAnywhere = false;
 };

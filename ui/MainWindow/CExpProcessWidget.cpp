@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMovie>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -37,6 +38,7 @@
 #include "resources/ProjectResource.h"
 #include "ui/CMessageBox.h"
 #include "ui/ClearDialog.h"
+#include "ui/MainWindow/NuvelExpProWidget.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/UIStyle.h"
 #include "utils/FileOperations.h"
@@ -129,6 +131,12 @@ CExpProcessWidget::CExpProcessWidget(const std::vector<CellPtr>& resources, bool
     mDownloading = makeLabel(content, tr("Downloading..."), 11, QColor(94, 198, 110), 90);
     mDownloading->hide();
     mStatus = makeLabel(content, tr("Optimizing the export process, please wait..."), 12, Qt::white, 620);
+    // The status line and the file names hold paths: they wrap (inside a path too) and grow by a
+    // line at a time, and what lies below them moves down, so no text is cut off.
+    for (CTextLabel* label : {mStatus, mSourceFile, mOutputFile}) {
+        label->setWrapAnywhere(true);
+        label->setOneHeight(20);
+    }
     mPercent = makeLabel(content, QStringLiteral("0%"), 12, QColor(255, 189, 0), 60);
     mPercent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     UIStyle::getInstance()->createProgressBar(content, &mProgress, QSize(200, 24), QStringLiteral("base"));
@@ -366,6 +374,7 @@ void CExpProcessWidget::updateImageInfo(const CellPtr& cell, const QString& path
     setStatusText((first == second ? tr("Exporting: %1 ...") : tr("Processing: %1 ...")).arg(path),
                   Qt::white);
     mOutputFile->setText(QString::fromStdString(FileOperations::GetFileName(path.toStdString())));
+    subDialogSizeChange();
     auto shortcut = std::dynamic_pointer_cast<ProjectResource>(cell);
     if (!shortcut) return;
     auto pack = shortcut->GetPackResource();
@@ -373,6 +382,7 @@ void CExpProcessWidget::updateImageInfo(const CellPtr& cell, const QString& path
     if (!resource) return;
     const QString source = QString::fromStdString(resource->GetFullPath());
     mSourceFile->setText(QFileInfo(source).fileName());
+    subDialogSizeChange();
     if (auto stream = resource->GetVideoStream()) {
         int w = stream->width;
         int h = stream->height;
@@ -427,7 +437,9 @@ void CExpProcessWidget::setStatusText(const QString& text, const QColor& colour)
         mStatusColour = colour;
         mStatus->setTextColor(colour, kSecond);
     }
+    const int lines = mStatus->height();
     mStatus->setText(text);
+    if (mStatus->height() != lines) subDialogSizeChange();
 }
 
 void CExpProcessWidget::showFinishError(int code) {
@@ -463,7 +475,12 @@ void CExpProcessWidget::onFinishCallBackSlt(PictureOutputError code) {
     } else if (mSingleImage) {
         CGlobal::showInExplorer(mLastOutputPath);
     } else if (global->getExpOpenFolder()) {
-        CGlobal::openFolder(global->getExpPath());
+        // Said over the window once this dialog has closed, when nothing could show the folder.
+        QPointer<QWidget> owner = parentWidget();
+        if (!CGlobal::openFolder(global->getExpPath()) && app)
+            QMetaObject::invokeMethod(
+                app, [owner, folder = global->getExpPath()] { NuvelExpProWidget::tellFolderNotOpened(folder, owner); },
+                Qt::QueuedConnection);
     }
     if (mFailedFiles.size() > 1) {
         if (app) app->setTaskbarState(2);
@@ -689,8 +706,10 @@ void CExpProcessWidget::subDialogSizeChange() {
     mSourceHead->move(left, mThumbnail->y());
     mOutputHead->move(right, mThumbnail->y());
     mSourceFile->move(left, mSourceHead->y() + mSourceHead->height() + S(20));
-    mSourceResolution->move(left, mSourceFile->y() + mSourceFile->height() + S(8));
     mOutputFile->move(right, mSourceFile->y());
+    mSourceResolution->move(left, std::max(mSourceFile->y() + mSourceFile->height(),
+                                           mOutputFile->y() + mOutputFile->height()) +
+                                      S(8));
     mOutputResolution->move(right, mSourceResolution->y());
     mHardwareIcon->move(left, mSourceResolution->y() + mSourceResolution->height() + S(40));
     mHardware->move(mHardwareIcon->x() + mHardwareIcon->width() + S(4), mHardwareIcon->y());
@@ -699,7 +718,10 @@ void CExpProcessWidget::subDialogSizeChange() {
     mStatus->move(S(40), mThumbnail->y() + mThumbnail->height() + S(40));
     mPercent->move(W - S(40) - mPercent->width(), mStatus->y());
     mProgress->setGeometry(S(40), mStatus->y() + mStatus->height() + S(8), W - S(80), S(24));
-    mOpenFolder->move(S(40), mProgress->y() + mProgress->height() + S(40));
+    // A status of several lines takes from the gap above the check boxes, never the dialog's bottom.
+    const int lowest = H - S(12) - mShutdown->height() - S(16) - mOpenFolder->height();
+    const int below = mProgress->y() + mProgress->height();
+    mOpenFolder->move(S(40), std::max(below + S(8), std::min(below + S(40), lowest)));
     mShutdown->move(S(40), mOpenFolder->y() + mOpenFolder->height() + S(16));
     mStop->move(W - mStop->width(), H - mStop->height() - S(8));
     mClose->move(W - mClose->width() - S(40), H - mClose->height() - S(24));

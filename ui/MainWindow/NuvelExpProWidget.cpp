@@ -1,5 +1,6 @@
 #include "ui/MainWindow/NuvelExpProWidget.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QStyleOption>
@@ -120,8 +121,22 @@ NuvelExpProWidget::NuvelExpProWidget(QWidget* parent) : UpdateInterfaceWidget(pa
             [](const QString& text) { CGlobal::getInstance()->setOutPixDpi(text); });
     connect(browseButton, &CTextButton::clicked, this, &NuvelExpProWidget::onBrowse);
     connect(openButton, &CTextButton::clicked, this,
-            [] { CGlobal::openFolder(CGlobal::getInstance()->getExpPath()); });
+            [this] { openOutputFolder(CGlobal::getInstance()->getExpPath(), window()); });
     connect(exportButton, &CExportButton::sendExportBtnClick, this, &NuvelExpProWidget::onExportClicked);
+}
+
+bool NuvelExpProWidget::openOutputFolder(const QString& folder, QWidget* parent) {
+    if (CGlobal::openFolder(folder)) return true;
+    tellFolderNotOpened(folder, parent);
+    return false;
+}
+
+void NuvelExpProWidget::tellFolderNotOpened(const QString& folder, QWidget* parent) {
+    if (CNuvrelApp* app = CNuvrelApp::instance())
+        app->showMessage(QString(), tr("The output folder could not be opened."),
+                         tr("No file manager or xdg-open could show it on this system. The files are in:\n%1")
+                             .arg(QDir::toNativeSeparators(folder)),
+                         {tr("OK")}, 0, QString(), parent);
 }
 
 CTextLabel* NuvelExpProWidget::createExpLabel(QWidget* parent, const QString& text, int width) {

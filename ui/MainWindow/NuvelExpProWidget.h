@@ -23,6 +23,11 @@ public:
 
     explicit NuvelExpProWidget(QWidget* parent = nullptr);
 
+    // Opens the output folder; when nothing on this system can show it, a message says so and
+    // where the files are (over `parent`). False when it was not shown.
+    static bool openOutputFolder(const QString& folder, QWidget* parent);
+    static void tellFolderNotOpened(const QString& folder, QWidget* parent);
+
     void updateUI(const double& scale) override;
     void setTitlePosX(int x);
 

@@ -1,5 +1,6 @@
 #include "ui/MainWindow/NuvrelEixfControl.h"
 
+#include "Decoder/Resource.h"
 #include "app/CNuvrelApp.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
@@ -9,6 +10,7 @@
 #include "platform/log/CLog.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/SettingWidget/CExifInfoDialog.h"
+#include "ui/SettingWidget/CExifInfoThread.h"
 #include "ui/UIStyle.h"
 
 NuvrelEixfControl::NuvrelEixfControl(const ProEffectData& data, QWidget* parent)
@@ -27,6 +29,8 @@ NuvrelEixfControl::NuvrelEixfControl(const ProEffectData& data, QWidget* parent)
     viewButton->setBgAndBorder(true, true, true);
     viewButton->initSize(60, 20);
     viewButton->setEnabled(false);
+    // Shown once the picture in the preview is known to have a prompt.
+    viewButton->hide();
 
     setProHeight(72);
 
@@ -34,7 +38,29 @@ NuvrelEixfControl::NuvrelEixfControl(const ProEffectData& data, QWidget* parent)
             [](bool checked) { CGlobal::getInstance()->setExpExif(checked); });
     if (CNuvrelApp* app = CNuvrelApp::instance())
         connect(app, &CNuvrelApp::sendDelResEnabeld, this, &NuvrelEixfControl::onResDelState);
+    if (CNuvrelApp* app = CNuvrelApp::instance())
+        connect(app, &CNuvrelApp::sendPlayerRefrushFinish, this, &NuvrelEixfControl::onShownPicture);
     connect(viewButton, &CTextButton::clicked, this, &NuvrelEixfControl::onViewClicked);
+}
+
+NuvrelEixfControl::~NuvrelEixfControl() {
+    for (CExifInfoThread* reader : findChildren<CExifInfoThread*>()) reader->wait();
+}
+
+void NuvrelEixfControl::onShownPicture(std::shared_ptr<Resource> resource) {
+    const QString path = resource ? QString::fromStdString(resource->GetFullPath()) : QString();
+    if (path == promptPath) return;
+    promptPath = path;
+    viewButton->hide();
+    if (path.isEmpty()) return;
+    auto* reader = new CExifInfoThread(this);
+    reader->setImagePath(path);
+    connect(reader, &CExifInfoThread::sendExifInfo, this, [this, path](const QString& info) {
+        // An answer for a picture no longer shown changes nothing.
+        if (path == promptPath) viewButton->setVisible(!info.isEmpty());
+    });
+    connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    reader->start();
 }
 
 void NuvrelEixfControl::onResDelState(bool enabled) {

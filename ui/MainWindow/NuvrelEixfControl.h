@@ -1,17 +1,22 @@
 #pragma once
 // The prompt information panel ("Image Prompt"): "Keep the Prompt" mirrors the export setting
 // that keeps the source's EXIF data (the prompt), and "View" asks for the prompt information of
-// the selected image.
+// the selected image. "View" shows only while the picture in the preview has a prompt (read off
+// the GUI thread whenever another picture is shown).
+
+#include <memory>
 
 #include "ui/MainWindow/NuvrelBaseProWidget.h"
 
 class CCheckBox;
 class CTextButton;
+class Resource;
 
 class NuvrelEixfControl : public NuvrelBaseProWidget {
     Q_OBJECT
 public:
     NuvrelEixfControl(const ProEffectData& data, QWidget* parent = nullptr);
+    ~NuvrelEixfControl() override;
 
     CCheckBox* getKeepBox() const { return keepBox; }
     CTextButton* getViewButton() const { return viewButton; }
@@ -22,6 +27,8 @@ signals:
 
 public slots:
     void onResDelState(bool enabled);
+    // The preview shows `resource`: its prompt is looked for, and View shows when there is one.
+    void onShownPicture(std::shared_ptr<Resource> resource);
 
 protected:
     void updateProUI() override;
@@ -32,4 +39,6 @@ private:
 
     CCheckBox* keepBox = nullptr;
     CTextButton* viewButton = nullptr;
+    // The file whose prompt decides whether View shows.
+    QString promptPath;
 };

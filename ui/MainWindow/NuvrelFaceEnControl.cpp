@@ -26,7 +26,17 @@ NuvrelFaceEnControl::NuvrelFaceEnControl(const ProEffectData& data, QWidget* par
     blendBox = createProComboBox();
     blendBox->addItem(tr("Routine Overlay"));
     blendBox->addItem(tr("Gradient Overlay"));
+    // What each way of putting the restored face back does, on the entry and on the box.
+    blendBox->setItemData(0,
+                          tr("Routine Overlay: the restored face is laid over the picture with a soft edge "
+                             "and keeps its restored colours."),
+                          Qt::ToolTipRole);
+    blendBox->setItemData(1,
+                          tr("Gradient Overlay: the restored face is blended into the picture, its colours "
+                             "and light following the skin around it."),
+                          Qt::ToolTipRole);
     blendBox->setCurrentIndex(app ? app->getFaceEnhanBlend() : 1);
+    blendBox->setToolTip(blendBox->itemData(blendBox->currentIndex(), Qt::ToolTipRole).toString());
     blendBox->setEnabled(enableBox->isChecked());
 
     connect(enableBox, &CCheckBox::checkChange, this, [this](bool on) {
@@ -34,7 +44,8 @@ NuvrelFaceEnControl::NuvrelFaceEnControl(const ProEffectData& data, QWidget* par
         blendBox->setEnabled(on);
         refreshPreview();
     });
-    connect(blendBox, &QComboBox::currentIndexChanged, this, [](int index) {
+    connect(blendBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        blendBox->setToolTip(blendBox->itemData(index, Qt::ToolTipRole).toString());
         if (CNuvrelApp* application = CNuvrelApp::instance()) application->setFaceEnhanBlend(index);
         refreshPreview();
     });

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -55,8 +56,13 @@ void RenderCallback(bool finished, bool failed, std::string, void* user) {
                               Q_ARG(bool, failed));
 }
 
-void ProgressCallback(double progress, void*) {
+// Called on the player's thread: the value goes to the panel on the GUI thread.
+void ProgressCallback(double progress, void* user) {
     CLogLog1(1, __FILE__, __LINE__, "Refresh Progress: %4.2f%%", progress * 100.0);
+    auto* panel = static_cast<NuvrelPlayerWidget*>(user);
+    if (!panel) return;
+    QMetaObject::invokeMethod(
+        panel, [panel, progress] { panel->onPlayerRefreshProgressSlt(progress); }, Qt::QueuedConnection);
 }
 
 const char* boolText(bool value) {
@@ -112,6 +118,8 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory)
 
     mViewHost = new QWidget(this);
     mViewHost->setStyleSheet(QStringLiteral("QWidget {background:rgb(22,22,22);}"));
+    // A click on the picture takes the keyboard, for the Delete key of a text drawn over it.
+    mViewHost->setFocusPolicy(Qt::ClickFocus);
     mDialog = new PlayDialog(this);
     mDialog->hide();
     mBusyTimer = new QTimer(this);
@@ -163,6 +171,9 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory)
     connect(mDialog, &PlayDialog::sendPlayerRMenuEvent, this, &NuvrelPlayerWidget::onPlayerRMenuSlt);
     connect(this, &NuvrelPlayerWidget::sendPlayPopMenu, mDialog, &PlayDialog::onPlayerPopMenuSlt);
     if (app) {
+        connect(app, &CNuvrelApp::sendproCreateRefrush, this, [this](std::shared_ptr<BlockAttribute> block) {
+            if (block) mListedBlock = block;
+        });
         connect(app, &CNuvrelApp::sendProSuperLoad, this, &NuvrelPlayerWidget::onPlayerLoadSuperAi);
         connect(app, &CNuvrelApp::sendPlayerTipShow, this, &NuvrelPlayerWidget::onPlayerTipState);
         connect(app, &CNuvrelApp::loadResAddFinish, this, &NuvrelPlayerWidget::initResLoadFinish);
@@ -276,7 +287,21 @@ std::vector<int> NuvrelPlayerWidget::popupPath(const PopupContent& menu, const s
 }
 
 void NuvrelPlayerWidget::showControlMenu(const PopupContent& menu) {
-    emit sendPlayPopMenu(menu);
+    // The picture's own menu (no text selected) also removes the texts drawn over it: a text that
+    // is drawn can always be removed from here.
+    PopupContent offered = menu;
+    const bool hasRemove = std::any_of(menu.children.begin(), menu.children.end(),
+                                       [](const PopupContent& entry) { return entry.name == "Remove Text"; });
+    if (!hasRemove && listedBlock() && (menu.name.empty() || menu.name == "GLViewportCtrl")) {
+        for (const char* name : {"Remove Text", "Clear All Text"}) {
+            PopupContent entry;
+            entry.id = 2;  // not checkable
+            entry.name = name;
+            entry.flag = 1;
+            offered.children.push_back(entry);
+        }
+    }
+    emit sendPlayPopMenu(offered);
     QMenu* shown = mDialog ? mDialog->lastMenu() : nullptr;
     if (!shown) {
         deliverPopupChoice({});
@@ -378,8 +403,9 @@ void NuvrelPlayerWidget::onPlayerHeadBtnClickSlt() {
     mPlayer->SetScreenMode(mViewMode);
     CGlobal::getInstance()->setPlayTwoWin(!single);
     if (!mBlocks->empty()) {
+        const std::shared_ptr<BlockAttribute> listed = listedBlock();
         setCurrentBlock(nullptr, nullptr);
-        if (auto* app = CNuvrelApp::instance()) emit app->sendproCreateRefrush(nullptr);
+        if (auto* app = CNuvrelApp::instance()) emit app->sendproCreateRefrush(listed);
     }
     (single ? mDoubleButton : mSingleButton)->setChecked(false);
     (single ? mSingleButton : mDoubleButton)->setChecked(true);
@@ -488,6 +514,31 @@ void NuvrelPlayerWidget::setCurrentBlock(const std::shared_ptr<VideoEffect>& eff
     mPlayer->RefreshScreen();
 }
 
+void NuvrelPlayerWidget::onPlayerRefreshProgressSlt(double progress) {
+    if (mDialog) mDialog->setInferenceProgress(progress);
+}
+
+std::shared_ptr<BlockAttribute> NuvrelPlayerWidget::listedBlock() const {
+    if (mBlocks->empty()) return nullptr;
+    const auto drawn = [this](const std::shared_ptr<BlockAttribute>& block) {
+        return block && std::find(mBlocks->begin(), mBlocks->end(), block) != mBlocks->end();
+    };
+    if (drawn(mCurrentBlock)) return mCurrentBlock;
+    if (auto listed = mListedBlock.lock(); drawn(listed)) return listed;
+    return mBlocks->front();
+}
+
+void NuvrelPlayerWidget::removeListedText() {
+    const std::shared_ptr<BlockAttribute> target = listedBlock();
+    if (!target) return;
+    mBlocks->erase(std::remove(mBlocks->begin(), mBlocks->end(), target), mBlocks->end());
+    // The control on the picture held the removed text: nothing is selected afterwards.
+    setCurrentBlock(nullptr, nullptr);
+    if (auto* app = CNuvrelApp::instance())
+        emit app->sendproCreateRefrush(mBlocks->empty() ? nullptr : mBlocks->front());
+    playerTryRefresh(true);
+}
+
 void NuvrelPlayerWidget::exportCurrentImage() {
     record(QStringLiteral("exportCurrent"));
     if (!mCell) return;
@@ -547,14 +598,7 @@ void NuvrelPlayerWidget::onPlayerRMenuSlt(PlayRMenuType type) {
             exportCurrentImage();
             break;
         case RemoveText:
-            if (mCurrentBlock) {
-                auto it = std::find(mBlocks->begin(), mBlocks->end(), mCurrentBlock);
-                if (it != mBlocks->end()) mBlocks->erase(it);
-                mCurrentBlock = mBlocks->empty() ? nullptr : mBlocks->front();
-                if (app) emit app->sendproCreateRefrush(mCurrentBlock);
-                playerTryRefresh(true);
-                if (mBlocks->empty()) setCurrentBlock(nullptr, nullptr);
-            }
+            removeListedText();
             break;
         case ClearAllText:
             if (!mBlocks->empty()) {
@@ -571,6 +615,19 @@ void NuvrelPlayerWidget::onPlayerRMenuSlt(PlayRMenuType type) {
 
 bool NuvrelPlayerWidget::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        // Delete over the preview removes the listed text; it is taken before the window's
+        // shortcut (which removes the selected pictures) only while a text is drawn.
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress: {
+            if (watched != this) break;
+            auto* key = static_cast<QKeyEvent*>(event);
+            const bool remove = (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) &&
+                                key->modifiers() == Qt::NoModifier && mEnabled && listedBlock();
+            if (!remove) break;
+            key->accept();
+            if (event->type() == QEvent::KeyPress) removeListedText();
+            return true;
+        }
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
@@ -771,8 +828,11 @@ void NuvrelPlayerWidget::onPlayerRefreshSlt(bool finish, bool renderFail) {
     if (quiet && finish) {
         if (app) emit app->sendPlayerTipShow(false);
     } else if (!mBlocks->empty()) {
+        // The refresh deselects the text on the picture, but it is still drawn: the Text panel
+        // keeps listing it, so that it can still be edited and removed.
+        const std::shared_ptr<BlockAttribute> listed = listedBlock();
         setCurrentBlock(nullptr, nullptr);
-        if (app) emit app->sendproCreateRefrush(nullptr);
+        if (app) emit app->sendproCreateRefrush(listed);
     }
     if (!finish && (!mModelsStarted || (nextAuto && mAutoLoad) || mUserRefresh)) {
         mModelsStarted = true;

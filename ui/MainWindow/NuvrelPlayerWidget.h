@@ -65,6 +65,11 @@ public:
     void resetPlayer();
     void setCurrentBlock(const std::shared_ptr<VideoEffect>& effect,
                          const std::shared_ptr<BlockAttribute>& block);
+    // The text the Text panel lists: the selected one, else the one it listed last, else the
+    // first; null when no text is drawn. A drawn text is always listed, selected or not.
+    std::shared_ptr<BlockAttribute> listedBlock() const;
+    // Removes the listed text (the Delete key over the preview, "Remove Text" in its menu).
+    void removeListedText();
     void exportCurrentImage();
     void exportCurrent() { exportCurrentImage(); }
     void hideInfoOverlay();
@@ -156,7 +161,9 @@ public slots:
     void onPlayerTipState(bool show);
     void onCellInfoClicked() {}
     void onPlayerRefreshSlt(bool finish, bool renderFail);
-    void onPlayerRefreshProgressSlt(double) {}
+    // The preview's progress (0..1, the AI inference and then the screen levels), shown in the
+    // processing overlay.
+    void onPlayerRefreshProgressSlt(double progress);
     void onPlayerLoadSuperAi(std::vector<VideoAIEffect::Operation> models);
     void onModeLoadFinish(bool finish, bool load, bool force = false);
     void onModelChangedSlt();
@@ -219,6 +226,8 @@ private:
     bool mUserRefresh = false;
     bool mEnabled = true;
     std::shared_ptr<BlockAttribute> mCurrentBlock;
+    // The text the Text panel was last given (kept while a refresh deselects it).
+    std::weak_ptr<BlockAttribute> mListedBlock;
     bool mStandIn = false;
     // While a player is lent, the panel's own one waits here.
     bool mLent = false;

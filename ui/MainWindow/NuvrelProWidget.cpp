@@ -69,6 +69,8 @@ void NuvrelProWidget::onPlayerCreateSlt(std::shared_ptr<BlockAttribute> block) {
     mDescriptors.append(ProEffectData{nullptr, nullptr, nullptr, kFaceId});
     mDescriptors.append(ProEffectData{nullptr, nullptr, nullptr, kExifId});
     auto blocks = player->getBlocks();
+    // A text drawn over the picture is always listed, also after a refresh deselected it.
+    if (!block) block = player->listedBlock();
     if (block && blocks && !blocks->empty())
         mDescriptors.append(ProEffectData{blocks, block, block->GetAttribute("TextAttribute"), kTextId});
     rebuildControls();

@@ -383,8 +383,8 @@ void NuvrelSuperAiControl::onModelItemChanged(const SuperAIData& d) {
         if (mCustomMode) closeCustomRowAtOnce();
     }
     syncFromSettings();
-    showModelInfoOnce();
     refreshPlayer(true);
+    showModelInfoOnce();
 }
 
 void NuvrelSuperAiControl::closeCustomRowAtOnce() {
@@ -410,7 +410,6 @@ void NuvrelSuperAiControl::onScaleItemChanged(const SuperAIData& d) {
     if (mCustomMode) {
         animateCustomRow(false);
     } else {
-        showModelInfoOnce();
         refreshPlayer(true);
         syncFromSettings();
     }
@@ -445,7 +444,6 @@ void NuvrelSuperAiControl::onCustomRowAnimationFinished() {
     proHeight = restHeight() + (mCustomMode ? kCustomRow : 0);
     resizeProControls();
     emit sendProControlHeightChanged();
-    showModelInfoOnce();
     refreshPlayer(!mCustomMode);
     syncFromSettings();
 }
@@ -457,7 +455,9 @@ void NuvrelSuperAiControl::onCustomSizeCommitted() {
     NuvrelPlayerWidget* player = playerPanel();
     if (player) player->updateScalingPipeline();
     if (player && player->hasResource()) mScaleBox->setSourceSize(mImageSize);
-    refreshPlayer(false);
+    // A typed size starts the inference by itself when the user asked for that ("Auto start next
+    // time"); otherwise the preview asks first.
+    refreshPlayer(CGlobal::getInstance()->getNextImageAutoRand());
 }
 
 void NuvrelSuperAiControl::onTwoPassToggled(bool on) {
@@ -522,9 +522,14 @@ void NuvrelSuperAiControl::onPlayerResResourceSlt(std::shared_ptr<Cell> cell) {
 }
 
 void NuvrelSuperAiControl::showModelInfoOnce() {
+    // The models' descriptions belong to a change of model (a change of upscale shows none), and
+    // they are shown beside the preview the change starts, never holding it back.
     if (CGlobal::getInstance()->getFirChangModel()) return;
+    const QList<SuperInfoDialog::Entry> entries = runnableStyleInfo();
+    if (entries.isEmpty()) return;
     CGlobal::getInstance()->setFirChangModel();
-    onSuperStyleInfoBtnSlt();
+    CNuvrelApp* app = application();
+    (new SuperInfoDialog(entries, app ? app->getMainWindow() : nullptr))->showWithoutWaiting();
 }
 
 QList<SuperInfoDialog::Entry> NuvrelSuperAiControl::runnableStyleInfo() const {

@@ -1,10 +1,12 @@
 #include "ui/MainWindow/NuvrelSuperLoadWidget.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <QDebug>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMovie>
 
@@ -17,6 +19,7 @@
 #include "platform/component/CSvgWidget.h"
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
+#include "player/ImagePlayer.h"
 #include "ui/UIStyle.h"
 
 namespace {
@@ -42,6 +45,10 @@ QLabel* makeAnimation(QWidget* parent) {
 }  // namespace
 
 NuvrelSuperLoadWidget::NuvrelSuperLoadWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
+    // Its style sheet's dark panel is painted: without a compositing manager the preview's overlay
+    // window is shaped to what its controls draw, and a panel of bare texts would be shaped to the
+    // texts of one moment (later texts came out cut, over black where earlier ones had been).
+    setAttribute(Qt::WA_StyledBackground);
     const QString language = CLanguage::getInstance()->getLang();
     UIStyle* style = UIStyle::getInstance();
     mIcon = new CSvgWidget(this, QStringLiteral(":/res/svg/playwidget/showLoad.svg"));
@@ -168,6 +175,8 @@ void NuvrelSuperLoadWidget::setLoadState(int state) {
 }
 
 void NuvrelSuperLoadWidget::showLoadSuccess(bool abortDuringInference) {
+    // A new preview starts: its progress comes after this.
+    mInferenceProgress = -1.0;
     setLoadState(3);
     mAbortDuringInference = abortDuringInference;
 }
@@ -176,6 +185,19 @@ void NuvrelSuperLoadWidget::waitForThread() {
     if (!mThread) return;
     mThread->requestStop();
     mThread->wait();
+}
+
+void NuvrelSuperLoadWidget::setInferenceProgress(double progress) {
+    mInferenceProgress = std::clamp(progress, 0.0, 1.0);
+    if ((mLoadState == 3 || mLoadState == 4) && !mStopping_) mInference->setText(inferenceProgressText());
+}
+
+QString NuvrelSuperLoadWidget::inferenceProgressText() const {
+    if (mInferenceProgress < 0.0) return tr("Waiting for inference...");
+    const int percent = static_cast<int>(std::floor(mInferenceProgress * 100.0));
+    // The player fills its bar with the models' chain first, then with the screens' levels.
+    return mInferenceProgress < ImagePlayer::kChainShare ? tr("AI inference: %1%").arg(percent)
+                                                         : tr("Preparing the view: %1%").arg(percent);
 }
 
 void NuvrelSuperLoadWidget::stopLoadThread() {
@@ -196,7 +218,8 @@ void NuvrelSuperLoadWidget::refreshLoadState() {
             mStatus->setText(tr("Loading AI Models..."));
             newMovie(mLoadAnimation, kModeling);
             mLoadAnimation->show();
-            mInference->setText(tr("Waiting for inference..."));
+            mInferenceProgress = -1.0;
+            mInference->setText(inferenceProgressText());
             newMovie(mInferenceAnimation, kModeling);
             mInferenceAnimation->hide();
             mLargeRetry->hide();
@@ -206,7 +229,8 @@ void NuvrelSuperLoadWidget::refreshLoadState() {
             if (!mDownloading) mStatus->setText(tr("Loading AI Models..."));
             newMovie(mLoadAnimation, kModeling);
             mLoadAnimation->show();
-            mInference->setText(tr("Waiting for inference..."));
+            mInferenceProgress = -1.0;
+            mInference->setText(inferenceProgressText());
             newMovie(mInferenceAnimation, kModeling);
             mInferenceAnimation->hide();
             mAbort->setVisible(!mStopping_);
@@ -222,12 +246,12 @@ void NuvrelSuperLoadWidget::refreshLoadState() {
                 mLoadState = 4;
                 updateLayout(true);
             });
-            mInference->setText(tr("Waiting for inference..."));
+            mInference->setText(inferenceProgressText());
             mLargeRetry->hide();
             break;
         }
         case 4:
-            mInference->setText(tr("Waiting for inference..."));
+            mInference->setText(inferenceProgressText());
             newMovie(mInferenceAnimation, kModeling);
             mInferenceAnimation->show();
             mAbort->setVisible(mAbortDuringInference && !mStopping_);
@@ -341,6 +365,17 @@ void NuvrelSuperLoadWidget::updateLayout(bool refresh) {
     const int H = height();
     const double s = mScale;
     auto S = [s](double v) { return int(v * s); };
+    // Every line keeps its whole text: the title and the bottom lines are as wide as their texts,
+    // the status and inference lines reach the animations beside them (their texts change).
+    const auto fit = [](CTextLabel* label, int margin, int most) {
+        const int wanted = QFontMetrics(label->textFont()).horizontalAdvance(label->getText()) + 2 * margin + 2;
+        label->resize(std::min(wanted, most), label->height());
+    };
+    fit(mTitle, S(8), W - S(8) - mIcon->width());
+    fit(mHint, S(8), W);
+    fit(mStopping, 0, W);
+    mStatus->resize(W - S(26) - S(19) - S(26) - S(4), mStatus->height());
+    mInference->resize(mStatus->width(), mInference->height());
     mIcon->move((W - S(3) - mIcon->width() - mTitle->width()) / 2,
                 S(12) + (mTitle->height() - mIcon->height()) / 2);
     mTitle->move(mIcon->x() + mIcon->width() + S(3), S(12));

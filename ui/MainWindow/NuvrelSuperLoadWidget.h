@@ -30,9 +30,14 @@ public:
     void setLoadState(int state);
     int getLoadState() const { return mLoadState; }
     void showLoadSuccess(bool abortDuringInference);
+    // The preview's progress once the models are loaded (0..1: the AI inference up to the
+    // player's chain share, the screen levels after it): shown as a percentage with its phase.
+    void setInferenceProgress(double progress);
     void stopLoadThread();
     void refreshLoadState();
     void updateLayout(bool refresh);
+    // What the inference line says: waiting, or the phase and percentage of the progress.
+    QString inferenceProgressText() const;
     void updateUI(const double& scale) override;
 
     // The model managers the counting and the load thread ask (the application's by default).
@@ -107,6 +112,8 @@ private:
     bool mTextRefreshPending = false;
     bool mStopping_ = false;
     int mLoadState = 1;
+    // The last progress of the running preview; below zero before the first.
+    double mInferenceProgress = -1.0;
     bool mAbortDuringInference = false;
     // The progress bar's maximum (the bar has no getter).
     int mProgressMaximum = 100;

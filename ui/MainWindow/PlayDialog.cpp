@@ -311,6 +311,10 @@ void PlayDialog::showLoadSuccess(int value) {
     if (mLoadWidget) mLoadWidget->showLoadSuccess(value);
 }
 
+void PlayDialog::setInferenceProgress(double progress) {
+    if (mLoadWidget) mLoadWidget->setInferenceProgress(progress);
+}
+
 void PlayDialog::stopLoad() {
     if (mLoadWidget) mLoadWidget->stopLoadThread();
 }

@@ -40,6 +40,8 @@ public:
     void setLoadWidgetVisible(bool show, bool completed);
     void showInferenceFailed();
     void showLoadSuccess(int value);
+    // The preview's progress for the processing overlay (0..1).
+    void setInferenceProgress(double progress);
     void stopLoad();
     int getLoadState() const;
     void clearLoading() { mLoading = false; }

@@ -30,6 +30,14 @@ std::optional<SuperInfoDialog::Entry> SuperInfoDialog::describedStyle(const QStr
     return std::nullopt;
 }
 
+void SuperInfoDialog::showWithoutWaiting() {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    reMoveDialog();
+    show();
+    raise();
+}
+
 SuperInfoDialog::SuperInfoDialog(const QList<Entry>& styles, QWidget* parent)
     : CNuvrelDialog(parent, true, QColor(52, 52, 54)) {
     setTitle(tr("AI Model Info"), 80);

@@ -27,6 +27,9 @@ public:
     };
 
     explicit SuperInfoDialog(const QList<Entry>& styles, QWidget* parent = nullptr);
+    // Placed over its parent and shown window-modal without a loop of its own (the caller goes
+    // on at once); it deletes itself when closed.
+    void showWithoutWaiting();
 
     // The dialog's own texts for the styles it knows by key ("moreDetail-v3", "smooth-v3",
     // "photo-v3"); nothing for any other key.

@@ -72,10 +72,11 @@ public:
             progress.push_back(value);
         });
         engine.setExportInfoUpdataCallback([this](const std::shared_ptr<Cell>&, const std::string& path,
-                                                  const PairF&, const std::pair<int, int>& pass) {
+                                                  const PairF& size, const std::pair<int, int>& pass) {
             std::lock_guard<std::mutex> lock(mutex);
             paths.push_back(path);
             passes.push_back(pass);
+            sizes.emplace_back(size.x.ToInt(), size.y.ToInt());
         });
         engine.setModelDownloadCallback([this](std::vector<ModelKey> keys) {
             std::lock_guard<std::mutex> lock(mutex);
@@ -116,6 +117,8 @@ public:
     std::vector<double> progress;
     std::vector<std::string> paths;
     std::vector<std::pair<int, int>> passes;
+    // The output size each announcement named.
+    std::vector<std::pair<int, int>> sizes;
     std::vector<std::vector<ModelKey>> downloads;
     std::vector<std::pair<std::string, PictureOutputError>> failures;
     std::vector<std::shared_ptr<Cell>> failedCells;
@@ -890,6 +893,10 @@ TEST_F(ExportFailures, ATwoPassExportReportsHalfAfterItsFirstOutputAndOneAtTheEn
               reports->passes.end());
     EXPECT_NE(std::find(reports->passes.begin(), reports->passes.end(), std::make_pair(2, 2)),
               reports->passes.end());
+    // Every announcement of the picture names the size it ends at, the first pass's too.
+    for (size_t i = 0; i < reports->paths.size(); ++i)
+        if (!reports->paths[i].empty())
+            EXPECT_EQ(reports->sizes[i], std::make_pair(96, 64)) << "pass " << reports->passes[i].first;
     const auto files = ListFiles(out);
     ASSERT_EQ(files.size(), 1u);
     const PilInfo info = ReadWithPil(out + "/" + files[0]);

@@ -185,8 +185,10 @@ TEST_F(AiPanelTest, ResolutionClassesStoreTheirCodes) {
 }
 
 TEST_F(AiPanelTest, CustomRowOpensAnimatedAndCommitsTypedSizes) {
-    for (double scale : {1.0, 1.5}) {
+    // A committed size starts the inference by itself exactly when "Auto start next time" is ticked.
+    for (const auto& [scale, autoStart] : {std::pair{1.0, false}, std::pair{1.5, true}}) {
         SCOPED_TRACE(scale);
+        CGlobal::getInstance()->setNextImageAutoRand(autoStart);
         app()->setUpScale(2);
         auto panel = makePanel(scale);
         QSignalSpy heights(panel.get(), &NuvrelBaseProWidget::sendProControlHeightChanged);
@@ -207,7 +209,8 @@ TEST_F(AiPanelTest, CustomRowOpensAnimatedAndCommitsTypedSizes) {
         EXPECT_EQ(readConfig().value("customScaleW").toInt(), 1002);
         EXPECT_EQ(readConfig().value("customScaleH").toInt(), 4096);
         EXPECT_TRUE(player()->calls().contains("updateScalingPipeline"));
-        EXPECT_TRUE(player()->calls().contains("playerTryRefresh(false)"));
+        EXPECT_TRUE(player()->calls().contains(autoStart ? "playerTryRefresh(true)" : "playerTryRefresh(false)"))
+            << player()->calls().join(", ").toStdString();
 
         // Another entry closes the row again.
         choose(panel->scaleBox(), 2);
@@ -217,6 +220,7 @@ TEST_F(AiPanelTest, CustomRowOpensAnimatedAndCommitsTypedSizes) {
         EXPECT_EQ(panel->getProHeight(), 248);
         app()->setCustomScale(-1, -1);
     }
+    CGlobal::getInstance()->setNextImageAutoRand(true);
 }
 
 TEST_F(AiPanelTest, SpinsShowTheSelectedImageWithoutStoringIt) {
@@ -274,7 +278,7 @@ TEST_F(AiPanelTest, FirstModelChangeShowsTheInformationDialogOnce) {
     };
     pollWhile(answer);
     choose(panel->modelBox(), QString("photo-v3"));
-    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(waitFor([&shown] { return shown == 1; }));
     EXPECT_TRUE(readConfig().value("FirChangModel").toBool());
     // Watches for a second dialog until the test ends, so that it answers no later test's dialog.
     auto over = std::make_shared<bool>(false);
@@ -288,6 +292,43 @@ TEST_F(AiPanelTest, FirstModelChangeShowsTheInformationDialogOnce) {
     int used = 0;
     for (CTextLabel* label : panel->descriptionLabels()) used += label->isVisible() ? 1 : 0;
     EXPECT_EQ(used, 2);
+}
+
+// On a fresh profile a change of upscale shows no model information and starts its preview at
+// once; the first change of model shows it, while its preview has already been asked for.
+TEST_F(AiPanelTest, ModelInformationNeverHoldsThePreviewBack) {
+    ConfigWin::getInstance()->saveBool("FirChangModel", false);
+    auto panel = makePanel();
+    struct Seen {
+        int dialogs = 0;
+        bool refreshAskedWhileShown = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    auto over = std::make_shared<bool>(false);
+    // Answers every information dialog until the test ends (also inside a modal loop).
+    pollWhile([seen, over] {
+        if (*over) return true;
+        auto* dialog = qobject_cast<CNuvrelDialog*>(visibleTopLevel("SuperInfoDialog"));
+        if (!dialog) return false;
+        ++seen->dialogs;
+        seen->refreshAskedWhileShown = player()->calls().contains("playerTryRefresh(true)");
+        dialog->done(0);
+        return false;
+    });
+    for (const int scale : {4, 2}) {
+        player()->clearCalls();
+        choose(panel->scaleBox(), scale);
+        EXPECT_TRUE(player()->calls().contains("playerTryRefresh(true)")) << "x" << scale << ": no preview";
+        QTest::qWait(200);  // a dialog would be answered by now
+        EXPECT_EQ(seen->dialogs, 0) << "x" << scale << ": the model information showed";
+    }
+    EXPECT_FALSE(readConfig().value("FirChangModel").toBool());
+
+    player()->clearCalls();
+    choose(panel->modelBox(), QString("photo-v3"));
+    EXPECT_TRUE(waitFor([&] { return seen->dialogs == 1; })) << "the first model change showed nothing";
+    EXPECT_TRUE(seen->refreshAskedWhileShown) << "the preview waited for the dialog";
+    *over = true;
 }
 
 TEST_F(AiPanelTest, FailingDeviceSwitchRestoresTheBoxAndOffersTheDownload) {

@@ -22,6 +22,7 @@
 #include "platform/desktop/RecordingDesktopServices.h"
 #include "resources/LocalResourceFolder.h"
 #include "ui/CExportButton.h"
+#include "ui/CMessageBox.h"
 #include "ui/MainWindow/NuvelExpProWidget.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/PorSpinbox.h"
@@ -127,6 +128,34 @@ TEST(ExportPanelTest, BrowseStoresOnlyANewFolderAndOpenShowsIt) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].kind, "openUrl");
     EXPECT_EQ(QUrl(calls[0].args.first()).toLocalFile(), second.path());
+}
+
+// Without anything that can show a folder (no file manager, no xdg-open) Open is not silent: a
+// message says so and where the files are.
+TEST(ExportPanelTest, OpenWithoutAFileManagerSaysSoAndWhereTheFilesAre) {
+    QTemporaryDir folder;
+    CGlobal::getInstance()->setExpPath(folder.path());
+    NuvelExpProWidget panel;
+    panel.show();
+    desktop()->clear();
+    desktop()->answer = false;
+    QString text;
+    QString info;
+    pollWhile([&] {
+        auto* box = qobject_cast<CMessageBox*>(visibleTopLevel("CMessageBox"));
+        if (!box) return false;
+        text = box->getTextLabel()->getText();
+        info = box->getInfoLabel()->getText();
+        rootShot(box, "export_folder_not_opened");
+        box->getButtons().first()->clicked();
+        return true;
+    });
+    click(panel.getOpenButton());
+    desktop()->answer = true;
+    ASSERT_EQ(desktop()->calls().size(), 1u);
+    EXPECT_EQ(desktop()->calls()[0].kind, "openUrl");
+    EXPECT_EQ(text, "The output folder could not be opened.");
+    EXPECT_TRUE(info.contains(folder.path())) << info.toStdString();
 }
 
 TEST(ExportPanelTest, ExportHalvesStartNothingUntilRunIsEnabled) {

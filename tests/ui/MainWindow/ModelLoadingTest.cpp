@@ -9,17 +9,25 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <opencv2/imgcodecs.hpp>
 
 #include "common/ImageAI/ModelKey.h"
 #include "common/ImageAI/ModelSource.h"
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "interface/ConfigWin.h"
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ModelManager.h"
+#include "platform/component/CCheckBox.h"
 #include "platform/component/CTextButton.h"
+#include "platform/component/CTextLabel.h"
+#include "resources/PackResource.h"
+#include "resources/ProjectResource.h"
 #include "tests/modelmanager/ModelTestSupport.h"
 #include "tests/support/TestHttpServer.h"
 #include "ui/MainWindow/CExpProcessWidget.h"
@@ -583,6 +591,56 @@ TEST(ExportTarget, ThousandsPickPresetResolutionsAndMinusOneTheCustomSize) {
     EXPECT_FALSE(custom.UsesResolution());
     EXPECT_EQ(static_cast<int>(custom.GetCustomSize().x.value), 1234);
     EXPECT_EQ(static_cast<int>(custom.GetCustomSize().y.value), 566);
+}
+
+}  // namespace
+
+namespace {
+
+// The export dialog with a picture of a long name in a long folder, exported under a long name:
+// the status line and both names wrap (inside the path too) instead of being cut off, and nothing
+// below them is covered. What the X server shows of it is kept as export_dialog_long_names.png.
+TEST(ExportDialogTexts, LongPathsAndNamesAreShownWhole) {
+    QTemporaryDir folder;
+    const QString deep = folder.filePath("an_uncommonly_long_folder_name_for_holiday_pictures_2026/and_another_level");
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString source = deep + "/harbour_at_dusk_with_the_lighthouse_and_three_small_boats_original.png";
+    ASSERT_TRUE(cv::imwrite(source.toStdString(), cv::Mat(40, 60, CV_8UC3, cv::Scalar(30, 90, 160))));
+    auto picture = std::make_shared<OpenCVResource>();
+    ASSERT_TRUE(picture->Load(source.toStdString()));
+    auto cell = std::make_shared<ProjectResource>(std::make_shared<PackResource>(picture), "harbour");
+    CExpProcessWidget dialog(std::vector<CellPtr>{}, false);
+    dialog.releaseExporter();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const std::string output =
+        (deep + "/harbour_at_dusk_with_the_lighthouse_and_three_small_boats_original_smooth_x4_240x160.png")
+            .toStdString();
+    QMetaObject::invokeMethod(&dialog, "onImageProcessSlt", Q_ARG(CellPtr, cell), Q_ARG(std::string, output),
+                              Q_ARG(SizeF, SizeF(240, 160)), Q_ARG(int, 1), Q_ARG(int, 2));
+    EXPECT_TRUE(dialog.statusText().contains("harbour_at_dusk")) << dialog.statusText().toStdString();
+    QStringList cut;
+    QList<QRect> shown;
+    for (CTextLabel* label : dialog.findChildren<CTextLabel*>()) {
+        if (!label->isVisible() || label->getText().isEmpty()) continue;
+        if (!label->showsWholeText()) cut << label->getText();
+        shown << QRect(label->mapTo(&dialog, QPoint()), label->size());
+    }
+    EXPECT_EQ(cut, QStringList());
+    // The check boxes under the grown status line stay inside the dialog.
+    for (CCheckBox* box : dialog.findChildren<CCheckBox*>()) {
+        if (!box->isVisible()) continue;
+        const QRect rect(box->mapTo(&dialog, QPoint()), box->size());
+        EXPECT_TRUE(dialog.rect().contains(rect)) << box->getText().toStdString() << " lies outside the dialog";
+        shown << rect;
+    }
+    for (int i = 0; i < shown.size(); ++i)
+        for (int j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i].intersects(shown[j])) << "two texts overlap";
+    QDir().mkpath(QCoreApplication::applicationDirPath() + "/screenshots/panels");
+    QTest::qWait(200);
+    QProcess::execute("import", {"-silent", "-window", "root",
+                                 QCoreApplication::applicationDirPath() + "/screenshots/panels/export_dialog_long_names.png"});
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // chooses (the only fake player of these tests), and the scaling targets of the upscale values.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <QDir>
 #include <QFontMetrics>
 #include <QJsonObject>
 #include <QMimeData>
@@ -28,6 +31,7 @@
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "ui/MainWindow/NuvrelSuperLoadWidget.h"
 #include "ui/MainWindow/PlayDialog.h"
 
 using namespace paneltest;
@@ -61,9 +65,11 @@ public:
         ++cacheClears;
     }
     void Refresh(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>&,
-                 const std::shared_ptr<FaceEnhancer>&, const std::shared_ptr<BlockList>&, ProgressCallback,
-                 void*) override {
+                 const std::shared_ptr<FaceEnhancer>&, const std::shared_ptr<BlockList>&, ProgressCallback progress,
+                 void* user) override {
         ++refreshes;
+        refreshProgress = progress;
+        refreshProgressUser = user;
     }
     void RefreshScreen() override {}
     bool WaitUntilIdle() override { return true; }
@@ -103,6 +109,8 @@ public:
 
     RenderCallback render = nullptr;
     void* renderUser = nullptr;
+    ProgressCallback refreshProgress = nullptr;
+    void* refreshProgressUser = nullptr;
     int mode = 0;
     int modeCalls = 0;
     int resets = 0;
@@ -210,6 +218,57 @@ TEST_F(PlayerPanel, UnfinishedRefreshDecisionTable) {
             EXPECT_FALSE(panel->userRefresh());
         }
     }
+}
+
+namespace {
+
+// The texts of a widget's labels that are cut off (whatever of them shows).
+QStringList CutTexts(QWidget* widget) {
+    QStringList cut;
+    for (CTextLabel* label : widget->findChildren<CTextLabel*>())
+        if (label->isVisibleTo(widget) && !label->showsWholeText()) cut << label->getText();
+    return cut;
+}
+
+}  // namespace
+
+// Once the models are loaded, the processing overlay shows the preview's progress as the player
+// reports it from its own thread: a percentage and its phase (the AI inference, then the screens'
+// levels), not only a wait.
+TEST_F(PlayerPanel, TheProcessingOverlayShowsThePreviewsPercentageAndPhase) {
+    panel->playDialog()->onPlayerLoadSuperAi({}, false);
+    NuvrelSuperLoadWidget* overlay = panel->playDialog()->loadWidget();
+    ASSERT_NE(overlay, nullptr);
+    panel->onLoadMediaInfoSlt(true, ModelError::None, false);
+    ASSERT_NE(player->refreshProgress, nullptr) << "the preview was started without a progress report";
+    EXPECT_EQ(overlay->inferenceText(), "Waiting for inference...");
+    const struct {
+        double progress;
+        const char* shown;
+    } rows[] = {
+        {0.0, "AI inference: 0%"},
+        {0.42, "AI inference: 42%"},
+        {0.899, "AI inference: 89%"},
+        {0.9, "Preparing the view: 90%"},
+        {0.97, "Preparing the view: 97%"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.progress);
+        std::thread reporter(player->refreshProgress, row.progress, player->refreshProgressUser);
+        reporter.join();
+        EXPECT_TRUE(waitFor([&] { return overlay->inferenceText() == row.shown; }))
+            << overlay->inferenceText().toStdString();
+        EXPECT_EQ(CutTexts(overlay), QStringList());
+    }
+    // After the load's animation the overlay still shows it.
+    ASSERT_TRUE(waitFor([&] { return overlay->getLoadState() == 4; }));
+    EXPECT_EQ(overlay->inferenceText(), "Preparing the view: 97%");
+    EXPECT_EQ(CutTexts(overlay), QStringList());
+    QDir().mkpath(QCoreApplication::applicationDirPath() + "/screenshots/panels");
+    overlay->grab().save(QCoreApplication::applicationDirPath() + "/screenshots/panels/processing_progress.png");
+    // The next preview starts from waiting again.
+    panel->onLoadMediaInfoSlt(true, ModelError::None, false);
+    EXPECT_EQ(overlay->inferenceText(), "Waiting for inference...");
 }
 
 TEST_F(PlayerPanel, AFinishedRefreshNeverLoadsAndHidesTheTip) {

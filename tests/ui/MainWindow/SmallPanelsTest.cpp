@@ -5,10 +5,15 @@
 #include <QApplication>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include "PanelTestSupport.h"
 #include "app/CNuvrelApp.h"
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CCheckBox.h"
@@ -68,11 +73,61 @@ TEST(PromptPanelTest, KeepThePromptWritesOnlyExpExif) {
     }
 }
 
-TEST(PromptPanelTest, ViewFollowsTheSelectionAndNeedsAnImage) {
+namespace {
+
+// A JPEG in `folder`, with `prompt` as its EXIF user comment when given (written by exiftool).
+std::shared_ptr<Resource> PromptPicture(const QTemporaryDir& folder, const QString& name, const QString& prompt) {
+    const QString path = folder.filePath(name);
+    QImage(32, 24, QImage::Format_RGB32).save(path, "JPEG");
+    if (!prompt.isEmpty()) {
+        QProcess exiftool;
+        exiftool.start("exiftool", {"-q", "-overwrite_original", "-UserComment=" + prompt, path});
+        EXPECT_TRUE(exiftool.waitForFinished(20000));
+        EXPECT_EQ(exiftool.exitCode(), 0) << exiftool.readAllStandardError().toStdString();
+    }
+    auto resource = std::make_shared<OpenCVResource>();
+    resource->SetPath(path.toStdString());
+    return resource;
+}
+
+}  // namespace
+
+// View shows only for a picture that has a prompt: it would open "No prompt information" otherwise.
+TEST(PromptPanelTest, ViewShowsOnlyWhileThePictureHasAPrompt) {
     Registered registered;
+    QTemporaryDir folder;
     NuvrelEixfControl panel(ProEffectData{{}, {}, {}, "ImageExif"});
     panel.setProSize(310, 72);
     panel.show();
+    emit app()->sendDelResEnabeld(true);
+    const struct {
+        const char* name;
+        const char* prompt;
+    } rows[] = {{"prompt.jpg", "a lighthouse at dusk"}, {"plain.jpg", ""}, {"second.jpg", "red kite"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto picture = PromptPicture(folder, row.name, row.prompt);
+        emit app()->sendPlayerRefrushFinish(picture);
+        if (*row.prompt) {
+            EXPECT_TRUE(waitFor([&] { return panel.getViewButton()->isVisible(); })) << "no View for a prompt";
+        } else {
+            QTest::qWait(300);  // the file is read by then
+            EXPECT_FALSE(panel.getViewButton()->isVisible()) << "View for a picture without a prompt";
+        }
+    }
+    emit app()->sendPlayerRefrushFinish(nullptr);
+    EXPECT_FALSE(panel.getViewButton()->isVisible());
+    emit app()->sendDelResEnabeld(false);
+}
+
+TEST(PromptPanelTest, ViewFollowsTheSelectionAndNeedsAnImage) {
+    Registered registered;
+    QTemporaryDir folder;
+    NuvrelEixfControl panel(ProEffectData{{}, {}, {}, "ImageExif"});
+    panel.setProSize(310, 72);
+    panel.show();
+    emit app()->sendPlayerRefrushFinish(PromptPicture(folder, "prompt.jpg", "a quiet harbour"));
+    ASSERT_TRUE(waitFor([&] { return panel.getViewButton()->isVisible(); }));
     QSignalSpy spy(&panel, &NuvrelEixfControl::sendViewPromptRequested);
     EXPECT_FALSE(panel.getViewButton()->isEnabled());
     click(panel.getViewButton());
@@ -102,6 +157,7 @@ TEST(PromptPanelTest, ViewFollowsTheSelectionAndNeedsAnImage) {
 
     emit app()->sendDelResEnabeld(false);
     EXPECT_FALSE(panel.getViewButton()->isEnabled());
+    emit app()->sendPlayerRefrushFinish(nullptr);
     // Both controls sit on one line.
     EXPECT_EQ(panel.getViewButton()->y(), panel.getKeepBox()->y());
     EXPECT_GT(panel.getViewButton()->x(), panel.getKeepBox()->x() + panel.getKeepBox()->width());
@@ -141,6 +197,32 @@ TEST(FacePanelTest, SwitchAndBlendAreStoredAndReprocessThePreview) {
     // The blend box sits on the next line, 8 design pixels right of the value column.
     EXPECT_EQ(panel.getBlendBox()->x(), panel.getValueX() + 8);
     EXPECT_GT(panel.getBlendBox()->y(), panel.getEnableBox()->y() + panel.getEnableBox()->height());
+}
+
+// Each way of putting a restored face back is explained where it is chosen: a tooltip on each
+// entry, and the box's own tooltip (shown on hover) explains the current one.
+TEST(FacePanelTest, EachBlendSaysWhatItDoes) {
+    Registered registered;
+    app()->setFaceEnhanEnabled(true);
+    app()->setFaceEnhanBlend(1);
+    NuvrelFaceEnControl panel(ProEffectData{{}, {}, {}, "faceEnhancer"});
+    panel.setProSize(310, 100);
+    panel.show();
+    CComBox* box = panel.getBlendBox();
+    ASSERT_EQ(box->count(), 2);
+    for (int index : {1, 0}) {
+        SCOPED_TRACE(index);
+        box->setCurrentIndex(index);
+        const QString tip = box->itemData(index, Qt::ToolTipRole).toString();
+        EXPECT_TRUE(tip.startsWith(box->itemText(index) + ":")) << tip.toStdString();
+        EXPECT_GT(tip.size(), box->itemText(index).size() + 20) << "no explanation";
+        QHelpEvent hover(QEvent::ToolTip, box->rect().center(), box->mapToGlobal(box->rect().center()));
+        QCoreApplication::sendEvent(box, &hover);
+        EXPECT_TRUE(waitFor([&] { return QToolTip::isVisible() && QToolTip::text() == tip; }))
+            << QToolTip::text().toStdString();
+        QToolTip::hideText();
+    }
+    EXPECT_NE(box->itemData(0, Qt::ToolTipRole), box->itemData(1, Qt::ToolTipRole));
 }
 
 TEST(SmallPanelsScreenshotTest, BothPanelsAtScalesOneAndTwo) {

@@ -6,6 +6,7 @@
 // in build/tests/output/journeys) and the exported files, read by PIL and exiftool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <ostream>
@@ -42,8 +43,10 @@
 #include "platform/component/CPngButton.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextButton.h"
+#include "platform/component/CTextEdit.h"
 #include "platform/component/CTextSvgButton.h"
 #include "platform/desktop/RecordingDesktopServices.h"
+#include "platform/process/QuitRequestServer.h"
 #include "player/IPlayerZELQ.h"
 #include "ui/CExportButton.h"
 #include "ui/CMessageBox.h"
@@ -63,6 +66,7 @@
 #include "ui/MainWindow/NuvrelProWidget.h"
 #include "ui/MainWindow/NuvrelSuperAiControl.h"
 #include "ui/MainWindow/NuvrelSuperTipWidget.h"
+#include "ui/MainWindow/NuvrelTextControl.h"
 #include "ui/MainWindow/PlayDialog.h"
 #include "ui/MainWindow/SuperInfoDialog.h"
 #include "ui/PorSpinbox.h"
@@ -1132,6 +1136,127 @@ TEST_F(Journey, TextOverlayIsDrawnIntoEveryExport) {
                                     text.adjusted(-16, -16, 16, 16), 40);
     EXPECT_GT(jpeg.inside, 5.0) << "the JPEG has no text";
     EXPECT_LT(jpeg.outside, 1.0) << "the JPEG changed away from the text";
+}
+
+// A text added on one picture stays drawn over every picture, so it must stay in reach: after
+// another picture is chosen the Text panel still lists it, the picture's right-click menu removes
+// it, and so does the Delete key over the picture (not the pictures the list has selected).
+TEST_F(Journey, ADrawnTextStaysListedAndRemovableOnEveryPicture) {
+    if (ranInChildProcess()) return;
+    ASSERT_TRUE(startX(false));
+    const QString first = QString::fromStdString(picture("first.png", SquaresPicture(320, 240)));
+    const QString second = QString::fromStdString(picture("second.png", SquaresPicture(300, 200)));
+
+    const auto texts = [] {
+        return onGui<int>([] { return static_cast<int>(mainWindow()->playerPanel()->getBlocks()->size()); });
+    };
+    // The Text panel shows the editing control, holding a text that is drawn.
+    const auto listed = [] {
+        return onGui<bool>([] {
+            auto* control = sideControl<NuvrelTextControl>();
+            auto blocks = mainWindow()->playerPanel()->getBlocks();
+            return control && control->isProShown() && control->isVisible() && control->getProData().block &&
+                   std::find(blocks->begin(), blocks->end(), control->getProData().block) != blocks->end();
+        });
+    };
+    const auto addText = [&] {
+        return act([] {
+            CTextButton* add = sideControl<NuvrelHeadTextControl>()->addTextButton();
+            if (!add->isEnabled()) return false;
+            QTest::mouseClick(add, Qt::LeftButton);
+            return true;
+        });
+    };
+
+    const int code = run([&] {
+        ASSERT_TRUE(addImages(first));
+        ASSERT_TRUE(waitImages(1));
+        ASSERT_TRUE(addImages(second));
+        ASSERT_TRUE(waitImages(2));
+        ASSERT_TRUE(showImage(0));
+        ASSERT_TRUE(addText());
+        ASSERT_EQ(texts(), 1);
+        ASSERT_TRUE(waitUntil(listed, 20s)) << "the new text is not listed";
+        onGuiDo([] { QTest::keyClicks(sideControl<NuvrelTextControl>()->editor(), "Harbour"); });
+
+        // Another picture, then back: the text is drawn on both, and listed on both.
+        for (int index : {1, 0}) {
+            ASSERT_TRUE(showImage(index));
+            EXPECT_EQ(texts(), 1);
+            EXPECT_TRUE(waitUntil(listed, 20s)) << "picture " << index << ": the drawn text is not listed";
+            x->grabRoot(artefactFolder() + QString("/listed_on_%1.png").arg(index));
+        }
+
+        // The picture's menu removes it.
+        const QRect area = viewRect();
+        x->movePointer(area.topLeft() + QPoint(30, 30));
+        x->click(3);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = shownMenu()) != nullptr; }, 20s)) << "no menu";
+        x->grabRoot(artefactFolder() + "/menu_with_text.png");
+        const QRect entry = onGui<QRect>([menu] {
+            for (QAction* action : menu->actions())
+                if (action->text() == "Remove Text" && action->isEnabled())
+                    return QRect(menu->mapToGlobal(menu->actionGeometry(action).topLeft()),
+                                 menu->actionGeometry(action).size());
+            return QRect();
+        });
+        ASSERT_FALSE(entry.isEmpty()) << "the menu offers no \"Remove Text\"";
+        x->movePointer(entry.center());
+        x->click(1);
+        EXPECT_TRUE(waitUntil([&] { return texts() == 0; }, 30s)) << "the text was not removed";
+        EXPECT_TRUE(waitUntil([&] { return !listed(); }, 20s)) << "a removed text is still listed";
+
+        // Added again, another picture chosen, a click on the picture and Delete: the text goes,
+        // both pictures stay.
+        ASSERT_TRUE(addText());
+        ASSERT_EQ(texts(), 1);
+        ASSERT_TRUE(showImage(1));
+        ASSERT_TRUE(waitUntil(listed, 20s));
+        // The window holds the keyboard (no window manager gives it), the picture takes it on a click.
+        const QString window =
+            QString::number(onGui<qulonglong>([] { return static_cast<qulonglong>(mainWindow()->winId()); }));
+        x->xdotool({"windowfocus", "--sync", window});
+        x->movePointer(area.topLeft() + QPoint(30, 30));
+        x->click(1);
+        ASSERT_TRUE(waitUntil(
+            [] {
+                return onGui<bool>([] {
+                    QWidget* focus = QApplication::focusWidget();
+                    return focus && mainWindow()->playerPanel()->isAncestorOf(focus);
+                });
+            },
+            20s))
+            << "the click on the picture did not take the keyboard";
+        x->xdotool({"key", "Delete"});
+        EXPECT_TRUE(waitUntil([&] { return texts() == 0; }, 30s)) << "Delete did not remove the text";
+        EXPECT_EQ(onGui<int>([] { return CNuvrelApp::instance()->countImages(); }), 2)
+            << "Delete over the picture removed a picture";
+        x->grabRoot(artefactFolder() + "/after_delete.png");
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A second start brings the running window back as it was: maximized, minimized, then raised by
+// the second start's request, it is maximized again (and neither minimized nor normal).
+TEST_F(Journey, ASecondStartRestoresAMinimizedMaximizedWindow) {
+    if (ranInChildProcess()) return;
+    ASSERT_TRUE(startX(false));
+    const int code = run([&] {
+        const auto state = [] { return onGui<int>([] { return int(mainWindow()->windowState()); }); };
+        ASSERT_TRUE(waitUntil([&] { return (state() & Qt::WindowMaximized) != 0; }, 20s))
+            << "the window did not open maximized: " << state();
+        onGuiDo([] { mainWindow()->showMinimized(); });
+        ASSERT_TRUE(waitUntil([&] { return (state() & Qt::WindowMinimized) != 0; }, 20s));
+        const QString data = onGui<QString>([] { return CNuvrelApp::instance()->getDataFolder(); });
+        ASSERT_TRUE(QuitRequestServer::requestRaise(data, 10000)) << "the running program did not answer";
+        EXPECT_TRUE(waitUntil([&] { return (state() & Qt::WindowMinimized) == 0; }, 20s))
+            << "the window stays minimized";
+        EXPECT_TRUE((state() & Qt::WindowMaximized) != 0) << "the window came back un-maximized: " << state();
+        EXPECT_TRUE(onGui<bool>([] { return mainWindow()->isVisible(); }));
+        x->grabRoot(artefactFolder() + "/raised.png");
+    });
+    EXPECT_EQ(code, 0);
 }
 
 // Exports that cannot succeed say so: an export folder that became a file gets the message at the

@@ -441,3 +441,42 @@ TEST(PlayDialog, ItsShapeCoversOnlyTheShownControls) {
         EXPECT_FALSE(shape.contains(decode->geometry().topLeft())) << withManager;
     }
 }
+
+// Without a compositing manager the window is shaped to what its controls draw once: the
+// processing overlay must draw its whole dark panel, or its shape is the texts of that moment and
+// the texts it shows later come out cut, over black where the earlier ones were.
+TEST(PlayDialog, TheProcessingOverlayKeepsItsShapeWithoutACompositor) {
+    DialogFixture f;
+    f.dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.dialog));
+    f.dialog->onPlayerLoadSuperAi({}, false);
+    NuvrelSuperLoadWidget* load = f.dialog->loadWidget();
+    ASSERT_TRUE(load && load->isVisible());
+    load->showLoadSuccess(true);
+    const QRegion shape = f.dialog->controlsShape(false);
+    const QRect panel = load->geometry();
+    // The panel counts whole but for its rounded corners.
+    for (const QPoint& inside : {panel.center(), QPoint(panel.left() + 3, panel.center().y()),
+                                 QPoint(panel.right() - 3, panel.center().y()),
+                                 QPoint(panel.center().x(), panel.top() + 3),
+                                 QPoint(panel.center().x(), panel.bottom() - 3)})
+        EXPECT_TRUE(shape.contains(inside)) << inside.x() << "," << inside.y();
+
+    // Later texts (waiting for and then the end of the inference) draw only inside that shape.
+    const auto outside = [&] {
+        QImage drawn(load->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        load->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        int count = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (qAlpha(drawn.pixel(x, y)) >= 32 && !shape.contains(load->pos() + QPoint(x, y))) ++count;
+        return count;
+    };
+    for (int state : {4, 5}) {
+        load->setLoadState(state);
+        EXPECT_EQ(outside(), 0) << "drawn outside the shape in state " << state;
+    }
+    overlaytest::Screenshot(load, "processing_overlay_without_compositor");
+    f.dialog->setLoadWidgetVisible(false, false);
+}
