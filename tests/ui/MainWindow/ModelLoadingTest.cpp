@@ -19,6 +19,7 @@
 #include "interface/ConfigWin.h"
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ModelManager.h"
+#include "platform/component/CPngButton.h"
 #include "platform/component/CTextButton.h"
 #include "tests/modelmanager/ModelTestSupport.h"
 #include "tests/support/TestHttpServer.h"
