@@ -60,10 +60,11 @@ enum CreatableResult : int {
 // Removes the characters \ / : * ? " < > |, leading spaces and trailing spaces and dots, and cuts a
 // reserved device name (CON, COM1, ...) to its first letter. True when something is left.
 bool SanitizeFileName(std::string& name);
-// Shortens `name` so that folder and name stay within the path limit, leaving three units for a
-// numbered suffix. `baseName` receives the cleaned stem, `limit` the stem's limit in UTF-16 units,
-// `extension` (when given) the dotted extension. The stem is also kept short enough for the name to
-// fit the file system's 255 bytes. False when there is no room or nothing is left.
+// Shortens `name` only as far as this system's limits ask: the name within NAME_MAX (255 bytes)
+// and folder, "/" and name within PATH_MAX, leaving three bytes for a numbered suffix; whole
+// characters go from the end of the stem. `baseName` receives the cleaned stem, `limit` the stem's
+// limit in bytes, `extension` (when given) the dotted extension. False when there is no room or
+// nothing is left.
 bool FitFileName(const std::string& folder, const std::string& name, std::string& baseName, int& limit,
                  std::string* extension = nullptr);
 // Finds a numbered variant of `baseName` ("photo" -> "photo_2", "photo_5" -> "photo_6") for which

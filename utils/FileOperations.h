@@ -80,7 +80,9 @@ bool Exists(const std::string& path);
 bool Remove(const std::string& path);
 // The file's size, links followed. Throws StdErrorCodeException (missing, a folder, no access).
 uint64_t Size(const std::string& path);
-// Whether a file can be created in the folder (probed by creating and removing one).
+// Whether a file can be created in the folder: probed with a file that never has a name
+// (O_TMPFILE), so nothing is left behind, or by the folder's permissions where the file system
+// has no such files.
 bool IsWritable(const std::string& folder);
 // Replaces the file's contents with `size` bytes: written to a new file beside it, synced, then
 // renamed over it, so readers see the old or the new contents and never a torn file. Throws

@@ -1201,8 +1201,8 @@ TEST_F(ExportFailures, ASourceReplacedSinceItWasAddedIsSkippedWithTheTrueReasonO
             };
             if (!c.duringTheRun) replace();
             Prepare(fast, 0);
+            bool done = false;
             if (c.duringTheRun) {
-                bool done = false;
                 engine->setModelDownloadCallback([&](std::vector<ModelKey>) {
                     if (!done) replace();
                     done = true;

@@ -24,6 +24,7 @@
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ModelManager.h"
 #include "platform/component/CCheckBox.h"
+#include "platform/component/CPngButton.h"
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
 #include "resources/PackResource.h"
