@@ -25,6 +25,8 @@ PACKAGES = {
     "palapeli-data": "4:22.12.3-1",
     "plasma-workspace-wallpapers": "4:5.27.5-2",
     "tuxpaint-data": "1:0.9.28-sdl2-1",
+    # Photos of this package are never trained on: a second held-out set.
+    "python3-skimage": "0.19.3-8",
 }
 
 # Photos larger than this (shorter side, pixels) are reduced by an integer
@@ -355,3 +357,99 @@ def make_restorer():
             return x + correction
 
     return Restorer()
+
+
+# Upscalers for real photographs: a residual body of 3x3 convolutions on the low-resolution grid
+# (FEATURES channels, BLOCKS residual blocks of two convolutions each), pixel shuffle at the end and
+# the same bicubic skip branch as the small network, so the untrained network is exactly bicubic.
+LARGE = {2: dict(features=32, blocks=6), 4: dict(features=48, blocks=4)}
+
+
+def make_large_network(scale, features=None, blocks=None):
+    import torch
+    from torch import nn
+    import torch.nn.functional as F
+
+    cfg = LARGE[scale]
+    c = features or cfg["features"]
+    n = blocks or cfg["blocks"]
+
+    class Block(nn.Module):
+        def __init__(self):
+            super().__init__()
+            self.conv1 = nn.Conv2d(c, c, 3, padding=1)
+            self.conv2 = nn.Conv2d(c, c, 3, padding=1)
+
+        def forward(self, x):
+            return x + self.conv2(F.relu(self.conv1(x)))
+
+    class ResidualSr(nn.Module):
+        """Residual convolutional upscaler on the low-resolution grid; the body predicts the
+        sub-pixel detail (and the compression artefacts to take away) that bicubic misses."""
+
+        def __init__(self, r):
+            super().__init__()
+            self.r = r
+            self.head = nn.Conv2d(3, c, 3, padding=1)
+            self.blocks = nn.Sequential(*[Block() for _ in range(n)])
+            self.fuse = nn.Conv2d(c, c, 3, padding=1)
+            self.tail = nn.Conv2d(c, 3 * r * r, 3, padding=1)
+            self.skip = nn.Conv2d(3, 3 * r * r, 5, groups=3, bias=False)
+            self.shuffle = nn.PixelShuffle(r)
+            with torch.no_grad():
+                self.skip.weight.copy_(torch.from_numpy(bicubic_skip_weights(r)))
+                # The untrained network is exactly bicubic.
+                self.tail.weight.zero_()
+                self.tail.bias.zero_()
+
+        def forward(self, x):
+            f = self.head(x - 0.5)
+            f = f + self.fuse(self.blocks(f))
+            detail = self.tail(F.relu(f))
+            base = self.skip(F.pad(x, (2, 2, 2, 2), mode="replicate"))
+            return self.shuffle(detail + base)
+
+    return ResidualSr(scale)
+
+
+# Degradations of the real-photo upscalers' training pairs: the ground truth reduced by PIL's
+# bicubic (antialiased) or by area averaging, then for part of the patches slight blur before the
+# reduction, mild noise, and JPEG at quality 40-95 with 4:2:0 chroma, at a random grid phase.
+REAL_AREA_SHARE = 0.3
+REAL_JPEG_SHARE = 0.6
+REAL_JPEG_QUALITY = (40, 95)
+REAL_BLUR_SHARE = 0.15
+REAL_BLUR_SIGMA = (0.3, 0.9)  # in high-resolution pixels, per unit of scale
+REAL_NOISE_SHARE = 0.2
+REAL_NOISE_SIGMA = (0.5, 2.5)  # in 8-bit levels
+
+
+def jpeg420(u8, quality):
+    import io
+    buf = io.BytesIO()
+    Image.fromarray(u8).save(buf, format="JPEG", quality=int(quality), subsampling=2)
+    buf.seek(0)
+    with Image.open(buf) as im:
+        return np.asarray(im.convert("RGB"), dtype=np.uint8).copy()
+
+
+def degrade_real(rng, hr, scale):
+    """A low-resolution 8-bit image of an 8-bit HR patch whose sides are multiples of 8 * scale:
+    returns (lr, hr) cropped together by a random JPEG grid phase (0..7 LR pixels each side)."""
+    from PIL import ImageFilter
+    h, w = hr.shape[:2]
+    img = Image.fromarray(hr)
+    if rng.random() < REAL_BLUR_SHARE:
+        img = img.filter(ImageFilter.GaussianBlur(rng.uniform(*REAL_BLUR_SIGMA) * scale / 2))
+    method = Image.BOX if rng.random() < REAL_AREA_SHARE else Image.BICUBIC
+    lr = np.asarray(img.resize((w // scale, h // scale), method), dtype=np.uint8)
+    if rng.random() < REAL_NOISE_SHARE:
+        noisy = lr.astype(np.float64) + rng.normal(0.0, rng.uniform(*REAL_NOISE_SIGMA), lr.shape)
+        lr = np.clip(np.rint(noisy), 0, 255).astype(np.uint8)
+    oy, ox = 0, 0
+    if rng.random() < REAL_JPEG_SHARE:
+        lr = jpeg420(lr, rng.integers(REAL_JPEG_QUALITY[0], REAL_JPEG_QUALITY[1] + 1))
+        oy, ox = int(rng.integers(0, 8)), int(rng.integers(0, 8))
+    lh, lw = lr.shape[0] - 8, lr.shape[1] - 8
+    return (np.ascontiguousarray(lr[oy:oy + lh, ox:ox + lw]),
+            np.ascontiguousarray(hr[oy * scale:(oy + lh) * scale, ox * scale:(ox + lw) * scale]))

@@ -1,0 +1,101 @@
+#!/usr/bin/python3
+"""Y-PSNR gain over bicubic of the photo upscalers on the held-out photographs and on the
+photographs of a package never trained on, for clean inputs and for the same inputs saved as JPEG
+quality 75 (4:2:0); each network alone and after the 1x restorer. Prints Markdown tables.
+
+    /usr/bin/python3 tools/train/evaluate_real.py --work /work/scratch/photos \
+        --old /path/to/previous/models
+
+The validation crops (tests/data/sr_validation, what the CI test runs) are a third set in the tables.
+The networks: the photo upscalers' final weights in WORK (real_sr_xR.pt, or --latest for the
+last checkpoint during training); the previous small upscalers and the 1x restorer from ONNX files
+(--old, default models/). Bicubic is OpenCV's INTER_CUBIC; outputs rounded to 8 bits, a border of r
+pixels left out, Y is BT.601 studio-range luma.
+"""
+
+import argparse
+import os
+
+import numpy as np
+import torch
+
+import sr_common
+
+QUALITY = 75
+
+
+def load_onnx_weights(net, path):
+    """Weights of a network exported by the training tools (initialisers named as the module's
+    parameters, under the export wrapper's "inner.")."""
+    import onnx
+    from onnx import numpy_helper
+    state = {i.name[len("inner."):]: torch.from_numpy(numpy_helper.to_array(i).copy())
+             for i in onnx.load(path).graph.initializer if i.name.startswith("inner.")}
+    net.load_state_dict(state)
+    return net.eval()
+
+
+def run_u8(net, lr_u8):
+    return sr_common.to_u8(sr_common.run_network(net, lr_u8))
+
+
+def items(work, rows, scale):
+    """(name, set, ground truth, low-resolution input) of the held-out and unseen photographs (the
+    input made by the tools' bicubic reduction) and of the committed validation crops."""
+    for row in rows:
+        hr, lr = sr_common.degrade(sr_common.load_rgb(sr_common.prepared_path(work, row)), scale)
+        yield sr_common.photo_name(row), row["role"], hr, lr
+    for row in rows:
+        name = sr_common.photo_name(row)
+        path = os.path.join(sr_common.VALIDATION_DIR, f"{name}_hr.png")
+        if os.path.exists(path):
+            yield name, "crop", sr_common.load_rgb(path), sr_common.load_rgb(
+                os.path.join(sr_common.VALIDATION_DIR, f"{name}_x{scale}.png"))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--old", default=os.path.join(sr_common.REPO, "models"),
+                    help="folder with the previous sr_x2.onnx, sr_x4.onnx and sr_x1.onnx")
+    ap.add_argument("--latest", action="store_true", help="use the last training checkpoint")
+    ap.add_argument("--threads", type=int, default=2)
+    ap.add_argument("--scales", default="2,4")
+    args = ap.parse_args()
+    torch.set_num_threads(args.threads)
+
+    restorer = load_onnx_weights(sr_common.make_restorer(), os.path.join(args.old, "sr_x1.onnx"))
+    suffix = "_latest.pt" if args.latest else ".pt"
+    rows = [r for r in sr_common.read_photo_list() if r["role"] in ("holdout", "unseen")]
+    for scale in [int(s) for s in args.scales.split(",")]:
+        old = load_onnx_weights(sr_common.make_network(scale), os.path.join(args.old, f"sr_x{scale}.onnx"))
+        new = sr_common.make_large_network(scale)
+        new.load_state_dict(torch.load(os.path.join(args.work, f"real_sr_x{scale}{suffix}")))
+        new.eval()
+        for kind in ("clean", f"JPEG q{QUALITY}"):
+            table = []
+            for name, role, hr, lr in items(args.work, rows, scale):
+                if kind != "clean":
+                    lr = sr_common.jpeg420(lr, QUALITY)
+                restored = run_u8(restorer, lr)
+                bic = sr_common.to_u8(sr_common.bicubic_upscale(lr.astype(np.float32) / 255.0, scale))
+                base = sr_common.psnr(bic, hr, scale)[0]
+                outs = [run_u8(old, lr), run_u8(old, restored), run_u8(new, lr), run_u8(new, restored)]
+                table.append((name, role, base,
+                              [sr_common.psnr(o, hr, scale)[0] - base for o in outs]))
+            print(f"\nx{scale}, {kind} inputs: Y-PSNR of bicubic and gains over it in dB\n")
+            print("| photo | set | bicubic | previous | restorer + previous | new | restorer + new |")
+            print("|---|---|---:|---:|---:|---:|---:|")
+            for name, role, base, gains in table:
+                print(f"| {name} | {role} | {base:.2f} | " + " | ".join(f"{g:+.2f}" for g in gains) + " |")
+            for role in ("holdout", "unseen", "crop"):
+                sel = [t for t in table if t[1] == role]
+                base = np.mean([t[2] for t in sel])
+                gains = np.mean([t[3] for t in sel], axis=0)
+                print(f"| **mean** | {role} | {base:.2f} | " + " | ".join(f"{g:+.2f}" for g in gains) + " |")
+            worst = np.min([t[3] for t in table], axis=0)
+            print(f"| **worst** | both | | " + " | ".join(f"{g:+.2f}" for g in worst) + " |", flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,154 @@
+#!/usr/bin/python3
+"""Train a residual super-resolution network for real photographs (clean, JPEG-compressed,
+slightly noisy or soft inputs) on the prepared photographs and export it to ONNX.
+
+    /usr/bin/python3 tools/train/train_real_sr.py --work /work/scratch/photos --scale 2 \
+        --out models/sr_x2.onnx
+
+Writes a checkpoint (WORK/real_sr_xR.ckpt) every few minutes and resumes from it when started
+again with the same arguments; the final weights go to WORK/real_sr_xR.pt for evaluate_real.py.
+Deterministic on one machine (fixed seeds, iteration count and thread count), resumed or not.
+"""
+
+import argparse
+import math
+import os
+import time
+
+import numpy as np
+
+os.environ.setdefault("OMP_WAIT_POLICY", "PASSIVE")
+
+import torch  # noqa: E402
+import torch.nn.functional as F  # noqa: E402
+
+import sr_common  # noqa: E402
+import train_sr  # noqa: E402
+
+# Per scale: low-resolution patch edge, batch size, iterations.
+SETTINGS = {2: dict(patch=48, batch=16, iters=8000), 4: dict(patch=40, batch=16, iters=8000)}
+SEED = 20261216
+PEAK_LR = 6e-4
+FINAL_LR = 5e-6
+WARMUP = 300
+CHECKPOINT_SECONDS = 180
+
+
+def load_photos(work):
+    photos = []
+    for row in sr_common.read_photo_list():
+        if row["role"] == "train":
+            photos.append(sr_common.load_rgb(sr_common.prepared_path(work, row)))
+    return photos
+
+
+def sample_batch(rng, photos, weights, scale, patch, batch):
+    """Degraded LR patches and their ground truth, with random flips and transposes."""
+    big = (patch + 8) * scale
+    lrs = np.empty((batch, patch, patch, 3), dtype=np.uint8)
+    hrs = np.empty((batch, patch * scale, patch * scale, 3), dtype=np.uint8)
+    for b, k in enumerate(rng.choice(len(photos), size=batch, p=weights)):
+        img = photos[k]
+        y = int(rng.integers(0, (img.shape[0] - big) // scale + 1)) * scale
+        x = int(rng.integers(0, (img.shape[1] - big) // scale + 1)) * scale
+        hp = img[y:y + big, x:x + big]
+        aug = int(rng.integers(0, 8))
+        if aug & 1:
+            hp = hp[:, ::-1]
+        if aug & 2:
+            hp = hp[::-1]
+        if aug & 4:
+            hp = hp.transpose(1, 0, 2)
+        lrs[b], hrs[b] = sr_common.degrade_real(rng, np.ascontiguousarray(hp), scale)
+    to_t = lambda a: torch.from_numpy(a.transpose(0, 3, 1, 2).copy()).float() / 255.0  # noqa: E731
+    return to_t(lrs), to_t(hrs)
+
+
+def learning_rate(step, iters):
+    if step < WARMUP:
+        return PEAK_LR * (step + 1) / WARMUP
+    t = (step - WARMUP) / max(1, iters - WARMUP)
+    return FINAL_LR + 0.5 * (PEAK_LR - FINAL_LR) * (1 + math.cos(math.pi * t))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--scale", type=int, choices=(2, 4), required=True)
+    ap.add_argument("--out", required=True, help="ONNX file to write")
+    ap.add_argument("--iters", type=int, help="override the fixed iteration count")
+    ap.add_argument("--threads", type=int, default=2)
+    ap.add_argument("--features", type=int)
+    ap.add_argument("--blocks", type=int)
+    args = ap.parse_args()
+
+    torch.set_num_threads(args.threads)
+    torch.manual_seed(SEED)
+    rng = np.random.default_rng(SEED + args.scale)
+    cfg = dict(SETTINGS[args.scale])
+    if args.iters:
+        cfg["iters"] = args.iters
+
+    photos = load_photos(args.work)
+    areas = np.array([p.shape[0] * p.shape[1] for p in photos], dtype=np.float64)
+    weights = areas / areas.sum()
+    net = sr_common.make_large_network(args.scale, args.features, args.blocks)
+    params = sum(p.numel() for p in net.parameters())
+    print(f"x{args.scale}: {len(photos)} training photos, {params} parameters, {cfg}", flush=True)
+    opt = torch.optim.Adam(net.parameters(), lr=PEAK_LR)
+
+    ckpt = os.path.join(args.work, f"real_sr_x{args.scale}.ckpt")
+    step, spent = 0, 0.0
+    if os.path.exists(ckpt):
+        state = torch.load(ckpt)
+        net.load_state_dict(state["net"])
+        opt.load_state_dict(state["opt"])
+        rng.bit_generator.state = state["rng"]
+        torch.set_rng_state(state["torch_rng"])
+        step, spent = state["step"], state["spent"]
+        print(f"resumed at step {step} ({spent:.0f}s spent)", flush=True)
+
+    def save():
+        tmp = ckpt + ".part"
+        torch.save(dict(net=net.state_dict(), opt=opt.state_dict(), rng=rng.bit_generator.state,
+                        torch_rng=torch.get_rng_state(), step=step,
+                        spent=spent + time.time() - start), tmp)
+        os.replace(tmp, ckpt)
+
+    start = time.time()
+    last_save = start
+    running = 0.0
+    while step < cfg["iters"]:
+        for g in opt.param_groups:
+            g["lr"] = learning_rate(step, cfg["iters"])
+        lr_b, hr_b = sample_batch(rng, photos, weights, args.scale, cfg["patch"], cfg["batch"])
+        loss = F.l1_loss(net(lr_b), hr_b)
+        opt.zero_grad(set_to_none=True)
+        loss.backward()
+        opt.step()
+        running += loss.item()
+        step += 1
+        if step % 50 == 0:
+            el = time.time() - start
+            print(f"step {step:6d}  l1 {running / 50:.5f}  lr {learning_rate(step - 1, cfg['iters']):.2e}"
+                  f"  {el:.0f}s this run, {spent + el:.0f}s total", flush=True)
+            running = 0.0
+        if time.time() - last_save > CHECKPOINT_SECONDS:
+            save()
+            torch.save(net.state_dict(), os.path.join(args.work, f"real_sr_x{args.scale}_latest.pt"))
+            last_save = time.time()
+    save()
+
+    net.eval()
+    final = os.path.join(args.work, f"real_sr_x{args.scale}.pt")
+    torch.save(net.state_dict(), final)
+    doc = (f"Pixelmend super-resolution x{args.scale} for photographs: residual convolutional "
+           "network, RGB float 0..1 in and out")
+    train_sr.export_onnx(net, args.scale, args.out, doc)
+    total = spent + time.time() - start
+    print(f"wrote {args.out} ({os.path.getsize(args.out)} bytes) and {final}; {total:.0f}s of training",
+          flush=True)
+
+
+if __name__ == "__main__":
+    main()
