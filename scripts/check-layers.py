@@ -177,24 +177,8 @@ def check(kind, edges, layer_of, names, faults, example=None):
                               f"a higher layer ({names[layer_of[dst]]}){where}")
 
 
-def unlinked(includes, links, example, faults):
-    """An include of a library that is not linked (directly or through others) would not build."""
-    def closure(lib):
-        seen, todo = set(), [lib]
-        while todo:
-            for dst in links.get(todo.pop(), ()):
-                if dst not in seen:
-                    seen.add(dst)
-                    todo.append(dst)
-        return seen
-
-    for src in sorted(includes):
-        for dst in sorted(includes[src] - closure(src)):
-            faults.append("include: {} includes {} of {}, which it does not link".format(
-                example[(src, dst)][0], example[(src, dst)][1], dst))
-
-
 def closure_of(links):
+    """A function that gives the libraries a library links, directly or through others."""
     def closure(lib):
         seen, todo = set(), [lib]
         while todo:
@@ -204,6 +188,15 @@ def closure_of(links):
                     todo.append(dst)
         return seen
     return closure
+
+
+def unlinked(includes, links, example, faults):
+    """An include of a library that is not linked (directly or through others) would not build."""
+    closure = closure_of(links)
+    for src in sorted(includes):
+        for dst in sorted(includes[src] - closure(src)):
+            faults.append("include: {} includes {} of {}, which it does not link".format(
+                example[(src, dst)][0], example[(src, dst)][1], dst))
 
 
 def archives(build, libraries):

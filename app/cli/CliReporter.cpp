@@ -120,37 +120,28 @@ void CliReporter::Done(const std::string& input, const std::string& output, int 
 }
 
 void CliReporter::Skipped(const std::string& input, const std::string& reason) {
-    ++handled;
-    skipped.emplace_back(input, reason);
-    if (json) {
-        rapidjson::StringBuffer buffer;
-        Writer writer(buffer);
-        writer.StartObject();
-        Text(writer, "event", "skipped");
-        Text(writer, "input", input);
-        Text(writer, "reason", reason);
-        writer.EndObject();
-        Emit(buffer.GetString());
-    } else {
-        Emit(input + ": skipped: " + reason);
-    }
-    Progress();
+    NotExported("skipped", skipped, input, reason);
 }
 
 void CliReporter::Failed(const std::string& input, const std::string& reason) {
+    NotExported("failed", failed, input, reason);
+}
+
+void CliReporter::NotExported(const char* event, std::vector<std::pair<std::string, std::string>>& list,
+                              const std::string& input, const std::string& reason) {
     ++handled;
-    failed.emplace_back(input, reason);
+    list.emplace_back(input, reason);
     if (json) {
         rapidjson::StringBuffer buffer;
         Writer writer(buffer);
         writer.StartObject();
-        Text(writer, "event", "failed");
+        Text(writer, "event", event);
         Text(writer, "input", input);
         Text(writer, "reason", reason);
         writer.EndObject();
         Emit(buffer.GetString());
     } else {
-        Emit(input + ": failed: " + reason);
+        Emit(input + ": " + event + ": " + reason);
     }
     Progress();
 }

@@ -28,6 +28,9 @@ public:
     std::vector<std::pair<std::string, std::string>> failed;
 
 private:
+    // A picture not exported: counted, kept for the summary and reported as `event`.
+    void NotExported(const char* event, std::vector<std::pair<std::string, std::string>>& list,
+                     const std::string& input, const std::string& reason);
     void Progress();
     void ClearBar();
     void Emit(const std::string& line);
