@@ -67,6 +67,9 @@ public:
     virtual bool LoadFrom(const std::string& path, const TimeKey& start);
     virtual bool Load(const std::string& path) = 0;
     virtual bool IsCompatibleWith(const std::shared_ptr<Resource>& other) = 0;
+    // What the import report says of the file besides adding it (a still animation of which only
+    // the first frame is used); empty for most. Not saved: it concerns the import only.
+    virtual std::string ImportNote() const { return std::string(); }
     // Still images and track LUTs take their duration from the host's service "GetResourceDefaultDuration"
     // (0 without a host) and keep it as their duration; other kinds answer their duration.
     virtual TimeKey GetDefaultDuration();

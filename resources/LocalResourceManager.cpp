@@ -8,7 +8,6 @@
 #include "Decoder/FileSizeKey.h"
 #include "Decoder/Resource.h"
 #include "Decoder/VideoStream.h"
-#include "common/ImageDecoder/StillImageResource.h"
 #include "resources/LoadManager.h"
 #include "resources/LoadTask.h"
 #include "resources/LoadingResourceProgress.h"
@@ -532,8 +531,7 @@ void LocalResourceManager::CollectResults(LoadRequest& request, LoadingResourceP
         const std::shared_ptr<PackResource>& pack = task->GetPack();
         const ResourceType type = pack->GetResource()->GetType();
         if (type == kResourceImage && LoadManager::FitsLimits(pack, request.maxWidth, request.maxHeight)) {
-            const auto still = std::dynamic_pointer_cast<StillImageResource>(pack->GetResource());
-            const std::string note = still ? still->ImportNote() : std::string();
+            const std::string note = pack->GetResource()->ImportNote();
             progress.SetStep(note.empty() ? Step::Added : Step::AddedWithNote);
             if (!note.empty()) progress.SetMessage(note);
             Report(progress);

@@ -30,9 +30,8 @@ public:
     // new stream on the file. True when a preview was built; then stream and preview are kept.
     // A missing or unreadable file throws (the size query or the file class).
     bool Load(const std::string& path) override;
-    // What the import report says of the file besides adding it (an animation of which only the
-    // first frame is used); empty for most. Not saved: it concerns the import only.
-    std::string ImportNote() const;
+    // An animation of which only the first frame is used says so.
+    std::string ImportNote() const override;
     bool IsCompatibleWith(const std::shared_ptr<Resource>& other) override;
 
     std::vector<std::shared_ptr<Stream>> GetStreams() override;
