@@ -16,6 +16,8 @@ fi
 
 parent="${TMPDIR:-/tmp}"
 private=$(mktemp -d "$parent/pm-run-XXXXXX") || exit 125
+# Open to all with the sticky bit, as /tmp is: tests that drop their privileges work in it too.
+chmod 1777 "$private"
 xvfb_pid=
 cleanup() {
   if [[ -n "$xvfb_pid" ]]; then
