@@ -215,7 +215,9 @@ protected:
         });
     }
 
-    QTemporaryDir dir;
+    // A short name: the load dialog shortens a line longer than its width in the middle, and the
+    // tests find a refused file's line by the file's name.
+    QTemporaryDir dir{QDir::tempPath() + "/imp-XXXXXX"};
 };
 
 TEST_F(ImportTest, FilterListsEachImageExtensionOnce) {

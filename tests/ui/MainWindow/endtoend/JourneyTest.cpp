@@ -1495,10 +1495,12 @@ TEST_P(ClosingJourney, ClosingTheWindowWithADialogOpenEndsTheProgram) {
                 ASSERT_TRUE(startExport(false));
                 break;
             case OpenDialog::ModelInformation:
-                // The first change of upscale shows the model information.
+                // The first change of model shows the model information (a change of upscale
+                // shows none).
                 onGuiDo([] {
                     QMetaObject::invokeMethod(
-                        QCoreApplication::instance(), [] { choose(true, 4); }, Qt::QueuedConnection);
+                        QCoreApplication::instance(), [] { choose(false, QString("smooth")); },
+                        Qt::QueuedConnection);
                 });
                 break;
             case OpenDialog::MessageBox:
