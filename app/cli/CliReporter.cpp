@@ -16,6 +16,18 @@ void Text(Writer& writer, const char* key, const std::string& value) {
     writer.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
 }
 
+// One event as a line of JSON: {"event": event, ...what `fields` writes}.
+template <typename Fields>
+std::string JsonLine(const char* event, const Fields& fields) {
+    rapidjson::StringBuffer buffer;
+    Writer writer(buffer);
+    writer.StartObject();
+    Text(writer, "event", event);
+    fields(writer);
+    writer.EndObject();
+    return buffer.GetString();
+}
+
 std::string Clock(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) return "--:--";
     const long whole = std::lround(seconds);
@@ -44,22 +56,18 @@ void CliReporter::Start(size_t count, int shardIndex, int shardCount, size_t all
     dryRun = dry;
     started = std::chrono::steady_clock::now();
     if (json) {
-        rapidjson::StringBuffer buffer;
-        Writer writer(buffer);
-        writer.StartObject();
-        Text(writer, "event", "start");
-        writer.Key("pictures");
-        writer.Uint64(count);
-        writer.Key("inputs");
-        writer.Uint64(allInputs);
-        writer.Key("shard");
-        writer.Int(shardIndex);
-        writer.Key("shards");
-        writer.Int(shardCount);
-        writer.Key("dry_run");
-        writer.Bool(dry);
-        writer.EndObject();
-        Emit(buffer.GetString());
+        Emit(JsonLine("start", [&](Writer& writer) {
+            writer.Key("pictures");
+            writer.Uint64(count);
+            writer.Key("inputs");
+            writer.Uint64(allInputs);
+            writer.Key("shard");
+            writer.Int(shardIndex);
+            writer.Key("shards");
+            writer.Int(shardCount);
+            writer.Key("dry_run");
+            writer.Bool(dry);
+        }));
     } else if (shardCount > 1) {
         Emit("share " + std::to_string(shardIndex) + "/" + std::to_string(shardCount) + ": " +
              std::to_string(count) + " of " + std::to_string(allInputs) + " pictures");
@@ -70,18 +78,14 @@ void CliReporter::Plan(const std::string& input, const std::string& output, int 
     ++planned;
     ++handled;
     if (json) {
-        rapidjson::StringBuffer buffer;
-        Writer writer(buffer);
-        writer.StartObject();
-        Text(writer, "event", "plan");
-        Text(writer, "input", input);
-        Text(writer, "output", output);
-        writer.Key("width");
-        writer.Int(width);
-        writer.Key("height");
-        writer.Int(height);
-        writer.EndObject();
-        Emit(buffer.GetString());
+        Emit(JsonLine("plan", [&](Writer& writer) {
+            Text(writer, "input", input);
+            Text(writer, "output", output);
+            writer.Key("width");
+            writer.Int(width);
+            writer.Key("height");
+            writer.Int(height);
+        }));
     } else {
         Emit(input + " -> " + output + " (" + std::to_string(width) + "x" + std::to_string(height) + ")");
     }
@@ -97,22 +101,18 @@ void CliReporter::Done(const std::string& input, const std::string& output, int 
         ++worked;
     }
     if (json) {
-        rapidjson::StringBuffer buffer;
-        Writer writer(buffer);
-        writer.StartObject();
-        Text(writer, "event", "done");
-        Text(writer, "input", input);
-        Text(writer, "output", output);
-        if (width > 0) {
-            writer.Key("width");
-            writer.Int(width);
-            writer.Key("height");
-            writer.Int(height);
-        }
-        writer.Key("resumed");
-        writer.Bool(wasDone);
-        writer.EndObject();
-        Emit(buffer.GetString());
+        Emit(JsonLine("done", [&](Writer& writer) {
+            Text(writer, "input", input);
+            Text(writer, "output", output);
+            if (width > 0) {
+                writer.Key("width");
+                writer.Int(width);
+                writer.Key("height");
+                writer.Int(height);
+            }
+            writer.Key("resumed");
+            writer.Bool(wasDone);
+        }));
     } else {
         Emit(input + " -> " + output + (wasDone ? " (already exported)" : ""));
     }
@@ -132,14 +132,10 @@ void CliReporter::NotExported(const char* event, std::vector<std::pair<std::stri
     ++handled;
     list.emplace_back(input, reason);
     if (json) {
-        rapidjson::StringBuffer buffer;
-        Writer writer(buffer);
-        writer.StartObject();
-        Text(writer, "event", event);
-        Text(writer, "input", input);
-        Text(writer, "reason", reason);
-        writer.EndObject();
-        Emit(buffer.GetString());
+        Emit(JsonLine(event, [&](Writer& writer) {
+            Text(writer, "input", input);
+            Text(writer, "reason", reason);
+        }));
     } else {
         Emit(input + ": " + event + ": " + reason);
     }
@@ -153,23 +149,19 @@ void CliReporter::Progress() {
     const size_t left = total > handled ? total - handled : 0;
     const double eta = rate > 0 ? left / rate : -1.0;
     if (json) {
-        rapidjson::StringBuffer buffer;
-        Writer writer(buffer);
-        writer.StartObject();
-        Text(writer, "event", "progress");
-        writer.Key("handled");
-        writer.Uint64(handled);
-        writer.Key("pictures");
-        writer.Uint64(total);
-        writer.Key("rate");
-        writer.Double(std::round(rate * 1000) / 1000);
-        writer.Key("eta_seconds");
-        if (eta >= 0)
-            writer.Double(std::round(eta * 10) / 10);
-        else
-            writer.Null();
-        writer.EndObject();
-        Emit(buffer.GetString());
+        Emit(JsonLine("progress", [&](Writer& writer) {
+            writer.Key("handled");
+            writer.Uint64(handled);
+            writer.Key("pictures");
+            writer.Uint64(total);
+            writer.Key("rate");
+            writer.Double(std::round(rate * 1000) / 1000);
+            writer.Key("eta_seconds");
+            if (eta >= 0)
+                writer.Double(std::round(eta * 10) / 10);
+            else
+                writer.Null();
+        }));
         return;
     }
     if (!bar) return;
@@ -195,33 +187,29 @@ void CliReporter::ClearBar() {
 void CliReporter::Summary(bool interrupted) {
     const size_t notDone = total > handled ? total - handled : 0;
     if (json) {
-        rapidjson::StringBuffer buffer;
-        Writer writer(buffer);
-        writer.StartObject();
-        Text(writer, "event", "summary");
-        writer.Key("pictures");
-        writer.Uint64(total);
-        writer.Key(dryRun ? "planned" : "exported");
-        writer.Uint64(dryRun ? planned : exported);
-        writer.Key("already_exported");
-        writer.Uint64(resumed);
-        writer.Key("interrupted");
-        writer.Bool(interrupted);
-        writer.Key("not_started");
-        writer.Uint64(notDone);
-        for (const auto* list : {&skipped, &failed}) {
-            writer.Key(list == &skipped ? "skipped" : "failed");
-            writer.StartArray();
-            for (const auto& [input, reason] : *list) {
-                writer.StartObject();
-                Text(writer, "input", input);
-                Text(writer, "reason", reason);
-                writer.EndObject();
+        Emit(JsonLine("summary", [&](Writer& writer) {
+            writer.Key("pictures");
+            writer.Uint64(total);
+            writer.Key(dryRun ? "planned" : "exported");
+            writer.Uint64(dryRun ? planned : exported);
+            writer.Key("already_exported");
+            writer.Uint64(resumed);
+            writer.Key("interrupted");
+            writer.Bool(interrupted);
+            writer.Key("not_started");
+            writer.Uint64(notDone);
+            for (const auto* list : {&skipped, &failed}) {
+                writer.Key(list == &skipped ? "skipped" : "failed");
+                writer.StartArray();
+                for (const auto& [input, reason] : *list) {
+                    writer.StartObject();
+                    Text(writer, "input", input);
+                    Text(writer, "reason", reason);
+                    writer.EndObject();
+                }
+                writer.EndArray();
             }
-            writer.EndArray();
-        }
-        writer.EndObject();
-        Emit(buffer.GetString());
+        }));
         return;
     }
     std::string line = dryRun ? std::to_string(planned) + " planned" : std::to_string(exported) + " exported";

@@ -200,10 +200,12 @@ void BlendFailedTile(cv::Mat& output, const cv::Mat& source, int width, int heig
 
 // One pixel of a tile mixed into the output: weight 255 copies, others give
 // round(tile * a + output * (1 - a)) with a = weight / 255. Every blend path mixes through this, so
-// they give the same bytes. The exact mix is never halfway between two bytes (it would need
+// they give the same bytes; the wide copy of the output mixes its 16-bit samples the same way, with the
+// same weights. The exact mix is never halfway between two bytes (it would need
 // 2 * (tile - output) * weight to be an odd multiple of 255), and its float error is far below the
 // 1/510 that keeps it from halfway, so the float sum rounds as the exact one does.
-inline void MixInto(uint8_t* out, const uint8_t* in, uint8_t weight) {
+template <typename Sample>
+inline void MixInto(Sample* out, const Sample* in, uint8_t weight) {
     if (weight == 255) {
         out[0] = in[0];
         out[1] = in[1];
@@ -212,22 +214,7 @@ inline void MixInto(uint8_t* out, const uint8_t* in, uint8_t weight) {
     }
     const float a = static_cast<float>(weight) / 255.0f;
     for (int k = 0; k < 3; ++k)
-        out[k] = static_cast<uint8_t>(static_cast<float>(in[k]) * a +
-                                      static_cast<float>(out[k]) * (1.0f - a) + 0.5f);
-}
-
-// The same mix at 16 bits, for the wide copy of the output (same weights, so both copies blend alike).
-inline void MixInto(uint16_t* out, const uint16_t* in, uint8_t weight) {
-    if (weight == 255) {
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
-        return;
-    }
-    const float a = static_cast<float>(weight) / 255.0f;
-    for (int k = 0; k < 3; ++k)
-        out[k] = static_cast<uint16_t>(static_cast<float>(in[k]) * a +
-                                       static_cast<float>(out[k]) * (1.0f - a) + 0.5f);
+        out[k] = static_cast<Sample>(static_cast<float>(in[k]) * a + static_cast<float>(out[k]) * (1.0f - a) + 0.5f);
 }
 
 // A model value (0 to 1) as a 16-bit sample: saturated, rounded, NaN as 0 (as OutputByte does).
