@@ -717,13 +717,17 @@ void CExpProcessWidget::subDialogSizeChange() {
     mDownloading->move(mModelSlider->x() + mModelSlider->width() + S(8), mModelSlider->y());
     mStatus->move(S(40), mThumbnail->y() + mThumbnail->height() + S(40));
     mPercent->move(W - S(40) - mPercent->width(), mStatus->y());
-    mProgress->setGeometry(S(40), mStatus->y() + mStatus->height() + S(8), W - S(80), S(24));
+    // The stop button sits in the bottom right corner; a bar pushed down by a status of several lines
+    // ends before it instead of running under it.
+    mStop->move(W - mStop->width(), H - mStop->height() - S(8));
+    const int barTop = mStatus->y() + mStatus->height() + S(8);
+    const int barRight = barTop + S(24) > mStop->y() ? std::min(W - S(40), mStop->x() - S(8)) : W - S(40);
+    mProgress->setGeometry(S(40), barTop, barRight - S(40), S(24));
     // A status of several lines takes from the gap above the check boxes, never the dialog's bottom.
     const int lowest = H - S(12) - mShutdown->height() - S(16) - mOpenFolder->height();
     const int below = mProgress->y() + mProgress->height();
     mOpenFolder->move(S(40), std::max(below + S(8), std::min(below + S(40), lowest)));
     mShutdown->move(S(40), mOpenFolder->y() + mOpenFolder->height() + S(16));
-    mStop->move(W - mStop->width(), H - mStop->height() - S(8));
     mClose->move(W - mClose->width() - S(40), H - mClose->height() - S(24));
     const int listTop = mProgress->y() + mProgress->height() + S(16);
     mFailureArea->setGeometry(S(40), listTop, std::max(S(100), mStop->x() - S(56)),

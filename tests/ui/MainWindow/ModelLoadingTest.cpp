@@ -25,6 +25,7 @@
 #include "modelmanager/ModelManager.h"
 #include "platform/component/CCheckBox.h"
 #include "platform/component/CPngButton.h"
+#include "platform/component/CProgressBar.h"
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
 #include "resources/PackResource.h"
@@ -638,6 +639,13 @@ TEST(ExportDialogTexts, LongPathsAndNamesAreShownWhole) {
     for (int i = 0; i < shown.size(); ++i)
         for (int j = i + 1; j < shown.size(); ++j)
             EXPECT_FALSE(shown[i].intersects(shown[j])) << "two texts overlap";
+    // The progress bar under a status of several lines ends before the stop button.
+    for (CProgressBar* bar : dialog.findChildren<CProgressBar*>()) {
+        if (!bar->isVisible() || !dialog.stopButton()->isVisible()) continue;
+        const QRect barRect(bar->mapTo(&dialog, QPoint()), bar->size());
+        const QRect stopRect(dialog.stopButton()->mapTo(&dialog, QPoint()), dialog.stopButton()->size());
+        EXPECT_FALSE(barRect.intersects(stopRect)) << "the progress bar runs under the stop button";
+    }
     QDir().mkpath(QCoreApplication::applicationDirPath() + "/screenshots/panels");
     QTest::qWait(200);
     QProcess::execute("import", {"-silent", "-window", "root",
