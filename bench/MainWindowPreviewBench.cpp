@@ -4,10 +4,14 @@
 // result; then the super-resolution filter alone on the same picture and model. Prints the times,
 // the tail over the inference, the filter ratio and the process's peak resident memory up to the
 // preview. Run from build/bin under a display:
-//   bench_mainwindow_preview [--scale 2|4] [--size WxH] [--fit] [--no-alone] [--trace]
+//   bench_mainwindow_preview [--scale 2|4] [--size WxH] [--fit] [--no-alone] [--trace] [--stall S]
 // --fit opens pictures fitted to the view (the screens draw from smaller levels) instead of at 1:1.
 // --trace prints the log lines from the selection to the first pass (times from the selection)
 // and from the last pass's end on (times from that end).
+// Each wait has a deadline: a run that stalls says on stderr what it waited for and the last log
+// line, and ends with code 4; SIGTERM and SIGINT end it with 128 + the signal (bench/StallGuard.h).
+// --stall gives the waits for the picture (listed and selected, previewed, presented) a deadline of
+// S seconds instead of 300, 1800 and 120.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -36,6 +40,7 @@
 #include "app/ProgramWiring.h"
 #include "app/hardware/SystemFacts.h"
 #include "bench/ProcessMeasures.h"
+#include "bench/StallGuard.h"
 #include "platform/log/CLog.h"
 #include "player/PlayerZELQ.h"
 #include "player/ScreenRenderer.h"
@@ -63,15 +68,6 @@ T onGui(std::function<T()> work) {
     QMetaObject::invokeMethod(
         app, [&] { result = work(); }, Qt::BlockingQueuedConnection);
     return result;
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
 }
 
 MainWindow* mainWindow() {
@@ -146,6 +142,7 @@ int main(int argc, char** argv) {
     bool alone = true;
     bool trace = false;
     bool fit = false;
+    int stall = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--scale") && i + 1 < argc) {
             scale = std::atoi(argv[++i]);
@@ -157,13 +154,19 @@ int main(int argc, char** argv) {
             trace = true;
         } else if (!std::strcmp(argv[i], "--fit")) {
             fit = true;
+        } else if (!std::strcmp(argv[i], "--stall") && i + 1 < argc) {
+            stall = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: %s [--scale 2|4] [--size WxH] [--fit] [--no-alone] [--trace]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--scale 2|4] [--size WxH] [--fit] [--no-alone] [--trace] [--stall S]\n",
                          argv[0]);
             return 2;
         }
     }
+    const auto limit = [stall](int seconds) { return std::chrono::seconds(stall > 0 ? stall : seconds); };
     QTemporaryDir home;
+    // First, before any thread: the signals it takes are blocked in every thread made after it.
+    bench::StallGuard guard(home.path());
     const QString data = home.filePath("data");
     QDir().mkpath(data);
     const QString picturePath = home.filePath("bench.png");
@@ -195,12 +198,17 @@ int main(int argc, char** argv) {
     std::atomic<long long> shownAt{0};
     std::atomic<bool> failed{false};
     std::thread driver([&] {
-        if (!waitUntil([] { return onGui<bool>([] { return mainWindow() && mainWindow()->isVisible(); }); },
-                       std::chrono::seconds(120))) {
-            onGui<bool>([] {
-                QCoreApplication::exit(3);
+        // A stopped run (a stall or a signal) ends the program's loop with the guard's code.
+        const auto end = [&guard](int code) {
+            guard.clear();
+            onGui<bool>([code = guard.stopped() ? guard.code() : code] {
+                QCoreApplication::exit(code);
                 return true;
             });
+        };
+        guard.expect("the main window to show", std::chrono::seconds(120));
+        if (!guard.wait([] { return onGui<bool>([] { return mainWindow() && mainWindow()->isVisible(); }); })) {
+            end(3);
             return;
         }
         PlayerZELQ* player = nullptr;
@@ -212,6 +220,7 @@ int main(int argc, char** argv) {
             CLogSetObserver([&](const CLogRecord& record) {
                 if (record.level == LOGLEVEL_FAIL) failed = true;
                 timeline.OnLog(record);
+                guard.note(record.message);
             });
             for (int index = 0; player && index < 3; ++index) {
                 ScreenRenderer* screen = player->GetPlayer().GetScreen(index);
@@ -232,10 +241,14 @@ int main(int argc, char** argv) {
             app->loadFiles({picturePath}, nullptr, false);
             return true;
         });
-        waitUntil([&] { return finishedAt != 0 || failed; }, std::chrono::seconds(1800));
+        guard.expect("the picture to be listed and selected", limit(300));
+        guard.wait([&] { return selectedAt != 0 || failed; });
+        guard.expect("the preview of the selected picture to finish", limit(1800));
+        guard.wait([&] { return finishedAt != 0 || failed; });
         // Shown once every enabled screen presented the result.
         if (player && finishedAt != 0) {
-            waitUntil(
+            guard.expect("every screen to present the result", limit(120));
+            guard.wait(
                 [&] {
                     long long latest = 0;
                     const int mode = player->GetScreenMode();
@@ -246,16 +259,17 @@ int main(int argc, char** argv) {
                     }
                     shownAt = latest;
                     return true;
-                },
-                std::chrono::seconds(120));
-            for (int index = 0; index < 3; ++index) player->GetPlayer().GetScreen(index)->SetPresentHook(nullptr);
+                });
+        }
+        if (player) {
+            onGui<bool>([player] {
+                for (int index = 0; index < 3; ++index) player->GetPlayer().GetScreen(index)->SetPresentHook(nullptr);
+                return true;
+            });
         }
         CLogSetObserver(nullptr);
         // The loop ends with the window open: the application takes it down.
-        onGui<bool>([] {
-            QCoreApplication::exit(0);
-            return true;
-        });
+        end(0);
     });
     static char name[] = "bench_mainwindow_preview";
     static char quiet[] = "/q";
@@ -264,6 +278,7 @@ int main(int argc, char** argv) {
     WireProgram();
     const int code = CNuvrelApp::exec(count, args);
     driver.join();
+    if (guard.stopped()) return guard.code();
     const double peak = bench::StatusMB("VmHWM");
     if (code != 0 || finishedAt == 0 || selectedAt == 0 || shownAt == 0 || timeline.lastPassEnd == 0) {
         std::printf("the window did not finish the preview (exit %d)\n", code);
@@ -292,6 +307,7 @@ int main(int argc, char** argv) {
     }
     if (!alone) return 0;
 
+    guard.expect("the super-resolution filter alone", std::chrono::seconds(1800));
     scaletest::ScalingHost shipped(scaletest::kShipped, true);
     auto pipeline = scaletest::MakePipeline(shipped.host);
     cv::Mat rgb;
@@ -304,6 +320,8 @@ int main(int argc, char** argv) {
     const bool ok =
         pipeline->filter(nullptr, nullptr, {CVFrame::Create(std::make_shared<cv::Mat>(rgb.clone()))}, output);
     const double filterAlone = std::chrono::duration<double>(Clock::now() - start).count();
+    guard.clear();
+    if (guard.stopped()) return guard.code();
     if (!ok) {
         std::printf("the filter alone failed\n");
         return 1;

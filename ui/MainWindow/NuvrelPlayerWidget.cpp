@@ -154,7 +154,10 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory)
         app->setPlayerWidget(this);
         app->setPreviewPlayer(this);
     }
-    QMetaObject::invokeMethod(this, "initPlayer", Qt::QueuedConnection);
+    // The player is made after the window is built. PIXELMEND_HOLD_PLAYER_INIT leaves that to an
+    // explicit initPlayer() call, so a test can add a picture before the player exists.
+    if (!qEnvironmentVariableIsSet("PIXELMEND_HOLD_PLAYER_INIT"))
+        QMetaObject::invokeMethod(this, "initPlayer", Qt::QueuedConnection);
 
     connect(mModelThread, &CLoadModelInfoThread::sendLoadModelInfoFinish, this,
             &NuvrelPlayerWidget::onLoadMediaInfoSlt);
@@ -269,8 +272,17 @@ void NuvrelPlayerWidget::initPlayer() {
     mSourceScreen = adopt(source);
     mPlayer->SetRenderCallback(&RenderCallback, this);
     if (auto* app = CNuvrelApp::instance()) emit app->sendproCreateRefrush(nullptr);
-    mViewHost->hide();
+    if (!mResource || mStandIn) {
+        mViewHost->hide();
+        layoutChildren();
+        return;
+    }
+    // A picture was selected before the player existed: its refresh found no player and was
+    // dropped, so it is made now (a load still running refreshes when it ends).
+    CLogLog1(1, __FILE__, __LINE__, "initPlayer: refreshing the picture selected before the player");
+    mViewHost->show();
     layoutChildren();
+    playerTryRefresh(mAutoLoad);
 }
 
 std::vector<int> NuvrelPlayerWidget::popupPath(const PopupContent& menu, const std::string& name) {

@@ -70,7 +70,13 @@
 #include "ui/MainWindow/PlayDialog.h"
 #include "ui/MainWindow/SuperInfoDialog.h"
 #include "ui/PorSpinbox.h"
+#include "ui/ResourceWidget/CFolderItem.h"
+#include "ui/ResourceWidget/CLocalResScene.h"
 #include "ui/ResourceWidget/CPopWidget.h"
+#include "ui/ResourceWidget/ResourceManageWidget.h"
+#include "ui/ResourceWidget/ResourceViewWidget.h"
+#include "resources/PackResource.h"
+#include "resources/ProjectResource.h"
 
 using namespace e2etest;
 
@@ -726,6 +732,51 @@ TEST_F(Journey, PreviewWithoutACompositorShowsThePictureAndTakesThePointer) {
 TEST_F(Journey, PreviewOnACompositingDesktopShowsThePictureAndTakesThePointer) {
     if (ranInChildProcess()) return;
     previewJourney(true);
+}
+
+// A picture dropped on the window before its preview player exists (the player's making held
+// until the picture is listed): the list shows it and, once the player is made, the preview shows
+// it too; the selection that came first is not lost.
+TEST_F(Journey, APictureAddedBeforeThePlayerExistsIsListedAndPreviewed) {
+    if (ranInChildProcess()) return;
+    ASSERT_TRUE(startX(false));
+    const QString scene = QString::fromStdString(picture("early.png", SquaresPicture(320, 240)));
+    qputenv("PIXELMEND_HOLD_PLAYER_INIT", "1");
+    const int code = run([&] {
+        ASSERT_TRUE(onGui<bool>([] { return mainWindow()->playerPanel()->getPlayer() == nullptr; }))
+            << "the player was made although its making was held";
+        const QString dropped = dropFiles({scene});
+        ASSERT_TRUE(dropped.isEmpty()) << dropped.toStdString();
+        ASSERT_TRUE(waitImages(1));
+        // The list shows the picture's tile, and the picture is the preview's current one.
+        const auto tiles = [scene] {
+            int count = 0;
+            CLocalResScene* list = mainWindow()->imageList()->view()->scene();
+            for (CResItemBase* tile : list->rootFolder()->children()) {
+                auto entry = std::dynamic_pointer_cast<ProjectResource>(tile->cell());
+                auto pack = entry ? entry->GetPackResource() : nullptr;
+                if (pack && QString::fromStdString(pack->GetPath()) == scene && tile->isVisible()) ++count;
+            }
+            return count;
+        };
+        EXPECT_TRUE(waitUntil([&] { return onGui<int>(tiles) == 1; }, 30s)) << "the list has no tile of it";
+        EXPECT_TRUE(onGui<bool>([] { return mainWindow()->playerPanel()->getCurrentCell() != nullptr; }));
+        ASSERT_EQ(refreshes->load(), 0);
+
+        onGuiDo([] { mainWindow()->playerPanel()->initPlayer(); });
+        ASSERT_TRUE(waitPreview(0)) << "the picture listed first was never previewed";
+        EXPECT_TRUE(waitUntil([&] { return outputSize() == "640 x 480"; }, 20s)) << outputSize().toStdString();
+        const QRect area = viewRect();
+        const QImage shown = grabUntil("preview", [&](const QImage& grab) {
+            const ScreenArea seen = Look(grab, area);
+            return seen.magenta > 1000 && seen.cyan > 1000;
+        });
+        const ScreenArea seen = Look(shown, area);
+        EXPECT_GT(seen.magenta, 1000) << "the preview does not show the picture";
+        EXPECT_GT(seen.cyan, 1000) << "the preview does not show the picture";
+    });
+    qunsetenv("PIXELMEND_HOLD_PLAYER_INIT");
+    EXPECT_EQ(code, 0);
 }
 
 // The zoom control's pop-up opened with a real click, without a compositing manager: beside its
