@@ -1163,17 +1163,23 @@ TEST_F(ExportFailures, AStopReturnsAtOnceAndTheFileBeingWrittenTakesNoName) {
 // A source replaced by another file since it was added is skipped and named with the true reason,
 // the same on both roads: another picture (the fast road turned it by the old EXIF orientation and
 // stretched it to the old plan; the rendering road said rendering failed) or no picture at all.
+// Another picture of the very same size, and the same bytes written again later (a touch), count as
+// changed too: what the user saw and approved was made from the file as it was added.
 TEST_F(ExportFailures, ASourceReplacedSinceItWasAddedIsSkippedWithTheTrueReasonOnBothRoads) {
+    enum class Put { OtherSize, SameSize, SameBytesLater, Text };
     struct Case {
         const char* name;
-        bool text;
+        Put put;
         bool duringTheRun;
         PictureOutputError expected;
     };
     const Case cases[] = {
-        {"another picture", false, false, SourceChanged},
-        {"another picture during the run", false, true, SourceChanged},
-        {"a text file", true, false, SourceUnreadable},
+        {"another picture", Put::OtherSize, false, SourceChanged},
+        {"another picture during the run", Put::OtherSize, true, SourceChanged},
+        {"another picture of the same size", Put::SameSize, false, SourceChanged},
+        {"another picture of the same size during the run", Put::SameSize, true, SourceChanged},
+        {"the same bytes with a later time", Put::SameBytesLater, false, SourceChanged},
+        {"a text file", Put::Text, false, SourceUnreadable},
     };
     for (const Case& c : cases) {
         for (bool fast : {false, true}) {
@@ -1185,6 +1191,10 @@ TEST_F(ExportFailures, ASourceReplacedSinceItWasAddedIsSkippedWithTheTrueReasonO
             const std::string last = temp.path + "/last.png";
             ASSERT_TRUE(cv::imwrite(first, PaintPicture(48, 32, 3, 1)));
             WriteJpegWithExif(turned, PaintPicture(64, 48, 3, 2), 8);
+            // Room after the picture's end, where a decoder reads nothing, for a replacement of
+            // exactly the same byte count.
+            if (c.put == Put::SameSize)
+                std::filesystem::resize_file(turned, std::filesystem::file_size(turned) + 65536);
             ASSERT_TRUE(cv::imwrite(last, PaintPicture(40, 40, 3, 3)));
             entries.clear();
             for (const auto& path : {first, turned, last}) {
@@ -1193,11 +1203,32 @@ TEST_F(ExportFailures, ASourceReplacedSinceItWasAddedIsSkippedWithTheTrueReasonO
                 entries.push_back(MakeEntry(resource));
             }
             const auto replace = [&] {
-                std::filesystem::remove(turned);
-                if (c.text)
-                    testsupport::WriteText(turned, "not a picture at all");
-                else
-                    ASSERT_TRUE(cv::imwrite(turned, PaintPicture(40, 24, 3, 4)));
+                const auto added = std::filesystem::last_write_time(turned);
+                const auto size = std::filesystem::file_size(turned);
+                switch (c.put) {
+                    case Put::OtherSize:
+                        std::filesystem::remove(turned);
+                        ASSERT_TRUE(cv::imwrite(turned, PaintPicture(40, 24, 3, 4)));
+                        break;
+                    case Put::SameSize: {
+                        // Same dimensions and orientation, same byte count and time: only the
+                        // picture (and the file's identity) differs.
+                        const std::string other = temp.path + "/other.jpg";
+                        WriteJpegWithExif(other, PaintPicture(64, 48, 3, 5), 8);
+                        ASSERT_LE(std::filesystem::file_size(other), size);
+                        std::filesystem::resize_file(other, size);
+                        std::filesystem::rename(other, turned);
+                        std::filesystem::last_write_time(turned, added);
+                        break;
+                    }
+                    case Put::SameBytesLater:
+                        std::filesystem::last_write_time(turned, added + std::chrono::seconds(2));
+                        break;
+                    case Put::Text:
+                        std::filesystem::remove(turned);
+                        testsupport::WriteText(turned, "not a picture at all");
+                        break;
+                }
             };
             if (!c.duringTheRun) replace();
             Prepare(fast, 0);
