@@ -219,8 +219,8 @@ protected:
         });
     }
 
-    // A short name: the load dialog shortens a line longer than its width in the middle, and the
-    // tests find a refused file's line by the file's name.
+    // A short folder name: the load dialog shortens the folder of a path too long for its width,
+    // and the tests find a refused file's line by the file's name.
     QTemporaryDir dir{QDir::tempPath() + "/imp-XXXXXX"};
 };
 
@@ -294,7 +294,7 @@ TEST_F(ImportTest, ExistingFileShowsTheFailedListAndCopiesIt) {
     const Line& failed = lines[1];
     EXPECT_EQ(failed.color, QColor(255, 0, 0));
     EXPECT_TRUE(failed.text.startsWith("Failed to load file: ")) << failed.text.toStdString();
-    // The long path is shortened in the middle on screen.
+    // The long path's folder is shortened on screen.
     EXPECT_TRUE(failed.text.contains(QChar(0x2026))) << failed.text.toStdString();
     EXPECT_TRUE(failed.text.endsWith("   Existing file.")) << failed.text.toStdString();
     EXPECT_EQ(lines[2].text, "The file failed to load: ");
