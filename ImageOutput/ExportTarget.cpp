@@ -25,6 +25,7 @@ int ExportTarget::Plan(const std::string& exportFolder, const std::string& fileN
                        std::set<std::string>* writableFolders) {
     using namespace FileOperations;
     folder.clear();
+    requested.clear();
     number = 0;
     shortened = false;
     if (exportFolder.empty() || fileName.empty() || exportFolder.find('\0') != std::string::npos ||
@@ -52,6 +53,7 @@ int ExportTarget::Plan(const std::string& exportFolder, const std::string& fileN
     if (!SanitizeFileName(name)) return kCreatableEmptyName;
     int limit = 0;
     if (!FitFileName(absolute, name, stem, limit, &extension)) return kCreatableNoRoom;
+    requested = name;
     shortened = stem + extension != name;
     if (shortened)
         LOG_WARN("ExportTarget: the name %s does not fit in %s and was shortened to %s", name.c_str(),

@@ -22,6 +22,8 @@ public:
              std::set<std::string>* writableFolders = nullptr);
     // Whether the planned name had to be shortened to fit.
     bool Shortened() const { return shortened; }
+    // The cleaned name asked for, before any shortening (what the user would have expected).
+    const std::string& RequestedName() const { return requested; }
 
     // Moves to the first number, from the current one on, whose name is neither on disk nor
     // `reserved` (when given). False when no number is left or the name no longer fits.
@@ -39,6 +41,7 @@ private:
     std::string folder;
     std::string stem;
     std::string extension;
+    std::string requested;
     long long number = 0;
     bool shortened = false;
 };

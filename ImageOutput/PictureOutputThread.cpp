@@ -301,6 +301,9 @@ int PictureOutputThread::process(Data& data) {
     // Announced again when the name was taken meanwhile and the picture got the next number.
     if (target.Path() != announced && mExportInfoCallback)
         mExportInfoCallback(data.cell, target.Path(), PairF(data.width, data.height));
+    // Told once the file has its name, so the name given is the one on the disk.
+    if (target.Shortened() && mNameShortenedCallback)
+        mNameShortenedCallback(data.cell, source, target.RequestedName(), target.Path());
 
     countDone();
     return kGoOn;

@@ -82,6 +82,11 @@ public:
     using PictureFailedCallback = std::function<void(const std::shared_ptr<Cell>& cell,
                                                      const std::string& source, const PictureOutputError&)>;
     using ProcessCallback = std::function<void(const double& progress)>;
+    // A picture written under a shorter name than the one composed for it (this system's limits):
+    // its entry, its source, the name composed and the path the file took.
+    using NameShortenedCallback =
+        std::function<void(const std::shared_ptr<Cell>& cell, const std::string& source,
+                           const std::string& composedName, const std::string& writtenPath)>;
 
     PictureOutputThread();
     ~PictureOutputThread();
@@ -95,6 +100,9 @@ public:
         mPictureFailedCallback = std::move(callback);
     }
     void setProcessCallback(ProcessCallback callback);
+    void setNameShortenedCallback(NameShortenedCallback callback) {
+        mNameShortenedCallback = std::move(callback);
+    }
     // The output folder; a trailing "/" is added when missing.
     void setOutputPath(const std::string& path);
     void setKeepPrompt(bool keep) { mKeepPrompt = keep; }
@@ -143,6 +151,7 @@ private:
     void reportFailure(const Data& data, int code);
 
     ExportInfoCallback mExportInfoCallback;
+    NameShortenedCallback mNameShortenedCallback;
     FinishCallback mFinishCallback;
     PictureFailedCallback mPictureFailedCallback;
     ProcessCallback mProcessCallback;

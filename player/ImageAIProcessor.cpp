@@ -26,6 +26,7 @@
 #include "common/ImageDecoder/HEICDecoder/HEICResource.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "common/ImageDecoder/RawImageDecoder/RawImageResource.h"
+#include "common/ImageDecoder/StillImageResource.h"
 #include "player/ImageCacheStore.h"
 #include "player/MakeFFmpegDecoderSettings.h"
 #include "player/OutputQueue.h"
@@ -65,6 +66,11 @@ DecodeResult ImageAIProcessor::DecodeAndStore(GLDevice* device, ImageCacheStore*
                                               bool exporting, bool clearCache, bool needSource) {
     DecodeResult result;
     result.item = item;
+    // An export never takes a stored result of a file that has changed since it was added.
+    if (exporting) {
+        if (const auto still = std::dynamic_pointer_cast<StillImageResource>(item.resource))
+            still->CheckUnchanged();
+    }
     if (store) result = clearCache ? store->ClearResourceCache(item) : store->SearchTarget(item, !exporting);
     bool stale = false;
     if (result.target && item.attribute) {
@@ -82,12 +88,23 @@ DecodeResult ImageAIProcessor::DecodeAndStore(GLDevice* device, ImageCacheStore*
     return result;
 }
 
-std::shared_ptr<VideoFrame> ImageAIProcessor::DecodeResource(GLDevice* device, const std::shared_ptr<Resource>& resource) {
-    if (std::dynamic_pointer_cast<OpenCVResource>(resource)) return OpenCVResource::DecodeImage(resource);
+std::shared_ptr<VideoFrame> ImageAIProcessor::DecodeResource(GLDevice* device,
+                                                             const std::shared_ptr<Resource>& resource) {
     if (std::dynamic_pointer_cast<FFmpegResource>(resource)) return DecodeMediaImage(device, resource);
-    if (std::dynamic_pointer_cast<RawImageResource>(resource)) return RawImageResource::DecodeImage(resource);
-    if (std::dynamic_pointer_cast<HEICResource>(resource)) return HEICResource::DecodeImage(resource);
-    return nullptr;
+    const auto still = std::dynamic_pointer_cast<StillImageResource>(resource);
+    if (!still) return nullptr;
+    std::shared_ptr<VideoFrame> picture;
+    if (std::dynamic_pointer_cast<OpenCVResource>(resource))
+        picture = OpenCVResource::DecodeImage(resource);
+    else if (std::dynamic_pointer_cast<RawImageResource>(resource))
+        picture = RawImageResource::DecodeImage(resource);
+    else if (std::dynamic_pointer_cast<HEICResource>(resource))
+        picture = HEICResource::DecodeImage(resource);
+    // The picture must come from the file as it was added, also when another picture of the same
+    // size took its place: checked once it is read, so a file replaced before or while it was read
+    // is refused. A file no decoder reads any more keeps that reason.
+    if (picture) still->CheckUnchanged();
+    return picture;
 }
 
 std::shared_ptr<VideoFrame> ImageAIProcessor::DecodeMediaImage(GLDevice* device,

@@ -34,9 +34,13 @@ public:
     // The longer side a preview keeps when it does not render.
     static constexpr int kPreviewLimit = 4096;
 
+    // An export of a still picture whose file changed since it was added throws PictureRefusal
+    // (Changed) before any stored result is taken.
     static DecodeResult DecodeAndStore(GLDevice* device, ImageCacheStore* store, const RenderItem& item,
                                        bool exporting, bool clearCache, bool needSource);
-    // A CVFrame from the decoder of the resource's class; empty for any other resource.
+    // A CVFrame from the decoder of the resource's class; empty for any other resource. A still
+    // picture decoded from a file that is no longer as it was added
+    // (StillImageResource::CheckUnchanged, asked after the decode) throws PictureRefusal (Changed).
     static std::shared_ptr<VideoFrame> DecodeResource(GLDevice* device, const std::shared_ptr<Resource>& resource);
     // The first picture of a file only the media decoder reads (AVIF, JFIF and the like): decoded in
     // software through the resource's own decoder, drawn upright to RGBA by the image renderer and

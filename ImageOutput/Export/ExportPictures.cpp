@@ -177,7 +177,9 @@ ExportPictures::ExportPictures()
       mExportInfoCallback(
           [](const std::shared_ptr<Cell>&, const std::string&, const PairF&, const std::pair<int, int>&) {}),
       mPictureFailedCallback(
-          [](const std::shared_ptr<Cell>&, const std::string&, const PictureOutputError&) {}) {}
+          [](const std::shared_ptr<Cell>&, const std::string&, const PictureOutputError&) {}),
+      mNameShortenedCallback(
+          [](const std::shared_ptr<Cell>&, const std::string&, const std::string&, const std::string&) {}) {}
 
 ExportPictures::~ExportPictures() {
     if (mWriter) {
@@ -258,6 +260,30 @@ void ExportPictures::setPictureFailedCallback(PictureFailedCallback callback) {
     mPictureFailedCallback = std::move(callback);
 }
 
+void ExportPictures::setNameShortenedCallback(NameShortenedCallback callback) {
+    if (!callback) {
+        LOG_ERROR("ExportPictures::setNameShortenedCallback  callback null");
+        return;
+    }
+    mNameShortenedCallback = std::move(callback);
+}
+
+std::vector<ExportPictures::Shortening> ExportPictures::getShortenings() const {
+    std::lock_guard<std::mutex> lock(mFailureMutex);
+    return mShortenings;
+}
+
+void ExportPictures::reportShortened(const std::shared_ptr<Cell>& cell, const std::string& source,
+                                     const std::string& composedName, const std::string& writtenPath) {
+    {
+        std::lock_guard<std::mutex> lock(mFailureMutex);
+        mShortenings.push_back({source, composedName, writtenPath});
+    }
+    LOG_WARN("ExportPictures: %s was written as %s: its name %s does not fit this system's limits",
+             source.c_str(), writtenPath.c_str(), composedName.c_str());
+    mNameShortenedCallback(cell, source, composedName, writtenPath);
+}
+
 std::vector<ExportPictures::Failure> ExportPictures::getFailures() const {
     std::lock_guard<std::mutex> lock(mFailureMutex);
     return mFailures;
@@ -322,6 +348,7 @@ bool ExportPictures::start() {
     {
         std::lock_guard<std::mutex> lock(mFailureMutex);
         mFailures.clear();
+        mShortenings.clear();
     }
     {
         std::lock_guard<std::mutex> lock(mStopMutex);
@@ -364,6 +391,9 @@ bool ExportPictures::start() {
             reportFailure(cell, source, code,
                           code == SourceNotFound ? "the file is missing" : "its file could not be written");
         });
+        mWriter->setNameShortenedCallback(
+            [this](const std::shared_ptr<Cell>& cell, const std::string& source, const std::string& composed,
+                   const std::string& written) { reportShortened(cell, source, composed, written); });
         mWriter->setProcessCallback([this](const double& value) { progress(value); });
         mWriter->setBeforeNamingHook(mBeforeNamingHook);
         mWriter->start();
@@ -1313,6 +1343,9 @@ void ExportPictures::run3() {
                                             PairF(output->size.x.ToInt(), output->size.y.ToInt()),
                                             {output->step + 1, output->lastStep + 1});
                     }
+                    if (target.Shortened())
+                        reportShortened(cell, FullPathOf(output->resource), target.RequestedName(),
+                                        target.Path());
                 }
                 --remaining[output->resource];
                 const int64_t done = ++mDone;

@@ -58,6 +58,17 @@ public:
         std::string source;
         PictureOutputError code = NoError;
     };
+    // A picture written under a shorter name than the one composed for it, since that did not fit
+    // this system's limits (a name within 255 bytes, a path within PATH_MAX): its entry (null when
+    // unknown), its source, the name composed and the path the file took.
+    using NameShortenedCallback =
+        std::function<void(const std::shared_ptr<Cell>&, const std::string& source,
+                           const std::string& composedName, const std::string& writtenPath)>;
+    struct Shortening {
+        std::string source;
+        std::string composedName;
+        std::string writtenPath;
+    };
 
     // One collected picture: its folder's shared output sub-folder text (empty until created; null
     // for a single picture), the folder's title and the picture's entry.
@@ -112,6 +123,7 @@ public:
     void setProcessCallback(ProcessCallback callback);
     void setExportInfoUpdataCallback(ExportInfoCallback callback);
     void setPictureFailedCallback(PictureFailedCallback callback);
+    void setNameShortenedCallback(NameShortenedCallback callback);
     // Test hook: called on the writing thread (either road) when a picture's file is complete, just
     // before it takes its final name, with the name planned. Set before start.
     void setBeforeNamingHook(std::function<void(const std::string& path)> hook) {
@@ -132,6 +144,8 @@ public:
     const std::vector<std::string>& getMissingFiles() const { return mMissingFiles; }
     // The pictures of the run that were not exported, in the order they were reported.
     std::vector<Failure> getFailures() const;
+    // The pictures of the run written under a shortened name, in the order they were written.
+    std::vector<Shortening> getShortenings() const;
 
     // The FFmpeg pixel format code the writers lay the file out by, for a picture's source and the
     // output format (0 JPEG, 1 PNG).
@@ -164,6 +178,9 @@ private:
     // Records, logs and reports a picture that is not exported (nothing after a stop).
     void reportFailure(const std::shared_ptr<Cell>& cell, const std::string& source, PictureOutputError code,
                        const std::string& why);
+    // Records and reports a picture whose file took a shortened name.
+    void reportShortened(const std::shared_ptr<Cell>& cell, const std::string& source,
+                         const std::string& composedName, const std::string& writtenPath);
     // The code of a run that went through: NoError, SourcesMissing or PicturesSkipped.
     PictureOutputError finalCode() const;
     // Hands the writer a record that only carries `code`; reports it directly when refused.
@@ -177,6 +194,7 @@ private:
     ProcessCallback mProcessCallback;
     ExportInfoCallback mExportInfoCallback;
     PictureFailedCallback mPictureFailedCallback;
+    NameShortenedCallback mNameShortenedCallback;
     std::function<void(const std::string&)> mBeforeNamingHook;
     int mQuality = 100;
     int mCompressLevel = 9;
@@ -204,6 +222,7 @@ private:
     std::vector<std::string> mMissingFiles;
     mutable std::mutex mFailureMutex;
     std::vector<Failure> mFailures;
+    std::vector<Shortening> mShortenings;
     std::unique_ptr<PictureOutputThread> mWriter;
     std::mutex mMutex;
 

@@ -310,7 +310,8 @@ bool CliEnhancer::PlanName(const std::string& source, int width, int height, std
 }
 
 bool CliEnhancer::ExportOne(const std::shared_ptr<Resource>& resource, const std::string& folder,
-                            std::string& written, std::string& reason, bool& modelMissing) {
+                            std::string& written, std::string& reason, bool& modelMissing,
+                            std::string& shortenedFrom) {
     std::mutex mutex;
     std::condition_variable condition;
     bool ended = false;
@@ -368,6 +369,11 @@ bool CliEnhancer::ExportOne(const std::shared_ptr<Resource>& resource, const std
             std::lock_guard<std::mutex> lock(mutex);
             announced = path;
         });
+    engine->setNameShortenedCallback([&](const std::shared_ptr<Cell>&, const std::string&,
+                                         const std::string& composed, const std::string&) {
+        std::lock_guard<std::mutex> lock(mutex);
+        shortenedFrom = composed;
+    });
     engine->setPictureFailedCallback(
         [&](const std::shared_ptr<Cell>&, const std::string&, const PictureOutputError& why) {
             std::lock_guard<std::mutex> lock(mutex);
@@ -476,6 +482,15 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
             reporter.Skipped(input.path, reason);
             continue;
         }
+        // The name the engine gives: shortened, as it does, only as far as this system's limits ask.
+        std::string fullName = name;
+        {
+            std::string stem, extension;
+            int limit = 0;
+            if (FileOperations::FitFileName(folder.string(), name, stem, limit, &extension))
+                name = stem + extension;
+        }
+        if (name == fullName) fullName.clear();
         const fs::path planned = folder / name;
         if (options.dryRun) {
             fs::path shown = planned;
@@ -491,7 +506,7 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
                 continue;
             }
             plannedPaths.insert(shown.string());
-            reporter.Plan(input.path, shown.string(), outWidth, outHeight);
+            reporter.Plan(input.path, shown.string(), outWidth, outHeight, fullName);
             continue;
         }
         // A run stopped between the file and its record: the whole output is on disk under its name.
@@ -523,10 +538,10 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
             work = outDir / (".pixelmend-work-" + std::to_string(::getpid()));
             fs::create_directories(work, error);
         }
-        std::string written;
+        std::string written, shortenedFrom;
         bool modelMissing = false;
-        const bool ok =
-            ExportOne(resource, replace ? work.string() : folder.string(), written, reason, modelMissing);
+        const bool ok = ExportOne(resource, replace ? work.string() : folder.string(), written, reason,
+                                  modelMissing, shortenedFrom);
         if (ok && replace) {
             const fs::path finalPath = folder / fs::path(written).filename();
             if (std::rename(written.c_str(), finalPath.c_str()) != 0) {
@@ -552,7 +567,7 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
         manifest.Record(input.key, {fs::path(written).lexically_relative(outDir).generic_string(),
                                     static_cast<uint64_t>(fs::file_size(written, error))});
         unsaved = true;
-        reporter.Done(input.path, written, outWidth, outHeight, false);
+        reporter.Done(input.path, written, outWidth, outHeight, false, shortenedFrom);
         save(false);
     }
     if (gSignals.load() > 0) interrupted = true;

@@ -45,9 +45,10 @@ private:
     int SetUp(std::string& message);
     bool ChooseSettings(std::string& message);
     // One picture through the engine into `folder`; the written path or the reason it is missing.
-    // `modelMissing` tells that the engine asked for models it does not have.
+    // `modelMissing` tells that the engine asked for models it does not have;
+    // `shortenedFrom` receives the name composed when the engine had to shorten it to fit.
     bool ExportOne(const std::shared_ptr<Resource>& resource, const std::string& folder, std::string& written,
-                   std::string& reason, bool& modelMissing);
+                   std::string& reason, bool& modelMissing, std::string& shortenedFrom);
     void InstallSignals();
     // Log lines on standard error: errors, with --verbose warnings too.
     void InstallLog();

@@ -74,9 +74,16 @@ void CliReporter::Start(size_t count, int shardIndex, int shardCount, size_t all
     }
 }
 
-void CliReporter::Plan(const std::string& input, const std::string& output, int width, int height) {
+std::string CliReporter::ShortenedNote(const std::string& shortenedFrom) {
+    if (shortenedFrom.empty()) return std::string();
+    return " (name shortened from " + shortenedFrom + ", longer than this system allows)";
+}
+
+void CliReporter::Plan(const std::string& input, const std::string& output, int width, int height,
+                       const std::string& shortenedFrom) {
     ++planned;
     ++handled;
+    if (!shortenedFrom.empty()) ++shortened;
     if (json) {
         Emit(JsonLine("plan", [&](Writer& writer) {
             Text(writer, "input", input);
@@ -85,15 +92,18 @@ void CliReporter::Plan(const std::string& input, const std::string& output, int 
             writer.Int(width);
             writer.Key("height");
             writer.Int(height);
+            if (!shortenedFrom.empty()) Text(writer, "shortened_from", shortenedFrom);
         }));
     } else {
-        Emit(input + " -> " + output + " (" + std::to_string(width) + "x" + std::to_string(height) + ")");
+        Emit(input + " -> " + output + " (" + std::to_string(width) + "x" + std::to_string(height) + ")" +
+             ShortenedNote(shortenedFrom));
     }
 }
 
 void CliReporter::Done(const std::string& input, const std::string& output, int width, int height,
-                       bool wasDone) {
+                       bool wasDone, const std::string& shortenedFrom) {
     ++handled;
+    if (!shortenedFrom.empty()) ++shortened;
     if (wasDone)
         ++resumed;
     else {
@@ -112,9 +122,10 @@ void CliReporter::Done(const std::string& input, const std::string& output, int 
             }
             writer.Key("resumed");
             writer.Bool(wasDone);
+            if (!shortenedFrom.empty()) Text(writer, "shortened_from", shortenedFrom);
         }));
     } else {
-        Emit(input + " -> " + output + (wasDone ? " (already exported)" : ""));
+        Emit(input + " -> " + output + (wasDone ? " (already exported)" : "") + ShortenedNote(shortenedFrom));
     }
     Progress();
 }
@@ -198,6 +209,8 @@ void CliReporter::Summary(bool interrupted) {
             writer.Bool(interrupted);
             writer.Key("not_started");
             writer.Uint64(notDone);
+            writer.Key("names_shortened");
+            writer.Uint64(shortened);
             for (const auto* list : {&skipped, &failed}) {
                 writer.Key(list == &skipped ? "skipped" : "failed");
                 writer.StartArray();
@@ -215,6 +228,8 @@ void CliReporter::Summary(bool interrupted) {
     std::string line = dryRun ? std::to_string(planned) + " planned" : std::to_string(exported) + " exported";
     if (resumed) line += ", " + std::to_string(resumed) + " already exported";
     line += ", " + std::to_string(skipped.size()) + " skipped, " + std::to_string(failed.size()) + " failed";
+    if (shortened)
+        line += ", " + std::to_string(shortened) + (shortened == 1 ? " name" : " names") + " shortened";
     if (interrupted) line += "; stopped with " + std::to_string(notDone) + " not started";
     Emit(line);
     for (const auto& [input, reason] : skipped) Emit("  skipped " + input + ": " + reason);

@@ -14,9 +14,13 @@ public:
     CliReporter(std::FILE* out, std::FILE* bar, bool json);
 
     void Start(size_t total, int shardIndex, int shardCount, size_t allInputs, bool dryRun);
-    // The plan of one picture (--dry-run).
-    void Plan(const std::string& input, const std::string& output, int width, int height);
-    void Done(const std::string& input, const std::string& output, int width, int height, bool resumed);
+    // The plan of one picture (--dry-run). `shortenedFrom`, when not empty, is the name composed for
+    // it, which did not fit this system's limits: the output has a shortened name (told as
+    // "shortened_from", and counted in the summary).
+    void Plan(const std::string& input, const std::string& output, int width, int height,
+              const std::string& shortenedFrom = std::string());
+    void Done(const std::string& input, const std::string& output, int width, int height, bool resumed,
+              const std::string& shortenedFrom = std::string());
     void Skipped(const std::string& input, const std::string& reason);
     void Failed(const std::string& input, const std::string& reason);
     void Summary(bool interrupted);
@@ -24,6 +28,7 @@ public:
     size_t exported = 0;
     size_t resumed = 0;
     size_t planned = 0;
+    size_t shortened = 0;
     std::vector<std::pair<std::string, std::string>> skipped;
     std::vector<std::pair<std::string, std::string>> failed;
 
@@ -33,6 +38,8 @@ private:
                      const std::string& input, const std::string& reason);
     void Progress();
     void ClearBar();
+    // The human line's note on a shortened name ("" when `shortenedFrom` is empty).
+    std::string ShortenedNote(const std::string& shortenedFrom);
     void Emit(const std::string& line);
 
     std::FILE* out;

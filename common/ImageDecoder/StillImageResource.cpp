@@ -4,8 +4,10 @@
 
 #include "Decoder/FileSizeKey.h"
 #include "Decoder/HostImage.h"
+#include "Decoder/PictureRefusal.h"
 #include "common/ImageDecoder/StillImageStream.h"
 #include "utils/FileOperations.h"
+#include "utils/Logging.h"
 
 StillImageResource::StillImageResource() = default;
 
@@ -16,6 +18,15 @@ StillImageResource::~StillImageResource() {
 rapidjson::Value StillImageResource::Serialize(rapidjson::Document& document) {
     rapidjson::Value object = Resource::Serialize(document);
     if (stream) object.AddMember("stream", stream->Serialize(document), document.GetAllocator());
+    if (stream && fileStamp.IsSet()) {
+        auto& allocator = document.GetAllocator();
+        rapidjson::Value file(rapidjson::kObjectType);
+        file.AddMember("size", fileStamp.size, allocator);
+        file.AddMember("modified", fileStamp.modifiedNs, allocator);
+        file.AddMember("inode", fileStamp.inode, allocator);
+        file.AddMember("device", fileStamp.device, allocator);
+        object.AddMember("file", file, allocator);
+    }
     return object;
 }
 
@@ -29,6 +40,22 @@ bool StillImageResource::Unserialize(const rapidjson::Value& value) {
     restored->SetResource(this);
     restored->Unserialize(value["stream"]);
     stream = std::move(restored);
+    fileStamp = FileStamp();
+    if (value.HasMember("file")) {
+        const rapidjson::Value& file = value["file"];
+        if (file.IsObject() && file.HasMember("size") && file["size"].IsInt64() &&
+            file["size"].GetInt64() >= 0 && file.HasMember("modified") && file["modified"].IsInt64() &&
+            file.HasMember("inode") && file["inode"].IsUint64() && file.HasMember("device") &&
+            file["device"].IsUint64()) {
+            fileStamp.size = file["size"].GetInt64();
+            fileStamp.modifiedNs = file["modified"].GetInt64();
+            fileStamp.inode = file["inode"].GetUint64();
+            fileStamp.device = file["device"].GetUint64();
+        } else {
+            LOG_WARN("StillImageResource: the saved state of %s is malformed; the file is not compared",
+                     GetFullPath().c_str());
+        }
+    }
     return true;
 }
 
@@ -43,6 +70,10 @@ bool StillImageResource::Load(const std::string& filePath) {
     SetPath(filePath);
     SetName(std::string());
     SetDuration(TimeKey(0.0));
+    // Stamped before it is read: a file rewritten while it is opened no longer matches.
+    fileStamp = FileStamp();
+    if (!FileStamp::Read(filePath, fileStamp))
+        LOG_WARN("StillImageResource: no state of %s", filePath.c_str());
 
     std::shared_ptr<StillImageStream> opened = MakeStream();
     opened->SetResource(this);
@@ -51,6 +82,17 @@ bool StillImageResource::Load(const std::string& filePath) {
     stream = std::move(opened);
     SetHostImage(std::move(preview));
     return true;
+}
+
+void StillImageResource::CheckUnchanged() const {
+    if (!fileStamp.IsSet()) return;
+    const std::string path = GetFullPath();
+    FileStamp now;
+    if (!FileStamp::Read(path, now)) return;
+    const std::string difference = fileStamp.DifferenceTo(now);
+    if (!difference.empty())
+        throw PictureRefusal(PictureRefusal::Changed, path,
+                             "the file has changed since it was added (" + difference + ")");
 }
 
 std::string StillImageResource::ImportNote() const {

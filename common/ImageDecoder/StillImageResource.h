@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Decoder/Resource.h"
+#include "utils/FileStamp.h"
 
 class StillImageStream;
 
@@ -17,17 +18,21 @@ public:
     StillImageResource();
     ~StillImageResource() override;
 
-    // Resource's object plus "stream" (the stream's object); a resource without a stream writes
+    // Resource's object plus "stream" (the stream's object) and "file" ({"size", "modified" in
+    // nanoseconds, "inode", "device"}: the file as it was added); a resource without a stream writes
     // the resource's members only.
     rapidjson::Value Serialize(rapidjson::Document& document) override;
     // Resource's members (their errors pass), then "stream" (missing: std::runtime_error
     // "OpenCVResource unserialize with none stream."), read into a new stream of the resource's
-    // own class, which replaces the old one only when it was read.
+    // own class, which replaces the old one only when it was read. "file" is optional (lists saved
+    // before it have none, and their files are then not compared); a malformed one is ignored
+    // with a warning.
     bool Unserialize(const rapidjson::Value& value) override;
 
     bool LoadFrom(const std::string& path, const TimeKey& start) override;
-    // Sets title, uuid (file-size key), type IMAGE, path, an empty name and duration 0, then opens a
-    // new stream on the file. True when a preview was built; then stream and preview are kept.
+    // Sets title, uuid (file-size key), type IMAGE, path, an empty name and duration 0, stamps the
+    // file, then opens a new stream on it. True when a preview was built; then stream and preview
+    // are kept.
     // A missing or unreadable file throws (the size query or the file class).
     bool Load(const std::string& path) override;
     // An animation of which only the first frame is used says so.
@@ -53,6 +58,12 @@ public:
 
     // The stream (empty before Load or Unserialize).
     std::shared_ptr<StillImageStream> GetStillImageStream() const { return stream; }
+    // The file as it was when added (unset for lists saved without it).
+    const FileStamp& GetFileStamp() const { return fileStamp; }
+    // Throws PictureRefusal (Changed) when the file is no longer as it was added: another size,
+    // another modification time or another file in its place. Nothing when the resource has no
+    // stamp, or the file cannot be read now (the decoder then reports that).
+    void CheckUnchanged() const;
 
 protected:
     // A new, unopened stream of the format's class.
@@ -60,4 +71,5 @@ protected:
 
 private:
     std::shared_ptr<StillImageStream> stream;
+    FileStamp fileStamp;
 };

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QHostAddress>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,7 +28,10 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextLayout>
 #include <QTimer>
+#include <QToolTip>
 
 #include <chrono>
 #include <cstdlib>
@@ -215,8 +219,8 @@ protected:
         });
     }
 
-    // A short name: the load dialog shortens a line longer than its width in the middle, and the
-    // tests find a refused file's line by the file's name.
+    // A short folder name: the load dialog shortens the folder of a path too long for its width,
+    // and the tests find a refused file's line by the file's name.
     QTemporaryDir dir{QDir::tempPath() + "/imp-XXXXXX"};
 };
 
@@ -290,7 +294,7 @@ TEST_F(ImportTest, ExistingFileShowsTheFailedListAndCopiesIt) {
     const Line& failed = lines[1];
     EXPECT_EQ(failed.color, QColor(255, 0, 0));
     EXPECT_TRUE(failed.text.startsWith("Failed to load file: ")) << failed.text.toStdString();
-    // The long path is shortened in the middle on screen.
+    // The long path's folder is shortened on screen.
     EXPECT_TRUE(failed.text.contains(QChar(0x2026))) << failed.text.toStdString();
     EXPECT_TRUE(failed.text.endsWith("   Existing file.")) << failed.text.toStdString();
     EXPECT_EQ(lines[2].text, "The file failed to load: ");
@@ -361,6 +365,100 @@ TEST_F(ImportTest, RefusedPicturesAreNamedWithTheirReason) {
         << reasonOf("large.jpg").text.toStdString();
     EXPECT_TRUE(reasonOf("panorama.png").text.endsWith("   Too large: 17000 x 2400 (limit 16384 a side)."))
         << reasonOf("panorama.png").text.toStdString();
+}
+
+// A refused file deep in long folders: the report shortens the folder only, so the file's name
+// and its reason are shown whole (the line shortened in its middle hid the name), the whole line
+// is its tooltip, and the X server shows the line's end inside the dialog.
+TEST_F(ImportTest, ARefusedFileInALongFolderIsNamedWhole) {
+    QString folder = QStringLiteral("holiday_pictures_from_the_long_summer_by_the_sea_2026");
+    folder += QStringLiteral("/second_week_at_the_harbour_with_the_whole_family/unsorted_camera_roll");
+    const QString name = QStringLiteral("lighthouse_whose_header_states_thirty_thousand_pixels_a_side.jpg");
+    // A 16 x 16 JPEG whose frame header is made to state 30000 x 30000.
+    std::vector<uchar> small;
+    ASSERT_TRUE(cv::imencode(".jpg", cv::Mat(16, 16, CV_8UC3, cv::Scalar(10, 20, 30)), small));
+    QByteArray bomb(reinterpret_cast<const char*>(small.data()), static_cast<qsizetype>(small.size()));
+    const qsizetype frame = bomb.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(frame, 0);
+    for (int i : {5, 7}) {
+        bomb[frame + i] = static_cast<char>(30000 >> 8);
+        bomb[frame + i + 1] = static_cast<char>(30000 & 0xFF);
+    }
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(folder)));
+    const QString large = dir.filePath(folder + "/" + name);
+    QFile largeFile(large);
+    ASSERT_TRUE(largeFile.open(QIODevice::WriteOnly));
+    largeFile.write(bomb);
+    largeFile.close();
+    const QString reason = QStringLiteral("   Too large: 30000 x 30000 (limit 200 megapixels).");
+    const QString wholeLine = "Failed to load file: " + large + reason;
+
+    std::vector<Line> lines;
+    QString tip, kept;
+    bool fitsTheView = true;
+    int redAtTheEnd = 0;
+    int ticks = 0;
+    Poller poller([&] {
+        CLoadProcessWidget* widget = sManager->getLoadWidget();
+        if (!widget || !widget->isVisible() || !widget->isCopyMode()) return false;
+        QPlainTextEdit* text = widget->getTextArea();
+        QTextBlock block = text->document()->begin();
+        while (block.isValid() && !block.text().startsWith("Failed to load file: ")) block = block.next();
+        if (!block.isValid()) return false;
+        if (lines.empty()) {
+            lines = linesOf(text);
+            kept = widget->wholeLine(block.blockNumber());
+            for (int i = 0; i < block.layout()->lineCount(); ++i)
+                if (block.layout()->lineAt(i).naturalTextWidth() > text->viewport()->width())
+                    fitsTheView = false;
+            // The tooltip over the line.
+            const QPoint at = text->cursorRect(QTextCursor(block)).center();
+            QHelpEvent help(QEvent::ToolTip, at, text->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(text->viewport(), &help);
+            tip = QToolTip::text();
+        }
+        // The end of the line (the last of its layout lines, right part) as the X server shows it:
+        // the red of the reason's last characters.
+        QTextCursor ending(block);
+        ending.movePosition(QTextCursor::EndOfBlock);
+        const QRect caret = text->cursorRect(ending);
+        const QRect end(text->viewport()->mapToGlobal(QPoint(std::max(0, caret.x() - 60), caret.top())),
+                        QSize(std::min(60, caret.x()), caret.height()));
+        const QImage shot = QApplication::primaryScreen()
+                                ->grabWindow(0, end.x(), end.y(), end.width(), end.height())
+                                .toImage();
+        redAtTheEnd = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                if (pixel.red() > 150 && pixel.green() < 80 && pixel.blue() < 80) ++redAtTheEnd;
+            }
+        if (redAtTheEnd < 10 && ++ticks < 250) return false;
+        const QString shots = QCoreApplication::applicationDirPath() + "/screenshots/import";
+        QDir().mkpath(shots);
+        QProcess::execute("import", {"-silent", "-window", "root", shots + "/refused_long_folder.png"});
+        QTimer::singleShot(0, widget, [widget] { widget->okBtnClick(); });
+        return true;
+    });
+    load({large});
+    ASSERT_TRUE(waitFor([&] { return !lines.empty() && (redAtTheEnd >= 10 || ticks >= 250); }, 60000));
+    ASSERT_TRUE(waitIdle());
+    const auto shown = std::find_if(lines.begin(), lines.end(), [](const Line& line) {
+        return line.text.startsWith("Failed to load file: ");
+    });
+    ASSERT_NE(shown, lines.end());
+    EXPECT_TRUE(shown->text.endsWith("/" + name + reason)) << shown->text.toStdString();
+    // Only the folder gave way, in its middle.
+    EXPECT_TRUE(shown->text.contains(QChar(0x2026))) << shown->text.toStdString();
+    EXPECT_TRUE(fitsTheView) << "the line runs past the dialog";
+    EXPECT_GE(redAtTheEnd, 10) << "the end of the line is not on the screen";
+    EXPECT_EQ(kept, wholeLine);
+    EXPECT_EQ(tip, wholeLine);
+    // The list of failed files at the end names it whole too.
+    const bool listed = std::any_of(lines.begin(), lines.end(), [&](const Line& line) {
+        return !line.text.startsWith("Failed") && line.text.endsWith("/" + name);
+    });
+    EXPECT_TRUE(listed);
 }
 
 // An animated WebP is added with its first frame; the report says so in a note, and with nothing

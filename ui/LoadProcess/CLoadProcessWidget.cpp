@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QToolTip>
 
 #include "interface/CLanguage.h"
 #include "platform/component/CProgressBar.h"
@@ -41,7 +44,11 @@ CLoadProcessWidget::CLoadProcessWidget(int mode, QWidget* parent)
     mText->setReadOnly(true);
     mText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    mText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A line that names a file may still be wider than the area with its folder shortened to
+    // nothing: it wraps (anywhere inside a long name) rather than losing its end.
+    mText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    mText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    mText->viewport()->installEventFilter(this);
     mText->setFrameShape(QFrame::NoFrame);
     mText->setContextMenuPolicy(Qt::NoContextMenu);
     mText->setStyleSheet(QStringLiteral("QPlainTextEdit {background: transparent;}"));
@@ -93,12 +100,58 @@ void CLoadProcessWidget::appendLine(const QString& text, const QColor& color, bo
         if (metrics.horizontalAdvance(text) > limit)
             shown = metrics.elidedText(text, Qt::ElideMiddle, std::max(1, textWidth()));
     }
+    addBlock(shown, text, color);
+}
+
+void CLoadProcessWidget::appendPathLine(const QString& text, const QString& path, const QString& after,
+                                        const QColor& color) {
+    const QString whole = text.arg(path + after);
+    const QFontMetrics metrics(mText->font());
+    const int limit = std::max(1, textWidth());
+    QString shown = whole;
+    if (metrics.horizontalAdvance(whole) > limit) {
+        // Only the folder gives way, in its middle: the name is what the user looks for.
+        const qsizetype slash =
+            std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+        const QString folder = slash >= 0 ? path.left(slash + 1) : QString();
+        const QString rest = path.mid(slash + 1) + after;
+        const int room = limit - metrics.horizontalAdvance(text.arg(rest));
+        QString folderShown = room > 0 ? metrics.elidedText(folder, Qt::ElideMiddle, room) : QString();
+        if (folderShown.isEmpty() && !folder.isEmpty())
+            folderShown = QString(QChar(0x2026)) + folder.right(1);
+        shown = text.arg(folderShown + rest);
+    }
+    addBlock(shown, whole, color);
+}
+
+void CLoadProcessWidget::addBlock(const QString& shown, const QString& whole, const QColor& color) {
     QTextCharFormat format;
     format.setForeground(color);
     QTextCursor cursor(mText->document());
     cursor.movePosition(QTextCursor::End);
     if (!mText->document()->isEmpty()) cursor.insertBlock();
     cursor.insertText(shown, format);
+    if (shown != whole) mWholeLines.insert(cursor.block().blockNumber(), whole);
+}
+
+bool CLoadProcessWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mText->viewport() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QTextBlock block = mText->cursorForPosition(help->pos()).block();
+        const QString whole = mWholeLines.value(block.blockNumber());
+        // The block's lines from its first to its last: below the last line is no line.
+        QTextCursor first(block);
+        QTextCursor last(block);
+        last.movePosition(QTextCursor::EndOfBlock);
+        const int top = mText->cursorRect(first).top();
+        const int bottom = mText->cursorRect(last).bottom();
+        if (!whole.isEmpty() && help->pos().y() >= top && help->pos().y() <= bottom)
+            QToolTip::showText(help->globalPos(), whole, mText->viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return CNuvrelDialog::eventFilter(watched, event);
 }
 
 int CLoadProcessWidget::textWidth() const {
@@ -109,6 +162,14 @@ int CLoadProcessWidget::textWidth() const {
 
 void CLoadProcessWidget::insertStr(QString text, QColor color, int process) {
     appendLine(text, color, true);
+    if (process >= 0) {
+        mProgress->setValue(process);
+        mProgress->repaint();
+    }
+}
+
+void CLoadProcessWidget::insertPathStr(QString text, QString path, QString after, QColor color, int process) {
+    appendPathLine(text, path, after, color);
     if (process >= 0) {
         mProgress->setValue(process);
         mProgress->repaint();
@@ -146,7 +207,7 @@ void CLoadProcessWidget::upErrorFilePath(QStringList filePath, bool addResFlag, 
         appendLine(tr("Export failures: %1. ").arg(filePath.size()), kFailColor, true);
         appendLine(tr("The following files failed to export:"), kHeadingColor, true);
     }
-    for (const QString& path : filePath) appendLine(path, kHeadingColor, true);
+    for (const QString& path : filePath) appendPathLine(QStringLiteral("%1"), path, QString(), kHeadingColor);
     mText->repaint();
     mCopyMode = true;
     mCopyBtn->show();

@@ -303,7 +303,7 @@ void LoadProcessManager::fileLine(const QString& fileName, int cur, int total, b
         process = static_cast<int>(static_cast<double>(cur) / total * CLoadProcessWidget::kProgressMax);
     }
     if (markAdded) mFilesAdded = true;
-    mLoadWidget->insertStr(tr("Loading file: %1").arg(fileName), color, process);
+    mLoadWidget->insertPathStr(tr("Loading file: %1"), fileName, QString(), color, process);
     if (mLoadWidget && mLoadWidget->isHidden()) showProcessWid();
 }
 
@@ -332,8 +332,8 @@ void LoadProcessManager::fileLoadingError(QString fileName, QString errorInfo, i
     const int process =
         total != 0 ? static_cast<int>(static_cast<double>(cur) / total * CLoadProcessWidget::kProgressMax)
                    : -100;
-    mLoadWidget->insertStr(tr("Failed to load file: %1").arg(fileName + errorInfo), QColor(255, 0, 0),
-                           process);
+    mLoadWidget->insertPathStr(tr("Failed to load file: %1"), fileName, errorInfo, QColor(255, 0, 0),
+                               process);
     if (mLoadWidget && mLoadWidget->isHidden()) showProcessWid();
 }
 

@@ -11,9 +11,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QMovie>
+#include <QPlainTextEdit>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 
 #include "Decoder/Resource.h"
@@ -97,6 +96,13 @@ CExpProcessWidget::CExpProcessWidget(const std::vector<CellPtr>& resources, bool
             QMetaObject::invokeMethod(self, "onPictureFailedSlt", Qt::QueuedConnection, Q_ARG(CellPtr, cell),
                                       Q_ARG(std::string, source), Q_ARG(PictureOutputError, reason));
     });
+    mExporter->setNameShortenedCallback([self](const std::shared_ptr<Cell>& cell, const std::string& source,
+                                               const std::string& composed, const std::string& written) {
+        if (self)
+            QMetaObject::invokeMethod(self, "onNameShortenedSlt", Qt::QueuedConnection, Q_ARG(CellPtr, cell),
+                                      Q_ARG(std::string, source), Q_ARG(std::string, composed),
+                                      Q_ARG(std::string, written));
+    });
     // The dialog outlives the exporter (released after exec), so the worker may call it directly.
     mExporter->setModelDownloadCallback([this](std::vector<ModelKey> keys) { return downloadModels(keys); });
 
@@ -162,19 +168,20 @@ CExpProcessWidget::CExpProcessWidget(const std::vector<CellPtr>& resources, bool
     mMinimise->initSize(40, 28);
     mRetryTimer = new QTimer(this);
     mRetryTimer->setInterval(1000);
-    mFailureArea = new QScrollArea(content);
-    mFailureArea->setFrameShape(QFrame::NoFrame);
-    mFailureArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    mFailureArea->setStyleSheet(QStringLiteral("QScrollArea{background: rgb(40,40,42);}"));
-    mFailureList = new QLabel();
-    mFailureList->setWordWrap(true);
-    mFailureList->setTextFormat(Qt::PlainText);
-    mFailureList->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    mFailureList->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    mFailureList->setStyleSheet(
-        QStringLiteral("QLabel{background: rgb(40,40,42); color: rgb(204,204,204);}"));
-    mFailureArea->setWidget(mFailureList);
-    mFailureArea->hide();
+    // Read-only text the user can select and copy; long paths and names wrap anywhere, never cut.
+    mFailureList = new QPlainTextEdit(content);
+    mFailureList->setReadOnly(true);
+    mFailureList->setFrameShape(QFrame::NoFrame);
+    mFailureList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mFailureList->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    mFailureList->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    mFailureList->setStyleSheet(QStringLiteral(
+        "QPlainTextEdit{background: rgb(40,40,42); color: rgb(204,204,204);}"
+        "QScrollBar:vertical{background: rgb(40,40,42); width: 8px; margin: 0;}"
+        "QScrollBar::handle:vertical{background: rgb(96,96,100); border-radius: 4px; min-height: 24px;}"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical{height: 0;}"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical{background: none;}"));
+    mFailureList->hide();
 
     if (app && app->getAIModelManager()) {
         connect(app->getAIModelManager(), &AIModelManager::sig_model_download_process, this,
@@ -186,7 +193,7 @@ CExpProcessWidget::CExpProcessWidget(const std::vector<CellPtr>& resources, bool
     connect(mShutdown, &CCheckBox::checkChange, this,
             [](bool checked) { CGlobal::getInstance()->setExpShutdown(checked); });
     connect(mStop, &CBaseButton::clicked, this, &CExpProcessWidget::onStopClicked);
-    connect(mClose, &CBaseButton::clicked, this, [this] { done(0); });
+    connect(mClose, &CBaseButton::clicked, this, [this] { done(mCloseResult); });
     connect(mMinimise, &CBaseButton::clicked, this, [] {
         if (auto* app = CNuvrelApp::instance()) app->showMinimized();
     });
@@ -420,15 +427,45 @@ void CExpProcessWidget::onPictureFailedSlt(CellPtr, std::string source, PictureO
                                                       finishErrorText(reason));
     mFailureLines << line;
     CLogLog1(LOGLEVEL_WARN, "CExpProcessWidget", __LINE__, "Not exported: %s", line.toStdString().c_str());
-    if (mFinishedWithError) showFailureList();
+    if (mFinished) showFailureList();
+}
+
+void CExpProcessWidget::onNameShortenedSlt(CellPtr, std::string source, std::string composed,
+                                           std::string written) {
+    // The whole source path and the whole name given: the user looks for that file next.
+    const QString line =
+        tr("%1: saved as %2 (the name %3 is longer than the system allows)")
+            .arg(QString::fromStdString(source), QFileInfo(QString::fromStdString(written)).fileName(),
+                 QString::fromStdString(composed));
+    mShortenedLines << line;
+    CLogLog1(LOGLEVEL_WARN, "CExpProcessWidget", __LINE__, "Name shortened: %s", line.toStdString().c_str());
+    if (mFinished) showFailureList();
+}
+
+QString CExpProcessWidget::finishedListText() const {
+    QStringList parts;
+    if (!mFailureLines.isEmpty())
+        parts << tr("Not exported:") + QLatin1Char('\n') + mFailureLines.join(QLatin1Char('\n'));
+    if (!mShortenedLines.isEmpty())
+        parts << tr("Names shortened to fit:") + QLatin1Char('\n') + mShortenedLines.join(QLatin1Char('\n'));
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+void CExpProcessWidget::enterFinishedState(int result) {
+    mFinished = true;
+    mCloseResult = result;
+    showFailureList();
+    mStop->hide();
+    mClose->show();
+    subDialogSizeChange();
 }
 
 void CExpProcessWidget::showFailureList() {
-    if (mFailureLines.isEmpty()) return;
-    mFailureList->setText(tr("Not exported:") + QLatin1Char('\n') + mFailureLines.join(QLatin1Char('\n')));
+    if (mFailureLines.isEmpty() && mShortenedLines.isEmpty()) return;
+    mFailureList->setPlainText(finishedListText());
     mOpenFolder->hide();
     mShutdown->hide();
-    mFailureArea->show();
+    mFailureList->show();
     subDialogSizeChange();
 }
 
@@ -459,11 +496,8 @@ void CExpProcessWidget::onFinishCallBackSlt(PictureOutputError code) {
         if (mFinishedWithError) {
             CLogLog1(LOGLEVEL_WARN, "CExpProcessWidget", __LINE__, "Export finished: %s",
                      finishErrorText(code).toStdString().c_str());
-            showFailureList();
             // Nothing runs any more: the red stop button gives way to a plain close button.
-            mStop->hide();
-            mClose->show();
-            subDialogSizeChange();
+            enterFinishedState(0);
         }
         if (app) app->setTaskbarState(0);
         return;
@@ -482,12 +516,17 @@ void CExpProcessWidget::onFinishCallBackSlt(PictureOutputError code) {
                 app, [owner, folder = global->getExpPath()] { NuvelExpProWidget::tellFolderNotOpened(folder, owner); },
                 Qt::QueuedConnection);
     }
-    if (mFailedFiles.size() > 1) {
-        if (app) app->setTaskbarState(2);
-        done(1);
-    } else {
-        done(0);
+    const int result = mFailedFiles.size() > 1 ? 1 : 0;
+    if (result == 1 && app) app->setTaskbarState(2);
+    if (!mShortenedLines.isEmpty()) {
+        // The files are there, but not under the names the user expects: the dialog stays until
+        // the user has seen which picture got which name.
+        setStatusText(tr("Export finished. Some names were shortened to fit the system's limits."),
+                      Qt::white);
+        enterFinishedState(result);
+        return;
     }
+    done(result);
 }
 
 void CExpProcessWidget::runShutdownCountdown() {
@@ -513,8 +552,8 @@ void CExpProcessWidget::runShutdownCountdown() {
 
 void CExpProcessWidget::onStopClicked() {
     // After an error the export has already ended: the button only closes, keeping the error line.
-    if (mFinishedWithError) {
-        done(0);
+    if (mFinished) {
+        done(mCloseResult);
         return;
     }
     mRetryTimer->stop();
@@ -730,14 +769,11 @@ void CExpProcessWidget::subDialogSizeChange() {
     mShutdown->move(S(40), mOpenFolder->y() + mOpenFolder->height() + S(16));
     mClose->move(W - mClose->width() - S(40), H - mClose->height() - S(24));
     const int listTop = mProgress->y() + mProgress->height() + S(16);
-    mFailureArea->setGeometry(S(40), listTop, std::max(S(100), mStop->x() - S(56)),
+    mFailureList->setGeometry(S(40), listTop, std::max(S(100), mStop->x() - S(56)),
                               std::max(S(40), H - listTop - S(12)));
     QFont font = mFailureList->font();
     font.setPixelSize(std::max(1, S(12)));
     mFailureList->setFont(font);
-    const int listWidth = mFailureArea->width() - mFailureArea->verticalScrollBar()->sizeHint().width();
-    mFailureList->setFixedWidth(std::max(1, listWidth));
-    mFailureList->setFixedHeight(std::max(mFailureArea->height(), mFailureList->heightForWidth(listWidth)));
 }
 
 void CExpProcessWidget::subDialogDpiChange() {

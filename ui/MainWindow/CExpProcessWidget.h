@@ -5,8 +5,10 @@
 // countdown), offers Stop, and at the end opens the result (or powers off after a countdown the
 // user can cancel). A run that ended early or skipped pictures stays open in its error state: the
 // red line says why the run ended and a list names every picture that was not exported with its
-// reason (the log gets the same lines). The exporter's callbacks run on its threads and reach the
-// dialog only through queued slot calls.
+// reason (the log gets the same lines). A picture whose name had to be shortened to fit the system's
+// limits is listed with the name it got, and a run that went through with such names stays open on
+// that list too (finished, with a close button) instead of closing. The exporter's callbacks run on
+// its threads and reach the dialog only through queued slot calls.
 
 #include <atomic>
 #include <functional>
@@ -37,7 +39,7 @@ class Cell;
 class ClearDialog;
 class ExportPictures;
 class QLabel;
-class QScrollArea;
+class QPlainTextEdit;
 class QTimer;
 
 using CellPtr = std::shared_ptr<Cell>;
@@ -58,6 +60,10 @@ public:
     QStringList getFailedFiles() const { return mFailedFiles; }
     // The pictures that were not exported, each with its reason's text, as the list shows them.
     QStringList failureLines() const { return mFailureLines; }
+    // The pictures written under a shortened name, each with the name it got, as the list shows them.
+    QStringList shortenedLines() const { return mShortenedLines; }
+    // The text of the finished state's list (pictures not exported, names shortened).
+    QString finishedListText() const;
     // The model download of the exporter (on its thread): true when every needed model is there.
     bool downloadModels(const std::vector<ModelKey>& keys);
     // The exporter's text for a finish code, and for why one picture was not exported.
@@ -96,6 +102,8 @@ public:
     CPngButton* stopButton() const { return mStop; }
     // Shown instead of the stop button once the export has ended in its error state.
     CTextButton* closeButton() const { return mClose; }
+    // The finished state's list (hidden until then).
+    QPlainTextEdit* finishedList() const { return mFailureList; }
     ExportPictures* exporter() const { return mExporter.get(); }
     bool isStopRequested() const { return mStopFlag.load(); }
 
@@ -104,6 +112,7 @@ private slots:
     void onFinishCallBackSlt(PictureOutputError code);
     void onImageEndSlt(CellPtr cell, std::string path, PictureOutputError finish);
     void onPictureFailedSlt(CellPtr cell, std::string source, PictureOutputError reason);
+    void onNameShortenedSlt(CellPtr cell, std::string source, std::string composed, std::string written);
     void onExpStopSlt(bool stop);
     void onUpModelKey(QString modelKey, bool down);
     void onUpModelFinish(bool finish, ModelError errorType);
@@ -123,8 +132,12 @@ private:
     // Sleeps `seconds` on the exporter's thread; a stop ends the wait at once.
     void waitForRetry(int seconds);
     void runShutdownCountdown();
-    // The error state's list of the pictures not exported, in place of the two check boxes.
+    // The finished state's list of the pictures not exported and the names shortened, in place of
+    // the two check boxes.
     void showFailureList();
+    // The finished state: nothing runs any more, the stop button gives way to a close button that
+    // ends the dialog with `result`.
+    void enterFinishedState(int result);
 
     std::vector<CellPtr> mResources;
     bool mSingleImage = false;
@@ -133,6 +146,7 @@ private:
     QPointer<ClearDialog> mBusy;
     QStringList mFailedFiles;
     QStringList mFailureLines;
+    QStringList mShortenedLines;
     int mLastPercent = 0;
     QColor mStatusColour = Qt::white;
     std::atomic<bool> mStopFlag{false};
@@ -141,6 +155,9 @@ private:
     int mSecondMs = 1000;
     CellPtr mLastInfoCell;
     bool mFinishedWithError = false;
+    // Finished (with an error or with names to tell): the run has ended, the close button shows.
+    bool mFinished = false;
+    int mCloseResult = 0;
     ManagerLookup mManagers;
     NeededFilter mNeeded;
 
@@ -166,6 +183,5 @@ private:
     CTextButton* mClose = nullptr;
     CSvgButton* mMinimise = nullptr;
     QLabel* mPicture = nullptr;
-    QScrollArea* mFailureArea = nullptr;
-    QLabel* mFailureList = nullptr;
+    QPlainTextEdit* mFailureList = nullptr;
 };

@@ -89,6 +89,15 @@ public:
             failures.emplace_back(source, code);
             failedCells.push_back(cell);
         });
+        engine.setNameShortenedCallback([this](const std::shared_ptr<Cell>&, const std::string& source,
+                                               const std::string& composed, const std::string& written) {
+            std::lock_guard<std::mutex> lock(mutex);
+            shortenings.push_back({source, composed, written});
+        });
+    }
+    std::vector<std::vector<std::string>> Shortenings() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return shortenings;
     }
     std::vector<std::pair<std::string, PictureOutputError>> Failures() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -122,6 +131,8 @@ public:
     std::vector<std::vector<ModelKey>> downloads;
     std::vector<std::pair<std::string, PictureOutputError>> failures;
     std::vector<std::shared_ptr<Cell>> failedCells;
+    // Source, name composed, path written.
+    std::vector<std::vector<std::string>> shortenings;
     bool allowDownload = true;
 };
 
@@ -1163,17 +1174,23 @@ TEST_F(ExportFailures, AStopReturnsAtOnceAndTheFileBeingWrittenTakesNoName) {
 // A source replaced by another file since it was added is skipped and named with the true reason,
 // the same on both roads: another picture (the fast road turned it by the old EXIF orientation and
 // stretched it to the old plan; the rendering road said rendering failed) or no picture at all.
+// Another picture of the very same size, and the same bytes written again later (a touch), count as
+// changed too: what the user saw and approved was made from the file as it was added.
 TEST_F(ExportFailures, ASourceReplacedSinceItWasAddedIsSkippedWithTheTrueReasonOnBothRoads) {
+    enum class Put { OtherSize, SameSize, SameBytesLater, Text };
     struct Case {
         const char* name;
-        bool text;
+        Put put;
         bool duringTheRun;
         PictureOutputError expected;
     };
     const Case cases[] = {
-        {"another picture", false, false, SourceChanged},
-        {"another picture during the run", false, true, SourceChanged},
-        {"a text file", true, false, SourceUnreadable},
+        {"another picture", Put::OtherSize, false, SourceChanged},
+        {"another picture during the run", Put::OtherSize, true, SourceChanged},
+        {"another picture of the same size", Put::SameSize, false, SourceChanged},
+        {"another picture of the same size during the run", Put::SameSize, true, SourceChanged},
+        {"the same bytes with a later time", Put::SameBytesLater, false, SourceChanged},
+        {"a text file", Put::Text, false, SourceUnreadable},
     };
     for (const Case& c : cases) {
         for (bool fast : {false, true}) {
@@ -1185,6 +1202,10 @@ TEST_F(ExportFailures, ASourceReplacedSinceItWasAddedIsSkippedWithTheTrueReasonO
             const std::string last = temp.path + "/last.png";
             ASSERT_TRUE(cv::imwrite(first, PaintPicture(48, 32, 3, 1)));
             WriteJpegWithExif(turned, PaintPicture(64, 48, 3, 2), 8);
+            // Room after the picture's end, where a decoder reads nothing, for a replacement of
+            // exactly the same byte count.
+            if (c.put == Put::SameSize)
+                std::filesystem::resize_file(turned, std::filesystem::file_size(turned) + 65536);
             ASSERT_TRUE(cv::imwrite(last, PaintPicture(40, 40, 3, 3)));
             entries.clear();
             for (const auto& path : {first, turned, last}) {
@@ -1193,11 +1214,32 @@ TEST_F(ExportFailures, ASourceReplacedSinceItWasAddedIsSkippedWithTheTrueReasonO
                 entries.push_back(MakeEntry(resource));
             }
             const auto replace = [&] {
-                std::filesystem::remove(turned);
-                if (c.text)
-                    testsupport::WriteText(turned, "not a picture at all");
-                else
-                    ASSERT_TRUE(cv::imwrite(turned, PaintPicture(40, 24, 3, 4)));
+                const auto added = std::filesystem::last_write_time(turned);
+                const auto size = std::filesystem::file_size(turned);
+                switch (c.put) {
+                    case Put::OtherSize:
+                        std::filesystem::remove(turned);
+                        ASSERT_TRUE(cv::imwrite(turned, PaintPicture(40, 24, 3, 4)));
+                        break;
+                    case Put::SameSize: {
+                        // Same dimensions and orientation, same byte count and time: only the
+                        // picture (and the file's identity) differs.
+                        const std::string other = temp.path + "/other.jpg";
+                        WriteJpegWithExif(other, PaintPicture(64, 48, 3, 5), 8);
+                        ASSERT_LE(std::filesystem::file_size(other), size);
+                        std::filesystem::resize_file(other, size);
+                        std::filesystem::rename(other, turned);
+                        std::filesystem::last_write_time(turned, added);
+                        break;
+                    }
+                    case Put::SameBytesLater:
+                        std::filesystem::last_write_time(turned, added + std::chrono::seconds(2));
+                        break;
+                    case Put::Text:
+                        std::filesystem::remove(turned);
+                        testsupport::WriteText(turned, "not a picture at all");
+                        break;
+                }
             };
             if (!c.duringTheRun) replace();
             Prepare(fast, 0);
@@ -1257,6 +1299,57 @@ TEST_F(ExportFailures, ADeepOutputFolderKeepsWholeNamesOnBothRoads) {
         }
     }
     out = shallow;
+}
+
+// A composed name beyond this system's 255 bytes is shortened, and the engine says which picture
+// got which name (the log alone told it): two sources of the same long name from two folders end
+// in one output folder as the shortened name and its "_1", each reported with the file it became.
+TEST_F(ExportFailures, AShortenedNameIsReportedWithThePictureOnBothRoads) {
+    const std::string longName = std::string(240, 'h') + "_harbour";
+    std::vector<std::string> sources;
+    entries.clear();
+    for (const char* sub : {"a", "b"}) {
+        std::filesystem::create_directories(temp.path + "/" + sub);
+        sources.push_back(temp.path + "/" + sub + "/" + longName + ".png");
+        ASSERT_TRUE(cv::imwrite(sources.back(), PaintPicture(48, 32, 3, sub[0])));
+        auto resource = LoadPicture(sources.back());
+        ASSERT_NE(resource, nullptr);
+        entries.push_back(MakeEntry(resource));
+    }
+    const std::string composed = ExpectedName(sources[0], 0);
+    ASSERT_GT(composed.size(), 255u);
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "rendering");
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        Start(fast, 0);
+        ASSERT_TRUE(reports->WaitCodes(1, 60s));
+        EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{NoError});
+        const auto written = AllFiles(out);
+        ASSERT_EQ(written.size(), 2u) << ::testing::PrintToString(written);
+        const auto told = reports->Shortenings();
+        ASSERT_EQ(told.size(), 2u);
+        std::set<std::string> toldFiles;
+        for (size_t i = 0; i < told.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(told[i][0], sources[i]);
+            EXPECT_EQ(told[i][1], composed);
+            const std::filesystem::path file(told[i][2]);
+            EXPECT_EQ(file.parent_path(), std::filesystem::path(out));
+            EXPECT_TRUE(std::filesystem::is_regular_file(file)) << told[i][2];
+            EXPECT_LE(file.filename().string().size(), 255u);
+            // Only the end of the stem went.
+            EXPECT_EQ(composed.compare(0, 200, file.filename().string(), 0, 200), 0) << file.filename();
+            EXPECT_TRUE(ReadWithPil(file.string()).ok) << told[i][2];
+            toldFiles.insert(file.filename().string());
+        }
+        EXPECT_EQ(toldFiles, std::set<std::string>(written.begin(), written.end()));
+        const auto kept = engine->getShortenings();
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_EQ(kept[1].source, sources[1]);
+        EXPECT_EQ(kept[1].writtenPath, told[1][2]);
+        engine.reset();
+    }
 }
 
 // A source deleted after its picture was made (the picture may come from the store) is skipped and

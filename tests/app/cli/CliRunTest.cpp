@@ -289,6 +289,51 @@ TEST_F(CliRun, ExitCodesForUsageAndForNothingToRunWith) {
     EXPECT_TRUE(Tree(temp.path + "/out").empty());
 }
 
+// A composed name longer than this system allows: the dry run plans the shortened name the run then
+// writes, and both say which picture got it and from which name, in JSON and in the human lines.
+TEST_F(CliRun, AShortenedNameIsToldInThePlanTheRunAndTheSummary) {
+    const std::string stem = std::string(246, 'h') + "_bay";
+    const fs::path picture = inputs / (stem + ".png");
+    ASSERT_TRUE(cv::imwrite(picture.string(), exporttest::PaintPicture(64, 48, 3, 7)));
+    const fs::path out = fs::path(temp.path) / "out";
+    const std::vector<std::string> common = {picture.string(), "-o", out.string(), "--name-parts",
+                                             "original,upscale"};
+    std::string output, errors;
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> arguments = common;
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return arguments;
+    };
+    ASSERT_EQ(Cli(with({"--json", "--dry-run"}), output, errors), 0) << errors;
+    const auto planLines = JsonLines(output);
+    const auto plans = Events(planLines, "plan");
+    ASSERT_EQ(plans.size(), 1u) << output;
+    const std::string composed = plans[0]["shortened_from"].toString().toStdString();
+    EXPECT_EQ(composed.rfind(stem + "_", 0), 0u) << composed;
+    EXPECT_GT(composed.size(), 255u);
+    const fs::path planned(plans[0]["output"].toString().toStdString());
+    EXPECT_LE(planned.filename().string().size(), 255u);
+    EXPECT_EQ(planLines.back()["names_shortened"].toInt(), 1);
+
+    ASSERT_EQ(Cli(with({"--json"}), output, errors), 0) << errors;
+    const auto lines = JsonLines(output);
+    const auto done = Events(lines, "done");
+    ASSERT_EQ(done.size(), 1u) << output;
+    EXPECT_EQ(done[0]["shortened_from"].toString().toStdString(), composed);
+    EXPECT_EQ(done[0]["output"].toString().toStdString(), planned.string());
+    EXPECT_TRUE(fs::is_regular_file(planned));
+    EXPECT_TRUE(exporttest::ReadWithPil(planned.string()).ok);
+    EXPECT_EQ(lines.back()["names_shortened"].toInt(), 1);
+
+    // The human lines, numbered after the file now there.
+    ASSERT_EQ(Cli(common, output, errors), 0) << errors;
+    EXPECT_NE(output.find("(name shortened from " + composed + ", longer than this system allows)"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("1 exported, 0 skipped, 0 failed, 1 name shortened"), std::string::npos) << output;
+    EXPECT_EQ(Tree(out).size(), 2u);
+}
+
 // The dry run names each output and its size as the run then writes them, and writes nothing.
 TEST_F(CliRun, DryRunPlansWhatTheRunWrites) {
     MakePictures(4, inputs / "trip");

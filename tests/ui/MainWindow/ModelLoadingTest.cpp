@@ -9,17 +9,22 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <opencv2/imgcodecs.hpp>
 
 #include "common/ImageAI/ModelKey.h"
 #include "common/ImageAI/ModelSource.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
+#include "interface/CGlobal.h"
 #include "interface/ConfigWin.h"
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ModelManager.h"
@@ -650,6 +655,93 @@ TEST(ExportDialogTexts, LongPathsAndNamesAreShownWhole) {
     QTest::qWait(200);
     QProcess::execute("import", {"-silent", "-window", "root",
                                  QCoreApplication::applicationDirPath() + "/screenshots/panels/export_dialog_long_names.png"});
+}
+
+}  // namespace
+
+namespace {
+
+// A run that went through but gave some pictures shorter names than composed (this system's limits)
+// does not close as if all went as planned: it stays finished with a close button and lists each
+// picture, whole, with the name its file got, inside the dialog as the X server shows it.
+TEST_F(ExportDownload, ShortenedNamesAreListedWhenTheRunEnds) {
+    // Nothing opened or powered off at the end (the settings live in the fixture's store).
+    CGlobal::getInstance()->setExpOpenFolder(false);
+    CGlobal::getInstance()->setExpShutdown(false);
+    QTemporaryDir folder;
+    const QString longStem = QString(200, QLatin1Char('w')) + QStringLiteral("_harbour_at_dusk");
+    struct Picture {
+        QString source;
+        QString composed;
+        QString written;
+    };
+    std::vector<Picture> pictures;
+    for (const char* sub : {"first_trip", "second_trip"}) {
+        const QString source = folder.filePath(QStringLiteral("%1/%2.png").arg(sub, longStem));
+        const QString composed = longStem + QStringLiteral("_smooth_x4_with_a_long_custom_text.jpeg");
+        const QString written = folder.filePath(
+            QStringLiteral("out/%1%2.jpeg").arg(composed.left(230), pictures.empty() ? "" : "_1"));
+        pictures.push_back({source, composed, written});
+    }
+    auto widget = dialog();
+    CExpProcessWidget& dialog = *widget;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (const Picture& picture : pictures)
+        QMetaObject::invokeMethod(&dialog, "onNameShortenedSlt", Q_ARG(CellPtr, nullptr),
+                                  Q_ARG(std::string, picture.source.toStdString()),
+                                  Q_ARG(std::string, picture.composed.toStdString()),
+                                  Q_ARG(std::string, picture.written.toStdString()));
+    QMetaObject::invokeMethod(&dialog, "onFinishCallBackSlt", Q_ARG(PictureOutputError, NoError));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dialog.isVisible()) << "the dialog closed before the names could be read";
+    EXPECT_EQ(dialog.statusText(), "Export finished. Some names were shortened to fit the system's limits.");
+    ASSERT_EQ(dialog.shortenedLines().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString line = dialog.shortenedLines()[i];
+        EXPECT_TRUE(
+            line.startsWith(pictures[i].source + ": saved as " + QFileInfo(pictures[i].written).fileName()))
+            << line.toStdString();
+        EXPECT_TRUE(line.contains(pictures[i].composed)) << line.toStdString();
+    }
+    QPlainTextEdit* list = dialog.finishedList();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_TRUE(list->toPlainText().startsWith("Names shortened to fit:\n"))
+        << list->toPlainText().toStdString();
+    for (const QString& line : dialog.shortenedLines()) EXPECT_TRUE(list->toPlainText().contains(line));
+    // Wrapped, never cut: every line of the list's layout is inside its view.
+    for (QTextBlock block = list->document()->begin(); block.isValid(); block = block.next())
+        for (int i = 0; i < block.layout()->lineCount(); ++i)
+            EXPECT_LE(block.layout()->lineAt(i).naturalTextWidth(), list->viewport()->width());
+    EXPECT_TRUE(dialog.closeButton()->isVisible());
+    EXPECT_FALSE(dialog.stopButton()->isVisible());
+    const QRect listRect(list->mapToGlobal(QPoint(0, 0)), list->size());
+    EXPECT_TRUE(dialog.geometry().contains(listRect)) << "the list lies outside the dialog";
+    // What the X server shows there: the list's light text on its dark ground.
+    int light = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const QImage screen =
+            QApplication::primaryScreen()
+                ->grabWindow(0, listRect.x(), listRect.y(), listRect.width(), listRect.height())
+                .toImage();
+        light = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                if (qGray(screen.pixel(x, y)) > 150) ++light;
+        if (light > 200) break;
+    }
+    EXPECT_GT(light, 200) << "no text of the list on the screen";
+    QDir().mkpath(QCoreApplication::applicationDirPath() + "/screenshots/panels");
+    QProcess::execute("import", {"-silent", "-window", "root",
+                                 QCoreApplication::applicationDirPath() +
+                                     "/screenshots/panels/export_names_shortened.png"});
+    QTest::mouseClick(dialog.closeButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
 }
 
 }  // namespace

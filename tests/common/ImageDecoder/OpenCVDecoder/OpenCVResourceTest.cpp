@@ -13,6 +13,7 @@
 
 #include "Decoder/CVFrame.h"
 #include "Decoder/FileSizeKey.h"
+#include "Decoder/PictureRefusal.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVStream.h"
@@ -276,6 +277,53 @@ TEST(OpenCVResource, ResourceWithoutStreamWritesResourceMembersOnly) {
     EXPECT_FALSE(document.HasMember("stream"));
     EXPECT_THROW(std::make_shared<OpenCVResource>()->Unserialize(document), std::runtime_error);
     EXPECT_FALSE(OpenCVResource::DecodeImage(empty));
+}
+
+// The file's state at import travels with the saved list: a list reopened still refuses a file
+// changed since (size, time or another file in its place), while a list saved without that state
+// (an earlier version's) is not compared, and neither is a file left as it was.
+TEST(OpenCVResource, TheFileStateAtImportIsSavedAndAChangeIsRefused) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("pm-opencv-stamp-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string copy = (folder / "copy.png").string();
+    fs::copy_file(Fixture("grey.png"), copy, fs::copy_options::overwrite_existing);
+    auto resource = std::make_shared<OpenCVResource>();
+    ASSERT_TRUE(resource->Load(copy));
+    rapidjson::Document document;
+    ASSERT_TRUE(ParseJson(Write(*resource).c_str(), document));
+    ASSERT_TRUE(document.HasMember("file"));
+    EXPECT_EQ(document["file"]["size"].GetInt64(), static_cast<int64_t>(fs::file_size(copy)));
+    auto restored = std::make_shared<OpenCVResource>();
+    ASSERT_TRUE(restored->Unserialize(document));
+    EXPECT_NO_THROW(restored->CheckUnchanged());
+    EXPECT_TRUE(OpenCVResource::DecodeImage(restored));
+
+    rapidjson::Document older;
+    older.CopyFrom(document, older.GetAllocator());
+    older.RemoveMember("file");
+    auto fromOlder = std::make_shared<OpenCVResource>();
+    ASSERT_TRUE(fromOlder->Unserialize(older));
+    rapidjson::Document malformed;
+    malformed.CopyFrom(document, malformed.GetAllocator());
+    malformed["file"]["size"].SetString("many");
+    auto fromMalformed = std::make_shared<OpenCVResource>();
+    ASSERT_TRUE(fromMalformed->Unserialize(malformed));
+
+    fs::last_write_time(copy, fs::last_write_time(copy) + std::chrono::seconds(3));
+    for (const auto& changed : {resource, restored}) {
+        try {
+            changed->CheckUnchanged();
+            ADD_FAILURE() << "a touched file passed";
+        } catch (const PictureRefusal& e) {
+            EXPECT_EQ(e.GetKind(), PictureRefusal::Changed);
+            EXPECT_EQ(e.Path(), copy);
+            EXPECT_STREQ(e.what(), "the file has changed since it was added (its modification time)");
+        }
+    }
+    EXPECT_NO_THROW(fromOlder->CheckUnchanged());
+    EXPECT_NO_THROW(fromMalformed->CheckUnchanged());
+    fs::remove_all(folder);
 }
 
 TEST(OpenCVResource, UuidFollowsPathAndSize) {
