@@ -418,6 +418,23 @@ TEST_F(ProgramTest, TheSplashIsOnTheScreenBeforeTheGLDisplayOpens) {
     EXPECT_EQ(text.count("splash shown"), 1);
 }
 
+// OpenCV's codec module and the libraries it brings are not loaded before the first window: with
+// no picture in the list, the open window has still not decoded one.
+TEST_F(ProgramTest, TheMainWindowOpensWithoutTheImageCodecModule) {
+    QProcess* program = start();
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
+    QFile maps(QString("/proc/%1/maps").arg(program->processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromUtf8(maps.readAll());
+    EXPECT_TRUE(mapped.contains("libopencv_core.so")) << "not the program's own mappings";
+    EXPECT_FALSE(mapped.contains("libopencv_imgcodecs.so"));
+    EXPECT_FALSE(mapped.contains("libgdal.so"));
+    ASSERT_TRUE(sendQuit());
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitCode(), 0);
+}
+
 TEST_F(ProgramTest, ACrashReporterRunsBesideTheProgramAndWritesNoLog) {
     QProcess* program = start();
     ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
