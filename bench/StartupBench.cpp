@@ -235,9 +235,11 @@ int main(int argc, char** argv) {
                 Median(laterMain));
     std::printf("                   floors: bare Qt window %.3f, Qt window with a QOpenGLWidget %.3f\n",
                 Median(bare), Median(gl));
-    std::printf("ratios: later start's main window / Qt-with-GL window %.2f, first start's main window / "
-                "Qt-with-GL window %.2f, splash (later start) / bare Qt window %.2f (load average %.1f at the start, %.1f at the end)\n",
-                Median(laterMain) / Median(gl), Median(firstMain) / Median(gl), Median(laterSplash) / Median(bare),
-                loadAtStart[0], load[0]);
+    std::printf(
+        "ratios: later start's main window / Qt-with-GL window %.2f, first start's main window / "
+        "Qt-with-GL window %.2f, splash (later start) / bare Qt window %.2f (load average %.1f at the start, "
+        "%.1f at the end)\n",
+        Median(laterMain) / Median(gl), Median(firstMain) / Median(gl), Median(laterSplash) / Median(bare),
+        loadAtStart[0], load[0]);
     return 0;
 }

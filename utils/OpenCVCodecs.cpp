@@ -13,7 +13,8 @@
 namespace {
 
 using DecodeFunction = cv::Mat (*)(cv::InputArray, int);
-using EncodeFunction = bool (*)(const cv::String&, cv::InputArray, std::vector<uchar>&, const std::vector<int>&);
+using EncodeFunction = bool (*)(const cv::String&, cv::InputArray, std::vector<uchar>&,
+                                const std::vector<int>&);
 using WriteFunction = bool (*)(const cv::String&, cv::InputArray, const std::vector<int>&);
 
 // The module's functions by their C++ names as the linker sees them (OpenCV 4, GCC's ABI); a
@@ -34,16 +35,20 @@ const Functions& Module() {
         auto loaded = std::make_unique<Functions>();
         try {
             loaded->library.Load(PM_OPENCV_IMGCODECS_LIBRARY);
-            loaded->decode =
-                reinterpret_cast<DecodeFunction>(loaded->library.GetFunction("_ZN2cv8imdecodeERKNS_11_InputArrayEi"));
+            loaded->decode = reinterpret_cast<DecodeFunction>(
+                loaded->library.GetFunction("_ZN2cv8imdecodeERKNS_11_InputArrayEi"));
             loaded->encode = reinterpret_cast<EncodeFunction>(loaded->library.GetFunction(
-                "_ZN2cv8imencodeERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERKNS_11_InputArrayERSt6vectorIhSaIhEERKSB_IiSaIiEE"));
-            loaded->write = reinterpret_cast<WriteFunction>(loaded->library.GetFunction(
-                "_ZN2cv7imwriteERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERKNS_11_InputArrayERKSt6vectorIiSaIiEE"));
+                "_ZN2cv8imencodeERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERKNS_11_"
+                "InputArrayERSt6vectorIhSaIhEERKSB_IiSaIiEE"));
+            loaded->write = reinterpret_cast<WriteFunction>(
+                loaded->library.GetFunction("_ZN2cv7imwriteERKNSt7__cxx1112basic_stringIcSt11char_"
+                                            "traitsIcESaIcEEERKNS_11_InputArrayERKSt6vectorIiSaIiEE"));
             functions = std::move(loaded);
         } catch (const std::exception& e) {
-            failure = std::string("OpenCV's image codecs could not be loaded from " PM_OPENCV_IMGCODECS_LIBRARY ": ") +
-                      e.what();
+            failure =
+                std::string("OpenCV's image codecs could not be loaded from " PM_OPENCV_IMGCODECS_LIBRARY
+                            ": ") +
+                e.what();
         }
     });
     // OpenCV's own calls throw cv::Exception on failure; callers already handle those.
@@ -57,12 +62,13 @@ cv::Mat OpenCVCodecs::Decode(const cv::_InputArray& bytes, int flags) {
     return Module().decode(bytes, flags);
 }
 
-bool OpenCVCodecs::Encode(const std::string& extension, const cv::_InputArray& picture, std::vector<unsigned char>& out,
-                          const std::vector<int>& params) {
+bool OpenCVCodecs::Encode(const std::string& extension, const cv::_InputArray& picture,
+                          std::vector<unsigned char>& out, const std::vector<int>& params) {
     return Module().encode(extension, picture, out, params);
 }
 
-bool OpenCVCodecs::Write(const std::string& path, const cv::_InputArray& picture, const std::vector<int>& params) {
+bool OpenCVCodecs::Write(const std::string& path, const cv::_InputArray& picture,
+                         const std::vector<int>& params) {
     return Module().write(path, picture, params);
 }
 

@@ -17,10 +17,11 @@ public:
     // cv::imdecode: an empty picture when the bytes are no picture.
     static cv::Mat Decode(const cv::_InputArray& bytes, int flags);
     // cv::imencode: false when the picture cannot be written in the format of `extension`.
-    static bool Encode(const std::string& extension, const cv::_InputArray& picture, std::vector<unsigned char>& out,
-                       const std::vector<int>& params = {});
+    static bool Encode(const std::string& extension, const cv::_InputArray& picture,
+                       std::vector<unsigned char>& out, const std::vector<int>& params = {});
     // cv::imwrite.
-    static bool Write(const std::string& path, const cv::_InputArray& picture, const std::vector<int>& params = {});
+    static bool Write(const std::string& path, const cv::_InputArray& picture,
+                      const std::vector<int>& params = {});
 
     // Whether the codec module is loaded in this process (by these calls or by anything else).
     static bool Loaded();

@@ -388,7 +388,8 @@ TEST_F(ProgramTest, WithoutOpenGL33TheDriverMessageEndsTheProgram) {
     // The splash comes first, before the driver is asked; the message replaces it.
     const QString message = waitForWindowOfWidth(program->processId(), 560);
     ASSERT_FALSE(message.isEmpty()) << "no driver message";
-    EXPECT_EQ(visibleWindows(program->processId()), QStringList{message}) << "the splash stayed beside the message";
+    EXPECT_EQ(visibleWindows(program->processId()), QStringList{message})
+        << "the splash stayed beside the message";
     run("xdotool", {"windowfocus", "--sync", message}, xvfb.display);
     run("xdotool", {"key", "Return"}, xvfb.display);
     ASSERT_TRUE(program->waitForFinished(kTimeoutMs));

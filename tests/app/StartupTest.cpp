@@ -13,12 +13,12 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
-#include <QWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <thread>
 
@@ -199,7 +199,8 @@ TEST_F(StartupTest, ShowSplashReturnsWithTheSplashPaintedOnTheScreen) {
             const QRgb a = shown.pixel(x, y);
             const QRgb b = drawn.pixel(x, y);
             colours.insert(a);
-            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            difference +=
+                std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
         }
     }
     const double pixels = double((shown.width() + 2) / 3) * ((shown.height() + 2) / 3);

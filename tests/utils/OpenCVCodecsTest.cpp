@@ -20,7 +20,8 @@ namespace {
 
 // PIL's answer to a short script about `path`, or "" when Python failed.
 std::string AskPil(const std::string& script, const std::string& path) {
-    const std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; " + script + "\" '" + path + "'";
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys; from PIL import Image; " + script + "\" '" + path + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return {};
     std::string out;
@@ -68,8 +69,8 @@ TEST(OpenCVCodecs, WrittenAndEncodedPicturesAreWhatPilReads) {
     std::vector<unsigned char> bytes;
     ASSERT_TRUE(OpenCVCodecs::Encode(".jpg", Sample(), bytes, {1 /* IMWRITE_JPEG_QUALITY */, 95}));
     const std::string jpeg = dir.filePath("sample.jpg").toStdString();
-    std::ofstream(jpeg, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(jpeg, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     EXPECT_EQ(AskPil("im = Image.open(sys.argv[1]); print(im.format, im.size, im.mode)", jpeg),
               "JPEG (40, 24) RGB\n");
 
@@ -83,13 +84,16 @@ TEST(OpenCVCodecs, DecodesWhatPilWrote) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string path = dir.filePath("pil.png").toStdString();
-    ASSERT_FALSE(AskPil("im = Image.new('RGBA', (9, 5), (1, 2, 3, 4)); im.putpixel((8, 4), (250, 128, 0, 255)); "
-                        "im.save(sys.argv[1]); print('ok')",
-                        path)
-                     .empty());
+    ASSERT_FALSE(
+        AskPil("im = Image.new('RGBA', (9, 5), (1, 2, 3, 4)); im.putpixel((8, 4), (250, 128, 0, 255)); "
+               "im.save(sys.argv[1]); print('ok')",
+               path)
+            .empty());
     std::ifstream file(path, std::ios::binary);
-    const std::vector<unsigned char> content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const cv::Mat bytes(1, static_cast<int>(content.size()), CV_8UC1, const_cast<unsigned char*>(content.data()));
+    const std::vector<unsigned char> content((std::istreambuf_iterator<char>(file)),
+                                             std::istreambuf_iterator<char>());
+    const cv::Mat bytes(1, static_cast<int>(content.size()), CV_8UC1,
+                        const_cast<unsigned char*>(content.data()));
     const cv::Mat picture = OpenCVCodecs::Decode(bytes, -1 /* IMREAD_UNCHANGED */);
     ASSERT_EQ(picture.cols, 9);
     ASSERT_EQ(picture.rows, 5);
