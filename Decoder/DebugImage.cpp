@@ -12,6 +12,7 @@
 #include "utils/DirectroyOperations.h"
 #include "utils/FileOperations.h"
 #include "utils/Logging.h"
+#include "utils/OpenCVCodecs.h"
 #include "utils/StringHelper.h"
 
 namespace {
@@ -70,7 +71,7 @@ bool SaveMatImage(const cv::Mat& source, const std::string& fileName, const std:
 
     try {
         std::vector<uchar> encoded;
-        if (!cv::imencode(hdr ? ".hdr" : ".png", ordered, encoded)) {
+        if (!OpenCVCodecs::Encode(hdr ? ".hdr" : ".png", ordered, encoded)) {
             LOG_WARN("Cannot encode the debug image %s", path.c_str());
             return false;
         }

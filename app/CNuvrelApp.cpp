@@ -135,7 +135,8 @@ int CNuvrelApp::exec(int argc, char** argv) {
     QCoreApplication::addLibraryPath(QStringLiteral("./"));
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
     QCoreApplication::setAttribute(Qt::AA_NativeWindows, false);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+    // No Qt OpenGL context: the preview draws on EGL contexts of its own, and a shared Qt context
+    // would load the GL driver while the application object is made, before the splash.
 
     int code = 0;
     {

@@ -152,9 +152,14 @@ void CNuvrelApp::applyInstallFile(const QString& path) {
 }
 
 bool CNuvrelApp::preLoad() {
-    listAdaptersAhead();
     applyInstallFile(mDataFolder + "/install.json");
     loadTranslator();
+    // The splash comes before the GL driver: loading Mesa and making the first context is the
+    // longest step of start-up, and the user sees at once that the program started.
+    if (mLoadManager) mLoadManager->showSplash();
+    // After the splash: the adapter listing loads every Vulkan driver (LLVM among them), and while
+    // one thread loads a library the others' library loads (Qt's image and font plug-ins) wait.
+    listAdaptersAhead();
     // The worker threads' spare GL devices are made between the GUI thread's events, not in one
     // block before the splash: fifty contexts take most of a second on a busy software renderer.
     DeviceCreator::Instance()->SetBackgroundStocking(true);
@@ -164,6 +169,7 @@ bool CNuvrelApp::preLoad() {
         return true;
     }
     APP_LOG(LOGLEVEL_ERROR, "OpenGL 3.3 is not available: the preview cannot run");
+    if (mLoadManager) mLoadManager->hideSplash();
     // The driver warning; without OpenGL nothing else could be shown, so the program ends.
     showMessage(QString(), tr("Graphics driver not supported"),
                 tr("Pixelmend needs OpenGL 3.3 or later. Please update the graphics driver and start again."),

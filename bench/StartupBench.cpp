@@ -4,10 +4,12 @@
 // - first start: an empty data folder; the hardware dialog comes before the main window and is
 //   closed with Escape (xdotool) as soon as it maps, as a user would close it at once;
 // - later start: the same folder again, the adapters now recorded; the main window comes directly.
-// The peer is a bare Qt program that shows one widget (this program with --bare-window). Prints
-// every run and the medians, and the later start's main window against the peer's window. Each
-// program is ended with SIGTERM once its main window mapped. Run under a display without a window
-// manager (xvfb-run):  bench_startup [--runs N]
+// The peers are a bare Qt program that shows one widget (this program with --bare-window) and the
+// floor of a GL program, a Qt program that shows a QOpenGLWidget (bench_gl_window). Prints every
+// run and the medians: the splash and the main window apart, the splash against the bare window and
+// the later start's main window against the GL floor. Each program is ended with SIGTERM once its
+// main window mapped. Run under a display without a window manager (xvfb-run):
+//   bench_startup [--runs N]
 // Qt first: Xlib defines macros (Status, Bool) that Qt's headers refuse.
 #include <QApplication>
 #include <QWidget>
@@ -184,8 +186,15 @@ int main(int argc, char** argv) {
     const fs::path work = fs::temp_directory_path() / ("pm-bench-startup-" + std::to_string(getpid()));
     fs::create_directories(work);
 
+    double loadAtStart[3] = {0, 0, 0};
+    if (getloadavg(loadAtStart, 3) < 0) loadAtStart[0] = -1;
     Starter starter(display);
-    std::vector<double> firstSplash, firstDialog, firstMain, laterSplash, laterMain, bare;
+    const std::string glFloor = (self.parent_path() / "bench_gl_window").string();
+    if (!fs::exists(glFloor)) {
+        std::fprintf(stderr, "no %s\n", glFloor.c_str());
+        return 1;
+    }
+    std::vector<double> firstSplash, firstDialog, firstMain, laterSplash, laterMain, bare, gl;
     std::printf("%-6s %-12s %8s %8s %8s\n", "run", "start", "splash", "dialog", "main");
     for (int run = 0; run < runs; ++run) {
         const fs::path folder = work / ("run" + std::to_string(run));
@@ -199,9 +208,11 @@ int main(int argc, char** argv) {
         const Start first = starter.Run(args, env, self.parent_path().string(), 60.0);
         const Start later = starter.Run(args, env, self.parent_path().string(), 60.0);
         const Start peer = starter.Run({self.string(), "--bare-window"}, {}, folder.string(), 60.0);
+        const Start glPeer = starter.Run({glFloor}, {}, folder.string(), 60.0);
         std::printf("%-6d %-12s %8.3f %8.3f %8.3f\n", run, "first", first.splash, first.dialog, first.main);
         std::printf("%-6d %-12s %8.3f %8s %8.3f\n", run, "later", later.splash, "-", later.main);
         std::printf("%-6d %-12s %8s %8s %8.3f\n", run, "bare Qt", "-", "-", peer.main);
+        std::printf("%-6d %-12s %8s %8s %8.3f\n", run, "Qt with GL", "-", "-", glPeer.main);
         std::fflush(stdout);
         firstSplash.push_back(first.splash);
         firstDialog.push_back(first.dialog);
@@ -209,6 +220,7 @@ int main(int argc, char** argv) {
         laterSplash.push_back(later.splash);
         laterMain.push_back(later.main);
         bare.push_back(peer.main);
+        gl.push_back(glPeer.main);
         fs::remove_all(folder);
     }
     fs::remove_all(work);
@@ -219,9 +231,15 @@ int main(int argc, char** argv) {
     std::printf("medians of %d (s): first start: splash %.3f, hardware dialog %.3f, main window after it %.3f"
                 " (%d of %d starts; the others' dialog missed the Escape)\n",
                 runs, Median(firstSplash), Median(firstDialog), Median(firstMain), static_cast<int>(shown), runs);
-    std::printf("                   later start: splash %.3f, main window %.3f; bare Qt window %.3f\n",
-                Median(laterSplash), Median(laterMain), Median(bare));
-    std::printf("ratio later start's main window / bare Qt window: %.2f (load average %.1f)\n",
-                Median(laterMain) / Median(bare), load[0]);
+    std::printf("                   later start: splash %.3f, main window %.3f\n", Median(laterSplash),
+                Median(laterMain));
+    std::printf("                   floors: bare Qt window %.3f, Qt window with a QOpenGLWidget %.3f\n",
+                Median(bare), Median(gl));
+    std::printf(
+        "ratios: later start's main window / Qt-with-GL window %.2f, first start's main window / "
+        "Qt-with-GL window %.2f, splash (later start) / bare Qt window %.2f (load average %.1f at the start, "
+        "%.1f at the end)\n",
+        Median(laterMain) / Median(gl), Median(firstMain) / Median(gl), Median(laterSplash) / Median(bare),
+        loadAtStart[0], load[0]);
     return 0;
 }

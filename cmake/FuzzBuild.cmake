@@ -65,7 +65,11 @@ add_executable(fuzz_still_images_libfuzzer
   "${PROJECT_SOURCE_DIR}/common/ImageDecoder/HEICDecoder/HEICDecoding.cpp"
   "${PROJECT_SOURCE_DIR}/common/ImageDecoder/HEICDecoder/HEICException.cpp"
   "${PROJECT_SOURCE_DIR}/common/ImageDecoder/RawImageDecoder/RawDecoding.cpp"
-  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/RawImageDecoder/RawThumbnailList.cpp")
+  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/RawImageDecoder/RawThumbnailList.cpp"
+  "${PROJECT_SOURCE_DIR}/utils/OpenCVCodecs.cpp"
+  "${PROJECT_SOURCE_DIR}/utils/DynamicLoading.cpp"
+  "${PROJECT_SOURCE_DIR}/utils/DynamicLoadingExecption.cpp")
+target_compile_definitions(fuzz_still_images_libfuzzer PRIVATE PM_OPENCV_IMGCODECS_LIBRARY="${OpenCV_IMGCODECS_RUNTIME}")
 target_include_directories(fuzz_still_images_libfuzzer PRIVATE "${PROJECT_SOURCE_DIR}")
 target_link_libraries(fuzz_still_images_libfuzzer PRIVATE pm_utils_json pm_warnings opencv_core opencv_imgproc
                       opencv_imgcodecs PkgConfig::LIBHEIF PkgConfig::LIBRAW JPEG::JPEG PNG::PNG TIFF::TIFF
@@ -76,7 +80,9 @@ target_link_options(fuzz_still_images_libfuzzer PRIVATE -fsanitize=fuzzer)
 # jobs and the picture writers with EXIF are built, instrumented like the rest of this build.
 find_package(Eigen3 3.3 REQUIRED NO_MODULE)
 find_package(Qt6 REQUIRED COMPONENTS Core)
-pm_add_library(pm_utils FOLDER "${PROJECT_SOURCE_DIR}/utils" DEPS pm_platform_log Eigen3::Eigen Qt6::Core dl)
+pm_add_library(pm_utils FOLDER "${PROJECT_SOURCE_DIR}/utils" DEPS pm_platform_log Eigen3::Eigen Qt6::Core dl
+               PRIVATE_DEPS opencv_core)
+target_compile_definitions(pm_utils PRIVATE PM_OPENCV_IMGCODECS_LIBRARY="${OpenCV_IMGCODECS_RUNTIME}")
 add_subdirectory(utils/lzma)
 add_subdirectory(ImageOutput)
 add_library(pm_fuzz_support STATIC "${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzSupport.cpp")

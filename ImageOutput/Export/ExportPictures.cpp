@@ -40,8 +40,8 @@
 #include "player/ExportAnalysis.h"
 #include "player/ExportGroup.h"
 #include "player/ExportResource.h"
-#include "player/ImageAIProcessor.h"
 #include "player/IPlayerZELQ.h"
+#include "player/ImageAIProcessor.h"
 #include "player/OutputQueue.h"
 #include "player/host/MediaHostServices.h"
 #include "resources/Cell.h"
@@ -51,6 +51,7 @@
 #include "utils/DirectroyOperations.h"
 #include "utils/FileOperations.h"
 #include "utils/Logging.h"
+#include "utils/OpenCVCodecs.h"
 #include "utils/SecureThread.h"
 #include "utils/StringHelper.h"
 
@@ -164,7 +165,7 @@ void dumpImage(const uint8_t* pixels, int width, int height, const std::string& 
         cv::Mat wrapped(height, width, fourChannels ? CV_8UC4 : CV_8UC3, const_cast<uint8_t*>(pixels));
         cv::Mat converted;
         cv::cvtColor(wrapped, converted, fourChannels ? cv::COLOR_RGBA2BGRA : cv::COLOR_RGB2BGR);
-        cv::imwrite(path, converted);
+        OpenCVCodecs::Write(path, converted);
     } catch (const std::exception& e) {
         LOG_WARN("dumpImage %s: %s", path.c_str(), e.what());
     }

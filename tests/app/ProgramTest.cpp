@@ -113,6 +113,26 @@ protected:
         return QString();
     }
 
+    // The visible windows of the process, by id.
+    QStringList visibleWindows(qint64 pid) {
+        return run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}, xvfb.display)
+            .split('\n', Qt::SkipEmptyParts);
+    }
+
+    // A visible window of the process exactly `width` wide, or empty after the time-out.
+    QString waitForWindowOfWidth(qint64 pid, int width) {
+        const QString wanted = QString("WIDTH=%1\n").arg(width);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            for (const QString& window : visibleWindows(pid)) {
+                const QString shape = run("xdotool", {"getwindowgeometry", "--shell", window}, xvfb.display);
+                if ((shape + "\n").contains(wanted)) return window;
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+        return QString();
+    }
+
     // The adapters as this machine's start-up records them, so no hardware dialog comes first.
     void seedHardwareList() {
         if (QFile::exists(data + "/config.json")) return;
@@ -365,15 +385,55 @@ TEST_F(ProgramTest, WithoutOpenGL33TheDriverMessageEndsTheProgram) {
     // Mesa then offers no 3.3 core context.
     QProcess* program = start({}, {"MESA_GL_VERSION_OVERRIDE=3.0"});
     ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
-    const QString message = waitForWindow(program->processId());
+    // The splash comes first, before the driver is asked; the message replaces it.
+    const QString message = waitForWindowOfWidth(program->processId(), 560);
     ASSERT_FALSE(message.isEmpty()) << "no driver message";
-    const QString shape = run("xdotool", {"getwindowgeometry", "--shell", message}, xvfb.display);
-    EXPECT_TRUE(shape.contains("WIDTH=560")) << shape.toStdString();
+    EXPECT_EQ(visibleWindows(program->processId()), QStringList{message})
+        << "the splash stayed beside the message";
     run("xdotool", {"windowfocus", "--sync", message}, xvfb.display);
     run("xdotool", {"key", "Return"}, xvfb.display);
     ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 255);  // -1
+}
+
+// The splash is on the screen (exposed and painted) before the GL driver is loaded for the first
+// GL display, which on a software renderer is the longest step of start-up; the log keeps the order.
+TEST_F(ProgramTest, TheSplashIsOnTheScreenBeforeTheGLDisplayOpens) {
+    QProcess* program = start();
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
+    ASSERT_TRUE(sendQuit());
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+
+    const QStringList logs = logFiles("*.log");
+    ASSERT_EQ(logs.size(), 1);
+    QFile log(data + "/PixelmendLog/" + logs.first());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    const qsizetype splash = text.indexOf("splash shown (exposed)");
+    const qsizetype display = text.indexOf("[EGL]display ");
+    ASSERT_GE(display, 0) << "no GL display in the log";
+    ASSERT_GE(splash, 0) << "the log does not say the splash was shown";
+    EXPECT_LT(splash, display) << "the GL display opened before the splash was on the screen";
+    EXPECT_EQ(text.count("splash shown"), 1);
+}
+
+// OpenCV's codec module and the libraries it brings are not loaded before the first window: with
+// no picture in the list, the open window has still not decoded one.
+TEST_F(ProgramTest, TheMainWindowOpensWithoutTheImageCodecModule) {
+    QProcess* program = start();
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
+    QFile maps(QString("/proc/%1/maps").arg(program->processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromUtf8(maps.readAll());
+    EXPECT_TRUE(mapped.contains("libopencv_core.so")) << "not the program's own mappings";
+    EXPECT_FALSE(mapped.contains("libopencv_imgcodecs.so"));
+    EXPECT_FALSE(mapped.contains("libgdal.so"));
+    ASSERT_TRUE(sendQuit());
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitCode(), 0);
 }
 
 TEST_F(ProgramTest, ACrashReporterRunsBesideTheProgramAndWritesNoLog) {

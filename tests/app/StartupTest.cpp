@@ -11,11 +11,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <thread>
 
@@ -168,6 +171,52 @@ TEST_F(StartupTest, SplashShowsPluginsThenClosesAndInitRuns) {
     EXPECT_EQ(target.calls, 1);
 }
 
+// Before the GL driver loads, start-up shows the splash without an event loop: showSplash returns
+// with the splash on the X server, painted, and the later start record keeps that splash.
+TEST_F(StartupTest, ShowSplashReturnsWithTheSplashPaintedOnTheScreen) {
+    app();
+    LoadProcessManager manager;
+    InitCounter target;
+    manager.setInitTarget(&target);
+    manager.showSplash();
+    CStartWindow* splash = manager.getSplash();
+    ASSERT_NE(splash, nullptr);
+    ASSERT_TRUE(splash->windowHandle() && splash->windowHandle()->isExposed());
+    // What the X server has at the splash's place, with no event processed since.
+    const QRect frame = splash->frameGeometry();
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = splash->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QDir().mkpath(QString(PM_TEST_BIN_DIR) + "/../tests/output/app");
+    shown.save(QString(PM_TEST_BIN_DIR) + "/../tests/output/app/splash_before_gl.png");
+    ASSERT_EQ(shown.size(), drawn.size());
+    double difference = 0;
+    QSet<QRgb> colours;
+    for (int y = 0; y < shown.height(); y += 3) {
+        for (int x = 0; x < shown.width(); x += 3) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = drawn.pixel(x, y);
+            colours.insert(a);
+            difference +=
+                std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    }
+    const double pixels = double((shown.width() + 2) / 3) * ((shown.height() + 2) / 3);
+    EXPECT_GT(colours.size(), 16) << "the screen shows no picture at the splash's place";
+    EXPECT_LT(difference / pixels / 3, 4.0) << "the screen differs from the splash";
+
+    report(&manager, {ProgressBase::START, ProgressBase::PROGRESSING});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return splash->messageLabel()->getText() == "Load Plugin T-N"; }, 10000));
+    EXPECT_EQ(manager.getSplash(), splash) << "the start record made a second splash";
+    EXPECT_EQ(splash->frameGeometry(), frame);
+    report(&manager, {ProgressBase::DONE});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target.calls == 1; }, 10000));
+    EXPECT_EQ(manager.getSplash(), nullptr);
+}
+
 // Feeds a failing start-up; init must never run, the splash must be gone and the failure told.
 void expectFailedStartUp(const std::vector<int>& steps, bool environmentReady, const QString& message) {
     LoadProcessManager manager;
@@ -205,6 +254,8 @@ TEST_F(StartupTest, QuietModeShowsNoSplashButRunsInit) {
     InitCounter target;
     manager.setInitTarget(&target);
     manager.setQuietMode(true);
+    manager.showSplash();
+    EXPECT_EQ(manager.getSplash(), nullptr);
     report(&manager, {ProgressBase::START, ProgressBase::PROGRESSING, ProgressBase::DONE});
     ASSERT_TRUE(QTest::qWaitFor([&] { return target.calls == 1; }, 10000));
     EXPECT_EQ(manager.getSplash(), nullptr);

@@ -4,8 +4,11 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QMetaType>
+#include <QWindow>
 
 #include "platform/component/DpiScaling.h"
 #include "platform/log/CLog.h"
@@ -91,11 +94,37 @@ void LoadProcessManager::closeSplash() {
 void LoadProcessManager::applicationInitStart() {
     if (mQuiet) return;
     if (!mSplash) mSplash = new CStartWindow();
+    if (mSplash->isVisible()) return;
     DpiScaling* dpi = mSplash->dpiScaling();
     const QRect screen = dpi ? dpi->getCurScreenRect() : QRect();
     mSplash->move(screen.left() + (screen.width() - mSplash->width()) / 2,
                   screen.top() + (screen.height() - mSplash->height()) / 2);
     mSplash->show();
+}
+
+void LoadProcessManager::showSplash() {
+    if (mQuiet || (mSplash && mSplash->isVisible())) return;
+    applicationInitStart();
+    // The event loop is not running yet: the expose and the first paint are taken here, so the
+    // splash is on the screen before the GL driver loads. Bounded, as a window manager may hold the
+    // window back. Sockets (the quit requests, the termination signals) and input wait for the
+    // event loop: a quit now would be lost, and a click would close the splash.
+    const auto flags = QEventLoop::ExcludeSocketNotifiers | QEventLoop::ExcludeUserInputEvents;
+    QWindow* window = mSplash->windowHandle();
+    QElapsedTimer waited;
+    waited.start();
+    while (window && !window->isExposed() && waited.elapsed() < kExposeWaitMs) {
+        QCoreApplication::processEvents(flags, 10);
+        if (!window->isExposed()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    mSplash->QWidget::repaint();
+    QCoreApplication::processEvents(flags);
+    CLogLog1(LOGLEVEL_INFO, kSource, __LINE__, "splash shown (%s)",
+             window && window->isExposed() ? "exposed" : "not exposed yet");
+}
+
+void LoadProcessManager::hideSplash() {
+    if (mSplash) closeSplash();
 }
 
 void LoadProcessManager::applicationInitProgress(QString msg) {

@@ -22,6 +22,8 @@ class LoadProcessManager : public QObject {
     Q_OBJECT
 public:
     static constexpr int kFinishDelayMs = 100;
+    // The longest the splash waits for the X server to expose it.
+    static constexpr int kExposeWaitMs = 1000;
 
     explicit LoadProcessManager(QObject* parent = nullptr);
     ~LoadProcessManager() override;
@@ -30,6 +32,11 @@ public:
     void setInitTarget(QObject* target) { mInitTarget = target; }
     void setQuietMode(bool quiet) { mQuiet = quiet; }
     CStartWindow* getSplash() const { return mSplash; }
+    // Shows the splash (not in quiet mode) and returns once the X server has it on the screen and it
+    // is painted, or after a bounded wait: what follows may keep the GUI thread busy for a while.
+    void showSplash();
+    // Closes the splash before a message that ends start-up, so the message is the only window.
+    void hideSplash();
 
     // The data object's progress callback: user value is the manager; always true.
     static bool ApplicationInitProgressCallback(const ProgressBase* progress, void* userValue);

@@ -19,6 +19,7 @@
 #include "common/ImageDecoder/StillImageFile.h"
 #include "utils/FileOperations.h"
 #include "utils/Logging.h"
+#include "utils/OpenCVCodecs.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ std::shared_ptr<cv::Mat> DecodeThroughOpenCV(std::span<const uint8_t> buffer, co
         if (!buffer.empty() && buffer.size() <= static_cast<size_t>(INT_MAX)) {
             const cv::Mat bytes(1, static_cast<int>(buffer.size()), CV_8UC1,
                                 const_cast<uint8_t*>(buffer.data()));
-            *picture = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+            *picture = OpenCVCodecs::Decode(bytes, cv::IMREAD_UNCHANGED);
         }
     } catch (const cv::Exception& e) {
         LOG_WARN("OpenCV Decode exception: %s", e.what());

@@ -26,6 +26,7 @@
 #include "utils/DynamicLoading.h"
 #include "utils/DynamicLoadingExecption.h"
 #include "utils/Logging.h"
+#include "utils/OpenCVCodecs.h"
 
 namespace {
 
@@ -557,9 +558,9 @@ void NcnnInstance::SaveMatImage(std::string path, int width, int height, int cha
             cv::Mat swapped, flipped;
             cv::cvtColor(wrapped, swapped, channels == 3 ? cv::COLOR_RGB2BGR : cv::COLOR_RGBA2BGRA);
             cv::flip(swapped, flipped, 0);
-            cv::imwrite(path, flipped);
+            OpenCVCodecs::Write(path, flipped);
         } else {
-            cv::imwrite(path, wrapped);
+            OpenCVCodecs::Write(path, wrapped);
         }
     } catch (const cv::Exception& e) {
         LOG_WARN("[NcnnInstance]SaveMatImage(%s) failed: %s", path.c_str(), e.what());
