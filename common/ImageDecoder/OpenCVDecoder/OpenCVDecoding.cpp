@@ -18,7 +18,9 @@
 #include "common/ImageDecoder/OpenCVDecoder/WebpDecoding.h"
 #include "common/ImageDecoder/StillImageFile.h"
 #include "utils/FileOperations.h"
+#include "utils/Geometry.h"
 #include "utils/Logging.h"
+#include "utils/PairF.h"
 
 namespace {
 
@@ -250,6 +252,45 @@ std::shared_ptr<cv::Mat> Decode(std::span<const uint8_t> buffer, const std::stri
     return DecodeThroughOpenCV(buffer, path);
 }
 
+// The preview's size as the stream fits it: the whole picture fitted into the bound, at least one
+// pixel a side.
+void FittedSize(int width, int height, int boundWidth, int boundHeight, int& fittedWidth, int& fittedHeight) {
+    PairF size{ValueKey(width), ValueKey(height)};
+    ScaleToFit(size, PairF(ValueKey(boundWidth), ValueKey(boundHeight)));
+    fittedWidth = std::max(1, size.x.ToInt());
+    fittedHeight = std::max(1, size.y.ToInt());
+}
+
+// A PNG, TIFF or WebP preview read reduced straight to its fitted size (see the format's preview
+// reader), with `info` filled; empty when the format has no reduced read for this file or the
+// picture is not larger than the fitted size (the whole decode then serves).
+std::shared_ptr<cv::Mat> ReducedPreview(ImageContent::Format format, std::span<const uint8_t> buffer,
+                                        const std::string& path, int boundWidth, int boundHeight,
+                                        StillPictureInfo& info) {
+    int64_t width = 0;
+    int64_t height = 0;
+    const bool known = (format == ImageContent::Png && ReadPngSize(buffer, width, height)) ||
+                       (format == ImageContent::Tiff && ReadTiffSize(buffer, width, height)) ||
+                       (format == ImageContent::Webp && ReadWebpSize(buffer, width, height));
+    if (!known || width <= 0 || height <= 0 || boundWidth <= 0 || boundHeight <= 0) return {};
+    // Each reader checks the pixel budget before it allocates; a size beyond int is refused there.
+    if (width > INT_MAX || height > INT_MAX) PixelBudget::Check(width, height, path);
+    int fittedWidth = 0;
+    int fittedHeight = 0;
+    FittedSize(static_cast<int>(width), static_cast<int>(height), boundWidth, boundHeight, fittedWidth,
+               fittedHeight);
+    if (fittedWidth >= width || fittedHeight >= height) return {};
+    std::shared_ptr<cv::Mat> picture;
+    if (format == ImageContent::Png) picture = DecodePngPreview(buffer, path, fittedWidth, fittedHeight);
+    if (format == ImageContent::Tiff) picture = DecodeTiffPreview(buffer, path, fittedWidth, fittedHeight);
+    if (format == ImageContent::Webp) picture = DecodeWebpPreview(buffer, path, fittedWidth, fittedHeight);
+    if (!picture || picture->empty()) return {};
+    info.width = static_cast<int>(width);
+    info.height = static_cast<int>(height);
+    info.channels = picture->channels();
+    return picture;
+}
+
 std::shared_ptr<cv::Mat> Finish(std::shared_ptr<cv::Mat> picture, const std::string& path) {
     if (picture && !picture->empty()) return picture;
     if (FileOperations::Exists(path)) {
@@ -277,8 +318,12 @@ std::shared_ptr<cv::Mat> OpenCVDecodeBuffer(std::span<const uint8_t> buffer, con
 
 std::shared_ptr<cv::Mat> OpenCVDecodePreviewBuffer(std::span<const uint8_t> buffer, const std::string& path,
                                                    int boundWidth, int boundHeight, StillPictureInfo& info) {
+    const ImageContent::Format format = ImageContent::Sniff(buffer);
+    if (std::shared_ptr<cv::Mat> reduced = ReducedPreview(format, buffer, path, boundWidth, boundHeight, info)) {
+        return reduced;
+    }
     JpegHeader header;
-    if (ImageContent::Sniff(buffer) == ImageContent::Jpeg && ReadJpegHeader(buffer, header)) {
+    if (format == ImageContent::Jpeg && ReadJpegHeader(buffer, header)) {
         const int reduction = PreviewReduction(header.width, header.height, boundWidth, boundHeight);
         std::shared_ptr<cv::Mat> picture = Finish(Decode(buffer, path, reduction), path);
         if (!picture) return {};
