@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include <opencv2/core.hpp>
@@ -18,9 +19,7 @@
 #include "common/ImageDecoder/OpenCVDecoder/WebpDecoding.h"
 #include "common/ImageDecoder/StillImageFile.h"
 #include "utils/FileOperations.h"
-#include "utils/Geometry.h"
 #include "utils/Logging.h"
-#include "utils/PairF.h"
 
 namespace {
 
@@ -252,13 +251,24 @@ std::shared_ptr<cv::Mat> Decode(std::span<const uint8_t> buffer, const std::stri
     return DecodeThroughOpenCV(buffer, path);
 }
 
-// The preview's size as the stream fits it: the whole picture fitted into the bound, at least one
-// pixel a side.
+// The preview's size as the stream fits it (ScaleToFit, then a side cut to whole pixels unless within
+// 1e-9 of the next): the whole picture fitted into the bound, at least one pixel a side. Plain
+// arithmetic, so the memory decoders need nothing of the geometry library.
 void FittedSize(int width, int height, int boundWidth, int boundHeight, int& fittedWidth, int& fittedHeight) {
-    PairF size{ValueKey(width), ValueKey(height)};
-    ScaleToFit(size, PairF(ValueKey(boundWidth), ValueKey(boundHeight)));
-    fittedWidth = std::max(1, size.x.ToInt());
-    fittedHeight = std::max(1, size.y.ToInt());
+    const auto whole = [](double side) {
+        const double cut = std::trunc(side);
+        return static_cast<int>(std::fabs(side - (cut + 1.0)) < 1e-9 ? cut + 1.0 : cut);
+    };
+    const double shape = static_cast<double>(width) / height;
+    if (shape > static_cast<double>(boundWidth) / boundHeight) {
+        fittedWidth = boundWidth;
+        fittedHeight = whole(boundWidth / shape);
+    } else {
+        fittedHeight = boundHeight;
+        fittedWidth = whole(boundHeight * shape);
+    }
+    fittedWidth = std::max(1, fittedWidth);
+    fittedHeight = std::max(1, fittedHeight);
 }
 
 // A PNG, TIFF or WebP preview read reduced straight to its fitted size (see the format's preview
