@@ -132,6 +132,7 @@ TEST_F(PreviewFiles, PreviewsMatchPilThumbnails) {
     };
     const Case cases[] = {
         {"rgb8.png", 1.0, 0.2},         {"rgba8.png", 1.0, 0.2},         {"grey8.png", 1.0, 0.2},
+        {"grey_alpha.png", 1.0, 0.2},   {"palette4.png", 1.0, 0.2},      {"planar.tif", 1.0, 0.2},
         {"palette.png", 1.0, 0.2},      {"palette_alpha.png", 1.0, 0.2}, {"grey16.png", 1.0, 0.2},
         {"rgb16.png", 1.0, 0.2},        {"adam7_one.png", 2.0, 2.0},     {"adam7_three.png", 2.0, 2.0},
         {"adam7_five.png", 1.5, 1.5},   {"adam7_rgba16.png", 2.0, 2.0},  {"adam7_grey.png", 2.0, 2.0},

@@ -111,7 +111,9 @@ def main(folder):
     save("rgb8.png", Image.fromarray(rgb))
     save("rgba8.png", Image.fromarray(rgba))
     save("grey8.png", Image.fromarray(rgb[..., 1]))
+    save("grey_alpha.png", Image.fromarray(rgba).convert("LA"))
     save("palette.png", Image.fromarray(rgb).quantize(64))
+    save("palette4.png", Image.fromarray(rgb).quantize(16), bits=4)
     palette_alpha = Image.fromarray(rgba).quantize(64, method=Image.Quantize.FASTOCTREE)
     save("palette_alpha.png", palette_alpha)
     deep = (rgb.astype(np.uint16) * 257 + 100).astype(np.uint16)
@@ -139,6 +141,9 @@ def main(folder):
     names.append("rgba_tiles.tif")
     tifffile.imwrite(os.path.join(folder, "rgb16.tif"), deep, photometric="rgb")
     names.append("rgb16.tif")
+    tifffile.imwrite(os.path.join(folder, "planar.tif"), np.moveaxis(rgb, -1, 0), photometric="rgb",
+                     planarconfig="separate", rowsperstrip=8)
+    names.append("planar.tif")
     save("grey.tif", Image.fromarray(rgb[..., 1]))
     save("cmyk.tif", Image.fromarray(rgb).convert("CMYK"))
     # A reduced image a quarter the size in a sub-page, as a layered writer stores one.
