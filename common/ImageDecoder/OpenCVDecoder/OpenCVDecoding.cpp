@@ -329,7 +329,8 @@ std::shared_ptr<cv::Mat> OpenCVDecodeBuffer(std::span<const uint8_t> buffer, con
 std::shared_ptr<cv::Mat> OpenCVDecodePreviewBuffer(std::span<const uint8_t> buffer, const std::string& path,
                                                    int boundWidth, int boundHeight, StillPictureInfo& info) {
     const ImageContent::Format format = ImageContent::Sniff(buffer);
-    if (std::shared_ptr<cv::Mat> reduced = ReducedPreview(format, buffer, path, boundWidth, boundHeight, info)) {
+    if (std::shared_ptr<cv::Mat> reduced =
+            ReducedPreview(format, buffer, path, boundWidth, boundHeight, info)) {
         return reduced;
     }
     JpegHeader header;

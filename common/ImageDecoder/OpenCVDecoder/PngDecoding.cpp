@@ -104,7 +104,8 @@ bool StepReadPasses(Reader& reader, int passes, int spacing, png_bytep row, cv::
         if (columns == 0 || rows == 0) continue;
         for (png_uint_32 r = 0; r < rows; ++r) {
             png_read_row(reader.png, row, nullptr);
-            uint8_t* out = grid.ptr<uint8_t>(static_cast<int>((kPassStartY[pass] + r * kPassStepY[pass]) / spacing));
+            uint8_t* out =
+                grid.ptr<uint8_t>(static_cast<int>((kPassStartY[pass] + r * kPassStepY[pass]) / spacing));
             for (png_uint_32 c = 0; c < columns; ++c) {
                 const size_t x = (kPassStartX[pass] + c * kPassStepX[pass]) / spacing;
                 std::memcpy(out + x * channels, row + c * channels, static_cast<size_t>(channels));

@@ -65,12 +65,13 @@ std::shared_ptr<cv::Mat> PreviewReducer::Finish() const {
     for (int gy = 0; gy < rows; ++gy) {
         uint8_t* out = averaged.ptr<uint8_t>(gy);
         for (int gx = 0; gx < columns; ++gx) {
-            const size_t index = static_cast<size_t>(gy) * static_cast<size_t>(columns) + static_cast<size_t>(gx);
+            const size_t index =
+                static_cast<size_t>(gy) * static_cast<size_t>(columns) + static_cast<size_t>(gx);
             const uint32_t count = std::max<uint32_t>(1, counts[index]);
             for (int c = 0; c < channels; ++c) {
-                *out++ = static_cast<uint8_t>((sums[index * static_cast<size_t>(channels) + static_cast<size_t>(c)] +
-                                               count / 2) /
-                                              count);
+                *out++ = static_cast<uint8_t>(
+                    (sums[index * static_cast<size_t>(channels) + static_cast<size_t>(c)] + count / 2) /
+                    count);
             }
         }
     }

@@ -1,9 +1,9 @@
 #include "common/ImageDecoder/OpenCVDecoder/TiffDecoding.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -363,7 +363,8 @@ bool ReadBlocks(TIFF* tiff, const Layout& layout, const BlockConverter& converte
     cv::Mat stored(static_cast<int>(blockHeight), static_cast<int>(blockWidth), CV_MAKETYPE(depth, samples));
     cv::Mat converted;
     if (reducer != nullptr) {
-        converted.create(static_cast<int>(blockHeight), static_cast<int>(blockWidth), CV_8UC(layout.alpha ? 4 : 3));
+        converted.create(static_cast<int>(blockHeight), static_cast<int>(blockWidth),
+                         CV_8UC(layout.alpha ? 4 : 3));
     }
 
     for (uint32_t y0 = 0; y0 < layout.height; y0 += blockHeight) {
@@ -406,8 +407,8 @@ bool ReadBlocks(TIFF* tiff, const Layout& layout, const BlockConverter& converte
             }
             cv::Mat block = stored(cv::Rect(0, 0, columns, rows));
             if (reducer == nullptr) {
-                converter.Convert(block,
-                                  picture(cv::Rect(static_cast<int>(x0), static_cast<int>(y0), columns, rows)));
+                converter.Convert(
+                    block, picture(cv::Rect(static_cast<int>(x0), static_cast<int>(y0), columns, rows)));
                 continue;
             }
             cv::Mat out = converted(cv::Rect(0, 0, columns, rows));
@@ -506,7 +507,8 @@ std::shared_ptr<cv::Mat> ReadReducedPage(TIFF* tiff, Source& source, const Layou
             TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) == 0) {
             continue;
         }
-        const int64_t skew = static_cast<int64_t>(width) * first.height - static_cast<int64_t>(height) * first.width;
+        const int64_t skew =
+            static_cast<int64_t>(width) * first.height - static_cast<int64_t>(height) * first.width;
         const bool sameShape = std::abs(skew) <= static_cast<int64_t>(first.width) + first.height;
         const uint64_t pixels = uint64_t{width} * height;
         if (sameShape && width < first.width && width >= static_cast<uint32_t>(targetWidth) &&
@@ -525,9 +527,11 @@ std::shared_ptr<cv::Mat> ReadReducedPage(TIFF* tiff, Source& source, const Layou
     }
     BlockConverter converter(tiff, layout);
     if (!converter.Ready()) return {};
-    cv::Mat picture(static_cast<int>(layout.height), static_cast<int>(layout.width), CV_8UC(layout.alpha ? 4 : 3));
+    cv::Mat picture(static_cast<int>(layout.height), static_cast<int>(layout.width),
+                    CV_8UC(layout.alpha ? 4 : 3));
     if (!ReadBlocks(tiff, layout, converter, picture)) {
-        LOG_WARN("TIFF preview, %s: its reduced page cannot be read (%s)", path.c_str(), source.error.c_str());
+        LOG_WARN("TIFF preview, %s: its reduced page cannot be read (%s)", path.c_str(),
+                 source.error.c_str());
         return {};
     }
     auto preview = std::make_shared<cv::Mat>();
@@ -619,8 +623,8 @@ std::shared_ptr<cv::Mat> DecodeTiffPreview(std::span<const uint8_t> bytes, const
     }
     BlockConverter converter(tiff.get(), layout);
     if (!converter.Ready()) return {};
-    PreviewReducer reducer(static_cast<int>(layout.width), static_cast<int>(layout.height), layout.alpha ? 4 : 3,
-                           targetWidth, targetHeight);
+    PreviewReducer reducer(static_cast<int>(layout.width), static_cast<int>(layout.height),
+                           layout.alpha ? 4 : 3, targetWidth, targetHeight);
     cv::Mat unused;
     if (!ReadBlocks(tiff.get(), layout, converter, unused, &reducer)) {
         throw PictureRefusal::Damage(path, source.error);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,8 +34,8 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "pm-previews-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = new std::string(pattern);
-        const std::string command = "/usr/bin/python3 '" PM_PREVIEW_FILES_SCRIPT "' '" + *folder + "' > '" + *folder +
-                                    "/script.log' 2>&1";
+        const std::string command = "/usr/bin/python3 '" PM_PREVIEW_FILES_SCRIPT "' '" + *folder + "' > '" +
+                                    *folder + "/script.log' 2>&1";
         const int status = std::system(command.c_str());
         std::ifstream log(*folder + "/script.log");
         const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
@@ -91,8 +92,23 @@ Difference Compare(const cv::Mat& preview, const cv::Mat& reference) {
     cv::absdiff(ours, reference, difference);
     Difference result;
     result.mean = cv::mean(difference.reshape(1))[0];
-    result.farPercent = 100.0 * cv::countNonZero(difference.reshape(1) > 32) / static_cast<double>(difference.total() * difference.channels());
+    result.farPercent = 100.0 * cv::countNonZero(difference.reshape(1) > 32) /
+                        static_cast<double>(difference.total() * difference.channels());
     return result;
+}
+
+// Both pictures, in true colours, beside the other still-image failures (build/tests/still-failures).
+void WriteFailure(const std::string& name, const cv::Mat& preview, const cv::Mat& reference) {
+    const std::string folder = std::string(PM_STILL_FIXTURE_DIR) + "/../still-failures";
+    std::filesystem::create_directories(folder);
+    for (const auto& [picture, suffix] :
+         {std::pair{&preview, ".preview.png"}, std::pair{&reference, ".pil.png"}}) {
+        cv::Mat bgr;
+        cv::cvtColor(*picture, bgr, picture->channels() == 4 ? cv::COLOR_RGBA2BGRA : cv::COLOR_RGB2BGR);
+        cv::imwrite(folder + "/PreviewFiles." + name + suffix, bgr);
+    }
+    ADD_FAILURE() << "preview and PIL's thumbnail written to " << folder << "/PreviewFiles." << name
+                  << ".*.png";
 }
 
 // Bytes of a file.
@@ -154,6 +170,8 @@ TEST_F(PreviewFiles, PreviewsMatchPilThumbnails) {
         const Difference difference = Compare(preview, reference);
         EXPECT_LE(difference.mean, c.mean);
         EXPECT_LE(difference.farPercent, c.farPercent);
+        if (difference.mean > c.mean || difference.farPercent > c.farPercent)
+            WriteFailure(c.name, preview, reference);
         std::printf("%-20s mean %.2f far %.3f%%\n", c.name, difference.mean, difference.farPercent);
 
         const std::shared_ptr<VideoStream> stream = resource->GetVideoStream();
@@ -187,8 +205,8 @@ TEST_F(PreviewFiles, LargePreviewNeverHoldsTheWholePicture) {
     for (int y = 0; y < kHeight; ++y) {
         auto* row = picture.ptr<cv::Vec3b>(y);
         for (int x = 0; x < kWidth; ++x) {
-            row[x] = cv::Vec3b(static_cast<uint8_t>(x * 255 / kWidth), static_cast<uint8_t>(y * 255 / kHeight),
-                               static_cast<uint8_t>((x + y) % 256));
+            row[x] = cv::Vec3b(static_cast<uint8_t>(x * 255 / kWidth),
+                               static_cast<uint8_t>(y * 255 / kHeight), static_cast<uint8_t>((x + y) % 256));
         }
     }
     const long wholeKb = static_cast<long>(picture.total() * 3 / 1024);
@@ -213,7 +231,8 @@ TEST_F(PreviewFiles, LargePreviewNeverHoldsTheWholePicture) {
         EXPECT_EQ(info.height, kHeight);
         EXPECT_EQ(preview->cols, 266);
         EXPECT_EQ(preview->rows, 200);
-        EXPECT_LT(grown, wholeKb / 3) << "peak grew by " << grown << " kB; the whole picture is " << wholeKb << " kB";
+        EXPECT_LT(grown, wholeKb / 3)
+            << "peak grew by " << grown << " kB; the whole picture is " << wholeKb << " kB";
     }
 }
 
