@@ -318,6 +318,9 @@ private:
     std::vector<uint8_t> palette;
 };
 
+// A strip larger than this is read row by row for a preview rather than held whole.
+constexpr tmsize_t kLargestPreviewStrip = tmsize_t{1} << 20;
+
 // Reads the blocks (strips or tiles) of the page and converts each into the picture, or, given a
 // reducer, hands it the rows it samples (blocks without any are not read). False with the source's
 // error when libtiff cannot read one.
@@ -356,6 +359,29 @@ bool ReadBlocks(TIFF* tiff, const Layout& layout, const BlockConverter& converte
                                      wanted) != wanted) {
                 return false;
             }
+        }
+        return true;
+    }
+    if (reducer != nullptr && !layout.tiled && !planar && blockBytes > kLargestPreviewStrip) {
+        // A large compressed strip (some writers put the whole page in one; libtiff cuts only
+        // uncompressed ones into small strips) is not held whole for a preview: its rows are
+        // decoded one at a time, in order (most codecs cannot skip), and the sampled ones kept.
+        std::vector<uint8_t> line(static_cast<size_t>(rowBytes));
+        cv::Mat storedRow(1, static_cast<int>(layout.width), CV_MAKETYPE(depth, samples));
+        cv::Mat convertedRow(1, static_cast<int>(layout.width), CV_8UC(layout.alpha ? 4 : 3));
+        for (uint32_t y = 0; y < layout.height; ++y) {
+            if (TIFFReadScanline(tiff, line.data(), y, 0) < 0) return false;
+            if (!reducer->WantsRow(static_cast<int>(y))) continue;
+            if (layout.bits < 8) {
+                UnpackRow(line.data(), storedRow.ptr(0), static_cast<size_t>(layout.width) * samples,
+                          layout.bits);
+            } else {
+                std::memcpy(storedRow.ptr(0), line.data(),
+                            static_cast<size_t>(layout.width) * static_cast<size_t>(samples) * sampleBytes);
+            }
+            converter.Convert(storedRow, convertedRow);
+            reducer->AddRow(static_cast<int>(y), 0, static_cast<int>(layout.width),
+                            convertedRow.ptr<uint8_t>(0));
         }
         return true;
     }

@@ -3,8 +3,11 @@
 // PIL's thumbnail of the same file, made with the files at test time by make_preview_files.py; the
 // memory such a read holds; and files cut short refused.
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -117,6 +121,49 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A deflate-compressed R, G, B TIFF whose one strip holds the whole page, as some writers store
+// it (libtiff cuts only uncompressed single strips into small ones when it reads them).
+bool WriteOneStripTiff(const std::string& path, const cv::Mat& rgb) {
+    std::vector<uint8_t> rows(rgb.total() * 3);
+    for (int y = 0; y < rgb.rows; ++y) {
+        std::memcpy(rows.data() + static_cast<size_t>(y) * rgb.cols * 3, rgb.ptr(y),
+                    static_cast<size_t>(rgb.cols) * 3);
+    }
+    uLongf packedBytes = compressBound(rows.size());
+    std::vector<uint8_t> packed(packedBytes);
+    if (compress2(packed.data(), &packedBytes, rows.data(), rows.size(), 6) != Z_OK) return false;
+    std::string bytes = std::string("II*\0", 4);
+    const auto put16 = [&](uint32_t v) { bytes.append({char(v & 0xFF), char(v >> 8)}); };
+    const auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+    put32(16);  // the directory, after the three bits per sample
+    put16(8), put16(8), put16(8), put16(0);
+    const uint32_t dataOffset = 16 + 2 + 10 * 12 + 4;
+    put16(10);
+    const auto entry = [&](uint32_t tag, uint32_t type, uint32_t count, uint32_t value) {
+        put16(tag), put16(type), put32(count);
+        if (type == 3 && count == 1) {
+            put16(value), put16(0);
+        } else {
+            put32(value);
+        }
+    };
+    entry(256, 4, 1, static_cast<uint32_t>(rgb.cols));
+    entry(257, 4, 1, static_cast<uint32_t>(rgb.rows));
+    entry(258, 3, 3, 8);  // at offset 8
+    entry(259, 3, 1, 8);  // Adobe deflate
+    entry(262, 3, 1, 2);
+    entry(273, 4, 1, dataOffset);
+    entry(277, 3, 1, 3);
+    entry(278, 4, 1, static_cast<uint32_t>(rgb.rows));
+    entry(279, 4, 1, static_cast<uint32_t>(packedBytes));
+    entry(284, 3, 1, 1);
+    put32(0);
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packedBytes));
+    return static_cast<bool>(out);
+}
+
 // Peak resident memory in kB since the last ResetPeak.
 long PeakKb() {
     std::ifstream status("/proc/self/status");
@@ -127,6 +174,8 @@ long PeakKb() {
     return -1;
 }
 bool ResetPeak() {
+    // Free heap memory still resident would take in what the read allocates unseen.
+    malloc_trim(0);
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
     clear.close();
@@ -216,8 +265,9 @@ TEST_F(PreviewFiles, LargePreviewNeverHoldsTheWholePicture) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(cv::imwrite(File(name), picture, {cv::IMWRITE_WEBP_QUALITY, 90}));
     }
+    ASSERT_TRUE(WriteOneStripTiff(File("large_one_strip.tif"), picture));
     picture.release();
-    for (const char* name : {"large.png", "large.tif", "large.webp"}) {
+    for (const char* name : {"large_one_strip.tif", "large.png", "large.tif", "large.webp"}) {
         SCOPED_TRACE(name);
         const std::vector<uint8_t> bytes = ReadBytes(File(name));
         ASSERT_FALSE(bytes.empty());
@@ -227,6 +277,7 @@ TEST_F(PreviewFiles, LargePreviewNeverHoldsTheWholePicture) {
         std::shared_ptr<cv::Mat> preview = OpenCVDecodePreviewBuffer(bytes, File(name), 300, 200, info);
         const long grown = PeakKb() - before;
         ASSERT_TRUE(preview);
+        std::printf("%s: peak grew by %ld kB of a %ld kB picture\n", name, grown, wholeKb);
         EXPECT_EQ(info.width, kWidth);
         EXPECT_EQ(info.height, kHeight);
         EXPECT_EQ(preview->cols, 266);
