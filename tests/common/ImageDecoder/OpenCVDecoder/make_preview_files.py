@@ -10,7 +10,6 @@ interlaced PNG, so those are written here (Adam7, filter 0) and PIL only reads t
     make_preview_files.py FOLDER
 """
 
-import io
 import os
 import struct
 import sys
