@@ -211,8 +211,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "could not write the benchmark files\n");
             return 1;
         }
-        for (const char* name : {"large.jpg", "large_photo.jpg", "large.png", "large.tif", "large.webp",
-                                 "large.bmp", "large.jp2", "large.heic", "large.dng"}) {
+        for (const char* name :
+             {"large.jpg", "large_photo.jpg", "large.png", "large_photo.png", "large_adam7.png", "large.tif",
+              "large_photo_deflate.tif", "large_layered.tif", "large.webp", "large_photo.webp",
+              "large_lossless.webp", "large.bmp", "large.jp2", "large.heic", "large.dng"}) {
             files.push_back((folder / name).string());
         }
         if (fs::exists(PM_RAWTRAN_CR2)) files.push_back(PM_RAWTRAN_CR2);

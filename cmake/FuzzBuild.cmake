@@ -60,6 +60,7 @@ add_executable(fuzz_still_images_libfuzzer
   "${PROJECT_SOURCE_DIR}/common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.cpp"
   "${PROJECT_SOURCE_DIR}/common/ImageDecoder/OpenCVDecoder/JpegDecoding.cpp"
   "${PROJECT_SOURCE_DIR}/common/ImageDecoder/OpenCVDecoder/PngDecoding.cpp"
+  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/OpenCVDecoder/PreviewReducer.cpp"
   "${PROJECT_SOURCE_DIR}/common/ImageDecoder/OpenCVDecoder/TiffDecoding.cpp"
   "${PROJECT_SOURCE_DIR}/common/ImageDecoder/OpenCVDecoder/WebpDecoding.cpp"
   "${PROJECT_SOURCE_DIR}/common/ImageDecoder/HEICDecoder/HEICDecoding.cpp"

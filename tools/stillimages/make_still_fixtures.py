@@ -69,6 +69,25 @@ def png16_rgb(width, height, rgb16):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b"")
 
 
+def adam7_png(rgb):
+    """An interlaced (Adam7) 8-bit RGB PNG of an (h, w, 3) uint8 array; PIL writes none."""
+    height, width = rgb.shape[:2]
+    raw = bytearray()
+    for x0, y0, dx, dy in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2),
+                           (0, 1, 1, 2)):
+        part = rgb[y0::dy, x0::dx]
+        if part.shape[0] and part.shape[1]:
+            rows = np.concatenate([np.zeros((part.shape[0], 1), np.uint8), part.reshape(part.shape[0], -1)], axis=1)
+            raw += rows.tobytes()
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 1)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 6)) + chunk(
+        b"IEND", b"")
+
+
 def heif_enc(out, name, png_bytes, *args):
     with tempfile.TemporaryDirectory(dir=out) as work:
         src = os.path.join(work, "in.png")
@@ -430,9 +449,23 @@ def large_fixtures(out):
     publish(out, "large.jpg", pil_bytes(image, "JPEG", quality=92))
     # Edges and noise as in a photograph: entropy decoding weighs as it does in a camera's file.
     publish(out, "large_photo.jpg", pil_bytes(Image.fromarray(photo_like(w, h, 4), "RGB"), "JPEG", quality=92))
+    photo = photo_like(w, h, 4)
     publish(out, "large.png", pil_bytes(image, "PNG", compress_level=6))
+    publish(out, "large_photo.png", pil_bytes(Image.fromarray(photo, "RGB"), "PNG", compress_level=6))
+    publish(out, "large_adam7.png", adam7_png(photo))
     publish(out, "large.tif", pil_bytes(image, "TIFF"))
+    publish(out, "large_photo_deflate.tif", pil_bytes(Image.fromarray(photo, "RGB"), "TIFF",
+                                                      compression="tiff_adobe_deflate"))
+    # Tiled, with a reduced page of a quarter the sides in a sub-page, as layered writers store it.
+    layered = io.BytesIO()
+    with tifffile.TiffWriter(layered) as tif:
+        tif.write(photo, subifds=1, photometric="rgb", tile=(256, 256), compression="zlib")
+        tif.write(np.asarray(Image.fromarray(photo, "RGB").resize((w // 4, h // 4), Image.BOX)), subfiletype=1,
+                  photometric="rgb", tile=(256, 256), compression="zlib")
+    publish(out, "large_layered.tif", layered.getvalue())
     publish(out, "large.webp", pil_bytes(image, "WEBP", quality=90))
+    publish(out, "large_photo.webp", pil_bytes(Image.fromarray(photo, "RGB"), "WEBP", quality=90))
+    publish(out, "large_lossless.webp", pil_bytes(Image.fromarray(photo, "RGB"), "WEBP", lossless=True))
     publish(out, "large.bmp", pil_bytes(image, "BMP"))
     publish(out, "large.jp2", pil_bytes(image.resize((3000, 2000)), "JPEG2000", irreversible=True))
     heif_enc(out, "large.heic", pil_bytes(image.resize((4000, 3000)), "PNG"), "-t", "320")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include <opencv2/core.hpp>
@@ -251,6 +252,56 @@ std::shared_ptr<cv::Mat> Decode(std::span<const uint8_t> buffer, const std::stri
     return DecodeThroughOpenCV(buffer, path);
 }
 
+// The preview's size as the stream fits it (ScaleToFit, then a side cut to whole pixels unless within
+// 1e-9 of the next): the whole picture fitted into the bound, at least one pixel a side. Plain
+// arithmetic, so the memory decoders need nothing of the geometry library.
+void FittedSize(int width, int height, int boundWidth, int boundHeight, int& fittedWidth, int& fittedHeight) {
+    const auto whole = [](double side) {
+        const double cut = std::trunc(side);
+        return static_cast<int>(std::fabs(side - (cut + 1.0)) < 1e-9 ? cut + 1.0 : cut);
+    };
+    const double shape = static_cast<double>(width) / height;
+    if (shape > static_cast<double>(boundWidth) / boundHeight) {
+        fittedWidth = boundWidth;
+        fittedHeight = whole(boundWidth / shape);
+    } else {
+        fittedHeight = boundHeight;
+        fittedWidth = whole(boundHeight * shape);
+    }
+    fittedWidth = std::max(1, fittedWidth);
+    fittedHeight = std::max(1, fittedHeight);
+}
+
+// A PNG, TIFF or WebP preview read reduced straight to its fitted size (see the format's preview
+// reader), with `info` filled; empty when the format has no reduced read for this file or the
+// picture is not larger than the fitted size (the whole decode then serves).
+std::shared_ptr<cv::Mat> ReducedPreview(ImageContent::Format format, std::span<const uint8_t> buffer,
+                                        const std::string& path, int boundWidth, int boundHeight,
+                                        StillPictureInfo& info) {
+    int64_t width = 0;
+    int64_t height = 0;
+    const bool known = (format == ImageContent::Png && ReadPngSize(buffer, width, height)) ||
+                       (format == ImageContent::Tiff && ReadTiffSize(buffer, width, height)) ||
+                       (format == ImageContent::Webp && ReadWebpSize(buffer, width, height));
+    if (!known || width <= 0 || height <= 0 || boundWidth <= 0 || boundHeight <= 0) return {};
+    // Each reader checks the pixel budget before it allocates; a size beyond int is refused there.
+    if (width > INT_MAX || height > INT_MAX) PixelBudget::Check(width, height, path);
+    int fittedWidth = 0;
+    int fittedHeight = 0;
+    FittedSize(static_cast<int>(width), static_cast<int>(height), boundWidth, boundHeight, fittedWidth,
+               fittedHeight);
+    if (fittedWidth >= width || fittedHeight >= height) return {};
+    std::shared_ptr<cv::Mat> picture;
+    if (format == ImageContent::Png) picture = DecodePngPreview(buffer, path, fittedWidth, fittedHeight);
+    if (format == ImageContent::Tiff) picture = DecodeTiffPreview(buffer, path, fittedWidth, fittedHeight);
+    if (format == ImageContent::Webp) picture = DecodeWebpPreview(buffer, path, fittedWidth, fittedHeight);
+    if (!picture || picture->empty()) return {};
+    info.width = static_cast<int>(width);
+    info.height = static_cast<int>(height);
+    info.channels = picture->channels();
+    return picture;
+}
+
 std::shared_ptr<cv::Mat> Finish(std::shared_ptr<cv::Mat> picture, const std::string& path) {
     if (picture && !picture->empty()) return picture;
     if (FileOperations::Exists(path)) {
@@ -278,8 +329,13 @@ std::shared_ptr<cv::Mat> OpenCVDecodeBuffer(std::span<const uint8_t> buffer, con
 
 std::shared_ptr<cv::Mat> OpenCVDecodePreviewBuffer(std::span<const uint8_t> buffer, const std::string& path,
                                                    int boundWidth, int boundHeight, StillPictureInfo& info) {
+    const ImageContent::Format format = ImageContent::Sniff(buffer);
+    if (std::shared_ptr<cv::Mat> reduced =
+            ReducedPreview(format, buffer, path, boundWidth, boundHeight, info)) {
+        return reduced;
+    }
     JpegHeader header;
-    if (ImageContent::Sniff(buffer) == ImageContent::Jpeg && ReadJpegHeader(buffer, header)) {
+    if (format == ImageContent::Jpeg && ReadJpegHeader(buffer, header)) {
         const int reduction = PreviewReduction(header.width, header.height, boundWidth, boundHeight);
         std::shared_ptr<cv::Mat> picture = Finish(Decode(buffer, path, reduction), path);
         if (!picture) return {};

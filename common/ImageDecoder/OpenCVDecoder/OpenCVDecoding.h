@@ -36,8 +36,12 @@ std::shared_ptr<cv::Mat> OpenCVDecodeBuffer(std::span<const uint8_t> buffer, con
 
 // A picture to make a preview of at most `boundWidth` x `boundHeight` from (fitted keeping its
 // shape, up or down): a JPEG is decoded reduced by its DCT scaling as far as the result keeps at
-// least the fitted size, other formats whole. `info` receives the full picture's size and
-// channels. Empty and refusals as OpenCVDecodeBuffer.
+// least the fitted size; a PNG, TIFF or WebP larger than the fitted size is read reduced to exactly
+// that size without holding the whole picture (an interlaced PNG's first passes, a TIFF's reduced
+// page or its strips and tiles reduced as they are read, libwebp's scaled decode; see their
+// readers); other formats, animations and the layouts those readers leave are decoded whole.
+// `info` receives the full picture's size and channels. Empty and refusals as OpenCVDecodeBuffer;
+// a reduced read also refuses a file whose data ends before its stated end.
 std::shared_ptr<cv::Mat> OpenCVDecodePreviewBuffer(std::span<const uint8_t> buffer, const std::string& path,
                                                    int boundWidth, int boundHeight, StillPictureInfo& info);
 

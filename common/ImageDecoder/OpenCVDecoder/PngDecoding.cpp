@@ -3,13 +3,16 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <png.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "Decoder/PictureRefusal.h"
 #include "Decoder/PixelBudget.h"
+#include "common/ImageDecoder/OpenCVDecoder/PreviewReducer.h"
 #include "utils/Logging.h"
 
 namespace {
@@ -56,8 +59,9 @@ bool StepReadInfo(Reader& reader) {
     return true;
 }
 
-// Asks libpng for 8-bit R, G, B (A) whatever the file holds; the row length it then gives.
-bool StepTransforms(Reader& reader, int& channels) {
+// Asks libpng for 8-bit R, G, B (A) whatever the file holds; the row length it then gives. Without
+// `interlaceHandling` an interlaced file's rows come pass by pass, each of its pass's width.
+bool StepTransforms(Reader& reader, int& channels, bool interlaceHandling = true) {
     if (setjmp(png_jmpbuf(reader.png)) != 0) return false;
     png_structp png = reader.png;
     png_infop info = reader.info;
@@ -68,7 +72,7 @@ bool StepTransforms(Reader& reader, int& channels) {
     if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
     if (depth == 16) png_set_scale_16(png);
     if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-    png_set_interlace_handling(png);
+    if (interlaceHandling) png_set_interlace_handling(png);
     png_read_update_info(png, info);
     channels = png_get_channels(png, info);
     return png_get_bit_depth(png, info) == 8;
@@ -77,6 +81,76 @@ bool StepTransforms(Reader& reader, int& channels) {
 bool StepReadImage(Reader& reader, png_bytepp rows) {
     if (setjmp(png_jmpbuf(reader.png)) != 0) return false;
     png_read_image(reader.png, rows);
+    return true;
+}
+
+// Adam7's passes in libpng's numbering: where each starts and how far apart its pixels lie.
+constexpr int kPassStartX[] = {0, 4, 0, 2, 0, 1, 0};
+constexpr int kPassStartY[] = {0, 0, 4, 0, 2, 0, 1};
+constexpr int kPassStepX[] = {8, 8, 4, 4, 2, 2, 1};
+constexpr int kPassStepY[] = {8, 8, 8, 4, 4, 2, 2};
+
+// The first `passes` passes of an interlaced file into `grid`, the picture sampled every `spacing`
+// pixels (8 after one pass, 4 after three, 2 after five). The later passes are never inflated.
+bool StepReadPasses(Reader& reader, int passes, int spacing, png_bytep row, cv::Mat& grid) {
+    if (setjmp(png_jmpbuf(reader.png)) != 0) return false;
+    const auto width = png_get_image_width(reader.png, reader.info);
+    const auto height = png_get_image_height(reader.png, reader.info);
+    const int channels = grid.channels();
+    for (int pass = 0; pass < passes; ++pass) {
+        const png_uint_32 columns = PNG_PASS_COLS(width, pass);
+        const png_uint_32 rows = PNG_PASS_ROWS(height, pass);
+        // libpng passes over a pass without pixels (a picture narrower or lower than its start).
+        if (columns == 0 || rows == 0) continue;
+        for (png_uint_32 r = 0; r < rows; ++r) {
+            png_read_row(reader.png, row, nullptr);
+            uint8_t* out =
+                grid.ptr<uint8_t>(static_cast<int>((kPassStartY[pass] + r * kPassStepY[pass]) / spacing));
+            for (png_uint_32 c = 0; c < columns; ++c) {
+                const size_t x = (kPassStartX[pass] + c * kPassStepX[pass]) / spacing;
+                std::memcpy(out + x * channels, row + c * channels, static_cast<size_t>(channels));
+            }
+        }
+    }
+    return true;
+}
+
+// Every row of a file that is not interlaced, one buffer reused; the sampled rows go to the reducer.
+bool StepReduceRows(Reader& reader, png_bytep row, PreviewReducer& reducer) {
+    if (setjmp(png_jmpbuf(reader.png)) != 0) return false;
+    const auto width = static_cast<int>(png_get_image_width(reader.png, reader.info));
+    const auto height = static_cast<int>(png_get_image_height(reader.png, reader.info));
+    for (int y = 0; y < height; ++y) {
+        png_read_row(reader.png, row, nullptr);
+        reducer.AddRow(y, 0, width, row);
+    }
+    return true;
+}
+
+// Whether the chunks run whole to the end chunk or to the file's end. A reduced read stops inflating
+// early, so a file cut short is found here rather than by the data that would be missing.
+bool ChunksWhole(std::span<const uint8_t> bytes) {
+    size_t position = kSignatureLength;
+    while (position + 8 <= bytes.size()) {
+        const size_t length = BigEndian32(bytes.data() + position);
+        if (length > bytes.size() - position - 8 || bytes.size() - position - 8 - length < 4) return false;
+        if (std::memcmp(bytes.data() + position + 4, "IEND", 4) == 0) return true;
+        position += length + 12;
+    }
+    return position == bytes.size();
+}
+
+// The header checked as DecodePng checks it, the budget included; false when not a PNG.
+bool CheckHeader(std::span<const uint8_t> bytes, const std::string& path) {
+    int64_t statedWidth = 0;
+    int64_t statedHeight = 0;
+    if (bytes.size() < kSignatureLength || png_sig_cmp(bytes.data(), 0, kSignatureLength) != 0) return false;
+    if (!ReadPngSize(bytes, statedWidth, statedHeight)) {
+        throw PictureRefusal::Damage(path, bytes.size() < kSignatureLength + 16
+                                               ? "file ends before its header"
+                                               : "first chunk is not its header");
+    }
+    PixelBudget::Check(statedWidth, statedHeight, path);
     return true;
 }
 
@@ -94,15 +168,7 @@ bool ReadPngSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& height
 
 std::shared_ptr<cv::Mat> DecodePng(std::span<const uint8_t> bytes, const std::string& path,
                                    int* storedDepth) {
-    int64_t statedWidth = 0;
-    int64_t statedHeight = 0;
-    if (bytes.size() < kSignatureLength || png_sig_cmp(bytes.data(), 0, kSignatureLength) != 0) return {};
-    if (!ReadPngSize(bytes, statedWidth, statedHeight)) {
-        throw PictureRefusal::Damage(path, bytes.size() < kSignatureLength + 16
-                                               ? "file ends before its header"
-                                               : "first chunk is not its header");
-    }
-    PixelBudget::Check(statedWidth, statedHeight, path);
+    if (!CheckHeader(bytes, path)) return {};
 
     Reader reader;
     reader.bytes = bytes;
@@ -131,4 +197,55 @@ std::shared_ptr<cv::Mat> DecodePng(std::span<const uint8_t> bytes, const std::st
     if (!StepReadImage(reader, rows.data())) throw PictureRefusal::Damage(path, reader.message);
     // What follows the pixels (text, time) is not needed.
     return picture;
+}
+
+std::shared_ptr<cv::Mat> DecodePngPreview(std::span<const uint8_t> bytes, const std::string& path,
+                                          int targetWidth, int targetHeight) {
+    if (!CheckHeader(bytes, path)) return {};
+    if (!ChunksWhole(bytes)) throw PictureRefusal::Damage(path, "file ends before its data");
+
+    Reader reader;
+    reader.bytes = bytes;
+    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, OnError, OnWarning);
+    if (reader.png == nullptr) return {};
+    reader.info = png_create_info_struct(reader.png);
+    if (reader.info == nullptr) return {};
+    if (!StepReadInfo(reader)) throw PictureRefusal::Damage(path, reader.message);
+    const bool interlaced = png_get_interlace_type(reader.png, reader.info) == PNG_INTERLACE_ADAM7;
+    int channels = 0;
+    if (!StepTransforms(reader, channels, false) || (channels != 3 && channels != 4)) {
+        LOG_WARN("PNG decode failed, %s: %s", path.c_str(), reader.message);
+        return {};
+    }
+    const int width = static_cast<int>(png_get_image_width(reader.png, reader.info));
+    const int height = static_cast<int>(png_get_image_height(reader.png, reader.info));
+    const size_t rowBytes = png_get_rowbytes(reader.png, reader.info);
+    if (rowBytes != static_cast<size_t>(width) * static_cast<size_t>(channels)) {
+        LOG_WARN("PNG decode failed, %s: unexpected row length", path.c_str());
+        return {};
+    }
+    std::vector<png_byte> row(rowBytes);
+    auto preview = std::make_shared<cv::Mat>();
+    if (interlaced) {
+        // The widest spacing whose samples still hold the preview's size; the whole file when none.
+        int passes = 0;
+        int spacing = 1;
+        for (const auto& [count, apart] : {std::pair{1, 8}, std::pair{3, 4}, std::pair{5, 2}}) {
+            if ((width + apart - 1) / apart >= targetWidth && (height + apart - 1) / apart >= targetHeight) {
+                passes = count;
+                spacing = apart;
+                break;
+            }
+        }
+        if (passes == 0) return {};
+        cv::Mat grid((height + spacing - 1) / spacing, (width + spacing - 1) / spacing, CV_8UC(channels));
+        if (!StepReadPasses(reader, passes, spacing, row.data(), grid)) {
+            throw PictureRefusal::Damage(path, reader.message);
+        }
+        cv::resize(grid, *preview, cv::Size(targetWidth, targetHeight), 0.0, 0.0, cv::INTER_AREA);
+        return preview;
+    }
+    PreviewReducer reducer(width, height, channels, targetWidth, targetHeight);
+    if (!StepReduceRows(reader, row.data(), reducer)) throw PictureRefusal::Damage(path, reader.message);
+    return reducer.Finish();
 }

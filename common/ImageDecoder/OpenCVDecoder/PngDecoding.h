@@ -21,3 +21,11 @@ bool ReadPngSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& height
 // `storedDepth`, when given, receives OpenCV's depth code of the stored samples (CV_8U or CV_16U).
 std::shared_ptr<cv::Mat> DecodePng(std::span<const uint8_t> bytes, const std::string& path,
                                    int* storedDepth = nullptr);
+
+// A preview of `targetWidth` x `targetHeight` (at most the picture's size; the same channels and
+// colours as DecodePng gives) read without holding the whole picture: an interlaced file from as
+// few of its first passes as hold that size, any other row by row through a PreviewReducer. Empty
+// when libpng cannot read the header or an interlaced file's passes are too sparse for the size
+// (the caller decodes it whole). Refuses as DecodePng does, and a file whose chunks are cut short.
+std::shared_ptr<cv::Mat> DecodePngPreview(std::span<const uint8_t> bytes, const std::string& path,
+                                          int targetWidth, int targetHeight);

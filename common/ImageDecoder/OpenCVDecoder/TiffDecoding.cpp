@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Decoder/PictureRefusal.h"
 #include "Decoder/PixelBudget.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
+#include "common/ImageDecoder/OpenCVDecoder/PreviewReducer.h"
 #include "utils/Logging.h"
 
 namespace {
@@ -316,9 +318,14 @@ private:
     std::vector<uint8_t> palette;
 };
 
-// Reads the blocks (strips or tiles) of the page and converts each into the picture. False with
-// the source's error when libtiff cannot read one.
-bool ReadBlocks(TIFF* tiff, const Layout& layout, const BlockConverter& converter, cv::Mat& picture) {
+// A strip larger than this is read row by row for a preview rather than held whole.
+constexpr tmsize_t kLargestPreviewStrip = tmsize_t{1} << 20;
+
+// Reads the blocks (strips or tiles) of the page and converts each into the picture, or, given a
+// reducer, hands it the rows it samples (blocks without any are not read). False with the source's
+// error when libtiff cannot read one.
+bool ReadBlocks(TIFF* tiff, const Layout& layout, const BlockConverter& converter, cv::Mat& picture,
+                PreviewReducer* reducer = nullptr) {
     const bool planar = layout.planar == PLANARCONFIG_SEPARATE && layout.samples > 1;
     const int samples = layout.samples;
     const int planes = planar ? samples : 1;
@@ -340,7 +347,7 @@ bool ReadBlocks(TIFF* tiff, const Layout& layout, const BlockConverter& converte
     const tmsize_t rowBytes = layout.tiled ? TIFFTileRowSize(tiff) : TIFFScanlineSize(tiff);
     if (blockBytes <= 0 || rowBytes <= 0) return false;
     // 8-bit R, G, B (A) strips as the picture holds them are read straight into its rows.
-    const bool intoPicture = !layout.tiled && !planar && layout.bits == 8 &&
+    const bool intoPicture = reducer == nullptr && !layout.tiled && !planar && layout.bits == 8 &&
                              layout.format == SAMPLEFORMAT_UINT && layout.photometric == PHOTOMETRIC_RGB &&
                              !layout.premultiplied && samples == picture.channels() &&
                              static_cast<size_t>(rowBytes) == picture.step[0];
@@ -355,12 +362,41 @@ bool ReadBlocks(TIFF* tiff, const Layout& layout, const BlockConverter& converte
         }
         return true;
     }
+    if (reducer != nullptr && !layout.tiled && !planar && blockBytes > kLargestPreviewStrip) {
+        // A large compressed strip (some writers put the whole page in one; libtiff cuts only
+        // uncompressed ones into small strips) is not held whole for a preview: its rows are
+        // decoded one at a time, in order (most codecs cannot skip), and the sampled ones kept.
+        std::vector<uint8_t> line(static_cast<size_t>(rowBytes));
+        cv::Mat storedRow(1, static_cast<int>(layout.width), CV_MAKETYPE(depth, samples));
+        cv::Mat convertedRow(1, static_cast<int>(layout.width), CV_8UC(layout.alpha ? 4 : 3));
+        for (uint32_t y = 0; y < layout.height; ++y) {
+            if (TIFFReadScanline(tiff, line.data(), y, 0) < 0) return false;
+            if (!reducer->WantsRow(static_cast<int>(y))) continue;
+            if (layout.bits < 8) {
+                UnpackRow(line.data(), storedRow.ptr(0), static_cast<size_t>(layout.width) * samples,
+                          layout.bits);
+            } else {
+                std::memcpy(storedRow.ptr(0), line.data(),
+                            static_cast<size_t>(layout.width) * static_cast<size_t>(samples) * sampleBytes);
+            }
+            converter.Convert(storedRow, convertedRow);
+            reducer->AddRow(static_cast<int>(y), 0, static_cast<int>(layout.width),
+                            convertedRow.ptr<uint8_t>(0));
+        }
+        return true;
+    }
     std::vector<uint8_t> raw(static_cast<size_t>(blockBytes));
     cv::Mat stored(static_cast<int>(blockHeight), static_cast<int>(blockWidth), CV_MAKETYPE(depth, samples));
+    cv::Mat converted;
+    if (reducer != nullptr) {
+        converted.create(static_cast<int>(blockHeight), static_cast<int>(blockWidth),
+                         CV_8UC(layout.alpha ? 4 : 3));
+    }
 
     for (uint32_t y0 = 0; y0 < layout.height; y0 += blockHeight) {
+        const int rows = static_cast<int>(std::min(blockHeight, layout.height - y0));
+        if (reducer != nullptr && !reducer->WantsRows(static_cast<int>(y0), rows)) continue;
         for (uint32_t x0 = 0; x0 < layout.width; x0 += blockWidth) {
-            const int rows = static_cast<int>(std::min(blockHeight, layout.height - y0));
             const int columns = static_cast<int>(std::min(blockWidth, layout.width - x0));
             for (int plane = 0; plane < planes; ++plane) {
                 const auto p = static_cast<uint16_t>(plane);
@@ -396,8 +432,16 @@ bool ReadBlocks(TIFF* tiff, const Layout& layout, const BlockConverter& converte
                 }
             }
             cv::Mat block = stored(cv::Rect(0, 0, columns, rows));
-            converter.Convert(block,
-                              picture(cv::Rect(static_cast<int>(x0), static_cast<int>(y0), columns, rows)));
+            if (reducer == nullptr) {
+                converter.Convert(
+                    block, picture(cv::Rect(static_cast<int>(x0), static_cast<int>(y0), columns, rows)));
+                continue;
+            }
+            cv::Mat out = converted(cv::Rect(0, 0, columns, rows));
+            converter.Convert(block, out);
+            for (int y = 0; y < rows; ++y) {
+                reducer->AddRow(static_cast<int>(y0) + y, static_cast<int>(x0), columns, out.ptr<uint8_t>(y));
+            }
         }
     }
     return true;
@@ -434,6 +478,91 @@ std::shared_ptr<cv::Mat> ReadThroughRgba(TIFF* tiff, const Layout& layout, Sourc
     }
     *picture = rgba;
     return picture;
+}
+
+// Whether every strip or tile of the current page lies within the file. A reduced read skips
+// blocks, so a file cut short is found here rather than by a block it would not read.
+bool BlocksWhole(TIFF* tiff, const Source& source) {
+    const uint32_t blocks = TIFFIsTiled(tiff) != 0 ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    const uint64_t size = source.bytes.size();
+    for (uint32_t i = 0; i < blocks; ++i) {
+        int failed = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, i, &failed);
+        const uint64_t length = TIFFGetStrileByteCountWithErr(tiff, i, &failed);
+        if (failed != 0 || offset > size || length > size - offset) return false;
+    }
+    return true;
+}
+
+// The reduced pages (FILETYPE_REDUCEDIMAGE) among the first page's sub-pages and the pages after
+// it, by directory offset, as far as libtiff can read their directories.
+std::vector<toff_t> ReducedPages(TIFF* tiff) {
+    constexpr int kMostPages = 64;
+    std::vector<toff_t> offsets;
+    uint16_t subCount = 0;
+    toff_t* subOffsets = nullptr;
+    // The sub-page list belongs to the directory read: copied before another is.
+    if (TIFFGetField(tiff, TIFFTAG_SUBIFD, &subCount, &subOffsets) != 0 && subOffsets != nullptr) {
+        offsets.assign(subOffsets, subOffsets + std::min<int>(subCount, kMostPages));
+    }
+    for (int page = 1; page < kMostPages && TIFFReadDirectory(tiff) != 0; ++page) {
+        offsets.push_back(TIFFCurrentDirOffset(tiff));
+    }
+    std::vector<toff_t> reduced;
+    for (const toff_t offset : offsets) {
+        uint32_t kind = 0;
+        if (TIFFSetSubDirectory(tiff, offset) != 0 && TIFFGetField(tiff, TIFFTAG_SUBFILETYPE, &kind) != 0 &&
+            (kind & FILETYPE_REDUCEDIMAGE) != 0) {
+            reduced.push_back(offset);
+        }
+    }
+    return reduced;
+}
+
+// The smallest reduced page of the first page's shape (within a pixel of its scale) that still
+// holds the target size, decoded with the first page's channels and brought to the target by area;
+// empty when there is none or it cannot be read (the first page is then reduced instead).
+std::shared_ptr<cv::Mat> ReadReducedPage(TIFF* tiff, Source& source, const Layout& first, int targetWidth,
+                                         int targetHeight, const std::string& path) {
+    toff_t best = 0;
+    uint64_t bestPixels = 0;
+    for (const toff_t offset : ReducedPages(tiff)) {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        if (TIFFSetSubDirectory(tiff, offset) == 0 || TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) == 0 ||
+            TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) == 0) {
+            continue;
+        }
+        const int64_t skew =
+            static_cast<int64_t>(width) * first.height - static_cast<int64_t>(height) * first.width;
+        const bool sameShape = std::abs(skew) <= static_cast<int64_t>(first.width) + first.height;
+        const uint64_t pixels = uint64_t{width} * height;
+        if (sameShape && width < first.width && width >= static_cast<uint32_t>(targetWidth) &&
+            height >= static_cast<uint32_t>(targetHeight) && (best == 0 || pixels < bestPixels)) {
+            best = offset;
+            bestPixels = pixels;
+        }
+    }
+    if (best == 0 || TIFFSetSubDirectory(tiff, best) == 0) return {};
+    Layout layout;
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (!ReadLayout(tiff, layout) || layout.alpha != first.alpha || TIFFIsCODECConfigured(compression) == 0 ||
+        !BlocksWhole(tiff, source)) {
+        return {};
+    }
+    BlockConverter converter(tiff, layout);
+    if (!converter.Ready()) return {};
+    cv::Mat picture(static_cast<int>(layout.height), static_cast<int>(layout.width),
+                    CV_8UC(layout.alpha ? 4 : 3));
+    if (!ReadBlocks(tiff, layout, converter, picture)) {
+        LOG_WARN("TIFF preview, %s: its reduced page cannot be read (%s)", path.c_str(),
+                 source.error.c_str());
+        return {};
+    }
+    auto preview = std::make_shared<cv::Mat>();
+    cv::resize(picture, *preview, cv::Size(targetWidth, targetHeight), 0.0, 0.0, cv::INTER_AREA);
+    return preview;
 }
 
 }  // namespace
@@ -490,4 +619,41 @@ std::shared_ptr<cv::Mat> DecodeTiff(std::span<const uint8_t> bytes, const std::s
         throw PictureRefusal::Damage(path, source.error);
     }
     return picture;
+}
+
+std::shared_ptr<cv::Mat> DecodeTiffPreview(std::span<const uint8_t> bytes, const std::string& path,
+                                           int targetWidth, int targetHeight) {
+    Source source;
+    source.bytes = bytes;
+    TiffHandle tiff = Open(source);
+    if (!tiff) {
+        throw PictureRefusal::Damage(
+            path, source.error.empty() ? "libtiff cannot read its first directory" : source.error);
+    }
+    Layout layout;
+    const bool direct = ReadLayout(tiff.get(), layout);
+    if (layout.width == 0 || layout.height == 0) return {};
+    PixelBudget::Check(layout.width, layout.height, path);
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression);
+    // Layouts only libtiff's RGBA reader takes, and unknown codecs, go the whole decode's way.
+    if (!direct || TIFFIsCODECConfigured(compression) == 0) return {};
+    if (!BlocksWhole(tiff.get(), source)) throw PictureRefusal::Damage(path, "file ends before its data");
+    if (std::shared_ptr<cv::Mat> reduced =
+            ReadReducedPage(tiff.get(), source, layout, targetWidth, targetHeight, path)) {
+        return reduced;
+    }
+    // Back to the first page, whose pseudo-tags (the JPEG colour mode) are set again.
+    if (TIFFSetDirectory(tiff.get(), 0) == 0 || !ReadLayout(tiff.get(), layout)) {
+        throw PictureRefusal::Damage(path, source.error);
+    }
+    BlockConverter converter(tiff.get(), layout);
+    if (!converter.Ready()) return {};
+    PreviewReducer reducer(static_cast<int>(layout.width), static_cast<int>(layout.height),
+                           layout.alpha ? 4 : 3, targetWidth, targetHeight);
+    cv::Mat unused;
+    if (!ReadBlocks(tiff.get(), layout, converter, unused, &reducer)) {
+        throw PictureRefusal::Damage(path, source.error);
+    }
+    return reducer.Finish();
 }

@@ -22,3 +22,13 @@ bool ReadTiffSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& heigh
 // `storedDepth`, when given, receives OpenCV's depth code of the stored samples.
 std::shared_ptr<cv::Mat> DecodeTiff(std::span<const uint8_t> bytes, const std::string& path,
                                     int* storedDepth = nullptr);
+
+// A preview of the first page at `targetWidth` x `targetHeight` (at most its size; colours and
+// channels as DecodeTiff gives, not turned), never holding the whole page: from the smallest
+// reduced page of its shape that holds the size (a sub-page or a later page marked as reduced),
+// else from the first page's strips or tiles reduced as they are read (those holding no sampled
+// row are skipped). Empty for the layouts DecodeTiff reads through libtiff's RGBA reader (the
+// caller decodes those whole). Refuses as DecodeTiff does, and a page whose blocks lie past the
+// file's end.
+std::shared_ptr<cv::Mat> DecodeTiffPreview(std::span<const uint8_t> bytes, const std::string& path,
+                                           int targetWidth, int targetHeight);

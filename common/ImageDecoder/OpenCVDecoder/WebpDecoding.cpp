@@ -88,3 +88,33 @@ std::shared_ptr<cv::Mat> DecodeWebp(std::span<const uint8_t> bytes, const std::s
     if (done == nullptr) throw PictureRefusal::Damage(path, "libwebp cannot decode its data");
     return picture;
 }
+
+std::shared_ptr<cv::Mat> DecodeWebpPreview(std::span<const uint8_t> bytes, const std::string& path,
+                                           int targetWidth, int targetHeight) {
+    WebPDecoderConfig config;
+    if (WebPInitDecoderConfig(&config) == 0) return {};
+    const VP8StatusCode header = WebPGetFeatures(bytes.data(), bytes.size(), &config.input);
+    if (header == VP8_STATUS_NOT_ENOUGH_DATA)
+        throw PictureRefusal::Damage(path, "file ends before its header");
+    if (header != VP8_STATUS_OK) throw PictureRefusal::Damage(path, "libwebp cannot read its header");
+    PixelBudget::Check(config.input.width, config.input.height, path);
+    // An animation's first frame is composed on its canvas by the animation decoder, which does not scale.
+    if (config.input.has_animation != 0) return {};
+    const int channels = config.input.has_alpha != 0 ? 4 : 3;
+    auto picture = std::make_shared<cv::Mat>(targetHeight, targetWidth, CV_8UC(channels));
+    // libwebp scales while it decodes (an area average in each direction), never holding the whole picture.
+    config.options.use_scaling = 1;
+    config.options.scaled_width = targetWidth;
+    config.options.scaled_height = targetHeight;
+    config.options.use_threads = 0;
+    config.output.colorspace = channels == 4 ? MODE_RGBA : MODE_RGB;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = picture->data;
+    config.output.u.RGBA.stride = static_cast<int>(picture->step[0]);
+    config.output.u.RGBA.size = picture->total() * static_cast<size_t>(channels);
+    const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status == VP8_STATUS_NOT_ENOUGH_DATA) throw PictureRefusal::Damage(path, "file ends before its data");
+    if (status != VP8_STATUS_OK) throw PictureRefusal::Damage(path, "libwebp cannot decode its data");
+    return picture;
+}
