@@ -1,4 +1,5 @@
 #include "app/CNuvrelApp.h"
+#include "Decoder/PixelBudget.h"
 #include "app/services/AppModelServices.h"
 #include "app/services/AppServiceSlots.h"
 
@@ -36,6 +37,9 @@ std::atomic<bool> gExecRan{false};
 }
 
 CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
+    // The import's side limit is the host path's, not the largest texture side: the enhancement
+    // and the export work in host memory, and the decoders keep the pixel budget.
+    setMaxImageSize(static_cast<int>(PixelBudget::kMaxSide), static_cast<int>(PixelBudget::kMaxSide));
     mPlatformNames = {
         {0, QStringLiteral("ONNX")}, {2, QStringLiteral("OpenVINO")}, {3, QStringLiteral("TensorRT")}};
     mRuntimeAliases = {{"default", "onnx"},

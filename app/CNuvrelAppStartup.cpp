@@ -164,10 +164,9 @@ bool CNuvrelApp::preLoad() {
     // block before the splash: fifty contexts take most of a second on a busy software renderer.
     DeviceCreator::Instance()->SetBackgroundStocking(true);
     GLInfo info;
-    if (InitPlayerDevices(info)) {
-        setMaxImageSize(info.maxTextureWidth, info.maxTextureWidth);
-        return true;
-    }
+    // The texture side no longer limits the import: pictures beyond it are enhanced and exported
+    // on the host, and drawn on the screen from host-made levels.
+    if (InitPlayerDevices(info)) return true;
     APP_LOG(LOGLEVEL_ERROR, "OpenGL 3.3 is not available: the preview cannot run");
     if (mLoadManager) mLoadManager->hideSplash();
     // The driver warning; without OpenGL nothing else could be shown, so the program ends.

@@ -31,6 +31,7 @@
 #include "player/MakeFFmpegDecoderSettings.h"
 #include "player/OutputQueue.h"
 #include "player/VideoUniversalInfo.h"
+#include "player/host/MediaHostServices.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
 #include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/OpenGL/GLEnvironment.h"
@@ -38,6 +39,12 @@
 #include "utils/Logging.h"
 
 namespace {
+
+// The side of the windows a picture larger than a texture gets its text layers drawn in, and the
+// margin drawn around each and dropped: what a layer's edge effects (shadow, glow) reach across a
+// window's border.
+constexpr int kTextWindowSide = 4096;
+constexpr int kTextWindowMargin = 64;
 
 std::shared_ptr<cv::Mat> MatOf(const std::shared_ptr<VideoFrame>& frame) {
     auto image = std::dynamic_pointer_cast<CVFrame>(frame);
@@ -327,6 +334,15 @@ std::shared_ptr<VideoFrame> ImageAIProcessor::RenderText(
     LOG_INFO("ImageAIProcessor::RenderText 1");
     if (hostFrames) {
         auto image = std::dynamic_pointer_cast<CVFrame>(frame);
+        // A picture enlarged on the host may be larger than any texture: it is drawn on in windows.
+        const std::shared_ptr<cv::Mat> mat = image ? image->GetMat() : nullptr;
+        const int limit = GetMaxTextureSize();
+        if (mat && (mat->cols > limit || mat->rows > limit)) {
+            auto drawn = RenderTextInWindows(device, blocks, image, std::min(limit, kTextWindowSide));
+            if (!drawn) LOG_ERROR("RenderText: a window of the %dx%d picture could not be drawn on.", mat->cols,
+                                  mat->rows);
+            return drawn;
+        }
         frame = image ? VideoFrame::FromCVFrame(device, image) : nullptr;
         if (!frame) {
             LOG_ERROR("RenderText got none frame.");
@@ -356,6 +372,44 @@ std::shared_ptr<VideoFrame> ImageAIProcessor::RenderText(
     frame->ReleaseTexture();
     LOG_INFO("ImageAIProcessor::RenderText E");
     return result;
+}
+
+std::shared_ptr<CVFrame> ImageAIProcessor::RenderTextInWindows(
+    GLDevice* device, const std::shared_ptr<std::vector<std::shared_ptr<BlockAttribute>>>& blocks,
+    const std::shared_ptr<CVFrame>& picture, int windowSide) {
+    const std::shared_ptr<cv::Mat> source = picture ? picture->GetMat() : nullptr;
+    if (!device || !source || source->empty()) return nullptr;
+    const int width = source->cols, height = source->rows;
+    const int margin = std::min(kTextWindowMargin, windowSide / 4);
+    const int inner = windowSide - 2 * margin;
+    if (inner <= 0) return nullptr;
+    // Windows read the picture as it was, so the result is a picture of its own, as the whole
+    // picture's upload and read-back give.
+    auto result = std::make_shared<cv::Mat>();
+    for (int y = 0; y < height; y += inner) {
+        for (int x = 0; x < width; x += inner) {
+            const cv::Rect keep(x, y, std::min(inner, width - x), std::min(inner, height - y));
+            const int x0 = std::max(0, x - margin), y0 = std::max(0, y - margin);
+            const cv::Rect drawn(x0, y0, std::min(width, keep.x + keep.width + margin) - x0,
+                                 std::min(height, keep.y + keep.height + margin) - y0);
+            auto window = CVFrame::Create(std::make_shared<cv::Mat>((*source)(drawn).clone()));
+            // A scope per window: its frames are given back before the next one is made.
+            GLEnvironment scope(device);
+            const PairF offset(ValueKey(static_cast<double>(drawn.x) / width),
+                               ValueKey(static_cast<double>(drawn.y) / height));
+            const PairF scale(ValueKey(static_cast<double>(drawn.width) / width),
+                              ValueKey(static_cast<double>(drawn.height) / height));
+            auto out = std::dynamic_pointer_cast<CVFrame>(
+                RenderText(device, scope, blocks, true, window, offset, scale, ValueKey(1.0)));
+            const std::shared_ptr<cv::Mat> mat = out ? out->GetMat() : nullptr;
+            if (!mat || mat->cols != drawn.width || mat->rows != drawn.height) return nullptr;
+            if (result->empty()) result->create(height, width, mat->type());
+            if (mat->type() != result->type()) return nullptr;
+            (*mat)(cv::Rect(keep.x - drawn.x, keep.y - drawn.y, keep.width, keep.height))
+                .copyTo((*result)(keep));
+        }
+    }
+    return CVFrame::Create(result);
 }
 
 void ImageAIProcessor::ProcessTextAttribute(const std::shared_ptr<VideoUniversalInfo>& info,

@@ -15,6 +15,7 @@
 #include "utils/ValueKey.h"
 
 class BlockAttribute;
+class CVFrame;
 class Effect;
 class GLEnvironment;
 class MediaAttribute;
@@ -63,6 +64,13 @@ public:
                                                   const std::shared_ptr<std::vector<std::shared_ptr<BlockAttribute>>>& blocks,
                                                   bool hostFrames, std::shared_ptr<VideoFrame> frame, PairF offset,
                                                   PairF scale, ValueKey zoom);
+    // RenderText on a host picture larger than a texture can hold: drawn window by window (at most
+    // `windowSide` a side, each with a margin drawn and dropped so edge effects meet), each window
+    // placed in the whole picture through the offset and scale the preview's cuts use. A new
+    // picture of the same size; empty when a window cannot be drawn on.
+    static std::shared_ptr<CVFrame> RenderTextInWindows(
+        GLDevice* device, const std::shared_ptr<std::vector<std::shared_ptr<BlockAttribute>>>& blocks,
+        const std::shared_ptr<CVFrame>& picture, int windowSide);
     // One text layer: the attribute's effects drawn in turn through two pooled frames.
     static void ProcessTextAttribute(const std::shared_ptr<VideoUniversalInfo>& info,
                                      std::shared_ptr<VideoFrame>& frame,

@@ -1,5 +1,7 @@
 #include "player/ScreenRenderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include <opencv2/core.hpp>
@@ -354,13 +356,22 @@ cv::Mat ScreenRenderer::CutLevel(const cv::Mat& level, const Display& display, c
     // (the upload turns them for GL), so the window's top edge is y0 itself.
     const double sx = hl / display.dh.value;
     const double sy = wl / display.dw.value;
-    cv::Matx33d m(sx, 0.0, x0 + 0.5 * sx - 0.5, 0.0, sy, y0 + 0.5 * sy - 0.5, 0.0, 0.0, 1.0);
+    // Only the part of the level the window reads (and two pixels around it for the filter) is
+    // handed to the warp: OpenCV's remap refuses sources of 32767 pixels a side or more, which a
+    // panorama's level can be, and the window never needs more than the screen's pixels.
+    const int left = std::max(0, static_cast<int>(std::floor(x0)) - 2);
+    const int top = std::max(0, static_cast<int>(std::floor(y0)) - 2);
+    const int right = std::min(level.cols, static_cast<int>(std::ceil(x0 + wl)) + 2);
+    const int bottom = std::min(level.rows, static_cast<int>(std::ceil(y0 + hl)) + 2);
+    if (right <= left || bottom <= top) return cv::Mat();
+    const cv::Mat part = level(cv::Rect(left, top, right - left, bottom - top));
+    cv::Matx33d m(sx, 0.0, x0 - left + 0.5 * sx - 0.5, 0.0, sy, y0 - top + 0.5 * sy - 0.5, 0.0, 0.0, 1.0);
     const int interp = s > ValueKey(1.0) ? cv::INTER_LINEAR : cv::INTER_NEAREST;
     if (interpolation) *interpolation = interp;
     cv::Mat out;
     // The window lies inside the picture (the viewport keeps it there); repeating the edge keeps an
     // enlarged picture's last row and column from fading into black.
-    cv::warpPerspective(level, out, cv::Mat(m), cv::Size(display.DW, display.DH),
+    cv::warpPerspective(part, out, cv::Mat(m), cv::Size(display.DW, display.DH),
                         interp | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
     return out;
 }

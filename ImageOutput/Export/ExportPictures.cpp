@@ -17,6 +17,7 @@
 #include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
 #include "Decoder/HostImage.h"
 #include "Decoder/PictureRefusal.h"
+#include "Decoder/PixelBudget.h"
 #include "Decoder/Resource.h"
 #include "Decoder/VideoStream.h"
 #include "ImageOutput/ExifMetaData.h"
@@ -488,9 +489,8 @@ int ExportPictures::WriterPixelFormat(const std::shared_ptr<Resource>& resource,
 
 void ExportPictures::collect(std::vector<std::shared_ptr<Resource>>& pictures,
                              std::vector<PictureRecord>& records) {
-    // Every source is looked at before the run: a missing one, or one no texture can hold, is
-    // reported and skipped, and the others go on.
-    const int64_t largest = GetMaxTextureSize();
+    // Every source is looked at before the run: a missing one, or one beyond what the host path
+    // takes (the pixel budget, the longest side), is reported and skipped, and the others go on.
     auto take = [&](const std::shared_ptr<ProjectResource>& cell, const PictureRecord& record) {
         auto resource = ResourceOf(cell);
         const std::string path = FullPathOf(resource);
@@ -501,11 +501,13 @@ void ExportPictures::collect(std::vector<std::shared_ptr<Resource>>& pictures,
             return;
         }
         const PairF size = SourceSize(resource);
-        if (size.x > ValueKey(static_cast<double>(largest)) ||
-            size.y > ValueKey(static_cast<double>(largest))) {
+        if (!PixelBudget::FitsHost(size.x.ToInt64(), size.y.ToInt64())) {
             reportFailure(cell, path, PictureTooLarge,
-                          FormatString("%dx%d is beyond the largest side of %lld pixels", size.x.ToInt(),
-                                       size.y.ToInt(), static_cast<long long>(largest)));
+                          FormatString("%lldx%lld is beyond %lld megapixels or %lld pixels a side",
+                                       static_cast<long long>(size.x.ToInt64()),
+                                       static_cast<long long>(size.y.ToInt64()),
+                                       static_cast<long long>(PixelBudget::kMaxPixels / 1'000'000),
+                                       static_cast<long long>(PixelBudget::kMaxSide)));
             return;
         }
         pictures.push_back(resource);

@@ -18,6 +18,7 @@
 #include <rapidjson/document.h>
 #include <QDir>
 
+#include "Decoder/PixelBudget.h"
 #include "Decoder/VideoStream.h"
 #include "ImageOutput/Export/ExportPictures.h"
 #include "ImageOutput/ExportNameInfo.h"
@@ -82,7 +83,8 @@ std::string Reason(PictureOutputError code) {
         case SourceUnreadable:
             return "the file cannot be read as a picture";
         case PictureTooLarge:
-            return "the picture is larger than the graphics device can process";
+            return "the picture is larger than " + std::to_string(PixelBudget::kMaxPixels / 1'000'000) +
+                   " megapixels or " + std::to_string(PixelBudget::kMaxSide) + " pixels a side";
         case PicturesSkipped:
             return "the picture could not be exported";
         default:
@@ -265,10 +267,10 @@ bool CliEnhancer::ChooseSettings(std::string& message) {
 bool CliEnhancer::PlanName(const std::string& source, int width, int height, std::string& name, int& outWidth,
                            int& outHeight, std::string& reason) const {
     // The engine's own composition of an output name (its fast road), from the same settings.
-    const int64_t largest = GetMaxTextureSize();
-    if (largest > 0 && (width > largest || height > largest)) {
-        reason = std::to_string(width) + "x" + std::to_string(height) + " is beyond the largest side of " +
-                 std::to_string(largest) + " pixels the graphics device can process";
+    if (!PixelBudget::FitsHost(width, height)) {
+        reason = std::to_string(width) + "x" + std::to_string(height) + " is beyond " +
+                 std::to_string(PixelBudget::kMaxPixels / 1'000'000) + " megapixels or " +
+                 std::to_string(PixelBudget::kMaxSide) + " pixels a side";
         return false;
     }
     ExportNameInfo info;

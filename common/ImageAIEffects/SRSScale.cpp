@@ -1,7 +1,10 @@
 #include "common/ImageAIEffects/SRSScale.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
+#include "Decoder/PixelBudget.h"
 #include "player/host/MediaHostServices.h"
 #include "utils/Geometry.h"
 #include "utils/Logging.h"
@@ -77,19 +80,31 @@ void SRSScale::SetInputSize(const PairF& size) {
         Clear();
         return;
     }
-    const double limit = MaxSide();
-    CHECK_FATAL(
-        size.IsInteger() && size.x.IsFinite() && size.y.IsFinite() && size.x <= limit && size.y <= limit,
-        "SRSSCale: Invalid Input Size.");
-    if (size.x == limit || size.y == limit) {
-        // An image already at the limit cannot grow: keep its size.
+    CHECK_FATAL(size.IsInteger() && size.x.IsFinite() && size.y.IsFinite() &&
+                    PixelBudget::FitsHost(size.x.ToInt64(), size.y.ToInt64()),
+                "SRSSCale: Invalid Input Size.");
+    // The enlargement runs on the host: its output may hold the pixel budget (sides within the
+    // host's), or, where that is less, the square of the largest texture side as before.
+    const double width = static_cast<double>(size.x.ToInt64());
+    const double height = static_cast<double>(size.y.ToInt64());
+    const double side = MaxSide();
+    const double bySquare = side / std::max(width, height);
+    const double byBudget = PixelBudget::LargestFactor(size.x.ToInt64(), size.y.ToInt64());
+    if (bySquare <= 1.0 && byBudget < 1.0 + 1.0 / std::max(width, height)) {
+        // An image that cannot grow by a pixel keeps its size.
         Clear();
         ratio = 1;
     }
-    if (UsesRatio()) {
-        const double width = static_cast<double>((size.x * ratio).ToInt64());
-        const double height = static_cast<double>((size.y * ratio).ToInt64());
-        if (width > limit || height > limit) SetCustomSize(PairF(limit, limit));
+    if (UsesRatio() && ratio > std::max(bySquare, byBudget)) {
+        if (bySquare >= byBudget) {
+            SetCustomSize(PairF(side, side));
+        } else {
+            // A box in whole pixels whose longer side decides the fit: the largest output of the
+            // picture's shape within the budget, at most a pixel short.
+            Clear();
+            customSize = width >= height ? PairF(std::floor(width * byBudget), std::ceil(height * byBudget))
+                                         : PairF(std::ceil(width * byBudget), std::floor(height * byBudget));
+        }
     }
     inputSize = size;
 }

@@ -31,9 +31,11 @@ public:
     // Each side made integral, rounded up to even, kept within 32 and the largest texture side.
     void SetCustomSize(const PairF& size);
     // Completes the value with the image size. A side at most 0 clears everything; a size that is
-    // not integral or exceeds the largest texture side is fatal; a side equal to that limit
-    // switches to ratio 1; a ratio whose result would exceed it becomes a custom size of the
-    // limit's square.
+    // not integral or beyond the host's limits (PixelBudget::FitsHost) is fatal. The output may be
+    // as large as the pixel budget allows (PixelBudget::LargestFactor) or, where that is more, fit
+    // the square of the largest texture side: a picture that cannot grow switches to ratio 1; a
+    // ratio whose result would be larger becomes a custom size, the texture side's square or the
+    // budget's box of the picture's shape, whichever is larger.
     void SetInputSize(const PairF& size);
 
     int GetResolution() const { return resolution; }

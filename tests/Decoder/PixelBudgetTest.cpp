@@ -1,5 +1,7 @@
 // The pixel budget every still-image decoder applies, and what a file's first bytes announce.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +33,35 @@ TEST(PixelBudget, FitsUpToTheBudgetAndRefusesAboveItWithTheSize) {
         EXPECT_STREQ(e.what(), "16384 x 16384 (limit 200 megapixels)");
     }
     EXPECT_STREQ(PictureRefusal::Damage("p", "").what(), "its data cannot be read");
+}
+
+// What the host path takes (the budget and JPEG's longest side) and the largest enlargement within
+// it: sides rounded up never cross either limit, and one pixel more on the longer side would.
+TEST(PixelBudget, TheLargestEnlargementStaysWithinTheBudgetAndTheLongestSide) {
+    EXPECT_TRUE(PixelBudget::FitsHost(17000, 2400));
+    EXPECT_TRUE(PixelBudget::FitsHost(34000, 4800));
+    EXPECT_TRUE(PixelBudget::FitsHost(65500, 3053));
+    EXPECT_FALSE(PixelBudget::FitsHost(65501, 16));
+    EXPECT_FALSE(PixelBudget::FitsHost(16, 65501));
+    EXPECT_FALSE(PixelBudget::FitsHost(20000, 10001));
+    EXPECT_EQ(PixelBudget::LargestFactor(0, 100), 0.0);
+    struct Case {
+        int64_t width, height;
+    };
+    const Case cases[] = {{17000, 2400}, {2400, 17000}, {12000, 9000}, {30000, 1000},
+                          {1, 1},         {65500, 100},  {20000, 10000}, {14001, 12497}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const double factor = PixelBudget::LargestFactor(c.width, c.height);
+        const auto up = [](double side) { return static_cast<int64_t>(std::ceil(side)); };
+        EXPECT_TRUE(PixelBudget::FitsHost(up(c.width * factor), up(c.height * factor)));
+        const double longer = static_cast<double>(std::max(c.width, c.height));
+        const double more = factor + 1.0 / longer;
+        EXPECT_FALSE(PixelBudget::FitsHost(up(c.width * more), up(c.height * more)));
+    }
+    // At a limit already: no room to grow.
+    EXPECT_DOUBLE_EQ(PixelBudget::LargestFactor(65500, 100), 1.0);
+    EXPECT_DOUBLE_EQ(PixelBudget::LargestFactor(20000, 10000), 1.0);
 }
 
 TEST(ImageContent, NamesTheFormatByItsFirstBytes) {

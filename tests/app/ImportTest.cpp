@@ -101,7 +101,6 @@ CNuvrelApp* makeApp() {
     ConfigWin::getInstance()->setStoreSource([] { return sData->GetConfigurations().lock(); });
     sManager = new LoadProcessManager();
     instance->setLoadProcessManager(sManager);
-    instance->setMaxImageSize(16384, 16384);
     return instance;
 }
 
@@ -308,7 +307,8 @@ TEST_F(ImportTest, ExistingFileShowsTheFailedListAndCopiesIt) {
 
 // A JPEG cut short was added with a green thumbnail and a flat grey preview and no word; it is
 // refused at import and named with its reason, as are a picture whose header states more pixels
-// than the decoders take and a panorama wider than the texture side limit.
+// than the decoders take and a strip longer than any JPEG can be. A panorama wider than the
+// largest texture side (17000 x 2400) is within the pixel budget and is added.
 TEST_F(ImportTest, RefusedPicturesAreNamedWithTheirReason) {
     const QString good = image("good.png");
     cv::Mat noise(600, 800, CV_8UC3);
@@ -337,6 +337,8 @@ TEST_F(ImportTest, RefusedPicturesAreNamedWithTheirReason) {
     largeFile.close();
     const QString panorama = dir.filePath("panorama.png");
     ASSERT_TRUE(cv::imwrite(panorama.toStdString(), cv::Mat(2400, 17000, CV_8UC1, cv::Scalar(90))));
+    const QString strip = dir.filePath("strip.png");
+    ASSERT_TRUE(cv::imwrite(strip.toStdString(), cv::Mat(16, 70000, CV_8UC1, cv::Scalar(90))));
 
     std::vector<Line> lines;
     Poller poller([&] {
@@ -347,10 +349,10 @@ TEST_F(ImportTest, RefusedPicturesAreNamedWithTheirReason) {
         QTimer::singleShot(0, widget, [widget] { widget->okBtnClick(); });
         return true;
     });
-    load({good, cut, large, panorama});
+    load({good, cut, large, panorama, strip});
     ASSERT_TRUE(waitFor([&] { return !lines.empty(); }, 60000));
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(app()->countImages(), 1);
+    EXPECT_EQ(app()->countImages(), 2);
     const auto reasonOf = [&](const QString& name) {
         for (const Line& line : lines) {
             if (line.text.startsWith("Failed to load file: ") && line.text.contains(name)) return line;
@@ -363,8 +365,9 @@ TEST_F(ImportTest, RefusedPicturesAreNamedWithTheirReason) {
     EXPECT_EQ(damaged.color, QColor(255, 0, 0));
     EXPECT_TRUE(reasonOf("large.jpg").text.endsWith("   Too large: 30000 x 30000 (limit 200 megapixels)."))
         << reasonOf("large.jpg").text.toStdString();
-    EXPECT_TRUE(reasonOf("panorama.png").text.endsWith("   Too large: 17000 x 2400 (limit 16384 a side)."))
-        << reasonOf("panorama.png").text.toStdString();
+    EXPECT_TRUE(reasonOf("panorama.png").text.isEmpty()) << reasonOf("panorama.png").text.toStdString();
+    EXPECT_TRUE(reasonOf("strip.png").text.endsWith("   Too large: 70000 x 16 (limit 65500 a side)."))
+        << reasonOf("strip.png").text.toStdString();
 }
 
 // A refused file deep in long folders: the report shortens the folder only, so the file's name

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <future>
@@ -439,6 +440,39 @@ TEST(ScreenGeometry, TheCutIsTheVisibleWindowTopRowFirst) {
     EXPECT_EQ(interpolation, cv::INTER_NEAREST);
     EXPECT_EQ(cv::norm(cut, cv::Mat(10, 40, CV_8UC3, cv::Scalar(255, 0, 0)), cv::NORM_INF), 0.0);
     EXPECT_TRUE(ScreenRenderer::CutLevel(cv::Mat(), d, ValueKey(1.0), nullptr).empty());
+}
+
+// A panorama's level can be wider than OpenCV's warp takes (32767 pixels): the cut of a window
+// reads only the window's part, and gives what the same window of a narrower picture gives, at the
+// start, in the middle and at the far end, with and without filtering.
+TEST(ScreenGeometry, AWindowOfALevelWiderThanTheWarpTakesIsCut) {
+    constexpr int kWide = 34000, kHigh = 48;
+    cv::Mat level(kHigh, kWide, CV_8UC3);
+    cv::randu(level, cv::Scalar::all(0), cv::Scalar::all(255));
+    for (const int start : {0, 16000, kWide - 400}) {
+        for (const double zoom : {1.0, 2.5}) {
+            SCOPED_TRACE(std::to_string(start) + " at " + std::to_string(zoom));
+            // The same 400 x 48 window of the wide level and of a 1200-wide picture holding it.
+            const int from = std::max(0, start - 400);
+            const cv::Mat narrow = level(cv::Rect(from, 0, 1200 > kWide - from ? kWide - from : 1200, kHigh)).clone();
+            const auto window = [&](int width, int x) {
+                ScreenRenderer::Display d;
+                d.origin = PairF(ValueKey(static_cast<double>(x) / width), ValueKey(0.0));
+                d.size = PairF(ValueKey(400.0 / width), ValueKey(1.0));
+                d.dw = ValueKey(400 * zoom);
+                d.dh = ValueKey(kHigh * zoom);
+                d.DW = static_cast<int>(400 * zoom);
+                d.DH = static_cast<int>(kHigh * zoom);
+                return d;
+            };
+            const cv::Mat cut = ScreenRenderer::CutLevel(level, window(kWide, start), ValueKey(zoom), nullptr);
+            const cv::Mat expected =
+                ScreenRenderer::CutLevel(narrow, window(narrow.cols, start - from), ValueKey(zoom), nullptr);
+            ASSERT_FALSE(cut.empty());
+            ASSERT_EQ(cut.size(), expected.size());
+            EXPECT_LE(cv::norm(cut, expected, cv::NORM_INF), 1.0);
+        }
+    }
 }
 
 }  // namespace

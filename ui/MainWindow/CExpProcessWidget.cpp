@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "Decoder/PixelBudget.h"
 #include "Decoder/Resource.h"
 #include "Decoder/VideoStream.h"
 #include "ImageOutput/Export/ExportPictures.h"
@@ -273,9 +274,10 @@ QString CExpProcessWidget::finishErrorText(int code) {
                 "The file could not be read as a picture. It may be damaged or in a format that is not "
                 "supported.");
         case 11:
-            return tr("The picture is larger than %1 pixels on a side, more than the graphics device can "
-                      "process.")
-                .arg(GetMaxTextureSize());
+            return tr("The picture is larger than %1 megapixels or %2 pixels on a side, more than can be "
+                      "enhanced.")
+                .arg(PixelBudget::kMaxPixels / 1'000'000)
+                .arg(PixelBudget::kMaxSide);
         case 12:
             return tr("Some pictures could not be exported.");
         case 13:

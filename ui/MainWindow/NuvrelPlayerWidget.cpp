@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "Decoder/PixelBudget.h"
 #include "Decoder/Resource.h"
 #include "Decoder/VideoStream.h"
 #include "app/CNuvrelApp.h"
@@ -1005,18 +1006,31 @@ void NuvrelPlayerWidget::updateResolutionLabels() {
         const int ratio = app ? app->getUpScale() : 0;
         QString text = QStringLiteral("%1 x %2").arg(ow).arg(oh);
         QString tip;
-        // A ratio the side limit does not allow is planned as the largest size within it: the user
+        // A ratio the limits do not allow is planned as the largest size within them: the user
         // is told, or x4 of a 12000 x 9000 picture silently gives 16384 x 12288.
         if (ratio >= 1 && ratio < 9 && ow > 0 && oh > 0 && qint64(ow) + 2 < qint64(w) * ratio &&
             qint64(oh) + 2 < qint64(h) * ratio) {
             const int limit = GetMaxTextureSize();
-            text = tr("%1 x %2 (x%3 capped at %4 px)").arg(ow).arg(oh).arg(ratio).arg(limit);
-            tip = tr("x%1 would give %2 x %3, but no side of the output can exceed %4 pixels: the output is "
-                     "the largest size within that limit.")
-                      .arg(ratio)
-                      .arg(qint64(w) * ratio)
-                      .arg(qint64(h) * ratio)
-                      .arg(limit);
+            if (std::max(ow, oh) == limit) {
+                text = tr("%1 x %2 (x%3 capped at %4 px)").arg(ow).arg(oh).arg(ratio).arg(limit);
+                tip = tr("x%1 would give %2 x %3, but no side of the output can exceed %4 pixels: the output "
+                         "is the largest size within that limit.")
+                          .arg(ratio)
+                          .arg(qint64(w) * ratio)
+                          .arg(qint64(h) * ratio)
+                          .arg(limit);
+            } else {
+                const int megapixels = int(PixelBudget::kMaxPixels / 1000000);
+                const int side = int(PixelBudget::kMaxSide);
+                text = tr("%1 x %2 (x%3 capped at %4 MP)").arg(ow).arg(oh).arg(ratio).arg(megapixels);
+                tip = tr("x%1 would give %2 x %3, but the output can hold at most %4 megapixels and %5 pixels "
+                         "a side: the output is the largest size within those limits.")
+                          .arg(ratio)
+                          .arg(qint64(w) * ratio)
+                          .arg(qint64(h) * ratio)
+                          .arg(megapixels)
+                          .arg(side);
+            }
         }
         QFont font = mOutputSizeLabel->textFont();
         font.setPixelSize(mOutputSizeLabel->getTextSize());

@@ -42,6 +42,7 @@
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "player/ExportResource.h"
 #include "player/PlayerZELQ.h"
+#include "player/host/MediaHostServices.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
@@ -408,7 +409,7 @@ protected:
         reports->Attach(*engine);
         log.Clear();
         const bool started = engine->start();
-        const bool ended = started && reports->WaitCodes(codes);
+        const bool ended = started && reports->WaitCodes(codes, runLimit);
         if (!ended || reports->Codes() != std::vector<PictureOutputError>(codes, NoError)) {
             for (const auto& line : log.Messages(LOGLEVEL_WARN)) std::cerr << "WARN " << line << "\n";
             for (const auto& line : log.Messages(LOGLEVEL_ERROR)) std::cerr << "ERROR " << line << "\n";
@@ -496,6 +497,7 @@ protected:
 
     static constexpr double kTolerance = 8.0;
     int bitDepth = 8;
+    std::chrono::milliseconds runLimit = 120s;
     imageaitest::LogCapture log;
     testsupport::TempFolder temp;
     std::string out;
@@ -600,6 +602,105 @@ TEST_F(ExportRun, SixteenBitPngHoldsTheModelsPrecision) {
                 EXPECT_LT(info.disagreeing * 1000, info.samples) << name << ": " << info.output;
             }
         }
+    }
+}
+
+// A panorama wider than any texture (17000 x 1200: a JPEG with EXIF and 300 dpi, a PNG of 150 dpi)
+// was refused; it is enhanced on the host and written whole on both roads: 34000 x 2400 as PIL
+// reads it, the enlargement in place up to the far end (crops, the last ones beyond the texture
+// side, against a bicubic enlargement of the same part of the source) with the source's EXIF.
+TEST_F(ExportRun, APanoramaWiderThanAnyTextureIsExportedWholeOnBothRoads) {
+    constexpr int kWidth = 17000, kHeight = 1200;
+    ASSERT_GT(kWidth, GetMaxTextureSize());
+    cv::Mat picture = PaintPicture(kWidth, kHeight, 3, 6);
+    // Detail where a picture cut at the texture side would end: bars and discs, one in the far corner.
+    for (int x = 16200; x < kWidth - 40; x += 24)
+        cv::rectangle(picture, cv::Rect(x, 100, 10, 1000), cv::Scalar(250, 250, 250), cv::FILLED);
+    for (int x = 16300; x < kWidth; x += 300)
+        cv::circle(picture, cv::Point(x, 600), 90, cv::Scalar(20, 40, 200), cv::FILLED, cv::LINE_AA);
+    cv::circle(picture, cv::Point(16890, 1170), 40, cv::Scalar(230, 60, 20), cv::FILLED, cv::LINE_AA);
+    cv::GaussianBlur(picture, picture, cv::Size(3, 3), 0.8);
+    sources.push_back({temp.path + "/camera.jpg", cv::Mat(), "RGB"});
+    WriteJpegWithExif(sources[0].path, picture, 1);
+    sources[0].upright = cv::imread(sources[0].path, cv::IMREAD_COLOR);  // what the model is given
+    ASSERT_EQ(sources[0].upright.cols, kWidth);
+    sources.push_back({temp.path + "/stitched.png", picture, "RGB"});
+    ASSERT_TRUE(WritePngWithDpi(sources[1].path, picture, 150));
+    std::vector<std::shared_ptr<Cell>> pictures;
+    for (const Source& source : sources) {
+        auto resource = LoadPicture(source.path);
+        ASSERT_NE(resource, nullptr) << source.path;
+        pictures.push_back(MakeEntry(resource));
+    }
+    // Tens of megapixels through the model on the processor: minutes on a loaded machine.
+    runLimit = 900s;
+
+    // Output crops (x, y) of 256 x 256: the start, around the texture side of the source (16384
+    // output pixels), and beyond it up to the far corner.
+    const std::vector<cv::Point> corners = {{0, 0}, {16256, 1000}, {32900, 300}, {34000 - 256, 2400 - 256}};
+    // The camera's JPEG as PNG on the fast road, the stitched PNG as JPEG on the rendering road.
+    for (size_t road = 0; road < 2; ++road) {
+        const bool fast = road == 0;
+        const int format = fast ? 1 : 0;
+        const Source& source = sources[road];
+        SCOPED_TRACE(fast ? "fast road, PNG" : "rendering road, JPEG");
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        entries = {pictures[road]};
+        Run(fast, format);
+        {
+            const std::string path = out + "/" + ExpectedName(source.path, format);
+            SCOPED_TRACE(path);
+            ASSERT_TRUE(std::filesystem::exists(path)) << ::testing::PrintToString(ListFiles(out));
+            const PilInfo info = ReadWithPil(path);
+            ASSERT_TRUE(info.ok) << info.output;
+            EXPECT_EQ(info.format, format == 0 ? "JPEG" : "PNG");
+            EXPECT_EQ(info.mode, "RGB");
+            EXPECT_EQ(info.width, 2 * kWidth);
+            EXPECT_EQ(info.height, 2 * kHeight);
+
+            std::vector<std::pair<cv::Rect, std::string>> crops;
+            for (size_t i = 0; i < corners.size(); ++i) {
+                const cv::Rect box(corners[i].x, corners[i].y, 256, 256);
+                // The bicubic enlargement of the source part with a margin, cut to the box.
+                const cv::Rect part = cv::Rect(box.x / 2 - 16, box.y / 2 - 16, 160, 160) &
+                                      cv::Rect(0, 0, kWidth, kHeight);
+                cv::Mat enlarged;
+                cv::resize(source.upright(part), enlarged, cv::Size(), 2.0, 2.0, cv::INTER_CUBIC);
+                const cv::Mat reference = enlarged(cv::Rect(box.x - 2 * part.x, box.y - 2 * part.y, 256, 256));
+                cv::Mat flipped;
+                cv::flip(reference, flipped, 1);
+                const std::string name = temp.path + "/crop" + std::to_string(i);
+                ASSERT_TRUE(cv::imwrite(name + ".png", reference));
+                ASSERT_TRUE(cv::imwrite(name + "_flipped.png", flipped));
+                crops.push_back({box, name + ".png"});
+                crops.push_back({box, name + "_flipped.png"});
+            }
+            std::string output;
+            const std::vector<double> errors = PilCropErrors(path, crops, &output);
+            ASSERT_EQ(errors.size(), crops.size()) << output;
+            for (size_t i = 0; i < corners.size(); ++i) {
+                SCOPED_TRACE(corners[i]);
+                EXPECT_GE(errors[2 * i], 0.0);
+                EXPECT_LT(errors[2 * i], kTolerance);
+                // The tolerance separates where the crop has detail: mirrored, it is far off.
+                if (i >= 2) {
+                    EXPECT_GT(errors[2 * i + 1], 2 * kTolerance);
+                }
+            }
+        }
+        // The source's EXIF and density went along: the camera's GPS, date and 300 dpi, the
+        // stitched picture's 150 dpi.
+        const auto tags = ExifToolTags(out + "/" + ExpectedName(source.path, format));
+        if (fast) {
+            const auto sourceTags = ExifToolTags(source.path);
+            ASSERT_TRUE(sourceTags.count("GPSLatitude"));
+            EXPECT_EQ(tags.count("GPSLatitude") ? tags.at("GPSLatitude") : "", sourceTags.at("GPSLatitude"));
+            EXPECT_EQ(tags.count("DateTimeOriginal") ? tags.at("DateTimeOriginal") : "", "2024:01:31 23:59:59");
+        }
+        EXPECT_EQ(tags.count("XResolution") ? tags.at("XResolution") : "", fast ? "300" : "150")
+            << ::testing::PrintToString(tags);
+        EXPECT_TRUE(reports->Failures().empty());
     }
 }
 
@@ -948,14 +1049,14 @@ TEST_F(ExportFailures, ARefusedSingleExportEndsTheRunInsteadOfWaiting) {
     engine.reset();
 }
 
-// A picture beyond the largest texture side that still reaches the export (the import refuses
-// such files; a resource can still say so) is skipped and named; the two around it are written.
+// A picture beyond the pixel budget that still reaches the export (the import refuses such
+// files; a resource can still say so) is skipped and named; the two around it are written.
 TEST_F(ExportFailures, AnOversizedPictureInABatchOfThreeIsSkippedAndNamed) {
     MakeFolderOf(3);
     auto entry = std::dynamic_pointer_cast<ProjectResource>(entries[0]->GetCells().at(1));
     auto stream = entry->GetPackResource()->GetResource()->GetVideoStream();
-    stream->width = 17000;
-    stream->height = 2400;
+    stream->width = 20000;
+    stream->height = 12000;
     for (bool fast : {false, true}) {
         SCOPED_TRACE(fast ? "fast" : "rendering");
         std::filesystem::remove_all(out);

@@ -203,6 +203,47 @@ print(im.format, im.mode, im.size[0], im.size[1], err)
     return info;
 }
 
+std::vector<double> PilCropErrors(const std::string& path,
+                                  const std::vector<std::pair<cv::Rect, std::string>>& crops,
+                                  std::string* output) {
+    static const char* const kScript = R"PY(
+import sys
+from PIL import Image
+import numpy as np
+Image.MAX_IMAGE_PIXELS = None
+im = Image.open(sys.argv[1]); im.load()
+args = sys.argv[2:]
+for i in range(0, len(args), 5):
+    x, y, w, h = (int(v) for v in args[i:i + 4])
+    ref = Image.open(args[i + 4]); ref.load()
+    crop = im.crop((x, y, x + w, y + h))
+    err = -1.0
+    if ref.mode == crop.mode and ref.size == crop.size:
+        err = float(np.abs(np.asarray(crop, dtype=np.float64) - np.asarray(ref, dtype=np.float64)).mean())
+    print(err)
+)PY";
+    const std::string script =
+        (std::filesystem::temp_directory_path() / ("pm_export_crops_" + std::to_string(::getpid()) + ".py"))
+            .string();
+    {
+        std::ofstream out(script);
+        out << kScript;
+    }
+    std::string command = "/usr/bin/python3 '" + script + "' '" + path + "'";
+    for (const auto& [box, reference] : crops) {
+        command += " " + std::to_string(box.x) + " " + std::to_string(box.y) + " " + std::to_string(box.width) +
+                   " " + std::to_string(box.height) + " '" + reference + "'";
+    }
+    const std::string text = RunCommand(command + " 2>&1");
+    if (output) *output = text;
+    std::vector<double> errors;
+    std::istringstream words(text);
+    double value = 0;
+    while (words >> value) errors.push_back(value);
+    if (errors.size() != crops.size()) errors.clear();
+    return errors;
+}
+
 WideInfo ReadWidePng(const std::string& path, const std::string& eightBitPng) {
     static const char* const kScript = R"PY(
 import struct, sys, zlib

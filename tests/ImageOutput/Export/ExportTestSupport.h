@@ -47,6 +47,12 @@ struct PilInfo {
     std::string output;
 };
 PilInfo ReadWithPil(const std::string& path, const std::string& referencePng = std::string());
+// PIL's reading of crops of a written file (any size: PIL's own pixel limit is lifted): for each
+// crop (x, y, width, height), the mean absolute difference of its pixels to the reference PNG of
+// the crop's size (-1 where size or mode differ), in order; empty when PIL cannot read the file.
+std::vector<double> PilCropErrors(const std::string& path,
+                                  const std::vector<std::pair<cv::Rect, std::string>>& crops,
+                                  std::string* output = nullptr);
 // A 16-bit PNG read by python3 (zlib and its own unfiltering, since PIL reads 16-bit colour as
 // bytes) beside the 8-bit export of the same picture read by PIL.
 struct WideInfo {

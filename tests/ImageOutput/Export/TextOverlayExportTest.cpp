@@ -21,9 +21,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "Decoder/CVFrame.h"
 #include "ImageOutput/Export/ExportPictures.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
+#include "player/ImageAIProcessor.h"
 #include "player/PlayerZELQ.h"
+#include "pluginbase/OpenGL/GLEnvironment.h"
 #include "resources/ProjectResource.h"
 #include "tests/ImageOutput/Export/ExportTestSupport.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
@@ -228,6 +231,71 @@ TEST_P(TextOverlayExport, TheTitleIsDrawnOverTheEnlargedPictureAndNowhereElse) {
     EXPECT_LT(boxHeight, 320 * 3 / 4);
     // Everywhere else the picture is the plain enlargement.
     EXPECT_LT(difference.outsideMean, format == 0 ? 1.0 : 0.01) << difference.output;
+}
+
+// A picture enlarged on the host may be larger than any texture: its text layers are drawn window
+// by window. Windows of any size give what one upload of the whole picture gives: the same title in
+// the same place, the same pixels to within rounding.
+class TextInWindows : public CurrentDeviceTest {
+protected:
+    TextInWindows() : CurrentDeviceTest("TextInWindows") {}
+    void SetUp() override {
+        if (!HasDisplay()) GTEST_SKIP() << "no X display";
+        CurrentDeviceTest::SetUp();
+        textHost = std::make_unique<texteffecttest::FakeTextHost>(std::vector<texteffecttest::StyleItem>{});
+        textHost->styles = PM_SHIPPED_TEXT_STYLES_DIR;
+        SetBuiltinTextResource(nullptr);
+        ASSERT_NE(textHost->Init(), nullptr);
+        ASSERT_TRUE(textHost->MakeTitle(textHost->registrations[0].first));
+        player = std::make_unique<PlayerZELQ>(nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    void TearDown() override {
+        player.reset();
+        SetBuiltinTextResource(nullptr);
+        CurrentDeviceTest::TearDown();
+    }
+    std::unique_ptr<texteffecttest::FakeTextHost> textHost;
+    std::unique_ptr<PlayerZELQ> player;
+};
+
+TEST_F(TextInWindows, WindowsDrawTheTitleAsOneUploadDoes) {
+    auto blocks = std::make_shared<ExportPictures::BlockList>();
+    blocks->push_back(player->CreateTextBlock());
+    ASSERT_NE(blocks->front(), nullptr);
+    const cv::Mat plain = PaintPicture(1800, 500, 3, 2) * 0.5;
+    const auto frameOf = [&] { return CVFrame::Create(std::make_shared<cv::Mat>(plain.clone())); };
+    GLEnvironment scope(device);
+    auto whole = std::dynamic_pointer_cast<CVFrame>(
+        ImageAIProcessor::RenderText(device, scope, blocks, true, frameOf(), PairF(0, 0), PairF(1, 1), ValueKey(1.0)));
+    ASSERT_NE(whole, nullptr);
+    const cv::Mat reference = *whole->GetMat();
+    ASSERT_EQ(reference.size(), plain.size());
+    cv::Mat titled = reference;
+    if (reference.channels() == 4) cv::cvtColor(reference, titled, cv::COLOR_BGRA2BGR);
+    cv::Mat changed;
+    cv::absdiff(titled, plain, changed);
+    cv::compare(changed.reshape(1), cv::Scalar(64), changed, cv::CMP_GT);
+    const int titlePixels = cv::countNonZero(changed);
+    ASSERT_GT(titlePixels, 400) << "no title on the whole picture";
+
+    // Windows smaller than the title, of odd sizes, and one window with room to spare.
+    for (int side : {300, 517, 1000, 4096}) {
+        SCOPED_TRACE(side);
+        auto source = frameOf();
+        auto windows = ImageAIProcessor::RenderTextInWindows(device, blocks, source, side);
+        ASSERT_NE(windows, nullptr);
+        // The source is read, never drawn on: each window reads it as it was.
+        EXPECT_EQ(cv::norm(*source->GetMat(), plain, cv::NORM_INF), 0.0);
+        const cv::Mat drawn = *windows->GetMat();
+        ASSERT_EQ(drawn.size(), reference.size());
+        ASSERT_EQ(drawn.type(), reference.type());
+        cv::Mat difference;
+        cv::absdiff(drawn, reference, difference);
+        cv::Mat far;
+        cv::compare(difference.reshape(1), cv::Scalar(8), far, cv::CMP_GT);
+        EXPECT_LE(cv::countNonZero(far), titlePixels / 100) << "the windows' title is not the whole one";
+        EXPECT_LT(cv::mean(difference.reshape(1))[0], 0.1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRoadsBothFormats, TextOverlayExport,

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <set>
 
+#include "Decoder/PixelBudget.h"
 #include "common/ImageAIEffects/SRSScale.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
 #include "tests/common/ImageAIEffects/ScalingTestSupport.h"
@@ -56,11 +59,15 @@ TEST_F(ScalingTarget, DerivesTargetScaleAndModelScaleFromTheMode) {
         // A custom size below the input: model scale 1, then a resize.
         {"smaller", [&] { return custom(500, 500); }, PairF(1000, 750), PairF(500, 375), 0.5, 1, true,
          "500*500"},
-        // Ratio 4 whose result exceeds the texture limit becomes the limit's square.
-        {"ratio 4 large", [] { return SRSScale::FromRatio(4); }, PairF(4000, 3000), PairF(8192, 6144), 2.048,
-         4, true, "8192*8192"},
-        // At the texture limit: ratio 1 whatever was asked.
-        {"at limit", [] { return SRSScale::FromResolution(3); }, PairF(8192, 100), PairF(8192, 100), 1, 1,
+        // Ratio 4 beyond the texture side but within the pixel budget (192 megapixels) is kept: the
+        // enlargement runs on the host.
+        {"ratio 4 large", [] { return SRSScale::FromRatio(4); }, PairF(4000, 3000), PairF(16000, 12000), 4,
+         4, false, "x4"},
+        // A panorama wider than any texture, doubled (163 megapixels).
+        {"panorama x2", [] { return SRSScale::FromRatio(2); }, PairF(17000, 2400), PairF(34000, 4800), 2, 2,
+         false, "x2"},
+        // At the longest side: ratio 1 whatever was asked.
+        {"at limit", [] { return SRSScale::FromResolution(3); }, PairF(65500, 100), PairF(65500, 100), 1, 1,
          false, "x1"},
     };
     for (const Case& c : cases) {
@@ -89,19 +96,14 @@ TEST_F(ScalingTarget, NormalisesCustomSizesAndCompletesWithTheInput) {
     scale.SetCustomSize(PairF(101.4, 99.9999999999));
     EXPECT_EQ(scale.GetCustomSize(), PairF(102, 100));
 
-    // A width at the texture limit switches to ratio 1.
-    scale = SRSScale::FromRatio(2);
-    scale.SetInputSize(PairF(8192, 300));
-    EXPECT_TRUE(scale.UsesRatio());
-    EXPECT_EQ(scale.GetRatio(), 1);
-    EXPECT_EQ(scale.GetInputSize(), PairF(8192, 300));
-
-    // Ratio 4 on 4000x3000 becomes a custom size of 8192x8192, target 8192x6144.
-    scale = SRSScale::FromRatio(4);
-    scale.SetInputSize(PairF(4000, 3000));
-    EXPECT_TRUE(scale.HasCustomSize());
-    EXPECT_EQ(scale.GetCustomSize(), PairF(8192, 8192));
-    EXPECT_EQ(scale.GetTargetSize(host), PairF(8192, 6144));
+    // A width at the longest side, or a picture at the pixel budget, switches to ratio 1.
+    for (const PairF& full : {PairF(65500, 300), PairF(20000, 10000)}) {
+        scale = SRSScale::FromRatio(2);
+        scale.SetInputSize(full);
+        EXPECT_TRUE(scale.UsesRatio());
+        EXPECT_EQ(scale.GetRatio(), 1);
+        EXPECT_EQ(scale.GetInputSize(), full);
+    }
 
     // (0, 500) clears the value, mode included.
     scale = SRSScale::FromResolution(3);
@@ -122,6 +124,43 @@ TEST_F(ScalingTarget, NormalisesCustomSizesAndCompletesWithTheInput) {
     EXPECT_EQ(SRSScale::FromRatio(0).GetTargetBox(), PairF(0, 0));
 }
 
+// A ratio whose output would pass the pixel budget or the longest side gives the largest output of
+// the picture's shape within both (the texture side of these tests, 8192, allows less), never one
+// pixel over once its sides are rounded up, and the plan still runs a model pass.
+TEST_F(ScalingTarget, ARatioBeyondThePixelBudgetGivesTheLargestOutputWithinIt) {
+    struct Case {
+        PairF input;
+        int ratio;
+    };
+    const Case cases[] = {
+        {PairF(17000, 2400), 4},   // 68000 x 9600 would be 653 megapixels
+        {PairF(12000, 9000), 4},   // 48000 x 36000
+        {PairF(30000, 1000), 4},   // the longest side (120000) limits before the budget
+        {PairF(14001, 12497), 2},  // odd sides, 175 megapixels
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.x.ToInt());
+        SRSScale scale = SRSScale::FromRatio(c.ratio);
+        scale.SetInputSize(c.input);
+        ASSERT_TRUE(scale.HasCustomSize());
+        const PairF target = scale.GetTargetSize(host);
+        const int64_t w = static_cast<int64_t>(std::ceil(target.x.value - 1e-9));
+        const int64_t h = static_cast<int64_t>(std::ceil(target.y.value - 1e-9));
+        EXPECT_LE(w * h, PixelBudget::kMaxPixels);
+        EXPECT_LE(std::max(w, h), PixelBudget::kMaxSide);
+        // Largest, but for the whole pixel of the box: two pixels more on the longer side cross a limit.
+        const double longer = std::max(target.x.value, target.y.value);
+        const double grown = (longer + 2) / longer;
+        EXPECT_FALSE(PixelBudget::FitsHost(static_cast<int64_t>(std::ceil(target.x.value * grown)),
+                                           static_cast<int64_t>(std::ceil(target.y.value * grown))));
+        // The shape is kept to within a pixel.
+        EXPECT_NEAR(target.y.value, target.x.value * c.input.y.value / c.input.x.value, 1.0);
+        EXPECT_GT(scale.GetTargetScale(host).value, 1.0);
+        EXPECT_LT(scale.GetTargetScale(host).value, c.ratio);
+        EXPECT_GE(scale.GetModelScale(host).ToInt(), 2);
+    }
+}
+
 TEST_F(ScalingTarget, FatalChecksLeaveTheValueAsItWas) {
     SRSScale scale = SRSScale::FromRatio(2);
     scale.SetInputSize(PairF(100, 80));
@@ -133,7 +172,8 @@ TEST_F(ScalingTarget, FatalChecksLeaveTheValueAsItWas) {
     EXPECT_EQ(FatalMessage([&] { scale.SetRatio(3, host); }), "SRSScale Error: Invalid scaling ratio, 3");
     EXPECT_EQ(FatalMessage([&] { scale.SetRatio(0, host); }), "SRSScale Error: Invalid scaling ratio, 0");
     EXPECT_EQ(FatalMessage([&] { scale.SetRatio(16, host); }), "SRSScale Error: Invalid scaling ratio, 16");
-    EXPECT_EQ(FatalMessage([&] { scale.SetInputSize(PairF(8193, 10)); }), "SRSSCale: Invalid Input Size.");
+    EXPECT_EQ(FatalMessage([&] { scale.SetInputSize(PairF(65501, 10)); }), "SRSSCale: Invalid Input Size.");
+    EXPECT_EQ(FatalMessage([&] { scale.SetInputSize(PairF(20000, 10001)); }), "SRSSCale: Invalid Input Size.");
     EXPECT_EQ(FatalMessage([&] { scale.SetInputSize(PairF(100.5, 10)); }), "SRSSCale: Invalid Input Size.");
     EXPECT_EQ(scale, before);
 

@@ -99,7 +99,7 @@ TEST(ScalingPlan, RefusesWhatCannotBePlanned) {
     EXPECT_EQ(
         FatalMessage([&] { pipeline->Init(PairF(100, 100), "moreDetail", SRSScale::FromRatio(2), ""); }),
         "SRScalingPipeline::Init Error: Invalid parameters.");
-    EXPECT_EQ(FatalMessage([&] { pipeline->Init(PairF(9000, 100), "smooth", SRSScale::FromRatio(2), ""); }),
+    EXPECT_EQ(FatalMessage([&] { pipeline->Init(PairF(70000, 100), "smooth", SRSScale::FromRatio(2), ""); }),
               "SRSSCale: Invalid Input Size.");
 
     // No style has an x1 model: ratio 1 and a custom size below the input cannot be planned.

@@ -478,6 +478,8 @@ TEST_F(PlayerPanel, AnUpscaleCappedAtTheSideLimitSaysSoWhereTheOutputSizeIsShown
     // x4 of 12000 x 9000 is 48000 x 36000: the largest size within the limit, and a word about it.
     const Case cases[] = {
         {12000, 9000, QString("%1 x %2 (x4 capped at %1 px)").arg(limit).arg(limit * 3 / 4)},
+        // x4 of a panorama wider than any texture would be 653 megapixels: the largest within 200.
+        {17000, 2400, QString("37635 x 5313 (x4 capped at 200 MP)")},
         {1000, 800, QString("4000 x 3200")},
     };
     for (const Case& c : cases) {

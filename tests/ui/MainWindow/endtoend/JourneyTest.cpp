@@ -779,6 +779,76 @@ TEST_F(Journey, APictureAddedBeforeThePlayerExistsIsListedAndPreviewed) {
     EXPECT_EQ(code, 0);
 }
 
+// A panorama wider than any texture (17000 x 2400) was refused at import. It is added, planned at
+// x2 as 34000 x 4800, enhanced for the preview and shown; in the split view the source left of the
+// line and the result right of it line up: the picture's dark rows (one every 100 of its rows)
+// are on the same screen rows on both sides, and the result is drawn in full, not faded.
+TEST_F(Journey, APanoramaWiderThanAnyTextureIsPreviewedAndItsSplitLinesUp) {
+    if (ranInChildProcess()) return;
+    ASSERT_TRUE(startX(false));
+    cv::Mat content = SquaresPicture(17000, 2400);
+    for (int y = 50; y < 2400; y += 100) cv::rectangle(content, cv::Rect(0, y, 17000, 8), cv::Scalar(0, 0, 0), cv::FILLED);
+    const std::string panorama = picture("panorama.png", content);
+    // The screen rows of a column whose pixel is dark (a dark row of the picture), as runs' middles.
+    const auto darkRows = [](const QImage& grab, int column, const QRect& area) {
+        std::vector<int> rows;
+        int start = -1;
+        for (int y = area.top() + 30; y <= area.bottom() - 30; ++y) {
+            const bool dark = qGray(grab.pixel(column, y)) < 40;
+            if (dark && start < 0) start = y;
+            if (!dark && start >= 0) {
+                rows.push_back((start + y - 1) / 2);
+                start = -1;
+            }
+        }
+        return rows;
+    };
+    const auto meanGrey = [](const QImage& grab, int column, const QRect& area) {
+        double sum = 0;
+        int count = 0;
+        for (int y = area.top() + 30; y <= area.bottom() - 30; ++y, ++count) sum += qGray(grab.pixel(column, y));
+        return count > 0 ? sum / count : 0.0;
+    };
+
+    const int code = run([&] {
+        ASSERT_TRUE(addImages(QString::fromStdString(panorama)));
+        ASSERT_TRUE(waitImages(1)) << "the panorama was not added";
+        ASSERT_TRUE(showImage(0));
+        ASSERT_TRUE(waitUntil([&] { return outputSize() == "34000 x 4800"; }, 30s))
+            << outputSize().toStdString();
+        // The preview's enhancement, as the view's Refresh button starts it.
+        ASSERT_TRUE(act([] {
+            mainWindow()->playerPanel()->onRefreshBtnSlt();
+            return true;
+        }));
+        const QRect area = viewRect();
+        x->movePointer(
+            onGui<QRect>([] { return globalRect(mainWindow()->playerPanel()->singleButton()); }).center());
+        x->click(1);
+        ASSERT_TRUE(waitUntil(
+            [] { return onGui<int>([] { return mainWindow()->playerPanel()->viewMode(); }) == 1; }, 20s));
+        const QRect split =
+            onGui<QRect>([] { return globalRect(mainWindow()->playerPanel()->splitScreen()); });
+        const auto lined = [&](const QImage& grab) {
+            const int line = SplitLineX(grab, area);
+            if (std::abs(line - split.center().x()) > 3) return false;
+            const auto left = darkRows(grab, line - 40, area);
+            const auto right = darkRows(grab, line + 40, area);
+            return left.size() >= 3 && left.size() == right.size();
+        };
+        const QImage shown = grabUntil("panorama_split", lined);
+        ASSERT_TRUE(lined(shown)) << "no split line with the picture's dark rows on both sides";
+        const int line = SplitLineX(shown, area);
+        const auto before = darkRows(shown, line - 40, area);
+        const auto after = darkRows(shown, line + 40, area);
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_NEAR(after[i], before[i], 1) << "dark row " << i << ": the result is not where the source is";
+        // The result itself, not the faded source that stands in until it is made.
+        EXPECT_NEAR(meanGrey(shown, line + 40, area), meanGrey(shown, line - 40, area), 20);
+    });
+    EXPECT_EQ(code, 0);
+}
+
 // The zoom control's pop-up opened with a real click, without a compositing manager: beside its
 // pointer (the strip the pointer stands in, outside the triangle) the X server shows what lay
 // there before it opened, not black.
