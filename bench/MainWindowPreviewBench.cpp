@@ -224,7 +224,8 @@ int main(int argc, char** argv) {
             });
             for (int index = 0; player && index < 3; ++index) {
                 ScreenRenderer* screen = player->GetPlayer().GetScreen(index);
-                screen->SetPresentHook([&timeline, screen, index](int, int) {
+                // Shown: after the picture's GL work finished and it was swapped to the screen.
+                screen->SetShownHook([&timeline, screen, index](int, int) {
                     auto task = screen->LastTask();
                     const long long now = Now();
                     std::lock_guard<std::mutex> lock(timeline.mutex);
@@ -263,7 +264,7 @@ int main(int argc, char** argv) {
         }
         if (player) {
             onGui<bool>([player] {
-                for (int index = 0; index < 3; ++index) player->GetPlayer().GetScreen(index)->SetPresentHook(nullptr);
+                for (int index = 0; index < 3; ++index) player->GetPlayer().GetScreen(index)->SetShownHook(nullptr);
                 return true;
             });
         }

@@ -5,14 +5,23 @@
 // configured here (every usable CPU, full graph optimisation), not the project's engine, so that
 // the engine's own settings are measured against an independent baseline.
 //
-//   bench_super_resolution [--image PHOTO] [--model MODEL.onnx --scale N] [--free-memory MB] [--output FILE]
-//                          [--runs N] [--texture]
+//   bench_super_resolution [--image PHOTO | --size WxH] [--model MODEL.onnx --scale N] [--free-memory MB]
+//                          [--output FILE] [--runs N] [--texture]
+//
+// Where the time goes: the pass of median time is split into the model runs, the input conversion,
+// the blend with the output conversion, and the rest (window copies, page faults of a fresh output
+// picture, the colour check), with its minor page faults, and one line per window. The model's work
+// is counted from its graph (the multiply-adds of its convolutions, all at the input's resolution
+// in these networks), so the pass, the model runs alone and the baseline are given in GFLOP/s and as
+// a fraction of this machine's fp32 fused multiply-add peak, measured here with a register-only loop
+// on every usable CPU (AVX-512 or AVX2, whichever the processor has); the int8 peak of the
+// AVX-512 VNNI dot product is measured too where the processor has it.
 //
 // --texture also runs the effect over a texture frame of the same pixels on a hidden GL device (read
 // back, enlarged on the host, uploaded) and prints its read-back, enlargement and upload times and its
 // ratio to the memory-image road.
 //
-// Without --image the program paints a 1280x720 test photograph of its own (sky, sun, hills,
+// Without --image the program paints a 1280x720 (or --size) test photograph of its own (sky, sun, hills,
 // textured ground, fine lines and text). Without --model it runs the generated benchmark
 // networks at 2x and 4x. The pictures are RGB, as the effect takes them (read with OpenCV, which
 // gives BGR, and turned round). --output writes the (last) enlarged image; --runs sets the runs of
@@ -27,15 +36,20 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include <immintrin.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <onnxruntime_cxx_api.h>
@@ -47,9 +61,13 @@
 #include "bench/BenchSupport.h"
 #include "bench/ProcessMeasures.h"
 #include "common/ImageAI/ImageAI.h"
+#include "common/ImageAI/DepthToSpaceTail.h"
 #include "common/ImageAI/PixelLayoutConverters.h"
+#include "common/ImageAI/RowPool.h"
+#include "common/ImageAIEffects/PlaneKernels.h"
 #include "common/ImageAIEffects/SuperResolutionAIZELQResource.h"
 #include "common/ImageAIEffects/SuperResolutionImageFilter.h"
+#include "common/ImageAIEffects/TiledInference.h"
 #include "common/ImageAIEffects/SuperResolutionZELQAI.h"
 #include "modelmanager/ModelFile.h"
 #include "modelmanager/ModelInfoJson.h"
@@ -83,6 +101,256 @@ std::string LoadAverage() {
     file >> one >> five >> fifteen;
     return FormatString("%.2f %.2f %.2f", one, five, fifteen);
 }
+
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// --- The model's work, counted from its ONNX graph -------------------------------------------------
+// A minimal protocol-buffer walk: ModelProto.graph (7) -> GraphProto.node (1) and .initializer (5);
+// NodeProto.input (1), .op_type (4), .attribute (5); AttributeProto.name (1), .ints (8);
+// TensorProto.dims (1), .name (8).
+
+bool ReadVarint(const std::string_view bytes, size_t& at, uint64_t& value) {
+    value = 0;
+    for (int shift = 0; shift < 64 && at < bytes.size(); shift += 7) {
+        const uint8_t byte = static_cast<uint8_t>(bytes[at++]);
+        value |= static_cast<uint64_t>(byte & 0x7f) << shift;
+        if ((byte & 0x80) == 0) return true;
+    }
+    return false;
+}
+
+// Calls field(number, wireType, varint, payload) for every field of one message; false when malformed.
+template <typename Field>
+bool ForFields(std::string_view message, const Field& field) {
+    size_t at = 0;
+    while (at < message.size()) {
+        uint64_t key = 0;
+        if (!ReadVarint(message, at, key)) return false;
+        const uint32_t number = static_cast<uint32_t>(key >> 3);
+        const int type = static_cast<int>(key & 7);
+        uint64_t value = 0;
+        std::string_view payload;
+        if (type == 0) {
+            if (!ReadVarint(message, at, value)) return false;
+        } else if (type == 2) {
+            if (!ReadVarint(message, at, value) || value > message.size() - at) return false;
+            payload = message.substr(at, value);
+            at += value;
+        } else if (type == 1 || type == 5) {
+            at += type == 1 ? 8 : 4;
+            if (at > message.size()) return false;
+        } else {
+            return false;
+        }
+        field(number, type, value, payload);
+    }
+    return true;
+}
+
+// Repeated int64 of a field, packed or not.
+void AddInts(int type, uint64_t value, std::string_view payload, std::vector<int64_t>& into) {
+    if (type == 0) {
+        into.push_back(static_cast<int64_t>(value));
+        return;
+    }
+    size_t at = 0;
+    uint64_t item = 0;
+    while (at < payload.size() && ReadVarint(payload, at, item)) into.push_back(static_cast<int64_t>(item));
+}
+
+// Multiply-adds of the graph's convolutions per pixel of the model's input, or 0 when a convolution
+// does not keep the input's resolution (a stride) or the graph cannot be read.
+double ConvMacsPerInputPixel(const std::string& model) {
+    std::string_view graph;
+    ForFields(model, [&](uint32_t number, int type, uint64_t, std::string_view payload) {
+        if (number == 7 && type == 2) graph = payload;
+    });
+    std::map<std::string, double> weights;  // initializer name -> element count
+    std::vector<std::pair<std::string, bool>> convolutions;  // weight name, keeps the resolution
+    ForFields(graph, [&](uint32_t number, int type, uint64_t, std::string_view payload) {
+        if (type != 2) return;
+        if (number == 5) {
+            std::vector<int64_t> dims;
+            std::string name;
+            ForFields(payload, [&](uint32_t field, int fieldType, uint64_t value, std::string_view bytes) {
+                if (field == 1) AddInts(fieldType, value, bytes, dims);
+                if (field == 8) name = std::string(bytes);
+            });
+            double count = 1;
+            for (int64_t d : dims) count *= static_cast<double>(d);
+            weights[name] = count;
+        } else if (number == 1) {
+            std::vector<std::string> inputs;
+            std::string op;
+            bool unitStrides = true;
+            ForFields(payload, [&](uint32_t field, int, uint64_t, std::string_view bytes) {
+                if (field == 1) inputs.emplace_back(bytes);
+                if (field == 4) op = std::string(bytes);
+                if (field == 5) {
+                    std::string name;
+                    std::vector<int64_t> ints;
+                    ForFields(bytes, [&](uint32_t a, int aType, uint64_t aValue, std::string_view aBytes) {
+                        if (a == 1) name = std::string(aBytes);
+                        if (a == 8) AddInts(aType, aValue, aBytes, ints);
+                    });
+                    if (name == "strides")
+                        unitStrides = std::all_of(ints.begin(), ints.end(), [](int64_t s) { return s == 1; });
+                }
+            });
+            if (op == "Conv" && inputs.size() >= 2) convolutions.emplace_back(inputs[1], unitStrides);
+        }
+    });
+    double macs = 0;
+    for (const auto& [weight, unit] : convolutions) {
+        const auto found = weights.find(weight);
+        if (!unit || found == weights.end()) return 0;
+        macs += found->second;
+    }
+    return macs;
+}
+
+// --- This machine's peak --------------------------------------------------------------------------
+
+// Twelve independent chains of fused multiply-adds in registers, per thread; returns a sum so that
+// nothing is left out.
+__attribute__((target("avx512f"))) float FmaChainsAvx512(long rounds) {
+    __m512 acc[12];
+    for (int k = 0; k < 12; ++k) acc[k] = _mm512_set1_ps(0.001f * static_cast<float>(k));
+    const __m512 m = _mm512_set1_ps(0.9999999f);
+    const __m512 a = _mm512_set1_ps(1e-7f);
+    for (long i = 0; i < rounds; ++i) {
+        for (int k = 0; k < 12; ++k) acc[k] = _mm512_fmadd_ps(acc[k], m, a);
+    }
+    __m512 sum = acc[0];
+    for (int k = 1; k < 12; ++k) sum = _mm512_add_ps(sum, acc[k]);
+    return _mm512_reduce_add_ps(sum);
+}
+
+__attribute__((target("avx2,fma"))) float FmaChainsAvx2(long rounds) {
+    __m256 acc[12];
+    for (int k = 0; k < 12; ++k) acc[k] = _mm256_set1_ps(0.001f * static_cast<float>(k));
+    const __m256 m = _mm256_set1_ps(0.9999999f);
+    const __m256 a = _mm256_set1_ps(1e-7f);
+    for (long i = 0; i < rounds; ++i) {
+        for (int k = 0; k < 12; ++k) acc[k] = _mm256_fmadd_ps(acc[k], m, a);
+    }
+    __m256 sum = acc[0];
+    for (int k = 1; k < 12; ++k) sum = _mm256_add_ps(sum, acc[k]);
+    float lanes[8];
+    _mm256_storeu_ps(lanes, sum);
+    return lanes[0] + lanes[7];
+}
+
+// vpdpbusd: 64 int8 multiply-adds per instruction into 16 int32 sums.
+__attribute__((target("avx512f,avx512vnni"))) int DotChainsVnni(long rounds) {
+    __m512i acc[12];
+    for (int k = 0; k < 12; ++k) acc[k] = _mm512_set1_epi32(k);
+    const __m512i u = _mm512_set1_epi8(3);
+    const __m512i v = _mm512_set1_epi8(-2);
+    for (long i = 0; i < rounds; ++i) {
+        for (int k = 0; k < 12; ++k) acc[k] = _mm512_dpbusd_epi32(acc[k], u, v);
+    }
+    __m512i sum = acc[0];
+    for (int k = 1; k < 12; ++k) sum = _mm512_add_epi32(sum, acc[k]);
+    return _mm512_reduce_add_epi32(sum);
+}
+
+struct Peak {
+    const char* kind = "none";
+    double fp32GFlops = 0;  // 2 per fused multiply-add
+    double int8GOps = 0;    // 2 per multiply-add; 0 without VNNI
+};
+
+// One loop per usable CPU at once; the work of all of them over the wall time.
+double RunOnAll(int threads, double operationsPerRound, long rounds, const std::function<void(long)>& loop) {
+    std::vector<std::thread> workers;
+    const Clock::time_point start = Clock::now();
+    for (int t = 0; t < threads; ++t) workers.emplace_back([&] { loop(rounds); });
+    for (std::thread& worker : workers) worker.join();
+    return operationsPerRound * static_cast<double>(rounds) * threads / bench::SecondsSince(start) / 1e9;
+}
+
+Peak MeasurePeak(int threads) {
+    Peak peak;
+    std::atomic<double> sink{0};
+    constexpr long kRounds = 40'000'000;
+    if (__builtin_cpu_supports("avx512f")) {
+        peak.kind = "AVX-512";
+        peak.fp32GFlops = RunOnAll(threads, 12 * 16 * 2, kRounds, [&](long r) { sink = sink + FmaChainsAvx512(r); });
+    } else if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+        peak.kind = "AVX2";
+        peak.fp32GFlops = RunOnAll(threads, 12 * 8 * 2, kRounds, [&](long r) { sink = sink + FmaChainsAvx2(r); });
+    }
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vnni"))
+        peak.int8GOps = RunOnAll(threads, 12 * 64 * 2, kRounds, [&](long r) { sink = sink + DotChainsVnni(r); });
+    if (sink.load() == 12345.678) std::printf(" ");
+    return peak;
+}
+
+// --- The blend's kernels alone -------------------------------------------------------------------
+
+// One x4 window's blend from packed planes (486x366 model input, the 1920x1080 x4 windows) on one
+// thread at each kernel level this processor has, best of five: 8-bit and 16-bit output.
+void PrintBlendLevels() {
+    constexpr int kW = 486;
+    constexpr int kH = 366;
+    DepthToSpaceTail tail;
+    tail.block = 4;
+    tail.columnRowDepth = true;
+    tail.low = 0.0f;
+    tail.high = 1.0f;
+    std::vector<float> packed(static_cast<size_t>(48) * kW * kH);
+    cv::RNG random(5);
+    for (float& v : packed) v = static_cast<float>(random.uniform(-0.1, 1.1));
+    cv::Mat bytes(kH * 4, kW * 4, CV_8UC3, cv::Scalar::all(0));
+    cv::Mat words(kH * 4, kW * 4, CV_16UC3, cv::Scalar::all(0));
+    RowPool oneThread(1);
+    const std::vector<uint8_t> noRamp;
+    std::printf("blend of one x4 window (%dx%d output) on one thread:", kW * 4, kH * 4);
+    double plainMs = 0;
+    for (PlaneKernels::Level level :
+         {PlaneKernels::Level::Plain, PlaneKernels::Level::Avx2, PlaneKernels::Level::Avx512}) {
+        if (!PlaneKernels::Supported(level)) continue;
+        const PlaneKernels kernels(level);
+        const double byteMs = bench::BestMs(5, [&] {
+            TiledInference::BlendPackedPlanes(bytes, packed.data(), tail, kW, kH, 0, 0, cv::Rect(0, 0, kW * 4, kH * 4),
+                                              noRamp, noRamp, &oneThread, &kernels);
+        });
+        const double wordMs = bench::BestMs(5, [&] {
+            TiledInference::BlendPackedPlanesWide(words, packed.data(), tail, kW, kH, 0, 0,
+                                                  cv::Rect(0, 0, kW * 4, kH * 4), noRamp, noRamp, &oneThread, &kernels);
+        });
+        if (level == PlaneKernels::Level::Plain) plainMs = byteMs;
+        std::printf(" %s %.1f ms (16-bit %.1f ms, %.1fx)%s", PlaneKernels::Name(level), byteMs, wordMs,
+                    plainMs / byteMs, level == PlaneKernels::Level::Avx512 ? "" : ",");
+    }
+    std::printf("\n");
+}
+
+// --- Where a pass's time goes ---------------------------------------------------------------------
+
+// One window's times from its log line, in whole ms.
+struct WindowTimes {
+    int x = 0, y = 0, width = 0, height = 0;
+    long infer = 0, in = 0, out = 0, total = 0;
+};
+
+struct PassSplit {
+    double seconds = 0;
+    long faults = 0;
+    std::vector<WindowTimes> windows;
+};
+
+// Windows of the pass under way, from the log callback.
+struct PassWindows {
+    std::mutex mutex;
+    std::vector<WindowTimes> windows;
+};
+PassWindows gPassWindows;
 
 // The repository's own test photograph: smooth and textured areas, hard edges and fine detail.
 cv::Mat PaintPhotograph(int width, int height) {
@@ -185,6 +453,8 @@ struct Figures {
     int referenceThreads = 0;
     // Block of the depth-to-space the host took off the model (the blend does it); 1 when none.
     int hostBlock = 1;
+    // The warm pass of median time, split.
+    PassSplit split;
 };
 
 // The parts of the last texture run, from the effect's "Total:" line.
@@ -281,17 +551,32 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, int64
     // the runtime's pools).
     std::vector<double> warmRuns;
     std::vector<double> warmCalls;
+    std::vector<PassSplit> warmSplits;
     for (int run = 0; run < gRuns; ++run) {
         enlarged.release();
         ResetPeak();
         double before = StatusMB("VmRSS");
+        {
+            std::lock_guard<std::mutex> lock(gPassWindows.mutex);
+            gPassWindows.windows.clear();
+        }
+        const long faultsBefore = MinorFaults();
         Clock::time_point start = Clock::now();
         if (!filter.Filter(photo, enlarged, nullptr, nullptr)) return false;
         double seconds = bench::SecondsSince(start);
-        if (run == 0)
+        PassSplit split;
+        split.seconds = seconds;
+        split.faults = MinorFaults() - faultsBefore;
+        {
+            std::lock_guard<std::mutex> lock(gPassWindows.mutex);
+            split.windows = gPassWindows.windows;
+        }
+        if (run == 0) {
             figures.effectCold = seconds;
-        else
+        } else {
             warmRuns.push_back(seconds);
+            warmSplits.push_back(std::move(split));
+        }
         figures.effectPeakMB = std::max(figures.effectPeakMB, StatusMB("VmHWM") - before);
 
         ResetPeak();
@@ -313,6 +598,9 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, int64
         figures.referencePeakMB = std::max(figures.referencePeakMB, StatusMB("VmHWM") - before);
     }
     figures.effectSeconds = bench::Median(warmRuns);
+    std::sort(warmSplits.begin(), warmSplits.end(),
+              [](const PassSplit& a, const PassSplit& b) { return a.seconds < b.seconds; });
+    if (!warmSplits.empty()) figures.split = warmSplits[warmSplits.size() / 2];
     figures.referenceSeconds = bench::Median(warmCalls);
     if (filter.FailedTiles() > 0) std::fprintf(stderr, "warning: %s\n", filter.LastError().c_str());
     if (texture && !RunTexture(host, photo, figures)) {
@@ -331,6 +619,8 @@ int main(int argc, char** argv) {
     std::string modelPath;
     std::string outputPath;
     int scale = 0;
+    int paintWidth = 1280;
+    int paintHeight = 720;
     int64_t freeMB = 0;
     bool verbose = false;
     bool texture = false;
@@ -343,6 +633,12 @@ int main(int argc, char** argv) {
             modelPath = argv[++i];
         } else if (arg == "--scale" && hasValue) {
             scale = std::atoi(argv[++i]);
+        } else if (arg == "--size" && hasValue) {
+            if (std::sscanf(argv[++i], "%dx%d", &paintWidth, &paintHeight) != 2 || paintWidth < 16 ||
+                paintHeight < 16) {
+                std::fprintf(stderr, "--size takes WxH (at least 16x16)\n");
+                return 2;
+            }
         } else if (arg == "--free-memory" && hasValue) {
             freeMB = std::atoll(argv[++i]);
         } else if (arg == "--runs" && hasValue) {
@@ -357,12 +653,14 @@ int main(int argc, char** argv) {
             const bool help = arg == "--help" || arg == "-h";
             std::fprintf(
                 help ? stdout : stderr,
-                "usage: %s [--image PHOTO] [--model MODEL.onnx --scale N] [--free-memory MB]\n"
+                "usage: %s [--image PHOTO | --size WxH] [--model MODEL.onnx --scale N] [--free-memory MB]\n"
                 "       [--output FILE] [--runs N] [--texture] [--verbose]\n"
                 "Times the tiled super-resolution pass against one call of an independent ONNX Runtime\n"
                 "session on every usable CPU (same model, same pixels): times, ratio, output MP/s, model\n"
                 "input over picture megapixels and peak memory of each. --free-memory plans the tiles as if\n"
-                "MB megabytes of host memory were free (default: the free memory of the moment).\n",
+                "MB megabytes of host memory were free (default: the free memory of the moment). The pass of\n"
+                "median time is split into model runs, input conversion, blend and the rest, per window, and\n"
+                "the work is given in GFLOP/s against this machine's measured fused multiply-add peak.\n",
                 argv[0]);
             return help ? 0 : 2;
         }
@@ -388,6 +686,16 @@ int main(int argc, char** argv) {
             passInputPixels += static_cast<double>(width) * height;
         int index = 0;
         int total = 0;
+        WindowTimes window;
+        const size_t times = record.message.find("infer: ");
+        if (std::sscanf(record.message.c_str(), "[ImageAI]inference tile (%d/%d): %d %d %d %d", &index, &total,
+                        &window.x, &window.y, &window.width, &window.height) == 6 &&
+            times != std::string::npos &&
+            std::sscanf(record.message.c_str() + times, "infer: %ldms, hwc2chw: %ldms, chw2hwc: %ldms, total: %ldms",
+                        &window.infer, &window.in, &window.out, &window.total) == 4) {
+            std::lock_guard<std::mutex> windows(gPassWindows.mutex);
+            gPassWindows.windows.push_back(window);
+        }
         if (std::sscanf(record.message.c_str(), "[ImageAI]inference tile (%d/%d)", &index, &total) == 2 &&
             index == total) {
             modelInputPixels = passInputPixels;
@@ -422,7 +730,7 @@ int main(int argc, char** argv) {
     cv::Mat bgr;
     std::string photoName;
     if (imagePath.empty()) {
-        bgr = PaintPhotograph(1280, 720);
+        bgr = PaintPhotograph(paintWidth, paintHeight);
         photoName = "painted test photograph";
     } else {
         bgr = cv::imread(imagePath, cv::IMREAD_COLOR);
@@ -446,6 +754,12 @@ int main(int argc, char** argv) {
     std::printf("machine: %u hardware threads; image: %s, %dx%d (%.2f MP)\n",
                 std::thread::hardware_concurrency(), photoName.c_str(), photo.cols, photo.rows,
                 photo.total() / 1e6);
+    const Peak peak = MeasurePeak(UsableCpus());
+    std::printf("peak on %d CPUs (register-only loops, at this moment's load %s): fp32 %s FMA %.0f GFLOP/s",
+                UsableCpus(), LoadAverage().c_str(), peak.kind, peak.fp32GFlops);
+    if (peak.int8GOps > 0) std::printf(", int8 AVX-512 VNNI %.0f GOP/s", peak.int8GOps);
+    std::printf("; output kernels: %s\n", PlaneKernels::Name(PlaneKernels::ForCpu().Active()));
+    PrintBlendLevels();
     cv::Mat enlarged;
     for (const auto& [path, runScale] : runs) {
         Figures figures;
@@ -489,6 +803,43 @@ int main(int argc, char** argv) {
                       .c_str()
                 : "pipeline and baseline run the whole model",
             loadBefore.c_str(), LoadAverage().c_str(), gRuns);
+        const PassSplit& split = figures.split;
+        long model = 0, in = 0, out = 0;
+        for (const WindowTimes& w : split.windows) {
+            model += w.infer;
+            in += w.in;
+            out += w.out;
+        }
+        const double passMs = split.seconds * 1000.0;
+        const double otherMs = std::max(0.0, passMs - static_cast<double>(model + in + out));
+        auto share = [passMs](double ms) { return passMs > 0 ? 100.0 * ms / passMs : 0.0; };
+        std::printf("   median warm pass %.0f ms: model runs %ld ms (%.0f%%), input conversion %ld ms (%.0f%%), "
+                    "blend and output conversion %ld ms (%.0f%%), faults and other %.0f ms (%.0f%%, %ld minor "
+                    "faults = %.0f MB)\n",
+                    passMs, model, share(static_cast<double>(model)), in, share(static_cast<double>(in)), out,
+                    share(static_cast<double>(out)), otherMs, share(otherMs), split.faults,
+                    static_cast<double>(split.faults) * 4096.0 / 1e6);
+        for (size_t i = 0; i < split.windows.size(); ++i) {
+            const WindowTimes& w = split.windows[i];
+            std::printf("     window %zu/%zu at %d,%d %dx%d: model %ld ms, input %ld ms, blend %ld ms, other %ld ms\n",
+                        i + 1, split.windows.size(), w.x, w.y, w.width, w.height, w.infer, w.in, w.out,
+                        std::max(0L, w.total - w.infer - w.in - w.out));
+        }
+        const double macs = ConvMacsPerInputPixel(ReadBytes(path));
+        if (macs > 0) {
+            const double passFlops = 2.0 * macs * modelInputPixels;
+            const double baselineFlops = 2.0 * macs * static_cast<double>(photo.total());
+            const double passG = passFlops / figures.effectSeconds / 1e9;
+            const double modelG = model > 0 ? passFlops / (static_cast<double>(model) / 1000.0) / 1e9 : 0.0;
+            const double baselineG = baselineFlops / figures.referenceSeconds / 1e9;
+            auto ofPeak = [&](double g) { return peak.fp32GFlops > 0 ? 100.0 * g / peak.fp32GFlops : 0.0; };
+            std::printf("   work: %.0f multiply-adds per input pixel (convolutions, from the graph); pass %.0f GFLOP/s "
+                        "(%.0f%% of peak), its model runs alone %.0f GFLOP/s (%.0f%%), baseline %.0f GFLOP/s "
+                        "(%.0f%%)\n",
+                        macs, passG, ofPeak(passG), modelG, ofPeak(modelG), baselineG, ofPeak(baselineG));
+        } else {
+            std::printf("   work: not counted (a convolution of the graph changes the resolution)\n");
+        }
         if (texture) {
             std::printf("   texture frame: warm %.3f s (read-back %ld ms, enlargement %ld ms, upload %ld ms)\n"
                         "   texture / memory image: warm %.2f\n",

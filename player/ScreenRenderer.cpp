@@ -276,6 +276,11 @@ void ScreenRenderer::SetPresentHook(std::function<void(int, int)> hook) {
     presentHook = std::move(hook);
 }
 
+void ScreenRenderer::SetShownHook(std::function<void(int, int)> hook) {
+    std::lock_guard<std::mutex> lock(hookMutex);
+    shownHook = std::move(hook);
+}
+
 bool ScreenRenderer::KeepScaleSetting() {
     void* answer = nullptr;
     if (InvokeMediaHostService("GetConfiguration", &answer) < 0 || answer == nullptr) return true;
@@ -529,4 +534,6 @@ void ScreenRenderer::Present(const std::shared_ptr<VideoFrame>& output, int W, i
     glFinish();
     device->present();
     device->swapBuffer();
+    std::lock_guard<std::mutex> lock(hookMutex);
+    if (shownHook) shownHook(W, H);
 }

@@ -128,6 +128,9 @@ public:
     CutRecord LastCut();
     std::shared_ptr<const Task> LastTask();
     void SetPresentHook(std::function<void(int width, int height)> hook);
+    // A function called on the render thread once a presented picture is finished (glFinish) and
+    // swapped to the screen: from then on the screen shows it. Timings of what the user sees end here.
+    void SetShownHook(std::function<void(int width, int height)> hook);
 
 protected:
     void Run() override;
@@ -162,4 +165,5 @@ private:
     std::mutex hookMutex;
     CutRecord lastCut;
     std::function<void(int, int)> presentHook;
+    std::function<void(int, int)> shownHook;
 };

@@ -27,3 +27,11 @@ inline uint8_t OutputByte(float value) {
     product = product < 255.0 ? product : 255.0;
     return static_cast<uint8_t>(static_cast<int>(product + 0.5));
 }
+// A value as a 16-bit sample: times 65535 (exact in double), saturated, rounded, NaN as 0, as
+// OutputByte makes a byte.
+inline uint16_t OutputWord(float value) {
+    double product = static_cast<double>(value) * 65535.0;
+    product = product > 0.0 ? product : 0.0;
+    product = product < 65535.0 ? product : 65535.0;
+    return static_cast<uint16_t>(static_cast<int>(product + 0.5));
+}

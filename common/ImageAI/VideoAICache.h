@@ -18,6 +18,11 @@ struct VideoAICache {
     std::vector<uint8_t> outputPixels;
     FloatPlanes inputPlanes;
     FloatPlanes outputPlanes;
+    // The last enlarged picture of the memory-image road (a cv::Mat, shared with whoever received
+    // it; held opaquely so that this header stays free of OpenCV); the next pass of the same size
+    // writes into it again once nobody else holds it, instead of faulting in a fresh picture of up to
+    // hundreds of megabytes (see SuperResolutionImageFilter).
+    std::shared_ptr<void> outputImage;
     // Conversions and blends between model runs; the host sizes it like the runtime's thread pool.
     std::unique_ptr<RowPool> rows = std::make_unique<RowPool>();
 };

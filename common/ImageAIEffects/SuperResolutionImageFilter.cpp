@@ -35,6 +35,20 @@ public:
     std::shared_ptr<VideoAICache> cache;
 };
 
+// The cache's last picture when nobody but the cache holds it and it has this size and type, so
+// that the pass writes into pages already mapped; else a new picture, which the cache then keeps
+// instead (the old one stays with whoever holds it). The cache holds at most one picture, shared.
+cv::Mat ReusedPicture(VideoAICache& cache, int width, int height) {
+    if (!cache.outputImage) cache.outputImage = std::make_shared<cv::Mat>();
+    cv::Mat& kept = *std::static_pointer_cast<cv::Mat>(cache.outputImage);
+    const bool alone = kept.u != nullptr && CV_XADD(&kept.u->refcount, 0) == 1;
+    if (!alone || kept.cols != width || kept.rows != height || kept.type() != CV_8UC3 || !kept.isContinuous()) {
+        kept.release();
+        kept.create(height, width, CV_8UC3);
+    }
+    return kept;
+}
+
 // The range of pixels thread `t` of `n` handles; the last thread takes the remainder.
 std::pair<size_t, size_t> ThreadRange(size_t pixels, int t, int n) {
     const size_t chunk = pixels / static_cast<size_t>(n);
@@ -283,7 +297,7 @@ bool SuperResolutionImageFilter::FilterPriBytes(int w, int h, const ByteRun& byt
         // The model sees the picture with its top row first.
         cv::Mat upright;
         cv::flip(input, upright, 0);
-        cv::Mat result(outH, outW, CV_8UC3);
+        cv::Mat result = ReusedPicture(cache, outW, outH);
         TiledInference run(host, enabled, warmUpFirstTile);
         ok = run.inference_full_image(cacheLock.cache, std::move(progress), upright, result, scale, tiles,
                                       reach);
@@ -337,7 +351,7 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
 
     const int scale = key.scale;
     const auto start = std::chrono::steady_clock::now();
-    cv::Mat result(h * scale, w * scale, CV_8UC3);
+    cv::Mat result = ReusedPicture(*cacheLock.cache, w * scale, h * scale);
     cv::Mat wideResult;
     // The input as one continuous block of bytes for the colour check.
     const cv::Mat continuous = input.isContinuous() ? input : input.clone();
@@ -375,6 +389,7 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
     if (result.cols >= kLargeOutput || result.rows >= kLargeOutput) {
         cacheLock.cache->inputPlanes = FloatPlanes();
         cacheLock.cache->outputPlanes = FloatPlanes();
+        cacheLock.cache->outputImage.reset();
     }
     const auto total =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "common/ImageAI/PixelLayoutConverters.h"
 #include "common/ImageAI/TileLayoutSearch.h"
 #include "common/ImageAI/VideoAICache.h"
+#include "common/ImageAIEffects/PlaneKernels.h"
 #include "utils/Logging.h"
 
 namespace {
@@ -217,14 +219,6 @@ inline void MixInto(Sample* out, const Sample* in, uint8_t weight) {
         out[k] = static_cast<Sample>(static_cast<float>(in[k]) * a + static_cast<float>(out[k]) * (1.0f - a) + 0.5f);
 }
 
-// A model value (0 to 1) as a 16-bit sample: saturated, rounded, NaN as 0 (as OutputByte does).
-inline uint16_t OutputWord(float value) {
-    double product = static_cast<double>(value) * 65535.0;
-    product = product > 0.0 ? product : 0.0;
-    product = product < 65535.0 ? product : 65535.0;
-    return static_cast<uint16_t>(static_cast<int>(product + 0.5));
-}
-
 template <typename Sample>
 Sample OutputSample(float value);
 template <>
@@ -261,7 +255,7 @@ void ForRows(RowPool* pool, int rows, const Body& body) {
 template <typename Sample, typename FillRow>
 void BlendRows(cv::Mat& output, const cv::Rect& target, int rows, int columns,
                const std::vector<uint8_t>& rowWeights, const std::vector<uint8_t>& columnWeights,
-               RowPool* pool, const FillRow& fillRow) {
+               RowPool* pool, const PlaneKernels& kernels, const FillRow& fillRow) {
     const int columnRamp = std::min<int>(static_cast<int>(columnWeights.size()), columns);
     const int rowRamp = static_cast<int>(rowWeights.size());
     ForRows(pool, rows, [&](int first, int end) {
@@ -276,16 +270,17 @@ void BlendRows(cv::Mat& output, const cv::Rect& target, int rows, int columns,
             }
             fillRow(r, line.data());
             const Sample* in = line.data();
-            for (int c = 0; c < columns; ++c, out += 3, in += 3) {
-                uint8_t weight = rowWeight;
-                if (c < columnRamp) weight = std::min(weight, columnWeights[static_cast<size_t>(c)]);
-                MixInto(out, in, weight);
-            }
+            for (int c = 0; c < columnRamp; ++c, out += 3, in += 3)
+                MixInto(out, in, std::min(rowWeight, columnWeights[static_cast<size_t>(c)]));
+            // Past the column ramp one weight holds for the rest of the row.
+            kernels.Mix(out, in, (columns - columnRamp) * 3, rowWeight);
         }
     });
 }
 
 }  // namespace
+
+static_assert(3 * TiledInference::kLargestBlock <= PlaneKernels::kLargestLines, "a block's lines fit the kernels");
 
 TiledInference::TiledInference(IImageAI& inferenceHost, const std::atomic<bool>& runFlag, bool warmUp)
     : host(inferenceHost), enabled(runFlag), warmUpFirstTile(warmUp) {}
@@ -361,7 +356,7 @@ namespace {
 template <typename Sample>
 void BlendPlanesAs(cv::Mat& output, const float* planes, int planeWidth, int planeHeight, int sourceX,
                    int sourceY, const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
-                   const std::vector<uint8_t>& columnWeights, RowPool* pool) {
+                   const std::vector<uint8_t>& columnWeights, RowPool* pool, const PlaneKernels& kernels) {
     // Never past the output or the planes, whatever the rectangles say.
     const cv::Rect target = destination & cv::Rect(0, 0, output.cols, output.rows);
     const cv::Rect from =
@@ -370,17 +365,13 @@ void BlendPlanesAs(cv::Mat& output, const float* planes, int planeWidth, int pla
     const int columns = std::min(target.width, from.width);
     if (rows <= 0 || columns <= 0 || from.x != sourceX || from.y != sourceY) return;
     const size_t plane = static_cast<size_t>(planeWidth) * static_cast<size_t>(planeHeight);
-    BlendRows<Sample>(output, target, rows, columns, rowWeights, columnWeights, pool, [&](int r, Sample* bytes) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    BlendRows<Sample>(output, target, rows, columns, rowWeights, columnWeights, pool, kernels,
+                      [&](int r, Sample* bytes) {
         const size_t first =
             static_cast<size_t>(from.y + r) * static_cast<size_t>(planeWidth) + static_cast<size_t>(from.x);
-        const float* red = planes + first;
-        const float* green = red + plane;
-        const float* blue = green + plane;
-        for (int c = 0; c < columns; ++c, bytes += 3) {
-            bytes[0] = OutputSample<Sample>(red[c]);
-            bytes[1] = OutputSample<Sample>(green[c]);
-            bytes[2] = OutputSample<Sample>(blue[c]);
-        }
+        const float* const lines[3] = {planes + first, planes + first + plane, planes + first + 2 * plane};
+        kernels.Interleave(lines, 3, 0, columns, -kInf, kInf, bytes);
     });
 }
 
@@ -389,7 +380,7 @@ template <typename Sample>
 void BlendPackedPlanesAs(cv::Mat& output, const float* planes, const DepthToSpaceTail& tail, int modelWidth,
                          int modelHeight, int sourceX, int sourceY, const cv::Rect& destination,
                          const std::vector<uint8_t>& rowWeights, const std::vector<uint8_t>& columnWeights,
-                         RowPool* pool) {
+                         RowPool* pool, const PlaneKernels& kernels) {
     constexpr int kLargestBlock = TiledInference::kLargestBlock;
     const int block = tail.block;
     const cv::Rect target = destination & cv::Rect(0, 0, output.cols, output.rows);
@@ -401,7 +392,8 @@ void BlendPackedPlanesAs(cv::Mat& output, const float* planes, const DepthToSpac
     const size_t plane = static_cast<size_t>(modelWidth) * static_cast<size_t>(modelHeight);
     const float low = tail.low;
     const float high = tail.high;
-    BlendRows<Sample>(output, target, rows, columns, rowWeights, columnWeights, pool, [&](int r, Sample* bytes) {
+    BlendRows<Sample>(output, target, rows, columns, rowWeights, columnWeights, pool, kernels,
+                      [&](int r, Sample* bytes) {
         // Output row Y reads model row Y / block of the planes of its row offset in the block.
         const int outY = sourceY + r;
         const int y = outY / block;
@@ -430,13 +422,18 @@ void BlendPackedPlanesAs(cv::Mat& output, const float* planes, const DepthToSpac
                 ++x;
             }
         }
-        // Whole blocks: `block` output pixels from one column of the planes.
-        for (; c + block <= columns; c += block, ++x) {
-            for (int d = 0; d < block; ++d, bytes += 3) {
-                bytes[0] = byte(lines[0][d][x]);
-                bytes[1] = byte(lines[1][d][x]);
-                bytes[2] = byte(lines[2][d][x]);
+        // Whole blocks: `block` output pixels from one column of the planes, that is the 3 x block lines
+        // of this row interleaved, in the order of a block's pixels and their channels.
+        const int blocks = (columns - c) / block;
+        if (blocks > 0) {
+            const float* interleaved[PlaneKernels::kLargestLines];
+            for (int d = 0; d < block; ++d) {
+                for (int k = 0; k < 3; ++k) interleaved[d * 3 + k] = lines[k][d];
             }
+            kernels.Interleave(interleaved, 3 * block, x, blocks, low, high, bytes);
+            bytes += static_cast<size_t>(blocks) * static_cast<size_t>(block) * 3;
+            c += blocks * block;
+            x += blocks;
         }
         for (int d = 0; c < columns; ++c, ++d, bytes += 3) {
             bytes[0] = byte(lines[0][d][x]);
@@ -459,44 +456,49 @@ void WidenInto(cv::Mat& wide, const cv::Mat& output, const cv::Rect& area) {
 void TiledInference::BlendPlanes(cv::Mat& output, const float* planes, int planeWidth, int planeHeight,
                                  int sourceX, int sourceY, const cv::Rect& destination,
                                  const std::vector<uint8_t>& rowWeights,
-                                 const std::vector<uint8_t>& columnWeights, RowPool* pool) {
+                                 const std::vector<uint8_t>& columnWeights, RowPool* pool,
+                                 const PlaneKernels* kernels) {
     CHECK_FATAL(output.type() == CV_8UC3 && planes != nullptr,
                 "BlendPlanes needs 3-channel bytes and planes");
     BlendPlanesAs<uint8_t>(output, planes, planeWidth, planeHeight, sourceX, sourceY, destination, rowWeights,
-                           columnWeights, pool);
+                           columnWeights, pool, kernels ? *kernels : PlaneKernels::ForCpu());
 }
 
 void TiledInference::BlendPlanesWide(cv::Mat& output, const float* planes, int planeWidth, int planeHeight,
                                      int sourceX, int sourceY, const cv::Rect& destination,
                                      const std::vector<uint8_t>& rowWeights,
-                                     const std::vector<uint8_t>& columnWeights, RowPool* pool) {
+                                     const std::vector<uint8_t>& columnWeights, RowPool* pool,
+                                     const PlaneKernels* kernels) {
     CHECK_FATAL(output.type() == CV_16UC3 && planes != nullptr,
                 "BlendPlanesWide needs 3-channel 16-bit samples and planes");
     BlendPlanesAs<uint16_t>(output, planes, planeWidth, planeHeight, sourceX, sourceY, destination,
-                            rowWeights, columnWeights, pool);
+                            rowWeights, columnWeights, pool, kernels ? *kernels : PlaneKernels::ForCpu());
 }
 
 void TiledInference::BlendPackedPlanes(cv::Mat& output, const float* planes, const DepthToSpaceTail& tail,
                                        int modelWidth, int modelHeight, int sourceX, int sourceY,
                                        const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
-                                       const std::vector<uint8_t>& columnWeights, RowPool* pool) {
+                                       const std::vector<uint8_t>& columnWeights, RowPool* pool,
+                                       const PlaneKernels* kernels) {
     CHECK_FATAL(output.type() == CV_8UC3 && planes != nullptr && tail.block >= 1 &&
                     tail.block <= kLargestBlock,
                 "BlendPackedPlanes needs 3-channel bytes, planes and a block of 1 to %d", kLargestBlock);
     BlendPackedPlanesAs<uint8_t>(output, planes, tail, modelWidth, modelHeight, sourceX, sourceY, destination,
-                                 rowWeights, columnWeights, pool);
+                                 rowWeights, columnWeights, pool, kernels ? *kernels : PlaneKernels::ForCpu());
 }
 
 void TiledInference::BlendPackedPlanesWide(cv::Mat& output, const float* planes, const DepthToSpaceTail& tail,
                                            int modelWidth, int modelHeight, int sourceX, int sourceY,
                                            const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
-                                           const std::vector<uint8_t>& columnWeights, RowPool* pool) {
+                                           const std::vector<uint8_t>& columnWeights, RowPool* pool,
+                                           const PlaneKernels* kernels) {
     CHECK_FATAL(output.type() == CV_16UC3 && planes != nullptr && tail.block >= 1 &&
                     tail.block <= kLargestBlock,
                 "BlendPackedPlanesWide needs 3-channel 16-bit samples, planes and a block of 1 to %d",
                 kLargestBlock);
     BlendPackedPlanesAs<uint16_t>(output, planes, tail, modelWidth, modelHeight, sourceX, sourceY,
-                                  destination, rowWeights, columnWeights, pool);
+                                  destination, rowWeights, columnWeights, pool,
+                                  kernels ? *kernels : PlaneKernels::ForCpu());
 }
 
 bool TiledInference::InferPlanes(VideoAICache& cache, const cv::Mat& x, int outWidth, int outHeight,

@@ -21,6 +21,7 @@
 
 class DepthToSpaceTail;
 class IImageAI;
+class PlaneKernels;
 class RowPool;
 struct VideoAICache;
 
@@ -71,7 +72,7 @@ public:
     static void BlendPlanes(cv::Mat& output, const float* planes, int planeWidth, int planeHeight,
                             int sourceX, int sourceY, const cv::Rect& destination,
                             const std::vector<uint8_t>& rowWeights, const std::vector<uint8_t>& columnWeights,
-                            RowPool* rows = nullptr);
+                            RowPool* rows = nullptr, const PlaneKernels* kernels = nullptr);
     // BlendPlanes over a model's packed output: `planes` are {3 * b * b, modelHeight, modelWidth} before
     // the model's last depth-to-space `tail` (block b), and pixel (sourceX + c, sourceY + r) of the
     // enlarged tile is read where that rearrangement would have put it, clamped as the model would
@@ -79,17 +80,22 @@ public:
     static void BlendPackedPlanes(cv::Mat& output, const float* planes, const DepthToSpaceTail& tail,
                                   int modelWidth, int modelHeight, int sourceX, int sourceY,
                                   const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
-                                  const std::vector<uint8_t>& columnWeights, RowPool* rows = nullptr);
+                                  const std::vector<uint8_t>& columnWeights, RowPool* rows = nullptr,
+                                  const PlaneKernels* kernels = nullptr);
+    // The four blends run the processor's best vector kernels (PlaneKernels::ForCpu), or `kernels`
+    // when given; every level gives the same samples.
     // BlendPlanes and BlendPackedPlanes into 16-bit samples (CV_16UC3): values x 65535, saturated,
     // rounded, mixed with the same weights.
     static void BlendPlanesWide(cv::Mat& output, const float* planes, int planeWidth, int planeHeight,
                                 int sourceX, int sourceY, const cv::Rect& destination,
                                 const std::vector<uint8_t>& rowWeights,
-                                const std::vector<uint8_t>& columnWeights, RowPool* rows = nullptr);
+                                const std::vector<uint8_t>& columnWeights, RowPool* rows = nullptr,
+                                const PlaneKernels* kernels = nullptr);
     static void BlendPackedPlanesWide(cv::Mat& output, const float* planes, const DepthToSpaceTail& tail,
                                       int modelWidth, int modelHeight, int sourceX, int sourceY,
                                       const cv::Rect& destination, const std::vector<uint8_t>& rowWeights,
-                                      const std::vector<uint8_t>& columnWeights, RowPool* rows = nullptr);
+                                      const std::vector<uint8_t>& columnWeights, RowPool* rows = nullptr,
+                                      const PlaneKernels* kernels = nullptr);
     static constexpr int kLargestBlock = 16;
     // The fade-in weights of `rows` rows (or columns) of an overlap of `overlap` pixels.
     static std::vector<uint8_t> RampWeights(int overlap);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
+#include <QScreen>
+#include <QThread>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -207,6 +209,50 @@ TEST_F(ScreenTest, WithoutAResultTheSourceShowsFadedExceptOnTheSourceScreen) {
     EXPECT_TRUE(Near(compare.At(80, 75), kSource, 2));
     EXPECT_TRUE(Near(compare.At(120, 75), Faded(kSource), 3));
     for (Screen* screen : {&result, &plain, &compare}) EXPECT_TRUE(Near(screen->At(5, 5), {22, 22, 22}, 1));
+}
+
+// The moment timings of the preview end: the shown hook runs after the picture was presented,
+// finished and swapped, and from then on the X server shows it in the window (read back from the
+// root window, which no compositor stands in front of).
+TEST_F(ScreenTest, TheShownHookRunsOnceThePictureIsOnTheScreen) {
+    Screen plain(1, ScreenRenderer::kViewportControl, 200, 150);
+    std::mutex mutex;
+    std::condition_variable condition;
+    std::vector<int> presentedWhenShown;
+    plain.renderer->SetShownHook([&](int width, int height) {
+        EXPECT_EQ(width, 200);
+        EXPECT_EQ(height, 150);
+        const int presented = plain.Presented();
+        std::lock_guard<std::mutex> lock(mutex);
+        presentedWhenShown.push_back(presented);
+        condition.notify_all();
+    });
+    ASSERT_TRUE(plain.Next([&] { plain.renderer->PostTask(Item(), Size(), source, nullptr, false); }));
+    ASSERT_TRUE(WaitFor(mutex, condition, [&] { return !presentedWhenShown.empty(); }));
+    plain.renderer->SetShownHook(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        // Never before the picture was presented.
+        EXPECT_GE(presentedWhenShown.front(), 1);
+    }
+    // The X server's copy of the window, taken from the root window, shows the picture. Another
+    // client's view of the swap may lag the swap by a request or two: waited for, with a time-out.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QPoint origin = plain.widget->mapToGlobal(QPoint(0, 0));
+    QImage grabbed;
+    Rgb centre{};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        grabbed = screen->grabWindow(0, origin.x(), origin.y(), 200, 150).toImage();
+        const QRgb pixel = grabbed.pixel(100, 75);
+        centre = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+        if (Near(centre, kSource, 2)) break;
+        QThread::msleep(50);
+    }
+    grabbed.save(QString::fromStdString(testing::TempDir() + "/shown.png"));
+    EXPECT_TRUE(Near(centre, kSource, 2));
+    const QRgb corner = grabbed.pixel(5, 5);
+    EXPECT_TRUE(Near({qRed(corner), qGreen(corner), qBlue(corner)}, {22, 22, 22}, 1));
 }
 
 TEST_F(ScreenTest, TheComparisonSplitsSourceAndResultWithTheLine) {

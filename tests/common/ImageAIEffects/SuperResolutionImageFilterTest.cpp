@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include <sys/resource.h>
+
 #include <opencv2/imgproc.hpp>
 
 #include "common/ImageAI/VideoAICache.h"
@@ -14,6 +16,13 @@ namespace {
 using imageaitest::LogCapture;
 using srtest::RandomImage;
 using srtest::SrHost;
+
+// Minor page faults of the process so far (pages mapped in on first touch).
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 cv::Mat Nearest2x(const cv::Mat& image) {
     cv::Mat doubled;
@@ -173,6 +182,35 @@ TEST_F(SuperResolutionFilter, VeryLargeOutputsGiveBackTheTileBuffers) {
         EXPECT_EQ(cache->outputPlanes.empty(), emptied) << width;
         sr.host.UnlockCache();
     }
+}
+
+// A picture whose output is larger than any size the allocator keeps in its heap (so a fresh one is
+// mapped anew and faulted in page by page): the second pass of the same size writes into the first
+// pass's picture once its holder has let it go, and a picture still held is never written again.
+TEST_F(SuperResolutionFilter, PassesOfOneSizeReuseTheReleasedPicture) {
+    sr.Load("smooth", SrHost::RoomyHost());
+    const cv::Mat first = RandomImage(2100, 2000, CV_8UC3, 31);
+    const cv::Mat second = RandomImage(2100, 2000, CV_8UC3, 32);
+    const long outputPages = static_cast<long>(first.total() * 3 * 4 / 4096);
+    cv::Mat held;
+    ASSERT_TRUE(filter.Filter(first, held, nullptr, nullptr));
+    const cv::Mat heldCopy = held.clone();
+
+    // Held: the next pass gets a picture of its own.
+    cv::Mat output;
+    ASSERT_TRUE(filter.Filter(second, output, nullptr, nullptr));
+    EXPECT_NE(output.data, held.data);
+    EXPECT_EQ(cv::norm(held, heldCopy, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(output, Nearest2x(second), cv::NORM_INF), 0.0);
+
+    // Let go: the next pass maps in almost nothing (the first passes set up the runtime's memory).
+    held.release();
+    output.release();
+    const long before = MinorFaults();
+    ASSERT_TRUE(filter.Filter(first, output, nullptr, nullptr));
+    const long faults = MinorFaults() - before;
+    EXPECT_LT(faults, outputPages / 4) << "output pages: " << outputPages;
+    EXPECT_EQ(cv::norm(output, heldCopy, cv::NORM_INF), 0.0);
 }
 
 }  // namespace
