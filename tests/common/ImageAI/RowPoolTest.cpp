@@ -13,27 +13,12 @@
 #include <vector>
 
 #include "common/ImageAI/RowPool.h"
+#include "tests/support/ThreadStates.h"
 
 namespace {
 
-// The ids of the process's threads.
-std::set<std::string> ThreadIds() {
-    std::set<std::string> ids;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ids.insert(entry.path().filename().string());
-    return ids;
-}
-
-// A thread's scheduling state as /proc shows it: 'S' sleeping, 'R' running or runnable, '?' gone.
-char ThreadState(const std::string& id) {
-    std::ifstream stat("/proc/self/task/" + id + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return '?';
-    // The name field is in parentheses and may hold spaces: the state follows its closing one.
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size()) return '?';
-    return line[close + 2];
-}
+using testsupport::ThreadIds;
+using testsupport::ThreadState;
 
 // Every item of every loop is handed out exactly once, in ranges that cover [0, count); small loops
 // and one-thread pools run on the caller alone.

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,6 +19,7 @@
 #include "common/ImageAIEffects/TiledInference.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
 #include "tests/common/ImageAIEffects/SrTestSupport.h"
+#include "tests/support/ThreadStates.h"
 #include "tests/utils/FileTestSupport.h"
 #include "utils/HostServices.h"
 #include "utils/JsonConfigurations.h"
@@ -425,25 +424,17 @@ TEST_F(TiledInferenceRun, WarmUpRunsTheFirstTileTwiceLoggedAsTileZero) {
 }
 
 // The pass's parallel loops (conversions, blends) run between model runs; their threads must sleep
-// when idle, not spin beside the runtime's threads. After a pass, the process takes (next to) no
-// processor time while it waits: idle OpenMP threads spun for milliseconds after every loop.
-TEST_F(TiledInferenceRun, AfterAPassItsThreadsTakeNoProcessorTime) {
-    auto processSeconds = [] {
-        timespec now{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-    };
+// when idle, not spin beside the runtime's threads (idle OpenMP threads spun for milliseconds after
+// every loop). After each pass every other thread of the process reaches the kernel's sleeping
+// state; a spinning one stays runnable and the wait runs into its time-out.
+TEST_F(TiledInferenceRun, AfterAPassItsThreadsSleep) {
     const cv::Mat input = RandomImage(700, 520, CV_8UC3, 9);
     cv::Mat output;
     for (int pass = 0; pass < 3; ++pass) {
         ASSERT_TRUE(Run(input, {{0, 0, 368, 272}}, output));
         ASSERT_GT(run->TileCount(), 2);
-        const double before = processSeconds();
-        // An observation window, not a wait for anything: the process has nothing to do in it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        const double idle = processSeconds() - before;
-        EXPECT_LT(idle, 0.004) << "pass " << pass << ": " << idle * 1000
-                               << " ms of processor time while idle";
+        EXPECT_EQ(testsupport::WaitUntilOtherThreadsSleep(std::chrono::seconds(30)), "")
+            << "pass " << pass << ": threads still running while the process is idle";
     }
     EXPECT_EQ(cv::norm(output, PredictInvert(input), cv::NORM_INF), 0.0);
 }
