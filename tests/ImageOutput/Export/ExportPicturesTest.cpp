@@ -681,7 +681,10 @@ TEST_F(ExportRun, FaceRestorationChangesTheFaceAndLeavesTheRest) {
     cv::cvtColor(difference, grey, cv::COLOR_BGR2GRAY);
     const cv::Rect face(330, 100, 240, 270);  // the face at x2
     const double changedOnFace = cv::countNonZero(grey(face) > 2) / static_cast<double>(face.area());
-    EXPECT_GT(changedOnFace, 0.2) << "the face was restored";
+    // The portrait is a JPEG of quality 90, enlarged by the network for compressed sources, which
+    // already smooths the blocks the restorer used to change too: about 18% of the face changes by
+    // more than 2 levels (over a fifth over the clean network's enlargement).
+    EXPECT_GT(changedOnFace, 0.15) << "the face was restored";
     // The restored crop takes in the face with a margin of about half its size on each side (hair,
     // ears): nothing beyond that changed.
     const cv::Rect around(face.x - face.width / 2, 0, face.width * 2, face.y + face.height * 3 / 2);
