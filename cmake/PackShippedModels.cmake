@@ -48,7 +48,8 @@ function(pack_category folder catalogue_file)
   endif()
 endfunction()
 
-pack_category(super_resolution_v3/onnx super_resolution.json smooth_x1=sr_x1 smooth_x2=sr_x2 smooth_x4=sr_x4)
+pack_category(super_resolution_v3/onnx super_resolution.json smooth_x1=sr_x1 smooth_x2=sr_x2 smooth_x4=sr_x4
+             smooth-jpeg_x2=sr_x2_jpeg smooth-jpeg_x4=sr_x4_jpeg)
 pack_category(faceenhance faceenhancer.json GFPGANv1.4=face_restorer)
 pack_category(yolo_v2 yolo.json yolov7-tiny-face=face_detector)
 file(REMOVE_RECURSE "${work}")

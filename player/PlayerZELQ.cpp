@@ -491,6 +491,7 @@ ExportAnalysis PlayerZELQ::AnalyzeExportingResource2(const std::vector<std::shar
         PairF size(stream->width, stream->height);
         if (stream->rotate % 90 == 0 && stream->rotate % 180 != 0) size = PairF(size.y, size.x);
         auto pipe = SRScalingPipeline::Create();
+        pipe->SetSourceFile(picture->GetFullPath());
         pipe->Init(size, settings.style, settings.scale, settings.twoPassStyle);
         pipe->CurrentOperations(gpuIndex, memory, size);
         const std::vector<ScalingOperation> passes = pipe->GetOperations();

@@ -593,6 +593,7 @@ void ExportPictures::run2() {
             currentPath = FullPathOf(resource);
             const PairF size = SourceSize(resource);
             auto scaling = SRScalingPipeline::Create();
+            scaling->SetSourceFile(currentPath);
             bool planned = false;
             std::string planError = "no plan";
             try {

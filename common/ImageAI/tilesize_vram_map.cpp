@@ -229,6 +229,21 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
                                               {576, 218}});
     const TileSizeTable x4 = FromAnchors(
         8, {{64, 28}, {128, 38}, {192, 61}, {256, 73}, {320, 113}, {384, 168}, {448, 198}, {512, 216}});
+    // The networks for compressed sources (sr_x2_jpeg, sr_x4_jpeg: 32 and 48 channels through 15 and
+    // 11 convolutions), measured whole (the depth-to-space included, a little above what the split
+    // run holds), 2 runs per edge, twice at 320-512 for x2. x2 read 146 MB at 448 after 151 at 384
+    // (the arena's steps): the row keeps the smaller edge's figure. Same caps as the clean models.
+    const TileSizeTable x2Jpeg = FromAnchors(16, {{64, 27},
+                                                  {128, 34},
+                                                  {192, 56},
+                                                  {256, 61},
+                                                  {320, 86},
+                                                  {384, 151},
+                                                  {448, 152},
+                                                  {512, 174},
+                                                  {576, 278}});
+    const TileSizeTable x4Jpeg = FromAnchors(
+        8, {{64, 28}, {128, 40}, {192, 60}, {256, 88}, {320, 144}, {384, 167}, {448, 258}, {512, 279}});
     std::unordered_map<std::string, TileSizeTable> maps;
     // The OpenVINO layer runs the same sessions on ONNX Runtime here, so it shares the rows.
     for (const char* prefix : {"onnx", "openvino"}) {
@@ -236,6 +251,8 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
         maps[head + "_sr_x1_cpu_map"] = x1;
         maps[head + "_sr_x2_cpu_map"] = x2;
         maps[head + "_sr_x4_cpu_map"] = x4;
+        maps[head + "_sr_x2_jpeg_cpu_map"] = x2Jpeg;
+        maps[head + "_sr_x4_jpeg_cpu_map"] = x4Jpeg;
     }
     return maps;
 }
@@ -293,7 +310,11 @@ int32_t tilesize_vram_map::ModelReach(const std::string& modelFile) {
     // `model_reach MODEL SCALE PHOTO...` over the shipped files (with the validation crops): a change
     // of an input pixel changes output bytes at most this many input pixels away. sr_x1 is not here:
     // its gate is computed from the whole input, so any pixel of a window may change every output byte.
-    static const std::map<std::string, int32_t> reaches = {{"sr_x2", 4}, {"sr_x4", 4}};
+    // The networks for compressed sources measured 12 (x2) and 11 (x4); their convolutions reach 15
+    // and 11 (3x3 layers: head, two per block, fuse, tail), and the table holds those bounds, so no
+    // picture can show a seam where the probe's pictures changed no byte.
+    static const std::map<std::string, int32_t> reaches = {
+        {"sr_x2", 4}, {"sr_x4", 4}, {"sr_x2_jpeg", 15}, {"sr_x4_jpeg", 11}};
     auto found = reaches.find(modelFile);
     return found == reaches.end() ? -1 : found->second;
 }

@@ -14,6 +14,7 @@
 #include "Decoder/FilteringProgress.h"
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAIEffects/ConsumingResize.h"
+#include "common/ImageAIEffects/JpegQuality.h"
 #include "common/ImageAIEffects/SRScalingPipelineResource.h"
 #include "common/ImageAIEffects/SuperResolutionAIZELQResource.h"
 #include "common/ImageAIEffects/SuperResolutionZELQAI.h"
@@ -25,6 +26,14 @@
 namespace {
 const char* const kStyleOption = "style";
 const char* const kDefaultStyle = "moreDetail";
+// A style's variant for compressed sources is listed as "<style>-jpeg"; it is never chosen by name
+// or as a fallback, only for a compressed source's first pass.
+const char* const kCompressedVariant = "-jpeg";
+
+bool IsCompressedVariant(const std::string& style) {
+    const std::string suffix = kCompressedVariant;
+    return style.size() > suffix.size() && style.compare(style.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
 
 // Splits `remaining` into factors taken from `scales` (descending, all above 1), largest first and
 // depth first; a factor may repeat. `factors` receives them on success and is unchanged otherwise.
@@ -197,6 +206,7 @@ ScalingOperation SRScalingPipeline::GetOperation(const std::string& style, const
     if (host.IsModelListed(PassParams(wanted, GetCategory()))) return wanted;
     if (!allowFallback) return ScalingOperation();
     for (const std::string& other : styles) {
+        if (IsCompressedVariant(other)) continue;
         ScalingOperation candidate(other, scale);
         if (host.IsModelListed(PassParams(candidate, GetCategory()))) return candidate;
     }
@@ -246,7 +256,15 @@ bool SRScalingPipeline::Init(PairF inputSize, std::string style, SRSScale target
     ScalingOperation prefix = GetOperation(styleFor2Pass, "x1", styles, false);
     const bool hasUnitPass = std::any_of(mPendingOperations.begin(), mPendingOperations.end(),
                                          [](const ScalingOperation& p) { return p.GetScale() == 1; });
-    if (!prefix.IsResize() && !hasUnitPass) mPendingOperations.insert(mPendingOperations.begin(), prefix);
+    const bool restorerFirst = !prefix.IsResize() && !hasUnitPass;
+    if (mCompressedSource && !restorerFirst && !mPendingOperations.empty()) {
+        // Only the first pass meets the source's blocks; the restorer, when it runs first, has
+        // already taken them away for the style's own model.
+        ScalingOperation& first = mPendingOperations.front();
+        ScalingOperation variant = GetOperation(first.style + kCompressedVariant, first.scale, styles, false);
+        if (first.GetScale() > 1 && !variant.IsResize()) first = std::move(variant);
+    }
+    if (restorerFirst) mPendingOperations.insert(mPendingOperations.begin(), prefix);
 
     if (NeedsResizeLocked()) {
         // A resolution is reached by resizing at the lower size and letting the last model pass
@@ -257,6 +275,21 @@ bool SRScalingPipeline::Init(PairF inputSize, std::string style, SRSScale target
     CHECK_FATAL(IsPlanCompleteLocked(), "SRScalingPipeline Error: Building failed");
     mScalingOperations = mPendingOperations;
     return true;
+}
+
+void SRScalingPipeline::SetSourceFile(const std::string& path) {
+    // Read before the lock: the header may sit on a slow disk.
+    SetCompressedSource(!path.empty() && JpegQuality::IsCompressed(path));
+}
+
+void SRScalingPipeline::SetCompressedSource(bool compressed) {
+    std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+    mCompressedSource = compressed;
+}
+
+bool SRScalingPipeline::IsCompressedSource() {
+    std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+    return mCompressedSource;
 }
 
 bool SRScalingPipeline::IsInputSizeValid() {
@@ -744,6 +777,8 @@ rapidjson::Value SRScalingPipeline::Serialize(rapidjson::Document& document) {
         SerializePlan(document, GetCategory(), mScalingStyle, mScale, mScalingOperations, host);
     object.AddMember("StyleFor2Pass", rapidjson::Value(mStyleFor2Pass.c_str(), document.GetAllocator()),
                      document.GetAllocator());
+    // Written only when set, so the stored form of every other plan is as before.
+    if (mCompressedSource) object.AddMember("CompressedSource", true, document.GetAllocator());
     return object;
 }
 
@@ -758,6 +793,11 @@ bool SRScalingPipeline::Unserialize(const rapidjson::Value& value) {
     std::string styleFor2Pass = mStyleFor2Pass;
     if (const rapidjson::Value* second = Find(value, "StyleFor2Pass"))
         styleFor2Pass = ReadText(*second, "StyleFor2Pass");
+    bool compressed = false;
+    if (const rapidjson::Value* kind = Find(value, "CompressedSource")) {
+        if (!kind->IsBool()) Refuse("CompressedSource", "must be true or false");
+        compressed = kind->GetBool();
+    }
     // The input size was accepted before, so completing the target cannot fail.
     target.SetInputSize(mInputSize);
 
@@ -765,6 +805,7 @@ bool SRScalingPipeline::Unserialize(const rapidjson::Value& value) {
     mScale = target;
     mPendingOperations = std::move(pending);
     mStyleFor2Pass = styleFor2Pass;
+    mCompressedSource = compressed;
     // A plan that does not realise the restored request must not run in its place: without a
     // complete plan the next CurrentOperations plans anew.
     if (IsPlanCompleteLocked())
@@ -812,6 +853,7 @@ bool SRScalingPipeline::Reset(const std::shared_ptr<AttributeEvent>&) {
     std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
     const bool had = !(mInputSize == PairF());
     ResetLocked();
+    mCompressedSource = false;
     return had;
 }
 
@@ -827,8 +869,10 @@ bool SRScalingPipeline::CopyFrom(const std::shared_ptr<Effect>& other) {
         std::string styleFor2Pass;
         std::vector<ScalingOperation> pending;
         std::vector<ScalingOperation> committed;
+        bool compressed = false;
         {
             std::lock_guard<std::recursive_mutex> lock(source->mEffectMutex);
+            compressed = source->mCompressedSource;
             input = source->mInputSize;
             style = source->mScalingStyle;
             target = source->mScale;
@@ -843,6 +887,7 @@ bool SRScalingPipeline::CopyFrom(const std::shared_ptr<Effect>& other) {
         mStyleFor2Pass = styleFor2Pass;
         mPendingOperations = std::move(pending);
         mScalingOperations = std::move(committed);
+        mCompressedSource = compressed;
         Unlock();
     }
     return Effect::CopyFrom(other);

@@ -79,6 +79,14 @@ public:
     std::set<int> GetSupportedRatios() override;
     std::vector<ScalingOperation> GetModelOperations() override;
     bool Init(PairF inputSize, std::string style, SRSScale target, std::string styleFor2Pass) override;
+    // The source for the choice of model, read at the next Init and kept through later ones: a
+    // compressed source (a JPEG at JpegQuality::kCompressedLimit or lower) has its first model pass
+    // made by the style's variant for compressed photographs ("<style>-jpeg") where the catalogue
+    // lists one at that scale, unless the 2-pass restorer runs first. Later passes enlarge a
+    // network's output and keep the style's own model.
+    void SetSourceFile(const std::string& path);
+    void SetCompressedSource(bool compressed);
+    bool IsCompressedSource();
     bool IsInputSizeValid() override;
     PairF GetInputSize() override;
     PairF GetOutputSize() override;
@@ -111,7 +119,7 @@ public:
 
 private:
     // The pass for (style, scale): listed as asked, else (with the fallback) the first listed style
-    // that has the scale; an empty pass when none.
+    // that has the scale, compressed-source variants left out; an empty pass when none.
     ScalingOperation GetOperation(const std::string& style, const std::string& scale,
                                   const std::vector<std::string>& styles, bool allowFallback);
     // Unlocked helpers; the caller holds the effect mutex.
@@ -130,4 +138,5 @@ private:
     std::shared_ptr<SuperResolutionZELQAI> mSuperResolution;
     bool mKeepPrecision = false;
     cv::Mat mPreciseOutput;
+    bool mCompressedSource = false;
 };

@@ -35,6 +35,8 @@ TEST(ShippedModels, RecordsMatchThePackagesJustMade) {
     for (const ShippedPackage& shipped : {ShippedPackage{"super_resolution_v3/onnx", "smooth_x1", "sr_x1"},
                                           ShippedPackage{"super_resolution_v3/onnx", "smooth_x2", "sr_x2"},
                                           ShippedPackage{"super_resolution_v3/onnx", "smooth_x4", "sr_x4"},
+                                          ShippedPackage{"super_resolution_v3/onnx", "smooth-jpeg_x2", "sr_x2_jpeg"},
+                                          ShippedPackage{"super_resolution_v3/onnx", "smooth-jpeg_x4", "sr_x4_jpeg"},
                                           ShippedPackage{"faceenhance", "GFPGANv1.4", "face_restorer"},
                                           ShippedPackage{"yolo_v2", "yolov7-tiny-face", "face_detector"}}) {
         SCOPED_TRACE(shipped.name);
@@ -86,7 +88,7 @@ TEST(ShippedModels, FreshDataFolderEnhancesOffline) {
         EXPECT_TRUE(manager->isValid());
         EXPECT_EQ(entry.platform, 0);
     }
-    for (const char* name : {"sr_x1", "sr_x2", "sr_x4"}) {
+    for (const char* name : {"sr_x1", "sr_x2", "sr_x4", "sr_x2_jpeg", "sr_x4_jpeg"}) {
         const std::string copy = env.modelPath + "/super_resolution/onnx/" + name + ".brp";
         ASSERT_TRUE(std::filesystem::exists(copy)) << copy;
         EXPECT_EQ(mmtest::ReadText(copy), mmtest::ReadText(kShippedFolder + "/" + name + ".brp"));
@@ -101,6 +103,8 @@ TEST(ShippedModels, FreshDataFolderEnhancesOffline) {
     // The tile-size tables of the shipped models are found by these file names.
     for (const char* scale : {"x1", "x2", "x4"})
         EXPECT_EQ(sr->getModelFile(std::string("smooth_") + scale), std::string("sr_") + scale);
+    for (const char* scale : {"x2", "x4"})
+        EXPECT_EQ(sr->getModelFile(std::string("smooth-jpeg_") + scale), std::string("sr_") + scale + "_jpeg");
     EXPECT_EQ(sr->getModelFile("smooth_x3"), "");
     auto model = sr->requestModel("smooth_x2");
     ASSERT_NE(model, nullptr);

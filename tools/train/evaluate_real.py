@@ -7,8 +7,8 @@ quality 75 (4:2:0); each network alone and after the 1x restorer. Prints Markdow
         --old /path/to/previous/models
 
 The validation crops (tests/data/sr_validation, what the CI test runs) are a third set in the tables.
-The networks: the photo upscalers' final weights in WORK (real_sr_xR.pt, or --latest for the
-last checkpoint during training); the previous small upscalers and the 1x restorer from ONNX files
+The networks: the photo upscalers' final weights in WORK (real_sr_xR.pt, real_sr_xR_tune.pt with
+--tune, or --latest for the last checkpoint during training); the previous small upscalers and the 1x restorer from ONNX files
 (--old, default models/). Bicubic is OpenCV's INTER_CUBIC; outputs rounded to 8 bits, a border of r
 pixels left out, Y is BT.601 studio-range luma.
 """
@@ -21,7 +21,7 @@ import torch
 
 import sr_common
 
-QUALITY = 75
+QUALITY = 75  # the default of --qualities
 
 
 def load_onnx_weights(net, path):
@@ -61,22 +61,32 @@ def main():
     ap.add_argument("--latest", action="store_true", help="use the last training checkpoint")
     ap.add_argument("--threads", type=int, default=2)
     ap.add_argument("--scales", default="2,4")
+    ap.add_argument("--tune", action="store_true", help="the second-stage (JPEG) weights")
+    ap.add_argument("--qualities", default=str(QUALITY),
+                    help="JPEG qualities to test besides clean inputs, comma-separated")
+    ap.add_argument("--no-clean", action="store_true", help="leave the clean inputs out")
+    ap.add_argument("--sets", default="holdout,unseen,crop", help="which sets to run, comma-separated")
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
 
     restorer = load_onnx_weights(sr_common.make_restorer(), os.path.join(args.old, "sr_x1.onnx"))
-    suffix = "_latest.pt" if args.latest else ".pt"
+    suffix = ("_tune" if args.tune else "") + ("_latest.pt" if args.latest else ".pt")
+    sets = args.sets.split(",")
     rows = [r for r in sr_common.read_photo_list() if r["role"] in ("holdout", "unseen")]
     for scale in [int(s) for s in args.scales.split(",")]:
         old = load_onnx_weights(sr_common.make_network(scale), os.path.join(args.old, f"sr_x{scale}.onnx"))
         new = sr_common.make_large_network(scale)
         new.load_state_dict(torch.load(os.path.join(args.work, f"real_sr_x{scale}{suffix}")))
         new.eval()
-        for kind in ("clean", f"JPEG q{QUALITY}"):
+        qualities = [int(q) for q in args.qualities.split(",") if q]
+        for quality in ([] if args.no_clean else [None]) + qualities:
+            kind = "clean" if quality is None else f"JPEG q{quality}"
             table = []
             for name, role, hr, lr in items(args.work, rows, scale):
-                if kind != "clean":
-                    lr = sr_common.jpeg420(lr, QUALITY)
+                if role not in sets:
+                    continue
+                if quality is not None:
+                    lr = sr_common.jpeg420(lr, quality)
                 restored = run_u8(restorer, lr)
                 bic = sr_common.to_u8(sr_common.bicubic_upscale(lr.astype(np.float32) / 255.0, scale))
                 base = sr_common.psnr(bic, hr, scale)[0]
@@ -88,7 +98,7 @@ def main():
             print("|---|---|---:|---:|---:|---:|---:|")
             for name, role, base, gains in table:
                 print(f"| {name} | {role} | {base:.2f} | " + " | ".join(f"{g:+.2f}" for g in gains) + " |")
-            for role in ("holdout", "unseen", "crop"):
+            for role in [r for r in ("holdout", "unseen", "crop") if r in sets]:
                 sel = [t for t in table if t[1] == role]
                 base = np.mean([t[2] for t in sel])
                 gains = np.mean([t[3] for t in sel], axis=0)

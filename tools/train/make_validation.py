@@ -6,7 +6,10 @@ versions made exactly as for training.
 
     /usr/bin/python3 tools/train/make_validation.py --work /work/scratch/photos
 
-Writes tests/data/sr_validation/NAME_hr.png, NAME_x2.png and NAME_x4.png.
+Writes tests/data/sr_validation/NAME_hr.png, NAME_x2.png and NAME_x4.png, and the two
+low-resolution versions saved as JPEG quality 75 with 4:2:0 chroma (NAME_x2_q75.jpg,
+NAME_x4_q75.jpg; PIL, as the training's JPEG pairs) for the compressed-source upscalers.
+--jpegs-only remakes just those from the committed PNGs.
 """
 
 import argparse
@@ -19,6 +22,11 @@ import sr_common
 
 CROP = 256
 STEP = 32
+JPEG_QUALITY = 75
+
+
+def save_jpeg(lr, path):
+    Image.fromarray(lr).save(path, format="JPEG", quality=JPEG_QUALITY, subsampling=2)
 
 
 def most_detailed_window(hr):
@@ -35,9 +43,20 @@ def most_detailed_window(hr):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--work", required=True)
+    ap.add_argument("--work")
+    ap.add_argument("--jpegs-only", action="store_true")
     args = ap.parse_args()
     os.makedirs(sr_common.VALIDATION_DIR, exist_ok=True)
+    if args.jpegs_only:
+        for row in sr_common.read_photo_list():
+            if row["role"] != "holdout":
+                continue
+            for scale in (2, 4):
+                stem = os.path.join(sr_common.VALIDATION_DIR, f"{sr_common.photo_name(row)}_x{scale}")
+                save_jpeg(sr_common.load_rgb(stem + ".png"), f"{stem}_q{JPEG_QUALITY}.jpg")
+        return
+    if not args.work:
+        ap.error("--work is needed to cut the crops")
     for row in sr_common.read_photo_list():
         if row["role"] != "holdout":
             continue
@@ -48,8 +67,9 @@ def main():
         Image.fromarray(crop).save(os.path.join(sr_common.VALIDATION_DIR, f"{name}_hr.png"), optimize=True)
         for scale in (2, 4):
             _, lr = sr_common.degrade(crop, scale)
-            Image.fromarray(lr).save(os.path.join(sr_common.VALIDATION_DIR, f"{name}_x{scale}.png"),
-                                     optimize=True)
+            stem = os.path.join(sr_common.VALIDATION_DIR, f"{name}_x{scale}")
+            Image.fromarray(lr).save(stem + ".png", optimize=True)
+            save_jpeg(lr, f"{stem}_q{JPEG_QUALITY}.jpg")
         print(f"{name}: window at ({left}, {top}) of {hr.shape[1]}x{hr.shape[0]}")
 
 

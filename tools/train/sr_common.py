@@ -433,9 +433,10 @@ def jpeg420(u8, quality):
         return np.asarray(im.convert("RGB"), dtype=np.uint8).copy()
 
 
-def degrade_real(rng, hr, scale):
+def degrade_real(rng, hr, scale, jpeg_share=REAL_JPEG_SHARE):
     """A low-resolution 8-bit image of an 8-bit HR patch whose sides are multiples of 8 * scale:
-    returns (lr, hr) cropped together by a random JPEG grid phase (0..7 LR pixels each side)."""
+    returns (lr, hr) cropped together by a random JPEG grid phase (0..7 LR pixels each side).
+    jpeg_share is the fraction of patches saved as JPEG."""
     from PIL import ImageFilter
     h, w = hr.shape[:2]
     img = Image.fromarray(hr)
@@ -447,7 +448,7 @@ def degrade_real(rng, hr, scale):
         noisy = lr.astype(np.float64) + rng.normal(0.0, rng.uniform(*REAL_NOISE_SIGMA), lr.shape)
         lr = np.clip(np.rint(noisy), 0, 255).astype(np.uint8)
     oy, ox = 0, 0
-    if rng.random() < REAL_JPEG_SHARE:
+    if rng.random() < jpeg_share:
         lr = jpeg420(lr, rng.integers(REAL_JPEG_QUALITY[0], REAL_JPEG_QUALITY[1] + 1))
         oy, ox = int(rng.integers(0, 8)), int(rng.integers(0, 8))
     lh, lw = lr.shape[0] - 8, lr.shape[1] - 8

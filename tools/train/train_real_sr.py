@@ -8,6 +8,13 @@ slightly noisy or soft inputs) on the prepared photographs and export it to ONNX
 Writes a checkpoint (WORK/real_sr_xR.ckpt) every few minutes and resumes from it when started
 again with the same arguments; the final weights go to WORK/real_sr_xR.pt for evaluate_real.py.
 Deterministic on one machine (fixed seeds, iteration count and thread count), resumed or not.
+
+A second stage continues a trained network for JPEG sources: --tune starts from WORK/real_sr_xR.pt
+(and its optimiser state), runs its own warm-up and cosine schedule from --peak-lr with --jpeg-share
+of the pairs JPEG-compressed, and keeps its own checkpoint (WORK/real_sr_xR_tune.ckpt):
+
+    /usr/bin/python3 tools/train/train_real_sr.py --work /work/scratch/photos --scale 4 --tune \
+        --iters 5000 --peak-lr 2e-4 --jpeg-share 0.85 --threads 2 --out out/sr_x4_jpeg.onnx
 """
 
 import argparse
@@ -42,7 +49,7 @@ def load_photos(work):
     return photos
 
 
-def sample_batch(rng, photos, weights, scale, patch, batch):
+def sample_batch(rng, photos, weights, scale, patch, batch, jpeg_share):
     """Degraded LR patches and their ground truth, with random flips and transposes."""
     big = (patch + 8) * scale
     lrs = np.empty((batch, patch, patch, 3), dtype=np.uint8)
@@ -59,16 +66,16 @@ def sample_batch(rng, photos, weights, scale, patch, batch):
             hp = hp[::-1]
         if aug & 4:
             hp = hp.transpose(1, 0, 2)
-        lrs[b], hrs[b] = sr_common.degrade_real(rng, np.ascontiguousarray(hp), scale)
+        lrs[b], hrs[b] = sr_common.degrade_real(rng, np.ascontiguousarray(hp), scale, jpeg_share)
     to_t = lambda a: torch.from_numpy(a.transpose(0, 3, 1, 2).copy()).float() / 255.0  # noqa: E731
     return to_t(lrs), to_t(hrs)
 
 
-def learning_rate(step, iters):
-    if step < WARMUP:
-        return PEAK_LR * (step + 1) / WARMUP
-    t = (step - WARMUP) / max(1, iters - WARMUP)
-    return FINAL_LR + 0.5 * (PEAK_LR - FINAL_LR) * (1 + math.cos(math.pi * t))
+def learning_rate(step, iters, peak=PEAK_LR, warmup=WARMUP):
+    if step < warmup:
+        return peak * (step + 1) / warmup
+    t = (step - warmup) / max(1, iters - warmup)
+    return FINAL_LR + 0.5 * (peak - FINAL_LR) * (1 + math.cos(math.pi * t))
 
 
 def main():
@@ -80,11 +87,16 @@ def main():
     ap.add_argument("--threads", type=int, default=2)
     ap.add_argument("--features", type=int)
     ap.add_argument("--blocks", type=int)
+    ap.add_argument("--tune", action="store_true",
+                    help="continue WORK/real_sr_xR.pt with a fresh schedule (second stage)")
+    ap.add_argument("--peak-lr", type=float, default=PEAK_LR)
+    ap.add_argument("--jpeg-share", type=float, default=sr_common.REAL_JPEG_SHARE)
     args = ap.parse_args()
+    warmup = 100 if args.tune else WARMUP
 
     torch.set_num_threads(args.threads)
     torch.manual_seed(SEED)
-    rng = np.random.default_rng(SEED + args.scale)
+    rng = np.random.default_rng(SEED + args.scale + (1000 if args.tune else 0))
     cfg = dict(SETTINGS[args.scale])
     if args.iters:
         cfg["iters"] = args.iters
@@ -97,8 +109,15 @@ def main():
     print(f"x{args.scale}: {len(photos)} training photos, {params} parameters, {cfg}", flush=True)
     opt = torch.optim.Adam(net.parameters(), lr=PEAK_LR)
 
-    ckpt = os.path.join(args.work, f"real_sr_x{args.scale}.ckpt")
+    stem = f"real_sr_x{args.scale}" + ("_tune" if args.tune else "")
+    ckpt = os.path.join(args.work, stem + ".ckpt")
     step, spent = 0, 0.0
+    if args.tune and not os.path.exists(ckpt):
+        first = torch.load(os.path.join(args.work, f"real_sr_x{args.scale}.ckpt"))
+        net.load_state_dict(first["net"])
+        opt.load_state_dict(first["opt"])
+        print(f"tuning from the first stage ({first['step']} steps, {first['spent']:.0f}s)",
+              flush=True)
     if os.path.exists(ckpt):
         state = torch.load(ckpt)
         net.load_state_dict(state["net"])
@@ -120,8 +139,9 @@ def main():
     running = 0.0
     while step < cfg["iters"]:
         for g in opt.param_groups:
-            g["lr"] = learning_rate(step, cfg["iters"])
-        lr_b, hr_b = sample_batch(rng, photos, weights, args.scale, cfg["patch"], cfg["batch"])
+            g["lr"] = learning_rate(step, cfg["iters"], args.peak_lr, warmup)
+        lr_b, hr_b = sample_batch(rng, photos, weights, args.scale, cfg["patch"], cfg["batch"],
+                                  args.jpeg_share)
         loss = F.l1_loss(net(lr_b), hr_b)
         opt.zero_grad(set_to_none=True)
         loss.backward()
@@ -130,17 +150,18 @@ def main():
         step += 1
         if step % 50 == 0:
             el = time.time() - start
-            print(f"step {step:6d}  l1 {running / 50:.5f}  lr {learning_rate(step - 1, cfg['iters']):.2e}"
+            rate = learning_rate(step - 1, cfg["iters"], args.peak_lr, warmup)
+            print(f"step {step:6d}  l1 {running / 50:.5f}  lr {rate:.2e}"
                   f"  {el:.0f}s this run, {spent + el:.0f}s total", flush=True)
             running = 0.0
         if time.time() - last_save > CHECKPOINT_SECONDS:
             save()
-            torch.save(net.state_dict(), os.path.join(args.work, f"real_sr_x{args.scale}_latest.pt"))
+            torch.save(net.state_dict(), os.path.join(args.work, stem + "_latest.pt"))
             last_save = time.time()
     save()
 
     net.eval()
-    final = os.path.join(args.work, f"real_sr_x{args.scale}.pt")
+    final = os.path.join(args.work, stem + ".pt")
     torch.save(net.state_dict(), final)
     doc = (f"Pixelmend super-resolution x{args.scale} for photographs: residual convolutional "
            "network, RGB float 0..1 in and out")

@@ -934,6 +934,9 @@ void NuvrelPlayerWidget::initScaling(const std::shared_ptr<SRScalingPipeline>& s
     std::string second = app && app->getUseTwoPass() ? app->getTwoPassStyle().toStdString() : std::string();
     if (!second.empty()) second = usableStyle(second);
     const std::string style = usableStyle(app ? app->getCurrentStyle().toStdString() : std::string());
+    // The export chooses the model by the source file too (a compressed JPEG gets the upscaler
+    // trained on such photographs), so the preview shows what it will write.
+    scaling->SetSourceFile(mResource ? mResource->GetFullPath() : std::string());
     try {
         scalingTarget(target);
         scaling->Init(getImageSize(), style, target, second);
@@ -964,6 +967,7 @@ void NuvrelPlayerWidget::updateScalingPipeline() {
     std::string second = app && app->getUseTwoPass() ? app->getTwoPassStyle().toStdString() : std::string();
     if (!second.empty()) second = usableStyle(second);
     const std::string style = usableStyle(app ? app->getCurrentStyle().toStdString() : std::string());
+    if (mResource) mScaling->SetSourceFile(mResource->GetFullPath());
     try {
         mScaling->Init(mResource ? getImageSize() : mScaling->GetInputSize(), style, target, second);
     } catch (const std::exception& e) {

@@ -402,6 +402,7 @@ protected:
         engine = std::make_unique<ExportPictures>();
         reports = std::make_unique<Reports>();
         Configure(*engine, out, player.get());
+        engine->setTargetScaleRatio(SRSScale::FromRatio(ratio));
         engine->setFormat(format);
         engine->setBitDepth(bitDepth);
         engine->setFastExport(fast);
@@ -498,6 +499,7 @@ protected:
     static constexpr double kTolerance = 8.0;
     int bitDepth = 8;
     std::chrono::milliseconds runLimit = 120s;
+    int ratio = 2;
     imageaitest::LogCapture log;
     testsupport::TempFolder temp;
     std::string out;
@@ -705,6 +707,43 @@ TEST_F(ExportRun, APanoramaWiderThanAnyTextureIsExportedWholeOnBothRoads) {
 }
 
 // Face restoration in a real export, with the shipped face detector and restorer: the astronaut
+// A photograph saved as JPEG quality 75 (held-out crops, reduced by 4) exported at x4 on both roads:
+// the network for compressed sources makes it (not the clean one), and the picture PIL reads is
+// closer to the photograph than OpenCV's bicubic enlargement of the same JPEG.
+TEST_F(ExportRun, AJpegPhotoIsEnlargedByTheNetworkForCompressedSourcesOnBothRoads) {
+    ratio = 4;
+    for (const char* crop : {"LadyBird", "cincinnati-bridge"}) {
+        const std::string base = std::string(PM_TEST_DATA_DIR) + "/sr_validation/" + crop;
+        const std::string photo = temp.path + "/" + crop + ".jpg";
+        std::filesystem::copy_file(base + "_x4_q75.jpg", photo);
+        cv::Mat bicubic;
+        cv::resize(cv::imread(photo, cv::IMREAD_COLOR), bicubic, cv::Size(), 4.0, 4.0, cv::INTER_CUBIC);
+        const std::string bicubicPath = temp.path + "/" + crop + "_bicubic.png";
+        ASSERT_TRUE(cv::imwrite(bicubicPath, bicubic));
+        const PilInfo baseline = ReadWithPil(bicubicPath, base + "_hr.png");
+        ASSERT_TRUE(baseline.ok) << baseline.output;
+        for (bool fast : {true, false}) {
+            SCOPED_TRACE(std::string(crop) + (fast ? " fast road" : " rendering road"));
+            out = temp.path + "/out_" + crop + (fast ? "_fast" : "_rendering");
+            std::filesystem::create_directories(out);
+            auto resource = LoadPicture(photo);
+            ASSERT_NE(resource, nullptr);
+            entries = {MakeEntry(resource)};
+            Run(fast, 1);
+            EXPECT_GE(log.Count("[ImageAI]Model Key    :smooth-jpeg_x4"), 1);
+            EXPECT_EQ(log.Count("[ImageAI]Model Key    :smooth_x4"), 0);
+            const auto files = ListFiles(out);
+            ASSERT_EQ(files.size(), 1u) << ::testing::PrintToString(files);
+            const PilInfo made = ReadWithPil(out + "/" + files[0], base + "_hr.png");
+            ASSERT_TRUE(made.ok) << made.output;
+            EXPECT_EQ(made.width, 256);
+            EXPECT_EQ(made.height, 256);
+            EXPECT_LT(made.meanError, baseline.meanError * 0.97)
+                << "mean error " << made.meanError << " against bicubic's " << baseline.meanError;
+        }
+    }
+}
+
 // portrait (512 x 512; her face, forehead to chin, about x 165..285, y 50..185) exported at x2 with
 // and without it. The face is found and changed; away from it the two pictures are the same (the
 // scaled picture is kept, not replaced by a plain resize of the original).
@@ -754,7 +793,10 @@ TEST_F(ExportRun, FaceRestorationChangesTheFaceAndLeavesTheRest) {
     cv::cvtColor(difference, grey, cv::COLOR_BGR2GRAY);
     const cv::Rect face(330, 100, 240, 270);  // the face at x2
     const double changedOnFace = cv::countNonZero(grey(face) > 2) / static_cast<double>(face.area());
-    EXPECT_GT(changedOnFace, 0.2) << "the face was restored";
+    // The portrait is a JPEG of quality 90, enlarged by the network for compressed sources, which
+    // already smooths the blocks the restorer used to change too: about 18% of the face changes by
+    // more than 2 levels (over a fifth over the clean network's enlargement).
+    EXPECT_GT(changedOnFace, 0.15) << "the face was restored";
     // The restored crop takes in the face with a margin of about half its size on each side (hair,
     // ears): nothing beyond that changed.
     const cv::Rect around(face.x - face.width / 2, 0, face.width * 2, face.y + face.height * 3 / 2);

@@ -27,8 +27,10 @@ namespace {
 
 // "photo" is a second-pass style: its x1 model is the generated identity model.
 const char* const kShipped = R"({
-  "arguments": {"options": ["style", "scale"], "style": ["smooth", "moreDetail", "photo"], "scale": ["x1", "x2", "x4"]},
-  "models": {"smooth_x2": ["sr_x2", "1"], "smooth_x4": ["sr_x4", "2"], "photo_x1": ["identity", "3"]}
+  "arguments": {"options": ["style", "scale"], "style": ["smooth", "moreDetail", "photo", "smooth-jpeg"],
+                "scale": ["x1", "x2", "x4"]},
+  "models": {"smooth_x2": ["sr_x2", "1"], "smooth_x4": ["sr_x4", "2"], "photo_x1": ["identity", "3"],
+             "smooth-jpeg_x2": ["sr_x2_jpeg", "4"], "smooth-jpeg_x4": ["sr_x4_jpeg", "5"]}
 })";
 // The face models are the shipped ones, as the program has them: the face detector and no object
 // detector, and the face restorer.

@@ -19,7 +19,8 @@ class ProjectResource;
 namespace exporttest {
 
 // Loads the CPU engine into the process's inference host and installs the shipped-model
-// catalogues ("smooth" at x2 and x4, the face detector and the face restorer); once per process.
+// catalogues ("smooth" at x2 and x4 with its variant for compressed sources, the face detector and
+// the face restorer); once per process.
 void UseShippedModels();
 DeviceMemoryInfo RoomyMemory();
 

@@ -157,9 +157,10 @@ TEST(DepthToSpaceTail, SplitModelsKeepEverythingButTheTail) {
     const testsupport::TempFolder temp;  // of this process: other runs share the temporary folder
     const std::string folder = temp.path + "/";
     for (const char* name : {"tail_crd2_clip", "tail_crd4_clip", "tail_dcr3", "tail_clip_initializers",
-                             "tail_clip_opset6", "tail_clip_high_only", "upscale2x_spatial", "sr_x4"}) {
-        const std::string whole = std::string(name) == "sr_x4"
-                                      ? std::string(PM_SHIPPED_MODEL_DIR "/sr_x4.onnx")
+                             "tail_clip_opset6", "tail_clip_high_only", "upscale2x_spatial", "sr_x4",
+                             "sr_x2_jpeg", "sr_x4_jpeg"}) {
+        const std::string whole = std::string(name).starts_with("sr_")
+                                      ? std::string(PM_SHIPPED_MODEL_DIR "/") + name + ".onnx"
                                       : std::string(PM_TEST_MODEL_DIR "/") + name + ".onnx";
         const std::string bytes = ReadFile(whole);
         const std::optional<DepthToSpaceTail> tail = DepthToSpaceTail::Split(bytes.data(), bytes.size());

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <onnxruntime_cxx_api.h>
@@ -149,6 +150,18 @@ TEST(ReachProbe, TheShippedFilesHaveTheReachThePlannerReads) {
             EXPECT_TRUE(result.bounded);
             EXPECT_EQ(tilesize_vram_map::ModelReach(file), result.reach);
         }
+    }
+    // The networks for compressed sources: the planner reads their convolutions' bound, which no
+    // measured change may pass (x2's probe pictures change no byte beyond 12 of its 15).
+    for (const auto& [file, scale, bound] : {std::tuple{"sr_x2_jpeg", 2, 15}, std::tuple{"sr_x4_jpeg", 4, 11}}) {
+        SCOPED_TRACE(file);
+        Model model(std::string(PM_SHIPPED_MODEL_DIR "/") + file + ".onnx");
+        const ReachProbe::Result result = model.Measure(scale, kLimit, photographs);
+        ASSERT_TRUE(result.ok);
+        EXPECT_TRUE(result.bounded);
+        EXPECT_EQ(tilesize_vram_map::ModelReach(file), bound);
+        EXPECT_LE(result.reach, bound);
+        EXPECT_GE(result.reach, bound - 4);
     }
     EXPECT_EQ(tilesize_vram_map::ModelReach(""), -1);
     EXPECT_EQ(tilesize_vram_map::ModelReach("upscale2x_spatial"), -1);

@@ -196,9 +196,11 @@ TEST(TileSizeTables, ShippedModelTables) {
         {"sr_x1", 32, 1152, {{28, 64}, {45, 256}, {101, 512}, {142, 576}, {327, 1024}, {491, 1152}}},
         {"sr_x2", 16, 576, {{28, 64}, {63, 256}, {176, 512}, {218, 576}}},
         {"sr_x4", 8, 512, {{28, 64}, {73, 256}, {216, 512}}},
+        {"sr_x2_jpeg", 16, 576, {{27, 64}, {61, 256}, {174, 512}, {278, 576}}},
+        {"sr_x4_jpeg", 8, 512, {{28, 64}, {88, 256}, {279, 512}}},
     };
     const auto& models = tilesize_vram_map::model_maps();
-    EXPECT_EQ(models.size(), 6u);
+    EXPECT_EQ(models.size(), 10u);
     for (const Case& c : cases) {
         const std::string onnxName = tilesize_vram_map::ModelTableName(0, c.file, "cpu");
         EXPECT_EQ(onnxName, std::string("onnx_") + c.file + "_cpu_map");
@@ -379,7 +381,9 @@ TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKe
     const Case cases[] = {
         {"sr_x4", 4, 3840, 2160, 512, PairF(8, 5)},  {"sr_x2", 2, 3840, 2160, 576, PairF(7, 4)},
         {"sr_x4", 4, 500, 375, 512, PairF(1, 1)},    {"sr_x2", 2, 2000, 300, 576, PairF(4, 1)},
-        {"sr_x1", 1, 1920, 1080, 1152, PairF(2, 1)}, {"sr_x1", 1, 3840, 2160, 1152, PairF(4, 3)}};
+        {"sr_x1", 1, 1920, 1080, 1152, PairF(2, 1)}, {"sr_x1", 1, 3840, 2160, 1152, PairF(4, 3)},
+        {"sr_x4_jpeg", 4, 3840, 2160, 512, PairF(8, 5)}, {"sr_x2_jpeg", 2, 3840, 2160, 576, PairF(7, 4)},
+        {"sr_x4_jpeg", 4, 500, 375, 512, PairF(1, 1)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " " << c.w << "x" << c.h);
         const Plan plan = Make(c.file, c.scale, c.w, c.h, 20000);
@@ -393,7 +397,7 @@ TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKe
             EXPECT_GE(last.x + last.width, c.w + 64);
             EXPECT_GE(last.y + last.height, c.h + 64);
         } else {
-            EXPECT_EQ(plan.grid.reach, 4);
+            EXPECT_EQ(plan.grid.reach, tilesize_vram_map::ModelReach(c.file));
             EXPECT_LE(InputOverPicture(plan, c.w, c.h), 1.1);
             EXPECT_EQ(last.x + last.width, c.w);
             EXPECT_EQ(last.y + last.height, c.h);

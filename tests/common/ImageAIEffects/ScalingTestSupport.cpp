@@ -38,8 +38,9 @@ const char* const kSizedKit = R"({
 })";
 
 const char* const kShipped = R"({
-  "arguments": {"options": ["style", "scale"], "style": ["moreDetail", "smooth"], "scale": ["x2", "x4"]},
-  "models": {"smooth_x2": ["sr_x2", "1"], "smooth_x4": ["sr_x4", "2"]}
+  "arguments": {"options": ["style", "scale"], "style": ["moreDetail", "smooth", "smooth-jpeg"], "scale": ["x2", "x4"]},
+  "models": {"smooth_x2": ["sr_x2", "1"], "smooth_x4": ["sr_x4", "2"],
+             "smooth-jpeg_x2": ["sr_x2_jpeg", "3"], "smooth-jpeg_x4": ["sr_x4_jpeg", "4"]}
 })";
 
 namespace {

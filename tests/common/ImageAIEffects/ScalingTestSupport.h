@@ -24,8 +24,8 @@ extern const char* const kOnlyX2;
 extern const char* const kOneAndFour;
 // The kit with a size option: every model offers the input sizes 64x64 and 128x128.
 extern const char* const kSizedKit;
-// The shipped models as the model management lists them: style smooth, x2 and x4, below the style
-// list moreDetail, smooth.
+// The shipped models as the model management lists them: style smooth, x2 and x4, and its variant
+// for compressed sources smooth-jpeg, below the style list moreDetail, smooth, smooth-jpeg.
 extern const char* const kShipped;
 
 // A host over the build's engine plug-ins whose "super_resolution" category is the catalogue.

@@ -1,4 +1,5 @@
-// The tiled pass over windows laid for a model's measured reach, with the shipped x2 and x4 models:
+// The tiled pass over windows laid for a model's measured reach, with the shipped x2 and x4 models
+// (the clean ones and those for compressed sources):
 // every output byte must be the byte of one run of the whole model over the whole picture (seams and
 // picture edges included), and windows that overlap by less than twice the reach must show it.
 
@@ -42,10 +43,10 @@ const cv::Mat& Photo() {
 
 class ShippedWindows : public ::testing::Test {
 protected:
-    void Load(int scale) {
+    void Load(int scale, const std::string& style = "smooth") {
         ModelParams params;
         params.category = "super_resolution";
-        params.options = {{"style", "smooth"}, {"scale", "x" + std::to_string(scale)}};
+        params.options = {{"style", style}, {"scale", "x" + std::to_string(scale)}};
         const ModelKey key =
             shipped.host.MakeModelKey(nullptr, params, PairF(64, 64), -1, srtest::SrHost::RoomyHost(), false);
         ASSERT_FALSE(key.IsEmpty());
@@ -75,30 +76,51 @@ protected:
 TEST_F(ShippedWindows, WindowsGiveTheBytesOfOneRunOverTheWholePicture) {
     struct Case {
         const char* name;
+        const char* style;  // "smooth-jpeg": the model for compressed sources (file sr_xN_jpeg)
         int scale;
         cv::Rect crop;  // of the photograph; empty: random pixels of `size`
         cv::Size size;
         int maxWidth, maxHeight;
         int windows;
+        int jpegQuality = 0;  // > 0: the input is saved as a JPEG of this quality and read back
     };
     const Case cases[] = {
-        {"x2_grid", 2, cv::Rect(7, 3, 333, 251), {}, 96, 80, 16},
-        {"x2_square_windows", 2, cv::Rect(0, 0, 512, 384), {}, 160, 160, 12},
-        {"x2_strip", 2, cv::Rect(40, 200, 500, 60), {}, 128, 128, 5},
-        {"x2_noise", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 20},
-        {"x2_one_window", 2, cv::Rect(11, 17, 200, 150), {}, 576, 576, 1},
-        {"x4_grid", 4, cv::Rect(5, 9, 257, 190), {}, 72, 64, 16},
-        {"x4_wide_windows", 4, cv::Rect(0, 0, 300, 200), {}, 200, 120, 4},
-        {"x4_noise", 4, cv::Rect(), cv::Size(150, 111), 40, 48, 15},
+        {"x2_grid", "smooth", 2, cv::Rect(7, 3, 333, 251), {}, 96, 80, 16},
+        {"x2_square_windows", "smooth", 2, cv::Rect(0, 0, 512, 384), {}, 160, 160, 12},
+        {"x2_strip", "smooth", 2, cv::Rect(40, 200, 500, 60), {}, 128, 128, 5},
+        {"x2_noise", "smooth", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 20},
+        {"x2_one_window", "smooth", 2, cv::Rect(11, 17, 200, 150), {}, 576, 576, 1},
+        {"x4_grid", "smooth", 4, cv::Rect(5, 9, 257, 190), {}, 72, 64, 16},
+        {"x4_wide_windows", "smooth", 4, cv::Rect(0, 0, 300, 200), {}, 200, 120, 4},
+        {"x4_noise", "smooth", 4, cv::Rect(), cv::Size(150, 111), 40, 48, 15},
+        // The deeper networks for compressed sources reach further: their windows overlap more.
+        {"jpeg_x2_grid", "smooth-jpeg", 2, cv::Rect(7, 3, 333, 251), {}, 96, 80, 25, 75},
+        {"jpeg_x2_square_windows", "smooth-jpeg", 2, cv::Rect(0, 0, 512, 384), {}, 160, 160, 12, 60},
+        {"jpeg_x2_noise", "smooth-jpeg", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 42},
+        {"jpeg_x2_one_window", "smooth-jpeg", 2, cv::Rect(11, 17, 200, 150), {}, 576, 576, 1, 75},
+        {"jpeg_x4_grid", "smooth-jpeg", 4, cv::Rect(5, 9, 257, 190), {}, 72, 64, 20, 75},
+        {"jpeg_x4_wide_windows", "smooth-jpeg", 4, cv::Rect(0, 0, 300, 200), {}, 200, 120, 4, 85},
+        {"jpeg_x4_noise", "smooth-jpeg", 4, cv::Rect(), cv::Size(150, 111), 40, 48, 32},
     };
-    int loaded = 0;
+    std::string loaded;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        if (k.scale != loaded) Load(loaded = k.scale);
-        const int reach = tilesize_vram_map::ModelReach("sr_x" + std::to_string(k.scale));
+        const std::string model = std::string(k.style) + " x" + std::to_string(k.scale);
+        if (model != loaded) {
+            Load(k.scale, k.style);
+            loaded = model;
+        }
+        const std::string file =
+            "sr_x" + std::to_string(k.scale) + (std::string(k.style) == "smooth" ? "" : "_jpeg");
+        const int reach = tilesize_vram_map::ModelReach(file);
         ASSERT_GE(reach, 1);
-        const cv::Mat input = k.crop.empty() ? srtest::RandomImage(k.size.width, k.size.height, CV_8UC3, 41)
-                                             : Photo()(k.crop).clone();
+        cv::Mat input = k.crop.empty() ? srtest::RandomImage(k.size.width, k.size.height, CV_8UC3, 41)
+                                       : Photo()(k.crop).clone();
+        if (k.jpegQuality > 0) {
+            std::vector<uchar> bytes;
+            ASSERT_TRUE(cv::imencode(".jpg", input, bytes, {cv::IMWRITE_JPEG_QUALITY, k.jpegQuality}));
+            input = cv::imdecode(bytes, cv::IMREAD_COLOR);
+        }
         int windows = 0;
         const cv::Mat tiled = Tiled(input, k.scale, reach, k.maxWidth, k.maxHeight, &windows);
         EXPECT_EQ(windows, k.windows);

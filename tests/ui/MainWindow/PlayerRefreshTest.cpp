@@ -19,6 +19,7 @@
 #include "app/CNuvrelApp.h"
 #include "app/services/AppServiceSlots.h"
 #include "app/services/IAppPanels.h"
+#include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "interface/CGlobal.h"
 #include "platform/component/CSvgButton.h"
@@ -501,6 +502,74 @@ TEST_F(PlayerPanel, AnUpscaleCappedAtTheSideLimitSaysSoWhereTheOutputSizeIsShown
     }
     app()->setUpScale(2);
     panel->onResSelectResourceSlt(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped super-resolution catalogue: smooth at x1 (the restorer), x2 and x4, and its variant
+// for compressed sources at x2 and x4.
+const char* const kShippedLikeCatalogue = R"({
+  "arguments": {"options": ["style", "scale"], "style": ["smooth", "moreDetail", "smooth-jpeg"], "scale": ["x1", "x2", "x4"]},
+  "models": {"smooth_x1": ["sr_x1", "1"], "smooth_x2": ["sr_x2", "2"], "smooth_x4": ["sr_x4", "3"],
+             "smooth-jpeg_x2": ["sr_x2_jpeg", "4"], "smooth-jpeg_x4": ["sr_x4_jpeg", "5"]}
+})";
+
+std::string PreviewPlan(NuvrelPlayerWidget* panel) {
+    std::string text;
+    if (!panel->scalingEffect()) return "(no plan)";
+    for (const ScalingOperation& pass : panel->scalingEffect()->GetOperations()) {
+        if (!text.empty()) text += ", ";
+        text += pass.IsResize() ? std::string("R") : pass.style + " " + pass.scale;
+    }
+    return text;
+}
+
+// The preview plans with the model the export will use: a JPEG saved at quality 75 gets the
+// network for compressed sources, a PNG the clean one, and 2-pass puts the restorer first with
+// the clean network after it.
+TEST_F(PlayerPanel, ThePreviewOfACompressedJpegPlansTheNetworkTheExportUses) {
+    ASSERT_TRUE(useCatalogue(kShippedLikeCatalogue));
+    app()->setCurrentStyle("smooth");
+    app()->setTwoPassStyle("smooth");
+    app()->setUseTwoPass(false);
+    app()->setUpScale(4);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const cv::Mat picture(48, 64, CV_8UC3, cv::Scalar(40, 120, 200));
+    const std::string jpeg = dir.filePath("photo.jpg").toStdString();
+    const std::string png = dir.filePath("photo.png").toStdString();
+    ASSERT_TRUE(cv::imwrite(jpeg, picture, {cv::IMWRITE_JPEG_QUALITY, 75}));
+    ASSERT_TRUE(cv::imwrite(png, picture));
+    auto cellOf = [](const std::string& path) -> std::shared_ptr<ProjectResource> {
+        auto resource = std::make_shared<OpenCVResource>();
+        if (!resource->Load(path)) return nullptr;
+        return std::make_shared<ProjectResource>(std::make_shared<PackResource>(resource), "picture");
+    };
+    auto jpegCell = cellOf(jpeg);
+    auto pngCell = cellOf(png);
+    ASSERT_NE(jpegCell, nullptr);
+    ASSERT_NE(pngCell, nullptr);
+
+    panel->onResSelectResourceSlt(jpegCell);
+    EXPECT_EQ(PreviewPlan(panel), "smooth-jpeg x4");
+    panel->onResSelectResourceSlt(pngCell);
+    EXPECT_EQ(PreviewPlan(panel), "smooth x4");
+    panel->onResSelectResourceSlt(jpegCell);
+    EXPECT_EQ(PreviewPlan(panel), "smooth-jpeg x4");
+    // A change of setting plans the same picture again, with its source's choice.
+    app()->setUpScale(2);
+    panel->updateScalingPipeline();
+    EXPECT_EQ(PreviewPlan(panel), "smooth-jpeg x2");
+    app()->setUseTwoPass(true);
+    panel->updateScalingPipeline();
+    EXPECT_EQ(PreviewPlan(panel), "smooth x1, smooth x2");
+
+    app()->setUseTwoPass(false);
+    app()->setUpScale(2);
+    panel->onResSelectResourceSlt(nullptr);
+    ASSERT_TRUE(useTestCatalogue());
 }
 
 }  // namespace

@@ -1,0 +1,266 @@
+// The choice of upscaler by the source: a JPEG saved at a lossy quality is enlarged by the shipped
+// networks trained on compressed photographs, anything else by the clean ones, and the 2-pass
+// restorer, when asked for, runs first with the clean networks after it. Then what the networks
+// for compressed sources give on held-out crops (saved as JPEG quality 75 and clean), run through
+// the program's super-resolution filter on ONNX Runtime.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <rapidjson/document.h>
+
+#include "common/ImageAIEffects/SRScalingPipeline.h"
+#include "common/ImageAIEffects/SuperResolutionImageFilter.h"
+#include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
+#include "tests/common/ImageAIEffects/SrTestSupport.h"
+#include "tests/utils/FileTestSupport.h"
+#include "utils/SerializationException.h"
+
+namespace {
+
+using scaletest::PlanText;
+
+// The shipped catalogue as the build packs it: smooth at x1 (the restorer), x2 and x4, and the
+// variant for compressed sources at x2 and x4.
+const char* const kShippedWithRestorer = R"({
+  "arguments": {"options": ["style", "scale"], "style": ["smooth", "moreDetail", "smooth-jpeg"], "scale": ["x1", "x2", "x4"]},
+  "models": {"smooth_x1": ["sr_x1", "1"], "smooth_x2": ["sr_x2", "2"], "smooth_x4": ["sr_x4", "3"],
+             "smooth-jpeg_x2": ["sr_x2_jpeg", "4"], "smooth-jpeg_x4": ["sr_x4_jpeg", "5"]}
+})";
+
+// The variant ahead of its style in the style list (generated models; only planned here).
+const char* const kVariantFirst = R"({
+  "arguments": {"options": ["style", "scale"], "style": ["moreDetail", "smooth-jpeg", "smooth"], "scale": ["x2"]},
+  "models": {"smooth-jpeg_x2": ["upscale2x_invert", "1"], "smooth_x2": ["upscale2x", "2"]}
+})";
+
+const char* const kCrops[] = {"LadyBird", "Path", "cincinnati-bridge", "european-honey-bee",
+                              "seeding_by_Clements_Engelhardt", "wool_mill_machine"};
+
+cv::Mat ReadRgb(const std::string& path) {
+    const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
+    EXPECT_FALSE(bgr.empty()) << path;
+    cv::Mat rgb;
+    if (!bgr.empty()) cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    return rgb;
+}
+
+// PSNR of BT.601 studio-range luma (as MATLAB's rgb2ycbcr) of two 8-bit RGB images, a border of
+// `border` pixels left out: the measure of the models' training record.
+double LumaPsnr(const cv::Mat& a, const cv::Mat& b, int border) {
+    double sum = 0.0;
+    long count = 0;
+    for (int y = border; y < a.rows - border; ++y) {
+        for (int x = border; x < a.cols - border; ++x) {
+            const cv::Vec3b p = a.at<cv::Vec3b>(y, x);
+            const cv::Vec3b q = b.at<cv::Vec3b>(y, x);
+            const double ya = 16.0 + (65.481 * p[0] + 128.553 * p[1] + 24.966 * p[2]) / 255.0;
+            const double yb = 16.0 + (65.481 * q[0] + 128.553 * q[1] + 24.966 * q[2]) / 255.0;
+            sum += (ya - yb) * (ya - yb);
+            ++count;
+        }
+    }
+    return 10.0 * std::log10(255.0 * 255.0 / (sum / static_cast<double>(count)));
+}
+
+TEST(CompressedSource, AJpegSourcePicksTheNetworksForCompressedPhotographs) {
+    scaletest::ScalingHost shipped(kShippedWithRestorer, true);
+    testsupport::TempFolder temp;
+    const cv::Mat picture = srtest::RandomImage(64, 48, CV_8UC3, 3);
+    auto write = [&](const std::string& name, const std::vector<int>& parameters, const char* as = nullptr) {
+        const std::string path = temp.path + "/" + name;
+        std::vector<uchar> bytes;
+        EXPECT_TRUE(cv::imencode(as ? as : path.substr(path.rfind('.')).c_str(), picture, bytes, parameters));
+        FILE* file = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(file, nullptr);
+        if (file) {
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+        return path;
+    };
+    const std::string q75 = write("photo.jpg", {cv::IMWRITE_JPEG_QUALITY, 75});
+    const std::string q90 = write("q90.jpeg", {cv::IMWRITE_JPEG_QUALITY, 90});
+    const std::string q97 = write("fine.jpg", {cv::IMWRITE_JPEG_QUALITY, 97});
+    const std::string png = write("photo.png", {});
+    const std::string pngNamedJpeg = write("named.jpg", {}, ".png");
+    const std::string jpegNamedPng = write("named.png", {cv::IMWRITE_JPEG_QUALITY, 60}, ".jpg");
+
+    struct Case {
+        const char* name;
+        std::string source;
+        int ratio;
+        const char* secondStyle;
+        const char* plan;
+    };
+    const Case cases[] = {
+        {"jpeg_x2", q75, 2, "", "smooth-jpeg x2"},
+        {"jpeg_x4", q75, 4, "", "smooth-jpeg x4"},
+        {"jpeg_limit_x4", q90, 4, "", "smooth-jpeg x4"},
+        {"jpeg_content_x2", jpegNamedPng, 2, "", "smooth-jpeg x2"},
+        // Only the first pass meets the blocks; the second enlarges a network's output.
+        {"jpeg_x8", q75, 8, "", "smooth-jpeg x2, smooth x4"},
+        {"jpeg_1x", q75, 1, "", "smooth x1"},
+        {"fine_jpeg_x4", q97, 4, "", "smooth x4"},
+        {"png_x2", png, 2, "", "smooth x2"},
+        {"png_x4", png, 4, "", "smooth x4"},
+        {"png_content_x4", pngNamedJpeg, 4, "", "smooth x4"},
+        {"missing_x2", temp.path + "/missing.jpg", 2, "", "smooth x2"},
+        {"no_file_x2", "", 2, "", "smooth x2"},
+        // 2-pass: the restorer takes the blocks away and the clean networks follow.
+        {"jpeg_2pass_x4", q75, 4, "smooth", "smooth x1, smooth x4"},
+        {"jpeg_2pass_x2", q75, 2, "smooth", "smooth x1, smooth x2"},
+        // A 2-pass style without a restorer has nothing to run first: the source decides.
+        {"jpeg_2pass_no_restorer", q75, 2, "moreDetail", "smooth-jpeg x2"},
+        {"png_2pass_x2", png, 2, "smooth", "smooth x1, smooth x2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pipeline = scaletest::MakePipeline(shipped.host);
+        pipeline->SetSourceFile(c.source);
+        ASSERT_TRUE(pipeline->Init(PairF(64, 48), "moreDetail", SRSScale::FromRatio(c.ratio), c.secondStyle));
+        EXPECT_EQ(PlanText(pipeline->GetOperations()), c.plan);
+    }
+
+    // The choice is the source's: it holds when the pipeline plans again for another size, goes
+    // with a copy and with the stored form, and the next source decides anew.
+    auto pipeline = scaletest::MakePipeline(shipped.host);
+    pipeline->SetSourceFile(q75);
+    ASSERT_TRUE(pipeline->Init(PairF(64, 48), "moreDetail", SRSScale::FromRatio(4), ""));
+    pipeline->CurrentOperations(-1, scaletest::RoomyHost(), PairF(80, 60));
+    EXPECT_EQ(pipeline->GetInputSize(), PairF(80, 60));
+    EXPECT_EQ(PlanText(pipeline->GetOperations()), "smooth-jpeg x4");
+    auto copy = scaletest::MakePipeline(shipped.host);
+    ASSERT_TRUE(copy->CopyFrom(pipeline));
+    EXPECT_TRUE(copy->IsCompressedSource());
+    rapidjson::Document document;
+    const rapidjson::Value stored = pipeline->Serialize(document);
+    auto restored = scaletest::MakePipeline(shipped.host);
+    ASSERT_TRUE(restored->Init(PairF(80, 60), "moreDetail", SRSScale::FromRatio(2), ""));
+    ASSERT_TRUE(restored->Unserialize(stored));
+    EXPECT_TRUE(restored->IsCompressedSource());
+    EXPECT_EQ(PlanText(restored->GetOperations()), "smooth-jpeg x4");
+    restored->CurrentOperations(-1, scaletest::RoomyHost(), PairF(64, 48));  // planned anew
+    EXPECT_EQ(PlanText(restored->GetOperations()), "smooth-jpeg x4");
+    pipeline->SetSourceFile(png);
+    ASSERT_TRUE(pipeline->Init(PairF(64, 48), "moreDetail", SRSScale::FromRatio(4), ""));
+    EXPECT_EQ(PlanText(pipeline->GetOperations()), "smooth x4");
+    // A clean source's stored form is what it was before sources were told apart.
+    rapidjson::Document cleanDocument;
+    EXPECT_FALSE(pipeline->Serialize(cleanDocument).HasMember("CompressedSource"));
+    rapidjson::Document bad;
+    bad.Parse(R"({"Category": "super_resolution", "ScalingStyle": "moreDetail", "CompressedSource": "yes"})");
+    EXPECT_THROW(restored->Unserialize(bad), SerializationException);
+    EXPECT_TRUE(restored->IsCompressedSource());  // a refused object changes nothing
+
+    // A catalogue without the variant (an older download) keeps the clean networks for every source.
+    scaletest::ScalingHost older(scaletest::kOnlyX2);
+    auto plain = scaletest::MakePipeline(older.host);
+    plain->SetSourceFile(q75);
+    ASSERT_TRUE(plain->Init(PairF(64, 48), "moreDetail", SRSScale::FromRatio(2), ""));
+    EXPECT_EQ(PlanText(plain->GetOperations()), "smooth x2");
+    // The variant is never a style's fallback: a style without models of its own reaches the clean
+    // networks even where the variant is listed first.
+    scaletest::ScalingHost variantFirst(kVariantFirst);
+    auto fallback = scaletest::MakePipeline(variantFirst.host);
+    ASSERT_TRUE(fallback->Init(PairF(64, 48), "moreDetail", SRSScale::FromRatio(2), ""));
+    EXPECT_EQ(PlanText(fallback->GetOperations()), "smooth x2");
+    fallback->SetSourceFile(q75);
+    ASSERT_TRUE(fallback->Init(PairF(64, 48), "moreDetail", SRSScale::FromRatio(2), ""));
+    EXPECT_EQ(PlanText(fallback->GetOperations()), "smooth-jpeg x2");
+}
+
+class CompressedSourceModels : public ::testing::Test {
+protected:
+    void Load(const std::string& style, int scale) {
+        ModelParams params;
+        params.category = "super_resolution";
+        params.options = {{"style", style}, {"scale", "x" + std::to_string(scale)}};
+        const ModelKey key =
+            shipped.host.MakeModelKey(nullptr, params, PairF(64, 64), -1, srtest::SrHost::RoomyHost(), false);
+        ASSERT_FALSE(key.IsEmpty());
+        auto source = std::make_shared<ModelSource>(
+            key, shipped.host.GetModelInfo("super_resolution")->requestModel(key.name));
+        ASSERT_TRUE(shipped.host.LoadModel(source)) << shipped.host.GetLastMessage();
+    }
+
+    cv::Mat Enlarge(const cv::Mat& rgb) {
+        SuperResolutionImageFilter filter(shipped.host, enabled);
+        cv::Mat output;
+        EXPECT_TRUE(filter.Filter(rgb, output, {}, {})) << filter.LastError();
+        return output;
+    }
+
+    // Y-PSNR gains over bicubic (OpenCV's INTER_CUBIC of the same input) of the loaded model on
+    // every crop's low-resolution version, read from `suffix` ("" the PNG, "_q75" the JPEG).
+    std::vector<double> Gains(int scale, const std::string& suffix, const std::string& label) {
+        std::vector<double> gains;
+        for (const char* crop : kCrops) {
+            SCOPED_TRACE(crop);
+            const std::string base = std::string(PM_TEST_DATA_DIR) + "/sr_validation/" + crop;
+            const cv::Mat truth = ReadRgb(base + "_hr.png");
+            const cv::Mat low = ReadRgb(base + "_x" + std::to_string(scale) + suffix + (suffix.empty() ? ".png" : ".jpg"));
+            if (truth.empty() || low.empty()) {
+                ADD_FAILURE() << "missing crop";
+                continue;
+            }
+            const cv::Mat enlarged = Enlarge(low);
+            if (enlarged.size() != truth.size()) {
+                ADD_FAILURE() << "output " << enlarged.cols << "x" << enlarged.rows;
+                continue;
+            }
+            cv::Mat bicubic;
+            cv::resize(low, bicubic, truth.size(), 0, 0, cv::INTER_CUBIC);
+            const double gain = LumaPsnr(enlarged, truth, scale) - LumaPsnr(bicubic, truth, scale);
+            std::printf("%s x%d %-32s gain over bicubic %+5.2f dB\n", label.c_str(), scale, crop, gain);
+            gains.push_back(gain);
+        }
+        return gains;
+    }
+
+    static double Mean(const std::vector<double>& values) {
+        double sum = 0.0;
+        for (double v : values) sum += v;
+        return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+    }
+
+    scaletest::ScalingHost shipped{kShippedWithRestorer, true};
+    std::atomic<bool> enabled{true};
+};
+
+// On JPEG inputs each network for compressed sources gains on every crop and clearly in the mean,
+// and more than the clean network of its scale; on clean inputs it still never falls below bicubic.
+TEST_F(CompressedSourceModels, BeatBicubicAndTheCleanNetworksOnJpegCrops) {
+    struct Case {
+        int scale;
+        double jpegMargin;   // least mean gain on the JPEG crops, dB
+        double cleanMargin;  // least mean gain on the clean crops, dB
+    };
+    for (const Case& c : {Case{2, 0.40, 1.0}, Case{4, 0.20, 0.50}}) {
+        SCOPED_TRACE("x" + std::to_string(c.scale));
+        Load("smooth", c.scale);
+        const std::vector<double> cleanNetOnJpeg = Gains(c.scale, "_q75", "clean net, JPEG q75");
+        Load("smooth-jpeg", c.scale);
+        const std::vector<double> onJpeg = Gains(c.scale, "_q75", "JPEG net, JPEG q75");
+        const std::vector<double> onClean = Gains(c.scale, "", "JPEG net, clean");
+        ASSERT_EQ(onJpeg.size(), std::size(kCrops));
+        ASSERT_EQ(onClean.size(), std::size(kCrops));
+        for (size_t i = 0; i < onJpeg.size(); ++i) {
+            EXPECT_GT(onJpeg[i], 0.0) << kCrops[i];
+            EXPECT_GT(onClean[i], 0.0) << kCrops[i];
+        }
+        EXPECT_GE(Mean(onJpeg), c.jpegMargin);
+        EXPECT_GE(Mean(onClean), c.cleanMargin);
+        EXPECT_GT(Mean(onJpeg), Mean(cleanNetOnJpeg) + 0.15);
+    }
+}
+
+}  // namespace
