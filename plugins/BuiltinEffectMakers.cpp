@@ -5,10 +5,12 @@
 #include "Decoder/EffectResourceMakers.h"
 #include "Decoder/Resource.h"
 #include "pluginbase/effects/Background/BlockBGPResource.h"
+#include "pluginbase/effects/BlockEffectResource.h"
 #include "pluginbase/effects/Blender/BlenderResource.h"
 #include "pluginbase/effects/Cropper/CropperResource.h"
 #include "pluginbase/effects/DenoiseAI/DenoiseAIResource.h"
 #include "pluginbase/effects/FFmpegImageRenderer/FFmpegImageRendererResource.h"
+#include "pluginbase/effects/Invert/Invert.h"
 #include "pluginbase/effects/LUT/LUTResource.h"
 #include "pluginbase/effects/LensCorrection/LensCorrectionResource.h"
 #include "pluginbase/effects/MEMC/MemcAIResource.h"
@@ -51,6 +53,7 @@ void RegisterBuiltinEffectMakers() {
         Add<MemcAIResource>("MemcAIResource");
         Add<MaskMainRes>("MaskMainRes");
         Add<BlenderResource>("BlenderResource");
+        Add<BlockEffectResource<Invert>>("InvertResource");
         // The chain's LUT effect starts without a table; the user's LUT files are resources of their own.
         EffectResourceMakers::Register("LUTResource", [] {
             return std::make_shared<LUTResource>(kResourceEffect, "VideoLUT", "VideoLUT", "", "");
