@@ -28,16 +28,16 @@ void main() {
 
 }  // namespace
 
-Invert::Invert(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-               MediaAttribute* owner)
+Invert::Invert(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+               std::shared_ptr<Resource> resource, MediaAttribute* owner)
     : VideoBlockEffect(std::move(resource), owner),
       mSpeedCurveDuration(speedCurveDuration),
       mPlayDuration(playDuration) {
     Init();
 }
 
-Invert::Invert(const TimeKey& speedCurveDuration, const TimeKey& playDuration, std::shared_ptr<Resource> resource,
-               Effect* parent)
+Invert::Invert(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
+               std::shared_ptr<Resource> resource, Effect* parent)
     : VideoBlockEffect(std::move(resource), parent),
       mSpeedCurveDuration(speedCurveDuration),
       mPlayDuration(playDuration) {
@@ -52,12 +52,13 @@ void Invert::Init() {
     const bool fileTime = !(ValueKey(mSpeedCurveDuration.value) == ValueKey(0.0));
     const int mode = fileTime ? 0 : 1;
     const TimeKey duration = fileTime ? mSpeedCurveDuration : mPlayDuration;
-    auto enabled = std::make_shared<EffectSetting<bool>>(mode, duration, true, nullptr, nullptr, nullptr, this);
+    auto enabled =
+        std::make_shared<EffectSetting<bool>>(mode, duration, true, nullptr, nullptr, nullptr, this);
     mEnableIndex = AddSetting(enabled);
     enabled->SetInfo("InvertEnabled", "", "");
     enabled->SetEffectEnableSetting(true);
-    auto amount = std::make_shared<LinearDynamicSetting<ValueKey>>(mode, duration, ValueKey(100.0), ValueKey(0.0),
-                                                                    ValueKey(100.0), ValueKey(1.0), this);
+    auto amount = std::make_shared<LinearDynamicSetting<ValueKey>>(
+        mode, duration, ValueKey(100.0), ValueKey(0.0), ValueKey(100.0), ValueKey(1.0), this);
     mAmountIndex = AddSetting(amount);
     amount->SetInfo("InvertAmount", "InvertAmount", "");
     amount->SetUniformName("amount");
@@ -92,7 +93,9 @@ bool Invert::filter(const std::shared_ptr<UniversalInfo>& info, const std::share
     });
 }
 
-std::shared_ptr<EffectSetting<bool>> Invert::GetEnabledSetting() const { return GetSetting<bool>(mEnableIndex); }
+std::shared_ptr<EffectSetting<bool>> Invert::GetEnabledSetting() const {
+    return GetSetting<bool>(mEnableIndex);
+}
 
 std::shared_ptr<EffectSetting<ValueKey>> Invert::GetAmountSetting() const {
     return GetSetting<ValueKey>(mAmountIndex);

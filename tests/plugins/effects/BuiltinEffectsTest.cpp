@@ -1,20 +1,26 @@
 // The effects the program registers, reached the way the media chains reach them: through the
 // program's wiring and the effect resource makers by name.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Decoder/Effect.h"
 #include "Decoder/EffectResource.h"
 #include "Decoder/EffectResourceMakers.h"
 #include "Decoder/VideoFrame.h"
 #include "EffectGLHarness.h"
 #include "app/ProgramWiring.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "player/VideoUniversalInfo.h"
+#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/effects/Invert/Invert.h"
+#include "plugins/BuiltinEffectMakers.h"
 
 namespace {
 
@@ -112,4 +118,29 @@ TEST(BuiltinEffects, InvertSettingsAndCloneOfTheRegisteredResource) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetAmountSetting()->GetValue(TimeKey(0.0)).value, 35.0);
     EXPECT_EQ(copy->GetResource(), invert->GetResource());
+}
+
+TEST(BuiltinEffects, EveryTableLineHasItsOneMakerAndNoOtherIsRegistered) {
+    WireProgram();
+    std::vector<std::string> names = BuiltinEffectNames();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size())
+        << "a name listed twice";
+    // The program's makers are exactly the table's: none registered elsewhere, none missing.
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(EffectResourceMakers::Names(), sorted);
+    auto duration = BlockDuration::Create(TimeKey(4000.0), false, nullptr);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::shared_ptr<EffectResource> resource = EffectResourceMakers::Make(name);
+        ASSERT_NE(resource, nullptr);
+        EXPECT_FALSE(resource->GetUuid().empty());
+        // Each maker makes a new resource, and the resource an effect of its own kind.
+        EXPECT_NE(EffectResourceMakers::Make(name), resource);
+        std::shared_ptr<Effect> effect = resource->CreateEffect(duration);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->GetResource(), resource);
+    }
+    EXPECT_TRUE(EffectResourceMakers::Missed().empty());
 }
