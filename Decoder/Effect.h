@@ -4,6 +4,10 @@
 // setting group and the links back to the media attribute or parent effect that holds it. Effects
 // always live in shared pointers (make them with std::make_shared). Children, child resources and
 // the mask link are guarded by one recursive mutex, taken parent before child.
+//
+// For an effect author (docs/adding-an-effect.md): two entry points are REQUIRED, `Clone` and
+// `filter`; every other virtual is OPTIONAL and its default, named in its comment, is right for an
+// effect whose state is its settings list. Settings are added in the constructor with AddSetting.
 
 #include <cstdint>
 #include <memory>
@@ -47,10 +51,11 @@ public:
     Effect& operator=(const Effect&) = delete;
     ~Effect() override;
 
-    // {"settings": {id: value...}, "children": [{"Resource", "Effect"}...], "SettingGroupValue"}.
+    // Optional; default: {"settings": {id: value...}, "children": [{"Resource", "Effect"}...],
+    // "SettingGroupValue"}.
     rapidjson::Value Serialize(rapidjson::Document& document) override;
-    // Fills the existing settings and rebuilds the children through their resources. Malformed
-    // members are skipped; only a setting's own reader may throw.
+    // Optional; default: fills the existing settings and rebuilds the children through their
+    // resources. Malformed members are skipped; only a setting's own reader may throw.
     bool Unserialize(const rapidjson::Value& value) override;
 
     std::string GetPresetName() const { return presetName; }
@@ -75,14 +80,17 @@ public:
     bool ApplyPreset(const std::shared_ptr<EffectPreset>& preset, const TimeKey& start, const TimeKey& end,
                      AttributeEvent* event);
 
-    // Routes a request to the child with the id; the base has no such routing.
+    // Optional; routes a request to the child with the id. Default: no routing, false.
     virtual bool QueryChildById(const std::string& id, void* argument);
-    // A new effect of the same kind and resource with the given parent, holding a copy of this one.
+    // REQUIRED: a new effect of the same kind and resource with the given parent, holding a copy of
+    // this one (make it with the class's constructor, then CopyFrom).
     virtual std::shared_ptr<Effect> Clone(Effect* parent) = 0;
-    // Applies a block cut to every setting (by its time mode), the mask and the children.
+    // Optional; default: applies a block cut to every setting (by its time mode), the mask and the
+    // children.
     virtual void Cut(const CutInfo& fileRecord, const CutInfo& blockRecord);
 
     // ---- mask and children ----
+    // All optional; the defaults keep at most one mask and the registered child resources' effects.
     // Attaches the mask (empty detaches it), giving it this effect as parent and the number 1.
     virtual bool SetMaskEffect(const std::shared_ptr<Effect>& mask);
     virtual std::shared_ptr<Effect> GetMaskEffect();
@@ -99,6 +107,7 @@ public:
         const std::vector<std::shared_ptr<Effect>>& order);
 
     // ---- settings ----
+    // All optional; the defaults work on the list AddSetting filled.
     virtual std::vector<std::shared_ptr<EffectSettingBase>> GetSettings();
     virtual std::shared_ptr<EffectSettingBase> FindSetting(const std::string& id);
     // The first bool or AIEnable setting marked as the effect's enable switch, or empty.
@@ -109,17 +118,24 @@ public:
     virtual bool SetSettingOn(bool on, const TimeKey& time);
 
     // ---- rendering and hooks ----
+    // Optional; default 0 (no hook).
     virtual int32_t GetHookValue() { return 0; }
-    // Renders one frame of the effect into the output frame's texture.
+    // REQUIRED: renders one frame of the effect from `inputs` into the output frame's texture, on the
+    // render thread with the device's context current. False when nothing was drawn (an effect that
+    // is off or at a neutral value answers false): a block's chain then goes on with the input.
     virtual bool filter(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>& auxiliary,
                         const std::vector<std::shared_ptr<VideoFrame>>& inputs,
                         const std::shared_ptr<VideoFrame>& output) = 0;
+    // Optional; default false.
     virtual bool HookCheck() { return false; }
+    // Optional; default: empty, `handled` false.
     virtual std::string GetHookText(void* argument, bool& handled);
+    // Optional; default: nothing.
     virtual void HookNotifyFirst() {}
     virtual void HookNotifySecond() {}
 
     // ---- whole-effect edits ----
+    // All optional; override only to carry state that is not in the settings list.
     // Settings back to default, mask detached, children reset and all but the first removed.
     virtual bool Reset(const std::shared_ptr<AttributeEvent>& event);
     // Takes over everything of another effect of the same resource (false and no change else).
@@ -129,6 +145,7 @@ public:
                                 const std::shared_ptr<BlockDuration>& otherDuration);
 
     // ---- non-undoable child edits ----
+    // All optional; the defaults keep the children list under the mutex.
     // Inserts before `index` (negative or past the end appends); false for a resource that is not
     // a registered child resource.
     virtual bool InsertChildEffect(const std::shared_ptr<Effect>& child, int32_t index);
@@ -139,7 +156,8 @@ public:
     // The same children in a new order; anything else changes nothing and gives false.
     virtual bool ApplyChildEffectOrder(const std::vector<std::shared_ptr<Effect>>& order);
 
-    // The block that plays the effect (through its media attribute); empty when detached.
+    // Optional; default: the block that plays the effect (through its media attribute); empty when
+    // detached.
     virtual std::shared_ptr<BlockAttribute> GetBlockAttribute();
 
     // ---- settings list ----

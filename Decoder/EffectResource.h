@@ -2,6 +2,10 @@
 // A resource that stands for one kind of effect rather than a file: it makes the effects of its
 // kind. It has no streams, blocks, file handles or decoder, is not stored in resource lists (its JSON
 // form is null) and is not a media source.
+//
+// For an effect author: `CreateEffect` is the one REQUIRED entry point; every Resource entry point
+// is answered here for an effect kind (no streams, blocks or decoder). A resource with no data of its
+// own can be pluginbase/effects/BlockEffectResource.h instead of a class of its own.
 
 #include <memory>
 
@@ -15,10 +19,11 @@ public:
     EffectResource();
     ~EffectResource() override;
 
-    // A new effect of this kind for the block whose duration is given. The effect holds a shared
-    // pointer to this resource, so the resource must be owned by one (else std::bad_weak_ptr).
+    // REQUIRED: a new effect of this kind for the block whose duration is given. The effect holds a
+    // shared pointer to this resource, so the resource must be owned by one (else std::bad_weak_ptr).
     virtual std::shared_ptr<Effect> CreateEffect(std::shared_ptr<BlockDuration> duration) = 0;
 
+    // Optional below: the answers of a resource that is not a media file.
     rapidjson::Value Serialize(rapidjson::Document& document) override;
     bool Unserialize(const rapidjson::Value& value) override;
     bool Load(const std::string& path) override;

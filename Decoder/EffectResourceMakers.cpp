@@ -47,6 +47,15 @@ bool EffectResourceMakers::Has(const std::string& name) {
     return registry.makers.count(name) != 0;
 }
 
+std::vector<std::string> EffectResourceMakers::Names() {
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    std::vector<std::string> names;
+    names.reserve(registry.makers.size());
+    for (const auto& entry : registry.makers) names.push_back(entry.first);
+    return names;
+}
+
 std::shared_ptr<EffectResource> EffectResourceMakers::Make(const std::string& name) {
     Maker maker;
     {

@@ -26,6 +26,8 @@ public:
     static void Register(const std::string& name, Maker maker);
     static void RegisterSubtitle(SubtitleMaker maker);
     static bool Has(const std::string& name);
+    // The names that have a maker, in name order.
+    static std::vector<std::string> Names();
     // A new resource, or empty (with a WARN naming the class) when no maker is registered or it made none.
     static std::shared_ptr<EffectResource> Make(const std::string& name);
     // The names Make was asked for in this process and made nothing for, each once, in the order

@@ -17,9 +17,9 @@ public:
     VideoEffect(std::shared_ptr<Resource> resource, Effect* parent);
     ~VideoEffect() override;
 
-    // The kind of editing controller the effect works with; empty for none.
+    // Optional; the kind of editing controller the effect works with. Default: empty, none.
     virtual std::string GetCtrlName() { return {}; }
-    // A new editing controller owned by the caller, or null.
+    // Optional; a new editing controller owned by the caller. Default: null.
     virtual GLCtrlBase* CreateCtrl(const std::string&) { return nullptr; }
 
     // The attached mask rendered over an opaque white canvas of the given size, as a frame of the

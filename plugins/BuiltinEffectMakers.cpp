@@ -1,14 +1,18 @@
 #include "plugins/BuiltinEffectMakers.h"
 
+#include <iterator>
 #include <mutex>
+#include <string_view>
 
 #include "Decoder/EffectResourceMakers.h"
 #include "Decoder/Resource.h"
 #include "pluginbase/effects/Background/BlockBGPResource.h"
+#include "pluginbase/effects/BlockEffectResource.h"
 #include "pluginbase/effects/Blender/BlenderResource.h"
 #include "pluginbase/effects/Cropper/CropperResource.h"
 #include "pluginbase/effects/DenoiseAI/DenoiseAIResource.h"
 #include "pluginbase/effects/FFmpegImageRenderer/FFmpegImageRendererResource.h"
+#include "pluginbase/effects/Invert/Invert.h"
 #include "pluginbase/effects/LUT/LUTResource.h"
 #include "pluginbase/effects/LensCorrection/LensCorrectionResource.h"
 #include "pluginbase/effects/MEMC/MemcAIResource.h"
@@ -27,34 +31,57 @@
 namespace {
 
 template <typename T>
-void Add(const char* name) {
-    EffectResourceMakers::Register(name, [] { return std::make_shared<T>(); });
+std::shared_ptr<EffectResource> Make() {
+    return std::make_shared<T>();
 }
+
+// The chain's LUT effect starts without a table; the user's LUT files are resources of their own.
+std::shared_ptr<EffectResource> MakeChainLut() {
+    return std::make_shared<LUTResource>(kResourceEffect, "VideoLUT", "VideoLUT", "", "");
+}
+
+struct BuiltinEffect {
+    const char* name;  // what the chains ask EffectResourceMakers::Make for
+    std::shared_ptr<EffectResource> (*make)();
+};
+
+// One line per effect compiled into the program.
+constexpr BuiltinEffect kBuiltinEffects[] = {
+    {"FFmpegImageRendererResource", Make<FFmpegImageRendererResource>},
+    {"ScalerResource", Make<ScalerResource>},
+    {"StabilizationResource", Make<StabilizationResource>},
+    {"LensCorrectionResource", Make<LensCorrectionResource>},
+    {"CropperResource", Make<CropperResource>},
+    {"MultiColorResource", Make<MultiColorResource>},
+    {"TransformerResource", Make<TransformerResource>},
+    {"VideoSettingsResource", Make<VideoSettingsResource>},
+    {"VignetterResource", Make<VignetterResource>},
+    {"DenoiseAIResource", Make<DenoiseAIResource>},
+    {"SharpenResource", Make<SharpenResource>},
+    {"BlockBGPResource", Make<BlockBGPResource>},
+    {"MemcAIResource", Make<MemcAIResource>},
+    {"MaskMainRes", Make<MaskMainRes>},
+    {"BlenderResource", Make<BlenderResource>},
+    {"LUTResource", MakeChainLut},
+    {"InvertResource", Make<BlockEffectResource<Invert>>},
+};
+
+// Each name once: a second line would silently replace the first one's maker.
+constexpr bool NamesAreUnique() {
+    for (size_t i = 0; i < std::size(kBuiltinEffects); ++i)
+        for (size_t j = i + 1; j < std::size(kBuiltinEffects); ++j)
+            if (std::string_view(kBuiltinEffects[i].name) == kBuiltinEffects[j].name) return false;
+    return true;
+}
+static_assert(NamesAreUnique(), "an effect name is registered twice in kBuiltinEffects");
 
 }  // namespace
 
 void RegisterBuiltinEffectMakers() {
     static std::once_flag once;
     std::call_once(once, [] {
-        Add<FFmpegImageRendererResource>("FFmpegImageRendererResource");
-        Add<ScalerResource>("ScalerResource");
-        Add<StabilizationResource>("StabilizationResource");
-        Add<LensCorrectionResource>("LensCorrectionResource");
-        Add<CropperResource>("CropperResource");
-        Add<MultiColorResource>("MultiColorResource");
-        Add<TransformerResource>("TransformerResource");
-        Add<VideoSettingsResource>("VideoSettingsResource");
-        Add<VignetterResource>("VignetterResource");
-        Add<DenoiseAIResource>("DenoiseAIResource");
-        Add<SharpenResource>("SharpenResource");
-        Add<BlockBGPResource>("BlockBGPResource");
-        Add<MemcAIResource>("MemcAIResource");
-        Add<MaskMainRes>("MaskMainRes");
-        Add<BlenderResource>("BlenderResource");
-        // The chain's LUT effect starts without a table; the user's LUT files are resources of their own.
-        EffectResourceMakers::Register("LUTResource", [] {
-            return std::make_shared<LUTResource>(kResourceEffect, "VideoLUT", "VideoLUT", "", "");
-        });
+        for (const BuiltinEffect& effect : kBuiltinEffects)
+            EffectResourceMakers::Register(effect.name, effect.make);
         EffectResourceMakers::RegisterSubtitle(
             [](std::shared_ptr<Resource> media, const TimeKey& length) -> std::shared_ptr<Effect> {
                 // Without the built-in text resource (no default style loaded yet) there is no title to make.
@@ -63,4 +90,10 @@ void RegisterBuiltinEffectMakers() {
                 return std::make_shared<SubtitleEffect>(std::move(media), text, nullptr, length);
             });
     });
+}
+
+std::vector<std::string> BuiltinEffectNames() {
+    std::vector<std::string> names;
+    for (const BuiltinEffect& effect : kBuiltinEffects) names.emplace_back(effect.name);
+    return names;
 }
