@@ -21,6 +21,7 @@
 
 #include "app/CWinNuvrelData.h"
 #include "app/IAppWindows.h"
+#include "common/ImageAI/ImageAI.h"
 #include "platform/log/CLog.h"
 #include "platform/process/QuitRequestServer.h"
 #include "platform/process/TerminationSignals.h"
@@ -138,6 +139,7 @@ int CNuvrelApp::exec(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
 
     int code = 0;
+    bool ran = false;
     {
         CNuvrelApp app(argc, argv);
         app.mDataFolder = resolveDataFolder();
@@ -170,6 +172,7 @@ int CNuvrelApp::exec(int argc, char** argv) {
         } else {
             app.initDataAndLogging();
             if (app.mData && !app.mPreLoadFailed) {
+                ran = true;
                 code = QApplication::exec();
                 CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "QApplication exec end!");
             } else {
@@ -178,6 +181,12 @@ int CNuvrelApp::exec(int argc, char** argv) {
             }
         }
         if (instanceLock) instanceLock->unlock();
+    }
+    // The inference engines end with the run, once nothing that runs models is left: ONNX
+    // Runtime, loaded after the process-wide host was made, has its static objects destroyed at
+    // exit before the host's, so a session released by the host's destructor met freed runtime state.
+    if (ran) {
+        if (auto* host = dynamic_cast<ImageAI*>(&ImageAI::Instance())) host->UnloadEngines();
     }
     if (code == kRestartCode) {
         const QString program = QString::fromLocal8Bit(argv[0]);
