@@ -184,7 +184,8 @@ int CNuvrelApp::exec(int argc, char** argv) {
     }
     // The inference engines end with the run, once nothing that runs models is left: ONNX
     // Runtime, loaded after the process-wide host was made, has its static objects destroyed at
-    // exit before the host's, so a session released by the host's destructor met freed runtime state.
+    // exit before the host's, so an engine left to the host's destructor tore its runtime
+    // environment down over the runtime's destroyed state.
     if (ran) {
         if (auto* host = dynamic_cast<ImageAI*>(&ImageAI::Instance())) host->UnloadEngines();
     }
