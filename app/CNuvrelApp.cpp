@@ -22,6 +22,7 @@
 
 #include "app/CWinNuvrelData.h"
 #include "app/IAppWindows.h"
+#include "common/ImageAI/ImageAI.h"
 #include "platform/log/CLog.h"
 #include "platform/process/QuitRequestServer.h"
 #include "platform/process/TerminationSignals.h"
@@ -143,6 +144,7 @@ int CNuvrelApp::exec(int argc, char** argv) {
     // would load the GL driver while the application object is made, before the splash.
 
     int code = 0;
+    bool ran = false;
     {
         CNuvrelApp app(argc, argv);
         app.mDataFolder = resolveDataFolder();
@@ -175,6 +177,7 @@ int CNuvrelApp::exec(int argc, char** argv) {
         } else {
             app.initDataAndLogging();
             if (app.mData && !app.mPreLoadFailed) {
+                ran = true;
                 code = QApplication::exec();
                 CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "QApplication exec end!");
             } else {
@@ -183,6 +186,13 @@ int CNuvrelApp::exec(int argc, char** argv) {
             }
         }
         if (instanceLock) instanceLock->unlock();
+    }
+    // The inference engines end with the run, once nothing that runs models is left: ONNX
+    // Runtime, loaded after the process-wide host was made, has its static objects destroyed at
+    // exit before the host's, so an engine left to the host's destructor tore its runtime
+    // environment down over the runtime's destroyed state.
+    if (ran) {
+        if (auto* host = dynamic_cast<ImageAI*>(&ImageAI::Instance())) host->UnloadEngines();
     }
     if (code == kRestartCode) {
         const QString program = QString::fromLocal8Bit(argv[0]);

@@ -72,7 +72,18 @@ IImageAI& ImageAI::Instance() {
 ImageAI::ImageAI(std::string folder) : pluginFolder(std::move(folder)) {}
 
 ImageAI::~ImageAI() {
+    UnloadEngines();
+}
+
+void ImageAI::UnloadEngines() {
+    // The cache mutex first, as every user of both takes them.
+    std::lock_guard<std::recursive_mutex> cacheLock(cacheMutex);
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    cache.reset();
     loadedKey = ModelKey();
+    loadedPlatform = 0;
+    loadedTail.reset();
+    packedOutput = FloatPlanes();
     for (auto& [id, module] : platforms) {
         try {
             module->engine->ReleaseModel();
@@ -85,6 +96,11 @@ ImageAI::~ImageAI() {
         module->library.Free();
     }
     platforms.clear();
+}
+
+bool ImageAI::HasEngines() {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    return !platforms.empty();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -21,8 +21,17 @@ public:
     explicit ImageAI(std::string pluginFolder = std::string());
     ImageAI(const ImageAI&) = delete;
     ImageAI& operator=(const ImageAI&) = delete;
-    // Resets the loaded key, then per platform: ReleaseModel, ReleaseModule, unload.
+    // UnloadEngines.
     ~ImageAI() override;
+
+    // Drops the cache (its row threads end), resets the loaded key, then per platform: ReleaseModel,
+    // ReleaseModule, unload. The host is then as before LoadInferenceLibraries, which may load the
+    // engines again. The program calls it when its run ends: ONNX Runtime's own static objects are
+    // destroyed at exit before this host (the runtime is loaded later), so engines left to the
+    // host's static destructor would be released over the runtime's destroyed state.
+    void UnloadEngines();
+    // Whether an engine plug-in is loaded.
+    bool HasEngines();
 
     void LoadInferenceLibraries(std::vector<int> platforms) override;
     void InitModels(const std::map<std::string, ModelCategoryInfo>& categories) override;

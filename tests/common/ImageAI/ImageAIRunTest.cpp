@@ -201,6 +201,32 @@ TEST_F(ImageAIRun, RebindsASourceToAnotherDevice) {
     EXPECT_FALSE(host.RebindModelSource(none, 0));
 }
 
+// What the program does when its run ends: the model, the engines and their plug-ins and the cache
+// (with its row threads) go; the host is then as new and loads the engines again when asked.
+TEST_F(ImageAIRun, UnloadingTheEnginesLeavesAHostThatLoadsThemAgain) {
+    ASSERT_TRUE(host.LoadModel(Upscaler("smooth")));
+    ExpectUpscale(false);
+    std::weak_ptr<VideoAICache> cache = host.LockCache();
+    host.UnlockCache();
+    ASSERT_FALSE(cache.expired());
+    ASSERT_TRUE(host.HasEngines());
+
+    host.UnloadEngines();
+    EXPECT_FALSE(host.HasEngines());
+    EXPECT_TRUE(host.GetLoadedModel(nullptr).IsEmpty());
+    EXPECT_TRUE(cache.expired());
+    std::vector<float> planes = Planes(4, 4);
+    EXPECT_EQ(FatalMessage([&] { host.DoInferenceImage(4, 4, planes.data(), nullptr, 8, 8, planes.data()); }),
+              "DoInference Error: Model Released");
+    host.UnloadEngines();  // nothing loaded: nothing happens
+    EXPECT_FALSE(host.HasEngines());
+
+    host.LoadInferenceLibraries({0, 2});
+    EXPECT_TRUE(host.HasEngines());
+    ASSERT_TRUE(host.LoadModel(Upscaler("invert")));
+    ExpectUpscale(true);
+}
+
 TEST_F(ImageAIRun, CacheIsLentToOneUserAtATime) {
     auto cache = host.LockCache();
     cache->inputPlanes.assign(16, 1.0f);

@@ -37,6 +37,7 @@
 #include "EndToEndSupport.h"
 #include "Decoder/Resource.h"
 #include "app/CNuvrelApp.h"
+#include "common/ImageAI/ImageAI.h"
 #include "platform/component/CCheckBox.h"
 #include "platform/component/CComBox.h"
 #include "platform/component/CLineEdit.h"
@@ -1577,10 +1578,12 @@ BandLook LookAtBand(const QImage& grab, const DialogPlace& place) {
 }
 
 // The user opens the case's dialog and leaves it open; the window is then closed with its head
-// bar's close (answering "Exit" when asked): the program ends normally, with code 0. While it is
-// open, the X server shows no black around the dialog's rounded frame: without a compositing
-// manager the window is cut to the frame (what lies below shows there), with one the shadow band
-// is drawn translucent over it.
+// bar's close (answering "Exit" when asked): the program ends normally, with code 0, and its
+// inference engines end with its run (the preview loaded a model), not later among the process's
+// static objects, where ONNX Runtime's own state is already destroyed. While it is open, the X
+// server shows no black around the dialog's rounded frame: without a compositing manager the
+// window is cut to the frame (what lies below shows there), with one the shadow band is drawn
+// translucent over it.
 TEST_P(ClosingJourney, ClosingTheWindowWithADialogOpenEndsTheProgram) {
     if (ranInChildProcess()) return;
     ASSERT_TRUE(startX(GetParam().compositor));
@@ -1671,6 +1674,10 @@ TEST_P(ClosingJourney, ClosingTheWindowWithADialogOpenEndsTheProgram) {
     });
     EXPECT_TRUE(opened) << "the dialog never showed";
     EXPECT_EQ(code, 0);
+    auto& host = dynamic_cast<ImageAI&>(ImageAI::Instance());
+    int platform = -1;
+    EXPECT_TRUE(host.GetLoadedModel(&platform).IsEmpty()) << "a model is still loaded after the run";
+    EXPECT_FALSE(host.HasEngines()) << "an engine plug-in is still loaded after the run";
     // With a compositing manager the dialog keeps its whole window (the shadow band is drawn).
     EXPECT_EQ(place.cut, !GetParam().compositor);
     EXPECT_GT(look.band, 0);
