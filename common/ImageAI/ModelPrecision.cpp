@@ -17,12 +17,20 @@ ModelPrecision::Instructions ModelPrecision::ThisProcessor() {
     Instructions found;
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (__get_cpuid_max(0, nullptr) < 7) return found;
+    // The instructions count only where the system saves their registers (XCR0): the YMM state for
+    // AVX-VNNI, the YMM and ZMM states for AVX-512 VNNI, as the kernel's cpuinfo flags say.
+    __cpuid(1, a, b, c, d);
+    if (!((c >> 27) & 1)) return found;  // no OSXSAVE
+    unsigned low = 0, high = 0;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    const bool ymm = (low & 0x6u) == 0x6u;
+    const bool zmm = ymm && (low & 0xE0u) == 0xE0u;
     __cpuid_count(7, 0, a, b, c, d);
     const unsigned subLeaves = a;
-    found.avx512Vnni = (c >> 11) & 1;
+    found.avx512Vnni = zmm && ((c >> 11) & 1);
     if (subLeaves >= 1) {
         __cpuid_count(7, 1, a, b, c, d);
-        found.avxVnni = (a >> 4) & 1;
+        found.avxVnni = ymm && ((a >> 4) & 1);
     }
     return found;
 }
