@@ -422,12 +422,15 @@ private:
 class BenchCatalogue : public ModelInfoJson {
 public:
     // The model's file is named by its stem, as the shipped catalogue names it, so that a shipped
-    // model (models/sr_x4.onnx) is planned with its own tile-size table.
+    // model (models/sr_x4.onnx) is planned with its own tile-size table; an int8 version
+    // (sr_x4_int8.onnx) is planned as the program plans it, by its float model's package.
     BenchCatalogue(int scale, std::string path) : modelPath(std::move(path)) {
+        std::string stem = std::filesystem::path(modelPath).stem().string();
+        if (stem.size() > 5 && stem.compare(stem.size() - 5, 5, "_int8") == 0) stem.resize(stem.size() - 5);
         Parse(FormatString(
             R"({"arguments": {"options": ["style", "scale"], "style": ["smooth"], "scale": ["x%d"]},
                                "models": {"smooth_x%d": ["%s", "1"]}})",
-            scale, scale, std::filesystem::path(modelPath).stem().string().c_str()));
+            scale, scale, stem.c_str()));
     }
     std::shared_ptr<ModelFile> requestModel(const std::string& key) override {
         return std::make_shared<BenchModelFile>(key, ReadBytes(modelPath));

@@ -1,8 +1,9 @@
 # Packs the shipped models into the program's model tree (cmake -P). Inputs: BRPTOOL, MODELS_DIR,
 # CATALOGUE_DIR, OUT_DIR (the program's "model" folder). Each category folder gets its packages, its
 # catalogue (config.json, from CATALOGUE_DIR with every @CRC_<name>@ replaced) and its records
-# (updateinfo.json). A package's CRC text is the lower-case MD5 of the package just made, its size
-# lower-case hexadecimal; the catalogue takes the same CRC text.
+# (updateinfo.json); a package also carries its model's int8 version where models/ has one. A
+# package's CRC text is the lower-case MD5 of the package just made, its size lower-case
+# hexadecimal; the catalogue takes the same CRC text.
 set(work "${OUT_DIR}/.pack")
 file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}")
@@ -18,7 +19,15 @@ function(pack_category folder catalogue_file)
     string(REPLACE "=" ";" pair "${pair}")
     list(GET pair 0 key)
     list(GET pair 1 name)
-    execute_process(COMMAND "${BRPTOOL}" pack "${MODELS_DIR}/${name}.onnx" "${work}"
+    # A model with an int8 version ("<name>_int8.onnx" beside it) packs both: the program loads
+    # the int8 entry on processors with VNNI instructions and the float entry elsewhere.
+    set(source "${MODELS_DIR}/${name}.onnx")
+    if(EXISTS "${MODELS_DIR}/${name}_int8.onnx")
+      set(source "${work}/${name}.both")
+      file(MAKE_DIRECTORY "${source}")
+      file(COPY "${MODELS_DIR}/${name}.onnx" "${MODELS_DIR}/${name}_int8.onnx" DESTINATION "${source}")
+    endif()
+    execute_process(COMMAND "${BRPTOOL}" pack "${source}" "${work}"
                     OUTPUT_VARIABLE made OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "brptool failed for ${name}")

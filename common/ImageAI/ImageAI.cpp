@@ -36,6 +36,15 @@ int32_t ConfiguredThreadCount() {
     return 0;
 }
 
+// "INFERENCE_FORCE_FP32" from the settings store: non-zero keeps the float entry of a model package
+// on processors where its int8 entry would run (0 or missing: the processor decides).
+bool ConfiguredForceFloat() {
+    CConfigurations* store = nullptr;
+    if (QueryHost("GetConfiguration", &store) >= 0 && store != nullptr)
+        return store->GetInt("INFERENCE_FORCE_FP32", 0) != 0;
+    return false;
+}
+
 const char* const kResolutionOption = "resolution";
 const char* const kResolutionPlaceholder = "resolution_placeholder";
 
@@ -401,6 +410,7 @@ void ImageAI::ReleaseLoadedModel() {
     }
     LOG_INFO("[ImageAI]ReleaseModel");
     loadedKey = ModelKey();
+    loadedEntry.clear();
     loadedTail.reset();
     packedOutput = FloatPlanes();
 }
@@ -424,15 +434,22 @@ bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source) {
     auto module = platforms.find(platform);
     CHECK_FATAL(module != platforms.end(), "Invalid platform: %s", PlatformName(platform).c_str());
 
+    const ModelPrecision precision(processor, ConfiguredForceFloat());
+    const std::string choice = precision.Describe();
+    if (choice != loggedPrecision) {
+        LOG_INFO("[ImageAI]Model precision: %s", choice.c_str());
+        loggedPrecision = choice;
+    }
+    const std::string entry = precision.EntryName(source->file->getFileNames());
     if (!loadedKey.IsEmpty() && platform == loadedPlatform && key.name == loadedKey.name &&
-        key.device == loadedKey.device && key.category == loadedKey.category) {
+        key.device == loadedKey.device && key.category == loadedKey.category && entry == loadedEntry) {
         LOG_INFO("[ImageAI]Load model successfully(0).");
         return true;
     }
     ReleaseLoadedModel();
 
-    const ModelFileData data = source->file->getFileDataAt(0);
-    LOG_INFO("[ImageAI]LoadModel ModelSize: %lld", static_cast<long long>(data.size));
+    const ModelFileData data = entry.empty() ? source->file->getFileDataAt(0) : source->file->getFileData(entry);
+    LOG_INFO("[ImageAI]LoadModel ModelSize: %lld, entry %s", static_cast<long long>(data.size), entry.c_str());
     bool loaded = false;
     std::string error;
     if (data.data == nullptr || data.size == 0) {
@@ -482,6 +499,7 @@ bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source) {
     if (loaded) {
         loadedKey = key;
         loadedPlatform = platform;
+        loadedEntry = entry;
     }
     return loaded;
 }
@@ -593,6 +611,11 @@ bool ImageAI::RebindModelSource(std::shared_ptr<ModelSource>& source, int device
         MakeModelKey(nullptr, key.params, PairF(key.width, key.height), device, key.memory, false);
     source = std::make_shared<ModelSource>(std::move(rebound), source->file);
     return true;
+}
+
+void ImageAI::SetProcessorInstructions(ModelPrecision::Instructions instructions) {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    processor = instructions;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/ImageAI/IImageAI.h"
+#include "common/ImageAI/ModelPrecision.h"
 #include "common/ImageAI/PlatformModule.h"
 
 class ImageAI : public IImageAI {
@@ -69,6 +70,9 @@ public:
     std::string GetLastMessage();
     // Re-makes the source for another device (same model file); false for a null source.
     bool RebindModelSource(std::shared_ptr<ModelSource>& source, int device);
+    // The instruction sets LoadModel's choice of a package's float or int8 entry goes by; read from
+    // the running processor when the host is made. Tests play other processors with it.
+    void SetProcessorInstructions(ModelPrecision::Instructions instructions);
 
     // A category's catalogue and models; fatal before InitModels or for an unknown category.
     struct CategoryTables {
@@ -100,6 +104,11 @@ private:
     std::vector<std::string> categoryList;
     std::map<std::string, std::shared_ptr<const std::vector<ModelParams>>> modelTable;
     ModelKey loadedKey;
+    // The package entry the engine holds (a float or an int8 model).
+    std::string loadedEntry;
+    ModelPrecision::Instructions processor = ModelPrecision::ThisProcessor();
+    // The last precision choice logged: logged when first made and when the setting changes it.
+    std::string loggedPrecision;
     // The platform whose engine holds the loaded model (the category's platform at load time).
     int loadedPlatform = 0;
     // The loaded model's depth-to-space tail when the engine holds the model without it (the engine

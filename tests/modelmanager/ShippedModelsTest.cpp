@@ -109,7 +109,11 @@ TEST(ShippedModels, FreshDataFolderEnhancesOffline) {
     auto model = sr->requestModel("smooth_x2");
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(sr->getLastError(), None);
-    EXPECT_EQ(model->getFileDataAt(0).size, std::filesystem::file_size(std::string(PM_MODELS_DIR) + "/sr_x2.onnx"));
+    // The package carries the float model and its int8 version (in the folder walk's order).
+    EXPECT_EQ(model->getFileCount(), 2);
+    for (const char* entry : {"sr_x2.onnx", "sr_x2_int8.onnx"})
+        EXPECT_EQ(model->getFileData(entry).size, std::filesystem::file_size(std::string(PM_MODELS_DIR) + "/" + entry))
+            << entry;
     {
         mmtest::LogCapture log;
         EXPECT_EQ(sr->requestModel("smooth_x2"), model);

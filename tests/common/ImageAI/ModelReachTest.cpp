@@ -133,22 +133,29 @@ TEST(ReachProbe, AFailedRunGivesNoResult) {
 
 // The figures the planner reads are the shipped files' measured reach; the 1x model's gate, computed
 // from its whole input, makes its reach unbounded, so it has none and keeps framed, blended tiles.
+// A package's int8 entry is planned with its float model's figure (the planner knows the package by
+// name only), so the int8 file must reach no further than that figure.
 TEST(ReachProbe, TheShippedFilesHaveTheReachThePlannerReads) {
     constexpr int kLimit = 24;
     const std::vector<std::vector<uint8_t>> photographs = Photographs(ReachProbe::Side(kLimit));
     ASSERT_EQ(photographs.size(), 6u);
-    for (int scale : {1, 2, 4}) {
-        const std::string file = "sr_x" + std::to_string(scale);
-        SCOPED_TRACE(file);
-        Model model(std::string(PM_SHIPPED_MODEL_DIR "/") + file + ".onnx");
-        const ReachProbe::Result result = model.Measure(scale, kLimit, photographs);
+    struct Case {
+        const char* file;
+        const char* package;
+        int scale;
+    };
+    for (const Case& c : {Case{"sr_x1", "sr_x1", 1}, Case{"sr_x2", "sr_x2", 2}, Case{"sr_x2_int8", "sr_x2", 2},
+                          Case{"sr_x4", "sr_x4", 4}, Case{"sr_x4_int8", "sr_x4", 4}}) {
+        SCOPED_TRACE(c.file);
+        Model model(std::string(PM_SHIPPED_MODEL_DIR "/") + c.file + ".onnx");
+        const ReachProbe::Result result = model.Measure(c.scale, kLimit, photographs);
         ASSERT_TRUE(result.ok);
-        if (scale == 1) {
+        if (c.scale == 1) {
             EXPECT_FALSE(result.bounded);
-            EXPECT_EQ(tilesize_vram_map::ModelReach(file), -1);
+            EXPECT_EQ(tilesize_vram_map::ModelReach(c.package), -1);
         } else {
             EXPECT_TRUE(result.bounded);
-            EXPECT_EQ(tilesize_vram_map::ModelReach(file), result.reach);
+            EXPECT_EQ(tilesize_vram_map::ModelReach(c.package), result.reach);
         }
     }
     // The networks for compressed sources: the planner reads their convolutions' bound, which no

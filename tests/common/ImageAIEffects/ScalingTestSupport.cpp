@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 
 #include <opencv2/imgproc.hpp>
 
@@ -44,17 +45,20 @@ const char* const kShipped = R"({
 })";
 
 namespace {
-// The shipped models' catalogue: files from the repository's models/ folder.
+// The shipped models' catalogue: files from the repository's models/ folder, packed as the build
+// packs them (the float model first, then its int8 version where models/ has one).
 class ShippedCatalogue : public imageaitest::TestCatalogue {
 public:
     using TestCatalogue::TestCatalogue;
     std::shared_ptr<ModelFile> requestModel(const std::string& key) override {
         auto entry = models.find(key);
         if (entry == models.end()) return nullptr;
-        const std::string file = entry->second.fileName + ".onnx";
-        return std::make_shared<imageaitest::MemoryModelFile>(
-            key, std::vector<std::pair<std::string, std::string>>{
-                     {file, imageaitest::ReadFileBytes(std::string(PM_MODELS_DIR) + "/" + file)}});
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const std::string& file : {entry->second.fileName + ".onnx", entry->second.fileName + "_int8.onnx"}) {
+            const std::string path = std::string(PM_MODELS_DIR) + "/" + file;
+            if (std::filesystem::exists(path)) entries.emplace_back(file, imageaitest::ReadFileBytes(path));
+        }
+        return std::make_shared<imageaitest::MemoryModelFile>(key, std::move(entries));
     }
 };
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -91,6 +92,58 @@ TEST(ShippedScaling, PlansAndRunsLargeRequests) {
     const cv::Mat result = Enlarge(*pipeline, shipped.host, image, SRSScale::FromResolution(3));
     EXPECT_EQ(PlanText(pipeline->GetOperations()), "R, smooth x4");
     EXPECT_EQ(result.size(), cv::Size(4096, 3072));
+}
+
+// The int8 entries against the float ones, both through the filter as the program runs them: on a
+// held-out photograph crop the int8 result stays within 0.05 dB of the float one and within 2 levels
+// but for single samples (3 levels); on a smooth gradient (where coarse steps would show as bands)
+// within 2 levels, stepping between neighbours by at most one level more than the float result.
+TEST(ShippedScaling, TheInt8ModelsStayWithinTwoLevelsOfTheFloatModels) {
+    ScalingHost floatHost(scaletest::kShipped, true), int8Host(scaletest::kShipped, true);
+    floatHost.host.SetProcessorInstructions({false, false});
+    int8Host.host.SetProcessorInstructions({true, false});
+    cv::Mat gradient(96, 160, CV_8UC3);
+    for (int y = 0; y < gradient.rows; ++y)
+        for (int x = 0; x < gradient.cols; ++x)
+            gradient.at<cv::Vec3b>(y, x) = cv::Vec3b(cv::saturate_cast<uint8_t>(40 + 150.0 * x / 159),
+                                                      cv::saturate_cast<uint8_t>(60 + 120.0 * y / 95),
+                                                      cv::saturate_cast<uint8_t>(200 - 100.0 * (x + y) / 256));
+    const auto largestStep = [](const cv::Mat& image) {
+        cv::Mat wide, along, across;
+        image.convertTo(wide, CV_16SC3);
+        cv::absdiff(wide.colRange(1, wide.cols), wide.colRange(0, wide.cols - 1), along);
+        cv::absdiff(wide.rowRange(1, wide.rows), wide.rowRange(0, wide.rows - 1), across);
+        return std::max(cv::norm(along, cv::NORM_INF), cv::norm(across, cv::NORM_INF));
+    };
+    for (int ratio : {2, 4}) {
+        SCOPED_TRACE(ratio);
+        auto floatPipeline = scaletest::MakePipeline(floatHost.host);
+        auto int8Pipeline = scaletest::MakePipeline(int8Host.host);
+        const std::string base = std::string(PM_TEST_DATA_DIR) + "/sr_validation/LadyBird";
+        const cv::Mat truth = ReadRgb(base + "_hr.png");
+        const cv::Mat small = ReadRgb(base + "_x" + std::to_string(ratio) + ".png");
+        imageaitest::LogCapture log;
+        const cv::Mat viaFloat = Enlarge(*floatPipeline, floatHost.host, small, SRSScale::FromRatio(ratio));
+        const cv::Mat viaInt8 = Enlarge(*int8Pipeline, int8Host.host, small, SRSScale::FromRatio(ratio));
+        EXPECT_TRUE(log.Contains("entry sr_x" + std::to_string(ratio) + "_int8.onnx"));
+        EXPECT_TRUE(log.Contains("entry sr_x" + std::to_string(ratio) + ".onnx"));
+        ASSERT_EQ(viaFloat.size(), truth.size());
+        ASSERT_EQ(viaInt8.size(), truth.size());
+        // At most a single sample in ten thousand (one at x4 on this crop) is 3 levels off.
+        cv::Mat difference;
+        cv::absdiff(viaFloat, viaInt8, difference);
+        difference = difference.reshape(1);
+        EXPECT_LE(cv::norm(difference, cv::NORM_INF), 3.0);
+        EXPECT_LE(cv::countNonZero(difference > 2), static_cast<int>(difference.total() / 10000));
+        EXPECT_LE(Psnr(viaFloat, truth, ratio) - Psnr(viaInt8, truth, ratio), 0.05);
+        EXPECT_GT(cv::norm(viaFloat, viaInt8, cv::NORM_INF), 0.0) << "the int8 entry did not run";
+
+        const cv::Mat gradientFloat = Enlarge(*floatPipeline, floatHost.host, gradient, SRSScale::FromRatio(ratio));
+        const cv::Mat gradientInt8 = Enlarge(*int8Pipeline, int8Host.host, gradient, SRSScale::FromRatio(ratio));
+        ASSERT_EQ(gradientInt8.size(), gradientFloat.size());
+        EXPECT_LE(cv::norm(gradientFloat, gradientInt8, cv::NORM_INF), 2.0);
+        EXPECT_LE(largestStep(gradientInt8), largestStep(gradientFloat) + 1.0);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The tiled pass over windows laid for a model's measured reach, with the shipped x2 and x4 models
-// (the clean ones and those for compressed sources):
-// every output byte must be the byte of one run of the whole model over the whole picture (seams and
-// picture edges included), and windows that overlap by less than twice the reach must show it.
+// (the clean ones, float and int8, and those for compressed sources; the int8 entry is planned with
+// the float model's reach): every output byte must be the byte of one run of the whole model over the
+// whole picture (seams and picture edges included), and windows that overlap by less than twice the
+// reach must show it.
 
 #include <gtest/gtest.h>
 
@@ -41,9 +42,13 @@ const cv::Mat& Photo() {
     return photo;
 }
 
-class ShippedWindows : public ::testing::Test {
+// The parameter: the processor has VNNI instructions, so the host loads the int8 entries.
+class ShippedWindows : public ::testing::TestWithParam<bool> {
 protected:
+    ShippedWindows() { shipped.host.SetProcessorInstructions({GetParam(), false}); }
+
     void Load(int scale, const std::string& style = "smooth") {
+        LogCapture log;
         ModelParams params;
         params.category = "super_resolution";
         params.options = {{"style", style}, {"scale", "x" + std::to_string(scale)}};
@@ -53,6 +58,13 @@ protected:
         auto source = std::make_shared<ModelSource>(
             key, shipped.host.GetModelInfo("super_resolution")->requestModel(key.name));
         ASSERT_TRUE(shipped.host.LoadModel(source)) << shipped.host.GetLastMessage();
+        // Only the clean networks have an int8 entry.
+        const std::string entry = "sr_x" + std::to_string(scale) + (style == "smooth" ? "" : "_jpeg") +
+                                  (GetParam() && style == "smooth" ? "_int8" : "") + ".onnx";
+        // (No load line where the pipeline has loaded the model already.)
+        if (log.Contains("[ImageAI]LoadModel ModelSize: ")) {
+            EXPECT_TRUE(log.Contains(", entry " + entry)) << entry;
+        }
     }
 
     // The pass over the windows WindowLayout lays for `reach` within maxWidth x maxHeight.
@@ -73,7 +85,7 @@ protected:
     std::shared_ptr<VideoAICache> cache = std::make_shared<VideoAICache>();
 };
 
-TEST_F(ShippedWindows, WindowsGiveTheBytesOfOneRunOverTheWholePicture) {
+TEST_P(ShippedWindows, WindowsGiveTheBytesOfOneRunOverTheWholePicture) {
     struct Case {
         const char* name;
         const char* style;  // "smooth-jpeg": the model for compressed sources (file sr_xN_jpeg)
@@ -136,7 +148,7 @@ TEST_F(ShippedWindows, WindowsGiveTheBytesOfOneRunOverTheWholePicture) {
 // tiles) it is the same picture as the bytes, to within the bytes' own rounding (one step where
 // blends round differently), and it holds what the bytes lose: far more than 256 levels, most of
 // them no byte widened (v * 257).
-TEST_F(ShippedWindows, TheWideCopyIsTheBytesWithTheirPrecision) {
+TEST_P(ShippedWindows, TheWideCopyIsTheBytesWithTheirPrecision) {
     struct Case {
         const char* name;
         cv::Rect crop;  // of the photograph
@@ -193,7 +205,7 @@ TEST_F(ShippedWindows, TheWideCopyIsTheBytesWithTheirPrecision) {
 
 // The reach is no larger than the seams need: windows laid for one pixel less leave seams that differ
 // from the whole run (so the comparison above can fail, and pads by what is needed, not more).
-TEST_F(ShippedWindows, WindowsForASmallerReachShowTheirSeams) {
+TEST_P(ShippedWindows, WindowsForASmallerReachShowTheirSeams) {
     for (int scale : {2, 4}) {
         SCOPED_TRACE(scale);
         Load(scale);
@@ -210,7 +222,7 @@ TEST_F(ShippedWindows, WindowsForASmallerReachShowTheirSeams) {
 // Through the scaling pipeline as the program runs it (ample memory): the plan for the shipped file
 // lays windows, 2 x 2 for this picture within the rows' largest edge, and the enlargement is the
 // whole run's.
-TEST_F(ShippedWindows, ThePipelinePlansWindowsAndGivesTheWholeRun) {
+TEST_P(ShippedWindows, ThePipelinePlansWindowsAndGivesTheWholeRun) {
     for (int ratio : {2, 4}) {
         SCOPED_TRACE(ratio);
         const cv::Mat input = Photo()(cv::Rect(3, 5, 800, 600)).clone();
@@ -233,5 +245,8 @@ TEST_F(ShippedWindows, ThePipelinePlansWindowsAndGivesTheWholeRun) {
         EXPECT_EQ(cv::norm(*output->GetMat(), whole, cv::NORM_INF), 0.0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Precision, ShippedWindows, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "int8" : "float"; });
 
 }  // namespace

@@ -1,0 +1,26 @@
+#!/bin/sh
+# Remakes the int8 versions of the shipped upscalers, models/sr_x2_int8.onnx and sr_x4_int8.onnx,
+# from the float files beside them and the calibration photographs under WORK (made by
+# fetch_photos.py). Run it again whenever sr_x2.onnx or sr_x4.onnx change; the output is the same
+# for the same inputs (the calibration crops are drawn with a fixed seed). Each run prints the loss
+# against the float model on the held-out photographs and the gradient check (see models/README.md).
+#
+#     tools/train/make_int8_models.sh WORK [THREADS]
+set -eu
+if [ $# -lt 1 ]; then
+    echo "usage: $0 WORK [THREADS]" >&2
+    exit 2
+fi
+work=$1
+threads=${2:-2}
+here=$(cd "$(dirname "$0")" && pwd)
+models=$(cd "$here/../../models" && pwd)
+# The activation ranges' headroom per network (models/README.md has the measurements): the x2
+# network loses more than 0.05 dB on one photograph at the tool's default 1.3, and clips single
+# edge pixels by more below 1.2.
+for pair in 2:1.2 4:1.3; do
+    scale=${pair%%:*}
+    headroom=${pair#*:}
+    /usr/bin/python3 "$here/quantize_qdq.py" --work "$work" --scale "$scale" --threads "$threads" \
+        --headroom "$headroom" --model "$models/sr_x$scale.onnx" --out "$models/sr_x${scale}_int8.onnx"
+done
