@@ -53,8 +53,12 @@ public:
         const std::string file = entry->second.fileName + ".onnx";
         std::string path = std::string(PM_MODELS_DIR) + "/" + file;
         if (!std::filesystem::exists(path)) path = imageaitest::ModelPath(file);
-        return std::make_shared<imageaitest::MemoryModelFile>(
-            key, std::vector<std::pair<std::string, std::string>>{{file, imageaitest::ReadFileBytes(path)}});
+        std::vector<std::pair<std::string, std::string>> entries{{file, imageaitest::ReadFileBytes(path)}};
+        // As the build packs it: a model with an int8 version carries both, and the host picks one.
+        const std::string int8 = entry->second.fileName + "_int8.onnx";
+        const std::string int8Path = std::string(PM_MODELS_DIR) + "/" + int8;
+        if (std::filesystem::exists(int8Path)) entries.emplace_back(int8, imageaitest::ReadFileBytes(int8Path));
+        return std::make_shared<imageaitest::MemoryModelFile>(key, entries);
     }
 };
 

@@ -219,8 +219,9 @@ TEST_F(CliRun, OutputsAreTheWindowsExportByteForByte) {
 TEST_F(CliRun, JsonLinesNameEveryPictureAndTheExitCodeTellsTheOutcome) {
     const std::vector<std::string> pictures = MakePictures(3, inputs);
     std::ofstream(inputs / "broken.png") << "not a picture";
-    // Wider than any texture: over the budget of one picture, named and skipped.
-    ASSERT_TRUE(cv::imwrite((inputs / "wide.png").string(), cv::Mat(1, 20000, CV_8UC3, cv::Scalar(1, 2, 3))));
+    // Wider than the longest side the writers take (65500): over the limit of one picture, named and
+    // skipped.
+    ASSERT_TRUE(cv::imwrite((inputs / "wide.png").string(), cv::Mat(1, 70000, CV_8UC3, cv::Scalar(1, 2, 3))));
     const fs::path out = fs::path(temp.path) / "out";
     std::string output, errors;
     const int code =
@@ -240,7 +241,7 @@ TEST_F(CliRun, JsonLinesNameEveryPictureAndTheExitCodeTellsTheOutcome) {
                 line["reason"].toString().toStdString();
     ASSERT_EQ(problems.size(), 2u) << output;
     EXPECT_NE(problems["broken.png"].find("cannot be read"), std::string::npos);
-    EXPECT_NE(problems["wide.png"].find("20000x1"), std::string::npos) << problems["wide.png"];
+    EXPECT_NE(problems["wide.png"].find("70000x1"), std::string::npos) << problems["wide.png"];
     const QJsonObject summary = lines.back();
     EXPECT_EQ(summary["exported"].toInt(), 3);
     EXPECT_EQ(summary["failed"].toArray().size() + summary["skipped"].toArray().size(), 2);

@@ -135,14 +135,14 @@ TEST_F(Analysis, OneModelMakesOneGroupOfEveryPicture) {
     }
 }
 
-// A picture whose plan cannot be made (a side beyond the largest texture) is refused with its
-// reason; the pictures around it are planned as usual.
+// A picture whose plan cannot be made (a side beyond the longest the writers take, 65500) is refused
+// with its reason; the pictures around it are planned as usual.
 TEST_F(Analysis, APictureThatCannotBePlannedIsRefusedAndTheOthersArePlanned) {
     std::vector<std::shared_ptr<Resource>> pictures;
     for (int i = 0; i < 3; ++i) pictures.push_back(Picture("p" + std::to_string(i), 40, 30, i));
     auto stream = pictures[1]->GetVideoStream();
-    stream->width = 17000;
-    stream->height = 2400;
+    stream->width = 70000;
+    stream->height = 16;
     ExportAnalysis analysis;
     EXPECT_NO_THROW(analysis = Analyze(pictures, 2));
     ASSERT_EQ(analysis.refused.size(), 1u);
