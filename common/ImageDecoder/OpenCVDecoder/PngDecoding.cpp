@@ -52,6 +52,15 @@ void OnRead(png_structp png, png_bytep out, size_t length) {
     reader->position += length;
 }
 
+// libpng's read and info structures over the bytes; false when libpng cannot make them.
+bool Begin(Reader& reader, std::span<const uint8_t> bytes) {
+    reader.bytes = bytes;
+    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, OnError, OnWarning);
+    if (reader.png == nullptr) return false;
+    reader.info = png_create_info_struct(reader.png);
+    return reader.info != nullptr;
+}
+
 bool StepReadInfo(Reader& reader) {
     if (setjmp(png_jmpbuf(reader.png)) != 0) return false;
     png_set_read_fn(reader.png, &reader, OnRead);
@@ -171,11 +180,7 @@ std::shared_ptr<cv::Mat> DecodePng(std::span<const uint8_t> bytes, const std::st
     if (!CheckHeader(bytes, path)) return {};
 
     Reader reader;
-    reader.bytes = bytes;
-    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, OnError, OnWarning);
-    if (reader.png == nullptr) return {};
-    reader.info = png_create_info_struct(reader.png);
-    if (reader.info == nullptr) return {};
+    if (!Begin(reader, bytes)) return {};
     if (!StepReadInfo(reader)) throw PictureRefusal::Damage(path, reader.message);
     if (storedDepth != nullptr) {
         *storedDepth = png_get_bit_depth(reader.png, reader.info) == 16 ? CV_16U : CV_8U;
@@ -205,11 +210,7 @@ std::shared_ptr<cv::Mat> DecodePngPreview(std::span<const uint8_t> bytes, const 
     if (!ChunksWhole(bytes)) throw PictureRefusal::Damage(path, "file ends before its data");
 
     Reader reader;
-    reader.bytes = bytes;
-    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, OnError, OnWarning);
-    if (reader.png == nullptr) return {};
-    reader.info = png_create_info_struct(reader.png);
-    if (reader.info == nullptr) return {};
+    if (!Begin(reader, bytes)) return {};
     if (!StepReadInfo(reader)) throw PictureRefusal::Damage(path, reader.message);
     const bool interlaced = png_get_interlace_type(reader.png, reader.info) == PNG_INTERLACE_ADAM7;
     int channels = 0;

@@ -449,6 +449,17 @@ bool ReadBlocks(TIFF* tiff, const Layout& layout, const BlockConverter& converte
 
 // libtiff's own R, G, B, A reader for the layouts above (YCbCr without JPEG, CIE Lab, ...), in
 // stored order: asked for the page's own orientation, it turns nothing.
+// The bytes start as a TIFF: one whose first directory cannot be read is damaged (cut short
+// before it, or corrupt).
+TiffHandle OpenChecked(Source& source, const std::string& path) {
+    TiffHandle tiff = Open(source);
+    if (!tiff) {
+        throw PictureRefusal::Damage(
+            path, source.error.empty() ? "libtiff cannot read its first directory" : source.error);
+    }
+    return tiff;
+}
+
 std::shared_ptr<cv::Mat> ReadThroughRgba(TIFF* tiff, const Layout& layout, Source& source,
                                          const std::string& path) {
     char message[1024] = {};
@@ -587,18 +598,11 @@ std::shared_ptr<cv::Mat> DecodeTiff(std::span<const uint8_t> bytes, const std::s
                                     int* storedDepth) {
     Source source;
     source.bytes = bytes;
-    TiffHandle tiff = Open(source);
-    if (!tiff) {
-        // The bytes start as a TIFF: one whose first directory cannot be read is damaged (cut
-        // short before it, or corrupt).
-        throw PictureRefusal::Damage(
-            path, source.error.empty() ? "libtiff cannot read its first directory" : source.error);
-    }
+    TiffHandle tiff = OpenChecked(source, path);
     Layout layout;
     const bool direct = ReadLayout(tiff.get(), layout);
     if (layout.width == 0 || layout.height == 0) return {};
     PixelBudget::Check(layout.width, layout.height, path);
-
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression);
     if (TIFFIsCODECConfigured(compression) == 0) {
@@ -625,11 +629,7 @@ std::shared_ptr<cv::Mat> DecodeTiffPreview(std::span<const uint8_t> bytes, const
                                            int targetWidth, int targetHeight) {
     Source source;
     source.bytes = bytes;
-    TiffHandle tiff = Open(source);
-    if (!tiff) {
-        throw PictureRefusal::Damage(
-            path, source.error.empty() ? "libtiff cannot read its first directory" : source.error);
-    }
+    TiffHandle tiff = OpenChecked(source, path);
     Layout layout;
     const bool direct = ReadLayout(tiff.get(), layout);
     if (layout.width == 0 || layout.height == 0) return {};
