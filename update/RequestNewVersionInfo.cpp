@@ -39,8 +39,10 @@ void RequestNewVersionInfo::Request(QString url) {
 }
 
 void RequestNewVersionInfo::OnReadyRead() {
-    if (!isReaderAnswerOk(mReader)) return;
-    mData.append(mReader->ReadAll());
+    const QByteArray block = mReader->ReadAll();
+    // The body of an error answer is taken and dropped, so the answer still ends (with its
+    // status) however long it is.
+    if (isReaderAnswerOk(mReader)) mData.append(block);
 }
 
 void RequestNewVersionInfo::OnFinished() {
