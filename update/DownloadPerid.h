@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-class QNetworkReply;
+class HttpBodyReader;
 
 struct DownloadPerid {
     int id = 0;
@@ -17,7 +17,7 @@ struct DownloadPerid {
     uint64_t windowBytes = 0;
     uint64_t windowSpeed = 0;  // KiB per second over the last check window
     bool restarting = false;
-    QNetworkReply* reply = nullptr;  // owned by the task's network manager
+    HttpBodyReader* reply = nullptr;  // a child of the task
     uint64_t askedFrom = 0;          // first byte the running request asked for
     uint64_t startTick = 0;          // the task's tick count when the running request was sent
     int stallRestarts = 0;           // restarts for a stall since the period last made progress

@@ -13,10 +13,10 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QMetaEnum>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimerEvent>
 
+#include "update/HttpBodyReader.h"
 #include "update/NetworkReply.h"
 #include "utils/BvException.h"
 #include "utils/DirectroyOperations.h"
@@ -38,24 +38,12 @@ QString FileMd5(const std::string& path) {
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// The first byte of a "Content-Range: bytes a-b/total" header; -1 when there is none or it is
-// malformed.
-int64_t ContentRangeStart(const QByteArray& header) {
-    const QByteArray text = header.trimmed();
-    if (!text.startsWith("bytes ")) return -1;
-    const int dash = text.indexOf('-', 6);
-    if (dash < 0) return -1;
-    bool ok = false;
-    const qlonglong start = text.mid(6, dash - 6).trimmed().toLongLong(&ok);
-    return ok && start >= 0 ? start : -1;
-}
-
-QString HttpErrorDescription(QNetworkReply* reply) {
+QString HttpErrorDescription(HttpBodyReader* reply) {
     if (reply == nullptr) return QStringLiteral("Http reply is an empty pointer");
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
+    const int status = reply->Status();
+    const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->Error());
     return QStringLiteral("Http error string: %1, Http error code: %2, Error type: %3")
-        .arg(reply->errorString())
+        .arg(reply->ErrorString())
         .arg(status)
         .arg(QString::fromLatin1(name ? name : "UnknownError"));
 }
@@ -93,7 +81,6 @@ DownloadTask::~DownloadTask() {
         if (perid.reply) perid.reply->disconnect(this);
     }
     mPerids.clear();
-    delete mNetManager;
 }
 
 bool DownloadTask::IsMd5Text(const std::string& text) {
@@ -309,11 +296,10 @@ void DownloadTask::GiveUp(const QString& text) {
 
 void DownloadTask::DropReply(DownloadPerid& perid) {
     if (perid.reply == nullptr) return;
-    QNetworkReply* reply = perid.reply;
+    HttpBodyReader* reply = perid.reply;
     perid.reply = nullptr;
     reply->disconnect(this);
-    // A reply that already failed is ending on its own.
-    if (reply->isRunning() && reply->error() == QNetworkReply::NoError) reply->abort();
+    reply->Abort();
     reply->deleteLater();
 }
 
@@ -400,7 +386,6 @@ void DownloadTask::StartDownload() {
         DownloadAgain();
         return;
     }
-    if (mNetManager == nullptr) mNetManager = new QNetworkAccessManager();
 
     if (mPerids.empty()) {
         DownloadPerid perid;
@@ -443,37 +428,33 @@ void DownloadTask::StartPerid(int i) {
             0, QStringLiteral("Download perid %1 to %2 is finished").arg(perid.start).arg(perid.end));
         return;
     }
-    if (mNetManager == nullptr) return;
     DropReply(perid);
     perid.secondBytes = 0;
     // The lowest-rate check judges a request only over whole windows of its own.
     perid.windowBytes = 0;
     perid.startTick = mTicks;
-    QNetworkRequest request = MakeEngineRequest(QUrl(QString::fromStdString(mDownUrl)), mTransferTimeoutMs);
+    auto* reply = new HttpBodyReader(this);
+    ApplyEngineHeaders(*reply, mTransferTimeoutMs);
     perid.askedFrom = mRanges ? perid.start + perid.downloaded : 0;
     if (mRanges) {
-        request.setRawHeader("Range",
-                             QStringLiteral("bytes=%1-%2").arg(perid.askedFrom).arg(perid.end).toLatin1());
+        reply->SetRawHeader("Range",
+                            QStringLiteral("bytes=%1-%2").arg(perid.askedFrom).arg(perid.end).toLatin1());
     }
-    QNetworkReply* reply = mNetManager->get(request);
+    // The reader keeps at most this much of the body until it is taken; the socket waits meanwhile.
+    reply->SetBufferBytes(kReadBufferBytes);
     perid.reply = reply;
-    if (reply == nullptr) return;
-    // Set before the event loop runs again, so before the first byte: Qt then reads from the
-    // socket only as fast as the blocks are taken.
-    reply->setReadBufferSize(kReadBufferBytes);
     mReplying = true;
-    connect(
-        reply, &QNetworkReply::readyRead, reply, [this, i, reply]() { OnPeridData(i, reply); },
-        Qt::DirectConnection);
-    connect(
-        reply, &QNetworkReply::finished, reply, [this, i, reply]() { OnPeridFinished(i, reply); },
-        Qt::DirectConnection);
+    // The head alone is judged too: a body announced too long is refused before it is read.
+    connect(reply, &HttpBodyReader::headReceived, this, [this, i, reply]() { OnPeridData(i, reply); });
+    connect(reply, &HttpBodyReader::readyRead, this, [this, i, reply]() { OnPeridData(i, reply); });
+    connect(reply, &HttpBodyReader::finished, this, [this, i, reply]() { OnPeridFinished(i, reply); });
+    reply->Get(QUrl(QString::fromStdString(mDownUrl)));
 }
 
-QString DownloadTask::CheckAnswer(const DownloadPerid& perid, QNetworkReply* reply) const {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray contentRange = reply->rawHeader("Content-Range");
-    const int64_t rangeStart = ContentRangeStart(contentRange);
+QString DownloadTask::CheckAnswer(const DownloadPerid& perid, HttpBodyReader* reply) const {
+    const int status = reply->Status();
+    const QByteArray contentRange = reply->RawHeader("Content-Range");
+    const int64_t rangeStart = HttpBodyReader::ContentRangeStart(contentRange);
     bool fits;
     if (mRanges) {
         // A ranged request needs the range it asked for; a whole file at a middle offset would
@@ -489,8 +470,8 @@ QString DownloadTask::CheckAnswer(const DownloadPerid& perid, QNetworkReply* rep
             .arg(QString::fromLatin1(contentRange))
             .arg(perid.askedFrom);
     // A body announced longer than what may still come is refused before it is read.
-    bool known = false;
-    const qlonglong announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    const qint64 announced = reply->ContentLength();
+    const bool known = announced >= 0;
     const uint64_t room = SizeKnown() ? perid.end - perid.askedFrom + 1 : mMaxUnknownBytes;
     if (known && announced >= 0 && static_cast<uint64_t>(announced) > room)
         return QStringLiteral("Answer announces %1 bytes, more than the %2 the request can take")
@@ -499,16 +480,16 @@ QString DownloadTask::CheckAnswer(const DownloadPerid& perid, QNetworkReply* rep
     return QString();
 }
 
-void DownloadTask::FailWithReply(QNetworkReply* reply) {
+void DownloadTask::FailWithReply(HttpBodyReader* reply) {
     mErrorText = QStringLiteral("Download file error %1").arg(HttpErrorDescription(reply));
     DownloadAgain();
 }
 
-bool DownloadTask::OnPeridData(int i, QNetworkReply* reply) {
+bool DownloadTask::OnPeridData(int i, HttpBodyReader* reply) {
     if (mStopped || mRetrying || static_cast<size_t>(i) >= mPerids.size()) return false;
     DownloadPerid* perid = &mPerids[i];
     if (perid->restarting || perid->reply != reply) return false;
-    if (!isNetworkReplyOk(reply)) {
+    if (!isReaderAnswerOk(reply)) {
         FailWithReply(reply);
         return false;
     }
@@ -518,7 +499,7 @@ bool DownloadTask::OnPeridData(int i, QNetworkReply* reply) {
         DownloadAgain();
         return false;
     }
-    const QDateTime modified = reply->header(QNetworkRequest::LastModifiedHeader).toDateTime();
+    const QDateTime modified = reply->LastModified();
     if (modified.isValid()) {
         const int64_t date = modified.toMSecsSinceEpoch();
         if (mFileDate == 0) {
@@ -534,7 +515,7 @@ bool DownloadTask::OnPeridData(int i, QNetworkReply* reply) {
         if (!folder.empty() && !diropt::Exists(folder)) diropt::CreateDirectories(folder);
     } catch (...) {
     }
-    const qint64 available = reply->bytesAvailable();
+    const qint64 available = reply->BytesAvailable();
     if (available <= 0) return true;
     if (!SizeKnown() &&
         static_cast<uint64_t>(available) > mMaxUnknownBytes - std::min(mMaxUnknownBytes, perid->downloaded)) {
@@ -554,8 +535,8 @@ bool DownloadTask::OnPeridData(int i, QNetworkReply* reply) {
         return false;
     }
     // Taken in bounded blocks and written at once: nothing of the answer piles up here.
-    while (reply->bytesAvailable() > 0) {
-        const QByteArray block = reply->read(std::min(reply->bytesAvailable(), kReadBlockBytes));
+    while (reply->BytesAvailable() > 0) {
+        const QByteArray block = reply->Read(std::min(reply->BytesAvailable(), kReadBlockBytes));
         if (block.isEmpty()) break;
         if (!WriteBlock(mPerids[i], block)) return false;
     }
@@ -623,18 +604,18 @@ bool DownloadTask::WriteBlock(DownloadPerid& perid, const QByteArray& block) {
     return true;
 }
 
-void DownloadTask::OnPeridFinished(int i, QNetworkReply* reply) {
+void DownloadTask::OnPeridFinished(int i, HttpBodyReader* reply) {
     LOG_INFO("download perid finished, %d", i);
     if (mStopped || mDone || mRetrying || static_cast<size_t>(i) >= mPerids.size()) return;
     if (mPerids[i].restarting || mPerids[i].reply != reply) return;
     // Bytes that arrived with the end of the reply.
-    if (reply->bytesAvailable() > 0 && !OnPeridData(i, reply)) return;
+    if (reply->BytesAvailable() > 0 && !OnPeridData(i, reply)) return;
     if (mStopped || mRetrying || mDone) return;
     DownloadPerid& perid = mPerids[i];
     emit sig_download_log(
         0, QStringLiteral("Download perid %1 to %2 is finished").arg(perid.start).arg(perid.end));
     mReplying = false;
-    if (!isNetworkReplyOk(reply)) {
+    if (!isReaderAnswerOk(reply)) {
         FailWithReply(reply);
         return;
     }
@@ -647,9 +628,8 @@ void DownloadTask::OnPeridFinished(int i, QNetworkReply* reply) {
                         .arg(perid.end)
                         .arg(perid.Missing());
     } else if (!SizeKnown()) {
-        bool ok = false;
-        const qlonglong announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-        if (ok && static_cast<uint64_t>(announced) > perid.downloaded) {
+        const qint64 announced = reply->ContentLength();
+        if (announced >= 0 && static_cast<uint64_t>(announced) > perid.downloaded) {
             shortBody = QStringLiteral("Download ended with %1 bytes missing")
                             .arg(announced - static_cast<qlonglong>(perid.downloaded));
         }

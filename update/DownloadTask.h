@@ -7,9 +7,10 @@
 // announced "Content-Length" too, before its body is read). A period that brings less than the
 // lowest rate over a window is restarted, and after kMaxStallRestarts fails the attempt. The whole
 // download must keep the lowest rate over every download window too (restarts and splits do not
-// reset it); one that does not fails at once, keeping its complete bytes for a later task. Qt
-// keeps at most kReadBufferBytes of an answer and blocks are written as they come, so memory stays
-// bounded whatever a server sends. Lives on one thread with an event loop; five attempts in all.
+// reset it); one that does not fails at once, keeping its complete bytes for a later task. Each
+// answer is read by an HttpBodyReader that holds at most kReadBufferBytes of its body, and blocks
+// are written as they come, so memory stays bounded whatever a server announces or sends. Lives
+// on one thread with an event loop; five attempts in all.
 
 #include <cstdint>
 #include <memory>
@@ -26,8 +27,7 @@
 #include "utils/Serialization.h"
 
 class QCryptographicHash;
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpBodyReader;
 
 class DownloadTask : public QObject, public SerializationBase {
     Q_OBJECT
@@ -44,7 +44,7 @@ public:
     static constexpr qint64 kSideRecordMs = 5000;
     // The largest body of a download of unknown size (the largest file a package may unpack).
     static constexpr uint64_t kMaxUnknownSizeBytes = 16ull << 30;
-    // The largest block taken from an answer at once (Qt's read buffer holds kReadBufferBytes).
+    // The largest block taken from an answer at once (its reader holds kReadBufferBytes).
     static constexpr qint64 kReadBlockBytes = 256 * 1024;
     // The window over which the whole download must bring the lowest rate: longer than a
     // period's, so a stalled period is first restarted.
@@ -113,11 +113,11 @@ protected:
 
 private:
     // Handlers of period i's reply; false when the block failed the attempt.
-    bool OnPeridData(int i, QNetworkReply* reply);
-    void OnPeridFinished(int i, QNetworkReply* reply);
+    bool OnPeridData(int i, HttpBodyReader* reply);
+    void OnPeridFinished(int i, HttpBodyReader* reply);
     // Checks the first answer of a request against what it asked for; empty when it fits.
-    QString CheckAnswer(const DownloadPerid& perid, QNetworkReply* reply) const;
-    void FailWithReply(QNetworkReply* reply);
+    QString CheckAnswer(const DownloadPerid& perid, HttpBodyReader* reply) const;
+    void FailWithReply(HttpBodyReader* reply);
     void CompleteFile();
     void SaveSideFile();
     // Records the bytes written so far. A record written while running says "exitsuccess" false
@@ -150,7 +150,6 @@ private:
     bool mReplying = false;
     bool mStopped = false;
     bool mDone = false;
-    QNetworkAccessManager* mNetManager = nullptr;
     std::vector<DownloadPerid> mPerids;
     QFile mTmpFile;
     uint64_t mSecondBytes = 0;

@@ -2,6 +2,8 @@
 
 #include <QNetworkReply>
 
+#include "update/HttpBodyReader.h"
+
 bool isNetworkReplyOk(const QNetworkReply* reply) {
     if (reply == nullptr) return false;
     if (reply->error() != QNetworkReply::NoError) return false;
@@ -10,6 +12,11 @@ bool isNetworkReplyOk(const QNetworkReply* reply) {
     bool ok = false;
     const int code = status.toInt(&ok);
     return ok && (code == 200 || code == 206);
+}
+
+bool isReaderAnswerOk(const HttpBodyReader* reader) {
+    if (reader == nullptr || reader->Error() != QNetworkReply::NoError) return false;
+    return reader->Status() == 200 || reader->Status() == 206;
 }
 
 const QByteArray& EngineUserAgent() {
@@ -24,4 +31,10 @@ QNetworkRequest MakeEngineRequest(const QUrl& url, int transferTimeoutMs) {
     request.setTransferTimeout(transferTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return request;
+}
+
+void ApplyEngineHeaders(HttpBodyReader& reader, int transferTimeoutMs) {
+    reader.SetRawHeader("User-Agent", EngineUserAgent());
+    reader.SetRawHeader("Accept-Encoding", "identity");
+    reader.SetTransferTimeout(transferTimeoutMs);
 }

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 class QNetworkReply;
+class HttpBodyReader;
 
 // The transfer time-out of engine requests unless an owner sets another.
 constexpr int kEngineTransferTimeoutMs = 30000;
@@ -13,6 +14,8 @@ constexpr int kEngineTransferTimeoutMs = 30000;
 // True when the reply exists, reports no network error and its HTTP status is 200 or 206. No side
 // effects; never throws.
 bool isNetworkReplyOk(const QNetworkReply* reply);
+// The same test for an answer read by HttpBodyReader.
+bool isReaderAnswerOk(const HttpBodyReader* reader);
 
 // "Pixelmend/<version>": the User-Agent of every fetch the program makes.
 const QByteArray& EngineUserAgent();
@@ -21,3 +24,7 @@ const QByteArray& EngineUserAgent();
 // transfer time-out and manual redirects: a 3xx answer is a reply of its own, never followed, so
 // it fails the status test above.
 QNetworkRequest MakeEngineRequest(const QUrl& url, int transferTimeoutMs = kEngineTransferTimeoutMs);
+
+// The same headers and transfer time-out for a request read by HttpBodyReader, which never follows
+// a redirect either.
+void ApplyEngineHeaders(HttpBodyReader& reader, int transferTimeoutMs = kEngineTransferTimeoutMs);

@@ -1,73 +1,66 @@
 #include "update/RequestNewVersionInfo.h"
 
-#include <QNetworkAccessManager>
-
+#include "update/HttpBodyReader.h"
 #include "update/NetworkReply.h"
-#include "update/TransferGuard.h"
 
 RequestNewVersionInfo::RequestNewVersionInfo(QObject* parent)
-    : QObject(parent), mManager(new QNetworkAccessManager()), mTransferTimeoutMs(kEngineTransferTimeoutMs) {
+    : QObject(parent), mTransferTimeoutMs(kEngineTransferTimeoutMs) {
     qRegisterMetaType<QNetworkReply::NetworkError>("QNetworkReply::NetworkError");
 }
 
 RequestNewVersionInfo::~RequestNewVersionInfo() {
-    // The manager owns its replies; none of them may call back into this object any more.
-    for (QNetworkReply* reply : mManager->findChildren<QNetworkReply*>()) reply->disconnect(this);
-    delete mManager;
+    // The readers are children; none of them may call back into this object any more.
+    for (HttpBodyReader* reader : findChildren<HttpBodyReader*>()) reader->disconnect(this);
 }
 
 void RequestNewVersionInfo::Request(QString url) {
     mUrl = url;
-    QNetworkRequest request = MakeEngineRequest(QUrl(url, QUrl::TolerantMode), mTransferTimeoutMs);
-    request.setAttribute(QNetworkRequest::AutoDeleteReplyOnFinishAttribute, true);
-    QNetworkReply* reply = mManager->get(request);
-    mReply = reply;
+    // Only the latest request's answer counts: an earlier one still running goes.
+    if (mReader) {
+        mReader->disconnect(this);
+        mReader->Abort();
+        mReader->deleteLater();
+    }
+    auto* reader = new HttpBodyReader(this);
+    mReader = reader;
     mData.clear();
-    mGuard = new TransferGuard(reply, mLimits);
-    // The handlers read the reply that raised them: an earlier reply still running can never add
-    // its bytes to the document of the latest request.
-    connect(
-        reply, &QNetworkReply::readyRead, this,
-        [this, reply]() {
-            if (reply == mReply) OnReadyRead();
-        },
-        Qt::DirectConnection);
-    connect(
-        reply, &QNetworkReply::finished, this,
-        [this, reply]() {
-            if (reply == mReply) OnFinished();
-        },
-        Qt::DirectConnection);
+    ApplyEngineHeaders(*reader, mTransferTimeoutMs);
+    // The reader refuses a body over the limit (announced or arriving) and ends the request at
+    // the deadline; it holds a bounded buffer whatever a server announces.
+    reader->SetLimits(mLimits);
+    if (mLimits.readBufferBytes > 0) reader->SetBufferBytes(mLimits.readBufferBytes);
+    connect(reader, &HttpBodyReader::readyRead, this, [this, reader]() {
+        if (reader == mReader) OnReadyRead();
+    });
+    connect(reader, &HttpBodyReader::finished, this, [this, reader]() {
+        if (reader == mReader) OnFinished();
+    });
+    reader->Get(QUrl(url, QUrl::TolerantMode));
 }
 
 void RequestNewVersionInfo::OnReadyRead() {
-    if (!isNetworkReplyOk(mReply) || !mReply->isOpen()) return;
-    // Counted before it is kept: a block past the limit ends the reply instead.
-    if (!mGuard->Take(mReply->bytesAvailable())) {
-        mData.clear();
-        return;
-    }
-    mData.append(mReply->readAll());
+    const QByteArray block = mReader->ReadAll();
+    // The body of an error answer is taken and dropped, so the answer still ends (with its
+    // status) however long it is.
+    if (isReaderAnswerOk(mReader)) mData.append(block);
 }
 
 void RequestNewVersionInfo::OnFinished() {
-    if (mGuard->Breached()) {
+    HttpBodyReader* reader = mReader;
+    mReader = nullptr;
+    reader->deleteLater();
+    if (!reader->Breach().isEmpty()) {
         mData.clear();
         emit sig_updateinfo_error(QNetworkReply::OperationCanceledError,
-                                  QStringLiteral("%1: %2").arg(mUrl, mGuard->Breach()));
+                                  QStringLiteral("%1: %2").arg(mUrl, reader->Breach()));
         return;
     }
-    if (isNetworkReplyOk(mReply)) {
-        // Bytes that arrived together with the end of the reply.
-        if (mReply->bytesAvailable() > 0) OnReadyRead();
-        if (mGuard->Breached()) {
-            mData.clear();
-            emit sig_updateinfo_error(QNetworkReply::OperationCanceledError,
-                                      QStringLiteral("%1: %2").arg(mUrl, mGuard->Breach()));
-            return;
-        }
+    if (isReaderAnswerOk(reader)) {
+        // Bytes that arrived together with the end of the answer.
+        mData.append(reader->ReadAll());
         emit sig_updateinfo(QByteArray(mData));
     } else {
-        emit sig_updateinfo_error(mReply->error(), mReply->errorString());
+        mData.clear();
+        emit sig_updateinfo_error(reader->Error(), reader->ErrorString());
     }
 }

@@ -2,8 +2,9 @@
 // One document fetched whole with an HTTP GET: the body of a good reply (status 200 or 206) comes
 // back once through sig_updateinfo, anything else through sig_updateinfo_error. An answer that
 // breaks the request's TransferLimits (a body over the limit, announced or sent, or no complete
-// answer by the deadline) is an error (OperationCanceledError with the reason). Lives on a thread
-// with an event loop; one request at a time per object.
+// answer by the deadline) is an error (OperationCanceledError with the reason). The answer is read
+// by HttpBodyReader, so only the limit and a bounded buffer are ever held. Lives on a thread with
+// an event loop; one request at a time per object (a new one drops the one running).
 
 #include <QByteArray>
 #include <QNetworkReply>
@@ -13,8 +14,7 @@
 
 #include "update/TransferLimits.h"
 
-class QNetworkAccessManager;
-class TransferGuard;
+class HttpBodyReader;
 
 class RequestNewVersionInfo : public QObject {
     Q_OBJECT
@@ -38,9 +38,7 @@ private:
     void OnReadyRead();
     void OnFinished();
 
-    QNetworkAccessManager* mManager = nullptr;
-    QPointer<QNetworkReply> mReply;
-    TransferGuard* mGuard = nullptr;  // a child of mReply
+    HttpBodyReader* mReader = nullptr;  // a child; the latest request's
     QString mUrl;
     QByteArray mData;
     int mTransferTimeoutMs;

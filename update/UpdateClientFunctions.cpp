@@ -11,16 +11,15 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QTimer>
 
 #include "update/DeviceModelUrl.h"
+#include "update/HttpBodyReader.h"
 #include "update/ModuleUrlControl.h"
 #include "update/NetworkReply.h"
 #include "update/RequestNewVersionInfo.h"
-#include "update/TransferGuard.h"
 #include "update/UpdateLogUrlControl.h"
 #include "update/UpdateTaskManager.h"
 
@@ -116,30 +115,22 @@ bool DownloadFileSync(const QString& url, const QString& localPath, const Transf
         bool ok = false;
         qint64 announced = -1;
         {
-            QNetworkAccessManager manager;
             QEventLoop loop;
-            QNetworkReply* reply = manager.get(MakeEngineRequest(QUrl(url, QUrl::TolerantMode)));
-            // Sets the read buffer, so the limit holds against Qt's own buffering too.
-            auto* guard = new TransferGuard(reply, limits);
-            const auto take = [&]() {
-                // An aborted reply is closed: reading it would only warn.
-                if (!reply->isOpen() || reply->bytesAvailable() <= 0) return;
-                if (!guard->Take(reply->bytesAvailable())) {
-                    body.clear();
-                    return;
-                }
-                body += reply->readAll();
-            };
-            QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
-            QObject::connect(reply, &QNetworkReply::finished, &loop, [&]() {
-                if (!guard->Breached()) take();
-                ok = isNetworkReplyOk(reply) && !guard->Breached();
-                const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-                if (length.isValid()) announced = length.toLongLong();
+            HttpBodyReader reader;
+            ApplyEngineHeaders(reader);
+            // The reader refuses a body over the limit, announced or arriving, and the lowest
+            // rate; it holds a bounded buffer whatever a server announces.
+            reader.SetLimits(limits);
+            if (limits.readBufferBytes > 0) reader.SetBufferBytes(limits.readBufferBytes);
+            QObject::connect(&reader, &HttpBodyReader::readyRead, &loop, [&]() { body += reader.ReadAll(); });
+            QObject::connect(&reader, &HttpBodyReader::finished, &loop, [&]() {
+                body += reader.ReadAll();
+                ok = isReaderAnswerOk(&reader);
+                announced = reader.ContentLength();
                 loop.quit();
             });
-            if (!reply->isFinished()) loop.exec();
-            reply->deleteLater();
+            reader.Get(QUrl(url, QUrl::TolerantMode));
+            loop.exec();
         }
         if (!ok || (announced >= 0 && announced != body.size())) continue;
         const QString parent = QFileInfo(localPath).absolutePath();

@@ -152,6 +152,12 @@ void TestHttpConnection::Respond(const QByteArray& requestMethod, const QByteArr
         return;
     }
     const bool head = requestMethod == "HEAD";
+    if (!resource.raw.isEmpty()) {
+        headBytesPending += resource.raw.size();
+        socket->write(resource.raw);
+        Finish();
+        return;
+    }
     if (resource.endlessHeadByteMs > 0) {
         // A head that is never complete: the client has nothing to judge but time.
         waiting = true;  // no body to pump

@@ -27,6 +27,9 @@ struct TestHttpResource {
     // that long instead (hexadecimal), whatever follows.
     bool chunked = false;
     qint64 announcedChunk = -1;
+    // Not empty: sent verbatim as the whole answer (head and body, well-formed or not), then the
+    // connection closes; everything else above is ignored.
+    QByteArray raw{};
     // Not 0: the head never ends; after the status line one byte of a header value follows every
     // this many milliseconds.
     int endlessHeadByteMs = 0;

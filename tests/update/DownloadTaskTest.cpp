@@ -584,6 +584,83 @@ TEST_F(DownloadTaskTest, MemoryStaysBoundedWhateverTheServerSends) {
     }
 }
 
+// A chunked flood: one chunk said to be 512 MiB and sent as fast as the server can, and chunks
+// without end. The reader keeps a bounded buffer and reads the socket only as blocks are written,
+// so memory stays within a few MiB whatever the chunk announced; each attempt ends when the body
+// passes the largest size of an unknown download.
+TEST_F(DownloadTaskTest, AChunkedFloodCannotGrowTheDownloadersMemory) {
+    constexpr long kMaxRiseMiB = 32;
+    constexpr qint64 kLimit = 32LL * 1024 * 1024;
+    struct Case {
+        const char* name;
+        qint64 announcedChunk;
+    };
+    for (const Case& c : {Case{"one huge chunk", 512LL * 1024 * 1024}, Case{"endless chunks", -1}}) {
+        SCOPED_TRACE(c.name);
+        TestHttpResource flood;
+        flood.body = RandomBytes(1024 * 1024, 19);
+        flood.endless = true;
+        flood.chunkSize = c.announcedChunk < 0 ? 256 * 1024 : 1024 * 1024;
+        flood.cutAfter = c.announcedChunk < 0 ? -1 : c.announcedChunk;
+        flood.chunked = true;
+        flood.announcedChunk = c.announcedChunk;
+        flood.acceptRanges.clear();
+        server.SetResource("/file.bin", flood);
+        server.ClearLog();
+        long peak = 0;
+        {
+            auto task = MakeTask(Md5Of("anything"), 0, false);
+            task->SetMaxUnknownSize(kLimit);
+            TaskProbe probe(*task);
+            const MemoryRise rise;
+            Begin(*task);
+            ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, 120000));
+            peak = rise.PeakMiB();
+            EXPECT_EQ(probe.failed, 1);
+            EXPECT_TRUE(probe.failText.contains("Answer larger than")) << probe.failText.toStdString();
+        }
+        EXPECT_LT(peak, kMaxRiseMiB) << "MiB more memory against " << c.name;
+        EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
+// Malformed answers fail each attempt with what was wrong and leave the file in use as it was.
+TEST_F(DownloadTaskTest, MalformedAnswersFailWithTheirReasonAndKeepTheOldFile) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    const QByteArray old = "the model in use";
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        const char* name;
+        QByteArray raw;
+        const char* failText;
+    };
+    const Case cases[] = {
+        {"bad chunk size", chunked + "-5\r\nabcde\r\n0\r\n\r\n", "invalid chunk size"},
+        {"closed inside a chunk", chunked + "10\r\nabcde", "Connection closed inside the chunked body"},
+        {"overlong header line", "HTTP/1.1 200 OK\r\nX-Long: " + QByteArray(100000, 'a') + "\r\n\r\n",
+         "a line longer than"},
+        {"line without CRLF", "HTTP/1.1 200 OK\nContent-Length: 5\n\nabcde", "without CRLF"},
+        {"body longer than announced", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nabcdefghij",
+         "more bytes than its framing announced"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileBytes(target, old));
+        TestHttpResource resource;
+        resource.raw = c.raw;
+        server.SetResource("/file.bin", resource);
+        auto task = MakeTask(Md5Of("abcde"), 5, false);
+        TaskProbe probe(*task);
+        Begin(*task);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+        EXPECT_EQ(probe.failed, 1);
+        EXPECT_TRUE(probe.failText.contains(c.failText)) << probe.failText.toStdString();
+        task.reset();
+        EXPECT_EQ(ReadFileBytes(target), old);
+        EXPECT_FALSE(QFile::exists(target + ".tmp"));
+    }
+}
+
 // A server that keeps a download alive with a byte now and then, or with a head that never ends:
 // the periodic split restarts every request before the per-period check judges it, and Qt's
 // transfer time-out never fires. The whole download's window, which no restart resets, ends it at

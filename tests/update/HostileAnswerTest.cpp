@@ -191,6 +191,36 @@ TEST_F(HostileAnswerTest, ATrickleEndsAtTheDeadline) {
     ExpectEachGetEndedBy("/doc", 99, 3);
 }
 
+// One chunk said to be 512 MiB, sent as fast as the server can: the document fetch and the
+// whole-file fetch each hold their limit and a bounded buffer, never the chunk (the whole-file
+// fetch keeps its body in memory by design, so its bound is twice its limit).
+TEST_F(HostileAnswerTest, OneHugeChunkCannotGrowTheFetchesMemory) {
+    TestHttpResource chunk;
+    chunk.body = RandomBytes(1024 * 1024, 4);
+    chunk.endless = true;
+    chunk.chunkSize = 1024 * 1024;
+    chunk.cutAfter = 512LL * 1024 * 1024;
+    chunk.chunked = true;
+    chunk.announcedChunk = chunk.cutAfter;
+    server.SetResource("/doc", chunk);
+    {
+        const MemoryRise rise;
+        RequestNewVersionInfo request;
+        QString error;
+        EXPECT_FALSE(Fetch(request, "doc", &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("larger than %1 bytes").arg(kDocumentMaxBodyBytes)))
+            << error.toStdString();
+        EXPECT_LT(rise.PeakMiB(), 32);
+    }
+    {
+        const MemoryRise rise;
+        QTemporaryDir dir;
+        EXPECT_FALSE(DownloadFileSync(server.Url("doc"), dir.filePath("f.bin")));
+        EXPECT_FALSE(QFile::exists(dir.filePath("f.bin")));
+        EXPECT_LT(rise.PeakMiB(), 2 * kSyncFileMaxBytes / (1024 * 1024) + 32);
+    }
+}
+
 TEST_F(HostileAnswerTest, TheWholeFileFetchStopsQtAtItsLimitWithoutWarnings) {
     server.SetResource("/f.bin", Endless(512LL * 1024 * 1024));
     QTemporaryDir dir;

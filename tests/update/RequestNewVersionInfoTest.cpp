@@ -87,6 +87,22 @@ TEST_F(RequestNewVersionInfoTest, NotFoundAndRedirectAreErrorsWithoutData) {
     EXPECT_TRUE(server.Requests("GET", "/target").empty());
 }
 
+// An error page longer than the reader's buffer still ends with its status, not with the
+// transfer time-out of a body nobody takes.
+TEST_F(RequestNewVersionInfoTest, ALongErrorPageEndsWithItsStatus) {
+    TestHttpResource missing;
+    missing.status = 404;
+    missing.body = QByteArray(2 * 1024 * 1024, 'e');
+    server.SetResource("/missing", missing);
+    RequestNewVersionInfo request;
+    request.SetTransferTimeout(3000);
+    Fetch(request, "missing");
+    EXPECT_EQ(dataSpy->count(), 0);
+    ASSERT_EQ(errorSpy->count(), 1);
+    EXPECT_EQ(errorSpy->at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::ContentNotFoundError)
+        << errorSpy->at(0).at(1).toString().toStdString();
+}
+
 TEST_F(RequestNewVersionInfoTest, SecondRequestStartsEmpty) {
     TestHttpResource first;
     first.body = "the first, longer document";

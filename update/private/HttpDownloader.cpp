@@ -2,12 +2,9 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
+#include "update/HttpBodyReader.h"
 #include "update/NetworkReply.h"
-#include "update/TransferGuard.h"
 #include "utils/Logging.h"
 
 namespace {
@@ -24,29 +21,24 @@ HttpDownloader& HttpDownloader::GetInstance() {
     return instance;
 }
 
-HttpDownloader::HttpDownloader() : mManager(new QNetworkAccessManager()) {
-    qRegisterMetaType<QNetworkReply*>();
-    connect(mManager, &QNetworkAccessManager::finished, this, &HttpDownloader::onReplyFinished,
-            Qt::QueuedConnection);
-}
+HttpDownloader::HttpDownloader() = default;
 
 HttpDownloader::~HttpDownloader() {
-    disconnect(mManager, nullptr, this, nullptr);
-    std::map<QNetworkReply*, Running> running;
+    std::map<HttpBodyReader*, Running> running;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         running.swap(mRunning);
         mWaiting.clear();
     }
     // At the end of the process the application object may already be gone; then nothing can run
-    // the replies' or the manager's deletion any more, and the process's end frees them.
+    // the readers' deletion any more, and the process's end frees them.
     if (QCoreApplication::instance() == nullptr) return;
     QCoreApplication::removePostedEvents(this);
     for (auto& entry : running) {
-        entry.first->abort();
+        entry.first->disconnect(this);
+        entry.first->Abort();
         entry.first->deleteLater();
     }
-    mManager->deleteLater();
 }
 
 void HttpDownloader::SetTransferTimeoutMs(int milliseconds) {
@@ -90,40 +82,37 @@ void HttpDownloader::Download(const DownloadRequest& request) {
 
 void HttpDownloader::SendLocked(const DownloadRequest& request) {
     const QUrl target = request.redirectUrl.isEmpty() ? request.url : request.redirectUrl;
-    QNetworkRequest networkRequest = MakeEngineRequest(target, mTransferTimeoutMs);
-    QNetworkReply* reply = nullptr;
-    if (request.body.isEmpty()) {
-        reply = mManager->get(networkRequest);
-    } else {
-        networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
-        reply = mManager->post(networkRequest, request.body);
-    }
-    // The guard bounds Qt's read buffer before the first byte can arrive and ends a transfer whose
-    // body passes the limit (announced or arriving) or whose deadline passes; blocks are taken as
-    // they come and counted before they are kept, so no more than the limit is ever held.
+    auto* reply = new HttpBodyReader();
+    ApplyEngineHeaders(*reply, mTransferTimeoutMs);
+    // The reader ends a transfer whose body passes the limit (announced or arriving) or whose
+    // deadline passes; it holds at most its buffer of the body until the block is taken here, and
+    // blocks are counted before they are kept, so no more than the limit is ever held.
     TransferLimits limits;
     limits.maxBodyBytes = mMaxBodyBytes;
     limits.deadlineMs = mDeadlineMs;
     limits.readBufferBytes = kReadBufferBytes;
-    mRunning[reply] = Running{request, new TransferGuard(reply, limits), QByteArray()};
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply]() {
+    reply->SetLimits(limits);
+    reply->SetBufferBytes(kReadBufferBytes);
+    mRunning[reply] = Running{request, QByteArray()};
+    connect(reply, &HttpBodyReader::readyRead, this, [this, reply]() {
         std::lock_guard<std::mutex> lock(mMutex);
         const auto found = mRunning.find(reply);
         if (found != mRunning.end()) TakeLocked(reply, found->second);
     });
+    // Never emitted inside a call made here, so the lock is free.
+    connect(reply, &HttpBodyReader::finished, this, [this, reply]() { onReplyFinished(reply); });
+    if (request.body.isEmpty())
+        reply->Get(target);
+    else
+        reply->Post(target, request.body, request.contentType.toUtf8());
 }
 
-void HttpDownloader::TakeLocked(QNetworkReply* reply, Running& running) {
-    // An aborted reply is closed: reading it would only warn.
-    if (!reply->isOpen() || reply->bytesAvailable() <= 0 || running.guard->Breached()) return;
-    if (!running.guard->Take(reply->bytesAvailable())) {
-        running.body.clear();
-        return;
-    }
-    running.body += reply->readAll();
+void HttpDownloader::TakeLocked(HttpBodyReader* reply, Running& running) {
+    if (reply->BytesAvailable() <= 0 || !reply->Breach().isEmpty()) return;
+    running.body += reply->ReadAll();
 }
 
-void HttpDownloader::onReplyFinished(QNetworkReply* reply) {
+void HttpDownloader::onReplyFinished(HttpBodyReader* reply) {
     std::lock_guard<std::mutex> lock(mMutex);
     const auto found = mRunning.find(reply);
     if (found == mRunning.end()) {
@@ -131,30 +120,32 @@ void HttpDownloader::onReplyFinished(QNetworkReply* reply) {
         return;
     }
     // Bytes that arrived with the end of the reply.
-    if (reply->error() == QNetworkReply::NoError) TakeLocked(reply, found->second);
+    if (reply->Error() == QNetworkReply::NoError) TakeLocked(reply, found->second);
     DownloadRequest request = found->second.request;
-    const QString breach = found->second.guard->Breach();
+    const QString breach = reply->Breach();
     QByteArray body = std::move(found->second.body);
     mRunning.erase(found);
     reply->deleteLater();
 
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    const int status = reply->Status();
     QString error;
     QByteArray data;
     if (!breach.isEmpty()) {
         error = QStringLiteral("%1: %2").arg(status).arg(breach);
-    } else if (reply->error() != QNetworkReply::NoError) {
-        error = QStringLiteral("%1: %2").arg(status).arg(
-            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    } else if (reply->Error() != QNetworkReply::NoError) {
+        // The server's reason, or what ended the transfer when no answer came.
+        const QString reason = reply->HeadReceived() && !reply->ReasonPhrase().isEmpty()
+                                   ? QString::fromLatin1(reply->ReasonPhrase())
+                                   : reply->ErrorString();
+        error = QStringLiteral("%1: %2").arg(status).arg(reason);
     } else {
         data = std::move(body);
     }
 
     const QUrl from = request.redirectUrl.isEmpty() ? request.url : request.redirectUrl;
-    if (error.isEmpty() && status >= 300 && status <= 399 && reply->hasRawHeader("Location") &&
+    if (error.isEmpty() && status >= 300 && status <= 399 && reply->HasRawHeader("Location") &&
         request.redirectUrl.isEmpty()) {
-        const QUrl target = from.resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
+        const QUrl target = from.resolved(QUrl(QString::fromUtf8(reply->RawHeader("Location"))));
         const bool downgrade = from.scheme().toLower() == QLatin1String("https") &&
                                target.scheme().toLower() != QLatin1String("https");
         if (target.isValid() && IsWebScheme(target) && !downgrade) {
@@ -188,13 +179,17 @@ void HttpDownloader::onReplyFinished(QNetworkReply* reply) {
 }
 
 void HttpDownloader::AbortAll() {
-    std::map<QNetworkReply*, Running> running;
+    std::map<HttpBodyReader*, Running> running;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         running.swap(mRunning);
         mWaiting.clear();
     }
-    for (auto& entry : running) entry.first->abort();
+    for (auto& entry : running) {
+        entry.first->disconnect(this);
+        entry.first->Abort();
+        entry.first->deleteLater();
+    }
 }
 
 void HttpDownloader::DeliverLocked(const DownloadRequest& request, int status, const QString& error,

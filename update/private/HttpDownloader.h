@@ -4,7 +4,8 @@
 // request names with (status, error text, body, note, userdata1, userdata2). Redirects are
 // followed once, to http or https only and never from https to http; failed transfers are never
 // cached; every transfer has a time-out, an overall deadline and a body limit (an announced
-// "Content-Length" over it is refused before the body is read).
+// "Content-Length" over it is refused before the body is read). Answers are read by
+// HttpBodyReader, so no more than the body limit and a few buffers are ever held.
 
 #include <map>
 #include <mutex>
@@ -17,9 +18,7 @@
 #include "update/TransferLimits.h"
 #include "update/private/DownloadRequest.h"
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class TransferGuard;
+class HttpBodyReader;
 
 class HttpDownloader : public QObject {
     Q_OBJECT
@@ -39,26 +38,22 @@ public:
     void SetMaxBodyBytes(qint64 bytes);
     void SetDeadlineMs(int milliseconds);
 
-private slots:
-    void onReplyFinished(QNetworkReply* reply);
-
 private:
     HttpDownloader();
     struct Running {
         DownloadRequest request;
-        TransferGuard* guard = nullptr;  // a child of the reply
-        QByteArray body;                 // the blocks taken so far
+        QByteArray body;  // the blocks taken so far
     };
-    // Takes what `reply` holds into its body, counted by its guard first.
-    void TakeLocked(QNetworkReply* reply, Running& running);
+    void onReplyFinished(HttpBodyReader* reply);
+    // Takes what `reply` holds into its body (its reader counted it against the limit).
+    void TakeLocked(HttpBodyReader* reply, Running& running);
     // Sends `request` (to its redirect address when set); the mutex is held by the caller.
     void SendLocked(const DownloadRequest& request);
     void DeliverLocked(const DownloadRequest& request, int status, const QString& error,
                        const QByteArray& data);
 
     std::mutex mMutex;
-    QNetworkAccessManager* mManager = nullptr;
-    std::map<QNetworkReply*, Running> mRunning;
+    std::map<HttpBodyReader*, Running> mRunning;
     std::map<QString, QByteArray> mCache;
     std::map<QString, std::vector<DownloadRequest>> mWaiting;
     int mTransferTimeoutMs = 30000;

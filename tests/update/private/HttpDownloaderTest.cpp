@@ -189,11 +189,11 @@ TEST_F(HttpDownloaderTest, ASilentServerAndAnOversizedBodyEndInErrors) {
     EXPECT_TRUE(big.answers[0].data.isEmpty());
 }
 
-// The update check against a server that floods it: the body is taken as it comes and counted
-// first, so the process's memory rises by the 16 MiB limit and a few MiB of buffers. A chunked flood
-// is not bounded this way: Qt's HTTP reader goes on taking chunks past the read-buffer limit while
-// the event loop is late (on a loaded machine it held 527 MiB), so only a body reader of our own
-// can bound it; that case is left out here rather than checked by chance.
+// The update check against a server that floods it, without a length, with endless small chunks
+// or with one chunk said to be 512 MiB and sent as fast as the server can: the reader holds a
+// bounded buffer and leaves the socket unread while it is full, blocks are counted before they are
+// kept, so the process's memory rises by the 16 MiB limit and a few MiB of buffers, however late
+// or early the event loop runs.
 TEST_F(HttpDownloaderTest, AFloodKeepsTheUpdateCheckWithinItsMemory) {
     constexpr long kMaxRiseMiB = 16 + 64;
     struct Case {
@@ -201,7 +201,8 @@ TEST_F(HttpDownloaderTest, AFloodKeepsTheUpdateCheckWithinItsMemory) {
         bool chunked;
         qint64 announcedChunk;
     };
-    for (const Case& c : {Case{"no length", false, -1}}) {
+    for (const Case& c : {Case{"no length", false, -1}, Case{"many chunks", true, -1},
+                          Case{"one huge chunk", true, 512LL * 1024 * 1024}}) {
         SCOPED_TRACE(c.name);
         TestHttpResource flood;
         flood.body = QByteArray(256 * 1024, 'n');
