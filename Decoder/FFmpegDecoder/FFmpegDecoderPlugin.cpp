@@ -67,6 +67,7 @@ std::shared_ptr<IDecoder> FFmpegDecoderPlugin::CreateDecoder(std::shared_ptr<Res
 }
 
 void* FFmpegDecoderPluginInit(const PluginHostInterface* host) {
+    // Kept and applied when FFmpeg is loaded, on the first media file: these do not load it.
     av_log_set_level(AV_LOG_ERROR);
     av_log_set_callback(&DiscardLog);
     return RegisterDecoderPlugin(host, "ffmpegdecoder", &CreateFFmpegDecoderPlugin);

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "Decoder/PixelBudget.h"
+#include "utils/ffmpeg/FFmpegLibraries.h"
 
 namespace {
 
@@ -146,6 +147,11 @@ AVFormatContext* Refuse(AVFormatContext** context, const std::string& path, cons
 }  // namespace
 
 AVFormatContext* OpenFormatContext(const std::string& path, OversizedPicture* oversized) {
+    // FFmpeg is loaded on the first media file; without it no file is opened, with the reason.
+    if (!FFmpegLibraries::Load()) {
+        std::fprintf(stderr, "file open failed: %s! [%s]\n", FFmpegLibraries::Error().c_str(), path.c_str());
+        return nullptr;
+    }
     AVFormatContext* context = avformat_alloc_context();
     if (!context) {
         std::fprintf(stderr, "avformat_alloc_context failed: %s!\n", "");

@@ -66,6 +66,7 @@
 #include "ui/LoadProcess/LoadProcessManager.h"
 #include "update/private/CUpdateMgr.h"
 #include "update/private/VersionInfo.h"
+#include "utils/ffmpeg/FFmpegLibraries.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -256,6 +257,22 @@ TEST_F(ImportTest, ThreeGoodImagesCloseTheDialogByItself) {
     EXPECT_EQ(bar, 1000);
     EXPECT_EQ(added.count(), 1);
     EXPECT_EQ(app()->countImages(), 3);
+}
+
+// Pictures are read by the still decoders: adding them leaves FFmpeg out of the process (it comes
+// with the first media file).
+TEST_F(ImportTest, AddedPicturesLeaveTheMediaLibrariesUnloaded) {
+    if (FFmpegLibraries::Loaded()) GTEST_SKIP() << "an earlier case of this process opened a media file";
+    app()->setMainWindow(nullptr);
+    load({image("still.png"), image("still.jpg")});
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(app()->countImages(), 2);
+    QFile maps("/proc/self/maps");
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromUtf8(maps.readAll());
+    EXPECT_FALSE(mapped.contains("/libavcodec.so"));
+    EXPECT_FALSE(mapped.contains("/libavformat.so"));
+    EXPECT_FALSE(FFmpegLibraries::Loaded());
 }
 
 TEST_F(ImportTest, ExistingFileShowsTheFailedListAndCopiesIt) {

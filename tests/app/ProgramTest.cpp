@@ -436,6 +436,38 @@ TEST_F(ProgramTest, TheMainWindowOpensWithoutTheImageCodecModule) {
     EXPECT_EQ(program->exitCode(), 0);
 }
 
+// FFmpeg's libraries (and the hundred they bring) come with the first media file, not with the
+// program: the open window, which has decoded no video, has none of them mapped.
+TEST_F(ProgramTest, TheMainWindowOpensWithoutTheMediaLibraries) {
+    QProcess* program = start();
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
+    QFile maps(QString("/proc/%1/maps").arg(program->processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromUtf8(maps.readAll());
+    EXPECT_TRUE(mapped.contains("libQt6Widgets.so")) << "not the program's own mappings";
+    for (const char* library : {"libavutil.so", "libavcodec.so", "libavformat.so", "libavfilter.so",
+                                "libswscale.so", "libswresample.so"}) {
+        EXPECT_FALSE(mapped.contains(QString("/") + library)) << library;
+    }
+    ASSERT_TRUE(sendQuit());
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitCode(), 0);
+}
+
+// Neither program records an FFmpeg library as needed, so the loader never maps one at start.
+TEST(ProgramFiles, NeitherProgramNeedsFFmpegsLibraries) {
+    for (const char* name : {"Pixelmend", "pixelmend-cli"}) {
+        QProcess readelf;
+        readelf.start("readelf", {"--dynamic", QString(PM_TEST_BIN_DIR) + "/" + name});
+        ASSERT_TRUE(readelf.waitForFinished(kTimeoutMs));
+        ASSERT_EQ(readelf.exitCode(), 0) << name;
+        const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
+        EXPECT_TRUE(dynamic.contains("(NEEDED)") && dynamic.contains("[libQt6Core.so.6]")) << name;
+        EXPECT_FALSE(dynamic.contains(QRegularExpression("\\[lib(av[a-z]+|sw(scale|resample))\\.so"))) << name;
+    }
+}
+
 TEST_F(ProgramTest, ACrashReporterRunsBesideTheProgramAndWritesNoLog) {
     QProcess* program = start();
     ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
