@@ -17,14 +17,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <thread>
+#include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -605,6 +606,103 @@ TEST_F(ExportRun, SixteenBitPngHoldsTheModelsPrecision) {
             }
         }
     }
+}
+
+// The colour of a 16-bit picture (OpenCV's B, G, R (A)) as ReadWidePng takes a source's samples.
+void WriteSourceSamples(const std::string& path, const cv::Mat& picture) {
+    cv::Mat rgb;
+    cv::cvtColor(picture, rgb, picture.channels() == 4 ? cv::COLOR_BGRA2RGB : cv::COLOR_BGR2RGB);
+    std::ofstream out(path, std::ios::binary);
+    const int32_t header[3] = {rgb.cols, rgb.rows, 3};
+    out.write(reinterpret_cast<const char*>(header), sizeof(header));
+    out.write(reinterpret_cast<const char*>(rgb.data),
+              static_cast<std::streamsize>(rgb.total() * rgb.elemSize()));
+}
+
+// A source stored at 16 bits a sample (PNG, TIFF, PNG with alpha) holding smooth gradients, about 16
+// of its levels to a byte step, exported at x2 as a 16-bit PNG: the model enlarges the source's own
+// samples, so the file is a fraction of a byte step from the source enlarged at 16 bits, where the
+// bytes' staircase left it half a step off and more. Every sample still rounds to the 8-bit export
+// of the same picture, which the 16-bit decode leaves as it was.
+TEST_F(ExportRun, ASixteenBitSourceKeepsItsOwnLevelsInASixteenBitPng) {
+    cv::Mat colour(64, 256, CV_16UC3);
+    colour.forEach<cv::Vec3w>([](cv::Vec3w& pixel, const int* at) {
+        const int y = at[0], x = at[1];
+        pixel = cv::Vec3w(static_cast<uint16_t>(52000 - 12 * x - 8 * y),   // blue
+                          static_cast<uint16_t>(30000 + 16 * x + 24 * y),  // green
+                          static_cast<uint16_t>(2000 + 16 * x));           // red
+    });
+    cv::Mat alpha;
+    cv::cvtColor(colour, alpha, cv::COLOR_BGR2BGRA);
+    alpha.forEach<cv::Vec4w>(
+        [](cv::Vec4w& pixel, const int* at) { pixel[3] = static_cast<uint16_t>(65535 - 300 * at[0]); });
+    const std::vector<std::pair<std::string, cv::Mat>> pictures = {{temp.path + "/sky16.png", colour},
+                                                                   {temp.path + "/scan16.tif", colour},
+                                                                   {temp.path + "/skyalpha16.png", alpha}};
+    for (const auto& [path, picture] : pictures) {
+        ASSERT_TRUE(cv::imwrite(path, picture));
+        WriteSourceSamples(path + ".samples", picture);
+        auto resource = LoadPicture(path);
+        ASSERT_NE(resource, nullptr) << path;
+        entries.push_back(MakeEntry(resource));
+    }
+    const std::string eight = temp.path + "/out8";
+    std::filesystem::create_directories(eight);
+    out = eight;
+    Run(false, 1);
+    out = temp.path + "/out16";
+    std::filesystem::create_directories(out);
+    bitDepth = 16;
+    Run(false, 1);
+    EXPECT_EQ(log.Count("stores 16-bit samples; the enlargement starts from them"), 3);
+    for (const auto& [path, picture] : pictures) {
+        const std::string name = ExpectedName(path, 1);
+        SCOPED_TRACE(name);
+        const WideInfo info = ReadWidePng(out + "/" + name, eight + "/" + name, path + ".samples");
+        ASSERT_TRUE(info.ok) << info.output;
+        EXPECT_EQ(info.depth, 16);
+        EXPECT_EQ(info.channels, picture.channels());
+        EXPECT_EQ(info.width, 512);
+        EXPECT_EQ(info.height, 128);
+        // From the source's samples about 8400 levels; from its bytes (its 8-bit decode) about 2600.
+        EXPECT_GT(info.levels, 4000) << info.output;
+        // A byte step is 257: from the bytes the file is about 62 off on average (the 8-bit decode's
+        // rounding), from the source's own samples about 1.2.
+        EXPECT_LT(info.sourceError, 16.0) << info.output;
+        EXPECT_EQ(info.disagreeing, 0) << info.output;
+        RecordProperty(name + " mean difference to the source", std::to_string(info.sourceError));
+        RecordProperty(name + " levels", std::to_string(info.levels));
+    }
+}
+
+// At ratio 1 the shipped identity model enlarges nothing: a 16-bit PNG of a 16-bit source is the
+// source's own samples, not its bytes widened.
+TEST_F(ExportRun, RatioOneOfASixteenBitSourceWritesItsOwnSamples) {
+    cv::Mat colour(48, 96, CV_16UC3);
+    colour.forEach<cv::Vec3w>([](cv::Vec3w& pixel, const int* at) {
+        pixel =
+            cv::Vec3w(static_cast<uint16_t>(1000 + 37 * at[1] + 11 * at[0]),
+                      static_cast<uint16_t>(40000 + 5 * at[1]), static_cast<uint16_t>(65535 - 301 * at[0]));
+    });
+    const std::string path = temp.path + "/flat16.png";
+    ASSERT_TRUE(cv::imwrite(path, colour));
+    WriteSourceSamples(path + ".samples", colour);
+    auto resource = LoadPicture(path);
+    ASSERT_NE(resource, nullptr);
+    entries.push_back(MakeEntry(resource));
+    ratio = 1;
+    bitDepth = 16;
+    Run(false, 1);
+    const auto files = ListFiles(out);
+    ASSERT_EQ(files.size(), 1u) << ::testing::PrintToString(files);
+    const WideInfo info = ReadWidePng(out + "/" + files.front(), "", path + ".samples");
+    ASSERT_TRUE(info.ok) << info.output;
+    EXPECT_EQ(info.depth, 16);
+    EXPECT_EQ(info.width, 96);
+    EXPECT_EQ(info.height, 48);
+    // Enlarged by 1, the source itself: no sample off.
+    EXPECT_EQ(info.sourceError, 0.0) << info.output;
+    EXPECT_LT(info.multiples * 2, info.samples) << info.output;
 }
 
 // A panorama wider than any texture (17000 x 1200: a JPEG with EXIF and 300 dpi, a PNG of 150 dpi)
