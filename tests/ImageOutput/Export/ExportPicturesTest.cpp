@@ -608,30 +608,13 @@ TEST_F(ExportRun, SixteenBitPngHoldsTheModelsPrecision) {
     }
 }
 
-// The colour of a 16-bit picture (OpenCV's B, G, R (A)) as ReadWidePng takes a source's samples.
-void WriteSourceSamples(const std::string& path, const cv::Mat& picture) {
-    cv::Mat rgb;
-    cv::cvtColor(picture, rgb, picture.channels() == 4 ? cv::COLOR_BGRA2RGB : cv::COLOR_BGR2RGB);
-    std::ofstream out(path, std::ios::binary);
-    const int32_t header[3] = {rgb.cols, rgb.rows, 3};
-    out.write(reinterpret_cast<const char*>(header), sizeof(header));
-    out.write(reinterpret_cast<const char*>(rgb.data),
-              static_cast<std::streamsize>(rgb.total() * rgb.elemSize()));
-}
-
 // A source stored at 16 bits a sample (PNG, TIFF, PNG with alpha) holding smooth gradients, about 16
 // of its levels to a byte step, exported at x2 as a 16-bit PNG: the model enlarges the source's own
 // samples, so the file is a fraction of a byte step from the source enlarged at 16 bits, where the
 // bytes' staircase left it half a step off and more. Every sample still rounds to the 8-bit export
 // of the same picture, which the 16-bit decode leaves as it was.
 TEST_F(ExportRun, ASixteenBitSourceKeepsItsOwnLevelsInASixteenBitPng) {
-    cv::Mat colour(64, 256, CV_16UC3);
-    colour.forEach<cv::Vec3w>([](cv::Vec3w& pixel, const int* at) {
-        const int y = at[0], x = at[1];
-        pixel = cv::Vec3w(static_cast<uint16_t>(52000 - 12 * x - 8 * y),   // blue
-                          static_cast<uint16_t>(30000 + 16 * x + 24 * y),  // green
-                          static_cast<uint16_t>(2000 + 16 * x));           // red
-    });
+    const cv::Mat colour = SixteenBitGradient(256, 64);
     cv::Mat alpha;
     cv::cvtColor(colour, alpha, cv::COLOR_BGR2BGRA);
     alpha.forEach<cv::Vec4w>(

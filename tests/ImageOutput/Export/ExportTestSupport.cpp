@@ -342,6 +342,27 @@ print(depth, channels, width, height, levels, multiples, colour.size, disagreein
     return info;
 }
 
+void WriteSourceSamples(const std::string& path, const cv::Mat& picture) {
+    cv::Mat rgb;
+    cv::cvtColor(picture, rgb, picture.channels() == 4 ? cv::COLOR_BGRA2RGB : cv::COLOR_BGR2RGB);
+    std::ofstream out(path, std::ios::binary);
+    const int32_t header[3] = {rgb.cols, rgb.rows, 3};
+    out.write(reinterpret_cast<const char*>(header), sizeof(header));
+    out.write(reinterpret_cast<const char*>(rgb.data),
+              static_cast<std::streamsize>(rgb.total() * rgb.elemSize()));
+}
+
+cv::Mat SixteenBitGradient(int width, int height) {
+    cv::Mat colour(height, width, CV_16UC3);
+    colour.forEach<cv::Vec3w>([](cv::Vec3w& pixel, const int* at) {
+        const int y = at[0], x = at[1];
+        pixel =
+            cv::Vec3w(static_cast<uint16_t>(52000 - 12 * x - 8 * y),
+                      static_cast<uint16_t>(30000 + 16 * x + 24 * y), static_cast<uint16_t>(2000 + 16 * x));
+    });
+    return colour;
+}
+
 std::map<std::string, std::string> ExifToolTags(const std::string& path) {
     std::map<std::string, std::string> tags;
     std::istringstream lines(RunCommand("exiftool -a -args -n -EXIF:all '" + path + "' 2>&1"));
