@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -403,7 +404,13 @@ protected:
         engine = std::make_unique<ExportPictures>();
         reports = std::make_unique<Reports>();
         Configure(*engine, out, player.get());
-        engine->setTargetScaleRatio(SRSScale::FromRatio(ratio));
+        if (customSize) {
+            SRSScale target;
+            target.SetCustomSize(*customSize);
+            engine->setTargetScaleRatio(target);
+        } else {
+            engine->setTargetScaleRatio(SRSScale::FromRatio(ratio));
+        }
         engine->setFormat(format);
         engine->setBitDepth(bitDepth);
         engine->setFastExport(fast);
@@ -501,6 +508,8 @@ protected:
     int bitDepth = 8;
     std::chrono::milliseconds runLimit = 120s;
     int ratio = 2;
+    // A custom size instead of the ratio, when set.
+    std::optional<PairF> customSize;
     imageaitest::LogCapture log;
     testsupport::TempFolder temp;
     std::string out;
@@ -656,6 +665,31 @@ TEST_F(ExportRun, ASixteenBitSourceKeepsItsOwnLevelsInASixteenBitPng) {
         RecordProperty(name + " mean difference to the source", std::to_string(info.sourceError));
         RecordProperty(name + " levels", std::to_string(info.levels));
     }
+}
+
+// A custom size between the model's scales (x1.5: the model's x2, then a plain resize) resizes the
+// 16-bit result carried from the source's samples, not one made from bytes.
+TEST_F(ExportRun, ACustomSizeOfASixteenBitSourceResizesItsOwnSamples) {
+    const cv::Mat colour = SixteenBitGradient(256, 64);
+    const std::string path = temp.path + "/sky16.png";
+    ASSERT_TRUE(cv::imwrite(path, colour));
+    WriteSourceSamples(path + ".samples", colour);
+    auto resource = LoadPicture(path);
+    ASSERT_NE(resource, nullptr);
+    entries.push_back(MakeEntry(resource));
+    customSize = PairF(384, 96);
+    bitDepth = 16;
+    Run(false, 1);
+    const auto files = ListFiles(out);
+    ASSERT_EQ(files.size(), 1u) << ::testing::PrintToString(files);
+    const WideInfo info = ReadWidePng(out + "/" + files.front(), "", path + ".samples");
+    ASSERT_TRUE(info.ok) << info.output;
+    EXPECT_EQ(info.width, 384);
+    EXPECT_EQ(info.height, 96);
+    // The model's x2 (over the bytes, then over the 16-bit samples) and a resize.
+    EXPECT_GE(log.Count("[ImageAI]Model Key    :smooth_x2"), 1);
+    EXPECT_EQ(log.Count("[ImageAI]Model Key    :smooth_x4"), 0);
+    EXPECT_LT(info.sourceError, 16.0) << info.output;
 }
 
 // At ratio 1 the shipped identity model enlarges nothing: a 16-bit PNG of a 16-bit source is the
