@@ -413,6 +413,10 @@ protected:
         }
         engine->setFormat(format);
         engine->setBitDepth(bitDepth);
+        if (faceEnhance) {
+            engine->setFaceEnhance(true);
+            engine->setFaceEnhanceMode(1);
+        }
         engine->setFastExport(fast);
         engine->setResources(entries);
         reports->Attach(*engine);
@@ -510,6 +514,7 @@ protected:
     int ratio = 2;
     // A custom size instead of the ratio, when set.
     std::optional<PairF> customSize;
+    bool faceEnhance = false;
     imageaitest::LogCapture log;
     testsupport::TempFolder temp;
     std::string out;
@@ -690,6 +695,33 @@ TEST_F(ExportRun, ACustomSizeOfASixteenBitSourceResizesItsOwnSamples) {
     EXPECT_GE(log.Count("[ImageAI]Model Key    :smooth_x2"), 1);
     EXPECT_EQ(log.Count("[ImageAI]Model Key    :smooth_x4"), 0);
     EXPECT_LT(info.sourceError, 16.0) << info.output;
+}
+
+// Face restoration changes the picture at 8 bits before the enlargement, so the source's 16 bits
+// are not carried then: the 16-bit PNG is made as for an 8-bit source (the model's precision over
+// the bytes), never from a 16-bit picture that is no longer the enlargement's input.
+TEST_F(ExportRun, WithFaceRestorationASixteenBitSourceGetsTheModelsPrecisionOverItsBytes) {
+    const cv::Mat colour = SixteenBitGradient(256, 64);
+    const std::string path = temp.path + "/sky16.png";
+    ASSERT_TRUE(cv::imwrite(path, colour));
+    WriteSourceSamples(path + ".samples", colour);
+    auto resource = LoadPicture(path);
+    ASSERT_NE(resource, nullptr);
+    entries.push_back(MakeEntry(resource));
+    faceEnhance = true;
+    bitDepth = 16;
+    Run(false, 1);
+    EXPECT_EQ(log.Count("stores 16-bit samples; the enlargement starts from them"), 0);
+    const auto files = ListFiles(out);
+    ASSERT_EQ(files.size(), 1u) << ::testing::PrintToString(files);
+    const WideInfo info = ReadWidePng(out + "/" + files.front(), "", path + ".samples");
+    ASSERT_TRUE(info.ok) << info.output;
+    EXPECT_EQ(info.depth, 16);
+    EXPECT_EQ(info.width, 512);
+    // The model's values over the bytes (more levels than bytes have), as far from the source as
+    // its bytes are (about 62).
+    EXPECT_GT(info.levels, 256) << info.output;
+    EXPECT_GT(info.sourceError, 32.0) << info.output;
 }
 
 // At ratio 1 the shipped identity model enlarges nothing: a 16-bit PNG of a 16-bit source is the
