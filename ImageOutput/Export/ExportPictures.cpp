@@ -36,6 +36,7 @@
 #include "common/ImageAIEffects/VideoAIEffect.h"
 #include "common/ImageAIEffects/YoloDetect/v7_face/YoloDetector_v7_face.h"
 #include "common/ImageAIEffects/YoloDetect/v8_oiv7/YoloDetector_v8_oiv7.h"
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "modelmanager/ModelInfo.h"
 #include "player/ExportAISettings.h"
 #include "player/ExportAnalysis.h"
@@ -100,6 +101,24 @@ bool StoredAsGrey(const std::string& path) {
         at += 2 + length;
     }
     return false;
+}
+
+// The source's own 16-bit picture for a 16-bit PNG export (a PNG or TIFF of 16-bit samples), so
+// the enlargement carries its levels; empty for every other source and when it cannot be read now
+// (the export then carries the model's precision over the bytes, as for an 8-bit source).
+cv::Mat WideSourceOf(const std::shared_ptr<Resource>& resource) {
+    if (!std::dynamic_pointer_cast<OpenCVResource>(resource)) return {};
+    try {
+        if (const std::shared_ptr<cv::Mat> picture = OpenCVResource::DecodeWideImage(resource)) {
+            LOG_INFO("ExportPictures: %s stores 16-bit samples; the enlargement starts from them.",
+                     resource->GetFullPath().c_str());
+            return *picture;
+        }
+    } catch (const std::exception& e) {
+        LOG_WARN("ExportPictures: the 16-bit samples of %s cannot be read (%s); its bytes are used.",
+                 resource->GetFullPath().c_str(), e.what());
+    }
+    return {};
 }
 
 // Why a source gave no picture when it is still there: another picture in its place
@@ -709,6 +728,10 @@ void ExportPictures::run2() {
             }
             // A 16-bit PNG gets the enlargement's own precision, not bytes widened.
             scaling->SetKeepPrecision(KeepsPrecision());
+            // Held until the chain's enlargement takes it (or this picture ends): one 16-bit copy of
+            // one source at a time. Face restoration changes the picture before the enlargement, at 8
+            // bits, so with it the 16 bits come from the model over the bytes, as for 8-bit sources.
+            if (KeepsPrecision() && !mFaceEnhance) scaling->SetPreciseSource(WideSourceOf(resource));
             auto target = HostImage::Create(nullptr, "");
             if (stopFlag) return;
             if (!iPlayerZELQ->ExportSingle(resource, scaling, face, tBlockVeco,
@@ -723,6 +746,7 @@ void ExportPictures::run2() {
             while (!target->WaitReadyFor(std::chrono::milliseconds(100))) {
                 if (stopFlag) return;
             }
+            scaling->SetPreciseSource(cv::Mat());
             int pixelFormat = 0, width = 0, height = 0, stride = 0;
             uint8_t* pixels = nullptr;
             target->GetPixelsEx(pixelFormat, pixels, width, height, stride, nullptr, nullptr);

@@ -16,6 +16,11 @@ inline float ToUnitFloat(uint8_t sample, double scale) {
     return value > 1.0f ? 1.0f : (value < 0.0f ? 0.0f : value);
 }
 
+inline float WordToUnitFloat(uint16_t sample, double scale) {
+    const float value = static_cast<float>(static_cast<double>(sample) * scale);
+    return value > 1.0f ? 1.0f : (value < 0.0f ? 0.0f : value);
+}
+
 inline uint8_t ToByte(float value, double scale) {
     const double product = static_cast<double>(value) * scale;
     // Clamped before the narrowing, so an out-of-range product saturates instead of wrapping; rounded
@@ -52,6 +57,14 @@ void HwcToChwRows(size_t channels, size_t width, size_t firstRow, size_t endRow,
     for (size_t p = firstRow * width; p < endRow * width; ++p) {
         const uint8_t* pixel = input + p * channels;
         for (size_t c = 0; c < channels; ++c) output[c * plane + p] = unit.values[pixel[c]];
+    }
+}
+
+void WordHwcToChwRows(size_t channels, size_t width, size_t firstRow, size_t endRow, size_t plane,
+                      const uint16_t* input, float* output, const double& scale) {
+    for (size_t p = firstRow * width; p < endRow * width; ++p) {
+        const uint16_t* pixel = input + p * channels;
+        for (size_t c = 0; c < channels; ++c) output[c * plane + p] = WordToUnitFloat(pixel[c], scale);
     }
 }
 
@@ -97,6 +110,12 @@ void ConvertHwcToChw(size_t channels, size_t width, size_t height, const uint8_t
                      double scale, RowPool* rows) {
     ConvertLayout<uint8_t, float, UnitFloats, HwcToChwRows>(channels, width, height, input, output,
                                                             UnitFloats(scale), rows);
+}
+
+void ConvertHwcToChw(size_t channels, size_t width, size_t height, const uint16_t* input, float* output,
+                     double scale, RowPool* rows) {
+    ConvertLayout<uint16_t, float, double, WordHwcToChwRows>(channels, width, height, input, output, scale,
+                                                             rows);
 }
 
 void ConvertChwToHwc(size_t channels, size_t width, size_t height, const float* input, uint8_t* output,

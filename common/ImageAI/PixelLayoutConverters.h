@@ -13,6 +13,10 @@ class RowPool;
 // Each sample times `scale` (callers pass 1/255), as a float clamped to [0, 1].
 void ConvertHwcToChw(size_t channels, size_t width, size_t height, const uint8_t* input, float* output,
                      double scale, RowPool* rows = nullptr);
+// The same for 16-bit samples (callers pass 1/65535), so a picture stored at 16 bits reaches a
+// model with its own levels: 257 v / 65535 is v / 255, so a byte widened gives the byte's float.
+void ConvertHwcToChw(size_t channels, size_t width, size_t height, const uint16_t* input, float* output,
+                     double scale, RowPool* rows = nullptr);
 // Each value times `scale` (callers pass 255), clamped to [0, 255] and rounded to the nearest whole
 // number (the product is exact in double, and never exactly halfway for scale 255 but at 127.5,
 // which goes up); a value that is not a number gives 0.

@@ -42,4 +42,11 @@ public:
     virtual void SetKeepPrecision(bool keep) = 0;
     virtual bool KeepsPrecision() = 0;
     virtual cv::Mat TakePreciseOutput() = 0;
+    // The next run's picture as stored at 16 bits a sample (CV_16UC3 or CV_16UC4 in R, G, B (A), the
+    // run's input size; alpha is not used), for a source that has them: while precision is kept,
+    // the 16-bit result is then carried from it through every pass (each model pass runs the model
+    // once more, over the 16-bit picture; each plain resize resizes it) instead of from the bytes,
+    // also for a plan without a model pass. Used by one run and let go; one of another size or type
+    // is ignored (logged).
+    virtual void SetPreciseSource(cv::Mat source) = 0;
 };

@@ -464,7 +464,15 @@ PairF SRScalingPipeline::GetOutputSize() {
 void SRScalingPipeline::SetKeepPrecision(bool keep) {
     std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
     mKeepPrecision = keep;
-    if (!keep) mPreciseOutput.release();
+    if (!keep) {
+        mPreciseOutput.release();
+        mPreciseSource.release();
+    }
+}
+
+void SRScalingPipeline::SetPreciseSource(cv::Mat source) {
+    std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+    mPreciseSource = std::move(source);
 }
 
 bool SRScalingPipeline::KeepsPrecision() {
@@ -512,14 +520,34 @@ bool SRScalingPipeline::filter(const std::shared_ptr<UniversalInfo>& info,
     int stage = 0;
     std::shared_ptr<CVFrame> current = first;
     bool keepPrecision = false;
+    // The latest pass's result at 16 bits: from the source's own 16-bit picture when it has one
+    // (every pass then carries it), else from the latest model pass's values, followed through the
+    // plain resizes after it.
+    cv::Mat precise;
     {
         std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
         keepPrecision = mKeepPrecision;
         mPreciseOutput.release();
+        precise = std::move(mPreciseSource);
+        mPreciseSource.release();
     }
+    if (!keepPrecision) precise.release();
+    if (!precise.empty()) {
+        const bool fits = precise.depth() == CV_16U && (precise.channels() == 3 || precise.channels() == 4) &&
+                          precise.cols == image->cols && precise.rows == image->rows;
+        if (!fits) {
+            LOG_WARN("The 16-bit source (%dx%d type %d) is not the %dx%d picture: its precision is not used.",
+                     precise.cols, precise.rows, precise.type(), image->cols, image->rows);
+            precise.release();
+        } else if (precise.channels() == 4) {
+            // The model enlarges colour; the file's alpha is the finished picture's.
+            cv::Mat colour;
+            cv::cvtColor(precise, colour, cv::COLOR_RGBA2RGB);
+            precise = colour;
+        }
+    }
+    const bool fromSource = !precise.empty();
     mSuperResolution->SetKeepWide(keepPrecision);
-    // The latest model pass's result at 16 bits, followed through the plain resizes after it.
-    cv::Mat precise;
     for (size_t i = 0; i < passes.size(); ++i) {
         const ScalingOperation& pass = passes[i];
         const PassInformation& planned = report.passes[i];
@@ -548,14 +576,20 @@ bool SRScalingPipeline::filter(const std::shared_ptr<UniversalInfo>& info,
                 return false;
             }
             LOG_INFO("Start Super Resolution Filtration.");
+            if (fromSource && !precise.empty()) mSuperResolution->SetWideSource(std::move(precise));
+            precise.release();
             const std::shared_ptr<UniversalInfo> passInfo =
                 stageInfo ? std::static_pointer_cast<UniversalInfo>(stageInfo) : info;
-            if (!mSuperResolution->filter(passInfo, context, {current}, target)) {
+            const bool passOk = mSuperResolution->filter(passInfo, context, {current}, target);
+            // A pass that ended before it took the 16-bit picture lets it go here.
+            mSuperResolution->SetWideSource(cv::Mat());
+            if (!passOk) {
                 LOG_WARN("Super Resolution Failed.");
                 return false;
             }
             LOG_INFO("End Super Resolution Filtration.");
-            // A later model pass starts from the bytes, so only the last one's values are kept.
+            // Without the source's 16 bits a later model pass starts from the bytes, so only the
+            // last one's values are kept.
             if (keepPrecision) precise = mSuperResolution->TakeWide();
         } else {
             std::shared_ptr<cv::Mat> source = current->GetMat();

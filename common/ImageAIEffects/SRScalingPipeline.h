@@ -103,6 +103,7 @@ public:
     void SetKeepPrecision(bool keep) override;
     bool KeepsPrecision() override;
     cv::Mat TakePreciseOutput() override;
+    void SetPreciseSource(cv::Mat source) override;
 
     // ---- JSON of one plan and of a plan table ----
     static rapidjson::Value SerializePlan(rapidjson::Document& document, const std::string& category,
@@ -138,5 +139,6 @@ private:
     std::shared_ptr<SuperResolutionZELQAI> mSuperResolution;
     bool mKeepPrecision = false;
     cv::Mat mPreciseOutput;
+    cv::Mat mPreciseSource;
     bool mCompressedSource = false;
 };

@@ -330,6 +330,68 @@ bool SuperResolutionImageFilter::FilterPriBytes(int w, int h, const ByteRun& byt
     return true;
 }
 
+bool SuperResolutionImageFilter::FilterWide(const cv::Mat& input, cv::Mat& wide, Progress progress) {
+    std::lock_guard<std::mutex> lock(filterMutex);
+    failedTiles = 0;
+    if (!enabled.load()) {
+        LOG_INFO("[ImageAI]filterWide was canceled by user.");
+        return false;
+    }
+    if (input.empty() || input.type() != CV_16UC3) {
+        LOG_ERROR("[ImageAI]filterWide() needs 16-bit samples in three channels (type %d).", input.type());
+        return false;
+    }
+    CacheLock cacheLock(host);
+    CHECK_FATAL(cacheLock.cache != nullptr, "SuperResolutionZELQAI got none cache.");
+    const int w = input.cols;
+    const int h = input.rows;
+    ModelKey key;
+    std::vector<TileRect> tiles;
+    int reach = -1;
+    if (!PlanPass(w, h, key, tiles, reach)) return false;
+
+    const int scale = key.scale;
+    const auto start = std::chrono::steady_clock::now();
+    cv::Mat wideResult(h * scale, w * scale, CV_16UC3);
+    const cv::Vec3w first = input.at<cv::Vec3w>(0, 0);
+    bool single = true;
+    for (int y = 0; y < h && single; ++y) {
+        const cv::Vec3w* row = input.ptr<cv::Vec3w>(y);
+        for (int x = 0; x < w && single; ++x) single = row[x] == first;
+    }
+    if (single) {
+        LOG_INFO("[ImageAI]The 16-bit picture is one colour (%d,%d,%d).", first[0], first[1], first[2]);
+        wideResult.setTo(cv::Scalar(first[0], first[1], first[2]));
+    } else {
+        // The run writes bytes too; they are not used (the 8-bit picture is the byte pass's).
+        cv::Mat bytes(wideResult.size(), CV_8UC3);
+        TiledInference run(host, enabled, warmUpFirstTile);
+        run.SetWideOutput(&wideResult);
+        const bool ok =
+            run.inference_full_image(cacheLock.cache, std::move(progress), input, bytes, scale, tiles, reach);
+        failedTiles = run.FailedTiles();
+        if (!ok) {
+            LOG_WARN("[ImageAI]inference_full_image() of the 16-bit picture failed.");
+            return false;
+        }
+        if (failedTiles > 0) {
+            lastError = FormatString("%d of %d tiles failed inference and hold a bicubic enlargement.",
+                                     failedTiles, run.TileCount());
+            LOG_WARN("[ImageAI]%s", lastError.c_str());
+        }
+    }
+    wide = wideResult;
+    if (wideResult.cols >= kLargeOutput || wideResult.rows >= kLargeOutput) {
+        cacheLock.cache->inputPlanes = FloatPlanes();
+        cacheLock.cache->outputPlanes = FloatPlanes();
+    }
+    const auto total =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    LOG_INFO("[ImageAI]Inference of the 16-bit picture, all tiles total: %ldms.", static_cast<long>(total));
+    return true;
+}
+
 bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output, Progress progress,
                                            cv::Mat* wide) {
     std::lock_guard<std::mutex> lock(filterMutex);

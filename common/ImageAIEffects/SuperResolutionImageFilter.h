@@ -40,6 +40,12 @@ public:
     // into `wide` at 16 bits when given.
     bool FilterPri(const cv::Mat& input, cv::Mat& output, Progress progress, cv::Mat* wide = nullptr);
 
+    // One model run over a three-channel picture of 16-bit samples (a source stored at 16 bits, or
+    // an earlier pass's 16-bit result) into `wide` only (CV_16UC3, input size x the model's scale):
+    // the same tile plan as FilterPri's for that size, the model seeing v / 65535. A picture of one
+    // colour is filled with it. False as FilterPri, `wide` then left as it was.
+    bool FilterWide(const cv::Mat& input, cv::Mat& wide, Progress progress);
+
     // The steps of a run over packed 3-byte pixels kept in the host cache's byte buffers, rows bottom
     // first (as GL keeps them): `read` fills the input bytes, `sizeOutput` is told the output size
     // once it is known (also after a failed read), `write` takes the enlarged bytes.

@@ -124,6 +124,11 @@ cv::Mat SuperResolutionZELQAI::TakeWide() {
     return taken;
 }
 
+void SuperResolutionZELQAI::SetWideSource(cv::Mat source) {
+    std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+    wideSource = std::move(source);
+}
+
 bool SuperResolutionZELQAI::filter(const std::shared_ptr<UniversalInfo>& info,
                                    const std::shared_ptr<void>& context,
                                    const std::vector<std::shared_ptr<VideoFrame>>& inputs,
@@ -148,30 +153,51 @@ bool SuperResolutionZELQAI::filter(const std::shared_ptr<UniversalInfo>& info,
         LOG_ERROR("[ImageAI]filter() input frame holds no image.");
         return false;
     }
-    // The render information carries no source stream here, so the picture's own channel count
-    // says whether an alpha run follows.
-    const int stages = image->channels() == 4 ? 2 : 1;
-    FilteringProgress progress(info, stages);
-    cv::Mat result;
     bool keep = false;
+    cv::Mat source;
     {
         std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
         keep = keepWide;
         wide.release();
+        source = std::move(wideSource);
+        wideSource.release();
     }
+    if (!keep) source.release();
+    if (!source.empty() && (source.type() != CV_16UC3 || source.size() != image->size())) {
+        LOG_WARN(
+            "[ImageAI]The 16-bit picture (%dx%d type %d) is not the pass's %dx%d: its precision is not used.",
+            source.cols, source.rows, source.type(), image->cols, image->rows);
+        source.release();
+    }
+    // The render information carries no source stream here, so the picture's own channel count
+    // says whether an alpha run follows; a run over the 16-bit picture comes last.
+    const int byteStages = image->channels() == 4 ? 2 : 1;
+    FilteringProgress progress(info, byteStages + (source.empty() ? 0 : 1));
+    cv::Mat result;
     cv::Mat wideResult;
     const bool ok = imageFilter.Filter(*image, result, StageCallback(progress, 0), StageCallback(progress, 1),
-                                       keep ? &wideResult : nullptr);
-    if (ok && keep) {
-        std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
-        wide = wideResult;
-    }
+                                       keep && source.empty() ? &wideResult : nullptr);
     if (imageFilter.FailedTiles() > 0 || !ok) {
         std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
         const std::string reason = imageFilter.LastError();
         if (!reason.empty()) mLastError = reason;
     }
     if (!ok) return false;
+    if (!source.empty()) {
+        const bool wideOk = imageFilter.FilterWide(source, wideResult, StageCallback(progress, byteStages));
+        source.release();
+        if (!wideOk) {
+            if (!AIProcessingEnabled.load()) return false;
+            // The bytes are whole: the export goes on with them widened, and says so.
+            LOG_WARN("[ImageAI]The 16-bit run failed (%s); the pass keeps no 16-bit result.",
+                     imageFilter.LastError().c_str());
+            wideResult.release();
+        }
+    }
+    if (keep) {
+        std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+        wide = wideResult;
+    }
     target->SetMat(std::make_shared<cv::Mat>(result));
     return true;
 }

@@ -47,6 +47,11 @@ public:
     // when it kept none) and forgets it.
     void SetKeepWide(bool keep);
     cv::Mat TakeWide();
+    // The next memory-image pass's picture at 16 bits a sample (CV_16UC3, the pass's input size,
+    // the same pixels as its bytes at more precision): while keeping wide, that pass's 16-bit result
+    // comes from a second model run over it (SuperResolutionImageFilter::FilterWide) instead of the
+    // byte run's. Used by one pass and then let go; one of another size or type is ignored (logged).
+    void SetWideSource(cv::Mat source);
     // One model run over the first input's three-channel image into the output frame.
     bool filterPri(const std::shared_ptr<UniversalInfo>& info, const std::shared_ptr<void>& context,
                    const std::vector<std::shared_ptr<VideoFrame>>& inputs,
@@ -78,4 +83,5 @@ private:
     // Guarded by mEffectMutex.
     bool keepWide = false;
     cv::Mat wide;
+    cv::Mat wideSource;
 };

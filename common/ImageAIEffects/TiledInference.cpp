@@ -173,6 +173,15 @@ std::vector<int> WindowSeams(const std::vector<int>& starts, int window, int ext
     return seams;
 }
 
+// A tile as bytes: a 16-bit input's failed tile has its bicubic stand-in made from these, since the
+// output it is blended into holds bytes (the wide copy then takes them widened, as for any input).
+cv::Mat AsBytes(const cv::Mat& tile) {
+    if (tile.depth() == CV_8U) return tile;
+    cv::Mat bytes;
+    tile.convertTo(bytes, CV_8U, 255.0 / 65535.0);
+    return bytes;
+}
+
 // A failed tile's bicubic enlargement, weighed like a model result and blended into `output`.
 // The working images are the caller's, kept for later failures.
 void BlendFailedTile(cv::Mat& output, const cv::Mat& source, int width, int height,
@@ -504,8 +513,13 @@ void TiledInference::BlendPackedPlanesWide(cv::Mat& output, const float* planes,
 bool TiledInference::InferPlanes(VideoAICache& cache, const cv::Mat& x, int outWidth, int outHeight,
                                  int64_t& convertInMs, int64_t& inferMs, int packedBlock) {
     const Clock::time_point start = Clock::now();
-    ConvertHwcToChw(3, static_cast<size_t>(x.cols), static_cast<size_t>(x.rows), x.ptr<uint8_t>(),
-                    cache.inputPlanes.data(), 1.0 / 255.0, cache.rows.get());
+    if (x.depth() == CV_16U) {
+        ConvertHwcToChw(3, static_cast<size_t>(x.cols), static_cast<size_t>(x.rows), x.ptr<uint16_t>(),
+                        cache.inputPlanes.data(), 1.0 / 65535.0, cache.rows.get());
+    } else {
+        ConvertHwcToChw(3, static_cast<size_t>(x.cols), static_cast<size_t>(x.rows), x.ptr<uint8_t>(),
+                        cache.inputPlanes.data(), 1.0 / 255.0, cache.rows.get());
+    }
     const Clock::time_point converted = Clock::now();
     convertInMs = WholeMs(start, converted);
     // Packed: the model's output before its last depth-to-space, {1, 3 * b * b, rows, cols}.
@@ -543,8 +557,9 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
         return false;
     }
     // What the run relies on, checked once: a bad call is an error, never a crash.
-    if (!cache || input.empty() || input.type() != CV_8UC3 || scale < 1 || output.type() != CV_8UC3 ||
-        output.cols != input.cols * scale || output.rows != input.rows * scale || tiles.empty()) {
+    if (!cache || input.empty() || (input.type() != CV_8UC3 && input.type() != CV_16UC3) || scale < 1 ||
+        output.type() != CV_8UC3 || output.cols != input.cols * scale || output.rows != input.rows * scale ||
+        tiles.empty()) {
         LOG_ERROR(
             "[ImageAI]inference_full_image: unusable input (%dx%d type %d), output (%dx%d type %d), "
             "scale %d or %d tiles.",
@@ -603,7 +618,7 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
     const int packedBlock = tail ? tail->block : 1;
     const int modelW = framed ? tileW + 2 * kFrame : tileW;
     const int modelH = framed ? tileH + 2 * kFrame : tileH;
-    cv::Mat x(modelH, modelW, CV_8UC3);
+    cv::Mat x(modelH, modelW, input.type());
     // The enlarged tile as bytes: the plain path's result, and a failed tile's bicubic stand-in; the
     // blending path reads the model's planes directly and makes it only for a failed tile.
     cv::Mat w;
@@ -705,13 +720,13 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
                     }
                     convertOut = WholeMs(blendStart, Clock::now());
                 } else {
-                    BlendFailedTile(output, framed ? region : x, tile.width * scale, tile.height * scale,
-                                    cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights, columnWeights, weights,
-                                    withWeights, cache->rows.get());
+                    BlendFailedTile(output, AsBytes(framed ? region : x), tile.width * scale,
+                                    tile.height * scale, cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights,
+                                    columnWeights, weights, withWeights, cache->rows.get());
                     if (wideOutput) WidenInto(*wideOutput, output, cv::Rect(x0, y0, x1 - x0, y1 - y0));
                 }
             } else {
-                if (!ok) cv::resize(x, w, w.size(), 0, 0, cv::INTER_CUBIC);
+                if (!ok) cv::resize(AsBytes(x), w, w.size(), 0, 0, cv::INTER_CUBIC);
                 // A tile's outermost pixels were computed without their neighbours, so an overlap is
                 // split in the middle: each side keeps the half away from its own edge.
                 int skipX = 0;
@@ -791,7 +806,7 @@ bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, c
         cache.inputPlanes.resize(inputValues);
         cache.outputPlanes.resize(outputValues);
     }
-    cv::Mat x(windowH, windowW, CV_8UC3);
+    cv::Mat x(windowH, windowW, input.type());
     const int count = static_cast<int>(tiles.size());
     const std::vector<uint8_t> noRamp;
     int counter = 1;
@@ -837,7 +852,7 @@ bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, c
             } else {
                 ++failedTiles;
                 cv::Mat enlarged;
-                cv::resize(x, enlarged, cv::Size(outW, outH), 0, 0, cv::INTER_CUBIC);
+                cv::resize(AsBytes(x), enlarged, cv::Size(outW, outH), 0, 0, cv::INTER_CUBIC);
                 enlarged(cv::Rect(sourceX, sourceY, written.width, written.height)).copyTo(output(written));
                 if (wideOutput) WidenInto(*wideOutput, output, written);
             }

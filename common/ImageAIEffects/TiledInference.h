@@ -1,13 +1,13 @@
 #pragma once
-// Enlarges one 8-bit, three-channel image by a model's integer scale, tile by tile through the
-// inference host. For a model whose reach is known (how far an input pixel changes its output), the
-// tiles are windows of the picture that overlap by twice that reach, and each writes only what it
-// computed exactly, so the result is the bytes of one run over the whole picture. Otherwise tiles run
-// inside a 32-pixel frame of real neighbouring pixels that is cut away again, and overlapping tiles are
-// faded in along a gamma ramp; small images and tiles take a plain path, where overlapping tiles meet
-// in the middle of their overlap. A tile whose inference fails gets the bicubic enlargement instead,
-// and the run counts it. The loops between model runs use the cache's worker threads. One object per
-// run; the caller holds the host's cache lock meanwhile.
+// Enlarges one three-channel image (8 or 16 bits a sample) into bytes by a model's integer scale,
+// tile by tile through the inference host. For a model whose reach is known (how far an input pixel
+// changes its output), the tiles are windows of the picture that overlap by twice that reach, and
+// each writes only what it computed exactly, so the result is the bytes of one run over the whole
+// picture. Otherwise tiles run inside a 32-pixel frame of real neighbouring pixels that is cut away
+// again, and overlapping tiles are faded in along a gamma ramp; small images and tiles take a plain
+// path, where overlapping tiles meet in the middle of their overlap. A tile whose inference fails
+// gets the bicubic enlargement instead, and the run counts it. The loops between model runs use the
+// cache's worker threads. One object per run; the caller holds the host's cache lock meanwhile.
 
 #include <atomic>
 #include <cstdint>
@@ -33,7 +33,9 @@ public:
     TiledInference(IImageAI& host, const std::atomic<bool>& enabled, bool warmUpFirstTile = false);
 
     // Runs the tiles over `input` into `output` (input size x scale, 8-bit, 3 channels, allocated
-    // by the caller). False when cancelled or when the images or tiles cannot be used (logged at
+    // by the caller). The input has 3 channels of 8 or 16 bits (the model sees v / 255 or
+    // v / 65535); a 16-bit input's failed tiles take their stand-in from its bytes.
+    // False when cancelled or when the images or tiles cannot be used (logged at
     // ERROR); true otherwise, also when tiles fell back to resizing (see FailedTiles).
     // `reach` >= 0 is the loaded model's reach and the tiles are windows laid for it
     // (TileLayoutSearch::WindowLayout): a grid of equal windows inside the picture, from its corner to

@@ -1,7 +1,8 @@
-// Fuzz entry of the still-image decoders' memory paths: the common-format buffer decoder (whole and
-// for a preview), the HEIC primary and thumbnail decoders and the camera RAW thumbnail and
-// developing paths. Any input must give no picture, an 8-bit picture of three or four channels, or
-// a PictureRefusal (too large, damaged); anything else aborts (which the fuzzer reports as a crash).
+// Fuzz entry of the still-image decoders' memory paths: the common-format buffer decoder (whole, for
+// a preview and at 16 bits), the HEIC primary and thumbnail decoders and the camera RAW thumbnail and
+// developing paths. Any input must give no picture, an 8-bit picture of three or four channels (16-bit
+// from the 16-bit decode), or a PictureRefusal (too large, damaged); anything else aborts (which the
+// fuzzer reports as a crash).
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +29,8 @@ void Require(bool condition, const char* what) {
     }
 }
 
-void CheckPicture(const std::function<std::shared_ptr<cv::Mat>()>& decode, const char* decoder) {
+void CheckPicture(const std::function<std::shared_ptr<cv::Mat>()>& decode, const char* decoder,
+                  int depth = CV_8U) {
     std::shared_ptr<cv::Mat> picture;
     try {
         picture = decode();
@@ -39,7 +41,7 @@ void CheckPicture(const std::function<std::shared_ptr<cv::Mat>()>& decode, const
     }
     if (!picture) return;
     Require(!picture->empty(), decoder);
-    Require(picture->depth() == CV_8U, decoder);
+    Require(picture->depth() == depth, decoder);
     Require(picture->channels() == 3 || picture->channels() == 4, decoder);
     Require(picture->isContinuous() || picture->rows == 1, decoder);
 }
@@ -58,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StillPictureInfo info;
     CheckPicture([&] { return OpenCVDecodePreviewBuffer(bytes, "fuzz", 300, 200, info); },
                  "OpenCVDecodePreviewBuffer");
+    CheckPicture([&] { return OpenCVDecodeWideBuffer(bytes, "fuzz"); }, "OpenCVDecodeWideBuffer", CV_16U);
     CheckPicture([&] { return HEICDecodeBuffer(bytes); }, "HEICDecodeBuffer");
     int32_t width = -1;
     int32_t height = -1;

@@ -59,6 +59,16 @@ NuvelExpProWidget::NuvelExpProWidget(QWidget* parent) : UpdateInterfaceWidget(pa
     formatBox = createExpComboBox(content);
     formatBox->addItems(settings->getExportFormatTexts());
     formatBox->setCurrentText(settings->getExpFormat());
+    // What the 16 bits hold, said on the entry itself.
+    const int wideIndex = formatBox->findText(QStringLiteral("PNG   [16 bits]"));
+    if (wideIndex >= 0) {
+        formatBox->setItemData(
+            wideIndex,
+            tr("16 bits a sample. A PNG or TIFF stored at 16 bits keeps its own fine levels "
+               "through the enlargement (face restoration off); other pictures get the "
+               "model's precision. Rounded to 8 bits, every sample is the 8-bit PNG's."),
+            Qt::ToolTipRole);
+    }
 
     qualityLabel = createExpLabel(content, tr("Quality"), labelWidth);
     qualitySpin = new PorSpinbox(content, QString(), QString());

@@ -327,6 +327,17 @@ std::shared_ptr<cv::Mat> OpenCVDecodeBuffer(std::span<const uint8_t> buffer, con
     return Finish(Decode(buffer, path, 1), path);
 }
 
+std::shared_ptr<cv::Mat> OpenCVDecodeWideBuffer(std::span<const uint8_t> buffer, const std::string& path) {
+    switch (ImageContent::Sniff(buffer)) {
+        case ImageContent::Png:
+            return DecodePngWide(buffer, path);
+        case ImageContent::Tiff:
+            return DecodeTiffWide(buffer, path);
+        default:
+            return {};
+    }
+}
+
 std::shared_ptr<cv::Mat> OpenCVDecodePreviewBuffer(std::span<const uint8_t> buffer, const std::string& path,
                                                    int boundWidth, int boundHeight, StillPictureInfo& info) {
     const ImageContent::Format format = ImageContent::Sniff(buffer);

@@ -34,6 +34,12 @@ std::shared_ptr<cv::Mat> OpenCVDecodeWithPath(const std::string& path);
 // the pixel budget and for a recognised file whose data is cut short or broken.
 std::shared_ptr<cv::Mat> OpenCVDecodeBuffer(std::span<const uint8_t> buffer, const std::string& path);
 
+// The picture at 16 bits a sample (CV_16UC3 or CV_16UC4, R, G, B (A), not turned) when `buffer`
+// holds a PNG of 16-bit samples or a TIFF whose first page holds unsigned 16-bit grey or colour
+// samples (see DecodePngWide, DecodeTiffWide); empty for every other file. Refusals as
+// OpenCVDecodeBuffer.
+std::shared_ptr<cv::Mat> OpenCVDecodeWideBuffer(std::span<const uint8_t> buffer, const std::string& path);
+
 // A picture to make a preview of at most `boundWidth` x `boundHeight` from (fitted keeping its
 // shape, up or down): a JPEG is decoded reduced by its DCT scaling as far as the result keeps at
 // least the fitted size; a PNG, TIFF or WebP larger than the fitted size is read reduced to exactly

@@ -6,7 +6,9 @@
 #include "Decoder/PictureRefusal.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVStream.h"
+#include "common/ImageDecoder/StillImageFile.h"
 #include "common/ImageDecoder/StillImagePicture.h"
+#include "common/ImageDecoder/StillImageStream.h"
 #include "utils/Logging.h"
 #include "utils/StringHelper.h"
 
@@ -53,4 +55,41 @@ std::shared_ptr<CVFrame> OpenCVResource::DecodeImage(const std::shared_ptr<Resou
     }
     OrientPicture(*picture, orientation);
     return CVFrame::Create(picture);
+}
+
+std::shared_ptr<cv::Mat> OpenCVResource::DecodeWideImage(const std::shared_ptr<Resource>& resource) {
+    if (!resource) return {};
+    const std::string path = resource->GetFullPath();
+    if (path.empty()) return {};
+    std::shared_ptr<cv::Mat> picture;
+    try {
+        const StillImageFile file(path);
+        picture = OpenCVDecodeWideBuffer(file.Bytes(), path);
+        // Read from the file as it was added, as the 8-bit decode is.
+        if (picture) {
+            if (const auto still = std::dynamic_pointer_cast<StillImageResource>(resource))
+                still->CheckUnchanged();
+        }
+    } catch (const PictureRefusal& e) {
+        LOG_ERROR("16-bit decode failed, %s: %s", path.c_str(), e.what());
+        return {};
+    }
+    if (!picture || picture->empty()) return {};
+    if (!picture->isContinuous()) picture = std::make_shared<cv::Mat>(picture->clone());
+    const std::shared_ptr<VideoStream> stream = resource->GetVideoStream();
+    // Only the picture that was added: its stored size is the stream's (as DecodeImage checks).
+    if (stream && stream->width > 0 && stream->height > 0) {
+        const bool same = (picture->cols == stream->width && picture->rows == stream->height) ||
+                          (picture->cols == stream->height && picture->rows == stream->width);
+        if (!same) {
+            LOG_WARN("16-bit decode of %s: %dx%d is not the picture that was added (%dx%d)", path.c_str(),
+                     picture->cols, picture->rows, stream->width, stream->height);
+            return {};
+        }
+    }
+    int orientation = stream ? OrientationOf(stream->rotate, false) : 1;
+    if (const auto still = std::dynamic_pointer_cast<StillImageStream>(stream))
+        orientation = still->mOrientation;
+    OrientPicture(*picture, orientation);
+    return picture;
 }

@@ -7,6 +7,9 @@
 #include "common/ImageDecoder/StillImageResource.h"
 
 class CVFrame;
+namespace cv {
+class Mat;
+}
 
 class OpenCVResource : public StillImageResource {
 public:
@@ -17,6 +20,12 @@ public:
     // and describes the stored size), 8-bit R, G, B (A); empty when the file gives no picture or is
     // refused now (damaged, above the pixel budget; logged). File errors throw.
     static std::shared_ptr<CVFrame> DecodeImage(const std::shared_ptr<Resource>& resource);
+
+    // The full picture at 16 bits a sample (CV_16UC3 or CV_16UC4, R, G, B (A)), made upright as
+    // DecodeImage makes it, for a file that stores 16-bit samples (PNG, TIFF; see
+    // OpenCVDecodeWideBuffer); empty for every other file, and when the file is refused now or is
+    // no longer the picture that was added (logged). File errors throw.
+    static std::shared_ptr<cv::Mat> DecodeWideImage(const std::shared_ptr<Resource>& resource);
 
 protected:
     std::shared_ptr<StillImageStream> MakeStream() const override;

@@ -1,5 +1,6 @@
 #include "common/ImageDecoder/OpenCVDecoder/PngDecoding.h"
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -69,8 +70,10 @@ bool StepReadInfo(Reader& reader) {
 }
 
 // Asks libpng for 8-bit R, G, B (A) whatever the file holds; the row length it then gives. Without
-// `interlaceHandling` an interlaced file's rows come pass by pass, each of its pass's width.
-bool StepTransforms(Reader& reader, int& channels, bool interlaceHandling = true) {
+// `interlaceHandling` an interlaced file's rows come pass by pass, each of its pass's width. With
+// `sixteen` a file of 16-bit samples gives them as they are (in the host's byte order) instead; false
+// when the samples do not come out at the depth asked for.
+bool StepTransforms(Reader& reader, int& channels, bool interlaceHandling = true, bool sixteen = false) {
     if (setjmp(png_jmpbuf(reader.png)) != 0) return false;
     png_structp png = reader.png;
     png_infop info = reader.info;
@@ -79,12 +82,13 @@ bool StepTransforms(Reader& reader, int& channels, bool interlaceHandling = true
     if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
     if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
-    if (depth == 16) png_set_scale_16(png);
+    if (depth == 16 && !sixteen) png_set_scale_16(png);
+    if (depth == 16 && sixteen && std::endian::native == std::endian::little) png_set_swap(png);
     if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
     if (interlaceHandling) png_set_interlace_handling(png);
     png_read_update_info(png, info);
     channels = png_get_channels(png, info);
-    return png_get_bit_depth(png, info) == 8;
+    return png_get_bit_depth(png, info) == (sixteen ? 16 : 8);
 }
 
 bool StepReadImage(Reader& reader, png_bytepp rows) {
@@ -175,24 +179,27 @@ bool ReadPngSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& height
     return true;
 }
 
-std::shared_ptr<cv::Mat> DecodePng(std::span<const uint8_t> bytes, const std::string& path,
-                                   int* storedDepth) {
+namespace {
+
+// The whole picture at 8 bits, or with `sixteen` at 16 (empty when the file's samples are not 16-bit).
+std::shared_ptr<cv::Mat> DecodePngAt(std::span<const uint8_t> bytes, const std::string& path,
+                                     int* storedDepth, bool sixteen) {
     if (!CheckHeader(bytes, path)) return {};
 
     Reader reader;
     if (!Begin(reader, bytes)) return {};
     if (!StepReadInfo(reader)) throw PictureRefusal::Damage(path, reader.message);
-    if (storedDepth != nullptr) {
-        *storedDepth = png_get_bit_depth(reader.png, reader.info) == 16 ? CV_16U : CV_8U;
-    }
+    const bool stored16 = png_get_bit_depth(reader.png, reader.info) == 16;
+    if (storedDepth != nullptr) *storedDepth = stored16 ? CV_16U : CV_8U;
+    if (sixteen && !stored16) return {};
     int channels = 0;
-    if (!StepTransforms(reader, channels) || (channels != 3 && channels != 4)) {
+    if (!StepTransforms(reader, channels, true, sixteen) || (channels != 3 && channels != 4)) {
         LOG_WARN("PNG decode failed, %s: %s", path.c_str(), reader.message);
         return {};
     }
     const int width = static_cast<int>(png_get_image_width(reader.png, reader.info));
     const int height = static_cast<int>(png_get_image_height(reader.png, reader.info));
-    auto picture = std::make_shared<cv::Mat>(height, width, CV_8UC(channels));
+    auto picture = std::make_shared<cv::Mat>(height, width, sixteen ? CV_16UC(channels) : CV_8UC(channels));
     if (png_get_rowbytes(reader.png, reader.info) != picture->step[0]) {
         LOG_WARN("PNG decode failed, %s: unexpected row length", path.c_str());
         return {};
@@ -202,6 +209,17 @@ std::shared_ptr<cv::Mat> DecodePng(std::span<const uint8_t> bytes, const std::st
     if (!StepReadImage(reader, rows.data())) throw PictureRefusal::Damage(path, reader.message);
     // What follows the pixels (text, time) is not needed.
     return picture;
+}
+
+}  // namespace
+
+std::shared_ptr<cv::Mat> DecodePng(std::span<const uint8_t> bytes, const std::string& path,
+                                   int* storedDepth) {
+    return DecodePngAt(bytes, path, storedDepth, false);
+}
+
+std::shared_ptr<cv::Mat> DecodePngWide(std::span<const uint8_t> bytes, const std::string& path) {
+    return DecodePngAt(bytes, path, nullptr, true);
 }
 
 std::shared_ptr<cv::Mat> DecodePngPreview(std::span<const uint8_t> bytes, const std::string& path,

@@ -22,6 +22,11 @@ bool ReadPngSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& height
 std::shared_ptr<cv::Mat> DecodePng(std::span<const uint8_t> bytes, const std::string& path,
                                    int* storedDepth = nullptr);
 
+// The picture at 16 bits a sample (CV_16UC3 or CV_16UC4, R, G, B (A), expanded as DecodePng
+// expands; each sample as stored) when the file stores 16-bit samples; empty for any other depth
+// and when libpng cannot read the header. Refuses as DecodePng does.
+std::shared_ptr<cv::Mat> DecodePngWide(std::span<const uint8_t> bytes, const std::string& path);
+
 // A preview of `targetWidth` x `targetHeight` (at most the picture's size; the same channels and
 // colours as DecodePng gives) read without holding the whole picture: an interlaced file from as
 // few of its first passes as hold that size, any other row by row through a PreviewReducer. Empty

@@ -229,7 +229,12 @@ public:
 
     bool Ready() const { return layout.photometric != PHOTOMETRIC_PALETTE || !palette.empty(); }
 
+    // A 16-bit `out` takes 16-bit unsigned grey or R, G, B samples as they are (see WideLayout).
     void Convert(cv::Mat& stored, cv::Mat out) const {
+        if (out.depth() == CV_16U) {
+            ConvertWide(stored, out);
+            return;
+        }
         cv::Mat eight = ToEightBit(stored);
         const int inChannels = eight.channels();
         const int outChannels = out.channels();
@@ -252,6 +257,34 @@ public:
     }
 
 private:
+    void ConvertWide(const cv::Mat& stored, cv::Mat& out) const {
+        const int inChannels = stored.channels();
+        const int outChannels = out.channels();
+        for (int y = 0; y < out.rows; ++y) {
+            const uint16_t* in = stored.ptr<uint16_t>(y);
+            uint16_t* o = out.ptr<uint16_t>(y);
+            for (int x = 0; x < out.cols; ++x, in += inChannels, o += outChannels) {
+                if (layout.photometric == PHOTOMETRIC_RGB) {
+                    o[0] = in[0];
+                    o[1] = in[1];
+                    o[2] = in[2];
+                } else {
+                    const uint16_t level = layout.photometric == PHOTOMETRIC_MINISWHITE
+                                               ? static_cast<uint16_t>(65535 - in[0])
+                                               : in[0];
+                    o[0] = o[1] = o[2] = level;
+                }
+                if (!layout.alpha) continue;
+                const uint32_t alphaValue = in[layout.colours];
+                o[3] = static_cast<uint16_t>(alphaValue);
+                if (layout.premultiplied && alphaValue != 0 && alphaValue != 65535) {
+                    for (int c = 0; c < 3; ++c)
+                        o[c] = static_cast<uint16_t>(std::min<uint32_t>(65535, o[c] * 65535u / alphaValue));
+                }
+            }
+        }
+    }
+
     cv::Mat ToEightBit(cv::Mat& stored) const {
         if (layout.photometric == PHOTOMETRIC_PALETTE) return stored;  // indices, not levels
         if (layout.bits < 8) {
@@ -317,6 +350,14 @@ private:
     const Layout& layout;
     std::vector<uint8_t> palette;
 };
+
+// Whether the 16-bit decode takes the page: unsigned 16-bit grey or R, G, B samples (with or
+// without alpha), read by the strip and tile reader.
+bool WideLayout(const Layout& layout) {
+    return layout.bits == 16 && layout.format == SAMPLEFORMAT_UINT &&
+           (layout.photometric == PHOTOMETRIC_RGB || layout.photometric == PHOTOMETRIC_MINISBLACK ||
+            layout.photometric == PHOTOMETRIC_MINISWHITE);
+}
 
 // A strip larger than this is read row by row for a preview rather than held whole.
 constexpr tmsize_t kLargestPreviewStrip = tmsize_t{1} << 20;
@@ -594,21 +635,34 @@ bool ReadTiffSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& heigh
     return true;
 }
 
-std::shared_ptr<cv::Mat> DecodeTiff(std::span<const uint8_t> bytes, const std::string& path,
-                                    int* storedDepth) {
-    Source source;
-    source.bytes = bytes;
+namespace {
+
+// The first page opened with its layout read, checked against the pixel budget and the codecs
+// libtiff has; no handle when the page has no size or its codec is missing.
+TiffHandle OpenFirstPage(Source& source, const std::string& path, Layout& layout, bool& direct) {
     TiffHandle tiff = OpenChecked(source, path);
-    Layout layout;
-    const bool direct = ReadLayout(tiff.get(), layout);
-    if (layout.width == 0 || layout.height == 0) return {};
+    direct = ReadLayout(tiff.get(), layout);
+    if (layout.width == 0 || layout.height == 0) return nullptr;
     PixelBudget::Check(layout.width, layout.height, path);
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression);
     if (TIFFIsCODECConfigured(compression) == 0) {
         LOG_WARN("TIFF decode failed, %s: compression %d is not available", path.c_str(), compression);
-        return {};
+        return nullptr;
     }
+    return tiff;
+}
+
+}  // namespace
+
+std::shared_ptr<cv::Mat> DecodeTiff(std::span<const uint8_t> bytes, const std::string& path,
+                                    int* storedDepth) {
+    Source source;
+    source.bytes = bytes;
+    Layout layout;
+    bool direct = false;
+    TiffHandle tiff = OpenFirstPage(source, path, layout, direct);
+    if (!tiff) return {};
     if (!direct) {
         if (storedDepth != nullptr) *storedDepth = CV_8U;
         return ReadThroughRgba(tiff.get(), layout, source, path);
@@ -619,6 +673,22 @@ std::shared_ptr<cv::Mat> DecodeTiff(std::span<const uint8_t> bytes, const std::s
     if (!converter.Ready()) return {};
     auto picture = std::make_shared<cv::Mat>(static_cast<int>(layout.height), static_cast<int>(layout.width),
                                              CV_8UC(layout.alpha ? 4 : 3));
+    if (!ReadBlocks(tiff.get(), layout, converter, *picture)) {
+        throw PictureRefusal::Damage(path, source.error);
+    }
+    return picture;
+}
+
+std::shared_ptr<cv::Mat> DecodeTiffWide(std::span<const uint8_t> bytes, const std::string& path) {
+    Source source;
+    source.bytes = bytes;
+    Layout layout;
+    bool direct = false;
+    TiffHandle tiff = OpenFirstPage(source, path, layout, direct);
+    if (!tiff || !direct || !WideLayout(layout)) return {};
+    BlockConverter converter(tiff.get(), layout);
+    auto picture = std::make_shared<cv::Mat>(static_cast<int>(layout.height), static_cast<int>(layout.width),
+                                             CV_16UC(layout.alpha ? 4 : 3));
     if (!ReadBlocks(tiff.get(), layout, converter, *picture)) {
         throw PictureRefusal::Damage(path, source.error);
     }

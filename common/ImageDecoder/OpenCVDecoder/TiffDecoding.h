@@ -23,6 +23,11 @@ bool ReadTiffSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& heigh
 std::shared_ptr<cv::Mat> DecodeTiff(std::span<const uint8_t> bytes, const std::string& path,
                                     int* storedDepth = nullptr);
 
+// The first page at 16 bits a sample (CV_16UC3 or CV_16UC4, R, G, B (A), not turned, alpha made
+// straight as DecodeTiff makes it) when it holds unsigned 16-bit grey or R, G, B samples; empty for
+// any other page. Refuses as DecodeTiff does.
+std::shared_ptr<cv::Mat> DecodeTiffWide(std::span<const uint8_t> bytes, const std::string& path);
+
 // A preview of the first page at `targetWidth` x `targetHeight` (at most its size; colours and
 // channels as DecodeTiff gives, not turned), never holding the whole page: from the smallest
 // reduced page of its shape that holds the size (a sub-page or a later page marked as reduced),

@@ -17,14 +17,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <thread>
+#include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -402,9 +404,19 @@ protected:
         engine = std::make_unique<ExportPictures>();
         reports = std::make_unique<Reports>();
         Configure(*engine, out, player.get());
-        engine->setTargetScaleRatio(SRSScale::FromRatio(ratio));
+        if (customSize) {
+            SRSScale target;
+            target.SetCustomSize(*customSize);
+            engine->setTargetScaleRatio(target);
+        } else {
+            engine->setTargetScaleRatio(SRSScale::FromRatio(ratio));
+        }
         engine->setFormat(format);
         engine->setBitDepth(bitDepth);
+        if (faceEnhance) {
+            engine->setFaceEnhance(true);
+            engine->setFaceEnhanceMode(1);
+        }
         engine->setFastExport(fast);
         engine->setResources(entries);
         reports->Attach(*engine);
@@ -500,6 +512,9 @@ protected:
     int bitDepth = 8;
     std::chrono::milliseconds runLimit = 120s;
     int ratio = 2;
+    // A custom size instead of the ratio, when set.
+    std::optional<PairF> customSize;
+    bool faceEnhance = false;
     imageaitest::LogCapture log;
     testsupport::TempFolder temp;
     std::string out;
@@ -605,6 +620,138 @@ TEST_F(ExportRun, SixteenBitPngHoldsTheModelsPrecision) {
             }
         }
     }
+}
+
+// A source stored at 16 bits a sample (PNG, TIFF, PNG with alpha) holding smooth gradients, about 16
+// of its levels to a byte step, exported at x2 as a 16-bit PNG: the model enlarges the source's own
+// samples, so the file is a fraction of a byte step from the source enlarged at 16 bits, where the
+// bytes' staircase left it half a step off and more. Every sample still rounds to the 8-bit export
+// of the same picture, which the 16-bit decode leaves as it was.
+TEST_F(ExportRun, ASixteenBitSourceKeepsItsOwnLevelsInASixteenBitPng) {
+    const cv::Mat colour = SixteenBitGradient(256, 64);
+    cv::Mat alpha;
+    cv::cvtColor(colour, alpha, cv::COLOR_BGR2BGRA);
+    alpha.forEach<cv::Vec4w>(
+        [](cv::Vec4w& pixel, const int* at) { pixel[3] = static_cast<uint16_t>(65535 - 300 * at[0]); });
+    const std::vector<std::pair<std::string, cv::Mat>> pictures = {{temp.path + "/sky16.png", colour},
+                                                                   {temp.path + "/scan16.tif", colour},
+                                                                   {temp.path + "/skyalpha16.png", alpha}};
+    for (const auto& [path, picture] : pictures) {
+        ASSERT_TRUE(cv::imwrite(path, picture));
+        WriteSourceSamples(path + ".samples", picture);
+        auto resource = LoadPicture(path);
+        ASSERT_NE(resource, nullptr) << path;
+        entries.push_back(MakeEntry(resource));
+    }
+    const std::string eight = temp.path + "/out8";
+    std::filesystem::create_directories(eight);
+    out = eight;
+    Run(false, 1);
+    out = temp.path + "/out16";
+    std::filesystem::create_directories(out);
+    bitDepth = 16;
+    Run(false, 1);
+    EXPECT_EQ(log.Count("stores 16-bit samples; the enlargement starts from them"), 3);
+    for (const auto& [path, picture] : pictures) {
+        const std::string name = ExpectedName(path, 1);
+        SCOPED_TRACE(name);
+        const WideInfo info = ReadWidePng(out + "/" + name, eight + "/" + name, path + ".samples");
+        ASSERT_TRUE(info.ok) << info.output;
+        EXPECT_EQ(info.depth, 16);
+        EXPECT_EQ(info.channels, picture.channels());
+        EXPECT_EQ(info.width, 512);
+        EXPECT_EQ(info.height, 128);
+        // From the source's samples about 8400 levels; from its bytes (its 8-bit decode) about 2600.
+        EXPECT_GT(info.levels, 4000) << info.output;
+        // A byte step is 257: from the bytes the file is about 62 off on average (the 8-bit decode's
+        // rounding), from the source's own samples about 1.2.
+        EXPECT_LT(info.sourceError, 16.0) << info.output;
+        EXPECT_EQ(info.disagreeing, 0) << info.output;
+        RecordProperty(name + " mean difference to the source", std::to_string(info.sourceError));
+        RecordProperty(name + " levels", std::to_string(info.levels));
+    }
+}
+
+// A custom size between the model's scales (x1.5: the model's x2, then a plain resize) resizes the
+// 16-bit result carried from the source's samples, not one made from bytes.
+TEST_F(ExportRun, ACustomSizeOfASixteenBitSourceResizesItsOwnSamples) {
+    const cv::Mat colour = SixteenBitGradient(256, 64);
+    const std::string path = temp.path + "/sky16.png";
+    ASSERT_TRUE(cv::imwrite(path, colour));
+    WriteSourceSamples(path + ".samples", colour);
+    auto resource = LoadPicture(path);
+    ASSERT_NE(resource, nullptr);
+    entries.push_back(MakeEntry(resource));
+    customSize = PairF(384, 96);
+    bitDepth = 16;
+    Run(false, 1);
+    const auto files = ListFiles(out);
+    ASSERT_EQ(files.size(), 1u) << ::testing::PrintToString(files);
+    const WideInfo info = ReadWidePng(out + "/" + files.front(), "", path + ".samples");
+    ASSERT_TRUE(info.ok) << info.output;
+    EXPECT_EQ(info.width, 384);
+    EXPECT_EQ(info.height, 96);
+    // The model's x2 (over the bytes, then over the 16-bit samples) and a resize.
+    EXPECT_GE(log.Count("[ImageAI]Model Key    :smooth_x2"), 1);
+    EXPECT_EQ(log.Count("[ImageAI]Model Key    :smooth_x4"), 0);
+    EXPECT_LT(info.sourceError, 16.0) << info.output;
+}
+
+// Face restoration changes the picture at 8 bits before the enlargement, so the source's 16 bits
+// are not carried then: the 16-bit PNG is made as for an 8-bit source (the model's precision over
+// the bytes), never from a 16-bit picture that is no longer the enlargement's input.
+TEST_F(ExportRun, WithFaceRestorationASixteenBitSourceGetsTheModelsPrecisionOverItsBytes) {
+    const cv::Mat colour = SixteenBitGradient(256, 64);
+    const std::string path = temp.path + "/sky16.png";
+    ASSERT_TRUE(cv::imwrite(path, colour));
+    WriteSourceSamples(path + ".samples", colour);
+    auto resource = LoadPicture(path);
+    ASSERT_NE(resource, nullptr);
+    entries.push_back(MakeEntry(resource));
+    faceEnhance = true;
+    bitDepth = 16;
+    Run(false, 1);
+    EXPECT_EQ(log.Count("stores 16-bit samples; the enlargement starts from them"), 0);
+    const auto files = ListFiles(out);
+    ASSERT_EQ(files.size(), 1u) << ::testing::PrintToString(files);
+    const WideInfo info = ReadWidePng(out + "/" + files.front(), "", path + ".samples");
+    ASSERT_TRUE(info.ok) << info.output;
+    EXPECT_EQ(info.depth, 16);
+    EXPECT_EQ(info.width, 512);
+    // The model's values over the bytes (more levels than bytes have), as far from the source as
+    // its bytes are (about 62).
+    EXPECT_GT(info.levels, 256) << info.output;
+    EXPECT_GT(info.sourceError, 32.0) << info.output;
+}
+
+// At ratio 1 the shipped identity model enlarges nothing: a 16-bit PNG of a 16-bit source is the
+// source's own samples, not its bytes widened.
+TEST_F(ExportRun, RatioOneOfASixteenBitSourceWritesItsOwnSamples) {
+    cv::Mat colour(48, 96, CV_16UC3);
+    colour.forEach<cv::Vec3w>([](cv::Vec3w& pixel, const int* at) {
+        pixel =
+            cv::Vec3w(static_cast<uint16_t>(1000 + 37 * at[1] + 11 * at[0]),
+                      static_cast<uint16_t>(40000 + 5 * at[1]), static_cast<uint16_t>(65535 - 301 * at[0]));
+    });
+    const std::string path = temp.path + "/flat16.png";
+    ASSERT_TRUE(cv::imwrite(path, colour));
+    WriteSourceSamples(path + ".samples", colour);
+    auto resource = LoadPicture(path);
+    ASSERT_NE(resource, nullptr);
+    entries.push_back(MakeEntry(resource));
+    ratio = 1;
+    bitDepth = 16;
+    Run(false, 1);
+    const auto files = ListFiles(out);
+    ASSERT_EQ(files.size(), 1u) << ::testing::PrintToString(files);
+    const WideInfo info = ReadWidePng(out + "/" + files.front(), "", path + ".samples");
+    ASSERT_TRUE(info.ok) << info.output;
+    EXPECT_EQ(info.depth, 16);
+    EXPECT_EQ(info.width, 96);
+    EXPECT_EQ(info.height, 48);
+    // Enlarged by 1, the source itself: no sample off.
+    EXPECT_EQ(info.sourceError, 0.0) << info.output;
+    EXPECT_LT(info.multiples * 2, info.samples) << info.output;
 }
 
 // A panorama wider than any texture (17000 x 1200: a JPEG with EXIF and 300 dpi, a PNG of 150 dpi)

@@ -250,7 +250,8 @@ for i in range(0, len(args), 5):
     return errors;
 }
 
-WideInfo ReadWidePng(const std::string& path, const std::string& eightBitPng) {
+WideInfo ReadWidePng(const std::string& path, const std::string& eightBitPng,
+                     const std::string& sourceSamples) {
     static const char* const kScript = R"PY(
 import struct, sys, zlib
 import numpy as np
@@ -312,7 +313,17 @@ if len(sys.argv) > 2 and sys.argv[2]:
     if ref.shape == values.shape:
         difference = np.abs(np.floor(values / 257.0 + 0.5) - ref)
         disagreeing, worst = int(np.count_nonzero(difference)), int(difference.max())
-print(depth, channels, width, height, levels, multiples, colour.size, disagreeing, worst)
+source_error = -1.0
+if len(sys.argv) > 3 and sys.argv[3]:
+    # The source's own 16-bit samples, enlarged to the file's size by PIL's bicubic on floats.
+    raw = open(sys.argv[3], 'rb').read()
+    sw, sh, sc = struct.unpack('<iii', raw[:12])
+    src = np.frombuffer(raw, dtype='<u2', offset=12).reshape(sh, sw, sc).astype(np.float32)
+    ref = np.dstack([np.asarray(Image.fromarray(np.ascontiguousarray(src[:, :, i]), 'F').resize(
+        (width, height), Image.BICUBIC)) for i in range(colour.shape[2])])
+    m = 8  # the edges, where the enlargements treat the border each their own way, aside
+    source_error = float(np.abs(colour[m:-m, m:-m].astype(np.float64) - ref[m:-m, m:-m]).mean())
+print(depth, channels, width, height, levels, multiples, colour.size, disagreeing, worst, source_error)
 )PY";
     const std::string script =
         (std::filesystem::temp_directory_path() / ("pm_export_wide_" + std::to_string(::getpid()) + ".py"))
@@ -322,12 +333,34 @@ print(depth, channels, width, height, levels, multiples, colour.size, disagreein
         out << kScript;
     }
     WideInfo info;
-    info.output = RunCommand("/usr/bin/python3 '" + script + "' '" + path + "' '" + eightBitPng + "' 2>&1");
+    info.output = RunCommand("/usr/bin/python3 '" + script + "' '" + path + "' '" + eightBitPng + "' '" +
+                             sourceSamples + "' 2>&1");
     std::istringstream words(info.output);
     info.ok = static_cast<bool>(words >> info.depth >> info.channels >> info.width >> info.height >>
                                 info.levels >> info.multiples >> info.samples >> info.disagreeing >>
-                                info.worst);
+                                info.worst >> info.sourceError);
     return info;
+}
+
+void WriteSourceSamples(const std::string& path, const cv::Mat& picture) {
+    cv::Mat rgb;
+    cv::cvtColor(picture, rgb, picture.channels() == 4 ? cv::COLOR_BGRA2RGB : cv::COLOR_BGR2RGB);
+    std::ofstream out(path, std::ios::binary);
+    const int32_t header[3] = {rgb.cols, rgb.rows, 3};
+    out.write(reinterpret_cast<const char*>(header), sizeof(header));
+    out.write(reinterpret_cast<const char*>(rgb.data),
+              static_cast<std::streamsize>(rgb.total() * rgb.elemSize()));
+}
+
+cv::Mat SixteenBitGradient(int width, int height) {
+    cv::Mat colour(height, width, CV_16UC3);
+    colour.forEach<cv::Vec3w>([](cv::Vec3w& pixel, const int* at) {
+        const int y = at[0], x = at[1];
+        pixel =
+            cv::Vec3w(static_cast<uint16_t>(52000 - 12 * x - 8 * y),
+                      static_cast<uint16_t>(30000 + 16 * x + 24 * y), static_cast<uint16_t>(2000 + 16 * x));
+    });
+    return colour;
 }
 
 std::map<std::string, std::string> ExifToolTags(const std::string& path) {

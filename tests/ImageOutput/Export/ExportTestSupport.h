@@ -67,9 +67,20 @@ struct WideInfo {
     long samples = 0;       // colour (or grey) samples
     long disagreeing = -1;  // samples whose value / 257, rounded, is not the 8-bit file's (-1: no match)
     long worst = -1;        // the largest such difference, in bytes
+    // The mean absolute difference of the colour samples to the source's own 16-bit samples enlarged
+    // by PIL's bicubic to the file's size, 8 pixels at the edges aside (-1: no source given).
+    double sourceError = -1;
     std::string output;
 };
-WideInfo ReadWidePng(const std::string& path, const std::string& eightBitPng);
+// `sourceSamples`, when given, is the source's colour at 16 bits: three int32 (width, height,
+// channels), then the R, G, B samples as little-endian uint16, row by row.
+WideInfo ReadWidePng(const std::string& path, const std::string& eightBitPng,
+                     const std::string& sourceSamples = "");
+// A 16-bit picture's colour (OpenCV's B, G, R (A)) written as ReadWidePng takes a source's samples.
+void WriteSourceSamples(const std::string& path, const cv::Mat& picture);
+// A smooth 16-bit B, G, R picture of gradients about 16 levels a byte step (as skies and scans hold
+// them): red 2000 + 16 x, green 30000 + 16 x + 24 y, blue 52000 - 12 x - 8 y.
+cv::Mat SixteenBitGradient(int width, int height);
 // EXIF tags as exiftool reads them (numeric values, duplicates included so that the GPS position is
 // not hidden behind its composite), by tag name.
 std::map<std::string, std::string> ExifToolTags(const std::string& path);

@@ -214,6 +214,37 @@ TEST_F(CliRun, OutputsAreTheWindowsExportByteForByte) {
     }
 }
 
+// "png16" of sources stored at 16 bits (PNG, TIFF) keeps their own levels through the enlargement,
+// as the window's export does: a fraction of a byte step (257) from the source enlarged at 16 bits,
+// where their bytes alone were about 62 off.
+TEST_F(CliRun, Png16OfSixteenBitSourcesKeepsTheirLevels) {
+    const cv::Mat gradient = exporttest::SixteenBitGradient(256, 64);
+    std::vector<std::string> pictures;
+    for (const char* name : {"sky16.png", "scan16.tif"}) {
+        pictures.push_back((inputs / name).string());
+        ASSERT_TRUE(cv::imwrite(pictures.back(), gradient));
+    }
+    const std::string samples = temp.path + "/gradient.samples";
+    exporttest::WriteSourceSamples(samples, gradient);
+    const fs::path out = fs::path(temp.path) / "out";
+    std::vector<std::string> arguments = pictures;
+    arguments.insert(arguments.end(), {"-o", out.string(), "--format", "png16", "--scale", "2"});
+    std::string output, errors;
+    ASSERT_EQ(Cli(arguments, output, errors), 0) << output << errors;
+    const auto written = Tree(out);
+    ASSERT_EQ(written.size(), 2u);
+    for (const auto& [name, bytes] : written) {
+        SCOPED_TRACE(name);
+        const auto info = exporttest::ReadWidePng((out / name).string(), "", samples);
+        ASSERT_TRUE(info.ok) << info.output;
+        EXPECT_EQ(info.depth, 16);
+        EXPECT_EQ(info.width, 512);
+        EXPECT_EQ(info.height, 128);
+        EXPECT_GT(info.levels, 4000) << info.output;
+        EXPECT_LT(info.sourceError, 16.0) << info.output;
+    }
+}
+
 // --json: one object a line and nothing else on standard output; a picture that cannot be read is
 // named with its reason, the others are exported, and the exit code says some were not.
 TEST_F(CliRun, JsonLinesNameEveryPictureAndTheExitCodeTellsTheOutcome) {

@@ -46,6 +46,42 @@ TEST(PixelLayoutConverters, ScalesAndClampsValues) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(out[i], expected[i]) << "value " << values[i];
 }
 
+// 16-bit samples reach a model as v / 65535: a byte widened (v * 257) as the very float of the
+// byte, so a picture stored at 16 bits and its bytes agree wherever the bytes hold it exactly, and
+// the levels between bytes as their own floats, in order. Large pictures take the parallel rows.
+TEST(PixelLayoutConverters, SixteenBitSamplesScaleToTheirBytesFloats) {
+    std::vector<uint8_t> bytes(256);
+    std::vector<uint16_t> words(256);
+    for (int v = 0; v < 256; ++v) {
+        bytes[static_cast<size_t>(v)] = static_cast<uint8_t>(v);
+        words[static_cast<size_t>(v)] = static_cast<uint16_t>(v * 257);
+    }
+    std::vector<float> fromBytes(256), fromWords(256);
+    ConvertHwcToChw(1, 256, 1, bytes.data(), fromBytes.data(), 1.0 / 255.0);
+    ConvertHwcToChw(1, 256, 1, words.data(), fromWords.data(), 1.0 / 65535.0);
+    for (int v = 0; v < 256; ++v)
+        EXPECT_EQ(fromWords[static_cast<size_t>(v)], fromBytes[static_cast<size_t>(v)]) << v;
+
+    std::vector<uint16_t> every(65536);
+    for (size_t v = 0; v < every.size(); ++v) every[v] = static_cast<uint16_t>(v);
+    std::vector<float> levels(every.size());
+    ConvertHwcToChw(1, 256, 256, every.data(), levels.data(), 1.0 / 65535.0);
+    EXPECT_EQ(levels.front(), 0.0f);
+    EXPECT_EQ(levels.back(), 1.0f);
+    for (size_t v = 1; v < levels.size(); ++v) ASSERT_LT(levels[v - 1], levels[v]) << v;
+
+    // Interleaved R, G, B to planes, in parallel over 300 rows as on one.
+    std::vector<uint16_t> pixels(3 * 300 * 300);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint16_t>((i * 7919) % 65536);
+    std::vector<float> planes(pixels.size());
+    ConvertHwcToChw(3, 300, 300, pixels.data(), planes.data(), 1.0 / 65535.0);
+    const size_t plane = 300 * 300;
+    for (size_t p : {size_t{0}, size_t{12345}, plane - 1})
+        for (size_t c = 0; c < 3; ++c)
+            EXPECT_EQ(planes[c * plane + p], static_cast<float>(pixels[3 * p + c] * (1.0 / 65535.0)))
+                << p << "," << c;
+}
+
 // Model outputs become the nearest byte, as a reference computed apart from the converter says:
 // the exact product value x 255 (a float times 255 is exact in double), rounded half away from zero,
 // clamped to the byte range. Truncating instead left every byte half a step low on average.

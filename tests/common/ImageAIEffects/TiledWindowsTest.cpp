@@ -203,6 +203,63 @@ TEST_P(ShippedWindows, TheWideCopyIsTheBytesWithTheirPrecision) {
     EXPECT_EQ(cv::countNonZero(output.reshape(1) != 7), 0);
 }
 
+// A 16-bit input runs the same tiles as its bytes: bytes widened (v * 257) reach the model as the
+// very same floats, so both outputs are those of the 8-bit input on every road; finer levels between
+// them change the model's values (the 16-bit copy), which is what a source's own 16 bits carry.
+TEST_P(ShippedWindows, ASixteenBitInputRunsAsItsBytesAndCarriesFinerLevels) {
+    Load(2);
+    const int reach = tilesize_vram_map::ModelReach("sr_x2");
+    struct Case {
+        const char* name;
+        cv::Rect crop;
+        int reach;
+        std::vector<TileRect> tiles;
+    };
+    const std::vector<Case> cases = {
+        {"windows", cv::Rect(9, 13, 280, 330), reach, {}},
+        {"framed_blend", cv::Rect(9, 13, 280, 330), -1, {{0, 0, 160, 160}}},
+        {"plain",
+         cv::Rect(30, 40, 150, 120),
+         -1,
+         {{0, 0, 96, 96}, {54, 0, 96, 96}, {0, 24, 96, 96}, {54, 24, 96, 96}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const cv::Mat input = Photo()(k.crop).clone();
+        std::vector<TileRect> tiles = k.tiles;
+        if (k.reach >= 0)
+            tiles = TileLayoutSearch::WindowLayout(input.cols, input.rows, k.reach, 96, 96).tiles;
+        auto run = [&](const cv::Mat& picture, cv::Mat& output, cv::Mat& wide) {
+            output.create(input.rows * 2, input.cols * 2, CV_8UC3);
+            wide.create(output.size(), CV_16UC3);
+            TiledInference tiled(shipped.host, enabled);
+            tiled.SetWideOutput(&wide);
+            return tiled.inference_full_image(cache, nullptr, picture, output, 2, tiles, k.reach) &&
+                   tiled.FailedTiles() == 0;
+        };
+        cv::Mat bytes, bytesWide;
+        ASSERT_TRUE(run(input, bytes, bytesWide));
+        cv::Mat widened;
+        input.convertTo(widened, CV_16U, 257.0);
+        cv::Mat output, wide;
+        ASSERT_TRUE(run(widened, output, wide));
+        EXPECT_EQ(cv::norm(output, bytes, cv::NORM_INF), 0.0);
+        EXPECT_EQ(cv::norm(wide, bytesWide, cv::NORM_INF), 0.0);
+
+        // Levels within each byte's rounding range (what the 8-bit decode would round away).
+        cv::Mat offsets(input.size(), CV_32SC3);
+        cv::randu(offsets, cv::Scalar::all(-128), cv::Scalar::all(129));
+        cv::Mat fine;
+        widened.convertTo(fine, CV_32S);
+        fine += offsets;
+        fine.convertTo(fine, CV_16U);
+        ASSERT_TRUE(run(fine, output, wide));
+        cv::Mat difference;
+        cv::absdiff(wide, bytesWide, difference);
+        EXPECT_GT(cv::mean(difference.reshape(1))[0], 8.0) << "the finer levels never reached the model";
+    }
+}
+
 // The reach is no larger than the seams need: windows laid for one pixel less leave seams that differ
 // from the whole run (so the comparison above can fail, and pads by what is needed, not more).
 TEST_P(ShippedWindows, WindowsForASmallerReachShowTheirSeams) {

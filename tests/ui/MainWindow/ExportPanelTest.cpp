@@ -78,6 +78,10 @@ TEST(ExportPanelTest, FormatSwitchesTheQualityRow) {
 
     panel.getFormatBox()->setCurrentText("PNG   [16 bits]");
     EXPECT_EQ(readConfig().value("ExpFormat").toString(), "PNG   [16 bits]");
+    // The entry says what its 16 bits hold.
+    const QString wideTip =
+        panel.getFormatBox()->itemData(panel.getFormatBox()->currentIndex(), Qt::ToolTipRole).toString();
+    EXPECT_TRUE(wideTip.contains("stored at 16 bits")) << wideTip.toStdString();
     EXPECT_EQ(panel.getQualityLabel()->getText(), "Level");
     EXPECT_EQ(panel.getQualitySpin()->minimum(), 0);
     EXPECT_EQ(panel.getQualitySpin()->maximum(), 9);
