@@ -99,7 +99,8 @@ void SRSScale::SetInputSize(const PairF& size) {
     }
     // The factor asked for: the ratio, or the fit of the picture into the custom box.
     double asked = 0;
-    if (UsesRatio()) asked = ratio;
+    if (UsesRatio())
+        asked = ratio;
     else if (HasCustomSize())
         asked = std::min(customSize.x.value / width, customSize.y.value / height);
     if (asked > std::max(bySquare, byBudget)) {

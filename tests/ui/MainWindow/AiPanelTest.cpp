@@ -236,13 +236,15 @@ TEST_F(AiPanelTest, ACustomWidthBeyondTheTextureSideIsTakenForAPanorama) {
     EXPECT_EQ(panel->heightSpin()->getValue(), 4236);
     EXPECT_EQ(readConfig().value("customScaleW").toInt(), 30000);
     EXPECT_EQ(readConfig().value("customScaleH").toInt(), 4236);
-    EXPECT_TRUE(panel->widthSpin()->toolTip().contains("65500")) << panel->widthSpin()->toolTip().toStdString();
+    EXPECT_TRUE(panel->widthSpin()->toolTip().contains("65500"))
+        << panel->widthSpin()->toolTip().toStdString();
     EXPECT_TRUE(panel->widthSpin()->toolTip().contains("200 megapixels"));
 
     int w = -1, h = -1;
     app()->getCustomScale(w, h);
     auto plan = SRScalingPipeline::Create();
-    ASSERT_TRUE(plan->Init(PairF(17000, 2400), "moreDetail-v3", CExpProcessWidget::targetScaleFor(-1, w, h), ""));
+    ASSERT_TRUE(
+        plan->Init(PairF(17000, 2400), "moreDetail-v3", CExpProcessWidget::targetScaleFor(-1, w, h), ""));
     EXPECT_NEAR(plan->GetOutputSize().x.value, 30000, 0.5);
     EXPECT_NEAR(plan->GetOutputSize().y.value, 2400 * 30000 / 17000.0, 1.0);
     rootShot(panel.get(), "ai_panel_custom_30000");

@@ -5,10 +5,10 @@
 
 #include <QCoreApplication>
 #include <QLinearGradient>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QWheelEvent>
 
 #include "EffectTestSupport.h"
@@ -278,7 +278,8 @@ TEST_F(NavigatorTest, APanoramaWiderThanAnyTextureShowsItsPictureAndTheViewFrame
     EXPECT_LT(qGray(right), qGray(QColor(30, 60, 210).rgb())) << "the part out of view is shaded";
     // The light frame line at the view's right edge.
     const int frameX = area.left() + int(frame.right());
-    EXPECT_TRUE(hasColourNear(shown, QRect(frameX - 1, area.top() + 1, 3, area.height() - 2), QColor(244, 244, 244), 6));
+    EXPECT_TRUE(hasColourNear(shown, QRect(frameX - 1, area.top() + 1, 3, area.height() - 2),
+                              QColor(244, 244, 244), 6));
     column.hide();
     resource.reset();
 }
