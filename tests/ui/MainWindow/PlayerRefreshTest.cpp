@@ -369,10 +369,16 @@ TEST(PreviewScalingTarget, UpscaleValuesAndCustomSizes) {
     app();
     SRSScale target;
     int w = -1, h = 1500;
+    // The picture's own size, within the custom fields' range (it was cut to 4096, shrinking any
+    // picture wider than that).
     ASSERT_TRUE(NuvrelPlayerWidget::makeTarget(-1, w, h, QSize(6000, 3000), target));
-    EXPECT_EQ(w, 4096);
+    EXPECT_EQ(w, 6000);
     EXPECT_EQ(h, 3000);
     EXPECT_TRUE(target.HasCustomSize());
+    w = -1, h = -1;
+    ASSERT_TRUE(NuvrelPlayerWidget::makeTarget(-1, w, h, QSize(70000, 100), target));
+    EXPECT_EQ(w, 65500);
+    EXPECT_EQ(h, 100);
     w = -1, h = -1;
     ASSERT_TRUE(NuvrelPlayerWidget::makeTarget(-1, w, h, QSize(20, 20), target));
     EXPECT_EQ(w, 32);
