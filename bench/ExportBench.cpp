@@ -6,7 +6,13 @@
 // format, and each figure's ratio to the straight line. Needs an X display (xvfb-run).
 //
 //   bench_export [--images DIR | --count N --size WxH] [--model PATH] [--format jpeg|png]
-//                [--path fast|rendering|both] [--out DIR] [--level 0-9]
+//                [--path fast|rendering|both] [--out DIR] [--level 0-9] [--line yes|no]
+//                [--free-memory MB]
+//
+// --line no skips the straight line (one model call over a whole picture needs many gigabytes for a
+// panorama): the roads' figures are printed without ratios. --free-memory plans the tiles as if that
+// much host memory were free (default: 16 GB). Each road also prints the process's own peak
+// (VmHWM), which is what a panorama's export is judged by.
 
 #include <sched.h>
 
@@ -96,6 +102,7 @@ private:
 struct Figures {
     double seconds = 0;
     double peakMB = 0;
+    double processPeakMB = 0;  // VmHWM itself, not its growth
     int pictures = 0;
     double outputMP = 0;
     bool ok = false;
@@ -148,13 +155,14 @@ Figures StraightLine(const std::vector<std::string>& files, const std::string& m
         ++figures.pictures;
     }
     figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    figures.peakMB = StatusMB("VmHWM") - before;
+    figures.processPeakMB = StatusMB("VmHWM");
+    figures.peakMB = figures.processPeakMB - before;
     figures.ok = true;
     return figures;
 }
 
 Figures ExportRun(IPlayerZELQ* player, const std::vector<std::string>& files, bool fast, int format,
-                  int level, const std::string& out) {
+                  int level, const std::string& out, int64_t freeMB) {
     Figures figures;
     auto folder = std::make_shared<LocalResourceFolder>(0, "");
     folder->SetTitle("batch", false);
@@ -181,7 +189,7 @@ Figures ExportRun(IPlayerZELQ* player, const std::vector<std::string>& files, bo
     engine.setOutputPath(out);
     engine.setGpuIndex(-1);
     DeviceMemoryInfo memory;
-    memory.hostTotal = int64_t(16) << 30;
+    memory.hostTotal = freeMB << 20;
     engine.setMemory(memory);
     engine.setStyle("smooth");
     engine.setTargetScaleRatio(SRSScale::FromRatio(2));
@@ -199,7 +207,8 @@ Figures ExportRun(IPlayerZELQ* player, const std::vector<std::string>& files, bo
         if (!condition.wait_for(lock, std::chrono::minutes(30), [&] { return finished; })) return figures;
     }
     figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    figures.peakMB = StatusMB("VmHWM") - before;
+    figures.processPeakMB = StatusMB("VmHWM");
+    figures.peakMB = figures.processPeakMB - before;
     figures.pictures = static_cast<int>(files.size());
     figures.ok = code == NoError;
     return figures;
@@ -208,6 +217,11 @@ Figures ExportRun(IPlayerZELQ* player, const std::vector<std::string>& files, bo
 void Print(const char* name, const Figures& figures, const Figures& line) {
     const double rate = figures.pictures / figures.seconds;
     const double mp = figures.outputMP / figures.seconds;
+    if (!line.ok) {
+        std::printf("%-22s %8.2f pictures/s  %8.2f MP/s  peak +%7.1f MB (process peak %7.1f MB)\n", name,
+                    rate, mp, figures.peakMB, figures.processPeakMB);
+        return;
+    }
     const double lineRate = line.pictures / line.seconds;
     const double lineMp = line.outputMP / line.seconds;
     std::printf("%-22s %8.2f pictures/s (x%.2f)  %8.2f MP/s (x%.2f)  peak +%7.1f MB (x%.2f)\n", name, rate,
@@ -223,7 +237,8 @@ int main(int argc, char** argv) {
     // The preview thread's screens are widgets.
     QApplication application(argc, argv);
     std::string images, model = std::string(PM_BENCH_SHIPPED_DIR) + "/sr_x2.onnx", out, path = "both";
-    std::string formatText = "jpeg";
+    std::string formatText = "jpeg", lineText = "yes";
+    int64_t freeMB = 16 * 1024;
     int count = 12, width = 1280, height = 720;
     // The program's default PNG level (the ExpLeven setting).
     int level = 3;
@@ -245,6 +260,10 @@ int main(int argc, char** argv) {
             out = value;
         else if (option == "--level")
             level = std::stoi(value);
+        else if (option == "--line")
+            lineText = value;
+        else if (option == "--free-memory")
+            freeMB = std::stoll(value);
         else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return 2;
@@ -302,17 +321,20 @@ int main(int argc, char** argv) {
 
     std::printf("bench_export: %zu pictures, %s (PNG level %d), model %s, %d usable CPUs\n", files.size(),
                 formatText.c_str(), level, model.c_str(), UsableCpus());
-    const Figures line = StraightLine(files, model, format, level, out);
-    if (!line.ok) {
-        std::fprintf(stderr, "straight-line run failed\n");
-        return 1;
+    Figures line;
+    if (lineText != "no") {
+        line = StraightLine(files, model, format, level, out);
+        if (!line.ok) {
+            std::fprintf(stderr, "straight-line run failed\n");
+            return 1;
+        }
+        Print("straight line", line, line);
     }
-    Print("straight line", line, line);
     for (bool fast : {true, false}) {
         if ((fast && path == "rendering") || (!fast && path == "fast")) continue;
         const std::string folder = out + (fast ? "/fast" : "/rendering");
         std::filesystem::create_directories(folder);
-        const Figures figures = ExportRun(player.get(), files, fast, format, level, folder);
+        const Figures figures = ExportRun(player.get(), files, fast, format, level, folder, freeMB);
         if (!figures.ok) {
             std::fprintf(stderr, "%s export failed\n", fast ? "fast" : "rendering");
             return 1;

@@ -220,6 +220,15 @@ void ImageAIProcessor::ExportImage(const std::shared_ptr<VideoFrame>& frame, con
         LOG_ERROR("ExportImage: Wront mat channels.");
         CHECK_FATAL(false, "ExportImage: %d channels", channels);
     }
+    // A whole 8-bit picture is handed over as it is: the host image holds the frame's memory (its
+    // reference keeps the super-resolution cache from writing into it again), and the writers read
+    // it in place. A copy here held the finished picture twice at the export's peak (490 MB more
+    // for a 34000 x 4800 result).
+    if (mat->depth() == CV_8U && mat->isContinuous()) {
+        hostImage->SetPixelsHeld(std::make_shared<cv::Mat>(*mat), 0);
+        LOG_INFO("ImageAIProcessor::ExportImage successfully.");
+        return;
+    }
     // Row by row: a picture cut from a larger one is not continuous.
     const size_t rowBytes = static_cast<size_t>(mat->cols) * channels * mat->elemSize1();
     auto* pixels = static_cast<uint8_t*>(std::malloc(rowBytes * mat->rows));

@@ -17,11 +17,13 @@ int MaxSide() {
     return GetMaxTextureSize();
 }
 
+// A custom side is made on the host like a ratio's output: up to the longest side the writers take,
+// whatever the largest texture side (SetInputSize keeps the result within the pixel budget).
 int NormaliseSide(const ValueKey& side) {
     int value = side.ToInt();
     if (value % 2 != 0) value = value < INT32_MAX ? value + 1 : value - 1;
     if (value < 32) value = 32;
-    if (value > MaxSide()) value = MaxSide();
+    if (value > PixelBudget::kMaxSide) value = static_cast<int>(PixelBudget::kMaxSide);
     return value;
 }
 }  // namespace
@@ -95,7 +97,13 @@ void SRSScale::SetInputSize(const PairF& size) {
         Clear();
         ratio = 1;
     }
-    if (UsesRatio() && ratio > std::max(bySquare, byBudget)) {
+    // The factor asked for: the ratio, or the fit of the picture into the custom box.
+    double asked = 0;
+    if (UsesRatio())
+        asked = ratio;
+    else if (HasCustomSize())
+        asked = std::min(customSize.x.value / width, customSize.y.value / height);
+    if (asked > std::max(bySquare, byBudget)) {
         if (bySquare >= byBudget) {
             SetCustomSize(PairF(side, side));
         } else {

@@ -28,14 +28,15 @@ public:
     void SetResolution(int index);
     // A ratio the listed models can realise (GetSupportedRatios); anything else is fatal.
     void SetRatio(int ratio, IImageAI& host = ImageAI::Instance());
-    // Each side made integral, rounded up to even, kept within 32 and the largest texture side.
+    // Each side made integral, rounded up to even, kept within 32 and the longest side the host
+    // makes (PixelBudget::kMaxSide); SetInputSize keeps the output within the pixel budget.
     void SetCustomSize(const PairF& size);
     // Completes the value with the image size. A side at most 0 clears everything; a size that is
     // not integral or beyond the host's limits (PixelBudget::FitsHost) is fatal. The output may be
     // as large as the pixel budget allows (PixelBudget::LargestFactor) or, where that is more, fit
     // the square of the largest texture side: a picture that cannot grow switches to ratio 1; a
-    // ratio whose result would be larger becomes a custom size, the texture side's square or the
-    // budget's box of the picture's shape, whichever is larger.
+    // ratio or a custom size whose result would be larger becomes a custom size, the texture
+    // side's square or the budget's box of the picture's shape, whichever is larger.
     void SetInputSize(const PairF& size);
 
     int GetResolution() const { return resolution; }

@@ -147,6 +147,48 @@ TEST_F(ImageAIProcessorTest, ExportImageCopiesThePictureForTheWriters) {
                  std::runtime_error);
 }
 
+// The finished picture was copied into the host image the writers read, so an export held it twice
+// at its peak (a 34000 x 4800 result: 490 MB more). A whole picture is now handed over: the same
+// memory, kept alive by the host image after the frame is gone and marked as held (a reference
+// count above one, which the super-resolution cache reads before reusing a picture); a picture cut
+// from a larger one is still copied into packed rows.
+TEST_F(ImageAIProcessorTest, ExportImageHandsAWholePictureOverWithoutACopy) {
+    for (const int type : {CV_8UC3, CV_8UC4}) {
+        SCOPED_TRACE(type);
+        auto mat = Pattern(9, 6, type);
+        const cv::Mat expected = mat->clone();
+        const uint8_t* memory = mat->data;
+        auto host = HostImage::Create(nullptr, "");
+        {
+            auto frame = CVFrame::Create(mat);
+            ImageAIProcessor::ExportImage(frame, host);
+        }
+        ASSERT_NE(mat->u, nullptr);
+        EXPECT_GE(CV_XADD(&mat->u->refcount, 0), 2) << "the host image does not hold the picture";
+        mat.reset();  // the frame and its picture are gone; the host image keeps the memory
+        int format = -1, width = 0, height = 0, stride = 0;
+        uint8_t* pixels = nullptr;
+        ASSERT_TRUE(host->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr));
+        EXPECT_EQ(pixels, memory) << "the picture was copied";
+        EXPECT_EQ(stride, 9 * expected.channels());
+        EXPECT_EQ(0, std::memcmp(pixels, expected.data, expected.total() * expected.elemSize()));
+    }
+    // A window of a larger picture: packed rows of its own pixels.
+    auto whole = Pattern(16, 12, CV_8UC3);
+    auto window = std::make_shared<cv::Mat>((*whole)(cv::Rect(3, 2, 8, 5)));
+    ASSERT_FALSE(window->isContinuous());
+    auto host = HostImage::Create(nullptr, "");
+    ImageAIProcessor::ExportImage(CVFrame::Create(window), host);
+    int format = -1, width = 0, height = 0, stride = 0;
+    uint8_t* pixels = nullptr;
+    ASSERT_TRUE(host->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr));
+    EXPECT_EQ(stride, 8 * 3);
+    ASSERT_EQ(width, 8);
+    ASSERT_EQ(height, 5);
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(0, std::memcmp(pixels + row * stride, window->ptr(row), 8 * 3)) << "row " << row;
+}
+
 TEST_F(ImageAIProcessorTest, PreviewFramesAreLimitedTo4096) {
     struct Case {
         int width, height, outWidth, outHeight;

@@ -886,8 +886,9 @@ bool NuvrelPlayerWidget::makeTarget(int upscale, int& w, int& h, const QSize& st
     if (upscale == -1) {
         if (w == -1 || h == -1) {
             if (stored.width() <= 0 || stored.height() <= 0) return false;
-            w = CGlobal::clampInt(stored.width(), 32, 4096);
-            h = CGlobal::clampInt(stored.height(), 32, 4096);
+            // The picture's own size, as the custom fields show it (within their range).
+            w = CGlobal::clampInt(stored.width(), 32, int(PixelBudget::kMaxSide));
+            h = CGlobal::clampInt(stored.height(), 32, int(PixelBudget::kMaxSide));
         }
         target.SetCustomSize(PairF(w, h));
     } else if (upscale < 9) {
@@ -1007,33 +1008,56 @@ void NuvrelPlayerWidget::updateResolutionLabels() {
         const int ow = int(std::lround(static_cast<double>(out.x)));
         const int oh = int(std::lround(static_cast<double>(out.y)));
         auto* app = CNuvrelApp::instance();
-        const int ratio = app ? app->getUpScale() : 0;
+        const int upscale = app ? app->getUpScale() : 0;
         QString text = QStringLiteral("%1 x %2").arg(ow).arg(oh);
         QString tip;
-        // A ratio the limits do not allow is planned as the largest size within them: the user
-        // is told, or x4 of a 12000 x 9000 picture silently gives 16384 x 12288.
-        if (ratio >= 1 && ratio < 9 && ow > 0 && oh > 0 && qint64(ow) + 2 < qint64(w) * ratio &&
-            qint64(oh) + 2 < qint64(h) * ratio) {
+        // What was asked for, before the limits: the ratio's size, or the picture fitted into the
+        // custom box (sides normalised as the plan takes them).
+        qint64 askedW = 0, askedH = 0;
+        QString asked;      // in the label: "x4" or "custom size"
+        QString askedFull;  // in the tool tip: "x4" or "The custom size 30000 x 40000"
+        if (upscale >= 1 && upscale < 9) {
+            askedW = qint64(w) * upscale;
+            askedH = qint64(h) * upscale;
+            asked = QStringLiteral("x%1").arg(upscale);
+            askedFull = asked;
+        } else if (upscale == -1 && app && w > 0 && h > 0) {
+            int cw = -1, ch = -1;
+            app->getCustomScale(cw, ch);
+            if (cw > 0 && ch > 0) {
+                SRSScale box;
+                box.SetCustomSize(PairF(cw, ch));
+                const PairF side = box.GetCustomSize();
+                const double fit = std::min(side.x.value / w, side.y.value / h);
+                askedW = std::llround(w * fit);
+                askedH = std::llround(h * fit);
+                asked = tr("custom size");
+                askedFull = tr("The custom size %1 x %2").arg(side.x.ToInt()).arg(side.y.ToInt());
+            }
+        }
+        // A size the limits do not allow is planned as the largest size within them: the user is
+        // told, or x4 of a 12000 x 9000 picture silently gives 16384 x 12288.
+        if (!asked.isEmpty() && ow > 0 && oh > 0 && qint64(ow) + 2 < askedW && qint64(oh) + 2 < askedH) {
             const int limit = GetMaxTextureSize();
             if (std::max(ow, oh) == limit) {
-                text = tr("%1 x %2 (x%3 capped at %4 px)").arg(ow).arg(oh).arg(ratio).arg(limit);
-                tip = tr("x%1 would give %2 x %3, but no side of the output can exceed %4 pixels: the output "
+                text = tr("%1 x %2 (%3 capped at %4 px)").arg(ow).arg(oh).arg(asked).arg(limit);
+                tip = tr("%1 would give %2 x %3, but no side of the output can exceed %4 pixels: the output "
                          "is the largest size within that limit.")
-                          .arg(ratio)
-                          .arg(qint64(w) * ratio)
-                          .arg(qint64(h) * ratio)
+                          .arg(askedFull)
+                          .arg(askedW)
+                          .arg(askedH)
                           .arg(limit);
             } else {
                 const int megapixels = int(PixelBudget::kMaxPixels / 1000000);
-                const int side = int(PixelBudget::kMaxSide);
-                text = tr("%1 x %2 (x%3 capped at %4 MP)").arg(ow).arg(oh).arg(ratio).arg(megapixels);
-                tip = tr("x%1 would give %2 x %3, but the output can hold at most %4 megapixels and %5 pixels "
+                const int longest = int(PixelBudget::kMaxSide);
+                text = tr("%1 x %2 (%3 capped at %4 MP)").arg(ow).arg(oh).arg(asked).arg(megapixels);
+                tip = tr("%1 would give %2 x %3, but the output can hold at most %4 megapixels and %5 pixels "
                          "a side: the output is the largest size within those limits.")
-                          .arg(ratio)
-                          .arg(qint64(w) * ratio)
-                          .arg(qint64(h) * ratio)
+                          .arg(askedFull)
+                          .arg(askedW)
+                          .arg(askedH)
                           .arg(megapixels)
-                          .arg(side);
+                          .arg(longest);
             }
         }
         QFont font = mOutputSizeLabel->textFont();

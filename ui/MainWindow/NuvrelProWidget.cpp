@@ -20,6 +20,7 @@
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/MainWindow/NuvrelSuperAiControl.h"
 #include "ui/MainWindow/NuvrelTextControl.h"
+#include "ui/ResourceWidget/ThumbnailMaker.h"
 
 namespace {
 const QByteArray kSuperId = "SuperResolutionAIZELQ_1";
@@ -27,6 +28,8 @@ const QByteArray kFaceId = "faceEnhancer";
 const QByteArray kExifId = "ImageExif";
 const QByteArray kTextId = "TextEffect";
 constexpr int kTextHeadHeight = 34;
+// The overview's picture fits this square: sharp in the navigator at any interface scale.
+constexpr int kNavigatorSide = 640;
 }  // namespace
 
 NuvrelProWidget::NuvrelProWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
@@ -133,11 +136,12 @@ void NuvrelProWidget::onProNeedRefrushSlt() {
 void NuvrelProWidget::rebuildNavigatorPixmap() {
     mNavigatorPixmap = QPixmap();
     if (!mShownResource) return;
+    // Read at the overview's size, upright as the image list shows it: a whole-size read is refused
+    // by Qt's allocation limit for a panorama (17000 x 2400 needs 163 MB) and left the overview empty.
     const QString path = QString::fromStdString(mShownResource->GetFullPath());
-    QImage image(path);
+    const QImage image = ThumbnailMaker::make({nullptr, path, QSize(kNavigatorSide, kNavigatorSide), 0});
     if (image.isNull()) return;
-    mNavigatorPixmap =
-        QPixmap::fromImage(image.scaled(640, 640, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    mNavigatorPixmap = QPixmap::fromImage(image);
 }
 
 void NuvrelProWidget::fitNavigator() {

@@ -4,6 +4,7 @@
 
 #include <QPropertyAnimation>
 
+#include "Decoder/PixelBudget.h"
 #include "Decoder/Resource.h"
 #include "Decoder/VideoStream.h"
 #include "app/CNuvrelApp.h"
@@ -81,10 +82,18 @@ NuvrelSuperAiControl::NuvrelSuperAiControl(const ProEffectData& data, QWidget* p
     mResolutionLabel->setTextPixSize(11, false);
     mResolutionLabel->initHeight(24, 8);
     mResolutionLabel->initWidth(96);
+    // A custom size is made on the host, as a ratio's output is: any side up to the longest the
+    // writers take; the preview's output size says when the pixel budget holds the result smaller.
+    const QString limits = tr("%1 to %2 pixels. The output holds at most %3 megapixels: a larger size is "
+                              "reduced to the largest within that limit.")
+                               .arg(32)
+                               .arg(PixelBudget::kMaxSide)
+                               .arg(PixelBudget::kMaxPixels / 1000000);
     for (PorSpinbox** spin : {&mWidthSpin, &mHeightSpin}) {
         *spin = new PorSpinbox(mCustomRow, spin == &mWidthSpin ? tr("W") : tr("H"), QString());
         (*spin)->initSize(88, 24);
-        (*spin)->setRange(32, 4096, 0);
+        (*spin)->setRange(32, static_cast<double>(PixelBudget::kMaxSide), 0);
+        (*spin)->setToolTip(limits);
         (*spin)->setBgColor(QColor(38, 38, 38));
         (*spin)->setPageStep(2);
         (*spin)->setSnapToStep(true);

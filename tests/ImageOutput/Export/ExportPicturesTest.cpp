@@ -404,10 +404,12 @@ protected:
         engine = std::make_unique<ExportPictures>();
         reports = std::make_unique<Reports>();
         Configure(*engine, out, player.get());
-        if (customSize) {
-            SRSScale target;
-            target.SetCustomSize(*customSize);
-            engine->setTargetScaleRatio(target);
+        if (target) {
+            engine->setTargetScaleRatio(*target);
+        } else if (customSize) {
+            SRSScale custom;
+            custom.SetCustomSize(*customSize);
+            engine->setTargetScaleRatio(custom);
         } else {
             engine->setTargetScaleRatio(SRSScale::FromRatio(ratio));
         }
@@ -515,6 +517,7 @@ protected:
     // A custom size instead of the ratio, when set.
     std::optional<PairF> customSize;
     bool faceEnhance = false;
+    std::optional<SRSScale> target;  // instead of the ratio and the custom size
     imageaitest::LogCapture log;
     testsupport::TempFolder temp;
     std::string out;
@@ -850,6 +853,51 @@ TEST_F(ExportRun, APanoramaWiderThanAnyTextureIsExportedWholeOnBothRoads) {
         EXPECT_EQ(tags.count("XResolution") ? tags.at("XResolution") : "", fast ? "300" : "150")
             << ::testing::PrintToString(tags);
         EXPECT_TRUE(reports->Failures().empty());
+    }
+}
+
+// A custom size wider than any texture was cut to the texture side: 8600 x 400 into a box of
+// 17000 x 1000 is written 17000 wide on both roads (as PIL reads it), the whole picture in place.
+TEST_F(ExportRun, ACustomSizeWiderThanAnyTextureIsExportedAtThatSize) {
+    constexpr int kWidth = 8600, kHeight = 400, kCustomWidth = 17000;
+    ASSERT_GT(kCustomWidth, GetMaxTextureSize());
+    cv::Mat picture = PaintPicture(kWidth, kHeight, 3, 7);
+    // A disc near the far end, where an output cut at the texture side would stop.
+    cv::circle(picture, cv::Point(kWidth - 150, 200), 90, cv::Scalar(20, 40, 200), cv::FILLED, cv::LINE_AA);
+    cv::GaussianBlur(picture, picture, cv::Size(3, 3), 0.8);
+    sources.push_back({temp.path + "/strip.png", picture, "RGB"});
+    ASSERT_TRUE(cv::imwrite(sources[0].path, picture));
+    auto resource = LoadPicture(sources[0].path);
+    ASSERT_NE(resource, nullptr);
+    entries = {MakeEntry(resource)};
+    SRSScale custom;
+    custom.SetCustomSize(PairF(kCustomWidth, 1000));
+    target = custom;
+    runLimit = 600s;
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast road" : "rendering road");
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        Run(fast, 1);
+        const auto files = ListFiles(out);
+        ASSERT_EQ(files.size(), 1u) << ::testing::PrintToString(files);
+        const std::string path = out + "/" + files.front();
+        const PilInfo shape = ReadWithPil(path);
+        ASSERT_TRUE(shape.ok) << shape.output;
+        EXPECT_EQ(shape.width, kCustomWidth);
+        EXPECT_NEAR(shape.height, kHeight * double(kCustomWidth) / kWidth, 1.0);
+        // The whole picture, enlarged: close to a bicubic enlargement of the source, far from it mirrored.
+        cv::Mat reference;
+        cv::resize(picture, reference, cv::Size(shape.width, shape.height), 0, 0, cv::INTER_CUBIC);
+        const std::string referencePath = temp.path + "/reference.png";
+        ASSERT_TRUE(cv::imwrite(referencePath, reference));
+        const PilInfo pixels = ReadWithPil(path, referencePath);
+        EXPECT_GE(pixels.meanError, 0.0) << pixels.output;
+        EXPECT_LT(pixels.meanError, kTolerance) << pixels.output;
+        cv::Mat flipped;
+        cv::flip(reference, flipped, 1);
+        ASSERT_TRUE(cv::imwrite(referencePath, flipped));
+        EXPECT_GT(ReadWithPil(path, referencePath).meanError, 2 * kTolerance);
     }
 }
 

@@ -91,8 +91,11 @@ TEST_F(ScalingTarget, NormalisesCustomSizesAndCompletesWithTheInput) {
     EXPECT_TRUE(scale.HasCustomSize());
     EXPECT_FALSE(scale.UsesRatio());
     EXPECT_EQ(scale.GetRatio(), 1);  // the setter cleared the ratio
+    // Sides beyond the texture side are kept (the host makes them); the longest side bounds them.
     scale.SetCustomSize(PairF(9000, 9000));
-    EXPECT_EQ(scale.GetCustomSize(), PairF(8192, 8192));
+    EXPECT_EQ(scale.GetCustomSize(), PairF(9000, 9000));
+    scale.SetCustomSize(PairF(70000, 65501));
+    EXPECT_EQ(scale.GetCustomSize(), PairF(65500, 65500));
     scale.SetCustomSize(PairF(101.4, 99.9999999999));
     EXPECT_EQ(scale.GetCustomSize(), PairF(102, 100));
 
@@ -158,6 +161,53 @@ TEST_F(ScalingTarget, ARatioBeyondThePixelBudgetGivesTheLargestOutputWithinIt) {
         EXPECT_GT(scale.GetTargetScale(host).value, 1.0);
         EXPECT_LT(scale.GetTargetScale(host).value, c.ratio);
         EXPECT_GE(scale.GetModelScale(host).ToInt(), 2);
+    }
+}
+
+// A custom size is held to the host's limits as a ratio is, not to the texture side (8192 in these
+// tests): a panorama's custom width of 30000 is kept; a box whose fit would pass the pixel budget
+// gives the budget's largest output of the picture's shape; what the texture square allowed before
+// stays as it was.
+TEST_F(ScalingTarget, ACustomSizeBeyondTheTextureSideIsKeptWithinTheHostsLimits) {
+    struct Case {
+        const char* name;
+        PairF input;
+        PairF custom;
+        PairF target;  // (0, 0): the budget's largest output, checked by its limits
+        int modelScale;
+    };
+    const Case cases[] = {
+        {"panorama 30000 wide", PairF(17000, 2400), PairF(30000, 30000), PairF(30000, 2400 * 30000 / 17000.0),
+         2},
+        {"box within the side, fit within the budget", PairF(8600, 400), PairF(17000, 1000),
+         PairF(17000, 400 * 17000 / 8600.0), 2},
+        {"box beyond the budget", PairF(17000, 2400), PairF(65500, 65500), PairF(), 4},
+        {"side beyond the longest", PairF(17000, 2400), PairF(70000, 10000), PairF(), 4},
+        // A strip the longest side bounds before the budget: 65500 x 655 is 43 megapixels.
+        {"strip", PairF(1000, 10), PairF(70000, 700), PairF(65500, 655), 8},
+        // Within the texture square, as before.
+        {"texture square", PairF(4000, 3000), PairF(8192, 8192), PairF(8192, 6144), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SRSScale scale;
+        scale.SetCustomSize(c.custom);
+        scale.SetInputSize(c.input);
+        ASSERT_TRUE(scale.HasCustomSize());
+        const PairF target = scale.GetTargetSize(host);
+        if (c.target.x > 0) {
+            EXPECT_NEAR(target.x.value, c.target.x.value, 1e-6);
+            EXPECT_NEAR(target.y.value, c.target.y.value, 1e-6);
+        } else {
+            const int64_t w = static_cast<int64_t>(std::ceil(target.x.value - 1e-9));
+            const int64_t h = static_cast<int64_t>(std::ceil(target.y.value - 1e-9));
+            EXPECT_TRUE(PixelBudget::FitsHost(w, h)) << w << " x " << h;
+            // The same largest output a ratio beyond the budget gives.
+            SRSScale ratio = SRSScale::FromRatio(8);
+            ratio.SetInputSize(c.input);
+            EXPECT_EQ(target, ratio.GetTargetSize(host));
+        }
+        EXPECT_EQ(scale.GetModelScale(host).ToInt(), c.modelScale);
     }
 }
 

@@ -205,9 +205,9 @@ TEST_F(AiPanelTest, CustomRowOpensAnimatedAndCommitsTypedSizes) {
         EXPECT_EQ(panel->widthSpin()->getValue(), -1);
         player()->clearCalls();
         typeInto(panel->widthSpin(), "1001");
-        typeInto(panel->heightSpin(), "5000");
+        typeInto(panel->heightSpin(), "70000");
         EXPECT_EQ(readConfig().value("customScaleW").toInt(), 1002);
-        EXPECT_EQ(readConfig().value("customScaleH").toInt(), 4096);
+        EXPECT_EQ(readConfig().value("customScaleH").toInt(), 65500);  // the longest side written
         EXPECT_TRUE(player()->calls().contains("updateScalingPipeline"));
         EXPECT_TRUE(player()->calls().contains(autoStart ? "playerTryRefresh(true)" : "playerTryRefresh(false)"))
             << player()->calls().join(", ").toStdString();
@@ -221,6 +221,37 @@ TEST_F(AiPanelTest, CustomRowOpensAnimatedAndCommitsTypedSizes) {
         app()->setCustomScale(-1, -1);
     }
     CGlobal::getInstance()->setNextImageAutoRand(true);
+}
+
+// The custom fields stopped at 4096: a user typing 30000 x 4236 for a 17000 x 2400 panorama got a
+// smaller picture. The fields take it, the settings keep it, and the export's target from them
+// plans the whole 30000 pixels on the host; the fields name their limits.
+TEST_F(AiPanelTest, ACustomWidthBeyondTheTextureSideIsTakenForAPanorama) {
+    auto panel = makePanel();
+    choose(panel->scaleBox(), -1);
+    ASSERT_TRUE(runToEnd(panel->customAnimation()));
+    typeInto(panel->widthSpin(), "30000");
+    typeInto(panel->heightSpin(), "4236");
+    EXPECT_EQ(panel->widthSpin()->getValue(), 30000);
+    EXPECT_EQ(panel->heightSpin()->getValue(), 4236);
+    EXPECT_EQ(readConfig().value("customScaleW").toInt(), 30000);
+    EXPECT_EQ(readConfig().value("customScaleH").toInt(), 4236);
+    EXPECT_TRUE(panel->widthSpin()->toolTip().contains("65500"))
+        << panel->widthSpin()->toolTip().toStdString();
+    EXPECT_TRUE(panel->widthSpin()->toolTip().contains("200 megapixels"));
+
+    int w = -1, h = -1;
+    app()->getCustomScale(w, h);
+    auto plan = SRScalingPipeline::Create();
+    ASSERT_TRUE(
+        plan->Init(PairF(17000, 2400), "moreDetail-v3", CExpProcessWidget::targetScaleFor(-1, w, h), ""));
+    EXPECT_NEAR(plan->GetOutputSize().x.value, 30000, 0.5);
+    EXPECT_NEAR(plan->GetOutputSize().y.value, 2400 * 30000 / 17000.0, 1.0);
+    rootShot(panel.get(), "ai_panel_custom_30000");
+
+    choose(panel->scaleBox(), 2);
+    ASSERT_TRUE(runToEnd(panel->customAnimation()));
+    app()->setCustomScale(-1, -1);
 }
 
 TEST_F(AiPanelTest, SpinsShowTheSelectedImageWithoutStoringIt) {

@@ -7,14 +7,19 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QWheelEvent>
 
+#include "EffectTestSupport.h"
 #include "PanelTestSupport.h"
+#include "platform/component/CRoundWidget.h"
 #include "player/ImagePlayer.h"
 #include "player/PlayerZELQ.h"
 #include "player/ScreenRenderer.h"
 #include "ui/MainWindow/ImageNavigator.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "ui/MainWindow/NuvrelProWidget.h"
 
 using namespace paneltest;
 
@@ -206,4 +211,75 @@ TEST_F(NavigatorTest, NoThumbnailAndTinyNavigatorDrawNothingAndNeverDrag) {
         EXPECT_FALSE(navigator->isDragging());
         wheel(navigator.get(), 120);
     }
+}
+
+// A panorama wider than any texture (17000 x 2400, its left half red, its right half blue) left the
+// side column's overview empty: the whole picture was read at once and refused. The X server shows
+// the picture in the navigator, the part in view framed and the rest shaded.
+TEST_F(NavigatorTest, APanoramaWiderThanAnyTextureShowsItsPictureAndTheViewFrame) {
+    constexpr int kWidth = 17000, kHeight = 2400;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("panorama.png");
+    {
+        QImage picture(kWidth, kHeight, QImage::Format_RGB888);
+        ASSERT_FALSE(picture.isNull());
+        QPainter painter(&picture);
+        painter.fillRect(0, 0, kWidth / 2, kHeight, QColor(210, 40, 30));
+        painter.fillRect(kWidth / 2, 0, kWidth - kWidth / 2, kHeight, QColor(30, 60, 210));
+        painter.end();
+        ASSERT_TRUE(picture.save(file, "PNG", 90));
+    }
+    for (int index : {0, 1, 2})
+        facade->GetPlayer().GetScreen(index)->GetViewport().SetImageSize(PairF(kWidth, kHeight), true);
+    auto resource = std::make_shared<effecttest::MediaResource>("panorama");
+    resource->SetPath(file.toStdString());
+
+    NuvrelProWidget column;
+    column.resize(330, 700);
+    column.updateUI(1.0);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+    column.onPlayerRefreshFinSlt(resource);
+    ASSERT_FALSE(column.navigatorPixmap().isNull()) << "no overview picture was made";
+    // At scale 1 the view shows the panorama's left end.
+    facade->SetViewScale(ValueKey(1.0), PairF(-1, -1));
+    facade->SetViewOffset(PairF(0, 0));
+    ImageNavigator* overview = column.navigator();
+    overview->onPlayerViewRefrushSlt();
+    const QRectF frame = overview->getViewRect();
+    ASSERT_FALSE(frame.isEmpty());
+    ASSERT_LT(frame.right(), overview->width() / 2.0) << "the view is in the red half";
+
+    const QPoint origin = overview->mapTo(&column, QPoint(0, 0)) +
+                          (column.geometry().topLeft() - column.frameGeometry().topLeft());
+    const QRect area(origin, overview->size());
+    const auto near = [](QRgb pixel, QColor colour, int tolerance) {
+        return std::abs(qRed(pixel) - colour.red()) <= tolerance &&
+               std::abs(qGreen(pixel) - colour.green()) <= tolerance &&
+               std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+    };
+    const QPoint inView = area.topLeft() + frame.center().toPoint();
+    const QPoint farRight = area.topLeft() + QPoint(area.width() * 7 / 8, area.height() / 2);
+    const QPoint leftShaded = area.topLeft() + QPoint(area.width() / 3, area.height() / 2);
+    QImage shown;
+    waitFor([&] {
+        shown = rootShot(&column, "navigator_panorama");
+        return near(shown.pixel(inView), QColor(210, 40, 30), 16);
+    });
+    // The part in view is the picture itself.
+    EXPECT_TRUE(near(shown.pixel(inView), QColor(210, 40, 30), 16))
+        << std::hex << shown.pixel(inView) << " is not the picture's red";
+    // Outside the view the picture shaded: red on the left, blue on the right, not the background.
+    const QRgb left = shown.pixel(leftShaded);
+    const QRgb right = shown.pixel(farRight);
+    EXPECT_GT(qRed(left), qBlue(left) + 20) << std::hex << left;
+    EXPECT_GT(qBlue(right), qRed(right) + 20) << std::hex << right;
+    EXPECT_LT(qGray(right), qGray(QColor(30, 60, 210).rgb())) << "the part out of view is shaded";
+    // The light frame line at the view's right edge.
+    const int frameX = area.left() + int(frame.right());
+    EXPECT_TRUE(hasColourNear(shown, QRect(frameX - 1, area.top() + 1, 3, area.height() - 2),
+                              QColor(244, 244, 244), 6));
+    column.hide();
+    resource.reset();
 }

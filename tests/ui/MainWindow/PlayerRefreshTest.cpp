@@ -369,10 +369,16 @@ TEST(PreviewScalingTarget, UpscaleValuesAndCustomSizes) {
     app();
     SRSScale target;
     int w = -1, h = 1500;
+    // The picture's own size, within the custom fields' range (it was cut to 4096, shrinking any
+    // picture wider than that).
     ASSERT_TRUE(NuvrelPlayerWidget::makeTarget(-1, w, h, QSize(6000, 3000), target));
-    EXPECT_EQ(w, 4096);
+    EXPECT_EQ(w, 6000);
     EXPECT_EQ(h, 3000);
     EXPECT_TRUE(target.HasCustomSize());
+    w = -1, h = -1;
+    ASSERT_TRUE(NuvrelPlayerWidget::makeTarget(-1, w, h, QSize(70000, 100), target));
+    EXPECT_EQ(w, 65500);
+    EXPECT_EQ(h, 100);
     w = -1, h = -1;
     ASSERT_TRUE(NuvrelPlayerWidget::makeTarget(-1, w, h, QSize(20, 20), target));
     EXPECT_EQ(w, 32);
@@ -501,6 +507,49 @@ TEST_F(PlayerPanel, AnUpscaleCappedAtTheSideLimitSaysSoWhereTheOutputSizeIsShown
         rootShot(panel, QString("player_output_size_%1").arg(c.width));
     }
     app()->setUpScale(2);
+    panel->onResSelectResourceSlt(nullptr);
+}
+
+// A custom size beyond the texture side was cut to it (30000 wide for a 17000 x 2400 panorama gave
+// the texture side); it is planned on the host as a ratio is, and a box whose result would pass the
+// pixel budget gives the largest output within it, which the output size says.
+TEST_F(PlayerPanel, ACustomSizeBeyondTheTextureSideIsPlannedAndACappedOneSaysSo) {
+    ASSERT_TRUE(loadTestCatalogue());
+    app()->setCurrentStyle("moreDetail-v3");
+    app()->setUpScale(-1);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_LT(GetMaxTextureSize(), 30000);
+    struct Case {
+        int customWidth, customHeight;
+        QString shown;
+        bool capped;
+    };
+    const Case cases[] = {
+        {30000, 4236, QString("30000 x 4235"), false},
+        {65500, 65500, QString("37635 x 5313 (custom size capped at 200 MP)"), true},
+        {4000, 4000, QString("4000 x 564"), false},
+    };
+    auto cell = PictureOfSize(dir, 17000, 2400);
+    ASSERT_NE(cell, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.customWidth);
+        app()->setCustomScale(c.customWidth, c.customHeight);
+        panel->onResSelectResourceSlt(cell);
+        panel->updateScalingPipeline();
+        ASSERT_NE(panel->scalingEffect(), nullptr);
+        endRefresh(true);
+        EXPECT_EQ(panel->outputSizeText(), c.shown);
+        const QString tip = panel->outputSizeLabel()->toolTip();
+        EXPECT_EQ(!tip.isEmpty(), c.capped) << tip.toStdString();
+        if (c.capped) {
+            EXPECT_TRUE(tip.contains("65500 x 65500")) << tip.toStdString();
+            EXPECT_TRUE(tip.contains("200 megapixels")) << tip.toStdString();
+        }
+        rootShot(panel, QString("player_custom_size_%1").arg(c.customWidth));
+    }
+    app()->setUpScale(2);
+    app()->setCustomScale(-1, -1);
     panel->onResSelectResourceSlt(nullptr);
 }
 
