@@ -163,14 +163,17 @@ void AddInts(int type, uint64_t value, std::string_view payload, std::vector<int
 }
 
 // Multiply-adds of the graph's convolutions per pixel of the model's input, or 0 when a convolution
-// does not keep the input's resolution (a stride) or the graph cannot be read.
-double ConvMacsPerInputPixel(const std::string& model) {
+// does not keep the input's resolution (a stride) or the graph cannot be read. A quantised graph's
+// convolutions take their weights through a DequantizeLinear of the int8 initializer; `quantised`
+// then says so.
+double ConvMacsPerInputPixel(const std::string& model, bool* quantised = nullptr) {
     std::string_view graph;
     ForFields(model, [&](uint32_t number, int type, uint64_t, std::string_view payload) {
         if (number == 7 && type == 2) graph = payload;
     });
     std::map<std::string, double> weights;  // initializer name -> element count
     std::vector<std::pair<std::string, bool>> convolutions;  // weight name, keeps the resolution
+    std::map<std::string, std::string> dequantised;          // DequantizeLinear output -> its input
     ForFields(graph, [&](uint32_t number, int type, uint64_t, std::string_view payload) {
         if (type != 2) return;
         if (number == 5) {
@@ -185,10 +188,12 @@ double ConvMacsPerInputPixel(const std::string& model) {
             weights[name] = count;
         } else if (number == 1) {
             std::vector<std::string> inputs;
+            std::vector<std::string> outputs;
             std::string op;
             bool unitStrides = true;
             ForFields(payload, [&](uint32_t field, int, uint64_t, std::string_view bytes) {
                 if (field == 1) inputs.emplace_back(bytes);
+                if (field == 2) outputs.emplace_back(bytes);
                 if (field == 4) op = std::string(bytes);
                 if (field == 5) {
                     std::string name;
@@ -202,14 +207,22 @@ double ConvMacsPerInputPixel(const std::string& model) {
                 }
             });
             if (op == "Conv" && inputs.size() >= 2) convolutions.emplace_back(inputs[1], unitStrides);
+            if (op == "DequantizeLinear" && !inputs.empty() && !outputs.empty()) dequantised[outputs[0]] = inputs[0];
         }
     });
     double macs = 0;
+    bool throughDequantise = false;
     for (const auto& [weight, unit] : convolutions) {
-        const auto found = weights.find(weight);
+        auto found = weights.find(weight);
+        const auto source = dequantised.find(weight);
+        if (found == weights.end() && source != dequantised.end()) {
+            found = weights.find(source->second);
+            throughDequantise = true;
+        }
         if (!unit || found == weights.end()) return 0;
         macs += found->second;
     }
+    if (quantised != nullptr) *quantised = throughDequantise;
     return macs;
 }
 
@@ -828,8 +841,20 @@ int main(int argc, char** argv) {
                         i + 1, split.windows.size(), w.x, w.y, w.width, w.height, w.infer, w.in, w.out,
                         std::max(0L, w.total - w.infer - w.in - w.out));
         }
-        const double macs = ConvMacsPerInputPixel(ReadBytes(path));
-        if (macs > 0) {
+        bool quantised = false;
+        const double macs = ConvMacsPerInputPixel(ReadBytes(path), &quantised);
+        if (macs > 0 && quantised) {
+            // int8 multiply-adds: against the VNNI peak where the processor has one.
+            const double passOps = 2.0 * macs * modelInputPixels;
+            const double passG = passOps / figures.effectSeconds / 1e9;
+            const double modelG = model > 0 ? passOps / (static_cast<double>(model) / 1000.0) / 1e9 : 0.0;
+            const double baselineG = 2.0 * macs * static_cast<double>(photo.total()) / figures.referenceSeconds / 1e9;
+            auto ofPeak = [&](double g) { return peak.int8GOps > 0 ? 100.0 * g / peak.int8GOps : 0.0; };
+            std::printf("   work: %.0f multiply-adds per input pixel (convolutions, int8 where the graph quantises them); pass %.0f GOP/s "
+                        "(%.0f%% of the int8 peak), its model runs alone %.0f GOP/s (%.0f%%), baseline %.0f GOP/s "
+                        "(%.0f%%)\n",
+                        macs, passG, ofPeak(passG), modelG, ofPeak(modelG), baselineG, ofPeak(baselineG));
+        } else if (macs > 0) {
             const double passFlops = 2.0 * macs * modelInputPixels;
             const double baselineFlops = 2.0 * macs * static_cast<double>(photo.total());
             const double passG = passFlops / figures.effectSeconds / 1e9;

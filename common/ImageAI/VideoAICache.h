@@ -18,6 +18,10 @@ struct VideoAICache {
     std::vector<uint8_t> outputPixels;
     FloatPlanes inputPlanes;
     FloatPlanes outputPlanes;
+    // A second set for a pass of windows: the next window's input is converted into one set and the
+    // last window's result blended from it while the model reads and writes the other.
+    FloatPlanes nextInputPlanes;
+    FloatPlanes nextOutputPlanes;
     // The last enlarged picture of the memory-image road (a cv::Mat, shared with whoever received
     // it; held opaquely so that this header stays free of OpenCV); the next pass of the same size
     // writes into it again once nobody else holds it, instead of faulting in a fresh picture of up to

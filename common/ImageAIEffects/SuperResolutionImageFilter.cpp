@@ -451,6 +451,8 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
     if (result.cols >= kLargeOutput || result.rows >= kLargeOutput) {
         cacheLock.cache->inputPlanes = FloatPlanes();
         cacheLock.cache->outputPlanes = FloatPlanes();
+        cacheLock.cache->nextInputPlanes = FloatPlanes();
+        cacheLock.cache->nextOutputPlanes = FloatPlanes();
         cacheLock.cache->outputImage.reset();
     }
     const auto total =

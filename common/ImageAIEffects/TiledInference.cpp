@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <future>
 #include <limits>
 #include <set>
 #include <string>
@@ -23,6 +24,11 @@ namespace {
 // Real neighbouring pixels put around a tile, so the model never sees an artificial edge inside
 // the picture; its result is cut away again.
 constexpr int kFrame = 32;
+
+// Threads for the work beside a window's model run (the next window's input, the last one's blend),
+// and the rows of output a thread claims of that blend at a time.
+constexpr int kThreadsBesideRun = 1;
+constexpr int kBlendBand = 32;
 
 using Clock = std::chrono::steady_clock;
 
@@ -802,65 +808,165 @@ bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, c
     const int outH = windowH * scale;
     const size_t inputValues = 3 * static_cast<size_t>(windowW) * static_cast<size_t>(windowH);
     const size_t outputValues = inputValues * static_cast<size_t>(scale) * static_cast<size_t>(scale);
-    if (cache.inputPlanes.size() != inputValues || cache.outputPlanes.size() != outputValues) {
-        cache.inputPlanes.resize(inputValues);
-        cache.outputPlanes.resize(outputValues);
-    }
-    cv::Mat x(windowH, windowW, input.type());
     const int count = static_cast<int>(tiles.size());
-    const std::vector<uint8_t> noRamp;
-    int counter = 1;
-    for (size_t r = 0; r < ys.size(); ++r) {
-        for (size_t c = 0; c < xs.size(); ++c, ++counter) {
-            if (!enabled.load()) {
-                LOG_INFO("[ImageAI]inference_full_image (%d/%d) was canceled by user.", counter, count);
-                return false;
-            }
-            const Clock::time_point tileStart = Clock::now();
-            // The window is a piece of the picture itself: the model sees real neighbours on every side
-            // that has them and the picture's own edge where it ends, as a run over the whole picture.
-            input(cv::Rect(xs[c], ys[r], windowW, windowH)).copyTo(x);
-            int64_t convertIn = 0;
-            int64_t infer = 0;
-            int64_t convertOut = 0;
-            if (warmUpFirstTile && counter == 1) {
-                const bool warmOk = InferPlanes(cache, x, outW, outH, convertIn, infer, packedBlock);
-                LogTile(warmOk, 0, count, xs[c], ys[r], windowW, windowH, infer, convertIn, convertOut,
-                        WholeMs(tileStart, Clock::now()));
-            }
-            const bool ok = InferPlanes(cache, x, outW, outH, convertIn, infer, packedBlock);
-            // What this window writes: from the seam before it to the seam after it.
-            const cv::Rect written(seamsX[c] * scale, seamsY[r] * scale, (seamsX[c + 1] - seamsX[c]) * scale,
-                                   (seamsY[r + 1] - seamsY[r]) * scale);
-            const int sourceX = written.x - xs[c] * scale;
-            const int sourceY = written.y - ys[r] * scale;
-            const Clock::time_point blendStart = Clock::now();
-            if (ok) {
-                if (tail) {
-                    BlendPackedPlanes(output, cache.outputPlanes.data(), *tail, windowW, windowH, sourceX,
-                                      sourceY, written, noRamp, noRamp, cache.rows.get());
-                    if (wideOutput)
-                        BlendPackedPlanesWide(*wideOutput, cache.outputPlanes.data(), *tail, windowW, windowH,
-                                              sourceX, sourceY, written, noRamp, noRamp, cache.rows.get());
-                } else {
-                    BlendPlanes(output, cache.outputPlanes.data(), outW, outH, sourceX, sourceY, written,
-                                noRamp, noRamp, cache.rows.get());
-                    if (wideOutput)
-                        BlendPlanesWide(*wideOutput, cache.outputPlanes.data(), outW, outH, sourceX, sourceY,
-                                        written, noRamp, noRamp, cache.rows.get());
-                }
-            } else {
-                ++failedTiles;
-                cv::Mat enlarged;
-                cv::resize(AsBytes(x), enlarged, cv::Size(outW, outH), 0, 0, cv::INTER_CUBIC);
-                enlarged(cv::Rect(sourceX, sourceY, written.width, written.height)).copyTo(output(written));
-                if (wideOutput) WidenInto(*wideOutput, output, written);
-            }
-            convertOut = WholeMs(blendStart, Clock::now());
-            LogTile(ok, counter, count, xs[c], ys[r], windowW, windowH, infer, convertIn, convertOut,
-                    WholeMs(tileStart, Clock::now()));
-            if (progress) progress(static_cast<double>(counter) / static_cast<double>(count));
+    // Two sets of planes when there is more than one window: while the model runs one window, the
+    // next window's input is converted and the last one's result blended beside it, so the pass does
+    // not stop the runtime's threads for those short loops between runs.
+    const int slotCount = count > 1 ? 2 : 1;
+    FloatPlanes* inputPlanes[2] = {&cache.inputPlanes, &cache.nextInputPlanes};
+    FloatPlanes* outputPlanes[2] = {&cache.outputPlanes, &cache.nextOutputPlanes};
+    for (int s = 0; s < slotCount; ++s) {
+        if (inputPlanes[s]->size() != inputValues || outputPlanes[s]->size() != outputValues) {
+            inputPlanes[s]->resize(inputValues);
+            outputPlanes[s]->resize(outputValues);
         }
+    }
+    // The windows' pixels, kept for a failed window's bicubic stand-in.
+    cv::Mat windows[2] = {cv::Mat(windowH, windowW, input.type()), cv::Mat(windowH, windowW, input.type())};
+    const std::vector<uint8_t> noRamp;
+    auto windowAt = [&](int index, size_t& c, size_t& r) {
+        c = static_cast<size_t>(index) % xs.size();
+        r = static_cast<size_t>(index) / xs.size();
+    };
+    // The window is a piece of the picture itself: the model sees real neighbours on every side that
+    // has them and the picture's own edge where it ends, as a run over the whole picture.
+    auto prepare = [&](int index, RowPool* rows) {
+        size_t c = 0;
+        size_t r = 0;
+        windowAt(index, c, r);
+        cv::Mat& x = windows[index % slotCount];
+        input(cv::Rect(xs[c], ys[r], windowW, windowH)).copyTo(x);
+        if (x.depth() == CV_16U) {
+            ConvertHwcToChw(3, static_cast<size_t>(windowW), static_cast<size_t>(windowH), x.ptr<uint16_t>(),
+                            inputPlanes[index % slotCount]->data(), 1.0 / 65535.0, rows);
+        } else {
+            ConvertHwcToChw(3, static_cast<size_t>(windowW), static_cast<size_t>(windowH), x.ptr<uint8_t>(),
+                            inputPlanes[index % slotCount]->data(), 1.0 / 255.0, rows);
+        }
+    };
+    // What window `index` writes: from the seam before it to the seam after it.
+    auto writtenBy = [&](int index, int& sourceX, int& sourceY) {
+        size_t c = 0;
+        size_t r = 0;
+        windowAt(index, c, r);
+        const cv::Rect written(seamsX[c] * scale, seamsY[r] * scale, (seamsX[c + 1] - seamsX[c]) * scale,
+                               (seamsY[r + 1] - seamsY[r]) * scale);
+        sourceX = written.x - xs[c] * scale;
+        sourceY = written.y - ys[r] * scale;
+        return written;
+    };
+    // Rows [firstRow, endRow) of what window `index` writes.
+    auto blendWindow = [&](int index, int firstRow, int endRow, RowPool* rows) {
+        int sourceX = 0;
+        int sourceY = 0;
+        cv::Rect written = writtenBy(index, sourceX, sourceY);
+        sourceY += firstRow;
+        written.y += firstRow;
+        written.height = std::min(endRow, written.height) - firstRow;
+        if (written.height <= 0) return;
+        const float* planes = outputPlanes[index % slotCount]->data();
+        if (tail) {
+            BlendPackedPlanes(output, planes, *tail, windowW, windowH, sourceX, sourceY, written, noRamp, noRamp,
+                              rows);
+            if (wideOutput)
+                BlendPackedPlanesWide(*wideOutput, planes, *tail, windowW, windowH, sourceX, sourceY, written,
+                                      noRamp, noRamp, rows);
+        } else {
+            BlendPlanes(output, planes, outW, outH, sourceX, sourceY, written, noRamp, noRamp, rows);
+            if (wideOutput)
+                BlendPlanesWide(*wideOutput, planes, outW, outH, sourceX, sourceY, written, noRamp, noRamp, rows);
+        }
+    };
+    auto run = [&](int index) {
+        const int64_t channels = packedBlock > 1 ? 3 * packedBlock * packedBlock : 3;
+        const int runW = packedBlock > 1 ? windowW : outW;
+        const int runH = packedBlock > 1 ? windowH : outH;
+        const int64_t shapes[8] = {1, 3, windowH, windowW, 1, channels, runH, runW};
+        return host.DoInferenceImage(windowW, windowH, inputPlanes[index % slotCount]->data(), shapes, runW, runH,
+                                     outputPlanes[index % slotCount]->data());
+    };
+    // The work beside a run goes on one thread: a millisecond or two of one core per window, taken
+    // from the runtime's threads, instead of stopping all of them twice per window. What that thread
+    // has not done when the run ends (it may get little processor time on a busy machine), the row
+    // workers finish: the conversion whole, the blend in bands of rows claimed by whoever comes first.
+    RowPool alone(kThreadsBesideRun);
+    std::vector<char> succeeded(static_cast<size_t>(count), 0);
+    struct Beside {
+        int convertIndex = -1;  // the window to convert, or -1
+        int blendIndex = -1;    // the window to blend, or -1
+        int bands = 0;
+        std::atomic<bool> convertTaken{false};
+        std::atomic<int> nextBand{0};
+    };
+    auto doBeside = [&](Beside& work, RowPool* rows) {
+        if (work.convertIndex >= 0 && !work.convertTaken.exchange(true)) prepare(work.convertIndex, rows);
+        auto claimBands = [&] {
+            for (int band = work.nextBand++; band < work.bands; band = work.nextBand++)
+                blendWindow(work.blendIndex, band * kBlendBand, (band + 1) * kBlendBand, &alone);
+        };
+        if (work.bands == 0) return;
+        if (rows == &alone) {
+            claimBands();
+        } else {
+            rows->Run(work.bands, [&](int64_t, int64_t) { claimBands(); });
+        }
+    };
+
+    const Clock::time_point firstStart = Clock::now();
+    prepare(0, cache.rows.get());
+    int64_t convertIn = WholeMs(firstStart, Clock::now());
+    for (int index = 0; index < count; ++index) {
+        size_t c = 0;
+        size_t r = 0;
+        windowAt(index, c, r);
+        if (!enabled.load()) {
+            LOG_INFO("[ImageAI]inference_full_image (%d/%d) was canceled by user.", index + 1, count);
+            return false;
+        }
+        const Clock::time_point tileStart = Clock::now();
+        if (warmUpFirstTile && index == 0) {
+            const bool warmOk = run(0);
+            LogTile(warmOk, 0, count, xs[c], ys[r], windowW, windowH, WholeMs(tileStart, Clock::now()), convertIn,
+                    0, WholeMs(tileStart, Clock::now()));
+        }
+        const Clock::time_point modelStart = Clock::now();
+        Beside beside;
+        if (index + 1 < count) beside.convertIndex = index + 1;
+        if (index > 0 && succeeded[static_cast<size_t>(index - 1)]) {
+            int sourceX = 0;
+            int sourceY = 0;
+            beside.blendIndex = index - 1;
+            beside.bands = (writtenBy(index - 1, sourceX, sourceY).height + kBlendBand - 1) / kBlendBand;
+        }
+        std::future<void> besideRun;
+        if (beside.convertIndex >= 0 || beside.bands > 0)
+            besideRun = std::async(std::launch::async, [&] { doBeside(beside, &alone); });
+        const bool ok = run(index);
+        const Clock::time_point runEnd = Clock::now();
+        if (besideRun.valid()) {
+            doBeside(beside, cache.rows.get());
+            besideRun.get();
+        }
+        succeeded[static_cast<size_t>(index)] = ok ? 1 : 0;
+        if (!ok) {
+            ++failedTiles;
+            int sourceX = 0;
+            int sourceY = 0;
+            const cv::Rect written = writtenBy(index, sourceX, sourceY);
+            cv::Mat enlarged;
+            cv::resize(AsBytes(windows[index % slotCount]), enlarged, cv::Size(outW, outH), 0, 0,
+                       cv::INTER_CUBIC);
+            enlarged(cv::Rect(sourceX, sourceY, written.width, written.height)).copyTo(output(written));
+            if (wideOutput) WidenInto(*wideOutput, output, written);
+        } else if (index + 1 == count) {
+            blendWindow(index, 0, std::numeric_limits<int>::max(), cache.rows.get());
+        }
+        // The time the pass waited on the work beside the run, and the last window's blend.
+        const int64_t convertOut = WholeMs(runEnd, Clock::now());
+        LogTile(ok, index + 1, count, xs[c], ys[r], windowW, windowH, WholeMs(modelStart, runEnd), convertIn,
+                convertOut, WholeMs(tileStart, Clock::now()) + convertIn);
+        convertIn = 0;
+        if (progress) progress(static_cast<double>(index + 1) / static_cast<double>(count));
     }
     const double runMs = std::chrono::duration<double, std::milli>(Clock::now() - runStart).count();
     LOG_DEBUG("[ImageAI]inference_full_image() duration: %s", (std::to_string(runMs) + "ms").c_str());

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,6 +19,7 @@
 
 #include "common/ImageAI/PixelLayoutConverters.h"
 #include "common/ImageAI/RowPool.h"
+#include "common/ImageAI/TileLayoutSearch.h"
 #include "common/ImageAI/VideoAICache.h"
 #include "common/ImageAIEffects/TiledInference.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
@@ -29,6 +34,102 @@ namespace {
 using imageaitest::LogCapture;
 using srtest::PredictInvert;
 using srtest::RandomImage;
+
+// The test host with its image runs under the test's control: `beforeRun(n)` is called before the
+// n-th image run (from 1) and a false return fails that run, as an engine error would.
+class ScriptedHost : public IImageAI {
+public:
+    explicit ScriptedHost(ImageAI& host) : inner(host) {}
+    std::function<bool(int)> beforeRun;
+    int runs = 0;
+
+    void LoadInferenceLibraries(std::vector<int> platforms) override { inner.LoadInferenceLibraries(platforms); }
+    void InitModels(const std::map<std::string, ModelCategoryInfo>& categories) override {
+        inner.InitModels(categories);
+    }
+    std::shared_ptr<ModelInfo> GetModelInfo(const std::string& category) override {
+        return inner.GetModelInfo(category);
+    }
+    std::vector<std::string> GetCategories() override { return inner.GetCategories(); }
+    std::vector<std::string> GetOptionNames(const std::string& category) override {
+        return inner.GetOptionNames(category);
+    }
+    std::vector<std::string> GetCategoryOptions(const std::string& category, const std::string& option) override {
+        return inner.GetCategoryOptions(category, option);
+    }
+    int FindOptionIndex(const std::string& category, const std::string& option, const std::string& value) override {
+        return inner.FindOptionIndex(category, option, value);
+    }
+    bool HasOption(const std::string& category, const std::string& option, const std::string& value) override {
+        return inner.HasOption(category, option, value);
+    }
+    std::shared_ptr<const std::vector<ModelParams>> GetCategory(const std::string& category) override {
+        return inner.GetCategory(category);
+    }
+    bool IsModelListed(const ModelParams& params) override { return inner.IsModelListed(params); }
+    bool IsModelUsable(const ModelKey& key) override { return inner.IsModelUsable(key); }
+    ModelKey MakeModelKey(std::shared_ptr<InputSizeChooser> effect, const ModelParams& params,
+                          const PairF& requestedSize, int device, const DeviceMemoryInfo& memory,
+                          bool flag) override {
+        return inner.MakeModelKey(std::move(effect), params, requestedSize, device, memory, flag);
+    }
+    ModelKey GetLoadedModel(int* platform) override { return inner.GetLoadedModel(platform); }
+    bool DoInferenceDetect(int width, int height, const float* input, float** output, uint64_t* count,
+                           uint64_t* dim1, uint64_t* dim2) override {
+        return inner.DoInferenceDetect(width, height, input, output, count, dim1, dim2);
+    }
+    bool DoInferenceImage(int width, int height, const float* input, const int64_t* shapes, int outWidth,
+                          int outHeight, float* output) override {
+        ++runs;
+        if (beforeRun && !beforeRun(runs)) return false;
+        return inner.DoInferenceImage(width, height, input, shapes, outWidth, outHeight, output);
+    }
+    std::shared_ptr<const DepthToSpaceTail> GetOutputTail() override { return inner.GetOutputTail(); }
+    int GetInputShape(int index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3, int64_t* d4) override {
+        return inner.GetInputShape(index, d0, d1, d2, d3, d4);
+    }
+    int GetOutputShape(int index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3, int64_t* d4) override {
+        return inner.GetOutputShape(index, d0, d1, d2, d3, d4);
+    }
+    std::shared_ptr<VideoAICache> LockCache() override { return inner.LockCache(); }
+    void UnlockCache() override { inner.UnlockCache(); }
+    void ClearCache() override { inner.ClearCache(); }
+
+private:
+    ImageAI& inner;
+};
+
+// What a window pass over `layout` must give when the windows listed in `failed` (row by row, from 0)
+// fail: the "invert" model's bytes, and over a failed window's share (seam to seam) the bicubic
+// enlargement of that window, cut as the pass cuts it. The invert model's reach is 0, so each window
+// writes its own part, split in the middle of every overlap.
+cv::Mat ExpectedWindows(const cv::Mat& input, const TileLayout& layout, const std::set<int>& failed) {
+    cv::Mat expected = PredictInvert(input);
+    std::vector<int> xs;
+    std::vector<int> ys;
+    for (const TileRect& tile : layout.tiles) {
+        if (tile.y == 0) xs.push_back(tile.x);
+        if (tile.x == 0) ys.push_back(tile.y);
+    }
+    auto seams = [](const std::vector<int>& starts, int window, int extent) {
+        std::vector<int> cuts{0};
+        for (size_t i = 1; i < starts.size(); ++i) cuts.push_back((starts[i] + starts[i - 1] + window) / 2);
+        cuts.push_back(extent);
+        return cuts;
+    };
+    const std::vector<int> cutsX = seams(xs, layout.tileWidth, input.cols);
+    const std::vector<int> cutsY = seams(ys, layout.tileHeight, input.rows);
+    for (int index : failed) {
+        const size_t c = static_cast<size_t>(index) % xs.size();
+        const size_t r = static_cast<size_t>(index) / xs.size();
+        cv::Mat enlarged;
+        cv::resize(input(cv::Rect(xs[c], ys[r], layout.tileWidth, layout.tileHeight)), enlarged,
+                   cv::Size(2 * layout.tileWidth, 2 * layout.tileHeight), 0, 0, cv::INTER_CUBIC);
+        const cv::Rect share(2 * cutsX[c], 2 * cutsY[r], 2 * (cutsX[c + 1] - cutsX[c]), 2 * (cutsY[r + 1] - cutsY[r]));
+        enlarged(share - cv::Point(2 * xs[c], 2 * ys[r])).copyTo(expected(share));
+    }
+    return expected;
+}
 
 class TiledInferenceRun : public ::testing::Test {
 protected:
@@ -405,6 +506,57 @@ TEST_F(TiledInferenceRun, ClearingTheRunFlagCancelsBeforeTheNextTile) {
     EXPECT_TRUE(
         log.Contains("[ImageAI]inference_full_image (3/" + total + ") was canceled by user.", LOGLEVEL_INFO));
     EXPECT_EQ(log.Count("inference tile ("), 2);
+}
+
+// While a window's model runs, the next window's input is converted and the last window's result
+// blended beside it, in a second set of planes. A failed window amid the others (first, middle,
+// last, two in a row) keeps its bicubic stand-in and its neighbours the model's bytes, whichever
+// window's blend was under way beside the failing run.
+TEST_F(TiledInferenceRun, AFailedWindowAmidTheOthersHoldsItsStandInAndTheRestTheModelsBytes) {
+    const cv::Mat input = RandomImage(430, 310, CV_8UC3, 21);
+    const TileLayout layout = TileLayoutSearch::WindowLayout(input.cols, input.rows, 0, 160, 128);
+    ASSERT_EQ(layout.countX * layout.countY, 9);
+    const std::vector<std::set<int>> cases = {{}, {0}, {4}, {8}, {3, 4}, {0, 1, 2, 3, 4, 5, 6, 7, 8}};
+    ScriptedHost scripted(sr.host);
+    for (const std::set<int>& failed : cases) {
+        SCOPED_TRACE(testing::Message() << failed.size() << " failed, first " << (failed.empty() ? -1 : *failed.begin()));
+        scripted.runs = 0;
+        scripted.beforeRun = [&](int run) { return failed.count(run - 1) == 0; };
+        cv::Mat output(input.rows * 2, input.cols * 2, CV_8UC3, cv::Scalar(128, 128, 128));
+        TiledInference pass(scripted, enabled);
+        ASSERT_TRUE(pass.inference_full_image(cache, nullptr, input, output, 2, layout.tiles, 0));
+        EXPECT_EQ(scripted.runs, 9);
+        EXPECT_EQ(pass.FailedTiles(), static_cast<int>(failed.size()));
+        const cv::Mat expected = ExpectedWindows(input, layout, failed);
+        srtest::FailureImages images("tiled_failed_window");
+        images.Keep(output, expected);
+        EXPECT_EQ(cv::norm(output, expected, cv::NORM_INF), 0.0);
+    }
+}
+
+// Cancelling between windows leaves no work running beside the pass, and the next pass on the same
+// cache (the same planes, a different window size after) gives every byte.
+TEST_F(TiledInferenceRun, ACancelledWindowPassLeavesTheCacheReadyForTheNext) {
+    const cv::Mat input = RandomImage(430, 310, CV_8UC3, 22);
+    const TileLayout layout = TileLayoutSearch::WindowLayout(input.cols, input.rows, 0, 160, 128);
+    cv::Mat output(input.rows * 2, input.cols * 2, CV_8UC3, cv::Scalar(128, 128, 128));
+    {
+        LogCapture log;
+        int calls = 0;
+        TiledInference pass(sr.host, enabled);
+        EXPECT_FALSE(pass.inference_full_image(
+            cache, [&](double) { if (++calls == 4) enabled = false; }, input, output, 2, layout.tiles, 0));
+        EXPECT_TRUE(log.Contains("[ImageAI]inference_full_image (5/9) was canceled by user.", LOGLEVEL_INFO));
+        EXPECT_EQ(log.Count("inference tile ("), 4);
+    }
+    enabled = true;
+    for (const cv::Size most : {cv::Size(160, 128), cv::Size(224, 200), cv::Size(160, 128)}) {
+        const TileLayout next = TileLayoutSearch::WindowLayout(input.cols, input.rows, 0, most.width, most.height);
+        output.setTo(cv::Scalar(128, 128, 128));
+        TiledInference pass(sr.host, enabled);
+        ASSERT_TRUE(pass.inference_full_image(cache, nullptr, input, output, 2, next.tiles, 0));
+        EXPECT_EQ(cv::norm(output, PredictInvert(input), cv::NORM_INF), 0.0) << most;
+    }
 }
 
 TEST_F(TiledInferenceRun, WarmUpRunsTheFirstTileTwiceLoggedAsTileZero) {
