@@ -184,12 +184,11 @@ std::unordered_map<std::string, TileSizeTable> BuildTables() {
     return maps;
 }
 
-// The shipped super-resolution models (models/sr_x1, sr_x2, sr_x4), from `model_memory` on an
-// 8-thread machine with the engine's CPU session settings: sr_x2 and sr_x4 as the tiled pass runs
-// them, without their final depth-to-space and clip (the output packed in depth), sr_x1 as it is.
-// Each anchor is the peak of one run at a square edge, the float planes of input and output
-// included; where the runtime's arena made a larger edge read lower, the larger edge keeps the
-// smaller one's bytes per pixel. Rows between anchors follow edge squared.
+// The shipped super-resolution models (models/sr_x1, sr_x2, sr_x4 and the x2/x4 networks for
+// compressed sources), from `model_memory` on an 8-thread machine with the engine's CPU session
+// settings. Each anchor is the peak of one run at a square edge, the float planes of input and
+// output included; where the runtime's arena made a larger edge read lower, the larger edge keeps
+// the smaller one's bytes per pixel. Rows between anchors follow edge squared.
 // Where the rows stop: a run of the model alone takes the same time per pixel from about 450
 // pixels up.
 // - x2 and x4 run windows that overlap by only twice the model's reach (ModelReach), so smaller
@@ -218,31 +217,21 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
                                               {1024, 327},
                                               {1088, 442},
                                               {1152, 491}});
-    const TileSizeTable x2 = FromAnchors(16, {{64, 28},
-                                              {128, 36},
-                                              {192, 47},
-                                              {256, 63},
-                                              {320, 85},
-                                              {384, 112},
-                                              {448, 141},
-                                              {512, 176},
-                                              {576, 218}});
+    // The x2 and x4 networks, for clean and for compressed sources alike (sr_x2 and sr_x2_jpeg are
+    // the same residual network with other weights: 32 channels through 15 convolutions; x4 48
+    // channels through 11), measured whole on sr_x2_jpeg and sr_x4_jpeg (the depth-to-space included,
+    // a little above what the split run holds), 2 runs per edge, twice at 320-512 for x2. x2 read
+    // 146 MB at 448 after 151 at 384 (the arena's steps): the row keeps the smaller edge's figure.
+    const TileSizeTable x2 = FromAnchors(16, {{64, 27},
+                                              {128, 34},
+                                              {192, 56},
+                                              {256, 61},
+                                              {320, 86},
+                                              {384, 151},
+                                              {448, 152},
+                                              {512, 174},
+                                              {576, 278}});
     const TileSizeTable x4 = FromAnchors(
-        8, {{64, 28}, {128, 38}, {192, 61}, {256, 73}, {320, 113}, {384, 168}, {448, 198}, {512, 216}});
-    // The networks for compressed sources (sr_x2_jpeg, sr_x4_jpeg: 32 and 48 channels through 15 and
-    // 11 convolutions), measured whole (the depth-to-space included, a little above what the split
-    // run holds), 2 runs per edge, twice at 320-512 for x2. x2 read 146 MB at 448 after 151 at 384
-    // (the arena's steps): the row keeps the smaller edge's figure. Same caps as the clean models.
-    const TileSizeTable x2Jpeg = FromAnchors(16, {{64, 27},
-                                                  {128, 34},
-                                                  {192, 56},
-                                                  {256, 61},
-                                                  {320, 86},
-                                                  {384, 151},
-                                                  {448, 152},
-                                                  {512, 174},
-                                                  {576, 278}});
-    const TileSizeTable x4Jpeg = FromAnchors(
         8, {{64, 28}, {128, 40}, {192, 60}, {256, 88}, {320, 144}, {384, 167}, {448, 258}, {512, 279}});
     std::unordered_map<std::string, TileSizeTable> maps;
     // The OpenVINO layer runs the same sessions on ONNX Runtime here, so it shares the rows.
@@ -251,8 +240,8 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
         maps[head + "_sr_x1_cpu_map"] = x1;
         maps[head + "_sr_x2_cpu_map"] = x2;
         maps[head + "_sr_x4_cpu_map"] = x4;
-        maps[head + "_sr_x2_jpeg_cpu_map"] = x2Jpeg;
-        maps[head + "_sr_x4_jpeg_cpu_map"] = x4Jpeg;
+        maps[head + "_sr_x2_jpeg_cpu_map"] = x2;
+        maps[head + "_sr_x4_jpeg_cpu_map"] = x4;
     }
     return maps;
 }
@@ -307,14 +296,14 @@ std::string tilesize_vram_map::ModelTableName(int32_t platform, const std::strin
 }
 
 int32_t tilesize_vram_map::ModelReach(const std::string& modelFile) {
-    // `model_reach MODEL SCALE PHOTO...` over the shipped files (with the validation crops): a change
-    // of an input pixel changes output bytes at most this many input pixels away. sr_x1 is not here:
+    // How far a change of an input pixel can change output bytes, in input pixels. sr_x1 is not here:
     // its gate is computed from the whole input, so any pixel of a window may change every output byte.
-    // The networks for compressed sources measured 12 (x2) and 11 (x4); their convolutions reach 15
-    // and 11 (3x3 layers: head, two per block, fuse, tail), and the table holds those bounds, so no
+    // The x2 and x4 networks (clean and for compressed sources) reach 15 and 11 by their convolutions
+    // (3x3 layers: head, two per block, fuse, tail; the skip branch's 5x5 reaches 2); the table holds
+    // those bounds rather than what `model_reach` measures on photographs (x2 12, x4 11), so no
     // picture can show a seam where the probe's pictures changed no byte.
     static const std::map<std::string, int32_t> reaches = {
-        {"sr_x2", 4}, {"sr_x4", 4}, {"sr_x2_jpeg", 15}, {"sr_x4_jpeg", 11}};
+        {"sr_x2", 15}, {"sr_x4", 11}, {"sr_x2_jpeg", 15}, {"sr_x4_jpeg", 11}};
     auto found = reaches.find(modelFile);
     return found == reaches.end() ? -1 : found->second;
 }

@@ -32,10 +32,11 @@ using modeltest::LumaPsnr;
 struct ModelCase {
     int scale;
     double minimumGain;  // mean Y-PSNR over bicubic, dB
+    int reach;           // input pixels that one output pixel depends on, each side (its convolutions)
 };
 
 void PrintTo(const ModelCase& model, std::ostream* os) {
-    *os << "x" << model.scale << ", at least " << model.minimumGain << " dB";
+    *os << "x" << model.scale << ", at least " << model.minimumGain << " dB, reach " << model.reach;
 }
 
 class DefaultModelTest : public testing::TestWithParam<ModelCase> {
@@ -123,8 +124,8 @@ TEST_P(DefaultModelTest, OddInputSizeMatchesTheSameRegionOfALargerPicture) {
     const cv::Mat part = Upscale(odd);
     ASSERT_EQ(part.cols, 123 * scale);
     ASSERT_EQ(part.rows, 77 * scale);
-    constexpr int kReach = 5;  // input pixels that one output pixel depends on, each side
-    const cv::Rect inner(0, 0, (123 - kReach) * scale, (77 - kReach) * scale);
+    const int reach = GetParam().reach;
+    const cv::Rect inner(0, 0, (123 - reach) * scale, (77 - reach) * scale);
     cv::Mat difference;
     cv::absdiff(part(inner), whole(inner), difference);
     double largest = 0.0;
@@ -132,7 +133,7 @@ TEST_P(DefaultModelTest, OddInputSizeMatchesTheSameRegionOfALargerPicture) {
     EXPECT_LT(largest, 1e-4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, DefaultModelTest, testing::Values(ModelCase{2, 1.5}, ModelCase{4, 0.8}),
+INSTANTIATE_TEST_SUITE_P(Scales, DefaultModelTest, testing::Values(ModelCase{2, 2.0, 15}, ModelCase{4, 0.9, 11}),
                          [](const testing::TestParamInfo<ModelCase>& info) {
                              std::string name = "x";
                              name += std::to_string(info.param.scale);

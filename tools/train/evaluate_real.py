@@ -8,7 +8,8 @@ quality 75 (4:2:0); each network alone and after the 1x restorer. Prints Markdow
 
 The validation crops (tests/data/sr_validation, what the CI test runs) are a third set in the tables.
 The networks: the photo upscalers' final weights in WORK (real_sr_xR.pt, real_sr_xR_tune.pt with
---tune, or --latest for the last checkpoint during training); the previous small upscalers and the 1x restorer from ONNX files
+--tune, real_sr_xR_clean.pt with --clean, or --latest for the last checkpoint during training); the
+previous upscalers (small or residual, read from the file) and the 1x restorer from ONNX files
 (--old, default models/). Bicubic is OpenCV's INTER_CUBIC; outputs rounded to 8 bits, a border of r
 pixels left out, Y is BT.601 studio-range luma.
 """
@@ -24,13 +25,29 @@ import sr_common
 QUALITY = 75  # the default of --qualities
 
 
-def load_onnx_weights(net, path):
+def onnx_state(path):
     """Weights of a network exported by the training tools (initialisers named as the module's
     parameters, under the export wrapper's "inner.")."""
     import onnx
     from onnx import numpy_helper
-    state = {i.name[len("inner."):]: torch.from_numpy(numpy_helper.to_array(i).copy())
-             for i in onnx.load(path).graph.initializer if i.name.startswith("inner.")}
+    return {i.name[len("inner."):]: torch.from_numpy(numpy_helper.to_array(i).copy())
+            for i in onnx.load(path).graph.initializer if i.name.startswith("inner.")}
+
+
+def load_onnx_weights(net, path):
+    net.load_state_dict(onnx_state(path))
+    return net.eval()
+
+
+def load_upscaler(path, scale):
+    """An exported upscaler of either kind: the small ESPCN-style network or the residual one
+    (its width and depth read from the weights)."""
+    state = onnx_state(path)
+    if "head.weight" not in state:
+        net = sr_common.make_network(scale)
+    else:
+        blocks = len({k.split(".")[1] for k in state if k.startswith("blocks.")})
+        net = sr_common.make_large_network(scale, state["head.weight"].shape[0], blocks)
     net.load_state_dict(state)
     return net.eval()
 
@@ -62,6 +79,7 @@ def main():
     ap.add_argument("--threads", type=int, default=2)
     ap.add_argument("--scales", default="2,4")
     ap.add_argument("--tune", action="store_true", help="the second-stage (JPEG) weights")
+    ap.add_argument("--clean", action="store_true", help="the weights trained on clean pairs")
     ap.add_argument("--qualities", default=str(QUALITY),
                     help="JPEG qualities to test besides clean inputs, comma-separated")
     ap.add_argument("--no-clean", action="store_true", help="leave the clean inputs out")
@@ -70,11 +88,12 @@ def main():
     torch.set_num_threads(args.threads)
 
     restorer = load_onnx_weights(sr_common.make_restorer(), os.path.join(args.old, "sr_x1.onnx"))
-    suffix = ("_tune" if args.tune else "") + ("_latest.pt" if args.latest else ".pt")
+    suffix = ("_tune" if args.tune else "") + ("_clean" if args.clean else "") + \
+        ("_latest.pt" if args.latest else ".pt")
     sets = args.sets.split(",")
     rows = [r for r in sr_common.read_photo_list() if r["role"] in ("holdout", "unseen")]
     for scale in [int(s) for s in args.scales.split(",")]:
-        old = load_onnx_weights(sr_common.make_network(scale), os.path.join(args.old, f"sr_x{scale}.onnx"))
+        old = load_upscaler(os.path.join(args.old, f"sr_x{scale}.onnx"), scale)
         new = sr_common.make_large_network(scale)
         new.load_state_dict(torch.load(os.path.join(args.work, f"real_sr_x{scale}{suffix}")))
         new.eval()

@@ -15,9 +15,10 @@ work=$1
 threads=${2:-2}
 here=$(cd "$(dirname "$0")" && pwd)
 models=$(cd "$here/../../models" && pwd)
-# The activation ranges' headroom per network (models/README.md has the measurements): the x2
-# network loses more than 0.05 dB on one photograph at the tool's default 1.3, and clips single
-# edge pixels by more below 1.2.
+# The activation ranges' headroom per network (models/README.md has the measurements): the earlier
+# small x2 network lost more than 0.05 dB on one photograph at the tool's default 1.3 and clipped
+# single edge pixels by more below 1.2; the residual networks that replaced it are made with the
+# same settings.
 for pair in 2:1.2 4:1.3; do
     scale=${pair%%:*}
     headroom=${pair#*:}

@@ -454,3 +454,21 @@ def degrade_real(rng, hr, scale, jpeg_share=REAL_JPEG_SHARE):
     lh, lw = lr.shape[0] - 8, lr.shape[1] - 8
     return (np.ascontiguousarray(lr[oy:oy + lh, ox:ox + lw]),
             np.ascontiguousarray(hr[oy * scale:(oy + lh) * scale, ox * scale:(ox + lw) * scale]))
+
+
+# Clean pairs for the upscalers of clean sources: PIL's bicubic reduction, as the clean evaluation
+# makes its inputs, and for a small share area averaging (how many programs make their smaller
+# copies), with no blur, noise or compression.
+CLEAN_BOX_SHARE = 0.1
+
+
+def degrade_clean(rng, hr, scale, box_share=CLEAN_BOX_SHARE):
+    """A clean low-resolution 8-bit image of an 8-bit HR patch whose sides are multiples of
+    8 * scale, in the shape degrade_real returns: (lr, hr) both cropped by 4 LR pixels each side,
+    where the reduction of the patch alone differs from that of the whole picture."""
+    h, w = hr.shape[:2]
+    method = Image.BOX if rng.random() < box_share else Image.BICUBIC
+    lr = np.asarray(Image.fromarray(hr).resize((w // scale, h // scale), method), dtype=np.uint8)
+    lh, lw = lr.shape[0] - 8, lr.shape[1] - 8
+    return (np.ascontiguousarray(lr[4:4 + lh, 4:4 + lw]),
+            np.ascontiguousarray(hr[4 * scale:(4 + lh) * scale, 4 * scale:(4 + lw) * scale]))

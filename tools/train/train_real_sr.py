@@ -15,9 +15,22 @@ of the pairs JPEG-compressed, and keeps its own checkpoint (WORK/real_sr_xR_tune
 
     /usr/bin/python3 tools/train/train_real_sr.py --work /work/scratch/photos --scale 4 --tune \
         --iters 5000 --peak-lr 2e-4 --jpeg-share 0.85 --threads 2 --out out/sr_x4_jpeg.onnx
+
+--clean continues the first stage (WORK/real_sr_xR.ckpt, weights only, a fresh optimiser) on clean
+pairs alone, for clean sources: PIL-bicubic reductions (--box-share of them area averages), no blur,
+noise or JPEG; own checkpoint WORK/real_sr_xR_clean.ckpt:
+
+    /usr/bin/python3 tools/train/train_real_sr.py --work /work/scratch/photos --scale 2 --clean \
+        --iters 6000 --peak-lr 3e-4 --threads 2 --deadline 08:35 --out out/sr_x2.onnx
+
+--deadline HH:MM (UTC) fits the run into the time left: at each checkpoint the step count is cut
+(never raised) to what the recent pace reaches by then, so the cosine schedule still ends at its
+final rate, and at the deadline the run stops, saves and exports what it has. A run cut this way
+depends on the machine's load and is not reproducible step for step.
 """
 
 import argparse
+import datetime
 import math
 import os
 import time
@@ -39,6 +52,7 @@ PEAK_LR = 6e-4
 FINAL_LR = 5e-6
 WARMUP = 300
 CHECKPOINT_SECONDS = 180
+EXPORT_SECONDS = 60  # kept free before a deadline for the last checkpoint and the export
 
 
 def load_photos(work):
@@ -49,8 +63,9 @@ def load_photos(work):
     return photos
 
 
-def sample_batch(rng, photos, weights, scale, patch, batch, jpeg_share):
-    """Degraded LR patches and their ground truth, with random flips and transposes."""
+def sample_batch(rng, photos, weights, scale, patch, batch, jpeg_share, box_share=None):
+    """Degraded LR patches and their ground truth, with random flips and transposes; clean pairs
+    (see sr_common.degrade_clean) when box_share is given."""
     big = (patch + 8) * scale
     lrs = np.empty((batch, patch, patch, 3), dtype=np.uint8)
     hrs = np.empty((batch, patch * scale, patch * scale, 3), dtype=np.uint8)
@@ -66,7 +81,10 @@ def sample_batch(rng, photos, weights, scale, patch, batch, jpeg_share):
             hp = hp[::-1]
         if aug & 4:
             hp = hp.transpose(1, 0, 2)
-        lrs[b], hrs[b] = sr_common.degrade_real(rng, np.ascontiguousarray(hp), scale, jpeg_share)
+        if box_share is None:
+            lrs[b], hrs[b] = sr_common.degrade_real(rng, np.ascontiguousarray(hp), scale, jpeg_share)
+        else:
+            lrs[b], hrs[b] = sr_common.degrade_clean(rng, np.ascontiguousarray(hp), scale, box_share)
     to_t = lambda a: torch.from_numpy(a.transpose(0, 3, 1, 2).copy()).float() / 255.0  # noqa: E731
     return to_t(lrs), to_t(hrs)
 
@@ -91,12 +109,28 @@ def main():
                     help="continue WORK/real_sr_xR.pt with a fresh schedule (second stage)")
     ap.add_argument("--peak-lr", type=float, default=PEAK_LR)
     ap.add_argument("--jpeg-share", type=float, default=sr_common.REAL_JPEG_SHARE)
+    ap.add_argument("--clean", action="store_true",
+                    help="continue WORK/real_sr_xR.ckpt on clean pairs alone (for clean sources)")
+    ap.add_argument("--box-share", type=float, default=sr_common.CLEAN_BOX_SHARE,
+                    help="with --clean: share of area-averaged reductions")
+    ap.add_argument("--deadline", help="HH:MM UTC: stop then, save and export the weights so far")
     args = ap.parse_args()
-    warmup = 100 if args.tune else WARMUP
+    if args.tune and args.clean:
+        ap.error("--tune and --clean are separate stages")
+    warmup = 100 if (args.tune or args.clean) else WARMUP
+    deadline = None
+    if args.deadline:
+        now = datetime.datetime.now(datetime.timezone.utc)
+        hh, mm = (int(v) for v in args.deadline.split(":"))
+        deadline = now.replace(hour=hh, minute=mm, second=0, microsecond=0)
+        if deadline <= now:
+            deadline += datetime.timedelta(days=1)
+        deadline = deadline.timestamp()
 
     torch.set_num_threads(args.threads)
     torch.manual_seed(SEED)
-    rng = np.random.default_rng(SEED + args.scale + (1000 if args.tune else 0))
+    rng = np.random.default_rng(SEED + args.scale + (1000 if args.tune else 0) +
+                                (2000 if args.clean else 0))
     cfg = dict(SETTINGS[args.scale])
     if args.iters:
         cfg["iters"] = args.iters
@@ -109,7 +143,7 @@ def main():
     print(f"x{args.scale}: {len(photos)} training photos, {params} parameters, {cfg}", flush=True)
     opt = torch.optim.Adam(net.parameters(), lr=PEAK_LR)
 
-    stem = f"real_sr_x{args.scale}" + ("_tune" if args.tune else "")
+    stem = f"real_sr_x{args.scale}" + ("_tune" if args.tune else "") + ("_clean" if args.clean else "")
     ckpt = os.path.join(args.work, stem + ".ckpt")
     step, spent = 0, 0.0
     if args.tune and not os.path.exists(ckpt):
@@ -118,6 +152,11 @@ def main():
         opt.load_state_dict(first["opt"])
         print(f"tuning from the first stage ({first['step']} steps, {first['spent']:.0f}s)",
               flush=True)
+    if args.clean and not os.path.exists(ckpt):
+        # Weights only: the first stage's optimiser state is fitted to degraded pairs.
+        first = torch.load(os.path.join(args.work, f"real_sr_x{args.scale}.ckpt"))
+        net.load_state_dict(first["net"])
+        print(f"continuing on clean pairs from the first stage ({first['step']} steps)", flush=True)
     if os.path.exists(ckpt):
         state = torch.load(ckpt)
         net.load_state_dict(state["net"])
@@ -125,23 +164,24 @@ def main():
         rng.bit_generator.state = state["rng"]
         torch.set_rng_state(state["torch_rng"])
         step, spent = state["step"], state["spent"]
+        cfg["iters"] = min(cfg["iters"], state.get("iters", cfg["iters"]))
         print(f"resumed at step {step} ({spent:.0f}s spent)", flush=True)
 
     def save():
         tmp = ckpt + ".part"
         torch.save(dict(net=net.state_dict(), opt=opt.state_dict(), rng=rng.bit_generator.state,
-                        torch_rng=torch.get_rng_state(), step=step,
+                        torch_rng=torch.get_rng_state(), step=step, iters=cfg["iters"],
                         spent=spent + time.time() - start), tmp)
         os.replace(tmp, ckpt)
 
     start = time.time()
-    last_save = start
+    last_save, last_save_step = start, step
     running = 0.0
     while step < cfg["iters"]:
         for g in opt.param_groups:
             g["lr"] = learning_rate(step, cfg["iters"], args.peak_lr, warmup)
         lr_b, hr_b = sample_batch(rng, photos, weights, args.scale, cfg["patch"], cfg["batch"],
-                                  args.jpeg_share)
+                                  args.jpeg_share, args.box_share if args.clean else None)
         loss = F.l1_loss(net(lr_b), hr_b)
         opt.zero_grad(set_to_none=True)
         loss.backward()
@@ -155,9 +195,20 @@ def main():
                   f"  {el:.0f}s this run, {spent + el:.0f}s total", flush=True)
             running = 0.0
         if time.time() - last_save > CHECKPOINT_SECONDS:
+            now = time.time()
+            if deadline is not None:
+                pace = (now - last_save) / max(1, step - last_save_step)
+                reach = step + int((deadline - now - EXPORT_SECONDS) / pace)
+                if reach < cfg["iters"]:
+                    cfg["iters"] = max(step + 1, reach)
+                    print(f"at {pace:.2f}s a step the deadline allows {cfg['iters']} steps",
+                          flush=True)
             save()
             torch.save(net.state_dict(), os.path.join(args.work, stem + "_latest.pt"))
-            last_save = time.time()
+            last_save, last_save_step = time.time(), step
+        if deadline is not None and time.time() >= deadline:
+            print(f"deadline reached at step {step} of {cfg['iters']}", flush=True)
+            break
     save()
 
     net.eval()

@@ -8,7 +8,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <onnxruntime_cxx_api.h>
@@ -131,44 +130,41 @@ TEST(ReachProbe, AFailedRunGivesNoResult) {
     EXPECT_EQ(calls, 3);
 }
 
-// The figures the planner reads are the shipped files' measured reach; the 1x model's gate, computed
-// from its whole input, makes its reach unbounded, so it has none and keeps framed, blended tiles.
-// A package's int8 entry is planned with its float model's figure (the planner knows the package by
-// name only), so the int8 file must reach no further than that figure.
+// The figures the planner reads bound the shipped files' measured reach: the x2 and x4 networks'
+// convolutions reach 15 and 11 input pixels, which no measured change may pass (x2's probe pictures
+// change no byte beyond 12 of its 15). The 1x model's gate, computed from its whole input, makes its
+// reach unbounded, so it has none and keeps framed, blended tiles. A package's int8 entry is planned
+// with its float model's figure (the planner knows the package by name only), so the int8 file must
+// stay within that figure too (its rounding may carry a change further in bytes than the float
+// file's: x2 measured 15 against 12).
 TEST(ReachProbe, TheShippedFilesHaveTheReachThePlannerReads) {
     constexpr int kLimit = 24;
     const std::vector<std::vector<uint8_t>> photographs = Photographs(ReachProbe::Side(kLimit));
     ASSERT_EQ(photographs.size(), 6u);
+    {
+        Model model(PM_SHIPPED_MODEL_DIR "/sr_x1.onnx");
+        const ReachProbe::Result result = model.Measure(1, kLimit, photographs);
+        ASSERT_TRUE(result.ok);
+        EXPECT_FALSE(result.bounded);
+        EXPECT_EQ(tilesize_vram_map::ModelReach("sr_x1"), -1);
+    }
     struct Case {
         const char* file;
         const char* package;
         int scale;
+        int bound;
     };
-    for (const Case& c : {Case{"sr_x1", "sr_x1", 1}, Case{"sr_x2", "sr_x2", 2}, Case{"sr_x2_int8", "sr_x2", 2},
-                          Case{"sr_x4", "sr_x4", 4}, Case{"sr_x4_int8", "sr_x4", 4}}) {
+    for (const Case& c : {Case{"sr_x2", "sr_x2", 2, 15}, Case{"sr_x2_int8", "sr_x2", 2, 15},
+                          Case{"sr_x4", "sr_x4", 4, 11}, Case{"sr_x4_int8", "sr_x4", 4, 11},
+                          Case{"sr_x2_jpeg", "sr_x2_jpeg", 2, 15}, Case{"sr_x4_jpeg", "sr_x4_jpeg", 4, 11}}) {
         SCOPED_TRACE(c.file);
         Model model(std::string(PM_SHIPPED_MODEL_DIR "/") + c.file + ".onnx");
         const ReachProbe::Result result = model.Measure(c.scale, kLimit, photographs);
         ASSERT_TRUE(result.ok);
-        if (c.scale == 1) {
-            EXPECT_FALSE(result.bounded);
-            EXPECT_EQ(tilesize_vram_map::ModelReach(c.package), -1);
-        } else {
-            EXPECT_TRUE(result.bounded);
-            EXPECT_EQ(tilesize_vram_map::ModelReach(c.package), result.reach);
-        }
-    }
-    // The networks for compressed sources: the planner reads their convolutions' bound, which no
-    // measured change may pass (x2's probe pictures change no byte beyond 12 of its 15).
-    for (const auto& [file, scale, bound] : {std::tuple{"sr_x2_jpeg", 2, 15}, std::tuple{"sr_x4_jpeg", 4, 11}}) {
-        SCOPED_TRACE(file);
-        Model model(std::string(PM_SHIPPED_MODEL_DIR "/") + file + ".onnx");
-        const ReachProbe::Result result = model.Measure(scale, kLimit, photographs);
-        ASSERT_TRUE(result.ok);
         EXPECT_TRUE(result.bounded);
-        EXPECT_EQ(tilesize_vram_map::ModelReach(file), bound);
-        EXPECT_LE(result.reach, bound);
-        EXPECT_GE(result.reach, bound - 4);
+        EXPECT_EQ(tilesize_vram_map::ModelReach(c.package), c.bound);
+        EXPECT_LE(result.reach, c.bound);
+        EXPECT_GE(result.reach, c.bound - 4);
     }
     EXPECT_EQ(tilesize_vram_map::ModelReach(""), -1);
     EXPECT_EQ(tilesize_vram_map::ModelReach("upscale2x_spatial"), -1);

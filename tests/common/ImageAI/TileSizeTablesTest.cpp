@@ -194,8 +194,8 @@ TEST(TileSizeTables, ShippedModelTables) {
     };
     const Case cases[] = {
         {"sr_x1", 32, 1152, {{28, 64}, {45, 256}, {101, 512}, {142, 576}, {327, 1024}, {491, 1152}}},
-        {"sr_x2", 16, 576, {{28, 64}, {63, 256}, {176, 512}, {218, 576}}},
-        {"sr_x4", 8, 512, {{28, 64}, {73, 256}, {216, 512}}},
+        {"sr_x2", 16, 576, {{27, 64}, {61, 256}, {174, 512}, {278, 576}}},
+        {"sr_x4", 8, 512, {{28, 64}, {88, 256}, {279, 512}}},
         {"sr_x2_jpeg", 16, 576, {{27, 64}, {61, 256}, {174, 512}, {278, 576}}},
         {"sr_x4_jpeg", 8, 512, {{28, 64}, {88, 256}, {279, 512}}},
     };
@@ -322,23 +322,24 @@ protected:
         return pixels / (static_cast<double>(w) * h);
     }
     // Bytes the pass holds per model input pixel with the shipped x4 and x2 models (runtime and float
-    // planes, measured with `model_memory` from 448 to 576 pixels and by the pass itself).
-    static double BytesPerInputPixel(int scale) { return scale == 4 ? 830.0 : 690.0; }
+    // planes: their tables' `model_memory` rows at the windows' cap, x4 279 MB at 512, x2 278 MB at 576).
+    static double BytesPerInputPixel(int scale) { return scale == 4 ? 1120.0 : 880.0; }
 };
 
-// 1920x1080 with ample memory, x4 and x2: windows laid for the measured reach, so the model sees at
+// 1920x1080 with ample memory, x4 and x2: windows laid for the model's reach, so the model sees at
 // most a tenth more pixels than the picture has, and small enough that the pass stays under a
-// quarter of one whole-picture run (+1355 MB at x4, +1038 MB at x2), where the style's table
-// chooses tiles that would not.
+// quarter of one whole-picture run (`model_memory` at the same pixel count, 1440 x 1440: +2026 MB at
+// x4, +1212 MB at x2), where the style's table chooses tiles that would not.
 TEST_F(ShippedModelPlans, AmpleMemoryKeepsTheQuarterAndATenthAt1080p) {
     struct Case {
         int scale;
         int edge;
+        int reach;
         const char* windows;
         PairF count, size;
     };
-    for (const Case& c : {Case{4, 512, "4 x 3 of 486x366", PairF(4, 3), PairF(486, 366)},
-                          Case{2, 576, "4 x 2 of 486x544", PairF(4, 2), PairF(486, 544)}}) {
+    for (const Case& c : {Case{4, 512, 11, "4 x 3 of 497x375", PairF(4, 3), PairF(497, 375)},
+                          Case{2, 576, 15, "4 x 2 of 503x555", PairF(4, 2), PairF(503, 555)}}) {
         const int scale = c.scale;
         SCOPED_TRACE(scale);
         const std::string file = "sr_x" + std::to_string(scale);
@@ -346,15 +347,15 @@ TEST_F(ShippedModelPlans, AmpleMemoryKeepsTheQuarterAndATenthAt1080p) {
         const Plan plan = Make(file, scale, 1920, 1080, 20000);
         EXPECT_TRUE(log.Contains("[ImageAI]CalculateTileSize table onnx_" + file + "_cpu_map (model file \"" +
                                  file + "\"): edge " + std::to_string(c.edge)));
-        EXPECT_TRUE(log.Contains(
-            std::string("[ImageAI]CalculateTileSize windows for the model's reach of 4 pixels: ") +
-            c.windows));
-        EXPECT_EQ(plan.grid.reach, 4);
+        EXPECT_TRUE(log.Contains(std::string("[ImageAI]CalculateTileSize windows for the model's reach of ") +
+                                 std::to_string(c.reach) + " pixels: " + c.windows))
+            << log.All();
+        EXPECT_EQ(plan.grid.reach, c.reach);
         EXPECT_EQ(plan.grid.count, c.count);
         EXPECT_EQ(plan.grid.size, c.size);
         EXPECT_LE(InputOverPicture(plan, 1920, 1080), 1.1);
         const double outputMB = 1920.0 * scale * 1080 * scale * 3 / 1048576.0;
-        const double oneCallMB = scale == 4 ? 1355.0 : 1038.0;
+        const double oneCallMB = scale == 4 ? 2026.0 : 1212.0;
         EXPECT_LE(
             static_cast<double>(plan.width) * plan.height * BytesPerInputPixel(scale) / 1048576.0 + outputMB,
             oneCallMB / 4);
@@ -411,7 +412,7 @@ TEST_F(ShippedModelPlans, LowMemoryGivesSmallerWindows) {
     int32_t previous = 513;
     for (int64_t freeMB : {400, 330, 250, 200, 150}) {
         const Plan plan = Make("sr_x4", 4, 1920, 1080, freeMB);
-        EXPECT_EQ(plan.grid.reach, 4) << freeMB;
+        EXPECT_EQ(plan.grid.reach, 11) << freeMB;
         const int32_t edge = std::max(plan.width, plan.height);
         EXPECT_LE(edge, previous) << freeMB;
         previous = edge;

@@ -1,8 +1,8 @@
-// The tiled pass over windows laid for a model's measured reach, with the shipped x2 and x4 models
-// (the clean ones, float and int8, and those for compressed sources; the int8 entry is planned with
-// the float model's reach): every output byte must be the byte of one run of the whole model over the
-// whole picture (seams and picture edges included), and windows that overlap by less than twice the
-// reach must show it.
+// The tiled pass over windows laid for a model's reach (the figure the planner reads), with the
+// shipped x2 and x4 models (the clean ones, float and int8, and those for compressed sources; the
+// int8 entry is planned with the float model's reach): every output byte must be the byte of one run
+// of the whole model over the whole picture (seams and picture edges included), and windows that
+// overlap by less than twice the reach must show it.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
@@ -97,15 +98,15 @@ TEST_P(ShippedWindows, WindowsGiveTheBytesOfOneRunOverTheWholePicture) {
         int jpegQuality = 0;  // > 0: the input is saved as a JPEG of this quality and read back
     };
     const Case cases[] = {
-        {"x2_grid", "smooth", 2, cv::Rect(7, 3, 333, 251), {}, 96, 80, 16},
+        {"x2_grid", "smooth", 2, cv::Rect(7, 3, 333, 251), {}, 96, 80, 25},
         {"x2_square_windows", "smooth", 2, cv::Rect(0, 0, 512, 384), {}, 160, 160, 12},
         {"x2_strip", "smooth", 2, cv::Rect(40, 200, 500, 60), {}, 128, 128, 5},
-        {"x2_noise", "smooth", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 20},
+        {"x2_noise", "smooth", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 42},
         {"x2_one_window", "smooth", 2, cv::Rect(11, 17, 200, 150), {}, 576, 576, 1},
-        {"x4_grid", "smooth", 4, cv::Rect(5, 9, 257, 190), {}, 72, 64, 16},
+        {"x4_grid", "smooth", 4, cv::Rect(5, 9, 257, 190), {}, 72, 64, 20},
         {"x4_wide_windows", "smooth", 4, cv::Rect(0, 0, 300, 200), {}, 200, 120, 4},
-        {"x4_noise", "smooth", 4, cv::Rect(), cv::Size(150, 111), 40, 48, 15},
-        // The deeper networks for compressed sources reach further: their windows overlap more.
+        {"x4_noise", "smooth", 4, cv::Rect(), cv::Size(150, 111), 40, 48, 32},
+        // The networks for compressed sources: the same layers, other weights.
         {"jpeg_x2_grid", "smooth-jpeg", 2, cv::Rect(7, 3, 333, 251), {}, 96, 80, 25, 75},
         {"jpeg_x2_square_windows", "smooth-jpeg", 2, cv::Rect(0, 0, 512, 384), {}, 160, 160, 12, 60},
         {"jpeg_x2_noise", "smooth-jpeg", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 42},
@@ -260,16 +261,18 @@ TEST_P(ShippedWindows, ASixteenBitInputRunsAsItsBytesAndCarriesFinerLevels) {
     }
 }
 
-// The reach is no larger than the seams need: windows laid for one pixel less leave seams that differ
-// from the whole run (so the comparison above can fail, and pads by what is needed, not more).
+// The reach is close to what the seams need: windows laid for a smaller reach leave seams that differ
+// from the whole run (so the comparison above can fail). The planner holds the convolutions' bound:
+// at x4 (11) changes reach that far, so one pixel less shows; at x2 (15) the furthest change the
+// probe found is 12-13 pixels away, so windows for 12 show seams.
 TEST_P(ShippedWindows, WindowsForASmallerReachShowTheirSeams) {
-    for (int scale : {2, 4}) {
+    for (const auto& [scale, less] : {std::pair{2, 3}, std::pair{4, 1}}) {
         SCOPED_TRACE(scale);
         Load(scale);
         const int reach = tilesize_vram_map::ModelReach("sr_x" + std::to_string(scale));
         const cv::Mat input = srtest::RandomImage(240, 180, CV_8UC3, 43);
         int windows = 0;
-        const cv::Mat tiled = Tiled(input, scale, reach - 1, 64, 64, &windows);
+        const cv::Mat tiled = Tiled(input, scale, reach - less, 64, 64, &windows);
         ASSERT_GT(windows, 4);
         const cv::Mat whole = srtest::WholeImageRun(shipped.host, input, scale);
         EXPECT_GT(cv::norm(tiled, whole, cv::NORM_INF), 0.0);
