@@ -220,7 +220,8 @@ bool CJsonConfigurations::SetString(const std::string& key, const std::string& v
 bool CJsonConfigurations::SetStringList(const std::string& key, const std::vector<std::string>& values) {
     return SetValue(key, [&values](rapidjson::Document& d) {
         rapidjson::Value array(rapidjson::kArrayType);
-        for (const std::string& text : values) array.PushBack(CopyString(text, d.GetAllocator()), d.GetAllocator());
+        for (const std::string& text : values)
+            array.PushBack(CopyString(text, d.GetAllocator()), d.GetAllocator());
         return array;
     });
 }

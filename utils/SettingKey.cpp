@@ -50,12 +50,6 @@ SettingKey SettingKey::String(const char* name, std::string fallback, std::vecto
     return key;
 }
 
-SettingKey SettingKey::Text(const char* name, std::string fallback, bool (*accepts)(const std::string&)) {
-    SettingKey key = String(name, std::move(fallback));
-    key.stringAccepts = accepts;
-    return key;
-}
-
 SettingKey SettingKey::StringList(const char* name) {
     SettingKey key;
     key.name = name;
@@ -73,14 +67,13 @@ bool SettingKey::acceptsDouble(double value) const {
 }
 
 bool SettingKey::acceptsString(const std::string& value) const {
-    if (!stringAllowed.empty() &&
-        std::find(stringAllowed.begin(), stringAllowed.end(), value) == stringAllowed.end())
-        return false;
-    return !stringAccepts || stringAccepts(value);
+    return stringAllowed.empty() ||
+           std::find(stringAllowed.begin(), stringAllowed.end(), value) != stringAllowed.end();
 }
 
 int SettingKey::correctedInt(long long value) const {
-    if (value >= INT_MIN && value <= INT_MAX && acceptsInt(static_cast<int>(value))) return static_cast<int>(value);
+    if (value >= INT_MIN && value <= INT_MAX && acceptsInt(static_cast<int>(value)))
+        return static_cast<int>(value);
     if (!intRanged) return intDefault;
     return static_cast<int>(std::clamp<long long>(value, intMinimum, intMaximum));
 }

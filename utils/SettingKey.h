@@ -2,7 +2,7 @@
 // The declaration of one user setting: the top-level key config.json stores it under (stored
 // files depend on the exact spelling), its kind, its default and what it may hold. Numbers keep
 // to [minimum, maximum] (clamped) or to their listed values (anything else gives the default);
-// texts may be limited to listed values or to what a check accepts. Declared once, in
+// texts may be limited to listed values. Declared once, in
 // SettingsSchema; read and written through SettingsAccess.
 
 #include <climits>
@@ -34,8 +34,6 @@ struct SettingKey {
     std::string stringDefault;
     // When not empty, the only texts taken.
     std::vector<std::string> stringAllowed;
-    // When set, a text it refuses gives the default.
-    bool (*stringAccepts)(const std::string& value) = nullptr;
 
     static SettingKey Bool(const char* name, bool fallback);
     static SettingKey Int(const char* name, int fallback, int minimum = INT_MIN, int maximum = INT_MAX,
@@ -45,7 +43,6 @@ struct SettingKey {
     static SettingKey Double(const char* name, double fallback, double minimum, double maximum);
     static SettingKey String(const char* name, std::string fallback = std::string(),
                              std::vector<std::string> allowed = {});
-    static SettingKey Text(const char* name, std::string fallback, bool (*accepts)(const std::string&));
     static SettingKey StringList(const char* name);
 
     // Whether a value of this key's kind may be stored as it is.

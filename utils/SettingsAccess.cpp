@@ -54,7 +54,8 @@ void ReportRead(CConfigurations& store, const SettingKey& key, const char* conte
     if (context)
         LOG_WARN("%s fail:%s", context, stored.c_str());
     else
-        LOG_WARN("setting %s holds %s, which it does not take; %s is used", key.name, stored.c_str(), used.c_str());
+        LOG_WARN("setting %s holds %s, which it does not take; %s is used", key.name, stored.c_str(),
+                 used.c_str());
 }
 
 void ReportWrite(const SettingKey& key, const char* context, const std::string& given, const char* outcome) {
@@ -126,7 +127,8 @@ std::string SettingsAccess::GetString(CConfigurations* store, const SettingKey& 
     return GetString(store, key, key.stringDefault);
 }
 
-std::string SettingsAccess::GetString(CConfigurations* store, const SettingKey& key, const std::string& fallback) {
+std::string SettingsAccess::GetString(CConfigurations* store, const SettingKey& key,
+                                      const std::string& fallback) {
     if (!RightKind(key, Kind::String) || !store) return fallback;
     const Stored stored = store->Peek(key.name);
     if (stored.kind == Stored::Kind::Missing) return store->GetString(key.name, fallback);

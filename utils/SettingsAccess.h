@@ -28,9 +28,11 @@ public:
     static std::vector<std::string> GetStrings(CConfigurations* store, const SettingKey& key);
 
     static bool SetBool(CConfigurations* store, const SettingKey& key, bool value);
-    static bool SetInt(CConfigurations* store, const SettingKey& key, int value, const char* context = nullptr);
+    static bool SetInt(CConfigurations* store, const SettingKey& key, int value,
+                       const char* context = nullptr);
     static bool SetDouble(CConfigurations* store, const SettingKey& key, double value);
     static bool SetString(CConfigurations* store, const SettingKey& key, const std::string& value);
     // Empty entries are left out.
-    static bool SetStrings(CConfigurations* store, const SettingKey& key, const std::vector<std::string>& value);
+    static bool SetStrings(CConfigurations* store, const SettingKey& key,
+                           const std::vector<std::string>& value);
 };

@@ -4,19 +4,14 @@
 
 namespace {
 
-// "<style>-<version>": exactly one dash.
-bool IsStyleName(const std::string& value) {
-    return std::count(value.begin(), value.end(), '-') == 1;
-}
-
 // Every declaration, once: accessor name, then the declaration with the key stored files use.
-#define PM_SETTINGS(X)                                                                                  \
+#define PM_SETTINGS(X)                                                                                 \
     X(AiDeviceName, SettingKey::String("AI_DEVICE_NAME"))                                              \
     X(ModelPath, SettingKey::String("MODEL_PATH"))                                                     \
     X(ModelsBaseUrls, SettingKey::StringList("MODELS_BASE_URLS"))                                      \
     X(ModelsBaseUrlsNext, SettingKey::StringList("MODELS_BASE_URLS_NEXT"))                             \
     X(UseLocalModelOnly, SettingKey::Bool("UseLocalModelOnly", true))                                  \
-    X(UseModel1, SettingKey::Text("useModel1", "moreDetail-v3", IsStyleName))                          \
+    X(UseModel1, SettingKey::String("useModel1", "moreDetail-v3"))                                     \
     X(UseScale, SettingKey::IntOneOf("useScale", 2, {-1, 1, 2, 4, 8, 1000, 2000, 3000, 4000}))         \
     X(UseTwoPass, SettingKey::Bool("useTwoPass", false))                                               \
     X(CustomScaleW, SettingKey::Int("customScaleW", -1, 32, 4096, {-1}))                               \
@@ -29,7 +24,8 @@ bool IsStyleName(const std::string& value) {
     X(BuildDate, SettingKey::Int("BULIDDATA", 0, 0, INT_MAX))                                          \
     X(ModelCacheBudget, SettingKey::Int("MODEL_CACHE_BUDGET", 4096, 64, 1 << 20))                      \
     X(ExpPath, SettingKey::String("ExpPath"))                                                          \
-    X(ExpFormat, SettingKey::String("ExpFormat", "PNG   [8 bits]", {"PNG   [8 bits]", "PNG   [16 bits]", "JPG"})) \
+    X(ExpFormat,                                                                                       \
+      SettingKey::String("ExpFormat", "PNG   [8 bits]", {"PNG   [8 bits]", "PNG   [16 bits]", "JPG"})) \
     X(ExpQuality, SettingKey::Int("ExpQuality", 100, 1, 100))                                          \
     X(ExpLeven, SettingKey::Int("ExpLeven", 3, 0, 9))                                                  \
     X(ExpExif, SettingKey::Bool("ExpExif", false))                                                     \
@@ -72,10 +68,10 @@ bool IsStyleName(const std::string& value) {
 }  // namespace
 
 // Each declaration is made on first use, so no other file's static start-up depends on the order.
-#define PM_SETTING_ACCESSOR(Accessor, declaration)     \
-    const SettingKey& SettingsSchema::Accessor() {     \
-        static const SettingKey key = declaration;     \
-        return key;                                    \
+#define PM_SETTING_ACCESSOR(Accessor, declaration) \
+    const SettingKey& SettingsSchema::Accessor() { \
+        static const SettingKey key = declaration; \
+        return key;                                \
     }
 PM_SETTINGS(PM_SETTING_ACCESSOR)
 #undef PM_SETTING_ACCESSOR

@@ -22,7 +22,7 @@ public:
     static const SettingKey& ModelsBaseUrls();
     static const SettingKey& ModelsBaseUrlsNext();
     static const SettingKey& UseLocalModelOnly();
-    // "<style>-<version>", e.g. "moreDetail-v3".
+    // A style of the catalogue, e.g. "moreDetail-v3" (the windows take only "<style>-<version>").
     static const SettingKey& UseModel1();
     // -1 custom size, 1/2/4/8 times, 1000..4000 a resolution class.
     static const SettingKey& UseScale();

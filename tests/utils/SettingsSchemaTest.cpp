@@ -10,8 +10,10 @@
 #include <QJsonValue>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/LogCapture.h"
@@ -208,7 +210,8 @@ QJsonValue OtherKind(const SettingKey& key) {
 
 TEST_F(SettingsSchemaTest, ValuesOfAnotherKindGiveTheDefaultWithOneLineEachAndStay) {
     QJsonObject written;
-    for (const SettingKey* key : SettingsSchema::All()) written.insert(QString::fromUtf8(key->name), OtherKind(*key));
+    for (const SettingKey* key : SettingsSchema::All())
+        written.insert(QString::fromUtf8(key->name), OtherKind(*key));
     const std::string text = QJsonDocument(written).toJson().toStdString();
     auto store = StoreWith(text);
     LogCapture log;
@@ -246,7 +249,7 @@ TEST_F(SettingsSchemaTest, AHandWrittenFileWithBadValues) {
         "useScale": 3, "ExpQuality": 250, "ExpLeven": 2.5, "ProxyPort": 70000,
         "customScaleW": 10, "customScaleH": -1, "FaceEnhanBlend": 7, "MODEL_CACHE_BUDGET": 0,
         "BULIDDATA": 1e300, "popShowCount": -4, "ResHScale": 7.5, "ResVScale": -0.5,
-        "ExpFormat": "TIFF", "useModel1": "smooth", "ExpExif": "yes", "LogUrls": ["a", 2],
+        "ExpFormat": "TIFF", "ExpExif": "yes", "LogUrls": ["a", 2],
         "ProxyAddress": null, "ResWidth": 100, "ProxyType": 9})");
     struct IntCase {
         const SettingKey& key;
@@ -269,11 +272,11 @@ TEST_F(SettingsSchemaTest, AHandWrittenFileWithBadValues) {
     };
     LogCapture log;
     for (int pass = 0; pass < 2; ++pass) {
-        for (const IntCase& c : ints) EXPECT_EQ(SettingsAccess::GetInt(store.get(), c.key), c.expected) << c.key.name;
+        for (const IntCase& c : ints)
+            EXPECT_EQ(SettingsAccess::GetInt(store.get(), c.key), c.expected) << c.key.name;
         EXPECT_DOUBLE_EQ(SettingsAccess::GetDouble(store.get(), SettingsSchema::ResHScale()), 1.0);
         EXPECT_DOUBLE_EQ(SettingsAccess::GetDouble(store.get(), SettingsSchema::ResVScale()), 0.0);
         EXPECT_EQ(SettingsAccess::GetString(store.get(), SettingsSchema::ExpFormat()), "PNG   [8 bits]");
-        EXPECT_EQ(SettingsAccess::GetString(store.get(), SettingsSchema::UseModel1()), "moreDetail-v3");
         EXPECT_FALSE(SettingsAccess::GetBool(store.get(), SettingsSchema::ExpExif()));
         EXPECT_TRUE(SettingsAccess::GetStrings(store.get(), SettingsSchema::LogUrls()).empty());
         EXPECT_EQ(SettingsAccess::GetString(store.get(), SettingsSchema::ProxyAddress()), "127.0.0.1");
@@ -281,9 +284,11 @@ TEST_F(SettingsSchemaTest, AHandWrittenFileWithBadValues) {
     for (const IntCase& c : ints)
         EXPECT_EQ(log.Count(LOGLEVEL_WARN, std::string("setting ") + c.key.name + " "), c.logged ? 1 : 0)
             << c.key.name;
-    for (const char* name : {"ResHScale", "ResVScale", "ExpFormat", "useModel1", "ExpExif", "LogUrls", "ProxyAddress"})
+    for (const char* name :
+         {"ResHScale", "ResVScale", "ExpFormat", "ExpExif", "LogUrls", "ProxyAddress"})
         EXPECT_EQ(log.Count(LOGLEVEL_WARN, std::string("setting ") + name + " "), 1) << name;
-    EXPECT_TRUE(log.Contains("setting ExpQuality holds 250, which it does not take; 100 is used")) << log.All();
+    EXPECT_TRUE(log.Contains("setting ExpQuality holds 250, which it does not take; 100 is used"))
+        << log.All();
 
     // A caller may name itself in the line instead.
     auto other = StoreWith(R"({"ProxyType": 7})");
@@ -293,12 +298,10 @@ TEST_F(SettingsSchemaTest, AHandWrittenFileWithBadValues) {
     // A write replaces a value of another kind, and a refused text leaves the stored one.
     EXPECT_TRUE(SettingsAccess::SetBool(store.get(), SettingsSchema::ExpExif(), true));
     EXPECT_FALSE(SettingsAccess::SetString(store.get(), SettingsSchema::ExpFormat(), "GIF"));
-    EXPECT_FALSE(SettingsAccess::SetString(store.get(), SettingsSchema::UseModel1(), "a-b-c"));
     ASSERT_TRUE(store->Save());
     const QJsonObject saved = FileObject();
     EXPECT_EQ(saved.value("ExpExif"), QJsonValue(true));
     EXPECT_EQ(saved.value("ExpFormat"), QJsonValue("TIFF"));
-    EXPECT_EQ(saved.value("useModel1"), QJsonValue("smooth"));
 }
 
 TEST_F(SettingsSchemaTest, WithoutAStoreReadsGiveTheDefaultsAndWritesFail) {
@@ -329,7 +332,8 @@ TEST_F(SettingsSchemaTest, WithoutAStoreReadsGiveTheDefaultsAndWritesFail) {
     LogCapture log;
     auto store = StoreWith(R"({"useScale": 4})");
     EXPECT_FALSE(SettingsAccess::GetBool(store.get(), SettingsSchema::UseScale()));
-    EXPECT_TRUE(log.Has("setting useScale is declared as integer, used as boolean", LOGLEVEL_ERROR)) << log.All();
+    EXPECT_TRUE(log.Has("setting useScale is declared as integer, used as boolean", LOGLEVEL_ERROR))
+        << log.All();
 }
 
 TEST_F(SettingsSchemaTest, DeclarationsAreUniqueAndTheirDefaultsAreTaken) {
@@ -383,6 +387,25 @@ TEST_F(SettingsSchemaTest, AListenerMayEndItsOwnSubscriptionAndMayOutliveTheStor
     store.reset();
     kept.reset();  // the store is gone: nothing to leave
     EXPECT_FALSE(kept.active());
+}
+
+TEST_F(SettingsSchemaTest, WritersOnTwoThreadsEachReachTheListenerWhichMayWriteItself) {
+    auto store = StoreWith("{}");
+    std::atomic<int> heard{0};
+    SettingsSubscription subscription = store->Subscribe([&](const std::string& key) {
+        ++heard;
+        // A listener writing the store again: no lock of the store or of the listeners is held.
+        if (key == SettingsSchema::ExpQuality().name) SettingsAccess::SetBool(store.get(), SettingsSchema::ExpExif(), true);
+    });
+    auto writer = [&](const SettingKey& key) {
+        for (int i = 0; i < 100; ++i) SettingsAccess::SetInt(store.get(), key, 10 + i % 2);
+    };
+    std::thread first(writer, std::cref(SettingsSchema::ExpQuality()));
+    std::thread second(writer, std::cref(SettingsSchema::PopShowCount()));
+    first.join();
+    second.join();
+    // Every write changed its value; the nested write changed ExpExif once.
+    EXPECT_EQ(heard.load(), 201);
 }
 
 }  // namespace
