@@ -23,7 +23,8 @@ QString parentOf(const QString& folder) {
 }  // namespace
 
 CGlobal::CGlobal() {
-    for (const std::string& format : SettingsSchema::ExportFormats()) mExportFormats << QString::fromStdString(format);
+    for (const std::string& format : SettingsSchema::ExportFormats())
+        mExportFormats << QString::fromStdString(format);
     mWriterNames.insert(0, QStringLiteral("JPEG"));
     mWriterNames.insert(1, QStringLiteral("PNG"));
 }
@@ -75,8 +76,10 @@ void CGlobal::setUseLocalModelOnly(bool value) {
 }
 
 QString CGlobal::getUseModel1() {
-    // The declaration refuses any other form than "<style>-<version>".
-    return cfg().readString(SettingsSchema::UseModel1());
+    // The windows list "<style>-<version>" only; the catalogue's services take any style.
+    const QString value = cfg().readString(SettingsSchema::UseModel1());
+    if (value.split('-').size() == 2) return value;
+    return QString::fromStdString(SettingsSchema::UseModel1().stringDefault);
 }
 
 void CGlobal::setUseModel1(const QString& value) {
@@ -216,7 +219,8 @@ QString CGlobal::getStoragedImagePath(bool parent) {
 }
 
 void CGlobal::setStoragedImagePath(const QString& folder) {
-    cfg().saveString(SettingsSchema::StoragedImagePath(), QDir::fromNativeSeparators(folder + "/" + kImageTempName));
+    cfg().saveString(SettingsSchema::StoragedImagePath(),
+                     QDir::fromNativeSeparators(folder + "/" + kImageTempName));
 }
 
 bool CGlobal::getSaveCache() {

@@ -1,8 +1,8 @@
 #pragma once
 // Every user setting as a typed getter and setter over ConfigWin (one declaration of
-// SettingsSchema each, which holds the key, the default and what it takes), the option tables of the export and settings pages, the
-// output file-name items, and small helpers the windows share (folders, sizes, recent colours,
-// the upgrade notice). Process-wide.
+// SettingsSchema each, which holds the key, the default and what it takes), the option tables of
+// the export and settings pages, the output file-name items, and small helpers the windows share
+// (folders, sizes, recent colours, the upgrade notice). Process-wide.
 
 #include <cstdint>
 #include <map>

@@ -160,7 +160,8 @@ QString ConfigWin::readString(const SettingKey& key, const QString& fallback) {
 QStringList ConfigWin::readStrings(const SettingKey& key) {
     auto s = store(true);
     QStringList result;
-    for (const std::string& value : SettingsAccess::GetStrings(s.get(), key)) result << QString::fromStdString(value);
+    for (const std::string& value : SettingsAccess::GetStrings(s.get(), key))
+        result << QString::fromStdString(value);
     return result;
 }
 

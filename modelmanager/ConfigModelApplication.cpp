@@ -1,9 +1,9 @@
 #include "modelmanager/ConfigModelApplication.h"
 
 #include "utils/Configurations.h"
+#include "utils/DirectroyOperations.h"
 #include "utils/SettingsAccess.h"
 #include "utils/SettingsSchema.h"
-#include "utils/DirectroyOperations.h"
 
 ConfigModelApplication::ConfigModelApplication(std::shared_ptr<CConfigurations> store, std::string programFolder)
     : store(std::move(store)), programFolder(std::move(programFolder)) {

@@ -287,7 +287,8 @@ bool ScreenRenderer::KeepScaleSetting() {
     void* answer = nullptr;
     if (InvokeMediaHostService("GetConfiguration", &answer) < 0 || answer == nullptr)
         return SettingsSchema::DefaultPreviewKeepScale().boolDefault;
-    return SettingsAccess::GetBool(static_cast<CConfigurations*>(answer), SettingsSchema::DefaultPreviewKeepScale());
+    return SettingsAccess::GetBool(static_cast<CConfigurations*>(answer),
+                                   SettingsSchema::DefaultPreviewKeepScale());
 }
 
 // ---- the render thread -----------------------------------------------------------------------------

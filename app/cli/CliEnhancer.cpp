@@ -102,7 +102,8 @@ std::string WindowModelPath(const std::string& path) {
     rapidjson::Document document;
     document.Parse(text.c_str());
     const char* key = SettingsSchema::ModelPath().name;
-    if (document.HasParseError() || !document.IsObject() || !document.HasMember(key) || !document[key].IsString())
+    if (document.HasParseError() || !document.IsObject() || !document.HasMember(key) ||
+        !document[key].IsString())
         return std::string();
     return document[key].GetString();
 }

@@ -64,7 +64,8 @@ void DeviceListing::listD3D12Devices(InferenceEnvironment& environment) {
                      static_cast<long long>(device.gpuMemory));
 
     const auto settings = store.get();
-    const std::vector<std::string> recorded = SettingsAccess::GetStrings(settings.get(), SettingsSchema::HardwareList());
+    const std::vector<std::string> recorded =
+        SettingsAccess::GetStrings(settings.get(), SettingsSchema::HardwareList());
     bool changed = recorded.size() != hardwareList.size();
     for (const auto& entry : hardwareList)
         if (std::find(recorded.begin(), recorded.end(), entry) == recorded.end()) changed = true;

@@ -43,7 +43,8 @@ AppModelServices::AppModelServices(StoreLink store, InferenceEnvironment& enviro
 void AppModelServices::reloadStyles() {
     const auto settings = store.get();
     if (!settings) return;
-    twoPassStyle = QByteArray::fromStdString(SettingsAccess::GetString(settings.get(), SettingsSchema::UseModel1()));
+    twoPassStyle =
+        QByteArray::fromStdString(SettingsAccess::GetString(settings.get(), SettingsSchema::UseModel1()));
 }
 
 AppModelServices::~AppModelServices() {
@@ -86,7 +87,8 @@ void AppModelServices::setUseLocalModelOnly(bool value) {
 
 void AppModelServices::loadModelManagers() {
     const auto settings = store.get();
-    const std::vector<std::string> next = SettingsAccess::GetStrings(settings.get(), SettingsSchema::ModelsBaseUrlsNext());
+    const std::vector<std::string> next =
+        SettingsAccess::GetStrings(settings.get(), SettingsSchema::ModelsBaseUrlsNext());
     if (!next.empty() && settings) {
         SettingsAccess::SetStrings(settings.get(), SettingsSchema::ModelsBaseUrls(), next);
         settings->Save();

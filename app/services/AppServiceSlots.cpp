@@ -51,7 +51,8 @@ void AppServiceSlots::onSettingChanged(const std::string& key) {
     if (key == SettingsSchema::UseScale().name || key == SettingsSchema::UseTwoPass().name ||
         key == SettingsSchema::UseModel1().name) {
         panels->updateScalingPipeline();
-    } else if (key == SettingsSchema::FaceEnhanEnabled().name || key == SettingsSchema::FaceEnhanBlend().name) {
+    } else if (key == SettingsSchema::FaceEnhanEnabled().name ||
+               key == SettingsSchema::FaceEnhanBlend().name) {
         panels->applyFaceEnhanceSettings();
     }
 }

@@ -476,16 +476,17 @@ public:
 
 TEST_F(SettingsTest, TheScaleWrittenThroughAnyPathRefreshesWhatDependsOnIt) {
     load("{}");
-    // As the application makes them: the slots follow the store ConfigWin serves.
-    AppServiceSlots slots(StoreLink::Source([] { return ConfigWin::getInstance()->currentStore(); }), nullptr);
+    // As the application makes them: the services follow the store ConfigWin serves.
+    AppServiceSlots services(StoreLink::Source([] { return ConfigWin::getInstance()->currentStore(); }),
+                          nullptr);
     RefreshRecorder panels;
-    slots.setPanels(&panels);
+    services.setPanels(&panels);
     CGlobal* g = CGlobal::getInstance();
 
     g->setUseScale(4);  // the path the AI panel reads through
-    EXPECT_EQ(slots.getUpScale(), 4);
+    EXPECT_EQ(services.getUpScale(), 4);
     EXPECT_EQ(panels.calls, (std::vector<std::string>{"scaling"}));
-    slots.setUpScale(8);  // the service path
+    services.setUpScale(8);  // the service path
     g->setUseScale(8);    // no change: nothing to refresh
     g->setUseTwoPass(true);
     g->setFaceEnhanBlend(2);
@@ -502,7 +503,7 @@ TEST_F(SettingsTest, TheScaleWrittenThroughAnyPathRefreshesWhatDependsOnIt) {
     EXPECT_EQ(panels.calls, (std::vector<std::string>{"scaling", "scaling", "scaling", "face", "scaling"}));
 
     // Without panels nothing is refreshed, and nothing fails.
-    slots.setPanels(nullptr);
+    services.setPanels(nullptr);
     g->setUseScale(2);
     EXPECT_EQ(panels.calls.size(), 5u);
 }
@@ -526,11 +527,12 @@ TEST_F(SettingsTest, AHandEditedFileGivesClampedValuesAndDefaults) {
         EXPECT_FALSE(g->getUseTwoPass());
     }
     // One line for each bad value, however often it is read.
-    for (const char* key : {"useScale", "ExpQuality", "ExpLeven", "ResWidth", "customScaleW", "FaceEnhanBlend",
-                            "ProxyPort", "ResHScale", "useTwoPass"}) {
+    for (const char* key : {"useScale", "ExpQuality", "ExpLeven", "ResWidth", "customScaleW",
+                            "FaceEnhanBlend", "ProxyPort", "ResHScale", "useTwoPass"}) {
         int count = 0;
         for (const auto& line : lines)
-            count += line.level == LOGLEVEL_WARN && line.message.rfind(std::string("setting ") + key + " ", 0) == 0;
+            count += line.level == LOGLEVEL_WARN &&
+                     line.message.rfind(std::string("setting ") + key + " ", 0) == 0;
         EXPECT_EQ(count, 1) << key;
     }
     // A setter clamps as well.
