@@ -44,7 +44,7 @@ namespace {
     X(UserProxy, SettingKey::Bool("userProxy", false))                                                 \
     X(ProxyType, SettingKey::IntOneOf("ProxyType", 2, {0, 1, 2, 3, 4}))                                \
     X(ProxyAddress, SettingKey::String("ProxyAddress", "127.0.0.1"))                                   \
-    X(ProxyPort, SettingKey::Int("ProxyPort", 1080, 1, 65535))                                         \
+    X(ProxyPort, SettingKey::Int("ProxyPort", 1080, 1, 65535, {-1}))                                   \
     X(ProxyUsername, SettingKey::String("ProxyUsername"))                                              \
     X(ProxyPassword, SettingKey::String("ProxyPassword"))                                              \
     X(PlayTwoWin, SettingKey::Bool("playTwoWin", true))                                                \
