@@ -15,8 +15,8 @@
 
 #include "app/AppUpdateApplication.h"
 #include "app/CNuvrelApp.h"
-#include "app/IAppWindows.h"
 #include "app/CWinNuvrelData.h"
+#include "app/IAppWindows.h"
 #include "app/services/AppModelServices.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
@@ -36,6 +36,7 @@
 #include "ui/SettingWidget/BugReporter.h"
 #include "ui/UIStyle.h"
 #include "utils/DirectroyOperations.h"
+#include "utils/SettingsSchema.h"
 
 #define APP_LOG(level, ...) CLogLog1(level, CNuvrelApp::kSourceName, __LINE__, __VA_ARGS__)
 
@@ -254,7 +255,8 @@ void CNuvrelApp::initUserSettings() {
     const QString temp = global->getStoragedImagePath();
     if (temp.isEmpty() || !CGlobal::isFolderWritable(temp)) {
         // The default ends in the temporary-folder name, so clearing it never empties a shared folder.
-        ConfigWin::getInstance()->saveString("STORAGED_IMAGE_PATH", CGlobal::defaultImageTempPath());
+        ConfigWin::getInstance()->saveString(SettingsSchema::StoragedImagePath(),
+                                             CGlobal::defaultImageTempPath());
     }
     if (!CGlobal::isFolderWritable(global->getExpPath())) global->setExpPath(CGlobal::defaultExpPath());
     if (!ConfigWin::getInstance()->containsKey("MAXIMUM_TILE_SIZE")) {

@@ -27,6 +27,8 @@ pm_add_library(pm_utils_json
     utils/Logging.cpp
     utils/SecureRandom.cpp
     utils/Serialization.cpp
+    utils/SettingsListeners.cpp
+    utils/SettingsSubscription.cpp
     utils/SerializationException.cpp
     utils/StagedFile.cpp
     utils/StdErrorCodeException.cpp

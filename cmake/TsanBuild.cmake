@@ -40,6 +40,8 @@ pm_add_library(pm_utils
     utils/Configurations.cpp
     utils/JsonConfigurations.cpp
     utils/Md5.cpp
+    utils/SettingsListeners.cpp
+    utils/SettingsSubscription.cpp
     utils/SecureRandom.cpp
     utils/StagedFile.cpp
     utils/StringHelper.cpp

@@ -7,6 +7,7 @@
 #include "app/IAppContext.h"
 #include "interface/ConfigWin.h"
 #include "platform/log/CLog.h"
+#include "utils/SettingsSchema.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ QString parentOf(const QString& folder) {
 }  // namespace
 
 CGlobal::CGlobal() {
-    mExportFormats << QStringLiteral("PNG   [8 bits]") << QStringLiteral("PNG   [16 bits]")
-                   << QStringLiteral("JPG");
+    for (const std::string& format : SettingsSchema::ExportFormats())
+        mExportFormats << QString::fromStdString(format);
     mWriterNames.insert(0, QStringLiteral("JPEG"));
     mWriterNames.insert(1, QStringLiteral("PNG"));
 }
@@ -39,108 +40,109 @@ void CGlobal::resetProxyApplied() {
 
 // Models, devices and the AI panel.
 QString CGlobal::getAiDeviceName() {
-    return cfg().readString("AI_DEVICE_NAME", QString());
+    return cfg().readString(SettingsSchema::AiDeviceName());
 }
 void CGlobal::setAiDeviceName(const QString& name) {
-    cfg().saveString("AI_DEVICE_NAME", name);
+    cfg().saveString(SettingsSchema::AiDeviceName(), name);
 }
 QString CGlobal::getModelPath() {
-    return cfg().readString("MODEL_PATH", QString());
+    return cfg().readString(SettingsSchema::ModelPath());
 }
 void CGlobal::setModelPath(const QString& path) {
-    cfg().saveString("MODEL_PATH", QDir::fromNativeSeparators(path));
+    cfg().saveString(SettingsSchema::ModelPath(), QDir::fromNativeSeparators(path));
 }
 
 QStringList CGlobal::getModelsBaseUrls() {
-    const QStringList all = cfg().readStrings("MODELS_BASE_URLS");
+    const QStringList all = cfg().readStrings(SettingsSchema::ModelsBaseUrls());
     const int index = AppCommandLine::current().modelServerIndex;
     if (index >= 0 && index < all.size()) return QStringList{all.at(index)};
     return all;
 }
 
 void CGlobal::setModelsBaseUrls(const QStringList& urls) {
-    cfg().saveStrings("MODELS_BASE_URLS", urls);
+    cfg().saveStrings(SettingsSchema::ModelsBaseUrls(), urls);
 }
 QStringList CGlobal::getModelsBaseUrlsNext() {
-    return cfg().readStrings("MODELS_BASE_URLS_NEXT");
+    return cfg().readStrings(SettingsSchema::ModelsBaseUrlsNext());
 }
 void CGlobal::setModelsBaseUrlsNext(const QStringList& urls) {
-    cfg().saveStrings("MODELS_BASE_URLS_NEXT", urls);
+    cfg().saveStrings(SettingsSchema::ModelsBaseUrlsNext(), urls);
 }
 bool CGlobal::getUseLocalModelOnly() {
-    return cfg().readBool("UseLocalModelOnly", true);
+    return cfg().readBool(SettingsSchema::UseLocalModelOnly());
 }
 void CGlobal::setUseLocalModelOnly(bool value) {
-    cfg().saveBool("UseLocalModelOnly", value);
+    cfg().saveBool(SettingsSchema::UseLocalModelOnly(), value);
 }
 
 QString CGlobal::getUseModel1() {
-    const QString value = cfg().readString("useModel1", kDefaultModelStyle);
+    // The windows list "<style>-<version>" only; the catalogue's services take any style.
+    const QString value = cfg().readString(SettingsSchema::UseModel1());
     if (value.split('-').size() == 2) return value;
-    return kDefaultModelStyle;
+    return QString::fromStdString(SettingsSchema::UseModel1().stringDefault);
 }
 
 void CGlobal::setUseModel1(const QString& value) {
-    cfg().saveString("useModel1", value);
+    cfg().saveString(SettingsSchema::UseModel1(), value);
 }
 int CGlobal::getUseScale() {
-    return cfg().readInt("useScale", 2);
+    return cfg().readInt(SettingsSchema::UseScale());
 }
 void CGlobal::setUseScale(int value) {
-    cfg().saveInt("useScale", value);
+    cfg().saveInt(SettingsSchema::UseScale(), value);
 }
 bool CGlobal::getUseTwoPass() {
-    return cfg().readBool("useTwoPass", false);
+    return cfg().readBool(SettingsSchema::UseTwoPass());
 }
 void CGlobal::setUseTwoPass(bool value) {
-    cfg().saveBool("useTwoPass", value);
+    cfg().saveBool(SettingsSchema::UseTwoPass(), value);
 }
 
 void CGlobal::getCustomScale(int& width, int& height) {
-    width = cfg().readInt("customScaleW", -1);
-    height = cfg().readInt("customScaleH", -1);
+    width = cfg().readInt(SettingsSchema::CustomScaleW());
+    height = cfg().readInt(SettingsSchema::CustomScaleH());
 }
 
 void CGlobal::setCustomScale(int width, int height) {
-    cfg().saveInt("customScaleW", width);
-    cfg().saveInt("customScaleH", height);
+    cfg().saveInt(SettingsSchema::CustomScaleW(), width);
+    cfg().saveInt(SettingsSchema::CustomScaleH(), height);
 }
 
 bool CGlobal::getShowV2Model() {
-    return cfg().readBool("showV2Model", true);
+    return cfg().readBool(SettingsSchema::ShowV2Model());
 }
 void CGlobal::setShowV2Model(bool value) {
-    cfg().saveBool("showV2Model", value);
+    cfg().saveBool(SettingsSchema::ShowV2Model(), value);
 }
 bool CGlobal::getFirChangModel() {
-    return cfg().readBool("FirChangModel", false);
+    return cfg().readBool(SettingsSchema::FirChangModel());
 }
 void CGlobal::setFirChangModel() {
-    cfg().saveBool("FirChangModel", true);
+    cfg().saveBool(SettingsSchema::FirChangModel(), true);
 }
 bool CGlobal::getFaceEnhanEnabled() {
-    return cfg().readBool("FaceEnhanEnabled", false);
+    return cfg().readBool(SettingsSchema::FaceEnhanEnabled());
 }
 void CGlobal::setFaceEnhanEnabled(bool value) {
-    cfg().saveBool("FaceEnhanEnabled", value);
+    cfg().saveBool(SettingsSchema::FaceEnhanEnabled(), value);
 }
 int CGlobal::getFaceEnhanBlend() {
-    return cfg().readInt("FaceEnhanBlend", 1);
+    return cfg().readInt(SettingsSchema::FaceEnhanBlend());
 }
 void CGlobal::setFaceEnhanBlend(int value) {
-    cfg().saveInt("FaceEnhanBlend", value);
+    cfg().saveInt(SettingsSchema::FaceEnhanBlend(), value);
 }
 QStringList CGlobal::getHardwareList() {
-    return cfg().readStrings("HardwareList");
+    return cfg().readStrings(SettingsSchema::HardwareList());
 }
 void CGlobal::setHardwareList(const QStringList& list) {
-    cfg().saveStrings("HardwareList", list);
+    cfg().saveStrings(SettingsSchema::HardwareList(), list);
 }
 int CGlobal::getBulidData() {
-    return cfg().readInt("BULIDDATA", 0);
+    return cfg().readInt(SettingsSchema::BuildDate());
 }
 void CGlobal::setBulidData(int seconds) {
-    cfg().saveInt("BULIDDATA", seconds);
+    cfg().saveInt(SettingsSchema::BuildDate(), seconds);
 }
 
 // Export.
@@ -150,55 +152,55 @@ QString CGlobal::defaultExpPath() {
 }
 
 QString CGlobal::getExpPath() {
-    return cfg().readString("ExpPath", defaultExpPath());
+    return cfg().readString(SettingsSchema::ExpPath(), defaultExpPath());
 }
 void CGlobal::setExpPath(const QString& path) {
-    cfg().saveString("ExpPath", path);
+    cfg().saveString(SettingsSchema::ExpPath(), path);
 }
 
 QString CGlobal::getExpFormat() {
-    const QString value = cfg().readString("ExpFormat", kDefaultExpFormat);
-    return mExportFormats.contains(value) ? value : QString(kDefaultExpFormat);
+    // The declaration takes only the listed formats.
+    return cfg().readString(SettingsSchema::ExpFormat());
 }
 
 void CGlobal::setExpFormat(const QString& format) {
-    cfg().saveString("ExpFormat", format);
+    cfg().saveString(SettingsSchema::ExpFormat(), format);
 }
 int CGlobal::getExpQuality() {
-    return cfg().readInt("ExpQuality", 100);
+    return cfg().readInt(SettingsSchema::ExpQuality());
 }
 void CGlobal::setExpQuality(int value) {
-    cfg().saveInt("ExpQuality", value);
+    cfg().saveInt(SettingsSchema::ExpQuality(), value);
 }
 int CGlobal::getExpLeven() {
-    return cfg().readInt("ExpLeven", 3);
+    return cfg().readInt(SettingsSchema::ExpLeven());
 }
 void CGlobal::setExpLeven(int value) {
-    cfg().saveInt("ExpLeven", value);
+    cfg().saveInt(SettingsSchema::ExpLeven(), value);
 }
 bool CGlobal::getExpExif() {
-    return cfg().readBool("ExpExif", false);
+    return cfg().readBool(SettingsSchema::ExpExif());
 }
 void CGlobal::setExpExif(bool value) {
-    cfg().saveBool("ExpExif", value);
+    cfg().saveBool(SettingsSchema::ExpExif(), value);
 }
 bool CGlobal::getExpOpenFolder() {
-    return cfg().readBool("ExpOpenFolder", true);
+    return cfg().readBool(SettingsSchema::ExpOpenFolder());
 }
 void CGlobal::setExpOpenFolder(bool value) {
-    cfg().saveBool("ExpOpenFolder", value);
+    cfg().saveBool(SettingsSchema::ExpOpenFolder(), value);
 }
 bool CGlobal::getExpShutdown() {
-    return cfg().readBool("ExpShutdown", false);
+    return cfg().readBool(SettingsSchema::ExpShutdown());
 }
 void CGlobal::setExpShutdown(bool value) {
-    cfg().saveBool("ExpShutdown", value);
+    cfg().saveBool(SettingsSchema::ExpShutdown(), value);
 }
 bool CGlobal::getFastExportImg() {
-    return cfg().readBool("FastExportImg", false);
+    return cfg().readBool(SettingsSchema::FastExportImg());
 }
 void CGlobal::setFastExportImg(bool value) {
-    cfg().saveBool("FastExportImg", value);
+    cfg().saveBool(SettingsSchema::FastExportImg(), value);
 }
 
 // Folders, cache and logging.
@@ -208,240 +210,237 @@ QString CGlobal::defaultImageTempPath() {
 }
 
 QString CGlobal::getStoragedImagePath(bool parent) {
-    QString folder = cfg().readString("STORAGED_IMAGE_PATH", QString());
+    QString folder = cfg().readString(SettingsSchema::StoragedImagePath());
     if (folder.isEmpty()) {
         folder = defaultImageTempPath();
-        cfg().saveString("STORAGED_IMAGE_PATH", folder);
+        cfg().saveString(SettingsSchema::StoragedImagePath(), folder);
     }
     return parent ? parentOf(folder) : folder;
 }
 
 void CGlobal::setStoragedImagePath(const QString& folder) {
-    cfg().saveString("STORAGED_IMAGE_PATH", QDir::fromNativeSeparators(folder + "/" + kImageTempName));
+    cfg().saveString(SettingsSchema::StoragedImagePath(),
+                     QDir::fromNativeSeparators(folder + "/" + kImageTempName));
 }
 
 bool CGlobal::getSaveCache() {
-    return cfg().readBool("SaveCache", true);
+    return cfg().readBool(SettingsSchema::SaveCache());
 }
 void CGlobal::setSaveCache(bool value) {
-    cfg().saveBool("SaveCache", value);
+    cfg().saveBool(SettingsSchema::SaveCache(), value);
 }
 
 QString CGlobal::getSaveLog(bool parent) {
     const QString fallback = dataFolder() + "/" + kLogFolderName;
-    const QString folder = QDir::fromNativeSeparators(cfg().readString("saveLog", fallback));
+    const QString folder = QDir::fromNativeSeparators(cfg().readString(SettingsSchema::SaveLog(), fallback));
     return parent ? parentOf(folder) : folder;
 }
 
 void CGlobal::setSaveLog(const QString& folder) {
-    cfg().saveString("saveLog", QDir::fromNativeSeparators(folder + "/" + kLogFolderName));
+    cfg().saveString(SettingsSchema::SaveLog(), QDir::fromNativeSeparators(folder + "/" + kLogFolderName));
 }
 
 QString CGlobal::getLoadResPath() {
-    return cfg().readString("loadResPath", QString());
+    return cfg().readString(SettingsSchema::LoadResPath());
 }
 void CGlobal::setLoadResPath(const QString& path) {
-    cfg().saveString("loadResPath", path);
+    cfg().saveString(SettingsSchema::LoadResPath(), path);
 }
 QStringList CGlobal::getNoLoadExamplePictures() {
-    return cfg().readStrings("NoLoadExamplePictures");
+    return cfg().readStrings(SettingsSchema::NoLoadExamplePictures());
 }
 
 void CGlobal::addNoLoadExamplePicture(const QString& path) {
     QStringList list = getNoLoadExamplePictures();
     if (list.contains(path)) return;
     list << path;
-    cfg().saveStrings("NoLoadExamplePictures", list);
+    cfg().saveStrings(SettingsSchema::NoLoadExamplePictures(), list);
 }
 
 bool CGlobal::getDefaultPreviewKeepScale() {
-    return cfg().readBool("DEFAULT_PREVIEW_KEEP_SCALE", true);
+    return cfg().readBool(SettingsSchema::DefaultPreviewKeepScale());
 }
 void CGlobal::setDefaultPreviewKeepScale(bool value) {
-    cfg().saveBool("DEFAULT_PREVIEW_KEEP_SCALE", value);
+    cfg().saveBool(SettingsSchema::DefaultPreviewKeepScale(), value);
 }
 bool CGlobal::getNextImageAutoRand() {
-    return cfg().readBool("NextImageAutoRand", true);
+    return cfg().readBool(SettingsSchema::NextImageAutoRand());
 }
 void CGlobal::setNextImageAutoRand(bool value) {
-    cfg().saveBool("NextImageAutoRand", value);
+    cfg().saveBool(SettingsSchema::NextImageAutoRand(), value);
 }
 bool CGlobal::getLoadPreResource() {
-    return cfg().readBool("loadPreResource", true);
+    return cfg().readBool(SettingsSchema::LoadPreResource());
 }
 void CGlobal::setLoadPreResource(bool value) {
-    cfg().saveBool("loadPreResource", value);
+    cfg().saveBool(SettingsSchema::LoadPreResource(), value);
 }
 bool CGlobal::getLoadPreResTip() {
-    return cfg().readBool("loadPreResTip", true);
+    return cfg().readBool(SettingsSchema::LoadPreResTip());
 }
 void CGlobal::setLoadPreResTip(bool value) {
-    cfg().saveBool("loadPreResTip", value);
+    cfg().saveBool(SettingsSchema::LoadPreResTip(), value);
 }
 
 // Network proxy.
 bool CGlobal::getUserProxy() {
-    return cfg().readBool("userProxy", false);
+    return cfg().readBool(SettingsSchema::UserProxy());
 }
 
 void CGlobal::setUserProxy(const bool& value) {
     resetProxyApplied();
-    cfg().saveBool("userProxy", value);
+    cfg().saveBool(SettingsSchema::UserProxy(), value);
 }
 
 int CGlobal::getProxyType() {
-    const int type = cfg().readInt("ProxyType", 2);
-    if (static_cast<unsigned>(type) > 4u) {
-        CLogLog1(LOGLEVEL_WARN, __FILE__, __LINE__, "CGlobal::getProxyType fail:%d", type);
-        return 2;
-    }
-    return type;
+    return cfg().readInt(SettingsSchema::ProxyType(), "CGlobal::getProxyType");
 }
 
 void CGlobal::setProxyType(const int& type) {
-    if (static_cast<unsigned>(type) > 4u) {
+    // A refused type changes nothing, so the applied proxy stays valid.
+    if (!SettingsSchema::ProxyType().acceptsInt(type)) {
         CLogLog1(LOGLEVEL_WARN, __FILE__, __LINE__, "CGlobal::setProxyType fail:%d", type);
         return;
     }
     resetProxyApplied();
-    cfg().saveInt("ProxyType", type);
+    cfg().saveInt(SettingsSchema::ProxyType(), type);
 }
 
 QString CGlobal::getProxyAddress() {
-    return cfg().readString("ProxyAddress", "127.0.0.1");
+    return cfg().readString(SettingsSchema::ProxyAddress());
 }
 
 void CGlobal::setProxyAddress(const QString& value) {
     resetProxyApplied();
-    cfg().saveString("ProxyAddress", value);
+    cfg().saveString(SettingsSchema::ProxyAddress(), value);
 }
 
 int CGlobal::getProxyPort() {
-    return cfg().readInt("ProxyPort", 1080);
+    return cfg().readInt(SettingsSchema::ProxyPort());
 }
 
 void CGlobal::setProxyPort(const int& value) {
     resetProxyApplied();
-    cfg().saveInt("ProxyPort", value);
+    cfg().saveInt(SettingsSchema::ProxyPort(), value);
 }
 
 QString CGlobal::getProxyUsername() {
-    return cfg().readString("ProxyUsername", QString());
+    return cfg().readString(SettingsSchema::ProxyUsername());
 }
 
 void CGlobal::setProxyUsername(const QString& value) {
     resetProxyApplied();
-    cfg().saveString("ProxyUsername", value);
+    cfg().saveString(SettingsSchema::ProxyUsername(), value);
 }
 
 QString CGlobal::getProxyPassword() {
-    return cfg().readString("ProxyPassword", QString());
+    return cfg().readString(SettingsSchema::ProxyPassword());
 }
 
 void CGlobal::setProxyPassword(const QString& value) {
     resetProxyApplied();
-    cfg().saveString("ProxyPassword", value);
+    cfg().saveString(SettingsSchema::ProxyPassword(), value);
 }
 
 // Windows and the image list.
 bool CGlobal::getPlayTwoWin() {
-    return cfg().readBool("playTwoWin", true);
+    return cfg().readBool(SettingsSchema::PlayTwoWin());
 }
 void CGlobal::setPlayTwoWin(bool value) {
-    cfg().saveBool("playTwoWin", value);
+    cfg().saveBool(SettingsSchema::PlayTwoWin(), value);
 }
 double CGlobal::getResHScale() {
-    return cfg().readDouble("ResHScale", 0.2);
+    return cfg().readDouble(SettingsSchema::ResHScale());
 }
 bool CGlobal::hasResHScale() {
-    return cfg().containsKey("ResHScale");
+    return cfg().containsKey(SettingsSchema::ResHScale());
 }
 void CGlobal::setResHScale(double value) {
-    cfg().saveDouble("ResHScale", value);
+    cfg().saveDouble(SettingsSchema::ResHScale(), value);
 }
 double CGlobal::getResVScale() {
-    return cfg().readDouble("ResVScale", 0.2);
+    return cfg().readDouble(SettingsSchema::ResVScale());
 }
 bool CGlobal::hasResVScale() {
-    return cfg().containsKey("ResVScale");
+    return cfg().containsKey(SettingsSchema::ResVScale());
 }
 void CGlobal::setResVScale(double value) {
-    cfg().saveDouble("ResVScale", value);
+    cfg().saveDouble(SettingsSchema::ResVScale(), value);
 }
 bool CGlobal::getResVerModel() {
-    return cfg().readBool("resVerModel", true);
+    return cfg().readBool(SettingsSchema::ResVerModel());
 }
 void CGlobal::setResVerModel(bool value) {
-    cfg().saveBool("resVerModel", value);
+    cfg().saveBool(SettingsSchema::ResVerModel(), value);
 }
 int CGlobal::getResWidth() {
-    return cfg().readInt("ResWidth", 60);
+    return cfg().readInt(SettingsSchema::ResWidth());
 }
 void CGlobal::setResWidth(int value) {
-    cfg().saveInt("ResWidth", value);
+    cfg().saveInt(SettingsSchema::ResWidth(), value);
 }
 int CGlobal::getResMode() {
-    return cfg().readInt("ResMode", 0);
+    return cfg().readInt(SettingsSchema::ResMode());
 }
 bool CGlobal::getResSort() {
-    return cfg().readBool("ResSort", false);
+    return cfg().readBool(SettingsSchema::ResSort());
 }
 int CGlobal::getResSortType() {
-    return cfg().readInt("ResSortType", 0);
+    return cfg().readInt(SettingsSchema::ResSortType());
 }
 
 // News popup and the daily server fetch.
 QString CGlobal::getPopShowDate() {
-    return cfg().readString("popShowDate", "2017-01-01");
+    return cfg().readString(SettingsSchema::PopShowDate());
 }
 void CGlobal::setPopShowDate(const QString& value) {
-    cfg().saveString("popShowDate", value);
+    cfg().saveString(SettingsSchema::PopShowDate(), value);
 }
 QString CGlobal::getPopZeroDate() {
-    return cfg().readString("popZeroDate", QString());
+    return cfg().readString(SettingsSchema::PopZeroDate());
 }
 void CGlobal::setPopZeroDate(const QString& value) {
-    cfg().saveString("popZeroDate", value);
+    cfg().saveString(SettingsSchema::PopZeroDate(), value);
 }
 int CGlobal::getPopShowCount() {
-    return cfg().readInt("popShowCount", 0);
+    return cfg().readInt(SettingsSchema::PopShowCount());
 }
 void CGlobal::setPopShowCount(int value) {
-    cfg().saveInt("popShowCount", value);
+    cfg().saveInt(SettingsSchema::PopShowCount(), value);
 }
 bool CGlobal::getPopNextRate() {
-    return cfg().readBool("popNextRate", false);
+    return cfg().readBool(SettingsSchema::PopNextRate());
 }
 void CGlobal::setPopNextRate(bool value) {
-    cfg().saveBool("popNextRate", value);
+    cfg().saveBool(SettingsSchema::PopNextRate(), value);
 }
 QString CGlobal::getFetchDate() {
-    return cfg().readString("FetchDate", QString());
+    return cfg().readString(SettingsSchema::FetchDate());
 }
 void CGlobal::setFetchDate(const QString& value) {
-    cfg().saveString("FetchDate", value);
+    cfg().saveString(SettingsSchema::FetchDate(), value);
 }
 QString CGlobal::getFetchLang() {
-    return cfg().readString("FetchLang", "en");
+    return cfg().readString(SettingsSchema::FetchLang());
 }
 void CGlobal::setFetchLang(const QString& value) {
-    cfg().saveString("FetchLang", value);
+    cfg().saveString(SettingsSchema::FetchLang(), value);
 }
 QString CGlobal::getFetchVersion() {
-    return cfg().readString("FetchVersion", QString());
+    return cfg().readString(SettingsSchema::FetchVersion());
 }
 void CGlobal::setFetchVersion(const QString& value) {
-    cfg().saveString("FetchVersion", value);
+    cfg().saveString(SettingsSchema::FetchVersion(), value);
 }
 QStringList CGlobal::getLogUrls() {
-    return cfg().readStrings("LogUrls");
+    return cfg().readStrings(SettingsSchema::LogUrls());
 }
 void CGlobal::setLogUrls(const QStringList& value) {
-    cfg().saveStrings("LogUrls", value);
+    cfg().saveStrings(SettingsSchema::LogUrls(), value);
 }
 QStringList CGlobal::getPromotionUrls() {
-    return cfg().readStrings("PromotionUrls");
+    return cfg().readStrings(SettingsSchema::PromotionUrls());
 }
 void CGlobal::setPromotionUrls(const QStringList& value) {
-    cfg().saveStrings("PromotionUrls", value);
+    cfg().saveStrings(SettingsSchema::PromotionUrls(), value);
 }

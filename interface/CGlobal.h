@@ -1,8 +1,8 @@
 #pragma once
-// Every user setting as a typed getter and setter over ConfigWin (one top-level key of
-// config.json each, with its default), the option tables of the export and settings pages, the
-// output file-name items, and small helpers the windows share (folders, sizes, recent colours,
-// the upgrade notice). Process-wide.
+// Every user setting as a typed getter and setter over ConfigWin (one declaration of
+// SettingsSchema each, which holds the key, the default and what it takes), the option tables of
+// the export and settings pages, the output file-name items, and small helpers the windows share
+// (folders, sizes, recent colours, the upgrade notice). Process-wide.
 
 #include <cstdint>
 #include <map>
@@ -27,8 +27,6 @@ class CBaseButton;
 class CGlobal : public QObject, public CSingleton<CGlobal> {
     Q_OBJECT
 public:
-    static constexpr const char* kDefaultExpFormat = "PNG   [8 bits]";
-    static constexpr const char* kDefaultModelStyle = "moreDetail-v3";
     static constexpr const char* kImageTempName = "PixelmendImgTemp";
     static constexpr const char* kLogFolderName = "PixelmendLog";
     static constexpr int kMaxRecentColors = 9;

@@ -8,6 +8,8 @@
 #include "app/IAppContext.h"
 #include "platform/log/CLog.h"
 #include "utils/Configurations.h"
+#include "utils/SettingKey.h"
+#include "utils/SettingsAccess.h"
 
 ConfigWin::ConfigWin() = default;
 
@@ -128,4 +130,73 @@ bool ConfigWin::removeKey(const QString& key) {
 QString ConfigWin::getDataDir() const {
     IAppContext* app = IAppContext::current();
     return app ? QDir::toNativeSeparators(app->dataFolder()) : QString();
+}
+
+bool ConfigWin::readBool(const SettingKey& key) {
+    auto s = store(true);
+    return SettingsAccess::GetBool(s.get(), key);
+}
+
+int ConfigWin::readInt(const SettingKey& key, const char* context) {
+    auto s = store(true);
+    return SettingsAccess::GetInt(s.get(), key, context);
+}
+
+double ConfigWin::readDouble(const SettingKey& key) {
+    auto s = store(true);
+    return SettingsAccess::GetDouble(s.get(), key);
+}
+
+QString ConfigWin::readString(const SettingKey& key) {
+    auto s = store(true);
+    return QString::fromStdString(SettingsAccess::GetString(s.get(), key));
+}
+
+QString ConfigWin::readString(const SettingKey& key, const QString& fallback) {
+    auto s = store(true);
+    return QString::fromStdString(SettingsAccess::GetString(s.get(), key, fallback.toStdString()));
+}
+
+QStringList ConfigWin::readStrings(const SettingKey& key) {
+    auto s = store(true);
+    QStringList result;
+    for (const std::string& value : SettingsAccess::GetStrings(s.get(), key))
+        result << QString::fromStdString(value);
+    return result;
+}
+
+bool ConfigWin::saveDeclared(const std::function<bool(CConfigurations*)>& set) {
+    auto s = store(true);
+    if (!s || !set(s.get())) return false;
+    // config.json is made 0600 by the application before the store loads it; the store keeps
+    // the mode when it replaces the file.
+    return s->Save();
+}
+
+bool ConfigWin::saveBool(const SettingKey& key, bool value) {
+    return saveDeclared([&](CConfigurations* s) { return SettingsAccess::SetBool(s, key, value); });
+}
+
+bool ConfigWin::saveInt(const SettingKey& key, int value, const char* context) {
+    return saveDeclared([&](CConfigurations* s) { return SettingsAccess::SetInt(s, key, value, context); });
+}
+
+bool ConfigWin::saveDouble(const SettingKey& key, double value) {
+    return saveDeclared([&](CConfigurations* s) { return SettingsAccess::SetDouble(s, key, value); });
+}
+
+bool ConfigWin::saveString(const SettingKey& key, const QString& value) {
+    const std::string text = value.toStdString();
+    return saveDeclared([&](CConfigurations* s) { return SettingsAccess::SetString(s, key, text); });
+}
+
+bool ConfigWin::saveStrings(const SettingKey& key, const QStringList& value) {
+    std::vector<std::string> list;
+    for (const QString& entry : value) list.push_back(entry.toStdString());
+    return saveDeclared([&](CConfigurations* s) { return SettingsAccess::SetStrings(s, key, list); });
+}
+
+bool ConfigWin::containsKey(const SettingKey& key) {
+    auto s = store(false);
+    return s && s->Contains(key.name);
 }

@@ -2,6 +2,8 @@
 
 #include "utils/Configurations.h"
 #include "utils/DirectroyOperations.h"
+#include "utils/SettingsAccess.h"
+#include "utils/SettingsSchema.h"
 
 ConfigModelApplication::ConfigModelApplication(std::shared_ptr<CConfigurations> store, std::string programFolder)
     : store(std::move(store)), programFolder(std::move(programFolder)) {
@@ -13,21 +15,19 @@ std::string ConfigModelApplication::ProgramFolder() {
 }
 
 std::string ConfigModelApplication::ModelPath() {
-    return store ? store->GetString("MODEL_PATH", "") : std::string();
+    return SettingsAccess::GetString(store.get(), SettingsSchema::ModelPath());
 }
 
 std::vector<std::string> ConfigModelApplication::ModelsBaseUrls() {
-    std::vector<std::string> urls;
-    if (store) store->GetStringList("MODELS_BASE_URLS", urls);
-    return urls;
+    return SettingsAccess::GetStrings(store.get(), SettingsSchema::ModelsBaseUrls());
 }
 
 bool ConfigModelApplication::ShowV2Model() {
-    return store ? store->GetBool("showV2Model", true) : true;
+    return SettingsAccess::GetBool(store.get(), SettingsSchema::ShowV2Model());
 }
 
 bool ConfigModelApplication::UseLocalModelOnly() {
-    return store ? store->GetBool("UseLocalModelOnly", true) : true;
+    return SettingsAccess::GetBool(store.get(), SettingsSchema::UseLocalModelOnly());
 }
 
 void ConfigModelApplication::ApplyNetworkProxy() {
@@ -45,8 +45,9 @@ std::string ConfigModelApplication::CommonModelFolder() {
 }
 
 uint64_t ConfigModelApplication::ModelCacheBudget() {
-    const int32_t mib = store ? store->GetInt("MODEL_CACHE_BUDGET", 4096) : 4096;
-    return static_cast<uint64_t>(mib > 0 ? mib : 4096) << 20;
+    // The declaration keeps it positive.
+    const int32_t mib = SettingsAccess::GetInt(store.get(), SettingsSchema::ModelCacheBudget());
+    return static_cast<uint64_t>(mib) << 20;
 }
 
 std::string ConfigModelApplication::HardwareName() {

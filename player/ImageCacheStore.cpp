@@ -22,6 +22,8 @@
 #include "utils/Logging.h"
 #include "utils/Md5.h"
 #include "utils/Serialization.h"
+#include "utils/SettingsAccess.h"
+#include "utils/SettingsSchema.h"
 #include "utils/StringHelper.h"
 
 namespace fs = std::filesystem;
@@ -128,7 +130,7 @@ std::string ImageCacheStore::GetStoragePath() {
     void* answer = nullptr;
     if (InvokeMediaHostService("GetConfiguration", &answer) < 0 || answer == nullptr) return {};
     const std::string folder =
-        static_cast<CConfigurations*>(answer)->GetString("STORAGED_IMAGE_PATH", "");
+        SettingsAccess::GetString(static_cast<CConfigurations*>(answer), SettingsSchema::StoragedImagePath());
     if (folder.empty()) return {};
     if (!MakePrivateFolder(folder)) {
         LOG_WARN("image cache folder %s is not private to this user; running without the disk cache",

@@ -31,6 +31,8 @@
 #include "utils/CanvasInfo.h"
 #include "utils/Configurations.h"
 #include "utils/Logging.h"
+#include "utils/SettingsAccess.h"
+#include "utils/SettingsSchema.h"
 
 namespace {
 
@@ -283,8 +285,10 @@ void ScreenRenderer::SetShownHook(std::function<void(int, int)> hook) {
 
 bool ScreenRenderer::KeepScaleSetting() {
     void* answer = nullptr;
-    if (InvokeMediaHostService("GetConfiguration", &answer) < 0 || answer == nullptr) return true;
-    return static_cast<CConfigurations*>(answer)->GetBool("DEFAULT_PREVIEW_KEEP_SCALE", true);
+    if (InvokeMediaHostService("GetConfiguration", &answer) < 0 || answer == nullptr)
+        return SettingsSchema::DefaultPreviewKeepScale().boolDefault;
+    return SettingsAccess::GetBool(static_cast<CConfigurations*>(answer),
+                                   SettingsSchema::DefaultPreviewKeepScale());
 }
 
 // ---- the render thread -----------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "utils/BvException.h"
 #include "utils/JsonConfigurations.h"
 #include "utils/Logging.h"
+#include "utils/SettingsSchema.h"
 #include "utils/StringHelper.h"
 
 namespace {
@@ -85,7 +86,7 @@ void CNuvrelData::Init(const std::string& folder) {
             "cnuvreldata", __LINE__);
     }
     // A store written before versions were recorded names a model folder of the old layout.
-    if (store->GetString("CurVersionNum", "").empty()) store->Remove("MODEL_PATH");
+    if (store->GetString("CurVersionNum", "").empty()) store->Remove(SettingsSchema::ModelPath().name);
     if (!store->SetString("CurVersionNum", "1.0")) {
         // A hand-edited value of another kind is replaced, not kept beside the version.
         store->Remove("CurVersionNum");

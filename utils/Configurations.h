@@ -2,14 +2,34 @@
 // The process-wide settings store: typed values under "/"-separated key paths ("a/b" is member b
 // of object a), kept in one document and written to one file. A getter that finds no usable value
 // returns the caller's default and records it, so the next save lists every setting asked for.
-// Setters never save; the caller does.
+// Setters never save; the caller does. A setter that changes a stored value tells the store's
+// listeners (after the change, outside the store's lock); recording a getter's default does not.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "utils/SettingsSubscription.h"
+
+class SettingsListeners;
+
 class CConfigurations {
 public:
+    // What a key holds, as it is, for readers that check values themselves.
+    struct Stored {
+        enum class Kind { Missing, Bool, Int, Number, String, StringList, Other };
+        Kind kind = Kind::Missing;
+        bool boolean = false;
+        double number = 0.0;  // Int and Number (an Int is a whole number that fits 32 bits)
+        std::string text;
+        std::vector<std::string> list;  // an array of texts only; an empty array too
+    };
+
+    CConfigurations();
     virtual ~CConfigurations();
 
     virtual bool Load(const std::string& filePath) = 0;
@@ -29,8 +49,23 @@ public:
     // Removes the root member named by the whole key (not split at "/").
     virtual bool Remove(const std::string& key) = 0;
     virtual bool Contains(const std::string& key) = 0;
+    virtual Stored Peek(const std::string& key) = 0;
+
+    // The listener is told the key of every value a setter changes until the subscription ends.
+    SettingsSubscription Subscribe(std::function<void(const std::string& key)> listener);
+
+    // True the first time `note` (a key with what was wrong with it) is given to this store: a
+    // bad hand-edited value is logged once, not on every read.
+    bool FirstReport(const std::string& note);
 
 protected:
+    void NotifyChanged(const std::string& key);
+
+    // Shared with the subscriptions, which may outlive the store.
+    std::shared_ptr<SettingsListeners> listeners;
+    std::mutex reportMutex;
+    std::set<std::string> reported;
+
     // The file of the last Load, written by Save.
     std::string path;
 };

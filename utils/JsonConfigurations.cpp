@@ -162,7 +162,8 @@ const rapidjson::Value* CJsonConfigurations::FindValue(const std::vector<std::st
     return current->IsObject() ? nullptr : current;
 }
 
-bool CJsonConfigurations::EnsurePath(const std::vector<std::string>& names, rapidjson::Value& value) {
+bool CJsonConfigurations::EnsurePath(const std::vector<std::string>& names, rapidjson::Value& value,
+                                     bool* changed) {
     if (!document || names.empty()) return false;
     auto& allocator = document->GetAllocator();
     rapidjson::Value* current = document.get();
@@ -177,11 +178,13 @@ bool CJsonConfigurations::EnsurePath(const std::vector<std::string>& names, rapi
                 built = std::move(holder);
             }
             current->AddMember(CopyString(names[i], allocator), built, allocator);
+            if (changed) *changed = true;
             return true;
         }
         rapidjson::Value& found = member->value;
         if (i + 1 == names.size()) {
             if (found.IsObject() || !SameKind(found, value)) return false;
+            if (changed) *changed = found != value;
             found = std::move(value);
             return true;
         }
@@ -191,40 +194,46 @@ bool CJsonConfigurations::EnsurePath(const std::vector<std::string>& names, rapi
     return false;
 }
 
-bool CJsonConfigurations::EnsurePath(const std::string& key, rapidjson::Value&& value) {
-    return EnsurePath(SplitKeyPath(key), value);
+bool CJsonConfigurations::SetValue(const std::string& key,
+                                   const std::function<rapidjson::Value(rapidjson::Document&)>& make) {
+    bool changed = false;
+    bool stored = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!document) return false;
+        rapidjson::Value value = make(*document);
+        stored = EnsurePath(SplitKeyPath(key), value, &changed);
+    }
+    // Outside the lock: a listener may read the store.
+    if (stored && changed) NotifyChanged(key);
+    return stored;
 }
 
 bool CJsonConfigurations::SetInt(const std::string& key, int32_t value) {
-    std::lock_guard<std::mutex> lock(mutex);
-    return EnsurePath(key, rapidjson::Value(value));
+    return SetValue(key, [value](rapidjson::Document&) { return rapidjson::Value(value); });
 }
 
 bool CJsonConfigurations::SetString(const std::string& key, const std::string& value) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!document) return false;
-    return EnsurePath(key, CopyString(value, document->GetAllocator()));
+    return SetValue(key, [&value](rapidjson::Document& d) { return CopyString(value, d.GetAllocator()); });
 }
 
 bool CJsonConfigurations::SetStringList(const std::string& key, const std::vector<std::string>& values) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!document) return false;
-    rapidjson::Value array(rapidjson::kArrayType);
-    for (const std::string& text : values)
-        array.PushBack(CopyString(text, document->GetAllocator()), document->GetAllocator());
-    return EnsurePath(key, std::move(array));
+    return SetValue(key, [&values](rapidjson::Document& d) {
+        rapidjson::Value array(rapidjson::kArrayType);
+        for (const std::string& text : values)
+            array.PushBack(CopyString(text, d.GetAllocator()), d.GetAllocator());
+        return array;
+    });
 }
 
 bool CJsonConfigurations::SetDouble(const std::string& key, double value) {
     // JSON has no text for them: one stored would make every later save fail.
     if (!std::isfinite(value)) return false;
-    std::lock_guard<std::mutex> lock(mutex);
-    return EnsurePath(key, rapidjson::Value(value));
+    return SetValue(key, [value](rapidjson::Document&) { return rapidjson::Value(value); });
 }
 
 bool CJsonConfigurations::SetBool(const std::string& key, bool value) {
-    std::lock_guard<std::mutex> lock(mutex);
-    return EnsurePath(key, rapidjson::Value(value));
+    return SetValue(key, [value](rapidjson::Document&) { return rapidjson::Value(value); });
 }
 
 int32_t CJsonConfigurations::GetInt(const std::string& key, int32_t defaultValue) {
@@ -291,18 +300,57 @@ bool CJsonConfigurations::GetBool(const std::string& key, bool defaultValue) {
 }
 
 bool CJsonConfigurations::Remove(const std::string& key) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!document) return true;
-    const auto member = document->FindMember(NameRef(key));
-    if (member == document->MemberEnd()) return false;
-    // The root's last member takes the removed one's place.
-    document->RemoveMember(member);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!document) return true;
+        const auto member = document->FindMember(NameRef(key));
+        if (member == document->MemberEnd()) return false;
+        // The root's last member takes the removed one's place.
+        document->RemoveMember(member);
+    }
+    NotifyChanged(key);
     return true;
+}
+
+CConfigurations::Stored CJsonConfigurations::Peek(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex);
+    Stored stored;
+    const std::vector<std::string> names = SplitKeyPath(key);
+    if (!Contains(names)) return stored;
+    const rapidjson::Value* found = FindValue(names);
+    stored.kind = Stored::Kind::Other;
+    if (!found) return stored;  // an object
+    if (found->IsBool()) {
+        stored.kind = Stored::Kind::Bool;
+        stored.boolean = found->GetBool();
+    } else if (found->IsInt()) {
+        stored.kind = Stored::Kind::Int;
+        stored.number = found->GetInt();
+    } else if (found->IsNumber()) {
+        stored.kind = Stored::Kind::Number;
+        stored.number = found->GetDouble();
+    } else if (found->IsString()) {
+        stored.kind = Stored::Kind::String;
+        stored.text.assign(found->GetString(), found->GetStringLength());
+    } else if (found->IsArray()) {
+        for (const rapidjson::Value& element : found->GetArray()) {
+            if (!element.IsString()) {
+                stored.list.clear();
+                return stored;
+            }
+            stored.list.emplace_back(element.GetString(), element.GetStringLength());
+        }
+        stored.kind = Stored::Kind::StringList;
+    }
+    return stored;
 }
 
 bool CJsonConfigurations::Contains(const std::string& key) {
     std::lock_guard<std::mutex> lock(mutex);
-    const std::vector<std::string> names = SplitKeyPath(key);
+    return Contains(SplitKeyPath(key));
+}
+
+bool CJsonConfigurations::Contains(const std::vector<std::string>& names) const {
     if (!document || names.empty()) return false;
     const rapidjson::Value* current = document.get();
     for (const std::string& name : names) {

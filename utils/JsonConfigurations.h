@@ -5,6 +5,7 @@
 // stored value never changes its JSON kind through a setter or a getter's default, and neither
 // writes a number JSON has no text for (NaN, infinities), which would make every later save fail.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,6 +47,7 @@ public:
     bool GetBool(const std::string& key, bool defaultValue) override;
     bool Remove(const std::string& key) override;
     bool Contains(const std::string& key) override;
+    Stored Peek(const std::string& key) override;
 
     // A deep copy of the whole document (an empty object before Load), taken under the mutex.
     rapidjson::Value Serialize(rapidjson::Document& target) override;
@@ -65,8 +67,11 @@ private:
     const rapidjson::Value* FindValue(const std::vector<std::string>& names) const;
     // Writes `value` at the path, building missing objects. An existing value is replaced only by
     // one of the same JSON kind; objects are never replaced.
-    bool EnsurePath(const std::vector<std::string>& names, rapidjson::Value& value);
-    bool EnsurePath(const std::string& key, rapidjson::Value&& value);
+    // `changed` (optional) tells whether the stored value is now another one.
+    bool EnsurePath(const std::vector<std::string>& names, rapidjson::Value& value, bool* changed = nullptr);
+    // A setter's work: writes the made value under the lock, then tells the listeners of a change.
+    bool SetValue(const std::string& key, const std::function<rapidjson::Value(rapidjson::Document&)>& make);
+    bool Contains(const std::vector<std::string>& names) const;
 
     std::unique_ptr<rapidjson::Document> document;
     std::mutex mutex;

@@ -40,6 +40,8 @@
 #include "utils/DirectroyOperations.h"
 #include "utils/FileOperations.h"
 #include "utils/JsonConfigurations.h"
+#include "utils/SettingsAccess.h"
+#include "utils/SettingsSchema.h"
 
 namespace fs = std::filesystem;
 
@@ -99,10 +101,11 @@ std::string WindowModelPath(const std::string& path) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     rapidjson::Document document;
     document.Parse(text.c_str());
-    if (document.HasParseError() || !document.IsObject() || !document.HasMember("MODEL_PATH") ||
-        !document["MODEL_PATH"].IsString())
+    const char* key = SettingsSchema::ModelPath().name;
+    if (document.HasParseError() || !document.IsObject() || !document.HasMember(key) ||
+        !document[key].IsString())
         return std::string();
-    return document["MODEL_PATH"].GetString();
+    return document[key].GetString();
 }
 
 std::string DataFolder(const CliOptions& options) {
@@ -172,9 +175,9 @@ int CliEnhancer::SetUp(std::string& message) {
     scratch = pattern;
     settings = CJsonConfigurations::Create();
     settings->Load(scratch + "/settings.json");
-    settings->SetString("MODEL_PATH", modelPath);
-    settings->SetBool("UseLocalModelOnly", true);
-    settings->SetString("STORAGED_IMAGE_PATH", "");
+    SettingsAccess::SetString(settings.get(), SettingsSchema::ModelPath(), modelPath);
+    SettingsAccess::SetBool(settings.get(), SettingsSchema::UseLocalModelOnly(), true);
+    SettingsAccess::SetString(settings.get(), SettingsSchema::StoragedImagePath(), "");
     settings->SetInt("INFERENCE_THREAD_COUNT", options.threads);
     hostTable.major = 1;
     hostTable.host = settings.get();

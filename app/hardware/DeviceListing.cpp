@@ -7,6 +7,8 @@
 #include "app/hardware/AppLog.h"
 #include "app/hardware/SystemFacts.h"
 #include "utils/Configurations.h"
+#include "utils/SettingsAccess.h"
+#include "utils/SettingsSchema.h"
 
 namespace {
 
@@ -61,15 +63,16 @@ void DeviceListing::listD3D12Devices(InferenceEnvironment& environment) {
                      device.description.c_str(), device.featureLevel,
                      static_cast<long long>(device.gpuMemory));
 
-    std::vector<std::string> recorded;
-    if (store) store->GetStringList("HardwareList", recorded);
+    const auto settings = store.get();
+    const std::vector<std::string> recorded =
+        SettingsAccess::GetStrings(settings.get(), SettingsSchema::HardwareList());
     bool changed = recorded.size() != hardwareList.size();
     for (const auto& entry : hardwareList)
         if (std::find(recorded.begin(), recorded.end(), entry) == recorded.end()) changed = true;
     environment.hardwareChanged = changed;
-    if (store) store->SetStringList("HardwareList", hardwareList);
+    SettingsAccess::SetStrings(settings.get(), SettingsSchema::HardwareList(), hardwareList);
 
-    const std::string stored = store ? store->GetString("AI_DEVICE_NAME", "") : std::string();
+    const std::string stored = SettingsAccess::GetString(settings.get(), SettingsSchema::AiDeviceName());
     bool missing = false;
     if (!stored.empty() && stored != "CPU") {
         missing = std::none_of(devices.begin(), devices.end(),
@@ -93,12 +96,12 @@ void DeviceListing::listD3D12Devices(InferenceEnvironment& environment) {
                 }
             }
         }
-        if (store) store->SetString("AI_DEVICE_NAME", choice);
+        SettingsAccess::SetString(settings.get(), SettingsSchema::AiDeviceName(), choice);
     }
     if (choice.empty()) {
         choice = "CPU";
-        if (store) store->SetString("AI_DEVICE_NAME", choice);
+        SettingsAccess::SetString(settings.get(), SettingsSchema::AiDeviceName(), choice);
     }
     environment.setHardwareName(choice);
-    if (store) store->Save();
+    if (settings) settings->Save();
 }

@@ -14,17 +14,13 @@
 #include "modelmanager/ModelManager.h"
 #include "utils/BvException.h"
 #include "utils/Configurations.h"
+#include "utils/SettingsAccess.h"
+#include "utils/SettingsSchema.h"
 
 namespace {
 
 QString Tr(const char* text) {
     return QCoreApplication::translate("CNuvrelApp", text);
-}
-
-std::vector<std::string> StringList(const std::shared_ptr<CConfigurations>& store, const char* key) {
-    std::vector<std::string> values;
-    if (store) store->GetStringList(key, values);
-    return values;
 }
 
 }  // namespace
@@ -47,7 +43,8 @@ AppModelServices::AppModelServices(StoreLink store, InferenceEnvironment& enviro
 void AppModelServices::reloadStyles() {
     const auto settings = store.get();
     if (!settings) return;
-    twoPassStyle = QByteArray::fromStdString(settings->GetString("useModel1", "moreDetail-v3"));
+    twoPassStyle =
+        QByteArray::fromStdString(SettingsAccess::GetString(settings.get(), SettingsSchema::UseModel1()));
 }
 
 AppModelServices::~AppModelServices() {
@@ -76,22 +73,25 @@ void AppModelServices::refreshHardwareFacts() {
 }
 
 bool AppModelServices::useLocalModelOnly() {
-    return store ? store->GetBool("UseLocalModelOnly", true) : true;
+    return SettingsAccess::GetBool(store.get().get(), SettingsSchema::UseLocalModelOnly());
 }
 
 void AppModelServices::setUseLocalModelOnly(bool value) {
-    if (!store) return;
-    store->SetBool("UseLocalModelOnly", value);
-    store->Save();
+    const auto settings = store.get();
+    if (!settings) return;
+    SettingsAccess::SetBool(settings.get(), SettingsSchema::UseLocalModelOnly(), value);
+    settings->Save();
 }
 
 // ---- Start-up ----
 
 void AppModelServices::loadModelManagers() {
-    const std::vector<std::string> next = StringList(store.get(), "MODELS_BASE_URLS_NEXT");
-    if (!next.empty() && store) {
-        store->SetStringList("MODELS_BASE_URLS", next);
-        store->Save();
+    const auto settings = store.get();
+    const std::vector<std::string> next =
+        SettingsAccess::GetStrings(settings.get(), SettingsSchema::ModelsBaseUrlsNext());
+    if (!next.empty() && settings) {
+        SettingsAccess::SetStrings(settings.get(), SettingsSchema::ModelsBaseUrls(), next);
+        settings->Save();
     }
     const std::string hardware = environment.hardwareName();
     APP_LOG_INFO("Using Hardware: %s", hardware.c_str());
@@ -124,7 +124,7 @@ void AppModelServices::loadModelManagers() {
 }
 
 void AppModelServices::loadRuntimeLibraries() {
-    if (StringList(store.get(), "MODELS_BASE_URLS").empty())
+    if (SettingsAccess::GetStrings(store.get().get(), SettingsSchema::ModelsBaseUrls()).empty())
         APP_LOG_WARN("No ai model server recorded in config file, download model file may fail!!!");
     const auto& names = AIModelManager::platformNames();
     auto name = [&](int id) {
@@ -178,9 +178,9 @@ void AppModelServices::checkDeviceModels(const std::string& deviceName, bool sil
         }
         APP_LOG_INFO("Check model info for %s pass", category.c_str());
     }
-    if (store) {
-        store->SetString("AI_DEVICE_NAME", deviceName);
-        store->Save();
+    if (const auto settings = store.get()) {
+        SettingsAccess::SetString(settings.get(), SettingsSchema::AiDeviceName(), deviceName);
+        settings->Save();
     }
     if (modelManager && useLocalModelOnly() && !modelManager->hasAllLocalModels()) {
         setUseLocalModelOnly(false);
@@ -244,13 +244,12 @@ std::vector<std::string> AppModelServices::styleValues() {
 
 QByteArray AppModelServices::getCurrentStyle() {
     const auto settings = store.get();
-    if (!settings) return "moreDetail-v3";
-    std::string style = settings->GetString("useModel1", "moreDetail-v3");
-    if (!settings->GetBool("showV2Model", true)) {
+    std::string style = SettingsAccess::GetString(settings.get(), SettingsSchema::UseModel1());
+    if (settings && !SettingsAccess::GetBool(settings.get(), SettingsSchema::ShowV2Model())) {
         const auto values = styleValues();
         if (!values.empty() && std::find(values.begin(), values.end(), style) == values.end()) {
             style = values.front();
-            settings->SetString("useModel1", style);
+            SettingsAccess::SetString(settings.get(), SettingsSchema::UseModel1(), style);
             settings->Save();
         }
     }
@@ -258,7 +257,7 @@ QByteArray AppModelServices::getCurrentStyle() {
 }
 
 QByteArray AppModelServices::getTwoPassStyle() {
-    const bool showV2 = store ? store->GetBool("showV2Model", true) : true;
+    const bool showV2 = SettingsAccess::GetBool(store.get().get(), SettingsSchema::ShowV2Model());
     if (!showV2) {
         const auto values = styleValues();
         if (!values.empty() &&
@@ -271,7 +270,7 @@ QByteArray AppModelServices::getTwoPassStyle() {
 void AppModelServices::setCurrentStyleValue(const QByteArray& style) {
     const auto settings = store.get();
     if (!settings) return;
-    settings->SetString("useModel1", style.toStdString());
+    SettingsAccess::SetString(settings.get(), SettingsSchema::UseModel1(), style.toStdString());
     settings->Save();
 }
 

@@ -1,6 +1,7 @@
 #include "app/services/AppServiceSlots.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QUrl>
 
 #include "app/services/AppModelServices.h"
@@ -11,6 +12,8 @@
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
 #include "utils/Configurations.h"
+#include "utils/SettingsAccess.h"
+#include "utils/SettingsSchema.h"
 
 IAppPanels::~IAppPanels() = default;
 
@@ -21,72 +24,103 @@ void AppServiceSlots::save() {
     if (store) store->Save();
 }
 
-int AppServiceSlots::getUpScale() const {
+void AppServiceSlots::setPanels(IAppPanels* panels) {
+    this->panels = panels;
+    watchStore();
+}
+
+void AppServiceSlots::watchStore() {
     const auto settings = store.get();
-    return settings ? settings->GetInt("useScale", 2) : 2;
+    if (watched.lock() == settings) return;
+    watched = settings;
+    watch.reset();
+    if (!settings) return;
+    watch = settings->Subscribe([this](const std::string& key) {
+        // Writers may be on any thread; the panels live on this object's.
+        if (QThread::currentThread() == thread()) {
+            onSettingChanged(key);
+        } else {
+            QMetaObject::invokeMethod(
+                this, [this, key] { onSettingChanged(key); }, Qt::QueuedConnection);
+        }
+    });
+}
+
+void AppServiceSlots::onSettingChanged(const std::string& key) {
+    if (!panels) return;
+    if (key == SettingsSchema::UseScale().name || key == SettingsSchema::UseTwoPass().name ||
+        key == SettingsSchema::UseModel1().name) {
+        panels->updateScalingPipeline();
+    } else if (key == SettingsSchema::FaceEnhanEnabled().name ||
+               key == SettingsSchema::FaceEnhanBlend().name) {
+        panels->applyFaceEnhanceSettings();
+    }
+}
+
+int AppServiceSlots::getUpScale() const {
+    return SettingsAccess::GetInt(store.get().get(), SettingsSchema::UseScale());
 }
 
 bool AppServiceSlots::getUseTwoPass() const {
-    const auto settings = store.get();
-    return settings ? settings->GetBool("useTwoPass", false) : false;
+    return SettingsAccess::GetBool(store.get().get(), SettingsSchema::UseTwoPass());
 }
 
 void AppServiceSlots::getCustomScale(int& width, int& height) const {
     const auto settings = store.get();
-    width = settings ? settings->GetInt("customScaleW", -1) : -1;
-    height = settings ? settings->GetInt("customScaleH", -1) : -1;
+    width = SettingsAccess::GetInt(settings.get(), SettingsSchema::CustomScaleW());
+    height = SettingsAccess::GetInt(settings.get(), SettingsSchema::CustomScaleH());
 }
 
 bool AppServiceSlots::getFaceEnhanEnabled() const {
-    const auto settings = store.get();
-    return settings ? settings->GetBool("FaceEnhanEnabled", false) : false;
+    return SettingsAccess::GetBool(store.get().get(), SettingsSchema::FaceEnhanEnabled());
 }
 
 int AppServiceSlots::getFaceEnhanBlend() const {
-    const auto settings = store.get();
-    return settings ? settings->GetInt("FaceEnhanBlend", 1) : 1;
+    return SettingsAccess::GetInt(store.get().get(), SettingsSchema::FaceEnhanBlend());
 }
 
+// The setters only write: the store tells watchStore's listener, which refreshes the panels for
+// this path and every other one (CGlobal's, the settings window's) alike.
 void AppServiceSlots::setUpScale(int factor) {
-    if (store) store->SetInt("useScale", factor);
+    watchStore();
+    SettingsAccess::SetInt(store.get().get(), SettingsSchema::UseScale(), factor);
     save();
-    if (panels) panels->updateScalingPipeline();
 }
 
 void AppServiceSlots::setUseTwoPass(bool on) {
-    if (store) store->SetBool("useTwoPass", on);
+    watchStore();
+    SettingsAccess::SetBool(store.get().get(), SettingsSchema::UseTwoPass(), on);
     save();
-    if (panels) panels->updateScalingPipeline();
 }
 
 void AppServiceSlots::setCurrentStyle(const QByteArray& style) {
+    watchStore();
     if (models) models->setCurrentStyleValue(style);
-    if (panels) panels->updateScalingPipeline();
 }
 
 void AppServiceSlots::setTwoPassStyle(const QByteArray& style) {
+    // Kept in memory only: no stored value tells the panels.
     if (models) models->setTwoPassStyleValue(style);
     if (panels) panels->updateScalingPipeline();
 }
 
 void AppServiceSlots::setCustomScale(int width, int height) {
-    if (store) {
-        store->SetInt("customScaleW", width);
-        store->SetInt("customScaleH", height);
-    }
+    const auto settings = store.get();
+    SettingsAccess::SetInt(settings.get(), SettingsSchema::CustomScaleW(), width);
+    SettingsAccess::SetInt(settings.get(), SettingsSchema::CustomScaleH(), height);
     save();
 }
 
 void AppServiceSlots::setFaceEnhanEnabled(bool on) {
-    if (store) store->SetBool("FaceEnhanEnabled", on);
+    watchStore();
+    SettingsAccess::SetBool(store.get().get(), SettingsSchema::FaceEnhanEnabled(), on);
     save();
-    if (panels) panels->applyFaceEnhanceSettings();
 }
 
 void AppServiceSlots::setFaceEnhanBlend(int level) {
-    if (store) store->SetInt("FaceEnhanBlend", level);
+    watchStore();
+    SettingsAccess::SetInt(store.get().get(), SettingsSchema::FaceEnhanBlend(), level);
     save();
-    if (panels) panels->applyFaceEnhanceSettings();
 }
 
 void AppServiceSlots::addImages() {

@@ -5,12 +5,14 @@
 // window is minimised, the run button's state and the model-load request. GUI thread only.
 
 #include <memory>
+#include <string>
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include "app/hardware/StoreLink.h"
+#include "utils/SettingsSubscription.h"
 
 class AppModelServices;
 class CConfigurations;
@@ -22,11 +24,14 @@ class AppServiceSlots : public QObject {
 public:
     AppServiceSlots(StoreLink store, AppModelServices* models, QObject* parent = nullptr);
 
-    // The main window and player panel; null while there is none.
-    void setPanels(IAppPanels* panels) { this->panels = panels; }
+    // The main window and player panel; null while there is none. Also starts listening to the
+    // store the link gives now (the application has made it by the time it has a main window).
+    void setPanels(IAppPanels* panels);
 
     // The user's choices: each setter writes the settings store (and saves it), each getter reads
-    // it; without a store the getters answer the defaults.
+    // it; without a store the getters answer the defaults. A change of the scale, the two-pass
+    // switch or the style refreshes the scaling pipeline, and one of the face settings the face
+    // enhancement, whichever path wrote it (a change the store tells of).
     void setUpScale(int factor);
     void setUseTwoPass(bool on);
     void setCurrentStyle(const QByteArray& style);
@@ -73,10 +78,15 @@ signals:
 
 private:
     void save();
+    // Listens to the link's current store (again, when the link now gives another one).
+    void watchStore();
+    void onSettingChanged(const std::string& key);
 
     StoreLink store;
     AppModelServices* models;
     IAppPanels* panels = nullptr;
+    std::weak_ptr<CConfigurations> watched;  // the link owns the store
+    SettingsSubscription watch;
     bool unexportedImages = false;
     bool resourcesAddedOnce = false;
 };

@@ -645,7 +645,7 @@ TEST_F(StartupTest, TheUsersChoicesHaveOneHomeInTheSettingsStore) {
     g->setUseTwoPass(true);
     g->setCustomScale(1920, 1080);
     g->setFaceEnhanEnabled(true);
-    g->setFaceEnhanBlend(3);
+    g->setFaceEnhanBlend(2);
     g->setUseModel1("sharpDetail-v3");
     EXPECT_EQ(a->getUpScale(), 4);
     EXPECT_TRUE(a->getUseTwoPass());
@@ -654,7 +654,7 @@ TEST_F(StartupTest, TheUsersChoicesHaveOneHomeInTheSettingsStore) {
     EXPECT_EQ(w, 1920);
     EXPECT_EQ(h, 1080);
     EXPECT_TRUE(a->getFaceEnhanEnabled());
-    EXPECT_EQ(a->getFaceEnhanBlend(), 3);
+    EXPECT_EQ(a->getFaceEnhanBlend(), 2);
     EXPECT_EQ(a->getCurrentStyle(), "sharpDetail-v3");
 
     a->setUpScale(8);

@@ -16,7 +16,11 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#include <thread>
+
 #include "app/CNuvrelApp.h"
+#include "app/services/AppServiceSlots.h"
+#include "app/services/IAppPanels.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "interface/ConfigWin.h"
@@ -444,6 +448,145 @@ TEST_F(SettingsTest, UpgradeNoticeWithOnlyARegularUpdate) {
     f.close();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().isEmpty());
+}
+
+// The panels as the service slots see them: only the refreshes are recorded.
+class RefreshRecorder : public IAppPanels {
+public:
+    bool hasPlayerPanel() override { return true; }
+    bool playerShowsImage() override { return true; }
+    void updateScalingPipeline() override { calls.push_back("scaling"); }
+    void applyFaceEnhanceSettings() override { calls.push_back("face"); }
+    void playerTryRefresh(bool) override {}
+    void checkCustomScale() override {}
+    void requestSuperLoad() override {}
+    bool hasMainWindow() override { return true; }
+    QString getCurrentFolder() override { return QString(); }
+    void openImageFiles(const QString&) override {}
+    void selectAllRes() override {}
+    void deleteSelectedRes() override {}
+    void showMinimized() override {}
+    bool isMinimized() override { return false; }
+    void showNormal() override {}
+    void setWindowIcoProcess(int, int) override {}
+    void setWindowIcoState(int) override {}
+
+    std::vector<std::string> calls;
+};
+
+TEST_F(SettingsTest, TheScaleWrittenThroughAnyPathRefreshesWhatDependsOnIt) {
+    load("{}");
+    // As the application makes them: the services follow the store ConfigWin serves.
+    AppServiceSlots services(StoreLink::Source([] { return ConfigWin::getInstance()->currentStore(); }),
+                          nullptr);
+    RefreshRecorder panels;
+    services.setPanels(&panels);
+    CGlobal* g = CGlobal::getInstance();
+
+    g->setUseScale(4);  // the path the AI panel reads through
+    EXPECT_EQ(services.getUpScale(), 4);
+    EXPECT_EQ(panels.calls, (std::vector<std::string>{"scaling"}));
+    services.setUpScale(8);  // the service path
+    g->setUseScale(8);    // no change: nothing to refresh
+    g->setUseTwoPass(true);
+    g->setFaceEnhanBlend(2);
+    EXPECT_EQ(panels.calls, (std::vector<std::string>{"scaling", "scaling", "scaling", "face"}));
+    EXPECT_EQ(file().value("useScale").toInt(), 8);
+
+    // A write on another thread reaches the panels on theirs, through the event loop.
+    std::thread writer([] { ConfigWin::getInstance()->currentStore()->SetInt("useScale", 1); });
+    writer.join();
+    EXPECT_EQ(panels.calls.size(), 4u);
+    for (int i = 0; i < 500 && panels.calls.size() < 5; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(panels.calls, (std::vector<std::string>{"scaling", "scaling", "scaling", "face", "scaling"}));
+
+    // Without panels nothing is refreshed, and nothing fails.
+    services.setPanels(nullptr);
+    g->setUseScale(2);
+    EXPECT_EQ(panels.calls.size(), 5u);
+}
+
+TEST_F(SettingsTest, AHandEditedFileGivesClampedValuesAndDefaults) {
+    load(R"({"useScale": 5, "ExpQuality": 0, "ExpLeven": 12, "ResWidth": 500, "customScaleW": 99999,
+             "customScaleH": 480, "FaceEnhanBlend": -3, "ProxyPort": 0, "ResHScale": 3.5, "useTwoPass": 1})");
+    CGlobal* g = CGlobal::getInstance();
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(g->getUseScale(), 2);
+        EXPECT_EQ(g->getExpQuality(), 1);
+        EXPECT_EQ(g->getExpLeven(), 9);
+        EXPECT_EQ(g->getResWidth(), 140);
+        int w = 0, h = 0;
+        g->getCustomScale(w, h);
+        EXPECT_EQ(w, 4096);
+        EXPECT_EQ(h, 480);
+        EXPECT_EQ(g->getFaceEnhanBlend(), 0);
+        EXPECT_EQ(g->getProxyPort(), 1);
+        EXPECT_DOUBLE_EQ(g->getResHScale(), 1.0);
+        EXPECT_FALSE(g->getUseTwoPass());
+    }
+    // One line for each bad value, however often it is read.
+    for (const char* key : {"useScale", "ExpQuality", "ExpLeven", "ResWidth", "customScaleW",
+                            "FaceEnhanBlend", "ProxyPort", "ResHScale", "useTwoPass"}) {
+        int count = 0;
+        for (const auto& line : lines)
+            count += line.level == LOGLEVEL_WARN &&
+                     line.message.rfind(std::string("setting ") + key + " ", 0) == 0;
+        EXPECT_EQ(count, 1) << key;
+    }
+    // A setter clamps as well.
+    g->setExpQuality(1000);
+    EXPECT_EQ(file().value("ExpQuality").toInt(), 100);
+}
+
+TEST_F(SettingsTest, AFileOfTodaysFormKeepsItsValues) {
+    // Written by hand with the key names config.json has always used.
+    load(R"({"AI_DEVICE_NAME": "GPU A", "MODEL_PATH": "/m", "MODELS_BASE_URLS": ["https://a/"],
+             "UseLocalModelOnly": false, "useModel1": "smooth-v2", "useScale": 4, "useTwoPass": true,
+             "customScaleW": 640, "customScaleH": 480, "showV2Model": false, "FaceEnhanEnabled": true,
+             "FaceEnhanBlend": 0, "HardwareList": ["CPU X"], "BULIDDATA": 1700000000, "ExpPath": "/out",
+             "ExpFormat": "JPG", "ExpQuality": 90, "ExpLeven": 6, "ExpExif": true, "ExpOpenFolder": false,
+             "saveLog": "/logs/PixelmendLog", "NoLoadExamplePictures": ["a.jpg"], "userProxy": true,
+             "ProxyType": 3, "ProxyAddress": "10.0.0.1", "ProxyPort": 3128, "ResHScale": 0.3,
+             "resVerModel": false, "ResWidth": 90, "popShowDate": "2024-05-01", "popShowCount": 3,
+             "FetchLang": "de", "LogUrls": ["https://l/"]})");
+    CGlobal* g = CGlobal::getInstance();
+    EXPECT_EQ(g->getAiDeviceName(), "GPU A");
+    EXPECT_EQ(g->getModelPath(), "/m");
+    EXPECT_EQ(g->getModelsBaseUrls(), QStringList({"https://a/"}));
+    EXPECT_FALSE(g->getUseLocalModelOnly());
+    EXPECT_EQ(g->getUseModel1(), "smooth-v2");
+    EXPECT_EQ(g->getUseScale(), 4);
+    EXPECT_TRUE(g->getUseTwoPass());
+    int w = 0, h = 0;
+    g->getCustomScale(w, h);
+    EXPECT_EQ(QSize(w, h), QSize(640, 480));
+    EXPECT_FALSE(g->getShowV2Model());
+    EXPECT_TRUE(g->getFaceEnhanEnabled());
+    EXPECT_EQ(g->getFaceEnhanBlend(), 0);
+    EXPECT_EQ(g->getHardwareList(), QStringList({"CPU X"}));
+    EXPECT_EQ(g->getBulidData(), 1700000000);
+    EXPECT_EQ(g->getExpPath(), "/out");
+    EXPECT_EQ(g->getExpFormat(), "JPG");
+    EXPECT_EQ(g->getExpQuality(), 90);
+    EXPECT_EQ(g->getExpLeven(), 6);
+    EXPECT_TRUE(g->getExpExif());
+    EXPECT_FALSE(g->getExpOpenFolder());
+    EXPECT_EQ(g->getSaveLog(), "/logs/PixelmendLog");
+    EXPECT_EQ(g->getNoLoadExamplePictures(), QStringList({"a.jpg"}));
+    EXPECT_TRUE(g->getUserProxy());
+    EXPECT_EQ(g->getProxyType(), 3);
+    EXPECT_EQ(g->getProxyAddress(), "10.0.0.1");
+    EXPECT_EQ(g->getProxyPort(), 3128);
+    EXPECT_DOUBLE_EQ(g->getResHScale(), 0.3);
+    EXPECT_FALSE(g->getResVerModel());
+    EXPECT_EQ(g->getResWidth(), 90);
+    EXPECT_EQ(g->getPopShowDate(), "2024-05-01");
+    EXPECT_EQ(g->getPopShowCount(), 3);
+    EXPECT_EQ(g->getFetchLang(), "de");
+    EXPECT_EQ(g->getLogUrls(), QStringList({"https://l/"}));
+    for (const auto& line : lines) EXPECT_NE(line.level, LOGLEVEL_WARN) << line.message;
 }
 
 }  // namespace

@@ -105,13 +105,13 @@ TEST(ServiceSlots, MirrorsStoreAndRefresh) {
     s.svc->setUseTwoPass(true);
     s.svc->setCustomScale(1920, 1080);
     s.svc->setFaceEnhanEnabled(true);
-    s.svc->setFaceEnhanBlend(3);
+    s.svc->setFaceEnhanBlend(2);
     EXPECT_EQ(s.store->GetInt("useScale", 0), 4);
     EXPECT_TRUE(s.store->GetBool("useTwoPass", false));
     EXPECT_EQ(s.store->GetInt("customScaleW", 0), 1920);
     EXPECT_EQ(s.store->GetInt("customScaleH", 0), 1080);
     EXPECT_TRUE(s.store->GetBool("FaceEnhanEnabled", false));
-    EXPECT_EQ(s.store->GetInt("FaceEnhanBlend", 0), 3);
+    EXPECT_EQ(s.store->GetInt("FaceEnhanBlend", 0), 2);
     EXPECT_EQ(s.panels.calls,
               (std::vector<std::string>{"updateScalingPipeline", "updateScalingPipeline",
                                         "applyFaceEnhanceSettings", "applyFaceEnhanceSettings"}));
@@ -120,7 +120,7 @@ TEST(ServiceSlots, MirrorsStoreAndRefresh) {
     again.getCustomScale(w, h);
     EXPECT_EQ(again.getUpScale(), 4);
     EXPECT_EQ(w, 1920);
-    EXPECT_EQ(again.getFaceEnhanBlend(), 3);
+    EXPECT_EQ(again.getFaceEnhanBlend(), 2);
 }
 
 TEST(ServiceSlots, ForwardedCommandsNeedTheMainWindow) {
