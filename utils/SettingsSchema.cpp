@@ -4,6 +4,10 @@
 
 namespace {
 
+// A custom size's longest side: what the image writers take (the decoders' side limit), not the
+// graphics device's texture side, since pictures beyond it are enlarged on the host.
+constexpr int kLongestSide = 65500;
+
 // Every declaration, once: accessor name, then the declaration with the key stored files use.
 #define PM_SETTINGS(X)                                                                                 \
     X(AiDeviceName, SettingKey::String("AI_DEVICE_NAME"))                                              \
@@ -14,8 +18,8 @@ namespace {
     X(UseModel1, SettingKey::String("useModel1", "moreDetail-v3"))                                     \
     X(UseScale, SettingKey::IntOneOf("useScale", 2, {-1, 1, 2, 4, 8, 1000, 2000, 3000, 4000}))         \
     X(UseTwoPass, SettingKey::Bool("useTwoPass", false))                                               \
-    X(CustomScaleW, SettingKey::Int("customScaleW", -1, 32, 4096, {-1}))                               \
-    X(CustomScaleH, SettingKey::Int("customScaleH", -1, 32, 4096, {-1}))                               \
+    X(CustomScaleW, SettingKey::Int("customScaleW", -1, 32, kLongestSide, {-1}))                       \
+    X(CustomScaleH, SettingKey::Int("customScaleH", -1, 32, kLongestSide, {-1}))                       \
     X(ShowV2Model, SettingKey::Bool("showV2Model", true))                                              \
     X(FirChangModel, SettingKey::Bool("FirChangModel", false))                                         \
     X(FaceEnhanEnabled, SettingKey::Bool("FaceEnhanEnabled", false))                                   \

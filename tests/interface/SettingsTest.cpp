@@ -519,7 +519,7 @@ TEST_F(SettingsTest, AHandEditedFileGivesClampedValuesAndDefaults) {
         EXPECT_EQ(g->getResWidth(), 140);
         int w = 0, h = 0;
         g->getCustomScale(w, h);
-        EXPECT_EQ(w, 4096);
+        EXPECT_EQ(w, 65500);
         EXPECT_EQ(h, 480);
         EXPECT_EQ(g->getFaceEnhanBlend(), 0);
         EXPECT_EQ(g->getProxyPort(), 1);
