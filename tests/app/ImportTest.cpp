@@ -64,8 +64,8 @@
 #include "ui/LoadProcess/CLoadProcessWidget.h"
 #include "ui/LoadProcess/DownloadLogWidget.h"
 #include "ui/LoadProcess/LoadProcessManager.h"
-#include "update/private/CUpdateMgr.h"
-#include "update/private/VersionInfo.h"
+#include "update/CUpdateMgr.h"
+#include "update/VersionInfo.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* os) {
