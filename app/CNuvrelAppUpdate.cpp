@@ -21,9 +21,9 @@
 #include "interface/CLanguage.h"
 #include "platform/log/CLog.h"
 #include "platform/process/QuitRequestServer.h"
+#include "update/CUpdateMgr.h"
 #include "update/UpdateClientFunctions.h"
 #include "update/UpdateTaskManager.h"
-#include "update/private/CUpdateMgr.h"
 
 namespace {
 constexpr const char* kUpdaterName = "UpgradePixelmend.exe";

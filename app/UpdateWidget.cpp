@@ -16,10 +16,10 @@
 #include "platform/component/ComponentFunctions.h"
 #include "ui/LoadProcess/upLogWidget.h"
 #include "ui/UIStyle.h"
-#include "update/private/BannerImage.h"
-#include "update/private/CUpdateMgr.h"
-#include "update/private/UpdateError.h"
-#include "update/private/VersionInfo.h"
+#include "update/BannerImage.h"
+#include "update/CUpdateMgr.h"
+#include "update/UpdateError.h"
+#include "update/VersionInfo.h"
 #include "utils/VersionOperations.h"
 
 namespace {

@@ -15,11 +15,18 @@ product library defines must come from a library it links (directly or through o
 or undeclared call made by declaring a function without its header or link is caught too.
 Exit status 0 when all holds, 1 with one line per fault otherwise.
 
+A static library's headers are private unless the public list (cmake/public-headers.txt, one
+repository path a line) names them: a file of another library or of a program or plug-in
+(build/layers/programs.txt) may include only public headers, a header in a private/ folder is never
+public, a public header includes no private header of its library (its users could not compile it),
+and every line of the list names a header of a static library. A library without sources to
+compile (an interface library) is public whole.
+
 With --docs FILE it also checks that the library table between the lines "<!-- library-table -->"
 and "<!-- /library-table -->" of FILE is the one this script makes from the build (--write-docs
 writes it there instead).
 
-Usage: check-layers.py --build BUILD [--layers FILE] [--source ROOT] [--graph DOT]
+Usage: check-layers.py --build BUILD [--layers FILE] [--source ROOT] [--public FILE] [--graph DOT]
                        [--docs FILE [--write-docs]] [--symbols]
 """
 import argparse
@@ -84,6 +91,27 @@ def declared_edges(build, dot, libraries):
     return edges
 
 
+def project_includes(name, source):
+    """The repository paths of the project files that the file `name` includes, in order."""
+    path = os.path.join(source, name)
+    if not name.endswith((".h", ".hpp", ".inl", ".cpp", ".cc", ".c")) or not os.path.isfile(path):
+        return []
+    found = []
+    text = open(path, encoding="utf-8", errors="replace").read()
+    for quoted, angled in INCLUDE.findall(text):
+        header = quoted or angled
+        # An angle-bracket include is searched from the include folders only, never beside the
+        # including file.
+        here = os.path.normpath(os.path.join(os.path.dirname(name), header)) if quoted else None
+        rooted = os.path.normpath(header)
+        if here and os.path.isfile(os.path.join(source, here)):
+            found.append(here)
+        elif os.path.isfile(os.path.join(source, rooted)):
+            found.append(rooted)
+        # else a system or generated header
+    return found
+
+
 def include_edges(files, source, faults):
     """Returns ({library: {library}}, {(library, library): first (file, header)})."""
     owner = {}
@@ -96,22 +124,7 @@ def include_edges(files, source, faults):
     example = {}
     for lib, names in sorted(files.items()):
         for name in sorted(names):
-            path = os.path.join(source, name)
-            if not name.endswith((".h", ".hpp", ".cpp", ".cc", ".c")) or not os.path.isfile(path):
-                continue
-            text = open(path, encoding="utf-8", errors="replace").read()
-            for quoted, angled in INCLUDE.findall(text):
-                header = quoted or angled
-                # An angle-bracket include is searched from the include folders only, never beside
-                # the including file.
-                here = os.path.normpath(os.path.join(os.path.dirname(name), header)) if quoted else None
-                rooted = os.path.normpath(header)
-                if here and os.path.isfile(os.path.join(source, here)):
-                    target = here
-                elif os.path.isfile(os.path.join(source, rooted)):
-                    target = rooted
-                else:
-                    continue  # a system or generated header
+            for target in project_includes(name, source):
                 dst = owner.get(target)
                 if dst is None:
                     faults.append(f"include: {name} includes {target}, which belongs to no library")
@@ -119,6 +132,63 @@ def include_edges(files, source, faults):
                     edges[lib].add(dst)
                     example.setdefault((lib, dst), (name, target))
     return edges, example
+
+
+HEADER = (".h", ".hpp", ".inl")
+
+
+def read_public(path):
+    """Returns {repository path: line number} of the public list (missing: empty)."""
+    listed = {}
+    if not os.path.isfile(path):
+        return listed
+    for number, line in enumerate(open(path, encoding="utf-8"), 1):
+        line = line.split("#", 1)[0].strip()
+        if line:
+            listed.setdefault(os.path.normpath(line), number)
+    return listed
+
+
+def in_private_folder(header):
+    return "private" in header.split("/")[:-1]
+
+
+def private_faults(files, programs, public, public_path, source, faults):
+    """Includes of another library's private header, and a public list that does not hold."""
+    shown = os.path.relpath(public_path, source) if public_path.startswith(source + os.sep) else public_path
+    owner = {}
+    for lib, names in files.items():
+        # A library of headers only (an interface library) is public whole.
+        if any(not name.endswith(HEADER) for name in names):
+            for name in names:
+                owner[os.path.normpath(name)] = lib
+
+    def private(header):
+        return header in owner and (header not in public or in_private_folder(header))
+
+    for header, number in sorted(public.items(), key=lambda item: item[1]):
+        if header not in owner or not header.endswith(HEADER):
+            faults.append(f"public: {shown}:{number}: {header} is no header of a static library")
+        elif in_private_folder(header):
+            faults.append(f"public: {shown}:{number}: {header} is in a private/ folder, never public: "
+                          f"move it out or reach it through a public header of {owner[header]}")
+        else:
+            for target in project_includes(header, source):
+                if owner.get(target) == owner[header] and private(target):
+                    faults.append(f"public: {header} is public but includes {target}, private to "
+                                  f"{owner[header]} (list that in {shown} too)")
+    for kind, group in (("library", files), ("program", programs)):
+        for user, names in sorted(group.items()):
+            for name in sorted(names):
+                for target in project_includes(name, source):
+                    lib = owner.get(target)
+                    if lib is None or lib == user or not private(target):
+                        continue
+                    if in_private_folder(target):
+                        how = "a private/ folder is never public: use a public header of " + lib
+                    else:
+                        how = f"add it to {shown} to make it public"
+                    faults.append(f"private: {name} ({kind} {user}) includes {target}, private to {lib} ({how})")
 
 
 def cycles(edges, nodes):
@@ -295,6 +365,8 @@ def main():
     parser.add_argument("--build", required=True, help="a configured build folder")
     parser.add_argument("--layers", default=os.path.join(here, "..", "cmake", "layers.txt"))
     parser.add_argument("--source", default=os.path.join(here, ".."))
+    parser.add_argument("--public", help="the list of public headers (default: cmake/public-headers.txt "
+                        "under --source)")
     parser.add_argument("--graph", help="a graph from cmake --graphviz (made when not given)")
     parser.add_argument("--docs", help="a page whose library table must be the build's")
     parser.add_argument("--write-docs", action="store_true", help="write the table into --docs")
@@ -319,6 +391,10 @@ def main():
     edges, example = include_edges(files, source, faults)
     check("include", edges, layer_of, names, faults, example)
     unlinked(edges, links, example, faults)
+    public_path = os.path.abspath(args.public or os.path.join(source, "cmake", "public-headers.txt"))
+    programs = read_manifest(os.path.join(args.build, "layers", "programs.txt"), source) \
+        if os.path.isfile(os.path.join(args.build, "layers", "programs.txt")) else {}
+    private_faults(files, programs, read_public(public_path), public_path, source, faults)
     if args.symbols:
         read = symbol_faults(args.build, layer_of, names, links, faults)
         if read == 0:

@@ -64,8 +64,8 @@
 #include "ui/LoadProcess/CLoadProcessWidget.h"
 #include "ui/LoadProcess/DownloadLogWidget.h"
 #include "ui/LoadProcess/LoadProcessManager.h"
-#include "update/private/CUpdateMgr.h"
-#include "update/private/VersionInfo.h"
+#include "update/CUpdateMgr.h"
+#include "update/VersionInfo.h"
 #include "utils/ffmpeg/FFmpegLibraries.h"
 
 QT_BEGIN_NAMESPACE

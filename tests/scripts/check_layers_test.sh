@@ -3,7 +3,10 @@
 # it is passes; an include of the higher library from the lower one (in either form), a link from the
 # lower library to the higher one, a call of the higher library's function declared by hand (no
 # include, no link: only the archives' symbols show it) and a LINK_INTERFACE_MULTIPLICITY each fail
-# the check, and the include also fails to compile. Usage: check_layers_test.sh REPOSITORY
+# the check, and the include also fails to compile. So do an include of another library's private
+# header (from a library or a program, in either form), a public header that includes a private one,
+# and a public list that names a header in a private/ folder or no header at all; a header made
+# public by its line in the list builds. Usage: check_layers_test.sh REPOSITORY
 set -euo pipefail
 repo=$1
 work=$(mktemp -d)
@@ -71,3 +74,76 @@ sed -i '$d' "$work/src/CMakeLists.txt"
 printf 'set_property(TARGET fx_low PROPERTY LINK_INTERFACE_MULTIPLICITY 3)\n' >>"$work/src/CMakeLists.txt"
 configure
 expect_fault "LINK_INTERFACE_MULTIPLICITY" "CMakeLists.txt sets LINK_INTERFACE_MULTIPLICITY"
+
+sed -i '$d' "$work/src/CMakeLists.txt"
+configure
+
+# Private headers: the library's own sources include them, another library or a program cannot.
+list="$work/src/cmake/public-headers.txt"
+cp "$list" "$work/public-headers.txt"
+cp "$work/src/high/High.cpp" "$work/High.cpp"
+cp "$work/src/low/Low.h" "$work/Low.h"
+cp "$work/src/tool/main.cpp" "$work/main.cpp"
+restore() {
+  cp "$work/public-headers.txt" "$list"
+  cp "$work/High.cpp" "$work/src/high/High.cpp"
+  cp "$work/Low.h" "$work/src/low/Low.h"
+  cp "$work/main.cpp" "$work/src/tool/main.cpp"
+}
+expect_private_build_error() {
+  if cmake --build "$work/build" >"$work/build.log" 2>&1; then
+    echo "FAIL: $1 compiled"; exit 1
+  fi
+  grep -qF "$2" "$work/build.log" || { echo "FAIL: $1: no clear build error"; cat "$work/build.log"; exit 1; }
+  echo "ok: $1 does not compile, and says why"
+}
+declare_it="is private to fx_low: to include it from another library or a program, add it to cmake/public-headers.txt"
+never_public="is private to fx_low: a private/ folder is never public: reach it through a public header of fx_low"
+
+printf '#include "low/LowDetail.h"\n' >>"$work/src/high/High.cpp"
+expect_fault "another library's private header" \
+  "private: high/High.cpp (library fx_high) includes low/LowDetail.h, private to fx_low (add it to cmake/public-headers.txt to make it public)"
+expect_private_build_error "another library's private header" "low/LowDetail.h $declare_it"
+restore
+
+printf '#include <low/LowDetail.h>\n' >>"$work/src/high/High.cpp"
+expect_fault "another library's private header in angle brackets" \
+  "private: high/High.cpp (library fx_high) includes low/LowDetail.h, private to fx_low"
+restore
+
+printf '#include "low/private/LowState.h"\n' >>"$work/src/tool/main.cpp"
+expect_fault "a program including a header of a private/ folder" \
+  "private: tool/main.cpp (program fx_tool) includes low/private/LowState.h, private to fx_low (a private/ folder is never public"
+expect_private_build_error "a program including a header of a private/ folder" "low/private/LowState.h $never_public"
+# Listing it changes nothing: a private/ folder stays private, and the list is wrong.
+printf 'low/private/LowState.h\n' >>"$list"
+expect_fault "a private/ folder's header in the public list" \
+  "public: cmake/public-headers.txt:4: low/private/LowState.h is in a private/ folder, never public"
+expect_private_build_error "a program including a listed header of a private/ folder" "low/private/LowState.h $never_public"
+restore
+
+printf '#include "low/LowDetail.h"\n' >>"$work/src/low/Low.h"
+expect_fault "a public header including a private one" \
+  "public: low/Low.h is public but includes low/LowDetail.h, private to fx_low"
+expect_private_build_error "a public header including a private one" "low/LowDetail.h $declare_it"
+restore
+
+printf 'low/Gone.h\n' >>"$list"
+expect_fault "a public list naming no header" "public: cmake/public-headers.txt:4: low/Gone.h is no header of a static library"
+restore
+
+# Declared public, the same include passes the check and builds (the list reconfigures the build).
+printf '#include "low/LowDetail.h"\nint HighDetail() { return LowDetailValue(); }\n' >>"$work/src/high/High.cpp"
+printf 'low/LowDetail.h\n' >>"$list"
+check || { echo "FAIL: a header declared public"; cat "$work/out"; exit 1; }
+cmake --build "$work/build" >"$work/build.log" 2>&1 || { echo "FAIL: a header declared public does not build"; cat "$work/build.log"; exit 1; }
+echo "ok: a header declared public passes and builds"
+restore
+
+# A test program sees the private headers of the libraries it links directly (the clean fixture's
+# fx_low_test builds), not those of the libraries below them.
+printf 'add_library(fx_high_test OBJECT HighTest.cpp)\ntarget_link_libraries(fx_high_test PRIVATE fx_high)\n' \
+  >>"$work/src/tests/CMakeLists.txt"
+printf '#include "low/LowDetail.h"\nint HighTestValue() { return LowDetailValue(); }\n' >"$work/src/tests/HighTest.cpp"
+expect_private_build_error "a test including a private header of a library it does not link directly" \
+  "low/LowDetail.h $declare_it"

@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QUrl>
 
+#include "update/BannerImage.h"
 #include "update/IUpdateApplication.h"
-#include "update/private/BannerImage.h"
 #include "update/private/HttpDownloader.h"
 #include "update/private/JsonAnalyser.h"
 #include "utils/Logging.h"

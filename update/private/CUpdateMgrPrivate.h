@@ -12,10 +12,10 @@
 #include <QObject>
 #include <QString>
 
+#include "update/UpdateError.h"
+#include "update/UpdateInfo.h"
+#include "update/VersionInfo.h"
 #include "update/private/NewsInfo.h"
-#include "update/private/UpdateError.h"
-#include "update/private/UpdateInfo.h"
-#include "update/private/VersionInfo.h"
 
 class JsonAnalyser;
 

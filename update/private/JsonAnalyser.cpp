@@ -10,8 +10,8 @@
 #include <QUrl>
 
 #include "update/IUpdateApplication.h"
-#include "update/private/UpdateError.h"
-#include "update/private/VersionInfo.h"
+#include "update/UpdateError.h"
+#include "update/VersionInfo.h"
 #include "utils/Logging.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include "update/UpdateInfo.h"
 #include "update/private/NewsItem.h"
-#include "update/private/UpdateInfo.h"
 
 class NewsInfo : public UpdateInfo {
 public:

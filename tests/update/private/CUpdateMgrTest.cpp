@@ -10,11 +10,11 @@
 
 #include "tests/support/TestHttpServer.h"
 #include "tests/update/private/FakeUpdateApplication.h"
-#include "update/private/CUpdateMgr.h"
+#include "update/CUpdateMgr.h"
+#include "update/UpdateError.h"
+#include "update/VersionInfo.h"
 #include "update/private/CUpdateMgrPrivate.h"
 #include "update/private/NewsInfo.h"
-#include "update/private/UpdateError.h"
-#include "update/private/VersionInfo.h"
 
 using namespace updatetest;
 

@@ -8,9 +8,9 @@
 
 #include "tests/update/UpdateTestSupport.h"
 #include "tests/update/private/FakeUpdateApplication.h"
+#include "update/UpdateError.h"
+#include "update/VersionInfo.h"
 #include "update/private/JsonAnalyser.h"
-#include "update/private/UpdateError.h"
-#include "update/private/VersionInfo.h"
 
 using namespace updatetest;
 

@@ -1,3 +1,6 @@
 #include "low/Low.h"
 
-int LowValue() { return 1; }
+#include "low/LowDetail.h"
+#include "low/private/LowState.h"
+
+int LowValue() { return LowDetailValue() + LowStateValue(); }

@@ -1,4 +1,4 @@
-#include "update/private/VersionInfo.h"
+#include "update/VersionInfo.h"
 
 VersionInfo::VersionInfo() {
     banners = {&banner, &forceBanner};

@@ -1,4 +1,4 @@
-#include "update/private/CUpdateMgr.h"
+#include "update/CUpdateMgr.h"
 
 #include "update/private/CUpdateMgrPrivate.h"
 

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "update/private/UpdateInfo.h"
+#include "update/UpdateInfo.h"
 
 class UpdateError : public UpdateInfo {
 public:

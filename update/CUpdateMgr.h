@@ -10,7 +10,7 @@
 
 #include <QObject>
 
-#include "update/private/UpdateInfo.h"
+#include "update/UpdateInfo.h"
 
 class CUpdateMgrPrivate;
 

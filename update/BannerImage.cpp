@@ -1,4 +1,4 @@
-#include "update/private/BannerImage.h"
+#include "update/BannerImage.h"
 
 #include "utils/Logging.h"
 

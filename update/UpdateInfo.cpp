@@ -1,8 +1,8 @@
-#include "update/private/UpdateInfo.h"
+#include "update/UpdateInfo.h"
 
 #include <QUrl>
 
-#include "update/private/BannerImage.h"
+#include "update/BannerImage.h"
 #include "update/private/HttpDownloader.h"
 
 UpdateInfo::~UpdateInfo() = default;

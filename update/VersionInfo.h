@@ -5,8 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "update/private/BannerImage.h"
-#include "update/private/UpdateInfo.h"
+#include "update/BannerImage.h"
+#include "update/UpdateInfo.h"
 
 class VersionInfo : public UpdateInfo {
 public:
