@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,9 +22,23 @@
 namespace {
 
 constexpr int kWaitMs = 60000;
-// Bytes the system may hold between the two ends of a loopback connection, plus Qt's read
-// buffer: what a client may have been sent beyond its limit when it hangs up.
-constexpr qint64 kInFlight = 16LL * 1024 * 1024;
+
+// The largest buffer the system gives a socket in one direction, from its tcp_rmem or tcp_wmem
+// line ("least default largest"); `fallback` where it cannot be read.
+qint64 LargestSocketBuffer(const char* file, qint64 fallback) {
+    QFile limits(file);
+    if (!limits.open(QIODevice::ReadOnly)) return fallback;
+    const QList<QByteArray> fields = limits.readAll().simplified().split(' ');
+    bool ok = false;
+    const qint64 largest = fields.size() == 3 ? fields[2].toLongLong(&ok) : 0;
+    return ok && largest > 0 ? largest : fallback;
+}
+
+// Bytes the system may hold between the two ends of a loopback connection (the sender's and the
+// receiver's socket buffers, which grow up to the system's largest on a busy machine), plus 1 MiB
+// for the reader's own buffers: what a client may have been sent beyond its limit when it hangs up.
+const qint64 kInFlight = LargestSocketBuffer("/proc/sys/net/ipv4/tcp_rmem", 6LL << 20) +
+                         LargestSocketBuffer("/proc/sys/net/ipv4/tcp_wmem", 4LL << 20) + (1LL << 20);
 
 // Qt's warnings while it lives ("device not open" and the like).
 class WarningLog {
