@@ -91,8 +91,7 @@ HttpBodyReader::HttpBodyReader(QObject* parent) : QObject(parent) {
     connect(&mIdleTimer, &QTimer::timeout, this,
             [this]() { Fail(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled")); });
     mDeadline.setSingleShot(true);
-    connect(&mDeadline, &QTimer::timeout, this,
-            [this]() { Refuse(QStringLiteral("no complete answer within %1 ms").arg(mLimits.deadlineMs)); });
+    connect(&mDeadline, &QTimer::timeout, this, [this]() { Refuse(mLimits.DeadlineBreach()); });
     connect(&mRateWindow, &QTimer::timeout, this, &HttpBodyReader::OnRateWindow);
 }
 
@@ -198,7 +197,7 @@ void HttpBodyReader::Start(const QUrl& url, const QByteArray& method, const QByt
     }
     if (mTransferTimeoutMs > 0) mIdleTimer.start(mTransferTimeoutMs);
     if (mLimits.deadlineMs > 0) mDeadline.start(mLimits.deadlineMs);
-    if (mLimits.minBytesPerSecond > 0 && mLimits.rateWindowMs > 0) mRateWindow.start(mLimits.rateWindowMs);
+    if (mLimits.WatchesRate()) mRateWindow.start(mLimits.rateWindowMs);
 }
 
 void HttpBodyReader::OnConnected() {
@@ -420,10 +419,9 @@ void HttpBodyReader::HeadComplete() {
         mErrorString = QStringLiteral("Error transferring %1 - server replied: %2")
                            .arg(mUrl.toString(), QString::fromLatin1(mReason));
     }
-    if (mLimits.maxBodyBytes >= 0 && mContentLength > mLimits.maxBodyBytes) {
-        Refuse(QStringLiteral("answer announced as %1 bytes, larger than %2 bytes")
-                   .arg(mContentLength)
-                   .arg(mLimits.maxBodyBytes));
+    const QString announcedBreach = mLimits.AnnouncedBreach(mContentLength);
+    if (!announcedBreach.isEmpty()) {
+        Refuse(announcedBreach);
         return;
     }
     const bool bodiless = mStatus == 204 || mStatus == 304;
@@ -465,10 +463,11 @@ bool HttpBodyReader::TakeBody(qint64 most) {
     const qint64 room = mBufferBytes - mBody.size();
     const qint64 n = std::min({most, room, mSocket->bytesAvailable()});
     if (n <= 0) return false;
-    if (mLimits.maxBodyBytes >= 0 && mBodyReceived + n > mLimits.maxBodyBytes) {
+    const QString breach = mLimits.BodyBreach(mBodyReceived + n);
+    if (!breach.isEmpty()) {
         // Counted before it is kept: nothing past the limit is held.
         mBody = QByteArray();
-        Refuse(QStringLiteral("answer larger than %1 bytes").arg(mLimits.maxBodyBytes));
+        Refuse(breach);
         return false;
     }
     mBody += mSocket->read(n);
@@ -602,9 +601,6 @@ void HttpBodyReader::Refuse(const QString& reason) {
 void HttpBodyReader::OnRateWindow() {
     const qint64 arrived = mBodyReceived - mWindowStartBytes;
     mWindowStartBytes = mBodyReceived;
-    if (arrived * 1000 < mLimits.minBytesPerSecond * mLimits.rateWindowMs)
-        Refuse(QStringLiteral("%1 bytes in %2 ms, below %3 bytes per second")
-                   .arg(arrived)
-                   .arg(mLimits.rateWindowMs)
-                   .arg(mLimits.minBytesPerSecond));
+    const QString breach = mLimits.RateBreach(arrived);
+    if (!breach.isEmpty()) Refuse(breach);
 }
