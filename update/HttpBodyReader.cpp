@@ -20,6 +20,16 @@ constexpr int kMaxChunkSizeDigits = 15;
 // 18 decimal digits: the same for "Content-Length".
 constexpr int kMaxLengthDigits = 18;
 
+// A decimal field ("Content-Length", the start of "Content-Range"): digits only, at most
+// kMaxLengthDigits of them; -1 when it is anything else.
+qint64 ParseDecimal(const QByteArray& digits) {
+    if (digits.isEmpty() || digits.size() > kMaxLengthDigits) return -1;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return -1;
+    }
+    return digits.toLongLong();
+}
+
 bool IsTokenChar(char c) {
     if (c >= 'a' && c <= 'z') return true;
     if (c >= 'A' && c <= 'Z') return true;
@@ -215,6 +225,10 @@ void HttpBodyReader::Abort() {
         mError = QNetworkReply::OperationCanceledError;
         mErrorString = QStringLiteral("Operation canceled");
     }
+    Release();
+}
+
+void HttpBodyReader::Release() {
     mIdleTimer.stop();
     mDeadline.stop();
     mRateWindow.stop();
@@ -260,12 +274,7 @@ int64_t HttpBodyReader::ContentRangeStart(const QByteArray& header) {
     if (!text.startsWith("bytes ")) return -1;
     const int dash = text.indexOf('-', 6);
     if (dash < 0) return -1;
-    const QByteArray digits = text.mid(6, dash - 6).trimmed();
-    if (digits.isEmpty() || digits.size() > kMaxLengthDigits) return -1;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') return -1;
-    }
-    return digits.toLongLong();
+    return ParseDecimal(text.mid(6, dash - 6).trimmed());
 }
 
 QByteArray HttpBodyReader::Read(qint64 maxBytes) {
@@ -384,10 +393,8 @@ void HttpBodyReader::HeadComplete() {
             coding += (coding.isEmpty() ? "" : ",") + header.second;
         } else if (header.first.compare("Content-Length", Qt::CaseInsensitive) == 0) {
             const QByteArray& value = header.second;
-            bool digits = !value.isEmpty() && value.size() <= kMaxLengthDigits;
-            for (const char c : value) digits = digits && c >= '0' && c <= '9';
-            const qint64 length = digits ? value.toLongLong() : -1;
-            if (!digits || (mContentLength >= 0 && mContentLength != length)) {
+            const qint64 length = ParseDecimal(value);
+            if (length < 0 || (mContentLength >= 0 && mContentLength != length)) {
                 Fail(QNetworkReply::ProtocolFailure,
                      QStringLiteral("Malformed answer: invalid Content-Length \"%1\"").arg(QString::fromLatin1(value)));
                 return;
@@ -548,10 +555,7 @@ void HttpBodyReader::Pump() {
                  QStringLiteral("Malformed answer: more bytes than its framing announced"));
             return;
         }
-        CloseSocket();
-        mIdleTimer.stop();
-        mDeadline.stop();
-        mRateWindow.stop();
+        Release();
     } else if (mClosed && !(mBody.size() >= mBufferBytes && (mPhase == Phase::Body || mPhase == Phase::ChunkData))) {
         // The connection ended and what it brought was taken as far as it goes: no more will come.
         if (mUntilClose && mPhase == Phase::Body && mSocket->bytesAvailable() == 0) {
@@ -578,10 +582,7 @@ void HttpBodyReader::Pump() {
 void HttpBodyReader::Finish() {
     if (mFinished) return;
     mFinished = true;
-    mIdleTimer.stop();
-    mDeadline.stop();
-    mRateWindow.stop();
-    CloseSocket();
+    Release();
     emit finished();
 }
 

@@ -119,6 +119,8 @@ private:
     void Finish();
     void Progress();
     void OnRateWindow();
+    // Stops the timers and closes the socket: nothing more comes or is waited for.
+    void Release();
     void CloseSocket();
 
     QUrl mUrl;
