@@ -20,6 +20,16 @@ constexpr int kMaxChunkSizeDigits = 15;
 // 18 decimal digits: the same for "Content-Length".
 constexpr int kMaxLengthDigits = 18;
 
+// A decimal field ("Content-Length", the start of "Content-Range"): digits only, at most
+// kMaxLengthDigits of them; -1 when it is anything else.
+qint64 ParseDecimal(const QByteArray& digits) {
+    if (digits.isEmpty() || digits.size() > kMaxLengthDigits) return -1;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return -1;
+    }
+    return digits.toLongLong();
+}
+
 bool IsTokenChar(char c) {
     if (c >= 'a' && c <= 'z') return true;
     if (c >= 'A' && c <= 'Z') return true;
@@ -91,8 +101,7 @@ HttpBodyReader::HttpBodyReader(QObject* parent) : QObject(parent) {
     connect(&mIdleTimer, &QTimer::timeout, this,
             [this]() { Fail(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled")); });
     mDeadline.setSingleShot(true);
-    connect(&mDeadline, &QTimer::timeout, this,
-            [this]() { Refuse(QStringLiteral("no complete answer within %1 ms").arg(mLimits.deadlineMs)); });
+    connect(&mDeadline, &QTimer::timeout, this, [this]() { Refuse(mLimits.DeadlineBreach()); });
     connect(&mRateWindow, &QTimer::timeout, this, &HttpBodyReader::OnRateWindow);
 }
 
@@ -198,7 +207,7 @@ void HttpBodyReader::Start(const QUrl& url, const QByteArray& method, const QByt
     }
     if (mTransferTimeoutMs > 0) mIdleTimer.start(mTransferTimeoutMs);
     if (mLimits.deadlineMs > 0) mDeadline.start(mLimits.deadlineMs);
-    if (mLimits.minBytesPerSecond > 0 && mLimits.rateWindowMs > 0) mRateWindow.start(mLimits.rateWindowMs);
+    if (mLimits.WatchesRate()) mRateWindow.start(mLimits.rateWindowMs);
 }
 
 void HttpBodyReader::OnConnected() {
@@ -216,6 +225,10 @@ void HttpBodyReader::Abort() {
         mError = QNetworkReply::OperationCanceledError;
         mErrorString = QStringLiteral("Operation canceled");
     }
+    Release();
+}
+
+void HttpBodyReader::Release() {
     mIdleTimer.stop();
     mDeadline.stop();
     mRateWindow.stop();
@@ -261,12 +274,7 @@ int64_t HttpBodyReader::ContentRangeStart(const QByteArray& header) {
     if (!text.startsWith("bytes ")) return -1;
     const int dash = text.indexOf('-', 6);
     if (dash < 0) return -1;
-    const QByteArray digits = text.mid(6, dash - 6).trimmed();
-    if (digits.isEmpty() || digits.size() > kMaxLengthDigits) return -1;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') return -1;
-    }
-    return digits.toLongLong();
+    return ParseDecimal(text.mid(6, dash - 6).trimmed());
 }
 
 QByteArray HttpBodyReader::Read(qint64 maxBytes) {
@@ -385,10 +393,8 @@ void HttpBodyReader::HeadComplete() {
             coding += (coding.isEmpty() ? "" : ",") + header.second;
         } else if (header.first.compare("Content-Length", Qt::CaseInsensitive) == 0) {
             const QByteArray& value = header.second;
-            bool digits = !value.isEmpty() && value.size() <= kMaxLengthDigits;
-            for (const char c : value) digits = digits && c >= '0' && c <= '9';
-            const qint64 length = digits ? value.toLongLong() : -1;
-            if (!digits || (mContentLength >= 0 && mContentLength != length)) {
+            const qint64 length = ParseDecimal(value);
+            if (length < 0 || (mContentLength >= 0 && mContentLength != length)) {
                 Fail(QNetworkReply::ProtocolFailure,
                      QStringLiteral("Malformed answer: invalid Content-Length \"%1\"").arg(QString::fromLatin1(value)));
                 return;
@@ -420,10 +426,9 @@ void HttpBodyReader::HeadComplete() {
         mErrorString = QStringLiteral("Error transferring %1 - server replied: %2")
                            .arg(mUrl.toString(), QString::fromLatin1(mReason));
     }
-    if (mLimits.maxBodyBytes >= 0 && mContentLength > mLimits.maxBodyBytes) {
-        Refuse(QStringLiteral("answer announced as %1 bytes, larger than %2 bytes")
-                   .arg(mContentLength)
-                   .arg(mLimits.maxBodyBytes));
+    const QString announcedBreach = mLimits.AnnouncedBreach(mContentLength);
+    if (!announcedBreach.isEmpty()) {
+        Refuse(announcedBreach);
         return;
     }
     const bool bodiless = mStatus == 204 || mStatus == 304;
@@ -465,10 +470,11 @@ bool HttpBodyReader::TakeBody(qint64 most) {
     const qint64 room = mBufferBytes - mBody.size();
     const qint64 n = std::min({most, room, mSocket->bytesAvailable()});
     if (n <= 0) return false;
-    if (mLimits.maxBodyBytes >= 0 && mBodyReceived + n > mLimits.maxBodyBytes) {
+    const QString breach = mLimits.BodyBreach(mBodyReceived + n);
+    if (!breach.isEmpty()) {
         // Counted before it is kept: nothing past the limit is held.
         mBody = QByteArray();
-        Refuse(QStringLiteral("answer larger than %1 bytes").arg(mLimits.maxBodyBytes));
+        Refuse(breach);
         return false;
     }
     mBody += mSocket->read(n);
@@ -549,10 +555,7 @@ void HttpBodyReader::Pump() {
                  QStringLiteral("Malformed answer: more bytes than its framing announced"));
             return;
         }
-        CloseSocket();
-        mIdleTimer.stop();
-        mDeadline.stop();
-        mRateWindow.stop();
+        Release();
     } else if (mClosed && !(mBody.size() >= mBufferBytes && (mPhase == Phase::Body || mPhase == Phase::ChunkData))) {
         // The connection ended and what it brought was taken as far as it goes: no more will come.
         if (mUntilClose && mPhase == Phase::Body && mSocket->bytesAvailable() == 0) {
@@ -579,10 +582,7 @@ void HttpBodyReader::Pump() {
 void HttpBodyReader::Finish() {
     if (mFinished) return;
     mFinished = true;
-    mIdleTimer.stop();
-    mDeadline.stop();
-    mRateWindow.stop();
-    CloseSocket();
+    Release();
     emit finished();
 }
 
@@ -602,9 +602,6 @@ void HttpBodyReader::Refuse(const QString& reason) {
 void HttpBodyReader::OnRateWindow() {
     const qint64 arrived = mBodyReceived - mWindowStartBytes;
     mWindowStartBytes = mBodyReceived;
-    if (arrived * 1000 < mLimits.minBytesPerSecond * mLimits.rateWindowMs)
-        Refuse(QStringLiteral("%1 bytes in %2 ms, below %3 bytes per second")
-                   .arg(arrived)
-                   .arg(mLimits.rateWindowMs)
-                   .arg(mLimits.minBytesPerSecond));
+    const QString breach = mLimits.RateBreach(arrived);
+    if (!breach.isEmpty()) Refuse(breach);
 }

@@ -52,8 +52,12 @@ public:
     // How much of the body waits for the owner at most (default kReadBufferBytes).
     void SetBufferBytes(qint64 bytes) { mBufferBytes = bytes > 0 ? bytes : kReadBufferBytes; }
     // A body limit (announced or sent), an overall deadline and a lowest rate; a breach ends the
-    // transfer with OperationCanceledError and Breach() says why.
-    void SetLimits(const TransferLimits& limits) { mLimits = limits; }
+    // transfer with OperationCanceledError and Breach() says why. Their read buffer becomes the
+    // owner's share (an unbounded one the default: this reader always holds a bounded share).
+    void SetLimits(const TransferLimits& limits) {
+        mLimits = limits;
+        SetBufferBytes(limits.readBufferBytes);
+    }
 
     void Get(const QUrl& url);
     void Post(const QUrl& url, const QByteArray& body, const QByteArray& contentType);
@@ -115,6 +119,8 @@ private:
     void Finish();
     void Progress();
     void OnRateWindow();
+    // Stops the timers and closes the socket: nothing more comes or is waited for.
+    void Release();
     void CloseSocket();
 
     QUrl mUrl;

@@ -28,7 +28,6 @@ void RequestNewVersionInfo::Request(QString url) {
     // The reader refuses a body over the limit (announced or arriving) and ends the request at
     // the deadline; it holds a bounded buffer whatever a server announces.
     reader->SetLimits(mLimits);
-    if (mLimits.readBufferBytes > 0) reader->SetBufferBytes(mLimits.readBufferBytes);
     connect(reader, &HttpBodyReader::readyRead, this, [this, reader]() {
         if (reader == mReader) OnReadyRead();
     });

@@ -22,12 +22,10 @@ TransferGuard::TransferGuard(QNetworkReply* reply, const TransferLimits& limits)
     });
     if (mLimits.deadlineMs > 0) {
         mDeadline.setSingleShot(true);
-        connect(&mDeadline, &QTimer::timeout, this, [this]() {
-            Refuse(QStringLiteral("no complete answer within %1 ms").arg(mLimits.deadlineMs));
-        });
+        connect(&mDeadline, &QTimer::timeout, this, [this]() { Refuse(mLimits.DeadlineBreach()); });
         mDeadline.start(mLimits.deadlineMs);
     }
-    if (mLimits.minBytesPerSecond > 0 && mLimits.rateWindowMs > 0) {
+    if (mLimits.WatchesRate()) {
         connect(&mWindow, &QTimer::timeout, this, &TransferGuard::OnWindow);
         mWindow.start(mLimits.rateWindowMs);
     }
@@ -40,11 +38,10 @@ bool TransferGuard::Take(qint64 bytes) {
 
 bool TransferGuard::Check() {
     if (Breached()) return false;
-    if (mLimits.maxBodyBytes >= 0 && Received() > mLimits.maxBodyBytes) {
-        Refuse(QStringLiteral("answer larger than %1 bytes").arg(mLimits.maxBodyBytes));
-        return false;
-    }
-    return true;
+    const QString breach = mLimits.BodyBreach(Received());
+    if (breach.isEmpty()) return true;
+    Refuse(breach);
+    return false;
 }
 
 void TransferGuard::Refuse(const QString& reason) {
@@ -59,10 +56,8 @@ void TransferGuard::OnHead() {
     if (mHead || mLimits.maxBodyBytes < 0) return;
     bool ok = false;
     const qint64 announced = mReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-    if (ok && announced > mLimits.maxBodyBytes)
-        Refuse(QStringLiteral("answer announced as %1 bytes, larger than %2 bytes")
-                   .arg(announced)
-                   .arg(mLimits.maxBodyBytes));
+    const QString breach = ok ? mLimits.AnnouncedBreach(announced) : QString();
+    if (!breach.isEmpty()) Refuse(breach);
 }
 
 void TransferGuard::OnProgress(qint64 received) {
@@ -75,9 +70,6 @@ void TransferGuard::OnProgress(qint64 received) {
 void TransferGuard::OnWindow() {
     const qint64 arrived = Received() - mWindowStartBytes;
     mWindowStartBytes = Received();
-    if (arrived * 1000 < mLimits.minBytesPerSecond * mLimits.rateWindowMs)
-        Refuse(QStringLiteral("%1 bytes in %2 ms, below %3 bytes per second")
-                   .arg(arrived)
-                   .arg(mLimits.rateWindowMs)
-                   .arg(mLimits.minBytesPerSecond));
+    const QString breach = mLimits.RateBreach(arrived);
+    if (!breach.isEmpty()) Refuse(breach);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // What one answer may cost before its request is given up: the largest body, an overall deadline
 // and a lowest transfer rate over a window. Every request maker of the program applies one
-// (through TransferGuard); the named defaults are the program's, tests pass shorter times.
+// (through TransferGuard or HttpBodyReader); the named defaults are the program's, tests pass
+// shorter times.
 
+#include <QString>
 #include <QtGlobal>
 
 // Documents (version lists, address lists, catalogues, news): a few MiB at most, and a whole
@@ -26,6 +28,29 @@ struct TransferLimits {
     // program takes blocks as they come. 0: unbounded (only for a reader that takes the body at
     // its end, which a flooding server could fill memory through).
     qint64 readBufferBytes = kReadBufferBytes;
+
+    // Whether the lowest rate is watched, window by window.
+    bool WatchesRate() const { return minBytesPerSecond > 0 && rateWindowMs > 0; }
+
+    // Why an answer breaks these limits, or an empty text while it keeps them; the same texts for
+    // every reader (TransferGuard over Qt's replies, HttpBodyReader).
+    QString AnnouncedBreach(qint64 announced) const {
+        if (maxBodyBytes < 0 || announced <= maxBodyBytes) return QString();
+        return QStringLiteral("answer announced as %1 bytes, larger than %2 bytes").arg(announced).arg(maxBodyBytes);
+    }
+    QString BodyBreach(qint64 received) const {
+        if (maxBodyBytes < 0 || received <= maxBodyBytes) return QString();
+        return QStringLiteral("answer larger than %1 bytes").arg(maxBodyBytes);
+    }
+    // `arrived`: the body bytes of one whole rate window.
+    QString RateBreach(qint64 arrived) const {
+        if (!WatchesRate() || arrived * 1000 >= minBytesPerSecond * rateWindowMs) return QString();
+        return QStringLiteral("%1 bytes in %2 ms, below %3 bytes per second")
+            .arg(arrived)
+            .arg(rateWindowMs)
+            .arg(minBytesPerSecond);
+    }
+    QString DeadlineBreach() const { return QStringLiteral("no complete answer within %1 ms").arg(deadlineMs); }
 
     // A document request: body limit, deadline, and a bounded read buffer.
     static TransferLimits Document(qint64 maxBody = kDocumentMaxBodyBytes) {

@@ -121,7 +121,6 @@ bool DownloadFileSync(const QString& url, const QString& localPath, const Transf
             // The reader refuses a body over the limit, announced or arriving, and the lowest
             // rate; it holds a bounded buffer whatever a server announces.
             reader.SetLimits(limits);
-            if (limits.readBufferBytes > 0) reader.SetBufferBytes(limits.readBufferBytes);
             QObject::connect(&reader, &HttpBodyReader::readyRead, &loop, [&]() { body += reader.ReadAll(); });
             QObject::connect(&reader, &HttpBodyReader::finished, &loop, [&]() {
                 body += reader.ReadAll();

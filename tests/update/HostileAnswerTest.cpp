@@ -236,7 +236,7 @@ TEST_F(HostileAnswerTest, OneHugeChunkCannotGrowTheFetchesMemory) {
     }
 }
 
-TEST_F(HostileAnswerTest, TheWholeFileFetchStopsQtAtItsLimitWithoutWarnings) {
+TEST_F(HostileAnswerTest, TheWholeFileFetchStopsAtItsLimitWithoutWarnings) {
     server.SetResource("/f.bin", Endless(512LL * 1024 * 1024));
     QTemporaryDir dir;
     WarningLog warnings;

@@ -92,7 +92,6 @@ void HttpDownloader::SendLocked(const DownloadRequest& request) {
     limits.deadlineMs = mDeadlineMs;
     limits.readBufferBytes = kReadBufferBytes;
     reply->SetLimits(limits);
-    reply->SetBufferBytes(kReadBufferBytes);
     mRunning[reply] = Running{request, QByteArray()};
     connect(reply, &HttpBodyReader::readyRead, this, [this, reply]() {
         std::lock_guard<std::mutex> lock(mMutex);
