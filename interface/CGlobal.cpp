@@ -6,7 +6,6 @@
 #include "app/AppCommandLine.h"
 #include "app/IAppContext.h"
 #include "interface/ConfigWin.h"
-#include "platform/log/CLog.h"
 #include "utils/SettingsSchema.h"
 
 namespace {
@@ -297,13 +296,9 @@ int CGlobal::getProxyType() {
 }
 
 void CGlobal::setProxyType(const int& type) {
-    // A refused type changes nothing, so the applied proxy stays valid.
-    if (!SettingsSchema::ProxyType().acceptsInt(type)) {
-        CLogLog1(LOGLEVEL_WARN, __FILE__, __LINE__, "CGlobal::setProxyType fail:%d", type);
-        return;
-    }
-    resetProxyApplied();
-    cfg().saveInt(SettingsSchema::ProxyType(), type);
+    // A refused type is not written (the write logs it), so the applied proxy stays valid.
+    if (SettingsSchema::ProxyType().acceptsInt(type)) resetProxyApplied();
+    cfg().saveInt(SettingsSchema::ProxyType(), type, "CGlobal::setProxyType");
 }
 
 QString CGlobal::getProxyAddress() {

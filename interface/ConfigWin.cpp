@@ -73,12 +73,7 @@ bool ConfigWin::saveWith(const char* name, const QString& key,
     auto s = store(true);
     if (!s) return false;
     const std::string k = key.toStdString();
-    bool stored = set(*s, k);
-    if (!stored) {
-        s->Remove(k);
-        stored = set(*s, k);
-    }
-    if (!stored) {
+    if (!s->Overwrite(k, [&] { return set(*s, k); })) {
         CLogLog1(LOGLEVEL_WARN, __FILE__, __LINE__, "ConfigWin::%s fail: key=%s", name, k.c_str());
         return false;
     }

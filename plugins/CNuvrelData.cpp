@@ -87,11 +87,8 @@ void CNuvrelData::Init(const std::string& folder) {
     }
     // A store written before versions were recorded names a model folder of the old layout.
     if (store->GetString("CurVersionNum", "").empty()) store->Remove(SettingsSchema::ModelPath().name);
-    if (!store->SetString("CurVersionNum", "1.0")) {
-        // A hand-edited value of another kind is replaced, not kept beside the version.
-        store->Remove("CurVersionNum");
-        store->SetString("CurVersionNum", "1.0");
-    }
+    // A hand-edited value of another kind is replaced, not kept beside the version.
+    store->Overwrite("CurVersionNum", [&] { return store->SetString("CurVersionNum", "1.0"); });
 }
 
 void CNuvrelData::SetStaticPluginLibraries(std::vector<StaticPluginLibrary> libraries) {

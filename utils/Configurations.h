@@ -51,6 +51,10 @@ public:
     virtual bool Contains(const std::string& key) = 0;
     virtual Stored Peek(const std::string& key) = 0;
 
+    // Runs `set`, a setter writing `key`; when it fails because the key holds a value of another
+    // kind (which setters never replace), removes that value and runs `set` once more.
+    bool Overwrite(const std::string& key, const std::function<bool()>& set);
+
     // The listener is told the key of every value a setter changes until the subscription ends.
     SettingsSubscription Subscribe(std::function<void(const std::string& key)> listener);
 

@@ -65,14 +65,16 @@ void ReportWrite(const SettingKey& key, const char* context, const std::string& 
         LOG_WARN("setting %s does not take %s; %s", key.name, given.c_str(), outcome);
 }
 
-// A value of another kind cannot be replaced by the store's setters: it is removed first.
+// A value of another kind already stored is replaced.
 bool Write(CConfigurations& store, const SettingKey& key, const std::function<bool()>& set) {
-    if (set()) return true;
-    const Stored::Kind held = store.Peek(key.name).kind;
-    if (held == Stored::Kind::Missing) return false;
-    store.Remove(key.name);
-    if (set()) return true;
-    LOG_WARN("setting %s could not be written", key.name);
+    int tries = 0;
+    const auto counted = [&] {
+        ++tries;
+        return set();
+    };
+    if (store.Overwrite(key.name, counted)) return true;
+    // A second try came after removing a value of another kind: the setting is gone now.
+    if (tries > 1) LOG_WARN("setting %s could not be written", key.name);
     return false;
 }
 
