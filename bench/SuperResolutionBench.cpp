@@ -843,28 +843,23 @@ int main(int argc, char** argv) {
         }
         bool quantised = false;
         const double macs = ConvMacsPerInputPixel(ReadBytes(path), &quantised);
-        if (macs > 0 && quantised) {
-            // int8 multiply-adds: against the VNNI peak where the processor has one.
+        if (macs > 0) {
+            // A quantised graph's multiply-adds are int8: against the VNNI peak where the processor
+            // has one.
+            const double peakG = quantised ? peak.int8GOps : peak.fp32GFlops;
+            const char* unit = quantised ? "GOP/s" : "GFLOP/s";
             const double passOps = 2.0 * macs * modelInputPixels;
             const double passG = passOps / figures.effectSeconds / 1e9;
             const double modelG = model > 0 ? passOps / (static_cast<double>(model) / 1000.0) / 1e9 : 0.0;
             const double baselineG = 2.0 * macs * static_cast<double>(photo.total()) / figures.referenceSeconds / 1e9;
-            auto ofPeak = [&](double g) { return peak.int8GOps > 0 ? 100.0 * g / peak.int8GOps : 0.0; };
-            std::printf("   work: %.0f multiply-adds per input pixel (convolutions, int8 where the graph quantises them); pass %.0f GOP/s "
-                        "(%.0f%% of the int8 peak), its model runs alone %.0f GOP/s (%.0f%%), baseline %.0f GOP/s "
-                        "(%.0f%%)\n",
-                        macs, passG, ofPeak(passG), modelG, ofPeak(modelG), baselineG, ofPeak(baselineG));
-        } else if (macs > 0) {
-            const double passFlops = 2.0 * macs * modelInputPixels;
-            const double baselineFlops = 2.0 * macs * static_cast<double>(photo.total());
-            const double passG = passFlops / figures.effectSeconds / 1e9;
-            const double modelG = model > 0 ? passFlops / (static_cast<double>(model) / 1000.0) / 1e9 : 0.0;
-            const double baselineG = baselineFlops / figures.referenceSeconds / 1e9;
-            auto ofPeak = [&](double g) { return peak.fp32GFlops > 0 ? 100.0 * g / peak.fp32GFlops : 0.0; };
-            std::printf("   work: %.0f multiply-adds per input pixel (convolutions, from the graph); pass %.0f GFLOP/s "
-                        "(%.0f%% of peak), its model runs alone %.0f GFLOP/s (%.0f%%), baseline %.0f GFLOP/s "
-                        "(%.0f%%)\n",
-                        macs, passG, ofPeak(passG), modelG, ofPeak(modelG), baselineG, ofPeak(baselineG));
+            auto ofPeak = [&](double g) { return peakG > 0 ? 100.0 * g / peakG : 0.0; };
+            std::printf(
+                "   work: %.0f multiply-adds per input pixel (convolutions, %s); pass %.0f %s "
+                "(%.0f%% of %speak), its model runs alone %.0f %s (%.0f%%), baseline %.0f %s "
+                "(%.0f%%)\n",
+                macs, quantised ? "int8 where the graph quantises them" : "from the graph", passG, unit,
+                ofPeak(passG), quantised ? "the int8 " : "", modelG, unit, ofPeak(modelG), baselineG, unit,
+                ofPeak(baselineG));
         } else {
             std::printf("   work: not counted (a convolution of the graph changes the resolution)\n");
         }

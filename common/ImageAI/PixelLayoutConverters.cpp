@@ -11,12 +11,8 @@ bool RunParallel(size_t width, size_t height) {
     return width > kSerialLimit && height > kSerialLimit;
 }
 
-inline float ToUnitFloat(uint8_t sample, double scale) {
-    const float value = static_cast<float>(static_cast<double>(sample) * scale);
-    return value > 1.0f ? 1.0f : (value < 0.0f ? 0.0f : value);
-}
-
-inline float WordToUnitFloat(uint16_t sample, double scale) {
+// An 8- or 16-bit sample times `scale`, as a float clamped to [0, 1].
+inline float ToUnitFloat(uint16_t sample, double scale) {
     const float value = static_cast<float>(static_cast<double>(sample) * scale);
     return value > 1.0f ? 1.0f : (value < 0.0f ? 0.0f : value);
 }
@@ -64,7 +60,7 @@ void WordHwcToChwRows(size_t channels, size_t width, size_t firstRow, size_t end
                       const uint16_t* input, float* output, const double& scale) {
     for (size_t p = firstRow * width; p < endRow * width; ++p) {
         const uint16_t* pixel = input + p * channels;
-        for (size_t c = 0; c < channels; ++c) output[c * plane + p] = WordToUnitFloat(pixel[c], scale);
+        for (size_t c = 0; c < channels; ++c) output[c * plane + p] = ToUnitFloat(pixel[c], scale);
     }
 }
 

@@ -49,6 +49,14 @@ cv::Mat ReusedPicture(VideoAICache& cache, int width, int height) {
     return kept;
 }
 
+// Gives back every set of planes a run of tiles or windows fills (after a large output).
+void ReleasePlanes(VideoAICache& cache) {
+    cache.inputPlanes = FloatPlanes();
+    cache.outputPlanes = FloatPlanes();
+    cache.nextInputPlanes = FloatPlanes();
+    cache.nextOutputPlanes = FloatPlanes();
+}
+
 // The range of pixels thread `t` of `n` handles; the last thread takes the remainder.
 std::pair<size_t, size_t> ThreadRange(size_t pixels, int t, int n) {
     const size_t chunk = pixels / static_cast<size_t>(n);
@@ -381,10 +389,7 @@ bool SuperResolutionImageFilter::FilterWide(const cv::Mat& input, cv::Mat& wide,
         }
     }
     wide = wideResult;
-    if (wideResult.cols >= kLargeOutput || wideResult.rows >= kLargeOutput) {
-        cacheLock.cache->inputPlanes = FloatPlanes();
-        cacheLock.cache->outputPlanes = FloatPlanes();
-    }
+    if (wideResult.cols >= kLargeOutput || wideResult.rows >= kLargeOutput) ReleasePlanes(*cacheLock.cache);
     const auto total =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
             .count();
@@ -449,10 +454,7 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
     output = result;
     if (wide) *wide = wideResult;
     if (result.cols >= kLargeOutput || result.rows >= kLargeOutput) {
-        cacheLock.cache->inputPlanes = FloatPlanes();
-        cacheLock.cache->outputPlanes = FloatPlanes();
-        cacheLock.cache->nextInputPlanes = FloatPlanes();
-        cacheLock.cache->nextOutputPlanes = FloatPlanes();
+        ReleasePlanes(*cacheLock.cache);
         cacheLock.cache->outputImage.reset();
     }
     const auto total =

@@ -179,6 +179,32 @@ std::vector<int> WindowSeams(const std::vector<int>& starts, int window, int ext
     return seams;
 }
 
+// A tile of 8- or 16-bit samples (three channels, continuous) as the model's input planes, each
+// sample over its depth's largest value.
+void ToPlanes(const cv::Mat& x, float* planes, RowPool* rows) {
+    const size_t width = static_cast<size_t>(x.cols);
+    const size_t height = static_cast<size_t>(x.rows);
+    if (x.depth() == CV_16U) {
+        ConvertHwcToChw(3, width, height, x.ptr<uint16_t>(), planes, 1.0 / 65535.0, rows);
+    } else {
+        ConvertHwcToChw(3, width, height, x.ptr<uint8_t>(), planes, 1.0 / 255.0, rows);
+    }
+}
+
+// One model run over a width x height tile's planes. With `packedBlock` above 1 the output is the
+// model's before its last depth-to-space, {1, 3 * b * b, height, width}; else the enlarged
+// outWidth x outHeight planes.
+bool RunModel(IImageAI& host, const float* input, int width, int height, float* output, int outWidth,
+              int outHeight, int packedBlock) {
+    if (packedBlock > 1) {
+        outWidth = width;
+        outHeight = height;
+    }
+    const int64_t channels = packedBlock > 1 ? 3 * packedBlock * packedBlock : 3;
+    const int64_t shapes[8] = {1, 3, height, width, 1, channels, outHeight, outWidth};
+    return host.DoInferenceImage(width, height, input, shapes, outWidth, outHeight, output);
+}
+
 // A tile as bytes: a 16-bit input's failed tile has its bicubic stand-in made from these, since the
 // output it is blended into holds bytes (the wide copy then takes them widened, as for any input).
 cv::Mat AsBytes(const cv::Mat& tile) {
@@ -519,24 +545,11 @@ void TiledInference::BlendPackedPlanesWide(cv::Mat& output, const float* planes,
 bool TiledInference::InferPlanes(VideoAICache& cache, const cv::Mat& x, int outWidth, int outHeight,
                                  int64_t& convertInMs, int64_t& inferMs, int packedBlock) {
     const Clock::time_point start = Clock::now();
-    if (x.depth() == CV_16U) {
-        ConvertHwcToChw(3, static_cast<size_t>(x.cols), static_cast<size_t>(x.rows), x.ptr<uint16_t>(),
-                        cache.inputPlanes.data(), 1.0 / 65535.0, cache.rows.get());
-    } else {
-        ConvertHwcToChw(3, static_cast<size_t>(x.cols), static_cast<size_t>(x.rows), x.ptr<uint8_t>(),
-                        cache.inputPlanes.data(), 1.0 / 255.0, cache.rows.get());
-    }
+    ToPlanes(x, cache.inputPlanes.data(), cache.rows.get());
     const Clock::time_point converted = Clock::now();
     convertInMs = WholeMs(start, converted);
-    // Packed: the model's output before its last depth-to-space, {1, 3 * b * b, rows, cols}.
-    if (packedBlock > 1) {
-        outWidth = x.cols;
-        outHeight = x.rows;
-    }
-    const int64_t channels = packedBlock > 1 ? 3 * packedBlock * packedBlock : 3;
-    const int64_t shapes[8] = {1, 3, x.rows, x.cols, 1, channels, outHeight, outWidth};
-    const bool ok = host.DoInferenceImage(x.cols, x.rows, cache.inputPlanes.data(), shapes, outWidth,
-                                          outHeight, cache.outputPlanes.data());
+    const bool ok = RunModel(host, cache.inputPlanes.data(), x.cols, x.rows, cache.outputPlanes.data(),
+                             outWidth, outHeight, packedBlock);
     inferMs = WholeMs(converted, Clock::now());
     return ok;
 }
@@ -836,13 +849,7 @@ bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, c
         windowAt(index, c, r);
         cv::Mat& x = windows[index % slotCount];
         input(cv::Rect(xs[c], ys[r], windowW, windowH)).copyTo(x);
-        if (x.depth() == CV_16U) {
-            ConvertHwcToChw(3, static_cast<size_t>(windowW), static_cast<size_t>(windowH), x.ptr<uint16_t>(),
-                            inputPlanes[index % slotCount]->data(), 1.0 / 65535.0, rows);
-        } else {
-            ConvertHwcToChw(3, static_cast<size_t>(windowW), static_cast<size_t>(windowH), x.ptr<uint8_t>(),
-                            inputPlanes[index % slotCount]->data(), 1.0 / 255.0, rows);
-        }
+        ToPlanes(x, inputPlanes[index % slotCount]->data(), rows);
     };
     // What window `index` writes: from the seam before it to the seam after it.
     auto writtenBy = [&](int index, int& sourceX, int& sourceY) {
@@ -878,12 +885,8 @@ bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, c
         }
     };
     auto run = [&](int index) {
-        const int64_t channels = packedBlock > 1 ? 3 * packedBlock * packedBlock : 3;
-        const int runW = packedBlock > 1 ? windowW : outW;
-        const int runH = packedBlock > 1 ? windowH : outH;
-        const int64_t shapes[8] = {1, 3, windowH, windowW, 1, channels, runH, runW};
-        return host.DoInferenceImage(windowW, windowH, inputPlanes[index % slotCount]->data(), shapes, runW, runH,
-                                     outputPlanes[index % slotCount]->data());
+        return RunModel(host, inputPlanes[index % slotCount]->data(), windowW, windowH,
+                        outputPlanes[index % slotCount]->data(), outW, outH, packedBlock);
     };
     // The work beside a run goes on one thread: a millisecond or two of one core per window, taken
     // from the runtime's threads, instead of stopping all of them twice per window. What that thread

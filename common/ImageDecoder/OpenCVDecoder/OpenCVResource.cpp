@@ -12,6 +12,18 @@
 #include "utils/Logging.h"
 #include "utils/StringHelper.h"
 
+namespace {
+
+// Whether a decoded picture is the one that was added: the stream's stored size, either way round
+// (a list of an earlier version may hold a TIFF's turned size). Without a known size, any picture.
+bool IsAddedPicture(const cv::Mat& picture, const std::shared_ptr<VideoStream>& stream) {
+    if (!stream || stream->width <= 0 || stream->height <= 0) return true;
+    return (picture.cols == stream->width && picture.rows == stream->height) ||
+           (picture.cols == stream->height && picture.rows == stream->width);
+}
+
+}  // namespace
+
 OpenCVResource::OpenCVResource() = default;
 
 OpenCVResource::~OpenCVResource() = default;
@@ -36,16 +48,12 @@ std::shared_ptr<CVFrame> OpenCVResource::DecodeImage(const std::shared_ptr<Resou
     const std::shared_ptr<VideoStream> stream = resource->GetVideoStream();
     // The file must still be the picture that was added: its turn and every size planned for it
     // come from then. Another picture put in its place is refused, never turned or stretched to
-    // the old plan. (A list of an earlier version may hold a TIFF's turned size.)
-    if (stream && stream->width > 0 && stream->height > 0) {
-        const bool same = (picture->cols == stream->width && picture->rows == stream->height) ||
-                          (picture->cols == stream->height && picture->rows == stream->width);
-        if (!same)
-            throw PictureRefusal(PictureRefusal::Changed, path,
-                                 FormatString("the file has changed since it was added (%dx%d, then %dx%d)",
-                                              picture->cols, picture->rows, stream->width, stream->height),
-                                 picture->cols, picture->rows);
-    }
+    // the old plan.
+    if (!IsAddedPicture(*picture, stream))
+        throw PictureRefusal(PictureRefusal::Changed, path,
+                             FormatString("the file has changed since it was added (%dx%d, then %dx%d)",
+                                          picture->cols, picture->rows, stream->width, stream->height),
+                             picture->cols, picture->rows);
     int orientation = stream ? OrientationOf(stream->rotate, false) : 1;
     if (const auto still = std::dynamic_pointer_cast<StillImageStream>(stream)) {
         orientation = still->mOrientation;
@@ -77,15 +85,11 @@ std::shared_ptr<cv::Mat> OpenCVResource::DecodeWideImage(const std::shared_ptr<R
     if (!picture || picture->empty()) return {};
     if (!picture->isContinuous()) picture = std::make_shared<cv::Mat>(picture->clone());
     const std::shared_ptr<VideoStream> stream = resource->GetVideoStream();
-    // Only the picture that was added: its stored size is the stream's (as DecodeImage checks).
-    if (stream && stream->width > 0 && stream->height > 0) {
-        const bool same = (picture->cols == stream->width && picture->rows == stream->height) ||
-                          (picture->cols == stream->height && picture->rows == stream->width);
-        if (!same) {
-            LOG_WARN("16-bit decode of %s: %dx%d is not the picture that was added (%dx%d)", path.c_str(),
-                     picture->cols, picture->rows, stream->width, stream->height);
-            return {};
-        }
+    // Only the picture that was added (as DecodeImage checks).
+    if (!IsAddedPicture(*picture, stream)) {
+        LOG_WARN("16-bit decode of %s: %dx%d is not the picture that was added (%dx%d)", path.c_str(),
+                 picture->cols, picture->rows, stream->width, stream->height);
+        return {};
     }
     int orientation = stream ? OrientationOf(stream->rotate, false) : 1;
     if (const auto still = std::dynamic_pointer_cast<StillImageStream>(stream))

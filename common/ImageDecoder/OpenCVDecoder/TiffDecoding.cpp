@@ -488,8 +488,6 @@ bool ReadBlocks(TIFF* tiff, const Layout& layout, const BlockConverter& converte
     return true;
 }
 
-// libtiff's own R, G, B, A reader for the layouts above (YCbCr without JPEG, CIE Lab, ...), in
-// stored order: asked for the page's own orientation, it turns nothing.
 // The bytes start as a TIFF: one whose first directory cannot be read is damaged (cut short
 // before it, or corrupt).
 TiffHandle OpenChecked(Source& source, const std::string& path) {
@@ -501,6 +499,8 @@ TiffHandle OpenChecked(Source& source, const std::string& path) {
     return tiff;
 }
 
+// libtiff's own R, G, B, A reader for the layouts above (YCbCr without JPEG, CIE Lab, ...), in
+// stored order: asked for the page's own orientation, it turns nothing.
 std::shared_ptr<cv::Mat> ReadThroughRgba(TIFF* tiff, const Layout& layout, Source& source,
                                          const std::string& path) {
     char message[1024] = {};
