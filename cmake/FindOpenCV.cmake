@@ -21,13 +21,8 @@ set(OpenCV_INCLUDE_DIRS "${OpenCV_INCLUDE_DIR}")
 # The codec module's file by the name its soname gives (what the linker would record), for
 # OpenCVCodecs, which loads the module on first use by this absolute path.
 if(OpenCV_imgcodecs_LIBRARY AND NOT OpenCV_IMGCODECS_RUNTIME)
-  execute_process(COMMAND ${CMAKE_OBJDUMP} -p "${OpenCV_imgcodecs_LIBRARY}" OUTPUT_VARIABLE _pm_imgcodecs_dump
-                  RESULT_VARIABLE _pm_objdump_result)
-  string(REGEX MATCH "SONAME +([^ \n]+)" _pm_soname "${_pm_imgcodecs_dump}")
-  if(_pm_objdump_result EQUAL 0 AND CMAKE_MATCH_1)
-    get_filename_component(_pm_imgcodecs_dir "${OpenCV_imgcodecs_LIBRARY}" DIRECTORY)
-    set(OpenCV_IMGCODECS_RUNTIME "${_pm_imgcodecs_dir}/${CMAKE_MATCH_1}")
-  endif()
+  include("${CMAKE_CURRENT_LIST_DIR}/LibrarySoname.cmake")
+  pm_soname_path(OpenCV_IMGCODECS_RUNTIME "${OpenCV_imgcodecs_LIBRARY}")
 endif()
 
 include(FindPackageHandleStandardArgs)

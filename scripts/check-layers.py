@@ -32,6 +32,7 @@ Usage: check-layers.py --build BUILD [--layers FILE] [--source ROOT] [--public F
 import argparse
 import collections
 import concurrent.futures
+import functools
 import os
 import re
 import subprocess
@@ -91,11 +92,13 @@ def declared_edges(build, dot, libraries):
     return edges
 
 
+# Kept per file: the include and the private-header checks each go through every file.
+@functools.lru_cache(maxsize=None)
 def project_includes(name, source):
     """The repository paths of the project files that the file `name` includes, in order."""
     path = os.path.join(source, name)
     if not name.endswith((".h", ".hpp", ".inl", ".cpp", ".cc", ".c")) or not os.path.isfile(path):
-        return []
+        return ()
     found = []
     text = open(path, encoding="utf-8", errors="replace").read()
     for quoted, angled in INCLUDE.findall(text):
@@ -109,7 +112,7 @@ def project_includes(name, source):
         elif os.path.isfile(os.path.join(source, rooted)):
             found.append(rooted)
         # else a system or generated header
-    return found
+    return tuple(found)
 
 
 def include_edges(files, source, faults):

@@ -67,3 +67,10 @@ void DynamicLoading::Free() {
         module = nullptr;
     }
 }
+
+bool DynamicLoading::InProcess(const std::string& fileName) {
+    void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle) return false;
+    ::dlclose(handle);
+    return true;
+}

@@ -26,6 +26,8 @@ public:
     void Free();
 
     bool IsLoaded() const { return module != nullptr; }
+    // Whether the library at the absolute path is in this process, loaded by anyone; never loads it.
+    static bool InProcess(const std::string& fileName);
     const std::string& Name() const { return name; }
 
     // The error code of a name the library does not export.

@@ -1,7 +1,5 @@
 #include "utils/OpenCVCodecs.h"
 
-#include <dlfcn.h>
-
 #include <memory>
 #include <mutex>
 
@@ -73,8 +71,5 @@ bool OpenCVCodecs::Write(const std::string& path, const cv::_InputArray& picture
 }
 
 bool OpenCVCodecs::Loaded() {
-    void* handle = ::dlopen(PM_OPENCV_IMGCODECS_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
-    if (!handle) return false;
-    ::dlclose(handle);
-    return true;
+    return DynamicLoading::InProcess(PM_OPENCV_IMGCODECS_LIBRARY);
 }

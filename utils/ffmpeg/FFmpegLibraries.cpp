@@ -1,7 +1,6 @@
 #include "utils/ffmpeg/FFmpegLibraries.h"
 
-#include <dlfcn.h>
-
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -334,13 +333,7 @@ std::string FFmpegLibraries::Error() {
 }
 
 bool FFmpegLibraries::Loaded() {
-    for (const char* path : kPaths) {
-        if (void* handle = ::dlopen(path, RTLD_NOW | RTLD_NOLOAD)) {
-            ::dlclose(handle);
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(kPaths.begin(), kPaths.end(), [](const char* path) { return DynamicLoading::InProcess(path); });
 }
 
 // FFmpeg's functions, under FFmpeg's names.

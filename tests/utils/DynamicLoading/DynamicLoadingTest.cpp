@@ -136,4 +136,16 @@ TEST(DynamicLoading, FreeUnloadsOnceAndKeepsTheName) {
     EXPECT_EQ(reused.Name(), kPlain);
 }
 
+TEST(DynamicLoading, InProcessAnswersWithoutLoading) {
+    ASSERT_FALSE(StillLoaded(kUnicode));
+    EXPECT_FALSE(DynamicLoading::InProcess(kUnicode));
+    EXPECT_FALSE(StillLoaded(kUnicode));
+    DynamicLoading library;
+    library.Load(kUnicode);
+    EXPECT_TRUE(DynamicLoading::InProcess(kUnicode));
+    library.Free();
+    EXPECT_FALSE(DynamicLoading::InProcess(kUnicode));
+    EXPECT_FALSE(StillLoaded(kUnicode));
+}
+
 }  // namespace
