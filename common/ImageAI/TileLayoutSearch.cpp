@@ -139,39 +139,52 @@ bool AdjustSmallSide(int32_t& width, int32_t& height, int32_t& lower, int32_t& u
     return true;
 }
 
+// The fewest windows of at most `maxWindow` that cover an axis for `reach`: each window adds what
+// lies at least `reach` inside it, the outer two also their edge strips. 0 when none does.
+int64_t AxisCount(int32_t extent, int32_t reach, int64_t maxWindow) {
+    if (extent < 1 || reach < 0) return 0;
+    if (extent <= maxWindow) return 1;
+    const int64_t useful = maxWindow - 2 * static_cast<int64_t>(reach);
+    if (useful < 1) return 0;
+    const int64_t inner = static_cast<int64_t>(extent) - 2 * static_cast<int64_t>(reach);
+    return (inner + useful - 1) / useful;  // at least 2, since extent > maxWindow
+}
+
+// The window of `count` windows along an axis: the whole extent for one, else the least that gives
+// each window its share of the inner extent plus the reach on both sides.
+int32_t AxisWindow(int32_t extent, int32_t reach, int64_t count) {
+    if (count <= 1) return extent;
+    const int64_t inner = static_cast<int64_t>(extent) - 2 * static_cast<int64_t>(reach);
+    return static_cast<int32_t>((inner + count - 1) / count + 2 * static_cast<int64_t>(reach));
+}
+
+// Evenly spread starts: neighbours then overlap by at least 2 * reach (window - 2 * reach >= inner / count).
+std::vector<int32_t> AxisStarts(int32_t extent, int32_t window, int64_t count) {
+    std::vector<int32_t> starts;
+    if (count <= 1) return {0};
+    const int64_t span = static_cast<int64_t>(extent) - window;
+    for (int64_t i = 0; i < count; ++i)
+        starts.push_back(static_cast<int32_t>((2 * i * span + (count - 1)) / (2 * (count - 1))));
+    return starts;
+}
+
 // The window size and starts of one axis for WindowLayout; false when no window fits.
 bool AxisWindows(int32_t extent, int32_t reach, int32_t maxWindow, int32_t& window,
                  std::vector<int32_t>& starts) {
     starts.clear();
-    if (extent < 1 || reach < 0) return false;
-    if (extent <= maxWindow) {
-        window = extent;
-        starts.push_back(0);
-        return true;
-    }
-    // Each window adds what lies at least `reach` inside it; the outer two also their edge strips.
-    const int64_t useful = static_cast<int64_t>(maxWindow) - 2 * static_cast<int64_t>(reach);
-    if (useful < 1) return false;
-    const int64_t inner = static_cast<int64_t>(extent) - 2 * static_cast<int64_t>(reach);
-    const int64_t count = (inner + useful - 1) / useful;  // at least 2, since extent > maxWindow
-    window = static_cast<int32_t>((inner + count - 1) / count + 2 * static_cast<int64_t>(reach));
-    // Evenly spread: neighbours then overlap by at least 2 * reach (window - 2 * reach >= inner / count).
-    const int64_t span = static_cast<int64_t>(extent) - window;
-    for (int64_t i = 0; i < count; ++i)
-        starts.push_back(static_cast<int32_t>((2 * i * span + (count - 1)) / (2 * (count - 1))));
+    const int64_t count = AxisCount(extent, reach, maxWindow);
+    if (count < 1) return false;
+    window = AxisWindow(extent, reach, count);
+    starts = AxisStarts(extent, window, count);
     return true;
 }
 
-}  // namespace
-
-TileLayout TileLayoutSearch::WindowLayout(int32_t width, int32_t height, int32_t reach, int32_t maxWidth,
-                                          int32_t maxHeight) {
+TileLayout LayoutOf(int32_t width, int32_t height, int64_t countX, int64_t countY, int32_t reach) {
     TileLayout layout;
-    std::vector<int32_t> xs;
-    std::vector<int32_t> ys;
-    if (!AxisWindows(width, reach, maxWidth, layout.tileWidth, xs) ||
-        !AxisWindows(height, reach, maxHeight, layout.tileHeight, ys))
-        return TileLayout();
+    layout.tileWidth = AxisWindow(width, reach, countX);
+    layout.tileHeight = AxisWindow(height, reach, countY);
+    const std::vector<int32_t> xs = AxisStarts(width, layout.tileWidth, countX);
+    const std::vector<int32_t> ys = AxisStarts(height, layout.tileHeight, countY);
     layout.countX = static_cast<int32_t>(xs.size());
     layout.countY = static_cast<int32_t>(ys.size());
     layout.overlapX = xs.size() > 1 ? xs[0] + layout.tileWidth - xs[1] : 0;
@@ -180,6 +193,63 @@ TileLayout TileLayoutSearch::WindowLayout(int32_t width, int32_t height, int32_t
         for (int32_t x : xs) layout.tiles.push_back(TileRect{x, y, layout.tileWidth, layout.tileHeight});
     }
     return layout;
+}
+
+}  // namespace
+
+TileLayout TileLayoutSearch::WindowLayout(int32_t width, int32_t height, int32_t reach, int32_t maxWidth,
+                                          int32_t maxHeight) {
+    const int64_t countX = AxisCount(width, reach, maxWidth);
+    const int64_t countY = AxisCount(height, reach, maxHeight);
+    if (countX < 1 || countY < 1) return TileLayout();
+    return LayoutOf(width, height, countX, countY, reach);
+}
+
+TileLayout TileLayoutSearch::WindowLayoutWithin(int32_t width, int32_t height, int32_t reach, int32_t maxWidth,
+                                                int32_t maxHeight, int64_t maxArea) {
+    if (width < 1 || height < 1 || reach < 0 || maxWidth < 1 || maxHeight < 1 || maxArea < 1) return TileLayout();
+    const int64_t twoReach = 2 * static_cast<int64_t>(reach);
+    const int64_t innerWidth = static_cast<int64_t>(width) - twoReach;
+    const int64_t innerHeight = static_cast<int64_t>(height) - twoReach;
+    // Every grid from the fewest columns and, per column count, the fewest rows whose windows fit
+    // the height and the area left; more rows than that only while they could still give the model
+    // fewer pixels (rounding a row's share up can cost more than another row's overlap). The model
+    // input (windows times their area) decides, then fewer windows, then wider ones.
+    const int64_t firstX = AxisCount(width, reach, maxWidth);
+    if (firstX < 1) return TileLayout();
+    const int64_t lastX = std::max<int64_t>(firstX, innerWidth);
+    int64_t bestX = 0;
+    int64_t bestY = 0;
+    int64_t bestInput = 0;
+    // No grid of `columns` x `rows` windows gives the model fewer pixels than this.
+    auto leastInput = [&](int64_t columns, int64_t rows) {
+        return std::max<int64_t>(width, innerWidth + twoReach * columns) *
+               std::max<int64_t>(height, innerHeight + twoReach * rows);
+    };
+    for (int64_t countX = firstX; countX <= lastX; ++countX) {
+        if (bestX != 0 && leastInput(countX, 1) > bestInput) break;
+        const int64_t window = AxisWindow(width, reach, countX);
+        if (window <= twoReach && countX > 1) break;
+        const int64_t tallest = std::min<int64_t>(maxHeight, maxArea / window);
+        const int64_t firstY = AxisCount(height, reach, tallest);
+        if (firstY < 1) continue;
+        const int64_t lastY = std::max<int64_t>(firstY, innerHeight);
+        for (int64_t countY = firstY; countY <= lastY; ++countY) {
+            if (bestX != 0 && leastInput(countX, countY) >= bestInput) break;
+            const int64_t rowHeight = AxisWindow(height, reach, countY);
+            if (rowHeight <= twoReach && countY > 1) break;
+            const int64_t input = countX * window * countY * rowHeight;
+            const bool better = bestX == 0 || input < bestInput ||
+                                (input == bestInput && countX * countY < bestX * bestY);
+            if (better) {
+                bestX = countX;
+                bestY = countY;
+                bestInput = input;
+            }
+        }
+    }
+    if (bestX == 0) return TileLayout();
+    return LayoutOf(width, height, bestX, bestY, reach);
 }
 
 std::vector<TileRect> TileLayoutSearch::MakeTiles(int32_t width, int32_t height, int32_t tileWidth,

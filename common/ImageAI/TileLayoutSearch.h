@@ -35,6 +35,13 @@ public:
     // when a window cannot be wider or taller than 2 * reach.
     static TileLayout WindowLayout(int32_t width, int32_t height, int32_t reach, int32_t maxWidth,
                                    int32_t maxHeight);
+    // The same kind of windows, each at most maxWidth x maxHeight and holding at most `maxArea`
+    // pixels (what memory allows a model run), in the grid that gives the model the fewest pixels in
+    // all; of grids that give it as many, the one with the fewest windows, then the widest windows.
+    // Wide windows are allowed where they cut the overlap: a full-width strip has seams only above
+    // and below. No tiles when no grid fits.
+    static TileLayout WindowLayoutWithin(int32_t width, int32_t height, int32_t reach, int32_t maxWidth,
+                                         int32_t maxHeight, int64_t maxArea);
     // A plain grid of `tileWidth` x `tileHeight` tiles with the given overlap (reduced when the tile
     // is too small for it) that covers the image; the last resort when no search finds a grid.
     static TileLayout UniformLayout(int32_t width, int32_t height, int32_t tileWidth, int32_t tileHeight,

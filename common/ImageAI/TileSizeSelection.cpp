@@ -190,8 +190,12 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
         ReadMaximumTileSize(maximum, maxTextureSize);
         if (maximum > 64 && maximum < edge) edge = maximum;
         edge = std::min(edge, maxTextureSize);
-        int32_t maxWidth = edge;
-        int32_t maxHeight = edge;
+        // The table's edge stands for an area: a run's memory follows its pixel count, so a window may
+        // take any shape of at most edge x edge pixels. Long windows cut the overlap where the
+        // picture's own edges need none (a 1920-pixel row of windows has seams only between them).
+        const int64_t maxArea = static_cast<int64_t>(edge) * edge;
+        int32_t maxWidth = std::min(maxTextureSize, maximum > 64 ? maximum : maxTextureSize);
+        int32_t maxHeight = maxWidth;
         // The size the model was keyed with (the window of the plan made then) bounds the windows too.
         if (!supportedSizes.empty()) {
             int32_t keyedWidth = 0;
@@ -203,12 +207,12 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
             maxWidth = std::min(maxWidth, keyedWidth);
             maxHeight = std::min(maxHeight, keyedHeight);
         }
-        chosen = TileLayoutSearch::WindowLayout(width, height, reach, maxWidth, maxHeight);
+        chosen = TileLayoutSearch::WindowLayoutWithin(width, height, reach, maxWidth, maxHeight, maxArea);
         if (chosen.tiles.empty()) {
             LOG_WARN(
-                "[ImageAI]CalculateTileSize no window of at most %dx%d holds more than the reach %d; "
-                "tiles are framed and blended instead",
-                maxWidth, maxHeight, reach);
+                "[ImageAI]CalculateTileSize no window of at most %dx%d and %lld pixels holds more than the "
+                "reach %d; tiles are framed and blended instead",
+                maxWidth, maxHeight, static_cast<long long>(maxArea), reach);
             reach = -1;
         } else {
             LOG_INFO(

@@ -18,10 +18,15 @@ models=$(cd "$here/../../models" && pwd)
 # The activation ranges' headroom per network (models/README.md has the measurements): the earlier
 # small x2 network lost more than 0.05 dB on one photograph at the tool's default 1.3 and clipped
 # single edge pixels by more below 1.2; the residual networks that replaced it are made with the
-# same settings.
-for pair in 2:1.2 4:1.3; do
-    scale=${pair%%:*}
-    headroom=${pair#*:}
+# same settings. The x2 network keeps its first convolution, the fuse before the long residual add
+# and its last convolution in float: with all fifteen in int8 the rounding cost a clean, smooth
+# photograph 0.085 dB; those three carry a tenth of the work.
+for spec in 2:1.2:head,tail,fuse 4:1.3:; do
+    scale=${spec%%:*}
+    rest=${spec#*:}
+    headroom=${rest%%:*}
+    float=${rest#*:}
     /usr/bin/python3 "$here/quantize_qdq.py" --work "$work" --scale "$scale" --threads "$threads" \
-        --headroom "$headroom" --model "$models/sr_x$scale.onnx" --out "$models/sr_x${scale}_int8.onnx"
+        --headroom "$headroom" --keep-float "$float" \
+        --model "$models/sr_x$scale.onnx" --out "$models/sr_x${scale}_int8.onnx"
 done

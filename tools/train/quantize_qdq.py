@@ -17,6 +17,12 @@ its ReLU where one follows), gets a pair, so a runtime can run the convolution o
 depthwise bicubic skip and everything after the last convolution stay in float: the skip carries the
 picture itself, where 8-bit steps of a range wider than 0..1 would show as banding.
 
+--keep-float leaves named convolutions in float (their inputs then get no pair unless another
+convolution reads them): on the x2 network, rounding spread over a clean, smooth photograph cost
+more than 0.05 dB with all fifteen in int8, and keeping the first (head), the one before the long
+residual add (fuse) and the last (tail) in float brings it within 0.02 dB for a tenth of the work.
+--photos and --no-gradient shorten the check while trying settings.
+
 The graphs are evaluated here by a small interpreter of the operators the training tools export
 (ONNX Runtime's Python module is not available on Debian), in float32 with torch.
 """
@@ -130,14 +136,24 @@ def dequantize(q, scale, zero, axis):
             _per_axis(scale, q, axis))
 
 
-def body_convs(model):
-    """The convolutions to run on integers: those with a weight initialiser and no groups."""
+def layer_name(conv):
+    """A convolution's layer as the training tools name it: its weight's name without the
+    ".weight" and the "inner." of the wrapper ("head", "blocks.0.conv1", "fuse", "tail")."""
+    name = conv.input[1]
+    name = name[:-len(".weight")] if name.endswith(".weight") else name
+    return name[len("inner."):] if name.startswith("inner.") else name
+
+
+def body_convs(model, keep_float=()):
+    """The convolutions to run on integers: those with a weight initialiser and no groups, less the
+    layers named in `keep_float`."""
     inits = {i.name for i in model.graph.initializer}
     return [n for n in model.graph.node if n.op_type == "Conv" and n.input[1] in inits and
-            all(helper.get_attribute_value(a) == 1 for a in n.attribute if a.name == "group")]
+            all(helper.get_attribute_value(a) == 1 for a in n.attribute if a.name == "group") and
+            layer_name(n) not in keep_float]
 
 
-def quantised_tensors(model):
+def quantised_tensors(model, keep_float=()):
     """Activation tensors that get a QDQ pair: every body convolution's input, and its output or,
     where the output only feeds a ReLU, the ReLU's output."""
     consumers = {}
@@ -145,7 +161,7 @@ def quantised_tensors(model):
         for i in n.input:
             consumers.setdefault(i, []).append(n)
     names = []
-    for conv in body_convs(model):
+    for conv in body_convs(model, keep_float):
         for t in (conv.input[0],):
             if t not in names:
                 names.append(t)
@@ -184,8 +200,8 @@ def after_a_convolution(model):
     return seen
 
 
-def activation_ranges(model, crops, percentile=PERCENTILE, headroom=HEADROOM):
-    names = quantised_tensors(model)
+def activation_ranges(model, crops, percentile=PERCENTILE, headroom=HEADROOM, keep_float=()):
+    names = quantised_tensors(model, keep_float)
     learned = after_a_convolution(model)
     interp = Interpreter(model)
     rng = np.random.default_rng(SEED)
@@ -216,7 +232,7 @@ def uint8_params(lo, hi):
     return np.float32(scale), np.uint8(zero)
 
 
-def make_qdq(model, ranges):
+def make_qdq(model, ranges, keep_float=()):
     """The QDQ model: pairs on the activation tensors, int8 weights and int32 biases with their
     DequantizeLinear nodes."""
     m = onnx.ModelProto()
@@ -232,7 +248,7 @@ def make_qdq(model, ranges):
                       numpy_helper.from_array(np.array(z, np.uint8), t + "_zero")]
         pre[t] = [helper.make_node("QuantizeLinear", [t, t + "_scale", t + "_zero"], [t + "_q"]),
                   helper.make_node("DequantizeLinear", [t + "_q", t + "_scale", t + "_zero"], [t + "_dq"])]
-    for conv in body_convs(m):
+    for conv in body_convs(m, keep_float):
         w = numpy_helper.to_array(inits[conv.input[1]]).astype(np.float64)
         ws = np.maximum(np.abs(w).reshape(w.shape[0], -1).max(1), 1e-12) / 127.0
         wq = np.clip(np.rint(w / ws[:, None, None, None]), -127, 127).astype(np.int8)
@@ -275,7 +291,8 @@ def make_qdq(model, ranges):
                 out_nodes += pre[o]
     del g.node[:]
     g.node.extend(out_nodes)
-    unused = {n.input[1][:-3] for n in body_convs(m)} | {n.input[2][:-3] for n in body_convs(m) if len(n.input) > 2}
+    quantised = body_convs(m, keep_float)
+    unused = {n.input[1][:-3] for n in quantised} | {n.input[2][:-3] for n in quantised if len(n.input) > 2}
     kept = [i for i in g.initializer if i.name not in unused]
     del g.initializer[:]
     g.initializer.extend(kept + new_inits)
@@ -308,24 +325,36 @@ def main():
     ap.add_argument("--threads", type=int, default=2)
     ap.add_argument("--percentile", type=float, default=PERCENTILE)
     ap.add_argument("--headroom", type=float, default=HEADROOM)
+    ap.add_argument("--keep-float", default="",
+                    help="comma-separated layers left in float (head, tail, fuse, blocks.0.conv1, ...)")
+    ap.add_argument("--photos", default="",
+                    help="comma-separated photographs to check (default: every held-out and unseen one)")
+    ap.add_argument("--no-gradient", action="store_true", help="skip the gradient check")
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
+    keep_float = tuple(k for k in args.keep_float.split(",") if k)
+    only = {p for p in args.photos.split(",") if p}
 
     model = onnx.load(args.model)
+    layers = {layer_name(n) for n in body_convs(model)}
+    unknown = [k for k in keep_float if k not in layers]
+    if unknown:
+        ap.error(f"no such convolution: {', '.join(unknown)} (layers: {', '.join(sorted(layers))})")
     ranges = activation_ranges(model, calibration_crops(args.work, args.scale), args.percentile,
-                              args.headroom)
-    qdq = make_qdq(model, ranges)
+                              args.headroom, keep_float)
+    qdq = make_qdq(model, ranges, keep_float)
     tmp = args.out + ".part"
     onnx.save(qdq, tmp)
     os.replace(tmp, args.out)
-    print(f"wrote {args.out}: {len(body_convs(model))} convolutions, {len(ranges)} activation pairs")
+    print(f"wrote {args.out}: {len(body_convs(model, keep_float))} of {len(body_convs(model))} "
+          f"convolutions in int8 (float: {', '.join(keep_float) or 'none'}), {len(ranges)} activation pairs")
 
     fp, q8 = Interpreter(model), Interpreter(qdq)
     print("\n| photo | input | float Y | int8 Y | loss dB | max level difference |")
     print("|---|---|---:|---:|---:|---:|")
     losses = []
     for row in sr_common.read_photo_list():
-        if row["role"] not in ("holdout", "unseen"):
+        if row["role"] not in ("holdout", "unseen") or (only and sr_common.photo_name(row) not in only):
             continue
         hr, lr = sr_common.degrade(sr_common.load_rgb(sr_common.prepared_path(args.work, row)), args.scale)
         for kind, inp in (("clean", lr), ("JPEG q75", sr_common.jpeg420(lr, 75))):
@@ -335,7 +364,10 @@ def main():
             losses.append(pa - pb)
             print(f"| {sr_common.photo_name(row)} | {kind} | {pa:.2f} | {pb:.2f} | {pa - pb:+.3f} | {diff} |",
                   flush=True)
-    print(f"\nmean loss {np.mean(losses):+.3f} dB, largest {np.max(losses):+.3f} dB")
+    if losses:
+        print(f"\nmean loss {np.mean(losses):+.3f} dB, largest {np.max(losses):+.3f} dB")
+    if args.no_gradient:
+        return
     g = gradient(args.scale)
     a, b = upscale(fp, g), upscale(q8, g)
     d = np.abs(a.astype(int) - b.astype(int))

@@ -194,6 +194,88 @@ TEST(TileLayoutSearch, WindowsForAReach) {
     }
 }
 
+// Windows bounded by their pixel count rather than a square edge: any shape within the area and the
+// sides, in the grid that gives the model the fewest pixels. Where the square cap cuts 1920x1080 into
+// 4 x 3 windows for reach 11, three columns of wider windows give the model fewer pixels; a picture
+// as wide as the largest window runs as full-width strips.
+TEST(TileLayoutSearch, WindowsWithinAnAreaTakeTheGridWithTheLeastInput) {
+    struct Case {
+        int32_t width, height, reach, maxWidth, maxHeight;
+        int64_t maxArea;
+        int32_t windowWidth, windowHeight, countX, countY;
+    };
+    const Case cases[] = {
+        {1920, 1080, 11, 8192, 8192, 512 * 512, 655, 375, 3, 3},
+        {1920, 1080, 15, 8192, 8192, 576 * 576, 503, 555, 4, 2},
+        // Within the area: one window of the whole picture.
+        {500, 375, 11, 8192, 8192, 512 * 512, 500, 375, 1, 1},
+        // A tall picture narrower than the area allows: full-width strips, seams only between rows.
+        {1000, 4000, 4, 8192, 8192, 1000 * 600, 1000, 579, 1, 7},
+        // Sides bound the shape: the same picture with windows at most 400 wide.
+        {1000, 4000, 4, 400, 8192, 1000 * 600, 339, 1339, 3, 3},
+        // No window holds more than twice the reach.
+        {1920, 1080, 15, 30, 8192, 512 * 512, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " reach " << c.reach << " area "
+                                        << c.maxArea);
+        const TileLayout layout = TileLayoutSearch::WindowLayoutWithin(c.width, c.height, c.reach, c.maxWidth,
+                                                                       c.maxHeight, c.maxArea);
+        EXPECT_EQ(layout.tileWidth, c.windowWidth);
+        EXPECT_EQ(layout.tileHeight, c.windowHeight);
+        EXPECT_EQ(layout.countX, c.countX);
+        EXPECT_EQ(layout.countY, c.countY);
+        EXPECT_EQ(layout.tiles.size(), static_cast<size_t>(c.countX) * c.countY);
+    }
+    // Every size, reach and area: the windows keep the rules (inside the picture, from corner to far
+    // edges, neighbours overlapping by twice the reach, within the sides and the area), and no grid
+    // the square-capped planner finds for any shape within the area gives the model fewer pixels.
+    auto input = [](const TileLayout& layout) {
+        return static_cast<int64_t>(layout.tiles.size()) * layout.tileWidth * layout.tileHeight;
+    };
+    for (int32_t width : {40, 97, 300, 641}) {
+        for (int32_t height : {33, 120, 377}) {
+            for (int32_t reach : {0, 3, 11}) {
+                for (int64_t maxArea : {900LL, 5000LL, 40000LL}) {
+                    const int32_t maxSide = 260;
+                    SCOPED_TRACE(testing::Message()
+                                 << width << "x" << height << " reach " << reach << " area " << maxArea);
+                    const TileLayout layout =
+                        TileLayoutSearch::WindowLayoutWithin(width, height, reach, maxSide, maxSide, maxArea);
+                    int64_t bestSquare = -1;
+                    for (int32_t w = 1; w <= maxSide; ++w) {
+                        const int32_t h = static_cast<int32_t>(std::min<int64_t>(maxSide, maxArea / w));
+                        if (h < 1) continue;
+                        const TileLayout capped = TileLayoutSearch::WindowLayout(width, height, reach, w, h);
+                        if (capped.tiles.empty()) continue;
+                        if (bestSquare < 0 || input(capped) < bestSquare) bestSquare = input(capped);
+                    }
+                    if (bestSquare < 0) {
+                        EXPECT_TRUE(layout.tiles.empty());
+                        continue;
+                    }
+                    ASSERT_FALSE(layout.tiles.empty());
+                    EXPECT_LE(input(layout), bestSquare);
+                    EXPECT_LE(static_cast<int64_t>(layout.tileWidth) * layout.tileHeight, maxArea);
+                    EXPECT_LE(layout.tileWidth, maxSide);
+                    EXPECT_LE(layout.tileHeight, maxSide);
+                    const TileRect& last = layout.tiles.back();
+                    EXPECT_EQ(layout.tiles.front().x, 0);
+                    EXPECT_EQ(layout.tiles.front().y, 0);
+                    EXPECT_EQ(last.x + last.width, width);
+                    EXPECT_EQ(last.y + last.height, height);
+                    for (size_t i = 1; i < layout.tiles.size(); ++i) {
+                        const TileRect& a = layout.tiles[i - 1];
+                        const TileRect& b = layout.tiles[i];
+                        if (a.y == b.y) EXPECT_LE(b.x - a.x, layout.tileWidth - 2 * reach);
+                        else EXPECT_LE(b.y - a.y, layout.tileHeight - 2 * reach);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(TileLayoutSearch, TilesInfo) {
     LogCapture log;
     const auto layout =

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "common/ImageAI/TileSizeSelection.h"
@@ -338,7 +339,7 @@ TEST_F(ShippedModelPlans, AmpleMemoryKeepsTheQuarterAndATenthAt1080p) {
         const char* windows;
         PairF count, size;
     };
-    for (const Case& c : {Case{4, 512, 11, "4 x 3 of 497x375", PairF(4, 3), PairF(497, 375)},
+    for (const Case& c : {Case{4, 512, 11, "3 x 3 of 655x375", PairF(3, 3), PairF(655, 375)},
                           Case{2, 576, 15, "4 x 2 of 503x555", PairF(4, 2), PairF(503, 555)}}) {
         const int scale = c.scale;
         SCOPED_TRACE(scale);
@@ -368,8 +369,9 @@ TEST_F(ShippedModelPlans, AmpleMemoryKeepsTheQuarterAndATenthAt1080p) {
     EXPECT_GT(style.width * style.height, 600 * 600);
 }
 
-// Larger pictures get more windows of the same bounded size at x2 and x4, a tenth of extra input at
-// most, and pictures within one window run whole; the 1x model (no reach: its gate sees the whole
+// Larger pictures get more windows of the same bounded pixel count at x2 and x4 (a wide picture of
+// few rows runs as wide windows), a tenth of extra input at most, and pictures within one window run
+// whole; the 1x model (no reach: its gate sees the whole
 // tile) keeps its framed plan over the padded picture with its larger tiles.
 TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKeepsItsTiles) {
     struct Case {
@@ -380,24 +382,26 @@ TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKe
         PairF count;
     };
     const Case cases[] = {
-        {"sr_x4", 4, 3840, 2160, 512, PairF(8, 5)},  {"sr_x2", 2, 3840, 2160, 576, PairF(7, 4)},
-        {"sr_x4", 4, 500, 375, 512, PairF(1, 1)},    {"sr_x2", 2, 2000, 300, 576, PairF(4, 1)},
+        {"sr_x4", 4, 3840, 2160, 512, PairF(7, 5)},  {"sr_x2", 2, 3840, 2160, 576, PairF(7, 4)},
+        {"sr_x4", 4, 500, 375, 512, PairF(1, 1)},    {"sr_x2", 2, 2000, 300, 576, PairF(2, 1)},
         {"sr_x1", 1, 1920, 1080, 1152, PairF(2, 1)}, {"sr_x1", 1, 3840, 2160, 1152, PairF(4, 3)},
-        {"sr_x4_jpeg", 4, 3840, 2160, 512, PairF(8, 5)}, {"sr_x2_jpeg", 2, 3840, 2160, 576, PairF(7, 4)},
+        {"sr_x4_jpeg", 4, 3840, 2160, 512, PairF(7, 5)}, {"sr_x2_jpeg", 2, 3840, 2160, 576, PairF(7, 4)},
         {"sr_x4_jpeg", 4, 500, 375, 512, PairF(1, 1)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " " << c.w << "x" << c.h);
         const Plan plan = Make(c.file, c.scale, c.w, c.h, 20000);
         EXPECT_EQ(plan.grid.count, c.count);
-        EXPECT_LE(plan.width, c.cap);
-        EXPECT_LE(plan.height, c.cap);
         const TileRect& last = plan.tiles.back();
         if (c.scale == 1) {
+            EXPECT_LE(plan.width, c.cap);
+            EXPECT_LE(plan.height, c.cap);
             EXPECT_EQ(plan.grid.reach, -1);
             EXPECT_GE(plan.width, c.cap * 3 / 4);  // not cut smaller than the memory needs
             EXPECT_GE(last.x + last.width, c.w + 64);
             EXPECT_GE(last.y + last.height, c.h + 64);
         } else {
+            // A window's memory follows its pixels: any shape within the table's edge squared.
+            EXPECT_LE(static_cast<int64_t>(plan.width) * plan.height, static_cast<int64_t>(c.cap) * c.cap);
             EXPECT_EQ(plan.grid.reach, tilesize_vram_map::ModelReach(c.file));
             EXPECT_LE(InputOverPicture(plan, c.w, c.h), 1.1);
             EXPECT_EQ(last.x + last.width, c.w);
@@ -409,19 +413,45 @@ TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKe
 // Less memory gives smaller windows, each within what its table says the memory allows.
 TEST_F(ShippedModelPlans, LowMemoryGivesSmallerWindows) {
     const TileSizeTable& table = tilesize_vram_map::model_maps().at("onnx_sr_x4_cpu_map");
-    int32_t previous = 513;
+    int64_t previous = 512 * 512;
     for (int64_t freeMB : {400, 330, 250, 200, 150}) {
         const Plan plan = Make("sr_x4", 4, 1920, 1080, freeMB);
         EXPECT_EQ(plan.grid.reach, 11) << freeMB;
-        const int32_t edge = std::max(plan.width, plan.height);
-        EXPECT_LE(edge, previous) << freeMB;
-        previous = edge;
-        // The row of the table at the window's edge asks for no more than the memory given.
+        const int64_t area = static_cast<int64_t>(plan.width) * plan.height;
+        EXPECT_LE(area, previous) << freeMB;
+        previous = area;
+        // The row of the table for a square window of as many pixels asks for no more than the memory
+        // given.
+        const int32_t edge = static_cast<int32_t>(std::ceil(std::sqrt(static_cast<double>(area))));
         auto row = std::find_if(table.begin(), table.end(), [edge](const auto& r) { return r.second >= edge; });
         ASSERT_NE(row, table.end()) << freeMB;
         EXPECT_LT(row->first, plan.availableMB) << freeMB << " MB free, edge " << edge;
     }
-    EXPECT_LT(previous, 400);
+    EXPECT_LT(previous, 400 * 400);
+}
+
+// The model's input over the picture's pixels with ample memory, for each shipped network at 1080p
+// and 4K: the windows' shapes follow the picture, so the overlap the reach costs stays small. Bounds
+// a little above the plans' figures, so a plan that gives the model more pixels shows.
+TEST_F(ShippedModelPlans, TheModelSeesLittleMoreThanThePicture) {
+    struct Case {
+        const char* file;
+        int scale;
+        int w, h;
+        double bound;
+    };
+    const Case cases[] = {
+        {"sr_x2", 2, 1920, 1080, 1.078},      {"sr_x2", 2, 3840, 2160, 1.093},
+        {"sr_x4", 4, 1920, 1080, 1.067},      {"sr_x4", 4, 3840, 2160, 1.079},
+        {"sr_x2_jpeg", 2, 1920, 1080, 1.078}, {"sr_x2_jpeg", 2, 3840, 2160, 1.093},
+        {"sr_x4_jpeg", 4, 1920, 1080, 1.067}, {"sr_x4_jpeg", 4, 3840, 2160, 1.079},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " " << c.w << "x" << c.h);
+        const Plan plan = Make(c.file, c.scale, c.w, c.h, 20000);
+        EXPECT_EQ(plan.grid.reach, tilesize_vram_map::ModelReach(c.file));
+        EXPECT_LE(InputOverPicture(plan, c.w, c.h), c.bound);
+    }
 }
 
 }  // namespace

@@ -147,4 +147,29 @@ TEST(ShippedScaling, TheInt8ModelsStayWithinTwoLevelsOfTheFloatModels) {
     }
 }
 
+// A clean, smooth picture (the out-of-focus background of the LadyBird photograph, 47 dB), where a
+// tenth of a level of rounding spread over the picture already shows: the x2 int8 entry stays within
+// 0.05 dB of the float entry there too. With every convolution in int8 it lost 0.18 dB on this crop
+// (0.085 dB on the whole photograph); the first, fuse and last convolutions stay in float.
+TEST(ShippedScaling, TheTwoTimesInt8ModelKeepsASmoothCleanPicture) {
+    ScalingHost floatHost(scaletest::kShipped, true), int8Host(scaletest::kShipped, true);
+    floatHost.host.SetProcessorInstructions({false, false});
+    int8Host.host.SetProcessorInstructions({true, false});
+    auto floatPipeline = scaletest::MakePipeline(floatHost.host);
+    auto int8Pipeline = scaletest::MakePipeline(int8Host.host);
+    const std::string base = std::string(PM_TEST_DATA_DIR) + "/smooth/LadyBird_smooth";
+    const cv::Mat truth = ReadRgb(base + "_hr.png");
+    const cv::Mat small = ReadRgb(base + "_x2.png");
+    imageaitest::LogCapture log;
+    const cv::Mat viaFloat = Enlarge(*floatPipeline, floatHost.host, small, SRSScale::FromRatio(2));
+    const cv::Mat viaInt8 = Enlarge(*int8Pipeline, int8Host.host, small, SRSScale::FromRatio(2));
+    EXPECT_TRUE(log.Contains("entry sr_x2_int8.onnx"));
+    ASSERT_EQ(viaFloat.size(), truth.size());
+    ASSERT_EQ(viaInt8.size(), truth.size());
+    EXPECT_GT(cv::norm(viaFloat, viaInt8, cv::NORM_INF), 0.0) << "the int8 entry did not run";
+    const double floatPsnr = Psnr(viaFloat, truth, 2);
+    EXPECT_GT(floatPsnr, 46.0) << "not the smooth picture this checks";
+    EXPECT_LE(floatPsnr - Psnr(viaInt8, truth, 2), 0.05);
+}
+
 }  // namespace

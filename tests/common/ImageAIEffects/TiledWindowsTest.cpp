@@ -280,8 +280,8 @@ TEST_P(ShippedWindows, WindowsForASmallerReachShowTheirSeams) {
 }
 
 // Through the scaling pipeline as the program runs it (ample memory): the plan for the shipped file
-// lays windows, 2 x 2 for this picture within the rows' largest edge, and the enlargement is the
-// whole run's.
+// lays windows, 2 x 1 of the picture's whole height for this picture within the pixels the rows'
+// largest edge allows (at x2 415x600 and at x4 411x600), and the enlargement is the whole run's.
 TEST_P(ShippedWindows, ThePipelinePlansWindowsAndGivesTheWholeRun) {
     for (int ratio : {2, 4}) {
         SCOPED_TRACE(ratio);
@@ -297,7 +297,7 @@ TEST_P(ShippedWindows, ThePipelinePlansWindowsAndGivesTheWholeRun) {
             << pipeline->GetLastError();
         ASSERT_TRUE(output->HasMat());
         EXPECT_TRUE(log.Contains("[ImageAI]CalculateTileSize windows for the model's reach of"));
-        EXPECT_EQ(log.Count("[ImageAI]inference tile ("), 4);
+        EXPECT_EQ(log.Count("[ImageAI]inference tile ("), 2);
         Load(ratio);
         const cv::Mat whole = srtest::WholeImageRun(shipped.host, input, ratio);
         srtest::FailureImages images("pipeline_x" + std::to_string(ratio));
