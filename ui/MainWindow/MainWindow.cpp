@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWindow>
 
 #include "app/CNuvrelApp.h"
@@ -84,8 +85,15 @@ MainWindow::MainWindow(QWidget* parent) : CFramelessWindow(parent) {
         mPanels = std::make_unique<MainWindowPanels>(this);
         if (app->getServiceSlots()) app->getServiceSlots()->setPanels(mPanels.get());
     }
-    QMetaObject::invokeMethod(this, "onLastResCheckSlt", Qt::QueuedConnection);
     windowDpiChanged();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    CFramelessWindow::showEvent(event);
+    if (!mLastResCheckPending) return;
+    mLastResCheckPending = false;
+    // After the show, in a later pass of the event loop, so the question comes over the window.
+    QMetaObject::invokeMethod(this, "onLastResCheckSlt", Qt::QueuedConnection);
 }
 
 MainWindow::~MainWindow() {
