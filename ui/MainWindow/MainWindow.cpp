@@ -47,7 +47,7 @@ MainWindow::MainWindow(QWidget* parent) : CFramelessWindow(parent) {
     mList = new ResourceManageWidget(this);
     mSide = new NuvrelProWidget(this);
     mSide->setStyleSheet(QStringLiteral("background:rgb(41,41,41);"));
-    mPlayer = new NuvrelPlayerWidget(this);
+    mPlayer = new NuvrelPlayerWidget(this, {}, true);
     mBottom = new NuvrelBtmWidget(this);
     UIStyle::getInstance()->createSplitLine(this, &mSplitLine, 0, true, QString());
     mSplitLine->setSplitColor(QColor(61, 61, 61, 255));

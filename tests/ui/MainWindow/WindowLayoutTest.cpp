@@ -233,9 +233,9 @@ struct PromptSeen {
     QStringList buttons;
 };
 
-// A window built ahead (hidden, while the splash still shows) offers the previous run's images only
-// once it is shown, so the question or the loading never comes before the window.
-TEST_F(Window, AWindowBuiltAheadTakesThePreviousImagesOnlyOnceShown) {
+// A window built ahead (hidden, while the splash still shows) makes its player and offers the
+// previous run's images only once it is shown: neither holds the window back nor comes before it.
+TEST_F(Window, AWindowBuiltAheadMakesItsPlayerAndTakesThePreviousImagesOnlyOnceShown) {
     ASSERT_TRUE(ensureResourceList());
     resourceList()->Clear();
     QTemporaryDir dir;
@@ -259,9 +259,11 @@ TEST_F(Window, AWindowBuiltAheadTakesThePreviousImagesOnlyOnceShown) {
     QCoreApplication::processEvents();
     ASSERT_TRUE(waitImportIdle());
     EXPECT_EQ(app()->countImages(), 0) << "the hidden window took the previous images";
+    EXPECT_EQ(ahead->playerPanel()->getPlayer(), nullptr) << "the hidden window made its player";
 
     ahead->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(ahead));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ahead->playerPanel()->getPlayer() != nullptr; }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([] { return app()->countImages() == 1; }, 30000));
     ASSERT_TRUE(waitImportIdle());
     // Shown again after a hide, it does not take them a second time.
