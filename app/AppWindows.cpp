@@ -37,8 +37,17 @@ void AppWindows::addPropertyPanels() {
     panels->addEffectUi(QStringLiteral("faceEnhancer"), AppText("Face Restoration"));
 }
 
+AppWindows::~AppWindows() {
+    delete mPrepared.data();
+}
+
+void AppWindows::prepareMainWindow() {
+    if (!mPrepared) mPrepared = new MainWindow();
+}
+
 void AppWindows::openMainWindow() {
-    auto* window = new MainWindow();
+    MainWindow* window = mPrepared ? mPrepared.data() : new MainWindow();
+    mPrepared = nullptr;
     mApp.setMainWindow(window);
     window->showCenteredMaximized();
 }

@@ -3,15 +3,21 @@
 // panels, the hardware and download-all dialogs, the export dialog and the text blocks of the player
 // panel. Made for the application object by the factory WireProgram installs.
 
+#include <QPointer>
+
 #include "app/IAppWindows.h"
 
 class CNuvrelApp;
+class MainWindow;
 
 class AppWindows : public IAppWindows {
 public:
     explicit AppWindows(CNuvrelApp& app) : mApp(app) {}
+    // A window made ahead that was never opened (start-up ended first) goes with the factory.
+    ~AppWindows() override;
 
     void addPropertyPanels() override;
+    void prepareMainWindow() override;
     void openMainWindow() override;
     void runHardwareCheck(bool withParent) override;
     void showModelDownloadAll() override;
@@ -21,4 +27,6 @@ public:
 
 private:
     CNuvrelApp& mApp;
+    // The main window made ahead, until openMainWindow shows it.
+    QPointer<MainWindow> mPrepared;
 };

@@ -363,6 +363,10 @@ public:
     static bool isExportFolderUsable(const QString& folder);
 
 public slots:
+    // Called by the start-up manager when start-up ended well, while the splash still shows: builds
+    // the main window (hidden) when init() will open it straight away, so the building overlaps
+    // the splash's delay. Not when the hardware dialog comes first or the files are missing.
+    void prepareInit();
     void init();
     // A second start on the same data folder: the main window (or what stands for it yet) comes to
     // the front, shown again when minimised, and takes the input focus.

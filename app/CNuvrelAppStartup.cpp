@@ -269,6 +269,13 @@ void CNuvrelApp::initUserSettings() {
     if (global->getSaveCache()) CGlobal::clearFolderFiles(global->getStoragedImagePath());
 }
 
+void CNuvrelApp::prepareInit() {
+    if (mCrashReporter || mFatalShown.load() || !mEssentialFiles.load() || mHardwareChanged) return;
+    if (!mWindows) return;
+    mWindows->prepareMainWindow();
+    APP_LOG(LOGLEVEL_INFO, "main window built ahead");
+}
+
 void CNuvrelApp::init() {
     if (mCrashReporter) {
         QPointer<BugReporter> reporter = new BugReporter(nullptr, mCrashDumpPath, mLogPath);

@@ -16,7 +16,11 @@ public:
 
     // The property panels the main window lists, added to its panel register at start-up.
     virtual void addPropertyPanels() = 0;
-    // Makes the main window, hands it to the application (setMainWindow) and shows it.
+    // Makes the main window, hidden and not yet the application's, so that openMainWindow only has
+    // to show it. Does nothing when one is made already.
+    virtual void prepareMainWindow() = 0;
+    // Makes the main window (or takes the prepared one), hands it to the application
+    // (setMainWindow) and shows it.
     virtual void openMainWindow() = 0;
     // The hardware information dialog over the collection thread (over the main window when asked).
     virtual void runHardwareCheck(bool withParent) = 0;

@@ -419,6 +419,28 @@ TEST_F(ProgramTest, TheSplashIsOnTheScreenBeforeTheGLDisplayOpens) {
     EXPECT_EQ(text.count("splash shown"), 1);
 }
 
+// The main window is built while the splash waits out its delay after start-up, not after it closed.
+TEST_F(ProgramTest, TheMainWindowIsBuiltWhileTheSplashStillShows) {
+    QProcess* program = start();
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
+    ASSERT_TRUE(sendQuit());
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitCode(), 0);
+
+    const QStringList logs = logFiles("*.log");
+    ASSERT_EQ(logs.size(), 1);
+    QFile log(data + "/PixelmendLog/" + logs.first());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    const qsizetype built = text.indexOf("main window built ahead");
+    const qsizetype closed = text.indexOf("finish splashscreen");
+    ASSERT_GE(closed, 0) << "the log does not say the splash closed";
+    ASSERT_GE(built, 0) << "the main window was not built ahead";
+    EXPECT_LT(built, closed) << "the main window was built after the splash closed";
+    EXPECT_EQ(text.count("main window built ahead"), 1);
+}
+
 // OpenCV's codec module and the libraries it brings are not loaded before the first window: with
 // no picture in the list, the open window has still not decoded one.
 TEST_F(ProgramTest, TheMainWindowOpensWithoutTheImageCodecModule) {

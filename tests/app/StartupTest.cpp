@@ -217,6 +217,30 @@ TEST_F(StartupTest, ShowSplashReturnsWithTheSplashPaintedOnTheScreen) {
     EXPECT_EQ(manager.getSplash(), nullptr);
 }
 
+// A good end of start-up lets the target build its window while the splash still shows and the GUI
+// thread would wait out the splash's delay; the splash then closes as before and init follows, once.
+TEST_F(StartupTest, TheTargetPreparesWhileTheSplashShowsThenInitRunsAfterItCloses) {
+    app();
+    LoadProcessManager manager;
+    InitCounter target;
+    manager.setInitTarget(&target);
+    bool splashAtPrepare = false;
+    target.onPrepare = [&] { splashAtPrepare = manager.getSplash() && manager.getSplash()->isVisible(); };
+    report(&manager, {ProgressBase::START});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return manager.getSplash() && manager.getSplash()->isVisible(); }, 10000));
+    report(&manager, {ProgressBase::DONE});
+    // Only the end record is handled: the preparation comes with it, before any timer.
+    QCoreApplication::sendPostedEvents(&manager, QEvent::MetaCall);
+    EXPECT_EQ(target.order, QStringList{"prepare"});
+    EXPECT_TRUE(splashAtPrepare) << "prepared without the splash on the screen";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target.calls == 1; }, 10000));
+    EXPECT_EQ(target.order, (QStringList{"prepare", "init"}));
+    EXPECT_EQ(manager.getSplash(), nullptr);
+    QTest::qWait(200);
+    EXPECT_EQ(target.order, (QStringList{"prepare", "init"}));
+}
+
 // Feeds a failing start-up; init must never run, the splash must be gone and the failure told.
 void expectFailedStartUp(const std::vector<int>& steps, bool environmentReady, const QString& message) {
     LoadProcessManager manager;
@@ -229,6 +253,7 @@ void expectFailedStartUp(const std::vector<int>& steps, bool environmentReady, c
     ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 10000));
     QTest::qWait(200);
     EXPECT_EQ(target.calls, 0);
+    EXPECT_EQ(target.prepares, 0) << "a failed start-up had its window built";
     EXPECT_EQ(manager.getSplash(), nullptr);
     EXPECT_EQ(failures, QStringList{message});
 }

@@ -135,6 +135,15 @@ void LoadProcessManager::applicationInitDone(bool rst) {
     mInitDone = true;
     mInitResult = rst;
     mFinishTimer.start();
+    if (!rst) return;
+    // The splash's delay would leave the GUI thread idle: the target builds its window meanwhile
+    // (hidden), and init() only shows it. The timer started first, so the splash still closes no
+    // earlier than its delay after the end, and no later than the building allows.
+    QObject* target = mInitTarget ? mInitTarget.data() : QCoreApplication::instance();
+    if (target && target->metaObject()->indexOfSlot("prepareInit()") >= 0) {
+        CLogLog1(LOGLEVEL_INFO, kSource, __LINE__, "prepare init while the splash shows");
+        QMetaObject::invokeMethod(target, "prepareInit", Qt::DirectConnection);
+    }
 }
 
 void LoadProcessManager::onFinishTimer() {

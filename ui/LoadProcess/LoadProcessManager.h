@@ -1,8 +1,10 @@
 #pragma once
 // Turns the start-up progress reports of the data object's loading thread into queued calls on
 // the GUI thread: shows the splash, puts plug-in messages on it, closes it 100 ms after the end
-// of start-up and then invokes init() of the target (the application). A start-up that failed
-// closes the splash, never invokes init and emits startupFailed.
+// of start-up and then invokes init() of the target (the application). A target that has a slot
+// prepareInit() gets it called at the end of a successful start-up, while the splash still shows:
+// it may build what init() will show, so that work overlaps the splash's delay. A start-up that
+// failed closes the splash, never invokes init (nor prepareInit) and emits startupFailed.
 
 #include <atomic>
 #include <string>

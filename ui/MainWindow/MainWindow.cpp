@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWindow>
 
 #include "app/CNuvrelApp.h"
@@ -46,7 +47,7 @@ MainWindow::MainWindow(QWidget* parent) : CFramelessWindow(parent) {
     mList = new ResourceManageWidget(this);
     mSide = new NuvrelProWidget(this);
     mSide->setStyleSheet(QStringLiteral("background:rgb(41,41,41);"));
-    mPlayer = new NuvrelPlayerWidget(this);
+    mPlayer = new NuvrelPlayerWidget(this, {}, true);
     mBottom = new NuvrelBtmWidget(this);
     UIStyle::getInstance()->createSplitLine(this, &mSplitLine, 0, true, QString());
     mSplitLine->setSplitColor(QColor(61, 61, 61, 255));
@@ -84,8 +85,15 @@ MainWindow::MainWindow(QWidget* parent) : CFramelessWindow(parent) {
         mPanels = std::make_unique<MainWindowPanels>(this);
         if (app->getServiceSlots()) app->getServiceSlots()->setPanels(mPanels.get());
     }
-    QMetaObject::invokeMethod(this, "onLastResCheckSlt", Qt::QueuedConnection);
     windowDpiChanged();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    CFramelessWindow::showEvent(event);
+    if (!mLastResCheckPending) return;
+    mLastResCheckPending = false;
+    // After the show, in a later pass of the event loop, so the question comes over the window.
+    QMetaObject::invokeMethod(this, "onLastResCheckSlt", Qt::QueuedConnection);
 }
 
 MainWindow::~MainWindow() {

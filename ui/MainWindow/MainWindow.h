@@ -81,6 +81,7 @@ protected:
     void windowClose() override;
     void windowMoveBegin() override;
     void windowMoved() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showPromotion(const ProDateStu& record);
@@ -101,4 +102,7 @@ private:
     int mExpandedMin = 0;
     std::unique_ptr<MainWindowPanels> mPanels;
     bool mClosed = false;
+    // The previous run's images are offered once the window is first shown: the window may be
+    // built ahead, hidden, while the splash still shows.
+    bool mLastResCheckPending = true;
 };

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
 
@@ -77,8 +78,11 @@ NuvrelPlayerWidget* NuvrelPlayerWidget::ofApplication() {
     return app ? qobject_cast<NuvrelPlayerWidget*>(app->getPlayerWidget()) : nullptr;
 }
 
-NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory)
-    : UpdateInterfaceWidget(parent), mFactory(std::move(factory)), mBlocks(std::make_shared<BlockList>()) {
+NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory, bool playerOnFirstShow)
+    : UpdateInterfaceWidget(parent),
+      mFactory(std::move(factory)),
+      mBlocks(std::make_shared<BlockList>()),
+      mPlayerOnShow(playerOnFirstShow) {
     QPalette palette = this->palette();
     palette.setColor(QPalette::All, QPalette::Window, QColor(41, 41, 41));
     setPalette(palette);
@@ -157,7 +161,7 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory)
     }
     // The player is made after the window is built. PIXELMEND_HOLD_PLAYER_INIT leaves that to an
     // explicit initPlayer() call, so a test can add a picture before the player exists.
-    if (!qEnvironmentVariableIsSet("PIXELMEND_HOLD_PLAYER_INIT"))
+    if (!mPlayerOnShow && !qEnvironmentVariableIsSet("PIXELMEND_HOLD_PLAYER_INIT"))
         QMetaObject::invokeMethod(this, "initPlayer", Qt::QueuedConnection);
 
     connect(mModelThread, &CLoadModelInfoThread::sendLoadModelInfoFinish, this,
@@ -188,6 +192,14 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory)
         connect(app, &CNuvrelApp::sendPlayerUpScale, this,
                 qOverload<>(&NuvrelPlayerWidget::onPlayerScaleChanged));
     }
+}
+
+void NuvrelPlayerWidget::showEvent(QShowEvent* event) {
+    UpdateInterfaceWidget::showEvent(event);
+    if (!mPlayerOnShow) return;
+    mPlayerOnShow = false;
+    if (!qEnvironmentVariableIsSet("PIXELMEND_HOLD_PLAYER_INIT"))
+        QMetaObject::invokeMethod(this, "initPlayer", Qt::QueuedConnection);
 }
 
 NuvrelPlayerWidget::~NuvrelPlayerWidget() {

@@ -50,7 +50,11 @@ public:
     // Makes the player (CreatePlayerZELQ by default; the refresh tests give a player of their own).
     using PlayerFactory = std::function<IPlayerZELQ*(NuvrelPlayerWidget* panel)>;
 
-    explicit NuvrelPlayerWidget(QWidget* parent = nullptr, PlayerFactory factory = {});
+    // With playerOnFirstShow the player is made after the panel's first show instead of after its
+    // construction: the main window may be built ahead, hidden, while the splash still shows, and
+    // making the player then would hold the window back.
+    explicit NuvrelPlayerWidget(QWidget* parent = nullptr, PlayerFactory factory = {},
+                                bool playerOnFirstShow = false);
     ~NuvrelPlayerWidget() override;
 
     IPlayerZELQ* getPlayer() const { return mPlayer; }
@@ -178,6 +182,7 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void layoutChildren();
@@ -222,6 +227,8 @@ private:
     std::shared_ptr<FaceEnhancer> mFace;
     QSize mOutputSize;
     bool mModelsStarted = false;
+    // The player is still to be made at the first show.
+    bool mPlayerOnShow = false;
     bool mAutoLoad = true;
     bool mUserRefresh = false;
     bool mEnabled = true;

@@ -233,6 +233,50 @@ struct PromptSeen {
     QStringList buttons;
 };
 
+// A window built ahead (hidden, while the splash still shows) makes its player and offers the
+// previous run's images only once it is shown: neither holds the window back nor comes before it.
+TEST_F(Window, AWindowBuiltAheadMakesItsPlayerAndTakesThePreviousImagesOnlyOnceShown) {
+    ASSERT_TRUE(ensureResourceList());
+    resourceList()->Clear();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("earlier.png");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(30, 160, 90));
+    ASSERT_TRUE(picture.save(file));
+    app()->loadFiles({file}, nullptr, false);
+    ASSERT_TRUE(waitImportIdle());
+    ASSERT_EQ(app()->countImages(), 1);
+    resourceList()->Save(QDir(dataFolder()).filePath("localRes.json").toStdString());
+    resourceList()->Clear();
+    CGlobal* global = CGlobal::getInstance();
+    // The remembered answer "yes": the images are loaded without a question.
+    global->setLoadPreResTip(false);
+    global->setLoadPreResource(true);
+
+    auto* ahead = new MainWindow();
+    // Everything the building posted is handled, as the splash's delay would let it be.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitImportIdle());
+    EXPECT_EQ(app()->countImages(), 0) << "the hidden window took the previous images";
+    EXPECT_EQ(ahead->playerPanel()->getPlayer(), nullptr) << "the hidden window made its player";
+
+    ahead->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ahead));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ahead->playerPanel()->getPlayer() != nullptr; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return app()->countImages() == 1; }, 30000));
+    ASSERT_TRUE(waitImportIdle());
+    // Shown again after a hide, it does not take them a second time.
+    ahead->hide();
+    ahead->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ahead));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(waitImportIdle());
+    EXPECT_EQ(app()->countImages(), 1);
+    delete ahead;
+    resourceList()->Clear();
+}
+
 TEST_F(Window, PreviousImagesPromptLoadsOnYesAndRemembersATickedAnswer) {
     ASSERT_TRUE(ensureResourceList());
     resourceList()->Clear();
