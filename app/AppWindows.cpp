@@ -38,7 +38,7 @@ void AppWindows::addPropertyPanels() {
 }
 
 void AppWindows::openMainWindow() {
-    auto* window = new MainWindow();
+    auto* window = new MainWindow(mApp.services());
     mApp.setMainWindow(window);
     window->showCenteredMaximized();
 }
@@ -88,6 +88,7 @@ void AppWindows::runHardwareCheck(bool withParent) {
                 basic, adapters, devices, npu, mApp.getInferenceEnvironment().tensorRtSupported,
                 withParent ? mApp.getMainWindow() : nullptr);
             QObject::connect(dialog, &HardwareCheckWidget::next, &loop, &QEventLoop::quit);
+            QObject::connect(dialog, &HardwareCheckWidget::linkRequested, &mApp, &CNuvrelApp::openLink);
             dialog->exec();
             if (dialog) dialog->deleteLater();
         },
@@ -99,7 +100,7 @@ void AppWindows::runHardwareCheck(bool withParent) {
 }
 
 void AppWindows::showModelDownloadAll() {
-    auto* dialog = new ModelDownAllDialog(mApp.getMainWindow());
+    auto* dialog = new ModelDownAllDialog(mApp.services(), mApp.getMainWindow());
     const int result = dialog->exec();
     dialog->deleteLater();
     if (result == 0) mApp.switchDevice(CGlobal::getInstance()->getAiDeviceName(), false);
@@ -107,7 +108,7 @@ void AppWindows::showModelDownloadAll() {
 
 void AppWindows::runExport(const std::vector<std::shared_ptr<Cell>>& cells, bool single) {
     QWidget* window = mApp.getMainWindow();
-    auto* dialog = new CExpProcessWidget(cells, single, window);
+    auto* dialog = new CExpProcessWidget(mApp.services(), cells, single, window);
     const int result = dialog->exec();
     dialog->releaseExporter();
     const QStringList failed = dialog->getFailedFiles();
@@ -123,11 +124,11 @@ void AppWindows::runExport(const std::vector<std::shared_ptr<Cell>>& cells, bool
         mApp.showMessage(QString(), AppText("Export task failed to start, please close and try again."),
                          AppText("Export failed"), {AppText("Close")}, -1, QString(), window);
     }
-    if (NuvrelPlayerWidget* player = NuvrelPlayerWidget::ofApplication()) player->playerTryRefresh(true);
+    if (NuvrelPlayerWidget* player = NuvrelPlayerWidget::of(mApp)) player->playerTryRefresh(true);
 }
 
 void AppWindows::addTextBlock() {
-    NuvrelPlayerWidget* panel = NuvrelPlayerWidget::ofApplication();
+    NuvrelPlayerWidget* panel = NuvrelPlayerWidget::of(mApp);
     IPlayerZELQ* player = panel ? panel->getPlayer() : nullptr;
     auto blocks = panel ? panel->getBlocks() : nullptr;
     if (!player || !blocks) return;
@@ -142,7 +143,7 @@ void AppWindows::addTextBlock() {
 }
 
 void AppWindows::removeTextBlock(std::shared_ptr<BlockAttribute> block) {
-    NuvrelPlayerWidget* panel = NuvrelPlayerWidget::ofApplication();
+    NuvrelPlayerWidget* panel = NuvrelPlayerWidget::of(mApp);
     auto blocks = panel ? panel->getBlocks() : nullptr;
     if (!blocks) return;
     blocks->erase(std::remove(blocks->begin(), blocks->end(), block), blocks->end());

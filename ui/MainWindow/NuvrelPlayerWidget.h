@@ -14,12 +14,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/services/AppServices.h"
 #include "common/ImageAIEffects/SRSScale.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
 #include "modelmanager/ModelManager.h"
 #include "platform/component/UpdateInterfaceWidget.h"
-#include "ui/IPreviewPlayer.h"
 #include "pluginbase/OpenGL/GLController/PopupContent.h"
+#include "ui/IPreviewPlayer.h"
 #include "ui/MainWindow/LoadModelState.h"
 #include "ui/MainWindow/PlayDialog.h"
 #include "ui/MainWindow/PlayRMenuType.h"
@@ -50,7 +51,9 @@ public:
     // Makes the player (CreatePlayerZELQ by default; the refresh tests give a player of their own).
     using PlayerFactory = std::function<IPlayerZELQ*(NuvrelPlayerWidget* panel)>;
 
-    explicit NuvrelPlayerWidget(QWidget* parent = nullptr, PlayerFactory factory = {});
+    // The application's services (it registers itself as the application's player panel).
+    explicit NuvrelPlayerWidget(const AppServices& services, QWidget* parent = nullptr,
+                                PlayerFactory factory = {});
     ~NuvrelPlayerWidget() override;
 
     IPlayerZELQ* getPlayer() const { return mPlayer; }
@@ -126,8 +129,8 @@ public:
     bool userRefresh() const { return mUserRefresh; }
     bool isPanelEnabled() const { return mEnabled; }
     CLoadModelInfoThread* modelInfoThread() const { return mModelThread; }
-    // The application's player panel (CNuvrelApp::getPlayerWidget), null without one.
-    static NuvrelPlayerWidget* ofApplication();
+    // The application's player panel, null without one.
+    static NuvrelPlayerWidget* of(const IAppPlayer& player);
     // The left edge and width of the source and result views in view mode 0 (host coordinates).
     static int halfWidth(int hostWidth, double scale);
     // The index path of the menu entry of that name in a control's menu (empty when absent).
@@ -180,6 +183,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    AppServices mServices;
     void layoutChildren();
     CSvgButton* makeHeadButton(const QString& prefix, bool separator);
     void restartBusyTimer();

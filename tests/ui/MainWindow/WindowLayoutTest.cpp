@@ -35,7 +35,7 @@ class Window : public ::testing::Test {
 protected:
     void SetUp() override {
         app();
-        window = new MainWindow();
+        window = new MainWindow(CNuvrelApp::instance()->services());
         // The tests size the window themselves, below the screen-derived minimum where they must.
         window->setWindowMinSize(100, 100);
         window->show();
