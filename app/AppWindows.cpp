@@ -42,11 +42,11 @@ AppWindows::~AppWindows() {
 }
 
 void AppWindows::prepareMainWindow() {
-    if (!mPrepared) mPrepared = new MainWindow();
+    if (!mPrepared) mPrepared = new MainWindow(mApp.services());
 }
 
 void AppWindows::openMainWindow() {
-    MainWindow* window = mPrepared ? mPrepared.data() : new MainWindow();
+    MainWindow* window = mPrepared ? mPrepared.data() : new MainWindow(mApp.services());
     mPrepared = nullptr;
     mApp.setMainWindow(window);
     window->showCenteredMaximized();
@@ -97,6 +97,7 @@ void AppWindows::runHardwareCheck(bool withParent) {
                 basic, adapters, devices, npu, mApp.getInferenceEnvironment().tensorRtSupported,
                 withParent ? mApp.getMainWindow() : nullptr);
             QObject::connect(dialog, &HardwareCheckWidget::next, &loop, &QEventLoop::quit);
+            QObject::connect(dialog, &HardwareCheckWidget::linkRequested, &mApp, &CNuvrelApp::openLink);
             dialog->exec();
             if (dialog) dialog->deleteLater();
         },
@@ -108,7 +109,7 @@ void AppWindows::runHardwareCheck(bool withParent) {
 }
 
 void AppWindows::showModelDownloadAll() {
-    auto* dialog = new ModelDownAllDialog(mApp.getMainWindow());
+    auto* dialog = new ModelDownAllDialog(mApp.services(), mApp.getMainWindow());
     const int result = dialog->exec();
     dialog->deleteLater();
     if (result == 0) mApp.switchDevice(CGlobal::getInstance()->getAiDeviceName(), false);
@@ -116,7 +117,7 @@ void AppWindows::showModelDownloadAll() {
 
 void AppWindows::runExport(const std::vector<std::shared_ptr<Cell>>& cells, bool single) {
     QWidget* window = mApp.getMainWindow();
-    auto* dialog = new CExpProcessWidget(cells, single, window);
+    auto* dialog = new CExpProcessWidget(mApp.services(), cells, single, window);
     const int result = dialog->exec();
     dialog->releaseExporter();
     const QStringList failed = dialog->getFailedFiles();
@@ -132,11 +133,11 @@ void AppWindows::runExport(const std::vector<std::shared_ptr<Cell>>& cells, bool
         mApp.showMessage(QString(), AppText("Export task failed to start, please close and try again."),
                          AppText("Export failed"), {AppText("Close")}, -1, QString(), window);
     }
-    if (NuvrelPlayerWidget* player = NuvrelPlayerWidget::ofApplication()) player->playerTryRefresh(true);
+    if (NuvrelPlayerWidget* player = NuvrelPlayerWidget::of(mApp)) player->playerTryRefresh(true);
 }
 
 void AppWindows::addTextBlock() {
-    NuvrelPlayerWidget* panel = NuvrelPlayerWidget::ofApplication();
+    NuvrelPlayerWidget* panel = NuvrelPlayerWidget::of(mApp);
     IPlayerZELQ* player = panel ? panel->getPlayer() : nullptr;
     auto blocks = panel ? panel->getBlocks() : nullptr;
     if (!player || !blocks) return;
@@ -151,7 +152,7 @@ void AppWindows::addTextBlock() {
 }
 
 void AppWindows::removeTextBlock(std::shared_ptr<BlockAttribute> block) {
-    NuvrelPlayerWidget* panel = NuvrelPlayerWidget::ofApplication();
+    NuvrelPlayerWidget* panel = NuvrelPlayerWidget::of(mApp);
     auto blocks = panel ? panel->getBlocks() : nullptr;
     if (!blocks) return;
     blocks->erase(std::remove(blocks->begin(), blocks->end(), block), blocks->end());

@@ -20,6 +20,7 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include "app/AppEventRelay.h"
 #include "app/CWinNuvrelData.h"
 #include "app/IAppWindows.h"
 #include "common/ImageAI/ImageAI.h"
@@ -51,6 +52,8 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
                        {"tensorrt861-8.6", "tensorrt861-rt806"},
                        {"tensorrt861-8.9", "tensorrt861-rt809"}};
     std::srand(static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()));
+    // First, so that the windows' listeners on it hear every signal from the start.
+    mEvents = new AppEventRelay(*this);
     makeServices();
     setApplicationName(QStringLiteral("Nuvrel Pixelmend"));
     installAppVersion();

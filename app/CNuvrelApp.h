@@ -1,5 +1,6 @@
 #pragma once
-// The application object: the process-wide hub every window, dialog and worker reaches through
+// The application object. The windows get its services as interfaces (app/services/AppServices.h),
+// never the object itself; the application's own code and its tests reach it through
 // CNuvrelApp::instance. It starts the program (one instance per data folder, the data folder,
 // log, crash reports and start-up hooks), holds the shared state and mirrors of frequent
 // settings, and carries the signals through which the panels talk to each other.
@@ -29,6 +30,7 @@
 #include "app/IAppContext.h"
 #include "app/hardware/AdapterQueries.h"
 #include "app/hardware/InferenceEnvironment.h"
+#include "app/services/AppServices.h"
 #include "common/ImageAI/DeviceMemoryInfo.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
 #include "ui/DialogRegistry.h"
@@ -58,7 +60,20 @@ using CellPtr = std::shared_ptr<Cell>;
 class BlockAttribute;
 using BlockPtr = std::shared_ptr<BlockAttribute>;
 
-class CNuvrelApp : public QApplication, public DialogRegistry, public IAppContext {
+// Besides the settings objects' context it implements the services the windows receive (one
+// interface per concern, see app/services/AppServices.h); the windows no longer reach it.
+class CNuvrelApp : public QApplication,
+                   public DialogRegistry,
+                   public IAppContext,
+                   public IAppModels,
+                   public IAppChoices,
+                   public IAppDevices,
+                   public IAppImages,
+                   public IAppExport,
+                   public IAppDialogs,
+                   public IAppWindowState,
+                   public IAppPlayer,
+                   public IAppUpdates {
     Q_OBJECT
 public:
     static constexpr int kRestartCode = 110;
@@ -95,30 +110,31 @@ public:
     // Messages to the user (modal); the index of the pressed button, -1 when closed otherwise.
     int showMessage(const QString& title, const QString& text, const QString& info,
                     const QStringList& buttons, int defaultIndex, const QString& icon = QString(),
-                    QWidget* parent = nullptr, bool unregistered = false);
+                    QWidget* parent = nullptr, bool unregistered = false) override;
     int showMessageWithCheck(const QString& title, const QString& text, const QString& info, bool& checked,
                              const QStringList& buttons, int defaultIndex, const QString& icon = QString(),
                              QWidget* parent = nullptr, bool unregistered = false,
-                             const QString& checkText = QString());
+                             const QString& checkText = QString()) override;
     // The colour dialog over the main window (or `owner`): flat, or gradient (mode 3; mode 2 when
     // `flag` is 1). The chosen stops when accepted (and `accepted`/`angleOut` set), else an empty map.
     std::map<float, QColor> showColorDialog(const std::map<float, QColor>& stops, bool gradient, int angle,
-                                            bool* accepted, int* angleOut, QWidget* owner = nullptr, int flag = 0);
+                                            bool* accepted, int* angleOut, QWidget* owner = nullptr,
+                                            int flag = 0) override;
     // Runs the about dialog over the main window.
-    void showAboutDialog();
+    void showAboutDialog() override;
     // Text blocks of the current image (CNuvrelAppTextBlocks.cpp). refreshPlayer adds a new block
     // made by the player and makes it current; refreshPlayerTextBlocks removes a block, the first
     // remaining one becomes current. Both announce the current block with sendproCreateRefrush and
     // refresh the preview; without a player panel (or a player, to add) they do nothing.
-    void refreshPlayer();
-    void refreshPlayerTextBlocks(BlockPtr block);
+    void refreshPlayer() override;
+    void refreshPlayerTextBlocks(BlockPtr block) override;
     // The settings window and the proxy dialog over the main window (CNuvrelAppSettings.cpp).
-    void showSettings();
-    void showProxySettings();
+    void showSettings() override;
+    void showProxySettings() override;
     // The preview player the settings page and the prompt dialog reach; its owner clears it
     // before the player goes.
-    void setPreviewPlayer(IPreviewPlayer* player) { mPreviewPlayer = player; }
-    IPreviewPlayer* getPreviewPlayer() const { return mPreviewPlayer; }
+    void setPreviewPlayer(IPreviewPlayer* player) override { mPreviewPlayer = player; }
+    IPreviewPlayer* getPreviewPlayer() const override { return mPreviewPlayer; }
     // The update service's root address the proxy test asks: PIXELMEND_UPDATE_ROOT_URL when set,
     // else the product's update address.
     static QString updateServerRoot();
@@ -133,50 +149,50 @@ public:
     // exec sets the data folder before start-up; tests that drive the steps set their own.
     void setDataFolder(const QString& folder) { mDataFolder = folder; }
     std::shared_ptr<CConfigurations> getConfigurations();
-    std::shared_ptr<LocalResourceManager> getLocalResourceManager() const;
+    std::shared_ptr<LocalResourceManager> getLocalResourceManager() const override;
     std::shared_ptr<CWinNuvrelData> getDataObject() const { return mData; }
     std::string getUpdateDataDir() const;
     QString getLogPath() const { return mLogPath; }
     QString getCrashDumpPath() const { return mCrashDumpPath; }
     bool isCrashReporter() const { return mCrashReporter; }
     bool isQuietMode() const { return mQuietMode; }
-    QString getDisplayName() const { return applicationDisplayName(); }
-    QString getHardwareName() const;
+    QString getDisplayName() const override { return applicationDisplayName(); }
+    QString getHardwareName() const override;
     void setHardwareName(const QString& name);
-    int getHardwareIndex() const;
+    int getHardwareIndex() const override;
     int getCurrentDeviceIndex() const { return getHardwareIndex(); }
-    QStringList getDeviceNames() const;
+    QStringList getDeviceNames() const override;
     // What a device is called on screen (the panel, the export dialog): its description, the
     // processor's name for "CPU" as the hardware dialog shows it; the name itself when unknown.
-    QString getDeviceDisplayName(const QString& name) const;
+    QString getDeviceDisplayName(const QString& name) const override;
     // The user's scale, two-pass and face choices, read from the settings store (their one home)
     // through the service slots.
-    int getUpScale() const;
-    void getCustomScale(int& width, int& height) const;
-    int getFaceEnhanBlend() const;
-    bool getFaceEnhanEnabled() const;
-    bool getUseTwoPass() const;
+    int getUpScale() const override;
+    void getCustomScale(int& width, int& height) const override;
+    int getFaceEnhanBlend() const override;
+    bool getFaceEnhanEnabled() const override;
+    bool getUseTwoPass() const override;
     // The main style, kept in line with the super-resolution catalogue.
-    QByteArray getCurrentStyle();
-    bool getListExpanded() const { return mListExpanded; }
+    QByteArray getCurrentStyle() override;
+    bool getListExpanded() const override { return mListExpanded; }
     // The main window stores the user's choice of grid (expanded) or strip list here.
-    void setListExpanded(bool expanded) { mListExpanded = expanded; }
+    void setListExpanded(bool expanded) override { mListExpanded = expanded; }
 
     // The image list's calls into the application (CNuvrelAppResourceList.cpp).
     // Images were added and not yet exported: the main window's close check asks about them.
-    void setExportStarted(bool started) { mUnexportedImages = started; }
+    void setExportStarted(bool started) override { mUnexportedImages = started; }
     // Number of top-level entries (images and folders) of the local list.
-    int getLocalResources() const;
+    int getLocalResources() const override;
     // The list changed: tells the menus whether anything can be removed.
     void reloadLocalResources();
     // Files (or folders) of the list vanished from disk: checked and removed with the loading
     // dialog's report, like the import's check.
-    void onLocalResourceMissing(const std::vector<std::string>& paths, bool isFolder);
-    bool hasUnexportedImages() const { return mUnexportedImages; }
+    void onLocalResourceMissing(const std::vector<std::string>& paths, bool isFolder) override;
+    bool hasUnexportedImages() const override { return mUnexportedImages; }
     bool hasEssentialFiles() const { return mEssentialFiles.load(); }
     QSize getMaxImageSize() const { return QSize(mMaxImageWidth, mMaxImageHeight); }
     void setMaxImageSize(int width, int height);
-    QWidget* getMainWindow() const { return mMainWindow; }
+    QWidget* getMainWindow() const override { return mMainWindow; }
     QString getCurrentLanguage() const { return mCurrentLanguage; }
     std::vector<std::string> getUpdateLogUrls() const;
     void setUpdateLogUrls(std::vector<std::string> urls);
@@ -194,7 +210,7 @@ public:
         mProxyApplied = false;
     }
     // Writes the image list to localRes.json (quit, log-off and termination all come here).
-    void saveLocalResources();
+    void saveLocalResources() override;
 
     // Sample pictures of a folder to load: files ending in jpg or png (any case) whose name is
     // not excluded (exact comparison), in the folder's order.
@@ -213,17 +229,17 @@ public:
 
     // Image import. The filter lists every image extension of the registered decoders once.
     QString imageFileFilter() const;
-    void openImageFiles(std::shared_ptr<LocalResourceFolder> target = {});
-    void openImageFolder(std::shared_ptr<LocalResourceFolder> target = {});
-    void loadFiles(const QStringList& paths, std::shared_ptr<Cell> target, bool keepSubfolders);
-    bool loadPreviousResources();
-    void loadLocalResources();
+    void openImageFiles(std::shared_ptr<LocalResourceFolder> target = {}) override;
+    void openImageFolder(std::shared_ptr<LocalResourceFolder> target = {}) override;
+    void loadFiles(const QStringList& paths, std::shared_ptr<Cell> target, bool keepSubfolders) override;
+    bool loadPreviousResources() override;
+    void loadLocalResources() override;
     void onLocalResourceMissing(const QStringList& paths, bool isFolder);
-    int countImages() const;
-    std::vector<CellPtr> getProjectResources() const;
-    std::shared_ptr<LocalResourceFolder> getCurrentFolder() const;
+    int countImages() const override;
+    std::vector<CellPtr> getProjectResources() const override;
+    std::shared_ptr<LocalResourceFolder> getCurrentFolder() const override;
     QString getLastImportFolder() const { return mLastImportFolder; }
-    bool isResourceLoading() const { return mResourceLoading; }
+    bool isResourceLoading() const override { return mResourceLoading; }
     void setResourceLoading(bool loading) { mResourceLoading = loading; }
 
     // Open frameless dialogs: while any is registered the main window is disabled; the first one
@@ -231,12 +247,12 @@ public:
     void registerDialog(QWidget* dialog) override;
     void unregisterDialog(QWidget* dialog) override;
     void recordDialogOffset() override;
-    void moveDialogWithMainWindow();
-    void initMoveDialogPos();
+    void moveDialogWithMainWindow() override;
+    void initMoveDialogPos() override;
     const QList<QPointer<QWidget>>& getRegisteredDialogs() const { return mDialogs; }
     bool isDialogOverMainWindow() const { return mDialogOverMain; }
     // Saves the language; offers a restart when it differs from the one shown.
-    void changeLanguage(const QString& name, QWidget* parent = nullptr);
+    void changeLanguage(const QString& name, QWidget* parent = nullptr) override;
     // Applies the proxy settings as the application-wide proxy, once until resetNetworkProxy.
     // Safe from any thread.
     void applyNetworkProxy();
@@ -249,7 +265,7 @@ public:
     // the command line's.
     static QString upgradeInfoUrl();
     std::vector<std::string> getPromotionUrls() const;
-    QString getNewestVersion() const;
+    QString getNewestVersion() const override;
     bool isServerFetchRunning() const { return mServerFetchRunning.load(); }
     // Waits for the server-address fetch thread to end (tests and shutdown).
     void joinServerFetch();
@@ -277,7 +293,8 @@ public:
     void setLinkOpener(LinkOpener opener) { mLinkOpener = std::move(opener); }
     // Opens a tracked page through the link opener (else the desktop services' openWebLink); empty
     // opens nothing.
-    void openLink(const QString& tag, const QString& url, const QString& extra, const QString& event);
+    void openLink(const QString& tag, const QString& url, const QString& extra,
+                  const QString& event) override;
     // Ends only the process recorded in the updater's lock: SIGTERM, then at most `waitMs`.
     // False (and a WARN line) when it did not end.
     bool killUpdater(int waitMs = 10000);
@@ -303,49 +320,53 @@ public:
     std::vector<AdapterMemoryInfo> queryGpuMemory() { return listDisplayAdapters(); }
     bool queryAdapterMemory(uint64_t adapterId, uint64_t* dedicatedLimit, uint64_t* sharedLimit,
                             uint64_t* dedicatedResident, uint64_t* sharedResident);
-    DeviceMemoryInfo getGpuMemoryInfo();
+    DeviceMemoryInfo getGpuMemoryInfo() override;
 
     // Model management: the managers, engines, styles, local models and the device switch.
     void loadModelManagers();
     AppModelServices* getModelServices() const { return mModelServices; }
-    AIModelManager* getAIModelManager() const;
-    std::shared_ptr<ModelManager> getModelManager(const std::string& category);
-    QByteArray getTwoPassStyle();
-    int getStyleIndex(const QByteArray& style);
-    bool checkLocalModels(QWidget* parent = nullptr);
-    void updateUseLocalModelOnly();
+    AIModelManager* getAIModelManager() const override;
+    std::shared_ptr<ModelManager> getModelManager(const std::string& category) override;
+    QByteArray getTwoPassStyle() override;
+    int getStyleIndex(const QByteArray& style) override;
+    bool checkLocalModels(QWidget* parent = nullptr) override;
+    void updateUseLocalModelOnly() override;
     static QString getModelErrorText(int code, bool hint);
     static QString getModelErrorHint(int code);
-    void onResourceSelected();
-    void reinitImageAi();
-    bool switchDevice(const QString& deviceName, bool silent);
+    void onResourceSelected() override;
+    void reinitImageAi() override;
+    bool switchDevice(const QString& deviceName, bool silent) override;
 
+    // The services the windows and panels receive at construction (this object and its events).
+    AppServices services();
     // Service slots of the panels (mirrors, commands, links, flags, taskbar, run button).
     AppServiceSlots* getServiceSlots() const { return mServiceSlots; }
-    void setUpScale(int factor);
-    void setUseTwoPass(bool on);
-    void setCurrentStyle(const QByteArray& style);
-    void setTwoPassStyle(const QByteArray& style);
-    void setCustomScale(int width, int height);
-    void setFaceEnhanEnabled(bool on);
-    void setFaceEnhanBlend(int level);
-    void addImages();
-    void selectAllImages();
-    void removeSelectedImages();
-    void showMinimized();
-    void openGuide();
+    // The main window's panels for the service slots (null: none any more).
+    void setPanels(IAppPanels* panels) override;
+    void setUpScale(int factor) override;
+    void setUseTwoPass(bool on) override;
+    void setCurrentStyle(const QByteArray& style) override;
+    void setTwoPassStyle(const QByteArray& style) override;
+    void setCustomScale(int width, int height) override;
+    void setFaceEnhanEnabled(bool on) override;
+    void setFaceEnhanBlend(int level) override;
+    void addImages() override;
+    void selectAllImages() override;
+    void removeSelectedImages() override;
+    void showMinimized() override;
+    void openGuide() override;
     void openSupportMail();
-    void setUnexportedImages(bool value) { mUnexportedImages = value; }
+    void setUnexportedImages(bool value) override { mUnexportedImages = value; }
     void emitLoadResAddFinish();
     void resetLoadResAddFinish();
-    void setTaskbarProgress(int value, int maximum);
-    void setTaskbarState(int state);
+    void setTaskbarProgress(int value, int maximum) override;
+    void setTaskbarState(int state) override;
     void updateRunEnabled();
 
     // The preview player panel of the main window (null until the window makes it); the window
     // library reads it as its player panel (NuvrelPlayerWidget::ofApplication).
-    QWidget* getPlayerWidget() const { return mPlayerWidget.data(); }
-    void setPlayerWidget(QWidget* widget) { mPlayerWidget = widget; }
+    QWidget* getPlayerWidget() const override { return mPlayerWidget.data(); }
+    void setPlayerWidget(QWidget* widget) override { mPlayerWidget = widget; }
 
     // What makes the application's windows (IAppWindows) for an application object: installed once
     // by the program's wiring (WireProgram) before the object is made, used by its constructor.
@@ -355,10 +376,10 @@ public:
     // here it goes to the export starter when one is set (tests record), else it is logged.
     using ExportStarter = std::function<void(const std::vector<CellPtr>& cells, bool single)>;
     void setExportStarter(ExportStarter starter) { mExportStarter = std::move(starter); }
-    void startExport(const std::vector<CellPtr>& cells, bool single);
+    void startExport(const std::vector<CellPtr>& cells, bool single) override;
     // Whether the export may take the fast road: FastExportImg on, or the super-resolution
     // models' platform is not TensorRT (3), which this platform never runs.
-    bool prepareExport();
+    bool prepareExport() override;
     // Whether the export folder can take files (made when missing): probed by creating a file.
     static bool isExportFolderUsable(const QString& folder);
 
@@ -372,23 +393,23 @@ public slots:
     // the front, shown again when minimised, and takes the input focus.
     void bringToFront();
     // The hardware information dialog after the collection thread (over the main window when asked).
-    void runHardwareCheck(bool withParent);
+    void runHardwareCheck(bool withParent) override;
     // The download-all-models dialog; a finished download switches to the current device again.
-    void showModelDownloadAll();
+    void showModelDownloadAll() override;
     void fetchUpdateUrls(bool delay);
     void fetchUpdateUrls() { fetchUpdateUrls(true); }
     // A FAIL log line: the fatal-error message, then the program ends with 1.
     void onFatalLog(const QString& text);
     // Start-up could not finish: the message (when there is one), then the program ends with -1.
     void onStartupFailed(const QString& text);
-    void startLoadModel();
-    void startDownCurDeviceModel();
+    void startLoadModel() override;
+    void startDownCurDeviceModel() override;
     void initAiModelFail();
     void showAiModeNoExitsMessage();
     void onModelDownloadLog(int level, QString log);
     void updateCurAIConfig(QString deviceName, bool isSwitching);
     void cancelDownload();
-    void checkUpdate();
+    void checkUpdate() override;
     void startCheckAppUpgrade(bool isAuto);
     void startCheckAppUpgrade() { startCheckAppUpgrade(true); }
     void updateUpgradeExe();
@@ -435,6 +456,8 @@ private:
     std::unique_ptr<AppKitServices> mKitServices;
     // The settings window's view of the application, installed likewise.
     std::unique_ptr<AppSettingsServices> mSettingsServices;
+    // The panels' signals as the windows connect to them; a child of this object.
+    AppEvents* mEvents = nullptr;
     // The windows of the libraries above (null without an installed factory).
     std::unique_ptr<IAppWindows> mWindows;
     void makeWindows();

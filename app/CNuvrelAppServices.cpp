@@ -13,6 +13,7 @@
 
 #include "app/CNuvrelApp.h"
 #include "app/CWinNuvrelData.h"
+#include "app/services/AppServiceSlots.h"
 #include "interface/CGlobal.h"
 #include "plugins/AppPluginManager.h"
 #include "resources/LocalResourceManager.h"
@@ -149,4 +150,12 @@ void CNuvrelApp::loadSamples() {
     std::vector<std::string> list;
     for (const QString& file : files) list.push_back(QDir::cleanPath(file).toStdString());
     resources->LoadPrefFiles(list, mMaxImageWidth, mMaxImageHeight);
+}
+
+AppServices CNuvrelApp::services() {
+    return AppServices{*this, *this, *this, *this, *this, *this, *this, *this, *this, *mEvents};
+}
+
+void CNuvrelApp::setPanels(IAppPanels* panels) {
+    if (mServiceSlots) mServiceSlots->setPanels(panels);
 }

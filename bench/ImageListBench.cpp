@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
 
     app.setListExpanded(true);
     auto manager = std::make_shared<LocalResourceManager>(nullptr, nullptr, DataRootDecoderLookup());
-    ResourceManageWidget container;
+    ResourceManageWidget container{CNuvrelApp::instance()->services()};
     container.resize(1280, 640);
     container.show();
     CLocalResScene* scene = container.view()->scene();

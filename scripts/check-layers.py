@@ -22,12 +22,18 @@ public, a public header includes no private header of its library (its users cou
 and every line of the list names a header of a static library. A library without sources to
 compile (an interface library) is public whole.
 
+The windows get the application's services passed in, never the application object: the rule file
+(cmake/app-object.txt, when it exists) names the object ("name: ...") and the folders it may not be
+named in ("folder: ..."); every file under those folders that names it is a fault unless the file's
+repository path is one of the file's remaining lines (the files not yet converted, kept sorted). A
+listed file that no longer names it is a fault too, so the list can only shrink.
+
 With --docs FILE it also checks that the library table between the lines "<!-- library-table -->"
 and "<!-- /library-table -->" of FILE is the one this script makes from the build (--write-docs
 writes it there instead).
 
 Usage: check-layers.py --build BUILD [--layers FILE] [--source ROOT] [--public FILE] [--graph DOT]
-                       [--docs FILE [--write-docs]] [--symbols]
+                       [--docs FILE [--write-docs]] [--symbols] [--app-object FILE]
 """
 import argparse
 import collections
@@ -362,6 +368,50 @@ def docs_table(path, table, write, faults):
                       "(scripts/check-layers.py --build build --docs FILE --write-docs remakes it)")
 
 
+SOURCE_FILE = (".h", ".hpp", ".cpp", ".cc", ".c")
+
+
+def app_object_faults(path, source, faults):
+    """Files under the rule's folders that name the application object without a line in the rule."""
+    if not os.path.isfile(path):
+        return
+    shown = os.path.relpath(path, source) if path.startswith(source + os.sep) else path
+    name, folders, listed = None, [], []
+    for number, line in enumerate(open(path, encoding="utf-8"), 1):
+        line = line.split("#", 1)[0].strip()
+        if not line:
+            continue
+        if line.startswith("name:"):
+            name = line[len("name:"):].strip()
+        elif line.startswith("folder:"):
+            folders.append(os.path.normpath(line[len("folder:"):].strip()))
+        else:
+            listed.append((os.path.normpath(line), number))
+    if not name or not folders:
+        faults.append(f"app-object: {shown} names no object or no folder")
+        return
+    word = re.compile(r"\b" + re.escape(name) + r"\b")
+    naming = set()
+    for top in folders:
+        for folder, subfolders, files_here in os.walk(os.path.join(source, top)):
+            subfolders.sort()
+            for file_name in files_here:
+                if not file_name.endswith(SOURCE_FILE):
+                    continue
+                full = os.path.join(folder, file_name)
+                if word.search(open(full, encoding="utf-8", errors="replace").read()):
+                    naming.add(os.path.relpath(full, source))
+    paths = [entry for entry, _ in listed]
+    if paths != sorted(paths):
+        faults.append(f"app-object: {shown}: the files not yet converted are not sorted")
+    for entry, number in listed:
+        if entry not in naming:
+            faults.append(f"app-object: {shown}:{number}: {entry} no longer names {name}: remove its line")
+    for entry in sorted(naming - set(paths)):
+        faults.append(f"app-object: {entry} names {name}: give it the services it uses "
+                      f"(app/services/AppServices.h) instead of the application object")
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -375,6 +425,8 @@ def main():
     parser.add_argument("--write-docs", action="store_true", help="write the table into --docs")
     parser.add_argument("--symbols", action="store_true",
                         help="also check the symbols of the built archives (after a build)")
+    parser.add_argument("--app-object", help="the rule of the folders that may not name the application "
+                        "object (default: cmake/app-object.txt under --source; none: no such rule)")
     args = parser.parse_args()
 
     source = os.path.abspath(args.source)
@@ -398,6 +450,8 @@ def main():
     programs = read_manifest(os.path.join(args.build, "layers", "programs.txt"), source) \
         if os.path.isfile(os.path.join(args.build, "layers", "programs.txt")) else {}
     private_faults(files, programs, read_public(public_path), public_path, source, faults)
+    app_object_faults(os.path.abspath(args.app_object or os.path.join(source, "cmake", "app-object.txt")),
+                      source, faults)
     if args.symbols:
         read = symbol_faults(args.build, layer_of, names, links, faults)
         if read == 0:

@@ -6,7 +6,8 @@
 # the check, and the include also fails to compile. So do an include of another library's private
 # header (from a library or a program, in either form), a public header that includes a private one,
 # and a public list that names a header in a private/ folder or no header at all; a header made
-# public by its line in the list builds. Usage: check_layers_test.sh REPOSITORY
+# public by its line in the list builds. A file of a folder the application-object rule covers that
+# names the object fails unless the rule lists it, and a listed file that no longer does fails. Usage: check_layers_test.sh REPOSITORY
 set -euo pipefail
 repo=$1
 work=$(mktemp -d)
@@ -139,6 +140,31 @@ check || { echo "FAIL: a header declared public"; cat "$work/out"; exit 1; }
 cmake --build "$work/build" >"$work/build.log" 2>&1 || { echo "FAIL: a header declared public does not build"; cat "$work/build.log"; exit 1; }
 echo "ok: a header declared public passes and builds"
 restore
+
+# The application object: under a folder of the rule a file that names it fails, unless the rule
+# lists it among the files not yet converted; a listed file that no longer names it fails (the
+# list only shrinks), and so does an unsorted list. Elsewhere, and as part of a longer word, the
+# name is free.
+rule="$work/src/cmake/app-object.txt"
+printf 'name: FxApp\nfolder: high\n' >"$rule"
+printf '// FxApp reaches everything from here\n' >>"$work/src/low/Low.h"
+printf '// FxAppearance is another word\n' >>"$work/src/high/High.cpp"
+check || { echo "FAIL: the name outside the rule's folders"; cat "$work/out"; exit 1; }
+echo "ok: the name outside the rule's folders passes"
+printf 'int UsesApp() { return FxApp::instance()->value(); }\n' >>"$work/src/high/High.cpp"
+expect_fault "a file of the rule's folders naming the application object" \
+  "app-object: high/High.cpp names FxApp: give it the services it uses"
+printf 'high/High.cpp\n' >>"$rule"
+check || { echo "FAIL: a listed file"; cat "$work/out"; exit 1; }
+echo "ok: a file not yet converted, listed, passes"
+printf 'high/Abc.h\n' >>"$rule"
+expect_fault "an unsorted list" "app-object: cmake/app-object.txt: the files not yet converted are not sorted"
+sed -i '$d' "$rule"
+restore
+expect_fault "a listed file that no longer names it" \
+  "app-object: cmake/app-object.txt:3: high/High.cpp no longer names FxApp: remove its line"
+rm "$rule"
+cp "$work/Low.h" "$work/src/low/Low.h"
 
 # A test program sees the private headers of the libraries it links directly (the clean fixture's
 # fx_low_test builds), not those of the libraries below them.

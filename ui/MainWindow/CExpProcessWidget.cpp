@@ -19,7 +19,7 @@
 #include "Decoder/Resource.h"
 #include "Decoder/VideoStream.h"
 #include "ImageOutput/Export/ExportPictures.h"
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "common/ImageAIEffects/SRSScale.h"
 #include "interface/CGlobal.h"
 #include "modelmanager/AIModelManager.h"
@@ -59,8 +59,12 @@ CTextLabel* makeLabel(QWidget* parent, const QString& text, int pixels, const QC
 
 }  // namespace
 
-CExpProcessWidget::CExpProcessWidget(const std::vector<CellPtr>& resources, bool singleImage, QWidget* parent)
-    : CNuvrelDialog(parent, true, QColor(52, 52, 54)), mResources(resources), mSingleImage(singleImage) {
+CExpProcessWidget::CExpProcessWidget(const AppServices& services, const std::vector<CellPtr>& resources,
+                                     bool singleImage, QWidget* parent)
+    : CNuvrelDialog(parent, true, QColor(52, 52, 54)),
+      mServices(services),
+      mResources(resources),
+      mSingleImage(singleImage) {
     qRegisterMetaType<CellPtr>("CellPtr");
     qRegisterMetaType<std::string>("std::string");
     qRegisterMetaType<PictureOutputError>("PictureOutputError");
@@ -124,12 +128,11 @@ CExpProcessWidget::CExpProcessWidget(const std::vector<CellPtr>& resources, bool
     mSourceResolution = makeLabel(content, QString(), 11, QColor(204, 204, 204), 230);
     mOutputFile = makeLabel(content, QString(), 11, QColor(204, 204, 204), 230);
     mOutputResolution = makeLabel(content, QString(), 11, QColor(255, 189, 0), 230);
-    auto* app = CNuvrelApp::instance();
-    const QString hardwareName = app ? app->getHardwareName() : QStringLiteral("CPU");
+    const QString hardwareName = mServices.devices.getHardwareName();
     mHardwareIcon = new CSvgWidget(content, getHardwareIcon(hardwareName), false);
     mHardwareIcon->initSize(20, 20);
     // Named as the AI panel and the hardware dialog name it.
-    mHardware = makeLabel(content, app ? app->getDeviceDisplayName(hardwareName) : getCpuBrandName(), 11,
+    mHardware = makeLabel(content, mServices.devices.getDeviceDisplayName(hardwareName), 11,
                           QColor(204, 204, 204), 400);
     mModelSlider = new CSlider(content);
     mModelSlider->setRange(0, 1000);
@@ -184,8 +187,8 @@ CExpProcessWidget::CExpProcessWidget(const std::vector<CellPtr>& resources, bool
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical{background: none;}"));
     mFailureList->hide();
 
-    if (app && app->getAIModelManager()) {
-        connect(app->getAIModelManager(), &AIModelManager::sig_model_download_process, this,
+    if (mServices.models.getAIModelManager()) {
+        connect(mServices.models.getAIModelManager(), &AIModelManager::sig_model_download_process, this,
                 &CExpProcessWidget::onModelDownProcess);
     }
     connect(mRetryTimer, &QTimer::timeout, this, &CExpProcessWidget::onRetryTick);
@@ -195,9 +198,7 @@ CExpProcessWidget::CExpProcessWidget(const std::vector<CellPtr>& resources, bool
             [](bool checked) { CGlobal::getInstance()->setExpShutdown(checked); });
     connect(mStop, &CBaseButton::clicked, this, &CExpProcessWidget::onStopClicked);
     connect(mClose, &CBaseButton::clicked, this, [this] { done(mCloseResult); });
-    connect(mMinimise, &CBaseButton::clicked, this, [] {
-        if (auto* app = CNuvrelApp::instance()) app->showMinimized();
-    });
+    connect(mMinimise, &CBaseButton::clicked, this, [this] { mServices.exports.showMinimized(); });
     subDialogSizeChange();
     QMetaObject::invokeMethod(this, "initStartExport", Qt::QueuedConnection);
 }
@@ -303,8 +304,7 @@ SRSScale CExpProcessWidget::targetScaleFor(int upscale, int customW, int customH
 
 void CExpProcessWidget::initStartExport() {
     if (!mExporter) return;
-    auto* app = CNuvrelApp::instance();
-    NuvrelPlayerWidget* player = NuvrelPlayerWidget::ofApplication();
+    NuvrelPlayerWidget* player = NuvrelPlayerWidget::of(mServices.player);
     CGlobal* global = CGlobal::getInstance();
     if (player) {
         mExporter->setPlayer(player->getPlayer());
@@ -331,30 +331,25 @@ void CExpProcessWidget::initStartExport() {
         mExporter->setQuality(global->getExpQuality());
     }
     mExporter->setKeepExif(global->getExpExif());
-    if (app) {
-        app->updateUseLocalModelOnly();
-        mExporter->setGpuIndex(app->getHardwareIndex());
-        mExporter->setMemory(app->getGpuMemoryInfo());
-    }
+    mServices.models.updateUseLocalModelOnly();
+    mExporter->setGpuIndex(mServices.devices.getHardwareIndex());
+    mExporter->setMemory(mServices.devices.getGpuMemoryInfo());
     mExporter->setResources(mResources);
-    if (app) {
-        mExporter->setStyle(NuvrelPlayerWidget::usableStyle(app->getCurrentStyle().toStdString()));
-        mExporter->setExtraText(app->getUseTwoPass()
-                                    ? NuvrelPlayerWidget::usableStyle(app->getTwoPassStyle().toStdString())
-                                    : std::string());
-        mExporter->setFastExport(app->prepareExport());
-    }
+    mExporter->setStyle(NuvrelPlayerWidget::usableStyle(mServices.choices.getCurrentStyle().toStdString()));
+    mExporter->setExtraText(
+        mServices.choices.getUseTwoPass()
+            ? NuvrelPlayerWidget::usableStyle(mServices.choices.getTwoPassStyle().toStdString())
+            : std::string());
+    mExporter->setFastExport(mServices.exports.prepareExport());
     mExporter->setDpi(global->getOutPixDpiValue());
     mExporter->setOptionList(global->getUsedOutPixItems());
     mExporter->setOptionText(global->getCustomNameText().toStdString());
-    if (app) {
-        mExporter->setFaceEnhance(app->getFaceEnhanEnabled());
-        mExporter->setFaceEnhanceMode(app->getFaceEnhanBlend());
-    }
-    const int upscale = app ? app->getUpScale() : 2;
+    mExporter->setFaceEnhance(mServices.choices.getFaceEnhanEnabled());
+    mExporter->setFaceEnhanceMode(mServices.choices.getFaceEnhanBlend());
+    const int upscale = mServices.choices.getUpScale();
     int customW = -1;
     int customH = -1;
-    if (app && upscale == -1) app->getCustomScale(customW, customH);
+    if (upscale == -1) mServices.choices.getCustomScale(customW, customH);
     mExporter->setTargetScaleRatio(targetScaleFor(upscale, customW, customH));
     if (player) mExporter->setBlocks(player->getBlocks());
     if (!mExporter->start()) done(-1);
@@ -366,7 +361,7 @@ void CExpProcessWidget::onImageProcessSlt(double process) {
     mLastPercent = percent;
     mProgress->setValue(int(process * 1000));
     mProgress->repaint();
-    if (auto* app = CNuvrelApp::instance()) app->setTaskbarProgress(int(process * 1000), 1000);
+    mServices.exports.setTaskbarProgress(int(process * 1000), 1000);
     mPercent->setText(QStringLiteral("%1%").arg(percent));
 }
 
@@ -489,7 +484,6 @@ void CExpProcessWidget::showFinishError(int code) {
 }
 
 void CExpProcessWidget::onFinishCallBackSlt(PictureOutputError code) {
-    auto* app = CNuvrelApp::instance();
     if (code != NoError) {
         // The exporter named every picture it did not export (before this code); the error state
         // keeps the dialog open with the reason and that list until the user closes it.
@@ -501,10 +495,10 @@ void CExpProcessWidget::onFinishCallBackSlt(PictureOutputError code) {
             // Nothing runs any more: the red stop button gives way to a plain close button.
             enterFinishedState(0);
         }
-        if (app) app->setTaskbarState(0);
+        mServices.exports.setTaskbarState(0);
         return;
     }
-    if (!mSingleImage && app) app->setUnexportedImages(false);
+    if (!mSingleImage) mServices.exports.setUnexportedImages(false);
     CGlobal* global = CGlobal::getInstance();
     if (global->getExpShutdown()) {
         runShutdownCountdown();
@@ -513,13 +507,16 @@ void CExpProcessWidget::onFinishCallBackSlt(PictureOutputError code) {
     } else if (global->getExpOpenFolder()) {
         // Said over the window once this dialog has closed, when nothing could show the folder.
         QPointer<QWidget> owner = parentWidget();
-        if (!CGlobal::openFolder(global->getExpPath()) && app)
+        if (!CGlobal::openFolder(global->getExpPath()))
             QMetaObject::invokeMethod(
-                app, [owner, folder = global->getExpPath()] { NuvelExpProWidget::tellFolderNotOpened(folder, owner); },
+                &mServices.events,
+                [dialogs = &mServices.dialogs, owner, folder = global->getExpPath()] {
+                    NuvelExpProWidget::tellFolderNotOpened(*dialogs, folder, owner);
+                },
                 Qt::QueuedConnection);
     }
     const int result = mFailedFiles.size() > 1 ? 1 : 0;
-    if (result == 1 && app) app->setTaskbarState(2);
+    if (result == 1) mServices.exports.setTaskbarState(2);
     if (!mShortenedLines.isEmpty()) {
         // The files are there, but not under the names the user expects: the dialog stays until
         // the user has seen which picture got which name.
@@ -566,9 +563,7 @@ void CExpProcessWidget::onStopClicked() {
 }
 
 void CExpProcessWidget::stopExport() {
-    if (auto* app = CNuvrelApp::instance()) {
-        if (auto* models = app->getAIModelManager()) models->cancelDownload(true);
-    }
+    if (auto* models = mServices.models.getAIModelManager()) models->cancelDownload(true);
     if (!mExporter) return;
     QPointer<CExpProcessWidget> self(this);
     mExporter->stop([self](bool value) {
@@ -607,8 +602,7 @@ bool CExpProcessWidget::downloadModels(const std::vector<ModelKey>& keys) {
         categories[key.name] = key.category;
         names.push_back(key.name);
     }
-    auto* app = CNuvrelApp::instance();
-    AIModelManager* models = app ? app->getAIModelManager() : nullptr;
+    AIModelManager* models = mServices.models.getAIModelManager();
     std::vector<std::string> needed;
     if (mNeeded) {
         needed = mNeeded(names);
@@ -629,8 +623,7 @@ bool CExpProcessWidget::downloadModels(const std::vector<ModelKey>& keys) {
     for (const std::string& name : needed) {
         post("onUpModelKey", Q_ARG(QString, QString::fromStdString(name)), Q_ARG(bool, false));
         std::shared_ptr<ModelManager> manager =
-            mManagers ? mManagers(categories[name])
-                      : (app ? app->getModelManager(categories[name]) : nullptr);
+            mManagers ? mManagers(categories[name]) : mServices.models.getModelManager(categories[name]);
         if (!manager) {
             result = false;
             lastError = ModelError::LoadFailed;

@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include "ImageOutput/PictureOutputThread.h"
+#include "app/services/AppServices.h"
 #include "common/ImageAI/ModelKey.h"
 #include "common/ImageAIEffects/SRSScale.h"
 #include "modelmanager/ModelManager.h"
@@ -53,7 +54,8 @@ public:
     // The longest automatic retry wait and how many retries a failing model download gets.
     static constexpr int kMaxRetries = 5;
 
-    CExpProcessWidget(const std::vector<CellPtr>& resources, bool singleImage, QWidget* parent = nullptr);
+    CExpProcessWidget(const AppServices& services, const std::vector<CellPtr>& resources, bool singleImage,
+                      QWidget* parent = nullptr);
     ~CExpProcessWidget() override;
 
     void releaseExporter();
@@ -129,6 +131,7 @@ protected:
     void dialogCloseBtnClick() override;
 
 private:
+    AppServices mServices;
     // Sleeps `seconds` on the exporter's thread; a stop ends the wait at once.
     void waitForRetry(int seconds);
     void runShutdownCountdown();

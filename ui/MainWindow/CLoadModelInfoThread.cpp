@@ -2,13 +2,14 @@
 
 #include <exception>
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "common/ImageAI/ModelSource.h"
 #include "modelmanager/ModelFile.h"
 #include "platform/log/CLog.h"
 #include "player/IPlayerZELQ.h"
 
-CLoadModelInfoThread::CLoadModelInfoThread(QObject* parent) : QThread(parent) {
+CLoadModelInfoThread::CLoadModelInfoThread(const AppServices& services, QObject* parent)
+    : QThread(parent), mServices(services) {
     qRegisterMetaType<ModelError>("ModelError");
     qRegisterMetaType<LoadModelState>("LoadModelState");
 }
@@ -31,8 +32,8 @@ bool CLoadModelInfoThread::walk(std::vector<VideoAIEffect::Operation>& operation
         std::shared_ptr<ModelManager> manager;
         if (managers) {
             manager = managers(operation.category);
-        } else if (auto* app = CNuvrelApp::instance()) {
-            manager = app->getModelManager(operation.category);
+        } else {
+            manager = mServices.models.getModelManager(operation.category);
         }
         std::shared_ptr<ModelFile> file;
         if (manager && operation.key) file = manager->requestModel(operation.key->name);
@@ -60,9 +61,8 @@ void CLoadModelInfoThread::run() {
         emit sendLoadModelCancel(static_cast<LoadModelState>(reportedState.load()));
         return;
     }
-    auto* app = CNuvrelApp::instance();
-    const int device = deviceIndex != -100 ? deviceIndex : (app ? app->getCurrentDeviceIndex() : -1);
-    const DeviceMemoryInfo memory = app ? app->getGpuMemoryInfo() : DeviceMemoryInfo{};
+    const int device = deviceIndex != -100 ? deviceIndex : mServices.devices.getHardwareIndex();
+    const DeviceMemoryInfo memory = mServices.devices.getGpuMemoryInfo();
     std::vector<VideoAIEffect::Operation> srOperations;
     std::vector<VideoAIEffect::Operation> faceOperations;
     if (superResolution) srOperations = superResolution->CurrentOperations(device, memory, imageSize);

@@ -12,6 +12,7 @@
 
 #include <QThread>
 
+#include "app/services/AppServices.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
 #include "modelmanager/ModelManager.h"
 #include "ui/MainWindow/LoadModelState.h"
@@ -26,7 +27,7 @@ public:
     // The manager of a model category (the application's by default; tests give their own).
     using ManagerLookup = std::function<std::shared_ptr<ModelManager>(const std::string& category)>;
 
-    explicit CLoadModelInfoThread(QObject* parent = nullptr);
+    explicit CLoadModelInfoThread(const AppServices& services, QObject* parent = nullptr);
     ~CLoadModelInfoThread() override;
 
     // Prepares a normal run; both effects must be set (the face effect may be empty).
@@ -52,6 +53,7 @@ protected:
     void run() override;
 
 private:
+    AppServices mServices;
     // Fills the models of one list in order; false (and `error`) when one is not delivered. A
     // cancel after an operation ends the walk (true).
     bool walk(std::vector<VideoAIEffect::Operation>& operations, int& error);

@@ -5,7 +5,7 @@
 #include <QEvent>
 #include <QTimer>
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CFramelessWindow.h"
 #include "platform/component/CSplitLine.h"
@@ -60,7 +60,8 @@ void addRightSeparator(QWidget* button) {
 
 }  // namespace
 
-CPlayerScaleWidget::CPlayerScaleWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
+CPlayerScaleWidget::CPlayerScaleWidget(const AppServices& services, QWidget* parent)
+    : UpdateInterfaceWidget(parent), mServices(services) {
     const bool japanese = isJapanese();
     setAttribute(Qt::WA_StyledBackground);
 
@@ -183,8 +184,7 @@ void CPlayerScaleWidget::onPopWidgetShow() {
     int y = origin.y() + mZoomBtn->height();
 
     // The pop-up follows the main window's screen; without the main window it has no place.
-    auto* app = CNuvrelApp::instance();
-    auto* window = app ? qobject_cast<MainWindow*>(app->getMainWindow()) : nullptr;
+    auto* window = qobject_cast<MainWindow*>(mServices.dialogs.getMainWindow());
     if (!window) return;
     const QRect available = window->getScreenAvailableGeometry();
     if (y + mPopup->height() > available.bottom() + 1) {

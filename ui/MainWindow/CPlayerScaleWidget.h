@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QList>
 
+#include "app/services/AppServices.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 
 class CPopWidget;
@@ -26,7 +27,7 @@ public:
     static constexpr int kZoomStep = 5;
     static constexpr int kClickDelayMs = 150;
 
-    explicit CPlayerScaleWidget(QWidget* parent = nullptr);
+    explicit CPlayerScaleWidget(const AppServices& services, QWidget* parent = nullptr);
     ~CPlayerScaleWidget() override;
 
     // The zoom the player applied; the zoom button shows it when showText is set.
@@ -63,6 +64,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    AppServices mServices;
     void applyStyle();
     void layoutControl();
     void layoutPopup();

@@ -30,7 +30,7 @@ const char* kViewStyle =
 
 }  // namespace
 
-CSuperAiCombox::CSuperAiCombox(QWidget* parent) : QComboBox(parent) {
+CSuperAiCombox::CSuperAiCombox(IAppChoices& choices, QWidget* parent) : QComboBox(parent), mChoices(choices) {
     mView = new QListWidget(this);
     mEdit = new CSuperEdit(this);
     setModel(mView->model());
@@ -77,7 +77,7 @@ void CSuperAiCombox::setItems(const QList<SuperAIData>& list) {
             if (QListWidgetItem* item = mView->item(i)) item->setFlags(Qt::NoItemFlags);
             continue;
         }
-        auto* widget = new CSuperAiItem(entry, this);
+        auto* widget = new CSuperAiItem(mChoices, entry, this);
         widget->setTextColor(mTextColor);
         widget->setBadgeWidth(mBadgeWidth);
         widget->setFontPixelSize(mFontPixelSize);

@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QTimer>
 
+#include "app/services/IAppChoices.h"
 #include "platform/component/UpdateInterface.h"
 #include "ui/MainWindow/SuperAIData.h"
 
@@ -22,7 +23,7 @@ class CSuperAiCombox : public QComboBox, public UpdateInterface {
 public:
     static constexpr int kHideDelayMs = 80;
 
-    explicit CSuperAiCombox(QWidget* parent = nullptr);
+    explicit CSuperAiCombox(IAppChoices& choices, QWidget* parent = nullptr);
 
     void setItems(const QList<SuperAIData>& list);
     QList<SuperAIData> items() const { return mItems; }
@@ -56,6 +57,7 @@ private slots:
     void onComboxListSelect();
 
 private:
+    IAppChoices& mChoices;
     void applyStyle(double scale);
 
     QListWidget* mView = nullptr;

@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "app/CNuvrelApp.h"
 #include "common/ImageAIEffects/SRSScale.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "interface/CGlobal.h"
@@ -19,8 +18,8 @@ std::shared_ptr<SRScalingPipeline> sharedPlan() {
 
 }  // namespace
 
-CSuperAiItem::CSuperAiItem(const SuperAIData& entry, QWidget* parent)
-    : UpdateInterfaceWidget(parent), mEntry(entry) {
+CSuperAiItem::CSuperAiItem(IAppChoices& choices, const SuperAIData& entry, QWidget* parent)
+    : UpdateInterfaceWidget(parent), mChoices(choices), mEntry(entry) {
     setAttribute(Qt::WA_Hover, true);
 }
 
@@ -61,13 +60,12 @@ void CSuperAiItem::setSourceSize(const QSize& size) {
     if (mEntry.kind == 0 && size.width() != 0 && size.height() != 0) {
         const int value = mEntry.value.toInt();
         if (value == 1000 || value == 2000 || value == 3000 || value == 4000) {
-            CNuvrelApp* app = CNuvrelApp::instance();
             // A plan that cannot be made (no catalogue yet, no model for the style) gives no
             // hint; the planner's own checks throw, which must not reach the event loop.
             try {
                 auto plan = sharedPlan();
-                if (plan && app &&
-                    plan->Init(PairF(size.width(), size.height()), app->getCurrentStyle().toStdString(),
+                if (plan &&
+                    plan->Init(PairF(size.width(), size.height()), mChoices.getCurrentStyle().toStdString(),
                                SRSScale::FromResolution(value / 1000), std::string())) {
                     const PairF out = plan->GetOutputSize();
                     mHint = QStringLiteral("%1 X %2")

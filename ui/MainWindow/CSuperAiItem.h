@@ -5,13 +5,14 @@
 #include <QColor>
 #include <QSize>
 
+#include "app/services/IAppChoices.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 #include "ui/MainWindow/SuperAIData.h"
 
 class CSuperAiItem : public UpdateInterfaceWidget {
     Q_OBJECT
 public:
-    CSuperAiItem(const SuperAIData& entry, QWidget* parent = nullptr);
+    CSuperAiItem(IAppChoices& choices, const SuperAIData& entry, QWidget* parent = nullptr);
 
     const SuperAIData& entry() const { return mEntry; }
     void setTextColor(const QColor& color);
@@ -33,6 +34,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    IAppChoices& mChoices;
     SuperAIData mEntry;
     QSize mSourceSize{0, 0};
     QString mHint;

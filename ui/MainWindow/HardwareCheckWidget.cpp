@@ -47,8 +47,11 @@ HardwareCheckWidget::HardwareCheckWidget(const BasicFacts& basic, const std::vec
     mPanels << new BaseInfoWidget(basic.osName, basic.osVersion, basic.cpuName, basic.speed, basic.processors,
                                   basic.totalMemory, basic.freeMemory, content);
     for (const GPUDeviceInfo& adapter : adapters) mPanels << new GpuInfoWidget(adapter, content);
-    for (const TensorRTInfo& device : devices)
-        mPanels << new TrtInfoWidget(device, tensorRtSupported, content);
+    for (const TensorRTInfo& device : devices) {
+        auto* panel = new TrtInfoWidget(device, tensorRtSupported, content);
+        connect(panel, &TrtInfoWidget::linkRequested, this, &HardwareCheckWidget::linkRequested);
+        mPanels << panel;
+    }
     if (npu.present) mPanels << new AIPCInfoWidget(npu, content);
 
     mDesignHeight = dialogHeight(int(adapters.size()), int(devices.size()), npu.present);

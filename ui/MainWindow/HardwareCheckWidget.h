@@ -46,6 +46,8 @@ public:
 
 signals:
     void next();
+    // A panel's link was clicked (the driver update page): the tracked link to open.
+    void linkRequested(QString tag, QString url, QString extra, QString event);
 
 protected:
     void subDialogSizeChange() override;

@@ -7,19 +7,20 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "player/IPlayerZELQ.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "utils/PairF.h"
 
-ImageNavigator::ImageNavigator(QWidget* parent) : UpdateInterfaceWidget(parent) {
+ImageNavigator::ImageNavigator(const AppServices& services, QWidget* parent)
+    : UpdateInterfaceWidget(parent), mServices(services) {
     setAttribute(Qt::WA_MouseTracking, true);
-    if (CNuvrelApp* app = CNuvrelApp::instance())
-        connect(app, &CNuvrelApp::sendplayerViewRefrush, this, &ImageNavigator::onPlayerViewRefrushSlt);
+    connect(&mServices.events, &AppEvents::sendplayerViewRefrush, this,
+            &ImageNavigator::onPlayerViewRefrushSlt);
 }
 
-NuvrelPlayerWidget* ImageNavigator::playerPanel() {
-    return NuvrelPlayerWidget::ofApplication();
+NuvrelPlayerWidget* ImageNavigator::playerPanel() const {
+    return NuvrelPlayerWidget::of(mServices.player);
 }
 
 void ImageNavigator::onPlayerViewRefrushSlt() {

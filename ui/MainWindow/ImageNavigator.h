@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRectF>
 
+#include "app/services/AppServices.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 #include "utils/ValueKey.h"
 
@@ -15,7 +16,7 @@ class NuvrelPlayerWidget;
 class ImageNavigator : public UpdateInterfaceWidget {
     Q_OBJECT
 public:
-    explicit ImageNavigator(QWidget* parent = nullptr);
+    explicit ImageNavigator(const AppServices& services, QWidget* parent = nullptr);
 
     void setNavPixmap(const QPixmap& pixmap);
     void updateUI(const double& scale) override;
@@ -36,7 +37,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static NuvrelPlayerWidget* playerPanel();
+    AppServices mServices;
+    NuvrelPlayerWidget* playerPanel() const;
     void afterViewChange();
 
     QPixmap thumbnail;

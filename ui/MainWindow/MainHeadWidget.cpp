@@ -10,7 +10,8 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 
-#include "app/CNuvrelApp.h"
+#include "app/AppCommandLine.h"
+#include "app/services/AppServices.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CFramelessWindow.h"
 #include "platform/component/CSplitLine.h"
@@ -24,14 +25,6 @@
 
 namespace {
 
-// Commands owned by dialogs that may not be part of this build are reached by name, so a missing
-// one does nothing instead of failing to link.
-// Runs `action` on the application object when there is one (tests may build the bar alone).
-template <typename Action>
-void withApp(Action action) {
-    if (auto* app = CNuvrelApp::instance()) action(*app);
-}
-
 CSvgButton* makeWindowButton(QWidget* parent, const QString& prefix) {
     auto* button = new CSvgButton(parent);
     button->setImagePrefixName(prefix);
@@ -41,7 +34,8 @@ CSvgButton* makeWindowButton(QWidget* parent, const QString& prefix) {
 
 }  // namespace
 
-MainHeadWidget::MainHeadWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
+MainHeadWidget::MainHeadWidget(const AppServices& services, QWidget* parent)
+    : UpdateInterfaceWidget(parent), mServices(services) {
     mMinButton = makeWindowButton(this, QStringLiteral("mini"));
     mMaxButton = makeWindowButton(this, QStringLiteral("zoom"));
     mCloseButton = makeWindowButton(this, QStringLiteral("close"));
@@ -52,8 +46,7 @@ MainHeadWidget::MainHeadWidget(QWidget* parent) : UpdateInterfaceWidget(parent) 
     buildMenus();
 
     UIStyle* style = UIStyle::getInstance();
-    auto* app = CNuvrelApp::instance();
-    const QString displayName = app ? app->getDisplayName() : QCoreApplication::applicationName();
+    const QString displayName = mServices.dialogs.getDisplayName();
     style->createTextSvgButton(this, &mMenuButton, displayName, QStringLiteral("logo"), true,
                                QStringLiteral("menu"));
     mMenuButton->setBtnBorder(3);
@@ -77,19 +70,17 @@ MainHeadWidget::MainHeadWidget(QWidget* parent) : UpdateInterfaceWidget(parent) 
     mHomeButton->setBtnIsBorder(false);
     mHomeButton->initSize(qMax(64, mHomeButton->fontMetrics().horizontalAdvance(tr("Home")) + 16), 28);
 
-    if (app) {
-        const QString latest = app->getNewestVersion();
-        if (!latest.isEmpty()) {
-            mNewerVersion = isNewer(latest);
-            mUpgradeButton->setVisible(mNewerVersion);
-            mHomeButton->setVisible(!mNewerVersion);
-        }
+    const QString latest = mServices.updates.getNewestVersion();
+    if (!latest.isEmpty()) {
+        mNewerVersion = isNewer(latest);
+        mUpgradeButton->setVisible(mNewerVersion);
+        mHomeButton->setVisible(!mNewerVersion);
     }
 
     style->createTextLabel(this, &mTestLabel, QStringLiteral("Test Release"), QStringLiteral("base"));
     mTestLabel->initHeight(20, 8);
     mTestLabel->setLabMouseIgnore(true);
-    mTestLabel->setVisible(CNuvrelApp::commandLine().releaseTest);
+    mTestLabel->setVisible(AppCommandLine::current().releaseTest);
     // The build this is, as the about dialog dates it; a build without a stamp shows its version.
     const QString stamp = buildStamp();
     style->createTextLabel(this, &mVersionLabel,
@@ -99,33 +90,28 @@ MainHeadWidget::MainHeadWidget(QWidget* parent) : UpdateInterfaceWidget(parent) 
     // Wide enough for the whole stamp with its margins (the label's own width cut it short).
     mVersionLabel->initWidth(
         QFontMetrics(mVersionLabel->textFont()).horizontalAdvance(mVersionLabel->getText()) + 2 * 8 + 2);
-    mVersionLabel->setVisible(CNuvrelApp::commandLine().diagnostic);
+    mVersionLabel->setVisible(AppCommandLine::current().diagnostic);
 
     mSplitLine = new CSplitLine(this, 0, true);
     mSplitLine->setSplitColor(QColor(21, 21, 21));
 
     connect(mMenuButton, &CBaseButton::clicked, this, &MainHeadWidget::onMenuBtnClick);
-    connect(mUpgradeButton, &CBaseButton::clicked, this, [] {
-        if (auto* app = CNuvrelApp::instance()) app->checkUpdate();
-    });
+    connect(mUpgradeButton, &CBaseButton::clicked, this, [this] { mServices.updates.checkUpdate(); });
     connect(mHomeButton, &CBaseButton::clicked, this, [this] {
-        if (auto* app = CNuvrelApp::instance())
-            app->openLink(QStringLiteral("mui"), homePageAddress(), QString(), QStringLiteral("licl"));
+        mServices.dialogs.openLink(QStringLiteral("mui"), homePageAddress(), QString(),
+                                   QStringLiteral("licl"));
     });
-    if (app) {
-        connect(app, &CNuvrelApp::sendNewVersionNum, this, &MainHeadWidget::onCheckVersionSlt,
-                Qt::QueuedConnection);
-        // The list actions also answer their shortcuts while the menu is closed: they follow the
-        // list as it fills and empties, not only when the menu opens.
-        auto follow = [this] {
-            auto* application = CNuvrelApp::instance();
-            const bool hasImages = application && application->countImages() > 0;
-            mSelectAllAction->setEnabled(hasImages && mActionsEnabled);
-            mRemoveAction->setEnabled(hasImages && mActionsEnabled);
-        };
-        connect(app, &CNuvrelApp::loadResAddFinish, this, follow);
-        connect(app, &CNuvrelApp::sendDelResEnabeld, this, follow);
-    }
+    connect(&mServices.events, &AppEvents::sendNewVersionNum, this, &MainHeadWidget::onCheckVersionSlt,
+            Qt::QueuedConnection);
+    // The list actions also answer their shortcuts while the menu is closed: they follow the
+    // list as it fills and empties, not only when the menu opens.
+    auto follow = [this] {
+        const bool hasImages = mServices.images.countImages() > 0;
+        mSelectAllAction->setEnabled(hasImages && mActionsEnabled);
+        mRemoveAction->setEnabled(hasImages && mActionsEnabled);
+    };
+    connect(&mServices.events, &AppEvents::loadResAddFinish, this, follow);
+    connect(&mServices.events, &AppEvents::sendDelResEnabeld, this, follow);
     connect(mMainMenu, &QMenu::aboutToShow, this, &MainHeadWidget::onFileMenuShow);
     connect(mMainMenu, &QMenu::aboutToHide, this, &MainHeadWidget::onFileMenuHide);
     connect(mLanguageMenu, &QMenu::triggered, this, &MainHeadWidget::onLanguageChanged);
@@ -165,20 +151,18 @@ void MainHeadWidget::buildMenus() {
     mFileMenu->setTitle(tr("File"));
     QAction* add = mFileMenu->addAction(tr("Add Images"));
     add->setShortcut(QKeySequence::Open);
-    connect(add, &QAction::triggered, this, [] {
-        if (auto* app = CNuvrelApp::instance()) app->addImages();
-    });
+    connect(add, &QAction::triggered, this, [this] { mServices.images.addImages(); });
     mSelectAllAction = mFileMenu->addAction(tr("Select All"));
     mSelectAllAction->setShortcut(QKeySequence::SelectAll);
     connect(mSelectAllAction, &QAction::triggered, this, [this] {
         if (!mActionsEnabled) return;
-        if (auto* app = CNuvrelApp::instance()) app->selectAllImages();
+        mServices.images.selectAllImages();
     });
     mRemoveAction = mFileMenu->addAction(tr("Remove Selected"));
     mRemoveAction->setShortcut(QKeySequence::Delete);
     connect(mRemoveAction, &QAction::triggered, this, [this] {
         if (!mActionsEnabled) return;
-        if (auto* app = CNuvrelApp::instance()) app->removeSelectedImages();
+        mServices.images.removeSelectedImages();
     });
     // Shortcuts work while the menu is closed, so the actions also belong to the bar itself.
     for (QAction* action : mFileMenu->actions()) {
@@ -188,37 +172,31 @@ void MainHeadWidget::buildMenus() {
 
     mMainMenu->addMenu(mFileMenu);
     QAction* hardware = mMainMenu->addAction(tr("Hardware Check"));
-    connect(hardware, &QAction::triggered, this, [] {
-        if (auto* app = CNuvrelApp::instance())
-            QMetaObject::invokeMethod(app, "runHardwareCheck", Qt::DirectConnection, Q_ARG(bool, true));
-    });
+    connect(hardware, &QAction::triggered, this, [this] { mServices.dialogs.runHardwareCheck(true); });
     QAction* settings = mMainMenu->addAction(tr("Settings"));
     settings->setShortcut(QKeySequence(Qt::Key_F2));
     settings->setShortcutContext(Qt::WindowShortcut);
     addAction(settings);
     connect(settings, &QAction::triggered, this, [this] {
-        if (mActionsEnabled) withApp([](CNuvrelApp& app) { app.showSettings(); });
+        if (mActionsEnabled) mServices.dialogs.showSettings();
     });
     mProxyAction = mMainMenu->addAction(tr("Proxy Settings"));
-    connect(mProxyAction, &QAction::triggered, this, [] { withApp([](CNuvrelApp& app) { app.showProxySettings(); }); });
+    connect(mProxyAction, &QAction::triggered, this, [this] { mServices.dialogs.showProxySettings(); });
     mMainMenu->addSeparator();
     QAction* updates = mMainMenu->addAction(tr("Check for Updates"));
     connect(updates, &QAction::triggered, this, [this] {
         if (!mActionsEnabled) return;
-        if (auto* app = CNuvrelApp::instance()) app->checkUpdate();
+        mServices.updates.checkUpdate();
     });
     mDownloadAllAction = mMainMenu->addAction(tr("Download All Models"));
-    connect(mDownloadAllAction, &QAction::triggered, this, [] { withApp([](CNuvrelApp& app) { app.showModelDownloadAll(); }); });
+    connect(mDownloadAllAction, &QAction::triggered, this,
+            [this] { mServices.dialogs.showModelDownloadAll(); });
     mMainMenu->addSeparator();
     mMainMenu->addMenu(mLanguageMenu);
     QAction* help = mMainMenu->addAction(tr("Help"));
-    connect(help, &QAction::triggered, this, [] {
-        if (auto* app = CNuvrelApp::instance()) app->openGuide();
-    });
+    connect(help, &QAction::triggered, this, [this] { mServices.dialogs.openGuide(); });
     QAction* about = mMainMenu->addAction(tr("About"));
-    connect(about, &QAction::triggered, this, [] {
-        if (auto* app = CNuvrelApp::instance()) app->showAboutDialog();
-    });
+    connect(about, &QAction::triggered, this, [this] { mServices.dialogs.showAboutDialog(); });
     mMainMenu->addSeparator();
     mMenuBar->addMenu(mMainMenu);
 }
@@ -239,8 +217,7 @@ void MainHeadWidget::prepareMainMenu() {
     mLanguage = language->getLanguageName();
     for (QAction* action : mLanguageGroup->actions())
         action->setChecked(action->data().toString() == mLanguage);
-    auto* app = CNuvrelApp::instance();
-    const bool hasImages = app && app->countImages() > 0;
+    const bool hasImages = mServices.images.countImages() > 0;
     mSelectAllAction->setEnabled(hasImages && mActionsEnabled);
     mRemoveAction->setEnabled(hasImages && mActionsEnabled);
     UIStyle::getInstance()->updateMenuCheckIcon(mLanguageMenu);
@@ -300,7 +277,7 @@ void MainHeadWidget::onLanguageChanged(QAction* action) {
     const QString chosen = action ? action->data().toString() : QString();
     if (chosen == mLanguage) return;
     mLanguage = chosen;
-    if (auto* app = CNuvrelApp::instance()) app->changeLanguage(chosen, nullptr);
+    mServices.dialogs.changeLanguage(chosen, nullptr);
 }
 
 void MainHeadWidget::setHeadEnabled(bool enabled) {

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include "app/services/AppServices.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 
 class CSplitLine;
@@ -22,7 +23,7 @@ class QMenuBar;
 class MainHeadWidget : public UpdateInterfaceWidget {
     Q_OBJECT
 public:
-    explicit MainHeadWidget(QWidget* parent = nullptr);
+    explicit MainHeadWidget(const AppServices& services, QWidget* parent = nullptr);
 
     void setHeadEnabled(bool enabled);
     void setZoomState(int state);
@@ -64,6 +65,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    AppServices mServices;
     void buildMenus();
     // Whether a version text names a version newer than the running one; not a version: false.
     static bool isNewer(const QString& version);

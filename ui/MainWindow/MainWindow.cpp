@@ -8,9 +8,8 @@
 #include <QShowEvent>
 #include <QWindow>
 
-#include "app/CNuvrelApp.h"
 #include "app/PromotionFetcher.h"
-#include "app/services/AppServiceSlots.h"
+#include "app/services/AppServices.h"
 #include "interface/CGlobal.h"
 #include "platform/component/CSplitLine.h"
 #include "resources/LocalResourceFolder.h"
@@ -30,7 +29,8 @@ constexpr int kMinHeight = 725;
 constexpr int kListDesignHeight = 158;
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : CFramelessWindow(parent) {
+MainWindow::MainWindow(const AppServices& services, QWidget* parent)
+    : CFramelessWindow(parent), mServices(services) {
     qRegisterMetaType<BtLineState>("BtLineState");
     qRegisterMetaType<ProDateStu>("ProDateStu");
     UIStyle::getInstance()->setBackground(this, QStringLiteral("base"), false);
@@ -42,13 +42,13 @@ MainWindow::MainWindow(QWidget* parent) : CFramelessWindow(parent) {
     setCentralWidget(body);
     body->setAttribute(Qt::WA_TransparentForMouseEvents, false);
 
-    mHead = new MainHeadWidget(this);
+    mHead = new MainHeadWidget(mServices, this);
     setHeadWidget(mHead);
-    mList = new ResourceManageWidget(this);
-    mSide = new NuvrelProWidget(this);
+    mList = new ResourceManageWidget(mServices, this);
+    mSide = new NuvrelProWidget(mServices, this);
     mSide->setStyleSheet(QStringLiteral("background:rgb(41,41,41);"));
-    mPlayer = new NuvrelPlayerWidget(this, {}, true);
-    mBottom = new NuvrelBtmWidget(this);
+    mPlayer = new NuvrelPlayerWidget(mServices, this, {}, true);
+    mBottom = new NuvrelBtmWidget(mServices, this);
     UIStyle::getInstance()->createSplitLine(this, &mSplitLine, 0, true, QString());
     mSplitLine->setSplitColor(QColor(61, 61, 61, 255));
     setFocusPolicy(Qt::ClickFocus);
@@ -58,8 +58,7 @@ MainWindow::MainWindow(QWidget* parent) : CFramelessWindow(parent) {
     mListHeight = int(kListDesignHeight * s);
     const QSize minimum = minimumSizeFor(getScreenAvailableGeometry().size(), s);
     CGlobal* global = CGlobal::getInstance();
-    auto* app = CNuvrelApp::instance();
-    const bool expanded = app ? app->getListExpanded() : global->getResVerModel();
+    const bool expanded = mServices.window.getListExpanded();
     if (expanded) {
         mListRatio =
             global->hasResVScale() ? global->getResVScale() : double(kListDesignHeight) / minimum.height();
@@ -80,11 +79,9 @@ MainWindow::MainWindow(QWidget* parent) : CFramelessWindow(parent) {
     connect(mBottom, &NuvrelBtmWidget::sendResLineState, this, &MainWindow::onResBtLineMoveSlt);
     connect(mPlayer, &NuvrelPlayerWidget::sendLoadModeState, this, &MainWindow::onLoadModelStateSlt);
     connect(mPromotion, &PromotionFetcher::showPopup, this, &MainWindow::showPromotion);
-    if (app) {
-        connect(app, &CNuvrelApp::sendPopWebUrls, this, &MainWindow::onPopWebUrlStart);
-        mPanels = std::make_unique<MainWindowPanels>(this);
-        if (app->getServiceSlots()) app->getServiceSlots()->setPanels(mPanels.get());
-    }
+    connect(&mServices.events, &AppEvents::sendPopWebUrls, this, &MainWindow::onPopWebUrlStart);
+    mPanels = std::make_unique<MainWindowPanels>(mServices, this);
+    mServices.window.setPanels(mPanels.get());
     windowDpiChanged();
 }
 
@@ -97,8 +94,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 MainWindow::~MainWindow() {
-    auto* app = CNuvrelApp::instance();
-    if (app && app->getServiceSlots()) app->getServiceSlots()->setPanels(nullptr);
+    mServices.window.setPanels(nullptr);
     if (mPopup) mPopup->deleteLater();
 }
 
@@ -163,8 +159,7 @@ void MainWindow::windowReLayout() {
     mExpandedMin = int(kListDesignHeight * s);
     const int Lw = int(C - 336 * s);
     int h = int(H * mListRatio);
-    auto* app = CNuvrelApp::instance();
-    const bool expanded = app ? app->getListExpanded() : true;
+    const bool expanded = mServices.window.getListExpanded();
     if (expanded) {
         if (h < mExpandedMin) h = mExpandedMin;
         if (h > mExpandedMax) h = mExpandedMax;
@@ -190,8 +185,7 @@ void MainWindow::windowReLayout() {
 
 void MainWindow::onResBtLineMoveSlt(BtLineState state, int move) {
     const double s = getScaleFactor();
-    auto* app = CNuvrelApp::instance();
-    const bool expanded = app ? app->getListExpanded() : true;
+    const bool expanded = mServices.window.getListExpanded();
     switch (state) {
         case BtLinePressed:
             mDragStartHeight = mListHeight;
@@ -225,8 +219,7 @@ void MainWindow::onResBtLineMoveSlt(BtLineState state, int move) {
 }
 
 void MainWindow::onResExpandSlt(bool expand) {
-    auto* app = CNuvrelApp::instance();
-    if (app) app->setListExpanded(expand);
+    mServices.window.setListExpanded(expand);
     mList->setResExpand(expand);
     CGlobal* global = CGlobal::getInstance();
     if (expand && global->hasResVScale()) {
@@ -266,16 +259,16 @@ void MainWindow::windowMaxChanged(int state) {
 }
 
 void MainWindow::windowMoveBegin() {
-    if (auto* app = CNuvrelApp::instance()) app->recordDialogOffset();
+    mServices.window.recordDialogOffset();
 }
 
 void MainWindow::windowMoved() {
     mPlayer->syncDialogGeometry();
-    if (auto* app = CNuvrelApp::instance()) app->moveDialogWithMainWindow();
+    mServices.window.moveDialogWithMainWindow();
 }
 
 void MainWindow::initMoveDialogPos() {
-    if (auto* app = CNuvrelApp::instance()) app->initMoveDialogPos();
+    mServices.window.initMoveDialogPos();
 }
 
 void MainWindow::onHeadCloseWindow() {
@@ -283,12 +276,12 @@ void MainWindow::onHeadCloseWindow() {
 }
 
 bool MainWindow::windowCloseCheck() {
-    auto* app = CNuvrelApp::instance();
-    if (!app) return true;
-    if (!(mPlayer->hasResource() && mSide->isEnabled() && app->hasUnexportedImages())) return true;
-    const int answer = app->showMessage(QString(), tr("Exit Confirmation"),
-                                        tr("There are unprocessed images. Are you sure you want to exit?"),
-                                        {tr("Cancel"), tr("Exit")}, 1, QString(), this);
+    if (!(mPlayer->hasResource() && mSide->isEnabled() && mServices.exports.hasUnexportedImages()))
+        return true;
+    const int answer =
+        mServices.dialogs.showMessage(QString(), tr("Exit Confirmation"),
+                                      tr("There are unprocessed images. Are you sure you want to exit?"),
+                                      {tr("Cancel"), tr("Exit")}, 1, QString(), this);
     return answer == 1;
 }
 
@@ -299,33 +292,30 @@ void MainWindow::windowClose() {
     CGlobal* global = CGlobal::getInstance();
     // The guarded clear refuses folders that are not the program's own temporary image folder.
     if (global->getSaveCache()) CGlobal::clearFolderFiles(global->getStoragedImagePath());
-    if (auto* app = CNuvrelApp::instance()) app->saveLocalResources();
+    mServices.images.saveLocalResources();
     QCoreApplication::quit();
 }
 
 void MainWindow::onLastResCheckSlt() {
-    auto* app = CNuvrelApp::instance();
-    if (!app || !app->loadPreviousResources()) return;
+    if (!mServices.images.loadPreviousResources()) return;
     CGlobal* global = CGlobal::getInstance();
     if (!global->getLoadPreResTip()) {
-        if (global->getLoadPreResource()) app->loadLocalResources();
+        if (global->getLoadPreResource()) mServices.images.loadLocalResources();
         return;
     }
     bool checked = false;
-    const int answer = app->showMessageWithCheck(
+    const int answer = mServices.dialogs.showMessageWithCheck(
         QString(), tr("Continue with your last images?"), tr("Click 'Yes' to load your previous images."),
         checked, {tr("No"), tr("Yes")}, 1, QString(), this, false, tr("Don't show this again"));
     if (checked) {
         global->setLoadPreResTip(false);
         global->setLoadPreResource(answer == 1);
     }
-    if (answer == 1) app->loadLocalResources();
+    if (answer == 1) mServices.images.loadLocalResources();
 }
 
 void MainWindow::onPopWebUrlStart(std::vector<std::string> urls) {
-    if (auto* app = CNuvrelApp::instance()) {
-        mPromotion->setVersions(app->getNewestVersion(), QCoreApplication::applicationVersion());
-    }
+    mPromotion->setVersions(mServices.updates.getNewestVersion(), QCoreApplication::applicationVersion());
     mPromotion->onPopWebUrlStart(std::move(urls));
 }
 
@@ -338,8 +328,8 @@ void MainWindow::showPromotion(const ProDateStu& record) {
     auto* popup = new PromotionWidget(record, this);
     mPopup = popup;
     connect(popup, &PromotionWidget::openLinkRequested, this,
-            [](QString tag, QString url, QString extra, QString event) {
-                if (auto* app = CNuvrelApp::instance()) app->openLink(tag, url, extra, event);
+            [this](QString tag, QString url, QString extra, QString event) {
+                mServices.dialogs.openLink(tag, url, extra, event);
             });
     popup->show();
 }

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include "app/ProDateStu.h"
+#include "app/services/AppServices.h"
 #include "platform/component/CFramelessWindow.h"
 #include "ui/MainWindow/BtLineState.h"
 
@@ -30,7 +31,8 @@ class ResourceManageWidget;
 class MainWindow : public CFramelessWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // The application's services, passed on to the panels it makes.
+    explicit MainWindow(const AppServices& services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     void showCenteredMaximized();
@@ -84,6 +86,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    AppServices mServices;
     void showPromotion(const ProDateStu& record);
 
     MainHeadWidget* mHead = nullptr;

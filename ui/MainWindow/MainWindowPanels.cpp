@@ -1,6 +1,6 @@
 #include "ui/MainWindow/MainWindowPanels.h"
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "resources/LocalResourceFolder.h"
 #include "ui/MainWindow/MainWindow.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
@@ -30,8 +30,7 @@ void MainWindowPanels::checkCustomScale() {
 }
 
 void MainWindowPanels::requestSuperLoad() {
-    auto* app = CNuvrelApp::instance();
-    if (app) emit app->sendProSuperLoad(window->playerPanel()->getRequiredModels());
+    services.events.announceProSuperLoad(window->playerPanel()->getRequiredModels());
 }
 
 QString MainWindowPanels::getCurrentFolder() {
@@ -41,8 +40,7 @@ QString MainWindowPanels::getCurrentFolder() {
 
 void MainWindowPanels::openImageFiles(const QString&) {
     // The folder travels as the cell itself, not as its path.
-    auto* app = CNuvrelApp::instance();
-    if (app) app->openImageFiles(window->getCurrentFolder());
+    services.images.openImageFiles(window->getCurrentFolder());
 }
 
 void MainWindowPanels::selectAllRes() {

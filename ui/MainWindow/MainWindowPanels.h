@@ -2,13 +2,15 @@
 // The main window as the application's service slots see it (IAppPanels): the player panel's
 // refresh and settings operations and the window's list and window commands.
 
+#include "app/services/AppServices.h"
 #include "app/services/IAppPanels.h"
 
 class MainWindow;
 
 class MainWindowPanels : public IAppPanels {
 public:
-    explicit MainWindowPanels(MainWindow* window) : window(window) {}
+    // The application's events and image import, which two of the commands go to.
+    MainWindowPanels(const AppServices& services, MainWindow* window) : services(services), window(window) {}
 
     bool hasPlayerPanel() override;
     bool playerShowsImage() override;
@@ -30,5 +32,6 @@ public:
     void setWindowIcoState(int state) override;
 
 private:
+    AppServices services;
     MainWindow* window;
 };

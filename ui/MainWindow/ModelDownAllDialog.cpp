@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "interface/CGlobal.h"
 #include "modelmanager/AIModelManager.h"
 #include "platform/component/CProgressBar.h"
@@ -19,10 +19,9 @@
 #include "ui/MainWindow/DownloadProcessWidget.h"
 #include "ui/UIStyle.h"
 
-ModelDownAllDialog::ModelDownAllDialog(QWidget* parent, AIModelManager* models)
-    : CNuvrelDialog(parent, true, QColor(52, 52, 54)) {
-    auto* app = CNuvrelApp::instance();
-    mModels = models ? models : (app ? app->getAIModelManager() : nullptr);
+ModelDownAllDialog::ModelDownAllDialog(const AppServices& services, QWidget* parent, AIModelManager* models)
+    : CNuvrelDialog(parent, true, QColor(52, 52, 54)), mServices(services) {
+    mModels = models ? models : mServices.models.getAIModelManager();
     setTitle(tr("Download all models"), 40);
     setTitleColor(QColor("#ffffff"), QColor(71, 71, 71));
     if (CTextLabel* title = getTitleLabel()) fitTextLabel(title, 8);
@@ -161,7 +160,7 @@ void ModelDownAllDialog::updateRequestRst(bool rst) {
         qDeleteAll(mRows);
         mRows.clear();
         mRowMap.clear();
-        if (auto* app = CNuvrelApp::instance()) app->startDownCurDeviceModel();
+        mServices.models.startDownCurDeviceModel();
         return;
     }
     mFailed = false;

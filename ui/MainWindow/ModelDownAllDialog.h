@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 
+#include "app/services/AppServices.h"
 #include "ui/CNuvrelDialog.h"
 
 class AIModelManager;
@@ -26,7 +27,8 @@ class ModelDownAllDialog : public CNuvrelDialog {
     Q_OBJECT
 public:
     // The registry whose signals and downloads the dialog follows (the application's by default).
-    explicit ModelDownAllDialog(QWidget* parent = nullptr, AIModelManager* models = nullptr);
+    explicit ModelDownAllDialog(const AppServices& services, QWidget* parent = nullptr,
+                                AIModelManager* models = nullptr);
     ~ModelDownAllDialog() override;
 
     // For the tests.
@@ -53,6 +55,7 @@ protected:
     void dialogCloseBtnClick() override;
 
 private:
+    AppServices mServices;
     void runCheck();
     void dotsStep();
     DownloadProcessWidget* addRow(const QString& file, bool endRow);

@@ -5,7 +5,7 @@
 #include <QPropertyAnimation>
 #include <QStyleOption>
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CComBox.h"
@@ -27,7 +27,8 @@ bool isPngFormat(const QString& format) {
 
 }  // namespace
 
-NuvelExpProWidget::NuvelExpProWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
+NuvelExpProWidget::NuvelExpProWidget(const AppServices& services, QWidget* parent)
+    : UpdateInterfaceWidget(parent), mServices(services) {
     CGlobal* settings = CGlobal::getInstance();
     topLine = new CSplitLine(this, 0, true);
     topLine->setSplitColor(QColor(0, 0, 0));
@@ -105,13 +106,13 @@ NuvelExpProWidget::NuvelExpProWidget(QWidget* parent) : UpdateInterfaceWidget(pa
 
     setFixedHeight(kCollapsedHeight);
 
-    if (CNuvrelApp* app = CNuvrelApp::instance()) {
-        connect(app, &CNuvrelApp::sendPlayerResolutionChanged, this,
-                &NuvelExpProWidget::onPlayerResolutionChangedSlt);
-        connect(app, &CNuvrelApp::sendExpOutPathChanged, this, &NuvelExpProWidget::onExpOutPathChanged);
-        connect(app, &CNuvrelApp::sendSetOutDpiChanged, this, &NuvelExpProWidget::onSetOutDpiChanged);
-        connect(app, &CNuvrelApp::sendRunEnabled, this, &NuvelExpProWidget::onRunBtnState);
-    }
+    connect(&mServices.events, &AppEvents::sendPlayerResolutionChanged, this,
+            &NuvelExpProWidget::onPlayerResolutionChangedSlt);
+    connect(&mServices.events, &AppEvents::sendExpOutPathChanged, this,
+            &NuvelExpProWidget::onExpOutPathChanged);
+    connect(&mServices.events, &AppEvents::sendSetOutDpiChanged, this,
+            &NuvelExpProWidget::onSetOutDpiChanged);
+    connect(&mServices.events, &AppEvents::sendRunEnabled, this, &NuvelExpProWidget::onRunBtnState);
     connect(setButton, &CExpSetButton::clicked, this, &NuvelExpProWidget::onExpProSetExpandSlt);
     connect(animation, &QPropertyAnimation::finished, this, &NuvelExpProWidget::onProAnimaFinishSlt);
     connect(animation, &QPropertyAnimation::valueChanged, this, &NuvelExpProWidget::onProAnimaValueChanged);
@@ -131,22 +132,21 @@ NuvelExpProWidget::NuvelExpProWidget(QWidget* parent) : UpdateInterfaceWidget(pa
             [](const QString& text) { CGlobal::getInstance()->setOutPixDpi(text); });
     connect(browseButton, &CTextButton::clicked, this, &NuvelExpProWidget::onBrowse);
     connect(openButton, &CTextButton::clicked, this,
-            [this] { openOutputFolder(CGlobal::getInstance()->getExpPath(), window()); });
+            [this] { openOutputFolder(mServices.dialogs, CGlobal::getInstance()->getExpPath(), window()); });
     connect(exportButton, &CExportButton::sendExportBtnClick, this, &NuvelExpProWidget::onExportClicked);
 }
 
-bool NuvelExpProWidget::openOutputFolder(const QString& folder, QWidget* parent) {
+bool NuvelExpProWidget::openOutputFolder(IAppDialogs& dialogs, const QString& folder, QWidget* parent) {
     if (CGlobal::openFolder(folder)) return true;
-    tellFolderNotOpened(folder, parent);
+    tellFolderNotOpened(dialogs, folder, parent);
     return false;
 }
 
-void NuvelExpProWidget::tellFolderNotOpened(const QString& folder, QWidget* parent) {
-    if (CNuvrelApp* app = CNuvrelApp::instance())
-        app->showMessage(QString(), tr("The output folder could not be opened."),
-                         tr("No file manager or xdg-open could show it on this system. The files are in:\n%1")
-                             .arg(QDir::toNativeSeparators(folder)),
-                         {tr("OK")}, 0, QString(), parent);
+void NuvelExpProWidget::tellFolderNotOpened(IAppDialogs& dialogs, const QString& folder, QWidget* parent) {
+    dialogs.showMessage(QString(), tr("The output folder could not be opened."),
+                        tr("No file manager or xdg-open could show it on this system. The files are in:\n%1")
+                            .arg(QDir::toNativeSeparators(folder)),
+                        {tr("OK")}, 0, QString(), parent);
 }
 
 CTextLabel* NuvelExpProWidget::createExpLabel(QWidget* parent, const QString& text, int width) {
@@ -245,12 +245,10 @@ void NuvelExpProWidget::onExpBtnClicked() {
 
 void NuvelExpProWidget::onExportClicked(bool single) {
     if (!runEnabled) return;
-    CNuvrelApp* app = CNuvrelApp::instance();
-    if (!app) return;
     if (single) {
-        if (NuvrelPlayerWidget* player = NuvrelPlayerWidget::ofApplication()) player->exportCurrent();
+        if (NuvrelPlayerWidget* player = NuvrelPlayerWidget::of(mServices.player)) player->exportCurrent();
     } else {
-        app->startExport(app->getProjectResources(), false);
+        mServices.exports.startExport(mServices.images.getProjectResources(), false);
     }
 }
 

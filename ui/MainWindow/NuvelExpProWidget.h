@@ -4,6 +4,7 @@
 // JPEG quality or PNG level with its hint, and the output folder with Browse and Open. Every change
 // is written at once to the settings; the panel keeps no copy. It grows upwards.
 
+#include "app/services/AppServices.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 
 class CComBox;
@@ -21,12 +22,12 @@ public:
     static constexpr int kCollapsedHeight = 120;
     static constexpr int kExpandedHeight = 326;
 
-    explicit NuvelExpProWidget(QWidget* parent = nullptr);
+    explicit NuvelExpProWidget(const AppServices& services, QWidget* parent = nullptr);
 
     // Opens the output folder; when nothing on this system can show it, a message says so and
     // where the files are (over `parent`). False when it was not shown.
-    static bool openOutputFolder(const QString& folder, QWidget* parent);
-    static void tellFolderNotOpened(const QString& folder, QWidget* parent);
+    static bool openOutputFolder(IAppDialogs& dialogs, const QString& folder, QWidget* parent);
+    static void tellFolderNotOpened(IAppDialogs& dialogs, const QString& folder, QWidget* parent);
 
     void updateUI(const double& scale) override;
     void setTitlePosX(int x);
@@ -63,6 +64,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    AppServices mServices;
     void updateQualityRow();
     void layoutControls();
     void onExportClicked(bool single);

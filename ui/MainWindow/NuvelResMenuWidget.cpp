@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "Decoder/Resource.h"
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "interface/CGlobal.h"
 #include "platform/component/ComponentFunctions.h"
 #include "resources/LocalResourceFolder.h"
@@ -15,15 +15,15 @@
 #include "ui/MainWindow/NuvrelResMenuPopWidget.h"
 #include "utils/FileOperations.h"
 
-NuvelResMenuWidget::NuvelResMenuWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
+NuvelResMenuWidget::NuvelResMenuWidget(const AppServices& services, QWidget* parent)
+    : UpdateInterfaceWidget(parent), mServices(services) {
     loadPictures();
-    mPopup = new NuvrelResMenuPopWidget(this);
+    mPopup = new NuvrelResMenuPopWidget(mServices, this);
     mPopup->hide();
-    if (auto* app = CNuvrelApp::instance()) {
-        connect(app, &CNuvrelApp::sendResViewSelect, this, &NuvelResMenuWidget::onFolderSelectSlt);
-        connect(app, &CNuvrelApp::sendPlayerResSelect, this, &NuvelResMenuWidget::onResourceSelectSlt);
-        connect(app, &CNuvrelApp::loadResAddFinish, this, &NuvelResMenuWidget::onResAddFinishSlt);
-    }
+    connect(&mServices.events, &AppEvents::sendResViewSelect, this, &NuvelResMenuWidget::onFolderSelectSlt);
+    connect(&mServices.events, &AppEvents::sendPlayerResSelect, this,
+            &NuvelResMenuWidget::onResourceSelectSlt);
+    connect(&mServices.events, &AppEvents::loadResAddFinish, this, &NuvelResMenuWidget::onResAddFinishSlt);
     setMouseTracking(true);
     installEventFilter(this);
     mPopup->installEventFilter(this);
@@ -43,8 +43,7 @@ void NuvelResMenuWidget::loadPictures() {
 
 QString NuvelResMenuWidget::titleText() const {
     QString title = tr("All Images");
-    auto* app = CNuvrelApp::instance();
-    const int count = app ? app->countImages() : 0;
+    const int count = mServices.images.countImages();
     if (count > 0) title += QStringLiteral(" (%1)").arg(count);
     return title;
 }
@@ -117,7 +116,7 @@ bool NuvelResMenuWidget::eventFilter(QObject* watched, QEvent* event) {
         mPressed = false;
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
         if (mPressedBack && mInFolder) {
-            if (auto* app = CNuvrelApp::instance()) emit app->sendResPopMenuUnExpand();
+            mServices.events.announceResPopMenuUnExpand();
         }
         // A click on the image name opens the folder's entries under the head.
         if (mPressedName && mNameArea.contains(at) && !mPopup->entries().empty()) {

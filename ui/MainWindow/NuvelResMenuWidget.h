@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 
+#include "app/services/AppServices.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 
 class Cell;
@@ -18,7 +19,7 @@ using CellPtr = std::shared_ptr<Cell>;
 class NuvelResMenuWidget : public UpdateInterfaceWidget {
     Q_OBJECT
 public:
-    explicit NuvelResMenuWidget(QWidget* parent = nullptr);
+    explicit NuvelResMenuWidget(const AppServices& services, QWidget* parent = nullptr);
 
     void updateUI(const double& scale) override;
 
@@ -40,6 +41,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    AppServices mServices;
     void loadPictures();
     void updateNames();
     QString imageNameOf(const CellPtr& cell) const;

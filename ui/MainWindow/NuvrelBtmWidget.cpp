@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QStyleOption>
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CSplitLine.h"
@@ -22,7 +22,8 @@
 #include "ui/ResourceWidget/CResSlider.h"
 #include "ui/UIStyle.h"
 
-NuvrelBtmWidget::NuvrelBtmWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
+NuvrelBtmWidget::NuvrelBtmWidget(const AppServices& services, QWidget* parent)
+    : UpdateInterfaceWidget(parent), mServices(services) {
     setStyleSheet(QStringLiteral("QWidget {background:rgb(38,38,38);}"));
 
     mAddButton = new CTextSvgButton(this, QStringLiteral("reswidget/add"), tr("Add"));
@@ -66,15 +67,14 @@ NuvrelBtmWidget::NuvrelBtmWidget(QWidget* parent) : UpdateInterfaceWidget(parent
     mZoomSlider->setRange(60, 140);
     mZoomSlider->setValue(CGlobal::getInstance()->getResWidth());
     mZoomSlider->setBgColor(QColor(20, 20, 20));
-    auto* app = CNuvrelApp::instance();
-    const bool expanded = app ? app->getListExpanded() : CGlobal::getInstance()->getResVerModel();
+    const bool expanded = mServices.window.getListExpanded();
     mZoomIcon->setVisible(expanded);
     mZoomSlider->setVisible(expanded);
 
     mModeSwitch = new CResModeWidget(this);
     mModeSwitch->initSize(108, 30);
     mSeparator = new CSvgWidget(this, QStringLiteral(":/res/svg/reswidget/line.svg"));
-    mFolderHead = new NuvelResMenuWidget(this);
+    mFolderHead = new NuvelResMenuWidget(mServices, this);
     mFolderHead->initSize(320, 30);
     mDeleteButton = new CSvgButton(this);
     mDeleteButton->setImagePrefixName(QStringLiteral("reswidget/delete"));
@@ -88,7 +88,7 @@ NuvrelBtmWidget::NuvrelBtmWidget(QWidget* parent) : UpdateInterfaceWidget(parent
     connect(mZoomSlider, &CBaseSlider::valueChanged, this,
             [this](double value) { emit sig_zoomValueChanged(static_cast<int>(value)); });
     connect(mImportMenu, &QMenu::triggered, this, &NuvrelBtmWidget::onImportMenuTig);
-    if (app) connect(app, &CNuvrelApp::sendDelResEnabeld, this, &NuvrelBtmWidget::onDelResBtnEnabled);
+    connect(&mServices.events, &AppEvents::sendDelResEnabeld, this, &NuvrelBtmWidget::onDelResBtnEnabled);
     mSplitLine->installEventFilter(this);
 }
 
@@ -136,19 +136,22 @@ void NuvrelBtmWidget::onImportBtnClick() {
 }
 
 void NuvrelBtmWidget::onImportMenuTig(QAction* action) {
-    auto* app = CNuvrelApp::instance();
-    if (!app || !action) return;
+    if (!action) return;
     const QVariant data = action->data();
     if (!data.isValid()) return;
     // The dialogs run after the menu has closed.
     switch (data.toInt()) {
         case 0:
             QMetaObject::invokeMethod(
-                app, [app] { app->openImageFiles(app->getCurrentFolder()); }, Qt::QueuedConnection);
+                &mServices.events,
+                [images = &mServices.images] { images->openImageFiles(images->getCurrentFolder()); },
+                Qt::QueuedConnection);
             break;
         case 1:
             QMetaObject::invokeMethod(
-                app, [app] { app->openImageFolder(app->getCurrentFolder()); }, Qt::QueuedConnection);
+                &mServices.events,
+                [images = &mServices.images] { images->openImageFolder(images->getCurrentFolder()); },
+                Qt::QueuedConnection);
             break;
         default:
             break;
@@ -156,7 +159,7 @@ void NuvrelBtmWidget::onImportMenuTig(QAction* action) {
 }
 
 void NuvrelBtmWidget::onResExpandBtnSlt(bool isVerMode) {
-    if (auto* app = CNuvrelApp::instance()) app->setListExpanded(isVerMode);
+    mServices.window.setListExpanded(isVerMode);
     CGlobal::getInstance()->setResVerModel(isVerMode);
     mZoomIcon->setVisible(isVerMode);
     mZoomSlider->setVisible(isVerMode);

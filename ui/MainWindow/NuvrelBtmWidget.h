@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QPointer>
 
+#include "app/services/AppServices.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 #include "ui/MainWindow/BtLineState.h"
 
@@ -22,7 +23,7 @@ class QMenu;
 class NuvrelBtmWidget : public UpdateInterfaceWidget {
     Q_OBJECT
 public:
-    explicit NuvrelBtmWidget(QWidget* parent = nullptr);
+    explicit NuvrelBtmWidget(const AppServices& services, QWidget* parent = nullptr);
 
     void updateUI(const double& scale) override;
 
@@ -55,6 +56,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    AppServices mServices;
     int centredY(const QWidget* child) const;
 
     CTextSvgButton* mAddButton = nullptr;

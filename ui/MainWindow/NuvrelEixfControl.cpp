@@ -1,7 +1,7 @@
 #include "ui/MainWindow/NuvrelEixfControl.h"
 
 #include "Decoder/Resource.h"
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CCheckBox.h"
@@ -13,8 +13,8 @@
 #include "ui/SettingWidget/CExifInfoThread.h"
 #include "ui/UIStyle.h"
 
-NuvrelEixfControl::NuvrelEixfControl(const ProEffectData& data, QWidget* parent)
-    : NuvrelBaseProWidget(data, parent) {
+NuvrelEixfControl::NuvrelEixfControl(const AppServices& services, const ProEffectData& data, QWidget* parent)
+    : NuvrelBaseProWidget(data, parent), mServices(services) {
     UIStyle::getInstance()->createCheckBox(background, &keepBox, QString(), tr("Keep the Prompt"), 1);
     keepBox->setFontSize(11, true);
     keepBox->initSize(checkBoxWidth(keepBox->getText()), 20);
@@ -36,10 +36,8 @@ NuvrelEixfControl::NuvrelEixfControl(const ProEffectData& data, QWidget* parent)
 
     connect(keepBox, &CCheckBox::checkChange, this,
             [](bool checked) { CGlobal::getInstance()->setExpExif(checked); });
-    if (CNuvrelApp* app = CNuvrelApp::instance())
-        connect(app, &CNuvrelApp::sendDelResEnabeld, this, &NuvrelEixfControl::onResDelState);
-    if (CNuvrelApp* app = CNuvrelApp::instance())
-        connect(app, &CNuvrelApp::sendPlayerRefrushFinish, this, &NuvrelEixfControl::onShownPicture);
+    connect(&mServices.events, &AppEvents::sendDelResEnabeld, this, &NuvrelEixfControl::onResDelState);
+    connect(&mServices.events, &AppEvents::sendPlayerRefrushFinish, this, &NuvrelEixfControl::onShownPicture);
     connect(viewButton, &CTextButton::clicked, this, &NuvrelEixfControl::onViewClicked);
 }
 
@@ -68,7 +66,7 @@ void NuvrelEixfControl::onResDelState(bool enabled) {
 }
 
 void NuvrelEixfControl::onViewClicked() {
-    NuvrelPlayerWidget* player = NuvrelPlayerWidget::ofApplication();
+    NuvrelPlayerWidget* player = NuvrelPlayerWidget::of(mServices.player);
     if (!player || !player->hasResource()) return;
     emit sendViewPromptRequested();
     // Window-modal without a nested loop: the dialog reads the selected image on its own thread.

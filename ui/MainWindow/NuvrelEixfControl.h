@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "app/services/AppServices.h"
 #include "ui/MainWindow/NuvrelBaseProWidget.h"
 
 class CCheckBox;
@@ -15,7 +16,7 @@ class Resource;
 class NuvrelEixfControl : public NuvrelBaseProWidget {
     Q_OBJECT
 public:
-    NuvrelEixfControl(const ProEffectData& data, QWidget* parent = nullptr);
+    NuvrelEixfControl(const AppServices& services, const ProEffectData& data, QWidget* parent = nullptr);
     ~NuvrelEixfControl() override;
 
     CCheckBox* getKeepBox() const { return keepBox; }
@@ -35,6 +36,7 @@ protected:
     void resizeProControls() override;
 
 private:
+    AppServices mServices;
     void onViewClicked();
 
     CCheckBox* keepBox = nullptr;

@@ -1,6 +1,6 @@
 #include "ui/MainWindow/NuvrelFaceEnControl.h"
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "platform/component/CCheckBox.h"
 #include "platform/component/CComBox.h"
 #include "platform/component/CRoundWidget.h"
@@ -9,19 +9,19 @@
 
 namespace {
 
-void refreshPreview() {
-    if (NuvrelPlayerWidget* player = NuvrelPlayerWidget::ofApplication()) player->playerTryRefresh(true);
+void refreshPreview(const IAppPlayer& player) {
+    if (NuvrelPlayerWidget* panel = NuvrelPlayerWidget::of(player)) panel->playerTryRefresh(true);
 }
 
 }  // namespace
 
-NuvrelFaceEnControl::NuvrelFaceEnControl(const ProEffectData& data, QWidget* parent)
-    : NuvrelBaseProWidget(data, parent) {
-    CNuvrelApp* app = CNuvrelApp::instance();
+NuvrelFaceEnControl::NuvrelFaceEnControl(const AppServices& services, const ProEffectData& data,
+                                         QWidget* parent)
+    : NuvrelBaseProWidget(data, parent), mServices(services) {
     UIStyle::getInstance()->createCheckBox(background, &enableBox, QString(), tr("Face Restoration"), 1);
     enableBox->setFontSize(11, true);
     enableBox->initSize(checkBoxWidth(enableBox->getText()), 20);
-    enableBox->setChecked(app && app->getFaceEnhanEnabled());
+    enableBox->setChecked(mServices.choices.getFaceEnhanEnabled());
 
     blendBox = createProComboBox();
     blendBox->addItem(tr("Routine Overlay"));
@@ -35,19 +35,19 @@ NuvrelFaceEnControl::NuvrelFaceEnControl(const ProEffectData& data, QWidget* par
                           tr("Gradient Overlay: the restored face is blended into the picture, its colours "
                              "and light following the skin around it."),
                           Qt::ToolTipRole);
-    blendBox->setCurrentIndex(app ? app->getFaceEnhanBlend() : 1);
+    blendBox->setCurrentIndex(mServices.choices.getFaceEnhanBlend());
     blendBox->setToolTip(blendBox->itemData(blendBox->currentIndex(), Qt::ToolTipRole).toString());
     blendBox->setEnabled(enableBox->isChecked());
 
     connect(enableBox, &CCheckBox::checkChange, this, [this](bool on) {
-        if (CNuvrelApp* application = CNuvrelApp::instance()) application->setFaceEnhanEnabled(on);
+        mServices.choices.setFaceEnhanEnabled(on);
         blendBox->setEnabled(on);
-        refreshPreview();
+        refreshPreview(mServices.player);
     });
     connect(blendBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         blendBox->setToolTip(blendBox->itemData(index, Qt::ToolTipRole).toString());
-        if (CNuvrelApp* application = CNuvrelApp::instance()) application->setFaceEnhanBlend(index);
-        refreshPreview();
+        mServices.choices.setFaceEnhanBlend(index);
+        refreshPreview(mServices.player);
     });
     setProHeight(100);
 }

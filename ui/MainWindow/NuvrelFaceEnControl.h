@@ -2,6 +2,7 @@
 // The face restoration panel: a switch for face restoration and the blend of restored faces
 // ("Routine Overlay" or "Gradient Overlay"); both are stored at once and re-process the preview.
 
+#include "app/services/AppServices.h"
 #include "ui/MainWindow/NuvrelBaseProWidget.h"
 
 class CCheckBox;
@@ -10,7 +11,7 @@ class CComBox;
 class NuvrelFaceEnControl : public NuvrelBaseProWidget {
     Q_OBJECT
 public:
-    NuvrelFaceEnControl(const ProEffectData& data, QWidget* parent = nullptr);
+    NuvrelFaceEnControl(const AppServices& services, const ProEffectData& data, QWidget* parent = nullptr);
 
     CCheckBox* getEnableBox() const { return enableBox; }
     CComBox* getBlendBox() const { return blendBox; }
@@ -20,6 +21,7 @@ protected:
     void resizeProControls() override;
 
 private:
+    AppServices mServices;
     CCheckBox* enableBox = nullptr;
     CComBox* blendBox = nullptr;
 };

@@ -2,26 +2,24 @@
 
 #include <algorithm>
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "interface/CGlobal.h"
 #include "platform/component/CSplitLine.h"
 #include "platform/component/CTextButton.h"
 #include "platform/component/ComponentFunctions.h"
 #include "ui/UIStyle.h"
 
-NuvrelHeadTextControl::NuvrelHeadTextControl(const ProEffectData& data, QWidget* parent)
-    : NuvrelBaseProWidget(data, parent) {
+NuvrelHeadTextControl::NuvrelHeadTextControl(const AppServices& services, const ProEffectData& data,
+                                             QWidget* parent)
+    : NuvrelBaseProWidget(data, parent), mServices(services) {
     UIStyle::getInstance()->createTextButton(this, &mAddTextBtn, tr("Add Text"), QString(), QString());
     CGlobal::setDefaultButtonColors(mAddTextBtn);
     mAddTextBtn->initSize(std::max(88, checkBoxWidth(mAddTextBtn->getText())), 20);
     // Enabled once the tip over the preview has been hidden.
     mAddTextBtn->setEnabled(false);
     expanded = false;
-    if (CNuvrelApp* app = CNuvrelApp::instance())
-        connect(app, &CNuvrelApp::sendPlayerTipShow, this, &NuvrelHeadTextControl::onPlayerTipShow);
-    connect(mAddTextBtn, &CBaseButton::clicked, this, [] {
-        if (CNuvrelApp* app = CNuvrelApp::instance()) app->refreshPlayer();
-    });
+    connect(&mServices.events, &AppEvents::sendPlayerTipShow, this, &NuvrelHeadTextControl::onPlayerTipShow);
+    connect(mAddTextBtn, &CBaseButton::clicked, this, [this] { mServices.player.refreshPlayer(); });
 }
 
 void NuvrelHeadTextControl::onPlayerTipShow(bool show) {

@@ -2,6 +2,7 @@
 // The head of the text section in the property column: a collapsed panel whose only control is
 // "Add Text". It stays disabled while the tip over the preview is shown.
 
+#include "app/services/AppServices.h"
 #include "ui/MainWindow/NuvrelBaseProWidget.h"
 
 class CTextButton;
@@ -9,7 +10,7 @@ class CTextButton;
 class NuvrelHeadTextControl : public NuvrelBaseProWidget {
     Q_OBJECT
 public:
-    NuvrelHeadTextControl(const ProEffectData& data, QWidget* parent = nullptr);
+    NuvrelHeadTextControl(const AppServices& services, const ProEffectData& data, QWidget* parent = nullptr);
 
     CTextButton* addTextButton() const { return mAddTextBtn; }
 
@@ -21,5 +22,6 @@ protected:
     void resizeProControls() override;
 
 private:
+    AppServices mServices;
     CTextButton* mAddTextBtn;
 };

@@ -19,7 +19,8 @@
 #include "Decoder/PixelBudget.h"
 #include "Decoder/Resource.h"
 #include "Decoder/VideoStream.h"
-#include "app/CNuvrelApp.h"
+#include "app/services/AppModelServices.h"
+#include "app/services/AppServices.h"
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancer.h"
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
@@ -73,13 +74,14 @@ const char* boolText(bool value) {
 
 }  // namespace
 
-NuvrelPlayerWidget* NuvrelPlayerWidget::ofApplication() {
-    CNuvrelApp* app = CNuvrelApp::instance();
-    return app ? qobject_cast<NuvrelPlayerWidget*>(app->getPlayerWidget()) : nullptr;
+NuvrelPlayerWidget* NuvrelPlayerWidget::of(const IAppPlayer& player) {
+    return qobject_cast<NuvrelPlayerWidget*>(player.getPlayerWidget());
 }
 
-NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory, bool playerOnFirstShow)
+NuvrelPlayerWidget::NuvrelPlayerWidget(const AppServices& services, QWidget* parent, PlayerFactory factory,
+                                       bool playerOnFirstShow)
     : UpdateInterfaceWidget(parent),
+      mServices(services),
       mFactory(std::move(factory)),
       mBlocks(std::make_shared<BlockList>()),
       mPlayerOnShow(playerOnFirstShow) {
@@ -125,7 +127,7 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory, b
     mViewHost->setStyleSheet(QStringLiteral("QWidget {background:rgb(22,22,22);}"));
     // A click on the picture takes the keyboard, for the Delete key of a text drawn over it.
     mViewHost->setFocusPolicy(Qt::ClickFocus);
-    mDialog = new PlayDialog(this);
+    mDialog = new PlayDialog(mServices, this);
     mDialog->hide();
     mBusyTimer = new QTimer(this);
     mBusyTimer->setSingleShot(true);
@@ -135,13 +137,13 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory, b
     });
     mStartContainer = new QWidget(this);
     mStartContainer->setStyleSheet(QStringLiteral("QWidget {background:rgb(22,22,22);}"));
-    mStartPage = new PlayerStartWidget(mStartContainer);
+    mStartPage = new PlayerStartWidget(mServices, mStartContainer);
     mStartPage->initSize(554, 378);
 
     std::srand(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::system_clock::now().time_since_epoch())
                                          .count()));
-    mModelThread = new CLoadModelInfoThread(this);
+    mModelThread = new CLoadModelInfoThread(mServices, this);
 
     if (CGlobal::getInstance()->getPlayTwoWin()) {
         mViewMode = 0;
@@ -154,11 +156,8 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory, b
     setAcceptDrops(true);
     installEventFilter(this);
     mViewHost->installEventFilter(this);
-    auto* app = CNuvrelApp::instance();
-    if (app) {
-        app->setPlayerWidget(this);
-        app->setPreviewPlayer(this);
-    }
+    mServices.player.setPlayerWidget(this);
+    mServices.player.setPreviewPlayer(this);
     // The player is made after the window is built. PIXELMEND_HOLD_PLAYER_INIT leaves that to an
     // explicit initPlayer() call, so a test can add a picture before the player exists.
     if (!mPlayerOnShow && !qEnvironmentVariableIsSet("PIXELMEND_HOLD_PLAYER_INIT"))
@@ -178,20 +177,20 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(QWidget* parent, PlayerFactory factory, b
     connect(mDialog, &PlayDialog::sendUseLocalModelOnly, this, &NuvrelPlayerWidget::onUseLocalModelOnlySlt);
     connect(mDialog, &PlayDialog::sendPlayerRMenuEvent, this, &NuvrelPlayerWidget::onPlayerRMenuSlt);
     connect(this, &NuvrelPlayerWidget::sendPlayPopMenu, mDialog, &PlayDialog::onPlayerPopMenuSlt);
-    if (app) {
-        connect(app, &CNuvrelApp::sendproCreateRefrush, this, [this](std::shared_ptr<BlockAttribute> block) {
-            if (block) mListedBlock = block;
-        });
-        connect(app, &CNuvrelApp::sendProSuperLoad, this, &NuvrelPlayerWidget::onPlayerLoadSuperAi);
-        connect(app, &CNuvrelApp::sendPlayerTipShow, this, &NuvrelPlayerWidget::onPlayerTipState);
-        connect(app, &CNuvrelApp::loadResAddFinish, this, &NuvrelPlayerWidget::initResLoadFinish);
-        connect(app, &CNuvrelApp::sendplayerViewRefrush, this, &NuvrelPlayerWidget::upPlayerScaleInfo);
-        connect(app, &CNuvrelApp::sendAiModelChanged, this, &NuvrelPlayerWidget::onAiModelChanged);
-        connect(app, &CNuvrelApp::sendPlayerSelectResChanged, this,
-                &NuvrelPlayerWidget::onResSelectResourceSlt);
-        connect(app, &CNuvrelApp::sendPlayerUpScale, this,
-                qOverload<>(&NuvrelPlayerWidget::onPlayerScaleChanged));
-    }
+    connect(&mServices.events, &AppEvents::sendproCreateRefrush, this,
+            [this](std::shared_ptr<BlockAttribute> block) {
+                if (block) mListedBlock = block;
+            });
+    connect(&mServices.events, &AppEvents::sendProSuperLoad, this, &NuvrelPlayerWidget::onPlayerLoadSuperAi);
+    connect(&mServices.events, &AppEvents::sendPlayerTipShow, this, &NuvrelPlayerWidget::onPlayerTipState);
+    connect(&mServices.events, &AppEvents::loadResAddFinish, this, &NuvrelPlayerWidget::initResLoadFinish);
+    connect(&mServices.events, &AppEvents::sendplayerViewRefrush, this,
+            &NuvrelPlayerWidget::upPlayerScaleInfo);
+    connect(&mServices.events, &AppEvents::sendAiModelChanged, this, &NuvrelPlayerWidget::onAiModelChanged);
+    connect(&mServices.events, &AppEvents::sendPlayerSelectResChanged, this,
+            &NuvrelPlayerWidget::onResSelectResourceSlt);
+    connect(&mServices.events, &AppEvents::sendPlayerUpScale, this,
+            qOverload<>(&NuvrelPlayerWidget::onPlayerScaleChanged));
 }
 
 void NuvrelPlayerWidget::showEvent(QShowEvent* event) {
@@ -214,9 +213,8 @@ NuvrelPlayerWidget::~NuvrelPlayerWidget() {
     mModelThread->wait();
     // A panel destroyed without the window's shutdown still must not leave the player running.
     if (mPlayer || mOwnPlayer) releasePlayer();
-    if (auto* app = CNuvrelApp::instance(); app && app->getPlayerWidget() == this)
-        app->setPlayerWidget(nullptr);
-    if (auto* app = CNuvrelApp::instance(); app && app->getPreviewPlayer() == this) app->setPreviewPlayer(nullptr);
+    if (mServices.player.getPlayerWidget() == this) mServices.player.setPlayerWidget(nullptr);
+    if (mServices.player.getPreviewPlayer() == this) mServices.player.setPreviewPlayer(nullptr);
 }
 
 CSvgButton* NuvrelPlayerWidget::makeHeadButton(const QString& prefix, bool separator) {
@@ -230,8 +228,7 @@ CSvgButton* NuvrelPlayerWidget::makeHeadButton(const QString& prefix, bool separ
 }
 
 bool NuvrelPlayerWidget::appLoadingImages() const {
-    auto* app = CNuvrelApp::instance();
-    return app && app->isResourceLoading();
+    return mServices.images.isResourceLoading();
 }
 
 void NuvrelPlayerWidget::initPlayer() {
@@ -241,19 +238,19 @@ void NuvrelPlayerWidget::initPlayer() {
         mPlayer = mFactory(this);
     } else {
         QPointer<NuvrelPlayerWidget> self(this);
+        // The events object outlives the panel; the calls may run after it is gone.
+        AppEvents* events = &mServices.events;
         mPlayer = CreatePlayerZELQ(
             mSender,
-            [self](std::shared_ptr<BlockAttribute> block) {
-                QMetaObject::invokeMethod(qApp, [self, block] {
+            [self, events](std::shared_ptr<BlockAttribute> block) {
+                QMetaObject::invokeMethod(qApp, [self, events, block] {
                     if (!self) return;
                     self->mCurrentBlock = block;
-                    if (auto* app = CNuvrelApp::instance()) emit app->sendproCreateRefrush(block);
+                    events->announceProCreateRefrush(block);
                 });
             },
-            [](std::shared_ptr<AttributeCommand>) {
-                QMetaObject::invokeMethod(qApp, [] {
-                    if (auto* app = CNuvrelApp::instance()) emit app->sendProNeedRefrush();
-                });
+            [events](std::shared_ptr<AttributeCommand>) {
+                QMetaObject::invokeMethod(qApp, [events] { events->announceProNeedRefrush(); });
             },
             [self] {
                 QMetaObject::invokeMethod(qApp, [self] {
@@ -284,7 +281,7 @@ void NuvrelPlayerWidget::initPlayer() {
     mResultScreen = adopt(mPlayer->GetScreenDevice(false, &source));
     mSourceScreen = adopt(source);
     mPlayer->SetRenderCallback(&RenderCallback, this);
-    if (auto* app = CNuvrelApp::instance()) emit app->sendproCreateRefrush(nullptr);
+    mServices.events.announceProCreateRefrush(nullptr);
     if (!mResource || mStandIn) {
         mViewHost->hide();
         layoutChildren();
@@ -430,7 +427,7 @@ void NuvrelPlayerWidget::onPlayerHeadBtnClickSlt() {
     if (!mBlocks->empty()) {
         const std::shared_ptr<BlockAttribute> listed = listedBlock();
         setCurrentBlock(nullptr, nullptr);
-        if (auto* app = CNuvrelApp::instance()) emit app->sendproCreateRefrush(listed);
+        mServices.events.announceProCreateRefrush(listed);
     }
     (single ? mDoubleButton : mSingleButton)->setChecked(false);
     (single ? mSingleButton : mDoubleButton)->setChecked(true);
@@ -438,8 +435,7 @@ void NuvrelPlayerWidget::onPlayerHeadBtnClickSlt() {
 }
 
 void NuvrelPlayerWidget::onResSelectResourceSlt(CellPtr cell) {
-    auto* app = CNuvrelApp::instance();
-    if (app) app->onResourceSelected();
+    mServices.models.onResourceSelected();
     if (cell) {
         mStartContainer->hide();
         mHeadBar->show();
@@ -453,7 +449,7 @@ void NuvrelPlayerWidget::onResSelectResourceSlt(CellPtr cell) {
             mDialog->setZoomVisible(false);
             mDialog->showDecodeWidget(false);
         }
-        if (app) emit app->sendPlayerResolutionChanged(QSize(0, 0));
+        mServices.events.announcePlayerResolutionChanged(QSize(0, 0));
     }
     mCell = cell;
     std::shared_ptr<Resource> resource;
@@ -466,7 +462,7 @@ void NuvrelPlayerWidget::onResSelectResourceSlt(CellPtr cell) {
             mScaling = createScalingPipeline();
             mFace = std::make_shared<FaceEnhancer>(FaceEnhancerResource::Shared(), nullptr);
             applyFaceEnhanceSettings();
-            if (app) emit app->sendUpScalingPipeline();
+            mServices.events.announceUpScalingPipeline();
             CLogLog1(1, __FILE__, __LINE__, "onResSelectResourceSlt Resource need");
             playerTryRefresh(true);
         }
@@ -475,7 +471,7 @@ void NuvrelPlayerWidget::onResSelectResourceSlt(CellPtr cell) {
         mScaling.reset();
         mFace.reset();
         mResource.reset();
-        if (mModelsStarted && app && app->getProjectResources().empty()) mModelsStarted = false;
+        if (mModelsStarted && mServices.images.getProjectResources().empty()) mModelsStarted = false;
         playerTryRefresh(true);
         if (!mModelsStarted && mPlayer) mPlayer->Reset(false);
     }
@@ -559,15 +555,14 @@ void NuvrelPlayerWidget::removeListedText() {
     mBlocks->erase(std::remove(mBlocks->begin(), mBlocks->end(), target), mBlocks->end());
     // The control on the picture held the removed text: nothing is selected afterwards.
     setCurrentBlock(nullptr, nullptr);
-    if (auto* app = CNuvrelApp::instance())
-        emit app->sendproCreateRefrush(mBlocks->empty() ? nullptr : mBlocks->front());
+    mServices.events.announceProCreateRefrush(mBlocks->empty() ? nullptr : mBlocks->front());
     playerTryRefresh(true);
 }
 
 void NuvrelPlayerWidget::exportCurrentImage() {
     record(QStringLiteral("exportCurrent"));
     if (!mCell) return;
-    if (auto* app = CNuvrelApp::instance()) app->startExport({mCell}, true);
+    mServices.exports.startExport({mCell}, true);
 }
 
 void NuvrelPlayerWidget::hideInfoOverlay() {}
@@ -594,7 +589,7 @@ void NuvrelPlayerWidget::onPlayerScaleChanged(int value) {
     mPlayer->RefreshScreen();
     updateResolutionLabels();
     if (mResource) {
-        if (auto* app = CNuvrelApp::instance()) emit app->sendplayerViewRefrush();
+        mServices.events.announcePlayerViewRefrush();
     }
 }
 
@@ -603,7 +598,7 @@ void NuvrelPlayerWidget::onPlayerScaleChanged() {
     const double scale = CGlobal::getInstance()->getDefaultPreviewKeepScale() ? 1.0 : 0.0;
     mPlayer->SetViewScale(ValueKey(scale), PairF(-1, -1));
     mPlayer->RefreshScreen();
-    if (auto* app = CNuvrelApp::instance()) emit app->sendplayerViewRefrush();
+    mServices.events.announcePlayerViewRefrush();
 }
 
 void NuvrelPlayerWidget::upPlayerScaleInfo() {
@@ -617,7 +612,6 @@ void NuvrelPlayerWidget::upPlayerScaleInfo() {
 }
 
 void NuvrelPlayerWidget::onPlayerRMenuSlt(PlayRMenuType type) {
-    auto* app = CNuvrelApp::instance();
     switch (type) {
         case ExportCurrentImage:
             exportCurrentImage();
@@ -628,7 +622,7 @@ void NuvrelPlayerWidget::onPlayerRMenuSlt(PlayRMenuType type) {
         case ClearAllText:
             if (!mBlocks->empty()) {
                 mBlocks->clear();
-                if (app) emit app->sendproCreateRefrush(nullptr);
+                mServices.events.announceProCreateRefrush(nullptr);
                 playerTryRefresh(true);
                 setCurrentBlock(nullptr, nullptr);
             }
@@ -686,19 +680,18 @@ bool NuvrelPlayerWidget::eventFilter(QObject* watched, QEvent* event) {
                 paths << path;
             }
             drop->acceptProposedAction();
-            auto* app = CNuvrelApp::instance();
-            if (!app) return true;
             if (!paths.isEmpty()) {
-                app->loadFiles(paths, std::static_pointer_cast<Cell>(app->getCurrentFolder()), false);
+                mServices.images.loadFiles(
+                    paths, std::static_pointer_cast<Cell>(mServices.images.getCurrentFolder()), false);
             } else {
                 const QString info =
                     tooLong ? tr("The file path length exceeds the limit (maximum 256 characters)!")
                             : tr("Only files on this computer can be added.");
                 QMetaObject::invokeMethod(
-                    app,
-                    [app, info] {
-                        app->showMessage(QString(), tr("Add file failed"), info, {tr("Close")}, -1, QString(),
-                                         app->getMainWindow(), true);
+                    &mServices.events,
+                    [dialogs = &mServices.dialogs, info] {
+                        dialogs->showMessage(QString(), tr("Add file failed"), info, {tr("Close")}, -1,
+                                             QString(), dialogs->getMainWindow(), true);
                     },
                     Qt::QueuedConnection);
             }
@@ -748,9 +741,7 @@ void NuvrelPlayerWidget::releasePlayer() {
     if (mPlayer && state == 5) mPlayer->WaitUntilIdle();
     if (mModelThread->isRunning()) {
         mModelThread->cancelRequested = true;
-        if (auto* app = CNuvrelApp::instance()) {
-            if (auto* models = app->getAIModelManager()) models->cancelDownload(true);
-        }
+        if (auto* models = mServices.models.getAIModelManager()) models->cancelDownload(true);
         mModelThread->wait();
     }
     // A lent player stays its owner's; only the panel's own one is deleted.
@@ -803,15 +794,14 @@ void NuvrelPlayerWidget::playerTryRefresh(bool autoLoad) {
     if (loading) return;
     mPlayer->TryRefresh(mResource, mScaling, mFace, mBlocks);
     if (mResource) restartBusyTimer();
-    if (auto* app = CNuvrelApp::instance()) emit app->sendPlayerRefrushFinish(mResource);
+    mServices.events.announcePlayerRefrushFinish(mResource);
 }
 
 void NuvrelPlayerWidget::loadAndRefresh() {
-    if (auto* app = CNuvrelApp::instance()) app->startLoadModel();
+    mServices.models.startLoadModel();
 }
 
 void NuvrelPlayerWidget::initResLoadFinish(bool initPlayer) {
-    auto* app = CNuvrelApp::instance();
     const bool loading = appLoadingImages();
     CLogLog1(1, __FILE__, __LINE__, "initResLoadFinish load state is %s", boolText(loading));
     if (loading) {
@@ -820,7 +810,7 @@ void NuvrelPlayerWidget::initResLoadFinish(bool initPlayer) {
     } else if (mResource) {
         if (!mScaling) {
             mScaling = createScalingPipeline();
-            if (app) emit app->sendUpScalingPipeline();
+            mServices.events.announceUpScalingPipeline();
         }
         if (mPlayer) {
             mModelsStarted = initPlayer;
@@ -831,19 +821,18 @@ void NuvrelPlayerWidget::initResLoadFinish(bool initPlayer) {
         }
         if (mDialog) mDialog->setZoomVisible(true);
     }
-    if (app) emit app->sendPlayerRefrushFinish(mResource);
+    mServices.events.announcePlayerRefrushFinish(mResource);
     CLogLog1(1, __FILE__, __LINE__, "initResLoadFinish  end");
 }
 
 void NuvrelPlayerWidget::onPlayerRefreshSlt(bool finish, bool renderFail) {
-    auto* app = CNuvrelApp::instance();
     CLogLog1(1, __FILE__, __LINE__, "onPlayerRefreshSlt ret finish %s, renderFail : %s", boolText(finish),
              boolText(renderFail));
     if (mBusyTimer->isActive()) mBusyTimer->stop();
     if (mDialog) mDialog->showDecodeWidget(false);
     if (renderFail) {
         if (mDialog) mDialog->showInferenceFailed();
-        if (app) emit app->sendPlayerTipShow(true);
+        mServices.events.announcePlayerTipShow(true);
         emit sendRefreshEnded(finish, renderFail);
         return;
     }
@@ -851,26 +840,26 @@ void NuvrelPlayerWidget::onPlayerRefreshSlt(bool finish, bool renderFail) {
     const bool quiet = !mModelsStarted || finish || (nextAuto && mAutoLoad && !mUserRefresh);
     const bool loading = mDialog ? mDialog->showTip(!quiet) : false;
     if (quiet && finish) {
-        if (app) emit app->sendPlayerTipShow(false);
+        mServices.events.announcePlayerTipShow(false);
     } else if (!mBlocks->empty()) {
         // The refresh deselects the text on the picture, but it is still drawn: the Text panel
         // keeps listing it, so that it can still be edited and removed.
         const std::shared_ptr<BlockAttribute> listed = listedBlock();
         setCurrentBlock(nullptr, nullptr);
-        if (app) emit app->sendproCreateRefrush(listed);
+        mServices.events.announceProCreateRefrush(listed);
     }
     if (!finish && (!mModelsStarted || (nextAuto && mAutoLoad) || mUserRefresh)) {
         mModelsStarted = true;
         mUserRefresh = false;
-        if (app) app->startLoadModel();
+        mServices.models.startLoadModel();
         updateResolutionLabels();
     } else {
         if (mDialog) mDialog->setLoadWidgetVisible(false, finish);
         if (!loading) {
             if (finish) {
                 if (!mModelsStarted && mResource) mModelsStarted = true;
-                if (mResource && app) emit app->sendplayerViewRefrush();
-                if (app) emit app->sendUpScalingPipeline();
+                if (mResource) mServices.events.announcePlayerViewRefrush();
+                mServices.events.announceUpScalingPipeline();
             }
             updateResolutionLabels();
         }
@@ -881,10 +870,9 @@ void NuvrelPlayerWidget::onPlayerRefreshSlt(bool finish, bool renderFail) {
 
 std::vector<VideoAIEffect::Operation> NuvrelPlayerWidget::getRequiredModels() {
     std::vector<VideoAIEffect::Operation> list;
-    auto* app = CNuvrelApp::instance();
     const PairF size = mResource ? getImageSize() : PairF(0, 0);
-    const int device = app ? app->getCurrentDeviceIndex() : -1;
-    const DeviceMemoryInfo memory = app ? app->getGpuMemoryInfo() : DeviceMemoryInfo{};
+    const int device = mServices.devices.getHardwareIndex();
+    const DeviceMemoryInfo memory = mServices.devices.getGpuMemoryInfo();
     if (mScaling) list = mScaling->CurrentOperations(device, memory, size);
     if (mFace) {
         auto face = mFace->CurrentOperations(device, memory, size);
@@ -912,18 +900,17 @@ bool NuvrelPlayerWidget::makeTarget(int upscale, int& w, int& h, const QSize& st
 }
 
 bool NuvrelPlayerWidget::scalingTarget(SRSScale& target) {
-    auto* app = CNuvrelApp::instance();
-    const int upscale = app ? app->getUpScale() : 2;
+    const int upscale = mServices.choices.getUpScale();
     int w = -1;
     int h = -1;
-    if (app) app->getCustomScale(w, h);
+    mServices.choices.getCustomScale(w, h);
     const bool incomplete = w == -1 || h == -1;
     QSize stored;
     if (mResource) {
         if (auto stream = mResource->GetVideoStream()) stored = QSize(stream->width, stream->height);
     }
     if (!makeTarget(upscale, w, h, stored, target)) return false;
-    if (upscale == -1 && incomplete && app) app->setCustomScale(w, h);
+    if (upscale == -1 && incomplete) mServices.choices.setCustomScale(w, h);
     return true;
 }
 
@@ -942,11 +929,11 @@ std::string NuvrelPlayerWidget::usableStyle(const std::string& style) {
 }
 
 void NuvrelPlayerWidget::initScaling(const std::shared_ptr<SRScalingPipeline>& scaling) {
-    auto* app = CNuvrelApp::instance();
     SRSScale target;
-    std::string second = app && app->getUseTwoPass() ? app->getTwoPassStyle().toStdString() : std::string();
+    std::string second =
+        mServices.choices.getUseTwoPass() ? mServices.choices.getTwoPassStyle().toStdString() : std::string();
     if (!second.empty()) second = usableStyle(second);
-    const std::string style = usableStyle(app ? app->getCurrentStyle().toStdString() : std::string());
+    const std::string style = usableStyle(mServices.choices.getCurrentStyle().toStdString());
     // The export chooses the model by the source file too (a compressed JPEG gets the upscaler
     // trained on such photographs), so the preview shows what it will write.
     scaling->SetSourceFile(mResource ? mResource->GetFullPath() : std::string());
@@ -976,35 +963,33 @@ void NuvrelPlayerWidget::updateScalingPipeline() {
         CLogLog1(3, __FILE__, __LINE__, "scaling target refused: %s", e.what());
         return;
     }
-    auto* app = CNuvrelApp::instance();
-    std::string second = app && app->getUseTwoPass() ? app->getTwoPassStyle().toStdString() : std::string();
+    std::string second =
+        mServices.choices.getUseTwoPass() ? mServices.choices.getTwoPassStyle().toStdString() : std::string();
     if (!second.empty()) second = usableStyle(second);
-    const std::string style = usableStyle(app ? app->getCurrentStyle().toStdString() : std::string());
+    const std::string style = usableStyle(mServices.choices.getCurrentStyle().toStdString());
     if (mResource) mScaling->SetSourceFile(mResource->GetFullPath());
     try {
         mScaling->Init(mResource ? getImageSize() : mScaling->GetInputSize(), style, target, second);
     } catch (const std::exception& e) {
         CLogLog1(3, __FILE__, __LINE__, "scaling plan refused: %s", e.what());
     }
-    if (app) emit app->sendUpScalingPipeline();
+    mServices.events.announceUpScalingPipeline();
 }
 
 void NuvrelPlayerWidget::checkCustomScale() {
     record(QStringLiteral("checkCustomScale"));
-    auto* app = CNuvrelApp::instance();
-    if (!app || app->getUpScale() != -1) return;
+    if (mServices.choices.getUpScale() != -1) return;
     int w = -1;
     int h = -1;
-    app->getCustomScale(w, h);
+    mServices.choices.getCustomScale(w, h);
     if (w == -1 || h == -1) updateScalingPipeline();
 }
 
 void NuvrelPlayerWidget::applyFaceEnhanceSettings() {
     record(QStringLiteral("applyFaceEnhanceSettings"));
-    auto* app = CNuvrelApp::instance();
-    if (!mFace || !app) return;
-    mFace->SetEnable(app->getFaceEnhanEnabled());
-    mFace->SetFaceBlendPattern(app->getFaceEnhanBlend());
+    if (!mFace) return;
+    mFace->SetEnable(mServices.choices.getFaceEnhanEnabled());
+    mFace->SetFaceBlendPattern(mServices.choices.getFaceEnhanBlend());
 }
 
 void NuvrelPlayerWidget::updateResolutionLabels() {
@@ -1019,8 +1004,7 @@ void NuvrelPlayerWidget::updateResolutionLabels() {
         const PairF out = mScaling->GetOutputSize();
         const int ow = int(std::lround(static_cast<double>(out.x)));
         const int oh = int(std::lround(static_cast<double>(out.y)));
-        auto* app = CNuvrelApp::instance();
-        const int upscale = app ? app->getUpScale() : 0;
+        const int upscale = mServices.choices.getUpScale();
         QString text = QStringLiteral("%1 x %2").arg(ow).arg(oh);
         QString tip;
         // What was asked for, before the limits: the ratio's size, or the picture fitted into the
@@ -1033,9 +1017,9 @@ void NuvrelPlayerWidget::updateResolutionLabels() {
             askedH = qint64(h) * upscale;
             asked = QStringLiteral("x%1").arg(upscale);
             askedFull = asked;
-        } else if (upscale == -1 && app && w > 0 && h > 0) {
+        } else if (upscale == -1 && w > 0 && h > 0) {
             int cw = -1, ch = -1;
-            app->getCustomScale(cw, ch);
+            mServices.choices.getCustomScale(cw, ch);
             if (cw > 0 && ch > 0) {
                 SRSScale box;
                 box.SetCustomSize(PairF(cw, ch));
@@ -1080,12 +1064,12 @@ void NuvrelPlayerWidget::updateResolutionLabels() {
         mOutputSizeLabel->setToolTip(tip);
         mOutputSizeLabel->move(int(mAfterCaption->x() - mOutputSizeLabel->width() - 4 * mScale), 0);
         mOutputSize = QSize(ow, oh);
-        if (app) emit app->sendPlayerResolutionChanged(mOutputSize);
+        mServices.events.announcePlayerResolutionChanged(mOutputSize);
     }
 }
 
 void NuvrelPlayerWidget::reinitPipeline() {
-    if (auto* app = CNuvrelApp::instance()) app->reinitImageAi();
+    mServices.models.reinitImageAi();
     mScaling = createScalingPipeline();
 }
 
@@ -1103,7 +1087,7 @@ void NuvrelPlayerWidget::onAiModelChanged(bool) {
 
 void NuvrelPlayerWidget::onModelChangedSlt() {
     if (!mResource) return;
-    if (auto* app = CNuvrelApp::instance()) emit app->sendplayerViewRefrush();
+    mServices.events.announcePlayerViewRefrush();
 }
 
 void NuvrelPlayerWidget::onPlayerLoadSuperAi(std::vector<VideoAIEffect::Operation> models) {
@@ -1130,11 +1114,9 @@ void NuvrelPlayerWidget::onLoadMediaInfoSlt(bool finish, ModelError error, bool)
         if (mDialog) mDialog->showLoadSuccess(true);
         return;
     }
-    auto* app = CNuvrelApp::instance();
-    if (app) {
-        app->showMessage(QString(), tr("Load model failed."), CNuvrelApp::getModelErrorText(error, true),
-                         {tr("Close")}, -1, QString(), app->getMainWindow(), true);
-    }
+    mServices.dialogs.showMessage(QString(), tr("Load model failed."),
+                                  AppModelServices::getModelErrorText(error, true), {tr("Close")}, -1,
+                                  QString(), mServices.dialogs.getMainWindow(), true);
     if (mDialog) mDialog->clearLoading();
     if (mPlayer) mPlayer->TryRefresh(mResource, mScaling, mFace, mBlocks);
 }
@@ -1143,9 +1125,7 @@ void NuvrelPlayerWidget::onPlayerCancelSlt() {
     if (mModelThread->isRunning()) {
         mModelThread->cancelRequested = true;
         mModelThread->reportedState = LoadModelStopped;
-        if (auto* app = CNuvrelApp::instance()) {
-            if (auto* models = app->getAIModelManager()) models->cancelDownload(true);
-        }
+        if (auto* models = mServices.models.getAIModelManager()) models->cancelDownload(true);
         return;
     }
     mModelThread->player = mPlayer;

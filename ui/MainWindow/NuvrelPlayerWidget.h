@@ -14,12 +14,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/services/AppServices.h"
 #include "common/ImageAIEffects/SRSScale.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
 #include "modelmanager/ModelManager.h"
 #include "platform/component/UpdateInterfaceWidget.h"
-#include "ui/IPreviewPlayer.h"
 #include "pluginbase/OpenGL/GLController/PopupContent.h"
+#include "ui/IPreviewPlayer.h"
 #include "ui/MainWindow/LoadModelState.h"
 #include "ui/MainWindow/PlayDialog.h"
 #include "ui/MainWindow/PlayRMenuType.h"
@@ -50,11 +51,12 @@ public:
     // Makes the player (CreatePlayerZELQ by default; the refresh tests give a player of their own).
     using PlayerFactory = std::function<IPlayerZELQ*(NuvrelPlayerWidget* panel)>;
 
-    // With playerOnFirstShow the player is made after the panel's first show instead of after its
+    // The application's services (it registers itself as the application's player panel). With
+    // playerOnFirstShow the player is made after the panel's first show instead of after its
     // construction: the main window may be built ahead, hidden, while the splash still shows, and
     // making the player then would hold the window back.
-    explicit NuvrelPlayerWidget(QWidget* parent = nullptr, PlayerFactory factory = {},
-                                bool playerOnFirstShow = false);
+    explicit NuvrelPlayerWidget(const AppServices& services, QWidget* parent = nullptr,
+                                PlayerFactory factory = {}, bool playerOnFirstShow = false);
     ~NuvrelPlayerWidget() override;
 
     IPlayerZELQ* getPlayer() const { return mPlayer; }
@@ -130,8 +132,8 @@ public:
     bool userRefresh() const { return mUserRefresh; }
     bool isPanelEnabled() const { return mEnabled; }
     CLoadModelInfoThread* modelInfoThread() const { return mModelThread; }
-    // The application's player panel (CNuvrelApp::getPlayerWidget), null without one.
-    static NuvrelPlayerWidget* ofApplication();
+    // The application's player panel, null without one.
+    static NuvrelPlayerWidget* of(const IAppPlayer& player);
     // The left edge and width of the source and result views in view mode 0 (host coordinates).
     static int halfWidth(int hostWidth, double scale);
     // The index path of the menu entry of that name in a control's menu (empty when absent).
@@ -185,6 +187,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    AppServices mServices;
     void layoutChildren();
     CSvgButton* makeHeadButton(const QString& prefix, bool separator);
     void restartBusyTimer();

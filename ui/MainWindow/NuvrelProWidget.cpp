@@ -4,7 +4,7 @@
 #include <QScrollBar>
 
 #include "Decoder/Resource.h"
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "interface/CGlobal.h"
 #include "platform/component/CRoundWidget.h"
 #include "platform/component/CSplitLine.h"
@@ -32,7 +32,11 @@ constexpr int kTextHeadHeight = 34;
 constexpr int kNavigatorSide = 640;
 }  // namespace
 
-NuvrelProWidget::NuvrelProWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
+NuvrelProWidget::NuvrelProWidget(const AppServices& services, QWidget* parent)
+    : UpdateInterfaceWidget(parent), mServices(services) {
+    mFactory = [services](const ProEffectData& data, QWidget* owner) {
+        return makeControl(services, data, owner);
+    };
     mScroll = new CScrollArea(this, false);
     mScroll->setFrameShape(QFrame::NoFrame);
     mScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -44,11 +48,12 @@ NuvrelProWidget::NuvrelProWidget(QWidget* parent) : UpdateInterfaceWidget(parent
     mScroll->setWidget(mContent);
     mScroll->setWidgetResizable(false);
     mNavigatorFrame = new CRoundWidget(mContent, QColor(53, 53, 54), 4);
-    mNavigator = new ImageNavigator(mNavigatorFrame);
-    mTextHead = new NuvrelHeadTextControl(ProEffectData{nullptr, nullptr, nullptr, kTextId}, mContent);
+    mNavigator = new ImageNavigator(mServices, mNavigatorFrame);
+    mTextHead =
+        new NuvrelHeadTextControl(mServices, ProEffectData{nullptr, nullptr, nullptr, kTextId}, mContent);
     mTextHead->setProHeight(kTextHeadHeight);
     mTextHead->setEnabled(false);
-    mExportPanel = new NuvelExpProWidget(this);
+    mExportPanel = new NuvelExpProWidget(mServices, this);
     mExportPanel->setStyleSheet(QStringLiteral("NuvelExpProWidget {background:rgb(61,62,63);}"));
     connect(mExportPanel, &NuvelExpProWidget::sendExproHeightChanged, this,
             &NuvrelProWidget::onProBaseHieghtChanged);
@@ -57,16 +62,15 @@ NuvrelProWidget::NuvrelProWidget(QWidget* parent) : UpdateInterfaceWidget(parent
     mBottomLine = new CSplitLine(this, 0, true);
     mBottomLine->setSplitColor(QColor(0, 0, 0));
 
-    if (auto* app = CNuvrelApp::instance()) {
-        connect(app, &CNuvrelApp::sendPlayerRefrushFinish, this, &NuvrelProWidget::onPlayerRefreshFinSlt);
-        connect(app, &CNuvrelApp::sendProNeedRefrush, this, &NuvrelProWidget::onProNeedRefrushSlt);
-        connect(app, &CNuvrelApp::sendproCreateRefrush, this, &NuvrelProWidget::onPlayerCreateSlt);
-    }
+    connect(&mServices.events, &AppEvents::sendPlayerRefrushFinish, this,
+            &NuvrelProWidget::onPlayerRefreshFinSlt);
+    connect(&mServices.events, &AppEvents::sendProNeedRefrush, this, &NuvrelProWidget::onProNeedRefrushSlt);
+    connect(&mServices.events, &AppEvents::sendproCreateRefrush, this, &NuvrelProWidget::onPlayerCreateSlt);
 }
 
 void NuvrelProWidget::onPlayerCreateSlt(std::shared_ptr<BlockAttribute> block) {
     mDescriptors.clear();
-    NuvrelPlayerWidget* player = NuvrelPlayerWidget::ofApplication();
+    NuvrelPlayerWidget* player = NuvrelPlayerWidget::of(mServices.player);
     if (!player || !player->getPlayer()) return;
     mDescriptors.append(ProEffectData{nullptr, nullptr, nullptr, kSuperId});
     mDescriptors.append(ProEffectData{nullptr, nullptr, nullptr, kFaceId});
@@ -103,11 +107,12 @@ void NuvrelProWidget::rebuildControls() {
     layoutPanel();
 }
 
-NuvrelBaseProWidget* NuvrelProWidget::makeControl(const ProEffectData& data, QWidget* parent) {
-    if (data.effectId == kSuperId) return new NuvrelSuperAiControl(data, parent);
-    if (data.effectId == kFaceId) return new NuvrelFaceEnControl(data, parent);
-    if (data.effectId == kExifId) return new NuvrelEixfControl(data, parent);
-    if (data.effectId == kTextId) return new NuvrelTextControl(data, parent);
+NuvrelBaseProWidget* NuvrelProWidget::makeControl(const AppServices& services, const ProEffectData& data,
+                                                  QWidget* parent) {
+    if (data.effectId == kSuperId) return new NuvrelSuperAiControl(services, data, parent);
+    if (data.effectId == kFaceId) return new NuvrelFaceEnControl(services, data, parent);
+    if (data.effectId == kExifId) return new NuvrelEixfControl(services, data, parent);
+    if (data.effectId == kTextId) return new NuvrelTextControl(services, data, parent);
     return nullptr;
 }
 

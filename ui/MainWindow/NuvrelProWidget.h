@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPixmap>
 
+#include "app/services/AppServices.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 #include "ui/MainWindow/ProEffectData.h"
 
@@ -30,7 +31,7 @@ public:
     // Makes the control of an effect id (null for ids without one).
     using ControlFactory = std::function<NuvrelBaseProWidget*(const ProEffectData& data, QWidget* parent)>;
 
-    explicit NuvrelProWidget(QWidget* parent = nullptr);
+    explicit NuvrelProWidget(const AppServices& services, QWidget* parent = nullptr);
 
     void updateUI(const double& scale) override;
     void setControlFactory(ControlFactory factory) { mFactory = std::move(factory); }
@@ -42,7 +43,8 @@ public:
     ImageNavigator* navigator() const { return mNavigator; }
     NuvelExpProWidget* exportPanel() const { return mExportPanel; }
     // The controls of the effects that have one (the text control comes with the text panels).
-    static NuvrelBaseProWidget* makeControl(const ProEffectData& data, QWidget* parent);
+    static NuvrelBaseProWidget* makeControl(const AppServices& services, const ProEffectData& data,
+                                            QWidget* parent);
     QWidget* content() const { return mContent; }
     std::shared_ptr<Resource> shownResource() const { return mShownResource; }
     QPixmap navigatorPixmap() const { return mNavigatorPixmap; }
@@ -58,6 +60,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    AppServices mServices;
     void rebuildControls();
     NuvrelBaseProWidget* createControl(const ProEffectData& data);
     void layoutPanel();
@@ -76,5 +79,5 @@ private:
     std::shared_ptr<Resource> mShownResource;
     QList<NuvrelBaseProWidget*> mControls;
     QList<ProEffectData> mDescriptors;
-    ControlFactory mFactory = &NuvrelProWidget::makeControl;
+    ControlFactory mFactory;
 };

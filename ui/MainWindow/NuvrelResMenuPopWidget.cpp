@@ -4,13 +4,14 @@
 
 #include <QWheelEvent>
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "platform/component/PSlider.h"
 #include "resources/LocalResourceFolder.h"
 #include "ui/MainWindow/NuvrelResMenuItemWidget.h"
 #include "ui/UIStyle.h"
 
-NuvrelResMenuPopWidget::NuvrelResMenuPopWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
+NuvrelResMenuPopWidget::NuvrelResMenuPopWidget(const AppServices& services, QWidget* parent)
+    : UpdateInterfaceWidget(parent), mServices(services) {
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     UIStyle::getInstance()->setBackground(this, QStringLiteral("proTop"), false);
     mSlider = new PSlider(Qt::Vertical, this);
@@ -96,7 +97,7 @@ void NuvrelResMenuPopWidget::layoutRows() {
 }
 
 void NuvrelResMenuPopWidget::onPopItemSelectSlt(CellPtr cell) {
-    if (auto* app = CNuvrelApp::instance()) emit app->sendResPopMenuSelect(cell);
+    mServices.events.announceResPopMenuSelect(cell);
     hide();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QList>
 
+#include "app/services/AppServices.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 
 class Cell;
@@ -21,7 +22,7 @@ public:
     static constexpr int kRowHeight = 24;
     static constexpr int kLogicalWidth = 320;
 
-    explicit NuvrelResMenuPopWidget(QWidget* parent = nullptr);
+    explicit NuvrelResMenuPopWidget(const AppServices& services, QWidget* parent = nullptr);
 
     // Lists the folder's entries (nothing when the cell is not a folder) and scrolls to the top.
     void fill(const CellPtr& folder);
@@ -39,6 +40,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    AppServices mServices;
     void layoutRows();
 
     PSlider* mSlider = nullptr;

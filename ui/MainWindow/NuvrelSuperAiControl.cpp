@@ -7,7 +7,7 @@
 #include "Decoder/PixelBudget.h"
 #include "Decoder/Resource.h"
 #include "Decoder/VideoStream.h"
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "modelmanager/AIModelManager.h"
@@ -29,41 +29,34 @@
 
 namespace {
 
-CNuvrelApp* application() {
-    return CNuvrelApp::instance();
-}
-
-NuvrelPlayerWidget* playerPanel() {
-    return NuvrelPlayerWidget::ofApplication();
+NuvrelPlayerWidget* playerPanel(const AppServices& services) {
+    return NuvrelPlayerWidget::of(services.player);
 }
 
 // The super-resolution manager without the application's missing-manager log line: the panel
 // also exists before the managers are loaded, and then simply shows empty lists.
-std::shared_ptr<ModelManager> superResolutionManager() {
-    CNuvrelApp* app = application();
-    AIModelManager* models = app ? app->getAIModelManager() : nullptr;
+std::shared_ptr<ModelManager> superResolutionManager(const AppServices& services) {
+    AIModelManager* models = services.models.getAIModelManager();
     return models ? models->getModelManager("super_resolution") : nullptr;
 }
 
-void refreshPlayer(bool autoLoad) {
-    if (NuvrelPlayerWidget* player = playerPanel()) player->playerTryRefresh(autoLoad);
+void refreshPlayer(const AppServices& services, bool autoLoad) {
+    if (NuvrelPlayerWidget* player = playerPanel(services)) player->playerTryRefresh(autoLoad);
 }
 
 }  // namespace
 
-NuvrelSuperAiControl::NuvrelSuperAiControl(const ProEffectData& data, QWidget* parent)
-    : NuvrelBaseProWidget(data, parent) {
-    CNuvrelApp* app = application();
+NuvrelSuperAiControl::NuvrelSuperAiControl(const AppServices& services, const ProEffectData& data,
+                                           QWidget* parent)
+    : NuvrelBaseProWidget(data, parent), mServices(services) {
     mTwoPassStyles = {"moreDetail-v3", "smooth-v3"};
 
     mHardwareLabel = createProLabel(labelWidth, rowTitles[0]);
     mDeviceBox = createProComboBox();
-    if (app) {
-        // Shown by the name the hardware dialog and the export dialog give them, kept by their key.
-        for (const QString& name : app->getDeviceNames())
-            mDeviceBox->addItem(app->getDeviceDisplayName(name), name);
-        mDeviceBox->setCurrentIndex(mDeviceBox->findData(app->getHardwareName()));
-    }
+    // Shown by the name the hardware dialog and the export dialog give them, kept by their key.
+    for (const QString& name : mServices.devices.getDeviceNames())
+        mDeviceBox->addItem(mServices.devices.getDeviceDisplayName(name), name);
+    mDeviceBox->setCurrentIndex(mDeviceBox->findData(mServices.devices.getHardwareName()));
 
     mRowSplitLine = new CSplitLine(background, 0, true);
     mRowSplitLine->setSplitColor(QColor(43, 43, 43));
@@ -106,7 +99,7 @@ NuvrelSuperAiControl::NuvrelSuperAiControl(const ProEffectData& data, QWidget* p
     if (w != -1 && h != -1) {
         setSpins(w, h);
     } else {
-        NuvrelPlayerWidget* player = playerPanel();
+        NuvrelPlayerWidget* player = playerPanel(mServices);
         const PairF size = player ? player->getImageSize() : PairF();
         if (size.x > 0 && size.y > 0)
             setSpins(static_cast<int>(size.x.value), static_cast<int>(size.y.value));
@@ -148,10 +141,8 @@ NuvrelSuperAiControl::NuvrelSuperAiControl(const ProEffectData& data, QWidget* p
 
     mTwoPassBox = createProComboBox();
     for (const SuperAIData& entry : buildModelItems(true)) mTwoPassBox->addItem(entry.text);
-    if (app) {
-        mTwoPassBox->setCurrentText(mDisplayNames.value(QString::fromUtf8(app->getTwoPassStyle())));
-        mTwoPassBox->setEnabled(app->getUseTwoPass());
-    }
+    mTwoPassBox->setCurrentText(mDisplayNames.value(QString::fromUtf8(mServices.choices.getTwoPassStyle())));
+    mTwoPassBox->setEnabled(mServices.choices.getUseTwoPass());
 
     mInfoButton = new CSvgButton(background);
     mInfoButton->setImagePrefixName(QStringLiteral("info"), true);
@@ -171,7 +162,7 @@ NuvrelSuperAiControl::NuvrelSuperAiControl(const ProEffectData& data, QWidget* p
     mTwoPassCheck->setLangKey(CLanguage::getInstance()->getSavedLanguage());
     mTwoPassCheck->setFontSize(11, true);
     mTwoPassCheck->initSize(checkBoxWidth(mTwoPassCheck->getText()), 24);
-    mTwoPassCheck->setChecked(app && app->getUseTwoPass());
+    mTwoPassCheck->setChecked(mServices.choices.getUseTwoPass());
 
     connect(mTwoPassCheck, &CCheckBox::checkChange, this, &NuvrelSuperAiControl::onTwoPassToggled);
     connect(mWidthSpin, &PorSpinbox::spinValueEndChanged, this, &NuvrelSuperAiControl::onCustomSizeCommitted);
@@ -189,14 +180,13 @@ NuvrelSuperAiControl::NuvrelSuperAiControl(const ProEffectData& data, QWidget* p
 
     connect(mDeviceBox, &QComboBox::currentIndexChanged, this,
             [this](int index) { onDeviceChanged(mDeviceBox->itemData(index).toString()); });
-    if (app) {
-        connect(app, &CNuvrelApp::sendAiModelProChagned, this, &NuvrelSuperAiControl::onProAiModelChanged);
-        connect(app, &CNuvrelApp::sendPlayerSelectResChanged, this,
-                &NuvrelSuperAiControl::onPlayerResResourceSlt);
-    }
+    connect(&mServices.events, &AppEvents::sendAiModelProChagned, this,
+            &NuvrelSuperAiControl::onProAiModelChanged);
+    connect(&mServices.events, &AppEvents::sendPlayerSelectResChanged, this,
+            &NuvrelSuperAiControl::onPlayerResResourceSlt);
 
     int total = kBaseHeight;
-    const QString current = app ? QString::fromUtf8(app->getCurrentStyle()) : QString();
+    const QString current = QString::fromUtf8(mServices.choices.getCurrentStyle());
     if (mDescriptionTexts.value(current).split('\n').size() > 2) {
         mDescriptionLong = true;
         total += kLongDescription;
@@ -216,7 +206,7 @@ void NuvrelSuperAiControl::setSpins(int w, int h) {
 }
 
 CSuperAiCombox* NuvrelSuperAiControl::createAiCombox(const QList<SuperAIData>& items) {
-    auto* box = new CSuperAiCombox(background);
+    auto* box = new CSuperAiCombox(mServices.choices, background);
     box->setHoverBorderColor(QColor(71, 71, 71));
     box->setFontPixelSize(11);
     box->setColors(QColor(74, 55, 0), QColor(38, 38, 38), QColor(38, 38, 38));
@@ -243,15 +233,13 @@ QList<SuperAIData> NuvrelSuperAiControl::buildScaleItems() const {
 }
 
 bool NuvrelSuperAiControl::styleSupportsX4() {
-    CNuvrelApp* app = application();
-    auto manager = superResolutionManager();
-    if (!manager || !app) return false;
-    const auto keys = manager->listScales(app->getCurrentStyle().toStdString());
+    auto manager = superResolutionManager(mServices);
+    if (!manager) return false;
+    const auto keys = manager->listScales(mServices.choices.getCurrentStyle().toStdString());
     return std::find(keys.begin(), keys.end(), "x4") != keys.end();
 }
 
 bool NuvrelSuperAiControl::refreshScaleSupport() {
-    CNuvrelApp* app = application();
     const bool supported = styleSupportsX4();
     if (supported == mX4Supported) return true;
     mX4Supported = supported;
@@ -260,26 +248,25 @@ bool NuvrelSuperAiControl::refreshScaleSupport() {
     mScaleBox->setSourceSize(mImageSize);
     bool matched = false;
     for (const SuperAIData& entry : mScaleBox->items()) {
-        if (entry.enabled && app && entry.value.toInt() == app->getUpScale()) {
+        if (entry.enabled && entry.value.toInt() == mServices.choices.getUpScale()) {
             mScaleBox->setCurrentData(entry);
             matched = true;
             break;
         }
     }
-    if (!matched && app) app->setUpScale(1);
+    if (!matched) mServices.choices.setUpScale(1);
     mScaleBox->blockSignals(blocked);
     return matched;
 }
 
 QList<SuperAIData> NuvrelSuperAiControl::buildModelItems(bool twoPass) {
     QList<SuperAIData> list;
-    CNuvrelApp* app = application();
-    auto manager = superResolutionManager();
-    if (!manager || !app) return list;
+    auto manager = superResolutionManager(mServices);
+    if (!manager) return list;
     for (const std::string& option : manager->getOptions()) {
         if (option == "style") {
             const std::vector<std::string> styles = manager->getOptionValues("style");
-            const std::string current = app->getCurrentStyle().toStdString();
+            const std::string current = mServices.choices.getCurrentStyle().toStdString();
             const bool mismatch = !twoPass && !styles.empty() &&
                                   std::find(styles.begin(), styles.end(), current) == styles.end();
             for (const std::string& style : styles) {
@@ -304,7 +291,8 @@ QList<SuperAIData> NuvrelSuperAiControl::buildModelItems(bool twoPass) {
                 list.append(
                     SuperAIData{key, 1, mLightBadges.value(key, false), mDisplayNames.value(key), true});
             }
-            if (mismatch || app->getStyleIndex(app->getCurrentStyle()) >= static_cast<int>(styles.size())) {
+            if (mismatch || mServices.models.getStyleIndex(mServices.choices.getCurrentStyle()) >=
+                                static_cast<int>(styles.size())) {
                 // Fall back to a style the catalogue offers: the first one shown, else the
                 // catalogue's first, so the plan never names a style without models.
                 QByteArray fallback;
@@ -312,7 +300,8 @@ QList<SuperAIData> NuvrelSuperAiControl::buildModelItems(bool twoPass) {
                     fallback = list.first().value.toString().toUtf8();
                 else if (!styles.empty())
                     fallback = QByteArray::fromStdString(styles.front());
-                if (!fallback.isEmpty() && fallback != app->getCurrentStyle()) app->setCurrentStyle(fallback);
+                if (!fallback.isEmpty() && fallback != mServices.choices.getCurrentStyle())
+                    mServices.choices.setCurrentStyle(fallback);
             }
         } else if (option == "scale") {
             refreshScaleSupport();
@@ -322,12 +311,11 @@ QList<SuperAIData> NuvrelSuperAiControl::buildModelItems(bool twoPass) {
 }
 
 void NuvrelSuperAiControl::reloadModelLists() {
-    CNuvrelApp* app = application();
     mModelBox->setItems(buildModelItems(false));
     const bool blocked = mTwoPassBox->blockSignals(true);
     mTwoPassBox->clear();
     for (const SuperAIData& entry : buildModelItems(true)) mTwoPassBox->addItem(entry.text);
-    if (app) mTwoPassBox->setCurrentText(mDisplayNames.value(QString::fromUtf8(app->getTwoPassStyle())));
+    mTwoPassBox->setCurrentText(mDisplayNames.value(QString::fromUtf8(mServices.choices.getTwoPassStyle())));
     mTwoPassBox->blockSignals(blocked);
     // Without a second-pass model the option would do nothing: it cannot be ticked then.
     const bool twoPassOffered = mTwoPassBox->count() > 0;
@@ -337,17 +325,15 @@ void NuvrelSuperAiControl::reloadModelLists() {
 }
 
 void NuvrelSuperAiControl::syncFromSettings() {
-    CNuvrelApp* app = application();
-    if (!app) return;
     bool blocked = mScaleBox->blockSignals(true);
     for (const SuperAIData& entry : mScaleBox->items()) {
-        if (entry.value.toInt() == app->getUpScale()) {
+        if (entry.value.toInt() == mServices.choices.getUpScale()) {
             mScaleBox->setCurrentData(entry);
             break;
         }
     }
     mScaleBox->blockSignals(blocked);
-    const QString current = QString::fromUtf8(app->getCurrentStyle());
+    const QString current = QString::fromUtf8(mServices.choices.getCurrentStyle());
     blocked = mModelBox->blockSignals(true);
     for (const SuperAIData& entry : mModelBox->items()) {
         if (entry.value.toString() == current) {
@@ -357,7 +343,7 @@ void NuvrelSuperAiControl::syncFromSettings() {
     }
     mModelBox->blockSignals(blocked);
     blocked = mTwoPassBox->blockSignals(true);
-    mTwoPassBox->setCurrentText(mDisplayNames.value(QString::fromUtf8(app->getTwoPassStyle())));
+    mTwoPassBox->setCurrentText(mDisplayNames.value(QString::fromUtf8(mServices.choices.getTwoPassStyle())));
     mTwoPassBox->blockSignals(blocked);
 
     const QStringList lines = mDescriptionTexts.value(current).split('\n');
@@ -383,16 +369,14 @@ void NuvrelSuperAiControl::onProAiModelChanged() {
 }
 
 void NuvrelSuperAiControl::onModelItemChanged(const SuperAIData& d) {
-    CNuvrelApp* app = application();
-    if (!app) return;
-    app->setCurrentStyle(d.value.toString().toUtf8());
+    mServices.choices.setCurrentStyle(d.value.toString().toUtf8());
     if (!refreshScaleSupport()) {
         // The new style cannot give the chosen upscale: x1, and an open custom row closes at once.
-        app->setUpScale(1);
+        mServices.choices.setUpScale(1);
         if (mCustomMode) closeCustomRowAtOnce();
     }
     syncFromSettings();
-    refreshPlayer(true);
+    refreshPlayer(mServices, true);
     showModelInfoOnce();
 }
 
@@ -407,19 +391,17 @@ void NuvrelSuperAiControl::closeCustomRowAtOnce() {
 }
 
 void NuvrelSuperAiControl::onScaleItemChanged(const SuperAIData& d) {
-    CNuvrelApp* app = application();
-    if (!app) return;
     const int v = d.value.toInt();
     if (v == -1) {
-        app->setUpScale(-1);
+        mServices.choices.setUpScale(-1);
         animateCustomRow(true);
         return;
     }
-    app->setUpScale(v);
+    mServices.choices.setUpScale(v);
     if (mCustomMode) {
         animateCustomRow(false);
     } else {
-        refreshPlayer(true);
+        refreshPlayer(mServices, true);
         syncFromSettings();
     }
 }
@@ -453,25 +435,24 @@ void NuvrelSuperAiControl::onCustomRowAnimationFinished() {
     proHeight = restHeight() + (mCustomMode ? kCustomRow : 0);
     resizeProControls();
     emit sendProControlHeightChanged();
-    refreshPlayer(!mCustomMode);
+    refreshPlayer(mServices, !mCustomMode);
     syncFromSettings();
 }
 
 void NuvrelSuperAiControl::onCustomSizeCommitted() {
-    CNuvrelApp* app = application();
-    if (!app) return;
-    app->setCustomScale(static_cast<int>(mWidthSpin->getValue()), static_cast<int>(mHeightSpin->getValue()));
-    NuvrelPlayerWidget* player = playerPanel();
+    mServices.choices.setCustomScale(static_cast<int>(mWidthSpin->getValue()),
+                                     static_cast<int>(mHeightSpin->getValue()));
+    NuvrelPlayerWidget* player = playerPanel(mServices);
     if (player) player->updateScalingPipeline();
     if (player && player->hasResource()) mScaleBox->setSourceSize(mImageSize);
     // A typed size starts the inference by itself when the user asked for that ("Auto start next
     // time"); otherwise the preview asks first.
-    refreshPlayer(CGlobal::getInstance()->getNextImageAutoRand());
+    refreshPlayer(mServices, CGlobal::getInstance()->getNextImageAutoRand());
 }
 
 void NuvrelSuperAiControl::onTwoPassToggled(bool on) {
-    if (CNuvrelApp* app = application()) app->setUseTwoPass(on);
-    refreshPlayer(true);
+    mServices.choices.setUseTwoPass(on);
+    refreshPlayer(mServices, true);
     mTwoPassBox->setEnabled(on);
 }
 
@@ -483,26 +464,25 @@ void NuvrelSuperAiControl::onTwoPassModelChanged(const QString& text) {
             break;
         }
     }
-    if (CNuvrelApp* app = application()) app->setTwoPassStyle(key.toUtf8());
-    refreshPlayer(true);
+    mServices.choices.setTwoPassStyle(key.toUtf8());
+    refreshPlayer(mServices, true);
 }
 
 void NuvrelSuperAiControl::onDeviceChanged(const QString& name) {
-    CNuvrelApp* app = application();
-    if (!app) return;
-    app->switchDevice(name, false);
-    if (name != app->getHardwareName()) {
+    mServices.devices.switchDevice(name, false);
+    if (name != mServices.devices.getHardwareName()) {
         const bool blocked = mDeviceBox->blockSignals(true);
-        mDeviceBox->setCurrentIndex(mDeviceBox->findData(app->getHardwareName()));
+        mDeviceBox->setCurrentIndex(mDeviceBox->findData(mServices.devices.getHardwareName()));
         mDeviceBox->blockSignals(blocked);
-        const int pressed = app->showMessage(QString(), tr("Some essential running files are missing."),
-                                             tr("Please click the \"Download\" button to download the latest "
-                                                "version and reinstall it to solve this "
-                                                "problem."),
-                                             {tr("Download")}, 0, QString(), app->getMainWindow(), true);
+        const int pressed = mServices.dialogs.showMessage(
+            QString(), tr("Some essential running files are missing."),
+            tr("Please click the \"Download\" button to download the latest "
+               "version and reinstall it to solve this "
+               "problem."),
+            {tr("Download")}, 0, QString(), mServices.dialogs.getMainWindow(), true);
         if (pressed == 0)
-            app->openLink(QStringLiteral("devicefiles"), KitLinks::productPage(), QString(),
-                          KitLinks::linkClickEventTag());
+            mServices.dialogs.openLink(QStringLiteral("devicefiles"), KitLinks::productPage(), QString(),
+                                       KitLinks::linkClickEventTag());
     }
     syncFromSettings();
 }
@@ -519,9 +499,9 @@ void NuvrelSuperAiControl::onPlayerResResourceSlt(std::shared_ptr<Cell> cell) {
     mScaleBox->setSourceSize(mImageSize);
     int w = -1;
     int h = -1;
-    if (CNuvrelApp* app = application()) app->getCustomScale(w, h);
+    mServices.choices.getCustomScale(w, h);
     if (w == -1 || h == -1) {
-        NuvrelPlayerWidget* player = playerPanel();
+        NuvrelPlayerWidget* player = playerPanel(mServices);
         const PairF size = player ? player->getImageSize() : PairF();
         if (size.x > 0 && size.y > 0)
             setSpins(static_cast<int>(size.x.value), static_cast<int>(size.y.value));
@@ -537,13 +517,12 @@ void NuvrelSuperAiControl::showModelInfoOnce() {
     const QList<SuperInfoDialog::Entry> entries = runnableStyleInfo();
     if (entries.isEmpty()) return;
     CGlobal::getInstance()->setFirChangModel();
-    CNuvrelApp* app = application();
-    (new SuperInfoDialog(entries, app ? app->getMainWindow() : nullptr))->showWithoutWaiting();
+    (new SuperInfoDialog(entries, mServices.dialogs.getMainWindow()))->showWithoutWaiting();
 }
 
 QList<SuperInfoDialog::Entry> NuvrelSuperAiControl::runnableStyleInfo() const {
     QList<SuperInfoDialog::Entry> entries;
-    auto manager = superResolutionManager();
+    auto manager = superResolutionManager(mServices);
     if (!manager) return entries;
     const std::vector<std::string> models = manager->allModelKeys();
     for (const SuperAIData& item : mModelBox->items()) {
@@ -571,8 +550,7 @@ QList<SuperInfoDialog::Entry> NuvrelSuperAiControl::runnableStyleInfo() const {
 }
 
 void NuvrelSuperAiControl::onSuperStyleInfoBtnSlt() {
-    CNuvrelApp* app = application();
-    auto* dialog = new SuperInfoDialog(runnableStyleInfo(), app ? app->getMainWindow() : nullptr);
+    auto* dialog = new SuperInfoDialog(runnableStyleInfo(), mServices.dialogs.getMainWindow());
     dialog->exec();
     dialog->deleteLater();
 }

@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QStringList>
 
+#include "app/services/AppServices.h"
 #include "ui/MainWindow/NuvrelBaseProWidget.h"
 #include "ui/MainWindow/SuperAIData.h"
 #include "ui/MainWindow/SuperInfoDialog.h"
@@ -29,7 +30,7 @@ public:
     static constexpr int kLongDescription = 20;
     static constexpr int kCustomRow = 34;
 
-    NuvrelSuperAiControl(const ProEffectData& data, QWidget* parent = nullptr);
+    NuvrelSuperAiControl(const AppServices& services, const ProEffectData& data, QWidget* parent = nullptr);
 
     QList<SuperAIData> buildScaleItems() const;
     QList<SuperAIData> buildModelItems(bool twoPass);
@@ -59,6 +60,7 @@ protected:
     void resizeProControls() override;
 
 private:
+    AppServices mServices;
     void reloadModelLists();
     void syncFromSettings();
     void animateCustomRow(bool open);

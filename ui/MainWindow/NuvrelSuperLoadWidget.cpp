@@ -10,7 +10,8 @@
 #include <QLabel>
 #include <QMovie>
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppModelServices.h"
+#include "app/services/AppServices.h"
 #include "common/ImageAI/ModelKey.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
@@ -44,7 +45,8 @@ QLabel* makeAnimation(QWidget* parent) {
 
 }  // namespace
 
-NuvrelSuperLoadWidget::NuvrelSuperLoadWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
+NuvrelSuperLoadWidget::NuvrelSuperLoadWidget(const AppServices& services, QWidget* parent)
+    : UpdateInterfaceWidget(parent), mServices(services) {
     // Its style sheet's dark panel is painted: without a compositing manager the preview's overlay
     // window is shaped to what its controls draw, and a panel of bare texts would be shaped to the
     // texts of one moment (later texts came out cut, over black where earlier ones had been).
@@ -105,8 +107,7 @@ NuvrelSuperLoadWidget::~NuvrelSuperLoadWidget() {
 
 std::shared_ptr<ModelManager> NuvrelSuperLoadWidget::managerFor(const std::string& category) const {
     if (mManagers) return mManagers(category);
-    auto* app = CNuvrelApp::instance();
-    return app ? app->getModelManager(category) : nullptr;
+    return mServices.models.getModelManager(category);
 }
 
 void NuvrelSuperLoadWidget::setDownloadText() {
@@ -147,7 +148,7 @@ void NuvrelSuperLoadWidget::startLoadModels(const std::vector<VideoAIEffect::Ope
         mThread->deleteLater();
         mThread = nullptr;
     }
-    auto* thread = new SuperLoadThread();
+    auto* thread = new SuperLoadThread(mServices);
     thread->setManagerLookup(mManagers);
     mThread = thread;
     connect(thread, &SuperLoadThread::sendLoadModeFinish, this,
@@ -309,10 +310,10 @@ void NuvrelSuperLoadWidget::onLoadSuperModeFinish(bool finish, ModelError error)
         emit sendLoadFinish(true, true);
         return;
     }
-    mStatus->setText(CNuvrelApp::getModelErrorText(error, false));
+    mStatus->setText(AppModelServices::getModelErrorText(error, false));
     mSmallRetry->show();
     mLoadAnimation->hide();
-    QString hint = CNuvrelApp::getModelErrorHint(error);
+    QString hint = AppModelServices::getModelErrorHint(error);
     if (hint.isEmpty()) hint = tr("Please check the network proxy settings.");
     mHint->setText(hint);
     mHint->show();
@@ -335,7 +336,7 @@ void NuvrelSuperLoadWidget::onLoadFailBtnSlt() {
 
 void NuvrelSuperLoadWidget::onLoadRetryBtnSlt() {
     emit sendLoadWidgetState(true);
-    if (auto* app = CNuvrelApp::instance()) app->startLoadModel();
+    mServices.models.startLoadModel();
 }
 
 void NuvrelSuperLoadWidget::onLoadCancelBtnSlt() {
@@ -398,7 +399,7 @@ void NuvrelSuperLoadWidget::updateLayout(bool refresh) {
 
 bool NuvrelSuperLoadWidget::event(QEvent* event) {
     if (event->type() == QEvent::Show) {
-        if (auto* app = CNuvrelApp::instance()) emit app->sendPlayerTipShow(false);
+        mServices.events.announcePlayerTipShow(false);
         mAbort->show();
         mStopping->hide();
         mStoppingAnimation->hide();

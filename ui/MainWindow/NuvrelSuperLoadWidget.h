@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "app/services/AppServices.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
 #include "modelmanager/ModelManager.h"
 #include "platform/component/UpdateInterfaceWidget.h"
@@ -23,7 +24,7 @@ class QLabel;
 class NuvrelSuperLoadWidget : public UpdateInterfaceWidget {
     Q_OBJECT
 public:
-    explicit NuvrelSuperLoadWidget(QWidget* parent = nullptr);
+    explicit NuvrelSuperLoadWidget(const AppServices& services, QWidget* parent = nullptr);
     ~NuvrelSuperLoadWidget() override;
 
     void startLoadModels(const std::vector<VideoAIEffect::Operation>& operations);
@@ -84,6 +85,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    AppServices mServices;
     std::shared_ptr<ModelManager> managerFor(const std::string& category) const;
     // Replaces the label's movie with a new one of the GIF, scaled to the label and started.
     void newMovie(QLabel* label, const QString& gif);

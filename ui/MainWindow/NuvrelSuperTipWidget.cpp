@@ -7,7 +7,7 @@
 
 #include <QEvent>
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "modelmanager/AIModelManager.h"
@@ -34,7 +34,8 @@ void fitCheckBox(CCheckBox* box, double scale) {
 
 }  // namespace
 
-NuvrelSuperTipWidget::NuvrelSuperTipWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
+NuvrelSuperTipWidget::NuvrelSuperTipWidget(const AppServices& services, QWidget* parent)
+    : UpdateInterfaceWidget(parent), mServices(services) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_StyledBackground);
     const QString language = CLanguage::getInstance()->getLang();
@@ -82,8 +83,7 @@ void NuvrelSuperTipWidget::initSize(int width, int height) {
 void NuvrelSuperTipWidget::showTip() {
     CGlobal* global = CGlobal::getInstance();
     if (global->getUseLocalModelOnly()) {
-        auto* app = CNuvrelApp::instance();
-        AIModelManager* models = app ? app->getAIModelManager() : nullptr;
+        AIModelManager* models = mServices.models.getAIModelManager();
         if (!models || !models->hasAllLocalModels()) global->setUseLocalModelOnly(false);
     }
     mLocalBox->setChecked(global->getUseLocalModelOnly());
@@ -101,8 +101,7 @@ bool NuvrelSuperTipWidget::syncUseLocalModelOnly() {
 void NuvrelSuperTipWidget::onLocalModelsChecked(bool checked) {
     CGlobal* global = CGlobal::getInstance();
     global->setUseLocalModelOnly(checked);
-    auto* app = CNuvrelApp::instance();
-    if (!checked || (app && app->checkLocalModels(this))) {
+    if (!checked || (mServices.models.checkLocalModels(this))) {
         emit sendUseLocalModelOnlyChanged();
         return;
     }
@@ -113,12 +112,12 @@ void NuvrelSuperTipWidget::onLocalModelsChecked(bool checked) {
 void NuvrelSuperTipWidget::onLoadBtnClicked() {
     hide();
     emit sendSuperVisibel(false);
-    if (auto* app = CNuvrelApp::instance()) app->startLoadModel();
+    mServices.models.startLoadModel();
 }
 
 bool NuvrelSuperTipWidget::event(QEvent* event) {
     if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
-        if (auto* app = CNuvrelApp::instance()) emit app->sendPlayerTipShow(event->type() == QEvent::Show);
+        mServices.events.announcePlayerTipShow(event->type() == QEvent::Show);
     }
     return UpdateInterfaceWidget::event(event);
 }

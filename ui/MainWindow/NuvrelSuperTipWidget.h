@@ -2,6 +2,7 @@
 // The tip over the preview of an image that has not been through AI inference yet: it says so,
 // offers "Use local AI models only" and a Start button that starts loading the models.
 
+#include "app/services/AppServices.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 
 class CCheckBox;
@@ -13,7 +14,7 @@ class CTextLabel;
 class NuvrelSuperTipWidget : public UpdateInterfaceWidget {
     Q_OBJECT
 public:
-    explicit NuvrelSuperTipWidget(QWidget* parent = nullptr);
+    explicit NuvrelSuperTipWidget(const AppServices& services, QWidget* parent = nullptr);
 
     // Shows the tip, after making the local-models setting possible with the files at hand.
     void showTip();
@@ -41,6 +42,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    AppServices mServices;
     void onLocalModelsChecked(bool checked);
     void fitWidths();
     void layoutTip();

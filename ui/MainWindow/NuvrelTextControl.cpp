@@ -10,7 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CCheckBox.h"
@@ -89,8 +89,8 @@ void styleSlider(CTextSlider* slider, double minimum, double maximum) {
 
 }  // namespace
 
-NuvrelTextControl::NuvrelTextControl(const ProEffectData& data, QWidget* parent)
-    : NuvrelBaseProWidget(data, parent) {
+NuvrelTextControl::NuvrelTextControl(const AppServices& services, const ProEffectData& data, QWidget* parent)
+    : NuvrelBaseProWidget(data, parent), mServices(services) {
     const QString language = CLanguage::getInstance()->getLang();
 
     mCloseBtn = new CSvgButton(this);
@@ -187,12 +187,9 @@ NuvrelTextControl::NuvrelTextControl(const ProEffectData& data, QWidget* parent)
             &NuvrelTextControl::onTextDocmentChanged);
     for (CSvgButton* button : {mBoldBtn, mItalicBtn, mUnderlineBtn})
         connect(button, &CBaseButton::clicked, this, &NuvrelTextControl::onTextStyleBtnClick);
-    connect(mAddTextBtn, &CBaseButton::clicked, this, [] {
-        if (CNuvrelApp* app = CNuvrelApp::instance()) app->refreshPlayer();
-    });
-    connect(mCloseBtn, &CBaseButton::clicked, this, [this] {
-        if (CNuvrelApp* app = CNuvrelApp::instance()) app->refreshPlayerTextBlocks(this->data.block);
-    });
+    connect(mAddTextBtn, &CBaseButton::clicked, this, [this] { mServices.player.refreshPlayer(); });
+    connect(mCloseBtn, &CBaseButton::clicked, this,
+            [this] { mServices.player.refreshPlayerTextBlocks(this->data.block); });
     updateProData();
 }
 
@@ -222,7 +219,7 @@ bool NuvrelTextControl::writeTitleData(Change change) {
 }
 
 void NuvrelTextControl::refreshPreview() {
-    if (NuvrelPlayerWidget* player = NuvrelPlayerWidget::ofApplication()) player->playerTryRefresh(true);
+    if (NuvrelPlayerWidget* player = NuvrelPlayerWidget::of(mServices.player)) player->playerTryRefresh(true);
 }
 
 // ---- loading ----
@@ -360,12 +357,10 @@ void NuvrelTextControl::onGradBtnClick() {
         start = stopsToMap(mCache.gradient);
     else
         start.emplace(0.0f, mColorBtn->getTitleFlatColor());
-    CNuvrelApp* app = CNuvrelApp::instance();
-    if (!app) return;
     bool accepted = false;
     int angle = 0;
-    const std::map<float, QColor> chosen =
-        app->showColorDialog(start, gradient, static_cast<int>(mCache.angle), &accepted, &angle, this, 1);
+    const std::map<float, QColor> chosen = mServices.dialogs.showColorDialog(
+        start, gradient, static_cast<int>(mCache.angle), &accepted, &angle, this, 1);
     if (!accepted) return;
     // An accepted dialog without any stop gives nothing to write.
     if (!chosen.empty()) {

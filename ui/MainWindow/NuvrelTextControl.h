@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QString>
 
+#include "app/services/AppServices.h"
 #include "pluginbase/Attribute/TitleData.h"
 #include "ui/MainWindow/NuvrelBaseProWidget.h"
 
@@ -33,7 +34,7 @@ public:
     static constexpr const char* kAngleId = "text-angle-option-d6d31b94391a";
     static constexpr const char* kPositionId = "text-position-option-f91785e7deab";
 
-    NuvrelTextControl(const ProEffectData& data, QWidget* parent = nullptr);
+    NuvrelTextControl(const AppServices& services, const ProEffectData& data, QWidget* parent = nullptr);
     ~NuvrelTextControl() override;
 
     // The change an edit of the plain text stands for, in the editor's UTF-16 units.
@@ -86,6 +87,7 @@ protected:
     void updateProData() override;
 
 private:
+    AppServices mServices;
     // The title data setting when it is an EffectSetting<TitleData>, else null.
     std::shared_ptr<EffectSettingBase> titleSetting() const;
     std::shared_ptr<TextBaseInfoEffect> positionEffect() const;

@@ -11,7 +11,7 @@
 #include <QMenu>
 #include <QVector>
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CCheckBox.h"
@@ -72,7 +72,8 @@ QRegion childFootprint(QWidget* child) {
 
 }  // namespace
 
-PlayDialog::PlayDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {
+PlayDialog::PlayDialog(const AppServices& services, QWidget* parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags), mServices(services) {
     qRegisterMetaType<PlayRMenuType>("PlayRMenuType");
     qRegisterMetaType<PopupContent>("PopupContent");
     setAttribute(Qt::WA_TranslucentBackground);
@@ -85,7 +86,7 @@ PlayDialog::PlayDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent,
     setMask(controlsShape(true));
 
     const QString language = CLanguage::getInstance()->getLang();
-    mZoomWidget = new CPlayerScaleWidget(this);
+    mZoomWidget = new CPlayerScaleWidget(mServices, this);
     mZoomWidget->initSize(language == QLatin1String("ja") ? 100 : 88, 52);
     mZoomWidget->hide();
 
@@ -112,8 +113,7 @@ PlayDialog::PlayDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent,
     connect(mZoomWidget, &CPlayerScaleWidget::PlayerScaleChanged, this,
             [this](int v) { emit sendPlayerScale(v); });
     connect(mZoomWidget, &CPlayerScaleWidget::sendPlayerRefreshClick, this, &PlayDialog::sendPlayerRefresh);
-    if (auto* app = CNuvrelApp::instance())
-        connect(app, &CNuvrelApp::sendUpRandFlag, this, &PlayDialog::onUpPlayerRandFlag);
+    connect(&mServices.events, &AppEvents::sendUpRandFlag, this, &PlayDialog::onUpPlayerRandFlag);
     placeAutoStartCheck();
 }
 
@@ -122,8 +122,7 @@ PlayDialog::~PlayDialog() {
 }
 
 bool PlayDialog::appLoadingImages() const {
-    auto* app = CNuvrelApp::instance();
-    return app && app->isResourceLoading();
+    return mServices.images.isResourceLoading();
 }
 
 void PlayDialog::applyAutoStartStyle() {
@@ -193,7 +192,7 @@ void PlayDialog::layoutOverlays() {
 void PlayDialog::onPlayerLoadSuperAi(std::vector<VideoAIEffect::Operation> modelKeys, bool force) {
     mLoadForce = force;
     if (!mLoadWidget) {
-        mLoadWidget = new NuvrelSuperLoadWidget(this);
+        mLoadWidget = new NuvrelSuperLoadWidget(mServices, this);
         mLoadWidget->initSize(kOverlayWidth, kOverlayHeight);
         mLoadWidget->updateUI(mScale);
         connect(mLoadWidget, &NuvrelSuperLoadWidget::sendLoadFinish, this,
@@ -250,7 +249,7 @@ bool PlayDialog::showTip(bool show) {
         return false;
     }
     if (!mTipWidget) {
-        mTipWidget = new NuvrelSuperTipWidget(this);
+        mTipWidget = new NuvrelSuperTipWidget(mServices, this);
         mTipWidget->initSize(kOverlayWidth, kOverlayHeight);
         mTipWidget->updateUI(mScale);
         connect(mTipWidget, &NuvrelSuperTipWidget::sendUseLocalModelOnlyChanged, this,

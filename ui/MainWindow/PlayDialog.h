@@ -15,6 +15,7 @@
 #include <QRegion>
 #include <QString>
 
+#include "app/services/AppServices.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
 #include "pluginbase/OpenGL/GLController/PopupContent.h"
 #include "ui/MainWindow/PlayRMenuType.h"
@@ -31,7 +32,7 @@ Q_DECLARE_METATYPE(PopupContent)
 class PlayDialog : public QDialog {
     Q_OBJECT
 public:
-    PlayDialog(QWidget* parent, Qt::WindowFlags flags = Qt::WindowFlags());
+    PlayDialog(const AppServices& services, QWidget* parent, Qt::WindowFlags flags = Qt::WindowFlags());
     ~PlayDialog() override;
 
     // Shows or hides the tip; while a model load runs it changes nothing and answers true.
@@ -93,6 +94,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    AppServices mServices;
     // The shape follows the controls one event loop turn after they show, hide, move or resize.
     void scheduleShape();
     void applyShape();

@@ -7,12 +7,13 @@
 #include <QPainter>
 #include <QUrl>
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "interface/CGlobal.h"
 #include "platform/component/ComponentFunctions.h"
 #include "resources/LocalResourceFolder.h"
 
-PlayerStartWidget::PlayerStartWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
+PlayerStartWidget::PlayerStartWidget(const AppServices& services, QWidget* parent)
+    : UpdateInterfaceWidget(parent), mServices(services) {
     mBackground.load(QStringLiteral(":/res/png/bg_01.png"));
     mNormal.load(QStringLiteral(":/res/png/reply_nor.png"));
     mHoverPicture.load(QStringLiteral(":/res/png/reply_on.png"));
@@ -42,15 +43,14 @@ QStringList PlayerStartWidget::localPaths(const QMimeData* data) {
 }
 
 void PlayerStartWidget::importUrls(const QMimeData* data) {
-    CNuvrelApp* app = CNuvrelApp::instance();
-    if (!app) return;
     const QStringList paths = localPaths(data);
     if (paths.isEmpty()) {
-        app->showMessage(QString(), tr("Add file failed"), tr("Only local files and folders can be added."),
-                         {tr("Close")}, -1, QString(), app->getMainWindow(), true);
+        mServices.dialogs.showMessage(QString(), tr("Add file failed"),
+                                      tr("Only local files and folders can be added."), {tr("Close")}, -1,
+                                      QString(), mServices.dialogs.getMainWindow(), true);
         return;
     }
-    app->loadFiles(paths, app->getCurrentFolder(), false);
+    mServices.images.loadFiles(paths, mServices.images.getCurrentFolder(), false);
 }
 
 bool PlayerStartWidget::event(QEvent* event) {
@@ -73,8 +73,7 @@ bool PlayerStartWidget::event(QEvent* event) {
                 mPressedOnButton = false;
                 update();
                 if (open) {
-                    if (CNuvrelApp* app = CNuvrelApp::instance())
-                        app->openImageFiles(app->getCurrentFolder());
+                    mServices.images.openImageFiles(mServices.images.getCurrentFolder());
                 }
             }
             break;

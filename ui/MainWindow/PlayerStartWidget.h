@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QStringList>
 
+#include "app/services/AppServices.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 
 class QMimeData;
@@ -14,7 +15,7 @@ class QMimeData;
 class PlayerStartWidget : public UpdateInterfaceWidget {
     Q_OBJECT
 public:
-    explicit PlayerStartWidget(QWidget* parent = nullptr);
+    explicit PlayerStartWidget(const AppServices& services, QWidget* parent = nullptr);
 
     void updateUI(const double& scale) override;
     QRect buttonRect() const { return mButtonRect; }
@@ -27,6 +28,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    AppServices mServices;
     void paintPage();
     void importUrls(const QMimeData* data);
 

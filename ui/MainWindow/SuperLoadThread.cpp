@@ -1,17 +1,15 @@
 #include "ui/MainWindow/SuperLoadThread.h"
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "common/ImageAI/ModelKey.h"
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ModelFile.h"
 
-SuperLoadThread::SuperLoadThread() : QThread(nullptr) {
+SuperLoadThread::SuperLoadThread(const AppServices& services) : QThread(nullptr), mServices(services) {
     qRegisterMetaType<ModelError>("ModelError");
-    if (auto* app = CNuvrelApp::instance()) {
-        if (AIModelManager* models = app->getAIModelManager()) {
-            connect(models, SIGNAL(sig_model_download_process(qint64, qint64)), this,
-                    SIGNAL(sendLoadProcess(qint64, qint64)));
-        }
+    if (AIModelManager* models = mServices.models.getAIModelManager()) {
+        connect(models, SIGNAL(sig_model_download_process(qint64, qint64)), this,
+                SIGNAL(sendLoadProcess(qint64, qint64)));
     }
 }
 
@@ -21,14 +19,11 @@ SuperLoadThread::~SuperLoadThread() {
 
 std::shared_ptr<ModelManager> SuperLoadThread::managerFor(const std::string& category) const {
     if (managers) return managers(category);
-    auto* app = CNuvrelApp::instance();
-    return app ? app->getModelManager(category) : nullptr;
+    return mServices.models.getModelManager(category);
 }
 
 void SuperLoadThread::requestStop() {
-    if (auto* app = CNuvrelApp::instance()) {
-        if (AIModelManager* models = app->getAIModelManager()) models->cancelDownload(true);
-    }
+    if (AIModelManager* models = mServices.models.getAIModelManager()) models->cancelDownload(true);
     // The managers this thread asks may be outside the application's registry (tests): they are
     // told too, so a blocked request returns.
     if (managers) {

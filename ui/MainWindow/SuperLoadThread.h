@@ -12,6 +12,7 @@
 
 #include <QThread>
 
+#include "app/services/AppServices.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
 #include "modelmanager/ModelManager.h"
 
@@ -20,7 +21,7 @@ class SuperLoadThread : public QThread {
 public:
     using ManagerLookup = std::function<std::shared_ptr<ModelManager>(const std::string& category)>;
 
-    SuperLoadThread();
+    explicit SuperLoadThread(const AppServices& services);
     ~SuperLoadThread() override;
 
     void setOperations(std::vector<VideoAIEffect::Operation> list) { operations = std::move(list); }
@@ -42,6 +43,7 @@ protected:
     void run() override;
 
 private:
+    AppServices mServices;
     std::vector<VideoAIEffect::Operation> operations;
     std::atomic<bool> stopFlag{false};
     ManagerLookup managers;

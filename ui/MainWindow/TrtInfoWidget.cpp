@@ -6,8 +6,6 @@
 #include <QPainterPath>
 #include <QSvgRenderer>
 
-#include "app/CNuvrelApp.h"
-
 TrtInfoWidget::TrtInfoWidget(const TensorRTInfo& info, bool supported, QWidget* parent)
     : HardInfoWidget(2, parent), mInfo(info), mSupported(supported) {
     setAttribute(Qt::WA_Hover, true);
@@ -113,10 +111,9 @@ bool TrtInfoWidget::event(QEvent* event) {
             mHovered = inside;
             update();
             if (click) {
-                if (auto* app = CNuvrelApp::instance())
-                    app->openLink(QStringLiteral("hwinf"),
-                                  tr("https://www.nuvrel.com/pixelmend/update-gpu-driver.htm"), QString(),
-                                  QStringLiteral("licl"));
+                emit linkRequested(QStringLiteral("hwinf"),
+                                   tr("https://www.nuvrel.com/pixelmend/update-gpu-driver.htm"), QString(),
+                                   QStringLiteral("licl"));
             }
             break;
         }

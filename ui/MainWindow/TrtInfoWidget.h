@@ -19,6 +19,10 @@ public:
     QRect linkArea() const { return mLinkArea; }
     bool isLinkHovered() const { return mHovered; }
 
+signals:
+    // The driver update link was clicked: the tracked link to open (the dialog passes it on).
+    void linkRequested(QString tag, QString url, QString extra, QString event);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;

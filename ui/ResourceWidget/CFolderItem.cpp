@@ -14,7 +14,7 @@
 
 #include "Decoder/HostImage.h"
 #include "Decoder/Resource.h"
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "interface/CGlobal.h"
 #include "platform/component/ComponentFunctions.h"
 #include "resources/Cell.h"
@@ -43,7 +43,8 @@ QString resourceTitle(const CellPtr& cell) {
 
 }  // namespace
 
-CFolderItem::CFolderItem(QObject* parent, int level) : CResItemBase(parent), mLevel(level) {
+CFolderItem::CFolderItem(const AppServices& services, QObject* parent, int level)
+    : CResItemBase(parent), mServices(services), mLevel(level) {
     if (CGlobal* global = CGlobal::getInstance()) {
         mMode = global->getResMode();
         mSortType = global->getResSortType();
@@ -60,10 +61,9 @@ CFolderItem::CFolderItem(QObject* parent, int level) : CResItemBase(parent), mLe
     mAddItem->setDpiScale(mScale);
     mAddItem->setSize(QSizeF(mTileHeight * mScale, mTileHeight * mScale));
     mAddItem->hide();
-    if (CNuvrelApp* app = CNuvrelApp::instance()) {
-        connect(app, &CNuvrelApp::sendResPopMenuSelect, this, &CFolderItem::onResPopMenuSelectSlt);
-        connect(app, &CNuvrelApp::sendResPopMenuUnExpand, this, &CFolderItem::onResPopMenuUnExpandSlt);
-    }
+    connect(&mServices.events, &AppEvents::sendResPopMenuSelect, this, &CFolderItem::onResPopMenuSelectSlt);
+    connect(&mServices.events, &AppEvents::sendResPopMenuUnExpand, this,
+            &CFolderItem::onResPopMenuUnExpandSlt);
 }
 
 CFolderItem::~CFolderItem() = default;
@@ -128,7 +128,7 @@ void CFolderItem::addCell(CellPtr cell, bool relayout, bool select, bool initial
         } else {
             folder = dynamic_cast<CFolderItem*>(findItem(cell));
             if (!folder) {
-                folder = new CFolderItem(this, 1);
+                folder = new CFolderItem(mServices, this, 1);
                 folder->setParentItem(this);
                 folder->setDpiScale(mScale);
                 folder->setCell(cell);

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QStringList>
 
+#include "app/services/AppServices.h"
 #include "ui/ResourceWidget/CResItemBase.h"
 
 class CFolderAddItem;
@@ -26,7 +27,7 @@ class CFolderItem : public CResItemBase {
 public:
     enum { Type = QGraphicsItem::UserType + 2 };
 
-    explicit CFolderItem(QObject* parent = nullptr, int level = 0);
+    explicit CFolderItem(const AppServices& services, QObject* parent = nullptr, int level = 0);
     ~CFolderItem() override;
 
     int type() const override { return Type; }
@@ -123,6 +124,7 @@ protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
+    AppServices mServices;
     CResourceScene* listScene() const;
     bool currentLiesHere() const;
     void layoutEntered();

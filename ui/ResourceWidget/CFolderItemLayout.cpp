@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "interface/CGlobal.h"
 #include "resources/Cell.h"
 #include "ui/ResourceWidget/CFolderAddItem.h"
@@ -228,9 +228,8 @@ void CFolderItem::onExpandSubFolder(CFolderItem* folder, bool expand) {
     CResourceScene* list = listScene();
     if (list) list->setSelectNotify(false);
     folder->setExpand(expand, false);
-    CNuvrelApp* app = CNuvrelApp::instance();
     if (expand) {
-        if (app) emit app->sendResViewSelect(folder->cell());
+        mServices.events.announceResViewSelect(folder->cell());
         folder->setParentItem(this);
         mEnteredFolder = folder;
     } else {
@@ -238,7 +237,7 @@ void CFolderItem::onExpandSubFolder(CFolderItem* folder, bool expand) {
         folder->setSize(QSizeF(mTileWidth * mScale, mTileHeight * mScale));
         placeItem(folder, false);
         folder->setSelected(true);
-        if (app) emit app->sendResViewSelect(mCell);
+        mServices.events.announceResViewSelect(mCell);
     }
     for (CResItemBase* child : mChildren)
         if (child != folder) child->setVisible(!expand);

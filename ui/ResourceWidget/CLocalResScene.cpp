@@ -9,7 +9,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "interface/CGlobal.h"
 #include "resources/Cell.h"
 #include "resources/LocalResourceFolder.h"
@@ -33,8 +33,9 @@ QString resourcePath(const CellPtr& cell) {
 
 }  // namespace
 
-CLocalResScene::CLocalResScene(QObject* parent) : CResourceScene(parent) {
-    mRoot = new CFolderItem(nullptr, 0);
+CLocalResScene::CLocalResScene(const AppServices& services, QObject* parent)
+    : CResourceScene(services, parent) {
+    mRoot = new CFolderItem(mServices, nullptr, 0);
     mRoot->setExpand(true, false);
     connect(mRoot, &CResItemBase::sizeChanged, this, [this]() { relayoutItems(false, false); });
     connect(mRoot, &CFolderItem::sig_verOffsetChanged, this, [this](int v) {
@@ -83,7 +84,7 @@ void CLocalResScene::initRootFolder(CellPtr rootFolder) {
     mRoot->setMode(CGlobal::getInstance() ? CGlobal::getInstance()->getResMode() : 0, true);
     mRoot->setCell(rootFolder);
     addCellItem(mRoot, rootFolder);
-    if (CNuvrelApp* app = CNuvrelApp::instance()) emit app->sendResViewSelect(getFolderCell());
+    mServices.events.announceResViewSelect(getFolderCell());
     if (rootFolder) {
         for (const CellPtr& cell : rootFolder->GetCells()) {
             mRoot->addCell(cell, false, false, true);
@@ -123,14 +124,13 @@ CellPtr CLocalResScene::shownFolder() const {
 void CLocalResScene::onResourceChanged(LocalResourceManagerEventParamsPtr event) {
     if (!event) return;
     resetFilter();
-    CNuvrelApp* app = CNuvrelApp::instance();
     switch (event->type) {
         case LocalResourceManagerEventParams::FolderAdded:
             mRoot->addCell(event->folder, true, false, false);
             if (!mFirstOfLoad) mFirstOfLoad = event->folder;
             break;
         case LocalResourceManagerEventParams::ResourceAdded: {
-            if (app) app->setExportStarted(true);
+            mServices.exports.setExportStarted(true);
             ++mAddedCount;
             bool relayout = mAddedCount % 3 == 0 || !mLastAdded;
             if (!relayout && event->cell) relayout = event->cell->GetOwner() != mLastAdded->GetOwner();
@@ -257,9 +257,8 @@ void CLocalResScene::popMenuEvent(QGraphicsSceneMouseEvent* event) {
                  taken.first()->cell()->Exists())
             add(tr("Show in File Manager"), 11);
     }
-    CNuvrelApp* app = CNuvrelApp::instance();
     const bool anyListed = mManager && mManager->GetRootFolder() && mManager->GetRootFolder()->GetCount() > 0;
-    if (anyListed || (app && app->getLocalResources() > 0)) {
+    if (anyListed || (mServices.images.getLocalResources() > 0)) {
         add(tr("Remove Selected"), 14);
         add(tr("Select All"), 15);
         add(tr("Clear All"), 16);
@@ -367,7 +366,7 @@ bool CLocalResScene::itemHitTest(const QPointF& scenePos) {
 }
 
 void CLocalResScene::selectListChanged() {
-    if (CNuvrelApp* app = CNuvrelApp::instance()) emit app->sendDelResEnabeld(!mRoot->children().isEmpty());
+    mServices.events.announceDelResEnabeld(!mRoot->children().isEmpty());
 }
 
 void CLocalResScene::currentItemLeave(CResItemBase* tile) {
@@ -390,12 +389,11 @@ void CLocalResScene::currentItemLeave(CResItemBase* tile) {
 }
 
 void CLocalResScene::currentItemEnter(CResItemBase* tile) {
-    CNuvrelApp* app = CNuvrelApp::instance();
     if (!tile) {
-        if (app) emit app->sendPlayerResSelect(nullptr);
+        mServices.events.announcePlayerResSelect(nullptr);
         return;
     }
-    if (app) emit app->sendPlayerResSelect(tile->cell());
+    mServices.events.announcePlayerResSelect(tile->cell());
     const CellPtr owner = tile->cell() ? tile->cell()->GetOwner() : nullptr;
     if (owner == mRoot->cell()) {
         tile->markDirty();
@@ -427,17 +425,15 @@ void CLocalResScene::dropEvent(QGraphicsSceneDragDropEvent* event) {
         const QString path = url.toLocalFile();
         if (!path.isEmpty()) paths << path;
     }
-    CNuvrelApp* app = CNuvrelApp::instance();
     if (paths.isEmpty()) {
-        if (app)
-            app->showMessage(tr("Add file failed"), tr("Only local files and folders can be added."),
-                             QString(), {tr("OK")}, 0);
+        mServices.dialogs.showMessage(tr("Add file failed"), tr("Only local files and folders can be added."),
+                                      QString(), {tr("OK")}, 0);
         return;
     }
     event->acceptProposedAction();
     auto destination = std::dynamic_pointer_cast<LocalResourceFolder>(getFolderCell());
-    if (app && app->getLocalResourceManager() == mManager) {
-        app->loadFiles(paths, destination, false);
+    if (mServices.images.getLocalResourceManager() == mManager) {
+        mServices.images.loadFiles(paths, destination, false);
     } else if (mManager) {
         std::vector<std::string> files;
         for (const QString& path : paths) files.push_back(path.toStdString());
@@ -466,8 +462,8 @@ void CLocalResScene::onLocalFolderMiss(QStringList folders) {
 }
 
 void CLocalResScene::checkMissing(const std::vector<std::string>& paths, bool isFolder) {
-    CNuvrelApp* app = CNuvrelApp::instance();
-    if (app && app->getLocalResourceManager() == mManager) app->onLocalResourceMissing(paths, isFolder);
+    if (mServices.images.getLocalResourceManager() == mManager)
+        mServices.images.onLocalResourceMissing(paths, isFolder);
     // A scene shown over a manager of its own asks that manager directly.
     else if (mManager && !paths.empty())
         mManager->CheckMissingResources(paths, isFolder, nullptr, nullptr);

@@ -21,7 +21,7 @@ class CLocalResScene : public CResourceScene {
     Q_OBJECT
 
 public:
-    explicit CLocalResScene(QObject* parent = nullptr);
+    explicit CLocalResScene(const AppServices& services, QObject* parent = nullptr);
     ~CLocalResScene() override;
 
     void setResourceManager(std::shared_ptr<LocalResourceManager> manager);

@@ -14,7 +14,7 @@
 #include <QSlider>
 #include <QTransform>
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "resources/LocalResourceManagerEventParams.h"
 #include "ui/ResourceWidget/CResItemBase.h"
 #include "utils/Logging.h"
@@ -27,7 +27,8 @@ bool isListData(const QMimeData* data) {
 }
 }  // namespace
 
-CResourceScene::CResourceScene(QObject* parent) : QGraphicsScene(parent) {
+CResourceScene::CResourceScene(const AppServices& services, QObject* parent)
+    : QGraphicsScene(parent), mServices(services) {
     setItemIndexMethod(QGraphicsScene::NoIndex);
     qRegisterMetaType<LocalResourceManagerEventParamsPtr>("LocalResourceManagerEventParamsPtr");
     qRegisterMetaType<CellPtr>("CellPtr");
@@ -40,14 +41,12 @@ CResourceScene::~CResourceScene() {
     mItemToCell.clear();
 }
 
-bool CResourceScene::listExpanded() {
-    CNuvrelApp* app = CNuvrelApp::instance();
-    return app ? app->getListExpanded() : true;
+bool CResourceScene::listExpanded() const {
+    return mServices.window.getListExpanded();
 }
 
 std::shared_ptr<LocalResourceManager> CResourceScene::resourceManager() const {
-    CNuvrelApp* app = CNuvrelApp::instance();
-    return app ? app->getLocalResourceManager() : nullptr;
+    return mServices.images.getLocalResourceManager();
 }
 
 // ---- registry ----
@@ -132,7 +131,7 @@ bool CResourceScene::setCurrentCell(CellPtr cell) {
     currentItemLeave(previous);
     currentItemEnter(getCellItem(mCurrentCell));
     selectListChanged();
-    if (CNuvrelApp* app = CNuvrelApp::instance()) emit app->sendPlayerSelectResChanged(mCurrentCell);
+    mServices.events.announcePlayerSelectResChanged(mCurrentCell);
     return same;
 }
 

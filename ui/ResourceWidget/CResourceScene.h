@@ -12,6 +12,8 @@
 #include <QRectF>
 #include <QSlider>
 
+#include "app/services/AppServices.h"
+
 class Cell;
 class CResItemBase;
 class LocalResourceManager;
@@ -24,7 +26,7 @@ class CResourceScene : public QGraphicsScene {
     Q_OBJECT
 
 public:
-    explicit CResourceScene(QObject* parent = nullptr);
+    explicit CResourceScene(const AppServices& services, QObject* parent = nullptr);
     ~CResourceScene() override;
 
     void addCellItem(CResItemBase* item, CellPtr cell);
@@ -62,7 +64,7 @@ public:
     QRectF selectionRect() const { return mSelectRect; }
 
     // Whether the list is in its grid (expanded) layout; the application's flag.
-    static bool listExpanded();
+    bool listExpanded() const;
     // The manager the list shows; the application's unless a subclass holds its own.
     virtual std::shared_ptr<LocalResourceManager> resourceManager() const;
 
@@ -81,6 +83,7 @@ public slots:
     void onItemSelectChanegd(CellPtr cell, bool isSelect);
 
 protected:
+    AppServices mServices;
     virtual void popMenuEvent(QGraphicsSceneMouseEvent* event);
     virtual void resDragMoveEvent(QGraphicsSceneDragDropEvent* event);
     virtual void resDragLeaveEvent(QGraphicsSceneDragDropEvent* event);

@@ -2,12 +2,13 @@
 
 #include <cmath>
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "ui/ResourceWidget/CLocalResScene.h"
 #include "ui/ResourceWidget/ResourceViewWidget.h"
 
-ResourceManageWidget::ResourceManageWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
-    mView = new ResourceViewWidget(this);
+ResourceManageWidget::ResourceManageWidget(const AppServices& services, QWidget* parent)
+    : UpdateInterfaceWidget(parent), mServices(services) {
+    mView = new ResourceViewWidget(mServices, this);
     mView->setStyleSheet(QStringLiteral("ResourceViewWidget{background:rgb(19,19,20);}"));
     connect(mView, &ResourceViewWidget::sig_sendDeleteSelectRes, this,
             &ResourceManageWidget::onDeleteSelectResSlt);
@@ -49,10 +50,8 @@ void ResourceManageWidget::updateUI(const double& scale) {
 }
 
 int ResourceManageWidget::confirm(const QString& question, const QString& info) {
-    CNuvrelApp* app = CNuvrelApp::instance();
-    if (!app) return -1;
-    return app->showMessage(QString(), question, info, {tr("Cancel"), tr("Remove")}, 1, QString(),
-                            app->getMainWindow(), true);
+    return mServices.dialogs.showMessage(QString(), question, info, {tr("Cancel"), tr("Remove")}, 1,
+                                         QString(), mServices.dialogs.getMainWindow(), true);
 }
 
 void ResourceManageWidget::onDeleteSelectResSlt() {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/services/AppServices.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 
 class Cell;
@@ -14,7 +15,7 @@ class ResourceManageWidget : public UpdateInterfaceWidget {
     Q_OBJECT
 
 public:
-    explicit ResourceManageWidget(QWidget* parent = nullptr);
+    explicit ResourceManageWidget(const AppServices& services, QWidget* parent = nullptr);
 
     CellPtr getCurrentCell() const;
     void setResExpand(bool expand);
@@ -36,6 +37,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    AppServices mServices;
     void layoutView();
     int confirm(const QString& question, const QString& info);
 

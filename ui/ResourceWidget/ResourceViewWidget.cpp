@@ -8,14 +8,15 @@
 #include <QStyleOption>
 #include <QTimer>
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppServices.h"
 #include "interface/CGlobal.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
 #include "ui/ResourceWidget/CLocalResScene.h"
 #include "ui/ResourceWidget/ResHorMoveButton.h"
 
-ResourceViewWidget::ResourceViewWidget(QWidget* parent) : QWidget(parent) {
+ResourceViewWidget::ResourceViewWidget(const AppServices& services, QWidget* parent)
+    : QWidget(parent), mServices(services) {
     mLeft = new ResHorMoveButton(this, QStringLiteral("left"), QStringLiteral("arrow_left"), false);
     mRight = new ResHorMoveButton(this, QStringLiteral("right"), QStringLiteral("arrow_right"), true);
     for (ResHorMoveButton* button : {mLeft, mRight}) {
@@ -36,7 +37,7 @@ ResourceViewWidget::ResourceViewWidget(QWidget* parent) : QWidget(parent) {
     mView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* verSlider = new QSlider(Qt::Vertical, mView);
     auto* horSlider = new QSlider(Qt::Horizontal, mView);
-    mScene = new CLocalResScene(this);
+    mScene = new CLocalResScene(mServices, this);
     mScene->setVerSlider(verSlider);
     mScene->setHorSlider(horSlider);
     mView->setScene(mScene);
@@ -59,9 +60,8 @@ ResourceViewWidget::ResourceViewWidget(QWidget* parent) : QWidget(parent) {
     // The add tile asks for the file dialog; queued, so that the dialog runs after the click is over.
     connect(
         mScene, &CResourceScene::sig_openImageFiles, this,
-        [](const CellPtr& folder) {
-            if (CNuvrelApp* app = CNuvrelApp::instance())
-                app->openImageFiles(std::dynamic_pointer_cast<LocalResourceFolder>(folder));
+        [this](const CellPtr& folder) {
+            mServices.images.openImageFiles(std::dynamic_pointer_cast<LocalResourceFolder>(folder));
         },
         Qt::QueuedConnection);
     QMetaObject::invokeMethod(this, "initResourceView", Qt::QueuedConnection);
@@ -69,8 +69,7 @@ ResourceViewWidget::ResourceViewWidget(QWidget* parent) : QWidget(parent) {
 
 void ResourceViewWidget::initResourceView() {
     mScene->resetFilter();
-    CNuvrelApp* app = CNuvrelApp::instance();
-    auto manager = app ? app->getLocalResourceManager() : nullptr;
+    auto manager = mServices.images.getLocalResourceManager();
     if (!manager) return;
     mScene->setResourceManager(manager);
     mScene->initRootFolder(manager->GetRootFolder());
@@ -94,7 +93,7 @@ void ResourceViewWidget::layoutChildren() {
     const int y = (height() - mLeft->height()) / 2;
     mLeft->move(0, y);
     mRight->move(width() - mRight->width(), y);
-    if (!CResourceScene::listExpanded() && mLeft->isVisible())
+    if (!mScene->listExpanded() && mLeft->isVisible())
         mView->setGeometry(static_cast<int>(20 * mScale), 0, static_cast<int>(width() - 40 * mScale),
                            height());
     else

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "app/services/AppServices.h"
 // The image list view: a QGraphicsView on the list scene with two overlay scroll sliders, and the
 // strip's arrow buttons that step a page on a click or scroll smoothly while held.
 
@@ -19,7 +21,7 @@ class ResourceViewWidget : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ResourceViewWidget(QWidget* parent = nullptr);
+    explicit ResourceViewWidget(const AppServices& services, QWidget* parent = nullptr);
 
     CellPtr getCurrentCell() const;
     void removeSelectedRes();
@@ -56,6 +58,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    AppServices mServices;
     void onHoldTimeout();
     void onArrowState(bool visibel, bool leftEnabled, bool rightEnabled);
 

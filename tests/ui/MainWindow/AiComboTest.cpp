@@ -59,7 +59,7 @@ void sendRelease(QWidget* widget) {
 }  // namespace
 
 TEST(AiComboTest, BadgeWidthFollowsTheWidestText) {
-    CSuperAiCombox box;
+    CSuperAiCombox box{CNuvrelApp::instance()->services().choices};
     struct Case {
         int textWidth;
         int badge;
@@ -78,7 +78,7 @@ TEST(AiComboTest, BadgeWidthFollowsTheWidestText) {
 }
 
 TEST(AiComboTest, SeparatorsDisabledEntriesAndSilentSelection) {
-    CSuperAiCombox box;
+    CSuperAiCombox box{CNuvrelApp::instance()->services().choices};
     box.initSize(200, 24);
     box.setItems(scaleEntries(false));
     box.show();
@@ -120,7 +120,7 @@ TEST(AiComboTest, SeparatorsDisabledEntriesAndSilentSelection) {
 }
 
 TEST(AiComboTest, BadgeColoursAndDisabledAlphaInTheGrab) {
-    CSuperAiCombox box;
+    CSuperAiCombox box{CNuvrelApp::instance()->services().choices};
     box.setItems({{2, 0, false, "x2", true},
                   {4, 0, false, "x4", false},
                   {2000, 0, false, "2K", true},
@@ -152,7 +152,7 @@ TEST(AiComboTest, BadgeColoursAndDisabledAlphaInTheGrab) {
 }
 
 TEST(AiComboTest, EditClickTogglesThePopupWithTheDelay) {
-    CSuperAiCombox box;
+    CSuperAiCombox box{CNuvrelApp::instance()->services().choices};
     box.initSize(200, 24);
     box.setItems(scaleEntries(true));
     box.show();
@@ -171,7 +171,7 @@ TEST(AiComboTest, ResolutionHintsFollowTheScalingPlan) {
     ASSERT_TRUE(loadTestCatalogue());
     app()->setCurrentStyle("moreDetail-v3");
     app()->setCustomScale(1920, 1080);
-    CSuperAiCombox box;
+    CSuperAiCombox box{CNuvrelApp::instance()->services().choices};
     box.setItems(scaleEntries(true));
     box.setSourceSize(QSize(0, 0));
     for (int row = 0; row < box.listView()->count(); ++row) {

@@ -63,8 +63,8 @@ protected:
     }
 
     std::unique_ptr<NuvrelSuperAiControl> makePanel(double scale = 1.0) {
-        auto panel =
-            std::make_unique<NuvrelSuperAiControl>(ProEffectData{{}, {}, {}, "SuperResolutionAIZELQ_1"});
+        auto panel = std::make_unique<NuvrelSuperAiControl>(
+            CNuvrelApp::instance()->services(), ProEffectData{{}, {}, {}, "SuperResolutionAIZELQ_1"});
         panel->updateUI(scale);
         panel->setProSize(static_cast<int>(330 * scale), static_cast<int>(panel->getProHeight() * scale));
         panel->show();
@@ -518,7 +518,7 @@ TEST_F(AiPanelTest, TheDeviceHasOneNameInThePanelTheHardwareDialogAndTheExportDi
     rootShot(panel.get(), "ai_panel_device");
     EXPECT_EQ(inPanel, processor);
 
-    CExpProcessWidget exportDialog(std::vector<CellPtr>{}, false);
+    CExpProcessWidget exportDialog{CNuvrelApp::instance()->services(), std::vector<CellPtr>{}, false};
     exportDialog.releaseExporter();
     EXPECT_EQ(exportDialog.hardwareText(), inPanel);
     exportDialog.show();

@@ -69,7 +69,7 @@ TEST(ExportPanelTest, FormatSwitchesTheQualityRow) {
     settings->setExpLeven(6);
     settings->setExpQuality(85);
     settings->setExpFormat("JPG");
-    NuvelExpProWidget panel;
+    NuvelExpProWidget panel{CNuvrelApp::instance()->services()};
     panel.show();
     EXPECT_EQ(panel.getQualityLabel()->getText(), "Quality");
     EXPECT_EQ(panel.getQualitySpin()->getValue(), 85);
@@ -100,7 +100,7 @@ TEST(ExportPanelTest, FormatSwitchesTheQualityRow) {
 
     // A stored text outside the list reads as the default PNG format: Level.
     ConfigWin::getInstance()->saveString("ExpFormat", "TIFF");
-    NuvelExpProWidget unknown;
+    NuvelExpProWidget unknown{CNuvrelApp::instance()->services()};
     EXPECT_EQ(unknown.getQualityLabel()->getText(), "Level");
     EXPECT_EQ(unknown.getFormatBox()->currentText(), "PNG   [8 bits]");
 }
@@ -109,7 +109,7 @@ TEST(ExportPanelTest, BrowseStoresOnlyANewFolderAndOpenShowsIt) {
     QTemporaryDir first;
     QTemporaryDir second;
     CGlobal::getInstance()->setExpPath(first.path());
-    NuvelExpProWidget panel;
+    NuvelExpProWidget panel{CNuvrelApp::instance()->services()};
     panel.show();
     EXPECT_EQ(panel.getPathLabel()->getText(), first.path());
 
@@ -139,7 +139,7 @@ TEST(ExportPanelTest, BrowseStoresOnlyANewFolderAndOpenShowsIt) {
 TEST(ExportPanelTest, OpenWithoutAFileManagerSaysSoAndWhereTheFilesAre) {
     QTemporaryDir folder;
     CGlobal::getInstance()->setExpPath(folder.path());
-    NuvelExpProWidget panel;
+    NuvelExpProWidget panel{CNuvrelApp::instance()->services()};
     panel.show();
     desktop()->clear();
     desktop()->answer = false;
@@ -167,7 +167,7 @@ TEST(ExportPanelTest, ExportHalvesStartNothingUntilRunIsEnabled) {
     app()->setExportStarter([&started](const std::vector<CellPtr>& cells, bool single) {
         started.emplace_back(cells.size(), single);
     });
-    NuvelExpProWidget panel;
+    NuvelExpProWidget panel{CNuvrelApp::instance()->services()};
     panel.setFixedWidth(340);
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
@@ -198,7 +198,7 @@ TEST(ExportPanelTest, ExportHalvesStartNothingUntilRunIsEnabled) {
 TEST(ExportPanelTest, ToggleGrowsUpwardsAtScaleTwo) {
     QWidget column;
     column.resize(700, 900);
-    auto* panel = new NuvelExpProWidget(&column);
+    auto* panel = new NuvelExpProWidget(CNuvrelApp::instance()->services(), &column);
     panel->updateUI(2.0);
     panel->setFixedWidth(660);
     panel->move(0, 900 - panel->height());
@@ -218,7 +218,7 @@ TEST(ExportPanelTest, ToggleGrowsUpwardsAtScaleTwo) {
 
 TEST(ExportPanelTest, ScreenshotsAtScalesOneAndTwo) {
     for (double scale : {1.0, 2.0}) {
-        NuvelExpProWidget panel;
+        NuvelExpProWidget panel{CNuvrelApp::instance()->services()};
         panel.setStyleSheet("NuvelExpProWidget {background:rgb(61,62,63);}");
         panel.updateUI(scale);
         panel.setFixedWidth(static_cast<int>(340 * scale));

@@ -37,6 +37,7 @@
 #include "resources/ProjectResource.h"
 #include "tests/modelmanager/ModelTestSupport.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/ui/MainWindow/DetachedServices.h"
 #include "ui/MainWindow/CExpProcessWidget.h"
 #include "ui/MainWindow/CLoadModelInfoThread.h"
 #include "ui/MainWindow/CheckWidget.h"
@@ -45,6 +46,17 @@
 #include "ui/MainWindow/NuvrelSuperLoadWidget.h"
 #include "ui/UIStyle.h"
 #include "utils/JsonConfigurations.h"
+
+namespace {
+
+// This program runs on a plain QApplication: its dialogs and overlays get the services without an
+// application object (kept for the whole run, as an application would be).
+AppServices detachedServices() {
+    static auto* services = new DetachedServices();
+    return services->services();
+}
+
+}  // namespace
 
 namespace {
 
@@ -96,7 +108,7 @@ protected:
         return {"super_resolution", modelKey, nullptr};
     }
     std::unique_ptr<NuvrelSuperLoadWidget> overlay() {
-        auto widget = std::make_unique<NuvrelSuperLoadWidget>();
+        auto widget = std::make_unique<NuvrelSuperLoadWidget>(detachedServices());
         widget->setManagerLookup([this](const std::string&) { return manager; });
         widget->initSize(300, 188);
         widget->updateUI(1.0);
@@ -260,7 +272,7 @@ TEST_F(OverlayModels, InformationThreadAttachesModelsOrReportsTheFirstFailure) {
     serveAll();
     auto sr = std::make_shared<ListedEffect>();
     auto face = std::make_shared<ListedEffect>();
-    CLoadModelInfoThread thread;
+    CLoadModelInfoThread thread(detachedServices());
     thread.setManagerLookup([this](const std::string&) { return manager; });
     thread.setDevice(-1);
 
@@ -306,7 +318,7 @@ TEST_F(OverlayModels, InformationThreadAttachesModelsOrReportsTheFirstFailure) {
 }
 
 TEST_F(OverlayModels, InformationThreadStopsAtOnceWithoutAPlayerAndAfterACancel) {
-    CLoadModelInfoThread thread;
+    CLoadModelInfoThread thread(detachedServices());
     thread.stopMode = true;
     thread.reportedState = LoadModelStopped;
     ThreadResult result = runThread(thread);
@@ -347,7 +359,7 @@ TEST(DownloadAll, NothingMissingEndsUpToDateAndFinishGivesMinusOne) {
     mmtest::ModelEnv env;
     ConfigWin::getInstance()->setStoreSource([&env] { return env.store; });
     AIModelManager registry;
-    ModelDownAllDialog dialog(nullptr, &registry);
+    ModelDownAllDialog dialog(detachedServices(), nullptr, &registry);
     EXPECT_EQ(dialog.buttonText(), "Download");
     int result = -2;
     QTimer::singleShot(0, &dialog, [&dialog] { QTest::mouseClick(dialog.button(), Qt::LeftButton); });
@@ -376,7 +388,7 @@ TEST(DownloadAll, FileRowsProgressTextAndSteps) {
     mmtest::ModelEnv env;
     ConfigWin::getInstance()->setStoreSource([&env] { return env.store; });
     AIModelManager registry;
-    ModelDownAllDialog dialog(nullptr, &registry);
+    ModelDownAllDialog dialog(detachedServices(), nullptr, &registry);
     dialog.show();
     // A file reported with nothing downloaded gets its progress row and a red end row, once.
     QMetaObject::invokeMethod(&dialog, "onSingleFileDownloadProcess", Q_ARG(QString, "sr_a.brp"),
@@ -431,7 +443,7 @@ namespace {
 class ExportDownload : public OverlayModels {
 protected:
     std::unique_ptr<CExpProcessWidget> dialog() {
-        auto widget = std::make_unique<CExpProcessWidget>(std::vector<CellPtr>{}, false);
+        auto widget = std::make_unique<CExpProcessWidget>(detachedServices(), std::vector<CellPtr>{}, false);
         widget->releaseExporter();  // only its model download is used here
         widget->setModelSources([this](const std::string&) { return manager; },
                                 [this](const std::vector<std::string>& names) {
@@ -616,7 +628,7 @@ TEST(ExportDialogTexts, LongPathsAndNamesAreShownWhole) {
     auto picture = std::make_shared<OpenCVResource>();
     ASSERT_TRUE(picture->Load(source.toStdString()));
     auto cell = std::make_shared<ProjectResource>(std::make_shared<PackResource>(picture), "harbour");
-    CExpProcessWidget dialog(std::vector<CellPtr>{}, false);
+    CExpProcessWidget dialog(detachedServices(), std::vector<CellPtr>{}, false);
     dialog.releaseExporter();
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));

@@ -13,6 +13,7 @@
 
 #include "EffectTestSupport.h"
 #include "PanelTestSupport.h"
+#include "app/CNuvrelApp.h"
 #include "platform/component/CRoundWidget.h"
 #include "player/ImagePlayer.h"
 #include "player/PlayerZELQ.h"
@@ -65,7 +66,7 @@ protected:
         }
         player()->setPlayer(facade.get());
         player()->clearCalls();
-        navigator = std::make_unique<ImageNavigator>();
+        navigator = std::make_unique<ImageNavigator>(CNuvrelApp::instance()->services());
         navigator->resize(202, 152);  // the thumbnail's aspect plus two pixels: kx = ky = 4 at scale 1
         navigator->setNavPixmap(testPicture());
         navigator->show();
@@ -235,7 +236,7 @@ TEST_F(NavigatorTest, APanoramaWiderThanAnyTextureShowsItsPictureAndTheViewFrame
     auto resource = std::make_shared<effecttest::MediaResource>("panorama");
     resource->SetPath(file.toStdString());
 
-    NuvrelProWidget column;
+    NuvrelProWidget column{CNuvrelApp::instance()->services()};
     column.resize(330, 700);
     column.updateUI(1.0);
     column.show();

@@ -65,7 +65,7 @@ CNuvrelApp* makeApp() {
     auto recording = std::make_shared<RecordingDesktopServices>();
     sDesktop = recording.get();
     DesktopServices::Install(recording);
-    sPlayer = new NuvrelPlayerWidget();
+    sPlayer = new NuvrelPlayerWidget(instance->services());
     instance->setPlayerWidget(sPlayer);
     return instance;
 }

@@ -152,8 +152,9 @@ protected:
     void SetUp() override {
         app();
         previous = app()->getPlayerWidget();
-        panel = new NuvrelPlayerWidget(
-            nullptr, [this](NuvrelPlayerWidget*) { return (player = new ScriptedPlayer()); });
+        panel = new NuvrelPlayerWidget(app()->services(), nullptr, [this](NuvrelPlayerWidget*) {
+            return (player = new ScriptedPlayer());
+        });
         panel->resize(1004, 600);
         panel->show();
         ASSERT_TRUE(waitFor([&] { return panel->getPlayer() != nullptr; }));
@@ -199,8 +200,9 @@ TEST_F(PlayerPanel, UnfinishedRefreshDecisionTable) {
         SCOPED_TRACE(::testing::Message() << "started " << row.started << " auto " << row.nextAuto << " load "
                                           << row.autoLoad << " user " << row.userRefresh);
         delete panel;
-        panel = new NuvrelPlayerWidget(
-            nullptr, [this](NuvrelPlayerWidget*) { return (player = new ScriptedPlayer()); });
+        panel = new NuvrelPlayerWidget(app()->services(), nullptr, [this](NuvrelPlayerWidget*) {
+            return (player = new ScriptedPlayer());
+        });
         panel->resize(1004, 600);
         panel->show();
         ASSERT_TRUE(waitFor([&] { return panel->getPlayer() != nullptr; }));

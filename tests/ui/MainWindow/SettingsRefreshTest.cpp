@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         app();
         app()->setUpScale(2);
-        window = new MainWindow();
+        window = new MainWindow(CNuvrelApp::instance()->services());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         window->playerPanel()->clearCalls();

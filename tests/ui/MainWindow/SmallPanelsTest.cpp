@@ -51,7 +51,7 @@ TEST(PromptPanelTest, KeepThePromptWritesOnlyExpExif) {
     // the baseline is taken.
     CLanguage::getInstance()->getSavedLanguage();
     CGlobal::getInstance()->setExpExif(false);
-    NuvrelEixfControl panel(ProEffectData{{}, {}, {}, "ImageExif"});
+    NuvrelEixfControl panel{CNuvrelApp::instance()->services(), ProEffectData{{}, {}, {}, "ImageExif"}};
     panel.setProSize(310, 72);
     panel.show();
     EXPECT_EQ(panel.getProHeight(), 72);
@@ -96,7 +96,7 @@ std::shared_ptr<Resource> PromptPicture(const QTemporaryDir& folder, const QStri
 TEST(PromptPanelTest, ViewShowsOnlyWhileThePictureHasAPrompt) {
     Registered registered;
     QTemporaryDir folder;
-    NuvrelEixfControl panel(ProEffectData{{}, {}, {}, "ImageExif"});
+    NuvrelEixfControl panel{CNuvrelApp::instance()->services(), ProEffectData{{}, {}, {}, "ImageExif"}};
     panel.setProSize(310, 72);
     panel.show();
     emit app()->sendDelResEnabeld(true);
@@ -123,7 +123,7 @@ TEST(PromptPanelTest, ViewShowsOnlyWhileThePictureHasAPrompt) {
 TEST(PromptPanelTest, ViewFollowsTheSelectionAndNeedsAnImage) {
     Registered registered;
     QTemporaryDir folder;
-    NuvrelEixfControl panel(ProEffectData{{}, {}, {}, "ImageExif"});
+    NuvrelEixfControl panel{CNuvrelApp::instance()->services(), ProEffectData{{}, {}, {}, "ImageExif"}};
     panel.setProSize(310, 72);
     panel.show();
     emit app()->sendPlayerRefrushFinish(PromptPicture(folder, "prompt.jpg", "a quiet harbour"));
@@ -167,7 +167,7 @@ TEST(FacePanelTest, SwitchAndBlendAreStoredAndReprocessThePreview) {
     Registered registered;
     app()->setFaceEnhanEnabled(true);
     app()->setFaceEnhanBlend(1);
-    NuvrelFaceEnControl panel(ProEffectData{{}, {}, {}, "faceEnhancer"});
+    NuvrelFaceEnControl panel{CNuvrelApp::instance()->services(), ProEffectData{{}, {}, {}, "faceEnhancer"}};
     panel.setProSize(310, 100);
     panel.show();
     EXPECT_EQ(panel.getProHeight(), 100);
@@ -205,7 +205,7 @@ TEST(FacePanelTest, EachBlendSaysWhatItDoes) {
     Registered registered;
     app()->setFaceEnhanEnabled(true);
     app()->setFaceEnhanBlend(1);
-    NuvrelFaceEnControl panel(ProEffectData{{}, {}, {}, "faceEnhancer"});
+    NuvrelFaceEnControl panel{CNuvrelApp::instance()->services(), ProEffectData{{}, {}, {}, "faceEnhancer"}};
     panel.setProSize(310, 100);
     panel.show();
     CComBox* box = panel.getBlendBox();
@@ -228,8 +228,9 @@ TEST(FacePanelTest, EachBlendSaysWhatItDoes) {
 TEST(SmallPanelsScreenshotTest, BothPanelsAtScalesOneAndTwo) {
     Registered registered;
     for (double scale : {1.0, 2.0}) {
-        NuvrelEixfControl prompt(ProEffectData{{}, {}, {}, "ImageExif"});
-        NuvrelFaceEnControl face(ProEffectData{{}, {}, {}, "faceEnhancer"});
+        NuvrelEixfControl prompt{CNuvrelApp::instance()->services(), ProEffectData{{}, {}, {}, "ImageExif"}};
+        NuvrelFaceEnControl face(CNuvrelApp::instance()->services(),
+                                 ProEffectData{{}, {}, {}, "faceEnhancer"});
         for (NuvrelBaseProWidget* panel :
              {static_cast<NuvrelBaseProWidget*>(&prompt), static_cast<NuvrelBaseProWidget*>(&face)}) {
             panel->setStyleSheet("background:rgb(41,42,43);");

@@ -43,7 +43,7 @@ bool dragAndDrop(QWidget* page, QMimeData* data) {
 }
 
 std::unique_ptr<PlayerStartWidget> makePage(double scale = 1.0) {
-    auto page = std::make_unique<PlayerStartWidget>();
+    auto page = std::make_unique<PlayerStartWidget>(CNuvrelApp::instance()->services());
     page->initSize(554, 378);
     page->updateUI(scale);
     page->show();

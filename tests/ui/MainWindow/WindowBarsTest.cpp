@@ -58,7 +58,7 @@ protected:
         app();
         QCoreApplication::setApplicationVersion("1.2.3");
         window.resize(1200, 40);
-        head = new MainHeadWidget(&window);
+        head = new MainHeadWidget(CNuvrelApp::instance()->services(), &window);
         head->setGeometry(0, 0, 1200, 28);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -217,7 +217,7 @@ TEST(HeadBarDiagnostic, VersionLabelShowsTheBuildStamp) {
     CNuvrelApp::setCommandLine(diagnostic);
     QWidget window;
     window.resize(1200, 40);
-    auto* head = new MainHeadWidget(&window);
+    auto* head = new MainHeadWidget(CNuvrelApp::instance()->services(), &window);
     head->setGeometry(0, 0, 1200, 28);
     CNuvrelApp::setCommandLine(saved);
     window.show();
@@ -249,7 +249,7 @@ protected:
     void SetUp() override {
         app();
         window.resize(1000, 60);
-        bar = new NuvrelBtmWidget(&window);
+        bar = new NuvrelBtmWidget(CNuvrelApp::instance()->services(), &window);
         bar->setGeometry(0, 10, 1000, 32);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -339,7 +339,7 @@ TEST(FolderHead, TitleWithoutImagesAndTheBackAreaAtTheRoot) {
     app();
     QWidget window;
     window.resize(400, 40);
-    auto* head = new NuvelResMenuWidget(&window);
+    auto* head = new NuvelResMenuWidget(CNuvrelApp::instance()->services(), &window);
     head->updateUI(1.0);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -381,7 +381,7 @@ TEST(FolderHead, TitleCountsTheImagesOfTheList) {
     }
     QWidget window;
     window.resize(400, 40);
-    auto* head = new NuvelResMenuWidget(&window);
+    auto* head = new NuvelResMenuWidget(CNuvrelApp::instance()->services(), &window);
     head->updateUI(1.0);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -401,7 +401,7 @@ TEST(FolderHead, TitleCountsTheImagesOfTheList) {
 
 TEST(FolderHead, PopupListsTwelveRowsWithoutASliderAndScrollsThirteen) {
     app();
-    NuvrelResMenuPopWidget popup;
+    NuvrelResMenuPopWidget popup{CNuvrelApp::instance()->services()};
     popup.updateUI(1.0);
     popup.fill(folderOf(12));
     EXPECT_EQ(popup.entries().size(), 12u);
@@ -436,7 +436,7 @@ TEST(FolderHead, OpenedFolderShowsItsNameAndTheBackAreaLeavesIt) {
     app();
     QWidget window;
     window.resize(400, 40);
-    auto* head = new NuvelResMenuWidget(&window);
+    auto* head = new NuvelResMenuWidget(CNuvrelApp::instance()->services(), &window);
     head->updateUI(1.0);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

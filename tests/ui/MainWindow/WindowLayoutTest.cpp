@@ -35,7 +35,7 @@ class Window : public ::testing::Test {
 protected:
     void SetUp() override {
         app();
-        window = new MainWindow();
+        window = new MainWindow(CNuvrelApp::instance()->services());
         // The tests size the window themselves, below the screen-derived minimum where they must.
         window->setWindowMinSize(100, 100);
         window->show();
@@ -253,7 +253,7 @@ TEST_F(Window, AWindowBuiltAheadMakesItsPlayerAndTakesThePreviousImagesOnlyOnceS
     global->setLoadPreResTip(false);
     global->setLoadPreResource(true);
 
-    auto* ahead = new MainWindow();
+    auto* ahead = new MainWindow(CNuvrelApp::instance()->services());
     // Everything the building posted is handled, as the splash's delay would let it be.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();

@@ -17,7 +17,7 @@
 namespace {
 
 struct FolderFixture {
-    CLocalResScene scene;
+    CLocalResScene scene{CNuvrelApp::instance()->services()};
     std::shared_ptr<LocalResourceFolder> rootCell = std::make_shared<LocalResourceFolder>(2, "");
     CFolderItem* root = scene.rootFolder();
 

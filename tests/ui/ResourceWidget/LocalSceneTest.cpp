@@ -50,7 +50,7 @@ struct SceneFixture {
         listtest::DataRoot();
         CNuvrelApp::instance()->setListExpanded(grid);
         manager = std::make_shared<LocalResourceManager>(nullptr, nullptr, DataRootDecoderLookup());
-        scene = new CLocalResScene(&view);
+        scene = new CLocalResScene(CNuvrelApp::instance()->services(), &view);
         ver = new QSlider(Qt::Vertical, &view);
         hor = new QSlider(Qt::Horizontal, &view);
         scene->setVerSlider(ver);

@@ -25,6 +25,7 @@ namespace {
 
 class TestScene : public CResourceScene {
 public:
+    TestScene() : CResourceScene(CNuvrelApp::instance()->services()) {}
     std::shared_ptr<LocalResourceManager> manager;
     bool hit = false;
     int menus = 0;

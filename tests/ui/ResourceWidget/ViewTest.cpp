@@ -42,7 +42,7 @@ bool near(const QColor& a, const QColor& b, int tolerance) {
 struct ViewFixture {
     QTemporaryDir dir;
     std::shared_ptr<LocalResourceManager> manager;
-    ResourceManageWidget container;
+    ResourceManageWidget container{CNuvrelApp::instance()->services()};
     ResourceViewWidget* view = container.view();
     CLocalResScene* scene = view->scene();
     std::vector<CellPtr> order;

@@ -39,7 +39,7 @@ void InitApplication() {
 
 MainWindow* Window() {
     static MainWindow* window = [] {
-        auto* w = new MainWindow();
+        auto* w = new MainWindow(CNuvrelApp::instance()->services());
         w->resize(800, 600);
         w->show();
         CNuvrelApp::instance()->setMainWindow(w);

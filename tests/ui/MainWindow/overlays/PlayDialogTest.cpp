@@ -28,7 +28,7 @@ struct DialogFixture {
     DialogFixture() {
         host.resize(1000, 800);
         host.show();
-        dialog = new PlayDialog(&host);
+        dialog = new PlayDialog(CNuvrelApp::instance()->services(), &host);
         dialog->resize(1000, 800);
     }
     QWidget host;

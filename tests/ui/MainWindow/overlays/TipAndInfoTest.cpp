@@ -129,7 +129,7 @@ TEST(TipOverlay, LocalModelsSwitchWithAndWithoutTheFiles) {
     CGlobal* global = CGlobal::getInstance();
     global->setUseLocalModelOnly(false);
 
-    NuvrelSuperTipWidget tip;
+    NuvrelSuperTipWidget tip{CNuvrelApp::instance()->services()};
     tip.initSize(300, 188);
     QSignalSpy changed(&tip, &NuvrelSuperTipWidget::sendUseLocalModelOnlyChanged);
     tip.showTip();
@@ -178,7 +178,7 @@ TEST(TipOverlay, LocalModelsSwitchWithAndWithoutTheFiles) {
 }
 
 TEST(TipOverlay, StartHidesReportsAndStartsLoading) {
-    NuvrelSuperTipWidget tip;
+    NuvrelSuperTipWidget tip{CNuvrelApp::instance()->services()};
     tip.initSize(300, 188);
     QSignalSpy shown(app(), &CNuvrelApp::sendPlayerTipShow);
     tip.showTip();
@@ -201,7 +201,7 @@ TEST(TipOverlay, LayoutAndLookAtTwoScales) {
         QWidget host;
         host.setStyleSheet("background: rgb(90, 90, 90)");
         host.resize(700, 500);
-        auto* tip = new NuvrelSuperTipWidget(&host);
+        auto* tip = new NuvrelSuperTipWidget(CNuvrelApp::instance()->services(), &host);
         tip->initSize(300, 188);
         tip->updateUI(s);
         tip->setStyleSheet(

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/CNuvrelApp.h"
 #include "platform/component/CSplitLine.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextButton.h"
@@ -30,7 +31,7 @@ struct ZoomFixture {
     explicit ZoomFixture(QPoint origin = QPoint(200, 200)) {
         overlaytest::Window();
         host.setWindowFlags(Qt::FramelessWindowHint);
-        zoom = new CPlayerScaleWidget(&host);
+        zoom = new CPlayerScaleWidget(CNuvrelApp::instance()->services(), &host);
         zoom->initSize(88, 52);
         host.resize(zoom->size());
         host.move(origin - QPoint(2, 26));

@@ -77,7 +77,7 @@ struct TextBlockFixture {
     // Makes the panel (in a window of its own) once the block holds what the test wants.
     NuvrelTextControl* makePanel(double scale = 1.0) {
         window = std::make_unique<QWidget>();
-        panel = new NuvrelTextControl(data, window.get());
+        panel = new NuvrelTextControl(CNuvrelApp::instance()->services(), data, window.get());
         panel->updateUI(scale);
         panel->setProSize(static_cast<int>(310 * scale), static_cast<int>(panel->getProHeight() * scale));
         window->resize(panel->size());
@@ -123,7 +123,8 @@ struct TextBlockFixture {
     std::shared_ptr<TextMainEffect> title;
     ProEffectData data;
     // A preview panel without a player: the text panel then adds nothing to the screens.
-    NuvrelPlayerWidget player{nullptr, [](NuvrelPlayerWidget*) -> IPlayerZELQ* { return nullptr; }};
+    NuvrelPlayerWidget player{CNuvrelApp::instance()->services(), nullptr,
+                              [](NuvrelPlayerWidget*) -> IPlayerZELQ* { return nullptr; }};
     std::shared_ptr<EffectSetting<TitleData>> chars;
     std::shared_ptr<TextBaseInfoEffect> position;
     std::shared_ptr<EffectSetting<ValueKey>> angle;
@@ -581,7 +582,7 @@ TEST(TextPanel, ReloadingWithTheSameTextLeavesTheEditorAlone) {
 }
 
 TEST(TextPanel, HeadPanelAddTextWaitsForTheTipToHide) {
-    NuvrelHeadTextControl head(ProEffectData{{}, {}, {}, "TextEffect"});
+    NuvrelHeadTextControl head{CNuvrelApp::instance()->services(), ProEffectData{{}, {}, {}, "TextEffect"}};
     head.setProHeight(34);
     head.setProSize(310, 34);
     EXPECT_FALSE(head.addTextButton()->isEnabled());

@@ -1,0 +1,3 @@
+#include "app/services/AppEvents.h"
+
+AppEvents::~AppEvents() = default;

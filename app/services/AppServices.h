@@ -1,0 +1,28 @@
+#pragma once
+// The application's services a window or panel receives at construction, one interface per
+// concern, and the object carrying the panels' signals. The application object fills it (it
+// implements the interfaces and owns the events object) and hands it to the windows it makes;
+// they pass it on to their panels. Every reference outlives the windows.
+#include "app/services/AppEvents.h"
+#include "app/services/IAppChoices.h"
+#include "app/services/IAppDevices.h"
+#include "app/services/IAppDialogs.h"
+#include "app/services/IAppExport.h"
+#include "app/services/IAppImages.h"
+#include "app/services/IAppModels.h"
+#include "app/services/IAppPlayer.h"
+#include "app/services/IAppUpdates.h"
+#include "app/services/IAppWindowState.h"
+
+struct AppServices {
+    IAppModels& models;
+    IAppChoices& choices;
+    IAppDevices& devices;
+    IAppImages& images;
+    IAppExport& exports;
+    IAppDialogs& dialogs;
+    IAppWindowState& window;
+    IAppPlayer& player;
+    IAppUpdates& updates;
+    AppEvents& events;
+};
