@@ -156,6 +156,31 @@ protected:
         return QDir(data + "/PixelmendLog").entryList({pattern}, QDir::Files);
     }
 
+    // Starts the program, waits for its main window, asks it to quit and waits for its end.
+    void runToTheMainWindowAndQuit(QProcess** ended = nullptr) {
+        QProcess* program = start();
+        if (ended) *ended = program;
+        ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+        ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
+        ASSERT_TRUE(sendQuit());
+        ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    }
+
+    // The text of the run's one log file; empty, with a failure, unless there is exactly one.
+    QString onlyLogText() const {
+        const QStringList logs = logFiles("*.log");
+        if (logs.size() != 1) {
+            ADD_FAILURE() << logs.size() << " log files instead of one";
+            return {};
+        }
+        QFile log(data + "/PixelmendLog/" + logs.first());
+        if (!log.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "cannot read " << log.fileName().toStdString();
+            return {};
+        }
+        return QString::fromUtf8(log.readAll());
+    }
+
     OwnXvfb xvfb;
     QTemporaryDir home;
     QString data;
@@ -400,17 +425,8 @@ TEST_F(ProgramTest, WithoutOpenGL33TheDriverMessageEndsTheProgram) {
 // The splash is on the screen (exposed and painted) before the GL driver is loaded for the first
 // GL display, which on a software renderer is the longest step of start-up; the log keeps the order.
 TEST_F(ProgramTest, TheSplashIsOnTheScreenBeforeTheGLDisplayOpens) {
-    QProcess* program = start();
-    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
-    ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
-    ASSERT_TRUE(sendQuit());
-    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
-
-    const QStringList logs = logFiles("*.log");
-    ASSERT_EQ(logs.size(), 1);
-    QFile log(data + "/PixelmendLog/" + logs.first());
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(log.readAll());
+    ASSERT_NO_FATAL_FAILURE(runToTheMainWindowAndQuit());
+    const QString text = onlyLogText();
     const qsizetype splash = text.indexOf("splash shown (exposed)");
     const qsizetype display = text.indexOf("[EGL]display ");
     ASSERT_GE(display, 0) << "no GL display in the log";
@@ -421,18 +437,10 @@ TEST_F(ProgramTest, TheSplashIsOnTheScreenBeforeTheGLDisplayOpens) {
 
 // The main window is built while the splash waits out its delay after start-up, not after it closed.
 TEST_F(ProgramTest, TheMainWindowIsBuiltWhileTheSplashStillShows) {
-    QProcess* program = start();
-    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
-    ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
-    ASSERT_TRUE(sendQuit());
-    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    QProcess* program = nullptr;
+    ASSERT_NO_FATAL_FAILURE(runToTheMainWindowAndQuit(&program));
     EXPECT_EQ(program->exitCode(), 0);
-
-    const QStringList logs = logFiles("*.log");
-    ASSERT_EQ(logs.size(), 1);
-    QFile log(data + "/PixelmendLog/" + logs.first());
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(log.readAll());
+    const QString text = onlyLogText();
     const qsizetype built = text.indexOf("main window built ahead");
     const qsizetype closed = text.indexOf("finish splashscreen");
     ASSERT_GE(closed, 0) << "the log does not say the splash closed";
