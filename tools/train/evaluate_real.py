@@ -10,7 +10,9 @@ The validation crops (tests/data/sr_validation, what the CI test runs) are a thi
 The networks: the photo upscalers' final weights in WORK (real_sr_xR.pt, real_sr_xR_tune.pt with
 --tune, real_sr_xR_clean.pt with --clean, or --latest for the last checkpoint during training); the
 previous upscalers (small or residual, read from the file) and the 1x restorer from ONNX files
-(--old, default models/). Bicubic is OpenCV's INTER_CUBIC; outputs rounded to 8 bits, a border of r
+(--old, default models/; --previous jpeg reads sr_xR_jpeg.onnx there, the networks for JPEG
+sources, and --jpeg takes WORK/real_sr_xR_jpeg.pt as the new one). --no-restorer leaves the
+restorer columns out and adds the difference new − previous per photograph. Bicubic is OpenCV's INTER_CUBIC; outputs rounded to 8 bits, a border of r
 pixels left out, Y is BT.601 studio-range luma.
 """
 
@@ -80,6 +82,11 @@ def main():
     ap.add_argument("--scales", default="2,4")
     ap.add_argument("--tune", action="store_true", help="the second-stage (JPEG) weights")
     ap.add_argument("--clean", action="store_true", help="the weights trained on clean pairs")
+    ap.add_argument("--jpeg", action="store_true", help="the JPEG-stage weights")
+    ap.add_argument("--previous", choices=("clean", "jpeg"), default="clean",
+                    help="compare with sr_xR.onnx (clean) or sr_xR_jpeg.onnx (jpeg) from --old")
+    ap.add_argument("--no-restorer", action="store_true",
+                    help="leave out the restorer columns; show new − previous instead")
     ap.add_argument("--qualities", default=str(QUALITY),
                     help="JPEG qualities to test besides clean inputs, comma-separated")
     ap.add_argument("--no-clean", action="store_true", help="leave the clean inputs out")
@@ -87,13 +94,15 @@ def main():
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
 
-    restorer = load_onnx_weights(sr_common.make_restorer(), os.path.join(args.old, "sr_x1.onnx"))
+    restorer = None if args.no_restorer else load_onnx_weights(
+        sr_common.make_restorer(), os.path.join(args.old, "sr_x1.onnx"))
     suffix = ("_tune" if args.tune else "") + ("_clean" if args.clean else "") + \
-        ("_latest.pt" if args.latest else ".pt")
+        ("_jpeg" if args.jpeg else "") + ("_latest.pt" if args.latest else ".pt")
+    variant = "_jpeg" if args.previous == "jpeg" else ""
     sets = args.sets.split(",")
     rows = [r for r in sr_common.read_photo_list() if r["role"] in ("holdout", "unseen")]
     for scale in [int(s) for s in args.scales.split(",")]:
-        old = load_upscaler(os.path.join(args.old, f"sr_x{scale}.onnx"), scale)
+        old = load_upscaler(os.path.join(args.old, f"sr_x{scale}{variant}.onnx"), scale)
         new = sr_common.make_large_network(scale)
         new.load_state_dict(torch.load(os.path.join(args.work, f"real_sr_x{scale}{suffix}")))
         new.eval()
@@ -106,15 +115,25 @@ def main():
                     continue
                 if quality is not None:
                     lr = sr_common.jpeg420(lr, quality)
-                restored = run_u8(restorer, lr)
                 bic = sr_common.to_u8(sr_common.bicubic_upscale(lr.astype(np.float32) / 255.0, scale))
                 base = sr_common.psnr(bic, hr, scale)[0]
-                outs = [run_u8(old, lr), run_u8(old, restored), run_u8(new, lr), run_u8(new, restored)]
-                table.append((name, role, base,
-                              [sr_common.psnr(o, hr, scale)[0] - base for o in outs]))
+                if restorer is None:
+                    outs = [run_u8(old, lr), run_u8(new, lr)]
+                    gains = [sr_common.psnr(o, hr, scale)[0] - base for o in outs]
+                    gains.append(gains[1] - gains[0])
+                else:
+                    restored = run_u8(restorer, lr)
+                    outs = [run_u8(old, lr), run_u8(old, restored), run_u8(new, lr),
+                            run_u8(new, restored)]
+                    gains = [sr_common.psnr(o, hr, scale)[0] - base for o in outs]
+                table.append((name, role, base, gains))
             print(f"\nx{scale}, {kind} inputs: Y-PSNR of bicubic and gains over it in dB\n")
-            print("| photo | set | bicubic | previous | restorer + previous | new | restorer + new |")
-            print("|---|---|---:|---:|---:|---:|---:|")
+            if restorer is None:
+                print("| photo | set | bicubic | previous | new | new − previous |")
+                print("|---|---|---:|---:|---:|---:|")
+            else:
+                print("| photo | set | bicubic | previous | restorer + previous | new | restorer + new |")
+                print("|---|---|---:|---:|---:|---:|---:|")
             for name, role, base, gains in table:
                 print(f"| {name} | {role} | {base:.2f} | " + " | ".join(f"{g:+.2f}" for g in gains) + " |")
             for role in [r for r in ("holdout", "unseen", "crop") if r in sets]:
@@ -123,7 +142,7 @@ def main():
                 gains = np.mean([t[3] for t in sel], axis=0)
                 print(f"| **mean** | {role} | {base:.2f} | " + " | ".join(f"{g:+.2f}" for g in gains) + " |")
             worst = np.min([t[3] for t in table], axis=0)
-            print(f"| **worst** | both | | " + " | ".join(f"{g:+.2f}" for g in worst) + " |", flush=True)
+            print(f"| **worst** | all | | " + " | ".join(f"{g:+.2f}" for g in worst) + " |", flush=True)
 
 
 if __name__ == "__main__":

@@ -25,6 +25,8 @@ PACKAGES = {
     "palapeli-data": "4:22.12.3-1",
     "plasma-workspace-wallpapers": "4:5.27.5-2",
     "tuxpaint-data": "1:0.9.28-sdl2-1",
+    "digikam-data": "4:7.9.0-1",
+    "sddm-theme-maldives": "0.19.0-5",
     # Photos of this package are never trained on: a second held-out set.
     "python3-skimage": "0.19.3-8",
 }
@@ -57,7 +59,11 @@ def photo_name(row):
     parts = row["path"].strip("/").split("/")
     if row["package"] == "plasma-workspace-wallpapers":
         return parts[3]
-    return os.path.splitext(parts[-1])[0]
+    stem = os.path.splitext(parts[-1])[0]
+    # A file named for its role rather than its subject is named after its package.
+    if stem.endswith("background"):
+        return f"{row['package']}-{stem}"
+    return stem
 
 
 def prepared_path(work, row):
@@ -433,10 +439,16 @@ def jpeg420(u8, quality):
         return np.asarray(im.convert("RGB"), dtype=np.uint8).copy()
 
 
-def degrade_real(rng, hr, scale, jpeg_share=REAL_JPEG_SHARE):
+# The qualities most web and camera JPEGs are saved at; the JPEG stage draws its qualities from here
+# for a share of its JPEG pairs (REAL_JPEG_QUALITY for the rest).
+REAL_JPEG_FOCUS = (60, 85)
+
+
+def degrade_real(rng, hr, scale, jpeg_share=REAL_JPEG_SHARE, focus_share=0.0):
     """A low-resolution 8-bit image of an 8-bit HR patch whose sides are multiples of 8 * scale:
     returns (lr, hr) cropped together by a random JPEG grid phase (0..7 LR pixels each side).
-    jpeg_share is the fraction of patches saved as JPEG."""
+    jpeg_share is the fraction of patches saved as JPEG; focus_share the fraction of those whose
+    quality comes from REAL_JPEG_FOCUS."""
     from PIL import ImageFilter
     h, w = hr.shape[:2]
     img = Image.fromarray(hr)
@@ -449,7 +461,10 @@ def degrade_real(rng, hr, scale, jpeg_share=REAL_JPEG_SHARE):
         lr = np.clip(np.rint(noisy), 0, 255).astype(np.uint8)
     oy, ox = 0, 0
     if rng.random() < jpeg_share:
-        lr = jpeg420(lr, rng.integers(REAL_JPEG_QUALITY[0], REAL_JPEG_QUALITY[1] + 1))
+        # Drawn only when asked for, so the earlier stages' data streams stay as they were.
+        lo, hi = REAL_JPEG_FOCUS if focus_share > 0 and rng.random() < focus_share \
+            else REAL_JPEG_QUALITY
+        lr = jpeg420(lr, rng.integers(lo, hi + 1))
         oy, ox = int(rng.integers(0, 8)), int(rng.integers(0, 8))
     lh, lw = lr.shape[0] - 8, lr.shape[1] - 8
     return (np.ascontiguousarray(lr[oy:oy + lh, ox:ox + lw]),

@@ -23,6 +23,15 @@ noise or JPEG; own checkpoint WORK/real_sr_xR_clean.ckpt:
     /usr/bin/python3 tools/train/train_real_sr.py --work /work/scratch/photos --scale 2 --clean \
         --iters 6000 --peak-lr 3e-4 --threads 2 --deadline 08:35 --out out/sr_x2.onnx
 
+--jpeg continues the first stage (WORK/real_sr_xR.ckpt, weights only, a fresh optimiser) for JPEG
+sources alone: --jpeg-share of the pairs JPEG-compressed (default 0.9), --focus-share of those at
+the common qualities 60-85 (default 0.6; the rest 40-95), larger patches (--patch, default 64 LR
+pixels at x2 and 56 at x4), and a loss that weighs luma (--luma-weight, default 0.7 of it on Y and
+the rest on RGB); own checkpoint WORK/real_sr_xR_jpeg.ckpt:
+
+    /usr/bin/python3 tools/train/train_real_sr.py --work /work/scratch/photos --scale 2 --jpeg \
+        --iters 8000 --peak-lr 2e-4 --threads 3 --deadline 12:05 --out out/sr_x2_jpeg.onnx
+
 --deadline HH:MM (UTC) fits the run into the time left: at each checkpoint the step count is cut
 (never raised) to what the recent pace reaches by then, so the cosine schedule still ends at its
 final rate, and at the deadline the run stops, saves and exports what it has. A run cut this way
@@ -51,6 +60,9 @@ SEED = 20261216
 PEAK_LR = 6e-4
 FINAL_LR = 5e-6
 WARMUP = 300
+# The JPEG stage: LR patch edges (whole 8x8 blocks at several grid phases, and less of each patch
+# within the network's reach of its zero-padded border), JPEG share and focus share, luma weight.
+JPEG_STAGE = dict(patch={2: 64, 4: 56}, jpeg_share=0.9, focus_share=0.6, luma_weight=0.7)
 CHECKPOINT_SECONDS = 180
 EXPORT_SECONDS = 60  # kept free before a deadline for the last checkpoint and the export
 
@@ -63,7 +75,8 @@ def load_photos(work):
     return photos
 
 
-def sample_batch(rng, photos, weights, scale, patch, batch, jpeg_share, box_share=None):
+def sample_batch(rng, photos, weights, scale, patch, batch, jpeg_share, box_share=None,
+                 focus_share=0.0):
     """Degraded LR patches and their ground truth, with random flips and transposes; clean pairs
     (see sr_common.degrade_clean) when box_share is given."""
     big = (patch + 8) * scale
@@ -82,11 +95,18 @@ def sample_batch(rng, photos, weights, scale, patch, batch, jpeg_share, box_shar
         if aug & 4:
             hp = hp.transpose(1, 0, 2)
         if box_share is None:
-            lrs[b], hrs[b] = sr_common.degrade_real(rng, np.ascontiguousarray(hp), scale, jpeg_share)
+            lrs[b], hrs[b] = sr_common.degrade_real(rng, np.ascontiguousarray(hp), scale, jpeg_share,
+                                                       focus_share)
         else:
             lrs[b], hrs[b] = sr_common.degrade_clean(rng, np.ascontiguousarray(hp), scale, box_share)
     to_t = lambda a: torch.from_numpy(a.transpose(0, 3, 1, 2).copy()).float() / 255.0  # noqa: E731
     return to_t(lrs), to_t(hrs)
+
+
+def luma_l1(out, ref):
+    """Mean absolute difference of BT.601 luma (0..1 scale) of two RGB batches."""
+    w = torch.tensor([0.299, 0.587, 0.114], dtype=out.dtype).view(1, 3, 1, 1)
+    return (((out - ref) * w).sum(1)).abs().mean()
 
 
 def learning_rate(step, iters, peak=PEAK_LR, warmup=WARMUP):
@@ -108,16 +128,30 @@ def main():
     ap.add_argument("--tune", action="store_true",
                     help="continue WORK/real_sr_xR.pt with a fresh schedule (second stage)")
     ap.add_argument("--peak-lr", type=float, default=PEAK_LR)
-    ap.add_argument("--jpeg-share", type=float, default=sr_common.REAL_JPEG_SHARE)
+    ap.add_argument("--jpeg-share", type=float,
+                    help=f"share of JPEG pairs (default {sr_common.REAL_JPEG_SHARE}, "
+                         f"with --jpeg {JPEG_STAGE['jpeg_share']})")
     ap.add_argument("--clean", action="store_true",
                     help="continue WORK/real_sr_xR.ckpt on clean pairs alone (for clean sources)")
     ap.add_argument("--box-share", type=float, default=sr_common.CLEAN_BOX_SHARE,
                     help="with --clean: share of area-averaged reductions")
+    ap.add_argument("--jpeg", action="store_true",
+                    help="continue WORK/real_sr_xR.ckpt for JPEG sources (see above)")
+    ap.add_argument("--patch", type=int, help="LR patch edge (default: per stage and scale)")
+    ap.add_argument("--focus-share", type=float,
+                    help="with --jpeg: share of JPEG pairs at the common qualities")
+    ap.add_argument("--luma-weight", type=float, help="with --jpeg: share of the loss on Y")
     ap.add_argument("--deadline", help="HH:MM UTC: stop then, save and export the weights so far")
     args = ap.parse_args()
-    if args.tune and args.clean:
-        ap.error("--tune and --clean are separate stages")
-    warmup = 100 if (args.tune or args.clean) else WARMUP
+    if args.tune + args.clean + args.jpeg > 1:
+        ap.error("--tune, --clean and --jpeg are separate stages")
+    warmup = 100 if (args.tune or args.clean or args.jpeg) else WARMUP
+    focus_share, luma_weight = 0.0, 0.0
+    if args.jpeg_share is None:
+        args.jpeg_share = JPEG_STAGE["jpeg_share"] if args.jpeg else sr_common.REAL_JPEG_SHARE
+    if args.jpeg:
+        focus_share = JPEG_STAGE["focus_share"] if args.focus_share is None else args.focus_share
+        luma_weight = JPEG_STAGE["luma_weight"] if args.luma_weight is None else args.luma_weight
     deadline = None
     if args.deadline:
         now = datetime.datetime.now(datetime.timezone.utc)
@@ -130,8 +164,12 @@ def main():
     torch.set_num_threads(args.threads)
     torch.manual_seed(SEED)
     rng = np.random.default_rng(SEED + args.scale + (1000 if args.tune else 0) +
-                                (2000 if args.clean else 0))
+                                (2000 if args.clean else 0) + (3000 if args.jpeg else 0))
     cfg = dict(SETTINGS[args.scale])
+    if args.jpeg:
+        cfg["patch"] = JPEG_STAGE["patch"][args.scale]
+    if args.patch:
+        cfg["patch"] = args.patch
     if args.iters:
         cfg["iters"] = args.iters
 
@@ -140,10 +178,13 @@ def main():
     weights = areas / areas.sum()
     net = sr_common.make_large_network(args.scale, args.features, args.blocks)
     params = sum(p.numel() for p in net.parameters())
-    print(f"x{args.scale}: {len(photos)} training photos, {params} parameters, {cfg}", flush=True)
+    print(f"x{args.scale}: {len(photos)} training photos, {params} parameters, {cfg}, "
+          f"JPEG share {args.jpeg_share}, focus share {focus_share}, luma weight {luma_weight}",
+          flush=True)
     opt = torch.optim.Adam(net.parameters(), lr=PEAK_LR)
 
-    stem = f"real_sr_x{args.scale}" + ("_tune" if args.tune else "") + ("_clean" if args.clean else "")
+    stem = f"real_sr_x{args.scale}" + ("_tune" if args.tune else "") + ("_clean" if args.clean else "") + \
+        ("_jpeg" if args.jpeg else "")
     ckpt = os.path.join(args.work, stem + ".ckpt")
     step, spent = 0, 0.0
     if args.tune and not os.path.exists(ckpt):
@@ -152,11 +193,13 @@ def main():
         opt.load_state_dict(first["opt"])
         print(f"tuning from the first stage ({first['step']} steps, {first['spent']:.0f}s)",
               flush=True)
-    if args.clean and not os.path.exists(ckpt):
-        # Weights only: the first stage's optimiser state is fitted to degraded pairs.
+    if (args.clean or args.jpeg) and not os.path.exists(ckpt):
+        # Weights only: the first stage's optimiser state belongs to its own mix of pairs and to
+        # the end of its schedule.
         first = torch.load(os.path.join(args.work, f"real_sr_x{args.scale}.ckpt"))
         net.load_state_dict(first["net"])
-        print(f"continuing on clean pairs from the first stage ({first['step']} steps)", flush=True)
+        what = "clean pairs" if args.clean else "JPEG pairs"
+        print(f"continuing on {what} from the first stage ({first['step']} steps)", flush=True)
     if os.path.exists(ckpt):
         state = torch.load(ckpt)
         net.load_state_dict(state["net"])
@@ -181,8 +224,12 @@ def main():
         for g in opt.param_groups:
             g["lr"] = learning_rate(step, cfg["iters"], args.peak_lr, warmup)
         lr_b, hr_b = sample_batch(rng, photos, weights, args.scale, cfg["patch"], cfg["batch"],
-                                  args.jpeg_share, args.box_share if args.clean else None)
-        loss = F.l1_loss(net(lr_b), hr_b)
+                                  args.jpeg_share, args.box_share if args.clean else None,
+                                  focus_share)
+        out = net(lr_b)
+        loss = F.l1_loss(out, hr_b)
+        if luma_weight > 0:
+            loss = luma_weight * luma_l1(out, hr_b) + (1 - luma_weight) * loss
         opt.zero_grad(set_to_none=True)
         loss.backward()
         opt.step()
