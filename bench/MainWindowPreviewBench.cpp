@@ -5,13 +5,15 @@
 // the tail over the inference, the filter ratio and the process's peak resident memory up to the
 // preview. Run from build/bin under a display:
 //   bench_mainwindow_preview [--scale 2|4] [--size WxH] [--fit] [--no-alone] [--trace] [--stall S]
+//                            [--announce]
 // --fit opens pictures fitted to the view (the screens draw from smaller levels) instead of at 1:1.
 // --trace prints the log lines from the selection to the first pass (times from the selection)
 // and from the last pass's end on (times from that end).
 // Each wait has a deadline: a run that stalls says on stderr what it waited for and the last log
 // line, and ends with code 4; SIGTERM and SIGINT end it with 128 + the signal (bench/StallGuard.h).
 // --stall gives the waits for the picture (listed and selected, previewed, presented) a deadline of
-// S seconds instead of 300, 1800 and 120.
+// S seconds instead of 300, 1800 and 120. --announce says on stderr when each wait starts
+// ("waiting for <what>"), so a test can stop the run in a known wait.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -143,6 +145,7 @@ int main(int argc, char** argv) {
     bool trace = false;
     bool fit = false;
     int stall = 0;
+    bool announce = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--scale") && i + 1 < argc) {
             scale = std::atoi(argv[++i]);
@@ -156,9 +159,11 @@ int main(int argc, char** argv) {
             fit = true;
         } else if (!std::strcmp(argv[i], "--stall") && i + 1 < argc) {
             stall = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--announce")) {
+            announce = true;
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--scale 2|4] [--size WxH] [--fit] [--no-alone] [--trace] [--stall S]\n",
+                         "usage: %s [--scale 2|4] [--size WxH] [--fit] [--no-alone] [--trace] [--stall S] [--announce]\n",
                          argv[0]);
             return 2;
         }
@@ -167,6 +172,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     // First, before any thread: the signals it takes are blocked in every thread made after it.
     bench::StallGuard guard(home.path());
+    if (announce) guard.announceWaits();
     const QString data = home.filePath("data");
     QDir().mkpath(data);
     const QString picturePath = home.filePath("bench.png");

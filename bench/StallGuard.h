@@ -56,9 +56,15 @@ public:
     StallGuard(const StallGuard&) = delete;
     StallGuard& operator=(const StallGuard&) = delete;
 
+    // Each wait then says on stderr when it starts, so a caller can act on what the run waits for.
+    void announceWaits() { mAnnounce = true; }
     // The next wait: `what` the run waits for, at most `limit` from now.
     void expect(const std::string& what, std::chrono::seconds limit) {
         std::lock_guard<std::mutex> lock(mMutex);
+        if (mAnnounce) {
+            std::fprintf(stderr, "waiting for %s\n", what.c_str());
+            std::fflush(stderr);
+        }
         mWhat = what;
         mSince = Clock::now();
         mDeadline = mSince + limit;
@@ -176,6 +182,7 @@ private:
     std::condition_variable mChanged;
     bool mFinished = false;
     bool mTimed = false;
+    bool mAnnounce = false;
     std::string mWhat;
     Clock::time_point mSince;
     Clock::time_point mDeadline;

@@ -14,8 +14,6 @@
 #include <thread>
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -45,6 +43,7 @@ public:
         environment.insert("PIXELMEND_HOLD_PLAYER_INIT", "1");
         mProcess.setProcessEnvironment(environment);
         mProcess.setWorkingDirectory(PM_TEST_BIN_DIR);
+        mProcess.setReadChannel(QProcess::StandardError);
         mProcess.start(PM_TEST_BIN_DIR "/bench_mainwindow_preview", QStringList{"--size", "64x64"} + args);
         mStarted = mProcess.waitForStarted(30000);
     }
@@ -56,15 +55,17 @@ public:
     }
 
     bool started() const { return mStarted; }
-    // Whether the program's log says the picture was selected (the bench then waits for its preview).
-    bool selected() const {
-        QDirIterator logs(mTemp.path(), {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
-        while (logs.hasNext()) {
-            QFile file(logs.next());
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("onResSelectResourceSlt Resource need"))
-                return true;
-        }
-        return false;
+    // Whether the bench has said (--announce) that it started waiting for `what`; reads what the
+    // bench wrote on stderr so far, waiting up to 100 ms for more.
+    bool waitingFor(const QString& what) {
+        mProcess.waitForReadyRead(100);
+        mErrors += mProcess.readAllStandardError();
+        return mErrors.contains(("waiting for " + what + "\n").toUtf8());
+    }
+    // Everything the bench wrote on stderr.
+    QString errors() {
+        mErrors += mProcess.readAllStandardError();
+        return QString::fromLocal8Bit(mErrors);
     }
     // The bench's folders left in the temporary folder.
     QStringList leftOver() const { return QDir(mTemp.path()).entryList({"qt_temp-*"}, QDir::Dirs); }
@@ -75,6 +76,7 @@ private:
     testsupport::OwnXvfb mServer;
     QTemporaryDir mTemp;
     QProcess mProcess;
+    QByteArray mErrors;
     bool mStarted = false;
 };
 
@@ -90,14 +92,17 @@ void PrintTo(const SignalCase& signal, std::ostream* out) {
 class PreviewBenchSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(PreviewBenchSignal, EndsWithWhatItWaitedFor) {
-    PreviewBench bench({"--no-alone"});
+    PreviewBench bench({"--no-alone", "--announce"});
     ASSERT_TRUE(bench.started());
-    ASSERT_TRUE(WaitFor([&] { return bench.selected(); }, std::chrono::seconds(180)))
-        << "the picture was never selected: " << bench.process().readAllStandardError().toStdString();
+    // The signal comes once the bench itself says it waits for the preview, not on a log line of the
+    // program that its driver thread may not have seen yet.
+    ASSERT_TRUE(WaitFor([&] { return bench.waitingFor("the preview of the selected picture to finish"); },
+                        std::chrono::seconds(180)))
+        << "the bench never waited for the preview: " << bench.errors().toStdString();
     ASSERT_EQ(::kill(bench.process().processId(), GetParam().number), 0);
     ASSERT_TRUE(bench.process().waitForFinished(120000))
         << "the bench did not end on " << GetParam().name;
-    const QString errors = QString::fromLocal8Bit(bench.process().readAllStandardError());
+    const QString errors = bench.errors();
     EXPECT_EQ(bench.process().exitStatus(), QProcess::NormalExit) << errors.toStdString();
     EXPECT_EQ(bench.process().exitCode(), 128 + GetParam().number) << errors.toStdString();
     EXPECT_TRUE(errors.contains(QString("signal %1 after").arg(GetParam().number))) << errors.toStdString();
