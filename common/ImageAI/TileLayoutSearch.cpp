@@ -168,17 +168,6 @@ std::vector<int32_t> AxisStarts(int32_t extent, int32_t window, int64_t count) {
     return starts;
 }
 
-// The window size and starts of one axis for WindowLayout; false when no window fits.
-bool AxisWindows(int32_t extent, int32_t reach, int32_t maxWindow, int32_t& window,
-                 std::vector<int32_t>& starts) {
-    starts.clear();
-    const int64_t count = AxisCount(extent, reach, maxWindow);
-    if (count < 1) return false;
-    window = AxisWindow(extent, reach, count);
-    starts = AxisStarts(extent, window, count);
-    return true;
-}
-
 TileLayout LayoutOf(int32_t width, int32_t height, int64_t countX, int64_t countY, int32_t reach) {
     TileLayout layout;
     layout.tileWidth = AxisWindow(width, reach, countX);
