@@ -242,12 +242,15 @@ protected:
             60s);
     }
 
-    // Selects the image as a click in the list does and waits for the preview to finish.
+    // Selects the image as a click in the list does and waits for the preview to finish. The count
+    // is read in the same turn of the GUI thread as the selection: the end of a refresh started
+    // earlier (a picture just added) must not pass for the end of this one.
     bool showImage(int index) {
-        const int before = refreshes->load();
-        const bool selected = onGui<bool>([index] {
+        int before = 0;
+        const bool selected = onGui<bool>([this, index, &before] {
             auto cells = CNuvrelApp::instance()->getProjectResources();
             if (index >= static_cast<int>(cells.size())) return false;
+            before = refreshes->load();
             emit CNuvrelApp::instance()->sendPlayerSelectResChanged(cells[static_cast<size_t>(index)]);
             return true;
         });
