@@ -67,6 +67,10 @@ CNuvrelApp* makeApp() {
     DesktopServices::Install(recording);
     sPlayer = new NuvrelPlayerWidget(instance->services());
     instance->setPlayerWidget(sPlayer);
+    // The player is made now rather than in the first turn of some test's event loop: on a loaded
+    // machine its GL set-up holds the GUI thread for many seconds, which a test waiting with a
+    // time-out for something else would count against itself.
+    if (!qEnvironmentVariableIsSet("PIXELMEND_HOLD_PLAYER_INIT")) sPlayer->initPlayer();
     return instance;
 }
 
