@@ -76,7 +76,8 @@ bool ParseInto(Document& document, const std::optional<QByteArray>& body) {
 // limit; nothing ahead without a limit (an announced length alone is the server's word).
 qsizetype BodyRoom(qint64 announced, const TransferLimits& limits) {
     if (limits.maxBodyBytes < 0) return 0;
-    return static_cast<qsizetype>(announced >= 0 ? std::min(announced, limits.maxBodyBytes) : limits.maxBodyBytes);
+    const qint64 room = announced >= 0 ? std::min(announced, limits.maxBodyBytes) : limits.maxBodyBytes;
+    return static_cast<qsizetype>(room);
 }
 
 }  // namespace
