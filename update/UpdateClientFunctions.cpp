@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -71,6 +72,14 @@ bool ParseInto(Document& document, const std::optional<QByteArray>& body) {
     }
 }
 
+// The room to make for a body kept whole: the announced length within the limit, else the
+// limit; nothing ahead without a limit (an announced length alone is the server's word).
+qsizetype BodyRoom(qint64 announced, const TransferLimits& limits) {
+    if (limits.maxBodyBytes < 0) return 0;
+    const qint64 room = announced >= 0 ? std::min(announced, limits.maxBodyBytes) : limits.maxBodyBytes;
+    return static_cast<qsizetype>(room);
+}
+
 }  // namespace
 
 std::vector<std::string> FetchUrlList(const std::string& url, const std::atomic<bool>* stop,
@@ -121,6 +130,11 @@ bool DownloadFileSync(const QString& url, const QString& localPath, const Transf
             // The reader refuses a body over the limit, announced or arriving, and the lowest
             // rate; it holds a bounded buffer whatever a server announces.
             reader.SetLimits(limits);
+            // The body is taken whole: room for all of it is made once, when its size is known
+            // (announced, else the limit), so that it never grows by reallocation, which would
+            // hold the old block beside a new one of twice its size.
+            QObject::connect(&reader, &HttpBodyReader::headReceived, &loop,
+                             [&]() { body.reserve(BodyRoom(reader.ContentLength(), limits)); });
             QObject::connect(&reader, &HttpBodyReader::readyRead, &loop, [&]() { body += reader.ReadAll(); });
             QObject::connect(&reader, &HttpBodyReader::finished, &loop, [&]() {
                 body += reader.ReadAll();

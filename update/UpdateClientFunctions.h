@@ -36,8 +36,9 @@ QString FetchDeviceModelUrl(const QString& serverUrl, const QString& folder, con
                             const TransferLimits& limits = TransferLimits::Document());
 // Fetches `url` into `localPath` (parent folders made). The file is replaced atomically and only
 // by a complete 200/206 answer of at most 64 MiB matching its "Content-Length"; a failure keeps
-// the old file. An announced length over the limit is refused before the body is read, and Qt
-// keeps no more than a small read buffer ahead of the limit.
+// the old file. An announced length over the limit is refused before the body is read, and the
+// reader keeps no more than a small buffer ahead of the limit. The body is held once: its room is
+// made when the head arrives, never grown by reallocation.
 bool DownloadFileSync(const QString& url, const QString& localPath,
                       const TransferLimits& limits = TransferLimits::File(kSyncFileMaxBytes));
 // Whether a process whose executable's file name (else its "comm") equals exeName, ignoring

@@ -43,6 +43,41 @@ TEST(DownloadFileSync, CreatesFoldersAndKeepsTheOldFileOnFailure) {
     EXPECT_EQ(ReadFileBytes(target), body);
 }
 
+// A file of exactly the largest size the fetch takes, framed by its length, by chunks or by the
+// connection's end, arrives whole and is held once: the fetch keeps the body in memory, but never
+// a second copy of it (a buffer grown by reallocation holds the old block beside the new one).
+TEST(DownloadFileSync, AFileAtTheLimitIsHeldOnce) {
+    TestHttpServer server;
+    ASSERT_TRUE(server.Start());
+    const QByteArray piece = RandomBytes(1024 * 1024, 7);
+    const std::string expected = Md5Of(piece.repeated(kSyncFileMaxBytes / piece.size()));
+    struct Framing {
+        const char* name;
+        bool chunked;
+        bool announced;
+    };
+    for (const Framing framing : {Framing{"length", false, true}, Framing{"chunks", true, false},
+                                  Framing{"connection end", false, false}}) {
+        SCOPED_TRACE(framing.name);
+        TestHttpResource file;
+        file.body = piece;
+        file.endless = true;
+        file.repeatUntil = kSyncFileMaxBytes;
+        file.chunked = framing.chunked;
+        file.chunkSize = 256 * 1024;
+        if (framing.announced) file.announcedLength = kSyncFileMaxBytes;
+        server.SetResource("/f.bin", file);
+        QTemporaryDir dir;
+        {
+            const MemoryRise rise;
+            ASSERT_TRUE(DownloadFileSync(server.Url("f.bin"), dir.filePath("f.bin")));
+            // The body, the reader's and the server's buffers (a few MiB) and room for the rest.
+            EXPECT_LT(rise.PeakMiB(), kSyncFileMaxBytes / (1024 * 1024) + 32);
+        }
+        EXPECT_EQ(Md5Of(ReadFileBytes(dir.filePath("f.bin"))), expected);
+    }
+}
+
 TEST(FetchUrlList, AnUnreadableDocumentIsAskedThreeTimes) {
     TestHttpServer server;
     ASSERT_TRUE(server.Start());
