@@ -29,6 +29,9 @@ AppEventRelay::AppEventRelay(CNuvrelApp& app) : AppEvents(&app), mApp(app) {
     connect(&app, &CNuvrelApp::sendNewVersionNum, this, &AppEvents::sendNewVersionNum, Qt::DirectConnection);
     connect(&app, &CNuvrelApp::sendPopWebUrls, this, &AppEvents::sendPopWebUrls, Qt::DirectConnection);
     connect(&app, &CNuvrelApp::sendSetOutDpiChanged, this, &AppEvents::sendSetOutDpiChanged, Qt::DirectConnection);
+    connect(&app, &CNuvrelApp::upgradeDownloadProcess, this, &AppEvents::upgradeDownloadProcess, Qt::DirectConnection);
+    connect(&app, &CNuvrelApp::upgradeDownloadResult, this, &AppEvents::upgradeDownloadResult, Qt::DirectConnection);
+    connect(&app, &CNuvrelApp::updateLogUrlsFetched, this, &AppEvents::updateLogUrlsFetched, Qt::DirectConnection);
 }
 
 void AppEventRelay::announcePlayerRefrushFinish(ResourcePtr res) {

@@ -413,7 +413,16 @@ public slots:
     void startCheckAppUpgrade(bool isAuto);
     void startCheckAppUpgrade() { startCheckAppUpgrade(true); }
     void updateUpgradeExe();
-    void startUpdate();
+    void startUpdate() override;
+    // The update dialog's side of IAppUpdates.
+    bool knowsUpdateServers() const override;
+    void fetchUpdateServers() override;
+    void askNewestVersion() override;
+    void newestVersionFound(const QString& version) override;
+    bool nextUpdateServer() override;
+    void openVersionPage(const QString& url) override;
+    void downloadUpdater() override;
+    void cancelUpdaterDownload() override;
 
 signals:
     void loadResAddFinish(bool initPlayer);

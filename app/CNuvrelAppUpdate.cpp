@@ -91,7 +91,7 @@ void CNuvrelApp::checkUpdate() {
     }
     lock.unlock();
     emit updateDialogRequested();
-    auto* dialog = new UpdateWidget(mMainWindow.data());
+    auto* dialog = new UpdateWidget(*this, *mEvents, mMainWindow.data());
     dialog->exec();
     dialog->deleteLater();
 }
@@ -207,4 +207,45 @@ void CNuvrelApp::openLink(const QString& tag, const QString& url, const QString&
         return;
     }
     openWebLink(tag, url, extra, event);
+}
+
+bool CNuvrelApp::knowsUpdateServers() const {
+    return !getUpdateLogUrls().empty();
+}
+
+void CNuvrelApp::fetchUpdateServers() {
+    fetchUpdateUrls(false);
+}
+
+void CNuvrelApp::askNewestVersion() {
+    startCheckAppUpgrade(false);
+}
+
+void CNuvrelApp::newestVersionFound(const QString& version) {
+    setUpdateServerIndex(0);
+    setNewestVersion(version);
+    CGlobal::getInstance()->setFetchVersion(version);
+    emit sendNewVersionNum(version);
+}
+
+bool CNuvrelApp::nextUpdateServer() {
+    const int index = getUpdateServerIndex() + 1;
+    if (index < static_cast<int>(getUpdateLogUrls().size())) {
+        setUpdateServerIndex(index);
+        return true;
+    }
+    setUpdateServerIndex(0);
+    return false;
+}
+
+void CNuvrelApp::openVersionPage(const QString& url) {
+    openLink(QStringLiteral("upinfo"), url, QString(), QStringLiteral("licl"));
+}
+
+void CNuvrelApp::downloadUpdater() {
+    updateUpgradeExe();
+}
+
+void CNuvrelApp::cancelUpdaterDownload() {
+    cancelDownload();
 }

@@ -7,7 +7,8 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "app/CNuvrelApp.h"
+#include "app/services/AppEvents.h"
+#include "app/services/IAppUpdates.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CSplitLine.h"
@@ -62,7 +63,8 @@ CTextLabel* makeLabel(QWidget* parent, int pixelSize, const QColor& color) {
 }
 }  // namespace
 
-UpdateWidget::UpdateWidget(QWidget* parent) : CNuvrelDialog(parent, true, QColor(52, 52, 54)) {
+UpdateWidget::UpdateWidget(IAppUpdates& updates, AppEvents& events, QWidget* parent)
+    : CNuvrelDialog(parent, true, QColor(52, 52, 54)), mUpdates(updates) {
     setResizeDisabled(true);
     setTitle(QString(), 32);
     mHead = new QLabel(mContent);
@@ -100,13 +102,10 @@ UpdateWidget::UpdateWidget(QWidget* parent) : CNuvrelDialog(parent, true, QColor
     setDialogSize(800, 541);
     mContent->installEventFilter(this);
 
-    CNuvrelApp* app = CNuvrelApp::instance();
-    if (app) {
-        connect(app, &CNuvrelApp::upgradeDownloadProcess, this, &UpdateWidget::onUpgradeProcess);
-        connect(app, &CNuvrelApp::upgradeDownloadResult, this, &UpdateWidget::onUpgradeDownloadResult);
-        connect(app, &CNuvrelApp::updateLogUrlsFetched, this, &UpdateWidget::onUpdateLogUrlsFetched,
-                Qt::QueuedConnection);
-    }
+    connect(&events, &AppEvents::upgradeDownloadProcess, this, &UpdateWidget::onUpgradeProcess);
+    connect(&events, &AppEvents::upgradeDownloadResult, this, &UpdateWidget::onUpgradeDownloadResult);
+    connect(&events, &AppEvents::updateLogUrlsFetched, this, &UpdateWidget::onUpdateLogUrlsFetched,
+            Qt::QueuedConnection);
     // The checking look first.
     mCheckTimer.start();
     mMainBtn->setText(tr("Cancel"));
@@ -116,8 +115,8 @@ UpdateWidget::UpdateWidget(QWidget* parent) : CNuvrelDialog(parent, true, QColor
     mUpgrade->hide();
     mLog->hide();
     subDialogDpiChange();
-    if (app && app->getUpdateLogUrls().empty()) {
-        app->fetchUpdateUrls(false);
+    if (!mUpdates.knowsUpdateServers()) {
+        mUpdates.fetchUpdateServers();
     } else {
         startCheck();
     }
@@ -133,7 +132,7 @@ void UpdateWidget::startCheck() {
     mStatus->hide();
     mUpgrade->hide();
     mLog->hide();
-    if (CNuvrelApp* app = CNuvrelApp::instance()) app->startCheckAppUpgrade(false);
+    mUpdates.askNewestVersion();
 }
 
 void UpdateWidget::stopChecking() {
@@ -160,29 +159,20 @@ void UpdateWidget::onUpdateLogUrlsFetched(bool rst) {
 void UpdateWidget::onUpdate_info_ready(const UpdateInfo* info) {
     mAnswered = true;
     if (!info) return;
-    CNuvrelApp* app = CNuvrelApp::instance();
     if (const auto* version = dynamic_cast<const VersionInfo*>(info)) {
         if (!mVersion) mVersion = std::make_unique<VersionInfo>();
         *mVersion = *version;
-        if (app) app->setUpdateServerIndex(0);
         showVersionInfo(*mVersion);
-        if (app) {
-            app->setNewestVersion(mVersion->version);
-            CGlobal::getInstance()->setFetchVersion(mVersion->version);
-            emit app->sendNewVersionNum(mVersion->version);
-        }
+        mUpdates.newestVersionFound(mVersion->version);
         return;
     }
     if (const auto* error = dynamic_cast<const UpdateError*>(info)) {
         if (!mError) mError = std::make_unique<UpdateError>();
         *mError = *error;
-        const int index = app ? app->getUpdateServerIndex() + 1 : 1;
-        if (app) app->setUpdateServerIndex(index);
-        if (app && index < static_cast<int>(app->getUpdateLogUrls().size())) {
+        if (mUpdates.nextUpdateServer()) {
             startCheck();
             return;
         }
-        if (app) app->setUpdateServerIndex(0);
         stopChecking();
         mCheck->setText(mError->text);
         subDialogSizeChange();
@@ -233,18 +223,17 @@ void UpdateWidget::showVersionInfo(const VersionInfo& version) {
 }
 
 void UpdateWidget::onUpNowBtnClick() {
-    CNuvrelApp* app = CNuvrelApp::instance();
     if (!mAnswered) {
         done(mResultValue);
         return;
     }
     if (mHasLink) {
-        if (app) app->openLink(QStringLiteral("upinfo"), mLink, QString(), QStringLiteral("licl"));
+        mUpdates.openVersionPage(mLink);
         done(mResultValue);
         return;
     }
     if (mDownloading) {
-        if (app) app->cancelDownload();
+        mUpdates.cancelUpdaterDownload();
         done(mResultValue);
         return;
     }
@@ -255,7 +244,7 @@ void UpdateWidget::onUpNowBtnClick() {
         mTotal = 0;
         mMainBtn->setText(tr("Cancel"));
         mContent->update();
-        if (app) app->updateUpgradeExe();
+        mUpdates.downloadUpdater();
         return;
     }
     done(mResultValue);
@@ -273,7 +262,7 @@ void UpdateWidget::onUpgradeDownloadResult(bool rst) {
     if (rst) {
         done(mResultValue);
         if (mNeedsUpdate) {
-            if (CNuvrelApp* app = CNuvrelApp::instance()) app->startUpdate();
+            mUpdates.startUpdate();
         }
         return;
     }
@@ -283,7 +272,7 @@ void UpdateWidget::onUpgradeDownloadResult(bool rst) {
 }
 
 void UpdateWidget::dialogCloseBtnClick() {
-    if (CNuvrelApp* app = CNuvrelApp::instance()) app->cancelDownload();
+    mUpdates.cancelUpdaterDownload();
     done(mResultValue);
 }
 

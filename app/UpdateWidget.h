@@ -10,6 +10,8 @@
 
 #include "ui/CNuvrelDialog.h"
 
+class AppEvents;
+class IAppUpdates;
 class CTextButton;
 class CTextLabel;
 class CSplitLine;
@@ -25,7 +27,7 @@ public:
     // Banner pictures above this many pixels are not decoded.
     static constexpr qint64 kMaxBannerPixels = 4096LL * 4096LL;
 
-    explicit UpdateWidget(QWidget* parent = nullptr);
+    UpdateWidget(IAppUpdates& updates, AppEvents& events, QWidget* parent = nullptr);
     ~UpdateWidget() override;
 
     CTextButton* getMainButton() const { return mMainBtn; }
@@ -57,6 +59,7 @@ protected:
     void widgetMoveRelease() override;
 
 private:
+    IAppUpdates& mUpdates;
     void startCheck();
     void stopChecking();
     void showVersionInfo(const VersionInfo& version);

@@ -69,4 +69,8 @@ signals:
     void sendNewVersionNum(QString versionNum);
     void sendPopWebUrls(std::vector<std::string> urls);
     void sendSetOutDpiChanged();
+    // The updater's download and the update servers' list, for the update dialog.
+    void upgradeDownloadProcess(qlonglong cur, qlonglong total);
+    void upgradeDownloadResult(bool success);
+    void updateLogUrlsFetched(bool rst);
 };

@@ -65,6 +65,7 @@
 #include "ui/LoadProcess/DownloadLogWidget.h"
 #include "ui/LoadProcess/LoadProcessManager.h"
 #include "update/CUpdateMgr.h"
+#include "update/UpdateError.h"
 #include "update/VersionInfo.h"
 #include "utils/ffmpeg/FFmpegLibraries.h"
 
@@ -1172,7 +1173,7 @@ TEST(Updater, RefreshOfTheCurrentUpdaterDownloadsNothingAndSucceeds) {
 struct UpdateDialogFixture {
     UpdateDialogFixture() {
         app()->setUpdateLogUrls({"http://127.0.0.1:9/none"});
-        dialog = std::make_unique<UpdateWidget>();
+        dialog = std::make_unique<UpdateWidget>(*app(), app()->services().events);
         QObject::disconnect(CUpdateMgr::GetInstance(), nullptr, dialog.get(), nullptr);
         app()->setLinkOpener(
             [this](const QString& tag, const QString& url, const QString& extra, const QString& event) {
@@ -1205,6 +1206,32 @@ TEST(UpdateDialog, TheLatestVersionOffersOnlyOk) {
     emit f.dialog->getMainButton()->clicked();
     EXPECT_TRUE(f.opened.empty());
     EXPECT_EQ(f.dialog->result(), 0);
+}
+
+// A server that fails hands the check to the next one; only the last failure reaches the user,
+// and the next check starts again at the first server. A server that answers also resets it.
+TEST(UpdateDialog, AFailedServerPassesTheCheckOnAndOnlyTheLastFailureIsShown) {
+    UpdateDialogFixture f;
+    app()->setUpdateLogUrls({"http://127.0.0.1:9/a", "http://127.0.0.1:9/b", "http://127.0.0.1:9/c"});
+    app()->setUpdateServerIndex(0);
+    UpdateError error;
+    error.text = "The update server did not answer";
+    for (int next : {1, 2}) {
+        f.dialog->onUpdate_info_ready(&error);
+        EXPECT_EQ(app()->getUpdateServerIndex(), next);
+        EXPECT_EQ(f.dialog->getCheckText()->getText(), "Checking for update");
+    }
+    f.dialog->onUpdate_info_ready(&error);
+    EXPECT_EQ(app()->getUpdateServerIndex(), 0);
+    EXPECT_EQ(f.dialog->getCheckText()->getText(), error.text);
+
+    app()->setUpdateServerIndex(2);
+    QSignalSpy versions(&app()->services().events, &AppEvents::sendNewVersionNum);
+    f.answer("99.0.0", "https://example.invalid/v99");
+    EXPECT_EQ(app()->getUpdateServerIndex(), 0);
+    EXPECT_EQ(app()->getNewestVersion(), "99.0.0");
+    ASSERT_EQ(versions.count(), 1);
+    EXPECT_EQ(versions.at(0).at(0).toString(), "99.0.0");
 }
 
 TEST(UpdateDialog, ANewerVersionWithALinkOpensItAndRefreshesNothing) {
