@@ -508,8 +508,9 @@ TEST_F(ProgramTest, TheMainWindowOpensWithoutTheLibrariesOfFirstUse) {
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QString mapped = QString::fromUtf8(maps.readAll());
     EXPECT_TRUE(mapped.contains("libQt6Widgets.so")) << "not the program's own mappings";
-    // libheif with the codecs only it brings.
-    for (const char* library : {"libheif.so", "libx265.so", "libaom.so", "libdav1d.so", "libde265.so"}) {
+    // libheif with the codecs only it brings; OpenColorIO, its module and what only it brings.
+    for (const char* library : {"libheif.so", "libx265.so", "libaom.so", "libdav1d.so", "libde265.so",
+                                "libOpenColorIO.so", "libOcioTables.so", "libyaml-cpp.so", "libpystring.so"}) {
         EXPECT_FALSE(mapped.contains(QString("/") + library)) << library;
     }
     ASSERT_TRUE(sendQuit());
@@ -526,7 +527,7 @@ TEST(ProgramFiles, NeitherProgramNeedsTheLibrariesOfFirstUse) {
         ASSERT_EQ(readelf.exitCode(), 0) << name;
         const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
         EXPECT_TRUE(dynamic.contains("(NEEDED)") && dynamic.contains("[libQt6Core.so.6]")) << name;
-        for (const char* library : {"[libheif.so"}) {
+        for (const char* library : {"[libheif.so", "[libOpenColorIO.so"}) {
             EXPECT_FALSE(dynamic.contains(library)) << name << " needs " << library;
         }
     }
