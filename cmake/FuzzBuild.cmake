@@ -71,8 +71,14 @@ add_executable(fuzz_still_images_libfuzzer
   "${PROJECT_SOURCE_DIR}/common/ImageDecoder/RawImageDecoder/RawThumbnailList.cpp"
   "${PROJECT_SOURCE_DIR}/utils/OpenCVCodecs.cpp"
   "${PROJECT_SOURCE_DIR}/utils/DynamicLoading.cpp"
-  "${PROJECT_SOURCE_DIR}/utils/DynamicLoadingExecption.cpp")
-target_compile_definitions(fuzz_still_images_libfuzzer PRIVATE PM_OPENCV_IMGCODECS_LIBRARY="${OpenCV_IMGCODECS_RUNTIME}")
+  "${PROJECT_SOURCE_DIR}/utils/DynamicLoadingExecption.cpp"
+  "${PROJECT_SOURCE_DIR}/utils/heif/HeifLibrary.cpp")
+# The HEIC decoder calls libheif through its first-use loader, which finds the linked library.
+include(LibrarySoname)
+find_library(PM_FUZZ_HEIF_FILE NAMES heif HINTS ${LIBHEIF_LIBRARY_DIRS})
+pm_soname_path(_pm_fuzz_heif "${PM_FUZZ_HEIF_FILE}")
+target_compile_definitions(fuzz_still_images_libfuzzer PRIVATE PM_OPENCV_IMGCODECS_LIBRARY="${OpenCV_IMGCODECS_RUNTIME}"
+                           PM_HEIF_LIBRARY="${_pm_fuzz_heif}")
 target_include_directories(fuzz_still_images_libfuzzer PRIVATE "${PROJECT_SOURCE_DIR}")
 target_link_libraries(fuzz_still_images_libfuzzer PRIVATE pm_utils_json pm_warnings opencv_core opencv_imgproc
                       opencv_imgcodecs PkgConfig::LIBHEIF PkgConfig::LIBRAW JPEG::JPEG PNG::PNG TIFF::TIFF

@@ -498,6 +498,41 @@ TEST(ProgramFiles, NeitherProgramNeedsFFmpegsLibraries) {
     }
 }
 
+// Libraries only some pictures or effects need come on first use, not with the program: the open
+// window, which has shown no picture and no effect, has none of them mapped.
+TEST_F(ProgramTest, TheMainWindowOpensWithoutTheLibrariesOfFirstUse) {
+    QProcess* program = start();
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
+    QFile maps(QString("/proc/%1/maps").arg(program->processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromUtf8(maps.readAll());
+    EXPECT_TRUE(mapped.contains("libQt6Widgets.so")) << "not the program's own mappings";
+    // libheif with the codecs only it brings; OpenColorIO, its module and what only it brings.
+    for (const char* library : {"libheif.so", "libx265.so", "libaom.so", "libdav1d.so", "libde265.so",
+                                "libOpenColorIO.so", "libOcioTables.so", "libyaml-cpp.so", "libpystring.so"}) {
+        EXPECT_FALSE(mapped.contains(QString("/") + library)) << library;
+    }
+    ASSERT_TRUE(sendQuit());
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitCode(), 0);
+}
+
+// Neither program records a library of first use as needed, so the loader never maps one at start.
+TEST(ProgramFiles, NeitherProgramNeedsTheLibrariesOfFirstUse) {
+    for (const char* name : {"Pixelmend", "pixelmend-cli"}) {
+        QProcess readelf;
+        readelf.start("readelf", {"--dynamic", QString(PM_TEST_BIN_DIR) + "/" + name});
+        ASSERT_TRUE(readelf.waitForFinished(kTimeoutMs));
+        ASSERT_EQ(readelf.exitCode(), 0) << name;
+        const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
+        EXPECT_TRUE(dynamic.contains("(NEEDED)") && dynamic.contains("[libQt6Core.so.6]")) << name;
+        for (const char* library : {"[libheif.so", "[libOpenColorIO.so"}) {
+            EXPECT_FALSE(dynamic.contains(library)) << name << " needs " << library;
+        }
+    }
+}
+
 TEST_F(ProgramTest, ACrashReporterRunsBesideTheProgramAndWritesNoLog) {
     QProcess* program = start();
     ASSERT_TRUE(program->waitForStarted(kTimeoutMs));

@@ -12,6 +12,7 @@
 #include "common/ImageDecoder/StillImageFile.h"
 #include "common/ImageDecoder/StillImagePicture.h"
 #include "utils/Logging.h"
+#include "utils/heif/HeifLibrary.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ void Check(const heif_error& error) {
 
 // A context over the caller's bytes, which outlive it.
 Context ReadContext(std::span<const uint8_t> bytes) {
+    // libheif is loaded with the first HEIF file; without it the file is not decoded and the log says why.
+    if (!HeifLibrary::Load()) throw HEICException(heif_error_Unsupported_feature, 0, HeifLibrary::Error());
     Context context(heif_context_alloc());
     if (!context) throw HEICException(heif_error_Memory_allocation_error, 0, "cannot allocate a context");
     Check(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr));

@@ -1,18 +1,71 @@
 #include "pluginbase/effects/LUT/OCIOConfig.h"
 
-#include <OpenColorIO/OpenColorIO.h>
-
 #include <cmath>
+#include <cstddef>
+#include <exception>
 #include <new>
 
 #include "utils/DirectroyOperations.h"
+#include "utils/DynamicLoading.h"
 #include "utils/FileOperations.h"
 #include "utils/Logging.h"
 
-namespace OCIO = OCIO_NAMESPACE;
+namespace {
+
+// The module that does the OpenColorIO work (pluginbase/effects/LUT/ocio): beside the program unless
+// the name is absolute. Loaded with the first configuration, so OpenColorIO and its libraries never
+// load with the program; never unloaded, as a linked library would not be.
+constexpr const char* kModule = PM_OCIO_MODULE;
+constexpr size_t kErrorSize = 1024;
+
+struct Module {
+    DynamicLoading file;
+    void* (*open)(const char* path, const char* workingDir, char* error, size_t size) = nullptr;
+    void (*close)(void* config) = nullptr;
+    int (*addLutSpace)(void* config, const char* name, const char* path, float lower, float upper, char* error,
+                       size_t size) = nullptr;
+    int (*apply)(void* config, const char* from, const char* to, float* rgb, long pixels, char* error,
+                 size_t size) = nullptr;
+    std::string error;
+};
+
+template <typename Pointer>
+void Find(const DynamicLoading& file, const char* name, Pointer& pointer) {
+    pointer = reinterpret_cast<Pointer>(file.GetFunction(name));
+}
+
+// The loaded module, or null with the reason in `why`. Tried once per process.
+const Module* LoadedModule(std::string& why) {
+    static Module* const module = [] {
+        auto* made = new Module;
+        const std::string path = kModule[0] == '/' ? std::string(kModule) : diropt::CurrentPath() + "/" + kModule;
+        try {
+            made->file.Load(path);
+            Find(made->file, "PmOcioOpen", made->open);
+            Find(made->file, "PmOcioClose", made->close);
+            Find(made->file, "PmOcioAddLutSpace", made->addLutSpace);
+            Find(made->file, "PmOcioApply", made->apply);
+        } catch (const std::exception& e) {
+            made->error = "the colour module could not be loaded: " + path + ": " + e.what();
+            made->file.Free();
+        }
+        return made;
+    }();
+    why = module->error;
+    return module->error.empty() ? module : nullptr;
+}
+
+}  // namespace
 
 struct OCIOConfig::Impl {
-    OCIO::ConfigRcPtr config;
+    const Module* module = nullptr;
+    void* config = nullptr;
+
+    void Reset() {
+        if (config != nullptr) module->close(config);
+        config = nullptr;
+    }
+    ~Impl() { Reset(); }
 };
 
 OCIOConfig& OCIOConfig::Instance() {
@@ -28,27 +81,28 @@ OCIOConfig::~OCIOConfig() = default;
 
 bool OCIOConfig::Init(const std::string& path) {
     std::lock_guard lock(mMutex);
-    mImpl->config.reset();
+    mImpl->Reset();
     mAddedSpaces.clear();
     if (!FileOperations::Exists(path)) {
         LogInitFailure("no file " + path);
         return false;
     }
-    try {
-        OCIO::ConstConfigRcPtr loaded = OCIO::Config::CreateFromFile(path.c_str());
-        OCIO::ConfigRcPtr editable = loaded->createEditableCopy();
-        // Relative file references in the configuration resolve beside it.
-        editable->setWorkingDir(FileOperations::GetDirectory(path).c_str());
-        mImpl->config = editable;
-        mInitFailureLogged = false;  // a later failure is news again
-        return true;
-    } catch (const std::exception& e) {
-        LogInitFailure(path + ": " + e.what());
-        return false;
-    } catch (...) {
-        LogInitFailure(path);
+    std::string why;
+    const Module* module = LoadedModule(why);
+    if (module == nullptr) {
+        LogInitFailure(why);
         return false;
     }
+    mImpl->module = module;
+    char error[kErrorSize];
+    // Relative file references in the configuration resolve beside it.
+    mImpl->config = module->open(path.c_str(), FileOperations::GetDirectory(path).c_str(), error, sizeof error);
+    if (mImpl->config == nullptr) {
+        LogInitFailure(error[0] != '\0' ? path + ": " + error : path);
+        return false;
+    }
+    mInitFailureLogged = false;  // a later failure is news again
+    return true;
 }
 
 void OCIOConfig::LogInitFailure(const std::string& detail) {
@@ -68,29 +122,16 @@ bool OCIOConfig::AddLutColorSpace(const std::string& name, const std::string& pa
     std::lock_guard lock(mMutex);
     if (!mImpl->config) return false;
     if (mAddedSpaces.count(name) != 0) return true;
-    try {
-        return AddLutColorSpaceLocked(name, path);
-    } catch (const OCIO::Exception& e) {
-        LOG_WARN("UpdateOCIOGLState:%s", e.what());
-        return false;
-    } catch (...) {
-        return false;
-    }
+    return AddLutColorSpaceLocked(name, path);
 }
 
 bool OCIOConfig::AddLutColorSpaceLocked(const std::string& name, const std::string& path) {
-    OCIO::ColorSpaceRcPtr space = OCIO::ColorSpace::Create();
-    space->setName(name.c_str());
-    space->setBitDepth(OCIO::BIT_DEPTH_F32);
-    space->setIsData(false);
-    space->setAllocation(OCIO::ALLOCATION_UNIFORM);
-    const float vars[2] = {kGridLower, kGridLower + kGridSpan};
-    space->setAllocationVars(2, vars);
-    OCIO::FileTransformRcPtr file = OCIO::FileTransform::Create();
-    file->setSrc(path.c_str());
-    file->setInterpolation(OCIO::INTERP_LINEAR);
-    space->setTransform(file, OCIO::COLORSPACE_DIR_TO_REFERENCE);
-    mImpl->config->addColorSpace(space);
+    char error[kErrorSize];
+    if (!mImpl->module->addLutSpace(mImpl->config, name.c_str(), path.c_str(), kGridLower, kGridLower + kGridSpan,
+                                    error, sizeof error)) {
+        if (error[0] != '\0') LOG_WARN("UpdateOCIOGLState:%s", error);
+        return false;
+    }
     mAddedSpaces.insert(name);
     return true;
 }
@@ -99,32 +140,26 @@ std::unique_ptr<float[]> OCIOConfig::UpdateOCIOGLState(const std::string& name, 
     std::lock_guard lock(mMutex);
     // Without a configuration (reported when it failed to load) no table can be made.
     if (!mImpl->config) return nullptr;
-    try {
-        if (mAddedSpaces.count(name) == 0) AddLutColorSpaceLocked(name, path);
-        OCIO::ConstProcessorRcPtr processor = mImpl->config->getProcessor(name.c_str(), "linear");
-        OCIO::ConstCPUProcessorRcPtr cpu = processor->getDefaultCPUProcessor();
-        constexpr size_t entries = static_cast<size_t>(kTableEdge) * kTableEdge * kTableEdge;
-        std::unique_ptr<float[]> table(new (std::nothrow) float[entries * 3]);
-        if (!table) return nullptr;
-        for (size_t k = 0; k < entries; ++k) {
-            const size_t index[3] = {k % kTableEdge, (k / kTableEdge) % kTableEdge,
-                                     k / (kTableEdge * kTableEdge)};
-            for (int c = 0; c < 3; ++c)
-                table[k * 3 + c] = kGridLower + kGridSpan * static_cast<float>(index[c]) / (kTableEdge - 1);
-        }
-        OCIO::PackedImageDesc image(table.get(), static_cast<long>(entries), 1, 3);
-        cpu->apply(image);
-        for (size_t i = 0; i < entries * 3; ++i) {
-            if (!std::isfinite(table[i])) {
-                LOG_WARN("UpdateOCIOGLState:%s gives a value that is not finite", path.c_str());
-                return nullptr;
-            }
-        }
-        return table;
-    } catch (const OCIO::Exception& e) {
-        LOG_WARN("UpdateOCIOGLState:%s", e.what());
-        return nullptr;
-    } catch (...) {
+    if (mAddedSpaces.count(name) == 0 && !AddLutColorSpaceLocked(name, path)) return nullptr;
+    constexpr size_t entries = static_cast<size_t>(kTableEdge) * kTableEdge * kTableEdge;
+    std::unique_ptr<float[]> table(new (std::nothrow) float[entries * 3]);
+    if (!table) return nullptr;
+    for (size_t k = 0; k < entries; ++k) {
+        const size_t index[3] = {k % kTableEdge, (k / kTableEdge) % kTableEdge, k / (kTableEdge * kTableEdge)};
+        for (int c = 0; c < 3; ++c)
+            table[k * 3 + c] = kGridLower + kGridSpan * static_cast<float>(index[c]) / (kTableEdge - 1);
+    }
+    char error[kErrorSize];
+    if (!mImpl->module->apply(mImpl->config, name.c_str(), "linear", table.get(), static_cast<long>(entries), error,
+                              sizeof error)) {
+        if (error[0] != '\0') LOG_WARN("UpdateOCIOGLState:%s", error);
         return nullptr;
     }
+    for (size_t i = 0; i < entries * 3; ++i) {
+        if (!std::isfinite(table[i])) {
+            LOG_WARN("UpdateOCIOGLState:%s gives a value that is not finite", path.c_str());
+            return nullptr;
+        }
+    }
+    return table;
 }

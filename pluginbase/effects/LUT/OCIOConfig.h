@@ -2,6 +2,9 @@
 // The process-wide OpenColorIO configuration through which LUT files of formats we do not read
 // ourselves become a 32^3 table: each LUT is added as a colour space whose transform to the
 // reference is that file, and the table is the processor from it to "linear" evaluated on the CPU.
+// OpenColorIO is called through the module libOcioTables.so beside the program (ocio/), loaded with
+// the first configuration, so neither it nor the libraries it brings load with the program; a
+// module that cannot be loaded leaves no configuration, with the reason in the log.
 
 #include <memory>
 #include <mutex>
