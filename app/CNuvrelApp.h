@@ -31,6 +31,7 @@
 #include "app/hardware/AdapterQueries.h"
 #include "app/hardware/InferenceEnvironment.h"
 #include "app/services/AppServices.h"
+#include "app/services/IAppUpdater.h"
 #include "common/ImageAI/DeviceMemoryInfo.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
 #include "ui/DialogRegistry.h"
@@ -73,7 +74,8 @@ class CNuvrelApp : public QApplication,
                    public IAppDialogs,
                    public IAppWindowState,
                    public IAppPlayer,
-                   public IAppUpdates {
+                   public IAppUpdates,
+                   public IAppUpdater {
     Q_OBJECT
 public:
     static constexpr int kRestartCode = 110;
@@ -414,7 +416,7 @@ public slots:
     void startCheckAppUpgrade() { startCheckAppUpgrade(true); }
     void updateUpgradeExe();
     void startUpdate() override;
-    // The update dialog's side of IAppUpdates.
+    // The update dialog's side (IAppUpdater).
     bool knowsUpdateServers() const override;
     void fetchUpdateServers() override;
     void askNewestVersion() override;

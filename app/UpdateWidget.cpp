@@ -8,7 +8,7 @@
 #include <QPixmap>
 
 #include "app/services/AppEvents.h"
-#include "app/services/IAppUpdates.h"
+#include "app/services/IAppUpdater.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CSplitLine.h"
@@ -63,7 +63,7 @@ CTextLabel* makeLabel(QWidget* parent, int pixelSize, const QColor& color) {
 }
 }  // namespace
 
-UpdateWidget::UpdateWidget(IAppUpdates& updates, AppEvents& events, QWidget* parent)
+UpdateWidget::UpdateWidget(IAppUpdater& updates, AppEvents& events, QWidget* parent)
     : CNuvrelDialog(parent, true, QColor(52, 52, 54)), mUpdates(updates) {
     setResizeDisabled(true);
     setTitle(QString(), 32);

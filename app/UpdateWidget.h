@@ -11,7 +11,7 @@
 #include "ui/CNuvrelDialog.h"
 
 class AppEvents;
-class IAppUpdates;
+class IAppUpdater;
 class CTextButton;
 class CTextLabel;
 class CSplitLine;
@@ -27,7 +27,7 @@ public:
     // Banner pictures above this many pixels are not decoded.
     static constexpr qint64 kMaxBannerPixels = 4096LL * 4096LL;
 
-    UpdateWidget(IAppUpdates& updates, AppEvents& events, QWidget* parent = nullptr);
+    UpdateWidget(IAppUpdater& updates, AppEvents& events, QWidget* parent = nullptr);
     ~UpdateWidget() override;
 
     CTextButton* getMainButton() const { return mMainBtn; }
@@ -59,7 +59,7 @@ protected:
     void widgetMoveRelease() override;
 
 private:
-    IAppUpdates& mUpdates;
+    IAppUpdater& mUpdates;
     void startCheck();
     void stopChecking();
     void showVersionInfo(const VersionInfo& version);
