@@ -32,6 +32,14 @@ the rest on RGB); own checkpoint WORK/real_sr_xR_jpeg.ckpt:
     /usr/bin/python3 tools/train/train_real_sr.py --work /work/scratch/photos --scale 2 --jpeg \
         --iters 8000 --peak-lr 2e-4 --threads 3 --deadline 12:05 --out out/sr_x2_jpeg.onnx
 
+--init PATH starts --clean or --jpeg from other weights than the first stage's (a state dict this
+tool saved, e.g. WORK/real_sr_xR_clean.pt of a shipped clean network), to train a shipped network
+further with a fresh optimiser and schedule; --luma-weight applies to --clean as well:
+
+    /usr/bin/python3 tools/train/train_real_sr.py --work /work/scratch/photos --scale 4 --clean \
+        --init real_sr_x4_clean_shipped.pt --patch 56 --luma-weight 0.7 --iters 8000 \
+        --peak-lr 2e-4 --threads 3 --deadline 15:38 --out out/sr_x4.onnx
+
 --deadline HH:MM (UTC) fits the run into the time left: at each checkpoint the step count is cut
 (never raised) to what the recent pace reaches by then, so the cosine schedule still ends at its
 final rate, and at the deadline the run stops, saves and exports what it has. A run cut this way
@@ -140,11 +148,18 @@ def main():
     ap.add_argument("--patch", type=int, help="LR patch edge (default: per stage and scale)")
     ap.add_argument("--focus-share", type=float,
                     help="with --jpeg: share of JPEG pairs at the common qualities")
-    ap.add_argument("--luma-weight", type=float, help="with --jpeg: share of the loss on Y")
+    ap.add_argument("--luma-weight", type=float,
+                    help="with --jpeg or --clean: share of the loss on Y")
+    ap.add_argument("--init",
+                    help="with --clean or --jpeg: start from these weights (a state dict saved by "
+                         "this tool, e.g. a shipped network's WORK/real_sr_xR_clean.pt) instead of "
+                         "WORK/real_sr_xR.ckpt")
     ap.add_argument("--deadline", help="HH:MM UTC: stop then, save and export the weights so far")
     args = ap.parse_args()
     if args.tune + args.clean + args.jpeg > 1:
         ap.error("--tune, --clean and --jpeg are separate stages")
+    if args.init and not (args.clean or args.jpeg):
+        ap.error("--init goes with --clean or --jpeg")
     warmup = 100 if (args.tune or args.clean or args.jpeg) else WARMUP
     focus_share, luma_weight = 0.0, 0.0
     if args.jpeg_share is None:
@@ -152,6 +167,8 @@ def main():
     if args.jpeg:
         focus_share = JPEG_STAGE["focus_share"] if args.focus_share is None else args.focus_share
         luma_weight = JPEG_STAGE["luma_weight"] if args.luma_weight is None else args.luma_weight
+    elif args.clean and args.luma_weight is not None:
+        luma_weight = args.luma_weight
     deadline = None
     if args.deadline:
         now = datetime.datetime.now(datetime.timezone.utc)
@@ -196,10 +213,14 @@ def main():
     if (args.clean or args.jpeg) and not os.path.exists(ckpt):
         # Weights only: the first stage's optimiser state belongs to its own mix of pairs and to
         # the end of its schedule.
-        first = torch.load(os.path.join(args.work, f"real_sr_x{args.scale}.ckpt"))
-        net.load_state_dict(first["net"])
         what = "clean pairs" if args.clean else "JPEG pairs"
-        print(f"continuing on {what} from the first stage ({first['step']} steps)", flush=True)
+        if args.init:
+            net.load_state_dict(torch.load(args.init))
+            print(f"continuing on {what} from {args.init}", flush=True)
+        else:
+            first = torch.load(os.path.join(args.work, f"real_sr_x{args.scale}.ckpt"))
+            net.load_state_dict(first["net"])
+            print(f"continuing on {what} from the first stage ({first['step']} steps)", flush=True)
     if os.path.exists(ckpt):
         state = torch.load(ckpt)
         net.load_state_dict(state["net"])

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include <opencv2/imgcodecs.hpp>
@@ -97,7 +98,7 @@ TEST(ShippedScaling, PlansAndRunsLargeRequests) {
 // The int8 entries against the float ones, both through the filter as the program runs them: on a
 // held-out photograph crop the int8 result stays within 0.05 dB of the float one and within 2 levels
 // but for scattered samples at strong edges (at most 4 levels, fewer than one in two thousand: the
-// x4 network's eleven quantised convolutions put 46 of 196,608 samples at 3-4 levels on this crop);
+// x4 file's nine quantised convolutions put 45 of 196,608 samples at 3 levels on this crop);
 // on a smooth gradient (where coarse steps would show as bands) within 2 levels, stepping between
 // neighbours by at most one level more than the float result.
 TEST(ShippedScaling, TheInt8ModelsStayWithinTwoLevelsOfTheFloatModels) {
@@ -134,6 +135,8 @@ TEST(ShippedScaling, TheInt8ModelsStayWithinTwoLevelsOfTheFloatModels) {
         cv::Mat difference;
         cv::absdiff(viaFloat, viaInt8, difference);
         difference = difference.reshape(1);
+        std::printf("x%d int8 against float: largest %.0f levels, %d of %zu samples above 2\n", ratio,
+                    cv::norm(difference, cv::NORM_INF), cv::countNonZero(difference > 2), difference.total());
         EXPECT_LE(cv::norm(difference, cv::NORM_INF), 4.0);
         EXPECT_LE(cv::countNonZero(difference > 2), static_cast<int>(difference.total() / 2000));
         EXPECT_LE(Psnr(viaFloat, truth, ratio) - Psnr(viaInt8, truth, ratio), 0.05);
