@@ -466,40 +466,10 @@ TEST_F(ProgramTest, TheMainWindowOpensWithoutTheImageCodecModule) {
     EXPECT_EQ(program->exitCode(), 0);
 }
 
-// FFmpeg's libraries (and the hundred they bring) come with the first media file, not with the
-// program: the open window, which has decoded no video, has none of them mapped.
-TEST_F(ProgramTest, TheMainWindowOpensWithoutTheMediaLibraries) {
-    QProcess* program = start();
-    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
-    ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
-    QFile maps(QString("/proc/%1/maps").arg(program->processId()));
-    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    const QString mapped = QString::fromUtf8(maps.readAll());
-    EXPECT_TRUE(mapped.contains("libQt6Widgets.so")) << "not the program's own mappings";
-    for (const char* library : {"libavutil.so", "libavcodec.so", "libavformat.so", "libavfilter.so",
-                                "libswscale.so", "libswresample.so"}) {
-        EXPECT_FALSE(mapped.contains(QString("/") + library)) << library;
-    }
-    ASSERT_TRUE(sendQuit());
-    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
-    EXPECT_EQ(program->exitCode(), 0);
-}
-
-// Neither program records an FFmpeg library as needed, so the loader never maps one at start.
-TEST(ProgramFiles, NeitherProgramNeedsFFmpegsLibraries) {
-    for (const char* name : {"Pixelmend", "pixelmend-cli"}) {
-        QProcess readelf;
-        readelf.start("readelf", {"--dynamic", QString(PM_TEST_BIN_DIR) + "/" + name});
-        ASSERT_TRUE(readelf.waitForFinished(kTimeoutMs));
-        ASSERT_EQ(readelf.exitCode(), 0) << name;
-        const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
-        EXPECT_TRUE(dynamic.contains("(NEEDED)") && dynamic.contains("[libQt6Core.so.6]")) << name;
-        EXPECT_FALSE(dynamic.contains(QRegularExpression("\\[lib(av[a-z]+|sw(scale|resample))\\.so"))) << name;
-    }
-}
-
-// Libraries only some pictures or effects need come on first use, not with the program: the open
-// window, which has shown no picture and no effect, has none of them mapped.
+// Libraries only some files or effects need come on first use, not with the program: FFmpeg's
+// (and the hundred they bring) with the first media file, libheif (with the codecs only it brings)
+// with the first HEIF picture, OpenColorIO (with its module and what only it brings) with the first
+// colour configuration. The open window, which has shown no picture and no effect, has none mapped.
 TEST_F(ProgramTest, TheMainWindowOpensWithoutTheLibrariesOfFirstUse) {
     QProcess* program = start();
     ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
@@ -508,9 +478,10 @@ TEST_F(ProgramTest, TheMainWindowOpensWithoutTheLibrariesOfFirstUse) {
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QString mapped = QString::fromUtf8(maps.readAll());
     EXPECT_TRUE(mapped.contains("libQt6Widgets.so")) << "not the program's own mappings";
-    // libheif with the codecs only it brings; OpenColorIO, its module and what only it brings.
-    for (const char* library : {"libheif.so", "libx265.so", "libaom.so", "libdav1d.so", "libde265.so",
-                                "libOpenColorIO.so", "libOcioTables.so", "libyaml-cpp.so", "libpystring.so"}) {
+    for (const char* library :
+         {"libavutil.so", "libavcodec.so", "libavformat.so", "libavfilter.so", "libswscale.so", "libswresample.so",
+          "libheif.so", "libx265.so", "libaom.so", "libdav1d.so", "libde265.so", "libOpenColorIO.so",
+          "libOcioTables.so", "libyaml-cpp.so", "libpystring.so"}) {
         EXPECT_FALSE(mapped.contains(QString("/") + library)) << library;
     }
     ASSERT_TRUE(sendQuit());
@@ -527,9 +498,9 @@ TEST(ProgramFiles, NeitherProgramNeedsTheLibrariesOfFirstUse) {
         ASSERT_EQ(readelf.exitCode(), 0) << name;
         const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
         EXPECT_TRUE(dynamic.contains("(NEEDED)") && dynamic.contains("[libQt6Core.so.6]")) << name;
-        for (const char* library : {"[libheif.so", "[libOpenColorIO.so"}) {
-            EXPECT_FALSE(dynamic.contains(library)) << name << " needs " << library;
-        }
+        const QRegularExpression firstUse("\\[lib(av[a-z]+|sw(scale|resample)|heif|OpenColorIO)\\.so");
+        const QRegularExpressionMatch needed = firstUse.match(dynamic);
+        EXPECT_FALSE(needed.hasMatch()) << name << " needs " << needed.captured().toStdString();
     }
 }
 
