@@ -1,5 +1,6 @@
 #pragma once
-// What the benchmarks share: times since a start, the median and the best-of-n timing, and for the
+// What the benchmarks share: times since a start, the median and the best-of-n timing, the load
+// average the figures were taken at, and for the
 // GL benchmarks against a host peer the heading that names the frame and this machine's threads and
 // the line comparing one of our times with its peer's.
 
@@ -7,13 +8,23 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
+
+// The 1, 5 and 15 minute load averages, as /proc/loadavg gives them.
+inline std::string LoadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
 
 inline double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();

@@ -31,7 +31,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -47,6 +46,7 @@
 #include "ImageOutput/JpegOutput.h"
 #include "ImageOutput/PictureOutputThread.h"
 #include "ImageOutput/PngOutput.h"
+#include "bench/BenchSupport.h"
 #include "bench/ProcessMeasures.h"
 
 namespace {
@@ -370,13 +370,6 @@ double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-std::string LoadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
 // A small JPEG source with the EXIF block a camera leaves (resolution, orientation, a comment), which
 // the export road reads and edits as it does for every picture.
 bool MakeSource(const std::string& path) {
@@ -442,7 +435,7 @@ int main(int argc, char** argv) {
         "bench_image_writers: PNG level %d, JPEG quality %d, %d alternating runs, medians; "
         "files in %s\n",
         settings.level, settings.quality, runs, work.c_str());
-    std::printf("load average before: %s\n", LoadAverage().c_str());
+    std::printf("load average before: %s\n", bench::LoadAverage().c_str());
     std::printf("%-9s %-10s %9s %9s %9s %9s %8s %8s %8s %8s %8s %7s\n", "case", "size", "plain s", "writer s",
                 "export s", "durable s", "writer", "export", "exp/dur", "cpu w", "cpu e", "MB");
     int status = 0;
@@ -516,7 +509,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
-    std::printf("load average after: %s\n", LoadAverage().c_str());
+    std::printf("load average after: %s\n", bench::LoadAverage().c_str());
     if (keep.empty()) fs::remove_all(work);
     return status;
 }

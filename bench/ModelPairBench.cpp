@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,13 +30,6 @@
 #include "bench/ProcessMeasures.h"
 
 namespace {
-
-std::string LoadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
 
 double ThreadCpuSeconds() {
     timespec now{};
@@ -164,7 +156,7 @@ int main(int argc, char** argv) {
 
     std::printf("%dx%d from %s, x%d, %d rounds (the first a warm-up), all-core sessions on %d CPUs\n", width,
                 height, photoPath.c_str(), scale, rounds, cores);
-    std::printf("load average before %s\n", LoadAverage().c_str());
+    std::printf("load average before %s\n", bench::LoadAverage().c_str());
     try {
         // The one-thread calls of a round come first, then the all-core ones; the order of the
         // cases turns round by round, so that no case always follows the same one (an all-core
@@ -188,7 +180,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "run failed: %s\n", error.what());
         return 1;
     }
-    std::printf("load average after  %s\n", LoadAverage().c_str());
+    std::printf("load average after  %s\n", bench::LoadAverage().c_str());
 
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& each = cases[i];

@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,18 +56,6 @@ double TimeOnce(const std::function<bool()>& work, bool& ok) {
     const auto start = std::chrono::steady_clock::now();
     ok = work() && ok;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::string LoadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    std::string text = one;
-    text += " ";
-    text += five;
-    text += " ";
-    text += fifteen;
-    return text;
 }
 
 bool BareHeif(const std::string& path) {
@@ -230,7 +217,7 @@ int main(int argc, char** argv) {
                                                {"HEICDecoder", &heic, &HEICResource::DecodeImage}};
 
     std::printf("%u hardware threads, medians of %d alternating runs; load average %s\n",
-                std::max(1u, std::thread::hardware_concurrency()), repeat, LoadAverage().c_str());
+                std::max(1u, std::thread::hardware_concurrency()), repeat, bench::LoadAverage().c_str());
     std::printf("%-16s %-16s %11s %10s %10s %10s %6s %8s  %s\n", "file", "plug-in", "size", "preview",
                 "decode", "peer", "ratio", "prev/dec", "peer");
     for (const std::string& given : files) {
@@ -243,6 +230,6 @@ int main(int argc, char** argv) {
             std::printf("%-16s cannot be read: %s\n", name.c_str(), e.what());
         }
     }
-    std::printf("load average after: %s\n", LoadAverage().c_str());
+    std::printf("load average after: %s\n", bench::LoadAverage().c_str());
     return 0;
 }

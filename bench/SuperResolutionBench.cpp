@@ -35,7 +35,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -93,14 +92,6 @@ using Clock = std::chrono::steady_clock;
 // ONNX Runtime plans its memory on the first runs of each input shape: the first run is reported
 // as "cold", the median of the later ones as "warm" (the machine may be shared).
 int gRuns = 6;
-
-// The 1, 5 and 15 minute load averages, as /proc/loadavg gives them.
-std::string LoadAverage() {
-    std::ifstream file("/proc/loadavg");
-    double one = 0, five = 0, fifteen = 0;
-    file >> one >> five >> fifteen;
-    return FormatString("%.2f %.2f %.2f", one, five, fifteen);
-}
 
 long MinorFaults() {
     rusage usage{};
@@ -772,7 +763,7 @@ int main(int argc, char** argv) {
                 photo.total() / 1e6);
     const Peak peak = MeasurePeak(UsableCpus());
     std::printf("peak on %d CPUs (register-only loops, at this moment's load %s): fp32 %s FMA %.0f GFLOP/s",
-                UsableCpus(), LoadAverage().c_str(), peak.kind, peak.fp32GFlops);
+                UsableCpus(), bench::LoadAverage().c_str(), peak.kind, peak.fp32GFlops);
     if (peak.int8GOps > 0) std::printf(", int8 AVX-512 VNNI %.0f GOP/s", peak.int8GOps);
     std::printf("; output kernels: %s\n", PlaneKernels::Name(PlaneKernels::ForCpu().Active()));
     PrintBlendLevels();
@@ -785,7 +776,7 @@ int main(int argc, char** argv) {
             modelInputPixels = 0;
             passInputPixels = 0;
         }
-        const std::string loadBefore = LoadAverage();
+        const std::string loadBefore = bench::LoadAverage();
         if (!RunOne(photo, path, runScale, freeMB, enlarged, figures, texture)) {
             std::fprintf(stderr, "run of %s failed\n", path.c_str());
             return 1;
@@ -818,7 +809,7 @@ int main(int argc, char** argv) {
                       figures.hostBlock)
                       .c_str()
                 : "pipeline and baseline run the whole model",
-            loadBefore.c_str(), LoadAverage().c_str(), gRuns);
+            loadBefore.c_str(), bench::LoadAverage().c_str(), gRuns);
         const PassSplit& split = figures.split;
         long model = 0, in = 0, out = 0;
         for (const WindowTimes& w : split.windows) {

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 
 #include "utils/DynamicLoadingExecption.h"
@@ -73,4 +74,17 @@ bool DynamicLoading::InProcess(const std::string& fileName) {
     if (!handle) return false;
     ::dlclose(handle);
     return true;
+}
+
+std::string DynamicLoading::OneLine(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        if (!std::isspace(static_cast<unsigned char>(c))) {
+            line += c;
+        } else if (!line.empty() && line.back() != ' ') {
+            line += ' ';
+        }
+    }
+    if (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
 }

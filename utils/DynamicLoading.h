@@ -29,6 +29,9 @@ public:
     // Whether the library at the absolute path is in this process, loaded by anyone; never loads it.
     static bool InProcess(const std::string& fileName);
     const std::string& Name() const { return name; }
+    // The loader's text (which may span lines) on one line: every run of white space one space,
+    // none at the ends.
+    static std::string OneLine(const std::string& text);
 
     // The error code of a name the library does not export.
     static constexpr uint32_t kProcedureNotFound = 127;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -297,15 +296,7 @@ void LoadOnce(Libraries& state) {
             state.functions[i] = state.files[kEntries[i].library].GetFunction(kEntries[i].name);
         }
     } catch (const std::exception& e) {
-        // The loader's text on one line.
-        std::string text;
-        for (const char* c = e.what(); *c; ++c) {
-            const bool space = std::isspace(static_cast<unsigned char>(*c));
-            if (!space) text += *c;
-            else if (!text.empty() && text.back() != ' ') text += ' ';
-        }
-        if (!text.empty() && text.back() == ' ') text.pop_back();
-        state.error = std::string(kNotLoaded) + ": " + step + ": " + text;
+        state.error = std::string(kNotLoaded) + ": " + step + ": " + DynamicLoading::OneLine(e.what());
         state.functions.fill(nullptr);
         for (DynamicLoading& file : state.files) file.Free();
         return;

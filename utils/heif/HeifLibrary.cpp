@@ -1,7 +1,6 @@
 #include "utils/heif/HeifLibrary.h"
 
 #include <atomic>
-#include <cctype>
 #include <exception>
 #include <iterator>
 #include <mutex>
@@ -103,15 +102,7 @@ void LoadOnce(Library& state) {
             state.functions[i] = state.file.GetFunction(kNames[i]);
         }
     } catch (const std::exception& e) {
-        // The loader's text on one line.
-        std::string text;
-        for (const char* c = e.what(); *c; ++c) {
-            const bool space = std::isspace(static_cast<unsigned char>(*c));
-            if (!space) text += *c;
-            else if (!text.empty() && text.back() != ' ') text += ' ';
-        }
-        if (!text.empty() && text.back() == ' ') text.pop_back();
-        state.error = std::string(kNotLoaded) + ": " + step + ": " + text;
+        state.error = std::string(kNotLoaded) + ": " + step + ": " + DynamicLoading::OneLine(e.what());
         for (void*& function : state.functions) function = nullptr;
         state.file.Free();
         return;
