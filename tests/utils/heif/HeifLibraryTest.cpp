@@ -3,25 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
 
 #include <opencv2/core.hpp>
 
 #include "common/ImageDecoder/HEICDecoder/HEICDecoding.h"
+#include "tests/support/MappedLibraries.h"
 #include "utils/heif/HeifLibrary.h"
 
 namespace {
-
-// Whether the process has the library mapped, as the kernel lists it.
-bool Mapped(const std::string& library) {
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        if (line.find("/" + library) != std::string::npos) return true;
-    }
-    return false;
-}
 
 void Fail(const std::string& why) {
     std::cerr << why << std::endl;
@@ -30,7 +21,7 @@ void Fail(const std::string& why) {
 
 // The first picture in a process that has decoded none: libheif comes with it, and it decodes.
 void DecodeTheFirstPicture() {
-    if (Mapped("libheif.so")) Fail("libheif was mapped before any picture");
+    if (testsupport::LibraryMapped("libheif.so")) Fail("libheif was mapped before any picture");
     if (HeifLibrary::Loaded()) Fail("libheif was loaded before any picture");
     int32_t width = 0;
     int32_t height = 0;
@@ -42,7 +33,7 @@ void DecodeTheFirstPicture() {
     if (!picture || picture->cols != width || picture->rows != height || picture->channels() != 4) {
         Fail("the picture did not decode with its size and alpha");
     }
-    if (!Mapped("libheif.so")) Fail("libheif is not mapped after a picture");
+    if (!testsupport::LibraryMapped("libheif.so")) Fail("libheif is not mapped after a picture");
     if (!HeifLibrary::Loaded() || !HeifLibrary::Error().empty()) Fail("Loaded or Error disagree");
     std::exit(0);
 }

@@ -3,43 +3,38 @@
 // nothing crashes.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include <libheif/heif.h>
 #include <opencv2/core.hpp>
 
 #include "common/ImageDecoder/HEICDecoder/HEICDecoding.h"
-#include "platform/log/CLog.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MappedLibraries.h"
 #include "utils/heif/HeifLibrary.h"
 
 namespace {
 
 const std::string kPicture = PM_STILL_FIXTURE_DIR "/photo_thumb.heic";
 
-bool LibheifMapped() {
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        if (line.find("/libheif.so") != std::string::npos) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 TEST(MissingHeif, APictureGivesNoPictureAndTheLogSaysWhy) {
     for (const bool thumbnail : {false, true}) {
+        std::shared_ptr<cv::Mat> picture;
         std::string said;
-        CLogSetLogFunc([&said](const CLogRecord& record) { said += record.formatted + "\n"; });
-        const std::shared_ptr<cv::Mat> picture = thumbnail ? HEICThumb(kPicture) : HEICDecodeWithPath(kPicture);
-        CLogSetLogFunc({});
+        {
+            const testsupport::LogCapture log;
+            picture = thumbnail ? HEICThumb(kPicture) : HEICDecodeWithPath(kPicture);
+            said = log.All();
+        }
         EXPECT_EQ(picture, nullptr) << thumbnail;
         EXPECT_NE(said.find("the HEIF library could not be loaded"), std::string::npos) << said;
         EXPECT_NE(said.find("no-such-folder/libheif.so"), std::string::npos) << said;
     }
     EXPECT_NE(HeifLibrary::Error().find("the HEIF library could not be loaded: "), std::string::npos);
     EXPECT_FALSE(HeifLibrary::Loaded());
-    EXPECT_FALSE(LibheifMapped());
+    EXPECT_FALSE(testsupport::LibraryMapped("libheif.so"));
 }
 
 TEST(MissingHeif, FunctionsGiveLibheifsOwnFailures) {
@@ -55,5 +50,5 @@ TEST(MissingHeif, FunctionsGiveLibheifsOwnFailures) {
     EXPECT_EQ(handle, nullptr);
     heif_context_free(nullptr);  // no effect, no crash
     heif_image_release(nullptr);
-    EXPECT_FALSE(LibheifMapped());
+    EXPECT_FALSE(testsupport::LibraryMapped("libheif.so"));
 }

@@ -14,16 +14,9 @@
 #include <string>
 
 #include "pluginbase/effects/LUT/OCIOConfig.h"
+#include "tests/support/MappedLibraries.h"
 
 namespace {
-
-bool Mapped(const std::string& library) {
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        if (line.find("/" + library) != std::string::npos) return true;
-    }
-    return false;
-}
 
 void Fail(const std::string& why) {
     std::cerr << why << std::endl;
@@ -51,10 +44,10 @@ std::string WriteIdentity() {
 // it reads bakes to the identity on the table's grid.
 void BakeTheFirstTable() {
     const std::string lut = WriteIdentity();
-    if (Mapped("libOpenColorIO.so") || Mapped("libOcioTables.so")) Fail("OpenColorIO was mapped before any LUT");
+    if (testsupport::LibraryMapped("libOpenColorIO.so") || testsupport::LibraryMapped("libOcioTables.so")) Fail("OpenColorIO was mapped before any LUT");
     OCIOConfig& config = OCIOConfig::Instance();
     if (!config.Init(PM_TEST_SOURCE_OCIO_CONFIG)) Fail("the configuration did not load");
-    if (!Mapped("libOpenColorIO.so") || !Mapped("libOcioTables.so")) Fail("OpenColorIO is not mapped after the load");
+    if (!testsupport::LibraryMapped("libOpenColorIO.so") || !testsupport::LibraryMapped("libOcioTables.so")) Fail("OpenColorIO is not mapped after the load");
     const std::unique_ptr<float[]> table = config.UpdateOCIOGLState("identity", lut);
     std::filesystem::remove_all(std::filesystem::path(lut).parent_path());
     if (!table) Fail("no table");
