@@ -1,4 +1,4 @@
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 
 #include <vector>
 

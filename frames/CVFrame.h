@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 
 namespace cv {
 class Mat;

@@ -1,4 +1,4 @@
-#include "Decoder/ControlMakers.h"
+#include "frames/ControlMakers.h"
 
 #include <map>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "Decoder/FilteringProgress.h"
+#include "frames/FilteringProgress.h"
 
-#include "player/VideoUniversalInfo.h"
+#include "frames/VideoUniversalInfo.h"
 
 FilteringProgress::FilteringProgress(const std::shared_ptr<UniversalInfo>& info, int32_t stageCount)
     : info(std::dynamic_pointer_cast<VideoUniversalInfo>(info)), stageCount(stageCount) {}

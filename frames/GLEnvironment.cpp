@@ -1,8 +1,8 @@
-#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "frames/GLEnvironment.h"
 
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/TempFramePool.h"
 #include "utils/Logging.h"
 
 GLEnvironment::GLEnvironment(GLDevice* device) : mDevice(device) {

@@ -1,4 +1,4 @@
-#include "Decoder/OpenCVInstance.h"
+#include "frames/OpenCVInstance.h"
 
 #include <cmath>
 #include <string>
@@ -10,15 +10,15 @@
 
 #include "Decoder/Effect.h"
 #include "Decoder/EffectResource.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "platform/egl/GLApi.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/Shaders/ShaderSources.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "utils/Logging.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "Decoder/IOpenCVInstance.h"
+#include "frames/IOpenCVInstance.h"
 
 class EffectResource;
 class FrameBufferObject;

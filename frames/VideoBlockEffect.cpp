@@ -1,4 +1,4 @@
-#include "Decoder/VideoBlockEffect.h"
+#include "frames/VideoBlockEffect.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The base every concrete picture effect is built on: a video effect marked as a block effect.
 
-#include "Decoder/VideoEffect.h"
+#include "frames/VideoEffect.h"
 
 class VideoBlockEffect : public VideoEffect {
 public:

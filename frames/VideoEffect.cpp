@@ -1,14 +1,14 @@
-#include "Decoder/VideoEffect.h"
+#include "frames/VideoEffect.h"
 
 #include <utility>
 
-#include "Decoder/VideoFrame.h"
-#include "player/VideoUniversalInfo.h"
+#include "frames/VideoFrame.h"
+#include "frames/VideoUniversalInfo.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/ResizeTextureToSize.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/TempFramePool.h"
 
 VideoEffect::VideoEffect(std::shared_ptr<Resource> resource, MediaAttribute* owner)
     : Effect(std::move(resource), owner) {}

@@ -1,6 +1,6 @@
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "Decoder/DebugImage.h"
 
 #include <opencv2/core.hpp>

@@ -8,8 +8,8 @@
 #include <memory>
 #include <utility>
 
-#include "player/UniversalInfo.h"
-#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "frames/UniversalInfo.h"
+#include "frames/GLEnvironment.h"
 #include "utils/PairF.h"
 #include "utils/TimeKey.h"
 #include "utils/ValueKey.h"

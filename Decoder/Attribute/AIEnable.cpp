@@ -1,6 +1,6 @@
-#include "pluginbase/Attribute/AIEnable.h"
+#include "Decoder/Attribute/AIEnable.h"
 
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 
 AIEnable::~AIEnable() = default;
 

@@ -1,4 +1,4 @@
-#include "pluginbase/Attribute/Angle.h"
+#include "Decoder/Attribute/Angle.h"
 
 #include "utils/SerializationException.h"
 

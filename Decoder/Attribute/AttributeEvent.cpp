@@ -1,8 +1,8 @@
-#include "pluginbase/Attribute/AttributeEvent.h"
+#include "Decoder/Attribute/AttributeEvent.h"
 
 #include "Decoder/Effect.h"
 #include "Decoder/MediaAttribute.h"
-#include "pluginbase/Attribute/EffectSettingBase.h"
+#include "Decoder/Attribute/EffectSettingBase.h"
 
 AttributeEvent::~AttributeEvent() = default;
 

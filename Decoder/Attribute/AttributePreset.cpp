@@ -1,4 +1,4 @@
-#include "pluginbase/Attribute/AttributePreset.h"
+#include "Decoder/Attribute/AttributePreset.h"
 
 #include <utility>
 

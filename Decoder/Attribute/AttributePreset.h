@@ -7,7 +7,7 @@
 
 #include <rapidjson/document.h>
 
-#include "plugins/PluginItem.h"
+#include "plugins/items/PluginItem.h"
 #include "utils/TimeKey.h"
 
 class AttributePreset : public PluginItem {

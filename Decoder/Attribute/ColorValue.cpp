@@ -1,8 +1,8 @@
-#include "pluginbase/Attribute/ColorValue.h"
+#include "Decoder/Attribute/ColorValue.h"
 
 #include <algorithm>
 
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 
 namespace {
 

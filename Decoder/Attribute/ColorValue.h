@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pluginbase/Attribute/CustomSettingData.h"
+#include "Decoder/Attribute/CustomSettingData.h"
 
 class ColorValue : public CustomSettingData {
 public:

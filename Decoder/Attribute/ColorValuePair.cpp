@@ -1,6 +1,6 @@
-#include "pluginbase/Attribute/ColorValuePair.h"
+#include "Decoder/Attribute/ColorValuePair.h"
 
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 
 ColorValuePair::~ColorValuePair() = default;
 

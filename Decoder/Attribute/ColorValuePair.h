@@ -2,8 +2,8 @@
 // Two colours and a rotation for a colour gradient. When `changingGradual` is false users take
 // `start` for both ends. Has no ordering: it is never less than another pair.
 
-#include "pluginbase/Attribute/ColorValue.h"
-#include "pluginbase/Attribute/CustomSettingData.h"
+#include "Decoder/Attribute/ColorValue.h"
+#include "Decoder/Attribute/CustomSettingData.h"
 #include "utils/ValueKey.h"
 
 class ColorValuePair : public CustomSettingData {

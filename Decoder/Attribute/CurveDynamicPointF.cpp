@@ -1,6 +1,6 @@
-#include "pluginbase/Attribute/CurveDynamicPointF.h"
+#include "Decoder/Attribute/CurveDynamicPointF.h"
 
-#include "pluginbase/Attribute/PositionCurve.h"
+#include "Decoder/Attribute/PositionCurve.h"
 
 template class CurveDynamicSetting<PairF>;
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "pluginbase/Attribute/CurveDynamicSetting.h"
+#include "Decoder/Attribute/CurveDynamicSetting.h"
 #include "utils/PairF.h"
 
 class CurveDynamicPointF : public CurveDynamicSetting<PairF> {

@@ -14,8 +14,8 @@
 
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/Attribute/IAttributeCurve.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "Decoder/Attribute/IAttributeCurve.h"
 #include "utils/SerializationException.h"
 
 template <typename T>

@@ -1,4 +1,4 @@
-#include "pluginbase/Attribute/CustomSettingData.h"
+#include "Decoder/Attribute/CustomSettingData.h"
 
 CustomSettingData::~CustomSettingData() = default;
 

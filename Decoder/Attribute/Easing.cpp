@@ -1,4 +1,4 @@
-#include "pluginbase/Attribute/Easing.h"
+#include "Decoder/Attribute/Easing.h"
 
 #include <cmath>
 #include <cstdint>

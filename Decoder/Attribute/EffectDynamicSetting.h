@@ -19,15 +19,15 @@
 
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/Angle.h"
-#include "pluginbase/Attribute/ColorValue.h"
-#include "pluginbase/Attribute/ColorValuePair.h"
-#include "pluginbase/Attribute/Easing.h"
-#include "pluginbase/Attribute/EffectSetting.h"
-#include "pluginbase/Attribute/KeyframeData.h"
-#include "pluginbase/Attribute/KeyframeMap.h"
-#include "pluginbase/Attribute/PixPos.h"
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/Angle.h"
+#include "Decoder/Attribute/ColorValue.h"
+#include "Decoder/Attribute/ColorValuePair.h"
+#include "Decoder/Attribute/Easing.h"
+#include "Decoder/Attribute/EffectSetting.h"
+#include "Decoder/Attribute/KeyframeData.h"
+#include "Decoder/Attribute/KeyframeMap.h"
+#include "Decoder/Attribute/PixPos.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 #include "utils/Logging.h"
 #include "utils/SerializationException.h"
 

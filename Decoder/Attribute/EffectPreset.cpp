@@ -1,6 +1,6 @@
-#include "pluginbase/Attribute/EffectPreset.h"
+#include "Decoder/Attribute/EffectPreset.h"
 
-#include "pluginbase/Attribute/SettingPreset.h"
+#include "Decoder/Attribute/SettingPreset.h"
 
 EffectPreset::~EffectPreset() = default;
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "pluginbase/Attribute/AttributePreset.h"
+#include "Decoder/Attribute/AttributePreset.h"
 
 class SettingPreset;
 

@@ -16,10 +16,10 @@
 
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/EffectSettingBase.h"
-#include "pluginbase/Attribute/PresetRange.h"
-#include "pluginbase/Attribute/SettingValueJson.h"
-#include "pluginbase/Attribute/SettingValueTraits.h"
+#include "Decoder/Attribute/EffectSettingBase.h"
+#include "Decoder/Attribute/PresetRange.h"
+#include "Decoder/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueTraits.h"
 #include "utils/PairF.h"
 #include "utils/SerializationException.h"
 #include "utils/ValueKey.h"

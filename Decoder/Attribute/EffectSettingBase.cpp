@@ -1,13 +1,13 @@
-#include "pluginbase/Attribute/EffectSettingBase.h"
+#include "Decoder/Attribute/EffectSettingBase.h"
 
 #include <exception>
 #include <sstream>
 #include <utility>
 
 #include "Decoder/Effect.h"
-#include "pluginbase/Attribute/AttributePreset.h"
-#include "pluginbase/Attribute/BlockAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/AttributePreset.h"
+#include "Decoder/Attribute/BlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
 #include "utils/Logging.h"
 #include "utils/SerializationException.h"
 

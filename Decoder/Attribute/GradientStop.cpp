@@ -1,4 +1,4 @@
-#include "pluginbase/Attribute/GradientStop.h"
+#include "Decoder/Attribute/GradientStop.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "pluginbase/Attribute/HHMMSS.h"
+#include "Decoder/Attribute/HHMMSS.h"
 
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 
 HHMMSS::~HHMMSS() = default;
 

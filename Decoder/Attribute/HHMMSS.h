@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pluginbase/Attribute/CustomSettingData.h"
+#include "Decoder/Attribute/CustomSettingData.h"
 
 class HHMMSS : public CustomSettingData {
 public:

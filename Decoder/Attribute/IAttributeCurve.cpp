@@ -1,12 +1,12 @@
-#include "pluginbase/Attribute/IAttributeCurve.h"
+#include "Decoder/Attribute/IAttributeCurve.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <utility>
 
-#include "pluginbase/Attribute/Easing.h"
-#include "pluginbase/Attribute/EffectSettingBase.h"
+#include "Decoder/Attribute/Easing.h"
+#include "Decoder/Attribute/EffectSettingBase.h"
 #include "utils/Geometry.h"
 #include "utils/Logging.h"
 #include "utils/SerializationException.h"

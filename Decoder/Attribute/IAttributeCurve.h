@@ -13,10 +13,10 @@
 
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/AttributeCurve/BezierCurve.h"
-#include "pluginbase/Attribute/AttributeCurve/BezierPoint.h"
-#include "pluginbase/Attribute/KeyframeMap.h"
-#include "pluginbase/Attribute/StretchedInfoVec.h"
+#include "Decoder/Attribute/AttributeCurve/BezierCurve.h"
+#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
+#include "Decoder/Attribute/KeyframeMap.h"
+#include "Decoder/Attribute/StretchedInfoVec.h"
 #include "utils/PairF.h"
 #include "utils/Serialization.h"
 #include "utils/TimeKey.h"

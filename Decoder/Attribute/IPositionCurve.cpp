@@ -1,4 +1,4 @@
-#include "pluginbase/Attribute/IPositionCurve.h"
+#include "Decoder/Attribute/IPositionCurve.h"
 
 IPositionCurve::IPositionCurve(const TimeKey& duration) : AttributeCurve(duration, PairF(0.5, 0.5)) {}
 

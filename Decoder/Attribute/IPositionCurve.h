@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "pluginbase/Attribute/IAttributeCurve.h"
+#include "Decoder/Attribute/IAttributeCurve.h"
 
 class PositionTimeMap;
 

@@ -1,4 +1,4 @@
-#include "pluginbase/Attribute/IValueKeyCurve.h"
+#include "Decoder/Attribute/IValueKeyCurve.h"
 
 IValueKeyCurve::IValueKeyCurve(const TimeKey& duration, const ValueKey& defaultValue)
     : AttributeCurve(duration, PairF(0.0, defaultValue)) {}

@@ -1,9 +1,9 @@
-#include "pluginbase/Attribute/Offset.h"
+#include "Decoder/Attribute/Offset.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 
 Offset::Offset(float x, float y) {
     const float s = x * x + y * y;

@@ -2,7 +2,7 @@
 // A polar offset: a distance and a direction in degrees. Built from Cartesian components the
 // direction lies in (-180, 180] and keeps the sign of y, so ToPoint gives the point back.
 
-#include "pluginbase/Attribute/CustomSettingData.h"
+#include "Decoder/Attribute/CustomSettingData.h"
 #include "utils/PairF.h"
 
 class Offset : public CustomSettingData {

@@ -1,6 +1,6 @@
-#include "pluginbase/Attribute/PixPos.h"
+#include "Decoder/Attribute/PixPos.h"
 
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 
 PixPos::~PixPos() = default;
 

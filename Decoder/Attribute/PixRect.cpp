@@ -1,6 +1,6 @@
-#include "pluginbase/Attribute/PixRect.h"
+#include "Decoder/Attribute/PixRect.h"
 
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 
 PixRect::~PixRect() = default;
 

@@ -1,6 +1,6 @@
-#include "pluginbase/Attribute/PixSize.h"
+#include "Decoder/Attribute/PixSize.h"
 
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 
 PixSize::~PixSize() = default;
 

@@ -1,9 +1,9 @@
-#include "pluginbase/Attribute/PositionCurve.h"
+#include "Decoder/Attribute/PositionCurve.h"
 
 #include <cmath>
 
-#include "pluginbase/Attribute/PositionTimeMap.h"
-#include "pluginbase/Attribute/SyncScope.h"
+#include "Decoder/Attribute/PositionTimeMap.h"
+#include "Decoder/Attribute/SyncScope.h"
 #include "utils/Geometry.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "pluginbase/Attribute/IPositionCurve.h"
+#include "Decoder/Attribute/IPositionCurve.h"
 
 class PositionTimeMap;
 

@@ -1,9 +1,9 @@
-#include "pluginbase/Attribute/PositionTimeMap.h"
+#include "Decoder/Attribute/PositionTimeMap.h"
 
 #include <cmath>
 
-#include "pluginbase/Attribute/PositionCurve.h"
-#include "pluginbase/Attribute/SyncScope.h"
+#include "Decoder/Attribute/PositionCurve.h"
+#include "Decoder/Attribute/SyncScope.h"
 
 PositionTimeMap::PositionTimeMap(std::weak_ptr<void> owner, const TimeKey& duration)
     : ValueKeyCurve(duration, 1.0), owner(std::move(owner)) {}

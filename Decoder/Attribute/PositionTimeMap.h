@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "pluginbase/Attribute/ValueKeyCurve.h"
+#include "Decoder/Attribute/ValueKeyCurve.h"
 
 class PositionCurve;
 

@@ -1,6 +1,6 @@
-#include "pluginbase/Attribute/Scale.h"
+#include "Decoder/Attribute/Scale.h"
 
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 
 Scale::~Scale() = default;
 

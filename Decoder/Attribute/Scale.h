@@ -1,7 +1,7 @@
 #pragma once
 // Horizontal and vertical scale factors, 1 by default.
 
-#include "pluginbase/Attribute/CustomSettingData.h"
+#include "Decoder/Attribute/CustomSettingData.h"
 
 class Scale : public CustomSettingData {
 public:

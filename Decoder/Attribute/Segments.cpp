@@ -1,8 +1,8 @@
-#include "pluginbase/Attribute/Segments.h"
+#include "Decoder/Attribute/Segments.h"
 
 #include <array>
 
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 #include "utils/SerializationException.h"
 #include "utils/StringHelper.h"
 

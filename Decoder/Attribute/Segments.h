@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/Attribute/CustomSettingData.h"
+#include "Decoder/Attribute/CustomSettingData.h"
 
 struct SegmentItem {
     std::string icon;

@@ -1,3 +1,3 @@
-#include "pluginbase/Attribute/SettingPreset.h"
+#include "Decoder/Attribute/SettingPreset.h"
 
 SettingPreset::~SettingPreset() = default;

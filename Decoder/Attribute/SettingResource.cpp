@@ -1,7 +1,7 @@
-#include "pluginbase/Attribute/SettingResource.h"
+#include "Decoder/Attribute/SettingResource.h"
 
 #include "Decoder/Resource.h"
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 #include "utils/HostServices.h"
 
 SettingResource::~SettingResource() = default;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/Attribute/CustomSettingData.h"
+#include "Decoder/Attribute/CustomSettingData.h"
 
 class Resource;
 

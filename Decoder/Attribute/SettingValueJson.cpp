@@ -1,4 +1,4 @@
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "pluginbase/Attribute/StabMotions.h"
+#include "Decoder/Attribute/StabMotions.h"
 
 #include <string>
 
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 #include "utils/SerializationException.h"
 
 StabMotions::~StabMotions() = default;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <map>
 
-#include "pluginbase/Attribute/CustomSettingData.h"
+#include "Decoder/Attribute/CustomSettingData.h"
 
 class StabMotions : public CustomSettingData {
 public:

@@ -1,8 +1,8 @@
-#include "pluginbase/Attribute/StabTrimRatios.h"
+#include "Decoder/Attribute/StabTrimRatios.h"
 
 #include <string>
 
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 #include "utils/SerializationException.h"
 
 StabTrimRatios::~StabTrimRatios() = default;

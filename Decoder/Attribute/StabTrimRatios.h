@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <map>
 
-#include "pluginbase/Attribute/CustomSettingData.h"
+#include "Decoder/Attribute/CustomSettingData.h"
 
 class StabTrimRatios : public CustomSettingData {
 public:

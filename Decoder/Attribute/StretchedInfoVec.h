@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "pluginbase/Attribute/StretchedInfo.h"
+#include "Decoder/Attribute/StretchedInfo.h"
 #include "utils/TimeKey.h"
 
 struct StretchedInfoVec {

@@ -1,6 +1,6 @@
-#include "pluginbase/Attribute/TitleColor.h"
+#include "Decoder/Attribute/TitleColor.h"
 
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 #include "text/StyledText.h"
 #include "text/TextPresetAttris.h"
 

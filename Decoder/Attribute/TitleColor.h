@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "pluginbase/Attribute/CustomSettingData.h"
-#include "pluginbase/Attribute/GradientStop.h"
+#include "Decoder/Attribute/CustomSettingData.h"
+#include "Decoder/Attribute/GradientStop.h"
 
 namespace brevanti {
 struct TextPresetAttris;

@@ -1,8 +1,8 @@
-#include "pluginbase/Attribute/TitleData.h"
+#include "Decoder/Attribute/TitleData.h"
 
 #include <stdexcept>
 
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 #include "text/StyledText.h"
 #include "utils/SerializationException.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "pluginbase/Attribute/CustomSettingData.h"
-#include "pluginbase/Attribute/GradientStop.h"
+#include "Decoder/Attribute/CustomSettingData.h"
+#include "Decoder/Attribute/GradientStop.h"
 #include "text/StyledChar.h"
 
 class TitleData : public CustomSettingData {

@@ -1,6 +1,6 @@
-#include "pluginbase/Attribute/TitleDirection.h"
+#include "Decoder/Attribute/TitleDirection.h"
 
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 
 TitleDirection::~TitleDirection() = default;
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "pluginbase/Attribute/CustomSettingData.h"
+#include "Decoder/Attribute/CustomSettingData.h"
 
 class TitleDirection : public CustomSettingData {
 public:

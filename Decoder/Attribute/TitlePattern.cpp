@@ -1,6 +1,6 @@
-#include "pluginbase/Attribute/TitlePattern.h"
+#include "Decoder/Attribute/TitlePattern.h"
 
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 #include "text/TextPresetAttris.h"
 
 TitlePattern::~TitlePattern() = default;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "pluginbase/Attribute/TitleColor.h"
+#include "Decoder/Attribute/TitleColor.h"
 
 class TitlePattern : public TitleColor {
 public:

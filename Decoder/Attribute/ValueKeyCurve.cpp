@@ -1,4 +1,4 @@
-#include "pluginbase/Attribute/ValueKeyCurve.h"
+#include "Decoder/Attribute/ValueKeyCurve.h"
 
 #include <cmath>
 

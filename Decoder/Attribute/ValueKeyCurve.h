@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "pluginbase/Attribute/IValueKeyCurve.h"
+#include "Decoder/Attribute/IValueKeyCurve.h"
 
 class ValueKeyCurve : public IValueKeyCurve {
 public:

@@ -1,4 +1,4 @@
-#include "app/AppCommandLine.h"
+#include "app/context/AppCommandLine.h"
 
 AppCommandLine AppCommandLine::parse(const QStringList& args) {
     AppCommandLine result;

@@ -1,4 +1,4 @@
-#include "app/IAppContext.h"
+#include "app/context/IAppContext.h"
 
 #include <atomic>
 

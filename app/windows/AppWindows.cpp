@@ -1,4 +1,4 @@
-#include "app/AppWindows.h"
+#include "app/windows/AppWindows.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "app/ProgramWiring.h"
+#include "app/windows/ProgramWiring.h"
 
 #include <memory>
 
-#include "app/AppWindows.h"
+#include "app/windows/AppWindows.h"
 #include "app/CNuvrelApp.h"
 #include "pluginbase/OpenGL/GLController/RegisterControlMakers.h"
 #include "plugins/BuiltinEffectMakers.h"

@@ -1,8 +1,8 @@
-#include "pluginbase/OpenGL/NCNN/GlobalINcnnInstance.h"
+#include "frames/NCNN/GlobalINcnnInstance.h"
 
 #include <mutex>
 
-#include "pluginbase/OpenGL/NCNN/NcnnInstance.h"
+#include "frames/NCNN/NcnnInstance.h"
 
 namespace {
 

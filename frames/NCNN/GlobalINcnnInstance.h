@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "pluginbase/OpenGL/NCNN/INcnnInstance.h"
+#include "frames/NCNN/INcnnInstance.h"
 
 // The binding: the process's NcnnInstance, made on the first call (thread-safe), unless one was
 // installed before.

@@ -1,4 +1,4 @@
-#include "pluginbase/OpenGL/NCNN/NcnnInstance.h"
+#include "frames/NCNN/NcnnInstance.h"
 
 // The loader is opened by name at run time and every call goes through our own dispatch table.
 #define VK_NO_PROTOTYPES
@@ -19,7 +19,7 @@
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/Shaders/ShaderSources.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "utils/BvException.h"
 #include "utils/DirectroyOperations.h"

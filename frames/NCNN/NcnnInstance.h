@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "pluginbase/OpenGL/NCNN/INcnnInstance.h"
+#include "frames/NCNN/INcnnInstance.h"
 
 class DynamicLoading;
 class GLPainter;

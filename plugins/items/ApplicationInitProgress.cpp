@@ -1,4 +1,4 @@
-#include "plugins/ApplicationInitProgress.h"
+#include "plugins/items/ApplicationInitProgress.h"
 
 #include <utility>
 

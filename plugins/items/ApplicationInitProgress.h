@@ -6,7 +6,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "plugins/ProgressBase.h"
+#include "plugins/items/ProgressBase.h"
 
 class ApplicationInitProgress : public ProgressBase {
 public:

@@ -1,12 +1,12 @@
-#include "plugins/PluginItem.h"
+#include "plugins/items/PluginItem.h"
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
-#include "plugins/PluginItemGroup.h"
-#include "plugins/PluginItemLoader.h"
-#include "plugins/PluginItemSet.h"
-#include "plugins/PluginItemTab.h"
+#include "plugins/items/PluginItemGroup.h"
+#include "plugins/items/PluginItemLoader.h"
+#include "plugins/items/PluginItemSet.h"
+#include "plugins/items/PluginItemTab.h"
 #include "utils/DirectroyOperations.h"
 #include "utils/FileOperations.h"
 #include "utils/Logging.h"

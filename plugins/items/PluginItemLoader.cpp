@@ -1,14 +1,14 @@
-#include "plugins/PluginItemLoader.h"
+#include "plugins/items/PluginItemLoader.h"
 
 #include <cstring>
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
-#include "plugins/PluginItem.h"
-#include "plugins/PluginItemGroup.h"
-#include "plugins/PluginItemSet.h"
-#include "plugins/PluginItemTab.h"
+#include "plugins/items/PluginItem.h"
+#include "plugins/items/PluginItemGroup.h"
+#include "plugins/items/PluginItemSet.h"
+#include "plugins/items/PluginItemTab.h"
 #include "utils/DirectroyOperations.h"
 #include "utils/FileOperations.h"
 #include "utils/Logging.h"

@@ -1,10 +1,10 @@
-#include "plugins/PluginItemSet.h"
+#include "plugins/items/PluginItemSet.h"
 
 #include <strings.h>
 
-#include "plugins/PluginItem.h"
-#include "plugins/PluginItemGroup.h"
-#include "plugins/PluginItemTab.h"
+#include "plugins/items/PluginItem.h"
+#include "plugins/items/PluginItemGroup.h"
+#include "plugins/items/PluginItemTab.h"
 #include "utils/DirectroyOperations.h"
 #include "utils/FileException.h"
 #include "utils/FileOperations.h"

@@ -1,9 +1,9 @@
-#include "plugins/PluginItemTab.h"
+#include "plugins/items/PluginItemTab.h"
 
 #include <strings.h>
 
-#include "plugins/PluginItem.h"
-#include "plugins/PluginItemGroup.h"
+#include "plugins/items/PluginItem.h"
+#include "plugins/items/PluginItemGroup.h"
 
 PluginItemTab::PluginItemTab(std::string tabName, PluginItemSet* owner)
     : name(std::move(tabName)), set(owner) {}

@@ -1,4 +1,4 @@
-#include "plugins/PluginLoadingProgress.h"
+#include "plugins/items/PluginLoadingProgress.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "plugins/ProgressBase.h"
+#include "plugins/items/ProgressBase.h"
 
 class PluginLoadingProgress : public ProgressBase {
 public:

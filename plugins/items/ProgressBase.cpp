@@ -1,4 +1,4 @@
-#include "plugins/ProgressBase.h"
+#include "plugins/items/ProgressBase.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
-#include "plugins/XPluginItemIndex.h"
+#include "plugins/items/XPluginItemIndex.h"
 
-#include "plugins/PluginItem.h"
-#include "plugins/PluginItemSet.h"
+#include "plugins/items/PluginItem.h"
+#include "plugins/items/PluginItemSet.h"
 
 XPluginItemIndex::XPluginItemIndex(const PluginItemSet* itemSet) : set(itemSet) {}
 

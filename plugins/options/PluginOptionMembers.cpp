@@ -1,11 +1,11 @@
-#include "plugins/PluginOptionMembers.h"
+#include "plugins/options/PluginOptionMembers.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "plugins/PluginItemLoader.h"
+#include "plugins/items/PluginItemLoader.h"
 #include "utils/Logging.h"
 
 namespace optionjson {

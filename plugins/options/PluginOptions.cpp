@@ -1,6 +1,6 @@
-#include "plugins/PluginOptions.h"
+#include "plugins/options/PluginOptions.h"
 
-#include "plugins/PluginOptionMembers.h"
+#include "plugins/options/PluginOptionMembers.h"
 
 PluginOptions::~PluginOptions() = default;
 

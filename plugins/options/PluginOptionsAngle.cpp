@@ -1,3 +1,3 @@
-#include "plugins/PluginOptionsAngle.h"
+#include "plugins/options/PluginOptionsAngle.h"
 
 PluginOptionsAngle::~PluginOptionsAngle() = default;

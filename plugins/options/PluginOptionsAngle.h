@@ -1,7 +1,7 @@
 #pragma once
 // An option holding an angle (degrees).
 
-#include "plugins/PluginOptionsValues.h"
+#include "plugins/options/PluginOptionsValues.h"
 
 class PluginOptionsAngle : public PluginOptionsValues<float> {
 public:

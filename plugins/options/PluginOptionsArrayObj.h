@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "plugins/PluginOptions.h"
+#include "plugins/options/PluginOptions.h"
 
 template <typename T>
 class PluginOptionsArrayObj : public PluginOptions {

@@ -1,3 +1,3 @@
-#include "plugins/PluginOptionsAudio.h"
+#include "plugins/options/PluginOptionsAudio.h"
 
 PluginOptionsAudio::~PluginOptionsAudio() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // An option naming an audio file of the item's folder.
 
-#include "plugins/PluginOptionsFile.h"
+#include "plugins/options/PluginOptionsFile.h"
 
 class PluginOptionsAudio : public PluginOptionsFile {
 public:

@@ -1,3 +1,3 @@
-#include "plugins/PluginOptionsBool.h"
+#include "plugins/options/PluginOptionsBool.h"
 
 PluginOptionsBool::~PluginOptionsBool() = default;

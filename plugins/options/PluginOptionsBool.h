@@ -1,7 +1,7 @@
 #pragma once
 // An option holding a switch.
 
-#include "plugins/PluginOptionsValues.h"
+#include "plugins/options/PluginOptionsValues.h"
 
 class PluginOptionsBool : public PluginOptionsValues<bool> {
 public:

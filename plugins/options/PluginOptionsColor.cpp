@@ -1,6 +1,6 @@
-#include "plugins/PluginOptionsColor.h"
+#include "plugins/options/PluginOptionsColor.h"
 
-#include "plugins/PluginOptionMembers.h"
+#include "plugins/options/PluginOptionMembers.h"
 
 PluginOptionsColor::~PluginOptionsColor() = default;
 

@@ -1,7 +1,7 @@
 #pragma once
 // An RGB or RGBA colour option ("r,g,b" or "r,g,b,a").
 
-#include "plugins/PluginOptions.h"
+#include "plugins/options/PluginOptions.h"
 
 class PluginOptionsColor : public PluginOptions {
 public:

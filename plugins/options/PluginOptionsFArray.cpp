@@ -1,3 +1,3 @@
-#include "plugins/PluginOptionsFArray.h"
+#include "plugins/options/PluginOptionsFArray.h"
 
 PluginOptionsFArray::~PluginOptionsFArray() = default;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "plugins/PluginOptionsArrayObj.h"
+#include "plugins/options/PluginOptionsArrayObj.h"
 
 class PluginOptionsFArray : public PluginOptionsArrayObj<float> {
 public:

@@ -1,6 +1,6 @@
-#include "plugins/PluginOptionsFile.h"
+#include "plugins/options/PluginOptionsFile.h"
 
-#include "plugins/PluginOptionMembers.h"
+#include "plugins/options/PluginOptionMembers.h"
 #include "utils/Logging.h"
 
 PluginOptionsFile::~PluginOptionsFile() = default;

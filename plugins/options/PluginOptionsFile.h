@@ -1,7 +1,7 @@
 #pragma once
 // An option naming a file of the item's folder; `path` is the full path once read.
 
-#include "plugins/PluginOptions.h"
+#include "plugins/options/PluginOptions.h"
 
 class PluginOptionsFile : public PluginOptions {
 public:

@@ -1,4 +1,4 @@
-#include "plugins/PluginOptionsFloat.h"
+#include "plugins/options/PluginOptionsFloat.h"
 
 #include <strings.h>
 

@@ -1,3 +1,3 @@
-#include "plugins/PluginOptionsIArray.h"
+#include "plugins/options/PluginOptionsIArray.h"
 
 PluginOptionsIArray::~PluginOptionsIArray() = default;

@@ -1,3 +1,3 @@
-#include "plugins/PluginOptionsInt.h"
+#include "plugins/options/PluginOptionsInt.h"
 
 PluginOptionsInt::~PluginOptionsInt() = default;

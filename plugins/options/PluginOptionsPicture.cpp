@@ -1,6 +1,6 @@
-#include "plugins/PluginOptionsPicture.h"
+#include "plugins/options/PluginOptionsPicture.h"
 
-#include "plugins/PluginOptionMembers.h"
+#include "plugins/options/PluginOptionMembers.h"
 
 PluginOptionsPicture::~PluginOptionsPicture() = default;
 

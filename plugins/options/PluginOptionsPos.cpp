@@ -1,3 +1,3 @@
-#include "plugins/PluginOptionsPos.h"
+#include "plugins/options/PluginOptionsPos.h"
 
 PluginOptionsPos::~PluginOptionsPos() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // An option holding a position ("x,y").
 
-#include "plugins/PluginOptionsValues.h"
+#include "plugins/options/PluginOptionsValues.h"
 
 class PluginOptionsPos : public PluginOptionsValues<PluginPos> {
 public:

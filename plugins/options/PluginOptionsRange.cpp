@@ -1,3 +1,3 @@
-#include "plugins/PluginOptionsRange.h"
+#include "plugins/options/PluginOptionsRange.h"
 
 PluginOptionsRange::~PluginOptionsRange() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // An option holding a range of two numbers.
 
-#include "plugins/PluginOptionsValues.h"
+#include "plugins/options/PluginOptionsValues.h"
 
 class PluginOptionsRange : public PluginOptionsValues<PluginRange> {
 public:

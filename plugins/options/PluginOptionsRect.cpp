@@ -1,3 +1,3 @@
-#include "plugins/PluginOptionsRect.h"
+#include "plugins/options/PluginOptionsRect.h"
 
 PluginOptionsRect::~PluginOptionsRect() = default;

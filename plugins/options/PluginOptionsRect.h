@@ -1,7 +1,7 @@
 #pragma once
 // An option holding a rectangle.
 
-#include "plugins/PluginOptionsValues.h"
+#include "plugins/options/PluginOptionsValues.h"
 
 class PluginOptionsRect : public PluginOptionsValues<PluginRect> {
 public:

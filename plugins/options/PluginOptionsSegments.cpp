@@ -1,7 +1,7 @@
-#include "plugins/PluginOptionsSegments.h"
+#include "plugins/options/PluginOptionsSegments.h"
 
-#include "plugins/PluginItemLoader.h"
-#include "plugins/PluginOptionMembers.h"
+#include "plugins/items/PluginItemLoader.h"
+#include "plugins/options/PluginOptionMembers.h"
 #include "utils/Logging.h"
 
 PluginOptionsSegments::~PluginOptionsSegments() = default;

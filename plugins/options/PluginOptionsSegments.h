@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "pluginbase/Attribute/Segments.h"
-#include "plugins/PluginOptions.h"
+#include "Decoder/Attribute/Segments.h"
+#include "plugins/options/PluginOptions.h"
 
 class PluginOptionsSegments : public PluginOptions {
 public:

@@ -1,3 +1,3 @@
-#include "plugins/PluginOptionsSize.h"
+#include "plugins/options/PluginOptionsSize.h"
 
 PluginOptionsSize::~PluginOptionsSize() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // An option holding a size.
 
-#include "plugins/PluginOptionsValues.h"
+#include "plugins/options/PluginOptionsValues.h"
 
 class PluginOptionsSize : public PluginOptionsValues<PluginSize> {
 public:

@@ -1,6 +1,6 @@
-#include "plugins/PluginOptionsString.h"
+#include "plugins/options/PluginOptionsString.h"
 
-#include "plugins/PluginOptionMembers.h"
+#include "plugins/options/PluginOptionMembers.h"
 
 PluginOptionsString::~PluginOptionsString() = default;
 

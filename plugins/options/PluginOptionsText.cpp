@@ -1,3 +1,3 @@
-#include "plugins/PluginOptionsText.h"
+#include "plugins/options/PluginOptionsText.h"
 
 PluginOptionsText::~PluginOptionsText() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // A text option whose value is the member "text".
 
-#include "plugins/PluginOptionsString.h"
+#include "plugins/options/PluginOptionsString.h"
 
 class PluginOptionsText : public PluginOptionsString {
 public:

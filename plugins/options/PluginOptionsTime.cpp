@@ -1,3 +1,3 @@
-#include "plugins/PluginOptionsTime.h"
+#include "plugins/options/PluginOptionsTime.h"
 
 PluginOptionsTime::~PluginOptionsTime() = default;

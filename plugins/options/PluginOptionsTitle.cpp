@@ -1,3 +1,3 @@
-#include "plugins/PluginOptionsTitle.h"
+#include "plugins/options/PluginOptionsTitle.h"
 
 PluginOptionsTitle::~PluginOptionsTitle() = default;

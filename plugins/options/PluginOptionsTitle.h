@@ -1,7 +1,7 @@
 #pragma once
 // A text option whose value is the member "content".
 
-#include "plugins/PluginOptionsString.h"
+#include "plugins/options/PluginOptionsString.h"
 
 class PluginOptionsTitle : public PluginOptionsString {
 public:

@@ -1,6 +1,6 @@
-#include "plugins/PluginOptionsTitleAttr.h"
+#include "plugins/options/PluginOptionsTitleAttr.h"
 
-#include "plugins/PluginOptionMembers.h"
+#include "plugins/options/PluginOptionMembers.h"
 
 PluginOptionsTitleAttr::~PluginOptionsTitleAttr() = default;
 

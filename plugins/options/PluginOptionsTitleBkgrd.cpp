@@ -1,6 +1,6 @@
-#include "plugins/PluginOptionsTitleBkgrd.h"
+#include "plugins/options/PluginOptionsTitleBkgrd.h"
 
-#include "plugins/PluginOptionMembers.h"
+#include "plugins/options/PluginOptionMembers.h"
 
 PluginOptionsTitleBkgrd::~PluginOptionsTitleBkgrd() = default;
 

@@ -1,6 +1,6 @@
-#include "plugins/PluginOptionsTitleBorder.h"
+#include "plugins/options/PluginOptionsTitleBorder.h"
 
-#include "plugins/PluginOptionMembers.h"
+#include "plugins/options/PluginOptionMembers.h"
 
 PluginOptionsTitleBorder::~PluginOptionsTitleBorder() = default;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plugins/PluginOptions.h"
+#include "plugins/options/PluginOptions.h"
 
 class PluginOptionsTitleBorder : public PluginOptions {
 public:

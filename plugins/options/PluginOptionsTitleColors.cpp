@@ -1,6 +1,6 @@
-#include "plugins/PluginOptionsTitleColors.h"
+#include "plugins/options/PluginOptionsTitleColors.h"
 
-#include "plugins/PluginOptionMembers.h"
+#include "plugins/options/PluginOptionMembers.h"
 
 PluginOptionsTitleColors::~PluginOptionsTitleColors() = default;
 

@@ -1,6 +1,6 @@
-#include "plugins/PluginOptionsTitleShadow.h"
+#include "plugins/options/PluginOptionsTitleShadow.h"
 
-#include "plugins/PluginOptionMembers.h"
+#include "plugins/options/PluginOptionMembers.h"
 
 PluginOptionsTitleShadow::~PluginOptionsTitleShadow() = default;
 

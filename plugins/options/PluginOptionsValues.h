@@ -1,13 +1,13 @@
 #pragma once
 // An option with a default value, a maximum, a minimum and a step of one value type.
 
-#include "plugins/PluginHms.h"
-#include "plugins/PluginOptionMembers.h"
-#include "plugins/PluginOptions.h"
-#include "plugins/PluginPos.h"
-#include "plugins/PluginRange.h"
-#include "plugins/PluginRect.h"
-#include "plugins/PluginSize.h"
+#include "plugins/options/PluginHms.h"
+#include "plugins/options/PluginOptionMembers.h"
+#include "plugins/options/PluginOptions.h"
+#include "plugins/options/PluginPos.h"
+#include "plugins/options/PluginRange.h"
+#include "plugins/options/PluginRect.h"
+#include "plugins/options/PluginSize.h"
 
 namespace optionjson {
 

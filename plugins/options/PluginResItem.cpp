@@ -1,5 +1,5 @@
-#include "plugins/PluginResItem.h"
+#include "plugins/options/PluginResItem.h"
 
-#include "plugins/PluginOptions.h"
+#include "plugins/options/PluginOptions.h"
 
 PluginResItem::~PluginResItem() = default;

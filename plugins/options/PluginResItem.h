@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/PluginItem.h"
+#include "plugins/items/PluginItem.h"
 
 class PluginOptions;
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "plugins/PluginItemLoader.h"
+#include "plugins/items/PluginItemLoader.h"
 
 class PluginOptions;
 

@@ -1,8 +1,8 @@
-#include "pluginbase/Attribute/AttributeCurve/BezierCurve.h"
+#include "Decoder/Attribute/AttributeCurve/BezierCurve.h"
 
 #include <cmath>
 
-#include "pluginbase/Attribute/AttributeCurve/BezierPoint.h"
+#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
 #include "utils/Geometry.h"
 #include "utils/Logging.h"
 

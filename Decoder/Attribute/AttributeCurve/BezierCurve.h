@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "pluginbase/Attribute/AttributeCurve/IBezierCurve.h"
+#include "Decoder/Attribute/AttributeCurve/IBezierCurve.h"
 #include "utils/Bezier.h"
 #include "utils/ValueKey.h"
 

@@ -1,4 +1,4 @@
-#include "pluginbase/Attribute/AttributeCurve/BezierPoint.h"
+#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
 
 #include <cmath>
 #include <limits>

@@ -1,3 +1,3 @@
-#include "pluginbase/Attribute/AttributeCurve/IBezierCurve.h"
+#include "Decoder/Attribute/AttributeCurve/IBezierCurve.h"
 
 IBezierCurve::~IBezierCurve() = default;

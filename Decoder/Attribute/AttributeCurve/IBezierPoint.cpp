@@ -1,3 +1,3 @@
-#include "pluginbase/Attribute/AttributeCurve/IBezierPoint.h"
+#include "Decoder/Attribute/AttributeCurve/IBezierPoint.h"
 
 IBezierPoint::~IBezierPoint() = default;

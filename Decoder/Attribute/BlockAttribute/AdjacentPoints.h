@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
+#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
 
 struct AdjacentPoints {
     std::shared_ptr<BlockCurveSpeedPoint> previous;

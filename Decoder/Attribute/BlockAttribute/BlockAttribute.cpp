@@ -1,4 +1,4 @@
-#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
 
 #include <algorithm>
 #include <utility>
@@ -6,9 +6,9 @@
 #include "Decoder/Effect.h"
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/Resource.h"
-#include "pluginbase/Attribute/AttributeEvent.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
+#include "Decoder/Attribute/AttributeEvent.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
 #include "utils/Logging.h"
 #include "utils/SerializationException.h"
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/Attribute/BlockAttribute/IBlockAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute/PendingBlockEdit.h"
-#include "pluginbase/Attribute/CutInfo.h"
-#include "pluginbase/Attribute/StretchedInfoVec.h"
+#include "Decoder/Attribute/BlockAttribute/IBlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute/PendingBlockEdit.h"
+#include "Decoder/Attribute/CutInfo.h"
+#include "Decoder/Attribute/StretchedInfoVec.h"
 #include "utils/TimeKey.h"
 
 class IBlockDuration;

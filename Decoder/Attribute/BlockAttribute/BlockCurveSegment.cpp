@@ -1,9 +1,9 @@
-#include "pluginbase/Attribute/BlockAttribute/BlockCurveSegment.h"
+#include "Decoder/Attribute/BlockAttribute/BlockCurveSegment.h"
 
 #include <iterator>
 
-#include "pluginbase/Attribute/AttributeCurve/BezierCurve.h"
-#include "pluginbase/Attribute/AttributeCurve/BezierPoint.h"
+#include "Decoder/Attribute/AttributeCurve/BezierCurve.h"
+#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
 #include "utils/Logging.h"
 #include "utils/PairF.h"
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
-#include "pluginbase/Attribute/KeyframeMap.h"
+#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
+#include "Decoder/Attribute/KeyframeMap.h"
 #include "utils/TimeKey.h"
 #include "utils/ValueKey.h"
 

@@ -1,4 +1,4 @@
-#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "platform/log/CLog.h"
-#include "pluginbase/Attribute/AttributeCurve/BezierCurve.h"
-#include "pluginbase/Attribute/AttributeCurve/BezierPoint.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
-#include "pluginbase/Attribute/BlockAttribute/FileRange.h"
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/AttributeCurve/BezierCurve.h"
+#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
+#include "Decoder/Attribute/BlockAttribute/FileRange.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 #include "utils/Logging.h"
 #include "utils/RootSolvers.h"
 #include "utils/SerializationException.h"

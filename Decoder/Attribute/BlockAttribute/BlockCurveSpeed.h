@@ -12,13 +12,13 @@
 
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/BlockAttribute/AdjacentPoints.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockCurveSegment.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockSide.h"
-#include "pluginbase/Attribute/BlockAttribute/FixSide.h"
-#include "pluginbase/Attribute/BlockAttribute/IBlockCurveSpeed.h"
-#include "pluginbase/Attribute/KeyframeMap.h"
+#include "Decoder/Attribute/BlockAttribute/AdjacentPoints.h"
+#include "Decoder/Attribute/BlockAttribute/BlockCurveSegment.h"
+#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
+#include "Decoder/Attribute/BlockAttribute/BlockSide.h"
+#include "Decoder/Attribute/BlockAttribute/FixSide.h"
+#include "Decoder/Attribute/BlockAttribute/IBlockCurveSpeed.h"
+#include "Decoder/Attribute/KeyframeMap.h"
 #include "utils/PairF.h"
 #include "utils/Serialization.h"
 

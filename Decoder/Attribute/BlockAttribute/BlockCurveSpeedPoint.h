@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "pluginbase/Attribute/KeyframeMap.h"
+#include "Decoder/Attribute/KeyframeMap.h"
 #include "utils/TimeKey.h"
 #include "utils/ValueKey.h"
 

@@ -1,4 +1,4 @@
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,14 +7,14 @@
 
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/VideoStream.h"
-#include "pluginbase/Attribute/AttributeEvent.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeed.h"
-#include "pluginbase/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
-#include "pluginbase/Attribute/BlockAttribute/IBlockAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute/MinimumDuration.h"
-#include "pluginbase/Attribute/EffectSettingBase.h"
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/AttributeEvent.h"
+#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "Decoder/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
+#include "Decoder/Attribute/BlockAttribute/IBlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute/MinimumDuration.h"
+#include "Decoder/Attribute/EffectSettingBase.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 #include "utils/Logging.h"
 #include "utils/SerializationException.h"
 

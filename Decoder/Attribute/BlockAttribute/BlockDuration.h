@@ -15,13 +15,13 @@
 
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/BlockAttribute/FileSegment.h"
-#include "pluginbase/Attribute/BlockAttribute/FrozenFrame.h"
-#include "pluginbase/Attribute/BlockAttribute/IBlockDuration.h"
-#include "pluginbase/Attribute/BlockAttribute/PendingBlockEdit.h"
-#include "pluginbase/Attribute/CutInfo.h"
-#include "pluginbase/Attribute/KeyframeMap.h"
-#include "pluginbase/Attribute/StretchedInfoVec.h"
+#include "Decoder/Attribute/BlockAttribute/FileSegment.h"
+#include "Decoder/Attribute/BlockAttribute/FrozenFrame.h"
+#include "Decoder/Attribute/BlockAttribute/IBlockDuration.h"
+#include "Decoder/Attribute/BlockAttribute/PendingBlockEdit.h"
+#include "Decoder/Attribute/CutInfo.h"
+#include "Decoder/Attribute/KeyframeMap.h"
+#include "Decoder/Attribute/StretchedInfoVec.h"
 #include "utils/Serialization.h"
 
 class BlockAttribute;

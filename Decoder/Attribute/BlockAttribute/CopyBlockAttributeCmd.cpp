@@ -1,8 +1,8 @@
-#include "pluginbase/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
+#include "Decoder/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
 
 #include <utility>
 
-#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
 
 CopyBlockAttributeCmd::CopyBlockAttributeCmd(std::shared_ptr<EventManagerSender> eventManager,
                                              std::shared_ptr<AttributeEvent> event,

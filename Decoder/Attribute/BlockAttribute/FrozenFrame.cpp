@@ -1,4 +1,4 @@
-#include "pluginbase/Attribute/BlockAttribute/FrozenFrame.h"
+#include "Decoder/Attribute/BlockAttribute/FrozenFrame.h"
 
 FrozenFrame::FrozenFrame(IBlockAttribute* owner, const TimeKey& freezeTime, const TimeKey& insertedDuration)
     : mOwner(owner),

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
-#include "pluginbase/Attribute/BlockAttribute/FixSide.h"
+#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
+#include "Decoder/Attribute/BlockAttribute/FixSide.h"
 #include "utils/PairF.h"
 
-#include "pluginbase/Attribute/BlockAttribute/SpeedCSTime.h"
+#include "Decoder/Attribute/BlockAttribute/SpeedCSTime.h"
 #include "utils/TimeKey.h"
 #include "utils/ValueKey.h"
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "pluginbase/Attribute/BlockAttribute/BlockSide.h"
-#include "pluginbase/Attribute/BlockAttribute/FileRange.h"
-#include "pluginbase/Attribute/BlockAttribute/SFrozenFrame.h"
-#include "pluginbase/Attribute/BlockAttribute/SourcePosition.h"
+#include "Decoder/Attribute/BlockAttribute/BlockSide.h"
+#include "Decoder/Attribute/BlockAttribute/FileRange.h"
+#include "Decoder/Attribute/BlockAttribute/SFrozenFrame.h"
+#include "Decoder/Attribute/BlockAttribute/SourcePosition.h"
 #include "utils/Rational.h"
 #include "utils/TimeKey.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "Decoder/RevodEzoziRaduVavizaResource.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
 #include "utils/TimeKey.h"
 
 class MediaAttribute;

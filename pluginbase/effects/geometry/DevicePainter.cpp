@@ -1,4 +1,4 @@
-#include "pluginbase/effects/DevicePainter.h"
+#include "pluginbase/effects/geometry/DevicePainter.h"
 
 #include "pluginbase/OpenGL/GLDevice.h"
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "player/VideoUniversalInfo.h"
+#include "frames/VideoUniversalInfo.h"
 #include "utils/Rect2DInfo.h"
 
 class VideoFrame;

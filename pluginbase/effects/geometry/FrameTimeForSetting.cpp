@@ -1,7 +1,7 @@
-#include "pluginbase/effects/FrameTimeForSetting.h"
+#include "pluginbase/effects/geometry/FrameTimeForSetting.h"
 
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/EffectSettingBase.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/EffectSettingBase.h"
 
 TimeKey FrameTimeForSetting(const std::shared_ptr<UniversalInfo>& info,
                             const std::shared_ptr<EffectSettingBase>& setting) {

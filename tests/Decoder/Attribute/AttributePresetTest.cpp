@@ -5,7 +5,7 @@
 
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/AttributePreset.h"
+#include "Decoder/Attribute/AttributePreset.h"
 #include "utils/Serialization.h"
 #include "utils/SerializationException.h"
 

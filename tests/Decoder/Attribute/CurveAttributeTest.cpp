@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/Easing.h"
-#include "pluginbase/Attribute/PositionCurve.h"
-#include "pluginbase/Attribute/PositionTimeMap.h"
-#include "pluginbase/Attribute/ValueKeyCurve.h"
+#include "Decoder/Attribute/Easing.h"
+#include "Decoder/Attribute/PositionCurve.h"
+#include "Decoder/Attribute/PositionTimeMap.h"
+#include "Decoder/Attribute/ValueKeyCurve.h"
 #include "utils/SerializationException.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <rapidjson/document.h>
 
 #include "platform/log/CLog.h"
-#include "pluginbase/Attribute/AttributeCurve/BezierCurve.h"
-#include "pluginbase/Attribute/AttributeCurve/BezierPoint.h"
+#include "Decoder/Attribute/AttributeCurve/BezierCurve.h"
+#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
 #include "utils/SerializationException.h"
 
 namespace {

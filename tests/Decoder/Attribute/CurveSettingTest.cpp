@@ -11,9 +11,9 @@
 
 #include "TestDoubles.h"
 #include "platform/log/CLog.h"
-#include "pluginbase/Attribute/CurveDynamicPointF.h"
-#include "pluginbase/Attribute/PositionCurve.h"
-#include "pluginbase/Attribute/ValueKeyCurve.h"
+#include "Decoder/Attribute/CurveDynamicPointF.h"
+#include "Decoder/Attribute/PositionCurve.h"
+#include "Decoder/Attribute/ValueKeyCurve.h"
 #include "utils/Serialization.h"
 #include "utils/SerializationException.h"
 

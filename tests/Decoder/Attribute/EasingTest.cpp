@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "pluginbase/Attribute/Easing.h"
+#include "Decoder/Attribute/Easing.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <rapidjson/document.h>
 
 #include "platform/log/CLog.h"
-#include "pluginbase/Attribute/AttributePreset.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/Attribute/EffectSettingBase.h"
-#include "tests/pluginbase/Attribute/TestDoubles.h"
+#include "Decoder/Attribute/AttributePreset.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/EffectSettingBase.h"
+#include "tests/Decoder/Attribute/TestDoubles.h"
 #include "utils/Serialization.h"
 #include "utils/SerializationException.h"
 

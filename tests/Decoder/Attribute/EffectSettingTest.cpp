@@ -9,11 +9,11 @@
 
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/AttributePreset.h"
-#include "pluginbase/Attribute/EffectSetting.h"
-#include "pluginbase/Attribute/HHMMSS.h"
-#include "pluginbase/Attribute/PixRect.h"
-#include "tests/pluginbase/Attribute/TestDoubles.h"
+#include "Decoder/Attribute/AttributePreset.h"
+#include "Decoder/Attribute/EffectSetting.h"
+#include "Decoder/Attribute/HHMMSS.h"
+#include "Decoder/Attribute/PixRect.h"
+#include "tests/Decoder/Attribute/TestDoubles.h"
 #include "utils/Serialization.h"
 #include "utils/SerializationException.h"
 

@@ -6,9 +6,9 @@
 
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/AIEnable.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/Attribute/EffectSetting.h"
+#include "Decoder/Attribute/AIEnable.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "Decoder/Attribute/EffectSetting.h"
 #include "utils/Serialization.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <rapidjson/document.h>
 
 #include "platform/log/CLog.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "tests/pluginbase/Attribute/TestDoubles.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "tests/Decoder/Attribute/TestDoubles.h"
 #include "utils/Serialization.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "pluginbase/Attribute/KeyframeData.h"
-#include "pluginbase/Attribute/KeyframeMap.h"
+#include "Decoder/Attribute/KeyframeData.h"
+#include "Decoder/Attribute/KeyframeMap.h"
 #include "utils/ValueKey.h"
 
 namespace {

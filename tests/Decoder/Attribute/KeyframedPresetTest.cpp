@@ -6,8 +6,8 @@
 
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/AttributePreset.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
+#include "Decoder/Attribute/AttributePreset.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
 #include "utils/Serialization.h"
 #include "utils/SerializationException.h"
 

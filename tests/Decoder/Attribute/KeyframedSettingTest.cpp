@@ -6,9 +6,9 @@
 
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/Attribute/TitleColor.h"
-#include "tests/pluginbase/Attribute/TestDoubles.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "Decoder/Attribute/TitleColor.h"
+#include "tests/Decoder/Attribute/TestDoubles.h"
 #include "utils/Serialization.h"
 #include "utils/SerializationException.h"
 

@@ -5,8 +5,8 @@
 
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/Attribute/TitlePattern.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "Decoder/Attribute/TitlePattern.h"
 #include "utils/Serialization.h"
 #include "utils/SerializationException.h"
 

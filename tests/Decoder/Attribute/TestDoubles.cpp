@@ -1,4 +1,4 @@
-#include "tests/pluginbase/Attribute/TestDoubles.h"
+#include "tests/Decoder/Attribute/TestDoubles.h"
 
 #include <thread>
 

@@ -9,10 +9,10 @@
 #include <rapidjson/document.h>
 
 #include "Decoder/Effect.h"
-#include "pluginbase/Attribute/BlockAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/Attribute/EffectSettingBase.h"
-#include "pluginbase/Attribute/PresetRange.h"
+#include "Decoder/Attribute/BlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/EffectSettingBase.h"
+#include "Decoder/Attribute/PresetRange.h"
 #include "utils/SerializationException.h"
 
 namespace testdoubles {

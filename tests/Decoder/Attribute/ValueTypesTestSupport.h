@@ -7,7 +7,7 @@
 
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/CustomSettingData.h"
+#include "Decoder/Attribute/CustomSettingData.h"
 #include "utils/Serialization.h"
 
 namespace valuetest {

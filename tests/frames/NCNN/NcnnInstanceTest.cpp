@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "EffectGLHarness.h"
 #include "LogLines.h"
-#include "pluginbase/OpenGL/NCNN/GlobalINcnnInstance.h"
-#include "pluginbase/OpenGL/NCNN/NcnnInstance.h"
+#include "frames/NCNN/GlobalINcnnInstance.h"
+#include "frames/NCNN/NcnnInstance.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
-#include "pluginbase/effects/ColorEditor/BlendColor.h"
+#include "pluginbase/effects/color/ColorEditor/BlendColor.h"
 
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 
 BlendColor::~BlendColor() = default;
 

@@ -6,7 +6,7 @@
 
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/CustomSettingData.h"
+#include "Decoder/Attribute/CustomSettingData.h"
 
 class BlendColor : public CustomSettingData {
 public:

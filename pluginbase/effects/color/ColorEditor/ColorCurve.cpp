@@ -1,6 +1,6 @@
-#include "pluginbase/effects/ColorEditor/ColorCurve.h"
+#include "pluginbase/effects/color/ColorEditor/ColorCurve.h"
 
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 
 ColorCurve::~ColorCurve() = default;
 

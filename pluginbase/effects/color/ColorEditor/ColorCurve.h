@@ -9,7 +9,7 @@
 
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/CustomSettingData.h"
+#include "Decoder/Attribute/CustomSettingData.h"
 #include "utils/ValueKey.h"
 
 class ColorCurve : public CustomSettingData {

@@ -1,11 +1,11 @@
-#include "pluginbase/effects/ColorEditor/ColorEditor.h"
+#include "pluginbase/effects/color/ColorEditor/ColorEditor.h"
 
 #include <string>
 
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/effects/ColorEditor/BlendColor.h"
-#include "pluginbase/effects/ColorEditor/ColorWheel.h"
-#include "pluginbase/effects/ColorEditor/HSLColors.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "pluginbase/effects/color/ColorEditor/BlendColor.h"
+#include "pluginbase/effects/color/ColorEditor/ColorWheel.h"
+#include "pluginbase/effects/color/ColorEditor/HSLColors.h"
 #include "utils/ColorConversion.h"
 #include "utils/DirectroyOperations.h"
 #include "utils/Logging.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pluginbase/OpenGL/ImagePixelFormat.h"
-#include "pluginbase/effects/ColorEditor/IColorEditor.h"
+#include "pluginbase/effects/color/ColorEditor/IColorEditor.h"
 #include "utils/TimeKey.h"
 
 class GLDevice;

@@ -5,23 +5,23 @@
 #include <functional>
 #include <vector>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "platform/egl/GLApi.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/EffectSetting.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/EffectSetting.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/Shaders/ShaderSources.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/ColorEditor/BlendColor.h"
-#include "pluginbase/effects/ColorEditor/ColorEditor.h"
-#include "pluginbase/effects/ColorEditor/ColorWheel.h"
-#include "pluginbase/effects/ColorEditor/FixedCurves.h"
-#include "pluginbase/effects/ColorEditor/HSLColors.h"
-#include "pluginbase/effects/ColorEditor/SmoothBezierCurve.h"
-#include "pluginbase/effects/FrameTimeForSetting.h"
+#include "pluginbase/effects/color/ColorEditor/BlendColor.h"
+#include "pluginbase/effects/color/ColorEditor/ColorEditor.h"
+#include "pluginbase/effects/color/ColorEditor/ColorWheel.h"
+#include "pluginbase/effects/color/ColorEditor/FixedCurves.h"
+#include "pluginbase/effects/color/ColorEditor/HSLColors.h"
+#include "pluginbase/effects/color/ColorEditor/SmoothBezierCurve.h"
+#include "pluginbase/effects/geometry/FrameTimeForSetting.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "pluginbase/effects/ColorEditor/ColorEditorResource.h"
+#include "pluginbase/effects/color/ColorEditor/ColorEditorResource.h"
 
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/ColorEditor/ColorEditor.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/effects/color/ColorEditor/ColorEditor.h"
 
 ColorEditorResource::ColorEditorResource() : RevodEzoziRaduVavizaResource("ColorEditor") {}
 

@@ -1,11 +1,11 @@
-#include "pluginbase/effects/ColorEditor/ColorWheel.h"
+#include "pluginbase/effects/color/ColorEditor/ColorWheel.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 
 namespace {
 

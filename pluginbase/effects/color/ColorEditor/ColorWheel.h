@@ -5,7 +5,7 @@
 
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/CustomSettingData.h"
+#include "Decoder/Attribute/CustomSettingData.h"
 
 class ColorWheel : public CustomSettingData {
 public:

@@ -1,4 +1,4 @@
-#include "pluginbase/effects/ColorEditor/FixedCurves.h"
+#include "pluginbase/effects/color/ColorEditor/FixedCurves.h"
 
 #include <exception>
 #include <mutex>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/effects/ColorEditor/SmoothBezierCurve.h"
+#include "pluginbase/effects/color/ColorEditor/SmoothBezierCurve.h"
 
 class FixedCurves {
 public:

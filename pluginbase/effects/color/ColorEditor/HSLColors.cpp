@@ -1,10 +1,10 @@
-#include "pluginbase/effects/ColorEditor/HSLColors.h"
+#include "pluginbase/effects/color/ColorEditor/HSLColors.h"
 
 #include <array>
 #include <utility>
 
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/CustomSettingData.h"
-#include "pluginbase/effects/ColorEditor/HSLColor.h"
+#include "Decoder/Attribute/CustomSettingData.h"
+#include "pluginbase/effects/color/ColorEditor/HSLColor.h"
 
 class HSLColors : public CustomSettingData {
 public:

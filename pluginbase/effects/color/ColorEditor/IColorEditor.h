@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "Decoder/VideoBlockEffect.h"
-#include "pluginbase/effects/ColorEditor/FixedCurves.h"
-#include "pluginbase/effects/ColorEditor/HSLColor.h"
-#include "pluginbase/effects/ColorEditor/SmoothBezierCurve.h"
+#include "frames/VideoBlockEffect.h"
+#include "pluginbase/effects/color/ColorEditor/FixedCurves.h"
+#include "pluginbase/effects/color/ColorEditor/HSLColor.h"
+#include "pluginbase/effects/color/ColorEditor/SmoothBezierCurve.h"
 #include "utils/ValueKey.h"
 
 class BlendColor;

@@ -1,14 +1,14 @@
-#include "pluginbase/effects/ColorEditor/SmoothBezierCurve.h"
+#include "pluginbase/effects/color/ColorEditor/SmoothBezierCurve.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-#include "pluginbase/Attribute/AttributeCurve/BezierCurve.h"
-#include "pluginbase/Attribute/AttributeCurve/BezierPoint.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/Attribute/SettingValueJson.h"
+#include "Decoder/Attribute/AttributeCurve/BezierCurve.h"
+#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "Decoder/Attribute/SettingValueJson.h"
 #include "utils/Geometry.h"
 #include "utils/Logging.h"
 #include "utils/TimeKey.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "pluginbase/effects/ColorEditor/ColorCurve.h"
+#include "pluginbase/effects/color/ColorEditor/ColorCurve.h"
 
 class BezierCurve;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Decoder/VideoBlockEffect.h"
+#include "frames/VideoBlockEffect.h"
 
 class IMultiColor : public VideoBlockEffect {
 public:

@@ -1,19 +1,19 @@
-#include "pluginbase/effects/MultiColor/MultiColor.h"
+#include "pluginbase/effects/color/MultiColor/MultiColor.h"
 
 #include <algorithm>
 #include <mutex>
 
-#include "Decoder/VideoFrame.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/EffectSetting.h"
+#include "frames/VideoFrame.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/EffectSetting.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/ColorEditor/ColorEditor.h"
-#include "pluginbase/effects/ColorEditor/ColorEditorResource.h"
-#include "pluginbase/effects/FrameTimeForSetting.h"
+#include "pluginbase/effects/color/ColorEditor/ColorEditor.h"
+#include "pluginbase/effects/color/ColorEditor/ColorEditorResource.h"
+#include "pluginbase/effects/geometry/FrameTimeForSetting.h"
 
 MultiColor::MultiColor(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
                        std::shared_ptr<Resource> resource, MediaAttribute* owner)

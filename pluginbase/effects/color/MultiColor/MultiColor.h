@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "pluginbase/effects/MultiColor/IMultiColor.h"
+#include "pluginbase/effects/color/MultiColor/IMultiColor.h"
 #include "utils/TimeKey.h"
 
 class MultiColor : public IMultiColor {

@@ -1,7 +1,7 @@
-#include "pluginbase/effects/MultiColor/MultiColorResource.h"
+#include "pluginbase/effects/color/MultiColor/MultiColorResource.h"
 
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/MultiColor/MultiColor.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/effects/color/MultiColor/MultiColor.h"
 
 MultiColorResource::MultiColorResource() : RevodEzoziRaduVavizaResource("MultiColor") {}
 

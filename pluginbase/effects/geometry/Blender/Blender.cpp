@@ -1,14 +1,14 @@
-#include "pluginbase/effects/Blender/Blender.h"
+#include "pluginbase/effects/geometry/Blender/Blender.h"
 
-#include "Decoder/VideoFrame.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
+#include "frames/VideoFrame.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/FrameTimeForSetting.h"
+#include "pluginbase/effects/geometry/FrameTimeForSetting.h"
 
 Blender::Blender(const TimeKey& fileTimeDuration, const TimeKey& playDuration,
                  std::shared_ptr<Resource> resource, Effect* parent)

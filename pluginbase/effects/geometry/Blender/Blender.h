@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "pluginbase/effects/Blender/IBlender.h"
+#include "pluginbase/effects/geometry/Blender/IBlender.h"
 #include "utils/TimeKey.h"
 
 class Blender : public IBlender {

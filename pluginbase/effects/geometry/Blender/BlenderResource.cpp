@@ -1,7 +1,7 @@
-#include "pluginbase/effects/Blender/BlenderResource.h"
+#include "pluginbase/effects/geometry/Blender/BlenderResource.h"
 
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/Blender/Blender.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/effects/geometry/Blender/Blender.h"
 
 BlenderResource::BlenderResource() : RevodEzoziRaduVavizaResource("Blender") {}
 

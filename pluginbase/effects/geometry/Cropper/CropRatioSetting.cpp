@@ -1,4 +1,4 @@
-#include "pluginbase/effects/Cropper/CropRatioSetting.h"
+#include "pluginbase/effects/geometry/Cropper/CropRatioSetting.h"
 
 #include <iterator>
 #include <string>

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/effects/Cropper/CropRatio.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "pluginbase/effects/geometry/Cropper/CropRatio.h"
 
 class CropRatioSetting : public SimpleDynamicSetting<CropRatio> {
 public:

@@ -1,9 +1,9 @@
-#include "pluginbase/effects/Cropper/Cropper.h"
+#include "pluginbase/effects/geometry/Cropper/Cropper.h"
 
-#include "Decoder/ControlMakers.h"
+#include "frames/ControlMakers.h"
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/VideoStream.h"
-#include "pluginbase/effects/Cropper/CropRatioSetting.h"
+#include "pluginbase/effects/geometry/Cropper/CropRatioSetting.h"
 #include "utils/Logging.h"
 
 namespace {

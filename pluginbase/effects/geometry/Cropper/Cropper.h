@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/effects/Cropper/CropperRect.h"
-#include "pluginbase/effects/Cropper/ICropper.h"
+#include "pluginbase/effects/geometry/Cropper/CropperRect.h"
+#include "pluginbase/effects/geometry/Cropper/ICropper.h"
 #include "utils/PairF.h"
 
 class CropRatioSetting;

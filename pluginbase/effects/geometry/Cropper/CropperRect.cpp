@@ -1,4 +1,4 @@
-#include "pluginbase/effects/Cropper/CropperRect.h"
+#include "pluginbase/effects/geometry/Cropper/CropperRect.h"
 
 #include <algorithm>
 #include <cmath>

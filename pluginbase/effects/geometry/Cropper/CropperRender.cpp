@@ -3,18 +3,18 @@
 #include <cmath>
 
 #include "Decoder/MediaFrame.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "platform/egl/GLApi.h"
-#include "player/VideoUniversalInfo.h"
+#include "frames/VideoUniversalInfo.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "frames/GLEnvironment.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/Shaders/ShaderSources.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/Cropper/Cropper.h"
-#include "pluginbase/effects/DevicePainter.h"
-#include "pluginbase/effects/FrameTimeForSetting.h"
+#include "pluginbase/effects/geometry/Cropper/Cropper.h"
+#include "pluginbase/effects/geometry/DevicePainter.h"
+#include "pluginbase/effects/geometry/FrameTimeForSetting.h"
 #include "utils/Geometry.h"
 
 namespace {

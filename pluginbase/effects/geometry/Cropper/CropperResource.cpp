@@ -1,7 +1,7 @@
-#include "pluginbase/effects/Cropper/CropperResource.h"
+#include "pluginbase/effects/geometry/Cropper/CropperResource.h"
 
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/Cropper/Cropper.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/effects/geometry/Cropper/Cropper.h"
 
 CropperResource::CropperResource() : RevodEzoziRaduVavizaResource("Cropper") {}
 

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "Decoder/VideoBlockEffect.h"
-#include "pluginbase/Attribute/Angle.h"
-#include "pluginbase/effects/Cropper/CropRatio.h"
+#include "frames/VideoBlockEffect.h"
+#include "Decoder/Attribute/Angle.h"
+#include "pluginbase/effects/geometry/Cropper/CropRatio.h"
 #include "utils/TimeKey.h"
 #include "utils/ValueKey.h"
 

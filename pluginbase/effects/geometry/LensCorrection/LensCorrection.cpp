@@ -1,8 +1,8 @@
-#include "pluginbase/effects/LensCorrection/LensCorrection.h"
+#include "pluginbase/effects/geometry/LensCorrection/LensCorrection.h"
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "platform/egl/GLApi.h"
-#include "player/VideoUniversalInfo.h"
+#include "frames/VideoUniversalInfo.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "pluginbase/effects/LensCorrection/ILensCorrection.h"
+#include "pluginbase/effects/geometry/LensCorrection/ILensCorrection.h"
 #include "utils/TimeKey.h"
 
 class LensCorrection : public ILensCorrection {

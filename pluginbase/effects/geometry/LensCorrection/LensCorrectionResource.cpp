@@ -1,7 +1,7 @@
-#include "pluginbase/effects/LensCorrection/LensCorrectionResource.h"
+#include "pluginbase/effects/geometry/LensCorrection/LensCorrectionResource.h"
 
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/LensCorrection/LensCorrection.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/effects/geometry/LensCorrection/LensCorrection.h"
 
 LensCorrectionResource::LensCorrectionResource() : RevodEzoziRaduVavizaResource("LensCorrection") {}
 

@@ -1,4 +1,4 @@
-#include "pluginbase/effects/Scaler/Scaler.h"
+#include "pluginbase/effects/geometry/Scaler/Scaler.h"
 
 #include "pluginbase/OpenGL/ScaleFilterRule.h"
 

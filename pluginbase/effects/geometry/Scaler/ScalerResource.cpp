@@ -1,6 +1,6 @@
-#include "pluginbase/effects/Scaler/ScalerResource.h"
+#include "pluginbase/effects/geometry/Scaler/ScalerResource.h"
 
-#include "pluginbase/effects/Scaler/Scaler.h"
+#include "pluginbase/effects/geometry/Scaler/Scaler.h"
 
 ScalerResource::ScalerResource() : RevodEzoziRaduVavizaResource("Scaler") {}
 

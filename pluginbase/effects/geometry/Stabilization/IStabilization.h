@@ -6,9 +6,9 @@
 #include <map>
 #include <memory>
 
-#include "Decoder/VideoBlockEffect.h"
-#include "pluginbase/Attribute/StabMotions.h"
-#include "pluginbase/Attribute/StabTrimRatios.h"
+#include "frames/VideoBlockEffect.h"
+#include "Decoder/Attribute/StabMotions.h"
+#include "Decoder/Attribute/StabTrimRatios.h"
 
 class IStabilization : public VideoBlockEffect {
 public:

@@ -1,11 +1,11 @@
-#include "pluginbase/effects/Stabilization/Stabilization.h"
+#include "pluginbase/effects/geometry/Stabilization/Stabilization.h"
 
 #include <cmath>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "Decoder/VideoStream.h"
 #include "platform/egl/GLApi.h"
-#include "player/VideoUniversalInfo.h"
+#include "frames/VideoUniversalInfo.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"

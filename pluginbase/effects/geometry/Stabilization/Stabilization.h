@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "pluginbase/effects/Stabilization/IStabilization.h"
+#include "pluginbase/effects/geometry/Stabilization/IStabilization.h"
 #include "utils/TimeKey.h"
 
 class Stabilization : public IStabilization {

@@ -1,7 +1,7 @@
-#include "pluginbase/effects/Stabilization/StabilizationResource.h"
+#include "pluginbase/effects/geometry/Stabilization/StabilizationResource.h"
 
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/Stabilization/Stabilization.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/effects/geometry/Stabilization/Stabilization.h"
 
 StabilizationResource::StabilizationResource() : RevodEzoziRaduVavizaResource("Stabilization") {}
 

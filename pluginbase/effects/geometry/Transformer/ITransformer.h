@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "Decoder/VideoBlockEffect.h"
+#include "frames/VideoBlockEffect.h"
 #include "utils/PairF.h"
 #include "utils/Rect2DInfo.h"
 #include "utils/TimeKey.h"

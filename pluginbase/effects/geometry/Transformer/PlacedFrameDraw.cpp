@@ -1,4 +1,4 @@
-#include "pluginbase/effects/Transformer/PlacedFrameDraw.h"
+#include "pluginbase/effects/geometry/Transformer/PlacedFrameDraw.h"
 
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"

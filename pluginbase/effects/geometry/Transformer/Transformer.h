@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/effects/Transformer/ITransformer.h"
-#include "pluginbase/effects/Transformer/RefLine.h"
+#include "pluginbase/effects/geometry/Transformer/ITransformer.h"
+#include "pluginbase/effects/geometry/Transformer/RefLine.h"
 #include "utils/CanvasInfo.h"
 #include "utils/HandleOptions.h"
 #include "utils/MvpMatrices.h"

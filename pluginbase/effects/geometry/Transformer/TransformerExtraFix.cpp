@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "Decoder/EffectCopyCmd.h"
-#include "pluginbase/effects/Transformer/Transformer.h"
+#include "pluginbase/effects/geometry/Transformer/Transformer.h"
 #include "utils/Geometry.h"
 #include "utils/Line2D.h"
 #include "utils/Logging.h"

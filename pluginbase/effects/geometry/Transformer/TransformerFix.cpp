@@ -5,8 +5,8 @@
 
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/VideoStream.h"
-#include "pluginbase/Attribute/CurveDynamicSetting.h"
-#include "pluginbase/effects/Transformer/Transformer.h"
+#include "Decoder/Attribute/CurveDynamicSetting.h"
+#include "pluginbase/effects/geometry/Transformer/Transformer.h"
 #include "utils/Geometry.h"
 #include "utils/Line2D.h"
 

@@ -1,8 +1,8 @@
 // Handle positions, hit tests and containment of the transformer's frame.
 #include <cmath>
 
-#include "pluginbase/Attribute/CurveDynamicSetting.h"
-#include "pluginbase/effects/Transformer/Transformer.h"
+#include "Decoder/Attribute/CurveDynamicSetting.h"
+#include "pluginbase/effects/geometry/Transformer/Transformer.h"
 #include "utils/Geometry.h"
 
 namespace {

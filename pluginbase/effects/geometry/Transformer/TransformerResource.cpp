@@ -1,7 +1,7 @@
-#include "pluginbase/effects/Transformer/TransformerResource.h"
+#include "pluginbase/effects/geometry/Transformer/TransformerResource.h"
 
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/Transformer/Transformer.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/effects/geometry/Transformer/Transformer.h"
 
 TransformerResource::TransformerResource() : RevodEzoziRaduVavizaResource("Transformer") {}
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "pluginbase/effects/Background/IBlockBGP.h"
+#include "pluginbase/effects/look/Background/IBlockBGP.h"
 #include "utils/TimeKey.h"
 
 class VideoUniversalInfo;

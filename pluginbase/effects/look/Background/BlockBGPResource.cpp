@@ -1,7 +1,7 @@
-#include "pluginbase/effects/Background/BlockBGPResource.h"
+#include "pluginbase/effects/look/Background/BlockBGPResource.h"
 
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/Background/BlockBGP.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/effects/look/Background/BlockBGP.h"
 
 BlockBGPResource::BlockBGPResource() : RevodEzoziRaduVavizaResource("BlockBGP") {}
 

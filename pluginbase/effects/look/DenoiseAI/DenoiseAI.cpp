@@ -1,8 +1,8 @@
-#include "pluginbase/effects/DenoiseAI/DenoiseAI.h"
+#include "pluginbase/effects/look/DenoiseAI/DenoiseAI.h"
 
 #include "platform/egl/GLApi.h"
-#include "pluginbase/Attribute/EffectSetting.h"
-#include "pluginbase/effects/FullFramePass.h"
+#include "Decoder/Attribute/EffectSetting.h"
+#include "pluginbase/effects/geometry/FullFramePass.h"
 
 DenoiseAI::DenoiseAI(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
                      std::shared_ptr<Resource> resource, MediaAttribute* owner)

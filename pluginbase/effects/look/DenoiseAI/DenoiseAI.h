@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "pluginbase/effects/DenoiseAI/IDenoiseAI.h"
+#include "pluginbase/effects/look/DenoiseAI/IDenoiseAI.h"
 #include "utils/TimeKey.h"
 
 class DenoiseAI : public IDenoiseAI {

@@ -1,7 +1,7 @@
-#include "pluginbase/effects/DenoiseAI/DenoiseAIResource.h"
+#include "pluginbase/effects/look/DenoiseAI/DenoiseAIResource.h"
 
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/DenoiseAI/DenoiseAI.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/effects/look/DenoiseAI/DenoiseAI.h"
 
 DenoiseAIResource::DenoiseAIResource() : RevodEzoziRaduVavizaResource("DenoiseAI") {}
 

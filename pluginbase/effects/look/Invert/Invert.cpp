@@ -1,11 +1,11 @@
-#include "pluginbase/effects/Invert/Invert.h"
+#include "pluginbase/effects/look/Invert/Invert.h"
 
 #include "platform/egl/GLApi.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/Shaders/ShaderSources.h"
-#include "pluginbase/effects/FrameTimeForSetting.h"
-#include "pluginbase/effects/FullFramePass.h"
+#include "pluginbase/effects/geometry/FrameTimeForSetting.h"
+#include "pluginbase/effects/geometry/FullFramePass.h"
 
 namespace {
 

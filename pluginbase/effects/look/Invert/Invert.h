@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "Decoder/VideoBlockEffect.h"
+#include "frames/VideoBlockEffect.h"
 #include "utils/TimeKey.h"
 #include "utils/ValueKey.h"
 

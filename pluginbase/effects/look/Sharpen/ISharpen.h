@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "Decoder/VideoBlockEffect.h"
+#include "frames/VideoBlockEffect.h"
 #include "utils/ValueKey.h"
 
 class ISharpen : public VideoBlockEffect {

@@ -1,9 +1,9 @@
-#include "pluginbase/effects/Sharpen/Sharpen.h"
+#include "pluginbase/effects/look/Sharpen/Sharpen.h"
 
 #include "platform/egl/GLApi.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/effects/FrameTimeForSetting.h"
-#include "pluginbase/effects/FullFramePass.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "pluginbase/effects/geometry/FrameTimeForSetting.h"
+#include "pluginbase/effects/geometry/FullFramePass.h"
 
 Sharpen::Sharpen(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
                  std::shared_ptr<Resource> resource, MediaAttribute* owner)

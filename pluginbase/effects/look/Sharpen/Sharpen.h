@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "pluginbase/effects/Sharpen/ISharpen.h"
+#include "pluginbase/effects/look/Sharpen/ISharpen.h"
 #include "utils/TimeKey.h"
 
 class Sharpen : public ISharpen {

@@ -1,7 +1,7 @@
-#include "pluginbase/effects/Sharpen/SharpenResource.h"
+#include "pluginbase/effects/look/Sharpen/SharpenResource.h"
 
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/Sharpen/Sharpen.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/effects/look/Sharpen/Sharpen.h"
 
 SharpenResource::SharpenResource() : RevodEzoziRaduVavizaResource("Sharpen") {}
 

@@ -1,6 +1,6 @@
-#include "pluginbase/effects/VideoSettings/VideoSettings.h"
+#include "pluginbase/effects/look/VideoSettings/VideoSettings.h"
 
-#include "pluginbase/Attribute/EffectSetting.h"
+#include "Decoder/Attribute/EffectSetting.h"
 
 VideoSettings::VideoSettings(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
                              std::shared_ptr<Resource> resource, MediaAttribute* owner)

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "pluginbase/effects/VideoSettings/IVideoSettings.h"
+#include "pluginbase/effects/look/VideoSettings/IVideoSettings.h"
 #include "utils/TimeKey.h"
 
 class VideoSettings : public IVideoSettings {

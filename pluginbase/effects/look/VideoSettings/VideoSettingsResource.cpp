@@ -1,7 +1,7 @@
-#include "pluginbase/effects/VideoSettings/VideoSettingsResource.h"
+#include "pluginbase/effects/look/VideoSettings/VideoSettingsResource.h"
 
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/VideoSettings/VideoSettings.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/effects/look/VideoSettings/VideoSettings.h"
 
 VideoSettingsResource::VideoSettingsResource() : RevodEzoziRaduVavizaResource("VideoSettings") {}
 

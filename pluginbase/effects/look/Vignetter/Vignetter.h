@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "pluginbase/effects/Vignetter/IVignetter.h"
+#include "pluginbase/effects/look/Vignetter/IVignetter.h"
 #include "utils/TimeKey.h"
 
 class Vignetter : public IVignetter {

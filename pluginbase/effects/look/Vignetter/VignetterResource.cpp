@@ -1,7 +1,7 @@
-#include "pluginbase/effects/Vignetter/VignetterResource.h"
+#include "pluginbase/effects/look/Vignetter/VignetterResource.h"
 
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/Vignetter/Vignetter.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/effects/look/Vignetter/Vignetter.h"
 
 VignetterResource::VignetterResource() : RevodEzoziRaduVavizaResource("Vignetter") {}
 

@@ -1,15 +1,15 @@
-#include "pluginbase/OpenGL/GLController/GLMaskCtrl.h"
+#include "pluginbase/effects/mask/controls/GLMaskCtrl.h"
 
 #include <cmath>
 
 #include "Decoder/EffectCopyCmd.h"
 #include "pluginbase/OpenGL/GLController/GLController.h"
-#include "pluginbase/OpenGL/GLController/GLMaskCtrlDispatch.h"
-#include "pluginbase/OpenGL/GLController/GLMaskCtrlEmpty.h"
-#include "pluginbase/OpenGL/GLController/MaskCycle.h"
-#include "pluginbase/OpenGL/GLController/MaskDoubleLine.h"
-#include "pluginbase/OpenGL/GLController/MaskOneLine.h"
-#include "pluginbase/OpenGL/GLController/MaskQuad.h"
+#include "pluginbase/effects/mask/controls/GLMaskCtrlDispatch.h"
+#include "pluginbase/effects/mask/controls/GLMaskCtrlEmpty.h"
+#include "pluginbase/effects/mask/controls/MaskCycle.h"
+#include "pluginbase/effects/mask/controls/MaskDoubleLine.h"
+#include "pluginbase/effects/mask/controls/MaskOneLine.h"
+#include "pluginbase/effects/mask/controls/MaskQuad.h"
 #include "pluginbase/effects/mask/MaskBlockEffect.h"
 #include "pluginbase/effects/mask/MaskChildEffect.h"
 #include "pluginbase/effects/mask/MaskMainEffect.h"

@@ -1,14 +1,14 @@
-#include "pluginbase/OpenGL/GLController/GLMaskCtrlDispatch.h"
+#include "pluginbase/effects/mask/controls/GLMaskCtrlDispatch.h"
 
 #include <algorithm>
 
-#include "pluginbase/Attribute/Angle.h"
-#include "pluginbase/Attribute/EffectSetting.h"
-#include "pluginbase/Attribute/PixPos.h"
-#include "pluginbase/Attribute/PixSize.h"
+#include "Decoder/Attribute/Angle.h"
+#include "Decoder/Attribute/EffectSetting.h"
+#include "Decoder/Attribute/PixPos.h"
+#include "Decoder/Attribute/PixSize.h"
 #include "pluginbase/OpenGL/GLController/CtrlTolerance.h"
-#include "pluginbase/OpenGL/GLController/GLMaskCtrl.h"
-#include "pluginbase/OpenGL/GLController/MaskGeometry.h"
+#include "pluginbase/effects/mask/controls/GLMaskCtrl.h"
+#include "pluginbase/effects/mask/controls/MaskGeometry.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/effects/mask/MaskChildEffect.h"
 

@@ -1,12 +1,12 @@
-#include "pluginbase/OpenGL/GLController/MaskCycle.h"
+#include "pluginbase/effects/mask/controls/MaskCycle.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "pluginbase/OpenGL/GLController/CtrlPainter.h"
-#include "pluginbase/OpenGL/GLController/GLMaskCtrl.h"
+#include "pluginbase/effects/mask/controls/GLMaskCtrl.h"
 #include "pluginbase/OpenGL/GLController/GuideSnapping.h"
-#include "pluginbase/OpenGL/GLController/MaskGeometry.h"
+#include "pluginbase/effects/mask/controls/MaskGeometry.h"
 #include "pluginbase/effects/mask/MaskChildEffect.h"
 #include "utils/HandleOptions.h"
 

@@ -1,10 +1,10 @@
-#include "pluginbase/OpenGL/GLController/MaskDoubleLine.h"
+#include "pluginbase/effects/mask/controls/MaskDoubleLine.h"
 
 #include <cmath>
 
-#include "pluginbase/OpenGL/GLController/GLMaskCtrl.h"
+#include "pluginbase/effects/mask/controls/GLMaskCtrl.h"
 #include "pluginbase/OpenGL/GLController/GuideSnapping.h"
-#include "pluginbase/OpenGL/GLController/MaskGeometry.h"
+#include "pluginbase/effects/mask/controls/MaskGeometry.h"
 #include "pluginbase/effects/mask/MaskChildEffect.h"
 
 namespace {

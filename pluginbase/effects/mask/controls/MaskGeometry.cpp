@@ -1,4 +1,4 @@
-#include "pluginbase/OpenGL/GLController/MaskGeometry.h"
+#include "pluginbase/effects/mask/controls/MaskGeometry.h"
 
 #include <algorithm>
 #include <cmath>

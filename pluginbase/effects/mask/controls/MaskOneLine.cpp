@@ -1,10 +1,10 @@
-#include "pluginbase/OpenGL/GLController/MaskOneLine.h"
+#include "pluginbase/effects/mask/controls/MaskOneLine.h"
 
 #include <cmath>
 
-#include "pluginbase/OpenGL/GLController/GLMaskCtrl.h"
+#include "pluginbase/effects/mask/controls/GLMaskCtrl.h"
 #include "pluginbase/OpenGL/GLController/GuideSnapping.h"
-#include "pluginbase/OpenGL/GLController/MaskGeometry.h"
+#include "pluginbase/effects/mask/controls/MaskGeometry.h"
 #include "pluginbase/effects/mask/MaskChildEffect.h"
 
 MaskShape MaskOneLine::ReadShape(const std::shared_ptr<MaskChildEffect>& mask, const TimeKey& time) {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "pluginbase/OpenGL/GLController/GLMaskCtrlDispatch.h"
-#include "pluginbase/OpenGL/GLController/MaskShape.h"
+#include "pluginbase/effects/mask/controls/GLMaskCtrlDispatch.h"
+#include "pluginbase/effects/mask/controls/MaskShape.h"
 
 // The handler of a straight-line mask across the canvas: a point of the line (moved) and its angle
 // (turned by the handle beside the point).

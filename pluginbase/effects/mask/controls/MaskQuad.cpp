@@ -1,12 +1,12 @@
-#include "pluginbase/OpenGL/GLController/MaskQuad.h"
+#include "pluginbase/effects/mask/controls/MaskQuad.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "pluginbase/OpenGL/GLController/CtrlPainter.h"
-#include "pluginbase/OpenGL/GLController/GLMaskCtrl.h"
+#include "pluginbase/effects/mask/controls/GLMaskCtrl.h"
 #include "pluginbase/OpenGL/GLController/GuideSnapping.h"
-#include "pluginbase/OpenGL/GLController/MaskGeometry.h"
+#include "pluginbase/effects/mask/controls/MaskGeometry.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/effects/mask/MaskChildEffect.h"
 #include "utils/Geometry.h"

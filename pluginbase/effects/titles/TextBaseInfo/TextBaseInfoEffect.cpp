@@ -1,21 +1,21 @@
-#include "pluginbase/effects/TextBaseInfo/TextBaseInfoEffect.h"
+#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
 
 #include <cmath>
 #include <exception>
 
 #include "platform/log/CLog.h"
-#include "pluginbase/Attribute/CurveDynamicPointF.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/Attribute/Segments.h"
-#include "pluginbase/Attribute/SettingResource.h"
-#include "pluginbase/Attribute/TitleColor.h"
-#include "pluginbase/effects/TextMain/TextMainEffect.h"
-#include "plugins/PluginOptionsTitle.h"
-#include "plugins/PluginOptionsTitleAttr.h"
-#include "plugins/PluginOptionsTitleColors.h"
+#include "Decoder/Attribute/CurveDynamicPointF.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "Decoder/Attribute/Segments.h"
+#include "Decoder/Attribute/SettingResource.h"
+#include "Decoder/Attribute/TitleColor.h"
+#include "pluginbase/effects/titles/TextMain/TextMainEffect.h"
+#include "plugins/options/PluginOptionsTitle.h"
+#include "plugins/options/PluginOptionsTitleAttr.h"
+#include "plugins/options/PluginOptionsTitleColors.h"
 #include "text/FontList.h"
 #include "text/StyledText.h"
-#include "text/plugin/TextPluginServices.h"
+#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
 
 namespace {
 

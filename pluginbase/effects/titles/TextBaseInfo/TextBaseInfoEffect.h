@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "pluginbase/Attribute/Scale.h"
-#include "pluginbase/Attribute/TitleData.h"
-#include "pluginbase/Attribute/TitleDirection.h"
-#include "pluginbase/effects/TextChild/TextHolderEffect.h"
+#include "Decoder/Attribute/Scale.h"
+#include "Decoder/Attribute/TitleData.h"
+#include "Decoder/Attribute/TitleDirection.h"
+#include "pluginbase/effects/titles/TextChild/TextHolderEffect.h"
 #include "text/TextPresetAttris.h"
 #include "utils/PairF.h"
 

@@ -1,4 +1,4 @@
-#include "pluginbase/effects/TextBaseInfo/TextTurning.h"
+#include "pluginbase/effects/titles/TextBaseInfo/TextTurning.h"
 
 #include <cmath>
 

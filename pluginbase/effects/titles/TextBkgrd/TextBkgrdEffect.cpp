@@ -1,4 +1,4 @@
-#include "pluginbase/effects/TextBkgrd/TextBkgrdEffect.h"
+#include "pluginbase/effects/titles/TextBkgrd/TextBkgrdEffect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "pluginbase/Attribute/Angle.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/Attribute/SettingResource.h"
-#include "plugins/PluginOptionsTitleBkgrd.h"
+#include "Decoder/Attribute/Angle.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "Decoder/Attribute/SettingResource.h"
+#include "plugins/options/PluginOptionsTitleBkgrd.h"
 #include "text/StyledText.h"
-#include "text/plugin/TextPluginServices.h"
+#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
 #include "text/render/TextCanvasRenderer.h"
 #include "text/render/TextCharRecord.h"
 #include "text/render/TextPaintUtils.h"

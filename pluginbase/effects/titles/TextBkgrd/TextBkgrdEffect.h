@@ -10,11 +10,11 @@
 #include <QImage>
 #include <QRectF>
 
-#include "pluginbase/Attribute/Offset.h"
-#include "pluginbase/Attribute/Scale.h"
-#include "pluginbase/Attribute/TitleColor.h"
-#include "pluginbase/Attribute/TitlePattern.h"
-#include "pluginbase/effects/TextChild/TextHolderEffect.h"
+#include "Decoder/Attribute/Offset.h"
+#include "Decoder/Attribute/Scale.h"
+#include "Decoder/Attribute/TitleColor.h"
+#include "Decoder/Attribute/TitlePattern.h"
+#include "pluginbase/effects/titles/TextChild/TextHolderEffect.h"
 
 struct TextBkgrdParams {
     TitlePattern pattern;

@@ -1,12 +1,12 @@
-#include "pluginbase/effects/TextBorder/TextBorderEffect.h"
+#include "pluginbase/effects/titles/TextBorder/TextBorderEffect.h"
 
 #include <QPainter>
 
-#include "pluginbase/Attribute/ColorValue.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "plugins/PluginOptionsTitleBorder.h"
+#include "Decoder/Attribute/ColorValue.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "plugins/options/PluginOptionsTitleBorder.h"
 #include "text/StyledText.h"
-#include "text/plugin/TextPluginServices.h"
+#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
 #include "text/render/TextCanvasRenderer.h"
 #include "text/render/TextCharRecord.h"
 #include "text/render/TextPaintUtils.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "pluginbase/effects/TextChild/TextChildEffect.h"
+#include "pluginbase/effects/titles/TextChild/TextChildEffect.h"
 
 struct TextBorderRecord {
     float offsetX = 0;

@@ -1,10 +1,10 @@
-#include "pluginbase/effects/TextChar/TextCharEffect.h"
+#include "pluginbase/effects/titles/TextChar/TextCharEffect.h"
 
 #include <QPainter>
 
-#include "pluginbase/Attribute/TitleData.h"
-#include "plugins/PluginOptionsTitleColors.h"
-#include "text/plugin/TextPluginServices.h"
+#include "Decoder/Attribute/TitleData.h"
+#include "plugins/options/PluginOptionsTitleColors.h"
+#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
 #include "text/render/TextCanvasRenderer.h"
 #include "text/render/TextPaintUtils.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "pluginbase/Attribute/TitlePattern.h"
-#include "pluginbase/effects/TextChild/TextChildEffect.h"
+#include "Decoder/Attribute/TitlePattern.h"
+#include "pluginbase/effects/titles/TextChild/TextChildEffect.h"
 #include "text/TextPresetAttris.h"
 #include "text/render/TextCharRecord.h"
 

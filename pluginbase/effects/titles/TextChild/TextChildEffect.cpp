@@ -1,4 +1,4 @@
-#include "pluginbase/effects/TextChild/TextChildEffect.h"
+#include "pluginbase/effects/titles/TextChild/TextChildEffect.h"
 
 #include "platform/log/CLog.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "Decoder/Effect.h"
-#include "pluginbase/Attribute/EffectSetting.h"
-#include "pluginbase/effects/TextChild/TextDrawContext.h"
+#include "Decoder/Attribute/EffectSetting.h"
+#include "pluginbase/effects/titles/TextChild/TextDrawContext.h"
 #include "utils/TimeKey.h"
 #include "utils/ValueKey.h"
 

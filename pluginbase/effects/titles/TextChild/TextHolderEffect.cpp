@@ -1,3 +1,3 @@
-#include "pluginbase/effects/TextChild/TextHolderEffect.h"
+#include "pluginbase/effects/titles/TextChild/TextHolderEffect.h"
 
 TextHolderEffect::~TextHolderEffect() = default;

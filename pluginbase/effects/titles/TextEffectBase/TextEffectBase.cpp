@@ -1,6 +1,6 @@
-#include "pluginbase/effects/TextEffectBase/TextEffectBase.h"
+#include "pluginbase/effects/titles/TextEffectBase/TextEffectBase.h"
 
-#include "pluginbase/Attribute/AttributeEvent.h"
+#include "Decoder/Attribute/AttributeEvent.h"
 #include "utils/EventManagerSender.h"
 
 TextEffectBase::TextEffectBase(std::shared_ptr<Resource> resource, MediaAttribute* owner)

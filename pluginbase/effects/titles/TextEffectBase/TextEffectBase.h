@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "Decoder/VideoBlockEffect.h"
-#include "pluginbase/effects/TextEffectBase/TextGeometry.h"
+#include "frames/VideoBlockEffect.h"
+#include "pluginbase/effects/titles/TextEffectBase/TextGeometry.h"
 
 class AttributeCurve;
 class EffectCopyCmd;

@@ -1,6 +1,6 @@
-#include "pluginbase/effects/TextMain/TextMainEffect.h"
+#include "pluginbase/effects/titles/TextMain/TextMainEffect.h"
 
-#include "pluginbase/OpenGL/GLController/TextTransformCtrl.h"
+#include "pluginbase/effects/titles/controls/TextTransformCtrl.h"
 
 #include <cmath>
 #include <map>
@@ -8,26 +8,26 @@
 #include <QPainter>
 
 #include "Decoder/Resource.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "platform/canvas/SkiaGLSurface.h"
 #include "platform/canvas/SkiaRasterSurface.h"
 #include "platform/log/CLog.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/CurveDynamicPointF.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/CurveDynamicPointF.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/TextBaseInfo/TextBaseInfoEffect.h"
-#include "pluginbase/effects/TextBkgrd/TextBkgrdEffect.h"
-#include "pluginbase/effects/TextChild/TextChildEffect.h"
-#include "plugins/PluginOptions.h"
-#include "plugins/PluginOptionsTitle.h"
-#include "plugins/PluginOptionsTitleAttr.h"
-#include "plugins/PluginOptionsTitleColors.h"
-#include "text/plugin/TextPluginServices.h"
-#include "text/plugin/TextResItem.h"
-#include "text/plugin/TextResource.h"
+#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
+#include "pluginbase/effects/titles/TextBkgrd/TextBkgrdEffect.h"
+#include "pluginbase/effects/titles/TextChild/TextChildEffect.h"
+#include "plugins/options/PluginOptions.h"
+#include "plugins/options/PluginOptionsTitle.h"
+#include "plugins/options/PluginOptionsTitleAttr.h"
+#include "plugins/options/PluginOptionsTitleColors.h"
+#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
+#include "pluginbase/effects/titles/plugin/TextResItem.h"
+#include "pluginbase/effects/titles/plugin/TextResource.h"
 #include "text/render/TextCanvasRenderer.h"
 
 namespace {

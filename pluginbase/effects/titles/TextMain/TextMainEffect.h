@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "pluginbase/effects/TextEffectBase/TextEffectBase.h"
+#include "pluginbase/effects/titles/TextEffectBase/TextEffectBase.h"
 #include "utils/PairF.h"
 
 class SkiaGLSurface;

@@ -1,4 +1,4 @@
-#include "pluginbase/effects/TextShadow/TextShadowEffect.h"
+#include "pluginbase/effects/titles/TextShadow/TextShadowEffect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 
 #include <QPainter>
 
-#include "pluginbase/Attribute/Angle.h"
-#include "pluginbase/Attribute/ColorValue.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "plugins/PluginOptionsTitleShadow.h"
+#include "Decoder/Attribute/Angle.h"
+#include "Decoder/Attribute/ColorValue.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "plugins/options/PluginOptionsTitleShadow.h"
 #include "text/StyledText.h"
-#include "text/plugin/TextPluginServices.h"
+#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
 #include "text/render/TextCanvasRenderer.h"
 #include "text/render/TextCharRecord.h"
 #include "text/render/TextPaintUtils.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "pluginbase/Attribute/Offset.h"
-#include "pluginbase/effects/TextChild/TextChildEffect.h"
+#include "Decoder/Attribute/Offset.h"
+#include "pluginbase/effects/titles/TextChild/TextChildEffect.h"
 
 struct TextShadowRecord {
     float offsetX = 0;

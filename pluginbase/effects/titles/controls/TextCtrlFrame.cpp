@@ -1,4 +1,4 @@
-#include "pluginbase/OpenGL/GLController/TextCtrlFrame.h"
+#include "pluginbase/effects/titles/controls/TextCtrlFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "pluginbase/OpenGL/GLController/CtrlTolerance.h"
 #include "pluginbase/OpenGL/GLController/GLController.h"
 #include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
-#include "pluginbase/effects/TextBaseInfo/TextTurning.h"
+#include "pluginbase/effects/titles/TextBaseInfo/TextTurning.h"
 
 void TextCtrlFrame::Update(GLCtrlBase& control, bool absolute, bool blockMapping) {
     PairF position(ValueKey(0.5), ValueKey(0.5));

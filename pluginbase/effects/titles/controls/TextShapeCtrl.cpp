@@ -1,4 +1,4 @@
-#include "pluginbase/OpenGL/GLController/TextShapeCtrl.h"
+#include "pluginbase/effects/titles/controls/TextShapeCtrl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include "Decoder/EffectCopyCmd.h"
 #include "pluginbase/OpenGL/GLController/CtrlPainter.h"
 #include "pluginbase/OpenGL/GLController/GuideSnapping.h"
-#include "pluginbase/OpenGL/GLController/MaskGeometry.h"
-#include "pluginbase/effects/TextBaseInfo/TextTurning.h"
-#include "pluginbase/effects/shape/TextShapeEffect.h"
+#include "pluginbase/effects/mask/controls/MaskGeometry.h"
+#include "pluginbase/effects/titles/TextBaseInfo/TextTurning.h"
+#include "pluginbase/effects/titles/shape/TextShapeEffect.h"
 #include "utils/ColorConversion.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "pluginbase/OpenGL/GLController/ControllerHint.h"
 #include "pluginbase/OpenGL/GLController/FloatPoint.h"
 #include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
-#include "pluginbase/OpenGL/GLController/TextCtrlFrame.h"
+#include "pluginbase/effects/titles/controls/TextCtrlFrame.h"
 
 class TextShapeEffect;
 

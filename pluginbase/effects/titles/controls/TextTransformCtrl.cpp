@@ -1,19 +1,19 @@
-#include "pluginbase/OpenGL/GLController/TextTransformCtrl.h"
+#include "pluginbase/effects/titles/controls/TextTransformCtrl.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "Decoder/EffectCopyCmd.h"
 #include "Decoder/MediaAttribute.h"
-#include "pluginbase/Attribute/AttributeCurve/BezierCurve.h"
-#include "pluginbase/Attribute/AttributeCurve/BezierPoint.h"
-#include "pluginbase/Attribute/BlockAttribute/IBlockAttribute.h"
-#include "pluginbase/Attribute/IAttributeCurve.h"
+#include "Decoder/Attribute/AttributeCurve/BezierCurve.h"
+#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
+#include "Decoder/Attribute/BlockAttribute/IBlockAttribute.h"
+#include "Decoder/Attribute/IAttributeCurve.h"
 #include "pluginbase/OpenGL/GLController/CtrlPainter.h"
 #include "pluginbase/OpenGL/GLController/GuideSnapping.h"
 #include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/effects/TextBaseInfo/TextTurning.h"
-#include "pluginbase/effects/TextEffectBase/TextEffectBase.h"
+#include "pluginbase/effects/titles/TextBaseInfo/TextTurning.h"
+#include "pluginbase/effects/titles/TextEffectBase/TextEffectBase.h"
 
 namespace {
 

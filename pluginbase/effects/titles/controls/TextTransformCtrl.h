@@ -10,8 +10,8 @@
 #include "pluginbase/OpenGL/GLController/FloatPoint.h"
 #include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
 #include "pluginbase/OpenGL/GLController/PopupContent.h"
-#include "pluginbase/OpenGL/GLController/TextCtrlFrame.h"
-#include "pluginbase/effects/TextEffectBase/TextGeometry.h"
+#include "pluginbase/effects/titles/controls/TextCtrlFrame.h"
+#include "pluginbase/effects/titles/TextEffectBase/TextGeometry.h"
 
 class AttributeCurve;
 class BezierCurve;

@@ -1,19 +1,19 @@
-#include "text/plugin/BuildinTextPlugin.h"
+#include "pluginbase/effects/titles/plugin/BuildinTextPlugin.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/log/CLog.h"
-#include "plugins/HostServiceRecords.h"
-#include "plugins/PluginItemSet.h"
-#include "plugins/PluginRegistration.h"
+#include "plugins/items/HostServiceRecords.h"
+#include "plugins/items/PluginItemSet.h"
+#include "plugins/items/PluginRegistration.h"
 #include "text/FontList.h"
-#include "text/plugin/TextPlugin.h"
-#include "text/plugin/TextPluginServices.h"
-#include "text/plugin/TextPresets.h"
-#include "text/plugin/TextResItem.h"
-#include "text/plugin/TextResItemLoader.h"
+#include "pluginbase/effects/titles/plugin/TextPlugin.h"
+#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
+#include "pluginbase/effects/titles/plugin/TextPresets.h"
+#include "pluginbase/effects/titles/plugin/TextResItem.h"
+#include "pluginbase/effects/titles/plugin/TextResItemLoader.h"
 #include "utils/PluginHostInterface.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "text/plugin/TextAttrRes.h"
+#include "pluginbase/effects/titles/plugin/TextAttrRes.h"
 
-#include "pluginbase/effects/TextBaseInfo/TextBaseInfoEffect.h"
+#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
 
 TextAttrRes::~TextAttrRes() = default;
 

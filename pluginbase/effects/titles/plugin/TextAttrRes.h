@@ -1,8 +1,8 @@
 #pragma once
 // The child resource of a title's Layout child (direction, alignment, spacing).
 
-#include "text/plugin/TextChildResource.h"
-#include "text/plugin/TextPlaceholderRes.h"
+#include "pluginbase/effects/titles/plugin/TextChildResource.h"
+#include "pluginbase/effects/titles/plugin/TextPlaceholderRes.h"
 
 class TextAttrRes : public TextChildResource, public TextPlaceholderRes {
 public:

@@ -1,6 +1,6 @@
-#include "text/plugin/TextBaseRes.h"
+#include "pluginbase/effects/titles/plugin/TextBaseRes.h"
 
-#include "pluginbase/effects/TextBaseInfo/TextBaseInfoEffect.h"
+#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
 
 TextBaseRes::~TextBaseRes() = default;
 

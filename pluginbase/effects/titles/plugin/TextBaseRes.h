@@ -1,8 +1,8 @@
 #pragma once
 // The child resource of a title's Text child (its characters).
 
-#include "text/plugin/TextChildResource.h"
-#include "text/plugin/TextPlaceholderRes.h"
+#include "pluginbase/effects/titles/plugin/TextChildResource.h"
+#include "pluginbase/effects/titles/plugin/TextPlaceholderRes.h"
 
 class TextBaseRes : public TextChildResource, public TextPlaceholderRes {
 public:

@@ -1,6 +1,6 @@
-#include "text/plugin/TextBkgrdRes.h"
+#include "pluginbase/effects/titles/plugin/TextBkgrdRes.h"
 
-#include "pluginbase/effects/TextBkgrd/TextBkgrdEffect.h"
+#include "pluginbase/effects/titles/TextBkgrd/TextBkgrdEffect.h"
 
 TextBkgrdRes::~TextBkgrdRes() = default;
 

@@ -1,6 +1,6 @@
-#include "text/plugin/TextBorderChildRes.h"
+#include "pluginbase/effects/titles/plugin/TextBorderChildRes.h"
 
-#include "pluginbase/effects/TextBorder/TextBorderEffect.h"
+#include "pluginbase/effects/titles/TextBorder/TextBorderEffect.h"
 
 TextBorderChildRes::~TextBorderChildRes() = default;
 

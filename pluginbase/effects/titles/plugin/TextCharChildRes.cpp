@@ -1,6 +1,6 @@
-#include "text/plugin/TextCharChildRes.h"
+#include "pluginbase/effects/titles/plugin/TextCharChildRes.h"
 
-#include "pluginbase/effects/TextChar/TextCharEffect.h"
+#include "pluginbase/effects/titles/TextChar/TextCharEffect.h"
 
 TextCharChildRes::~TextCharChildRes() = default;
 

@@ -1,4 +1,4 @@
-#include "text/plugin/TextChildResource.h"
+#include "pluginbase/effects/titles/plugin/TextChildResource.h"
 
 TextChildResource::TextChildResource() = default;
 TextChildResource::~TextChildResource() = default;

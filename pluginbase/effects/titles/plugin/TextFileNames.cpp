@@ -1,4 +1,4 @@
-#include "text/plugin/TextFileNames.h"
+#include "pluginbase/effects/titles/plugin/TextFileNames.h"
 
 #include <cctype>
 

@@ -1,3 +1,3 @@
-#include "text/plugin/TextPlaceholderRes.h"
+#include "pluginbase/effects/titles/plugin/TextPlaceholderRes.h"
 
 TextPlaceholderRes::~TextPlaceholderRes() = default;

@@ -1,10 +1,10 @@
-#include "text/plugin/TextPlugin.h"
+#include "pluginbase/effects/titles/plugin/TextPlugin.h"
 
 #include "Decoder/HostImage.h"
-#include "plugins/PluginItemGroup.h"
-#include "text/plugin/TextPluginServices.h"
-#include "text/plugin/TextResItem.h"
-#include "text/plugin/TextResource.h"
+#include "plugins/items/PluginItemGroup.h"
+#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
+#include "pluginbase/effects/titles/plugin/TextResItem.h"
+#include "pluginbase/effects/titles/plugin/TextResource.h"
 #include "utils/FileOperations.h"
 
 TextPlugin::TextPlugin(std::string pluginName, TextResItem* styleItem)

@@ -1,6 +1,6 @@
-#include "text/plugin/TextPresetBkgrd.h"
+#include "pluginbase/effects/titles/plugin/TextPresetBkgrd.h"
 
-#include "text/plugin/TextFileNames.h"
+#include "pluginbase/effects/titles/plugin/TextFileNames.h"
 
 using namespace presetjson;
 

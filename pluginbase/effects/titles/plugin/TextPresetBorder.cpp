@@ -1,4 +1,4 @@
-#include "text/plugin/TextPresetBorder.h"
+#include "pluginbase/effects/titles/plugin/TextPresetBorder.h"
 
 using namespace presetjson;
 

@@ -1,4 +1,4 @@
-#include "text/plugin/TextPresetChars.h"
+#include "pluginbase/effects/titles/plugin/TextPresetChars.h"
 
 #include <exception>
 

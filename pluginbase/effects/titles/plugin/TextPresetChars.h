@@ -2,7 +2,7 @@
 // The styled characters of a text preset, stored as one styled-text string.
 
 #include "text/StyledChar.h"
-#include "text/plugin/TextPresetObject.h"
+#include "pluginbase/effects/titles/plugin/TextPresetObject.h"
 
 class TextPresetChars : public TextPresetObject {
 public:

@@ -1,4 +1,4 @@
-#include "text/plugin/TextPresetColors.h"
+#include "pluginbase/effects/titles/plugin/TextPresetColors.h"
 
 using namespace presetjson;
 

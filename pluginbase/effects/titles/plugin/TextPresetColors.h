@@ -3,7 +3,7 @@
 // colour layer; written with "ID" 1.
 
 #include "text/TextPresetAttris.h"
-#include "text/plugin/TextPresetObject.h"
+#include "pluginbase/effects/titles/plugin/TextPresetObject.h"
 
 class TextPresetColors : public TextPresetObject {
 public:

@@ -1,13 +1,13 @@
-#include "text/plugin/TextPresetItem.h"
+#include "pluginbase/effects/titles/plugin/TextPresetItem.h"
 
 #include <strings.h>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/log/CLog.h"
-#include "text/plugin/TextFileNames.h"
-#include "text/plugin/TextPresetBorder.h"
-#include "text/plugin/TextPresetShadow.h"
+#include "pluginbase/effects/titles/plugin/TextFileNames.h"
+#include "pluginbase/effects/titles/plugin/TextPresetBorder.h"
+#include "pluginbase/effects/titles/plugin/TextPresetShadow.h"
 
 TextPresetItem::TextPresetItem() = default;
 TextPresetItem::~TextPresetItem() = default;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/Attribute/AttributePreset.h"
-#include "text/plugin/TextPresetBkgrd.h"
-#include "text/plugin/TextPresetChars.h"
-#include "text/plugin/TextPresetColors.h"
+#include "Decoder/Attribute/AttributePreset.h"
+#include "pluginbase/effects/titles/plugin/TextPresetBkgrd.h"
+#include "pluginbase/effects/titles/plugin/TextPresetChars.h"
+#include "pluginbase/effects/titles/plugin/TextPresetColors.h"
 
 class TextPresetItem : public AttributePreset {
 public:

@@ -1,6 +1,6 @@
-#include "text/plugin/TextPresetItemLoader.h"
+#include "pluginbase/effects/titles/plugin/TextPresetItemLoader.h"
 
-#include "text/plugin/TextPresetItem.h"
+#include "pluginbase/effects/titles/plugin/TextPresetItem.h"
 
 TextPresetItemLoader::~TextPresetItemLoader() = default;
 std::shared_ptr<PluginItem> TextPresetItemLoader::NewItem() {

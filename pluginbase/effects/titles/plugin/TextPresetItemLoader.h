@@ -1,7 +1,7 @@
 #pragma once
 // Loads text presets from the "textpresets" folders.
 
-#include "plugins/PluginItemLoader.h"
+#include "plugins/items/PluginItemLoader.h"
 
 class TextPresetItemLoader : public PluginItemLoader {
 public:

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "text/plugin/TextPresetObject.h"
+#include "pluginbase/effects/titles/plugin/TextPresetObject.h"
 
 namespace presetjson {
 

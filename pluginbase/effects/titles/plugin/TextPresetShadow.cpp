@@ -1,4 +1,4 @@
-#include "text/plugin/TextPresetShadow.h"
+#include "pluginbase/effects/titles/plugin/TextPresetShadow.h"
 
 using namespace presetjson;
 

@@ -1,21 +1,21 @@
-#include "text/plugin/TextPresets.h"
+#include "pluginbase/effects/titles/plugin/TextPresets.h"
 
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 
-#include "pluginbase/effects/TextBaseInfo/TextBaseInfoEffect.h"
-#include "pluginbase/effects/TextBkgrd/TextBkgrdEffect.h"
-#include "pluginbase/effects/TextBorder/TextBorderEffect.h"
-#include "pluginbase/effects/TextChar/TextCharEffect.h"
-#include "pluginbase/effects/TextMain/TextMainEffect.h"
-#include "pluginbase/effects/TextShadow/TextShadowEffect.h"
-#include "plugins/PluginItemSet.h"
+#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
+#include "pluginbase/effects/titles/TextBkgrd/TextBkgrdEffect.h"
+#include "pluginbase/effects/titles/TextBorder/TextBorderEffect.h"
+#include "pluginbase/effects/titles/TextChar/TextCharEffect.h"
+#include "pluginbase/effects/titles/TextMain/TextMainEffect.h"
+#include "pluginbase/effects/titles/TextShadow/TextShadowEffect.h"
+#include "plugins/items/PluginItemSet.h"
 #include "text/StyledText.h"
-#include "text/plugin/TextPresetBorder.h"
-#include "text/plugin/TextPresetItem.h"
-#include "text/plugin/TextPresetItemLoader.h"
-#include "text/plugin/TextPresetShadow.h"
+#include "pluginbase/effects/titles/plugin/TextPresetBorder.h"
+#include "pluginbase/effects/titles/plugin/TextPresetItem.h"
+#include "pluginbase/effects/titles/plugin/TextPresetItemLoader.h"
+#include "pluginbase/effects/titles/plugin/TextPresetShadow.h"
 #include "utils/StringHelper.h"
 
 namespace {

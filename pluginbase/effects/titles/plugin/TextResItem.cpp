@@ -1,3 +1,3 @@
-#include "text/plugin/TextResItem.h"
+#include "pluginbase/effects/titles/plugin/TextResItem.h"
 
 TextResItem::~TextResItem() = default;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plugins/PluginResItem.h"
+#include "plugins/options/PluginResItem.h"
 
 class TextResItem : public PluginResItem {
 public:

@@ -1,11 +1,11 @@
-#include "text/plugin/TextResItemLoader.h"
+#include "pluginbase/effects/titles/plugin/TextResItemLoader.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "platform/log/CLog.h"
-#include "text/plugin/TextFileNames.h"
-#include "text/plugin/TextResItem.h"
+#include "pluginbase/effects/titles/plugin/TextFileNames.h"
+#include "pluginbase/effects/titles/plugin/TextResItem.h"
 
 TextResItemLoader::~TextResItemLoader() = default;
 

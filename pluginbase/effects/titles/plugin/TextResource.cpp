@@ -1,14 +1,14 @@
-#include "text/plugin/TextResource.h"
+#include "pluginbase/effects/titles/plugin/TextResource.h"
 
 #include "Decoder/TextAttribute.h"
 #include "Decoder/VideoAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/TextMain/TextMainEffect.h"
+#include "Decoder/Attribute/BlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/effects/titles/TextMain/TextMainEffect.h"
 #include "pluginbase/effects/mask/MaskMainRes.h"
-#include "pluginbase/effects/shape/TextShapeEffect.h"
-#include "pluginbase/effects/sticker/TextStickerEffect.h"
-#include "text/plugin/TextFileNames.h"
+#include "pluginbase/effects/titles/shape/TextShapeEffect.h"
+#include "pluginbase/effects/titles/sticker/TextStickerEffect.h"
+#include "pluginbase/effects/titles/plugin/TextFileNames.h"
 
 TextResource::TextResource() {
     SetDuration(TimeKey(5000.0));

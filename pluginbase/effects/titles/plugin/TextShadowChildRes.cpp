@@ -1,6 +1,6 @@
-#include "text/plugin/TextShadowChildRes.h"
+#include "pluginbase/effects/titles/plugin/TextShadowChildRes.h"
 
-#include "pluginbase/effects/TextShadow/TextShadowEffect.h"
+#include "pluginbase/effects/titles/TextShadow/TextShadowEffect.h"
 
 TextShadowChildRes::~TextShadowChildRes() = default;
 

@@ -1,6 +1,6 @@
-#include "text/plugin/TextTransRes.h"
+#include "pluginbase/effects/titles/plugin/TextTransRes.h"
 
-#include "pluginbase/effects/TextBaseInfo/TextBaseInfoEffect.h"
+#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
 
 TextTransRes::~TextTransRes() = default;
 

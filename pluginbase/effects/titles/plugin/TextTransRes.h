@@ -1,8 +1,8 @@
 #pragma once
 // The child resource of a title's Position child (scale, angle, centre, anchor).
 
-#include "text/plugin/TextChildResource.h"
-#include "text/plugin/TextPlaceholderRes.h"
+#include "pluginbase/effects/titles/plugin/TextChildResource.h"
+#include "pluginbase/effects/titles/plugin/TextPlaceholderRes.h"
 
 class TextTransRes : public TextChildResource, public TextPlaceholderRes {
 public:

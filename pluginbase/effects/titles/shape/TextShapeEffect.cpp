@@ -1,6 +1,6 @@
-#include "pluginbase/effects/shape/TextShapeEffect.h"
+#include "pluginbase/effects/titles/shape/TextShapeEffect.h"
 
-#include "pluginbase/OpenGL/GLController/TextShapeCtrl.h"
+#include "pluginbase/effects/titles/controls/TextShapeCtrl.h"
 
 #include <strings.h>
 #include <algorithm>
@@ -12,26 +12,26 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "platform/canvas/SkiaGLSurface.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/Angle.h"
-#include "pluginbase/Attribute/ColorValue.h"
-#include "pluginbase/Attribute/Easing.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/Attribute/EffectSetting.h"
-#include "pluginbase/Attribute/PixPos.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/Angle.h"
+#include "Decoder/Attribute/ColorValue.h"
+#include "Decoder/Attribute/Easing.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "Decoder/Attribute/EffectSetting.h"
+#include "Decoder/Attribute/PixPos.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/ImagePixelFormat.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "plugins/PluginOptionsBool.h"
-#include "plugins/PluginOptionsPos.h"
-#include "text/plugin/TextPluginServices.h"
-#include "text/plugin/TextResItem.h"
-#include "text/plugin/TextResource.h"
+#include "plugins/options/PluginOptionsBool.h"
+#include "plugins/options/PluginOptionsPos.h"
+#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
+#include "pluginbase/effects/titles/plugin/TextResItem.h"
+#include "pluginbase/effects/titles/plugin/TextResource.h"
 #include "utils/Logging.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "pluginbase/effects/TextEffectBase/TextEffectBase.h"
-#include "pluginbase/effects/shape/ShapeState.h"
+#include "pluginbase/effects/titles/TextEffectBase/TextEffectBase.h"
+#include "pluginbase/effects/titles/shape/ShapeState.h"
 #include "utils/PairF.h"
 #include "utils/TimeKey.h"
 

@@ -1,6 +1,6 @@
-#include "pluginbase/effects/sticker/TextStickerEffect.h"
+#include "pluginbase/effects/titles/sticker/TextStickerEffect.h"
 
-#include "pluginbase/OpenGL/GLController/TextTransformCtrl.h"
+#include "pluginbase/effects/titles/controls/TextTransformCtrl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,21 +12,21 @@
 #include <QPainter>
 #include <QTransform>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "platform/canvas/SkiaGLSurface.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/Angle.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/Attribute/EffectSetting.h"
-#include "pluginbase/Attribute/PixPos.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/Angle.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "Decoder/Attribute/EffectSetting.h"
+#include "Decoder/Attribute/PixPos.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/ImagePixelFormat.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "text/plugin/TextPluginServices.h"
-#include "text/plugin/TextResource.h"
+#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
+#include "pluginbase/effects/titles/plugin/TextResource.h"
 #include "utils/Logging.h"
 
 namespace {

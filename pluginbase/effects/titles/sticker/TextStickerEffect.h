@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "pluginbase/effects/TextEffectBase/TextEffectBase.h"
-#include "pluginbase/effects/sticker/StickerState.h"
+#include "pluginbase/effects/titles/TextEffectBase/TextEffectBase.h"
+#include "pluginbase/effects/titles/sticker/StickerState.h"
 #include "utils/PairF.h"
 #include "utils/TimeKey.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/Attribute/BlockAttribute/BlockCurveSegment.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeed.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "tests/pluginbase/Attribute/BlockAttribute/BlockTestSupport.h"
+#include "Decoder/Attribute/BlockAttribute/BlockCurveSegment.h"
+#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "tests/Decoder/Attribute/BlockAttribute/BlockTestSupport.h"
 #include "utils/SerializationException.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeed.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "tests/pluginbase/Attribute/BlockAttribute/BlockTestSupport.h"
+#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "tests/Decoder/Attribute/BlockAttribute/BlockTestSupport.h"
 #include "utils/SerializationException.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeed.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "tests/pluginbase/Attribute/BlockAttribute/BlockTestSupport.h"
+#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "tests/Decoder/Attribute/BlockAttribute/BlockTestSupport.h"
 
 namespace {
 

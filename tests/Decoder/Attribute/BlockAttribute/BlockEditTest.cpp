@@ -5,8 +5,8 @@
 
 #include "BlockSceneSupport.h"
 #include "Decoder/EffectCopyCmd.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeed.h"
-#include "pluginbase/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
+#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "Decoder/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
 
 using blockscene::LevelOf;
 using blockscene::Scene;

@@ -10,9 +10,9 @@
 #include "BlockTestSupport.h"
 #include "Decoder/TextAttribute.h"
 #include "Decoder/VideoAttribute.h"
-#include "pluginbase/Attribute/AttributeEvent.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/AttributeEvent.h"
+#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
 #include "tests/Decoder/EffectTestSupport.h"
 #include "utils/EventManagerSender.h"
 

@@ -11,7 +11,7 @@
 #include <rapidjson/document.h>
 
 #include "platform/log/CLog.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
 #include "tests/support/LogCapture.h"
 #include "utils/Serialization.h"
 

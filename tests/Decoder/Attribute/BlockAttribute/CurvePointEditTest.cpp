@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "BlockSceneSupport.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeed.h"
-#include "pluginbase/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
+#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "Decoder/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
 
 using blockscene::Scene;
 using blockscene::SceneOptions;

@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include "BlockSceneSupport.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeed.h"
-#include "pluginbase/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
-#include "pluginbase/Attribute/EffectSetting.h"
+#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "Decoder/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
+#include "Decoder/Attribute/EffectSetting.h"
 
 using blockscene::Scene;
 using blockscene::SceneOptions;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "BlockSceneSupport.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeed.h"
-#include "pluginbase/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
+#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "Decoder/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
 
 using blockscene::Scene;
 using blockscene::SceneOptions;

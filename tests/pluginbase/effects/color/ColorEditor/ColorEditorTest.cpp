@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/effects/ColorEditor/ColorEditor.h"
-#include "pluginbase/effects/ColorEditor/ColorEditorResource.h"
-#include "pluginbase/effects/ColorEditor/HSLColors.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "pluginbase/effects/color/ColorEditor/ColorEditor.h"
+#include "pluginbase/effects/color/ColorEditor/ColorEditorResource.h"
+#include "pluginbase/effects/color/ColorEditor/HSLColors.h"
 
 namespace {
 

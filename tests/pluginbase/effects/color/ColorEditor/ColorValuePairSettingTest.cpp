@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/ColorValuePair.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
+#include "Decoder/Attribute/ColorValuePair.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
 #include "utils/SerializationException.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/effects/ColorEditor/BlendColor.h"
-#include "pluginbase/effects/ColorEditor/ColorWheel.h"
-#include "pluginbase/effects/ColorEditor/HSLColors.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "pluginbase/effects/color/ColorEditor/BlendColor.h"
+#include "pluginbase/effects/color/ColorEditor/ColorWheel.h"
+#include "pluginbase/effects/color/ColorEditor/HSLColors.h"
 #include "utils/SerializationException.h"
 
 namespace {

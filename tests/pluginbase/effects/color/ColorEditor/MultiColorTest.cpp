@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/effects/ColorEditor/ColorEditor.h"
-#include "pluginbase/effects/ColorEditor/FixedCurves.h"
-#include "pluginbase/effects/MultiColor/MultiColor.h"
-#include "pluginbase/effects/MultiColor/MultiColorResource.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "pluginbase/effects/color/ColorEditor/ColorEditor.h"
+#include "pluginbase/effects/color/ColorEditor/FixedCurves.h"
+#include "pluginbase/effects/color/MultiColor/MultiColor.h"
+#include "pluginbase/effects/color/MultiColor/MultiColorResource.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/effects/ColorEditor/SmoothBezierCurve.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "pluginbase/effects/color/ColorEditor/SmoothBezierCurve.h"
 #include "utils/SerializationException.h"
 
 namespace {

@@ -5,21 +5,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "platform/canvas/SkiaGLSurface.h"
 #include "platform/log/CLog.h"
-#include "pluginbase/Attribute/Angle.h"
-#include "pluginbase/Attribute/EffectSetting.h"
-#include "pluginbase/Attribute/PixPos.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "Decoder/Attribute/Angle.h"
+#include "Decoder/Attribute/EffectSetting.h"
+#include "Decoder/Attribute/PixPos.h"
+#include "frames/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/EffectRenderInfo.h"
-#include "pluginbase/effects/sticker/TextStickerEffect.h"
+#include "pluginbase/effects/geometry/EffectRenderInfo.h"
+#include "pluginbase/effects/titles/sticker/TextStickerEffect.h"
 #include "tests/pluginbase/effects/EffectGLHarness.h"
 #include "tests/pluginbase/effects/HdrExpectation.h"
 #include "tests/pluginbase/effects/HdrOutputScope.h"
 #include "tests/pluginbase/effects/LogLines.h"
-#include "text/plugin/TextResource.h"
+#include "pluginbase/effects/titles/plugin/TextResource.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pluginbase/effects/ColorEditor/FixedCurves.h"
+#include "pluginbase/effects/color/ColorEditor/FixedCurves.h"
 #include "tests/pluginbase/effects/LogLines.h"
 
 namespace fs = std::filesystem;

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "EffectGLHarness.h"
-#include "pluginbase/effects/ColorEditor/ColorEditor.h"
-#include "pluginbase/effects/ColorEditor/FixedCurves.h"
-#include "pluginbase/effects/MultiColor/MultiColor.h"
+#include "pluginbase/effects/color/ColorEditor/ColorEditor.h"
+#include "pluginbase/effects/color/ColorEditor/FixedCurves.h"
+#include "pluginbase/effects/color/MultiColor/MultiColor.h"
 
 namespace colourref {
 

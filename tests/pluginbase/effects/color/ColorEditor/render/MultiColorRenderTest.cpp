@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "ColorReference.h"
-#include "Decoder/VideoEffect.h"
-#include "Decoder/VideoFrame.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/EffectSetting.h"
+#include "frames/VideoEffect.h"
+#include "frames/VideoFrame.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/EffectSetting.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
-#include "pluginbase/effects/MultiColor/MultiColorResource.h"
+#include "frames/TempFramePool.h"
+#include "pluginbase/effects/color/MultiColor/MultiColorResource.h"
 
 using namespace colourref;
 

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "ColorReference.h"
-#include "Decoder/VideoFrame.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/EffectSetting.h"
-#include "pluginbase/effects/ColorEditor/HSLColors.h"
-#include "pluginbase/effects/MultiColor/MultiColorResource.h"
+#include "frames/VideoFrame.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/EffectSetting.h"
+#include "pluginbase/effects/color/ColorEditor/HSLColors.h"
+#include "pluginbase/effects/color/MultiColor/MultiColorResource.h"
 
 using namespace colourref;
 
