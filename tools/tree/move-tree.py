@@ -171,9 +171,9 @@ def rewrite_text(rules, text):
     return TOKEN.sub(lambda m: rewrite_token(rules, m.group(0)), text)
 
 
-def text_files(files):
+def text_files(files, skip=()):
     for path in files:
-        if path.startswith(SKIP_TEXT) or not os.path.isfile(path) or os.path.islink(path):
+        if path.startswith(SKIP_TEXT) or path in skip or not os.path.isfile(path) or os.path.islink(path):
             continue
         with open(path, "rb") as f:
             data = f.read()
@@ -191,6 +191,7 @@ def main():
     parser.add_argument("--check", action="store_true", help="change nothing; exit 1 when a step has work left")
     parser.add_argument("--moves", default=MOVES, help="the mapping (default: moves.txt beside this script)")
     args = parser.parse_args()
+    args.moves = os.path.abspath(args.moves)
     top = git("rev-parse", "--show-toplevel").strip()
     os.chdir(top)
     rules = Rules(args.moves)
@@ -205,7 +206,9 @@ def main():
             print(f"moved {len(moves)} files")
     if args.step in (None, "rewrite"):
         changed = 0
-        for path, text in text_files(tracked_files()):
+        # The mapping names the old paths on purpose.
+        mapping = os.path.relpath(os.path.abspath(args.moves), top)
+        for path, text in text_files(tracked_files(), {mapping}):
             new = rewrite_text(rules, text)
             if new == text:
                 continue
