@@ -2,7 +2,7 @@
 # The tree move (tools/tree/move-tree.py) on a small repository of its own: the moves are git
 # renames with no change of content; the rewrite changes the old paths in includes, CMake lists and
 # docs (after "../" and "${ROOT}/" too) but no path inside another folder of the tree, and the
-# tests' mirror follows whole folders only; a second run changes nothing; a file added to a moved
+# tests' mirror follows whole folders only; the public list stays sorted; a second run changes nothing; a file added to a moved
 # folder later, and an include of an old path added later, follow on a new run.
 # Usage: move_tree_test.sh REPOSITORY
 set -euo pipefail
@@ -35,6 +35,8 @@ cat >other/CMakeLists.txt <<'EOF'
 set(files "${PROJECT_SOURCE_DIR}/old/sub/Deep.h" ../old/Frame.cpp old/Frame.* old/Frame)
 EOF
 printf 'The frame (`old/Frame.h`) and the folder `old/sub/`, [deep](../old/sub/Deep.h), `tests/old/sub`.\n' >docs/page.md
+mkdir -p cmake
+printf '# The public headers, sorted.\no/Other.h\nold/Frame.h\n' >cmake/public-headers.txt
 printf 'TEST\n' >tests/old/FrameTest.cpp
 printf 'TEST\n' >tests/old/sub/DeepTest.cpp
 printf 'add_subdirectory(old/sub)\n' >tests/CMakeLists.txt
@@ -69,6 +71,8 @@ want_line other/CMakeLists.txt 'set(files "${PROJECT_SOURCE_DIR}/new/deep/Deep.h
 want_line docs/page.md 'The frame (`new/frames/Frame.h`) and the folder `new/deep/`, [deep](../new/deep/Deep.h), `tests/new/deep`.'
 want_line tests/CMakeLists.txt 'add_subdirectory(new/deep)'
 want_line moves.txt 'old/Frame.*   new/frames/'
+[ "$(cat cmake/public-headers.txt)" = "$(printf '# The public headers, sorted.\nnew/frames/Frame.h\no/Other.h')" ] || {
+  cat cmake/public-headers.txt; fail "the public list is not sorted after the rewrite"; }
 echo "ok: the rewrite changes the old paths and nothing else"
 git add -A
 git commit -qm rewrite

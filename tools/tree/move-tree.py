@@ -28,6 +28,8 @@ SKIP_TEXT = ("tools/tree/", "third_party/", "docs/decisions.md")
 # The tests mirror the tree: a folder the mapping moves moves there too ("tests/" + old folder).
 # Single files that leave a folder leave their tests in the folder's test program.
 MIRROR = "tests"
+# Lists of paths kept sorted: sorted again after the rewrite (comment lines stay on top).
+SORTED = ("cmake/public-headers.txt",)
 TOKEN = re.compile(r"[A-Za-z0-9_.*\-/]+")
 WILD = re.compile(r"[*?\[]")
 
@@ -167,8 +169,15 @@ def rewrite_token(rules, token):
     return token
 
 
-def rewrite_text(rules, text):
-    return TOKEN.sub(lambda m: rewrite_token(rules, m.group(0)), text)
+def rewrite_text(rules, text, path=""):
+    new = TOKEN.sub(lambda m: rewrite_token(rules, m.group(0)), text)
+    if path in SORTED and new != text:
+        lines = new.splitlines(keepends=True)
+        head = [line for line in lines if line.startswith("#")]
+        rest = [line for line in lines if not line.startswith("#") and line.strip()]
+        if len(head) + len(rest) == len(lines) and lines[:len(head)] == head:
+            new = "".join(head + sorted(rest))
+    return new
 
 
 def text_files(files, skip=()):
@@ -209,7 +218,7 @@ def main():
         # The mapping names the old paths on purpose.
         mapping = os.path.relpath(os.path.abspath(args.moves), top)
         for path, text in text_files(tracked_files(), {mapping}):
-            new = rewrite_text(rules, text)
+            new = rewrite_text(rules, text, path)
             if new == text:
                 continue
             changed += 1
