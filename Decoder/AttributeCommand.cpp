@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "pluginbase/Attribute/AttributeEvent.h"
+#include "Decoder/Attribute/AttributeEvent.h"
 #include "utils/EventManagerSender.h"
 
 AttributeCommand::AttributeCommand(std::shared_ptr<EventManagerSender> eventManager,

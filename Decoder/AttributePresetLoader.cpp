@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "plugins/PluginItem.h"
-#include "plugins/PluginItemGroup.h"
-#include "plugins/PluginItemSet.h"
-#include "plugins/PluginItemTab.h"
+#include "plugins/items/PluginItem.h"
+#include "plugins/items/PluginItemGroup.h"
+#include "plugins/items/PluginItemSet.h"
+#include "plugins/items/PluginItemTab.h"
 
 AttributePresetLoader::AttributePresetLoader(std::string language, const std::string& rootFolderA,
                                              const std::string& rootFolderB, std::string presetKey)

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "plugins/PluginItemLoader.h"
+#include "plugins/items/PluginItemLoader.h"
 
 class PluginItemSet;
 

@@ -17,10 +17,10 @@
 
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/CutInfo.h"
-#include "pluginbase/Attribute/EffectSetting.h"
-#include "pluginbase/Attribute/EffectSettingBase.h"
-#include "pluginbase/Attribute/StretchedInfoVec.h"
+#include "Decoder/Attribute/CutInfo.h"
+#include "Decoder/Attribute/EffectSetting.h"
+#include "Decoder/Attribute/EffectSettingBase.h"
+#include "Decoder/Attribute/StretchedInfoVec.h"
 #include "utils/Serialization.h"
 #include "utils/TimeKey.h"
 

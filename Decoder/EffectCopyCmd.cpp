@@ -4,7 +4,7 @@
 
 #include "Decoder/Effect.h"
 #include "Decoder/MediaAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute.h"
 
 EffectCopyCmd::EffectCopyCmd(std::shared_ptr<EventManagerSender> eventManager,
                              std::shared_ptr<AttributeEvent> event, const std::shared_ptr<Effect>& effect,

@@ -1,6 +1,6 @@
 #include "Decoder/EffectPresetLoader.h"
 
-#include "pluginbase/Attribute/EffectPreset.h"
+#include "Decoder/Attribute/EffectPreset.h"
 #include "utils/Logging.h"
 
 EffectPresetLoader::~EffectPresetLoader() = default;

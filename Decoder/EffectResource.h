@@ -5,7 +5,7 @@
 //
 // For an effect author: `CreateEffect` is the one REQUIRED entry point; every Resource entry point
 // is answered here for an effect kind (no streams, blocks or decoder). A resource with no data of its
-// own can be pluginbase/effects/BlockEffectResource.h instead of a class of its own.
+// own can be pluginbase/effects/geometry/BlockEffectResource.h instead of a class of its own.
 
 #include <memory>
 

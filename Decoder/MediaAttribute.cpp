@@ -8,7 +8,7 @@
 #include "Decoder/EffectResource.h"
 #include "Decoder/Resource.h"
 #include "Decoder/Stream.h"
-#include "pluginbase/Attribute/BlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute.h"
 #include "utils/Logging.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include <rapidjson/document.h>
 
-#include "pluginbase/Attribute/CutInfo.h"
-#include "pluginbase/Attribute/StretchedInfoVec.h"
+#include "Decoder/Attribute/CutInfo.h"
+#include "Decoder/Attribute/StretchedInfoVec.h"
 #include "utils/Serialization.h"
 #include "utils/TimeKey.h"
 

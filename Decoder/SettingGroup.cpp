@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "pluginbase/Attribute/EffectSettingBase.h"
+#include "Decoder/Attribute/EffectSettingBase.h"
 
 SettingGroup::SettingGroup(int32_t type, std::string groupName)
     : type(type), groupName(std::move(groupName)) {}

@@ -24,10 +24,10 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "app/AppCommandLine.h"
+#include "app/context/AppCommandLine.h"
 #include "app/AppKitServices.h"
 #include "app/AppSettingsServices.h"
-#include "app/IAppContext.h"
+#include "app/context/IAppContext.h"
 #include "app/hardware/AdapterQueries.h"
 #include "app/hardware/InferenceEnvironment.h"
 #include "app/services/AppServices.h"

@@ -9,23 +9,23 @@
 
 #include <opencv2/core.hpp>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "bench/BenchSupport.h"
 #include "bench/GLBenchApplication.h"
 #include "platform/egl/GLApi.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/EffectSetting.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/EffectSetting.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "frames/GLEnvironment.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/ColorEditor/ColorEditor.h"
-#include "pluginbase/effects/ColorEditor/FixedCurves.h"
-#include "pluginbase/effects/ColorEditor/SmoothBezierCurve.h"
-#include "pluginbase/effects/MultiColor/MultiColor.h"
+#include "pluginbase/effects/color/ColorEditor/ColorEditor.h"
+#include "pluginbase/effects/color/ColorEditor/FixedCurves.h"
+#include "pluginbase/effects/color/ColorEditor/SmoothBezierCurve.h"
+#include "pluginbase/effects/color/MultiColor/MultiColor.h"
 
 namespace {
 

@@ -13,20 +13,20 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Decoder/VideoAttribute.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "Decoder/VideoStream.h"
 #include "bench/BenchSupport.h"
 #include "bench/GLBenchApplication.h"
 #include "platform/egl/GLApi.h"
-#include "player/VideoUniversalInfo.h"
+#include "frames/VideoUniversalInfo.h"
 #include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "frames/GLEnvironment.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
-#include "pluginbase/effects/Cropper/CropperResource.h"
-#include "pluginbase/effects/Cropper/ICropper.h"
-#include "pluginbase/effects/Stabilization/Stabilization.h"
-#include "pluginbase/effects/Stabilization/StabilizationResource.h"
+#include "frames/TempFramePool.h"
+#include "pluginbase/effects/geometry/Cropper/CropperResource.h"
+#include "pluginbase/effects/geometry/Cropper/ICropper.h"
+#include "pluginbase/effects/geometry/Stabilization/Stabilization.h"
+#include "pluginbase/effects/geometry/Stabilization/StabilizationResource.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/CNuvrelApp.h"
-#include "app/ProgramWiring.h"
+#include "app/windows/ProgramWiring.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
 #include "plugins/BuiltinPluginLibraries.h"
 #include "plugins/CNuvrelData.h"

@@ -35,7 +35,7 @@
 #include "platform/log/CLog.h"
 #include "plugins/BuiltinPluginLibraries.h"
 #include "plugins/CNuvrelData.h"
-#include "plugins/PluginRegistration.h"
+#include "plugins/items/PluginRegistration.h"
 #include "resources/LoadList.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"

@@ -21,7 +21,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/CNuvrelApp.h"
-#include "app/ProgramWiring.h"
+#include "app/windows/ProgramWiring.h"
 #include "interface/ConfigWin.h"
 #include "plugins/CNuvrelData.h"
 #include "resources/LocalResourceManager.h"

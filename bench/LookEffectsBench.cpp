@@ -12,20 +12,20 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "bench/BenchSupport.h"
 #include "bench/GLBenchApplication.h"
 #include "platform/egl/GLApi.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
 #include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "frames/GLEnvironment.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
-#include "pluginbase/effects/DenoiseAI/DenoiseAI.h"
-#include "pluginbase/effects/DenoiseAI/DenoiseAIResource.h"
-#include "pluginbase/effects/Sharpen/Sharpen.h"
-#include "pluginbase/effects/Sharpen/SharpenResource.h"
+#include "frames/TempFramePool.h"
+#include "pluginbase/effects/look/DenoiseAI/DenoiseAI.h"
+#include "pluginbase/effects/look/DenoiseAI/DenoiseAIResource.h"
+#include "pluginbase/effects/look/Sharpen/Sharpen.h"
+#include "pluginbase/effects/look/Sharpen/SharpenResource.h"
 
 namespace {
 

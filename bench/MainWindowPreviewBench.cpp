@@ -37,9 +37,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "app/CNuvrelApp.h"
-#include "app/ProgramWiring.h"
+#include "app/windows/ProgramWiring.h"
 #include "app/hardware/SystemFacts.h"
 #include "bench/ProcessMeasures.h"
 #include "bench/StallGuard.h"

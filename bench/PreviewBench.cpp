@@ -21,7 +21,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "bench/BenchSupport.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
@@ -30,7 +30,7 @@
 #include "player/host/MediaHostServices.h"
 #include "pluginbase/OpenGL/DeviceCreator.h"
 #include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "frames/GLEnvironment.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "utils/JsonConfigurations.h"

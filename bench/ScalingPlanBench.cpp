@@ -21,7 +21,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "bench/BenchSupport.h"
 #include "bench/ProcessMeasures.h"
 #include "common/ImageAI/ImageAI.h"

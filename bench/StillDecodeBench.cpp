@@ -29,7 +29,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "Decoder/Resource.h"
 #include "bench/BenchSupport.h"
 #include "common/ImageDecoder/HEICDecoder/HEICDecoderPlugin.h"

@@ -55,8 +55,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/CVFrame.h"
+#include "frames/VideoFrame.h"
 #include "bench/BenchSupport.h"
 #include "bench/ProcessMeasures.h"
 #include "common/ImageAI/ImageAI.h"
@@ -71,13 +71,13 @@
 #include "modelmanager/ModelFile.h"
 #include "modelmanager/ModelInfoJson.h"
 #include "platform/log/CLog.h"
-#include "player/VideoUniversalInfo.h"
+#include "frames/VideoUniversalInfo.h"
 #include "player/host/AIProcessingEnabled.h"
 #include "pluginbase/OpenGL/DeviceCreator.h"
 #include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "frames/GLEnvironment.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/TempFramePool.h"
 #include "utils/StringHelper.h"
 
 namespace {

@@ -147,7 +147,8 @@ endfunction()
 
 # Makes every include folder and writes build/layers/manifest.txt ("library file" per line) for the
 # product's libraries: those defined outside tests/ and bench/; build/layers/programs.txt the same
-# for the product's programs and plug-ins.
+# for the product's programs and plug-ins; build/layers/folders.txt ("library folder" per line) the
+# folder of each library, where its CMakeLists.txt is.
 function(_pm_make_include_folders)
   get_property(targets GLOBAL PROPERTY PM_OWN_INCLUDE_TARGETS)
   get_property(split GLOBAL PROPERTY PM_SPLIT_INCLUDE_TARGETS)
@@ -184,6 +185,7 @@ function(_pm_make_include_folders)
 
   set(manifest "")
   set(programs "")
+  set(library_folders "")
   foreach(target IN LISTS all)
     get_target_property(type ${target} TYPE)
     get_target_property(dir ${target} SOURCE_DIR)
@@ -192,6 +194,9 @@ function(_pm_make_include_folders)
     endif()
     if(type MATCHES "^(STATIC|INTERFACE)_LIBRARY$" AND target IN_LIST targets)
       set(kind manifest)
+      # A library's folder is that of the CMakeLists.txt that makes it.
+      cmake_path(RELATIVE_PATH dir BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE folder)
+      string(APPEND library_folders "${target} ${folder}\n")
     elseif(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
       set(kind programs)
     else()
@@ -213,4 +218,5 @@ function(_pm_make_include_folders)
   endforeach()
   file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/layers/manifest.txt" CONTENT "${manifest}")
   file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/layers/programs.txt" CONTENT "${programs}")
+  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/layers/folders.txt" CONTENT "${library_folders}")
 endfunction()

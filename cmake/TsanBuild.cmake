@@ -76,9 +76,9 @@ pm_add_test(test_decoder_threads
 # Progress records: polled by one thread while another reports through them.
 pm_add_library(pm_progress_threads
   SOURCES
-    plugins/ProgressBase.cpp
-    plugins/ApplicationInitProgress.cpp
-    plugins/PluginLoadingProgress.cpp)
+    plugins/items/ProgressBase.cpp
+    plugins/items/ApplicationInitProgress.cpp
+    plugins/items/PluginLoadingProgress.cpp)
 pm_add_test(test_progress_threads
   SOURCES "${PROJECT_SOURCE_DIR}/tests/plugins/ProgressRecordsTest.cpp"
   DEPS pm_progress_threads)

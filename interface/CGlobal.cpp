@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include "app/AppCommandLine.h"
-#include "app/IAppContext.h"
+#include "app/context/AppCommandLine.h"
+#include "app/context/IAppContext.h"
 #include "interface/ConfigWin.h"
 #include "utils/SettingsSchema.h"
 

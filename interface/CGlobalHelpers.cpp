@@ -9,7 +9,7 @@
 
 #include "interface/CGlobal.h"
 
-#include "app/IAppContext.h"
+#include "app/context/IAppContext.h"
 #include "app/hardware/AdapterQueries.h"
 #include "app/services/SystemHelpers.h"
 #include "interface/CLanguage.h"

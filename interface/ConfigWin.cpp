@@ -5,7 +5,7 @@
 
 #include <QDir>
 
-#include "app/IAppContext.h"
+#include "app/context/IAppContext.h"
 #include "platform/log/CLog.h"
 #include "utils/Configurations.h"
 #include "utils/SettingKey.h"

@@ -10,7 +10,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "Decoder/Effect.h"
 #include "Decoder/HostImage.h"
 #include "Decoder/MediaAttribute.h"

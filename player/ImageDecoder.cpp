@@ -4,7 +4,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "Decoder/HostImage.h"
 #include "Decoder/PictureRefusal.h"
 #include "Decoder/Resource.h"
@@ -14,7 +14,7 @@
 #include "player/ImageAITask.h"
 #include "player/ImageCacheStore.h"
 #include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "frames/GLEnvironment.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "utils/FileOperations.h"
 #include "utils/Logging.h"

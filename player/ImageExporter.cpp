@@ -2,7 +2,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "Decoder/HostImage.h"
 #include "Decoder/Resource.h"
 #include "player/ExportResource.h"

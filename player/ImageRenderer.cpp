@@ -2,7 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "Decoder/Effect.h"
 #include "Decoder/Resource.h"
 #include "common/ImageAI/ImageAI.h"
@@ -14,7 +14,7 @@
 #include "player/ImageAITask.h"
 #include "player/OutputQueue.h"
 #include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "frames/GLEnvironment.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "utils/Logging.h"
 

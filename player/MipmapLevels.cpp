@@ -7,8 +7,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/CVFrame.h"
+#include "frames/VideoFrame.h"
 #include "utils/Logging.h"
 
 namespace {

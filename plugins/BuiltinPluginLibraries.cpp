@@ -6,7 +6,7 @@
 #include "common/ImageDecoder/HEICDecoder/HEICDecoderPlugin.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
 #include "common/ImageDecoder/RawImageDecoder/RawImageDecoderPlugin.h"
-#include "text/plugin/BuildinTextPlugin.h"
+#include "pluginbase/effects/titles/plugin/BuildinTextPlugin.h"
 
 // Each built-in plug-in adds its line here with its init function, declared beside it.
 // Decoders are tried in this order: the still-image decoders ahead of FFmpeg, which opens many of

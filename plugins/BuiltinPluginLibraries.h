@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/PluginRegistration.h"
+#include "plugins/items/PluginRegistration.h"
 
 struct StaticPluginLibrary {
     enum Kind { Decoder, Text };

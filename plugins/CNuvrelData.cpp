@@ -6,8 +6,8 @@
 
 #include "plugins/AppPluginManager.h"
 #include "plugins/ApplicationException.h"
-#include "plugins/ApplicationInitProgress.h"
-#include "plugins/PluginLoadingProgress.h"
+#include "plugins/items/ApplicationInitProgress.h"
+#include "plugins/items/PluginLoadingProgress.h"
 #include "resources/LocalResourceManager.h"
 #include "text/IEffectPlugin.h"
 #include "utils/BvException.h"

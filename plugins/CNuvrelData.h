@@ -14,7 +14,7 @@
 
 #include "plugins/AppHostServices.h"
 #include "plugins/BuiltinPluginLibraries.h"
-#include "plugins/ProgressBase.h"
+#include "plugins/items/ProgressBase.h"
 #include "resources/DecoderLookup.h"
 
 class AppPluginManager;

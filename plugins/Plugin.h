@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "plugins/PluginRegistration.h"
+#include "plugins/items/PluginRegistration.h"
 #include "utils/VersionOperations.h"
 
 class PluginManager;

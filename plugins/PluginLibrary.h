@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "plugins/PluginRegistration.h"
+#include "plugins/items/PluginRegistration.h"
 
 class DynamicLoading;
 

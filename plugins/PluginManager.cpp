@@ -9,7 +9,7 @@
 
 #include "plugins/Plugin.h"
 #include "plugins/PluginLibrary.h"
-#include "plugins/PluginLoadingProgress.h"
+#include "plugins/items/PluginLoadingProgress.h"
 #include "plugins/PluginManagerException.h"
 #include "utils/BvException.h"
 #include "utils/DirectroyOperations.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "plugins/PluginRegistration.h"
-#include "plugins/ProgressBase.h"
+#include "plugins/items/PluginRegistration.h"
+#include "plugins/items/ProgressBase.h"
 #include "utils/VersionOperations.h"
 
 class DynamicLoading;

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "plugins/ProgressBase.h"
+#include "plugins/items/ProgressBase.h"
 
 class LoadingResourceProgress : public ProgressBase {
 public:

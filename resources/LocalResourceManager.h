@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "plugins/ProgressBase.h"
+#include "plugins/items/ProgressBase.h"
 #include "resources/DecoderLookup.h"
 #include "resources/LoadList.h"
 #include "utils/Serialization.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/ProgressBase.h"
+#include "plugins/items/ProgressBase.h"
 
 class MissResourceProgress : public ProgressBase {
 public:

@@ -28,6 +28,11 @@ named in ("folder: ..."); every file under those folders that names it is a faul
 repository path is one of the file's remaining lines (the files not yet converted, kept sorted). A
 listed file that no longer names it is a fault too, so the list can only shrink.
 
+Every library has a folder of its own, that of the CMakeLists.txt that makes it (the configure step
+lists them in build/layers/folders.txt): its files lie in that folder, no folder makes two
+libraries, and a file in a library's folder that also lies in the folder of another library inside
+it (utils/gl in utils) belongs to that other library, so a file's path names its library.
+
 With --docs FILE it also checks that the library table between the lines "<!-- library-table -->"
 and "<!-- /library-table -->" of FILE is the one this script makes from the build (--write-docs
 writes it there instead).
@@ -66,6 +71,47 @@ def read_layers(path):
             index[lib] = len(names)
         names.append(name.strip())
     return names, index
+
+
+def read_folders(path):
+    """Returns {library: repository-relative folder ("" for the top)} from folders.txt."""
+    folders = {}
+    for line in open(path, encoding="utf-8"):
+        lib, _, folder = line.rstrip("\n").partition(" ")
+        if lib:
+            folder = os.path.normpath(folder) if folder else "."
+            folders[lib] = "" if folder == "." else folder
+    return folders
+
+
+def inside(name, folder):
+    return folder == "" or name.startswith(folder + "/")
+
+
+def folder_faults(files, folders, faults):
+    """A library whose files leave its folder, a folder that makes two libraries, and a file that
+    lies in the folder of another library inside its own."""
+    makers = collections.defaultdict(list)
+    for lib in files:
+        if lib in folders:
+            makers[folders[lib]].append(lib)
+    for folder, libs in sorted(makers.items()):
+        if len(libs) > 1:
+            faults.append(f"folder: {folder or '.'} makes {len(libs)} libraries ({', '.join(sorted(libs))}): "
+                          "give each a folder of its own")
+    for lib, names in sorted(files.items()):
+        if lib not in folders:
+            faults.append(f"folder: {lib} has no folder in the build's folders.txt (configure again)")
+            continue
+        own = folders[lib]
+        for name in sorted(os.path.normpath(n) for n in names):
+            if not inside(name, own):
+                faults.append(f"folder: {name} of {lib} lies outside its folder {own or '.'}")
+                continue
+            deepest = max((f for f in makers if inside(name, f)), key=len)
+            if deepest != own:
+                faults.append(f"folder: {name} of {lib} lies in the folder of "
+                              f"{', '.join(sorted(makers[deepest]))} ({deepest})")
 
 
 def read_manifest(path, source):
@@ -337,12 +383,13 @@ TABLE_START = "<!-- library-table -->"
 TABLE_END = "<!-- /library-table -->"
 
 
-def library_table(names, layer_of, files, links):
-    """The markdown table of the libraries, top layer first: layer, library, folders, links."""
-    rows = ["| layer | library | folders | links (product libraries) |", "|---|---|---|---|"]
+def library_table(names, layer_of, files, links, folder_of):
+    """The markdown table of the libraries, top layer first: layer, library, folder, links."""
+    rows = ["| layer | library | folder | links (product libraries) |", "|---|---|---|---|"]
     for index in reversed(range(len(names))):
         for lib in sorted(l for l, i in layer_of.items() if i == index):
-            folders = sorted({os.path.dirname(f) or "." for f in files.get(lib, [])})
+            folders = [folder_of.get(lib, "") or "."] if lib in folder_of else \
+                sorted({os.path.dirname(f) or "." for f in files.get(lib, [])})
             uses = ", ".join(f"`{d}`" for d in sorted(links.get(lib, ()), key=lambda d: (-layer_of[d], d)))
             rows.append("| {} | `{}` | {} | {} |".format(
                 names[index], lib, ", ".join(f"`{f}`" for f in folders), uses or "-"))
@@ -446,6 +493,9 @@ def main():
     edges, example = include_edges(files, source, faults)
     check("include", edges, layer_of, names, faults, example)
     unlinked(edges, links, example, faults)
+    folders_path = os.path.join(args.build, "layers", "folders.txt")
+    folders = read_folders(folders_path) if os.path.isfile(folders_path) else {}
+    folder_faults(files, folders, faults)
     public_path = os.path.abspath(args.public or os.path.join(source, "cmake", "public-headers.txt"))
     programs = read_manifest(os.path.join(args.build, "layers", "programs.txt"), source) \
         if os.path.isfile(os.path.join(args.build, "layers", "programs.txt")) else {}
@@ -458,7 +508,7 @@ def main():
             faults.append(f"symbol: no archive of a product library under {args.build} (build first)")
     if args.docs:
         known = {lib: i for lib, i in layer_of.items() if i < len(names) - 1}
-        docs_table(args.docs, library_table(names[:-1], known, files, links), args.write_docs, faults)
+        docs_table(args.docs, library_table(names[:-1], known, files, links, folders), args.write_docs, faults)
 
     for folder, subfolders, names_here in os.walk(source):
         # Build trees and third-party code are not ours.

@@ -7,8 +7,8 @@
 #include "Decoder/InvalidResource.h"
 #include "Decoder/TextAttribute.h"
 #include "Decoder/VideoAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "frames/GLEnvironment.h"
 #include "utils/Logging.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "ImageOutput/Export/ExportPictures.h"
 #include "ImageOutput/ExportNameInfo.h"
 #include "ImageOutput/ExportTarget.h"
-#include "app/IAppContext.h"
+#include "app/context/IAppContext.h"
 #include "app/cli/CliManifest.h"
 #include "app/cli/CliOptions.h"
 #include "app/cli/CliReporter.h"

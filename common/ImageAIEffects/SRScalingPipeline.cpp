@@ -10,15 +10,15 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
-#include "Decoder/FilteringProgress.h"
+#include "frames/CVFrame.h"
+#include "frames/FilteringProgress.h"
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAIEffects/ConsumingResize.h"
 #include "common/ImageAIEffects/JpegQuality.h"
 #include "common/ImageAIEffects/SRScalingPipelineResource.h"
 #include "common/ImageAIEffects/SuperResolutionAIZELQResource.h"
 #include "common/ImageAIEffects/SuperResolutionZELQAI.h"
-#include "player/VideoUniversalInfo.h"
+#include "frames/VideoUniversalInfo.h"
 #include "player/host/AIProcessingEnabled.h"
 #include "utils/Logging.h"
 #include "utils/SerializationException.h"

@@ -5,20 +5,20 @@
 
 #include <opencv2/core.hpp>
 
-#include "Decoder/CVFrame.h"
-#include "Decoder/FilteringProgress.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/CVFrame.h"
+#include "frames/FilteringProgress.h"
+#include "frames/VideoFrame.h"
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAI/TileSizeSelection.h"
 #include "platform/egl/GLApi.h"
 #include "player/host/AIProcessingEnabled.h"
-#include "player/VideoUniversalInfo.h"
+#include "frames/VideoUniversalInfo.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/ResizeTextureToSize.h"
 #include "pluginbase/OpenGL/Shaders/ShaderSources.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "utils/Logging.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/VideoBlockEffect.h"
+#include "frames/VideoBlockEffect.h"
 #include "common/ImageAI/DeviceMemoryInfo.h"
 #include "common/ImageAI/InputSizeChooser.h"
 #include "common/ImageAI/ModelKey.h"

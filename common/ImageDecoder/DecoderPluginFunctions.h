@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugins/PluginRegistration.h"
+#include "plugins/items/PluginRegistration.h"
 
 struct PluginHostInterface;
 

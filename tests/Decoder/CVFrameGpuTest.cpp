@@ -19,8 +19,8 @@ extern "C" {
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/CVFrame.h"
+#include "frames/VideoFrame.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "tests/pluginbase/OpenGL/GLTestSupport.h"
 #include "tests/utils/FileTestSupport.h"

@@ -11,7 +11,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "Decoder/FrameRing.h"
 #include "Decoder/MediaFrame.h"
 #include "platform/log/CLog.h"

@@ -12,8 +12,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/CVFrame.h"
+#include "frames/VideoFrame.h"
 #include "platform/egl/GLApi.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "tests/pluginbase/OpenGL/GLTestSupport.h"

@@ -10,7 +10,7 @@
 #include "Decoder/VideoAttribute.h"
 #include "EffectTestSupport.h"
 #include "platform/log/CLog.h"
-#include "pluginbase/Attribute/AttributeEvent.h"
+#include "Decoder/Attribute/AttributeEvent.h"
 
 using namespace effecttest;
 

@@ -11,11 +11,11 @@
 #include "Decoder/EffectPresetLoader.h"
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/VideoAttribute.h"
-#include "pluginbase/Attribute/AttributeEvent.h"
-#include "pluginbase/Attribute/EffectPreset.h"
-#include "pluginbase/Attribute/PresetRange.h"
-#include "plugins/PluginItem.h"
-#include "plugins/PluginItemSet.h"
+#include "Decoder/Attribute/AttributeEvent.h"
+#include "Decoder/Attribute/EffectPreset.h"
+#include "Decoder/Attribute/PresetRange.h"
+#include "plugins/items/PluginItem.h"
+#include "plugins/items/PluginItemSet.h"
 #include "tests/Decoder/EffectTestSupport.h"
 
 namespace fs = std::filesystem;

@@ -11,12 +11,12 @@
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/SettingGroup.h"
 #include "Decoder/TextStream.h"
-#include "Decoder/VideoBlockEffect.h"
+#include "frames/VideoBlockEffect.h"
 #include "Decoder/VideoEffectResource.h"
 #include "Decoder/VideoStream.h"
-#include "pluginbase/Attribute/BlockAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/Attribute/EffectSetting.h"
+#include "Decoder/Attribute/BlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/EffectSetting.h"
 #include "utils/EventManagerSender.h"
 
 namespace effecttest {

@@ -6,7 +6,7 @@
 
 #include "Decoder/VideoAttribute.h"
 #include "EffectTestSupport.h"
-#include "pluginbase/Attribute/AIEnable.h"
+#include "Decoder/Attribute/AIEnable.h"
 
 using namespace effecttest;
 

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "Decoder/FilteringProgress.h"
-#include "Decoder/VideoEffect.h"
+#include "frames/FilteringProgress.h"
+#include "frames/VideoEffect.h"
 #include "EffectTestSupport.h"
 #include "common/ImageAI/InputSizeChooser.h"
-#include "player/VideoUniversalInfo.h"
+#include "frames/VideoUniversalInfo.h"
 
 using namespace effecttest;
 

@@ -13,15 +13,15 @@ extern "C" {
 
 #include <opencv2/core.hpp>
 
-#include "Decoder/OpenCVInstance.h"
-#include "Decoder/VideoEffect.h"
+#include "frames/OpenCVInstance.h"
+#include "frames/VideoEffect.h"
 #include "Decoder/VideoEffectResource.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "platform/egl/GLApi.h"
-#include "player/VideoUniversalInfo.h"
+#include "frames/VideoUniversalInfo.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/ResizeTextureToSize.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "tests/pluginbase/OpenGL/GLTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Decoder/SettingGroup.h"
-#include "pluginbase/Attribute/EffectSetting.h"
+#include "Decoder/Attribute/EffectSetting.h"
 #include "utils/Serialization.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "Decoder/VideoEffect.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoEffect.h"
+#include "frames/VideoFrame.h"
 #include "platform/egl/GLApi.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/VideoUniversalInfo.h"
+#include "frames/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "tests/pluginbase/OpenGL/GLTestSupport.h"
 

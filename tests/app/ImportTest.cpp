@@ -40,7 +40,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/CNuvrelApp.h"
-#include "app/ProgramWiring.h"
+#include "app/windows/ProgramWiring.h"
 #include "app/UpdateWidget.h"
 #include "app/services/TrackingLink.h"
 #include "interface/CGlobal.h"

@@ -11,8 +11,8 @@
 #include "Decoder/EffectResourceMakers.h"
 #include "Decoder/FFmpegDecoder/FFmpegResource.h"
 #include "Decoder/MediaAttribute.h"
-#include "app/ProgramWiring.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
+#include "app/windows/ProgramWiring.h"
+#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <rapidjson/document.h>
 
 #include "Decoder/EffectPresetLoader.h"
-#include "pluginbase/Attribute/EffectPreset.h"
-#include "plugins/PluginItemSet.h"
+#include "Decoder/Attribute/EffectPreset.h"
+#include "plugins/items/PluginItemSet.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "utils/Serialization.h"
 

@@ -27,12 +27,12 @@
 
 #include "Decoder/TextAttribute.h"
 #include "Decoder/VideoAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockCurveSpeed.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/Attribute/EffectSetting.h"
-#include "pluginbase/Attribute/StabMotions.h"
-#include "pluginbase/Attribute/StabTrimRatios.h"
+#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/EffectSetting.h"
+#include "Decoder/Attribute/StabMotions.h"
+#include "Decoder/Attribute/StabTrimRatios.h"
 #include "utils/SerializationException.h"
 #endif
 

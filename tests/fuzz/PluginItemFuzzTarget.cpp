@@ -14,9 +14,9 @@
 #include <string>
 
 #include "platform/log/CLog.h"
-#include "plugins/PluginItem.h"
-#include "plugins/PluginItemSet.h"
-#include "plugins/PluginResItemLoader.h"
+#include "plugins/items/PluginItem.h"
+#include "plugins/items/PluginItemSet.h"
+#include "plugins/options/PluginResItemLoader.h"
 
 namespace fs = std::filesystem;
 

@@ -12,10 +12,10 @@
 #include <rapidjson/document.h>
 
 #include "platform/log/CLog.h"
-#include "text/plugin/TextFileNames.h"
-#include "text/plugin/TextPresetItem.h"
-#include "text/plugin/TextResItem.h"
-#include "text/plugin/TextResItemLoader.h"
+#include "pluginbase/effects/titles/plugin/TextFileNames.h"
+#include "pluginbase/effects/titles/plugin/TextPresetItem.h"
+#include "pluginbase/effects/titles/plugin/TextResItem.h"
+#include "pluginbase/effects/titles/plugin/TextResItemLoader.h"
 #include "utils/SerializationException.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <opencv2/imgproc.hpp>
 #include <rapidjson/document.h>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ModelManager.h"

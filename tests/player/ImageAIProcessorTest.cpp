@@ -6,12 +6,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "Decoder/HostImage.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "player/ImageAIProcessor.h"
 #include "player/ImageCacheStore.h"
-#include "player/VideoUniversalInfo.h"
+#include "frames/VideoUniversalInfo.h"
 #include "tests/player/StoreTestSupport.h"
 #include "tests/utils/FileTestSupport.h"
 

@@ -11,7 +11,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "player/MipmapLevels.h"
 #include "tests/pluginbase/OpenGL/GLTestSupport.h"
 

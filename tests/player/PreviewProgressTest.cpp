@@ -12,7 +12,7 @@
 #include "player/ImagePlayer.h"
 #include "player/PlayerZELQ.h"
 #include "player/ScreenRenderer.h"
-#include "player/VideoUniversalInfo.h"
+#include "frames/VideoUniversalInfo.h"
 #include "tests/player/PreviewTestSupport.h"
 #include "tests/player/StoreTestSupport.h"
 #include "tests/pluginbase/OpenGL/GLTestSupport.h"

@@ -18,7 +18,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "player/host/AIProcessingEnabled.h"

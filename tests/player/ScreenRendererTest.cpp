@@ -13,12 +13,12 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "Decoder/TextAttribute.h"
 #include "platform/egl/GLApi.h"
 #include "player/ScreenRenderer.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
 #include "pluginbase/OpenGL/EglWidgetDevice.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"

@@ -11,12 +11,12 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "Decoder/Effect.h"
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/Resource.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
-#include "player/VideoUniversalInfo.h"
+#include "frames/VideoUniversalInfo.h"
 #include "player/host/MediaHostServices.h"
 #include "utils/JsonConfigurations.h"
 #include "utils/PluginHostInterface.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "plugins/Plugin.h"
-#include "plugins/PluginLoadingProgress.h"
+#include "plugins/items/PluginLoadingProgress.h"
 #include "plugins/PluginManager.h"
 #include "tests/plugins/PluginTestSupport.h"
 #include "tests/utils/FileTestSupport.h"

@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "plugins/PluginItem.h"
-#include "plugins/PluginItemGroup.h"
-#include "plugins/PluginItemLoader.h"
-#include "plugins/PluginItemSet.h"
-#include "plugins/PluginItemTab.h"
-#include "plugins/PluginResItem.h"
-#include "plugins/PluginResItemLoader.h"
+#include "plugins/items/PluginItem.h"
+#include "plugins/items/PluginItemGroup.h"
+#include "plugins/items/PluginItemLoader.h"
+#include "plugins/items/PluginItemSet.h"
+#include "plugins/items/PluginItemTab.h"
+#include "plugins/options/PluginResItem.h"
+#include "plugins/options/PluginResItemLoader.h"
 #include "tests/plugins/PluginTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -264,7 +264,7 @@ TEST(PluginItemFileName, PlainNamesOnly) {
 
 }  // namespace
 
-#include "plugins/XPluginItemIndex.h"
+#include "plugins/items/XPluginItemIndex.h"
 
 namespace {
 

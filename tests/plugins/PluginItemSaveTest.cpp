@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "plugins/PluginItem.h"
-#include "plugins/PluginItemGroup.h"
-#include "plugins/PluginItemLoader.h"
-#include "plugins/PluginItemSet.h"
-#include "plugins/PluginItemTab.h"
+#include "plugins/items/PluginItem.h"
+#include "plugins/items/PluginItemGroup.h"
+#include "plugins/items/PluginItemLoader.h"
+#include "plugins/items/PluginItemSet.h"
+#include "plugins/items/PluginItemTab.h"
 
 namespace fs = std::filesystem;
 

@@ -16,10 +16,10 @@
 
 #include "common/ImageDecoder/IDecoderPlugin.h"
 #include "platform/log/CLog.h"
-#include "plugins/ApplicationInitProgress.h"
+#include "plugins/items/ApplicationInitProgress.h"
 #include "plugins/BuiltinPluginLibraries.h"
-#include "plugins/PluginLoadingProgress.h"
-#include "plugins/PluginRegistration.h"
+#include "plugins/items/PluginLoadingProgress.h"
+#include "plugins/items/PluginRegistration.h"
 #include "tests/support/LogCapture.h"
 #include "text/IEffectPlugin.h"
 

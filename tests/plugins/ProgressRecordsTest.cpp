@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "plugins/ApplicationInitProgress.h"
-#include "plugins/PluginLoadingProgress.h"
-#include "plugins/ProgressBase.h"
+#include "plugins/items/ApplicationInitProgress.h"
+#include "plugins/items/PluginLoadingProgress.h"
+#include "plugins/items/ProgressBase.h"
 
 TEST(ProgressRecords, FreshRecordIsEmptyAndNotifiesTrueWithoutCallback) {
     ApplicationInitProgress progress(nullptr, nullptr);

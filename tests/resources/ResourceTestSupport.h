@@ -28,7 +28,7 @@
 #include "platform/log/CLog.h"
 #include "plugins/BuiltinPluginLibraries.h"
 #include "plugins/CNuvrelData.h"
-#include "plugins/PluginRegistration.h"
+#include "plugins/items/PluginRegistration.h"
 #include "resources/Cell.h"
 #include "resources/LoadingResourceProgress.h"
 #include "resources/LocalResourceFolder.h"

@@ -7,7 +7,9 @@
 # header (from a library or a program, in either form), a public header that includes a private one,
 # and a public list that names a header in a private/ folder or no header at all; a header made
 # public by its line in the list builds. A file of a folder the application-object rule covers that
-# names the object fails unless the rule lists it, and a listed file that no longer does fails. Usage: check_layers_test.sh REPOSITORY
+# names the object fails unless the rule lists it, and a listed file that no longer does fails. A
+# library's file outside its folder, a folder that makes two libraries and a file in the folder of
+# a library inside its own fail too. Usage: check_layers_test.sh REPOSITORY
 set -euo pipefail
 repo=$1
 work=$(mktemp -d)
@@ -70,6 +72,43 @@ printf 'pm_add_library(fx_stray FOLDER "${CMAKE_CURRENT_SOURCE_DIR}/low")\n' >>"
 configure
 expect_fault "a library without a layer" "layers: fx_stray has no layer"
 sed -i '$d' "$work/src/CMakeLists.txt"
+
+# Every library in a folder of its own, where its CMakeLists.txt is. A library inside another's
+# folder, in a folder of its own, passes; a file of another folder, a second library made in one
+# folder, and a file in the folder of a library inside the own folder each fail.
+high_cmake="$work/src/high/CMakeLists.txt"
+cp "$high_cmake" "$work/high-CMakeLists.txt"
+cp "$work/src/layers.txt" "$work/layers.txt"
+mkdir -p "$work/src/high/inner" "$work/src/shared"
+printf 'pm_add_library(fx_inner SOURCES Inner.cpp DEPS fx_low)\n' >"$work/src/high/inner/CMakeLists.txt"
+printf 'int InnerValue() { return 2; }\n' >"$work/src/high/inner/Inner.cpp"
+printf 'add_subdirectory(inner)\n' >>"$high_cmake"
+sed -i 's/^high: fx_high$/high: fx_high fx_inner/' "$work/src/layers.txt"
+configure
+check || { echo "FAIL: a library in a folder inside another's"; cat "$work/out"; exit 1; }
+echo "ok: a library in a folder of its own inside another's passes"
+
+printf 'int SharedValue() { return 3; }\n' >"$work/src/shared/Shared.cpp"
+printf 'target_sources(fx_high PRIVATE ../shared/Shared.cpp)\n' >>"$high_cmake"
+configure
+expect_fault "a library's file outside its folder" "folder: shared/Shared.cpp of fx_high lies outside its folder high"
+sed -i '$d' "$high_cmake"
+
+printf 'int StrayValue() { return 4; }\n' >"$work/src/high/inner/Stray.cpp"
+printf 'target_sources(fx_high PRIVATE inner/Stray.cpp)\n' >>"$high_cmake"
+configure
+expect_fault "a file in the folder of a library inside its own" \
+  "folder: high/inner/Stray.cpp of fx_high lies in the folder of fx_inner (high/inner)"
+sed -i '$d' "$high_cmake"
+
+printf 'pm_add_library(fx_more SOURCES inner/Stray.cpp)\n' >>"$high_cmake"
+sed -i 's/^high: fx_high fx_inner$/high: fx_high fx_inner fx_more/' "$work/src/layers.txt"
+configure
+expect_fault "two libraries made in one folder" "folder: high makes 2 libraries (fx_high, fx_more): give each a folder of its own"
+cp "$work/high-CMakeLists.txt" "$high_cmake"
+cp "$work/layers.txt" "$work/src/layers.txt"
+rm -r "$work/src/high/inner" "$work/src/shared"
+configure
 
 # A setting that lets a cycle link.
 printf 'set_property(TARGET fx_low PROPERTY LINK_INTERFACE_MULTIPLICITY 3)\n' >>"$work/src/CMakeLists.txt"

@@ -10,7 +10,7 @@
 #include <QImage>
 #include <QPointF>
 
-#include "pluginbase/Attribute/GradientStop.h"
+#include "Decoder/Attribute/GradientStop.h"
 
 struct TextCharRecord {
     float offsetX = 0;

@@ -12,7 +12,7 @@
 #include <QRectF>
 #include <QTransform>
 
-#include "pluginbase/Attribute/GradientStop.h"
+#include "Decoder/Attribute/GradientStop.h"
 
 class TextCanvasRenderer;
 struct TextCharRecord;

@@ -12,8 +12,8 @@
 
 #include "platform/component/DpiScaling.h"
 #include "platform/log/CLog.h"
-#include "plugins/ApplicationInitProgress.h"
-#include "plugins/PluginLoadingProgress.h"
+#include "plugins/items/ApplicationInitProgress.h"
+#include "plugins/items/PluginLoadingProgress.h"
 #include "resources/LoadingResourceProgress.h"
 #include "resources/MissResourceProgress.h"
 #include "ui/LoadProcess/CLoadProcessWidget.h"

@@ -4,7 +4,7 @@
 // that lowers the chance of later popups, and a close button. The server's texts are shown as
 // restricted rich text; nothing in them opens a link by itself.
 
-#include "app/ProDateStu.h"
+#include "app/context/ProDateStu.h"
 #include "platform/component/CFramelessWidget.h"
 
 class CSplitLine;

@@ -10,7 +10,7 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 
-#include "app/AppCommandLine.h"
+#include "app/context/AppCommandLine.h"
 #include "app/services/AppServices.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CFramelessWindow.h"

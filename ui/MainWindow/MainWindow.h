@@ -11,7 +11,7 @@
 
 #include <QPointer>
 
-#include "app/ProDateStu.h"
+#include "app/context/ProDateStu.h"
 #include "app/services/AppServices.h"
 #include "platform/component/CFramelessWindow.h"
 #include "ui/MainWindow/BtLineState.h"

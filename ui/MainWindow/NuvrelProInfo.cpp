@@ -2,7 +2,7 @@
 
 #include "Decoder/Effect.h"
 #include "Decoder/MediaAttribute.h"
-#include "pluginbase/Attribute/EffectSettingBase.h"
+#include "Decoder/Attribute/EffectSettingBase.h"
 #include "ui/MainWindow/EffectUi.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/component/CRoundWidget.h"
 #include "platform/component/CSplitLine.h"
 #include "platform/component/ComponentFunctions.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
 #include "ui/CScrollArea.h"
 #include "ui/MainWindow/ImageNavigator.h"
 #include "ui/MainWindow/NuvelExpProWidget.h"

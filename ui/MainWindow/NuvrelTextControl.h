@@ -11,7 +11,7 @@
 #include <QString>
 
 #include "app/services/AppServices.h"
-#include "pluginbase/Attribute/TitleData.h"
+#include "Decoder/Attribute/TitleData.h"
 #include "ui/MainWindow/NuvrelBaseProWidget.h"
 
 class CCheckBox;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "Decoder/FFmpegDecoder/FFmpegFrame.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 
 class ColorParameter;
 class FFmpegVideoData;

@@ -4,7 +4,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAIEffects/YoloDetect/v7_face/YoloDetector_v7_face.h"
 #include "common/ImageAIEffects/YoloDetect/v8_oiv7/YoloDetector_v8_oiv7.h"

@@ -2,7 +2,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "Decoder/PictureRefusal.h"
 #include "common/ImageDecoder/HEICDecoder/HEICDecoding.h"
 #include "common/ImageDecoder/HEICDecoder/HEICStream.h"

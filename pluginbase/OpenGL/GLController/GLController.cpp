@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Decoder/MediaAttribute.h"
-#include "Decoder/VideoEffect.h"
-#include "pluginbase/Attribute/BlockAttribute/IBlockAttribute.h"
+#include "frames/VideoEffect.h"
+#include "Decoder/Attribute/BlockAttribute/IBlockAttribute.h"
 #include "pluginbase/OpenGL/GLController/CanChooseBlock.h"
 #include "pluginbase/OpenGL/GLController/GLControlFactory.h"
 #include "pluginbase/OpenGL/GLController/GLCtrlBase.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "Decoder/EffectCopyCmd.h"
-#include "pluginbase/Attribute/Angle.h"
+#include "Decoder/Attribute/Angle.h"
 #include "pluginbase/OpenGL/GLController/CtrlPainter.h"
-#include "pluginbase/effects/Cropper/Cropper.h"
+#include "pluginbase/effects/geometry/Cropper/Cropper.h"
 #include "utils/CanvasInfo.h"
 #include "utils/Geometry.h"
 #include "utils/HandleOptions.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
-#include "pluginbase/effects/Cropper/CropperRect.h"
+#include "pluginbase/effects/geometry/Cropper/CropperRect.h"
 #include "utils/Rect2DInfo.h"
 
 class Cropper;

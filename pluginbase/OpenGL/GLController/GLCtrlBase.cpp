@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "Decoder/MediaAttribute.h"
-#include "Decoder/VideoEffect.h"
-#include "pluginbase/Attribute/BlockAttribute/IBlockAttribute.h"
-#include "pluginbase/Attribute/EffectSettingBase.h"
+#include "frames/VideoEffect.h"
+#include "Decoder/Attribute/BlockAttribute/IBlockAttribute.h"
+#include "Decoder/Attribute/EffectSettingBase.h"
 #include "pluginbase/OpenGL/GLController/CanChooseBlock.h"
 #include "pluginbase/OpenGL/GLController/CtrlPainter.h"
 #include "pluginbase/OpenGL/GLController/GLController.h"
 #include "pluginbase/OpenGL/GLController/NormalRect.h"
-#include "pluginbase/effects/Transformer/Transformer.h"
+#include "pluginbase/effects/geometry/Transformer/Transformer.h"
 #include "utils/CanvasInfo.h"
 #include "utils/MvpMatrices.h"
 

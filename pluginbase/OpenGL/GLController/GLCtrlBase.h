@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/effects/Transformer/RefLine.h"
+#include "pluginbase/effects/geometry/Transformer/RefLine.h"
 #include "utils/Mat4.h"
 #include "utils/MouseShape.h"
 #include "utils/PairF.h"

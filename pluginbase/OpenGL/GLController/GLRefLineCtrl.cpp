@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "Decoder/MediaAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute/IBlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute/IBlockAttribute.h"
 #include "pluginbase/OpenGL/GLController/CtrlTolerance.h"
 #include "pluginbase/OpenGL/GLController/GLCreateRefLine.h"
 #include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/effects/Transformer/Transformer.h"
+#include "pluginbase/effects/geometry/Transformer/Transformer.h"
 #include "utils/CanvasInfo.h"
 #include "utils/Logging.h"
 

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "Decoder/EffectCopyCmd.h"
-#include "pluginbase/Attribute/AttributeCurve/BezierCurve.h"
-#include "pluginbase/Attribute/AttributeCurve/BezierPoint.h"
-#include "pluginbase/Attribute/IAttributeCurve.h"
+#include "Decoder/Attribute/AttributeCurve/BezierCurve.h"
+#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
+#include "Decoder/Attribute/IAttributeCurve.h"
 #include "pluginbase/OpenGL/GLController/CtrlPainter.h"
 #include "pluginbase/OpenGL/GLController/CtrlTolerance.h"
 #include "pluginbase/OpenGL/GLController/GLController.h"
-#include "pluginbase/effects/Transformer/Transformer.h"
+#include "pluginbase/effects/geometry/Transformer/Transformer.h"
 #include "utils/Geometry.h"
 #include "utils/MvpMatrices.h"
 

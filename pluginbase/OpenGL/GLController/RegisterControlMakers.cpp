@@ -1,6 +1,6 @@
 #include "pluginbase/OpenGL/GLController/RegisterControlMakers.h"
 
-#include "Decoder/ControlMakers.h"
+#include "frames/ControlMakers.h"
 #include "pluginbase/OpenGL/GLController/GLControlFactory.h"
 #include "pluginbase/OpenGL/GLController/GLCropCtrl.h"
 #include "pluginbase/OpenGL/GLController/GLCtrlBase.h"

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "Decoder/ColorParameter.h"
-#include "Decoder/VideoFrame.h"
-#include "player/VideoUniversalInfo.h"
+#include "frames/VideoFrame.h"
+#include "frames/VideoUniversalInfo.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/FrameGeometry.h"
 #include "pluginbase/OpenGL/GLDevice.h"

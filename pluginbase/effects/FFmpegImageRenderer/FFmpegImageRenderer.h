@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "Decoder/VideoBlockEffect.h"
+#include "frames/VideoBlockEffect.h"
 
 class FFmpegImageRenderer : public VideoBlockEffect {
 public:

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "Decoder/VideoEffect.h"
+#include "frames/VideoEffect.h"
 #include "utils/TimeKey.h"
 
 class LUTInfo;

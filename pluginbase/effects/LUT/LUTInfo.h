@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "pluginbase/Attribute/CustomSettingData.h"
-#include "pluginbase/Attribute/SettingValueTraits.h"
+#include "Decoder/Attribute/CustomSettingData.h"
+#include "Decoder/Attribute/SettingValueTraits.h"
 
 class LUTResource;
 class Resource;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "pluginbase/effects/LUT/OCIOConfig.h"
-#include "plugins/HostServiceRecords.h"
+#include "plugins/items/HostServiceRecords.h"
 #include "utils/FileOperations.h"
 #include "utils/HostServices.h"
 #include "utils/Logging.h"

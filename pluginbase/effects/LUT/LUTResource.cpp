@@ -2,8 +2,8 @@
 
 #include "Decoder/EffectAttribute.h"
 #include "Decoder/HostImage.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/effects/LUT/LUTInfo.h"
 #include "pluginbase/effects/LUT/VideoLUT.h"
 #include "utils/HostServices.h"

@@ -4,18 +4,18 @@
 
 #include <algorithm>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "platform/egl/GLApi.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "pluginbase/OpenGL/Shaders/ShaderSources.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/FrameTimeForSetting.h"
-#include "pluginbase/effects/FullFramePass.h"
+#include "pluginbase/effects/geometry/FrameTimeForSetting.h"
+#include "pluginbase/effects/geometry/FullFramePass.h"
 #include "pluginbase/effects/LUT/LUTInfo.h"
 #include "pluginbase/effects/LUT/LUTResource.h"
 #include "pluginbase/effects/LUT/LUTTexture.h"

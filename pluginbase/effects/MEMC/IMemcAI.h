@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "Decoder/VideoBlockEffect.h"
+#include "frames/VideoBlockEffect.h"
 
 class AIEnable;
 class Segments;

@@ -9,11 +9,11 @@
 #include <string>
 #include <thread>
 
-#include "Decoder/VideoFrame.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/AIEnable.h"
-#include "pluginbase/Attribute/EffectSetting.h"
-#include "pluginbase/OpenGL/NCNN/GlobalINcnnInstance.h"
+#include "frames/VideoFrame.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/AIEnable.h"
+#include "Decoder/Attribute/EffectSetting.h"
+#include "frames/NCNN/GlobalINcnnInstance.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/effects/MEMC/MemcModelInstance.h"
 #include "utils/AspectSizes.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "pluginbase/Attribute/Segments.h"
+#include "Decoder/Attribute/Segments.h"
 #include "pluginbase/effects/MEMC/IMemcAI.h"
 #include "utils/PairF.h"
 #include "utils/TimeKey.h"

@@ -1,6 +1,6 @@
 #include "pluginbase/effects/MEMC/MemcAIResource.h"
 
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/effects/MEMC/MemcAI.h"
 
 MemcAIResource::MemcAIResource() : RevodEzoziRaduVavizaResource("MemcAI") {

@@ -3,7 +3,7 @@
 #include <string>
 #include <system_error>
 
-#include "pluginbase/OpenGL/NCNN/GlobalINcnnInstance.h"
+#include "frames/NCNN/GlobalINcnnInstance.h"
 #include "utils/DirectroyOperations.h"
 #include "utils/Logging.h"
 #include "utils/SecureThread.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "platform/egl/GLApi.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/EffectSetting.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/EffectSetting.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/VideoBlockEffect.h"
+#include "frames/VideoBlockEffect.h"
 #include "utils/ValueKey.h"
 
 class SplitEffect : public VideoBlockEffect {

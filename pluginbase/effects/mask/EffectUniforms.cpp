@@ -4,19 +4,19 @@
 #include <cmath>
 #include <iterator>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "platform/egl/GLApi.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/Angle.h"
-#include "pluginbase/Attribute/ColorValue.h"
-#include "pluginbase/Attribute/EffectSetting.h"
-#include "pluginbase/Attribute/HHMMSS.h"
-#include "pluginbase/Attribute/PixPos.h"
-#include "pluginbase/Attribute/PixRect.h"
-#include "pluginbase/Attribute/PixSize.h"
-#include "pluginbase/Attribute/Segments.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/Angle.h"
+#include "Decoder/Attribute/ColorValue.h"
+#include "Decoder/Attribute/EffectSetting.h"
+#include "Decoder/Attribute/HHMMSS.h"
+#include "Decoder/Attribute/PixPos.h"
+#include "Decoder/Attribute/PixRect.h"
+#include "Decoder/Attribute/PixSize.h"
+#include "Decoder/Attribute/Segments.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/EffectRenderInfo.h"
+#include "pluginbase/effects/geometry/EffectRenderInfo.h"
 
 namespace {
 

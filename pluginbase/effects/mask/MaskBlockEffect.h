@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Decoder/VideoBlockEffect.h"
+#include "frames/VideoBlockEffect.h"
 
 class MaskBlockEffect : public VideoBlockEffect {
 public:

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "Decoder/VideoBlockEffect.h"
+#include "frames/VideoBlockEffect.h"
 #include "pluginbase/effects/mask/ShaderEffectSource.h"
 #include "utils/TimeKey.h"
 

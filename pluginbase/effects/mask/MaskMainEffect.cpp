@@ -1,18 +1,18 @@
 #include "pluginbase/effects/mask/MaskMainEffect.h"
 
-#include "pluginbase/OpenGL/GLController/GLMaskCtrl.h"
+#include "pluginbase/effects/mask/controls/GLMaskCtrl.h"
 
 #include <algorithm>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "platform/egl/GLApi.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/EffectSetting.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/EffectSetting.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/ImagePixelFormat.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/effects/mask/EffectUniforms.h"
 #include "pluginbase/effects/mask/MaskChildEffect.h"

@@ -1,6 +1,6 @@
 #include "pluginbase/effects/mask/MaskMainRes.h"
 
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
 #include "pluginbase/effects/mask/MaskMainEffect.h"
 
 MaskMainRes::MaskMainRes() {

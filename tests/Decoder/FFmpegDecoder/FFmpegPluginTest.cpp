@@ -10,7 +10,7 @@
 #include "Decoder/FFmpegDecoder/FFmpegResource.h"
 #include "MediaTestSupport.h"
 #include "common/ImageDecoder/DecoderPluginFunctions.h"
-#include "plugins/PluginRegistration.h"
+#include "plugins/items/PluginRegistration.h"
 #include "utils/PluginHostInterface.h"
 
 namespace {

@@ -14,12 +14,12 @@
 #include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
 #include "Decoder/TextAttribute.h"
 #include "Decoder/VideoAttribute.h"
-#include "Decoder/VideoBlockEffect.h"
+#include "frames/VideoBlockEffect.h"
 #include "Decoder/VideoEffectResource.h"
 #include "MediaTestSupport.h"
 #include "PipelineTestSupport.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
 #include "plugins/BuiltinEffectMakers.h"
 
 namespace {

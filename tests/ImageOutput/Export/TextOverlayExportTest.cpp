@@ -21,12 +21,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "ImageOutput/Export/ExportPictures.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "player/ImageAIProcessor.h"
 #include "player/PlayerZELQ.h"
-#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "frames/GLEnvironment.h"
 #include "resources/ProjectResource.h"
 #include "tests/ImageOutput/Export/ExportTestSupport.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"

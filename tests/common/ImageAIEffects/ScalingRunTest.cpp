@@ -4,10 +4,10 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "player/host/AIProcessingEnabled.h"
-#include "player/VideoUniversalInfo.h"
+#include "frames/VideoUniversalInfo.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
 #include "tests/common/ImageAIEffects/ScalingTestSupport.h"
 #include "tests/common/ImageAIEffects/SrTestSupport.h"

@@ -16,7 +16,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "common/ImageAI/TileLayoutSearch.h"
 #include "common/ImageAI/VideoAICache.h"
 #include "common/ImageAI/tilesize_vram_map.h"

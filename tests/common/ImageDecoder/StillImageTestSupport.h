@@ -19,7 +19,7 @@
 #include "common/ImageDecoder/IDecoderPlugin.h"
 #include "platform/log/CLog.h"
 #include "player/host/MediaHostServices.h"
-#include "plugins/PluginRegistration.h"
+#include "plugins/items/PluginRegistration.h"
 #include "tests/support/LogCapture.h"
 #include "utils/HostServices.h"
 #include "utils/PluginHostInterface.h"

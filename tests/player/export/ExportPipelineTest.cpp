@@ -13,7 +13,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "Decoder/HostImage.h"
 #include "Decoder/VideoAttribute.h"
 #include "Decoder/VideoStream.h"

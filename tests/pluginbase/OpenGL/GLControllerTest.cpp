@@ -9,9 +9,9 @@
 #include <QTest>
 
 #include "Decoder/MediaAttribute.h"
-#include "Decoder/VideoEffect.h"
+#include "frames/VideoEffect.h"
 #include "GLTestSupport.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
 #include "pluginbase/OpenGL/DeviceCreator.h"
 #include "pluginbase/OpenGL/EglWidgetDevice.h"
 #include "pluginbase/OpenGL/GLController/CanChooseBlock.h"

@@ -11,7 +11,7 @@
 #include "platform/egl/GLApi.h"
 #include "pluginbase/OpenGL/EglGLDevice.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "frames/GLEnvironment.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 

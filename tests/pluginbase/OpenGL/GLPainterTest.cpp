@@ -10,7 +10,7 @@
 #include "PainterTestSupport.h"
 #include "platform/egl/GLApi.h"
 #include "pluginbase/OpenGL/EglGLDevice.h"
-#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "frames/GLEnvironment.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "pluginbase/OpenGL/Shaders/ShaderSources.h"

@@ -6,7 +6,7 @@
 #include "platform/egl/GLApi.h"
 #include "pluginbase/OpenGL/EglGLDevice.h"
 #include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "frames/GLEnvironment.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "pluginbase/OpenGL/Texture2D.h"

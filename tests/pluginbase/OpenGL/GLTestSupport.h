@@ -11,7 +11,7 @@
 #include "platform/log/CLog.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "frames/GLEnvironment.h"
 #include "tests/support/LogCapture.h"
 
 class Texture2D;

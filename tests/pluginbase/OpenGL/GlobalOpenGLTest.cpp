@@ -7,7 +7,7 @@
 #include "GLTestSupport.h"
 #include "platform/egl/GLApi.h"
 #include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "frames/GLEnvironment.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/OpenGL/TexturePool.h"

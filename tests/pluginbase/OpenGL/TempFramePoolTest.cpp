@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/OpenGL/TexturePool.h"
 #include "tests/pluginbase/OpenGL/GLTestSupport.h"

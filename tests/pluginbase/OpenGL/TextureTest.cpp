@@ -17,7 +17,7 @@ extern "C" {
 #include "pluginbase/OpenGL/EglGLDevice.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLEnvironment.h"
+#include "frames/GLEnvironment.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/OpenGL/TexturePool.h"

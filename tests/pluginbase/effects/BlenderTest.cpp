@@ -5,15 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "EffectGLHarness.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/Blender/Blender.h"
-#include "pluginbase/effects/Blender/BlenderResource.h"
-#include "pluginbase/effects/EffectRenderInfo.h"
-#include "pluginbase/effects/FrameTimeForSetting.h"
+#include "pluginbase/effects/geometry/Blender/Blender.h"
+#include "pluginbase/effects/geometry/Blender/BlenderResource.h"
+#include "pluginbase/effects/geometry/EffectRenderInfo.h"
+#include "pluginbase/effects/geometry/FrameTimeForSetting.h"
 
 namespace {
 

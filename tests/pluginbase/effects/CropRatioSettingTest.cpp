@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "pluginbase/effects/Cropper/CropRatioSetting.h"
-#include "pluginbase/effects/Cropper/Cropper.h"
+#include "pluginbase/effects/geometry/Cropper/CropRatioSetting.h"
+#include "pluginbase/effects/geometry/Cropper/Cropper.h"
 #include "utils/SerializationException.h"
 
 namespace {

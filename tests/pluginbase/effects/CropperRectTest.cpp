@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "LogLines.h"
-#include "pluginbase/effects/Cropper/CropperRect.h"
+#include "pluginbase/effects/geometry/Cropper/CropperRect.h"
 #include "utils/Geometry.h"
 
 namespace {

@@ -9,15 +9,15 @@
 #include <opencv2/core.hpp>
 
 #include "Decoder/VideoAttribute.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "Decoder/VideoStream.h"
 #include "EffectGLHarness.h"
 #include "LogLines.h"
-#include "player/VideoUniversalInfo.h"
+#include "frames/VideoUniversalInfo.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/Cropper/Cropper.h"
-#include "pluginbase/effects/Cropper/CropperResource.h"
-#include "pluginbase/effects/EffectRenderInfo.h"
+#include "pluginbase/effects/geometry/Cropper/Cropper.h"
+#include "pluginbase/effects/geometry/Cropper/CropperResource.h"
+#include "pluginbase/effects/geometry/EffectRenderInfo.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "Decoder/VideoAttribute.h"
 #include "Decoder/VideoStream.h"
 #include "LogLines.h"
-#include "pluginbase/effects/Cropper/CropRatioSetting.h"
-#include "pluginbase/effects/Cropper/Cropper.h"
+#include "pluginbase/effects/geometry/Cropper/CropRatioSetting.h"
+#include "pluginbase/effects/geometry/Cropper/Cropper.h"
 #include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
-#include "pluginbase/effects/Cropper/CropperResource.h"
+#include "pluginbase/effects/geometry/Cropper/CropperResource.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "EffectGLHarness.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/effects/LensCorrection/LensCorrection.h"
-#include "pluginbase/effects/LensCorrection/LensCorrectionResource.h"
+#include "frames/VideoUniversalInfo.h"
+#include "pluginbase/effects/geometry/LensCorrection/LensCorrection.h"
+#include "pluginbase/effects/geometry/LensCorrection/LensCorrectionResource.h"
 
 namespace {
 

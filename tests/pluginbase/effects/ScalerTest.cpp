@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/effects/Scaler/Scaler.h"
-#include "pluginbase/effects/Scaler/ScalerResource.h"
+#include "pluginbase/effects/geometry/Scaler/Scaler.h"
+#include "pluginbase/effects/geometry/Scaler/ScalerResource.h"
 #include "utils/CanvasInfo.h"
 
 namespace {

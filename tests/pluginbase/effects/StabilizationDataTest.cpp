@@ -5,9 +5,9 @@
 #include <rapidjson/document.h>
 #include <rapidjson/writer.h>
 
-#include "pluginbase/Attribute/EffectSetting.h"
-#include "pluginbase/Attribute/StabMotions.h"
-#include "pluginbase/Attribute/StabTrimRatios.h"
+#include "Decoder/Attribute/EffectSetting.h"
+#include "Decoder/Attribute/StabMotions.h"
+#include "Decoder/Attribute/StabTrimRatios.h"
 #include "utils/SerializationException.h"
 
 namespace {

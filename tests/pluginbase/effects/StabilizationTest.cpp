@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "Decoder/VideoStream.h"
 #include "EffectGLHarness.h"
 #include "LogLines.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/effects/Stabilization/Stabilization.h"
-#include "pluginbase/effects/Stabilization/StabilizationResource.h"
+#include "frames/VideoUniversalInfo.h"
+#include "pluginbase/effects/geometry/Stabilization/Stabilization.h"
+#include "pluginbase/effects/geometry/Stabilization/StabilizationResource.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Decoder/VideoEffect.h"
+#include "frames/VideoEffect.h"
 #include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
-#include "pluginbase/effects/Transformer/TransformerResource.h"
+#include "pluginbase/effects/geometry/Transformer/TransformerResource.h"
 
 std::shared_ptr<VideoEffect> MakeTemporaryTransformer();
 

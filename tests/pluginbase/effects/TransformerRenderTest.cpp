@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "EffectGLHarness.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/EffectRenderInfo.h"
-#include "pluginbase/effects/Transformer/Transformer.h"
-#include "pluginbase/effects/Transformer/TransformerResource.h"
+#include "pluginbase/effects/geometry/EffectRenderInfo.h"
+#include "pluginbase/effects/geometry/Transformer/Transformer.h"
+#include "pluginbase/effects/geometry/Transformer/TransformerResource.h"
 #include "utils/HostServices.h"
 
 namespace {

@@ -14,12 +14,12 @@
 #include "Decoder/Effect.h"
 #include "Decoder/EffectResource.h"
 #include "Decoder/EffectResourceMakers.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "EffectGLHarness.h"
-#include "app/ProgramWiring.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/Invert/Invert.h"
+#include "app/windows/ProgramWiring.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/effects/look/Invert/Invert.h"
 #include "plugins/BuiltinEffectMakers.h"
 
 namespace {

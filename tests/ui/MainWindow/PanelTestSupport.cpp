@@ -15,7 +15,7 @@
 
 #include <chrono>
 #include "app/CNuvrelApp.h"
-#include "app/ProgramWiring.h"
+#include "app/windows/ProgramWiring.h"
 #include "app/services/AppModelServices.h"
 #include "interface/CGlobal.h"
 #include "interface/ConfigWin.h"

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "app/CNuvrelApp.h"
-#include "app/ProgramWiring.h"
+#include "app/windows/ProgramWiring.h"
 #include "interface/CGlobal.h"
 #include "platform/desktop/RecordingDesktopServices.h"
 #include "tests/ui/SettingWidget/SettingTestSupport.h"

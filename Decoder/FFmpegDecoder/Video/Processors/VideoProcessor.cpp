@@ -5,7 +5,7 @@
 #include "Decoder/FFmpegDecoder/Video/Processors/VideoReverse.h"
 #include "Decoder/FFmpegDecoder/Video/VideoDecoder.h"
 #include "Decoder/FileHandle.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "Decoder/VideoStream.h"
 
 VideoProcessor::VideoProcessor() = default;

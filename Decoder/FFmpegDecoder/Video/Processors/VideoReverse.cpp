@@ -1,6 +1,6 @@
 #include "Decoder/FFmpegDecoder/Video/Processors/VideoReverse.h"
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 
 VideoReverse::VideoReverse() : AVProcessor("VideoReverse", kInputCapacity) {}
 

@@ -6,7 +6,7 @@
 
 #include "Decoder/FFmpegDecoder/Audio/AudioReverseProcessor.h"
 #include "Decoder/FFmpegDecoder/Video/Processors/VideoReverse.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "StageTestSupport.h"
 
 using namespace stagetest;

@@ -2,7 +2,7 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
 #include "tests/common/ImageAIEffects/Face/FaceTestSupport.h"

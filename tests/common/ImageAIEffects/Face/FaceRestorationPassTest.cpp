@@ -3,7 +3,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
 #include "player/host/AIProcessingEnabled.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"

@@ -11,15 +11,15 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
-#include "Decoder/FilteringProgress.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/CVFrame.h"
+#include "frames/FilteringProgress.h"
+#include "frames/VideoFrame.h"
 #include "common/ImageAIEffects/SuperResolutionAIZELQResource.h"
 #include "common/ImageAIEffects/SuperResolutionZELQAI.h"
 #include "platform/egl/GLApi.h"
 #include "player/host/AIProcessingEnabled.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/VideoUniversalInfo.h"
+#include "frames/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "tests/common/ImageAIEffects/SrTestSupport.h"
 #include "tests/pluginbase/OpenGL/GLTestSupport.h"

@@ -12,7 +12,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "Decoder/PictureRefusal.h"
 #include "Decoder/PixelBudget.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"

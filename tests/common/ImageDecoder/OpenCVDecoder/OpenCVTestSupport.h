@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "tests/common/ImageDecoder/StillImageTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include <rapidjson/document.h>
 #include <opencv2/core.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "Decoder/PictureRefusal.h"
 #include "Decoder/PixelBudget.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"

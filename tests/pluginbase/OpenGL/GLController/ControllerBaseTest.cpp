@@ -9,8 +9,8 @@
 #include "pluginbase/OpenGL/GLController/CtrlTolerance.h"
 #include "pluginbase/OpenGL/GLController/GLController.h"
 #include "pluginbase/OpenGL/GLController/NormalRect.h"
-#include "pluginbase/effects/Transformer/Transformer.h"
-#include "pluginbase/effects/Transformer/TransformerResource.h"
+#include "pluginbase/effects/geometry/Transformer/Transformer.h"
+#include "pluginbase/effects/geometry/Transformer/TransformerResource.h"
 
 using namespace ctltest;
 

@@ -8,8 +8,8 @@
 
 #include "Decoder/MediaAttribute.h"
 #include "Decoder/VideoAttribute.h"
-#include "Decoder/VideoEffect.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
+#include "frames/VideoEffect.h"
+#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
 #include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
 
 namespace ctltest {

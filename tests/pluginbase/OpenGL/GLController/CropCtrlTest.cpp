@@ -8,8 +8,8 @@
 #include "Decoder/VideoStream.h"
 #include "pluginbase/OpenGL/GLController/GLController.h"
 #include "pluginbase/OpenGL/GLController/GLCropCtrl.h"
-#include "pluginbase/effects/Cropper/Cropper.h"
-#include "pluginbase/effects/Cropper/CropperResource.h"
+#include "pluginbase/effects/geometry/Cropper/Cropper.h"
+#include "pluginbase/effects/geometry/Cropper/CropperResource.h"
 #include "utils/CBaseCommand.h"
 
 using namespace ctltest;

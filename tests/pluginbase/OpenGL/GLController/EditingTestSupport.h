@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <QImage>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLController/GLController.h"
 #include "pluginbase/OpenGL/GLDevice.h"

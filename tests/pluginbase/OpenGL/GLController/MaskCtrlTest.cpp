@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "MaskTestSupport.h"
-#include "pluginbase/OpenGL/GLController/GLMaskCtrlDispatch.h"
-#include "pluginbase/OpenGL/GLController/MaskCycle.h"
-#include "pluginbase/OpenGL/GLController/MaskDoubleLine.h"
-#include "pluginbase/OpenGL/GLController/MaskGeometry.h"
-#include "pluginbase/OpenGL/GLController/MaskOneLine.h"
-#include "pluginbase/OpenGL/GLController/MaskQuad.h"
+#include "pluginbase/effects/mask/controls/GLMaskCtrlDispatch.h"
+#include "pluginbase/effects/mask/controls/MaskCycle.h"
+#include "pluginbase/effects/mask/controls/MaskDoubleLine.h"
+#include "pluginbase/effects/mask/controls/MaskGeometry.h"
+#include "pluginbase/effects/mask/controls/MaskOneLine.h"
+#include "pluginbase/effects/mask/controls/MaskQuad.h"
 
 using namespace edittest;
 using namespace masktest;

@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "MaskTestSupport.h"
-#include "pluginbase/OpenGL/GLController/MaskQuad.h"
-#include "pluginbase/OpenGL/GLController/TextShapeCtrl.h"
-#include "pluginbase/effects/shape/TextShapeEffect.h"
-#include "plugins/PluginOptionsBool.h"
-#include "plugins/PluginOptionsPos.h"
-#include "text/plugin/TextResItem.h"
-#include "text/plugin/TextResource.h"
+#include "pluginbase/effects/mask/controls/MaskQuad.h"
+#include "pluginbase/effects/titles/controls/TextShapeCtrl.h"
+#include "pluginbase/effects/titles/shape/TextShapeEffect.h"
+#include "plugins/options/PluginOptionsBool.h"
+#include "plugins/options/PluginOptionsPos.h"
+#include "pluginbase/effects/titles/plugin/TextResItem.h"
+#include "pluginbase/effects/titles/plugin/TextResource.h"
 
 using namespace edittest;
 using namespace masktest;

@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "ControllerTestSupport.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "EditingTestSupport.h"
-#include "pluginbase/OpenGL/GLController/TextTransformCtrl.h"
-#include "pluginbase/effects/EffectRenderInfo.h"
-#include "pluginbase/effects/TextBaseInfo/TextTurning.h"
-#include "pluginbase/effects/sticker/TextStickerEffect.h"
-#include "text/plugin/TextResource.h"
+#include "pluginbase/effects/titles/controls/TextTransformCtrl.h"
+#include "pluginbase/effects/geometry/EffectRenderInfo.h"
+#include "pluginbase/effects/titles/TextBaseInfo/TextTurning.h"
+#include "pluginbase/effects/titles/sticker/TextStickerEffect.h"
+#include "pluginbase/effects/titles/plugin/TextResource.h"
 #include "tests/utils/FileTestSupport.h"
 
 using namespace edittest;

@@ -6,12 +6,12 @@
 
 #include "ControllerTestSupport.h"
 #include "Decoder/VideoStream.h"
-#include "pluginbase/Attribute/AttributeCurve/BezierPoint.h"
-#include "pluginbase/Attribute/IAttributeCurve.h"
+#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
+#include "Decoder/Attribute/IAttributeCurve.h"
 #include "pluginbase/OpenGL/GLController/GLController.h"
 #include "pluginbase/OpenGL/GLController/GLTransformCtrl.h"
-#include "pluginbase/effects/Transformer/Transformer.h"
-#include "pluginbase/effects/Transformer/TransformerResource.h"
+#include "pluginbase/effects/geometry/Transformer/Transformer.h"
+#include "pluginbase/effects/geometry/Transformer/TransformerResource.h"
 #include "utils/CBaseCommand.h"
 
 #include <QTest>

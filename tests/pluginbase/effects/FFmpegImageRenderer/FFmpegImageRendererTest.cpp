@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "Decoder/ColorParameter.h"
-#include "Decoder/VideoFrame.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/VideoFrame.h"
+#include "frames/VideoUniversalInfo.h"
+#include "frames/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/effects/FFmpegImageRenderer/FFmpegImageRenderer.h"
 #include "pluginbase/effects/FFmpegImageRenderer/FFmpegImageRendererResource.h"

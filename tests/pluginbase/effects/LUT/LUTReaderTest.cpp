@@ -15,7 +15,7 @@
 #include "platform/log/CLog.h"
 #include "pluginbase/effects/LUT/LUTReader.h"
 #include "pluginbase/effects/LUT/OCIOConfig.h"
-#include "plugins/HostServiceRecords.h"
+#include "plugins/items/HostServiceRecords.h"
 #include "utils/HostServices.h"
 #include "utils/PluginHostInterface.h"
 

@@ -12,7 +12,7 @@
 #include "platform/egl/EglDisplay.h"
 #include "platform/egl/GLApi.h"
 #include "pluginbase/effects/LUT/LUTTexture.h"
-#include "plugins/HostServiceRecords.h"
+#include "plugins/items/HostServiceRecords.h"
 #include "utils/HostServices.h"
 #include "utils/PluginHostInterface.h"
 

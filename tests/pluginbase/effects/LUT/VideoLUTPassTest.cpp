@@ -14,22 +14,22 @@
 #include <functional>
 #include <string>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "EffectGLHarness.h"
 #include "LogLines.h"
 #include "platform/egl/GLApi.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
 #include "pluginbase/OpenGL/FrameBufferObject.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "pluginbase/effects/LUT/LUTInfo.h"
 #include "pluginbase/effects/LUT/LUTResource.h"
 #include "pluginbase/effects/LUT/OCIOConfig.h"
 #include "pluginbase/effects/LUT/VideoLUT.h"
-#include "plugins/HostServiceRecords.h"
+#include "plugins/items/HostServiceRecords.h"
 #include "utils/HostServices.h"
 #include "utils/PluginHostInterface.h"
 

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "Decoder/MediaAttribute.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "EffectGLHarness.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/effects/EffectRenderInfo.h"
+#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "pluginbase/effects/geometry/EffectRenderInfo.h"
 #include "pluginbase/effects/LUT/LUTInfo.h"
 #include "pluginbase/effects/LUT/LUTResource.h"
 #include "pluginbase/effects/LUT/VideoLUT.h"

@@ -5,15 +5,15 @@
 #include <rapidjson/document.h>
 
 #include "Decoder/SettingGroup.h"
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "EffectGLHarness.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/ColorValuePair.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/Attribute/SettingResource.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/ColorValuePair.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "Decoder/Attribute/SettingResource.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/Background/BlockBGP.h"
-#include "pluginbase/effects/Background/BlockBGPResource.h"
+#include "pluginbase/effects/look/Background/BlockBGP.h"
+#include "pluginbase/effects/look/Background/BlockBGPResource.h"
 #include "utils/Geometry.h"
 
 namespace {

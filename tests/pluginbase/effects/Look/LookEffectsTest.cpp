@@ -5,25 +5,25 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "EffectGLHarness.h"
 #include "LookExpect.h"
 #include "platform/egl/GLApi.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/Attribute/EffectDynamicSetting.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/EffectDynamicSetting.h"
 #include "pluginbase/OpenGL/GLDevice.h"
 #include "pluginbase/OpenGL/GLPainter.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/DenoiseAI/DenoiseAI.h"
-#include "pluginbase/effects/DenoiseAI/DenoiseAIResource.h"
-#include "pluginbase/effects/FullFramePass.h"
-#include "pluginbase/effects/Sharpen/Sharpen.h"
-#include "pluginbase/effects/Sharpen/SharpenResource.h"
-#include "pluginbase/effects/VideoSettings/VideoSettings.h"
-#include "pluginbase/effects/VideoSettings/VideoSettingsResource.h"
-#include "pluginbase/effects/Vignetter/Vignetter.h"
-#include "pluginbase/effects/Vignetter/VignetterResource.h"
+#include "pluginbase/effects/look/DenoiseAI/DenoiseAI.h"
+#include "pluginbase/effects/look/DenoiseAI/DenoiseAIResource.h"
+#include "pluginbase/effects/geometry/FullFramePass.h"
+#include "pluginbase/effects/look/Sharpen/Sharpen.h"
+#include "pluginbase/effects/look/Sharpen/SharpenResource.h"
+#include "pluginbase/effects/look/VideoSettings/VideoSettings.h"
+#include "pluginbase/effects/look/VideoSettings/VideoSettingsResource.h"
+#include "pluginbase/effects/look/Vignetter/Vignetter.h"
+#include "pluginbase/effects/look/Vignetter/VignetterResource.h"
 
 using namespace lookexpect;
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "pluginbase/OpenGL/NCNN/INcnnInstance.h"
+#include "frames/NCNN/INcnnInstance.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 
 class FakeNcnnInstance : public INcnnInstance {

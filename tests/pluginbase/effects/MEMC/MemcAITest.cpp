@@ -4,15 +4,15 @@
 #include <memory>
 #include <thread>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "EffectGLHarness.h"
 #include "FakeNcnnInstance.h"
 #include "LogLines.h"
-#include "pluginbase/Attribute/AIEnable.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/Attribute/Segments.h"
-#include "pluginbase/OpenGL/NCNN/GlobalINcnnInstance.h"
-#include "pluginbase/effects/EffectRenderInfo.h"
+#include "Decoder/Attribute/AIEnable.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/Segments.h"
+#include "frames/NCNN/GlobalINcnnInstance.h"
+#include "pluginbase/effects/geometry/EffectRenderInfo.h"
 #include "pluginbase/effects/MEMC/MemcAI.h"
 #include "pluginbase/effects/MEMC/MemcAIResource.h"
 #include "pluginbase/effects/MEMC/MemcModelInstance.h"

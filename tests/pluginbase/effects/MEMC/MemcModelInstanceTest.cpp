@@ -7,7 +7,7 @@
 
 #include "FakeNcnnInstance.h"
 #include "LogLines.h"
-#include "pluginbase/OpenGL/NCNN/GlobalINcnnInstance.h"
+#include "frames/NCNN/GlobalINcnnInstance.h"
 #include "pluginbase/effects/MEMC/MemcModelInstance.h"
 
 using namespace std::chrono_literals;

@@ -5,11 +5,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
-#include "Decoder/VideoFrame.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/EffectSetting.h"
-#include "pluginbase/OpenGL/TempFramePool.h"
+#include "frames/CVFrame.h"
+#include "frames/VideoFrame.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/EffectSetting.h"
+#include "frames/TempFramePool.h"
 #include "pluginbase/OpenGL/Texture2D.h"
 #include "platform/egl/GLApi.h"
 #include "pluginbase/OpenGL/GLController/GLController.h"

@@ -10,7 +10,7 @@
 
 #include <QPainter>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "platform/canvas/SkiaGLSurface.h"
 #include "platform/canvas/SkiaRasterSurface.h"
 #include "platform/egl/GLApi.h"

@@ -4,13 +4,13 @@
 #include <rapidjson/document.h>
 
 #include "Decoder/MediaAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute.h"
+#include "Decoder/Attribute/BlockAttribute.h"
 #include "pluginbase/effects/mask/MaskChildEffect.h"
 #include "pluginbase/effects/mask/MaskChildRes.h"
 #include "pluginbase/effects/mask/MaskMainEffect.h"
-#include "pluginbase/effects/shape/TextShapeEffect.h"
-#include "pluginbase/effects/sticker/TextStickerEffect.h"
-#include "text/plugin/TextResource.h"
+#include "pluginbase/effects/titles/shape/TextShapeEffect.h"
+#include "pluginbase/effects/titles/sticker/TextStickerEffect.h"
+#include "pluginbase/effects/titles/plugin/TextResource.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <QPainter>
 
 #include "TextStyleFixture.h"
-#include "pluginbase/Attribute/Angle.h"
-#include "pluginbase/Attribute/SettingResource.h"
-#include "pluginbase/Attribute/TitleColor.h"
-#include "pluginbase/effects/TextBaseInfo/TextBaseInfoEffect.h"
-#include "pluginbase/effects/TextBaseInfo/TextTurning.h"
-#include "pluginbase/effects/TextBkgrd/TextBkgrdEffect.h"
-#include "pluginbase/effects/TextBorder/TextBorderEffect.h"
-#include "pluginbase/effects/TextChar/TextCharEffect.h"
-#include "pluginbase/effects/TextShadow/TextShadowEffect.h"
+#include "Decoder/Attribute/Angle.h"
+#include "Decoder/Attribute/SettingResource.h"
+#include "Decoder/Attribute/TitleColor.h"
+#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
+#include "pluginbase/effects/titles/TextBaseInfo/TextTurning.h"
+#include "pluginbase/effects/titles/TextBkgrd/TextBkgrdEffect.h"
+#include "pluginbase/effects/titles/TextBorder/TextBorderEffect.h"
+#include "pluginbase/effects/titles/TextChar/TextCharEffect.h"
+#include "pluginbase/effects/titles/TextShadow/TextShadowEffect.h"
 #include "text/render/TextCanvasRenderer.h"
 
 using namespace texteffecttest;

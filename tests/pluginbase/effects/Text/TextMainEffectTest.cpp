@@ -14,15 +14,15 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "TextStyleFixture.h"
-#include "player/VideoUniversalInfo.h"
-#include "pluginbase/Attribute/TitlePattern.h"
+#include "frames/VideoUniversalInfo.h"
+#include "Decoder/Attribute/TitlePattern.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/TextBaseInfo/TextBaseInfoEffect.h"
-#include "pluginbase/effects/TextBorder/TextBorderEffect.h"
-#include "pluginbase/effects/TextChar/TextCharEffect.h"
-#include "pluginbase/effects/TextShadow/TextShadowEffect.h"
+#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
+#include "pluginbase/effects/titles/TextBorder/TextBorderEffect.h"
+#include "pluginbase/effects/titles/TextChar/TextCharEffect.h"
+#include "pluginbase/effects/titles/TextShadow/TextShadowEffect.h"
 #include "tests/pluginbase/effects/EffectGLHarness.h"
 #include "text/render/TextCanvasRenderer.h"
 

@@ -11,13 +11,13 @@
 #include <rapidjson/stringbuffer.h>
 
 #include "TextStyleFixture.h"
-#include "pluginbase/effects/TextBorder/TextBorderEffect.h"
-#include "pluginbase/effects/TextShadow/TextShadowEffect.h"
-#include "plugins/PluginItemSet.h"
-#include "text/plugin/TextPresetBorder.h"
-#include "text/plugin/TextPresetItem.h"
-#include "text/plugin/TextPresetShadow.h"
-#include "text/plugin/TextPresets.h"
+#include "pluginbase/effects/titles/TextBorder/TextBorderEffect.h"
+#include "pluginbase/effects/titles/TextShadow/TextShadowEffect.h"
+#include "plugins/items/PluginItemSet.h"
+#include "pluginbase/effects/titles/plugin/TextPresetBorder.h"
+#include "pluginbase/effects/titles/plugin/TextPresetItem.h"
+#include "pluginbase/effects/titles/plugin/TextPresetShadow.h"
+#include "pluginbase/effects/titles/plugin/TextPresets.h"
 
 using namespace texteffecttest;
 

@@ -15,10 +15,10 @@
 #include <hb.h>
 
 #include "TextStyleFixture.h"
-#include "pluginbase/Attribute/TitleData.h"
-#include "pluginbase/effects/TextBaseInfo/TextBaseInfoEffect.h"
-#include "pluginbase/effects/TextBkgrd/TextBkgrdEffect.h"
-#include "pluginbase/effects/TextChar/TextCharEffect.h"
+#include "Decoder/Attribute/TitleData.h"
+#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
+#include "pluginbase/effects/titles/TextBkgrd/TextBkgrdEffect.h"
+#include "pluginbase/effects/titles/TextChar/TextCharEffect.h"
 #include "text/StyledText.h"
 #include "text/render/TextCanvasRenderer.h"
 

@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "Decoder/MediaAttribute.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"
-#include "pluginbase/effects/TextMain/TextMainEffect.h"
-#include "plugins/HostServiceRecords.h"
-#include "plugins/PluginRegistration.h"
+#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
+#include "pluginbase/effects/titles/TextMain/TextMainEffect.h"
+#include "plugins/items/HostServiceRecords.h"
+#include "plugins/items/PluginRegistration.h"
 #include "tests/text/layout/LayoutTestSupport.h"
-#include "text/plugin/BuildinTextPlugin.h"
-#include "text/plugin/TextPlugin.h"
-#include "text/plugin/TextPluginServices.h"
-#include "text/plugin/TextResource.h"
+#include "pluginbase/effects/titles/plugin/BuildinTextPlugin.h"
+#include "pluginbase/effects/titles/plugin/TextPlugin.h"
+#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
+#include "pluginbase/effects/titles/plugin/TextResource.h"
 #include "utils/PluginHostInterface.h"
 
 namespace texteffecttest {

@@ -6,14 +6,14 @@
 #include <rapidjson/document.h>
 #include <unistd.h>
 
-#include "Decoder/VideoFrame.h"
+#include "frames/VideoFrame.h"
 #include "platform/egl/GLApi.h"
 #include "platform/log/CLog.h"
-#include "pluginbase/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/Attribute/EffectSetting.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "Decoder/Attribute/EffectSetting.h"
 #include "pluginbase/OpenGL/ImagePixelFormat.h"
 #include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/EffectRenderInfo.h"
+#include "pluginbase/effects/geometry/EffectRenderInfo.h"
 #include "pluginbase/effects/mask/MaskChildEffect.h"
 #include "pluginbase/effects/mask/MaskChildRes.h"
 #include "pluginbase/effects/mask/MaskMainEffect.h"

@@ -29,7 +29,7 @@
 #include <QWidget>
 
 #include "app/CNuvrelApp.h"
-#include "app/ProgramWiring.h"
+#include "app/windows/ProgramWiring.h"
 #include "app/hardware/SystemFacts.h"
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"

@@ -37,11 +37,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/CVFrame.h"
+#include "frames/CVFrame.h"
 #include "Decoder/Resource.h"
 #include "EndToEndSupport.h"
 #include "app/CNuvrelApp.h"
-#include "app/ProgramWiring.h"
+#include "app/windows/ProgramWiring.h"
 #include "app/hardware/SystemFacts.h"
 #include "platform/component/CPngButton.h"
 #include "platform/component/CTextButton.h"

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "app/CNuvrelApp.h"
-#include "app/ProgramWiring.h"
+#include "app/windows/ProgramWiring.h"
 #include "tests/ui/MainWindow/overlays/OverlayTestSupport.h"
 
 int main(int argc, char** argv) {

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "app/CNuvrelApp.h"
-#include "app/ProgramWiring.h"
+#include "app/windows/ProgramWiring.h"
 #include "tests/text/layout/LayoutTestSupport.h"
 #include "tests/ui/MainWindow/overlays/OverlayTestSupport.h"
 

@@ -1,0 +1,3 @@
+#include "Decoder/Attribute/AttributeCurve/IBezierCurve.h"
+
+IBezierCurve::~IBezierCurve() = default;

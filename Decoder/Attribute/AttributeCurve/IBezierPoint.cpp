@@ -1,0 +1,3 @@
+#include "Decoder/Attribute/AttributeCurve/IBezierPoint.h"
+
+IBezierPoint::~IBezierPoint() = default;

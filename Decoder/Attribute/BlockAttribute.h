@@ -1,0 +1,4 @@
+#pragma once
+// The timeline block lives in the block folder; this path stays for the code that includes it.
+
+#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"

@@ -1,0 +1,7 @@
+#include "Decoder/Attribute/CustomSettingData.h"
+
+CustomSettingData::~CustomSettingData() = default;
+
+rapidjson::Value CustomSettingData::Serialize(rapidjson::Document& document) {
+    return ToJson(document);
+}

@@ -1,0 +1,5 @@
+#include "Decoder/Attribute/IPositionCurve.h"
+
+IPositionCurve::IPositionCurve(const TimeKey& duration) : AttributeCurve(duration, PairF(0.5, 0.5)) {}
+
+IPositionCurve::~IPositionCurve() = default;

@@ -1,0 +1,3 @@
+#include "Decoder/Attribute/SettingPreset.h"
+
+SettingPreset::~SettingPreset() = default;

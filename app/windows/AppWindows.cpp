@@ -1,0 +1,161 @@
+#include "app/windows/AppWindows.h"
+
+#include <algorithm>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+
+#include "app/CNuvrelApp.h"
+#include "app/hardware/HardwareCheck.h"
+#include "interface/CGlobal.h"
+#include "player/IPlayerZELQ.h"
+#include "ui/LoadProcess/CLoadProcessWidget.h"
+#include "ui/MainWindow/CExpProcessWidget.h"
+#include "ui/MainWindow/HardwareCheckWidget.h"
+#include "ui/MainWindow/MainWindow.h"
+#include "ui/MainWindow/ModelDownAllDialog.h"
+#include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "ui/MainWindow/NuvrelProInfo.h"
+#include "ui/UIStyle.h"
+#include "utils/Logging.h"
+
+namespace {
+
+// The texts keep the application object's translation context, where the translations hold them.
+QString AppText(const char* text) {
+    return QCoreApplication::translate("CNuvrelApp", text);
+}
+
+}  // namespace
+
+void AppWindows::addPropertyPanels() {
+    NuvrelProInfo* panels = NuvrelProInfo::getInstance();
+    panels->addEffectUi(QStringLiteral("SuperResolutionAIZELQ_1"), AppText("Detail Enhancement"));
+    panels->addEffectUi(QStringLiteral("TextEffect"), AppText("Text"));
+    panels->addEffectUi(QStringLiteral("ImageExif"), AppText("Image Prompt"));
+    panels->addEffectUi(QStringLiteral("faceEnhancer"), AppText("Face Restoration"));
+}
+
+AppWindows::~AppWindows() {
+    delete mPrepared.data();
+}
+
+void AppWindows::prepareMainWindow() {
+    if (!mPrepared) mPrepared = new MainWindow(mApp.services());
+}
+
+void AppWindows::openMainWindow() {
+    MainWindow* window = mPrepared ? mPrepared.data() : new MainWindow(mApp.services());
+    mPrepared = nullptr;
+    mApp.setMainWindow(window);
+    window->showCenteredMaximized();
+}
+
+void AppWindows::runHardwareCheck(bool withParent) {
+    QEventLoop loop;
+    HardwareCheckWidget::BasicFacts basic;
+    std::vector<GPUDeviceInfo> adapters;
+    std::vector<TensorRTInfo> devices;
+    AIPCInfo npu;
+    auto* check = new HardwareCheck();
+    QObject::connect(
+        check, &HardwareCheck::sig_get_osinfo, check,
+        [&](QString name, QString version) {
+            basic.osName = name;
+            basic.osVersion = version;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        check, &HardwareCheck::sig_get_cpuinfo, check,
+        [&](QString name, quint64 speed, quint64 processors) {
+            basic.cpuName = name;
+            basic.speed = speed;
+            basic.processors = processors;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        check, &HardwareCheck::sig_get_memoryinfo, check,
+        [&](quint64 total, quint64 free) {
+            basic.totalMemory = total;
+            basic.freeMemory = free;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        check, &HardwareCheck::sig_get_gpuinfo, check,
+        [&](std::vector<GPUDeviceInfo> infos) { adapters = infos; }, Qt::DirectConnection);
+    QObject::connect(
+        check, &HardwareCheck::sig_get_trtdeviceinfo, check,
+        [&](bool, std::vector<TensorRTInfo> infos) { devices = infos; }, Qt::DirectConnection);
+    QObject::connect(
+        check, &HardwareCheck::sig_get_aipcinfo, check, [&](AIPCInfo info) { npu = info; },
+        Qt::DirectConnection);
+    QObject::connect(
+        check, &HardwareCheck::done, check,
+        [&] {
+            QPointer<HardwareCheckWidget> dialog = new HardwareCheckWidget(
+                basic, adapters, devices, npu, mApp.getInferenceEnvironment().tensorRtSupported,
+                withParent ? mApp.getMainWindow() : nullptr);
+            QObject::connect(dialog, &HardwareCheckWidget::next, &loop, &QEventLoop::quit);
+            QObject::connect(dialog, &HardwareCheckWidget::linkRequested, &mApp, &CNuvrelApp::openLink);
+            dialog->exec();
+            if (dialog) dialog->deleteLater();
+        },
+        Qt::DirectConnection);
+    check->start(QThread::InheritPriority);
+    loop.exec();
+    check->wait();
+    delete check;
+}
+
+void AppWindows::showModelDownloadAll() {
+    auto* dialog = new ModelDownAllDialog(mApp.services(), mApp.getMainWindow());
+    const int result = dialog->exec();
+    dialog->deleteLater();
+    if (result == 0) mApp.switchDevice(CGlobal::getInstance()->getAiDeviceName(), false);
+}
+
+void AppWindows::runExport(const std::vector<std::shared_ptr<Cell>>& cells, bool single) {
+    QWidget* window = mApp.getMainWindow();
+    auto* dialog = new CExpProcessWidget(mApp.services(), cells, single, window);
+    const int result = dialog->exec();
+    dialog->releaseExporter();
+    const QStringList failed = dialog->getFailedFiles();
+    dialog->deleteLater();
+    if (result == 1) {
+        auto* list = new CLoadProcessWidget(3, window);
+        UIStyle::getInstance()->setBackground(list, QStringLiteral("msgBg"), false);
+        QMetaObject::invokeMethod(list, "upErrorFilePath", Qt::DirectConnection, Q_ARG(QStringList, failed),
+                                  Q_ARG(bool, false), Q_ARG(int, 0));
+        list->exec();
+        list->deleteLater();
+    } else if (result == -1) {
+        mApp.showMessage(QString(), AppText("Export task failed to start, please close and try again."),
+                         AppText("Export failed"), {AppText("Close")}, -1, QString(), window);
+    }
+    if (NuvrelPlayerWidget* player = NuvrelPlayerWidget::of(mApp)) player->playerTryRefresh(true);
+}
+
+void AppWindows::addTextBlock() {
+    NuvrelPlayerWidget* panel = NuvrelPlayerWidget::of(mApp);
+    IPlayerZELQ* player = panel ? panel->getPlayer() : nullptr;
+    auto blocks = panel ? panel->getBlocks() : nullptr;
+    if (!player || !blocks) return;
+    BlockPtr block = player->CreateTextBlock();
+    if (!block) {
+        LOG_WARN("The player made no text block; nothing is added");
+        return;
+    }
+    blocks->push_back(block);
+    panel->playerTryRefresh(true);
+    emit mApp.sendproCreateRefrush(block);
+}
+
+void AppWindows::removeTextBlock(std::shared_ptr<BlockAttribute> block) {
+    NuvrelPlayerWidget* panel = NuvrelPlayerWidget::of(mApp);
+    auto blocks = panel ? panel->getBlocks() : nullptr;
+    if (!blocks) return;
+    blocks->erase(std::remove(blocks->begin(), blocks->end(), block), blocks->end());
+    emit mApp.sendproCreateRefrush(blocks->empty() ? BlockPtr() : blocks->front());
+    panel->playerTryRefresh(true);
+}

@@ -1,3 +1,0 @@
-#include "pluginbase/Attribute/AttributeCurve/IBezierCurve.h"
-
-IBezierCurve::~IBezierCurve() = default;

@@ -1,3 +1,0 @@
-#include "pluginbase/Attribute/AttributeCurve/IBezierPoint.h"
-
-IBezierPoint::~IBezierPoint() = default;

@@ -1,4 +1,0 @@
-#pragma once
-// The timeline block lives in the block folder; this path stays for the code that includes it.
-
-#include "pluginbase/Attribute/BlockAttribute/BlockAttribute.h"

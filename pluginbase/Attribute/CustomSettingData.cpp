@@ -1,7 +1,0 @@
-#include "pluginbase/Attribute/CustomSettingData.h"
-
-CustomSettingData::~CustomSettingData() = default;
-
-rapidjson::Value CustomSettingData::Serialize(rapidjson::Document& document) {
-    return ToJson(document);
-}

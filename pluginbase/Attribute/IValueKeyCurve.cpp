@@ -1,6 +1,0 @@
-#include "pluginbase/Attribute/IValueKeyCurve.h"
-
-IValueKeyCurve::IValueKeyCurve(const TimeKey& duration, const ValueKey& defaultValue)
-    : AttributeCurve(duration, PairF(0.0, defaultValue)) {}
-
-IValueKeyCurve::~IValueKeyCurve() = default;

@@ -1,3 +1,0 @@
-#include "pluginbase/Attribute/SettingPreset.h"
-
-SettingPreset::~SettingPreset() = default;

@@ -1,3 +1,0 @@
-#include "pluginbase/effects/TextChild/TextHolderEffect.h"
-
-TextHolderEffect::~TextHolderEffect() = default;

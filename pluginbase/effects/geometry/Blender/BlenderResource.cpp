@@ -1,0 +1,19 @@
+#include "pluginbase/effects/geometry/Blender/BlenderResource.h"
+
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/effects/geometry/Blender/Blender.h"
+
+BlenderResource::BlenderResource() : RevodEzoziRaduVavizaResource("Blender") {}
+
+BlenderResource::~BlenderResource() = default;
+
+std::shared_ptr<Effect> BlenderResource::CreateEffect(std::shared_ptr<BlockDuration> duration) {
+    // Taken without throwing: a resource no shared pointer owns gives an effect without resource.
+    std::shared_ptr<Resource> self = weak_from_this().lock();
+    TimeKey fileTime(0.0), play(0.0);
+    if (duration) {
+        if (duration->HasCurveSpeed()) fileTime = duration->GetDefaultDuration();
+        play = duration->GetPlayDuration();
+    }
+    return std::make_shared<Blender>(fileTime, play, self, nullptr);
+}

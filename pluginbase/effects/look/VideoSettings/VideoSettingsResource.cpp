@@ -1,0 +1,18 @@
+#include "pluginbase/effects/look/VideoSettings/VideoSettingsResource.h"
+
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/effects/look/VideoSettings/VideoSettings.h"
+
+VideoSettingsResource::VideoSettingsResource() : RevodEzoziRaduVavizaResource("VideoSettings") {}
+
+VideoSettingsResource::~VideoSettingsResource() = default;
+
+std::shared_ptr<Effect> VideoSettingsResource::CreateEffect(std::shared_ptr<BlockDuration> duration) {
+    auto self = shared_from_this();
+    TimeKey speedCurve(0.0), play(0.0);
+    if (duration) {
+        if (duration->HasCurveSpeed()) speedCurve = duration->GetDefaultDuration();
+        play = duration->GetPlayDuration();
+    }
+    return std::make_shared<VideoSettings>(speedCurve, play, self, static_cast<MediaAttribute*>(nullptr));
+}

@@ -1,0 +1,3 @@
+#include "pluginbase/effects/titles/TextChild/TextHolderEffect.h"
+
+TextHolderEffect::~TextHolderEffect() = default;

@@ -1,0 +1,7 @@
+#include "pluginbase/effects/titles/plugin/TextChildResource.h"
+
+TextChildResource::TextChildResource() = default;
+TextChildResource::~TextChildResource() = default;
+bool TextChildResource::Load(const std::string&) {
+    return true;
+}

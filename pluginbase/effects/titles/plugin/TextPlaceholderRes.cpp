@@ -1,0 +1,3 @@
+#include "pluginbase/effects/titles/plugin/TextPlaceholderRes.h"
+
+TextPlaceholderRes::~TextPlaceholderRes() = default;

@@ -1,0 +1,8 @@
+#include "pluginbase/effects/titles/plugin/TextPresetItemLoader.h"
+
+#include "pluginbase/effects/titles/plugin/TextPresetItem.h"
+
+TextPresetItemLoader::~TextPresetItemLoader() = default;
+std::shared_ptr<PluginItem> TextPresetItemLoader::NewItem() {
+    return std::make_shared<TextPresetItem>();
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Loads text presets from the "textpresets" folders.
+
+#include "plugins/items/PluginItemLoader.h"
+
+class TextPresetItemLoader : public PluginItemLoader {
+public:
+    using PluginItemLoader::PluginItemLoader;
+    ~TextPresetItemLoader() override;
+    std::shared_ptr<PluginItem> NewItem() override;
+};

@@ -1,0 +1,3 @@
+#include "pluginbase/effects/titles/plugin/TextResItem.h"
+
+TextResItem::~TextResItem() = default;

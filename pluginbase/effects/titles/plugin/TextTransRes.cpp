@@ -1,0 +1,11 @@
+#include "pluginbase/effects/titles/plugin/TextTransRes.h"
+
+#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
+
+TextTransRes::~TextTransRes() = default;
+
+std::shared_ptr<Effect> TextTransRes::CreateEffect(std::shared_ptr<BlockDuration>) {
+    // Throws std::bad_weak_ptr for a resource no shared pointer owns.
+    auto self = std::static_pointer_cast<TextTransRes>(shared_from_this());
+    return std::make_shared<TextBaseInfoEffect>(self, static_cast<Effect*>(nullptr));
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The child resource of a title's Position child (scale, angle, centre, anchor).
+
+#include "pluginbase/effects/titles/plugin/TextChildResource.h"
+#include "pluginbase/effects/titles/plugin/TextPlaceholderRes.h"
+
+class TextTransRes : public TextChildResource, public TextPlaceholderRes {
+public:
+    ~TextTransRes() override;
+    std::shared_ptr<Effect> CreateEffect(std::shared_ptr<BlockDuration> duration) override;
+};

@@ -1,3 +1,0 @@
-#include "plugins/PluginOptionsAngle.h"
-
-PluginOptionsAngle::~PluginOptionsAngle() = default;

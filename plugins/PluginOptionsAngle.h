@@ -1,9 +1,0 @@
-#pragma once
-// An option holding an angle (degrees).
-
-#include "plugins/PluginOptionsValues.h"
-
-class PluginOptionsAngle : public PluginOptionsValues<float> {
-public:
-    ~PluginOptionsAngle() override;
-};

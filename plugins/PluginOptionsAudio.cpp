@@ -1,3 +1,0 @@
-#include "plugins/PluginOptionsAudio.h"
-
-PluginOptionsAudio::~PluginOptionsAudio() = default;

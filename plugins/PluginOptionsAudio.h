@@ -1,9 +1,0 @@
-#pragma once
-// An option naming an audio file of the item's folder.
-
-#include "plugins/PluginOptionsFile.h"
-
-class PluginOptionsAudio : public PluginOptionsFile {
-public:
-    ~PluginOptionsAudio() override;
-};

@@ -1,3 +1,0 @@
-#include "plugins/PluginOptionsBool.h"
-
-PluginOptionsBool::~PluginOptionsBool() = default;

@@ -1,9 +1,0 @@
-#pragma once
-// An option holding a switch.
-
-#include "plugins/PluginOptionsValues.h"
-
-class PluginOptionsBool : public PluginOptionsValues<bool> {
-public:
-    ~PluginOptionsBool() override;
-};

@@ -1,3 +1,0 @@
-#include "plugins/PluginOptionsFArray.h"
-
-PluginOptionsFArray::~PluginOptionsFArray() = default;

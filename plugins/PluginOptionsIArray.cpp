@@ -1,3 +1,0 @@
-#include "plugins/PluginOptionsIArray.h"
-
-PluginOptionsIArray::~PluginOptionsIArray() = default;

@@ -1,3 +1,0 @@
-#include "plugins/PluginOptionsInt.h"
-
-PluginOptionsInt::~PluginOptionsInt() = default;

@@ -1,9 +1,0 @@
-#pragma once
-// An option holding a whole number.
-
-#include "plugins/PluginOptionsValues.h"
-
-class PluginOptionsInt : public PluginOptionsValues<int32_t> {
-public:
-    ~PluginOptionsInt() override;
-};

@@ -1,3 +1,0 @@
-#include "plugins/PluginOptionsPos.h"
-
-PluginOptionsPos::~PluginOptionsPos() = default;

@@ -1,9 +1,0 @@
-#pragma once
-// An option holding a position ("x,y").
-
-#include "plugins/PluginOptionsValues.h"
-
-class PluginOptionsPos : public PluginOptionsValues<PluginPos> {
-public:
-    ~PluginOptionsPos() override;
-};

@@ -1,3 +1,0 @@
-#include "plugins/PluginOptionsRange.h"
-
-PluginOptionsRange::~PluginOptionsRange() = default;

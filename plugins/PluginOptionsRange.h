@@ -1,9 +1,0 @@
-#pragma once
-// An option holding a range of two numbers.
-
-#include "plugins/PluginOptionsValues.h"
-
-class PluginOptionsRange : public PluginOptionsValues<PluginRange> {
-public:
-    ~PluginOptionsRange() override;
-};

@@ -1,3 +1,0 @@
-#include "plugins/PluginOptionsRect.h"
-
-PluginOptionsRect::~PluginOptionsRect() = default;

@@ -1,3 +1,0 @@
-#include "plugins/PluginOptionsSize.h"
-
-PluginOptionsSize::~PluginOptionsSize() = default;

@@ -1,3 +1,0 @@
-#include "plugins/PluginOptionsText.h"
-
-PluginOptionsText::~PluginOptionsText() = default;

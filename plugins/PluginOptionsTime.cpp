@@ -1,3 +1,0 @@
-#include "plugins/PluginOptionsTime.h"
-
-PluginOptionsTime::~PluginOptionsTime() = default;

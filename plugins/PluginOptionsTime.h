@@ -1,9 +1,0 @@
-#pragma once
-// An option holding a time of hours, minutes and seconds.
-
-#include "plugins/PluginOptionsValues.h"
-
-class PluginOptionsTime : public PluginOptionsValues<PluginHms> {
-public:
-    ~PluginOptionsTime() override;
-};

@@ -1,3 +1,0 @@
-#include "plugins/PluginOptionsTitle.h"
-
-PluginOptionsTitle::~PluginOptionsTitle() = default;

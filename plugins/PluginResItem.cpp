@@ -1,5 +1,0 @@
-#include "plugins/PluginResItem.h"
-
-#include "plugins/PluginOptions.h"
-
-PluginResItem::~PluginResItem() = default;

@@ -1,0 +1,3 @@
+#include "plugins/options/PluginOptionsAngle.h"
+
+PluginOptionsAngle::~PluginOptionsAngle() = default;

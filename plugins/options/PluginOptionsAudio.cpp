@@ -1,0 +1,3 @@
+#include "plugins/options/PluginOptionsAudio.h"
+
+PluginOptionsAudio::~PluginOptionsAudio() = default;

@@ -1,0 +1,9 @@
+#pragma once
+// An option naming an audio file of the item's folder.
+
+#include "plugins/options/PluginOptionsFile.h"
+
+class PluginOptionsAudio : public PluginOptionsFile {
+public:
+    ~PluginOptionsAudio() override;
+};

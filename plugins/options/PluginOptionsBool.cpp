@@ -1,0 +1,3 @@
+#include "plugins/options/PluginOptionsBool.h"
+
+PluginOptionsBool::~PluginOptionsBool() = default;

@@ -1,0 +1,3 @@
+#include "plugins/options/PluginOptionsFArray.h"
+
+PluginOptionsFArray::~PluginOptionsFArray() = default;

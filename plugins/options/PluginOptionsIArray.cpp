@@ -1,0 +1,3 @@
+#include "plugins/options/PluginOptionsIArray.h"
+
+PluginOptionsIArray::~PluginOptionsIArray() = default;

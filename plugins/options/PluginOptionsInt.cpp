@@ -1,0 +1,3 @@
+#include "plugins/options/PluginOptionsInt.h"
+
+PluginOptionsInt::~PluginOptionsInt() = default;

@@ -1,0 +1,3 @@
+#include "plugins/options/PluginOptionsPos.h"
+
+PluginOptionsPos::~PluginOptionsPos() = default;

@@ -1,0 +1,3 @@
+#include "plugins/options/PluginOptionsRange.h"
+
+PluginOptionsRange::~PluginOptionsRange() = default;

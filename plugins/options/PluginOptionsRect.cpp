@@ -1,0 +1,3 @@
+#include "plugins/options/PluginOptionsRect.h"
+
+PluginOptionsRect::~PluginOptionsRect() = default;

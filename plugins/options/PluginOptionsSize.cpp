@@ -1,0 +1,3 @@
+#include "plugins/options/PluginOptionsSize.h"
+
+PluginOptionsSize::~PluginOptionsSize() = default;

@@ -1,0 +1,14 @@
+#pragma once
+// An option holding one text, kept under the member `ValueMemberName` names.
+
+#include "plugins/options/PluginOptions.h"
+
+class PluginOptionsString : public PluginOptions {
+public:
+    ~PluginOptionsString() override;
+    rapidjson::Value& ToJson(rapidjson::Value& target,
+                             rapidjson::Document::AllocatorType& allocator) const override;
+    virtual const char* ValueMemberName() const = 0;
+
+    std::string value;
+};

@@ -1,0 +1,3 @@
+#include "plugins/options/PluginOptionsText.h"
+
+PluginOptionsText::~PluginOptionsText() = default;

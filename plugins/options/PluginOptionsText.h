@@ -1,0 +1,10 @@
+#pragma once
+// A text option whose value is the member "text".
+
+#include "plugins/options/PluginOptionsString.h"
+
+class PluginOptionsText : public PluginOptionsString {
+public:
+    ~PluginOptionsText() override;
+    const char* ValueMemberName() const override { return "text"; }
+};

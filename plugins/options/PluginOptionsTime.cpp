@@ -1,0 +1,3 @@
+#include "plugins/options/PluginOptionsTime.h"
+
+PluginOptionsTime::~PluginOptionsTime() = default;

@@ -1,0 +1,3 @@
+#include "plugins/options/PluginOptionsTitle.h"
+
+PluginOptionsTitle::~PluginOptionsTitle() = default;

@@ -1,0 +1,10 @@
+#pragma once
+// A text option whose value is the member "content".
+
+#include "plugins/options/PluginOptionsString.h"
+
+class PluginOptionsTitle : public PluginOptionsString {
+public:
+    ~PluginOptionsTitle() override;
+    const char* ValueMemberName() const override { return "content"; }
+};

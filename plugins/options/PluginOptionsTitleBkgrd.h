@@ -1,0 +1,27 @@
+#pragma once
+// The background box of a text title. Absent members read as their documented defaults (which may differ from
+// the creation values).
+
+#include <cstdint>
+#include <string>
+
+#include "plugins/options/PluginOptions.h"
+
+class PluginOptionsTitleBkgrd : public PluginOptions {
+public:
+    ~PluginOptionsTitleBkgrd() override;
+    rapidjson::Value& ToJson(rapidjson::Value& target,
+                             rapidjson::Document::AllocatorType& allocator) const override;
+    void FromJson(const rapidjson::Value& object, const std::string& currentFolder);
+
+    std::string color;
+    std::string image;
+    std::string gradient;
+    int32_t ctype = 0;
+    float angle = 0.0f;
+    float radius = 0.0f;
+    float scalex = 1.0f;
+    float scaley = 1.0f;
+    float offx = 0.0f;
+    float offy = 0.0f;
+};

@@ -1,0 +1,5 @@
+#include "plugins/options/PluginResItem.h"
+
+#include "plugins/options/PluginOptions.h"
+
+PluginResItem::~PluginResItem() = default;

@@ -1,7 +1,0 @@
-#include "text/plugin/TextChildResource.h"
-
-TextChildResource::TextChildResource() = default;
-TextChildResource::~TextChildResource() = default;
-bool TextChildResource::Load(const std::string&) {
-    return true;
-}

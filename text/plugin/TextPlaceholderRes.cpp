@@ -1,3 +1,0 @@
-#include "text/plugin/TextPlaceholderRes.h"
-
-TextPlaceholderRes::~TextPlaceholderRes() = default;

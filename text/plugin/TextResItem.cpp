@@ -1,3 +1,0 @@
-#include "text/plugin/TextResItem.h"
-
-TextResItem::~TextResItem() = default;
