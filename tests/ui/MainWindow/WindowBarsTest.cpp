@@ -232,8 +232,8 @@ TEST(HeadBarDiagnostic, VersionLabelShowsTheBuildStamp) {
     // The whole stamp fits between the margins.
     EXPECT_LE(QFontMetrics(label->textFont()).horizontalAdvance(stamp), label->width() - 2 * 8);
     // Drawn where the X server shows the window: the label's area is not a flat fill. The server
-    // shows the window some time after it is exposed, and other tests' windows on the shared
-    // display may pass over it: grab until it shows the label's area as the window painted it.
+    // shows the window some time after it is exposed: grab until it shows the label's area as the
+    // window painted it.
     const QRect area(label->mapTo(&window, QPoint(0, 0)), label->size());
     const QImage painted = window.grab().toImage().copy(area).convertToFormat(QImage::Format_RGB32);
     QImage shot;
