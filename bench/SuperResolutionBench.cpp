@@ -857,27 +857,33 @@ int main(int argc, char** argv) {
             const bool peakKnown =
                 (work.floatMacs == 0 || peak.fp32GFlops > 0) && (work.int8Macs == 0 || peak.int8GOps > 0);
             double secondsAtPeak = 0;  // per input pixel
-            if (work.floatMacs > 0 && peak.fp32GFlops > 0) secondsAtPeak += 2.0 * work.floatMacs / (peak.fp32GFlops * 1e9);
-            if (work.int8Macs > 0 && peak.int8GOps > 0) secondsAtPeak += 2.0 * work.int8Macs / (peak.int8GOps * 1e9);
+            if (work.floatMacs > 0 && peak.fp32GFlops > 0)
+                secondsAtPeak += 2.0 * work.floatMacs / (peak.fp32GFlops * 1e9);
+            if (work.int8Macs > 0 && peak.int8GOps > 0)
+                secondsAtPeak += 2.0 * work.int8Macs / (peak.int8GOps * 1e9);
             const double passPixels = modelInputPixels;
             const double passG = 2.0 * work.Total() * passPixels / figures.effectSeconds / 1e9;
             const double modelG =
-                model > 0 ? 2.0 * work.Total() * passPixels / (static_cast<double>(model) / 1000.0) / 1e9 : 0.0;
+                model > 0 ? 2.0 * work.Total() * passPixels / (static_cast<double>(model) / 1000.0) / 1e9
+                          : 0.0;
             const double baselineG =
                 2.0 * work.Total() * static_cast<double>(photo.total()) / figures.referenceSeconds / 1e9;
             auto ofPeak = [&](double g) {
                 if (g <= 0 || !peakKnown) return 0.0;
                 return 100.0 * secondsAtPeak * g * 1e9 / (2.0 * work.Total());
             };
-            const std::string peakName = mixed ? "the fp32 and int8 peaks" : (work.int8Macs > 0 ? "the int8 peak" : "peak");
+            const std::string peakName =
+                mixed ? "the fp32 and int8 peaks" : (work.int8Macs > 0 ? "the int8 peak" : "peak");
             std::printf(
-                "   work: %.0f multiply-adds per input pixel (convolutions: %.0f int8, %.0f float); pass %.0f %s "
-                "(%.0f%% of %s), its model runs alone %.0f %s (%.0f%%), baseline %.0f %s (%.0f%%)\n",
-                work.Total(), work.int8Macs, work.floatMacs, passG, unit, ofPeak(passG), peakName.c_str(), modelG,
-                unit, ofPeak(modelG), baselineG, unit, ofPeak(baselineG));
+                "   work: %.0f multiply-adds per input pixel (convolutions: %.0f int8, %.0f float); "
+                "pass %.0f %s (%.0f%% of %s), its model runs alone %.0f %s (%.0f%%), baseline %.0f %s "
+                "(%.0f%%)\n",
+                work.Total(), work.int8Macs, work.floatMacs, passG, unit, ofPeak(passG), peakName.c_str(),
+                modelG, unit, ofPeak(modelG), baselineG, unit, ofPeak(baselineG));
         } else {
-            std::printf("   work: not counted (a convolution of the graph changes the resolution or has no weights "
-                        "found)\n");
+            std::printf(
+                "   work: not counted (a convolution of the graph changes the resolution or has no weights "
+                "found)\n");
         }
         if (texture) {
             std::printf("   texture frame: warm %.3f s (read-back %ld ms, enlargement %ld ms, upload %ld ms)\n"

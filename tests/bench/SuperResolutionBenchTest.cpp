@@ -133,21 +133,23 @@ TEST(SuperResolutionBench, TheWorkLineCountsInt8AndFloatConvolutionsApart) {
         SCOPED_TRACE(c.file);
         const std::string model = std::string(PM_MODELS_DIR) + "/" + c.file + ".onnx";
         const std::string counts = folder / "counts.txt";
-        const int counted = std::system(("/usr/bin/python3 '" + script + "' '" + model + "' > '" + counts + "'").c_str());
+        const int counted =
+            std::system(("/usr/bin/python3 '" + script + "' '" + model + "' > '" + counts + "'").c_str());
         ASSERT_TRUE(WIFEXITED(counted) && WEXITSTATUS(counted) == 0);
         long long int8Macs = -1;
         long long floatMacs = -1;
         ASSERT_EQ(std::sscanf(ReadFile(counts).c_str(), "%lld %lld", &int8Macs, &floatMacs), 2);
         const std::string output = folder / "out.txt";
-        const std::string command = std::string(PM_TEST_BIN_DIR) + "/bench_super_resolution --size 40x32 --model " +
-                                    model + " --scale " + std::to_string(c.scale) +
-                                    " --runs 2 --free-memory 20000 > " + output + " 2>&1";
+        const std::string command =
+            std::string(PM_TEST_BIN_DIR) + "/bench_super_resolution --size 40x32 --model " + model +
+            " --scale " + std::to_string(c.scale) + " --runs 2 --free-memory 20000 > " + output + " 2>&1";
         const int status = std::system(command.c_str());
         const std::string printed = ReadFile(output);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
-        const std::string expected = "work: " + std::to_string(int8Macs + floatMacs) +
-                                     " multiply-adds per input pixel (convolutions: " + std::to_string(int8Macs) +
-                                     " int8, " + std::to_string(floatMacs) + " float)";
+        const std::string expected =
+            "work: " + std::to_string(int8Macs + floatMacs) +
+            " multiply-adds per input pixel (convolutions: " + std::to_string(int8Macs) + " int8, " +
+            std::to_string(floatMacs) + " float)";
         const size_t line = printed.find(expected);
         ASSERT_NE(line, std::string::npos) << expected << "\n" << printed;
         const std::string rest = printed.substr(line, printed.find('\n', line) - line);

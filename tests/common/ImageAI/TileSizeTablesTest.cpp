@@ -383,9 +383,9 @@ TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKe
         PairF count;
     };
     const Case cases[] = {
-        {"sr_x4", 4, 3840, 2160, 512, PairF(7, 5)},  {"sr_x2", 2, 3840, 2160, 608, PairF(5, 5)},
-        {"sr_x4", 4, 500, 375, 512, PairF(1, 1)},    {"sr_x2", 2, 2000, 300, 608, PairF(2, 1)},
-        {"sr_x1", 1, 1920, 1080, 1152, PairF(2, 1)}, {"sr_x1", 1, 3840, 2160, 1152, PairF(4, 3)},
+        {"sr_x4", 4, 3840, 2160, 512, PairF(7, 5)},      {"sr_x2", 2, 3840, 2160, 608, PairF(5, 5)},
+        {"sr_x4", 4, 500, 375, 512, PairF(1, 1)},        {"sr_x2", 2, 2000, 300, 608, PairF(2, 1)},
+        {"sr_x1", 1, 1920, 1080, 1152, PairF(2, 1)},     {"sr_x1", 1, 3840, 2160, 1152, PairF(4, 3)},
         {"sr_x4_jpeg", 4, 3840, 2160, 512, PairF(7, 5)}, {"sr_x2_jpeg", 2, 3840, 2160, 608, PairF(5, 5)},
         {"sr_x4_jpeg", 4, 500, 375, 512, PairF(1, 1)}};
     for (const Case& c : cases) {
@@ -434,8 +434,8 @@ TEST_F(ShippedModelPlans, X2WindowsFollowTheRowMemoryAllows) {
         SCOPED_TRACE(testing::Message() << c.file << " " << c.w << "x" << c.h << " " << c.freeMB << " MB");
         LogCapture log;
         const Plan plan = Make(c.file, 2, c.w, c.h, c.freeMB);
-        ASSERT_TRUE(log.Contains("): edge " + std::to_string(c.edge) + " for " + std::to_string(plan.availableMB) +
-                                 "MB."))
+        ASSERT_TRUE(log.Contains("): edge " + std::to_string(c.edge) + " for " +
+                                 std::to_string(plan.availableMB) + "MB."))
             << log.All();
         EXPECT_EQ(plan.grid.reach, 15);
         EXPECT_EQ(plan.grid.count, c.count);
