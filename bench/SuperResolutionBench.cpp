@@ -12,10 +12,11 @@
 // the blend with the output conversion, and the rest (window copies, page faults of a fresh output
 // picture, the colour check), with its minor page faults, and one line per window. The model's work
 // is counted from its graph (the multiply-adds of its convolutions, all at the input's resolution
-// in these networks), so the pass, the model runs alone and the baseline are given in GFLOP/s and as
-// a fraction of this machine's fp32 fused multiply-add peak, measured here with a register-only loop
-// on every usable CPU (AVX-512 or AVX2, whichever the processor has); the int8 peak of the
-// AVX-512 VNNI dot product is measured too where the processor has it.
+// in these networks, int8 and float apart), so the pass, the model runs alone and the baseline are
+// given in GFLOP/s (GOP/s with int8 convolutions) and as a fraction of this machine's peak: the fp32
+// fused multiply-add peak, measured here with a register-only loop on every usable CPU (AVX-512 or
+// AVX2, whichever the processor has), and for int8 convolutions the AVX-512 VNNI dot product's peak
+// where the processor has it; a graph with both kinds is held against both, each kind at its own.
 //
 // --texture also runs the effect over a texture frame of the same pixels on a hidden GL device (read
 // back, enlarged on the host, uploaded) and prints its read-back, enlargement and upload times and its
@@ -153,11 +154,19 @@ void AddInts(int type, uint64_t value, std::string_view payload, std::vector<int
     while (at < payload.size() && ReadVarint(payload, at, item)) into.push_back(static_cast<int64_t>(item));
 }
 
-// Multiply-adds of the graph's convolutions per pixel of the model's input, or 0 when a convolution
-// does not keep the input's resolution (a stride) or the graph cannot be read. A quantised graph's
-// convolutions take their weights through a DequantizeLinear of the int8 initializer; `quantised`
-// then says so.
-double ConvMacsPerInputPixel(const std::string& model, bool* quantised = nullptr) {
+// Multiply-adds of the graph's convolutions per pixel of the model's input, split by how they run: a
+// quantised graph's convolutions take their weights through a DequantizeLinear of an int8
+// initializer (int8), the others take a float initializer directly (float); a graph may keep some
+// convolutions in float beside its int8 ones. Not counted when a convolution does not keep the
+// input's resolution (a stride) or a weight cannot be found.
+struct ConvWork {
+    bool counted = false;
+    double floatMacs = 0;
+    double int8Macs = 0;
+    double Total() const { return floatMacs + int8Macs; }
+};
+
+ConvWork CountConvWork(const std::string& model) {
     std::string_view graph;
     ForFields(model, [&](uint32_t number, int type, uint64_t, std::string_view payload) {
         if (number == 7 && type == 2) graph = payload;
@@ -201,20 +210,20 @@ double ConvMacsPerInputPixel(const std::string& model, bool* quantised = nullptr
             if (op == "DequantizeLinear" && !inputs.empty() && !outputs.empty()) dequantised[outputs[0]] = inputs[0];
         }
     });
-    double macs = 0;
-    bool throughDequantise = false;
+    ConvWork work;
     for (const auto& [weight, unit] : convolutions) {
         auto found = weights.find(weight);
+        bool int8 = false;
         const auto source = dequantised.find(weight);
         if (found == weights.end() && source != dequantised.end()) {
             found = weights.find(source->second);
-            throughDequantise = true;
+            int8 = true;
         }
-        if (!unit || found == weights.end()) return 0;
-        macs += found->second;
+        if (!unit || found == weights.end()) return ConvWork();
+        (int8 ? work.int8Macs : work.floatMacs) += found->second;
     }
-    if (quantised != nullptr) *quantised = throughDequantise;
-    return macs;
+    work.counted = !convolutions.empty();
+    return work;
 }
 
 // --- This machine's peak --------------------------------------------------------------------------
@@ -538,6 +547,10 @@ bool RunOne(const cv::Mat& photo, const std::string& modelPath, int scale, int64
     figures.referenceThreads = UsableCpus();
     options.SetIntraOpNumThreads(figures.referenceThreads);
     options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+    // Its threads spin inside its call (the runtime's default, its fastest) but stop when the call
+    // returns: left spinning, they took the cores from the pass that follows (its first window ran
+    // slower than the others), a cost of the baseline charged to the pass.
+    options.AddConfigEntry("session.force_spinning_stop", "1");
     Ort::Session session(environment, modelBytes.data(), modelBytes.size(), options);
     Ort::AllocatorWithDefaultOptions allocator;
     Ort::AllocatedStringPtr inputName = session.GetInputNameAllocated(0, allocator);
@@ -832,27 +845,45 @@ int main(int argc, char** argv) {
                         i + 1, split.windows.size(), w.x, w.y, w.width, w.height, w.infer, w.in, w.out,
                         std::max(0L, w.total - w.infer - w.in - w.out));
         }
-        bool quantised = false;
-        const double macs = ConvMacsPerInputPixel(ReadBytes(path), &quantised);
-        if (macs > 0) {
-            // A quantised graph's multiply-adds are int8: against the VNNI peak where the processor
-            // has one.
-            const double peakG = quantised ? peak.int8GOps : peak.fp32GFlops;
-            const char* unit = quantised ? "GOP/s" : "GFLOP/s";
-            const double passOps = 2.0 * macs * modelInputPixels;
-            const double passG = passOps / figures.effectSeconds / 1e9;
-            const double modelG = model > 0 ? passOps / (static_cast<double>(model) / 1000.0) / 1e9 : 0.0;
-            const double baselineG = 2.0 * macs * static_cast<double>(photo.total()) / figures.referenceSeconds / 1e9;
-            auto ofPeak = [&](double g) { return peakG > 0 ? 100.0 * g / peakG : 0.0; };
+        const ConvWork work = CountConvWork(ReadBytes(path));
+        if (work.counted) {
+            // Each kind of multiply-add against its own peak: the fp32 FMA loop's for the float
+            // convolutions, the VNNI loop's for the int8 ones. The layers run one after another, so
+            // the time the whole graph would take at peak is the sum of the two kinds' times, and the
+            // fraction of peak is that time over the measured one (for a graph of one kind, its rate
+            // over its peak).
+            const bool mixed = work.floatMacs > 0 && work.int8Macs > 0;
+            const char* unit = work.int8Macs > 0 ? "GOP/s" : "GFLOP/s";
+            const bool peakKnown =
+                (work.floatMacs == 0 || peak.fp32GFlops > 0) && (work.int8Macs == 0 || peak.int8GOps > 0);
+            double secondsAtPeak = 0;  // per input pixel
+            if (work.floatMacs > 0 && peak.fp32GFlops > 0)
+                secondsAtPeak += 2.0 * work.floatMacs / (peak.fp32GFlops * 1e9);
+            if (work.int8Macs > 0 && peak.int8GOps > 0)
+                secondsAtPeak += 2.0 * work.int8Macs / (peak.int8GOps * 1e9);
+            const double passPixels = modelInputPixels;
+            const double passG = 2.0 * work.Total() * passPixels / figures.effectSeconds / 1e9;
+            const double modelG =
+                model > 0 ? 2.0 * work.Total() * passPixels / (static_cast<double>(model) / 1000.0) / 1e9
+                          : 0.0;
+            const double baselineG =
+                2.0 * work.Total() * static_cast<double>(photo.total()) / figures.referenceSeconds / 1e9;
+            auto ofPeak = [&](double g) {
+                if (g <= 0 || !peakKnown) return 0.0;
+                return 100.0 * secondsAtPeak * g * 1e9 / (2.0 * work.Total());
+            };
+            const std::string peakName =
+                mixed ? "the fp32 and int8 peaks" : (work.int8Macs > 0 ? "the int8 peak" : "peak");
             std::printf(
-                "   work: %.0f multiply-adds per input pixel (convolutions, %s); pass %.0f %s "
-                "(%.0f%% of %speak), its model runs alone %.0f %s (%.0f%%), baseline %.0f %s "
+                "   work: %.0f multiply-adds per input pixel (convolutions: %.0f int8, %.0f float); "
+                "pass %.0f %s (%.0f%% of %s), its model runs alone %.0f %s (%.0f%%), baseline %.0f %s "
                 "(%.0f%%)\n",
-                macs, quantised ? "int8 where the graph quantises them" : "from the graph", passG, unit,
-                ofPeak(passG), quantised ? "the int8 " : "", modelG, unit, ofPeak(modelG), baselineG, unit,
-                ofPeak(baselineG));
+                work.Total(), work.int8Macs, work.floatMacs, passG, unit, ofPeak(passG), peakName.c_str(),
+                modelG, unit, ofPeak(modelG), baselineG, unit, ofPeak(baselineG));
         } else {
-            std::printf("   work: not counted (a convolution of the graph changes the resolution)\n");
+            std::printf(
+                "   work: not counted (a convolution of the graph changes the resolution or has no weights "
+                "found)\n");
         }
         if (texture) {
             std::printf("   texture frame: warm %.3f s (read-back %ld ms, enlargement %ld ms, upload %ld ms)\n"

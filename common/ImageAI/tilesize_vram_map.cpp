@@ -194,8 +194,11 @@ std::unordered_map<std::string, TileSizeTable> BuildTables() {
 // - x2 and x4 run windows that overlap by only twice the model's reach (ModelReach), so smaller
 //   tiles cost next to nothing beyond the picture's own pixels. x4 stops at 512: a 1920x1080 pass
 //   (4 x 3 windows of 486x366) stays under a quarter of the memory of one whole-picture run, which
-//   its windows of 486x544 at 576 passed (+348 MB of +1354). x2 stops at 576: its 4 x 2 windows of
-//   486x544 take a sixth of one whole-picture run.
+//   its windows of 486x544 at 576 passed (+348 MB of +1354). x2 stops at 608: at 1920x1080 that
+//   allows 3 x 2 windows of 660x555 (366,300 pixels, model input 1.060 of the picture) where 576
+//   allowed 4 x 2 of 503x555 (1.077); the runtime's arena held less at 592 and 608 (238 and 249 MB)
+//   than at 576 (278 MB), so the larger windows cost no measured memory (the row itself is written
+//   by the rule above, 310 MB).
 // - x1 stops at 1152: its gate looks at the whole tile, so its tiles stay framed and blended, and
 //   there the pass with two to six large tiles took 1.0-1.4 times one whole-picture run against
 //   1.4-2.0 times with tiles capped at 576, at half of that run's memory or less.
@@ -221,7 +224,8 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
     // the same residual network with other weights: 32 channels through 15 convolutions; x4 48
     // channels through 11), measured whole on sr_x2_jpeg and sr_x4_jpeg (the depth-to-space included,
     // a little above what the split run holds), 2 runs per edge, twice at 320-512 for x2. x2 read
-    // 146 MB at 448 after 151 at 384 (the arena's steps): the row keeps the smaller edge's figure.
+    // 146 MB at 448 after 151 at 384 (the arena's steps): the row keeps the smaller edge's figure,
+    // as 608 does (249 MB read there, 238 at 592; 576's bytes per pixel give 310).
     const TileSizeTable x2 = FromAnchors(16, {{64, 27},
                                               {128, 34},
                                               {192, 56},
@@ -230,7 +234,8 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
                                               {384, 151},
                                               {448, 152},
                                               {512, 174},
-                                              {576, 278}});
+                                              {576, 278},
+                                              {608, 310}});
     const TileSizeTable x4 = FromAnchors(
         8, {{64, 28}, {128, 40}, {192, 60}, {256, 88}, {320, 144}, {384, 167}, {448, 258}, {512, 279}});
     std::unordered_map<std::string, TileSizeTable> maps;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -97,6 +98,62 @@ TEST(SuperResolutionBench, TheOutputPictureIsTheModelsEnlargementOfTheRgbPhotogr
         cv::Mat expected;
         cv::cvtColor(WholeRun(model, rgb, scale), expected, cv::COLOR_RGB2BGR);
         EXPECT_EQ(cv::norm(enlarged, expected, cv::NORM_INF), 0.0);
+    }
+}
+
+// The work line of a graph that keeps some convolutions in float beside its int8 ones: both kinds
+// are counted, each apart, and held against both peaks. The expected counts come from python3-onnx
+// reading the same files (a convolution whose weight is an initializer runs in float; one whose
+// weight comes through a DequantizeLinear of an initializer runs in int8).
+TEST(SuperResolutionBench, TheWorkLineCountsInt8AndFloatConvolutionsApart) {
+    const testsupport::TempFolder folder;
+    const std::string script = folder / "count.py";
+    {
+        std::ofstream out(script);
+        out << "import sys, onnx\n"
+               "from math import prod\n"
+               "g = onnx.load(sys.argv[1]).graph\n"
+               "dims = {i.name: list(i.dims) for i in g.initializer}\n"
+               "dq = {n.output[0]: n.input[0] for n in g.node if n.op_type == 'DequantizeLinear'}\n"
+               "i8 = fp = 0\n"
+               "for n in g.node:\n"
+               "    if n.op_type != 'Conv': continue\n"
+               "    w = n.input[1]\n"
+               "    if w in dims: fp += prod(dims[w])\n"
+               "    else: i8 += prod(dims[dq[w]])\n"
+               "print(i8, fp)\n";
+    }
+    struct Case {
+        const char* file;
+        int scale;
+        const char* against;
+    };
+    for (const Case& c : {Case{"sr_x4_int8", 4, "of the fp32 and int8 peaks"},
+                          Case{"sr_x2_int8", 2, "of the fp32 and int8 peaks"}, Case{"sr_x4", 4, "of peak"}}) {
+        SCOPED_TRACE(c.file);
+        const std::string model = std::string(PM_MODELS_DIR) + "/" + c.file + ".onnx";
+        const std::string counts = folder / "counts.txt";
+        const int counted =
+            std::system(("/usr/bin/python3 '" + script + "' '" + model + "' > '" + counts + "'").c_str());
+        ASSERT_TRUE(WIFEXITED(counted) && WEXITSTATUS(counted) == 0);
+        long long int8Macs = -1;
+        long long floatMacs = -1;
+        ASSERT_EQ(std::sscanf(ReadFile(counts).c_str(), "%lld %lld", &int8Macs, &floatMacs), 2);
+        const std::string output = folder / "out.txt";
+        const std::string command =
+            std::string(PM_TEST_BIN_DIR) + "/bench_super_resolution --size 40x32 --model " + model +
+            " --scale " + std::to_string(c.scale) + " --runs 2 --free-memory 20000 > " + output + " 2>&1";
+        const int status = std::system(command.c_str());
+        const std::string printed = ReadFile(output);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
+        const std::string expected =
+            "work: " + std::to_string(int8Macs + floatMacs) +
+            " multiply-adds per input pixel (convolutions: " + std::to_string(int8Macs) + " int8, " +
+            std::to_string(floatMacs) + " float)";
+        const size_t line = printed.find(expected);
+        ASSERT_NE(line, std::string::npos) << expected << "\n" << printed;
+        const std::string rest = printed.substr(line, printed.find('\n', line) - line);
+        EXPECT_NE(rest.find(c.against), std::string::npos) << rest;
     }
 }
 

@@ -195,9 +195,9 @@ TEST(TileSizeTables, ShippedModelTables) {
     };
     const Case cases[] = {
         {"sr_x1", 32, 1152, {{28, 64}, {45, 256}, {101, 512}, {142, 576}, {327, 1024}, {491, 1152}}},
-        {"sr_x2", 16, 576, {{27, 64}, {61, 256}, {174, 512}, {278, 576}}},
+        {"sr_x2", 16, 608, {{27, 64}, {61, 256}, {174, 512}, {278, 576}, {310, 608}}},
         {"sr_x4", 8, 512, {{28, 64}, {88, 256}, {279, 512}}},
-        {"sr_x2_jpeg", 16, 576, {{27, 64}, {61, 256}, {174, 512}, {278, 576}}},
+        {"sr_x2_jpeg", 16, 608, {{27, 64}, {61, 256}, {174, 512}, {278, 576}, {310, 608}}},
         {"sr_x4_jpeg", 8, 512, {{28, 64}, {88, 256}, {279, 512}}},
     };
     const auto& models = tilesize_vram_map::model_maps();
@@ -323,8 +323,9 @@ protected:
         return pixels / (static_cast<double>(w) * h);
     }
     // Bytes the pass holds per model input pixel with the shipped x4 and x2 models (runtime and float
-    // planes: their tables' `model_memory` rows at the windows' cap, x4 279 MB at 512, x2 278 MB at 576).
-    static double BytesPerInputPixel(int scale) { return scale == 4 ? 1120.0 : 880.0; }
+    // planes: `model_memory` at the windows' cap, x4 279 MB at 512, x2 249 MB at 608; the x2 table's
+    // row there is written higher, 310 MB, with 576's bytes per pixel, where the arena read 278 MB).
+    static double BytesPerInputPixel(int scale) { return scale == 4 ? 1120.0 : 710.0; }
 };
 
 // 1920x1080 with ample memory, x4 and x2: windows laid for the model's reach, so the model sees at
@@ -340,7 +341,7 @@ TEST_F(ShippedModelPlans, AmpleMemoryKeepsTheQuarterAndATenthAt1080p) {
         PairF count, size;
     };
     for (const Case& c : {Case{4, 512, 11, "3 x 3 of 655x375", PairF(3, 3), PairF(655, 375)},
-                          Case{2, 576, 15, "4 x 2 of 503x555", PairF(4, 2), PairF(503, 555)}}) {
+                          Case{2, 608, 15, "3 x 2 of 660x555", PairF(3, 2), PairF(660, 555)}}) {
         const int scale = c.scale;
         SCOPED_TRACE(scale);
         const std::string file = "sr_x" + std::to_string(scale);
@@ -382,10 +383,10 @@ TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKe
         PairF count;
     };
     const Case cases[] = {
-        {"sr_x4", 4, 3840, 2160, 512, PairF(7, 5)},  {"sr_x2", 2, 3840, 2160, 576, PairF(7, 4)},
-        {"sr_x4", 4, 500, 375, 512, PairF(1, 1)},    {"sr_x2", 2, 2000, 300, 576, PairF(2, 1)},
-        {"sr_x1", 1, 1920, 1080, 1152, PairF(2, 1)}, {"sr_x1", 1, 3840, 2160, 1152, PairF(4, 3)},
-        {"sr_x4_jpeg", 4, 3840, 2160, 512, PairF(7, 5)}, {"sr_x2_jpeg", 2, 3840, 2160, 576, PairF(7, 4)},
+        {"sr_x4", 4, 3840, 2160, 512, PairF(7, 5)},      {"sr_x2", 2, 3840, 2160, 608, PairF(5, 5)},
+        {"sr_x4", 4, 500, 375, 512, PairF(1, 1)},        {"sr_x2", 2, 2000, 300, 608, PairF(2, 1)},
+        {"sr_x1", 1, 1920, 1080, 1152, PairF(2, 1)},     {"sr_x1", 1, 3840, 2160, 1152, PairF(4, 3)},
+        {"sr_x4_jpeg", 4, 3840, 2160, 512, PairF(7, 5)}, {"sr_x2_jpeg", 2, 3840, 2160, 608, PairF(5, 5)},
         {"sr_x4_jpeg", 4, 500, 375, 512, PairF(1, 1)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " " << c.w << "x" << c.h);
@@ -407,6 +408,39 @@ TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKe
             EXPECT_EQ(last.x + last.width, c.w);
             EXPECT_EQ(last.y + last.height, c.h);
         }
+    }
+}
+
+// The x2 networks' windows with their table's last row at 608: where memory allows that row, a
+// picture gets the grid of the fewest model pixels within 608 x 608 pixels a window (at 1920x1080
+// three columns instead of four); with memory for the 576 row but not the 608 one, the windows
+// of 576 x 576 pixels as before; a picture whose best grid already fits 576 keeps it.
+TEST_F(ShippedModelPlans, X2WindowsFollowTheRowMemoryAllows) {
+    struct Case {
+        const char* file;
+        int w, h;
+        int64_t freeMB;
+        int edge;
+        PairF count, size;
+    };
+    const Case cases[] = {
+        {"sr_x2", 1920, 1080, 20000, 608, PairF(3, 2), PairF(660, 555)},
+        {"sr_x2_jpeg", 1920, 1080, 20000, 608, PairF(3, 2), PairF(660, 555)},
+        {"sr_x2", 3840, 2160, 20000, 608, PairF(5, 5), PairF(792, 456)},
+        {"sr_x2", 1920, 1080, 335, 576, PairF(4, 2), PairF(503, 555)},
+        {"sr_x2", 1280, 720, 20000, 608, PairF(3, 1), PairF(447, 720)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " " << c.w << "x" << c.h << " " << c.freeMB << " MB");
+        LogCapture log;
+        const Plan plan = Make(c.file, 2, c.w, c.h, c.freeMB);
+        ASSERT_TRUE(log.Contains("): edge " + std::to_string(c.edge) + " for " +
+                                 std::to_string(plan.availableMB) + "MB."))
+            << log.All();
+        EXPECT_EQ(plan.grid.reach, 15);
+        EXPECT_EQ(plan.grid.count, c.count);
+        EXPECT_EQ(plan.grid.size, c.size);
+        EXPECT_LE(static_cast<int64_t>(plan.width) * plan.height, static_cast<int64_t>(c.edge) * c.edge);
     }
 }
 
@@ -441,9 +475,9 @@ TEST_F(ShippedModelPlans, TheModelSeesLittleMoreThanThePicture) {
         double bound;
     };
     const Case cases[] = {
-        {"sr_x2", 2, 1920, 1080, 1.078},      {"sr_x2", 2, 3840, 2160, 1.093},
+        {"sr_x2", 2, 1920, 1080, 1.061},      {"sr_x2", 2, 3840, 2160, 1.089},
         {"sr_x4", 4, 1920, 1080, 1.067},      {"sr_x4", 4, 3840, 2160, 1.079},
-        {"sr_x2_jpeg", 2, 1920, 1080, 1.078}, {"sr_x2_jpeg", 2, 3840, 2160, 1.093},
+        {"sr_x2_jpeg", 2, 1920, 1080, 1.061}, {"sr_x2_jpeg", 2, 3840, 2160, 1.089},
         {"sr_x4_jpeg", 4, 1920, 1080, 1.067}, {"sr_x4_jpeg", 4, 3840, 2160, 1.079},
     };
     for (const Case& c : cases) {
