@@ -281,6 +281,7 @@ void NuvrelPlayerWidget::initPlayer() {
     mResultScreen = adopt(mPlayer->GetScreenDevice(false, &source));
     mSourceScreen = adopt(source);
     mPlayer->SetRenderCallback(&RenderCallback, this);
+    CLogLog1(1, __FILE__, __LINE__, "preview player ready");
     mServices.events.announceProCreateRefrush(nullptr);
     if (!mResource || mStandIn) {
         mViewHost->hide();
