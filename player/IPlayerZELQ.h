@@ -26,6 +26,7 @@ class EventManagerSender;
 class FaceEnhancer;
 class GLDevice;
 class HostImage;
+class QObject;
 class Resource;
 class SRScalingPipeline;
 class VideoEffect;
@@ -103,3 +104,8 @@ bool InitPlayerDevices(GLInfo& info);
 bool InitPlayerDevices(GLInfo* info);
 // Returns once the OpenCV bridge has its OpenCL answer (at once when it never started).
 void WaitOpenCVBridge();
+// Has the GL contexts a player makes on the GUI thread (its own and its screens', the export's) made
+// on another thread, then calls `ready` on the GUI thread (never once `receiver` is gone). A player
+// made after that takes them instead of making them, so the GUI thread answers its events meanwhile.
+// GUI thread only; makes the process's GL context first when there is none.
+void PreparePlayerDevices(QObject* receiver, std::function<void()> ready);

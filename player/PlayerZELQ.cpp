@@ -155,6 +155,13 @@ void WaitOpenCVBridge() {
     if (bridge.question.joinable()) bridge.question.join();
 }
 
+void PreparePlayerDevices(QObject* receiver, std::function<void()> ready) {
+    // The player's own device and its three screens, the export's decoder, renderer and exporter.
+    constexpr int kPlayerContexts = 7;
+    DeviceCreator::Instance()->HoldForGuiThread(&GlobalOpenGL::Instance(), kPlayerContexts, receiver,
+                                                std::move(ready));
+}
+
 bool InitPlayerDevices(GLInfo* info) {
     GLInfo scratch;
     return InitPlayerDevices(info ? *info : scratch);
