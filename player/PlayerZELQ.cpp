@@ -131,20 +131,22 @@ bool InitPlayerDevices(GLInfo& info) {
     if (!global.LogGLInfo(&info)) return false;
     SetMaxTextureSize(std::min(info.maxTextureWidth, info.maxTextureHeight));
     bridge.result = true;
-    bridge.device.reset(CreateGLDevice(&global, true, false));
-    GLDevice* device = bridge.device.get();
-    if (!device) {
-        LOG_WARN("InitPlayerDevices: no device for the OpenCV bridge");
-        return true;
-    }
-    device->SetName("OpenCV Init Device");
-    // Asking OpenCV whether OpenCL is there loads and probes the OpenCL runtime: up to seconds on a
-    // busy machine, which start-up need not wait for.
-    bridge.question = std::thread([device] {
+    // The bridge's device is made on the thread that uses it (an EGL context may be made on any
+    // thread), not on the GUI thread before the splash closes. Asking OpenCV whether OpenCL is there
+    // loads and probes the OpenCL runtime: up to seconds on a busy machine, which start-up need not
+    // wait for. Only this thread sets the device; the holder reads it after joining the thread.
+    bridge.question = std::thread([&bridge, &global] {
+        std::unique_ptr<GLDevice> device(DeviceCreator::Instance()->CreateHiddenDeviceHere(&global));
+        if (!device) {
+            LOG_WARN("InitPlayerDevices: no device for the OpenCV bridge");
+            return;
+        }
+        device->SetName("OpenCV Init Device");
         device->Lock(nullptr);
-        OpenCVInstance::Instance()->Init(device);
+        OpenCVInstance::Instance()->Init(device.get());
         OpenCVInstance::LogOpenCVInfo();
         device->Unlock(nullptr);
+        bridge.device = std::move(device);
     });
     return true;
 }

@@ -59,8 +59,9 @@ void DeviceCreator::HoldForGuiThread(GlobalOpenGL* owner, int count, QObject* re
         mHeldWanted = 0;
         mHeldOwner = owner;
     }
+    if (!mSpareOwner) mSpareOwner = owner;
     mHeldWanted = std::max(mHeldWanted, static_cast<size_t>(std::max(count, 0)));
-    mHeldWaiters.emplace_back(receiver, std::move(ready));
+    if (receiver && ready) mHeldWaiters.emplace_back(receiver, std::move(ready));
     if (mHeld.size() >= mHeldWanted || !owner) {
         NotifyHeldLocked();
         return;
@@ -87,6 +88,11 @@ void DeviceCreator::NotifyHeldLocked() {
 void DeviceCreator::SetHeldDeviceHook(std::function<void()> hook) {
     std::lock_guard<std::mutex> lock(mMutex);
     mHeldDeviceHook = std::move(hook);
+}
+
+GLDevice* DeviceCreator::CreateHiddenDeviceHere(GlobalOpenGL* owner) {
+    if (IsGuiThread()) ++mGuiThreadContexts;
+    return NewDevice(owner, true);
 }
 
 size_t DeviceCreator::HeldCount() {

@@ -47,8 +47,14 @@ public:
     // thread's next requests of that owner, then calls `ready` on the GUI thread (queued, also when
     // they are held already; never once `receiver` is gone). A held device serves a hidden request
     // as it is and an on-screen one with its context (the widget and its window surface are made on
-    // the GUI thread, the costly context not). Workers never take held devices. GUI thread only.
+    // the GUI thread, the costly context not). Workers never take held devices. With no receiver the
+    // devices are only made. The spares are then stocked for that owner as well, after the held ones,
+    // when stocking runs in the background. GUI thread only.
     void HoldForGuiThread(GlobalOpenGL* owner, int count, QObject* receiver, std::function<void()> ready);
+    // A hidden device made at once on the calling thread, without the stock and without the GUI
+    // thread (EGL contexts may be made on any thread): for a thread that needs its device before the
+    // GUI thread's event loop runs.
+    GLDevice* CreateHiddenDeviceHere(GlobalOpenGL* owner);
     size_t HeldCount();
     // Tests: called on the creator's thread before each device it makes for the GUI thread, so a
     // test can keep the making going while it looks at the GUI thread. Null: none.

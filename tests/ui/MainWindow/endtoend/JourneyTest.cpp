@@ -91,7 +91,8 @@ using namespace e2etest;
 
 namespace {
 
-// GL contexts the GUI thread made while the main window showed.
+// GL contexts the GUI thread made, and those of them made while the main window showed.
+std::atomic<int> gGuiThreadContexts{0};
 std::atomic<int> gGuiThreadContextsWhileShown{0};
 
 }  // namespace
@@ -105,6 +106,7 @@ extern "C" EGLContext eglCreateContext(EGLDisplay display, EGLConfig config, EGL
     static const auto library = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "eglCreateContext"));
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() == app->thread()) {
+        ++gGuiThreadContexts;
         MainWindow* window = mainWindow();
         if (window && window->isVisible()) ++gGuiThreadContextsWhileShown;
     }
@@ -815,7 +817,8 @@ TEST_F(Journey, APictureAddedBeforeThePlayerExistsIsListedAndPreviewed) {
 
 // The preview player's GL contexts are made off the GUI thread: from the window's show until its
 // player exists the GUI thread makes none (they were a third of its start-up time, and seconds of
-// a frozen window on a busy machine).
+// a frozen window on a busy machine). Of all the program's contexts up to then the GUI thread makes
+// only the process's main one; the OpenCV bridge's is made on the bridge's thread.
 TEST_F(Journey, ThePlayersContextsAreNotMadeOnTheGuiThreadOnceTheWindowShows) {
     if (ranInChildProcess()) return;
     ASSERT_TRUE(startX(false));
@@ -826,6 +829,7 @@ TEST_F(Journey, ThePlayersContextsAreNotMadeOnTheGuiThreadOnceTheWindowShows) {
             << "the player was never made";
         EXPECT_EQ(gGuiThreadContextsWhileShown.load(), 0)
             << "GL contexts made on the GUI thread after the window showed";
+        EXPECT_EQ(gGuiThreadContexts.load(), 1) << "GL contexts made on the GUI thread in all";
         EXPECT_TRUE(onGui<bool>([] {
             NuvrelPlayerWidget* panel = mainWindow()->playerPanel();
             return panel->splitScreen() && panel->splitScreen()->parentWidget() == panel->viewHost();
