@@ -131,6 +131,9 @@ bool InitPlayerDevices(GLInfo& info) {
     if (!global.LogGLInfo(&info)) return false;
     SetMaxTextureSize(std::min(info.maxTextureWidth, info.maxTextureHeight));
     bridge.result = true;
+    // The workers' spare devices are stocked from here, as before when the bridge's device was the
+    // GUI thread's first request with an owner.
+    DeviceCreator::Instance()->StockSpares(&global);
     // The bridge's device is made on the thread that uses it (an EGL context may be made on any
     // thread), not on the GUI thread before the splash closes. Asking OpenCV whether OpenCL is there
     // loads and probes the OpenCL runtime: up to seconds on a busy machine, which start-up need not

@@ -179,18 +179,26 @@ EglGLDevice* DeviceCreator::CreateDevice(GlobalOpenGL* owner, bool offscreen) {
 
     // The GUI thread never waits for a pending worker request (it is the one that serves them).
     ServePendingLocked();
-    if (owner && mSpares.empty() && !mStocking) {
-        // Spares serve workers, which may only have hidden devices, so they are hidden whatever the
-        // GUI thread asked for now.
-        mSpareOwner = owner;
-        if (mBackgroundStocking) {
-            StartStockingLocked();
-        } else {
-            for (int i = 0; i < mSpareCount; ++i) mSpares.push_back(NewGuiDevice(owner, true));
-        }
-    }
+    StockSparesLocked(owner);
     if (EglGLDevice* held = TakeHeldLocked(owner, offscreen)) return held;
     return NewGuiDevice(owner, offscreen);
+}
+
+void DeviceCreator::StockSparesLocked(GlobalOpenGL* owner) {
+    if (!owner || !mSpares.empty() || mStocking) return;
+    // Spares serve workers, which may only have hidden devices, so they are hidden whatever the GUI
+    // thread asked for now.
+    mSpareOwner = owner;
+    if (mBackgroundStocking) {
+        StartStockingLocked();
+    } else {
+        for (int i = 0; i < mSpareCount; ++i) mSpares.push_back(NewGuiDevice(owner, true));
+    }
+}
+
+void DeviceCreator::StockSpares(GlobalOpenGL* owner) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    StockSparesLocked(owner);
 }
 
 void DeviceCreator::SetSpareStock(int count, int restockLevel) {

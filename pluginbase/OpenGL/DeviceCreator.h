@@ -51,6 +51,10 @@ public:
     // devices are only made. The spares are then stocked for that owner as well, after the held ones,
     // when stocking runs in the background. GUI thread only.
     void HoldForGuiThread(GlobalOpenGL* owner, int count, QObject* receiver, std::function<void()> ready);
+    // Stocks the spares of `owner` as the GUI thread's first request with an owner does (by the
+    // creator's thread with background stocking, else at once), unless there are spares or they are
+    // being made. GUI thread only.
+    void StockSpares(GlobalOpenGL* owner);
     // A hidden device made at once on the calling thread, without the stock and without the GUI
     // thread (EGL contexts may be made on any thread): for a thread that needs its device before the
     // GUI thread's event loop runs.
@@ -88,6 +92,7 @@ private:
 
     DeviceCreator() = default;
     static EglGLDevice* NewDevice(GlobalOpenGL* owner, bool offscreen);
+    void StockSparesLocked(GlobalOpenGL* owner);
     // NewDevice on the GUI thread, counted.
     EglGLDevice* NewGuiDevice(GlobalOpenGL* owner, bool offscreen);
     // A held device of that owner, made into the kind asked for; null when none is held.

@@ -502,7 +502,8 @@ TEST_F(PreviewThread, PanAndZoomFromOneScreenMoveAllThree) {
 TEST(PlayerDevices, InitRunsOnceAndKeepsTheTextureLimit) {
     LogCapture log;
     GLInfo info;
-    GlobalOpenGL::Instance();  // the process's context, made on this thread in any case
+    // The process's context and the workers' spares, made on this thread in this program.
+    DeviceCreator::Instance()->StockSpares(&GlobalOpenGL::Instance());
     const int guiContexts = DeviceCreator::Instance()->GuiThreadContexts();
     ASSERT_TRUE(InitPlayerDevices(info));
     // The bridge makes its device and asks about OpenCL on a thread of its own.
