@@ -167,7 +167,12 @@ bool CNuvrelApp::preLoad() {
     GLInfo info;
     // The texture side no longer limits the import: pictures beyond it are enhanced and exported
     // on the host, and drawn on the screen from host-made levels.
-    if (InitPlayerDevices(info)) return true;
+    if (InitPlayerDevices(info)) {
+        // The preview player's contexts are made on the device creator's thread while start-up goes
+        // on (before its spares), so the player comes soon after the window without holding it.
+        PreparePlayerDevices(nullptr, {});
+        return true;
+    }
     APP_LOG(LOGLEVEL_ERROR, "OpenGL 3.3 is not available: the preview cannot run");
     if (mLoadManager) mLoadManager->hideSplash();
     // The driver warning; without OpenGL nothing else could be shown, so the program ends.

@@ -8,7 +8,10 @@
 // floor of a GL program, a Qt program that shows a QOpenGLWidget (bench_gl_window). Prints every
 // run and the medians: the splash and the main window apart, the splash against the bare window and
 // the later start's main window against the GL floor. Each program is ended with SIGTERM once its
-// main window mapped. Run under a display without a window manager (xvfb-run):
+// main window mapped; a later start runs on until its log says the preview player is ready, and its
+// log gives the time from the main window's show to its first paint and to the player ready (the
+// GUI thread's part of the window's first seconds). Run under a display without a window manager
+// (xvfb-run):
 //   bench_startup [--runs N]
 // Qt first: Xlib defines macros (Status, Bool) that Qt's headers refuse.
 #include <QApplication>
@@ -28,6 +31,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,6 +83,53 @@ bool HasAtom(Display* display, Window window, const char* property, const char* 
     return found;
 }
 
+// Seconds of the day of a log line's time stamp ("2026-12-16 14:51:59.697 INFO ..."), or -1.
+double LineTime(const std::string& line) {
+    int hours = 0, minutes = 0;
+    double seconds = 0.0;
+    if (line.size() < 23 || std::sscanf(line.c_str() + 11, "%d:%d:%lf", &hours, &minutes, &seconds) != 3)
+        return -1.0;
+    return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
+// The newest log of a data folder.
+fs::path NewestLog(const fs::path& data) {
+    fs::path newest;
+    fs::file_time_type newestTime{};
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(data / "PixelmendLog", error)) {
+        if (entry.path().extension() != ".log") continue;
+        const auto time = entry.last_write_time(error);
+        if (newest.empty() || time > newestTime) {
+            newest = entry.path();
+            newestTime = time;
+        }
+    }
+    return newest;
+}
+
+// What the later start's log says of the window's first seconds, from its show; -1 when missing.
+struct AfterShow {
+    double paint = -1.0;
+    double player = -1.0;
+};
+
+AfterShow ReadAfterShow(const fs::path& log) {
+    AfterShow result;
+    std::ifstream in(log);
+    std::string line;
+    double shown = -1.0;
+    while (std::getline(in, line)) {
+        if (shown < 0.0 && line.find("main window shown") != std::string::npos) shown = LineTime(line);
+        if (shown < 0.0) continue;
+        if (result.paint < 0.0 && line.find("main window painted first") != std::string::npos)
+            result.paint = LineTime(line) - shown;
+        if (result.player < 0.0 && line.find("preview player ready") != std::string::npos)
+            result.player = LineTime(line) - shown;
+    }
+    return result;
+}
+
 class Starter {
 public:
     explicit Starter(Display* display) : display(display) {
@@ -88,8 +140,10 @@ public:
     }
 
     // Runs `argv` with `env` added; returns when its main window mapped (or after `limit` seconds).
+    // `untilEnd`, when given, is asked every 20 ms after the main window mapped; the program is
+    // ended once it holds (or at `limit`).
     Start Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-              const std::string& folder, double limit) {
+              const std::string& folder, double limit, const std::function<bool()>& untilEnd = {}) {
         Drain();
         Start result;
         const auto start = Clock::now();
@@ -130,6 +184,7 @@ public:
                 result.splash = at;
             }
         }
+        while (result.main >= 0.0 && untilEnd && !untilEnd() && Since(start) < limit) usleep(20000);
         kill(child, SIGTERM);
         int status = 0;
         const auto end = Clock::now();
@@ -194,8 +249,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no %s\n", glFloor.c_str());
         return 1;
     }
-    std::vector<double> firstSplash, firstDialog, firstMain, laterSplash, laterMain, bare, gl;
-    std::printf("%-6s %-12s %8s %8s %8s\n", "run", "start", "splash", "dialog", "main");
+    std::vector<double> firstSplash, firstDialog, firstMain, laterSplash, laterMain, bare, gl, laterPaint,
+        laterPlayer;
+    std::printf("%-6s %-12s %8s %8s %8s %12s %12s\n", "run", "start", "splash", "dialog", "main",
+                "show>paint", "show>player");
     for (int run = 0; run < runs; ++run) {
         const fs::path folder = work / ("run" + std::to_string(run));
         fs::create_directories(folder / "data");
@@ -206,11 +263,16 @@ int main(int argc, char** argv) {
             {"PIXELMEND_UPGRADE_INFO_URL", "http://127.0.0.1:9/upgrade"}};
         const std::vector<std::string> args = {program};
         const Start first = starter.Run(args, env, self.parent_path().string(), 60.0);
-        const Start later = starter.Run(args, env, self.parent_path().string(), 60.0);
+        const fs::path data = folder / "data";
+        const Start later = starter.Run(args, env, self.parent_path().string(), 60.0, [&data] {
+            return ReadAfterShow(NewestLog(data)).player >= 0.0;
+        });
+        const AfterShow afterShow = ReadAfterShow(NewestLog(data));
         const Start peer = starter.Run({self.string(), "--bare-window"}, {}, folder.string(), 60.0);
         const Start glPeer = starter.Run({glFloor}, {}, folder.string(), 60.0);
         std::printf("%-6d %-12s %8.3f %8.3f %8.3f\n", run, "first", first.splash, first.dialog, first.main);
-        std::printf("%-6d %-12s %8.3f %8s %8.3f\n", run, "later", later.splash, "-", later.main);
+        std::printf("%-6d %-12s %8.3f %8s %8.3f %12.3f %12.3f\n", run, "later", later.splash, "-", later.main,
+                    afterShow.paint, afterShow.player);
         std::printf("%-6d %-12s %8s %8s %8.3f\n", run, "bare Qt", "-", "-", peer.main);
         std::printf("%-6d %-12s %8s %8s %8.3f\n", run, "Qt with GL", "-", "-", glPeer.main);
         std::fflush(stdout);
@@ -219,6 +281,8 @@ int main(int argc, char** argv) {
         firstMain.push_back(first.main);
         laterSplash.push_back(later.splash);
         laterMain.push_back(later.main);
+        laterPaint.push_back(afterShow.paint);
+        laterPlayer.push_back(afterShow.player);
         bare.push_back(peer.main);
         gl.push_back(glPeer.main);
         fs::remove_all(folder);
@@ -231,8 +295,9 @@ int main(int argc, char** argv) {
     std::printf("medians of %d (s): first start: splash %.3f, hardware dialog %.3f, main window after it %.3f"
                 " (%d of %d starts; the others' dialog missed the Escape)\n",
                 runs, Median(firstSplash), Median(firstDialog), Median(firstMain), static_cast<int>(shown), runs);
-    std::printf("                   later start: splash %.3f, main window %.3f\n", Median(laterSplash),
-                Median(laterMain));
+    std::printf("                   later start: splash %.3f, main window %.3f; from its show (log): first "
+                "paint %.3f, preview player ready %.3f\n",
+                Median(laterSplash), Median(laterMain), Median(laterPaint), Median(laterPlayer));
     std::printf("                   floors: bare Qt window %.3f, Qt window with a QOpenGLWidget %.3f\n",
                 Median(bare), Median(gl));
     std::printf(

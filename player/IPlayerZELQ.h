@@ -26,6 +26,7 @@ class EventManagerSender;
 class FaceEnhancer;
 class GLDevice;
 class HostImage;
+class QObject;
 class Resource;
 class SRScalingPipeline;
 class VideoEffect;
@@ -96,10 +97,16 @@ IPlayerZELQ* CreatePlayerZELQ(std::shared_ptr<EventManagerSender> sender,
                               std::function<std::vector<int>(const PopupContent&)> onPopup);
 
 // Once per process at start-up, on the main thread, before any player exists: logs the GL facts
-// into `info`, keeps the usable texture size and makes the OpenCV bridge's device, which then asks
-// OpenCV about OpenCL and logs it on a thread of its own (WaitOpenCVBridge waits for that). False
-// when OpenGL 3.3 is not available; later calls give the first answer.
+// into `info`, keeps the usable texture size and starts the OpenCV bridge's thread, which makes its
+// device there, asks OpenCV about OpenCL and logs it (WaitOpenCVBridge waits for that). False when
+// OpenGL 3.3 is not available; later calls give the first answer.
 bool InitPlayerDevices(GLInfo& info);
 bool InitPlayerDevices(GLInfo* info);
 // Returns once the OpenCV bridge has its OpenCL answer (at once when it never started).
 void WaitOpenCVBridge();
+// Has the GL contexts a player makes on the GUI thread (its own and its screens', the export's) made
+// on another thread, then calls `ready` on the GUI thread (never once `receiver` is gone). A player
+// made after that takes them instead of making them, so the GUI thread answers its events meanwhile.
+// With no receiver they are only made (a program that will show a player soon). GUI thread only;
+// makes the process's GL context first when there is none.
+void PreparePlayerDevices(QObject* receiver, std::function<void()> ready);

@@ -131,20 +131,25 @@ bool InitPlayerDevices(GLInfo& info) {
     if (!global.LogGLInfo(&info)) return false;
     SetMaxTextureSize(std::min(info.maxTextureWidth, info.maxTextureHeight));
     bridge.result = true;
-    bridge.device.reset(CreateGLDevice(&global, true, false));
-    GLDevice* device = bridge.device.get();
-    if (!device) {
-        LOG_WARN("InitPlayerDevices: no device for the OpenCV bridge");
-        return true;
-    }
-    device->SetName("OpenCV Init Device");
-    // Asking OpenCV whether OpenCL is there loads and probes the OpenCL runtime: up to seconds on a
-    // busy machine, which start-up need not wait for.
-    bridge.question = std::thread([device] {
+    // The workers' spare devices are stocked from here, as before when the bridge's device was the
+    // GUI thread's first request with an owner.
+    DeviceCreator::Instance()->StockSpares(&global);
+    // The bridge's device is made on the thread that uses it (an EGL context may be made on any
+    // thread), not on the GUI thread before the splash closes. Asking OpenCV whether OpenCL is there
+    // loads and probes the OpenCL runtime: up to seconds on a busy machine, which start-up need not
+    // wait for. Only this thread sets the device; the holder reads it after joining the thread.
+    bridge.question = std::thread([&bridge, &global] {
+        std::unique_ptr<GLDevice> device(DeviceCreator::Instance()->CreateHiddenDeviceHere(&global));
+        if (!device) {
+            LOG_WARN("InitPlayerDevices: no device for the OpenCV bridge");
+            return;
+        }
+        device->SetName("OpenCV Init Device");
         device->Lock(nullptr);
-        OpenCVInstance::Instance()->Init(device);
+        OpenCVInstance::Instance()->Init(device.get());
         OpenCVInstance::LogOpenCVInfo();
         device->Unlock(nullptr);
+        bridge.device = std::move(device);
     });
     return true;
 }
@@ -153,6 +158,13 @@ void WaitOpenCVBridge() {
     OpenCVBridge& bridge = Bridge();
     std::lock_guard<std::mutex> lock(bridge.mutex);
     if (bridge.question.joinable()) bridge.question.join();
+}
+
+void PreparePlayerDevices(QObject* receiver, std::function<void()> ready) {
+    // The player's own device and its three screens, the export's decoder, renderer and exporter.
+    constexpr int kPlayerContexts = 7;
+    DeviceCreator::Instance()->HoldForGuiThread(&GlobalOpenGL::Instance(), kPlayerContexts, receiver,
+                                                std::move(ready));
 }
 
 bool InitPlayerDevices(GLInfo* info) {

@@ -33,6 +33,73 @@ EglGLDevice* DeviceCreator::NewDevice(GlobalOpenGL* owner, bool offscreen) {
     return new EglWidgetDevice(owner);
 }
 
+EglGLDevice* DeviceCreator::NewGuiDevice(GlobalOpenGL* owner, bool offscreen) {
+    ++mGuiThreadContexts;
+    return NewDevice(owner, offscreen);
+}
+
+EglGLDevice* DeviceCreator::TakeHeldLocked(GlobalOpenGL* owner, bool offscreen) {
+    if (!owner || owner != mHeldOwner || mHeld.empty()) return nullptr;
+    EglGLDevice* held = mHeld.back();
+    mHeld.pop_back();
+    if (mHeldWanted > 0) --mHeldWanted;
+    if (offscreen) return held;
+    // The window and its surface are made here; the context is the held device's.
+    std::unique_ptr<EglGLDevice> donor(held);
+    return new EglWidgetDevice(owner, donor.get());
+}
+
+void DeviceCreator::HoldForGuiThread(GlobalOpenGL* owner, int count, QObject* receiver,
+                                     std::function<void()> ready) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (owner != mHeldOwner) {
+        // Devices held for another owner share objects with the wrong context: they go.
+        for (EglGLDevice* device : mHeld) delete device;
+        mHeld.clear();
+        mHeldWanted = 0;
+        mHeldOwner = owner;
+    }
+    if (!mSpareOwner) mSpareOwner = owner;
+    mHeldWanted = std::max(mHeldWanted, static_cast<size_t>(std::max(count, 0)));
+    if (receiver && ready) mHeldWaiters.emplace_back(receiver, std::move(ready));
+    if (mHeld.size() >= mHeldWanted || !owner) {
+        NotifyHeldLocked();
+        return;
+    }
+    StartStockingLocked();
+}
+
+void DeviceCreator::NotifyHeldLocked() {
+    if (mHeldWaiters.empty()) return;
+    auto waiters = std::make_shared<std::vector<std::pair<QPointer<QObject>, std::function<void()>>>>();
+    waiters->swap(mHeldWaiters);
+    // Through the creator, which lives on the GUI thread: the receivers are asked there whether
+    // they still exist, where they are destroyed.
+    QMetaObject::invokeMethod(
+        this,
+        [waiters] {
+            for (auto& [receiver, ready] : *waiters) {
+                if (receiver && ready) ready();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void DeviceCreator::SetHeldDeviceHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mHeldDeviceHook = std::move(hook);
+}
+
+GLDevice* DeviceCreator::CreateHiddenDeviceHere(GlobalOpenGL* owner) {
+    if (IsGuiThread()) ++mGuiThreadContexts;
+    return NewDevice(owner, true);
+}
+
+size_t DeviceCreator::HeldCount() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mHeld.size();
+}
+
 size_t DeviceCreator::SpareCount() {
     std::lock_guard<std::mutex> lock(mMutex);
     return mSpares.size();
@@ -55,7 +122,7 @@ bool DeviceCreator::IsGuiThread() {
 
 void DeviceCreator::ServePendingLocked() {
     if (mRequest && !mRequest->served) {
-        if (!mRequest->device) mRequest->device = NewDevice(mRequest->owner, mRequest->offscreen);
+        if (!mRequest->device) mRequest->device = NewGuiDevice(mRequest->owner, mRequest->offscreen);
         mRequest->served = true;
         mRequest.reset();
         mCondition.notify_all();
@@ -112,17 +179,26 @@ EglGLDevice* DeviceCreator::CreateDevice(GlobalOpenGL* owner, bool offscreen) {
 
     // The GUI thread never waits for a pending worker request (it is the one that serves them).
     ServePendingLocked();
-    if (owner && mSpares.empty() && !mStocking) {
-        // Spares serve workers, which may only have hidden devices, so they are hidden whatever the
-        // GUI thread asked for now.
-        mSpareOwner = owner;
-        if (mBackgroundStocking) {
-            StartStockingLocked();
-        } else {
-            for (int i = 0; i < mSpareCount; ++i) mSpares.push_back(NewDevice(owner, true));
-        }
+    StockSparesLocked(owner);
+    if (EglGLDevice* held = TakeHeldLocked(owner, offscreen)) return held;
+    return NewGuiDevice(owner, offscreen);
+}
+
+void DeviceCreator::StockSparesLocked(GlobalOpenGL* owner) {
+    if (!owner || !mSpares.empty() || mStocking) return;
+    // Spares serve workers, which may only have hidden devices, so they are hidden whatever the GUI
+    // thread asked for now.
+    mSpareOwner = owner;
+    if (mBackgroundStocking) {
+        StartStockingLocked();
+    } else {
+        for (int i = 0; i < mSpareCount; ++i) mSpares.push_back(NewGuiDevice(owner, true));
     }
-    return NewDevice(owner, offscreen);
+}
+
+void DeviceCreator::StockSpares(GlobalOpenGL* owner) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    StockSparesLocked(owner);
 }
 
 void DeviceCreator::SetSpareStock(int count, int restockLevel) {
@@ -147,7 +223,7 @@ void DeviceCreator::StopStocking() {
 }
 
 void DeviceCreator::StartStockingLocked() {
-    if (mStocking || mStopStocking || !mSpareOwner) return;
+    if (mStocking || mStopStocking || (!mSpareOwner && !mHeldOwner)) return;
     // A thread that ended has cleared the flag as its last step: joining it under the lock is short.
     if (mStocker.joinable()) mStocker.join();
     mStocking = true;
@@ -157,14 +233,25 @@ void DeviceCreator::StartStockingLocked() {
 void DeviceCreator::Stock() {
     for (;;) {
         GlobalOpenGL* owner = nullptr;
+        bool forGuiThread = false;
+        std::function<void()> hook;
         {
             std::lock_guard<std::mutex> lock(mMutex);
-            if (mStopStocking || !mSpareOwner || static_cast<int>(mSpares.size()) >= mSpareCount) {
+            // The GUI thread's held devices first: it waits for them, the workers have the GUI
+            // thread to fall back on.
+            if (!mStopStocking && mHeldOwner && mHeld.size() < mHeldWanted) {
+                owner = mHeldOwner;
+                forGuiThread = true;
+                hook = mHeldDeviceHook;
+            } else if (!mStopStocking && mBackgroundStocking && mSpareOwner &&
+                       static_cast<int>(mSpares.size()) < mSpareCount) {
+                owner = mSpareOwner;
+            } else {
                 mStocking = false;
                 return;
             }
-            owner = mSpareOwner;
         }
+        if (hook) hook();
         // Outside the lock: workers take spares while the next one is made.
         EglGLDevice* device = NewDevice(owner, true);
         std::lock_guard<std::mutex> lock(mMutex);
@@ -173,7 +260,14 @@ void DeviceCreator::Stock() {
             delete device;
             return;
         }
-        mSpares.push_back(device);
+        if (!forGuiThread) {
+            mSpares.push_back(device);
+        } else if (owner != mHeldOwner) {
+            delete device;  // held for an owner asked for no longer
+        } else {
+            mHeld.push_back(device);
+            if (mHeld.size() >= mHeldWanted) NotifyHeldLocked();
+        }
     }
 }
 
@@ -202,7 +296,7 @@ void DeviceCreator::restock() {
         StartStockingLocked();
         return;
     }
-    while (static_cast<int>(mSpares.size()) < mSpareCount) mSpares.push_back(NewDevice(mSpareOwner, true));
+    while (static_cast<int>(mSpares.size()) < mSpareCount) mSpares.push_back(NewGuiDevice(mSpareOwner, true));
 }
 
 GLDevice* CreateGLDevice(GlobalOpenGL* owner, bool offscreen, bool swapChain) {

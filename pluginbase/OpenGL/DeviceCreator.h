@@ -1,13 +1,16 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 
 class EglGLDevice;
 class GLDevice;
@@ -17,7 +20,9 @@ class GlobalOpenGL;
 // spare hidden devices (or has a thread of the creator's build it, see SetBackgroundStocking); a
 // worker takes a spare at once or, when the stock is empty, has the GUI thread build one. A worker
 // never waits without limit: after the request time-out it logs an error and makes the hidden device
-// itself (EGL contexts can be made on any thread).
+// itself (EGL contexts can be made on any thread). The GUI thread can also have its own next devices
+// made by that thread ahead (HoldForGuiThread), so that it answers its events while their contexts
+// are made.
 class DeviceCreator : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +43,28 @@ public:
     // Ends background stocking for the rest of the process and waits for its thread: the owner of
     // the spares is going.
     void StopStocking();
+    // Has the creator's thread make `count` hidden devices of `owner` and hold them for the GUI
+    // thread's next requests of that owner, then calls `ready` on the GUI thread (queued, also when
+    // they are held already; never once `receiver` is gone). A held device serves a hidden request
+    // as it is and an on-screen one with its context (the widget and its window surface are made on
+    // the GUI thread, the costly context not). Workers never take held devices. With no receiver the
+    // devices are only made. The spares are then stocked for that owner as well, after the held ones,
+    // when stocking runs in the background. GUI thread only.
+    void HoldForGuiThread(GlobalOpenGL* owner, int count, QObject* receiver, std::function<void()> ready);
+    // Stocks the spares of `owner` as the GUI thread's first request with an owner does (by the
+    // creator's thread with background stocking, else at once), unless there are spares or they are
+    // being made. GUI thread only.
+    void StockSpares(GlobalOpenGL* owner);
+    // A hidden device made at once on the calling thread, without the stock and without the GUI
+    // thread (EGL contexts may be made on any thread): for a thread that needs its device before the
+    // GUI thread's event loop runs.
+    GLDevice* CreateHiddenDeviceHere(GlobalOpenGL* owner);
+    size_t HeldCount();
+    // Tests: called on the creator's thread before each device it makes for the GUI thread, so a
+    // test can keep the making going while it looks at the GUI thread. Null: none.
+    void SetHeldDeviceHook(std::function<void()> hook);
+    // How many GL contexts the GUI thread has made itself, the main device's among them.
+    int GuiThreadContexts() const { return mGuiThreadContexts.load(); }
     // The creator when one was made, else null; never makes one.
     static DeviceCreator* Existing();
 
@@ -65,6 +92,13 @@ private:
 
     DeviceCreator() = default;
     static EglGLDevice* NewDevice(GlobalOpenGL* owner, bool offscreen);
+    void StockSparesLocked(GlobalOpenGL* owner);
+    // NewDevice on the GUI thread, counted.
+    EglGLDevice* NewGuiDevice(GlobalOpenGL* owner, bool offscreen);
+    // A held device of that owner, made into the kind asked for; null when none is held.
+    EglGLDevice* TakeHeldLocked(GlobalOpenGL* owner, bool offscreen);
+    // Posts the waiting `ready` calls once the held devices are all there.
+    void NotifyHeldLocked();
     void ServePendingLocked();
     void PostRestockLocked();
     // Starts the stocking thread unless it runs.
@@ -84,6 +118,13 @@ private:
     bool mStopStocking = false;
     std::thread mStocker;
     std::chrono::milliseconds mTimeout{5000};
+    // Devices made ahead for the GUI thread, how many it asked for, and who waits for them.
+    std::vector<EglGLDevice*> mHeld;
+    GlobalOpenGL* mHeldOwner = nullptr;
+    size_t mHeldWanted = 0;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> mHeldWaiters;
+    std::function<void()> mHeldDeviceHook;
+    std::atomic<int> mGuiThreadContexts{0};
     int mSpareCount = kSpareCount;
     int mRestockLevel = kRestockLevel;
 };

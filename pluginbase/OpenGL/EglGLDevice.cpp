@@ -61,7 +61,17 @@ bool EglGLDevice::CreateSurface(EGLSurface& surface) {
     return surface != EGL_NO_SURFACE || display.HasExtension("EGL_KHR_surfaceless_context");
 }
 
-bool EglGLDevice::createGLContext() {
+EGLContext EglGLDevice::GiveContext() {
+    auto context = static_cast<EGLContext>(GetNativeContext());
+    if (context == EGL_NO_CONTEXT) return EGL_NO_CONTEXT;
+    // Nothing was made in it yet (the donor was never used), so nothing of this device lives there.
+    SetNativeContext(nullptr);
+    EglDisplay::Instance().DestroySurface(mSurface);
+    mSurface = EGL_NO_SURFACE;
+    return context;
+}
+
+bool EglGLDevice::createGLContext(EglGLDevice* donor) {
     if (GetNativeContext()) return true;
     // The one display of the process: X11 when Qt shows windows there (the preview needs a window
     // surface on it), else the surfaceless platform. Decided by the first device.
@@ -83,14 +93,21 @@ bool EglGLDevice::createGLContext() {
         LOG_ERROR("eglCreateSurface Failed: %d, %s", code, EglDisplay::ErrorText(code).c_str());
         return false;
     }
-    EGLContext share = EGL_NO_CONTEXT;
-    if (GlobalOpenGL* owner = GetGlobalOpenGL()) {
-        GLDevice* main = owner->GetMainDevice();
-        if (main && main != this && main->GetNativeContext())
-            share = static_cast<EGLContext>(main->GetNativeContext());
+    EGLContext context = EGL_NO_CONTEXT;
+    // A donor's context shares with the same main device, made from the display's one config like
+    // every surface, so it serves this device's surface as one made here would.
+    if (donor && donor != this && donor->GetGlobalOpenGL() == GetGlobalOpenGL())
+        context = donor->GiveContext();
+    if (context == EGL_NO_CONTEXT) {
+        EGLContext share = EGL_NO_CONTEXT;
+        if (GlobalOpenGL* owner = GetGlobalOpenGL()) {
+            GLDevice* main = owner->GetMainDevice();
+            if (main && main != this && main->GetNativeContext())
+                share = static_cast<EGLContext>(main->GetNativeContext());
+        }
+        // Sharing is fixed at creation with EGL, so the main device need not be locked here.
+        context = display.CreateContext(share);
     }
-    // Sharing is fixed at creation with EGL, so the main device need not be locked here.
-    EGLContext context = display.CreateContext(share);
     if (context == EGL_NO_CONTEXT) {
         const EGLint code = eglGetError();
         LOG_ERROR("eglCreateContextCall Failed: %d, %s", code, EglDisplay::ErrorText(code).c_str());

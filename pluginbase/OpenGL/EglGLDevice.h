@@ -25,8 +25,10 @@ public:
     void makeCurrent() override;
     void doneCurrent() override;
 
-    // Creates the context (once); false leaves the device without context.
-    bool createGLContext();
+    // Creates the context (once); false leaves the device without context. With a donor (a hidden
+    // device of the same owner, never used) the donor's context is taken over instead of making one,
+    // which leaves the donor without context.
+    bool createGLContext(EglGLDevice* donor = nullptr);
     // Checks once per process, on the first context, that it offers what the layer calls (see
     // CheckContext) and that the EGL entry points are resolved.
     static bool initGlad();
@@ -44,6 +46,9 @@ protected:
     virtual bool CreateSurface(EGLSurface& surface);
 
 private:
+    // Hands this device's context to another device: this one keeps none, and its own surface goes.
+    EGLContext GiveContext();
+
     EGLSurface mSurface = EGL_NO_SURFACE;
     // What was current on the holding thread before makeCurrent, restored by doneCurrent, so that a
     // thread holding one device can hold another inside (the global context's main device).

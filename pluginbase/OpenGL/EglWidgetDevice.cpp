@@ -102,14 +102,15 @@ int HeldButtonCode(Qt::MouseButtons buttons) {
 
 }  // namespace
 
-EglWidgetDevice::EglWidgetDevice(GlobalOpenGL* owner) : QWidget(nullptr), EglGLDevice(owner, false) {
+EglWidgetDevice::EglWidgetDevice(GlobalOpenGL* owner, EglGLDevice* donor)
+    : QWidget(nullptr), EglGLDevice(owner, false) {
     setAttribute(Qt::WA_PaintOnScreen);
     setAttribute(Qt::WA_NativeWindow);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     installEventFilter(this);
     setAcceptDrops(true);
-    if (!createGLContext()) LOG_ERROR("Opengl inited failed!");
+    if (!createGLContext(donor)) LOG_ERROR("Opengl inited failed!");
 }
 
 EglWidgetDevice::~EglWidgetDevice() {

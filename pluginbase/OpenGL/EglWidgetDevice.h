@@ -9,7 +9,8 @@
 // (positions normalised to the widget, y up) and shows the cursor the callbacks ask for.
 class EglWidgetDevice : public QWidget, public EglGLDevice {
 public:
-    explicit EglWidgetDevice(GlobalOpenGL* owner);
+    // With a donor (see EglGLDevice::createGLContext) its context is taken over instead of made.
+    explicit EglWidgetDevice(GlobalOpenGL* owner, EglGLDevice* donor = nullptr);
     ~EglWidgetDevice() override;
 
     void enableInputMethod() override;

@@ -21,7 +21,9 @@
 #include "player/host/MediaHostServices.h"
 #include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
 #include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/OpenGL/DeviceCreator.h"
 #include "pluginbase/OpenGL/GLController/GLController.h"
+#include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "pluginbase/effects/titles/TextMain/TextMainEffect.h"
 #include "tests/player/PreviewTestSupport.h"
 #include "tests/player/StoreTestSupport.h"
@@ -500,9 +502,14 @@ TEST_F(PreviewThread, PanAndZoomFromOneScreenMoveAllThree) {
 TEST(PlayerDevices, InitRunsOnceAndKeepsTheTextureLimit) {
     LogCapture log;
     GLInfo info;
+    // The process's context and the workers' spares, made on this thread in this program.
+    DeviceCreator::Instance()->StockSpares(&GlobalOpenGL::Instance());
+    const int guiContexts = DeviceCreator::Instance()->GuiThreadContexts();
     ASSERT_TRUE(InitPlayerDevices(info));
-    // The bridge asks about OpenCL on a thread of its own.
+    // The bridge makes its device and asks about OpenCL on a thread of its own.
     WaitOpenCVBridge();
+    EXPECT_EQ(DeviceCreator::Instance()->GuiThreadContexts(), guiContexts)
+        << "the bridge's context was made on the calling thread";
     EXPECT_GT(info.maxTextureWidth, 0);
     EXPECT_EQ(GetMaxTextureSize(), std::min(info.maxTextureWidth, info.maxTextureHeight));
     EXPECT_FALSE(info.version.empty());

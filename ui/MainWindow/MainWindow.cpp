@@ -12,6 +12,7 @@
 #include "app/services/AppServices.h"
 #include "interface/CGlobal.h"
 #include "platform/component/CSplitLine.h"
+#include "platform/log/CLog.h"
 #include "resources/LocalResourceFolder.h"
 #include "ui/LoadProcess/PromotionWidget.h"
 #include "ui/MainWindow/MainHeadWidget.h"
@@ -87,10 +88,22 @@ MainWindow::MainWindow(const AppServices& services, QWidget* parent)
 
 void MainWindow::showEvent(QShowEvent* event) {
     CFramelessWindow::showEvent(event);
+    if (!mFirstShowLogged) {
+        mFirstShowLogged = true;
+        mFirstPaintPending = true;
+        CLogLog1(1, __FILE__, __LINE__, "main window shown");
+    }
     if (!mLastResCheckPending) return;
     mLastResCheckPending = false;
     // After the show, in a later pass of the event loop, so the question comes over the window.
     QMetaObject::invokeMethod(this, "onLastResCheckSlt", Qt::QueuedConnection);
+}
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+    CFramelessWindow::paintEvent(event);
+    if (!mFirstPaintPending) return;
+    mFirstPaintPending = false;
+    CLogLog1(1, __FILE__, __LINE__, "main window painted first");
 }
 
 MainWindow::~MainWindow() {

@@ -84,6 +84,7 @@ protected:
     void windowMoveBegin() override;
     void windowMoved() override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     AppServices mServices;
@@ -108,4 +109,7 @@ private:
     // The previous run's images are offered once the window is first shown: the window may be
     // built ahead, hidden, while the splash still shows.
     bool mLastResCheckPending = true;
+    // The first show and the first paint after it are logged (start-up's figures are read there).
+    bool mFirstShowLogged = false;
+    bool mFirstPaintPending = false;
 };

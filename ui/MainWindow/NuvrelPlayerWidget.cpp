@@ -161,7 +161,7 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(const AppServices& services, QWidget* par
     // The player is made after the window is built. PIXELMEND_HOLD_PLAYER_INIT leaves that to an
     // explicit initPlayer() call, so a test can add a picture before the player exists.
     if (!mPlayerOnShow && !qEnvironmentVariableIsSet("PIXELMEND_HOLD_PLAYER_INIT"))
-        QMetaObject::invokeMethod(this, "initPlayer", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "preparePlayer", Qt::QueuedConnection);
 
     connect(mModelThread, &CLoadModelInfoThread::sendLoadModelInfoFinish, this,
             &NuvrelPlayerWidget::onLoadMediaInfoSlt);
@@ -198,7 +198,7 @@ void NuvrelPlayerWidget::showEvent(QShowEvent* event) {
     if (!mPlayerOnShow) return;
     mPlayerOnShow = false;
     if (!qEnvironmentVariableIsSet("PIXELMEND_HOLD_PLAYER_INIT"))
-        QMetaObject::invokeMethod(this, "initPlayer", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "preparePlayer", Qt::QueuedConnection);
 }
 
 NuvrelPlayerWidget::~NuvrelPlayerWidget() {
@@ -231,7 +231,26 @@ bool NuvrelPlayerWidget::appLoadingImages() const {
     return mServices.images.isResourceLoading();
 }
 
+void NuvrelPlayerWidget::preparePlayer() {
+    if (mPlayer || mPreparing) return;
+    // A player of the caller's own makes no contexts of ours.
+    if (mFactory) {
+        initPlayer();
+        return;
+    }
+    mPreparing = true;
+    // The player's contexts are made on another thread (a third of the GUI thread's start-up time
+    // on a software renderer, seconds on a busy machine); the window paints and answers meanwhile.
+    // What asks for the player in that time finds none, as before it was made: a picture selected
+    // meanwhile is refreshed by initPlayer.
+    PreparePlayerDevices(this, [this] {
+        if (!mPreparing) return;  // released, or made by an explicit call meanwhile
+        initPlayer();
+    });
+}
+
 void NuvrelPlayerWidget::initPlayer() {
+    mPreparing = false;
     if (mPlayer) return;
     mSender = std::make_shared<EventManagerSender>();
     if (mFactory) {
@@ -281,6 +300,7 @@ void NuvrelPlayerWidget::initPlayer() {
     mResultScreen = adopt(mPlayer->GetScreenDevice(false, &source));
     mSourceScreen = adopt(source);
     mPlayer->SetRenderCallback(&RenderCallback, this);
+    CLogLog1(1, __FILE__, __LINE__, "preview player ready");
     mServices.events.announceProCreateRefrush(nullptr);
     if (!mResource || mStandIn) {
         mViewHost->hide();
@@ -735,6 +755,7 @@ void NuvrelPlayerWidget::onPlayerTipState(bool show) {
 }
 
 void NuvrelPlayerWidget::releasePlayer() {
+    mPreparing = false;  // a player being prepared is no longer wanted
     if (mPlayer || mOwnPlayer) emit playerReleasing();
     const int state = mDialog ? mDialog->getLoadState() : 0;
     if (state == 2 && mDialog) mDialog->stopLoad();

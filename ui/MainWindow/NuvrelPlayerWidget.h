@@ -128,6 +128,8 @@ public:
     std::shared_ptr<SRScalingPipeline> scalingEffect() const { return mScaling; }
     std::shared_ptr<FaceEnhancer> faceEffect() const { return mFace; }
     bool modelsStarted() const { return mModelsStarted; }
+    // Whether the player's contexts are being made (the player then follows by itself).
+    bool isPreparingPlayer() const { return mPreparing; }
     bool autoLoad() const { return mAutoLoad; }
     bool userRefresh() const { return mUserRefresh; }
     bool isPanelEnabled() const { return mEnabled; }
@@ -156,7 +158,11 @@ signals:
     void playerReleasing();
 
 public slots:
+    // Makes the player now, its GL contexts on the GUI thread unless prepared (see preparePlayer).
     void initPlayer();
+    // Has the player's GL contexts made on another thread and then makes the player (initPlayer);
+    // what the panel makes by itself after its construction or first show.
+    void preparePlayer();
     void onPlayerHeadBtnClickSlt();
     void onResSelectResourceSlt(CellPtr resource);
     void onPlayerScaleChanged(int value);
@@ -232,6 +238,8 @@ private:
     bool mModelsStarted = false;
     // The player is still to be made at the first show.
     bool mPlayerOnShow = false;
+    // The player's contexts are being made; initPlayer follows.
+    bool mPreparing = false;
     bool mAutoLoad = true;
     bool mUserRefresh = false;
     bool mEnabled = true;

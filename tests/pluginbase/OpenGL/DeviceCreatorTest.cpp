@@ -1,16 +1,22 @@
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QObject>
 
 #include "GLTestSupport.h"
+#include "frames/GLEnvironment.h"
+#include "platform/egl/GLApi.h"
 #include "pluginbase/OpenGL/DeviceCreator.h"
 #include "pluginbase/OpenGL/EglGLDevice.h"
+#include "pluginbase/OpenGL/EglWidgetDevice.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
 
 namespace {
@@ -21,6 +27,16 @@ void PumpUntil(const std::atomic<bool>& flag) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+// Runs the GUI thread's event loop until `done` holds or a minute passes; the last answer.
+bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
 }
 
 // The devices a test made; deleted at its end like a holder of devices would.
@@ -179,4 +195,87 @@ TEST(DeviceCreator, NoPresentingDeviceOnlyAWarningAndNoDeviceReportsHdr) {
     EXPECT_FALSE(plain->isHdr());
     EXPECT_FALSE(plain->usesSwapChain());
     plain->Recycle();
+}
+
+// Devices made ahead for the GUI thread: made on the creator's thread (the GUI thread makes no
+// context for them and runs its events meanwhile), announced through its event loop, never taken by
+// a worker, and serving a hidden request and an on-screen one, whose window surface draws with the
+// held context and which shares objects with the other devices as a device made in place does.
+TEST(DeviceCreator, DevicesHeldForTheGuiThreadAreMadeElsewhereAndServeBothKinds) {
+    if (!HasDisplay()) GTEST_SKIP() << "no X display";
+    GlobalOpenGL& global = GlobalOpenGL::Instance();
+    DeviceCreator* creator = DeviceCreator::Instance();
+    OwnedDevices owned;
+    owned.Add(CreateGLDevice(&global, true, false));  // the spare stock, as a program has it by now
+    QCoreApplication::processEvents();
+    const std::thread::id gui = std::this_thread::get_id();
+    std::atomic<int> madeOnGui{0};
+    creator->SetHeldDeviceHook([&] {
+        if (std::this_thread::get_id() == gui) ++madeOnGui;
+    });
+    const int guiContexts = creator->GuiThreadContexts();
+
+    bool ready = false;
+    QObject receiver;
+    creator->HoldForGuiThread(&global, 2, &receiver, [&] { ready = true; });
+    EXPECT_FALSE(ready) << "announced inside the call, not through the event loop";
+    ASSERT_TRUE(PumpUntil([&] { return ready; }));
+    EXPECT_EQ(creator->HeldCount(), 2u);
+    EXPECT_EQ(madeOnGui.load(), 0);
+    EXPECT_EQ(creator->GuiThreadContexts(), guiContexts);
+
+    // A worker takes a spare, never a held device.
+    std::thread([&] { owned.Add(CreateGLDevice(&global, true, false)); }).join();
+    EXPECT_EQ(creator->HeldCount(), 2u);
+
+    GLDevice* hidden = owned.Add(CreateGLDevice(&global, true, false));
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_TRUE(hidden->isValid());
+    auto* screen = dynamic_cast<EglWidgetDevice*>(owned.Add(CreateGLDevice(&global, false, false)));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->isValid());
+    EXPECT_EQ(creator->HeldCount(), 0u);
+    EXPECT_EQ(creator->GuiThreadContexts(), guiContexts) << "the GUI thread made a context of its own";
+
+    GLuint texture = 0;
+    {
+        GLEnvironment env(hidden);
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glFinish();
+    }
+    screen->resize(120, 80);
+    screen->show();
+    QApplication::processEvents();
+    {
+        GLEnvironment env(screen);
+        EXPECT_EQ(glIsTexture(texture), GL_TRUE) << "the held context shares no objects";
+        glBindFramebuffer(GL_FRAMEBUFFER, screen->defaultFramebuffer());
+        glViewport(0, 0, screen->width(), screen->height());
+        glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        uint8_t pixel[4] = {};
+        glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_EQ(pixel[0], 255);
+        EXPECT_EQ(pixel[1], 0);
+        EXPECT_EQ(pixel[2], 255);
+        glDeleteTextures(1, &texture);
+    }
+
+    // With none held the GUI thread makes its own again.
+    owned.Add(CreateGLDevice(&global, true, false));
+    EXPECT_EQ(creator->GuiThreadContexts(), guiContexts + 1);
+
+    // A receiver gone before its devices are there is not called.
+    bool lateCalled = false;
+    auto* late = new QObject();
+    creator->HoldForGuiThread(&global, 1, late, [&] { lateCalled = true; });
+    delete late;
+    ASSERT_TRUE(PumpUntil([&] { return creator->HeldCount() == 1u; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(lateCalled);
+    owned.Add(CreateGLDevice(&global, true, false));
+    EXPECT_EQ(creator->HeldCount(), 0u);
+    creator->SetHeldDeviceHook(nullptr);
 }

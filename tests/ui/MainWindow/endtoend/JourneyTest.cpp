@@ -8,8 +8,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <memory>
 #include <ostream>
+
+#include <dlfcn.h>
+
+#include <EGL/egl.h>
 
 #include <QAction>
 #include <QApplication>
@@ -27,8 +32,10 @@
 #include <QPointer>
 #include <QPolygon>
 #include <QRegion>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
 #include <opencv2/imgcodecs.hpp>
@@ -49,6 +56,7 @@
 #include "platform/desktop/RecordingDesktopServices.h"
 #include "platform/process/QuitRequestServer.h"
 #include "player/IPlayerZELQ.h"
+#include "pluginbase/OpenGL/DeviceCreator.h"
 #include "ui/CExportButton.h"
 #include "ui/CMessageBox.h"
 #include "ui/CNuvrelDialog.h"
@@ -80,6 +88,30 @@
 #include "resources/ProjectResource.h"
 
 using namespace e2etest;
+
+namespace {
+
+// GL contexts the GUI thread made, and those of them made while the main window showed.
+std::atomic<int> gGuiThreadContexts{0};
+std::atomic<int> gGuiThreadContextsWhileShown{0};
+
+}  // namespace
+
+// Every GL context of the program is made through EGL's entry point, which this program stands in
+// front of: it notes the contexts the GUI thread makes while the main window shows, then makes them
+// as the EGL library does.
+extern "C" EGLContext eglCreateContext(EGLDisplay display, EGLConfig config, EGLContext share,
+                                       const EGLint* attributes) {
+    using Create = EGLContext (*)(EGLDisplay, EGLConfig, EGLContext, const EGLint*);
+    static const auto library = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "eglCreateContext"));
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        ++gGuiThreadContexts;
+        MainWindow* window = mainWindow();
+        if (window && window->isVisible()) ++gGuiThreadContextsWhileShown;
+    }
+    return library ? library(display, config, share, attributes) : EGL_NO_CONTEXT;
+}
 
 namespace {
 
@@ -780,6 +812,84 @@ TEST_F(Journey, APictureAddedBeforeThePlayerExistsIsListedAndPreviewed) {
         EXPECT_GT(seen.cyan, 1000) << "the preview does not show the picture";
     });
     qunsetenv("PIXELMEND_HOLD_PLAYER_INIT");
+    EXPECT_EQ(code, 0);
+}
+
+// The preview player's GL contexts are made off the GUI thread: from the window's show until its
+// player exists the GUI thread makes none (they were a third of its start-up time, and seconds of
+// a frozen window on a busy machine). Of all the program's contexts up to then the GUI thread makes
+// only the process's main one; the OpenCV bridge's is made on the bridge's thread.
+TEST_F(Journey, ThePlayersContextsAreNotMadeOnTheGuiThreadOnceTheWindowShows) {
+    if (ranInChildProcess()) return;
+    ASSERT_TRUE(startX(false));
+    const int code = run([&] {
+        ASSERT_TRUE(waitUntil(
+            [] { return onGui<bool>([] { return mainWindow()->playerPanel()->getPlayer() != nullptr; }); },
+            120s))
+            << "the player was never made";
+        EXPECT_EQ(gGuiThreadContextsWhileShown.load(), 0)
+            << "GL contexts made on the GUI thread after the window showed";
+        EXPECT_EQ(gGuiThreadContexts.load(), 1) << "GL contexts made on the GUI thread in all";
+        EXPECT_TRUE(onGui<bool>([] {
+            NuvrelPlayerWidget* panel = mainWindow()->playerPanel();
+            return panel->splitScreen() && panel->splitScreen()->parentWidget() == panel->viewHost();
+        })) << "the player's screens are not in the window";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// While the player's contexts are still being made (held here until the test lets them go), the
+// window is on the screen, painted, and answers: a picture dropped on it is listed and becomes the
+// preview's picture, and once the player is there the picture is previewed, not lost.
+TEST_F(Journey, TheWindowPaintsAndTakesAPictureWhileThePlayersContextsAreMade) {
+    if (ranInChildProcess()) return;
+    ASSERT_TRUE(startX(false));
+    const QString scene = QString::fromStdString(picture("waiting.png", SquaresPicture(320, 240)));
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    DeviceCreator::Instance()->SetHeldDeviceHook([opened] { opened.wait_for(std::chrono::minutes(5)); });
+    std::atomic<bool> gateOpen{false};
+    const auto openGate = [&] {
+        if (!gateOpen.exchange(true)) gate->set_value();
+    };
+    const int code = run([&] {
+        // A failed check still lets the contexts be made: the program's end waits for their thread.
+        const auto letGo = qScopeGuard(openGate);
+        ASSERT_TRUE(waitUntil(
+            [] { return onGui<bool>([] { return mainWindow()->playerPanel()->isPreparingPlayer(); }); }, 60s))
+            << "the player's contexts were never asked for";
+        EXPECT_TRUE(onGui<bool>([] { return mainWindow()->playerPanel()->getPlayer() == nullptr; }));
+        const QRect window = onGui<QRect>([] { return globalRect(mainWindow()); });
+        const QRect bottom = onGui<QRect>([] { return globalRect(mainWindow()->bottomBar()); });
+        // Painted: the window shows its panels' many colours, not one of an unpainted window.
+        const QImage painted = grabUntil("while_the_player_is_made",
+                                         [&](const QImage& grab) { return Colours(grab, window) > 20; });
+        EXPECT_GT(Colours(painted, window), 20) << "the window was not painted";
+        EXPECT_GT(Colours(painted, bottom), 3) << "the bottom bar was not painted";
+
+        const QString dropped = dropFiles({scene});
+        ASSERT_TRUE(dropped.isEmpty()) << dropped.toStdString();
+        ASSERT_TRUE(waitImages(1));
+        EXPECT_TRUE(onGui<bool>([] { return mainWindow()->playerPanel()->getCurrentCell() != nullptr; }));
+        EXPECT_TRUE(onGui<bool>([] {
+            NuvrelPlayerWidget* panel = mainWindow()->playerPanel();
+            return panel->isPreparingPlayer() && panel->getPlayer() == nullptr;
+        })) << "the player was made although its contexts were held";
+        EXPECT_EQ(refreshes->load(), 0);
+
+        openGate();
+        ASSERT_TRUE(waitPreview(0)) << "the picture added while the player was made was never previewed";
+        const QRect area = viewRect();
+        const QImage shown = grabUntil("previewed_once_the_player_was_made", [&](const QImage& grab) {
+            const ScreenArea seen = Look(grab, area);
+            return seen.magenta > 1000 && seen.cyan > 1000;
+        });
+        const ScreenArea seen = Look(shown, area);
+        EXPECT_GT(seen.magenta, 1000) << "the preview does not show the picture";
+        EXPECT_GT(seen.cyan, 1000) << "the preview does not show the picture";
+    });
+    openGate();
+    DeviceCreator::Instance()->SetHeldDeviceHook(nullptr);
     EXPECT_EQ(code, 0);
 }
 
