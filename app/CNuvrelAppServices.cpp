@@ -153,7 +153,8 @@ void CNuvrelApp::loadSamples() {
 }
 
 AppServices CNuvrelApp::services() {
-    return AppServices{*this, *this, *this, *this, *this, *this, *this, *this, *this, *mEvents};
+    const AppSettings settings = CGlobal::getInstance()->settings();
+    return AppServices{*this, *this, *this, *this, *this, *this, *this, *this, *this, *mEvents, settings};
 }
 
 void CNuvrelApp::setPanels(IAppPanels* panels) {

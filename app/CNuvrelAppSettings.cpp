@@ -3,6 +3,7 @@
 
 #include "app/AppSettingsServices.h"
 #include "app/CNuvrelApp.h"
+#include "interface/CGlobal.h"
 #include "ui/SettingWidget/NuvrelSetWidget.h"
 #include "ui/SettingWidget/ProxySettingDialog.h"
 #include "update/UpdateProcess.h"
@@ -28,13 +29,15 @@ void CNuvrelApp::uninstallSettingsServices() {
 }
 
 void CNuvrelApp::showSettings() {
-    QPointer<NuvrelSetWidget> window = new NuvrelSetWidget(getMainWindow());
+    QPointer<NuvrelSetWidget> window =
+        new NuvrelSetWidget(CGlobal::getInstance()->settings(), getMainWindow());
     window->exec();
     if (window) window->deleteLater();
 }
 
 void CNuvrelApp::showProxySettings() {
-    QPointer<ProxySettingDialog> dialog = new ProxySettingDialog(getMainWindow());
+    QPointer<ProxySettingDialog> dialog =
+        new ProxySettingDialog(CGlobal::getInstance()->settings(), getMainWindow());
     dialog->exec();
     if (dialog) dialog->deleteLater();
 }

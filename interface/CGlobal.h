@@ -1,25 +1,27 @@
 #pragma once
-// Every user setting as a typed getter and setter over ConfigWin (one declaration of
-// SettingsSchema each, which holds the key, the default and what it takes), the option tables of
-// the export and settings pages, the output file-name items, and small helpers the windows share
-// (folders, sizes, recent colours, the upgrade notice). Process-wide.
+// The settings object: it makes the objects that keep the user's settings, one per concern
+// (export, model choices, network, storage, view, promotion, fonts), initialises their option
+// tables and hands them out, to the windows as the interfaces of AppSettings. The application's
+// own code and the tools still reach the settings through the forwarding getters and setters
+// below and the few helpers at the end. Process-wide.
 
 #include <cstdint>
-#include <map>
-#include <vector>
 
 #include <QColor>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include "app/hardware/AdapterQueries.h"
-#include "app/services/FontFamilies.h"
-#include "interface/DpiOption.h"
-#include "interface/OutPixItem.h"
+#include "app/services/AppSettings.h"
+#include "interface/ExportSettings.h"
+#include "interface/ModelSettings.h"
+#include "interface/NetworkSettings.h"
+#include "interface/PromotionSettings.h"
+#include "interface/StorageSettings.h"
+#include "interface/UiFonts.h"
 #include "interface/UpgradeVersionInfo.h"
+#include "interface/ViewSettings.h"
 #include "utils/CSingleton.h"
 
 class CBaseButton;
@@ -27,207 +29,178 @@ class CBaseButton;
 class CGlobal : public QObject, public CSingleton<CGlobal> {
     Q_OBJECT
 public:
-    static constexpr const char* kImageTempName = "PixelmendImgTemp";
-    static constexpr const char* kLogFolderName = "PixelmendLog";
-    static constexpr int kMaxRecentColors = 9;
+    static constexpr const char* kImageTempName = IStorageSettings::kImageTempName;
+    static constexpr const char* kLogFolderName = IStorageSettings::kLogFolderName;
+    static constexpr int kMaxRecentColors = IViewSettings::kMaxRecentColors;
 
-    CGlobal();
+    // The concern objects, each reference valid as long as the settings object.
+    AppSettings settings();
+    ExportSettings& exportSettings() { return mExport; }
+    ModelSettings& modelSettings() { return mModels; }
+    NetworkSettings& networkSettings() { return mNetwork; }
+    StorageSettings& storageSettings() { return mStorage; }
+    ViewSettings& viewSettings() { return mView; }
+    PromotionSettings& promotionSettings() { return mPromotion; }
+    UiFonts& fonts() { return mFonts; }
+
+    // Translates the option tables (resolution rows, name parts, tile sizes) into the current
+    // language and reads the stored output-name parts.
+    void initOptionTables();
 
     // Models, devices and the AI panel.
-    QString getAiDeviceName();
-    void setAiDeviceName(const QString& name);
-    QString getModelPath();
-    void setModelPath(const QString& path);
+    QString getAiDeviceName() { return mModels.getAiDeviceName(); }
+    QString getModelPath() { return mModels.getModelPath(); }
+    void setModelPath(const QString& path) { mModels.setModelPath(path); }
     // With a server chosen on the command line that lies in the list, only that one.
-    QStringList getModelsBaseUrls();
-    void setModelsBaseUrls(const QStringList& urls);
-    QStringList getModelsBaseUrlsNext();
-    void setModelsBaseUrlsNext(const QStringList& urls);
-    bool getUseLocalModelOnly();
-    void setUseLocalModelOnly(bool value);
-    QString getUseModel1();
-    void setUseModel1(const QString& value);
-    int getUseScale();
-    void setUseScale(int value);
-    bool getUseTwoPass();
-    void setUseTwoPass(bool value);
-    void getCustomScale(int& width, int& height);
-    void setCustomScale(int width, int height);
-    bool getShowV2Model();
-    void setShowV2Model(bool value);
-    bool getFirChangModel();
-    void setFirChangModel();
-    bool getFaceEnhanEnabled();
-    void setFaceEnhanEnabled(bool value);
-    int getFaceEnhanBlend();
-    void setFaceEnhanBlend(int value);
-    QStringList getHardwareList();
-    void setHardwareList(const QStringList& list);
-    int getBulidData();
-    void setBulidData(int seconds);
+    QStringList getModelsBaseUrls() { return mModels.getModelsBaseUrls(); }
+    void setModelsBaseUrls(const QStringList& urls) { mModels.setModelsBaseUrls(urls); }
+    QStringList getModelsBaseUrlsNext() { return mModels.getModelsBaseUrlsNext(); }
+    void setModelsBaseUrlsNext(const QStringList& urls) { mModels.setModelsBaseUrlsNext(urls); }
+    bool getUseLocalModelOnly() { return mModels.getUseLocalModelOnly(); }
+    void setUseLocalModelOnly(bool value) { mModels.setUseLocalModelOnly(value); }
+    QString getUseModel1() { return mModels.getUseModel1(); }
+    void setUseModel1(const QString& value) { mModels.setUseModel1(value); }
+    int getUseScale() { return mModels.getUseScale(); }
+    void setUseScale(int value) { mModels.setUseScale(value); }
+    bool getUseTwoPass() { return mModels.getUseTwoPass(); }
+    void setUseTwoPass(bool value) { mModels.setUseTwoPass(value); }
+    void getCustomScale(int& width, int& height) { mModels.getCustomScale(width, height); }
+    void setCustomScale(int width, int height) { mModels.setCustomScale(width, height); }
+    bool getShowV2Model() { return mModels.getShowV2Model(); }
+    void setShowV2Model(bool value) { mModels.setShowV2Model(value); }
+    bool getFaceEnhanEnabled() { return mModels.getFaceEnhanEnabled(); }
+    void setFaceEnhanEnabled(bool value) { mModels.setFaceEnhanEnabled(value); }
+    int getFaceEnhanBlend() { return mModels.getFaceEnhanBlend(); }
+    void setFaceEnhanBlend(int value) { mModels.setFaceEnhanBlend(value); }
+    QStringList getHardwareList() { return mModels.getHardwareList(); }
+    int getBulidData() { return mModels.getBulidData(); }
+    void setBulidData(int seconds) { mModels.setBulidData(seconds); }
 
     // Export.
-    QString getExpPath();
-    void setExpPath(const QString& path);
-    // The export folder used when none is stored or the stored one is unusable.
-    static QString defaultExpPath();
-    QString getExpFormat();
-    void setExpFormat(const QString& format);
-    int getExpQuality();
-    void setExpQuality(int value);
-    int getExpLeven();
-    void setExpLeven(int value);
-    bool getExpExif();
-    void setExpExif(bool value);
+    QString getExpPath() { return mExport.getExpPath(); }
+    void setExpPath(const QString& path) { mExport.setExpPath(path); }
+    QString getExpFormat() { return mExport.getExpFormat(); }
+    void setExpFormat(const QString& format) { mExport.setExpFormat(format); }
+    int getExpQuality() { return mExport.getExpQuality(); }
+    void setExpQuality(int value) { mExport.setExpQuality(value); }
+    int getExpLeven() { return mExport.getExpLeven(); }
+    void setExpLeven(int value) { mExport.setExpLeven(value); }
+    bool getExpExif() { return mExport.getExpExif(); }
+    void setExpExif(bool value) { mExport.setExpExif(value); }
     // The current language's text of the stored resolution row.
-    QString getOutPixDpi();
+    QString getOutPixDpi() { return mExport.getOutPixDpi(); }
     // Stores the row's untranslated text, so the choice survives a language change.
-    void setOutPixDpi(const QString& text);
-    bool getExpOpenFolder();
-    void setExpOpenFolder(bool value);
-    bool getExpShutdown();
-    void setExpShutdown(bool value);
-    bool getFastExportImg();
-    void setFastExportImg(bool value);
+    void setOutPixDpi(const QString& text) { mExport.setOutPixDpi(text); }
+    bool getExpOpenFolder() { return mExport.getExpOpenFolder(); }
+    void setExpOpenFolder(bool value) { mExport.setExpOpenFolder(value); }
+    void setExpShutdown(bool value) { mExport.setExpShutdown(value); }
+    bool getFastExportImg() { return mExport.getFastExportImg(); }
 
     // Folders, cache and logging.
-    QString getStoragedImagePath(bool parent = false);
-    void setStoragedImagePath(const QString& folder);
-    // The per-user cache folder plus "/Nuvrel/Pixelmend/PixelmendImgTemp".
-    static QString defaultImageTempPath();
-    bool getSaveCache();
-    void setSaveCache(bool value);
-    QString getSaveLog(bool parent = false);
-    void setSaveLog(const QString& folder);
-    QString getLoadResPath();
-    void setLoadResPath(const QString& path);
-    QStringList getNoLoadExamplePictures();
-    void addNoLoadExamplePicture(const QString& path);
-    bool getDefaultPreviewKeepScale();
-    void setDefaultPreviewKeepScale(bool value);
-    bool getNextImageAutoRand();
-    void setNextImageAutoRand(bool value);
-    bool getLoadPreResource();
-    void setLoadPreResource(bool value);
-    bool getLoadPreResTip();
-    void setLoadPreResTip(bool value);
+    QString getStoragedImagePath(bool parent = false) { return mStorage.getStoragedImagePath(parent); }
+    void setStoragedImagePath(const QString& folder) { mStorage.setStoragedImagePath(folder); }
+    bool getSaveCache() { return mStorage.getSaveCache(); }
+    QString getSaveLog(bool parent = false) { return mStorage.getSaveLog(parent); }
+    QString getLoadResPath() { return mStorage.getLoadResPath(); }
+    void setLoadResPath(const QString& path) { mStorage.setLoadResPath(path); }
+    QStringList getNoLoadExamplePictures() { return mStorage.getNoLoadExamplePictures(); }
+    void addNoLoadExamplePicture(const QString& path) { mStorage.addNoLoadExamplePicture(path); }
+    bool getNextImageAutoRand() { return mView.getNextImageAutoRand(); }
+    void setNextImageAutoRand(bool value) { mView.setNextImageAutoRand(value); }
+    bool getLoadPreResource() { return mStorage.getLoadPreResource(); }
+    void setLoadPreResource(bool value) { mStorage.setLoadPreResource(value); }
+    bool getLoadPreResTip() { return mStorage.getLoadPreResTip(); }
+    void setLoadPreResTip(bool value) { mStorage.setLoadPreResTip(value); }
 
     // Network proxy; every setter makes the application apply all six keys again.
-    bool getUserProxy();
-    void setUserProxy(const bool& value);
-    int getProxyType();
-    void setProxyType(const int& type);
-    QString getProxyAddress();
-    void setProxyAddress(const QString& value);
-    int getProxyPort();
-    void setProxyPort(const int& value);
-    QString getProxyUsername();
-    void setProxyUsername(const QString& value);
-    QString getProxyPassword();
-    void setProxyPassword(const QString& value);
+    bool getUserProxy() { return mNetwork.getUserProxy(); }
+    void setUserProxy(const bool& value) { mNetwork.setUserProxy(value); }
+    int getProxyType() { return mNetwork.getProxyType(); }
+    void setProxyType(const int& type) { mNetwork.setProxyType(type); }
+    QString getProxyAddress() { return mNetwork.getProxyAddress(); }
+    void setProxyAddress(const QString& value) { mNetwork.setProxyAddress(value); }
+    int getProxyPort() { return mNetwork.getProxyPort(); }
+    void setProxyPort(const int& value) { mNetwork.setProxyPort(value); }
+    QString getProxyUsername() { return mNetwork.getProxyUsername(); }
+    void setProxyUsername(const QString& value) { mNetwork.setProxyUsername(value); }
+    QString getProxyPassword() { return mNetwork.getProxyPassword(); }
+    void setProxyPassword(const QString& value) { mNetwork.setProxyPassword(value); }
 
     // Windows and the image list.
-    bool getPlayTwoWin();
-    void setPlayTwoWin(bool value);
-    double getResHScale();
-    bool hasResHScale();
-    void setResHScale(double value);
-    double getResVScale();
-    bool hasResVScale();
-    void setResVScale(double value);
-    bool getResVerModel();
-    void setResVerModel(bool value);
-    int getResWidth();
-    void setResWidth(int value);
-    int getResMode();
-    bool getResSort();
-    int getResSortType();
+    double getResHScale() { return mView.getResHScale(); }
+    bool hasResHScale() { return mView.hasResHScale(); }
+    void setResHScale(double value) { mView.setResHScale(value); }
+    double getResVScale() { return mView.getResVScale(); }
+    void setResVScale(double value) { mView.setResVScale(value); }
+    bool getResVerModel() { return mView.getResVerModel(); }
+    int getResWidth() { return mView.getResWidth(); }
 
     // News popup and the daily server fetch.
-    QString getPopShowDate();
-    void setPopShowDate(const QString& value);
-    QString getPopZeroDate();
-    void setPopZeroDate(const QString& value);
-    int getPopShowCount();
-    void setPopShowCount(int value);
-    bool getPopNextRate();
-    void setPopNextRate(bool value);
-    QString getFetchDate();
-    void setFetchDate(const QString& value);
-    QString getFetchLang();
-    void setFetchLang(const QString& value);
-    QString getFetchVersion();
-    void setFetchVersion(const QString& value);
-    QStringList getLogUrls();
-    void setLogUrls(const QStringList& value);
-    QStringList getPromotionUrls();
-    void setPromotionUrls(const QStringList& value);
+    QString getPopShowDate() { return mPromotion.getPopShowDate(); }
+    void setPopShowDate(const QString& value) { mPromotion.setPopShowDate(value); }
+    QString getPopZeroDate() { return mPromotion.getPopZeroDate(); }
+    void setPopZeroDate(const QString& value) { mPromotion.setPopZeroDate(value); }
+    int getPopShowCount() { return mPromotion.getPopShowCount(); }
+    void setPopShowCount(int value) { mPromotion.setPopShowCount(value); }
+    bool getPopNextRate() { return mPromotion.getPopNextRate(); }
+    void setPopNextRate(bool value) { mPromotion.setPopNextRate(value); }
+    QString getFetchDate() { return mPromotion.getFetchDate(); }
+    void setFetchDate(const QString& value) { mPromotion.setFetchDate(value); }
+    QString getFetchLang() { return mPromotion.getFetchLang(); }
+    void setFetchLang(const QString& value) { mPromotion.setFetchLang(value); }
+    QString getFetchVersion() { return mPromotion.getFetchVersion(); }
+    void setFetchVersion(const QString& value) { mPromotion.setFetchVersion(value); }
+    QStringList getLogUrls() { return mPromotion.getLogUrls(); }
+    void setLogUrls(const QStringList& value) { mPromotion.setLogUrls(value); }
+    QStringList getPromotionUrls() { return mPromotion.getPromotionUrls(); }
+    void setPromotionUrls(const QStringList& value) { mPromotion.setPromotionUrls(value); }
 
     // Option tables and output file names.
-    void initOptionTables();
-    QStringList getExportFormatTexts() const { return mExportFormats; }
-    QString getWriterName(int format) const { return mWriterNames.value(format); }
-    QStringList getDpiTexts() const;
-    int getOutPixDpiValue();
-    QStringList getTileSizeTexts() const;
-    QString getMaximumTileSize();
-    void setMaximumTileSize(const QString& text);
-    QList<OutPixItem> getOutPixItems() const { return mOutPixItems; }
-    void setOutPixName(const QList<OutPixItem>& items);
-    std::vector<int> getUsedOutPixItems() const;
-    QByteArray getCustomNameText() const;
-    QString outPixNameToJson(const QList<OutPixItem>& items) const;
+    QStringList getDpiTexts() const { return mExport.getDpiTexts(); }
+    int getOutPixDpiValue() { return mExport.getOutPixDpiValue(); }
+    QStringList getTileSizeTexts() const { return mModels.getTileSizeTexts(); }
+    QString getMaximumTileSize() { return mModels.getMaximumTileSize(); }
+    void setMaximumTileSize(const QString& text) { mModels.setMaximumTileSize(text); }
+    void setOutPixName(const QList<OutPixItem>& items) { mExport.setOutPixName(items); }
+    std::vector<int> getUsedOutPixItems() const { return mExport.getUsedOutPixItems(); }
+    QByteArray getCustomNameText() const { return mExport.getCustomNameText(); }
+    QString outPixNameToJson(const QList<OutPixItem>& items) const { return mExport.outPixNameToJson(items); }
     // ok (optional) tells a text that is no item list apart from an empty one.
-    QList<OutPixItem> outPixNameFromJson(const QString& text, bool* ok = nullptr) const;
-    QList<OutPixItem> defaultOutPixItems() const;
-    static QString getPicturePath(const QString& folder, const QString& baseName);
+    QList<OutPixItem> outPixNameFromJson(const QString& text, bool* ok = nullptr) const {
+        return mExport.outPixNameFromJson(text, ok);
+    }
 
-    // Folders.
-    static bool ensureDir(const QString& folder);
+    QList<OutPixItem> getOutPixItems() const { return mExport.getOutPixItems(); }
+
+    // Recent colours.
+    void addRecentColor(const QColor& color) { mView.addRecentColor(color); }
+    QList<QColor> getRecentColors() const { return mView.getRecentColors(); }
+
+    // Helpers of the application and its tools.
+    static QString defaultExpPath() { return ExportSettings::defaultExpPath(); }
+    static QString defaultImageTempPath() { return StorageSettings::defaultImageTempPath(); }
+    static QString getPicturePath(const QString& folder, const QString& baseName) {
+        return ExportSettings::getPicturePath(folder, baseName);
+    }
     static bool isFolderWritable(const QString& folder);
     // Deletes the files directly in an image temporary folder; any folder whose last component
     // is not "PixelmendImgTemp" is refused (false), so a wrong setting cannot empty a user folder.
-    static bool clearFolderFiles(const QString& folder);
-
-    // System services (adapters, power-off, file manager, dialogs, fonts); links and folders go
-    // through the desktop services.
-    static std::vector<DmlAdapterInfo> getDmlDevices(bool withMemory);
-    static std::vector<DmlAdapterInfo> enumDxgiAdapters();
-    static bool shutdownComputer();
-    // False when nothing could show it (no file manager or launcher on this system).
-    static bool showInExplorer(const QString& file);
-    static void showFilesInExplorer(const QString& folder, const QString& first, const QString& second);
-    static bool openFolder(const QString& folder);
-    static QString getOpenFileName(const QString& caption, const QString& folder, const QString& filter);
-    static QStringList getOpenFileNames(const QString& caption, const QString& folder, const QString& filter);
-    static QString getExistingDirectory(const QString& caption, const QString& folder);
-    QStringList getFontFamilies() { return mFontFamilies.getFontFamilies(); }
-    static brevanti::ICharFont* findFont(const std::string& name) { return FontFamilies::findFont(name); }
+    static bool clearFolderFiles(const QString& folder) { return StorageSettings::clearFolderFiles(folder); }
     static QString getFontFamily();
-
-    // Interface helpers.
     static QString getScrollBarStyleSheet(int width, int minHandleHeight, const QString& background);
     static void setDefaultButtonColors(CBaseButton* button);
-    void addRecentColor(const QColor& color);
-    QList<QColor> getRecentColors() const { return mRecentColors; }
     static QString formatFileSize(uint64_t size, int decimals);
     static int clampInt(int value, int minimum, int maximum);
     // 0 same major.minor text as the application, 1 newer, 2 not newer.
     static int compareVersion(const QString& version, QString& current);
-    void writeUpgradeNotice(const UpgradeVersionInfo& info);
-    // Replaces the file whole (through a temporary file), creating the folder; false on failure.
-    static bool writeTextFile(const QString& content, const QString& folder, const QString& fileName);
+    void writeUpgradeNotice(const UpgradeVersionInfo& info) { mPromotion.writeUpgradeNotice(info); }
 
 private:
-    QString dataFolder() const;
-    void resetProxyApplied();
-
-    QStringList mExportFormats;
-    QMap<int, QString> mWriterNames;
-    QList<DpiOption> mDpiOptions;
-    std::map<int, QString> mTileSizes;
-    QMap<int, QString> mItemNames;
-    QList<OutPixItem> mOutPixItems;
-    QList<QColor> mRecentColors;
-    FontFamilies mFontFamilies;
+    ExportSettings mExport;
+    ModelSettings mModels;
+    NetworkSettings mNetwork;
+    StorageSettings mStorage;
+    ViewSettings mView;
+    PromotionSettings mPromotion;
+    UiFonts mFonts;
 };

@@ -22,11 +22,13 @@ public, a public header includes no private header of its library (its users cou
 and every line of the list names a header of a static library. A library without sources to
 compile (an interface library) is public whole.
 
-The windows get the application's services passed in, never the application object: the rule file
-(cmake/app-object.txt, when it exists) names the object ("name: ...") and the folders it may not be
-named in ("folder: ..."); every file under those folders that names it is a fault unless the file's
-repository path is one of the file's remaining lines (the files not yet converted, kept sorted). A
-listed file that no longer names it is a fault too, so the list can only shrink.
+The windows get the application's services and settings passed in, never the objects that own
+them: each rule file (cmake/*-object.txt: app-object.txt for the application object,
+global-object.txt for the settings object) names the object ("name: ..."), the folders it may not
+be named in ("folder: ...") and optionally what to use instead ("instead: ..."); every file under
+those folders that names it is a fault unless the file's repository path is one of the file's
+remaining lines (the files not yet converted, kept sorted). A listed file that no longer names it
+is a fault too, so the list can only shrink. A fault line starts with the rule file's name.
 
 Every library has a folder of its own, that of the CMakeLists.txt that makes it (the configure step
 lists them in build/layers/folders.txt): its files lie in that folder, no folder makes two
@@ -38,12 +40,13 @@ and "<!-- /library-table -->" of FILE is the one this script makes from the buil
 writes it there instead).
 
 Usage: check-layers.py --build BUILD [--layers FILE] [--source ROOT] [--public FILE] [--graph DOT]
-                       [--docs FILE [--write-docs]] [--symbols] [--app-object FILE]
+                       [--docs FILE [--write-docs]] [--symbols] [--app-object FILE ...]
 """
 import argparse
 import collections
 import concurrent.futures
 import functools
+import glob
 import os
 import re
 import subprocess
@@ -419,11 +422,13 @@ SOURCE_FILE = (".h", ".hpp", ".cpp", ".cc", ".c")
 
 
 def app_object_faults(path, source, faults):
-    """Files under the rule's folders that name the application object without a line in the rule."""
+    """Files under the rule's folders that name the rule's object without a line in the rule."""
     if not os.path.isfile(path):
         return
     shown = os.path.relpath(path, source) if path.startswith(source + os.sep) else path
+    rule = os.path.splitext(os.path.basename(path))[0]
     name, folders, listed = None, [], []
+    instead = "the services it uses (app/services/AppServices.h) instead of the application object"
     for number, line in enumerate(open(path, encoding="utf-8"), 1):
         line = line.split("#", 1)[0].strip()
         if not line:
@@ -432,10 +437,12 @@ def app_object_faults(path, source, faults):
             name = line[len("name:"):].strip()
         elif line.startswith("folder:"):
             folders.append(os.path.normpath(line[len("folder:"):].strip()))
+        elif line.startswith("instead:"):
+            instead = line[len("instead:"):].strip()
         else:
             listed.append((os.path.normpath(line), number))
     if not name or not folders:
-        faults.append(f"app-object: {shown} names no object or no folder")
+        faults.append(f"{rule}: {shown} names no object or no folder")
         return
     word = re.compile(r"\b" + re.escape(name) + r"\b")
     naming = set()
@@ -450,13 +457,12 @@ def app_object_faults(path, source, faults):
                     naming.add(os.path.relpath(full, source))
     paths = [entry for entry, _ in listed]
     if paths != sorted(paths):
-        faults.append(f"app-object: {shown}: the files not yet converted are not sorted")
+        faults.append(f"{rule}: {shown}: the files not yet converted are not sorted")
     for entry, number in listed:
         if entry not in naming:
-            faults.append(f"app-object: {shown}:{number}: {entry} no longer names {name}: remove its line")
+            faults.append(f"{rule}: {shown}:{number}: {entry} no longer names {name}: remove its line")
     for entry in sorted(naming - set(paths)):
-        faults.append(f"app-object: {entry} names {name}: give it the services it uses "
-                      f"(app/services/AppServices.h) instead of the application object")
+        faults.append(f"{rule}: {entry} names {name}: give it {instead}")
 
 
 def main():
@@ -472,8 +478,8 @@ def main():
     parser.add_argument("--write-docs", action="store_true", help="write the table into --docs")
     parser.add_argument("--symbols", action="store_true",
                         help="also check the symbols of the built archives (after a build)")
-    parser.add_argument("--app-object", help="the rule of the folders that may not name the application "
-                        "object (default: cmake/app-object.txt under --source; none: no such rule)")
+    parser.add_argument("--app-object", action="append", help="a rule of the folders that may not name an "
+                        "object, repeatable (default: every cmake/*-object.txt under --source)")
     args = parser.parse_args()
 
     source = os.path.abspath(args.source)
@@ -500,8 +506,9 @@ def main():
     programs = read_manifest(os.path.join(args.build, "layers", "programs.txt"), source) \
         if os.path.isfile(os.path.join(args.build, "layers", "programs.txt")) else {}
     private_faults(files, programs, read_public(public_path), public_path, source, faults)
-    app_object_faults(os.path.abspath(args.app_object or os.path.join(source, "cmake", "app-object.txt")),
-                      source, faults)
+    rules = args.app_object or sorted(glob.glob(os.path.join(source, "cmake", "*-object.txt")))
+    for rule in rules:
+        app_object_faults(os.path.abspath(rule), source, faults)
     if args.symbols:
         read = symbol_faults(args.build, layer_of, names, links, faults)
         if read == 0:

@@ -1,9 +1,11 @@
 #pragma once
 // The application's services a window or panel receives at construction, one interface per
-// concern, and the object carrying the panels' signals. The application object fills it (it
-// implements the interfaces and owns the events object) and hands it to the windows it makes;
-// they pass it on to their panels. Every reference outlives the windows.
+// concern, the object carrying the panels' signals and the user's stored settings. The
+// application object fills it (it implements the interfaces, owns the events object and takes the
+// settings from the settings object) and hands it to the windows it makes; they pass it on to
+// their panels. Every reference outlives the windows.
 #include "app/services/AppEvents.h"
+#include "app/services/AppSettings.h"
 #include "app/services/IAppChoices.h"
 #include "app/services/IAppDevices.h"
 #include "app/services/IAppDialogs.h"
@@ -25,4 +27,6 @@ struct AppServices {
     IAppPlayer& player;
     IAppUpdates& updates;
     AppEvents& events;
+    // The stored settings, one interface per concern.
+    AppSettings settings;
 };

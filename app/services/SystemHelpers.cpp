@@ -1,9 +1,11 @@
 #include "app/services/SystemHelpers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QUrl>
 
 #include "platform/desktop/DesktopServices.h"
@@ -81,4 +83,38 @@ QStringList SystemHelpers::getOpenFileNames(const QString& caption, const QStrin
 
 QString SystemHelpers::getExistingDirectory(const QString& caption, const QString& folder) {
     return QFileDialog::getExistingDirectory(nullptr, caption, folder, QFileDialog::ReadOnly);
+}
+
+int SystemHelpers::compareVersion(const QString& version, QString& current) {
+    int appMajor = 1;
+    int appMinor = 0;
+    const QString appVersion = QCoreApplication::applicationVersion();
+    if (!appVersion.isEmpty()) {
+        const QStringList parts = appVersion.split('.');
+        if (parts.size() >= 2) {
+            appMajor = parts.at(0).toInt();
+            appMinor = parts.at(1).toInt();
+            current = parts.at(0) + "." + parts.at(1);
+        }
+    }
+    if (version == current) return 0;
+    int major = 1;
+    int minor = 0;
+    const QStringList parts = version.split('.');
+    if (parts.size() == 2) {
+        major = parts.at(0).toInt();
+        minor = parts.at(1).toInt();
+    }
+    // Newer means a greater major number, or the same major with a greater minor number.
+    if (major > appMajor || (major == appMajor && minor > appMinor)) return 1;
+    return 2;
+}
+
+bool SystemHelpers::writeTextFile(const QString& content, const QString& folder, const QString& fileName) {
+    if (!ensureDir(folder)) return false;
+    // A reader never sees half a file: the new content replaces the old one only when complete.
+    QSaveFile file(folder + "/" + fileName);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(content.toUtf8());
+    return file.commit();
 }

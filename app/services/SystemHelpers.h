@@ -28,6 +28,13 @@ public:
     static void clearFolderFiles(const QString& folder);
     static constexpr const char* kImageCacheFolderName = "PixelmendImgTemp";
 
+    // Replaces <folder>/<fileName> whole (through a temporary file), creating the folder; false on
+    // failure, the old file then unchanged.
+    static bool writeTextFile(const QString& content, const QString& folder, const QString& fileName);
+    // 0 for the same major.minor text as the application's version, 1 for a newer one, 2 otherwise;
+    // `current` receives the application's major.minor text.
+    static int compareVersion(const QString& version, QString& current);
+
     static QString getOpenFileName(const QString& caption, const QString& folder, const QString& filter);
     static QStringList getOpenFileNames(const QString& caption, const QString& folder, const QString& filter);
     static QString getExistingDirectory(const QString& caption, const QString& folder);

@@ -93,9 +93,10 @@ void AppWindows::runHardwareCheck(bool withParent) {
     QObject::connect(
         check, &HardwareCheck::done, check,
         [&] {
-            QPointer<HardwareCheckWidget> dialog = new HardwareCheckWidget(
-                basic, adapters, devices, npu, mApp.getInferenceEnvironment().tensorRtSupported,
-                withParent ? mApp.getMainWindow() : nullptr);
+            QPointer<HardwareCheckWidget> dialog =
+                new HardwareCheckWidget(CGlobal::getInstance()->fonts(), basic, adapters, devices, npu,
+                                        mApp.getInferenceEnvironment().tensorRtSupported,
+                                        withParent ? mApp.getMainWindow() : nullptr);
             QObject::connect(dialog, &HardwareCheckWidget::next, &loop, &QEventLoop::quit);
             QObject::connect(dialog, &HardwareCheckWidget::linkRequested, &mApp, &CNuvrelApp::openLink);
             dialog->exec();

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include "platform/component/CBaseButton.h"
+
 QString colorTorgbString(const QColor& color, bool withAlpha) {
     if (withAlpha) {
         return QStringLiteral("rgba(%1,%2,%3,%4)")
@@ -72,4 +74,26 @@ bool getScaledSize(const QSize& box, const QSize& image, int& outWidth, int& out
         outWidth = std::max<qint64>(1, qint64(image.width()) * box.height() / image.height());
     }
     return true;
+}
+
+QString scrollBarStyleSheet(int width, int minHandleHeight, const QString& background) {
+    return QString(
+               "QScrollBar:vertical {width:%1px;padding-top:0px;padding-bottom:0px;margin:0px,0px,0px,0px;"
+               "background: %4;}QScrollBar::handle:vertical {width:%1px;min-height:%2px;"
+               "background:rgb(102,102,102);border-radius:%3px;}QScrollBar::handle:vertical:hover "
+               "{width:%1px;min-height:%2px;background:rgb(255,255,255);}QScrollBar::handle:vertical:pressed "
+               "{width:%1px;min-height:%2px;background:rgb(155,155,155);}QScrollBar::add-page:vertical,"
+               "QScrollBar::sub-page:vertical {background:%4;}QScrollBar::sub-line:vertical "
+               "{height:0px;width:0px;subcontrol-position:top;}QScrollBar::add-line:vertical "
+               "{height:0px;width:0px;subcontrol-position:bottom;}")
+        .arg(width)
+        .arg(minHandleHeight)
+        .arg(width / 2)
+        .arg(background);
+}
+
+void setDefaultButtonColors(CBaseButton* button) {
+    if (!button) return;
+    button->setBtnBgColor(QColor(5, 116, 232), QColor(9, 157, 239), QColor(1, 100, 197), QColor(62, 62, 63),
+                          true);
 }

@@ -84,7 +84,7 @@ TEST_F(PromotionWidgetTest, RestrictedRichTextLoadsNothing) {
 
 TEST_F(PromotionWidgetTest, ButtonsFollowTheRecord) {
     {
-        PromotionWidget popup(record());
+        PromotionWidget popup(CGlobal::getInstance()->promotionSettings(), record());
         popup.show();
         ASSERT_NE(popup.getSecondButton(), nullptr);
         ASSERT_NE(popup.getActionButton(), nullptr);
@@ -94,7 +94,7 @@ TEST_F(PromotionWidgetTest, ButtonsFollowTheRecord) {
     }
     ProDateStu noLabel = record();
     noLabel.label.clear();
-    PromotionWidget popup(noLabel);
+    PromotionWidget popup(CGlobal::getInstance()->promotionSettings(), noLabel);
     popup.show();
     EXPECT_EQ(popup.getSecondButton(), nullptr);
     ASSERT_NE(popup.getActionButton(), nullptr);
@@ -107,7 +107,7 @@ TEST_F(PromotionWidgetTest, PictureAndTitleFollowTheScale) {
     ProDateStu withPicture = record();
     withPicture.picture = QImage(30, 30, QImage::Format_RGB32);
     withPicture.picture.fill(Qt::green);
-    PromotionWidget popup(withPicture);
+    PromotionWidget popup(CGlobal::getInstance()->promotionSettings(), withPicture);
     EXPECT_EQ(popup.getPictureLabel()->pixmap().toImage().pixelColor(15, 15), QColor(Qt::green));
     popup.setScaleFactor(2.0);
     EXPECT_TRUE(popup.getTitleLabel()->text().contains("font-size:28px"))
@@ -116,7 +116,7 @@ TEST_F(PromotionWidgetTest, PictureAndTitleFollowTheScale) {
 }
 
 TEST_F(PromotionWidgetTest, ActionAsksForThePageAndSecondButtonLowersTheChance) {
-    PromotionWidget popup(record());
+    PromotionWidget popup(CGlobal::getInstance()->promotionSettings(), record());
     popup.show();
     QSignalSpy links(&popup, &PromotionWidget::openLinkRequested);
     emit popup.getActionButton()->clicked();
@@ -127,13 +127,13 @@ TEST_F(PromotionWidgetTest, ActionAsksForThePageAndSecondButtonLowersTheChance) 
     EXPECT_FALSE(popup.isVisible());
 
     CGlobal::getInstance()->setPopNextRate(false);
-    PromotionWidget second(record());
+    PromotionWidget second(CGlobal::getInstance()->promotionSettings(), record());
     second.show();
     emit second.getSecondButton()->clicked();
     EXPECT_TRUE(CGlobal::getInstance()->getPopNextRate());
     EXPECT_FALSE(second.isVisible());
 
-    PromotionWidget third(record());
+    PromotionWidget third(CGlobal::getInstance()->promotionSettings(), record());
     third.show();
     emit third.getCloseButton()->clicked();
     EXPECT_FALSE(third.isVisible());

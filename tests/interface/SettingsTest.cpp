@@ -16,10 +16,12 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#include <functional>
 #include <thread>
 
 #include "app/CNuvrelApp.h"
 #include "app/services/AppServiceSlots.h"
+#include "app/services/FontFamilies.h"
 #include "app/services/IAppPanels.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
@@ -506,6 +508,99 @@ TEST_F(SettingsTest, TheScaleWrittenThroughAnyPathRefreshesWhatDependsOnIt) {
     services.setPanels(nullptr);
     g->setUseScale(2);
     EXPECT_EQ(panels.calls.size(), 5u);
+}
+
+// The windows get the settings as one interface per concern (CGlobal::settings()); what they
+// write lands in config.json under the keys it always had, and CGlobal's own getters, which the
+// application still calls, read it back.
+TEST_F(SettingsTest, WhatTheWindowsWriteThroughTheirConcernsIsTheStoredSetting) {
+    load("{}");
+    CGlobal* g = CGlobal::getInstance();
+    const AppSettings settings = g->settings();
+    // The bundle hands out the settings object's own concern objects, not copies.
+    EXPECT_EQ(&settings.exports, static_cast<IExportSettings*>(&g->exportSettings()));
+    EXPECT_EQ(&settings.models, static_cast<IModelSettings*>(&g->modelSettings()));
+    EXPECT_EQ(&settings.network, static_cast<INetworkSettings*>(&g->networkSettings()));
+    EXPECT_EQ(&settings.storage, static_cast<IStorageSettings*>(&g->storageSettings()));
+    EXPECT_EQ(&settings.view, static_cast<IViewSettings*>(&g->viewSettings()));
+    EXPECT_EQ(&settings.promotion, static_cast<IPromotionSettings*>(&g->promotionSettings()));
+    EXPECT_EQ(&settings.fonts, static_cast<IUiFonts*>(&g->fonts()));
+
+    struct Case {
+        const char* key;
+        std::function<void()> write;
+        QJsonValue stored;
+        std::function<QJsonValue()> readBack;
+    };
+    const QString folder = dir.filePath("out");
+    const std::vector<Case> cases{
+        {"ExpQuality", [&] { settings.exports.setExpQuality(77); }, 77, [&] { return g->getExpQuality(); }},
+        {"ExpPath", [&] { settings.exports.setExpPath(folder); }, folder, [&] { return g->getExpPath(); }},
+        {"UseLocalModelOnly", [&] { settings.models.setUseLocalModelOnly(false); }, false,
+         [&] { return g->getUseLocalModelOnly(); }},
+        {"ProxyPort", [&] { settings.network.setProxyPort(3128); }, 3128, [&] { return g->getProxyPort(); }},
+        {"SaveCache", [&] { settings.storage.setSaveCache(false); }, false,
+         [&] { return g->getSaveCache(); }},
+        {"ResWidth", [&] { settings.view.setResWidth(90); }, 90, [&] { return g->getResWidth(); }},
+        {"NextImageAutoRand", [&] { settings.view.setNextImageAutoRand(false); }, false,
+         [&] { return g->getNextImageAutoRand(); }},
+        {"popShowCount", [&] { settings.promotion.setPopShowCount(3); }, 3,
+         [&] { return g->getPopShowCount(); }},
+    };
+    for (const Case& c : cases) {
+        c.write();
+        EXPECT_EQ(file().value(c.key), c.stored) << c.key;
+        EXPECT_EQ(c.readBack(), c.stored) << c.key;
+    }
+    // The declaration's range holds on the windows' path as well.
+    settings.view.setResWidth(500);
+    EXPECT_EQ(file().value("ResWidth").toInt(), 140);
+    // The windows' font is the current language's interface family.
+    EXPECT_EQ(settings.fonts.getFontFamily(),
+              FontFamilies::getFontFamily(CLanguage::getInstance()->getLang()));
+}
+
+// The scale the AI panel stores through its concern reaches the scaling pipeline like any other
+// write of the setting.
+TEST_F(SettingsTest, TheScaleAWindowStoresRefreshesThePipeline) {
+    load("{}");
+    AppServiceSlots services(StoreLink::Source([] { return ConfigWin::getInstance()->currentStore(); }),
+                             nullptr);
+    RefreshRecorder panels;
+    services.setPanels(&panels);
+    IModelSettings& models = CGlobal::getInstance()->settings().models;
+    models.setUseScale(4);
+    EXPECT_EQ(services.getUpScale(), 4);
+    models.setUseScale(4);  // no change: nothing to refresh
+    models.setFaceEnhanBlend(2);
+    EXPECT_EQ(panels.calls, (std::vector<std::string>{"scaling", "face"}));
+    services.setPanels(nullptr);
+}
+
+// The windows clear the image cache by the stored folder; a stored folder of another name (a
+// hand-edited or wrong setting) is refused and keeps its files.
+TEST_F(SettingsTest, ClearingTheStoredImageCache) {
+    struct Case {
+        const char* folder;
+        bool cleared;
+    };
+    for (const Case& c :
+         {Case{"mine/PixelmendImgTemp", true}, Case{"photos", false}, Case{"gone/PixelmendImgTemp", false}}) {
+        const QString folder = dir.filePath(c.folder);
+        if (!QString(c.folder).startsWith("gone")) {
+            ASSERT_TRUE(QDir().mkpath(folder + "/keep"));
+            QFile f(folder + "/a.png");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        const QJsonObject config{{"STORAGED_IMAGE_PATH", folder}};
+        load(QJsonDocument(config).toJson().constData());
+        IStorageSettings& storage = CGlobal::getInstance()->settings().storage;
+        EXPECT_EQ(storage.clearImageCache(), c.cleared) << c.folder;
+        if (QFileInfo::exists(folder)) {
+            EXPECT_NE(QFile::exists(folder + "/a.png"), c.cleared) << c.folder;
+            EXPECT_TRUE(QDir(folder + "/keep").exists()) << c.folder;
+        }
+    }
 }
 
 TEST_F(SettingsTest, AHandEditedFileGivesClampedValuesAndDefaults) {

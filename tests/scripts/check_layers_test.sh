@@ -205,6 +205,27 @@ expect_fault "a listed file that no longer names it" \
 rm "$rule"
 cp "$work/Low.h" "$work/src/low/Low.h"
 
+# A second rule beside it (every cmake/*-object.txt is one): its faults carry its own file's name
+# and its own advice, and the first rule's list does not excuse a file from it.
+rule="$work/src/cmake/global-object.txt"
+printf 'name: FxApp\nfolder: high\nhigh/High.cpp\n' >"$work/src/cmake/app-object.txt"
+printf 'name: FxSettings\nfolder: high\ninstead: the settings it uses\n' >"$rule"
+printf 'int UsesBoth() { return FxApp::instance()->value() + FxSettings::getInstance()->value(); }\n' \
+  >>"$work/src/high/High.cpp"
+expect_fault "a file naming the object of a second rule" \
+  "global-object: high/High.cpp names FxSettings: give it the settings it uses"
+if grep -q "^app-object:" "$work/out"; then
+  echo "FAIL: a file listed by one rule is reported by it"; cat "$work/out"; exit 1
+fi
+echo "ok: a second rule is checked on its own"
+printf 'high/High.cpp\n' >>"$rule"
+check || { echo "FAIL: a file listed by both rules"; cat "$work/out"; exit 1; }
+echo "ok: a file listed by both rules passes"
+restore
+expect_fault "a file the second rule lists that no longer names its object" \
+  "global-object: cmake/global-object.txt:4: high/High.cpp no longer names FxSettings: remove its line"
+rm "$rule" "$work/src/cmake/app-object.txt"
+
 # A test program sees the private headers of the libraries it links directly (the clean fixture's
 # fx_low_test builds), not those of the libraries below them.
 printf 'add_library(fx_high_test OBJECT HighTest.cpp)\ntarget_link_libraries(fx_high_test PRIVATE fx_high)\n' \

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include "interface/CGlobal.h"
 #include "platform/component/CSplitLine.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextButton.h"
@@ -15,8 +14,8 @@ namespace {
 constexpr int kPictureSize = 60;
 }
 
-PromotionWidget::PromotionWidget(const ProDateStu& record, QWidget* parent)
-    : CFramelessWidget(parent), mRecord(record) {
+PromotionWidget::PromotionWidget(IPromotionSettings& settings, const ProDateStu& record, QWidget* parent)
+    : CFramelessWidget(parent), mSettings(settings), mRecord(record) {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
     UIStyle* style = UIStyle::getInstance();
     style->setBackground(this, QStringLiteral("basedialog"), false);
@@ -49,7 +48,7 @@ PromotionWidget::PromotionWidget(const ProDateStu& record, QWidget* parent)
         mSecondBtn->setCursor(Qt::PointingHandCursor);
         mSecondBtn->initHeight(24);
         connect(mSecondBtn, &CBaseButton::clicked, this, [this] {
-            CGlobal::getInstance()->setPopNextRate(true);
+            mSettings.setPopNextRate(true);
             close();
         });
     }
@@ -57,7 +56,7 @@ PromotionWidget::PromotionWidget(const ProDateStu& record, QWidget* parent)
         mActionBtn = new CTextButton(this, mRecord.button);
         mActionBtn->setBtnFontSize(14);
         mActionBtn->setBtnBorder(3);
-        CGlobal::setDefaultButtonColors(mActionBtn);
+        setDefaultButtonColors(mActionBtn);
         const int textWidth = QFontMetrics(font()).horizontalAdvance(mRecord.button);
         mActionBtn->initSize(std::max(96, textWidth + 2 * 20), 24);
         connect(mActionBtn, &CBaseButton::clicked, this, [this] {

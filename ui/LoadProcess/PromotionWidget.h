@@ -5,6 +5,7 @@
 // restricted rich text; nothing in them opens a link by itself.
 
 #include "app/context/ProDateStu.h"
+#include "app/services/IPromotionSettings.h"
 #include "platform/component/CFramelessWidget.h"
 
 class CSplitLine;
@@ -18,7 +19,8 @@ class PromotionWidget : public CFramelessWidget {
 public:
     static constexpr const char* kDefaultPicture = ":/res/png/diaIcoMax.png";
 
-    explicit PromotionWidget(const ProDateStu& record, QWidget* parent = nullptr);
+    // The "later" button stores its answer in `settings`.
+    PromotionWidget(IPromotionSettings& settings, const ProDateStu& record, QWidget* parent = nullptr);
 
     const ProDateStu& getRecord() const { return mRecord; }
     QLabel* getPictureLabel() const { return mPicture; }
@@ -41,6 +43,7 @@ private:
     void showPicture();
     void showTitle();
 
+    IPromotionSettings& mSettings;
     ProDateStu mRecord;
     CSvgButton* mCloseBtn;
     QLabel* mPicture;

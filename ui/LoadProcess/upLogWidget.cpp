@@ -5,7 +5,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
-#include "interface/CGlobal.h"
+#include "platform/component/ComponentFunctions.h"
 #include "platform/log/CLog.h"
 
 QString rescaleFontSizes(const QString& text, double scale) {
@@ -53,7 +53,7 @@ void upLogWidget::applyStyle() {
                                         "border-radius:%1px;padding-left:%2;}")
                              .arg(4 * s)
                              .arg(8 * s));
-    mView->verticalScrollBar()->setStyleSheet(CGlobal::getScrollBarStyleSheet(
+    mView->verticalScrollBar()->setStyleSheet(scrollBarStyleSheet(
         static_cast<int>(6 * s), static_cast<int>(30 * s), QStringLiteral("rgb(52,52,54)")));
 }
 

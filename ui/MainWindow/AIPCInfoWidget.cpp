@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-AIPCInfoWidget::AIPCInfoWidget(const AIPCInfo& info, QWidget* parent)
-    : HardInfoWidget(3, parent), mInfo(info) {}
+AIPCInfoWidget::AIPCInfoWidget(IUiFonts& fonts, const AIPCInfo& info, QWidget* parent)
+    : HardInfoWidget(fonts, 3, parent), mInfo(info) {}
 
 void AIPCInfoWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -7,7 +7,7 @@
 class AIPCInfoWidget : public HardInfoWidget {
     Q_OBJECT
 public:
-    AIPCInfoWidget(const AIPCInfo& info, QWidget* parent = nullptr);
+    AIPCInfoWidget(IUiFonts& fonts, const AIPCInfo& info, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,9 +2,10 @@
 
 #include <QPainter>
 
-BaseInfoWidget::BaseInfoWidget(QString osName, QString osVersion, QString cpuName, quint64 speed,
-                               quint64 processors, quint64 totalMemory, quint64 freeMemory, QWidget* parent)
-    : HardInfoWidget(0, parent),
+BaseInfoWidget::BaseInfoWidget(IUiFonts& fonts, QString osName, QString osVersion, QString cpuName,
+                               quint64 speed, quint64 processors, quint64 totalMemory, quint64 freeMemory,
+                               QWidget* parent)
+    : HardInfoWidget(fonts, 0, parent),
       mOsName(std::move(osName)),
       mOsVersion(std::move(osVersion)),
       mCpuName(std::move(cpuName)),

@@ -8,8 +8,8 @@
 class BaseInfoWidget : public HardInfoWidget {
     Q_OBJECT
 public:
-    BaseInfoWidget(QString osName, QString osVersion, QString cpuName, quint64 speed, quint64 processors,
-                   quint64 totalMemory, quint64 freeMemory, QWidget* parent = nullptr);
+    BaseInfoWidget(IUiFonts& fonts, QString osName, QString osVersion, QString cpuName, quint64 speed,
+                   quint64 processors, quint64 totalMemory, quint64 freeMemory, QWidget* parent = nullptr);
 
     // The three values as drawn ("Debian  |  12", "CPU ~3000Mhz", "24GB / 32GB").
     QString systemText() const;

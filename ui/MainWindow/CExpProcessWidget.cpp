@@ -20,8 +20,8 @@
 #include "Decoder/VideoStream.h"
 #include "ImageOutput/Export/ExportPictures.h"
 #include "app/services/AppServices.h"
+#include "app/services/SystemHelpers.h"
 #include "common/ImageAIEffects/SRSScale.h"
-#include "interface/CGlobal.h"
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ModelFile.h"
 #include "platform/component/CCheckBox.h"
@@ -152,10 +152,10 @@ CExpProcessWidget::CExpProcessWidget(const AppServices& services, const std::vec
     UIStyle::getInstance()->createProgressBar(content, &mProgress, QSize(200, 24), QStringLiteral("base"));
     mProgress->setRange(0, 1000);
     mOpenFolder = new CCheckBox(content, tr("Open the output directory when finished"));
-    mOpenFolder->setChecked(CGlobal::getInstance()->getExpOpenFolder());
+    mOpenFolder->setChecked(mServices.settings.exports.getExpOpenFolder());
     mOpenFolder->initSize(400, 20);
     mShutdown = new CCheckBox(content, tr("Shutdown computer when finished"));
-    mShutdown->setChecked(CGlobal::getInstance()->getExpShutdown());
+    mShutdown->setChecked(mServices.settings.exports.getExpShutdown());
     mShutdown->initSize(400, 20);
     mStop = new CPngButton(content);
     mStop->setPngPrefixName(QStringLiteral("outstop"));
@@ -193,9 +193,9 @@ CExpProcessWidget::CExpProcessWidget(const AppServices& services, const std::vec
     }
     connect(mRetryTimer, &QTimer::timeout, this, &CExpProcessWidget::onRetryTick);
     connect(mOpenFolder, &CCheckBox::checkChange, this,
-            [](bool checked) { CGlobal::getInstance()->setExpOpenFolder(checked); });
+            [&exports = mServices.settings.exports](bool checked) { exports.setExpOpenFolder(checked); });
     connect(mShutdown, &CCheckBox::checkChange, this,
-            [](bool checked) { CGlobal::getInstance()->setExpShutdown(checked); });
+            [&exports = mServices.settings.exports](bool checked) { exports.setExpShutdown(checked); });
     connect(mStop, &CBaseButton::clicked, this, &CExpProcessWidget::onStopClicked);
     connect(mClose, &CBaseButton::clicked, this, [this] { done(mCloseResult); });
     connect(mMinimise, &CBaseButton::clicked, this, [this] { mServices.exports.showMinimized(); });
@@ -305,7 +305,7 @@ SRSScale CExpProcessWidget::targetScaleFor(int upscale, int customW, int customH
 void CExpProcessWidget::initStartExport() {
     if (!mExporter) return;
     NuvrelPlayerWidget* player = NuvrelPlayerWidget::of(mServices.player);
-    CGlobal* global = CGlobal::getInstance();
+    IExportSettings& global = mServices.settings.exports;
     if (player) {
         mExporter->setPlayer(player->getPlayer());
         player->resetPlayer();
@@ -316,21 +316,21 @@ void CExpProcessWidget::initStartExport() {
             releaseExporter();
         });
     }
-    mExporter->setOutputPath(global->getExpPath().toStdString());
-    const QString format = global->getExpFormat();
+    mExporter->setOutputPath(global.getExpPath().toStdString());
+    const QString format = global.getExpFormat();
     if (format == QStringLiteral("PNG   [8 bits]")) {
         mExporter->setFormat(1);
-        mExporter->setCompress(global->getExpLeven());
+        mExporter->setCompress(global.getExpLeven());
         mExporter->setBitDepth(8);
     } else if (format == QStringLiteral("PNG   [16 bits]")) {
         mExporter->setFormat(1);
-        mExporter->setCompress(global->getExpLeven());
+        mExporter->setCompress(global.getExpLeven());
         mExporter->setBitDepth(16);
     } else {
         mExporter->setFormat(0);
-        mExporter->setQuality(global->getExpQuality());
+        mExporter->setQuality(global.getExpQuality());
     }
-    mExporter->setKeepExif(global->getExpExif());
+    mExporter->setKeepExif(global.getExpExif());
     mServices.models.updateUseLocalModelOnly();
     mExporter->setGpuIndex(mServices.devices.getHardwareIndex());
     mExporter->setMemory(mServices.devices.getGpuMemoryInfo());
@@ -341,9 +341,9 @@ void CExpProcessWidget::initStartExport() {
             ? NuvrelPlayerWidget::usableStyle(mServices.choices.getTwoPassStyle().toStdString())
             : std::string());
     mExporter->setFastExport(mServices.exports.prepareExport());
-    mExporter->setDpi(global->getOutPixDpiValue());
-    mExporter->setOptionList(global->getUsedOutPixItems());
-    mExporter->setOptionText(global->getCustomNameText().toStdString());
+    mExporter->setDpi(global.getOutPixDpiValue());
+    mExporter->setOptionList(global.getUsedOutPixItems());
+    mExporter->setOptionText(global.getCustomNameText().toStdString());
     mExporter->setFaceEnhance(mServices.choices.getFaceEnhanEnabled());
     mExporter->setFaceEnhanceMode(mServices.choices.getFaceEnhanBlend());
     const int upscale = mServices.choices.getUpScale();
@@ -499,18 +499,18 @@ void CExpProcessWidget::onFinishCallBackSlt(PictureOutputError code) {
         return;
     }
     if (!mSingleImage) mServices.exports.setUnexportedImages(false);
-    CGlobal* global = CGlobal::getInstance();
-    if (global->getExpShutdown()) {
+    IExportSettings& global = mServices.settings.exports;
+    if (global.getExpShutdown()) {
         runShutdownCountdown();
     } else if (mSingleImage) {
-        CGlobal::showInExplorer(mLastOutputPath);
-    } else if (global->getExpOpenFolder()) {
+        SystemHelpers::showInExplorer(mLastOutputPath);
+    } else if (global.getExpOpenFolder()) {
         // Said over the window once this dialog has closed, when nothing could show the folder.
         QPointer<QWidget> owner = parentWidget();
-        if (!CGlobal::openFolder(global->getExpPath()))
+        if (!SystemHelpers::openFolder(global.getExpPath()))
             QMetaObject::invokeMethod(
                 &mServices.events,
-                [dialogs = &mServices.dialogs, owner, folder = global->getExpPath()] {
+                [dialogs = &mServices.dialogs, owner, folder = global.getExpPath()] {
                     NuvelExpProWidget::tellFolderNotOpened(*dialogs, folder, owner);
                 },
                 Qt::QueuedConnection);
@@ -546,7 +546,7 @@ void CExpProcessWidget::runShutdownCountdown() {
     tick.start();
     const int answer = box.exec();
     tick.stop();
-    if (answer == 1) CGlobal::shutdownComputer();
+    if (answer == 1) SystemHelpers::shutdownComputer();
 }
 
 void CExpProcessWidget::onStopClicked() {

@@ -5,7 +5,6 @@
 #include <QListWidget>
 #include <QScrollBar>
 
-#include "interface/CGlobal.h"
 #include "platform/component/ComponentFunctions.h"
 #include "ui/MainWindow/CSuperAiItem.h"
 #include "ui/MainWindow/CSuperEdit.h"
@@ -30,9 +29,10 @@ const char* kViewStyle =
 
 }  // namespace
 
-CSuperAiCombox::CSuperAiCombox(IAppChoices& choices, QWidget* parent) : QComboBox(parent), mChoices(choices) {
+CSuperAiCombox::CSuperAiCombox(IAppChoices& choices, const AppSettings& settings, QWidget* parent)
+    : QComboBox(parent), mChoices(choices), mSettings(settings) {
     mView = new QListWidget(this);
-    mEdit = new CSuperEdit(this);
+    mEdit = new CSuperEdit(mSettings.fonts, this);
     setModel(mView->model());
     setView(mView);
     setLineEdit(mEdit);
@@ -64,7 +64,7 @@ void CSuperAiCombox::setItems(const QList<SuperAIData>& list) {
     for (const SuperAIData& entry : list) {
         if (!entry.text.isEmpty()) texts << entry.text;
     }
-    QFont font(CGlobal::getFontFamily());
+    QFont font(mSettings.fonts.getFontFamily());
     font.setPixelSize(mFontPixelSize);
     mBadgeWidth = qMax(48, getTextGroupWidth(font, texts) + 24);
 
@@ -77,7 +77,7 @@ void CSuperAiCombox::setItems(const QList<SuperAIData>& list) {
             if (QListWidgetItem* item = mView->item(i)) item->setFlags(Qt::NoItemFlags);
             continue;
         }
-        auto* widget = new CSuperAiItem(mChoices, entry, this);
+        auto* widget = new CSuperAiItem(mChoices, mSettings, entry, this);
         widget->setTextColor(mTextColor);
         widget->setBadgeWidth(mBadgeWidth);
         widget->setFontPixelSize(mFontPixelSize);
@@ -219,7 +219,7 @@ bool CSuperAiCombox::event(QEvent* event) {
 }
 
 void CSuperAiCombox::applyStyle(double s) {
-    QFont font(CGlobal::getFontFamily());
+    QFont font(mSettings.fonts.getFontFamily());
     font.setPixelSize(qMax(1, static_cast<int>(mFontPixelSize * mScale)));
     setFont(font);
     const int h = height();
@@ -244,5 +244,5 @@ void CSuperAiCombox::applyStyle(double s) {
                              .arg(colorTorgbString(background, false))
                              .arg(qMin(h / 5.0, 4.0) * s, 0, 'g'));
     mView->verticalScrollBar()->setStyleSheet(
-        CGlobal::getScrollBarStyleSheet(static_cast<int>(6 * s), static_cast<int>(30 * s), "rgb(31,31,31)"));
+        scrollBarStyleSheet(static_cast<int>(6 * s), static_cast<int>(30 * s), "rgb(31,31,31)"));
 }

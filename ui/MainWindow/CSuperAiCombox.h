@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QTimer>
 
+#include "app/services/AppSettings.h"
 #include "app/services/IAppChoices.h"
 #include "platform/component/UpdateInterface.h"
 #include "ui/MainWindow/SuperAIData.h"
@@ -23,7 +24,7 @@ class CSuperAiCombox : public QComboBox, public UpdateInterface {
 public:
     static constexpr int kHideDelayMs = 80;
 
-    explicit CSuperAiCombox(IAppChoices& choices, QWidget* parent = nullptr);
+    CSuperAiCombox(IAppChoices& choices, const AppSettings& settings, QWidget* parent = nullptr);
 
     void setItems(const QList<SuperAIData>& list);
     QList<SuperAIData> items() const { return mItems; }
@@ -58,6 +59,7 @@ private slots:
 
 private:
     IAppChoices& mChoices;
+    AppSettings mSettings;
     void applyStyle(double scale);
 
     QListWidget* mView = nullptr;

@@ -5,7 +5,6 @@
 
 #include "common/ImageAIEffects/SRSScale.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
-#include "interface/CGlobal.h"
 #include "platform/log/CLog.h"
 
 namespace {
@@ -18,8 +17,9 @@ std::shared_ptr<SRScalingPipeline> sharedPlan() {
 
 }  // namespace
 
-CSuperAiItem::CSuperAiItem(IAppChoices& choices, const SuperAIData& entry, QWidget* parent)
-    : UpdateInterfaceWidget(parent), mChoices(choices), mEntry(entry) {
+CSuperAiItem::CSuperAiItem(IAppChoices& choices, const AppSettings& settings, const SuperAIData& entry,
+                           QWidget* parent)
+    : UpdateInterfaceWidget(parent), mChoices(choices), mSettings(settings), mEntry(entry) {
     setAttribute(Qt::WA_Hover, true);
 }
 
@@ -78,7 +78,7 @@ void CSuperAiItem::setSourceSize(const QSize& size) {
         } else if (value == -1) {
             int w = -1;
             int h = -1;
-            CGlobal::getInstance()->getCustomScale(w, h);
+            mSettings.models.getCustomScale(w, h);
             if (w != -1 && h != -1) mHint = QStringLiteral("%1 X %2").arg(w).arg(h);
         }
     }
@@ -114,7 +114,7 @@ void CSuperAiItem::paintEvent(QPaintEvent*) {
                       static_cast<int>(height() - 4 * s));
     painter.drawRoundedRect(badge, 2 * s, 2 * s);
 
-    QFont font(CGlobal::getFontFamily());
+    QFont font(mSettings.fonts.getFontFamily());
     font.setPixelSize(qMax(1, static_cast<int>(mFontPixelSize * s)));
     painter.setFont(font);
     painter.setRenderHint(QPainter::TextAntialiasing, true);

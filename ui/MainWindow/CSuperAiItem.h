@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QSize>
 
+#include "app/services/AppSettings.h"
 #include "app/services/IAppChoices.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 #include "ui/MainWindow/SuperAIData.h"
@@ -12,7 +13,8 @@
 class CSuperAiItem : public UpdateInterfaceWidget {
     Q_OBJECT
 public:
-    CSuperAiItem(IAppChoices& choices, const SuperAIData& entry, QWidget* parent = nullptr);
+    CSuperAiItem(IAppChoices& choices, const AppSettings& settings, const SuperAIData& entry,
+                 QWidget* parent = nullptr);
 
     const SuperAIData& entry() const { return mEntry; }
     void setTextColor(const QColor& color);
@@ -35,6 +37,7 @@ protected:
 
 private:
     IAppChoices& mChoices;
+    AppSettings mSettings;
     SuperAIData mEntry;
     QSize mSourceSize{0, 0};
     QString mHint;

@@ -5,9 +5,7 @@
 #include <QPainter>
 #include <QStyleOption>
 
-#include "interface/CGlobal.h"
-
-CSuperEdit::CSuperEdit(QWidget* parent) : QLineEdit(parent) {
+CSuperEdit::CSuperEdit(IUiFonts& fonts, QWidget* parent) : QLineEdit(parent), mFonts(fonts) {
     setReadOnly(true);
     setContextMenuPolicy(Qt::NoContextMenu);
     setFocusPolicy(Qt::NoFocus);
@@ -72,7 +70,7 @@ void CSuperEdit::paintEvent(QPaintEvent*) {
     const QRect badge(static_cast<int>(4 * s), static_cast<int>(2 * s), static_cast<int>(mBadgeWidth * s),
                       static_cast<int>(height() - 4 * s));
     if (mBadgeColor.isValid() || !isEnabled()) painter.drawRoundedRect(badge, 2 * s, 2 * s);
-    QFont font(CGlobal::getFontFamily());
+    QFont font(mFonts.getFontFamily());
     font.setPixelSize(qMax(1, static_cast<int>(mFontPixelSize * s)));
     painter.setFont(font);
     painter.setRenderHint(QPainter::TextAntialiasing, true);

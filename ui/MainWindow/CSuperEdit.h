@@ -6,13 +6,14 @@
 #include <QLineEdit>
 #include <QSize>
 
+#include "app/services/IUiFonts.h"
 #include "platform/component/UpdateInterface.h"
 #include "ui/MainWindow/SuperAIData.h"
 
 class CSuperEdit : public QLineEdit, public UpdateInterface {
     Q_OBJECT
 public:
-    explicit CSuperEdit(QWidget* parent = nullptr);
+    explicit CSuperEdit(IUiFonts& fonts, QWidget* parent = nullptr);
 
     void setEntry(const SuperAIData& entry, const QColor& badge);
     const SuperAIData& entry() const { return mEntry; }
@@ -35,6 +36,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    IUiFonts& mFonts;
     SuperAIData mEntry;
     QColor mBadgeColor;
     QColor mTextColor{204, 204, 204};

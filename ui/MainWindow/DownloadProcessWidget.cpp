@@ -2,10 +2,9 @@
 
 #include <QPainter>
 
-#include "interface/CGlobal.h"
-
-DownloadProcessWidget::DownloadProcessWidget(const QString& file, bool endRow, QWidget* parent)
-    : UpdateInterfaceWidget(parent), mFile(file), mEndRow(endRow) {}
+DownloadProcessWidget::DownloadProcessWidget(IUiFonts& fonts, const QString& file, bool endRow,
+                                             QWidget* parent)
+    : UpdateInterfaceWidget(parent), mFonts(fonts), mFile(file), mEndRow(endRow) {}
 
 void DownloadProcessWidget::setProgress(qint64 cur, qint64 total) {
     mCur = cur;
@@ -22,7 +21,7 @@ QString DownloadProcessWidget::stateText() const {
 void DownloadProcessWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const double s = mScale;
-    QFont font(CGlobal::getFontFamily());
+    QFont font(mFonts.getFontFamily());
     const int W = width();
     const int H = height();
     if (mEndRow) {

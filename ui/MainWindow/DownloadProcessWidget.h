@@ -2,12 +2,13 @@
 // One file row of the download-all dialog: a progress row ("Downloading: <file>" and its
 // percentage) or the file's end row ("Done" or "Failed").
 
+#include "app/services/IUiFonts.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 
 class DownloadProcessWidget : public UpdateInterfaceWidget {
     Q_OBJECT
 public:
-    DownloadProcessWidget(const QString& file, bool endRow, QWidget* parent = nullptr);
+    DownloadProcessWidget(IUiFonts& fonts, const QString& file, bool endRow, QWidget* parent = nullptr);
 
     void setProgress(qint64 cur, qint64 total);
     bool isEndRow() const { return mEndRow; }
@@ -23,6 +24,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    IUiFonts& mFonts;
     QString mFile;
     qint64 mCur = 0;
     qint64 mTotal = 0;

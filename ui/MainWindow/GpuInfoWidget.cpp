@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-GpuInfoWidget::GpuInfoWidget(const GPUDeviceInfo& info, QWidget* parent)
-    : HardInfoWidget(1, parent), mInfo(info) {}
+GpuInfoWidget::GpuInfoWidget(IUiFonts& fonts, const GPUDeviceInfo& info, QWidget* parent)
+    : HardInfoWidget(fonts, 1, parent), mInfo(info) {}
 
 QString GpuInfoWidget::iconFor(const QString& provider) {
     const QString lower = provider.toLower();

@@ -7,7 +7,7 @@
 class GpuInfoWidget : public HardInfoWidget {
     Q_OBJECT
 public:
-    GpuInfoWidget(const GPUDeviceInfo& info, QWidget* parent = nullptr);
+    GpuInfoWidget(IUiFonts& fonts, const GPUDeviceInfo& info, QWidget* parent = nullptr);
 
     // The vendor icon by the provider text; empty when none matches.
     static QString iconFor(const QString& provider);

@@ -3,9 +3,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include "interface/CGlobal.h"
-
-HardInfoWidget::HardInfoWidget(int kind, QWidget* parent) : QWidget(parent), mKind(kind) {}
+HardInfoWidget::HardInfoWidget(IUiFonts& fonts, int kind, QWidget* parent)
+    : QWidget(parent), mFonts(fonts), mKind(kind) {}
 
 QString HardInfoWidget::byteSizeText(uint64_t bytes) {
     const double v = double(bytes);
@@ -27,7 +26,7 @@ QString HardInfoWidget::computeCapabilityText(double value) {
 }
 
 QFont HardInfoWidget::font(int pixels) const {
-    QFont f(CGlobal::getFontFamily());
+    QFont f(mFonts.getFontFamily());
     f.setPixelSize(qMax(1, int(pixels * mScale)));
     return f;
 }

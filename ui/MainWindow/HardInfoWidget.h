@@ -7,12 +7,14 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/services/IUiFonts.h"
+
 class QPainter;
 
 class HardInfoWidget : public QWidget {
     Q_OBJECT
 public:
-    HardInfoWidget(int kind, QWidget* parent = nullptr);
+    HardInfoWidget(IUiFonts& fonts, int kind, QWidget* parent = nullptr);
 
     int kind() const { return mKind; }
     void setScale(double scale) {
@@ -33,6 +35,7 @@ protected:
     QFont font(int pixels) const;
     int S(double value) const { return int(value * mScale); }
 
+    IUiFonts& mFonts;
     int mKind;
     double mScale = 1.0;
 };

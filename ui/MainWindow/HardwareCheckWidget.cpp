@@ -15,7 +15,8 @@
 #include "ui/MainWindow/GpuInfoWidget.h"
 #include "ui/MainWindow/TrtInfoWidget.h"
 
-HardwareCheckWidget::HardwareCheckWidget(const BasicFacts& basic, const std::vector<GPUDeviceInfo>& adapters,
+HardwareCheckWidget::HardwareCheckWidget(IUiFonts& fonts, const BasicFacts& basic,
+                                         const std::vector<GPUDeviceInfo>& adapters,
                                          const std::vector<TensorRTInfo>& devices, const AIPCInfo& npu,
                                          bool tensorRtSupported, QWidget* parent)
     : CNuvrelDialog(parent, true, QColor(52, 52, 54)) {
@@ -44,15 +45,15 @@ HardwareCheckWidget::HardwareCheckWidget(const BasicFacts& basic, const std::vec
     connect(mCloseIcon, &CBaseButton::clicked, this, &HardwareCheckWidget::finish);
     connect(mClose, &CBaseButton::clicked, this, &HardwareCheckWidget::finish);
 
-    mPanels << new BaseInfoWidget(basic.osName, basic.osVersion, basic.cpuName, basic.speed, basic.processors,
-                                  basic.totalMemory, basic.freeMemory, content);
-    for (const GPUDeviceInfo& adapter : adapters) mPanels << new GpuInfoWidget(adapter, content);
+    mPanels << new BaseInfoWidget(fonts, basic.osName, basic.osVersion, basic.cpuName, basic.speed,
+                                  basic.processors, basic.totalMemory, basic.freeMemory, content);
+    for (const GPUDeviceInfo& adapter : adapters) mPanels << new GpuInfoWidget(fonts, adapter, content);
     for (const TensorRTInfo& device : devices) {
-        auto* panel = new TrtInfoWidget(device, tensorRtSupported, content);
+        auto* panel = new TrtInfoWidget(fonts, device, tensorRtSupported, content);
         connect(panel, &TrtInfoWidget::linkRequested, this, &HardwareCheckWidget::linkRequested);
         mPanels << panel;
     }
-    if (npu.present) mPanels << new AIPCInfoWidget(npu, content);
+    if (npu.present) mPanels << new AIPCInfoWidget(fonts, npu, content);
 
     mDesignHeight = dialogHeight(int(adapters.size()), int(devices.size()), npu.present);
     applyDesignSize();

@@ -10,6 +10,7 @@
 
 #include "app/hardware/AIPCInfo.h"
 #include "app/hardware/GPUDeviceInfo.h"
+#include "app/services/IUiFonts.h"
 #include "ui/CNuvrelDialog.h"
 #include "update/TensorRTInfo.h"
 
@@ -33,7 +34,8 @@ public:
         quint64 freeMemory = 0;
     };
 
-    HardwareCheckWidget(const BasicFacts& basic, const std::vector<GPUDeviceInfo>& adapters,
+    // The panels draw their text in the fonts' interface family.
+    HardwareCheckWidget(IUiFonts& fonts, const BasicFacts& basic, const std::vector<GPUDeviceInfo>& adapters,
                         const std::vector<TensorRTInfo>& devices, const AIPCInfo& npu, bool tensorRtSupported,
                         QWidget* parent = nullptr);
 

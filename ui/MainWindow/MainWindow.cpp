@@ -10,7 +10,6 @@
 
 #include "app/PromotionFetcher.h"
 #include "app/services/AppServices.h"
-#include "interface/CGlobal.h"
 #include "platform/component/CSplitLine.h"
 #include "platform/log/CLog.h"
 #include "resources/LocalResourceFolder.h"
@@ -58,14 +57,12 @@ MainWindow::MainWindow(const AppServices& services, QWidget* parent)
     const double s = getScaleFactor();
     mListHeight = int(kListDesignHeight * s);
     const QSize minimum = minimumSizeFor(getScreenAvailableGeometry().size(), s);
-    CGlobal* global = CGlobal::getInstance();
+    IViewSettings& view = mServices.settings.view;
     const bool expanded = mServices.window.getListExpanded();
     if (expanded) {
-        mListRatio =
-            global->hasResVScale() ? global->getResVScale() : double(kListDesignHeight) / minimum.height();
+        mListRatio = view.hasResVScale() ? view.getResVScale() : double(kListDesignHeight) / minimum.height();
     } else {
-        mListRatio =
-            global->hasResHScale() ? global->getResHScale() : double(kListDesignHeight) / minimum.height();
+        mListRatio = view.hasResHScale() ? view.getResHScale() : double(kListDesignHeight) / minimum.height();
     }
     mList->setResExpand(expanded);
     setWindowMinSize(minimum.width(), minimum.height());
@@ -216,9 +213,9 @@ void MainWindow::onResBtLineMoveSlt(BtLineState state, int move) {
             mListHeight = height;
             mListRatio = double(height) / this->height();
             if (expanded) {
-                CGlobal::getInstance()->setResVScale(mListRatio);
+                mServices.settings.view.setResVScale(mListRatio);
             } else {
-                CGlobal::getInstance()->setResHScale(mListRatio);
+                mServices.settings.view.setResHScale(mListRatio);
             }
             windowReLayout();
             break;
@@ -234,11 +231,11 @@ void MainWindow::onResBtLineMoveSlt(BtLineState state, int move) {
 void MainWindow::onResExpandSlt(bool expand) {
     mServices.window.setListExpanded(expand);
     mList->setResExpand(expand);
-    CGlobal* global = CGlobal::getInstance();
-    if (expand && global->hasResVScale()) {
-        mListRatio = global->getResVScale();
-    } else if (!expand && global->hasResHScale()) {
-        mListRatio = global->getResHScale();
+    IViewSettings& view = mServices.settings.view;
+    if (expand && view.hasResVScale()) {
+        mListRatio = view.getResVScale();
+    } else if (!expand && view.hasResHScale()) {
+        mListRatio = view.getResHScale();
     }
     windowReLayout();
 }
@@ -302,18 +299,18 @@ void MainWindow::windowClose() {
     if (mClosed) return;
     mClosed = true;
     mPlayer->releasePlayer();
-    CGlobal* global = CGlobal::getInstance();
+    IStorageSettings& storage = mServices.settings.storage;
     // The guarded clear refuses folders that are not the program's own temporary image folder.
-    if (global->getSaveCache()) CGlobal::clearFolderFiles(global->getStoragedImagePath());
+    if (storage.getSaveCache()) storage.clearImageCache();
     mServices.images.saveLocalResources();
     QCoreApplication::quit();
 }
 
 void MainWindow::onLastResCheckSlt() {
     if (!mServices.images.loadPreviousResources()) return;
-    CGlobal* global = CGlobal::getInstance();
-    if (!global->getLoadPreResTip()) {
-        if (global->getLoadPreResource()) mServices.images.loadLocalResources();
+    IStorageSettings& storage = mServices.settings.storage;
+    if (!storage.getLoadPreResTip()) {
+        if (storage.getLoadPreResource()) mServices.images.loadLocalResources();
         return;
     }
     bool checked = false;
@@ -321,8 +318,8 @@ void MainWindow::onLastResCheckSlt() {
         QString(), tr("Continue with your last images?"), tr("Click 'Yes' to load your previous images."),
         checked, {tr("No"), tr("Yes")}, 1, QString(), this, false, tr("Don't show this again"));
     if (checked) {
-        global->setLoadPreResTip(false);
-        global->setLoadPreResource(answer == 1);
+        storage.setLoadPreResTip(false);
+        storage.setLoadPreResource(answer == 1);
     }
     if (answer == 1) mServices.images.loadLocalResources();
 }
@@ -338,7 +335,7 @@ void MainWindow::onpopUrlDataInfoSlt(ProDateStu dataStu) {
 
 void MainWindow::showPromotion(const ProDateStu& record) {
     if (mPopup) return;
-    auto* popup = new PromotionWidget(record, this);
+    auto* popup = new PromotionWidget(mServices.settings.promotion, record, this);
     mPopup = popup;
     connect(popup, &PromotionWidget::openLinkRequested, this,
             [this](QString tag, QString url, QString extra, QString event) {

@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include "app/services/AppServices.h"
-#include "interface/CGlobal.h"
 #include "modelmanager/AIModelManager.h"
 #include "platform/component/CProgressBar.h"
 #include "platform/component/CSplitLine.h"
@@ -34,7 +33,7 @@ ModelDownAllDialog::ModelDownAllDialog(const AppServices& services, QWidget* par
     mMessage->initSize(596, 24);
     style->createTextButton(content, &mButton, tr("Download"), QString(), QString());
     mButton->setBtnBorder(3);
-    QFont font(CGlobal::getFontFamily());
+    QFont font(mServices.settings.fonts.getFontFamily());
     font.setPixelSize(12);
     mButton->initSize(
         getTextGroupWidth(font, {tr("Download"), tr("Finish"), tr("Retry"), tr("Abort download")}) + 8, 30);
@@ -183,7 +182,7 @@ void ModelDownAllDialog::onModelDownProcess(qint64 cur, qint64 total) {
 
 DownloadProcessWidget* ModelDownAllDialog::addRow(const QString& file, bool endRow) {
     const double s = getScaleFactor();
-    auto* row = new DownloadProcessWidget(file, endRow, mFiles);
+    auto* row = new DownloadProcessWidget(mServices.settings.fonts, file, endRow, mFiles);
     row->updateUI(s);
     const int n = mRows.size();
     row->setGeometry(0, int(n * 20 * s), mArea->width(), int(20 * s));

@@ -6,7 +6,7 @@
 #include <QStyleOption>
 
 #include "app/services/AppServices.h"
-#include "interface/CGlobal.h"
+#include "app/services/SystemHelpers.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CComBox.h"
 #include "platform/component/CSplitLine.h"
@@ -29,7 +29,7 @@ bool isPngFormat(const QString& format) {
 
 NuvelExpProWidget::NuvelExpProWidget(const AppServices& services, QWidget* parent)
     : UpdateInterfaceWidget(parent), mServices(services) {
-    CGlobal* settings = CGlobal::getInstance();
+    IExportSettings& settings = mServices.settings.exports;
     topLine = new CSplitLine(this, 0, true);
     topLine->setSplitColor(QColor(0, 0, 0));
 
@@ -50,7 +50,7 @@ NuvelExpProWidget::NuvelExpProWidget(const AppServices& services, QWidget* paren
     content->setStyleSheet("QWidget {background:rgb(61,62,63);}");
     content->setAttribute(Qt::WA_StyledBackground, true);
 
-    QFont font(CGlobal::getFontFamily());
+    QFont font(mServices.settings.fonts.getFontFamily());
     font.setPixelSize(12);
     const int group = getTextGroupWidth(font, {tr("Format"), tr("Quality"), tr("Level"), tr("DPI")});
     valueWidth = 288 - group;
@@ -58,8 +58,8 @@ NuvelExpProWidget::NuvelExpProWidget(const AppServices& services, QWidget* paren
 
     formatLabel = createExpLabel(content, tr("Format"), labelWidth);
     formatBox = createExpComboBox(content);
-    formatBox->addItems(settings->getExportFormatTexts());
-    formatBox->setCurrentText(settings->getExpFormat());
+    formatBox->addItems(settings.getExportFormatTexts());
+    formatBox->setCurrentText(settings.getExpFormat());
     // What the 16 bits hold, said on the entry itself.
     const int wideIndex = formatBox->findText(QStringLiteral("PNG   [16 bits]"));
     if (wideIndex >= 0) {
@@ -87,8 +87,8 @@ NuvelExpProWidget::NuvelExpProWidget(const AppServices& services, QWidget* paren
 
     dpiLabel = createExpLabel(content, tr("DPI"), labelWidth);
     dpiBox = createExpComboBox(content);
-    dpiBox->addItems(settings->getDpiTexts());
-    dpiBox->setCurrentText(settings->getOutPixDpi());
+    dpiBox->addItems(settings.getDpiTexts());
+    dpiBox->setCurrentText(settings.getOutPixDpi());
 
     updateQualityRow();
 
@@ -99,7 +99,7 @@ NuvelExpProWidget::NuvelExpProWidget(const AppServices& services, QWidget* paren
     pathTitle->initSize(getTextWidth(font, pathTitle->getText()) + 16, 20);
     browseButton = createExpButton(content, tr("Browse"), true);
     openButton = createExpButton(content, tr("Open"), false);
-    pathLabel = new CTextLabel(content, settings->getExpPath(), QString(), QStringLiteral("en"));
+    pathLabel = new CTextLabel(content, settings.getExpPath(), QString(), QStringLiteral("en"));
     pathLabel->setTextPixSize(11, false);
     pathLabel->initSize(312, 20);
     pathLabel->setTextColor(QColor(244, 244, 244), QColor(77, 77, 77));
@@ -116,28 +116,29 @@ NuvelExpProWidget::NuvelExpProWidget(const AppServices& services, QWidget* paren
     connect(setButton, &CExpSetButton::clicked, this, &NuvelExpProWidget::onExpProSetExpandSlt);
     connect(animation, &QPropertyAnimation::finished, this, &NuvelExpProWidget::onProAnimaFinishSlt);
     connect(animation, &QPropertyAnimation::valueChanged, this, &NuvelExpProWidget::onProAnimaValueChanged);
-    connect(qualitySpin, &PorSpinbox::spinValueChanged, this, [](double v) {
-        CGlobal* global = CGlobal::getInstance();
-        // The stored format decides which value this is, not the text the box shows.
-        if (isPngFormat(global->getExpFormat()))
-            global->setExpLeven(static_cast<int>(v));
-        else
-            global->setExpQuality(static_cast<int>(v));
-    });
+    connect(qualitySpin, &PorSpinbox::spinValueChanged, this,
+            [&exports = mServices.settings.exports](double v) {
+                // The stored format decides which value this is, not the text the box shows.
+                if (isPngFormat(exports.getExpFormat()))
+                    exports.setExpLeven(static_cast<int>(v));
+                else
+                    exports.setExpQuality(static_cast<int>(v));
+            });
     connect(formatBox, &QComboBox::currentTextChanged, this, [this](const QString& text) {
-        CGlobal::getInstance()->setExpFormat(text);
+        mServices.settings.exports.setExpFormat(text);
         updateQualityRow();
     });
     connect(dpiBox, &QComboBox::currentTextChanged, this,
-            [](const QString& text) { CGlobal::getInstance()->setOutPixDpi(text); });
+            [&exports = mServices.settings.exports](const QString& text) { exports.setOutPixDpi(text); });
     connect(browseButton, &CTextButton::clicked, this, &NuvelExpProWidget::onBrowse);
-    connect(openButton, &CTextButton::clicked, this,
-            [this] { openOutputFolder(mServices.dialogs, CGlobal::getInstance()->getExpPath(), window()); });
+    connect(openButton, &CTextButton::clicked, this, [this] {
+        openOutputFolder(mServices.dialogs, mServices.settings.exports.getExpPath(), window());
+    });
     connect(exportButton, &CExportButton::sendExportBtnClick, this, &NuvelExpProWidget::onExportClicked);
 }
 
 bool NuvelExpProWidget::openOutputFolder(IAppDialogs& dialogs, const QString& folder, QWidget* parent) {
-    if (CGlobal::openFolder(folder)) return true;
+    if (SystemHelpers::openFolder(folder)) return true;
     tellFolderNotOpened(dialogs, folder, parent);
     return false;
 }
@@ -178,20 +179,20 @@ CComBox* NuvelExpProWidget::createExpComboBox(QWidget* parent) {
 }
 
 void NuvelExpProWidget::updateQualityRow() {
-    CGlobal* settings = CGlobal::getInstance();
-    const QString format = settings->getExpFormat();
+    IExportSettings& settings = mServices.settings.exports;
+    const QString format = settings.getExpFormat();
     setButton->setFormatText(format);
     const bool blocked = qualitySpin->blockSignals(true);
     if (isPngFormat(format)) {
         qualityLabel->setText(tr("Level"));
         qualitySpin->setRange(0, 9, 0);
-        qualitySpin->setValue(settings->getExpLeven(), true);
+        qualitySpin->setValue(settings.getExpLeven(), true);
         hintLabel->setText(
             tr("Smaller value = larger file and faster export, without compromising image quality."));
     } else {
         qualityLabel->setText(tr("Quality"));
         qualitySpin->setRange(1, 100, 0);
-        qualitySpin->setValue(settings->getExpQuality(), true);
+        qualitySpin->setValue(settings.getExpQuality(), true);
         hintLabel->setText(tr("Larger value = larger file and better quality."));
     }
     qualitySpin->blockSignals(blocked);
@@ -232,11 +233,11 @@ void NuvelExpProWidget::onPlayerResolutionChangedSlt(QSize size) {
 }
 
 void NuvelExpProWidget::onExpOutPathChanged() {
-    pathLabel->setText(CGlobal::getInstance()->getExpPath());
+    pathLabel->setText(mServices.settings.exports.getExpPath());
 }
 
 void NuvelExpProWidget::onSetOutDpiChanged() {
-    dpiBox->setCurrentText(CGlobal::getInstance()->getOutPixDpi());
+    dpiBox->setCurrentText(mServices.settings.exports.getOutPixDpi());
 }
 
 void NuvelExpProWidget::onExpBtnClicked() {
@@ -253,11 +254,11 @@ void NuvelExpProWidget::onExportClicked(bool single) {
 }
 
 void NuvelExpProWidget::onBrowse() {
-    CGlobal* settings = CGlobal::getInstance();
-    const QString start = settings->getExpPath();
-    const QString chosen = CGlobal::getExistingDirectory(tr("Select Directory"), start);
+    IExportSettings& settings = mServices.settings.exports;
+    const QString start = settings.getExpPath();
+    const QString chosen = SystemHelpers::getExistingDirectory(tr("Select Directory"), start);
     if (chosen.isEmpty() || chosen == start) return;
-    settings->setExpPath(chosen);
+    settings.setExpPath(chosen);
     pathLabel->setText(chosen);
 }
 

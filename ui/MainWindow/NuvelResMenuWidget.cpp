@@ -7,7 +7,6 @@
 
 #include "Decoder/Resource.h"
 #include "app/services/AppServices.h"
-#include "interface/CGlobal.h"
 #include "platform/component/ComponentFunctions.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/PackResource.h"
@@ -166,7 +165,7 @@ void NuvelResMenuWidget::paintHead() {
     painter.setRenderHint(QPainter::Antialiasing, true);
     const int W = width();
     const int H = height();
-    const QString family = CGlobal::getFontFamily();
+    const QString family = mServices.settings.fonts.getFontFamily();
     QFont f12(family), f11(family), f10(family);
     f12.setPixelSize(qMax(1, int(12 * mScale)));
     f11.setPixelSize(qMax(1, int(11 * mScale)));

@@ -4,7 +4,6 @@
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 
-#include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CComBox.h"
 #include "platform/component/CRoundWidget.h"
@@ -14,8 +13,8 @@
 #include "platform/component/ComponentFunctions.h"
 #include "ui/MainWindow/NuvrelProInfo.h"
 
-NuvrelBaseProWidget::NuvrelBaseProWidget(const ProEffectData& data, QWidget* parent)
-    : UpdateInterfaceWidget(parent), data(data) {
+NuvrelBaseProWidget::NuvrelBaseProWidget(IUiFonts& fonts, const ProEffectData& data, QWidget* parent)
+    : UpdateInterfaceWidget(parent), mFonts(fonts), data(data) {
     iconMap = {{"SuperResolutionAIZELQ_1", "proSuperIcon"},
                {"TextEffect", "proTextIcon"},
                {"ImageExif", "proPromptIco"},
@@ -23,7 +22,7 @@ NuvrelBaseProWidget::NuvrelBaseProWidget(const ProEffectData& data, QWidget* par
     rowTitles = {tr("Hardware"), tr("Upscale"), tr("AI Model"), tr("Size"),
                  tr("Color"),    tr("Outline"), tr("Rotation")};
 
-    QFont font(CGlobal::getFontFamily());
+    QFont font(mFonts.getFontFamily());
     font.setPixelSize(11);
     const int group = getTextGroupWidth(font, rowTitles);
     labelWidth = group + 2;
@@ -163,8 +162,8 @@ CComBox* NuvrelBaseProWidget::createProComboBox() {
     return box;
 }
 
-int NuvrelBaseProWidget::checkBoxWidth(const QString& text) {
-    QFont font(CGlobal::getFontFamily());
+int NuvrelBaseProWidget::checkBoxWidth(const QString& text) const {
+    QFont font(mFonts.getFontFamily());
     font.setPixelSize(11);
     // Box, gap and a little slack around the text at design size.
     return getTextWidth(font, text) + 32;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "app/services/IUiFonts.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 #include "ui/MainWindow/ProEffectData.h"
 
@@ -22,7 +23,7 @@ class NuvrelBaseProWidget : public UpdateInterfaceWidget {
 public:
     static constexpr int kTitleHeight = 34;
 
-    NuvrelBaseProWidget(const ProEffectData& data, QWidget* parent = nullptr);
+    NuvrelBaseProWidget(IUiFonts& fonts, const ProEffectData& data, QWidget* parent = nullptr);
     ~NuvrelBaseProWidget() override;
 
     void updateUI(const double& scale) override;
@@ -69,8 +70,9 @@ protected:
     CComBox* createProComboBox();
     CTextLabel* createProLabel(int width, const QString& text);
     // Design width of a check box showing the text at pixel size 11.
-    static int checkBoxWidth(const QString& text);
+    int checkBoxWidth(const QString& text) const;
 
+    IUiFonts& mFonts;
     QMap<QString, QString> iconMap;
     QStringList rowTitles;
     int labelWidth = 0;

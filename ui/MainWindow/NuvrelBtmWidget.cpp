@@ -9,7 +9,6 @@
 #include <QStyleOption>
 
 #include "app/services/AppServices.h"
-#include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CSplitLine.h"
 #include "platform/component/CSvgButton.h"
@@ -65,7 +64,7 @@ NuvrelBtmWidget::NuvrelBtmWidget(const AppServices& services, QWidget* parent)
     mZoomSlider->initSize(164, 28);
     mZoomSlider->setPageStep(1);
     mZoomSlider->setRange(60, 140);
-    mZoomSlider->setValue(CGlobal::getInstance()->getResWidth());
+    mZoomSlider->setValue(mServices.settings.view.getResWidth());
     mZoomSlider->setBgColor(QColor(20, 20, 20));
     const bool expanded = mServices.window.getListExpanded();
     mZoomIcon->setVisible(expanded);
@@ -160,7 +159,7 @@ void NuvrelBtmWidget::onImportMenuTig(QAction* action) {
 
 void NuvrelBtmWidget::onResExpandBtnSlt(bool isVerMode) {
     mServices.window.setListExpanded(isVerMode);
-    CGlobal::getInstance()->setResVerModel(isVerMode);
+    mServices.settings.view.setResVerModel(isVerMode);
     mZoomIcon->setVisible(isVerMode);
     mZoomSlider->setVisible(isVerMode);
     emit sendResExpandState(isVerMode);

@@ -2,7 +2,6 @@
 
 #include "Decoder/Resource.h"
 #include "app/services/AppServices.h"
-#include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CCheckBox.h"
 #include "platform/component/CRoundWidget.h"
@@ -14,11 +13,11 @@
 #include "ui/UIStyle.h"
 
 NuvrelEixfControl::NuvrelEixfControl(const AppServices& services, const ProEffectData& data, QWidget* parent)
-    : NuvrelBaseProWidget(data, parent), mServices(services) {
+    : NuvrelBaseProWidget(services.settings.fonts, data, parent), mServices(services) {
     UIStyle::getInstance()->createCheckBox(background, &keepBox, QString(), tr("Keep the Prompt"), 1);
     keepBox->setFontSize(11, true);
     keepBox->initSize(checkBoxWidth(keepBox->getText()), 20);
-    keepBox->setChecked(CGlobal::getInstance()->getExpExif());
+    keepBox->setChecked(mServices.settings.exports.getExpExif());
 
     viewButton = new CTextButton(background, tr("View"));
     viewButton->setBtnLangKey(CLanguage::getInstance()->getLang());
@@ -35,7 +34,7 @@ NuvrelEixfControl::NuvrelEixfControl(const AppServices& services, const ProEffec
     setProHeight(72);
 
     connect(keepBox, &CCheckBox::checkChange, this,
-            [](bool checked) { CGlobal::getInstance()->setExpExif(checked); });
+            [&exports = mServices.settings.exports](bool checked) { exports.setExpExif(checked); });
     connect(&mServices.events, &AppEvents::sendDelResEnabeld, this, &NuvrelEixfControl::onResDelState);
     connect(&mServices.events, &AppEvents::sendPlayerRefrushFinish, this, &NuvrelEixfControl::onShownPicture);
     connect(viewButton, &CTextButton::clicked, this, &NuvrelEixfControl::onViewClicked);

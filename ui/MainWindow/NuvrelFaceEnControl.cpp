@@ -17,7 +17,7 @@ void refreshPreview(const IAppPlayer& player) {
 
 NuvrelFaceEnControl::NuvrelFaceEnControl(const AppServices& services, const ProEffectData& data,
                                          QWidget* parent)
-    : NuvrelBaseProWidget(data, parent), mServices(services) {
+    : NuvrelBaseProWidget(services.settings.fonts, data, parent), mServices(services) {
     UIStyle::getInstance()->createCheckBox(background, &enableBox, QString(), tr("Face Restoration"), 1);
     enableBox->setFontSize(11, true);
     enableBox->initSize(checkBoxWidth(enableBox->getText()), 20);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/services/AppServices.h"
-#include "interface/CGlobal.h"
 #include "platform/component/CSplitLine.h"
 #include "platform/component/CTextButton.h"
 #include "platform/component/ComponentFunctions.h"
@@ -11,9 +10,9 @@
 
 NuvrelHeadTextControl::NuvrelHeadTextControl(const AppServices& services, const ProEffectData& data,
                                              QWidget* parent)
-    : NuvrelBaseProWidget(data, parent), mServices(services) {
+    : NuvrelBaseProWidget(services.settings.fonts, data, parent), mServices(services) {
     UIStyle::getInstance()->createTextButton(this, &mAddTextBtn, tr("Add Text"), QString(), QString());
-    CGlobal::setDefaultButtonColors(mAddTextBtn);
+    setDefaultButtonColors(mAddTextBtn);
     mAddTextBtn->initSize(std::max(88, checkBoxWidth(mAddTextBtn->getText())), 20);
     // Enabled once the tip over the preview has been hidden.
     mAddTextBtn->setEnabled(false);

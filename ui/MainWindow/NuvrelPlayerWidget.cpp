@@ -26,7 +26,6 @@
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
 #include "common/ImageAIEffects/SRSScale.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
-#include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "modelmanager/AIModelManager.h"
 #include "platform/component/CPngButton.h"
@@ -145,7 +144,7 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(const AppServices& services, QWidget* par
                                          .count()));
     mModelThread = new CLoadModelInfoThread(mServices, this);
 
-    if (CGlobal::getInstance()->getPlayTwoWin()) {
+    if (mServices.settings.view.getPlayTwoWin()) {
         mViewMode = 0;
         mDoubleButton->setChecked(true);
     } else {
@@ -443,7 +442,7 @@ void NuvrelPlayerWidget::onPlayerHeadBtnClickSlt() {
     const bool single = sender() == mSingleButton;
     mViewMode = single ? 1 : 0;
     mPlayer->SetScreenMode(mViewMode);
-    CGlobal::getInstance()->setPlayTwoWin(!single);
+    mServices.settings.view.setPlayTwoWin(!single);
     if (!mBlocks->empty()) {
         const std::shared_ptr<BlockAttribute> listed = listedBlock();
         setCurrentBlock(nullptr, nullptr);
@@ -615,7 +614,7 @@ void NuvrelPlayerWidget::onPlayerScaleChanged(int value) {
 
 void NuvrelPlayerWidget::onPlayerScaleChanged() {
     if (!mResource || !mPlayer) return;
-    const double scale = CGlobal::getInstance()->getDefaultPreviewKeepScale() ? 1.0 : 0.0;
+    const double scale = mServices.settings.view.getDefaultPreviewKeepScale() ? 1.0 : 0.0;
     mPlayer->SetViewScale(ValueKey(scale), PairF(-1, -1));
     mPlayer->RefreshScreen();
     mServices.events.announcePlayerViewRefrush();
@@ -826,7 +825,7 @@ void NuvrelPlayerWidget::initResLoadFinish(bool initPlayer) {
     const bool loading = appLoadingImages();
     CLogLog1(1, __FILE__, __LINE__, "initResLoadFinish load state is %s", boolText(loading));
     if (loading) {
-        if (mResource && CGlobal::getInstance()->getNextImageAutoRand() && mDialog)
+        if (mResource && mServices.settings.view.getNextImageAutoRand() && mDialog)
             mDialog->setLoadWidgetVisible(false, false);
     } else if (mResource) {
         if (!mScaling) {
@@ -857,7 +856,7 @@ void NuvrelPlayerWidget::onPlayerRefreshSlt(bool finish, bool renderFail) {
         emit sendRefreshEnded(finish, renderFail);
         return;
     }
-    const bool nextAuto = CGlobal::getInstance()->getNextImageAutoRand();
+    const bool nextAuto = mServices.settings.view.getNextImageAutoRand();
     const bool quiet = !mModelsStarted || finish || (nextAuto && mAutoLoad && !mUserRefresh);
     const bool loading = mDialog ? mDialog->showTip(!quiet) : false;
     if (quiet && finish) {
@@ -908,8 +907,8 @@ bool NuvrelPlayerWidget::makeTarget(int upscale, int& w, int& h, const QSize& st
         if (w == -1 || h == -1) {
             if (stored.width() <= 0 || stored.height() <= 0) return false;
             // The picture's own size, as the custom fields show it (within their range).
-            w = CGlobal::clampInt(stored.width(), 32, int(PixelBudget::kMaxSide));
-            h = CGlobal::clampInt(stored.height(), 32, int(PixelBudget::kMaxSide));
+            w = std::clamp(stored.width(), 32, int(PixelBudget::kMaxSide));
+            h = std::clamp(stored.height(), 32, int(PixelBudget::kMaxSide));
         }
         target.SetCustomSize(PairF(w, h));
     } else if (upscale < 9) {

@@ -3,13 +3,12 @@
 #include <QImage>
 #include <QScrollBar>
 
+#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
 #include "Decoder/Resource.h"
 #include "app/services/AppServices.h"
-#include "interface/CGlobal.h"
 #include "platform/component/CRoundWidget.h"
 #include "platform/component/CSplitLine.h"
 #include "platform/component/ComponentFunctions.h"
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
 #include "ui/CScrollArea.h"
 #include "ui/MainWindow/ImageNavigator.h"
 #include "ui/MainWindow/NuvelExpProWidget.h"
@@ -41,8 +40,7 @@ NuvrelProWidget::NuvrelProWidget(const AppServices& services, QWidget* parent)
     mScroll->setFrameShape(QFrame::NoFrame);
     mScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    mScroll->verticalScrollBar()->setStyleSheet(
-        CGlobal::getScrollBarStyleSheet(4, 30, QStringLiteral("rgb(32,32,32)")));
+    mScroll->verticalScrollBar()->setStyleSheet(scrollBarStyleSheet(4, 30, QStringLiteral("rgb(32,32,32)")));
     mContent = new QWidget();
     mContent->setStyleSheet(QStringLiteral("background:rgb(41,41,41);"));
     mScroll->setWidget(mContent);

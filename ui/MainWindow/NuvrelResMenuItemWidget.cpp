@@ -4,10 +4,10 @@
 #include <QFont>
 #include <QPainter>
 
-#include "interface/CGlobal.h"
 #include "resources/Cell.h"
 
-NuvrelResMenuItemWidget::NuvrelResMenuItemWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
+NuvrelResMenuItemWidget::NuvrelResMenuItemWidget(IUiFonts& fonts, QWidget* parent)
+    : UpdateInterfaceWidget(parent), mFonts(fonts) {
     setAttribute(Qt::WA_Hover, true);
 }
 
@@ -35,7 +35,7 @@ bool NuvrelResMenuItemWidget::event(QEvent* event) {
             if (mCell) {
                 QPainter painter(this);
                 if (mHovered) painter.fillRect(rect(), QColor(50, 50, 50));
-                QFont font(CGlobal::getFontFamily());
+                QFont font(mFonts.getFontFamily());
                 font.setPixelSize(qMax(1, int(12 * mScale)));
                 painter.setFont(font);
                 painter.setPen(QColor(200, 200, 200));

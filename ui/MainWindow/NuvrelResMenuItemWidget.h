@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "app/services/IUiFonts.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 
 class Cell;
@@ -11,7 +12,7 @@ using CellPtr = std::shared_ptr<Cell>;
 class NuvrelResMenuItemWidget : public UpdateInterfaceWidget {
     Q_OBJECT
 public:
-    explicit NuvrelResMenuItemWidget(QWidget* parent = nullptr);
+    explicit NuvrelResMenuItemWidget(IUiFonts& fonts, QWidget* parent = nullptr);
 
     void setCell(const CellPtr& cell);
     CellPtr cell() const { return mCell; }
@@ -26,6 +27,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    IUiFonts& mFonts;
     CellPtr mCell;
     bool mHovered = false;
     bool mInUse = true;

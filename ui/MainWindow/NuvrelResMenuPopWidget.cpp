@@ -44,7 +44,7 @@ void NuvrelResMenuPopWidget::fill(const CellPtr& folder) {
     }
     resize(int(kLogicalWidth * mScale - 8 * mScale), popupHeight);
     while (mRows.size() < needed) {
-        auto* row = new NuvrelResMenuItemWidget(this);
+        auto* row = new NuvrelResMenuItemWidget(mServices.settings.fonts, this);
         connect(row, &NuvrelResMenuItemWidget::sendSelectItem, this,
                 &NuvrelResMenuPopWidget::onPopItemSelectSlt);
         mRows.append(row);

@@ -8,7 +8,6 @@
 #include "Decoder/Resource.h"
 #include "Decoder/VideoStream.h"
 #include "app/services/AppServices.h"
-#include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ModelManager.h"
@@ -48,7 +47,7 @@ void refreshPlayer(const AppServices& services, bool autoLoad) {
 
 NuvrelSuperAiControl::NuvrelSuperAiControl(const AppServices& services, const ProEffectData& data,
                                            QWidget* parent)
-    : NuvrelBaseProWidget(data, parent), mServices(services) {
+    : NuvrelBaseProWidget(services.settings.fonts, data, parent), mServices(services) {
     mTwoPassStyles = {"moreDetail-v3", "smooth-v3"};
 
     mHardwareLabel = createProLabel(labelWidth, rowTitles[0]);
@@ -63,7 +62,7 @@ NuvrelSuperAiControl::NuvrelSuperAiControl(const AppServices& services, const Pr
     mUpscaleLabel = createProLabel(labelWidth, rowTitles[1]);
     mModelLabel = createProLabel(labelWidth, rowTitles[2]);
 
-    mCustomMode = CGlobal::getInstance()->getUseScale() == -1;
+    mCustomMode = mServices.settings.models.getUseScale() == -1;
 
     mCustomRow = new QWidget(background);
     mCustomRow->setStyleSheet("QWidget {background:rgb(49,50, 51);}");
@@ -95,7 +94,7 @@ NuvrelSuperAiControl::NuvrelSuperAiControl(const AppServices& services, const Pr
     }
     int w = -1;
     int h = -1;
-    CGlobal::getInstance()->getCustomScale(w, h);
+    mServices.settings.models.getCustomScale(w, h);
     if (w != -1 && h != -1) {
         setSpins(w, h);
     } else {
@@ -206,7 +205,7 @@ void NuvrelSuperAiControl::setSpins(int w, int h) {
 }
 
 CSuperAiCombox* NuvrelSuperAiControl::createAiCombox(const QList<SuperAIData>& items) {
-    auto* box = new CSuperAiCombox(mServices.choices, background);
+    auto* box = new CSuperAiCombox(mServices.choices, mServices.settings, background);
     box->setHoverBorderColor(QColor(71, 71, 71));
     box->setFontPixelSize(11);
     box->setColors(QColor(74, 55, 0), QColor(38, 38, 38), QColor(38, 38, 38));
@@ -353,7 +352,7 @@ void NuvrelSuperAiControl::syncFromSettings() {
             mDescriptions[i]->setText(line);
             mDescriptions[i]->initHeight(14, 4);
             // One line each: as wide as its text plus the label's margins.
-            QFont font(CGlobal::getFontFamily());
+            QFont font(mServices.settings.fonts.getFontFamily());
             font.setPixelSize(10);
             mDescriptions[i]->initWidth(getTextWidth(font, line) + 10);
             mDescriptionUsed[i] = true;
@@ -421,7 +420,7 @@ void NuvrelSuperAiControl::animateCustomRow(bool open) {
 void NuvrelSuperAiControl::onCustomRowAnimationStep(const QVariant& value) {
     const QRect rect = value.toRect();
     if (mCustomAnimation->startValue().toRect().height() == rect.height()) mAnimStarted = true;
-    mCustomMode = CGlobal::getInstance()->getUseScale() == -1;
+    mCustomMode = mServices.settings.models.getUseScale() == -1;
     if (!mAnimStarted) return;
     mCustomRowHeight = rect.height();
     const int d = mCustomRowHeight > 0 ? static_cast<int>(mCustomRowHeight / scale) : 0;
@@ -447,7 +446,7 @@ void NuvrelSuperAiControl::onCustomSizeCommitted() {
     if (player && player->hasResource()) mScaleBox->setSourceSize(mImageSize);
     // A typed size starts the inference by itself when the user asked for that ("Auto start next
     // time"); otherwise the preview asks first.
-    refreshPlayer(mServices, CGlobal::getInstance()->getNextImageAutoRand());
+    refreshPlayer(mServices, mServices.settings.view.getNextImageAutoRand());
 }
 
 void NuvrelSuperAiControl::onTwoPassToggled(bool on) {
@@ -513,10 +512,10 @@ void NuvrelSuperAiControl::onPlayerResResourceSlt(std::shared_ptr<Cell> cell) {
 void NuvrelSuperAiControl::showModelInfoOnce() {
     // The models' descriptions belong to a change of model (a change of upscale shows none), and
     // they are shown beside the preview the change starts, never holding it back.
-    if (CGlobal::getInstance()->getFirChangModel()) return;
+    if (mServices.settings.models.getFirChangModel()) return;
     const QList<SuperInfoDialog::Entry> entries = runnableStyleInfo();
     if (entries.isEmpty()) return;
-    CGlobal::getInstance()->setFirChangModel();
+    mServices.settings.models.setFirChangModel();
     (new SuperInfoDialog(entries, mServices.dialogs.getMainWindow()))->showWithoutWaiting();
 }
 

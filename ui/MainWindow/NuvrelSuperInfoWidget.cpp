@@ -7,19 +7,19 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include "interface/CGlobal.h"
 #include "platform/component/ComponentFunctions.h"
 #include "platform/component/PSlider.h"
 #include "ui/MainWindow/NuvrelInfoWidget.h"
 #include "ui/UIStyle.h"
 #include "utils/Logging.h"
 
-NuvrelSuperInfoWidget::NuvrelSuperInfoWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
+NuvrelSuperInfoWidget::NuvrelSuperInfoWidget(IExportSettings& exports, QWidget* parent)
+    : UpdateInterfaceWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     mList = new NuvrelInfoWidget(true, this);
     UIStyle::getInstance()->createPSlider(this, &mSlider, QStringLiteral("speedV"));
-    mExpFormat = CGlobal::getInstance()->getExpFormat();
-    mExpExif = CGlobal::getInstance()->getExpExif();
+    mExpFormat = exports.getExpFormat();
+    mExpExif = exports.getExpExif();
     connect(mSlider, &PSlider::pressedValue, this, [this](double value, bool /*pressed*/) {
         mList->scrollOffset = static_cast<int>(value);
         mList->dirty = true;

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QString>
 
+#include "app/services/IExportSettings.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 
 class NuvrelInfoWidget;
@@ -19,7 +20,7 @@ class PSlider;
 class NuvrelSuperInfoWidget : public UpdateInterfaceWidget {
     Q_OBJECT
 public:
-    explicit NuvrelSuperInfoWidget(QWidget* parent = nullptr);
+    explicit NuvrelSuperInfoWidget(IExportSettings& exports, QWidget* parent = nullptr);
 
     void updateUI(const double& scale) override;
 

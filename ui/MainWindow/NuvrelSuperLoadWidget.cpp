@@ -13,7 +13,6 @@
 #include "app/services/AppModelServices.h"
 #include "app/services/AppServices.h"
 #include "common/ImageAI/ModelKey.h"
-#include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CProgressBar.h"
 #include "platform/component/CSplitLine.h"
@@ -127,7 +126,7 @@ void NuvrelSuperLoadWidget::startLoadModels(const std::vector<VideoAIEffect::Ope
     }
     setLoadState(1);
     mModelsToDownload = 0;
-    const bool localOnly = CGlobal::getInstance()->getUseLocalModelOnly();
+    const bool localOnly = mServices.settings.models.getUseLocalModelOnly();
     for (const VideoAIEffect::Operation& operation : operations) {
         if (!operation.key || operation.key->name.empty() || localOnly) continue;
         auto manager = managerFor(operation.category);
@@ -357,7 +356,7 @@ void NuvrelSuperLoadWidget::onLoadCancelBtnSlt() {
 }
 
 void NuvrelSuperLoadWidget::onUseLocalModelSlt(bool check) {
-    CGlobal::getInstance()->setUseLocalModelOnly(check);
+    mServices.settings.models.setUseLocalModelOnly(check);
 }
 
 void NuvrelSuperLoadWidget::updateLayout(bool refresh) {

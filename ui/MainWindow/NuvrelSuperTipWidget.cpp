@@ -8,7 +8,6 @@
 #include <QEvent>
 
 #include "app/services/AppServices.h"
-#include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "modelmanager/AIModelManager.h"
 #include "platform/component/CCheckBox.h"
@@ -63,13 +62,13 @@ NuvrelSuperTipWidget::NuvrelSuperTipWidget(const AppServices& services, QWidget*
     mLocalBox = new CCheckBox(this, tr("Use local AI models only"));
     mLocalBox->setLangKey(language);
     mLocalBox->initHeight(20);
-    mLocalBox->setChecked(CGlobal::getInstance()->getUseLocalModelOnly());
+    mLocalBox->setChecked(mServices.settings.models.getUseLocalModelOnly());
 
     mStartBtn = new CTextButton(this, tr("Start"));
     mStartBtn->setBtnLangKey(language);
     mStartBtn->setBtnBorder(3);
     mStartBtn->initSize(80, 24);
-    CGlobal::setDefaultButtonColors(mStartBtn);
+    setDefaultButtonColors(mStartBtn);
 
     fitWidths();
     connect(mStartBtn, &CBaseButton::clicked, this, &NuvrelSuperTipWidget::onLoadBtnClicked);
@@ -81,31 +80,31 @@ void NuvrelSuperTipWidget::initSize(int width, int height) {
 }
 
 void NuvrelSuperTipWidget::showTip() {
-    CGlobal* global = CGlobal::getInstance();
-    if (global->getUseLocalModelOnly()) {
+    IModelSettings& global = mServices.settings.models;
+    if (global.getUseLocalModelOnly()) {
         AIModelManager* models = mServices.models.getAIModelManager();
-        if (!models || !models->hasAllLocalModels()) global->setUseLocalModelOnly(false);
+        if (!models || !models->hasAllLocalModels()) global.setUseLocalModelOnly(false);
     }
-    mLocalBox->setChecked(global->getUseLocalModelOnly());
+    mLocalBox->setChecked(global.getUseLocalModelOnly());
     show();
     setFocus();
 }
 
 bool NuvrelSuperTipWidget::syncUseLocalModelOnly() {
-    const bool setting = CGlobal::getInstance()->getUseLocalModelOnly();
+    const bool setting = mServices.settings.models.getUseLocalModelOnly();
     if (mLocalBox->isChecked() == setting) return false;
     mLocalBox->setChecked(setting);
     return true;
 }
 
 void NuvrelSuperTipWidget::onLocalModelsChecked(bool checked) {
-    CGlobal* global = CGlobal::getInstance();
-    global->setUseLocalModelOnly(checked);
+    IModelSettings& global = mServices.settings.models;
+    global.setUseLocalModelOnly(checked);
     if (!checked || (mServices.models.checkLocalModels(this))) {
         emit sendUseLocalModelOnlyChanged();
         return;
     }
-    global->setUseLocalModelOnly(false);
+    global.setUseLocalModelOnly(false);
     mLocalBox->setChecked(false);
 }
 

@@ -10,8 +10,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "Decoder/Attribute/EffectSetting.h"
 #include "app/services/AppServices.h"
-#include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CCheckBox.h"
 #include "platform/component/CLineEdit.h"
@@ -23,7 +23,6 @@
 #include "platform/component/CTextLabel.h"
 #include "platform/component/ColorButton.h"
 #include "platform/component/ComponentFunctions.h"
-#include "Decoder/Attribute/EffectSetting.h"
 #include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
 #include "text/ICharFont.h"
 #include "text/StyledText.h"
@@ -90,14 +89,14 @@ void styleSlider(CTextSlider* slider, double minimum, double maximum) {
 }  // namespace
 
 NuvrelTextControl::NuvrelTextControl(const AppServices& services, const ProEffectData& data, QWidget* parent)
-    : NuvrelBaseProWidget(data, parent), mServices(services) {
+    : NuvrelBaseProWidget(services.settings.fonts, data, parent), mServices(services) {
     const QString language = CLanguage::getInstance()->getLang();
 
     mCloseBtn = new CSvgButton(this);
     mCloseBtn->setImagePrefixName(QStringLiteral("prowidget/pro_close"), true);
     mCloseBtn->setBtnBgTrans(true, false);
     UIStyle::getInstance()->createTextButton(this, &mAddTextBtn, tr("Add Text"), QString(), QString());
-    CGlobal::setDefaultButtonColors(mAddTextBtn);
+    setDefaultButtonColors(mAddTextBtn);
     mAddTextBtn->initSize(std::max(88, checkBoxWidth(mAddTextBtn->getText())), 20);
 
     mFontBox = new FontCombox(background);
@@ -106,7 +105,7 @@ NuvrelTextControl::NuvrelTextControl(const AppServices& services, const ProEffec
     mFontBox->setBgColor(QColor(38, 38, 38));
     {
         const QSignalBlocker blocker(mFontBox);
-        mFontBox->addItems(CGlobal::getInstance()->getFontFamilies());
+        mFontBox->addItems(mServices.settings.fonts.getFontFamilies());
     }
 
     auto makeStyleButton = [this](const QString& prefix) {
@@ -295,7 +294,7 @@ void NuvrelTextControl::refreshColorDisplay() {
 // ---- style handlers ----
 
 void NuvrelTextControl::onTextFontChanged(QString font) {
-    brevanti::ICharFont* face = CGlobal::findFont(font.toStdString());
+    brevanti::ICharFont* face = mServices.settings.fonts.findFont(font.toStdString());
     writeTitleData([face](TitleData& value) { brevanti::StyledTextSetFont(value.chars, face); });
 }
 

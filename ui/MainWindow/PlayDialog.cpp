@@ -12,7 +12,6 @@
 #include <QVector>
 
 #include "app/services/AppServices.h"
-#include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CCheckBox.h"
 #include "platform/component/ComponentFunctions.h"
@@ -97,7 +96,7 @@ PlayDialog::PlayDialog(const AppServices& services, QWidget* parent, Qt::WindowF
     mAutoStartCheck = new CCheckBox(mAutoStartBar, tr("Auto start next time"), 5);
     mAutoStartCheck->setLangKey(language);
     mAutoStartCheck->initSize(0, 24);
-    mAutoStartCheck->setChecked(CGlobal::getInstance()->getNextImageAutoRand());
+    mAutoStartCheck->setChecked(mServices.settings.view.getNextImageAutoRand());
 
     mMenuTexts.insert(QStringLiteral("ExportCurrentImage"), tr("Export Image"));
     mMenuTexts.insert(QStringLiteral("Remove Text"), tr("Remove Text"));
@@ -109,7 +108,7 @@ PlayDialog::PlayDialog(const AppServices& services, QWidget* parent, Qt::WindowF
 
     connect(mZoomWidget, &CPlayerScaleWidget::PlayerScaleZero, this, [this] { emit sendPlayerScale(100); });
     connect(mAutoStartCheck, &CCheckBox::checkChange, this,
-            [](bool checked) { CGlobal::getInstance()->setNextImageAutoRand(checked); });
+            [&view = mServices.settings.view](bool checked) { view.setNextImageAutoRand(checked); });
     connect(mZoomWidget, &CPlayerScaleWidget::PlayerScaleChanged, this,
             [this](int v) { emit sendPlayerScale(v); });
     connect(mZoomWidget, &CPlayerScaleWidget::sendPlayerRefreshClick, this, &PlayDialog::sendPlayerRefresh);
@@ -219,7 +218,7 @@ void PlayDialog::onPlayerLoadSuperAi(std::vector<VideoAIEffect::Operation> model
 
     placeAutoStartBarUnder(mLoadWidget);
     mAutoStartBar->show();
-    mAutoStartCheck->setChecked(CGlobal::getInstance()->getNextImageAutoRand());
+    mAutoStartCheck->setChecked(mServices.settings.view.getNextImageAutoRand());
     mZoomWidget->setEnabled(false);
 }
 
@@ -268,7 +267,7 @@ bool PlayDialog::showTip(bool show) {
     mTipWidget->showTip();
     placeAutoStartBarUnder(mTipWidget);
     mAutoStartBar->show();
-    mAutoStartCheck->setChecked(CGlobal::getInstance()->getNextImageAutoRand());
+    mAutoStartCheck->setChecked(mServices.settings.view.getNextImageAutoRand());
     return false;
 }
 
@@ -283,7 +282,7 @@ void PlayDialog::setLoadWidgetVisible(bool show, bool completed) {
             mLoading = true;
             placeAutoStartBarUnder(mLoadWidget);
             mAutoStartBar->show();
-            mAutoStartCheck->setChecked(CGlobal::getInstance()->getNextImageAutoRand());
+            mAutoStartCheck->setChecked(mServices.settings.view.getNextImageAutoRand());
         } else {
             if (mLoadWidget->getLoadState() != 0 && completed)
                 mLoadWidget->setLoadState(5);
@@ -352,7 +351,7 @@ void PlayDialog::setZoomVisible(bool visible) {
 }
 
 void PlayDialog::onUpPlayerRandFlag() {
-    mAutoStartCheck->setChecked(CGlobal::getInstance()->getNextImageAutoRand());
+    mAutoStartCheck->setChecked(mServices.settings.view.getNextImageAutoRand());
     if (mTipWidget && mTipWidget->syncUseLocalModelOnly()) emit sendUseLocalModelOnly();
 }
 

@@ -8,7 +8,6 @@
 #include <QUrl>
 
 #include "app/services/AppServices.h"
-#include "interface/CGlobal.h"
 #include "platform/component/ComponentFunctions.h"
 #include "resources/LocalResourceFolder.h"
 
@@ -145,7 +144,7 @@ void PlayerStartWidget::paintPage() {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setPen(QColor(200, 200, 200));
-    QFont font(CGlobal::getFontFamily());
+    QFont font(mServices.settings.fonts.getFontFamily());
     font.setPixelSize(std::max(1, static_cast<int>(13 * s)));
     painter.setFont(font);
     const QString first = tr("1. Drag and drop image files or folders here, or click the Add button.");

@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <QSvgRenderer>
 
-TrtInfoWidget::TrtInfoWidget(const TensorRTInfo& info, bool supported, QWidget* parent)
-    : HardInfoWidget(2, parent), mInfo(info), mSupported(supported) {
+TrtInfoWidget::TrtInfoWidget(IUiFonts& fonts, const TensorRTInfo& info, bool supported, QWidget* parent)
+    : HardInfoWidget(fonts, 2, parent), mInfo(info), mSupported(supported) {
     setAttribute(Qt::WA_Hover, true);
 }
 

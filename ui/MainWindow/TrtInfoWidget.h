@@ -11,7 +11,7 @@
 class TrtInfoWidget : public HardInfoWidget {
     Q_OBJECT
 public:
-    TrtInfoWidget(const TensorRTInfo& info, bool supported, QWidget* parent = nullptr);
+    TrtInfoWidget(IUiFonts& fonts, const TensorRTInfo& info, bool supported, QWidget* parent = nullptr);
 
     QString badgeText() const;
     // The CUDA driver is older than 11.1: the panel links to the driver update page.

@@ -15,7 +15,6 @@
 #include "Decoder/HostImage.h"
 #include "Decoder/Resource.h"
 #include "app/services/AppServices.h"
-#include "interface/CGlobal.h"
 #include "platform/component/ComponentFunctions.h"
 #include "resources/Cell.h"
 #include "resources/PackResource.h"
@@ -45,12 +44,11 @@ QString resourceTitle(const CellPtr& cell) {
 
 CFolderItem::CFolderItem(const AppServices& services, QObject* parent, int level)
     : CResItemBase(parent), mServices(services), mLevel(level) {
-    if (CGlobal* global = CGlobal::getInstance()) {
-        mMode = global->getResMode();
-        mSortType = global->getResSortType();
-        mSortDirection = global->getResSort();
-        mTileWidth = global->getResWidth();
-    }
+    IViewSettings& view = mServices.settings.view;
+    mMode = view.getResMode();
+    mSortType = view.getResSortType();
+    mSortDirection = view.getResSort();
+    mTileWidth = view.getResWidth();
     if (mTileWidth <= 0) mTileWidth = 60;
     mTileHeight = static_cast<int>(mTileWidth * mHeightRatio);
     setAcceptHoverEvents(true);
@@ -96,7 +94,7 @@ void CFolderItem::setDpiScale(const double& scale) {
 
 void CFolderItem::updateTileSize() {
     if (mGridMode) {
-        mTileWidth = CGlobal::getInstance() ? CGlobal::getInstance()->getResWidth() : mTileWidth;
+        mTileWidth = mServices.settings.view.getResWidth();
         if (mTileWidth <= 0) mTileWidth = 60;
         mTileHeight = static_cast<int>(mTileWidth * mHeightRatio);
     } else {
@@ -441,8 +439,8 @@ void CFolderItem::removeCells(const std::vector<CellPtr>& cells) {
             if (tile->isInitial()) {
                 auto shortcut = std::dynamic_pointer_cast<ResourceShortcut>(cell);
                 auto pack = shortcut ? shortcut->GetPackResource() : nullptr;
-                if (pack && pack->GetResource() && CGlobal::getInstance()) {
-                    CGlobal::getInstance()->addNoLoadExamplePicture(
+                if (pack && pack->GetResource()) {
+                    mServices.settings.storage.addNoLoadExamplePicture(
                         QFileInfo(QString::fromStdString(pack->GetResource()->GetFullPath())).fileName());
                 }
             }

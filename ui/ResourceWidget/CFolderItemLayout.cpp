@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/services/AppServices.h"
-#include "interface/CGlobal.h"
 #include "resources/Cell.h"
 #include "ui/ResourceWidget/CFolderAddItem.h"
 #include "ui/ResourceWidget/CFolderItem.h"

@@ -10,7 +10,7 @@
 #include <QUrl>
 
 #include "app/services/AppServices.h"
-#include "interface/CGlobal.h"
+#include "app/services/SystemHelpers.h"
 #include "resources/Cell.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
@@ -81,7 +81,7 @@ void CLocalResScene::setResourceManager(std::shared_ptr<LocalResourceManager> ma
 void CLocalResScene::initRootFolder(CellPtr rootFolder) {
     clearCellMap();
     mRoot->clearChildren();
-    mRoot->setMode(CGlobal::getInstance() ? CGlobal::getInstance()->getResMode() : 0, true);
+    mRoot->setMode(mServices.settings.view.getResMode(), true);
     mRoot->setCell(rootFolder);
     addCellItem(mRoot, rootFolder);
     mServices.events.announceResViewSelect(getFolderCell());
@@ -295,7 +295,7 @@ void CLocalResScene::onMenuAction(QAction* action) {
                 path = tiles.first()->itemPath();
             else if (CResItemBase* current = getCellItem(getCurrentCell()))
                 path = current->itemPath();
-            if (!path.isEmpty()) CGlobal::showInExplorer(path);
+            if (!path.isEmpty()) SystemHelpers::showInExplorer(path);
             break;
         }
         case 14:

@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include "app/services/AppServices.h"
-#include "interface/CGlobal.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
 #include "ui/ResourceWidget/CLocalResScene.h"
@@ -141,7 +140,7 @@ void ResourceViewWidget::updateUI(const double& scale) {
 }
 
 void ResourceViewWidget::setItemZoom(int width) {
-    if (CGlobal::getInstance()) CGlobal::getInstance()->setResWidth(width);
+    mServices.settings.view.setResWidth(width);
     mScene->setItemZoom(width);
 }
 

@@ -8,7 +8,7 @@
 #include <QProcess>
 #include <QUrl>
 
-#include "interface/CGlobal.h"
+#include "app/services/SystemHelpers.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CRoundWidget.h"
 #include "platform/component/CSplitLine.h"
@@ -129,7 +129,7 @@ BugReporter::BugReporter(QWidget* parent, const QString& dumpPath, const QString
     mRestart->setBtnBorder(3);
     mRestart->initSize(136, 30);
     mRestart->setBtnFontSize(14, true);
-    CGlobal::setDefaultButtonColors(mRestart);
+    setDefaultButtonColors(mRestart);
     mRestart->setBtnTextColor(QColor(255, 255, 255), QColor(255, 255, 255), QColor(255, 255, 255),
                               QColor(160, 160, 160), true);
 
@@ -190,7 +190,7 @@ void BugReporter::openFolder() {
     const QFileInfo log(mLogPath);
     const QFileInfo dump(mDumpPath);
     if (!log.isFile() || !dump.isFile()) return;
-    CGlobal::showFilesInExplorer(log.absolutePath(), log.absoluteFilePath(), dump.absoluteFilePath());
+    SystemHelpers::showFilesInExplorer(log.absolutePath(), log.absoluteFilePath(), dump.absoluteFilePath());
 }
 
 void BugReporter::restart() {

@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include "Decoder/Resource.h"
-#include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CSplitLine.h"
 #include "platform/component/CSvgButton.h"
@@ -35,7 +34,7 @@ CExifInfoDialog::CExifInfoDialog(QWidget* parent) : CNuvrelDialog(parent, true, 
     if (getHeadWidget()) getHeadWidget()->setStyleSheet(QStringLiteral("background:rgb(60,60,60);"));
     mScrollArea->setWidget(mScrollContent);
     mScrollArea->verticalScrollBar()->setStyleSheet(
-        CGlobal::getScrollBarStyleSheet(4, 30, QStringLiteral("rgb(60,60,60)")));
+        scrollBarStyleSheet(4, 30, QStringLiteral("rgb(60,60,60)")));
     mText = new CTextLabel(mScrollContent, tr("Prompt information acquisition in progress…"), QString(),
                            QStringLiteral("en"));
     mText->setLangKey(CLanguage::getInstance()->getLang());
@@ -132,7 +131,7 @@ void CExifInfoDialog::subDialogDpiChange() {
     mClose->updateUI(s);
     mText->updateUI(s);
     mCopy->updateUI(s);
-    mScrollArea->verticalScrollBar()->setStyleSheet(CGlobal::getScrollBarStyleSheet(
-        scaledLength(4, s), scaledLength(30, s), QStringLiteral("rgb(62,60,61)")));
+    mScrollArea->verticalScrollBar()->setStyleSheet(
+        scrollBarStyleSheet(scaledLength(4, s), scaledLength(30, s), QStringLiteral("rgb(62,60,61)")));
     subDialogSizeChange();
 }

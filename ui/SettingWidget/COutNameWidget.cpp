@@ -4,7 +4,6 @@
 
 #include <QResizeEvent>
 
-#include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CCheckBox.h"
 #include "platform/component/CTextButton.h"
@@ -16,15 +15,16 @@
 #include "ui/SettingWidget/SettingsServices.h"
 #include "ui/UIStyle.h"
 
-COutNameWidget::COutNameWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
-    mItems = CGlobal::getInstance()->getOutPixItems();
+COutNameWidget::COutNameWidget(const AppSettings& settings, QWidget* parent)
+    : UpdateInterfaceWidget(parent), mSettings(settings) {
+    mItems = mSettings.exports.getOutPixItems();
     UIStyle* style = UIStyle::getInstance();
     style->createTextLabel(this, &mHeading, tr("Output name"), QString());
     mHeading->setTextColor(QColor(255, 255, 255), QColor(77, 77, 77));
     mHeading->setTextPixSize(13, false);
     SetBaseControl::fitTextLabel(mHeading, 24, 8);
 
-    mStrip = new OutDisNameCtn(this);
+    mStrip = new OutDisNameCtn(mSettings.fonts, this);
     mStrip->setNameItems(mItems);
 
     style->createTextButton(this, &mClearButton, tr("Clear"), QString(), QString());
@@ -84,7 +84,7 @@ int COutNameWidget::indexOfType(int type, bool last) const {
 }
 
 void COutNameWidget::store() {
-    CGlobal::getInstance()->setOutPixName(mItems);
+    mSettings.exports.setOutPixName(mItems);
 }
 
 void COutNameWidget::clearEditFocus(bool clear) {

@@ -1,12 +1,13 @@
 #pragma once
 // The "Output name" section of the general settings page: the chip strip previewing the name
 // with its "Clear" button, one check box per optional part and the custom-text editor. Every
-// change goes at once into the application's output-name list (CGlobal::setOutPixName).
+// change goes at once into the stored output-name list (IExportSettings::setOutPixName).
 
 #include <QList>
 
+#include "app/services/AppSettings.h"
+#include "app/services/OutPixItem.h"
 #include "interface/ExportNameType.h"
-#include "interface/OutPixItem.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 
 class CCheckBox;
@@ -18,7 +19,7 @@ class OutDisPreNameWidget;
 class COutNameWidget : public UpdateInterfaceWidget {
     Q_OBJECT
 public:
-    explicit COutNameWidget(QWidget* parent = nullptr);
+    explicit COutNameWidget(const AppSettings& settings, QWidget* parent = nullptr);
 
     void clearEditFocus(bool clear);
     void updateUI(const double& scale) override;
@@ -43,6 +44,8 @@ protected:
 private:
     int indexOfType(int type, bool last) const;
     void store();
+
+    AppSettings mSettings;
 
     CTextLabel* mHeading = nullptr;
     OutDisNameCtn* mStrip;

@@ -1,6 +1,6 @@
 #include "ui/SettingWidget/CPathControl.h"
 
-#include "interface/CGlobal.h"
+#include "app/services/SystemHelpers.h"
 #include "platform/component/CLineEdit.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextLabel.h"
@@ -57,7 +57,7 @@ void CPathControl::setBtnImages(const QString& openImage, const QString& selectI
 }
 
 void CPathControl::selectBtnClick() {
-    const QString chosen = CGlobal::getExistingDirectory(tr("Select Folder"), mPath);
+    const QString chosen = SystemHelpers::getExistingDirectory(tr("Select Folder"), mPath);
     if (chosen.isEmpty()) return;
     if (chosen == mPath) return;
     mPath = chosen;
@@ -66,7 +66,7 @@ void CPathControl::selectBtnClick() {
 }
 
 void CPathControl::openBtnClick() {
-    CGlobal::openFolder(mOpenSuffix.isEmpty() ? mPath : mPath + mOpenSuffix);
+    SystemHelpers::openFolder(mOpenSuffix.isEmpty() ? mPath : mPath + mOpenSuffix);
 }
 
 void CPathControl::updateUI(const double& scale) {

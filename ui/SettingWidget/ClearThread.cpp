@@ -4,14 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "interface/CGlobal.h"
+#include "app/services/IStorageSettings.h"
 
 ClearThread::ClearThread(QObject* parent) : QThread(parent) {}
 
 bool ClearThread::isClearableFolder(const QString& folder) {
     const QString name = QFileInfo(QDir::cleanPath(QDir::fromNativeSeparators(folder))).fileName();
-    return !folder.isEmpty() &&
-           (name == QLatin1String(CGlobal::kImageTempName) || name == QLatin1String(CGlobal::kLogFolderName));
+    return !folder.isEmpty() && (name == QLatin1String(IStorageSettings::kImageTempName) ||
+                                 name == QLatin1String(IStorageSettings::kLogFolderName));
 }
 
 void ClearThread::run() {

@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <QTimer>
 
-#include "interface/CGlobal.h"
 #include "platform/component/CSplitLine.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextButton.h"
@@ -64,7 +63,7 @@ DeviceNotDialog::DeviceNotDialog(QWidget* parent, const QString& probePath)
     mOk->setBtnBorder(3);
     mOk->setBtnFontSize(14, false);
     mOk->initSize(120, 32);
-    CGlobal::setDefaultButtonColors(mOk);
+    setDefaultButtonColors(mOk);
     connect(mGuideLink, &CTextButton::clicked, this, &DeviceNotDialog::onUpLineBtnClick);
     connect(mOk, &CTextButton::clicked, this, &DeviceNotDialog::onOkBtnClick);
     setDialogSize(976, 384);

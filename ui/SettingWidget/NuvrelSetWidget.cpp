@@ -2,7 +2,6 @@
 
 #include <QScrollBar>
 
-#include "interface/CGlobal.h"
 #include "platform/component/CSplitLine.h"
 #include "platform/component/CTextLabel.h"
 #include "platform/component/ComponentFunctions.h"
@@ -11,7 +10,8 @@
 #include "ui/SettingWidget/SetBaseControl.h"
 #include "ui/SettingWidget/SetGenWidget.h"
 
-NuvrelSetWidget::NuvrelSetWidget(QWidget* parent) : CNuvrelDialog(parent, true, QColor(52, 52, 54)) {
+NuvrelSetWidget::NuvrelSetWidget(const AppSettings& settings, QWidget* parent)
+    : CNuvrelDialog(parent, true, QColor(52, 52, 54)) {
     setTitle(tr("Settings"), 48);
     setTitlePixSize(24, false);
     SetBaseControl::fitTextLabel(getTitleLabel(), 48, 8);
@@ -27,11 +27,11 @@ NuvrelSetWidget::NuvrelSetWidget(QWidget* parent) : CNuvrelDialog(parent, true, 
     const QString background = QStringLiteral("QWidget {background: rgb(52,52,54);}");
     mContainer->setStyleSheet(background);
     if (getHeadWidget()) getHeadWidget()->setStyleSheet(background);
-    mGeneral = new SetGenWidget(mContainer, QString());
+    mGeneral = new SetGenWidget(settings, mContainer, QString());
     setResizeDisabled(true);
     setDialogSize(884, 560);
     mScrollArea->verticalScrollBar()->setStyleSheet(
-        CGlobal::getScrollBarStyleSheet(6, 30, QStringLiteral("rgb(52,52,54)")));
+        scrollBarStyleSheet(6, 30, QStringLiteral("rgb(52,52,54)")));
 }
 
 void NuvrelSetWidget::itemClick(QListWidgetItem*) {}
@@ -52,8 +52,8 @@ void NuvrelSetWidget::subDialogSizeChange() {
 void NuvrelSetWidget::subDialogDpiChange() {
     CNuvrelDialog::subDialogDpiChange();
     const double s = getScaleFactor();
-    mScrollArea->verticalScrollBar()->setStyleSheet(CGlobal::getScrollBarStyleSheet(
-        scaledLength(6, s), scaledLength(30, s), QStringLiteral("rgb(52,52,54)")));
+    mScrollArea->verticalScrollBar()->setStyleSheet(
+        scrollBarStyleSheet(scaledLength(6, s), scaledLength(30, s), QStringLiteral("rgb(52,52,54)")));
     mGeneral->updateUI(s);
     subDialogSizeChange();
 }

@@ -3,6 +3,7 @@
 // stored as they are made, so the window has no OK or Apply button; it closes through its close
 // button or Escape.
 
+#include "app/services/AppSettings.h"
 #include "ui/CNuvrelDialog.h"
 
 class CScrollArea;
@@ -13,7 +14,7 @@ class SetGenWidget;
 class NuvrelSetWidget : public CNuvrelDialog {
     Q_OBJECT
 public:
-    explicit NuvrelSetWidget(QWidget* parent = nullptr);
+    explicit NuvrelSetWidget(const AppSettings& settings, QWidget* parent = nullptr);
 
     CScrollArea* scrollArea() const { return mScrollArea; }
     QWidget* container() const { return mContainer; }

@@ -4,11 +4,11 @@
 #include <QPixmap>
 #include <QStyleOption>
 
-#include "interface/CGlobal.h"
 #include "platform/component/ComponentFunctions.h"
 #include "ui/SettingWidget/OutDisNameLab.h"
 
-OutDisNameCtn::OutDisNameCtn(QWidget* parent) : UpdateInterfaceWidget(parent) {
+OutDisNameCtn::OutDisNameCtn(IUiFonts& fonts, QWidget* parent)
+    : UpdateInterfaceWidget(parent), mFonts(fonts) {
     setAttribute(Qt::WA_MouseTracking);
     mBlinkTimer = new QTimer(this);
     mBlinkTimer->setInterval(400);
@@ -218,7 +218,7 @@ void OutDisNameCtn::paintEvent(QPaintEvent*) {
 
     QFont font;
     font.setPixelSize(std::max(1, scaledLength(11, s)));
-    font.setFamily(CGlobal::getFontFamily());
+    font.setFamily(mFonts.getFontFamily());
     const QString format = tr(".format");
     painter.setFont(font);
     painter.setPen(QColor(128, 128, 128));

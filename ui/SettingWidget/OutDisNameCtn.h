@@ -8,8 +8,9 @@
 #include <QRect>
 #include <QTimer>
 
+#include "app/services/IUiFonts.h"
+#include "app/services/OutPixItem.h"
 #include "interface/ExportNameType.h"
-#include "interface/OutPixItem.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 
 class OutDisNameLab;
@@ -17,7 +18,7 @@ class OutDisNameLab;
 class OutDisNameCtn : public UpdateInterfaceWidget {
     Q_OBJECT
 public:
-    explicit OutDisNameCtn(QWidget* parent = nullptr);
+    explicit OutDisNameCtn(IUiFonts& fonts, QWidget* parent = nullptr);
 
     void setNameItems(const QList<OutPixItem>& items);
     void updateNameItem(const OutPixItem& item, bool add);
@@ -49,6 +50,8 @@ protected:
 
 private:
     OutDisNameLab* makeChip(const OutPixItem& item);
+
+    IUiFonts& mFonts;
 
     QList<OutDisNameLab*> mChips;
     QList<QRect> mGapRects;

@@ -5,7 +5,7 @@
 
 #include <QPoint>
 
-#include "interface/OutPixItem.h"
+#include "app/services/OutPixItem.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 
 class OutDisNameCtn;

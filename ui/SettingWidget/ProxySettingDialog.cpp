@@ -8,14 +8,15 @@
 #include "ui/SettingWidget/SetProxyWidget.h"
 #include "ui/UIStyle.h"
 
-ProxySettingDialog::ProxySettingDialog(QWidget* parent) : CNuvrelDialog(parent, true, QColor(52, 52, 54)) {
+ProxySettingDialog::ProxySettingDialog(const AppSettings& settings, QWidget* parent)
+    : CNuvrelDialog(parent, true, QColor(52, 52, 54)) {
     setTitle(tr("Proxy Settings"), 48);
     setTitleColor(QColor("#f2f2f2"), QColor(71, 71, 71));
     setTitlePixSize(20, false);
     SetBaseControl::fitTextLabel(getTitleLabel(), 48, 8);
     setResizeDisabled(true);
     mSplitLine = new CSplitLine(mContent, 0, true);
-    mPage = new SetProxyWidget(mContent, QString());
+    mPage = new SetProxyWidget(settings, mContent, QString());
     UIStyle::getInstance()->createTextButton(mContent, &mOk, tr("Ok"), QString(), QString());
     mOk->setBtnBorder(3);
     mOk->initSize(124, 30);

@@ -2,6 +2,7 @@
 // The proxy dialog: the proxy page over an "Ok" button that only closes it (every field is
 // stored as it changes).
 
+#include "app/services/AppSettings.h"
 #include "ui/CNuvrelDialog.h"
 
 class CSplitLine;
@@ -11,7 +12,7 @@ class SetProxyWidget;
 class ProxySettingDialog : public CNuvrelDialog {
     Q_OBJECT
 public:
-    explicit ProxySettingDialog(QWidget* parent = nullptr);
+    explicit ProxySettingDialog(const AppSettings& settings, QWidget* parent = nullptr);
 
     SetProxyWidget* page() const { return mPage; }
     CTextButton* okButton() const { return mOk; }

@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QResizeEvent>
 
-#include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CCheckBox.h"
 #include "platform/component/CComBox.h"
@@ -26,7 +25,8 @@ QFont pixelFont(const QString& family, int pixels) {
 }
 }  // namespace
 
-SetBaseControl::SetBaseControl(QWidget* parent, const QString& title, bool) : UpdateInterfaceWidget(parent) {
+SetBaseControl::SetBaseControl(const AppSettings& settings, QWidget* parent, const QString& title, bool)
+    : UpdateInterfaceWidget(parent), mSettings(settings) {
     mTitleLabel = new CTextLabel(this, title, QString(), CLanguage::getInstance()->getSavedLanguage());
     mTitleLabel->setTextPixSize(15, false);
     fitTextLabel(mTitleLabel, 36, 8);
@@ -45,8 +45,8 @@ void SetBaseControl::placeBelow(QWidget* widget, QWidget* anchor) const {
     widget->move(mLeft, anchor->y() + anchor->height() + mRowGap);
 }
 
-int SetBaseControl::labelColumnWidth(const QStringList& texts) {
-    return getTextGroupWidth(pixelFont(CGlobal::getFontFamily(), 13), texts) + 8;
+int SetBaseControl::labelColumnWidth(const QStringList& texts) const {
+    return getTextGroupWidth(pixelFont(mSettings.fonts.getFontFamily(), 13), texts) + 8;
 }
 
 void SetBaseControl::createRowLabel(QWidget* parent, CTextLabel** out, const QString& text, int width) {

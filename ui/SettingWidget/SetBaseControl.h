@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/services/AppSettings.h"
 #include "platform/component/UpdateInterfaceWidget.h"
 
 class CCheckBox;
@@ -18,7 +19,7 @@ class CTextLabel;
 class SetBaseControl : public UpdateInterfaceWidget {
     Q_OBJECT
 public:
-    SetBaseControl(QWidget* parent, const QString& title, bool flag = false);
+    SetBaseControl(const AppSettings& settings, QWidget* parent, const QString& title, bool flag = false);
 
     void hideTitle();
     void placeBelow(QWidget* widget, QWidget* anchor) const;
@@ -31,7 +32,7 @@ public:
     CTextLabel* titleLabel() const { return mTitleLabel; }
     CSplitLine* titleLine() const { return mTitleLine; }
 
-    static int labelColumnWidth(const QStringList& texts);
+    int labelColumnWidth(const QStringList& texts) const;
     static void createRowLabel(QWidget* parent, CTextLabel** out, const QString& text, int width);
     static void createComboBox(QWidget* parent, CComBox** out, int width, const QStringList& items);
     static void createPathControl(QWidget* parent, CPathControl** out, const QString& title, int labelWidth);
@@ -50,6 +51,9 @@ protected:
     virtual void upControlSize();
     void resizeEvent(QResizeEvent* event) override;
     void setStartY(int y) { mStartY = y; }
+
+    // The stored settings the page shows and changes.
+    AppSettings mSettings;
 
 private:
     CTextLabel* mTitleLabel = nullptr;

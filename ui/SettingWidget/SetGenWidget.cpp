@@ -8,7 +8,6 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "modelmanager/ModelManager.h"
 #include "platform/component/CCheckBox.h"
@@ -78,9 +77,9 @@ QString trimTrailingSlash(QString path) {
 
 }  // namespace
 
-SetGenWidget::SetGenWidget(QWidget* parent, const QString& title) : SetBaseControl(parent, title) {
+SetGenWidget::SetGenWidget(const AppSettings& settings, QWidget* parent, const QString& title)
+    : SetBaseControl(settings, parent, title) {
     hideTitle();
-    CGlobal* global = CGlobal::getInstance();
     CLanguage* language = CLanguage::getInstance();
 
     const QString tLanguage = tr("Language");
@@ -97,28 +96,28 @@ SetGenWidget::SetGenWidget(QWidget* parent, const QString& title) : SetBaseContr
     mLanguageBox->setCurrentText(language->getLanguageName());
 
     mLoadPreResBox = makeCheckBox(tr("Ask whether to load the previously used resource after startup"),
-                                  global->getLoadPreResTip());
-    mShowV2Box = makeCheckBox(tr("Show V2 Models"), global->getShowV2Model());
-    mSaveCacheBox = makeCheckBox(tr("Delete temporary files on exit"), global->getSaveCache());
+                                  settings.storage.getLoadPreResTip());
+    mShowV2Box = makeCheckBox(tr("Show V2 Models"), settings.models.getShowV2Model());
+    mSaveCacheBox = makeCheckBox(tr("Delete temporary files on exit"), settings.storage.getSaveCache());
     mAutoRandBox =
         makeCheckBox(tr("Enable automatic inference mode (check the \"Auto start next time\" option)"),
-                     global->getNextImageAutoRand());
+                     settings.view.getNextImageAutoRand());
     mLocalOnlyBox =
         makeCheckBox(tr("Use local AI models only (only use AI models already downloaded locally)"),
-                     global->getUseLocalModelOnly());
+                     settings.models.getUseLocalModelOnly());
     mFastExportBox = makeCheckBox(tr("Enable batch quick processing mode (can significantly improve export "
                                      "speed when exporting in batch)"),
-                                  global->getFastExportImg());
+                                  settings.exports.getFastExportImg());
     mKeepScaleBox = makeCheckBox(
         tr("Set the zoom level to 100% for image preview (images will fit to window size when unchecked)"),
-        global->getDefaultPreviewKeepScale());
+        settings.view.getDefaultPreviewKeepScale());
 
     createRowLabel(this, &mDpiLabel, tDpi, labelWidth);
-    createComboBox(this, &mDpiBox, 200, global->getDpiTexts());
-    mDpiBox->setCurrentText(global->getOutPixDpi());
+    createComboBox(this, &mDpiBox, 200, settings.exports.getDpiTexts());
+    mDpiBox->setCurrentText(settings.exports.getOutPixDpi());
     createRowLabel(this, &mTileLabel, tTile, labelWidth);
-    createComboBox(this, &mTileBox, 200, global->getTileSizeTexts());
-    mTileBox->setCurrentText(global->getMaximumTileSize());
+    createComboBox(this, &mTileBox, 200, settings.models.getTileSizeTexts());
+    mTileBox->setCurrentText(settings.models.getMaximumTileSize());
 
     createPathControl(this, &mTempPath, tTemp, labelWidth);
     createTextButton(this, &mTempClear, tr("Clear"));
@@ -128,14 +127,14 @@ SetGenWidget::SetGenWidget(QWidget* parent, const QString& title) : SetBaseContr
     createPathControl(this, &mModelPath, tModel, labelWidth);
     mTempPath->setOpenSuffix(QStringLiteral("/PixelmendImgTemp"));
     mLogPath->setOpenSuffix(QStringLiteral("/PixelmendLog"));
-    mTempPath->setPath(global->getStoragedImagePath(true));
-    mLogPath->setPath(global->getSaveLog(true));
-    mOutputPath->setPath(global->getExpPath());
-    mModelPath->setPath(global->getModelPath());
+    mTempPath->setPath(settings.storage.getStoragedImagePath(true));
+    mLogPath->setPath(settings.storage.getSaveLog(true));
+    mOutputPath->setPath(settings.exports.getExpPath());
+    mModelPath->setPath(settings.models.getModelPath());
 
     mSplitLine = new CSplitLine(this, 0, true);
     mSplitLine->setSplitColor(QColor(51, 51, 51));
-    mOutName = new COutNameWidget(this);
+    mOutName = new COutNameWidget(mSettings, this);
     mClearThread = new ClearThread();
     QWidget* owner = parentWidget() ? parentWidget()->parentWidget() : nullptr;
     mBusy = new ClearDialog(owner, false);
@@ -150,40 +149,41 @@ SetGenWidget::SetGenWidget(QWidget* parent, const QString& title) : SetBaseContr
                 language->setLanguage(name);
                 services->changeLanguage(name, parentWidget());
             });
-    connect(mOutputPath, &CPathControl::pathChanged, this, [global, services](const QString& path) {
-        global->setExpPath(path);
+    connect(mOutputPath, &CPathControl::pathChanged, this, [settings, services](const QString& path) {
+        settings.exports.setExpPath(path);
         services->notify(SettingsServices::Notice::ExpOutPathChanged);
     });
     connect(mModelPath, &CPathControl::pathChanged, this, &SetGenWidget::onModelPathChanged);
     connect(mLogPath, &CPathControl::pathChanged, this,
-            [global](const QString& path) { global->setSaveLog(path); });
+            [settings](const QString& path) { settings.storage.setSaveLog(path); });
     connect(mTempPath, &CPathControl::pathChanged, this,
-            [global](const QString& path) { global->setStoragedImagePath(path); });
-    connect(mDpiBox, &CComBox::currentTextChanged, this, [global, services](const QString& text) {
-        global->setOutPixDpi(text);
+            [settings](const QString& path) { settings.storage.setStoragedImagePath(path); });
+    connect(mDpiBox, &CComBox::currentTextChanged, this, [settings, services](const QString& text) {
+        settings.exports.setOutPixDpi(text);
         services->notify(SettingsServices::Notice::SetOutDpiChanged);
     });
     connect(mTileBox, &CComBox::currentTextChanged, this,
-            [global](const QString& text) { global->setMaximumTileSize(text); });
+            [settings](const QString& text) { settings.models.setMaximumTileSize(text); });
     connect(mShowV2Box, &CCheckBox::checkChange, this, &SetGenWidget::onShowV2Changed);
     connect(mLoadPreResBox, &CCheckBox::checkChange, this,
-            [global](bool on) { global->setLoadPreResTip(on); });
-    connect(mSaveCacheBox, &CCheckBox::checkChange, this, [global](bool on) { global->setSaveCache(on); });
-    connect(mAutoRandBox, &CCheckBox::checkChange, this, [global, services](bool on) {
-        global->setNextImageAutoRand(on);
+            [settings](bool on) { settings.storage.setLoadPreResTip(on); });
+    connect(mSaveCacheBox, &CCheckBox::checkChange, this,
+            [settings](bool on) { settings.storage.setSaveCache(on); });
+    connect(mAutoRandBox, &CCheckBox::checkChange, this, [settings, services](bool on) {
+        settings.view.setNextImageAutoRand(on);
         services->notify(SettingsServices::Notice::UpRandFlag);
     });
     connect(mLocalOnlyBox, &CCheckBox::checkChange, this, &SetGenWidget::onLocalOnlyChanged);
     connect(mFastExportBox, &CCheckBox::checkChange, this,
-            [global](bool on) { global->setFastExportImg(on); });
-    connect(mKeepScaleBox, &CCheckBox::checkChange, this, [global, services](bool on) {
-        global->setDefaultPreviewKeepScale(on);
+            [settings](bool on) { settings.exports.setFastExportImg(on); });
+    connect(mKeepScaleBox, &CCheckBox::checkChange, this, [settings, services](bool on) {
+        settings.view.setDefaultPreviewKeepScale(on);
         services->notify(SettingsServices::Notice::PlayerUpScale);
     });
     connect(mTempClear, &CTextButton::clicked, this,
-            [this, global] { clearFolder(global->getStoragedImagePath(false)); });
+            [this, settings] { clearFolder(settings.storage.getStoragedImagePath(false)); });
     connect(mLogClear, &CTextButton::clicked, this,
-            [this, global] { clearFolder(global->getSaveLog(false)); });
+            [this, settings] { clearFolder(settings.storage.getSaveLog(false)); });
     connect(mClearThread, &ClearThread::sendClearFinish, this, &SetGenWidget::onClearFinished);
     connect(mTimer, &QTimer::timeout, this, &SetGenWidget::onTimerElapsed);
 }
@@ -237,8 +237,8 @@ void SetGenWidget::onTimerElapsed() {
 }
 
 void SetGenWidget::onModelPathChanged(const QString& path) {
-    CGlobal* global = CGlobal::getInstance();
-    const QString oldPath = global->getModelPath();
+    const AppSettings settings = mSettings;
+    const QString oldPath = settings.models.getModelPath();
     const QString newPath = trimTrailingSlash(path);
     if (QDir::toNativeSeparators(newPath) == QDir::toNativeSeparators(oldPath)) {
         showModelPath(oldPath);
@@ -270,7 +270,7 @@ void SetGenWidget::onModelPathChanged(const QString& path) {
     mBusy->exec();
     if (mCopyThread.joinable()) mCopyThread.join();
     if (failed->load() == 0) {
-        global->setModelPath(newPath);
+        settings.models.setModelPath(newPath);
         return;
     }
     // The new folder is incomplete: the models stay where they all are.
@@ -312,7 +312,7 @@ void SetGenWidget::onShowV2Changed(bool checked) {
         }
     }
     // Stored after the deletion: the manager picks the version-2 packages by what is shown now.
-    CGlobal::getInstance()->setShowV2Model(checked);
+    mSettings.models.setShowV2Model(checked);
     services.reinitImageAi();
     services.notify(SettingsServices::Notice::AiModelProChanged);
     if (IPreviewPlayer* player = services.previewPlayer()) {
@@ -322,11 +322,11 @@ void SetGenWidget::onShowV2Changed(bool checked) {
 }
 
 void SetGenWidget::onLocalOnlyChanged(bool checked) {
-    CGlobal* global = CGlobal::getInstance();
+    const AppSettings settings = mSettings;
     SettingsServices& services = SettingsServices::current();
-    global->setUseLocalModelOnly(checked);
+    settings.models.setUseLocalModelOnly(checked);
     if (checked && !services.checkLocalModels(parentWidget())) {
-        global->setUseLocalModelOnly(false);
+        settings.models.setUseLocalModelOnly(false);
         mLocalOnlyBox->setChecked(false);
         return;
     }

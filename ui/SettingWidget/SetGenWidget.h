@@ -25,7 +25,7 @@ class QTimer;
 class SetGenWidget : public SetBaseControl {
     Q_OBJECT
 public:
-    SetGenWidget(QWidget* parent, const QString& title);
+    SetGenWidget(const AppSettings& settings, QWidget* parent, const QString& title);
     ~SetGenWidget() override;
 
     void clearFolder(const QString& path);

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QRegularExpressionValidator>
 
-#include "interface/CGlobal.h"
 #include "platform/component/CCheckBox.h"
 #include "platform/component/CComBox.h"
 #include "platform/component/CLineEdit.h"
@@ -31,9 +30,10 @@ QNetworkProxy::ProxyType networkProxyType(int index) {
 
 }  // namespace
 
-SetProxyWidget::SetProxyWidget(QWidget* parent, const QString& title) : SetBaseControl(parent, title) {
+SetProxyWidget::SetProxyWidget(const AppSettings& settings, QWidget* parent, const QString& title)
+    : SetBaseControl(settings, parent, title) {
     hideTitle();
-    CGlobal* global = CGlobal::getInstance();
+    INetworkSettings& network = mSettings.network;
     UIStyle::getInstance()->createCheckBox(this, &mEnable, QString(), tr("Enable Proxy"), 1);
     mEnable->setFontSize(13);
     fitCheckBox(mEnable, 36);
@@ -85,14 +85,14 @@ SetProxyWidget::SetProxyWidget(QWidget* parent, const QString& title) : SetBaseC
     // The password is never shown in clear.
     mPassword->setEchoMode(QLineEdit::Password);
 
-    const bool use = global->getUserProxy();
+    const bool use = network.getUserProxy();
     mEnable->setChecked(use);
-    mType->setCurrentIndex(global->getProxyType());
-    const int port = global->getProxyPort();
-    const std::pair<CLineEdit*, QString> values[] = {{mServer, global->getProxyAddress()},
+    mType->setCurrentIndex(network.getProxyType());
+    const int port = network.getProxyPort();
+    const std::pair<CLineEdit*, QString> values[] = {{mServer, network.getProxyAddress()},
                                                      {mPort, port < 0 ? QString() : QString::number(port)},
-                                                     {mUser, global->getProxyUsername()},
-                                                     {mPassword, global->getProxyPassword()}};
+                                                     {mUser, network.getProxyUsername()},
+                                                     {mPassword, network.getProxyPassword()}};
     for (const auto& [edit, value] : values) {
         edit->setText(value);
         edit->setTextColor(value.isEmpty() ? QColor("#606060") : QColor("#f2f2f2"));
@@ -100,28 +100,28 @@ SetProxyWidget::SetProxyWidget(QWidget* parent, const QString& title) : SetBaseC
 
     connect(mEnable, &CCheckBox::checkChange, this, &SetProxyWidget::onEnableChanged);
     connect(mType, qOverload<int>(&CComBox::currentIndexChanged), this, &SetProxyWidget::onTypeChanged);
-    connect(mServer, &CLineEdit::sigEditTextChange, this, [this, global](const QString& text) {
+    connect(mServer, &CLineEdit::sigEditTextChange, this, [this, &network](const QString& text) {
         styleEdit(mServer, text, QColor("#f2f2f2"));
-        global->setProxyAddress(text);
+        network.setProxyAddress(text);
     });
-    connect(mPort, &CLineEdit::sigEditTextChange, this, [this, global](const QString& text) {
+    connect(mPort, &CLineEdit::sigEditTextChange, this, [this, &network](const QString& text) {
         styleEdit(mPort, text, QColor("#f2f2f2"));
         if (text.isEmpty()) {
-            global->setProxyPort(-1);
+            network.setProxyPort(-1);
             return;
         }
         // Text on its way to a port ("0", a number past the range) is not stored.
         bool ok = false;
         const int value = text.toInt(&ok);
-        if (ok && value >= 1 && value <= 65535) global->setProxyPort(value);
+        if (ok && value >= 1 && value <= 65535) network.setProxyPort(value);
     });
-    connect(mUser, &CLineEdit::sigEditTextChange, this, [this, global](const QString& text) {
+    connect(mUser, &CLineEdit::sigEditTextChange, this, [this, &network](const QString& text) {
         styleEdit(mUser, text, QColor("#f2f2f2"));
-        global->setProxyUsername(text);
+        network.setProxyUsername(text);
     });
-    connect(mPassword, &CLineEdit::sigEditTextChange, this, [this, global](const QString& text) {
+    connect(mPassword, &CLineEdit::sigEditTextChange, this, [this, &network](const QString& text) {
         styleEdit(mPassword, text, QColor("#f2f2f2"));
-        global->setProxyPassword(text);
+        network.setProxyPassword(text);
     });
 
     mType->setEnabled(use);
@@ -149,7 +149,7 @@ void SetProxyWidget::setFieldsEnabled(bool on) {
 }
 
 void SetProxyWidget::onEnableChanged(bool on) {
-    CGlobal::getInstance()->setUserProxy(on);
+    mSettings.network.setUserProxy(on);
     mTest->setEnabled(on);
     mResult->hide();
     mType->setEnabled(on);
@@ -159,7 +159,7 @@ void SetProxyWidget::onEnableChanged(bool on) {
 void SetProxyWidget::onTypeChanged(int index) {
     mResult->hide();
     setFieldsEnabled(index != 0);
-    CGlobal::getInstance()->setProxyType(index);
+    mSettings.network.setProxyType(index);
 }
 
 void SetProxyWidget::startProxtTest() {
@@ -168,13 +168,13 @@ void SetProxyWidget::startProxtTest() {
     mResult->setTextColor(QColor("#b2b2b2"), QColor(77, 77, 77));
     mResult->show();
     joinTest();
-    CGlobal* global = CGlobal::getInstance();
-    const bool use = global->getUserProxy();
-    const int index = global->getProxyType();
-    const QString address = global->getProxyAddress();
-    const int port = global->getProxyPort();
-    const QString user = global->getProxyUsername();
-    const QString password = global->getProxyPassword();
+    INetworkSettings& network = mSettings.network;
+    const bool use = network.getUserProxy();
+    const int index = network.getProxyType();
+    const QString address = network.getProxyAddress();
+    const int port = network.getProxyPort();
+    const QString user = network.getProxyUsername();
+    const QString password = network.getProxyPassword();
     QPointer<SetProxyWidget> page(this);
     mTestThread = std::thread([page, use, index, address, port, user, password] {
         UpdateProcess process;

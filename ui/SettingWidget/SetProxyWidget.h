@@ -16,7 +16,7 @@ class CTextLabel;
 class SetProxyWidget : public SetBaseControl {
     Q_OBJECT
 public:
-    SetProxyWidget(QWidget* parent, const QString& title);
+    SetProxyWidget(const AppSettings& settings, QWidget* parent, const QString& title);
     ~SetProxyWidget() override;
 
     CCheckBox* enableBox() const { return mEnable; }

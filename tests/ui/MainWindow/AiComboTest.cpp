@@ -59,7 +59,8 @@ void sendRelease(QWidget* widget) {
 }  // namespace
 
 TEST(AiComboTest, BadgeWidthFollowsTheWidestText) {
-    CSuperAiCombox box{CNuvrelApp::instance()->services().choices};
+    const AppServices services = CNuvrelApp::instance()->services();
+    CSuperAiCombox box{services.choices, services.settings};
     struct Case {
         int textWidth;
         int badge;
@@ -78,7 +79,8 @@ TEST(AiComboTest, BadgeWidthFollowsTheWidestText) {
 }
 
 TEST(AiComboTest, SeparatorsDisabledEntriesAndSilentSelection) {
-    CSuperAiCombox box{CNuvrelApp::instance()->services().choices};
+    const AppServices services = CNuvrelApp::instance()->services();
+    CSuperAiCombox box{services.choices, services.settings};
     box.initSize(200, 24);
     box.setItems(scaleEntries(false));
     box.show();
@@ -120,7 +122,8 @@ TEST(AiComboTest, SeparatorsDisabledEntriesAndSilentSelection) {
 }
 
 TEST(AiComboTest, BadgeColoursAndDisabledAlphaInTheGrab) {
-    CSuperAiCombox box{CNuvrelApp::instance()->services().choices};
+    const AppServices services = CNuvrelApp::instance()->services();
+    CSuperAiCombox box{services.choices, services.settings};
     box.setItems({{2, 0, false, "x2", true},
                   {4, 0, false, "x4", false},
                   {2000, 0, false, "2K", true},
@@ -152,7 +155,8 @@ TEST(AiComboTest, BadgeColoursAndDisabledAlphaInTheGrab) {
 }
 
 TEST(AiComboTest, EditClickTogglesThePopupWithTheDelay) {
-    CSuperAiCombox box{CNuvrelApp::instance()->services().choices};
+    const AppServices services = CNuvrelApp::instance()->services();
+    CSuperAiCombox box{services.choices, services.settings};
     box.initSize(200, 24);
     box.setItems(scaleEntries(true));
     box.show();
@@ -171,7 +175,8 @@ TEST(AiComboTest, ResolutionHintsFollowTheScalingPlan) {
     ASSERT_TRUE(loadTestCatalogue());
     app()->setCurrentStyle("moreDetail-v3");
     app()->setCustomScale(1920, 1080);
-    CSuperAiCombox box{CNuvrelApp::instance()->services().choices};
+    const AppServices services = CNuvrelApp::instance()->services();
+    CSuperAiCombox box{services.choices, services.settings};
     box.setItems(scaleEntries(true));
     box.setSourceSize(QSize(0, 0));
     for (int row = 0; row < box.listView()->count(); ++row) {

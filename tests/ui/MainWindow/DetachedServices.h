@@ -2,12 +2,14 @@
 // The application's services without an application object, for the test programs that run their
 // dialogs and overlays on a plain QApplication: no device (index -1, the CPU), no model managers
 // (the tests give their own lookups), the default choices, no list, and messages, dialogs and
-// links that do nothing. What a window announces is emitted on the events object itself.
+// links that do nothing. What a window announces is emitted on the events object itself; the
+// settings are the process's settings objects, over the test's store.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/services/AppServices.h"
+#include "interface/CGlobal.h"
 #include "ui/MainWindow/CExpProcessWidget.h"
 
 class DetachedEvents : public AppEvents {
@@ -40,7 +42,10 @@ class DetachedServices : public IAppModels,
                          public IAppPlayer,
                          public IAppUpdates {
 public:
-    AppServices services() { return AppServices{*this, *this, *this, *this, *this, *this, *this, *this, *this, events}; }
+    AppServices services() {
+        const AppSettings settings = CGlobal::getInstance()->settings();
+        return AppServices{*this, *this, *this, *this, *this, *this, *this, *this, *this, events, settings};
+    }
     DetachedEvents events;
 
     // Models.

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "PanelTestSupport.h"
+#include "interface/CGlobal.h"
 #include "platform/component/CTextButton.h"
 #include "ui/MainWindow/BaseInfoWidget.h"
 #include "ui/MainWindow/GpuInfoWidget.h"
@@ -17,6 +18,11 @@
 using namespace paneltest;
 
 namespace {
+
+// The panels' fonts as the application hands them out.
+IUiFonts& fonts() {
+    return CGlobal::getInstance()->fonts();
+}
 
 GPUDeviceInfo adapter(const QString& name, const QString& provider) {
     GPUDeviceInfo info;
@@ -38,7 +44,8 @@ TEST(HardwareDialog, TwoAdaptersAndOneDeviceSlideInThenCloseIsUsable) {
     device.driverVersion = 11000;
     device.computeCapability = 8.6F;
     HardwareCheckWidget dialog(
-        basic, {adapter("Intel Arc", "Intel Corporation"), adapter("Radeon", "Advanced Micro Devices, Inc.")},
+        fonts(), basic,
+        {adapter("Intel Arc", "Intel Corporation"), adapter("Radeon", "Advanced Micro Devices, Inc.")},
         {device}, AIPCInfo(), false);
     // The design size is the content's; the window adds the shadow band on each side.
     EXPECT_EQ(dialog.size(), QSize(840, 508) + QSize(16, 16));
@@ -82,7 +89,7 @@ TEST(HardwareDialog, TwoAdaptersAndOneDeviceSlideInThenCloseIsUsable) {
 
 TEST(HardwareDialog, EmptyListsLeaveTheBasicPanelAlone) {
     app();
-    HardwareCheckWidget dialog({}, {}, {}, AIPCInfo(), true);
+    HardwareCheckWidget dialog(fonts(), {}, {}, {}, AIPCInfo(), true);
     dialog.show();
     EXPECT_EQ(dialog.getContentWidget()->height(), 232);
     EXPECT_EQ(dialog.panels().size(), 1);
@@ -100,7 +107,7 @@ TEST(HardwareDialog, PanelsEndAboveTheBottomLineAtEveryScale) {
         for (int adapters : {0, 2}) {
             std::vector<GPUDeviceInfo> list;
             for (int i = 0; i < adapters; ++i) list.push_back(adapter("Adapter", "Intel Corporation"));
-            HardwareCheckWidget dialog({}, list, {}, AIPCInfo(), true);
+            HardwareCheckWidget dialog(fonts(), {}, list, {}, AIPCInfo(), true);
             dialog.show();
             dialog.setScaleFactor(scale);
             const QWidget* content = dialog.getContentWidget();
@@ -132,10 +139,10 @@ TEST(HardwareDialog, NumberFormatsIconsAndTheDriverLink) {
     EXPECT_EQ(GpuInfoWidget::iconFor("Matrox"), "");
     TensorRTInfo recent;
     recent.driverVersion = 11010;
-    EXPECT_FALSE(TrtInfoWidget(recent, true).needsDriverUpdate());
-    EXPECT_EQ(TrtInfoWidget(recent, true).badgeText(), "Supported");
+    EXPECT_FALSE(TrtInfoWidget(fonts(), recent, true).needsDriverUpdate());
+    EXPECT_EQ(TrtInfoWidget(fonts(), recent, true).badgeText(), "Supported");
     recent.driverVersion = 10020;
-    EXPECT_TRUE(TrtInfoWidget(recent, true).needsDriverUpdate());
+    EXPECT_TRUE(TrtInfoWidget(fonts(), recent, true).needsDriverUpdate());
 }
 
 }  // namespace

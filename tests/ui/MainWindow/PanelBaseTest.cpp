@@ -8,6 +8,7 @@
 #include "Decoder/EffectAttribute.h"
 #include "EffectTestSupport.h"
 #include "PanelTestSupport.h"
+#include "interface/CGlobal.h"
 #include "platform/component/CRoundWidget.h"
 #include "platform/component/CSplitLine.h"
 #include "ui/MainWindow/NuvrelBaseProWidget.h"
@@ -21,7 +22,7 @@ namespace {
 class HundredPanel : public NuvrelBaseProWidget {
 public:
     explicit HundredPanel(const QByteArray& id = "faceEnhancer")
-        : NuvrelBaseProWidget(ProEffectData{{}, {}, {}, id}) {
+        : NuvrelBaseProWidget(CGlobal::getInstance()->fonts(), ProEffectData{{}, {}, {}, id}) {
         setProHeight(100);
     }
     int controlsLaidOut = 0;

@@ -16,6 +16,7 @@
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
+#include "interface/ExportSettings.h"
 #include "platform/component/CCheckBox.h"
 #include "platform/component/CComBox.h"
 #include "platform/component/CTextButton.h"
@@ -71,6 +72,42 @@ TEST(PromptPanelTest, KeepThePromptWritesOnlyExpExif) {
             EXPECT_EQ(after.value(key), before.value(key)) << key.toStdString();
         }
     }
+}
+
+namespace {
+
+// Export settings of the panel's own, in memory: the store keeps its own value meanwhile.
+class MemoryExportSettings : public ExportSettings {
+public:
+    bool getExpExif() override { return exif; }
+    void setExpExif(bool value) override { exif = value; }
+    bool exif = true;
+};
+
+}  // namespace
+
+// The panel reads and writes the settings it was given, not the process's settings object.
+TEST(PromptPanelTest, TheKeepBoxFollowsTheSettingsThePanelWasGiven) {
+    Registered registered;
+    CLanguage::getInstance()->getSavedLanguage();
+    CGlobal::getInstance()->setExpExif(false);
+    const QJsonObject before = readConfig();
+    MemoryExportSettings exports;
+    const AppServices app = CNuvrelApp::instance()->services();
+    const AppSettings settings{
+        exports,           app.settings.models,    app.settings.network, app.settings.storage,
+        app.settings.view, app.settings.promotion, app.settings.fonts};
+    const AppServices given{app.models, app.choices, app.devices, app.images, app.exports, app.dialogs,
+                            app.window, app.player,  app.updates, app.events, settings};
+    NuvrelEixfControl panel{given, ProEffectData{{}, {}, {}, "ImageExif"}};
+    panel.setProSize(310, 72);
+    panel.show();
+    EXPECT_TRUE(panel.getKeepBox()->isChecked());
+    click(panel.getKeepBox());
+    EXPECT_FALSE(exports.exif);
+    click(panel.getKeepBox());
+    EXPECT_TRUE(exports.exif);
+    EXPECT_EQ(readConfig(), before);
 }
 
 namespace {

@@ -77,7 +77,7 @@ protected:
     void makePage() {
         host = std::make_unique<QWidget>();
         host->resize(900, 800);
-        page = new SetGenWidget(host.get(), QString());
+        page = new SetGenWidget(settings(), host.get(), QString());
         page->setGeometry(0, 0, 880, 756);
         ASSERT_TRUE(showAndWait(host.get()));
     }

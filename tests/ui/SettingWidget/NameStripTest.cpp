@@ -47,7 +47,7 @@ class StripTest : public ::testing::Test {
 protected:
     void SetUp() override {
         host.resize(640, 60);
-        strip = new OutDisNameCtn(&host);
+        strip = new OutDisNameCtn(settings().fonts, &host);
         strip->setGeometry(0, 0, 600, 44);
         strip->setNameItems({item(0, "Original Name"), item(2, "AI Model"), item(3, "Upscale")});
         ASSERT_TRUE(showAndWait(&host));
@@ -199,7 +199,7 @@ class ComposerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         host.resize(760, 170);
-        composer = new COutNameWidget(&host);
+        composer = new COutNameWidget(settings(), &host);
         composer->setGeometry(0, 0, 748, 154);
         ASSERT_TRUE(showAndWait(&host));
         // Other test programs share the display: nothing below needs the window to stay active.
@@ -329,7 +329,7 @@ TEST(ComposerHandEdited, AListWithoutCustomTextAndAKindTwiceStillWorks) {
         R"({\"OPixType\":2,\"OPixUsed\":true},{\"OPixType\":3,\"OPixUsed\":false}]"})");
     QWidget host;
     host.resize(760, 170);
-    auto* composer = new COutNameWidget(&host);
+    auto* composer = new COutNameWidget(settings(), &host);
     composer->setGeometry(0, 0, 748, 154);
     ASSERT_TRUE(showAndWait(&host));
     EXPECT_EQ(composer->customBox(), nullptr);

@@ -111,7 +111,7 @@ TEST_F(PickerTest, LayoutPlacesTheRowAndANarrowPickerKeepsTheEditWidth) {
 namespace {
 class Page : public SetBaseControl {
 public:
-    Page(QWidget* parent, const QString& title) : SetBaseControl(parent, title) {}
+    Page(QWidget* parent, const QString& title) : SetBaseControl(settest::settings(), parent, title) {}
     int sizes = 0;
 
 protected:

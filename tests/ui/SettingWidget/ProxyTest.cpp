@@ -38,7 +38,7 @@ protected:
 
     void open(const QByteArray& json) {
         config = std::make_unique<ConfigFile>(json);
-        dialog = std::make_unique<ProxySettingDialog>();
+        dialog = std::make_unique<ProxySettingDialog>(settings());
         ASSERT_TRUE(showAndWait(dialog.get()));
         page = dialog->page();
     }
@@ -112,7 +112,7 @@ TEST_F(ProxyTest, FieldsStoreAsTypedWithinTheirLimits) {
     page->portEdit()->selectAll();
     QTest::keyClick(page->portEdit(), Qt::Key_Delete);
     EXPECT_EQ(config->json().value("ProxyPort").toInt(), -1);
-    dialog = std::make_unique<ProxySettingDialog>();
+    dialog = std::make_unique<ProxySettingDialog>(settings());
     EXPECT_TRUE(dialog->page()->portEdit()->text().isEmpty());
     page = dialog->page();
 

@@ -25,6 +25,9 @@ CNuvrelApp* app() {
 std::shared_ptr<RecordingDesktopServices> desktop() {
     return gDesktop;
 }
+AppSettings settings() {
+    return CGlobal::getInstance()->settings();
+}
 }  // namespace settest
 
 int main(int argc, char** argv) {

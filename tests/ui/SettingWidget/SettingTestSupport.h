@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "app/services/AppSettings.h"
 #include "ui/IPreviewPlayer.h"
 
 class CJsonConfigurations;
@@ -34,6 +35,8 @@ QT_END_NAMESPACE
 namespace settest {
 
 CNuvrelApp* app();
+// The settings objects the application hands its windows.
+AppSettings settings();
 std::shared_ptr<RecordingDesktopServices> desktop();
 
 // Pumps events until done() or the time-out; done() at the end.

@@ -37,7 +37,7 @@ QByteArray configIn(const QString& folder) {
 TEST(SettingsWindow, ScrollsOnlyWhenShorterThanThePage) {
     QTemporaryDir dir;
     ConfigFile config(configIn(dir.path()));
-    NuvrelSetWidget window;
+    NuvrelSetWidget window{settings()};
     ASSERT_TRUE(showAndWait(&window));
     // 560 high at scale 1: the 756 high page scrolls.
     EXPECT_EQ(window.generalPage()->height(), 756);
@@ -58,7 +58,7 @@ TEST(SettingsWindow, ScrollsOnlyWhenShorterThanThePage) {
 TEST(SettingsWindow, DraggingTheWindowTakesTheNameEditsFocusAndGivesItBack) {
     QTemporaryDir dir;
     ConfigFile config(configIn(dir.path()));
-    NuvrelSetWidget window;
+    NuvrelSetWidget window{settings()};
     ASSERT_TRUE(showAndWait(&window));
     // The window's focus widget is what the test reads: other test programs share the display and
     // may take the active window.
@@ -93,7 +93,7 @@ TEST(SettingsWindow, EveryRowSitsInsideTheWindowAtBothScales) {
     QTemporaryDir dir;
     ConfigFile config(configIn(dir.path()));
     for (const double scale : {1.0, 1.5}) {
-        NuvrelSetWidget window;
+        NuvrelSetWidget window{settings()};
         window.setScaleFactor(scale);
         ASSERT_TRUE(showAndWait(&window));
         pump(100);

@@ -230,7 +230,7 @@ TEST(TipOverlay, LayoutAndLookAtTwoScales) {
 }
 
 TEST(InfoOverlay, SliderRangeFollowsTheRows) {
-    NuvrelSuperInfoWidget info;
+    NuvrelSuperInfoWidget info{CGlobal::getInstance()->exportSettings()};
     info.resize(400, 240);
     QList<QPair<QString, QString>> rows;
     for (int i = 0; i < 5; ++i) rows.append({QString("Name %1").arg(i), QString("Value %1").arg(i)});

@@ -1,18 +1,25 @@
-// CGlobal: the option tables of the export and settings pages and the output file-name items.
+#include "interface/ExportSettings.h"
+
 #include <array>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 
-#include "interface/CGlobal.h"
 #include "interface/ConfigWin.h"
 #include "interface/ExportNameType.h"
 #include "platform/log/CLog.h"
+#include "utils/SettingsSchema.h"
 
 namespace {
+
+ConfigWin& cfg() {
+    return *ConfigWin::getInstance();
+}
 
 struct DpiRow {
     int dpi;
@@ -35,6 +42,7 @@ constexpr std::array<const char*, 8> kItemNames{
     QT_TRANSLATE_NOOP("CGlobal", "Resolution"),       QT_TRANSLATE_NOOP("CGlobal", "2-Pass AI Model"),
     QT_TRANSLATE_NOOP("CGlobal", "Face Restoration"), QT_TRANSLATE_NOOP("CGlobal", "Date")};
 
+// The translation context stays the one the stored texts and the translations have always had.
 QString tr(const char* text) {
     return QCoreApplication::translate("CGlobal", text);
 }
@@ -47,18 +55,23 @@ const DpiRow* findDpiRow(const QString& stored) {
     return nullptr;
 }
 
+// One level up by the text of the path: the folder need not exist yet.
+QString parentOf(const QString& folder) {
+    return QDir::cleanPath(QDir::fromNativeSeparators(folder) + "/..");
+}
+
 }  // namespace
 
-void CGlobal::initOptionTables() {
+ExportSettings::ExportSettings() {
+    for (const std::string& format : SettingsSchema::ExportFormats())
+        mExportFormats << QString::fromStdString(format);
+    mWriterNames.insert(0, QStringLiteral("JPEG"));
+    mWriterNames.insert(1, QStringLiteral("PNG"));
+}
+
+void ExportSettings::initTables() {
     mDpiOptions.clear();
     for (const DpiRow& row : kDpiRows) mDpiOptions.append(DpiOption{row.dpi, tr(row.text)});
-
-    mTileSizes.clear();
-    mTileSizes[0] = tr(QT_TRANSLATE_NOOP("CGlobal", "Auto"));
-    mTileSizes[384] = QStringLiteral("384 X 384");
-    mTileSizes[576] = QStringLiteral("576 X 576");
-    mTileSizes[768] = QStringLiteral("768 X 768");
-    mTileSizes[1152] = QStringLiteral("1152 X 1152");
 
     mItemNames.clear();
     for (int i = 0; i < static_cast<int>(kItemNames.size()); ++i) mItemNames.insert(i, tr(kItemNames[i]));
@@ -78,7 +91,155 @@ void CGlobal::initOptionTables() {
     }
 }
 
-QList<OutPixItem> CGlobal::defaultOutPixItems() const {
+QString ExportSettings::getExpPath() {
+    return cfg().readString(SettingsSchema::ExpPath(), defaultExpPath());
+}
+
+void ExportSettings::setExpPath(const QString& path) {
+    cfg().saveString(SettingsSchema::ExpPath(), path);
+}
+
+QString ExportSettings::defaultExpPath() {
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    return QDir::fromNativeSeparators(QDir(parentOf(movies)).absolutePath()) + "/Nuvrel Output";
+}
+
+QString ExportSettings::getExpFormat() {
+    // The declaration takes only the listed formats.
+    return cfg().readString(SettingsSchema::ExpFormat());
+}
+
+void ExportSettings::setExpFormat(const QString& format) {
+    cfg().saveString(SettingsSchema::ExpFormat(), format);
+}
+
+int ExportSettings::getExpQuality() {
+    return cfg().readInt(SettingsSchema::ExpQuality());
+}
+
+void ExportSettings::setExpQuality(int value) {
+    cfg().saveInt(SettingsSchema::ExpQuality(), value);
+}
+
+int ExportSettings::getExpLeven() {
+    return cfg().readInt(SettingsSchema::ExpLeven());
+}
+
+void ExportSettings::setExpLeven(int value) {
+    cfg().saveInt(SettingsSchema::ExpLeven(), value);
+}
+
+bool ExportSettings::getExpExif() {
+    return cfg().readBool(SettingsSchema::ExpExif());
+}
+
+void ExportSettings::setExpExif(bool value) {
+    cfg().saveBool(SettingsSchema::ExpExif(), value);
+}
+
+QStringList ExportSettings::getDpiTexts() const {
+    QStringList texts;
+    for (const DpiOption& option : mDpiOptions) texts << option.text;
+    return texts;
+}
+
+QString ExportSettings::getOutPixDpi() {
+    const QString stored = ConfigWin::getInstance()->readString("outPixDpi", QLatin1String(kDpiRows[0].text));
+    const DpiRow* row = findDpiRow(stored);
+    return row ? tr(row->text) : stored;
+}
+
+void ExportSettings::setOutPixDpi(const QString& text) {
+    const DpiRow* row = findDpiRow(text);
+    ConfigWin::getInstance()->saveString("outPixDpi", row ? QString(QLatin1String(row->text)) : text);
+}
+
+int ExportSettings::getOutPixDpiValue() {
+    const QString stored = ConfigWin::getInstance()->readString("outPixDpi", QLatin1String(kDpiRows[0].text));
+    const DpiRow* row = findDpiRow(stored);
+    return row ? row->dpi : 0;
+}
+
+bool ExportSettings::getExpOpenFolder() {
+    return cfg().readBool(SettingsSchema::ExpOpenFolder());
+}
+
+void ExportSettings::setExpOpenFolder(bool value) {
+    cfg().saveBool(SettingsSchema::ExpOpenFolder(), value);
+}
+
+bool ExportSettings::getExpShutdown() {
+    return cfg().readBool(SettingsSchema::ExpShutdown());
+}
+
+void ExportSettings::setExpShutdown(bool value) {
+    cfg().saveBool(SettingsSchema::ExpShutdown(), value);
+}
+
+bool ExportSettings::getFastExportImg() {
+    return cfg().readBool(SettingsSchema::FastExportImg());
+}
+
+void ExportSettings::setFastExportImg(bool value) {
+    cfg().saveBool(SettingsSchema::FastExportImg(), value);
+}
+
+void ExportSettings::setOutPixName(const QList<OutPixItem>& items) {
+    mOutPixItems = items;
+    ConfigWin::getInstance()->saveString("outPixName", outPixNameToJson(items));
+}
+
+std::vector<int> ExportSettings::getUsedOutPixItems() const {
+    std::vector<int> types;
+    for (const OutPixItem& item : mOutPixItems) {
+        if (item.used) types.push_back(item.type);
+    }
+    return types;
+}
+
+QByteArray ExportSettings::getCustomNameText() const {
+    QByteArray text;
+    for (const OutPixItem& item : mOutPixItems) {
+        if (item.type == static_cast<int>(ExportNameType::CustomText) && item.used)
+            text = item.customText.toUtf8();
+    }
+    return text;
+}
+
+QString ExportSettings::outPixNameToJson(const QList<OutPixItem>& items) const {
+    if (items.isEmpty()) return QString();
+    QJsonArray array;
+    for (const OutPixItem& item : items) {
+        QJsonObject object;
+        object.insert("OPixType", item.type);
+        object.insert("OPixCstmText", item.customText);
+        object.insert("OPixUsed", item.used);
+        array.append(object);
+    }
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+}
+
+QList<OutPixItem> ExportSettings::outPixNameFromJson(const QString& text, bool* ok) const {
+    QList<OutPixItem> items;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const bool valid = error.error == QJsonParseError::NoError && document.isArray();
+    if (ok) *ok = valid;
+    if (!valid) return items;
+    for (const QJsonValue& value : document.array()) {
+        if (!value.isObject()) continue;
+        const QJsonObject object = value.toObject();
+        OutPixItem item;
+        item.type = object.value("OPixType").toInt(0);
+        item.customText = object.value("OPixCstmText").toString();
+        item.used = object.value("OPixUsed").toBool(false);
+        item.text = mItemNames.value(item.type);
+        items.append(item);
+    }
+    return items;
+}
+
+QList<OutPixItem> ExportSettings::defaultOutPixItems() const {
     using T = ExportNameType;
     const std::array<std::pair<T, bool>, 8> rows{{{T::CustomText, false},
                                                   {T::OriginalName, true},
@@ -101,108 +262,7 @@ QList<OutPixItem> CGlobal::defaultOutPixItems() const {
     return items;
 }
 
-QStringList CGlobal::getDpiTexts() const {
-    QStringList texts;
-    for (const DpiOption& option : mDpiOptions) texts << option.text;
-    return texts;
-}
-
-QString CGlobal::getOutPixDpi() {
-    const QString stored = ConfigWin::getInstance()->readString("outPixDpi", QLatin1String(kDpiRows[0].text));
-    const DpiRow* row = findDpiRow(stored);
-    return row ? tr(row->text) : stored;
-}
-
-void CGlobal::setOutPixDpi(const QString& text) {
-    const DpiRow* row = findDpiRow(text);
-    ConfigWin::getInstance()->saveString("outPixDpi", row ? QString(QLatin1String(row->text)) : text);
-}
-
-int CGlobal::getOutPixDpiValue() {
-    const QString stored = ConfigWin::getInstance()->readString("outPixDpi", QLatin1String(kDpiRows[0].text));
-    const DpiRow* row = findDpiRow(stored);
-    return row ? row->dpi : 0;
-}
-
-QStringList CGlobal::getTileSizeTexts() const {
-    QStringList texts;
-    for (const auto& [size, text] : mTileSizes) texts << text;
-    return texts;
-}
-
-QString CGlobal::getMaximumTileSize() {
-    const int size = ConfigWin::getInstance()->readInt("MAXIMUM_TILE_SIZE", 768);
-    const auto found = mTileSizes.find(size);
-    return found != mTileSizes.end() ? found->second : QStringLiteral("768 X 768");
-}
-
-void CGlobal::setMaximumTileSize(const QString& text) {
-    int key = 0;
-    for (const auto& [size, label] : mTileSizes) {
-        if (label == text) {
-            key = size;
-            break;
-        }
-    }
-    ConfigWin::getInstance()->saveInt("MAXIMUM_TILE_SIZE", key);
-}
-
-void CGlobal::setOutPixName(const QList<OutPixItem>& items) {
-    mOutPixItems = items;
-    ConfigWin::getInstance()->saveString("outPixName", outPixNameToJson(items));
-}
-
-std::vector<int> CGlobal::getUsedOutPixItems() const {
-    std::vector<int> types;
-    for (const OutPixItem& item : mOutPixItems) {
-        if (item.used) types.push_back(item.type);
-    }
-    return types;
-}
-
-QByteArray CGlobal::getCustomNameText() const {
-    QByteArray text;
-    for (const OutPixItem& item : mOutPixItems) {
-        if (item.type == static_cast<int>(ExportNameType::CustomText) && item.used)
-            text = item.customText.toUtf8();
-    }
-    return text;
-}
-
-QString CGlobal::outPixNameToJson(const QList<OutPixItem>& items) const {
-    if (items.isEmpty()) return QString();
-    QJsonArray array;
-    for (const OutPixItem& item : items) {
-        QJsonObject object;
-        object.insert("OPixType", item.type);
-        object.insert("OPixCstmText", item.customText);
-        object.insert("OPixUsed", item.used);
-        array.append(object);
-    }
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
-}
-
-QList<OutPixItem> CGlobal::outPixNameFromJson(const QString& text, bool* ok) const {
-    QList<OutPixItem> items;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    const bool valid = error.error == QJsonParseError::NoError && document.isArray();
-    if (ok) *ok = valid;
-    if (!valid) return items;
-    for (const QJsonValue& value : document.array()) {
-        if (!value.isObject()) continue;
-        const QJsonObject object = value.toObject();
-        OutPixItem item;
-        item.type = object.value("OPixType").toInt(0);
-        item.customText = object.value("OPixCstmText").toString();
-        item.used = object.value("OPixUsed").toBool(false);
-        item.text = mItemNames.value(item.type);
-        items.append(item);
-    }
-    return items;
-}
-
-QString CGlobal::getPicturePath(const QString& folder, const QString& baseName) {
+QString ExportSettings::getPicturePath(const QString& folder, const QString& baseName) {
     QString candidate = folder + "/" + baseName + ".png";
     for (int n = 0; QFile::exists(candidate); ++n)
         candidate = folder + "/" + baseName + QString("_%1.png").arg(n);
