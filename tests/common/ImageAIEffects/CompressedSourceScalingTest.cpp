@@ -244,7 +244,7 @@ TEST_F(CompressedSourceModels, BeatBicubicAndTheCleanNetworksOnJpegCrops) {
         double jpegMargin;   // least mean gain on the JPEG crops, dB
         double cleanMargin;  // least mean gain on the clean crops, dB
     };
-    for (const Case& c : {Case{2, 0.72, 1.0}, Case{4, 0.20, 0.50}}) {
+    for (const Case& c : {Case{2, 0.75, 1.0}, Case{4, 0.20, 0.50}}) {
         SCOPED_TRACE("x" + std::to_string(c.scale));
         Load("smooth", c.scale);
         const std::vector<double> cleanNetOnJpeg = Gains(c.scale, "_q75", "clean net, JPEG q75");
