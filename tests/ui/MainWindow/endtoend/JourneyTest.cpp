@@ -376,6 +376,19 @@ protected:
         return grab;
     }
 
+    // Grabs until the preview shows both squares of the test picture (the source's left of the
+    // line, the result's right of it) and checks that it did; the last grab is `name`.
+    QImage expectPreviewShowsThePicture(const QString& name, const QRect& area) {
+        const QImage shown = grabUntil(name, [&](const QImage& grab) {
+            const ScreenArea seen = Look(grab, area);
+            return seen.magenta > 1000 && seen.cyan > 1000;
+        });
+        const ScreenArea seen = Look(shown, area);
+        EXPECT_GT(seen.magenta, 1000) << "the preview does not show the picture";
+        EXPECT_GT(seen.cyan, 1000) << "the preview does not show the picture";
+        return shown;
+    }
+
     // "Add" → "Add Folder", the folder dialog answered with the folder.
     bool addFolder(const QString& folder) {
         onGuiDo([] {
@@ -659,13 +672,8 @@ void Journey::previewJourney(bool compositor) {
             onGui<QRect>([] { return globalRect(mainWindow()->playerPanel()->playDialog()->zoomWidget()); });
 
         // The picture: both squares show (the source's left of the line, the result's right of it).
-        QImage shown = grabUntil("preview", [&](const QImage& grab) {
-            const ScreenArea seen = Look(grab, area);
-            return seen.magenta > 1000 && seen.cyan > 1000;
-        });
+        QImage shown = expectPreviewShowsThePicture("preview", area);
         const ScreenArea seen = Look(shown, area);
-        EXPECT_GT(seen.magenta, 1000) << "the preview does not show the picture";
-        EXPECT_GT(seen.cyan, 1000) << "the preview does not show the picture";
         EXPECT_LT(seen.black, seen.pixels / 20) << seen.black << " of " << seen.pixels << " pixels are black";
         expectNoOverlayLeft("preview_clean");
         // The zoom control is still drawn over it: dark, with light text.
@@ -802,14 +810,7 @@ TEST_F(Journey, APictureAddedBeforeThePlayerExistsIsListedAndPreviewed) {
         onGuiDo([] { mainWindow()->playerPanel()->initPlayer(); });
         ASSERT_TRUE(waitPreview(0)) << "the picture listed first was never previewed";
         EXPECT_TRUE(waitUntil([&] { return outputSize() == "640 x 480"; }, 20s)) << outputSize().toStdString();
-        const QRect area = viewRect();
-        const QImage shown = grabUntil("preview", [&](const QImage& grab) {
-            const ScreenArea seen = Look(grab, area);
-            return seen.magenta > 1000 && seen.cyan > 1000;
-        });
-        const ScreenArea seen = Look(shown, area);
-        EXPECT_GT(seen.magenta, 1000) << "the preview does not show the picture";
-        EXPECT_GT(seen.cyan, 1000) << "the preview does not show the picture";
+        expectPreviewShowsThePicture("preview", viewRect());
     });
     qunsetenv("PIXELMEND_HOLD_PLAYER_INIT");
     EXPECT_EQ(code, 0);
@@ -879,14 +880,7 @@ TEST_F(Journey, TheWindowPaintsAndTakesAPictureWhileThePlayersContextsAreMade) {
 
         openGate();
         ASSERT_TRUE(waitPreview(0)) << "the picture added while the player was made was never previewed";
-        const QRect area = viewRect();
-        const QImage shown = grabUntil("previewed_once_the_player_was_made", [&](const QImage& grab) {
-            const ScreenArea seen = Look(grab, area);
-            return seen.magenta > 1000 && seen.cyan > 1000;
-        });
-        const ScreenArea seen = Look(shown, area);
-        EXPECT_GT(seen.magenta, 1000) << "the preview does not show the picture";
-        EXPECT_GT(seen.cyan, 1000) << "the preview does not show the picture";
+        expectPreviewShowsThePicture("previewed_once_the_player_was_made", viewRect());
     });
     openGate();
     DeviceCreator::Instance()->SetHeldDeviceHook(nullptr);
