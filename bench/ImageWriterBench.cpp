@@ -364,11 +364,7 @@ private:
     std::string source;
 };
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
+using bench::Median;
 
 // A small JPEG source with the EXIF block a camera leaves (resolution, orientation, a comment), which
 // the export road reads and edits as it does for every picture.

@@ -114,7 +114,8 @@ endfunction()
 # One GoogleTest program per test folder, registered with CTest. DISPLAY marks tests that need
 # an X display (test.sh runs CTest under Xvfb). OWN_DISPLAY gives each of its test processes an X
 # server of its own: programs whose tests grab the root window, where another test's window could
-# pass over the one checked. CLIPBOARD names the tests that write and read the X clipboard of the
+# pass over the one checked, or need their window to stay active (a pop-up closes when another
+# program takes the focus). CLIPBOARD names the tests that write and read the X clipboard of the
 # shared server, so those never run at the same time as each other.
 # Every test process runs through tests/support/run-test.sh, which gives it a temporary folder of its
 # own (TMPDIR), removed when it ends.

@@ -71,14 +71,15 @@ void DeviceCreator::HoldForGuiThread(GlobalOpenGL* owner, int count, QObject* re
 
 void DeviceCreator::NotifyHeldLocked() {
     if (mHeldWaiters.empty()) return;
-    auto waiters = std::make_shared<std::vector<std::pair<QPointer<QObject>, std::function<void()>>>>();
-    waiters->swap(mHeldWaiters);
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiters;
+    waiters.swap(mHeldWaiters);
     // Through the creator, which lives on the GUI thread: the receivers are asked there whether
-    // they still exist, where they are destroyed.
+    // they still exist, where they are destroyed. The queued call alone owns the list, so the
+    // callbacks and what they hold are released there too, never on the stocking thread.
     QMetaObject::invokeMethod(
         this,
-        [waiters] {
-            for (auto& [receiver, ready] : *waiters) {
+        [waiters = std::move(waiters)] {
+            for (const auto& [receiver, ready] : waiters) {
                 if (receiver && ready) ready();
             }
         },

@@ -56,6 +56,7 @@
 #include "plugins/CNuvrelData.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
+#include "tests/support/MappedLibraries.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/update/DownloadTestSupport.h"
 #include "tests/update/UpdateTestSupport.h"
@@ -268,11 +269,8 @@ TEST_F(ImportTest, AddedPicturesLeaveTheMediaLibrariesUnloaded) {
     load({image("still.png"), image("still.jpg")});
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(app()->countImages(), 2);
-    QFile maps("/proc/self/maps");
-    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    const QString mapped = QString::fromUtf8(maps.readAll());
-    EXPECT_FALSE(mapped.contains("/libavcodec.so"));
-    EXPECT_FALSE(mapped.contains("/libavformat.so"));
+    EXPECT_FALSE(testsupport::LibraryMapped("libavcodec.so"));
+    EXPECT_FALSE(testsupport::LibraryMapped("libavformat.so"));
     EXPECT_FALSE(FFmpegLibraries::Loaded());
 }
 

@@ -21,14 +21,6 @@
 
 namespace {
 
-// Runs the GUI thread's event loop until the flag is set.
-void PumpUntil(const std::atomic<bool>& flag) {
-    while (!flag.load()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
 // Runs the GUI thread's event loop until `done` holds or a minute passes; the last answer.
 bool PumpUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -95,7 +87,8 @@ TEST(DeviceCreator, SparesServeWorkersAndTheGuiThreadServesTheRest) {
     while (!creator->HasPendingRequest() && !done.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(creator->HasPendingRequest());
-    PumpUntil(done);
+    // The worker's own wait ends within its request time-out, so the join below cannot hang.
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
     worker.join();
     creator->SetRequestTimeout(std::chrono::milliseconds(5000));
     ASSERT_NE(beyond, nullptr);

@@ -6,7 +6,6 @@
 #include <link.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <set>
 #include <string>
@@ -16,6 +15,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "tests/support/MappedLibraries.h"
 #include "utils/ffmpeg/FFmpegLibraries.h"
 
 namespace {
@@ -26,11 +26,8 @@ const char* const kLibraries[] = {"libavutil.so", "libswscale.so", "libavcodec.s
 // Which of FFmpeg's libraries the process has mapped, as the kernel lists them.
 std::set<std::string> MappedMediaLibraries() {
     std::set<std::string> found;
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        for (const char* library : kLibraries) {
-            if (line.find(std::string("/") + library) != std::string::npos) found.insert(library);
-        }
+    for (const char* library : kLibraries) {
+        if (testsupport::LibraryMapped(library)) found.insert(library);
     }
     return found;
 }

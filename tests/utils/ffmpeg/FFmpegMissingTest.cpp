@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fstream>
 #include <string>
 
 extern "C" {
@@ -18,6 +17,7 @@ extern "C" {
 
 #include "Decoder/FFmpegDecoder/FFmpegResource.h"
 #include "Decoder/FFmpegDecoder/FormatContextOpener.h"
+#include "tests/support/MappedLibraries.h"
 #include "utils/ffmpeg/FFmpegLibraries.h"
 
 namespace {
@@ -25,11 +25,8 @@ namespace {
 const std::string kClip = PM_MEDIA_FIXTURE_DIR "/clip2s.mp4";
 
 bool AnyMediaLibraryMapped() {
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        for (const char* name : {"/libavutil.so", "/libavcodec.so", "/libavformat.so", "/libswscale.so"}) {
-            if (line.find(name) != std::string::npos) return true;
-        }
+    for (const char* name : {"libavutil.so", "libavcodec.so", "libavformat.so", "libswscale.so"}) {
+        if (testsupport::LibraryMapped(name)) return true;
     }
     return false;
 }

@@ -37,6 +37,11 @@ struct ZoomFixture {
         host.move(origin - QPoint(2, 26));
         host.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
+        // As under a user's pointer, the window holding the control is the active one. Otherwise
+        // closing the pop-up leaves the keyboard focus with no window of the program, and the
+        // program's deactivation, which X reports late on a busy machine, closes the next pop-up.
+        host.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&host));
     }
     ~ZoomFixture() { zoom->popup()->hide(); }
 
