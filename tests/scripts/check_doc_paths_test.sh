@@ -7,12 +7,13 @@
 # library folder and faulty allow-list lines are each reported on their line. Then on the
 # repository's own pages over a copy of its tree (empty files): they pass, and a moved script and a
 # renamed folder of pages are reported.
-# Usage: check_doc_paths_test.sh REPOSITORY
+# Usage: check_doc_paths_test.sh REPOSITORY [PYTHON]
 set -euo pipefail
 repo=$1
+python=${2:-python3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-checker=(python3 "$repo/scripts/check-doc-paths.py")
+checker=("$python" "$repo/scripts/check-doc-paths.py")
 fail() { echo "FAIL: $1"; [ -f "$work/out" ] && cat "$work/out"; exit 1; }
 
 check() {  # ROOT [PAGE...]: the check's output in $work/out, its exit status returned
@@ -195,7 +196,7 @@ expect_pass "the fixture restored" "$tree"
 # The repository's own pages over a copy of its tree: every file empty but the pages and the list.
 mirror=$work/mirror
 mkdir "$mirror"
-git -C "$repo" ls-files -z --cached --others --exclude-standard | python3 -c '
+git -C "$repo" ls-files -z --cached --others --exclude-standard | "$python" -c '
 import os, shutil, sys
 repo, mirror = sys.argv[1:]
 for path in sys.stdin.read().split("\0"):
