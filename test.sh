@@ -22,6 +22,10 @@ phase_done "configuring"
 # the declared links nor in the includes; the library table of docs/architecture.md is the build's.
 python3 scripts/check-layers.py --build build --docs docs/architecture.md
 phase_done "the layer check"
+# Beside it, and needing no build: the Markdown pages name files and folders the tree has, and each
+# library by the folder the table gives it.
+python3 scripts/check-doc-paths.py
+phase_done "the page path check"
 cmake --build build --parallel "$jobs"
 phase_done "building"
 # The same stack seen in the built archives: every symbol a library uses and another one defines

@@ -68,6 +68,7 @@ SCRIPT
   phase window "${pin[@]}" xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp -noreset' bash "$work/first-window.sh" "$work"
 else
   phase layers "${pin[@]}" python3 scripts/check-layers.py --build build
+  phase docs "${pin[@]}" python3 scripts/check-doc-paths.py
   phase build "${pin[@]}" cmake --build build --parallel "$jobs"
   phase tsan "${pin[@]}" ./scripts/tsan-tests.sh
   phase asan "${pin[@]}" ./scripts/asan-tests.sh
