@@ -220,12 +220,12 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
                                               {1024, 327},
                                               {1088, 442},
                                               {1152, 491}});
-    // The x2 and x4 networks, for clean and for compressed sources alike (sr_x2 and sr_x2_jpeg are
-    // the same residual network with other weights: 32 channels through 15 convolutions; x4 48
-    // channels through 11), measured whole on sr_x2_jpeg and sr_x4_jpeg (the depth-to-space included,
-    // a little above what the split run holds), 2 runs per edge, twice at 320-512 for x2. x2 read
-    // 146 MB at 448 after 151 at 384 (the arena's steps): the row keeps the smaller edge's figure,
-    // as 608 does (249 MB read there, 238 at 592; 576's bytes per pixel give 310).
+    // The x2 and x4 networks (sr_x2 and sr_x2_jpeg are the same residual network with other
+    // weights: 32 channels through 15 convolutions; sr_x4 48 channels through 11), measured whole on
+    // sr_x2_jpeg and on the 48-channel x4 network then shipped as sr_x4_jpeg (the depth-to-space
+    // included, a little above what the split run holds), 2 runs per edge, twice at 320-512 for x2.
+    // x2 read 146 MB at 448 after 151 at 384 (the arena's steps): the row keeps the smaller edge's
+    // figure, as 608 does (249 MB read there, 238 at 592; 576's bytes per pixel give 310).
     const TileSizeTable x2 = FromAnchors(16, {{64, 27},
                                               {128, 34},
                                               {192, 56},
@@ -238,6 +238,12 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
                                               {608, 310}});
     const TileSizeTable x4 = FromAnchors(
         8, {{64, 28}, {128, 40}, {192, 60}, {256, 88}, {320, 144}, {384, 167}, {448, 258}, {512, 279}});
+    // sr_x4_jpeg is the same depth (reach 11) with 64 channels: measured the same way, twice per
+    // edge (both runs within 1 MB). It read 272 MB at 448 after 281 at 384 (the arena's steps): the
+    // row keeps the smaller edge's figure. It stops at 512 as x4 does: its windows there hold a fifth
+    // of one whole-picture run at 1920x1080 (`bench_super_resolution`: +439 MB of +2177).
+    const TileSizeTable x4Jpeg = FromAnchors(
+        8, {{64, 31}, {128, 46}, {192, 90}, {256, 105}, {320, 151}, {384, 281}, {448, 282}, {512, 345}});
     std::unordered_map<std::string, TileSizeTable> maps;
     // The OpenVINO layer runs the same sessions on ONNX Runtime here, so it shares the rows.
     for (const char* prefix : {"onnx", "openvino"}) {
@@ -246,7 +252,7 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
         maps[head + "_sr_x2_cpu_map"] = x2;
         maps[head + "_sr_x4_cpu_map"] = x4;
         maps[head + "_sr_x2_jpeg_cpu_map"] = x2;
-        maps[head + "_sr_x4_jpeg_cpu_map"] = x4;
+        maps[head + "_sr_x4_jpeg_cpu_map"] = x4Jpeg;
     }
     return maps;
 }
@@ -303,10 +309,11 @@ std::string tilesize_vram_map::ModelTableName(int32_t platform, const std::strin
 int32_t tilesize_vram_map::ModelReach(const std::string& modelFile) {
     // How far a change of an input pixel can change output bytes, in input pixels. sr_x1 is not here:
     // its gate is computed from the whole input, so any pixel of a window may change every output byte.
-    // The x2 and x4 networks (clean and for compressed sources) reach 15 and 11 by their convolutions
-    // (3x3 layers: head, two per block, fuse, tail; the skip branch's 5x5 reaches 2); the table holds
-    // those bounds rather than what `model_reach` measures on photographs (x2 12, x4 11), so no
-    // picture can show a seam where the probe's pictures changed no byte.
+    // The x2 and x4 networks (clean and for compressed sources; the two x4 networks differ in width,
+    // not in depth) reach 15 and 11 by their convolutions (3x3 layers: head, two per block, fuse,
+    // tail; the skip branch's 5x5 reaches 2); the table holds those bounds rather than what
+    // `model_reach` measures on photographs (x2 12, x4 11), so no picture can show a seam where the
+    // probe's pictures changed no byte.
     static const std::map<std::string, int32_t> reaches = {
         {"sr_x2", 15}, {"sr_x4", 11}, {"sr_x2_jpeg", 15}, {"sr_x4_jpeg", 11}};
     auto found = reaches.find(modelFile);

@@ -44,7 +44,11 @@ def load_onnx_weights(net, path):
 def load_upscaler(path, scale):
     """An exported upscaler of either kind: the small ESPCN-style network or the residual one
     (its width and depth read from the weights)."""
-    state = onnx_state(path)
+    return network_from_state(onnx_state(path), scale)
+
+
+def network_from_state(state, scale):
+    """The network a state dict belongs to, its width and depth read from the weights."""
     if "head.weight" not in state:
         net = sr_common.make_network(scale)
     else:
@@ -103,9 +107,7 @@ def main():
     rows = [r for r in sr_common.read_photo_list() if r["role"] in ("holdout", "unseen")]
     for scale in [int(s) for s in args.scales.split(",")]:
         old = load_upscaler(os.path.join(args.old, f"sr_x{scale}{variant}.onnx"), scale)
-        new = sr_common.make_large_network(scale)
-        new.load_state_dict(torch.load(os.path.join(args.work, f"real_sr_x{scale}{suffix}")))
-        new.eval()
+        new = network_from_state(torch.load(os.path.join(args.work, f"real_sr_x{scale}{suffix}")), scale)
         qualities = [int(q) for q in args.qualities.split(",") if q]
         for quality in ([] if args.no_clean else [None]) + qualities:
             kind = "clean" if quality is None else f"JPEG q{quality}"

@@ -487,3 +487,38 @@ def degrade_clean(rng, hr, scale, box_share=CLEAN_BOX_SHARE):
     lh, lw = lr.shape[0] - 8, lr.shape[1] - 8
     return (np.ascontiguousarray(lr[4:4 + lh, 4:4 + lw]),
             np.ascontiguousarray(hr[4 * scale:(4 + lh) * scale, 4 * scale:(4 + lw) * scale]))
+
+
+def widen_large_network(net, features, seed=20261216):
+    """A copy of a residual upscaler (make_large_network) with `features` channels instead of its
+    own, computing the same function: the old weights are copied into the old channels, the new
+    channels' incoming weights are a fresh network's random ones and their outgoing weights
+    (into old channels and into the tail) are zero, so training starts exactly where the given
+    network ended and the new channels grow from there. The depth, and so the reach, is unchanged."""
+    import torch
+
+    old = net.state_dict()
+    c = old["head.weight"].shape[0]
+    if features < c:
+        raise ValueError(f"cannot widen {c} features to {features}")
+    blocks = len({k.split(".")[1] for k in old if k.startswith("blocks.")})
+    torch.manual_seed(seed)
+    wide = make_large_network(net.r, features, blocks)
+    state = wide.state_dict()
+    with torch.no_grad():
+        for name, w in old.items():
+            new = state[name]
+            if name == "skip.weight":
+                new.copy_(w)
+                continue
+            if name.endswith(".bias"):
+                # Old channels keep their bias; the new channels keep the fresh network's.
+                new[:w.shape[0]] = w
+                continue
+            out_ch, in_ch = w.shape[:2]
+            # Channels past the old width must not reach an old channel (the tail's outputs are
+            # all old ones); what they read stays random, so they carry something to learn from.
+            new[:out_ch, in_ch:] = 0.0
+            new[:out_ch, :in_ch] = w
+    wide.load_state_dict(state)
+    return wide

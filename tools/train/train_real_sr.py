@@ -40,6 +40,15 @@ further with a fresh optimiser and schedule; --luma-weight applies to --clean as
         --init real_sr_x4_clean_shipped.pt --patch 56 --luma-weight 0.7 --iters 8000 \
         --peak-lr 2e-4 --threads 3 --deadline 15:38 --out out/sr_x4.onnx
 
+--widen-to F (with --init) trains a wider copy of the init network: F feature channels instead of
+its own, the new channels added so that the copy computes exactly what the init network computes
+(sr_common.widen_large_network; checked at the start), the depth and so the reach unchanged. --init
+then also takes an exported ONNX file (a shipped network):
+
+    /usr/bin/python3 tools/train/train_real_sr.py --work /work/scratch/photos --scale 4 --jpeg \
+        --init models/sr_x4_jpeg.onnx --widen-to 64 --iters 8000 --peak-lr 2e-4 --threads 3 \
+        --out out/sr_x4_jpeg.onnx
+
 --deadline HH:MM (UTC) fits the run into the time left: at each checkpoint the step count is cut
 (never raised) to what the recent pace reaches by then, so the cosine schedule still ends at its
 final rate, and at the deadline the run stops, saves and exports what it has. A run cut this way
@@ -124,6 +133,33 @@ def learning_rate(step, iters, peak=PEAK_LR, warmup=WARMUP):
     return FINAL_LR + 0.5 * (peak - FINAL_LR) * (1 + math.cos(math.pi * t))
 
 
+def initial_weights(path, scale, widen_to, photos):
+    """The state dict to start from: a state dict this tool saved, or an exported ONNX file; with
+    widen_to, widened to that many features after checking that the wider network's output equals
+    the given one's on a random input and on a photograph."""
+    import evaluate_real
+    if path.endswith(".onnx"):
+        base = evaluate_real.load_upscaler(path, scale)
+    else:
+        base = evaluate_real.network_from_state(torch.load(path), scale)
+    if not widen_to:
+        return base.state_dict()
+    wide = sr_common.widen_large_network(base, widen_to).eval()
+    probe = torch.Generator().manual_seed(SEED)
+    inputs = [torch.rand(1, 3, 53, 67, generator=probe)]
+    if photos:
+        crop = photos[0][:96, :128]
+        inputs.append(torch.from_numpy(crop.transpose(2, 0, 1).copy())[None].float() / 255.0)
+    with torch.no_grad():
+        diff = max(float((wide(x) - base(x)).abs().max()) for x in inputs)
+    params = sum(p.numel() for p in wide.parameters())
+    print(f"widened {base.head.weight.shape[0]} to {widen_to} features ({params} parameters); "
+          f"largest output difference {diff:.2e}", flush=True)
+    if diff > 1e-5:
+        raise SystemExit(f"the widened network does not compute what {path} computes")
+    return wide.state_dict()
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--work", required=True)
@@ -154,12 +190,18 @@ def main():
                     help="with --clean or --jpeg: start from these weights (a state dict saved by "
                          "this tool, e.g. a shipped network's WORK/real_sr_xR_clean.pt) instead of "
                          "WORK/real_sr_xR.ckpt")
+    ap.add_argument("--widen-to", type=int, metavar="F",
+                    help="with --init: widen the init network to F features, its output unchanged")
     ap.add_argument("--deadline", help="HH:MM UTC: stop then, save and export the weights so far")
     args = ap.parse_args()
     if args.tune + args.clean + args.jpeg > 1:
         ap.error("--tune, --clean and --jpeg are separate stages")
     if args.init and not (args.clean or args.jpeg):
         ap.error("--init goes with --clean or --jpeg")
+    if args.widen_to and not args.init:
+        ap.error("--widen-to goes with --init")
+    if args.widen_to and args.features:
+        ap.error("--widen-to sets the width: leave --features out")
     warmup = 100 if (args.tune or args.clean or args.jpeg) else WARMUP
     focus_share, luma_weight = 0.0, 0.0
     if args.jpeg_share is None:
@@ -193,7 +235,7 @@ def main():
     photos = load_photos(args.work)
     areas = np.array([p.shape[0] * p.shape[1] for p in photos], dtype=np.float64)
     weights = areas / areas.sum()
-    net = sr_common.make_large_network(args.scale, args.features, args.blocks)
+    net = sr_common.make_large_network(args.scale, args.widen_to or args.features, args.blocks)
     params = sum(p.numel() for p in net.parameters())
     print(f"x{args.scale}: {len(photos)} training photos, {params} parameters, {cfg}, "
           f"JPEG share {args.jpeg_share}, focus share {focus_share}, luma weight {luma_weight}",
@@ -215,7 +257,7 @@ def main():
         # the end of its schedule.
         what = "clean pairs" if args.clean else "JPEG pairs"
         if args.init:
-            net.load_state_dict(torch.load(args.init))
+            net.load_state_dict(initial_weights(args.init, args.scale, args.widen_to, photos))
             print(f"continuing on {what} from {args.init}", flush=True)
         else:
             first = torch.load(os.path.join(args.work, f"real_sr_x{args.scale}.ckpt"))

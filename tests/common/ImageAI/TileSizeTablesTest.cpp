@@ -198,7 +198,7 @@ TEST(TileSizeTables, ShippedModelTables) {
         {"sr_x2", 16, 608, {{27, 64}, {61, 256}, {174, 512}, {278, 576}, {310, 608}}},
         {"sr_x4", 8, 512, {{28, 64}, {88, 256}, {279, 512}}},
         {"sr_x2_jpeg", 16, 608, {{27, 64}, {61, 256}, {174, 512}, {278, 576}, {310, 608}}},
-        {"sr_x4_jpeg", 8, 512, {{28, 64}, {88, 256}, {279, 512}}},
+        {"sr_x4_jpeg", 8, 512, {{31, 64}, {105, 256}, {281, 384}, {345, 512}}},
     };
     const auto& models = tilesize_vram_map::model_maps();
     EXPECT_EQ(models.size(), 10u);
@@ -444,24 +444,33 @@ TEST_F(ShippedModelPlans, X2WindowsFollowTheRowMemoryAllows) {
     }
 }
 
-// Less memory gives smaller windows, each within what its table says the memory allows.
+// Less memory gives smaller windows, each within what its table says the memory allows (the x4
+// network for JPEG sources is wider than the clean one and has rows of its own).
 TEST_F(ShippedModelPlans, LowMemoryGivesSmallerWindows) {
-    const TileSizeTable& table = tilesize_vram_map::model_maps().at("onnx_sr_x4_cpu_map");
-    int64_t previous = 512 * 512;
-    for (int64_t freeMB : {400, 330, 250, 200, 150}) {
-        const Plan plan = Make("sr_x4", 4, 1920, 1080, freeMB);
-        EXPECT_EQ(plan.grid.reach, 11) << freeMB;
-        const int64_t area = static_cast<int64_t>(plan.width) * plan.height;
-        EXPECT_LE(area, previous) << freeMB;
-        previous = area;
-        // The row of the table for a square window of as many pixels asks for no more than the memory
-        // given.
-        const int32_t edge = static_cast<int32_t>(std::ceil(std::sqrt(static_cast<double>(area))));
-        auto row = std::find_if(table.begin(), table.end(), [edge](const auto& r) { return r.second >= edge; });
-        ASSERT_NE(row, table.end()) << freeMB;
-        EXPECT_LT(row->first, plan.availableMB) << freeMB << " MB free, edge " << edge;
+    for (const char* file : {"sr_x4", "sr_x4_jpeg"}) {
+        SCOPED_TRACE(file);
+        const TileSizeTable& table = tilesize_vram_map::model_maps().at(std::string("onnx_") + file + "_cpu_map");
+        int64_t previous = 512 * 512;
+        for (int64_t freeMB : {400, 330, 250, 200, 150}) {
+            const Plan plan = Make(file, 4, 1920, 1080, freeMB);
+            EXPECT_EQ(plan.grid.reach, 11) << freeMB;
+            const int64_t area = static_cast<int64_t>(plan.width) * plan.height;
+            EXPECT_LE(area, previous) << freeMB;
+            previous = area;
+            // The row of the table for a square window of as many pixels asks for no more than the
+            // memory given.
+            const int32_t edge = static_cast<int32_t>(std::ceil(std::sqrt(static_cast<double>(area))));
+            auto row =
+                std::find_if(table.begin(), table.end(), [edge](const auto& r) { return r.second >= edge; });
+            ASSERT_NE(row, table.end()) << freeMB;
+            EXPECT_LT(row->first, plan.availableMB) << freeMB << " MB free, edge " << edge;
+        }
+        EXPECT_LT(previous, 400 * 400);
     }
-    EXPECT_LT(previous, 400 * 400);
+    // The same memory allows the wider network smaller windows.
+    const Plan clean = Make("sr_x4", 4, 1920, 1080, 250);
+    const Plan jpeg = Make("sr_x4_jpeg", 4, 1920, 1080, 250);
+    EXPECT_LT(static_cast<int64_t>(jpeg.width) * jpeg.height, static_cast<int64_t>(clean.width) * clean.height);
 }
 
 // The model's input over the picture's pixels with ample memory, for each shipped network at 1080p

@@ -244,7 +244,8 @@ TEST_F(CompressedSourceModels, BeatBicubicAndTheCleanNetworksOnJpegCrops) {
         double jpegMargin;   // least mean gain on the JPEG crops, dB
         double cleanMargin;  // least mean gain on the clean crops, dB
     };
-    for (const Case& c : {Case{2, 0.75, 1.0}, Case{4, 0.20, 0.50}}) {
+    // x4: what the 64-channel network measures (0.362 and 0.798); the 48-channel one fails both.
+    for (const Case& c : {Case{2, 0.75, 1.0}, Case{4, 0.36, 0.78}}) {
         SCOPED_TRACE("x" + std::to_string(c.scale));
         Load("smooth", c.scale);
         const std::vector<double> cleanNetOnJpeg = Gains(c.scale, "_q75", "clean net, JPEG q75");
