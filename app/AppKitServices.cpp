@@ -22,7 +22,7 @@ QString AppKitServices::getScrollBarStyleSheet(int width, int handleMinHeight, c
 }
 
 void AppKitServices::setDefaultButtonColors(CBaseButton* button) const {
-    setDefaultButtonColors(button);
+    ::setDefaultButtonColors(button);  // the free function, not this member
 }
 
 QString AppKitServices::getExpFormat() const {
