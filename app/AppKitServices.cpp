@@ -6,26 +6,27 @@
 #include "app/services/AppServiceSlots.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
+#include "platform/component/ComponentFunctions.h"
 #include "platform/desktop/DesktopServices.h"
 
 QList<QColor> AppKitServices::getRecentColors() const {
-    return CGlobal::getInstance()->getRecentColors();
+    return CGlobal::getInstance()->viewSettings().getRecentColors();
 }
 
 void AppKitServices::addRecentColor(const QColor& color) {
-    CGlobal::getInstance()->addRecentColor(color);
+    CGlobal::getInstance()->viewSettings().addRecentColor(color);
 }
 
 QString AppKitServices::getScrollBarStyleSheet(int width, int handleMinHeight, const QString& background) const {
-    return CGlobal::getScrollBarStyleSheet(width, handleMinHeight, background);
+    return scrollBarStyleSheet(width, handleMinHeight, background);
 }
 
 void AppKitServices::setDefaultButtonColors(CBaseButton* button) const {
-    CGlobal::setDefaultButtonColors(button);
+    ::setDefaultButtonColors(button);  // the free function, not this member
 }
 
 QString AppKitServices::getExpFormat() const {
-    return CGlobal::getInstance()->getExpFormat();
+    return CGlobal::getInstance()->exportSettings().getExpFormat();
 }
 
 QString AppKitServices::getLang() const {
@@ -38,7 +39,7 @@ QString AppKitServices::getDisplayName() const {
 }
 
 bool AppKitServices::isImageListVertical() const {
-    return CGlobal::getInstance()->getResVerModel();
+    return CGlobal::getInstance()->viewSettings().getResVerModel();
 }
 
 QString AppKitServices::getFontFamily() const {

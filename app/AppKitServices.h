@@ -1,6 +1,7 @@
 #pragma once
-// The application's answers to the widget kit (KitServices): recent colours, style helpers and the
-// export format from CGlobal, the language from CLanguage, the display name from the application.
+// The application's answers to the widget kit (KitServices): recent colours, the list's orientation
+// and the export format from the settings objects (CGlobal's view and export settings), style
+// helpers from ComponentFunctions, the language from CLanguage, the display name from the application.
 // Fonts come from the text subsystem's font list, links and mail go through the desktop services,
 // and the adapter list and memory from the application's adapter queries.
 

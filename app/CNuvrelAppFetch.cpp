@@ -77,18 +77,19 @@ bool CNuvrelApp::isSafeModelFolder(const QString& folder) {
 void CNuvrelApp::fetchServerAddresses(bool delay) {
     CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "Try to fetch server addresses");
     mServerFetchRunning = true;
-    CGlobal* settings = CGlobal::getInstance();
+    ModelSettings& modelSettings = CGlobal::getInstance()->modelSettings();
+    PromotionSettings& promotion = CGlobal::getInstance()->promotionSettings();
     const bool releaseTest = commandLine().releaseTest;
     const QString language = mCurrentLanguage;
     const QString today = QDate::currentDate().toString(kDateFormat);
 
-    if (!releaseTest && !settings->getFetchDate().isEmpty()) {
-        const QDate fetched = QDate::fromString(settings->getFetchDate(), kDateFormat);
+    if (!releaseTest && !promotion.getFetchDate().isEmpty()) {
+        const QDate fetched = QDate::fromString(promotion.getFetchDate(), kDateFormat);
         if (fetched.isValid() && fetched.daysTo(QDate::currentDate()) == 0 &&
-            settings->getFetchLang() == language) {
-            const QString version = settings->getFetchVersion();
-            const QStringList logUrls = settings->getLogUrls();
-            const QStringList promotionUrls = settings->getPromotionUrls();
+            promotion.getFetchLang() == language) {
+            const QString version = promotion.getFetchVersion();
+            const QStringList logUrls = promotion.getLogUrls();
+            const QStringList promotionUrls = promotion.getPromotionUrls();
             if (!logUrls.isEmpty()) {
                 {
                     std::lock_guard lock(mLogUrlsMutex);
@@ -134,9 +135,9 @@ void CNuvrelApp::fetchServerAddresses(bool delay) {
     const std::string address = upgradeInfoUrl().toStdString();
     QStringList models = toStrings(FetchUrlList(address, &mFetchStop));
     if (stopped()) return;
-    if (models.isEmpty()) models = settings->getModelsBaseUrls();
-    settings->setModelsBaseUrlsNext(models);
-    if (releaseTest || settings->getModelsBaseUrls().isEmpty()) settings->setModelsBaseUrls(models);
+    if (models.isEmpty()) models = modelSettings.getModelsBaseUrls();
+    modelSettings.setModelsBaseUrlsNext(models);
+    if (releaseTest || modelSettings.getModelsBaseUrls().isEmpty()) modelSettings.setModelsBaseUrls(models);
 
     std::string version;
     std::vector<std::string> promotions;
@@ -168,11 +169,11 @@ void CNuvrelApp::fetchServerAddresses(bool delay) {
              models.isEmpty() ? "No" : "Yes", logUrls.empty() ? "No" : "Yes",
              promotions.empty() ? "No" : "Yes");
     if (!logUrls.empty()) {
-        settings->setFetchDate(today);
-        settings->setFetchLang(language);
-        settings->setFetchVersion(versionText);
-        settings->setLogUrls(toStrings(logUrls));
-        settings->setPromotionUrls(toStrings(promotions));
+        promotion.setFetchDate(today);
+        promotion.setFetchLang(language);
+        promotion.setFetchVersion(versionText);
+        promotion.setLogUrls(toStrings(logUrls));
+        promotion.setPromotionUrls(toStrings(promotions));
     }
 }
 
@@ -184,7 +185,7 @@ void CNuvrelApp::updateCurAIConfig(QString deviceName, bool isSwitching) {
 
 void CNuvrelApp::fetchModelConfig(const QString& deviceName, bool isSwitching) {
     applyNetworkProxy();
-    CGlobal* settings = CGlobal::getInstance();
+    ModelSettings& models = CGlobal::getInstance()->modelSettings();
     const QString deviceKey = modelDeviceKey(deviceName);
     const QStringList servers = toStrings(FetchUrlList(upgradeInfoUrl().toStdString(), &mFetchStop));
     if (mFetchStop) return;
@@ -193,9 +194,9 @@ void CNuvrelApp::fetchModelConfig(const QString& deviceName, bool isSwitching) {
                  "Can't fetch model file download urls, may cause downloadomg model file failure!!!");
         return;
     }
-    if (isSwitching || commandLine().releaseTest || settings->getModelsBaseUrls().isEmpty())
-        settings->setModelsBaseUrls(servers);
-    settings->setModelsBaseUrlsNext(servers);
+    if (isSwitching || commandLine().releaseTest || models.getModelsBaseUrls().isEmpty())
+        models.setModelsBaseUrls(servers);
+    models.setModelsBaseUrlsNext(servers);
 
     const QString category = mModelConfigCategory;
     QString folder;
@@ -210,7 +211,7 @@ void CNuvrelApp::fetchModelConfig(const QString& deviceName, bool isSwitching) {
                  folder.toUtf8().constData());
         return;
     }
-    const QString modelPath = settings->getModelPath();
+    const QString modelPath = models.getModelPath();
     if (modelPath.isEmpty()) return;
     const QString target = QDir(modelPath).filePath(category + "/" + folder + "/config.json");
     for (const QString& server : servers) {

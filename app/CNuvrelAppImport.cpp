@@ -99,14 +99,14 @@ QString CNuvrelApp::imageFileFilter() const {
 
 void CNuvrelApp::openImageFiles(std::shared_ptr<LocalResourceFolder> target) {
     const QString filter = imageFileFilter();
-    mLastImportFolder = CGlobal::getInstance()->getLoadResPath();
+    mLastImportFolder = CGlobal::getInstance()->storageSettings().getLoadResPath();
     if (mLastImportFolder.isEmpty())
         mLastImportFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     const QStringList files = QFileDialog::getOpenFileNames(
         mMainWindow.data(), tr("Select the images to process"), mLastImportFolder, filter);
     if (files.isEmpty()) return;
     mLastImportFolder = QFileInfo(files.first()).absolutePath();
-    CGlobal::getInstance()->setLoadResPath(mLastImportFolder);
+    CGlobal::getInstance()->storageSettings().setLoadResPath(mLastImportFolder);
     loadFiles(files, target, false);
 }
 
@@ -261,13 +261,13 @@ void CNuvrelApp::changeLanguage(const QString& name, QWidget* parent) {
 void CNuvrelApp::applyNetworkProxy() {
     // The fetch and download threads call this too: the mirror and the flag change under one lock.
     std::lock_guard lock(mProxyMutex);
-    CGlobal* settings = CGlobal::getInstance();
-    mProxy.use = settings->getUserProxy();
-    mProxy.type = settings->getProxyType();
-    mProxy.address = settings->getProxyAddress();
-    mProxy.port = settings->getProxyPort();
-    mProxy.user = settings->getProxyUsername();
-    mProxy.password = settings->getProxyPassword();
+    NetworkSettings& network = CGlobal::getInstance()->networkSettings();
+    mProxy.use = network.getUserProxy();
+    mProxy.type = network.getProxyType();
+    mProxy.address = network.getProxyAddress();
+    mProxy.port = network.getProxyPort();
+    mProxy.user = network.getProxyUsername();
+    mProxy.password = network.getProxyPassword();
     if (mProxyApplied) return;
     if (!mProxy.use) {
         QNetworkProxyFactory::setUseSystemConfiguration(false);

@@ -14,7 +14,7 @@ void CNuvrelApp::startExport(const std::vector<CellPtr>& cells, bool single) {
         mExportStarter(cells, single);
         return;
     }
-    const QString folder = CGlobal::getInstance()->getExpPath();
+    const QString folder = CGlobal::getInstance()->exportSettings().getExpPath();
     if (!isExportFolderUsable(folder)) {
         CMessageBox box(mMainWindow.data(), QString(), true, false, 0);
         box.setDialogSize(560, 240);
@@ -34,7 +34,7 @@ bool CNuvrelApp::isExportFolderUsable(const QString& folder) {
     if (folder.isEmpty()) return false;
     QDir dir(folder);
     if (!dir.exists()) return QDir().mkpath(folder);
-    QFile probe(CGlobal::getPicturePath(folder, QStringLiteral("test")));
+    QFile probe(ExportSettings::getPicturePath(folder, QStringLiteral("test")));
     if (!probe.open(QIODevice::ReadWrite)) return false;
     probe.close();
     probe.remove();
@@ -42,7 +42,7 @@ bool CNuvrelApp::isExportFolderUsable(const QString& folder) {
 }
 
 bool CNuvrelApp::prepareExport() {
-    if (CGlobal::getInstance()->getFastExportImg()) return true;
+    if (CGlobal::getInstance()->exportSettings().getFastExportImg()) return true;
     AIModelManager* models = getAIModelManager();
     if (!models) return true;
     const auto managers = models->getModelManagers();

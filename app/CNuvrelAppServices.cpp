@@ -144,7 +144,8 @@ QStringList CNuvrelApp::sampleFilesToLoad(const QString& folder, const QStringLi
 
 void CNuvrelApp::loadSamples() {
     const QString folder = QCoreApplication::applicationDirPath() + "/sample/";
-    const QStringList files = sampleFilesToLoad(folder, CGlobal::getInstance()->getNoLoadExamplePictures());
+    const QStringList files =
+        sampleFilesToLoad(folder, CGlobal::getInstance()->storageSettings().getNoLoadExamplePictures());
     auto resources = getLocalResourceManager();
     if (files.isEmpty() || !resources) return;
     std::vector<std::string> list;

@@ -18,6 +18,7 @@
 #include "app/CWinNuvrelData.h"
 #include "app/IAppWindows.h"
 #include "app/services/AppModelServices.h"
+#include "app/services/SystemHelpers.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "interface/ConfigWin.h"
@@ -92,7 +93,7 @@ void CNuvrelApp::initDataAndLogging() {
 
     const bool console = qgetenv("QTCREATOR_OUTPUT") == "1";
     if (!mCrashReporter) {
-        const QString logFolder = CGlobal::getInstance()->getSaveLog();
+        const QString logFolder = CGlobal::getInstance()->storageSettings().getSaveLog();
         QDir().mkpath(logFolder);
         CLogStart(logFolder.toUtf8().constData());
         mLogPath = QString::fromStdString(CLogFilePath());
@@ -216,7 +217,7 @@ bool CNuvrelApp::initEnvironment() {
 }
 
 bool CNuvrelApp::checkModelEnvironment() {
-    const QString base = CGlobal::getInstance()->getModelPath();
+    const QString base = CGlobal::getInstance()->modelSettings().getModelPath();
     if (base.isEmpty()) {
         APP_LOG(LOGLEVEL_INFO, "Model base path not set!!!");
         return false;
@@ -235,12 +236,15 @@ bool CNuvrelApp::checkModelEnvironment() {
 }
 
 void CNuvrelApp::initUserSettings() {
-    CGlobal* global = CGlobal::getInstance();
+    ExportSettings& exports = CGlobal::getInstance()->exportSettings();
+    ModelSettings& models = CGlobal::getInstance()->modelSettings();
+    StorageSettings& storage = CGlobal::getInstance()->storageSettings();
+    ViewSettings& view = CGlobal::getInstance()->viewSettings();
     const QString fallback = mDataFolder + "/model";
-    QString candidate = global->getModelPath();
+    QString candidate = models.getModelPath();
     if (candidate.isEmpty()) {
         candidate = fallback;
-        global->setModelPath(candidate);
+        models.setModelPath(candidate);
     }
     for (int retries = 0;;) {
         try {
@@ -257,21 +261,22 @@ void CNuvrelApp::initUserSettings() {
         }
     }
 
-    const QString temp = global->getStoragedImagePath();
-    if (temp.isEmpty() || !CGlobal::isFolderWritable(temp)) {
+    const QString temp = storage.getStoragedImagePath();
+    if (temp.isEmpty() || !SystemHelpers::isFolderWritable(temp)) {
         // The default ends in the temporary-folder name, so clearing it never empties a shared folder.
         ConfigWin::getInstance()->saveString(SettingsSchema::StoragedImagePath(),
-                                             CGlobal::defaultImageTempPath());
+                                             StorageSettings::defaultImageTempPath());
     }
-    if (!CGlobal::isFolderWritable(global->getExpPath())) global->setExpPath(CGlobal::defaultExpPath());
+    if (!SystemHelpers::isFolderWritable(exports.getExpPath()))
+        exports.setExpPath(ExportSettings::defaultExpPath());
     if (!ConfigWin::getInstance()->containsKey("MAXIMUM_TILE_SIZE")) {
-        global->setMaximumTileSize(global->getMaximumTileSize());
+        models.setMaximumTileSize(models.getMaximumTileSize());
     }
-    if (global->getBulidData() == 0) {
-        global->setBulidData(static_cast<int>(QDateTime::currentSecsSinceEpoch()));
+    if (models.getBulidData() == 0) {
+        models.setBulidData(static_cast<int>(QDateTime::currentSecsSinceEpoch()));
     }
-    mListExpanded = global->getResVerModel();
-    if (global->getSaveCache()) CGlobal::clearFolderFiles(global->getStoragedImagePath());
+    mListExpanded = view.getResVerModel();
+    if (storage.getSaveCache()) StorageSettings::clearFolderFiles(storage.getStoragedImagePath());
 }
 
 void CNuvrelApp::prepareInit() {

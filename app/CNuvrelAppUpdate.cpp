@@ -56,23 +56,23 @@ QString CNuvrelApp::updaterSocketName() const {
 }
 
 QStringList CNuvrelApp::updaterArguments() const {
-    CGlobal* settings = CGlobal::getInstance();
+    NetworkSettings& network = CGlobal::getInstance()->networkSettings();
     QStringList args;
     args << QStringLiteral("lang:") + CLanguage::getInstance()->getSavedLanguage()
          << QStringLiteral("path:") + QCoreApplication::applicationDirPath()
          << QStringLiteral("url:") + upgradeInfoUrl()
          << QStringLiteral("waitprocess:") + QString::number(QCoreApplication::applicationPid())
          << QStringLiteral("traceurl:") + tr("https://www.nuvrel.com/pixelmend/");
-    if (!settings->getUserProxy()) {
+    if (!network.getUserProxy()) {
         args << QStringLiteral("proxy:false");
         return args;
     }
     // The password would be readable by every user through the process list: never an argument.
     args << QStringLiteral("proxy:true")
-         << QStringLiteral("proxyType:") + QString::number(settings->getProxyType())
-         << QStringLiteral("proxyaddress:") + settings->getProxyAddress()
-         << QStringLiteral("proxyport:") + QString::number(settings->getProxyPort())
-         << QStringLiteral("proxyusername:") + settings->getProxyUsername();
+         << QStringLiteral("proxyType:") + QString::number(network.getProxyType())
+         << QStringLiteral("proxyaddress:") + network.getProxyAddress()
+         << QStringLiteral("proxyport:") + QString::number(network.getProxyPort())
+         << QStringLiteral("proxyusername:") + network.getProxyUsername();
     return args;
 }
 
@@ -196,7 +196,7 @@ void CNuvrelApp::startUpdate() {
              static_cast<int>(args.size()));
     const QString link = mUpdateLink.isEmpty() ? QString::fromLatin1(kProductPage) : mUpdateLink;
     openLink(QStringLiteral("upui"), link, QString(), QStringLiteral("licl"));
-    CGlobal::getInstance()->setFetchDate(QString());
+    CGlobal::getInstance()->promotionSettings().setFetchDate(QString());
 }
 
 void CNuvrelApp::openLink(const QString& tag, const QString& url, const QString& extra,
@@ -224,7 +224,7 @@ void CNuvrelApp::askNewestVersion() {
 void CNuvrelApp::newestVersionFound(const QString& version) {
     setUpdateServerIndex(0);
     setNewestVersion(version);
-    CGlobal::getInstance()->setFetchVersion(version);
+    CGlobal::getInstance()->promotionSettings().setFetchVersion(version);
     emit sendNewVersionNum(version);
 }
 

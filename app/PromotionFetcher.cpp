@@ -155,25 +155,25 @@ void PromotionFetcher::runFetch(std::vector<std::string> urls) {
 
 bool PromotionFetcher::applyPopupRule(const ProDateStu& record, const QDateTime& now) {
     if (record.title.isEmpty() || record.details.isEmpty() || record.button.isEmpty()) return false;
-    CGlobal* settings = CGlobal::getInstance();
+    PromotionSettings& promotion = CGlobal::getInstance()->promotionSettings();
     const QDate today = now.date();
-    const QDate shown = QDate::fromString(settings->getPopShowDate(), kDateFormat);
+    const QDate shown = QDate::fromString(promotion.getPopShowDate(), kDateFormat);
     if (daysBetween(shown, today) <= 0) return false;  // one popup per calendar day
     const QDate zero = QDate::fromString(record.zeroTime, kDateFormat);
     if (daysBetween(today, zero) <= 0) {
-        const QString stored = settings->getPopZeroDate();
+        const QString stored = promotion.getPopZeroDate();
         if (stored.isEmpty() || stored != record.zeroTime) {
-            settings->setPopZeroDate(record.zeroTime);
-            settings->setPopShowCount(0);
-            settings->setPopNextRate(false);
+            promotion.setPopZeroDate(record.zeroTime);
+            promotion.setPopShowCount(0);
+            promotion.setPopNextRate(false);
         }
     }
-    if (record.maxCount != 0 && settings->getPopShowCount() >= record.maxCount) return false;
-    const int chance = settings->getPopNextRate() ? record.nextRate : record.rate;
+    if (record.maxCount != 0 && promotion.getPopShowCount() >= record.maxCount) return false;
+    const int chance = promotion.getPopNextRate() ? record.nextRate : record.rate;
     if (!mRoll || !mRoll(chance) || mShown) return false;
     mShown = true;
-    settings->setPopShowDate(today.toString(kDateFormat));
-    settings->setPopShowCount(settings->getPopShowCount() + 1);
+    promotion.setPopShowDate(today.toString(kDateFormat));
+    promotion.setPopShowCount(promotion.getPopShowCount() + 1);
     return true;
 }
 

@@ -9,7 +9,6 @@
 
 #include "app/services/AppEvents.h"
 #include "app/services/IAppUpdater.h"
-#include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/CSplitLine.h"
 #include "platform/component/CTextButton.h"
@@ -92,7 +91,7 @@ UpdateWidget::UpdateWidget(IAppUpdater& updates, AppEvents& events, QWidget* par
     mMainBtn->setMinimumWidth(148);
     mMainBtn->initSize(148, 32);
     mMainBtn->setBtnLangKey(CLanguage::getInstance()->getLang());
-    CGlobal::setDefaultButtonColors(mMainBtn);
+    setDefaultButtonColors(mMainBtn);
 
     mCheckTimer.setInterval(300);
     connect(&mCheckTimer, &QTimer::timeout, this, &UpdateWidget::upCheckLabel);

@@ -118,3 +118,25 @@ bool SystemHelpers::writeTextFile(const QString& content, const QString& folder,
     file.write(content.toUtf8());
     return file.commit();
 }
+
+QString SystemHelpers::formatFileSize(uint64_t size, int decimals) {
+    // Its translations were made under the settings object's context, where it used to live.
+    const QString unknown = QCoreApplication::translate("CGlobal", "Unknown");
+    if (size == 0) return unknown;
+    static const char* const units[] = {"B", "KB", "MB", "GB", "TB"};
+    double value = static_cast<double>(size);
+    int index = 0;
+    while (value > 1024.0) {
+        if (index == 5) return unknown;
+        value /= 1024.0;
+        ++index;
+    }
+    if (index == 5) return unknown;
+    return QString::number(value, 'f', decimals) + units[index];
+}
+
+int SystemHelpers::clampInt(int value, int minimum, int maximum) {
+    if (value > maximum) return maximum;
+    if (value < minimum) return minimum;
+    return value;
+}

@@ -1,8 +1,10 @@
 #pragma once
 // The small system services several windows and start-up steps share: folder tests and
-// clean-up, opening folders and files in the file manager, the power-off after an export and
-// the standard file dialogs. Links, folders and power-off go through DesktopServices.
+// clean-up, opening folders and files in the file manager, the power-off after an export, the
+// standard file dialogs, version and size texts. Links, folders and power-off go through
+// DesktopServices.
 
+#include <cstdint>
 #include <string>
 
 #include <QString>
@@ -34,6 +36,12 @@ public:
     // 0 for the same major.minor text as the application's version, 1 for a newer one, 2 otherwise;
     // `current` receives the application's major.minor text.
     static int compareVersion(const QString& version, QString& current);
+    // "1.50KB": the size in the largest unit (B to TB) that keeps the number at most 1024, with
+    // the given decimals; the translated "Unknown" for 0 bytes and for 1024 TB or more.
+    static QString formatFileSize(uint64_t size, int decimals);
+    // The maximum when the value is above it, else the minimum when below that, else the value
+    // (unlike std::clamp, defined for a minimum above the maximum: the maximum wins).
+    static int clampInt(int value, int minimum, int maximum);
 
     static QString getOpenFileName(const QString& caption, const QString& folder, const QString& filter);
     static QStringList getOpenFileNames(const QString& caption, const QString& folder, const QString& filter);

@@ -8,7 +8,6 @@
 
 #include "app/CNuvrelApp.h"
 #include "app/hardware/HardwareCheck.h"
-#include "interface/CGlobal.h"
 #include "player/IPlayerZELQ.h"
 #include "ui/LoadProcess/CLoadProcessWidget.h"
 #include "ui/MainWindow/CExpProcessWidget.h"
@@ -94,7 +93,7 @@ void AppWindows::runHardwareCheck(bool withParent) {
         check, &HardwareCheck::done, check,
         [&] {
             QPointer<HardwareCheckWidget> dialog =
-                new HardwareCheckWidget(CGlobal::getInstance()->fonts(), basic, adapters, devices, npu,
+                new HardwareCheckWidget(mApp.services().settings.fonts, basic, adapters, devices, npu,
                                         mApp.getInferenceEnvironment().tensorRtSupported,
                                         withParent ? mApp.getMainWindow() : nullptr);
             QObject::connect(dialog, &HardwareCheckWidget::next, &loop, &QEventLoop::quit);
@@ -113,7 +112,7 @@ void AppWindows::showModelDownloadAll() {
     auto* dialog = new ModelDownAllDialog(mApp.services(), mApp.getMainWindow());
     const int result = dialog->exec();
     dialog->deleteLater();
-    if (result == 0) mApp.switchDevice(CGlobal::getInstance()->getAiDeviceName(), false);
+    if (result == 0) mApp.switchDevice(mApp.services().settings.models.getAiDeviceName(), false);
 }
 
 void AppWindows::runExport(const std::vector<std::shared_ptr<Cell>>& cells, bool single) {

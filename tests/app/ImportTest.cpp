@@ -592,7 +592,7 @@ void acceptFileDialog(const QString& path, QString* startFolder, bool* seen) {
 
 TEST_F(ImportTest, ChosenSubfolderOpensTheNextFileDialogAlsoAfterARestart) {
     const QString file = image("holiday/day1/a.png");
-    CGlobal::getInstance()->setLoadResPath(dir.path());
+    CGlobal::getInstance()->storageSettings().setLoadResPath(dir.path());
     QString started;
     bool seen = false;
     acceptFileDialog(file, &started, &seen);
@@ -603,7 +603,8 @@ TEST_F(ImportTest, ChosenSubfolderOpensTheNextFileDialogAlsoAfterARestart) {
     EXPECT_EQ(app()->countImages(), 1);
     EXPECT_EQ(QDir(app()->getLastImportFolder()), QDir(dir.filePath("holiday/day1")));
     // Saved in the settings, where the next run reads it.
-    EXPECT_EQ(QDir(CGlobal::getInstance()->getLoadResPath()), QDir(dir.filePath("holiday/day1")));
+    EXPECT_EQ(QDir(CGlobal::getInstance()->storageSettings().getLoadResPath()),
+              QDir(dir.filePath("holiday/day1")));
 
     // The next dialog starts there; a cancelled dialog loads nothing.
     seen = false;
@@ -693,13 +694,14 @@ protected:
         ImportTest::SetUp();
         ASSERT_TRUE(server.Start());
         qputenv("PIXELMEND_UPGRADE_INFO_URL", server.Url("upgrade.json").toUtf8());
-        CGlobal* settings = CGlobal::getInstance();
-        settings->setFetchDate("");
-        settings->setFetchLang("");
-        settings->setLogUrls({});
-        settings->setPromotionUrls({});
-        settings->setModelsBaseUrls({});
-        settings->setModelsBaseUrlsNext({});
+        ModelSettings& modelSettings = CGlobal::getInstance()->modelSettings();
+        PromotionSettings& promotion = CGlobal::getInstance()->promotionSettings();
+        promotion.setFetchDate("");
+        promotion.setFetchLang("");
+        promotion.setLogUrls({});
+        promotion.setPromotionUrls({});
+        modelSettings.setModelsBaseUrls({});
+        modelSettings.setModelsBaseUrlsNext({});
         CNuvrelApp::setCommandLine(AppCommandLine());
         serveDocument(true);
     }
@@ -749,12 +751,14 @@ TEST_F(ServerFetchTest, OncePerDayAndLanguageAlsoAfterARestart) {
     const size_t first = documentRequests();
     EXPECT_GE(first, 1u);
     CGlobal* settings = CGlobal::getInstance();
-    EXPECT_EQ(settings->getFetchDate(), QDate::currentDate().toString("yyyy-MM-dd"));
-    EXPECT_EQ(settings->getFetchLang(), app()->getCurrentLanguage());
-    EXPECT_EQ(settings->getFetchVersion(), "9.1.0");
-    EXPECT_EQ(settings->getLogUrls(), QStringList{"https://log.example.invalid/a"});
-    EXPECT_EQ(settings->getPromotionUrls(), QStringList{"https://promo.example.invalid/p.json"});
-    EXPECT_EQ(settings->getModelsBaseUrls(), QStringList{server.Url("models/")});
+    ModelSettings& modelSettings = CGlobal::getInstance()->modelSettings();
+    PromotionSettings& promotion = CGlobal::getInstance()->promotionSettings();
+    EXPECT_EQ(promotion.getFetchDate(), QDate::currentDate().toString("yyyy-MM-dd"));
+    EXPECT_EQ(promotion.getFetchLang(), app()->getCurrentLanguage());
+    EXPECT_EQ(promotion.getFetchVersion(), "9.1.0");
+    EXPECT_EQ(promotion.getLogUrls(), QStringList{"https://log.example.invalid/a"});
+    EXPECT_EQ(promotion.getPromotionUrls(), QStringList{"https://promo.example.invalid/p.json"});
+    EXPECT_EQ(modelSettings.getModelsBaseUrls(), QStringList{server.Url("models/")});
     ASSERT_EQ(fetched.count(), 1);
     EXPECT_TRUE(fetched.at(0).at(0).toBool());
     EXPECT_EQ(promotions.count(), 1);
@@ -770,19 +774,21 @@ TEST_F(ServerFetchTest, OncePerDayAndLanguageAlsoAfterARestart) {
     EXPECT_FALSE(app()->getUpdateLogUrls().empty());
 
     // Another language asks again.
-    settings->setFetchLang("xx");
+    promotion.setFetchLang("xx");
     const auto again = fetch();
     EXPECT_GT(documentRequests(), first);
     EXPECT_FALSE(has(again, "Already fetched today, will refetch next day."));
-    EXPECT_EQ(settings->getFetchLang(), app()->getCurrentLanguage());
+    EXPECT_EQ(promotion.getFetchLang(), app()->getCurrentLanguage());
 }
 
 TEST_F(ServerFetchTest, ReleaseTestModeAlwaysAsksAndReplacesTheModelServers) {
-    CGlobal::getInstance()->setModelsBaseUrls({"https://old.example.invalid/"});
+    CGlobal::getInstance()->modelSettings().setModelsBaseUrls({"https://old.example.invalid/"});
     fetch();
     // Outside release-test mode the new list waits for the next start.
-    EXPECT_EQ(CGlobal::getInstance()->getModelsBaseUrls(), QStringList{"https://old.example.invalid/"});
-    EXPECT_EQ(CGlobal::getInstance()->getModelsBaseUrlsNext(), QStringList{server.Url("models/")});
+    EXPECT_EQ(CGlobal::getInstance()->modelSettings().getModelsBaseUrls(),
+              QStringList{"https://old.example.invalid/"});
+    EXPECT_EQ(CGlobal::getInstance()->modelSettings().getModelsBaseUrlsNext(),
+              QStringList{server.Url("models/")});
     AppCommandLine line;
     line.releaseTest = true;
     CNuvrelApp::setCommandLine(line);
@@ -790,15 +796,17 @@ TEST_F(ServerFetchTest, ReleaseTestModeAlwaysAsksAndReplacesTheModelServers) {
     const auto lines = fetch();
     EXPECT_GT(documentRequests(), before);
     EXPECT_FALSE(has(lines, "Already fetched today, will refetch next day."));
-    EXPECT_EQ(CGlobal::getInstance()->getModelsBaseUrls(), QStringList{server.Url("models/")});
+    EXPECT_EQ(CGlobal::getInstance()->modelSettings().getModelsBaseUrls(),
+              QStringList{server.Url("models/")});
 }
 
 TEST_F(ServerFetchTest, NoPromotionAddressesStoreAnEmptyList) {
     serveDocument(false);
     QSignalSpy promotions(app(), &CNuvrelApp::sendPopWebUrls);
     fetch();
-    EXPECT_EQ(CGlobal::getInstance()->getFetchDate(), QDate::currentDate().toString("yyyy-MM-dd"));
-    EXPECT_TRUE(CGlobal::getInstance()->getPromotionUrls().isEmpty());
+    EXPECT_EQ(CGlobal::getInstance()->promotionSettings().getFetchDate(),
+              QDate::currentDate().toString("yyyy-MM-dd"));
+    EXPECT_TRUE(CGlobal::getInstance()->promotionSettings().getPromotionUrls().isEmpty());
     EXPECT_EQ(promotions.count(), 0);
     EXPECT_TRUE(app()->getPromotionUrls().empty());
 }
@@ -811,8 +819,8 @@ TEST_F(ServerFetchTest, ClosedPortLeavesTheListsEmptyAndStoresNothing) {
     EXPECT_FALSE(fetched.at(0).at(0).toBool());
     EXPECT_TRUE(app()->getUpdateLogUrls().empty());
     EXPECT_TRUE(app()->getPromotionUrls().empty());
-    EXPECT_TRUE(CGlobal::getInstance()->getFetchDate().isEmpty());
-    EXPECT_TRUE(CGlobal::getInstance()->getLogUrls().isEmpty());
+    EXPECT_TRUE(CGlobal::getInstance()->promotionSettings().getFetchDate().isEmpty());
+    EXPECT_TRUE(CGlobal::getInstance()->promotionSettings().getLogUrls().isEmpty());
 }
 
 TEST_F(ServerFetchTest, DeviceKeyRule) {
@@ -826,7 +834,7 @@ TEST_F(ServerFetchTest, DeviceKeyRule) {
 
 TEST_F(ServerFetchTest, ModelConfigurationOnlyIntoAPlainSubfolder) {
     QTemporaryDir models;
-    CGlobal::getInstance()->setModelPath(models.path());
+    CGlobal::getInstance()->modelSettings().setModelPath(models.path());
     const QString local = models.filePath("super_resolution_v3/v7/config.json");
     server.SetResource("/models/super_resolution_v3/v7/config.json", TestHttpResource{R"({"styles": []})"});
     struct Case {
@@ -854,7 +862,8 @@ TEST_F(ServerFetchTest, ModelConfigurationOnlyIntoAPlainSubfolder) {
 TEST(Updater, ArgumentsNeverCarryThePassword) {
     app();
     CGlobal* settings = CGlobal::getInstance();
-    settings->setUserProxy(false);
+    NetworkSettings& network = CGlobal::getInstance()->networkSettings();
+    network.setUserProxy(false);
     QStringList args = app()->updaterArguments();
     ASSERT_EQ(args.size(), 6);
     EXPECT_TRUE(args[0].startsWith("lang:"));
@@ -864,12 +873,12 @@ TEST(Updater, ArgumentsNeverCarryThePassword) {
     EXPECT_TRUE(args[4].startsWith("traceurl:"));
     EXPECT_EQ(args[5], "proxy:false");
 
-    settings->setUserProxy(true);
-    settings->setProxyType(2);
-    settings->setProxyAddress("127.0.0.1");
-    settings->setProxyPort(3128);
-    settings->setProxyUsername("anna");
-    settings->setProxyPassword("s3cret-pass");
+    network.setUserProxy(true);
+    network.setProxyType(2);
+    network.setProxyAddress("127.0.0.1");
+    network.setProxyPort(3128);
+    network.setProxyUsername("anna");
+    network.setProxyPassword("s3cret-pass");
     args = app()->updaterArguments();
     ASSERT_EQ(args.size(), 10);
     EXPECT_EQ(args[5], "proxy:true");
@@ -879,7 +888,7 @@ TEST(Updater, ArgumentsNeverCarryThePassword) {
     EXPECT_EQ(args.last(), "proxyusername:anna");
     EXPECT_FALSE(args.join(' ').contains("s3cret-pass"));
     EXPECT_FALSE(args.join(' ').contains("proxypassword"));
-    settings->setUserProxy(false);
+    network.setUserProxy(false);
 }
 
 TEST(Updater, CheckUpdateReachesARunningUpdaterInsteadOfOpeningTheDialog) {
@@ -962,7 +971,7 @@ TEST(Updater, StartUpdateOpensTheVersionPageAndStartsNothing) {
         [&](const QString& tag, const QString& url, const QString& extra, const QString& event) {
             opened.push_back({tag, url, extra, event});
         });
-    CGlobal::getInstance()->setFetchDate("2026-01-01");
+    CGlobal::getInstance()->promotionSettings().setFetchDate("2026-01-01");
     app()->setUpdateLink("https://example.invalid/v9");
     app()->startUpdate();
     app()->setUpdateLink(QString());
@@ -971,7 +980,7 @@ TEST(Updater, StartUpdateOpensTheVersionPageAndStartsNothing) {
     EXPECT_EQ(opened[0], (QStringList{"upui", "https://example.invalid/v9", "", "licl"}));
     EXPECT_EQ(opened[1][0], "upui");
     EXPECT_FALSE(opened[1][1].isEmpty());
-    EXPECT_TRUE(CGlobal::getInstance()->getFetchDate().isEmpty());
+    EXPECT_TRUE(CGlobal::getInstance()->promotionSettings().getFetchDate().isEmpty());
     app()->setLinkOpener({});
 }
 
@@ -1285,7 +1294,7 @@ TEST(UpdateDialog, WithoutALinkASuccessfulRefreshClosesAndStartsTheUpdate) {
         const std::string known = current ? service.md5 : "0123456789abcdef0123456789abcdef";
         updatetest::WriteText(service.data.filePath("upgrade_exe.json").toStdString(),
                               updatetest::XzOf("{\"upgrade_exe\":\"" + known + "\"}").toStdString());
-        CGlobal::getInstance()->setFetchDate("2020-01-01");
+        CGlobal::getInstance()->promotionSettings().setFetchDate("2020-01-01");
         UpdateDialogFixture f;
         f.answer("99.0.0", "");
         QSignalSpy results(app(), &CNuvrelApp::upgradeDownloadResult);
@@ -1299,7 +1308,8 @@ TEST(UpdateDialog, WithoutALinkASuccessfulRefreshClosesAndStartsTheUpdate) {
         EXPECT_FALSE(f.dialog->isDownloading());
         ASSERT_EQ(f.opened.size(), 1u);
         EXPECT_EQ(f.opened[0].at(0), "upui");
-        EXPECT_TRUE(CGlobal::getInstance()->getFetchDate().isEmpty()) << "the next start fetches again";
+        EXPECT_TRUE(CGlobal::getInstance()->promotionSettings().getFetchDate().isEmpty())
+            << "the next start fetches again";
         EXPECT_EQ(updatetest::ReadText(service.data.filePath("upgrade.cfg").toStdString()),
                   current ? "" : "new settings");
     }
@@ -1490,11 +1500,11 @@ TEST(LanguageChange, TheShownLanguageAsksNothingAndRestartNowEndsWith110) {
 
 TEST(NetworkProxy, AppliedOnceUntilASetterRuns) {
     app();
-    CGlobal* settings = CGlobal::getInstance();
-    settings->setUserProxy(false);
-    settings->setProxyType(2);
-    settings->setProxyAddress("127.0.0.1");
-    settings->setProxyPort(3128);
+    NetworkSettings& network = CGlobal::getInstance()->networkSettings();
+    network.setUserProxy(false);
+    network.setProxyType(2);
+    network.setProxyAddress("127.0.0.1");
+    network.setProxyPort(3128);
     app()->resetNetworkProxy();
     app()->applyNetworkProxy();
     EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
@@ -1503,7 +1513,7 @@ TEST(NetworkProxy, AppliedOnceUntilASetterRuns) {
     ConfigWin::getInstance()->saveBool("userProxy", true);
     app()->applyNetworkProxy();
     EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
-    settings->setUserProxy(true);
+    network.setUserProxy(true);
 
     struct Case {
         int type;
@@ -1511,14 +1521,14 @@ TEST(NetworkProxy, AppliedOnceUntilASetterRuns) {
     };
     for (const Case& c : {Case{1, QNetworkProxy::Socks5Proxy}, Case{2, QNetworkProxy::HttpProxy},
                           Case{3, QNetworkProxy::HttpCachingProxy}}) {
-        settings->setProxyType(c.type);
+        network.setProxyType(c.type);
         app()->applyNetworkProxy();
         const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
         EXPECT_EQ(proxy.type(), c.expected) << c.type;
         EXPECT_EQ(proxy.hostName(), "127.0.0.1");
         EXPECT_EQ(proxy.port(), 3128);
     }
-    settings->setUserProxy(false);
+    network.setUserProxy(false);
     app()->resetNetworkProxy();
     app()->applyNetworkProxy();
 }

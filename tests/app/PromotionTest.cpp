@@ -161,12 +161,12 @@ TEST_F(PromotionTest, PopupRuleTable) {
          false, day(-2), 3},
         {"future zero keeps", day(-1), day(-9), 7, false, base, true, day(-9), 8},
     };
-    CGlobal* settings = CGlobal::getInstance();
+    PromotionSettings& promotionSettings = CGlobal::getInstance()->promotionSettings();
     for (const Case& c : table) {
-        settings->setPopShowDate(c.showDate);
-        settings->setPopZeroDate(c.zeroStored);
-        settings->setPopShowCount(c.count);
-        settings->setPopNextRate(c.nextRate);
+        promotionSettings.setPopShowDate(c.showDate);
+        promotionSettings.setPopZeroDate(c.zeroStored);
+        promotionSettings.setPopShowCount(c.count);
+        promotionSettings.setPopNextRate(c.nextRate);
         PromotionFetcher fetcher;
         std::vector<int> rolls;
         fetcher.setRoll([&](int percent) {
@@ -175,9 +175,9 @@ TEST_F(PromotionTest, PopupRuleTable) {
         });
         QSignalSpy popups(&fetcher, &PromotionFetcher::showPopup);
         EXPECT_EQ(fetcher.applyPopupRule(c.record, QDateTime::currentDateTime()), c.shown) << c.what;
-        EXPECT_EQ(settings->getPopZeroDate(), c.zeroAfter) << c.what;
-        EXPECT_EQ(settings->getPopShowCount(), c.countAfter) << c.what;
-        EXPECT_EQ(settings->getPopShowDate(), c.shown ? day(0) : c.showDate) << c.what;
+        EXPECT_EQ(promotionSettings.getPopZeroDate(), c.zeroAfter) << c.what;
+        EXPECT_EQ(promotionSettings.getPopShowCount(), c.countAfter) << c.what;
+        EXPECT_EQ(promotionSettings.getPopShowDate(), c.shown ? day(0) : c.showDate) << c.what;
         // Once per run.
         if (c.shown) {
             EXPECT_FALSE(fetcher.applyPopupRule(c.record, QDateTime::currentDateTime().addDays(1)));
@@ -216,8 +216,8 @@ TEST_F(PromotionTest, FetchStopsAtTheFirstBodyAndSendsAnHonestAgent) {
     server.ClearLog();
     QSignalSpy popups(&fetcher, &PromotionFetcher::showPopup);
     fetcher.setRoll([](int) { return true; });
-    CGlobal::getInstance()->setPopShowDate(day(-1));
-    CGlobal::getInstance()->setPopShowCount(0);
+    CGlobal::getInstance()->promotionSettings().setPopShowDate(day(-1));
+    CGlobal::getInstance()->promotionSettings().setPopShowCount(0);
     fetcher.onPopWebUrlStart({server.Url("good.json").toStdString()});
     ASSERT_TRUE(finished.wait(20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return popups.count() == 1; }, 30000));

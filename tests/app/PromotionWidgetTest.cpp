@@ -126,11 +126,11 @@ TEST_F(PromotionWidgetTest, ActionAsksForThePageAndSecondButtonLowersTheChance) 
     EXPECT_EQ(links.at(0).at(3).toString(), "licl");
     EXPECT_FALSE(popup.isVisible());
 
-    CGlobal::getInstance()->setPopNextRate(false);
+    CGlobal::getInstance()->promotionSettings().setPopNextRate(false);
     PromotionWidget second(CGlobal::getInstance()->promotionSettings(), record());
     second.show();
     emit second.getSecondButton()->clicked();
-    EXPECT_TRUE(CGlobal::getInstance()->getPopNextRate());
+    EXPECT_TRUE(CGlobal::getInstance()->promotionSettings().getPopNextRate());
     EXPECT_FALSE(second.isVisible());
 
     PromotionWidget third(CGlobal::getInstance()->promotionSettings(), record());

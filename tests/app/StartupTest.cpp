@@ -25,9 +25,10 @@
 #include "app/AppUpdateApplication.h"
 #include "app/CNuvrelApp.h"
 #include "app/services/AppModelServices.h"
-#include "app/windows/ProgramWiring.h"
 #include "app/services/AppServiceSlots.h"
 #include "app/services/FontFamilies.h"
+#include "app/services/SystemHelpers.h"
+#include "app/windows/ProgramWiring.h"
 #include "common/ImageAI/ModelKey.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
@@ -464,14 +465,14 @@ TEST_F(StartupTest, TheSavedLanguageIsLoadedAndAMissingOneLeavesEnglish) {
     load(R"({"lang": "de"})");
     app()->loadTranslator();
     EXPECT_EQ(app()->getCurrentLanguage(), "de");
-    EXPECT_EQ(CGlobal::getInstance()->getDpiTexts().first(), "Original-DPI");
-    EXPECT_EQ(CGlobal::formatFileSize(0, 2), "Unbekannt");
+    EXPECT_EQ(CGlobal::getInstance()->exportSettings().getDpiTexts().first(), "Original-DPI");
+    EXPECT_EQ(SystemHelpers::formatFileSize(0, 2), "Unbekannt");
 
     // Italian is a language of the list without a translation file here.
     load(R"({"lang": "it"})");
     app()->loadTranslator();
     EXPECT_EQ(app()->getCurrentLanguage(), "it");
-    EXPECT_EQ(CGlobal::getInstance()->getDpiTexts().first(), "Original DPI");
+    EXPECT_EQ(CGlobal::getInstance()->exportSettings().getDpiTexts().first(), "Original DPI");
 }
 
 TEST_F(StartupTest, EmptyModelPathFailsTheEnvironmentCheck) {
@@ -665,13 +666,13 @@ TEST_F(StartupTest, TheUsersChoicesHaveOneHomeInTheSettingsStore) {
     load(R"({"useScale": 2, "useModel1": "moreDetail-v3"})");
     CNuvrelApp* a = app();
     a->initUserSettings();
-    CGlobal* g = CGlobal::getInstance();
-    g->setUseScale(4);
-    g->setUseTwoPass(true);
-    g->setCustomScale(1920, 1080);
-    g->setFaceEnhanEnabled(true);
-    g->setFaceEnhanBlend(2);
-    g->setUseModel1("sharpDetail-v3");
+    ModelSettings& modelSettings = CGlobal::getInstance()->modelSettings();
+    modelSettings.setUseScale(4);
+    modelSettings.setUseTwoPass(true);
+    modelSettings.setCustomScale(1920, 1080);
+    modelSettings.setFaceEnhanEnabled(true);
+    modelSettings.setFaceEnhanBlend(2);
+    modelSettings.setUseModel1("sharpDetail-v3");
     EXPECT_EQ(a->getUpScale(), 4);
     EXPECT_TRUE(a->getUseTwoPass());
     int w = 0, h = 0;
@@ -685,9 +686,9 @@ TEST_F(StartupTest, TheUsersChoicesHaveOneHomeInTheSettingsStore) {
     a->setUpScale(8);
     a->setFaceEnhanBlend(0);
     a->setCurrentStyle("moreDetail-v3");
-    EXPECT_EQ(g->getUseScale(), 8);
-    EXPECT_EQ(g->getFaceEnhanBlend(), 0);
-    EXPECT_EQ(g->getUseModel1(), "moreDetail-v3");
+    EXPECT_EQ(modelSettings.getUseScale(), 8);
+    EXPECT_EQ(modelSettings.getFaceEnhanBlend(), 0);
+    EXPECT_EQ(modelSettings.getUseModel1(), "moreDetail-v3");
     EXPECT_EQ(a->getServiceSlots()->getUpScale(), 8);
 }
 
@@ -763,12 +764,12 @@ TEST(KitServicesWiring, TheWidgetKitReachesTheApplication) {
     KitServices& kit = KitServices::current();
     EXPECT_EQ(kit.getDisplayName(), a->getDisplayName());
     EXPECT_EQ(kit.getLang(), CLanguage::getInstance()->getLang());
-    EXPECT_EQ(kit.getExpFormat(), CGlobal::getInstance()->getExpFormat());
+    EXPECT_EQ(kit.getExpFormat(), CGlobal::getInstance()->exportSettings().getExpFormat());
     const QColor colour(1, 2, 3);
     kit.addRecentColor(colour);
-    ASSERT_FALSE(CGlobal::getInstance()->getRecentColors().isEmpty());
-    EXPECT_EQ(CGlobal::getInstance()->getRecentColors().first(), colour);
-    EXPECT_EQ(kit.getRecentColors(), CGlobal::getInstance()->getRecentColors());
+    ASSERT_FALSE(CGlobal::getInstance()->viewSettings().getRecentColors().isEmpty());
+    EXPECT_EQ(CGlobal::getInstance()->viewSettings().getRecentColors().first(), colour);
+    EXPECT_EQ(kit.getRecentColors(), CGlobal::getInstance()->viewSettings().getRecentColors());
     EXPECT_EQ(QCoreApplication::applicationVersion(), getAppVersion().ToQString(4));
 }
 
@@ -787,7 +788,7 @@ TEST(KitServicesWiring, LinksFontsAndAdaptersComeFromTheApplicationServices) {
 
     EXPECT_EQ(kit.getFontFamily(), FontFamilies::getFontFamily(CLanguage::getInstance()->getLang()));
     EXPECT_EQ(kit.getFontFamilies(), FontFamilies().getFontFamilies());
-    EXPECT_EQ(kit.isImageListVertical(), CGlobal::getInstance()->getResVerModel());
+    EXPECT_EQ(kit.isImageListVertical(), CGlobal::getInstance()->viewSettings().getResVerModel());
 
     const auto expected = a->getAdapterQueries().listDisplayAdapters();
     const auto adapters = kit.listDisplayAdapters();

@@ -23,9 +23,11 @@
 #include "app/services/AppServiceSlots.h"
 #include "app/services/FontFamilies.h"
 #include "app/services/IAppPanels.h"
+#include "app/services/SystemHelpers.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "interface/ConfigWin.h"
+#include "platform/component/ComponentFunctions.h"
 #include "platform/log/CLog.h"
 #include "utils/JsonConfigurations.h"
 
@@ -95,11 +97,12 @@ protected:
 
 TEST_F(SettingsTest, DefaultsReadOnAFirstStartReachTheFileWithTheFirstSave) {
     load(nullptr);
-    CGlobal* g = CGlobal::getInstance();
-    EXPECT_EQ(g->getExpQuality(), 100);
-    EXPECT_EQ(g->getProxyAddress(), "127.0.0.1");
+    ExportSettings& exports = CGlobal::getInstance()->exportSettings();
+    NetworkSettings& network = CGlobal::getInstance()->networkSettings();
+    EXPECT_EQ(exports.getExpQuality(), 100);
+    EXPECT_EQ(network.getProxyAddress(), "127.0.0.1");
     EXPECT_FALSE(QFile::exists(path));
-    g->setExpLeven(5);
+    exports.setExpLeven(5);
     const QJsonObject saved = file();
     EXPECT_EQ(saved.value("ExpQuality").toInt(), 100);
     EXPECT_EQ(saved.value("ProxyAddress").toString(), "127.0.0.1");
@@ -108,16 +111,17 @@ TEST_F(SettingsTest, DefaultsReadOnAFirstStartReachTheFileWithTheFirstSave) {
 
 TEST_F(SettingsTest, ValuesOfTheWrongKind) {
     load(R"({"ExpQuality": "90", "ResHScale": 1})");
-    CGlobal* g = CGlobal::getInstance();
-    EXPECT_EQ(g->getExpQuality(), 100);
-    EXPECT_DOUBLE_EQ(g->getResHScale(), 0.2);
-    g->setExpExif(true);
+    ExportSettings& exports = CGlobal::getInstance()->exportSettings();
+    ViewSettings& view = CGlobal::getInstance()->viewSettings();
+    EXPECT_EQ(exports.getExpQuality(), 100);
+    EXPECT_DOUBLE_EQ(view.getResHScale(), 0.2);
+    exports.setExpExif(true);
     // The text stays (another kind); the integer ratio was replaced by the default.
     EXPECT_EQ(file().value("ExpQuality").toString(), "90");
     EXPECT_DOUBLE_EQ(file().value("ResHScale").toDouble(), 0.2);
     EXPECT_TRUE(ConfigWin::getInstance()->saveInt("ExpQuality", 80));
     EXPECT_EQ(file().value("ExpQuality").toInt(), 80);
-    EXPECT_EQ(g->getExpQuality(), 80);
+    EXPECT_EQ(exports.getExpQuality(), 80);
 }
 
 TEST_F(SettingsTest, TextListsDropEmptiesAndMissingListsStayMissing) {
@@ -154,81 +158,84 @@ TEST_F(SettingsTest, ASaveThatCannotBeStoredIsLoggedAndLeavesTheFile) {
 
 TEST_F(SettingsTest, ListAndPairSettings) {
     load(R"({"NoLoadExamplePictures": ["a.jpg"]})");
-    CGlobal* g = CGlobal::getInstance();
+    ModelSettings& models = CGlobal::getInstance()->modelSettings();
+    StorageSettings& storage = CGlobal::getInstance()->storageSettings();
+    ViewSettings& view = CGlobal::getInstance()->viewSettings();
     const QDateTime before = QFileInfo(path).lastModified();
     QFile::setPermissions(path, QFile::ReadOwner);  // a write would now fail
-    g->addNoLoadExamplePicture("a.jpg");
+    storage.addNoLoadExamplePicture("a.jpg");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(QFileInfo(path).lastModified(), before);
-    g->addNoLoadExamplePicture("b.jpg");
-    EXPECT_EQ(g->getNoLoadExamplePictures(), QStringList({"a.jpg", "b.jpg"}));
+    storage.addNoLoadExamplePicture("b.jpg");
+    EXPECT_EQ(storage.getNoLoadExamplePictures(), QStringList({"a.jpg", "b.jpg"}));
 
     int w = 0, h = 0;
-    g->getCustomScale(w, h);
+    models.getCustomScale(w, h);
     EXPECT_EQ(w, -1);
     EXPECT_EQ(h, -1);
-    g->setCustomScale(1920, 1080);
-    g->getCustomScale(w, h);
+    models.setCustomScale(1920, 1080);
+    models.getCustomScale(w, h);
     EXPECT_EQ(w, 1920);
     EXPECT_EQ(h, 1080);
-    EXPECT_FALSE(g->hasResHScale());
-    g->setResHScale(0.35);
-    EXPECT_TRUE(g->hasResHScale());
+    EXPECT_FALSE(view.hasResHScale());
+    view.setResHScale(0.35);
+    EXPECT_TRUE(view.hasResHScale());
     EXPECT_DOUBLE_EQ(file().value("ResHScale").toDouble(), 0.35);
 }
 
 TEST_F(SettingsTest, CheckedTextSettings) {
     load(R"({"ExpFormat": "PNG [8 bits]", "useModel1": "smooth"})");
-    CGlobal* g = CGlobal::getInstance();
-    EXPECT_EQ(g->getExpFormat(), "PNG   [8 bits]");
-    EXPECT_EQ(g->getUseModel1(), "moreDetail-v3");
-    g->setExpFormat("JPG");
-    EXPECT_EQ(g->getExpFormat(), "JPG");
+    ExportSettings& exports = CGlobal::getInstance()->exportSettings();
+    ModelSettings& models = CGlobal::getInstance()->modelSettings();
+    EXPECT_EQ(exports.getExpFormat(), "PNG   [8 bits]");
+    EXPECT_EQ(models.getUseModel1(), "moreDetail-v3");
+    exports.setExpFormat("JPG");
+    EXPECT_EQ(exports.getExpFormat(), "JPG");
     // A wrong form is corrected on read only.
     EXPECT_EQ(file().value("useModel1").toString(), "smooth");
     for (const char* value : {"a-b-c", "-", "smooth-v3"}) {
-        g->setUseModel1(value);
-        EXPECT_EQ(g->getUseModel1(), QString(value) == "smooth-v3" || QString(value) == "-"
-                                         ? QString(value)
-                                         : QString("moreDetail-v3"))
+        models.setUseModel1(value);
+        EXPECT_EQ(models.getUseModel1(), QString(value) == "smooth-v3" || QString(value) == "-"
+                                             ? QString(value)
+                                             : QString("moreDetail-v3"))
             << value;
     }
 }
 
 TEST_F(SettingsTest, ProxyTypeOutsideItsRange) {
     load(R"({"ProxyType": 7})");
-    CGlobal* g = CGlobal::getInstance();
-    EXPECT_EQ(g->getProxyType(), 2);
+    NetworkSettings& network = CGlobal::getInstance()->networkSettings();
+    EXPECT_EQ(network.getProxyType(), 2);
     EXPECT_TRUE(logged(LOGLEVEL_WARN, "CGlobal::getProxyType fail:7"));
-    g->setProxyType(5);
+    network.setProxyType(5);
     EXPECT_TRUE(logged(LOGLEVEL_WARN, "CGlobal::setProxyType fail:5"));
-    g->setProxyType(-1);
+    network.setProxyType(-1);
     EXPECT_TRUE(logged(LOGLEVEL_WARN, "CGlobal::setProxyType fail:-1"));
-    g->setProxyPort(8080);
+    network.setProxyPort(8080);
     EXPECT_EQ(file().value("ProxyType").toInt(), 7);
-    g->setProxyType(1);
-    EXPECT_EQ(g->getProxyType(), 1);
+    network.setProxyType(1);
+    EXPECT_EQ(network.getProxyType(), 1);
 }
 
 TEST_F(SettingsTest, ModelServerChosenOnTheCommandLine) {
     load(R"({"MODELS_BASE_URLS": ["https://a/", "https://b/", "https://c/"]})");
     AppCommandLine line = AppCommandLine::parse({"Pixelmend", "release-test:2"});
     CNuvrelApp::setCommandLine(line);
-    EXPECT_EQ(CGlobal::getInstance()->getModelsBaseUrls(), QStringList({"https://b/"}));
+    EXPECT_EQ(CGlobal::getInstance()->modelSettings().getModelsBaseUrls(), QStringList({"https://b/"}));
     CNuvrelApp::setCommandLine(AppCommandLine::parse({"Pixelmend", "release-test:5"}));
-    EXPECT_EQ(CGlobal::getInstance()->getModelsBaseUrls().size(), 3);
+    EXPECT_EQ(CGlobal::getInstance()->modelSettings().getModelsBaseUrls().size(), 3);
     CNuvrelApp::setCommandLine(AppCommandLine());
-    EXPECT_EQ(CGlobal::getInstance()->getModelsBaseUrls().size(), 3);
+    EXPECT_EQ(CGlobal::getInstance()->modelSettings().getModelsBaseUrls().size(), 3);
 }
 
 TEST_F(SettingsTest, TemporaryImageFolder) {
     load("{}");
-    CGlobal* g = CGlobal::getInstance();
+    StorageSettings& storage = CGlobal::getInstance()->storageSettings();
     const QString expected = dir.filePath("cache") + "/Nuvrel/Pixelmend/PixelmendImgTemp";
-    EXPECT_EQ(g->getStoragedImagePath(), expected);
+    EXPECT_EQ(storage.getStoragedImagePath(), expected);
     EXPECT_EQ(file().value("STORAGED_IMAGE_PATH").toString(), expected);
-    EXPECT_EQ(g->getStoragedImagePath(true), dir.filePath("cache") + "/Nuvrel/Pixelmend");
-    g->setStoragedImagePath(dir.filePath("mine"));
+    EXPECT_EQ(storage.getStoragedImagePath(true), dir.filePath("cache") + "/Nuvrel/Pixelmend");
+    storage.setStoragedImagePath(dir.filePath("mine"));
     EXPECT_EQ(file().value("STORAGED_IMAGE_PATH").toString(), dir.filePath("mine") + "/PixelmendImgTemp");
 }
 
@@ -240,56 +247,58 @@ TEST_F(SettingsTest, ClearingEmptiesOnlyAnImageTemporaryFolder) {
         QFile f(folder + "/a.png");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    EXPECT_FALSE(CGlobal::clearFolderFiles(other));
+    EXPECT_FALSE(StorageSettings::clearFolderFiles(other));
     EXPECT_TRUE(QFile::exists(other + "/a.png"));
-    EXPECT_TRUE(CGlobal::clearFolderFiles(temp));
+    EXPECT_TRUE(StorageSettings::clearFolderFiles(temp));
     EXPECT_FALSE(QFile::exists(temp + "/a.png"));
     EXPECT_TRUE(QDir(temp + "/keep").exists());
 }
 
 TEST_F(SettingsTest, PicturePathSkipsTakenNames) {
-    EXPECT_EQ(CGlobal::getPicturePath(dir.path(), "p"), dir.path() + "/p.png");
+    EXPECT_EQ(ExportSettings::getPicturePath(dir.path(), "p"), dir.path() + "/p.png");
     for (const char* name : {"p.png", "p_0.png"}) {
         QFile f(dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    EXPECT_EQ(CGlobal::getPicturePath(dir.path(), "p"), dir.path() + "/p_1.png");
+    EXPECT_EQ(ExportSettings::getPicturePath(dir.path(), "p"), dir.path() + "/p_1.png");
 }
 
 TEST_F(SettingsTest, OutputNameItems) {
     load("{}");
     CGlobal* g = CGlobal::getInstance();
+    ExportSettings& exports = CGlobal::getInstance()->exportSettings();
     g->initOptionTables();
-    EXPECT_EQ(g->getUsedOutPixItems(), std::vector<int>({0, 2, 3, 4, 5}));
+    EXPECT_EQ(exports.getUsedOutPixItems(), std::vector<int>({0, 2, 3, 4, 5}));
     const QJsonArray stored = QJsonDocument::fromJson(file().value("outPixName").toString().toUtf8()).array();
     ASSERT_EQ(stored.size(), 8);
     EXPECT_EQ(stored.at(0).toObject().value("OPixType").toInt(), 1);
     EXPECT_EQ(stored.at(0).toObject().value("OPixCstmText").toString(), "Nuvrel");
     EXPECT_FALSE(stored.at(0).toObject().value("OPixUsed").toBool());
-    EXPECT_TRUE(g->getCustomNameText().isEmpty());
+    EXPECT_TRUE(exports.getCustomNameText().isEmpty());
 
-    QList<OutPixItem> items = g->getOutPixItems();
+    QList<OutPixItem> items = exports.getOutPixItems();
     items[0].used = true;
     items[0].customText = "first";
     OutPixItem second = items[0];
     second.customText = "second";
     items.append(second);
-    g->setOutPixName(items);
-    EXPECT_EQ(g->getCustomNameText(), "second");
-    EXPECT_EQ(g->outPixNameFromJson(g->outPixNameToJson(items)).size(), 9);
+    exports.setOutPixName(items);
+    EXPECT_EQ(exports.getCustomNameText(), "second");
+    EXPECT_EQ(exports.outPixNameFromJson(exports.outPixNameToJson(items)).size(), 9);
 }
 
 TEST_F(SettingsTest, StoredOutputNamesThatAreEmptyOrBroken) {
     load(R"({"outPixName": "[]"})");
     CGlobal* g = CGlobal::getInstance();
+    ExportSettings& exports = CGlobal::getInstance()->exportSettings();
     g->initOptionTables();
-    EXPECT_TRUE(g->getOutPixItems().isEmpty());
-    EXPECT_TRUE(g->outPixNameToJson({}).isEmpty());
+    EXPECT_TRUE(exports.getOutPixItems().isEmpty());
+    EXPECT_TRUE(exports.outPixNameToJson({}).isEmpty());
 
     load(R"({"outPixName": "{not json"})");
     g->initOptionTables();
-    EXPECT_EQ(g->getUsedOutPixItems(), std::vector<int>({0, 2, 3, 4, 5}));
-    g->setExpExif(false);
+    EXPECT_EQ(exports.getUsedOutPixItems(), std::vector<int>({0, 2, 3, 4, 5}));
+    exports.setExpExif(false);
     EXPECT_EQ(file().value("outPixName").toString(), "{not json");
 }
 
@@ -306,36 +315,39 @@ public:
 TEST_F(SettingsTest, OutputResolutionSurvivesALanguageChange) {
     load("{}");
     CGlobal* g = CGlobal::getInstance();
+    ExportSettings& exports = CGlobal::getInstance()->exportSettings();
+    ModelSettings& models = CGlobal::getInstance()->modelSettings();
     g->initOptionTables();
-    g->setOutPixDpi("300 DPI");
+    exports.setOutPixDpi("300 DPI");
     EXPECT_EQ(file().value("outPixDpi").toString(), "300 DPI");
 
     MarkingTranslator translator;
     QCoreApplication::installTranslator(&translator);
     g->initOptionTables();
-    EXPECT_EQ(g->getOutPixDpiValue(), 300);
-    EXPECT_EQ(g->getOutPixDpi(), "<300 DPI>");
-    EXPECT_EQ(g->getDpiTexts().first(), "<Original DPI>");
-    g->setOutPixDpi("<150 DPI>");
+    EXPECT_EQ(exports.getOutPixDpiValue(), 300);
+    EXPECT_EQ(exports.getOutPixDpi(), "<300 DPI>");
+    EXPECT_EQ(exports.getDpiTexts().first(), "<Original DPI>");
+    exports.setOutPixDpi("<150 DPI>");
     EXPECT_EQ(file().value("outPixDpi").toString(), "150 DPI");
-    EXPECT_EQ(g->getMaximumTileSize(), "768 X 768");
-    g->setMaximumTileSize("<Auto>");
+    EXPECT_EQ(models.getMaximumTileSize(), "768 X 768");
+    models.setMaximumTileSize("<Auto>");
     EXPECT_EQ(file().value("MAXIMUM_TILE_SIZE").toInt(), 0);
     QCoreApplication::removeTranslator(&translator);
     g->initOptionTables();
-    EXPECT_EQ(g->getOutPixDpiValue(), 150);
+    EXPECT_EQ(exports.getOutPixDpiValue(), 150);
 }
 
 TEST_F(SettingsTest, TileSizeTable) {
     load(R"({"MAXIMUM_TILE_SIZE": 1000})");
     CGlobal* g = CGlobal::getInstance();
+    ModelSettings& models = CGlobal::getInstance()->modelSettings();
     g->initOptionTables();
-    EXPECT_EQ(g->getMaximumTileSize(), "768 X 768");
-    g->setMaximumTileSize("1152 X 1152");
-    EXPECT_EQ(g->getMaximumTileSize(), "1152 X 1152");
-    g->setMaximumTileSize("nonsense");
+    EXPECT_EQ(models.getMaximumTileSize(), "768 X 768");
+    models.setMaximumTileSize("1152 X 1152");
+    EXPECT_EQ(models.getMaximumTileSize(), "1152 X 1152");
+    models.setMaximumTileSize("nonsense");
     EXPECT_EQ(file().value("MAXIMUM_TILE_SIZE").toInt(), 0);
-    EXPECT_EQ(g->getTileSizeTexts().size(), 5);
+    EXPECT_EQ(models.getTileSizeTexts().size(), 5);
 }
 
 TEST_F(SettingsTest, Languages) {
@@ -362,7 +374,7 @@ TEST_F(SettingsTest, Languages) {
     EXPECT_TRUE(l->getLanguageName().isEmpty());
     load("{}");
     EXPECT_EQ(l->getSavedLanguage(), "en");
-    CGlobal::getInstance()->setExpExif(false);
+    CGlobal::getInstance()->exportSettings().setExpExif(false);
     EXPECT_EQ(file().value("lang").toString(), "en");
 }
 
@@ -379,42 +391,43 @@ TEST(CGlobalHelpers, FileSizes) {
                           {3ull << 30, 1, "3.0GB"},
                           {1ull << 50, 2, "1024.00TB"},
                           {(1ull << 50) + 1, 2, "Unknown"}};
-    for (const Case& c : cases) EXPECT_EQ(CGlobal::formatFileSize(c.size, c.decimals), c.text) << c.size;
+    for (const Case& c : cases)
+        EXPECT_EQ(SystemHelpers::formatFileSize(c.size, c.decimals), c.text) << c.size;
 }
 
 TEST(CGlobalHelpers, RecentColours) {
     app();
-    CGlobal* g = CGlobal::getInstance();
-    for (int i = 0; i < 9; ++i) g->addRecentColor(QColor(i, 0, 0));
+    ViewSettings& view = CGlobal::getInstance()->viewSettings();
+    for (int i = 0; i < 9; ++i) view.addRecentColor(QColor(i, 0, 0));
     // Most recent first: (8..0).
-    g->addRecentColor(QColor(6, 0, 0));  // the third entry
-    QList<QColor> colours = g->getRecentColors();
+    view.addRecentColor(QColor(6, 0, 0));  // the third entry
+    QList<QColor> colours = view.getRecentColors();
     EXPECT_EQ(colours.at(0), QColor(6, 0, 0));
     EXPECT_EQ(colours.at(2), QColor(8, 0, 0));
     EXPECT_EQ(colours.size(), 9);
-    g->addRecentColor(QColor(0, 0, 255));
-    colours = g->getRecentColors();
+    view.addRecentColor(QColor(0, 0, 255));
+    colours = view.getRecentColors();
     EXPECT_EQ(colours.size(), 9);
     EXPECT_EQ(colours.first(), QColor(0, 0, 255));
     EXPECT_FALSE(colours.contains(QColor(0, 0, 0)));
 }
 
 TEST(CGlobalHelpers, ScrollBarRadiusIsHalfTheWidth) {
-    EXPECT_TRUE(CGlobal::getScrollBarStyleSheet(7, 20, "#111").contains("border-radius:3px"));
-    EXPECT_EQ(CGlobal::clampInt(5, 0, 3), 3);
-    EXPECT_EQ(CGlobal::clampInt(-5, 0, 3), 0);
+    EXPECT_TRUE(scrollBarStyleSheet(7, 20, "#111").contains("border-radius:3px"));
+    EXPECT_EQ(SystemHelpers::clampInt(5, 0, 3), 3);
+    EXPECT_EQ(SystemHelpers::clampInt(-5, 0, 3), 0);
 }
 
 TEST(CGlobalHelpers, VersionComparison) {
     app();
     QCoreApplication::setApplicationVersion("1.4.2");
     QString current;
-    EXPECT_EQ(CGlobal::compareVersion("1.4", current), 0);
+    EXPECT_EQ(SystemHelpers::compareVersion("1.4", current), 0);
     EXPECT_EQ(current, "1.4");
-    EXPECT_EQ(CGlobal::compareVersion("1.5", current), 1);
-    EXPECT_EQ(CGlobal::compareVersion("2.0", current), 1);
-    EXPECT_EQ(CGlobal::compareVersion("1.3", current), 2);
-    EXPECT_EQ(CGlobal::compareVersion("1.10.1", current), 2);
+    EXPECT_EQ(SystemHelpers::compareVersion("1.5", current), 1);
+    EXPECT_EQ(SystemHelpers::compareVersion("2.0", current), 1);
+    EXPECT_EQ(SystemHelpers::compareVersion("1.3", current), 2);
+    EXPECT_EQ(SystemHelpers::compareVersion("1.10.1", current), 2);
 }
 
 TEST_F(SettingsTest, UpgradeNoticeWithOnlyARegularUpdate) {
@@ -433,7 +446,7 @@ TEST_F(SettingsTest, UpgradeNoticeWithOnlyARegularUpdate) {
     info.upgradeTitle = "New";
     info.upgradeImage = png;
     info.upgradeMessages = {"one", "two"};
-    CGlobal::getInstance()->writeUpgradeNotice(info);
+    CGlobal::getInstance()->promotionSettings().writeUpgradeNotice(info);
     QFile f(dir.filePath("upgrade.json"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QJsonObject notice = QJsonDocument::fromJson(f.readAll()).object();
@@ -446,7 +459,7 @@ TEST_F(SettingsTest, UpgradeNoticeWithOnlyARegularUpdate) {
     EXPECT_EQ(QImage(picture).size(), QSize(8, 4));
 
     info.upgradeVersion = "1.4";
-    CGlobal::getInstance()->writeUpgradeNotice(info);
+    CGlobal::getInstance()->promotionSettings().writeUpgradeNotice(info);
     f.close();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().isEmpty());
@@ -483,15 +496,15 @@ TEST_F(SettingsTest, TheScaleWrittenThroughAnyPathRefreshesWhatDependsOnIt) {
                           nullptr);
     RefreshRecorder panels;
     services.setPanels(&panels);
-    CGlobal* g = CGlobal::getInstance();
+    ModelSettings& models = CGlobal::getInstance()->modelSettings();
 
-    g->setUseScale(4);  // the path the AI panel reads through
+    models.setUseScale(4);  // the path the AI panel reads through
     EXPECT_EQ(services.getUpScale(), 4);
     EXPECT_EQ(panels.calls, (std::vector<std::string>{"scaling"}));
     services.setUpScale(8);  // the service path
-    g->setUseScale(8);    // no change: nothing to refresh
-    g->setUseTwoPass(true);
-    g->setFaceEnhanBlend(2);
+    models.setUseScale(8);   // no change: nothing to refresh
+    models.setUseTwoPass(true);
+    models.setFaceEnhanBlend(2);
     EXPECT_EQ(panels.calls, (std::vector<std::string>{"scaling", "scaling", "scaling", "face"}));
     EXPECT_EQ(file().value("useScale").toInt(), 8);
 
@@ -506,13 +519,13 @@ TEST_F(SettingsTest, TheScaleWrittenThroughAnyPathRefreshesWhatDependsOnIt) {
 
     // Without panels nothing is refreshed, and nothing fails.
     services.setPanels(nullptr);
-    g->setUseScale(2);
+    models.setUseScale(2);
     EXPECT_EQ(panels.calls.size(), 5u);
 }
 
 // The windows get the settings as one interface per concern (CGlobal::settings()); what they
-// write lands in config.json under the keys it always had, and CGlobal's own getters, which the
-// application still calls, read it back.
+// write lands in config.json under the keys it always had, and the concern objects the
+// application reaches through CGlobal read it back.
 TEST_F(SettingsTest, WhatTheWindowsWriteThroughTheirConcernsIsTheStoredSetting) {
     load("{}");
     CGlobal* g = CGlobal::getInstance();
@@ -534,18 +547,22 @@ TEST_F(SettingsTest, WhatTheWindowsWriteThroughTheirConcernsIsTheStoredSetting) 
     };
     const QString folder = dir.filePath("out");
     const std::vector<Case> cases{
-        {"ExpQuality", [&] { settings.exports.setExpQuality(77); }, 77, [&] { return g->getExpQuality(); }},
-        {"ExpPath", [&] { settings.exports.setExpPath(folder); }, folder, [&] { return g->getExpPath(); }},
+        {"ExpQuality", [&] { settings.exports.setExpQuality(77); }, 77,
+         [&] { return g->exportSettings().getExpQuality(); }},
+        {"ExpPath", [&] { settings.exports.setExpPath(folder); }, folder,
+         [&] { return g->exportSettings().getExpPath(); }},
         {"UseLocalModelOnly", [&] { settings.models.setUseLocalModelOnly(false); }, false,
-         [&] { return g->getUseLocalModelOnly(); }},
-        {"ProxyPort", [&] { settings.network.setProxyPort(3128); }, 3128, [&] { return g->getProxyPort(); }},
+         [&] { return g->modelSettings().getUseLocalModelOnly(); }},
+        {"ProxyPort", [&] { settings.network.setProxyPort(3128); }, 3128,
+         [&] { return g->networkSettings().getProxyPort(); }},
         {"SaveCache", [&] { settings.storage.setSaveCache(false); }, false,
-         [&] { return g->getSaveCache(); }},
-        {"ResWidth", [&] { settings.view.setResWidth(90); }, 90, [&] { return g->getResWidth(); }},
+         [&] { return g->storageSettings().getSaveCache(); }},
+        {"ResWidth", [&] { settings.view.setResWidth(90); }, 90,
+         [&] { return g->viewSettings().getResWidth(); }},
         {"NextImageAutoRand", [&] { settings.view.setNextImageAutoRand(false); }, false,
-         [&] { return g->getNextImageAutoRand(); }},
+         [&] { return g->viewSettings().getNextImageAutoRand(); }},
         {"popShowCount", [&] { settings.promotion.setPopShowCount(3); }, 3,
-         [&] { return g->getPopShowCount(); }},
+         [&] { return g->promotionSettings().getPopShowCount(); }},
     };
     for (const Case& c : cases) {
         c.write();
@@ -606,20 +623,23 @@ TEST_F(SettingsTest, ClearingTheStoredImageCache) {
 TEST_F(SettingsTest, AHandEditedFileGivesClampedValuesAndDefaults) {
     load(R"({"useScale": 5, "ExpQuality": 0, "ExpLeven": 12, "ResWidth": 500, "customScaleW": 99999,
              "customScaleH": 480, "FaceEnhanBlend": -3, "ProxyPort": 0, "ResHScale": 3.5, "useTwoPass": 1})");
-    CGlobal* g = CGlobal::getInstance();
+    ExportSettings& exports = CGlobal::getInstance()->exportSettings();
+    ModelSettings& models = CGlobal::getInstance()->modelSettings();
+    NetworkSettings& network = CGlobal::getInstance()->networkSettings();
+    ViewSettings& view = CGlobal::getInstance()->viewSettings();
     for (int pass = 0; pass < 2; ++pass) {
-        EXPECT_EQ(g->getUseScale(), 2);
-        EXPECT_EQ(g->getExpQuality(), 1);
-        EXPECT_EQ(g->getExpLeven(), 9);
-        EXPECT_EQ(g->getResWidth(), 140);
+        EXPECT_EQ(models.getUseScale(), 2);
+        EXPECT_EQ(exports.getExpQuality(), 1);
+        EXPECT_EQ(exports.getExpLeven(), 9);
+        EXPECT_EQ(view.getResWidth(), 140);
         int w = 0, h = 0;
-        g->getCustomScale(w, h);
+        models.getCustomScale(w, h);
         EXPECT_EQ(w, 65500);
         EXPECT_EQ(h, 480);
-        EXPECT_EQ(g->getFaceEnhanBlend(), 0);
-        EXPECT_EQ(g->getProxyPort(), 1);
-        EXPECT_DOUBLE_EQ(g->getResHScale(), 1.0);
-        EXPECT_FALSE(g->getUseTwoPass());
+        EXPECT_EQ(models.getFaceEnhanBlend(), 0);
+        EXPECT_EQ(network.getProxyPort(), 1);
+        EXPECT_DOUBLE_EQ(view.getResHScale(), 1.0);
+        EXPECT_FALSE(models.getUseTwoPass());
     }
     // One line for each bad value, however often it is read.
     for (const char* key : {"useScale", "ExpQuality", "ExpLeven", "ResWidth", "customScaleW",
@@ -631,7 +651,7 @@ TEST_F(SettingsTest, AHandEditedFileGivesClampedValuesAndDefaults) {
         EXPECT_EQ(count, 1) << key;
     }
     // A setter clamps as well.
-    g->setExpQuality(1000);
+    exports.setExpQuality(1000);
     EXPECT_EQ(file().value("ExpQuality").toInt(), 100);
 }
 
@@ -646,41 +666,46 @@ TEST_F(SettingsTest, AFileOfTodaysFormKeepsItsValues) {
              "ProxyType": 3, "ProxyAddress": "10.0.0.1", "ProxyPort": 3128, "ResHScale": 0.3,
              "resVerModel": false, "ResWidth": 90, "popShowDate": "2024-05-01", "popShowCount": 3,
              "FetchLang": "de", "LogUrls": ["https://l/"]})");
-    CGlobal* g = CGlobal::getInstance();
-    EXPECT_EQ(g->getAiDeviceName(), "GPU A");
-    EXPECT_EQ(g->getModelPath(), "/m");
-    EXPECT_EQ(g->getModelsBaseUrls(), QStringList({"https://a/"}));
-    EXPECT_FALSE(g->getUseLocalModelOnly());
-    EXPECT_EQ(g->getUseModel1(), "smooth-v2");
-    EXPECT_EQ(g->getUseScale(), 4);
-    EXPECT_TRUE(g->getUseTwoPass());
+    ExportSettings& exports = CGlobal::getInstance()->exportSettings();
+    ModelSettings& models = CGlobal::getInstance()->modelSettings();
+    NetworkSettings& network = CGlobal::getInstance()->networkSettings();
+    StorageSettings& storage = CGlobal::getInstance()->storageSettings();
+    ViewSettings& view = CGlobal::getInstance()->viewSettings();
+    PromotionSettings& promotion = CGlobal::getInstance()->promotionSettings();
+    EXPECT_EQ(models.getAiDeviceName(), "GPU A");
+    EXPECT_EQ(models.getModelPath(), "/m");
+    EXPECT_EQ(models.getModelsBaseUrls(), QStringList({"https://a/"}));
+    EXPECT_FALSE(models.getUseLocalModelOnly());
+    EXPECT_EQ(models.getUseModel1(), "smooth-v2");
+    EXPECT_EQ(models.getUseScale(), 4);
+    EXPECT_TRUE(models.getUseTwoPass());
     int w = 0, h = 0;
-    g->getCustomScale(w, h);
+    models.getCustomScale(w, h);
     EXPECT_EQ(QSize(w, h), QSize(640, 480));
-    EXPECT_FALSE(g->getShowV2Model());
-    EXPECT_TRUE(g->getFaceEnhanEnabled());
-    EXPECT_EQ(g->getFaceEnhanBlend(), 0);
-    EXPECT_EQ(g->getHardwareList(), QStringList({"CPU X"}));
-    EXPECT_EQ(g->getBulidData(), 1700000000);
-    EXPECT_EQ(g->getExpPath(), "/out");
-    EXPECT_EQ(g->getExpFormat(), "JPG");
-    EXPECT_EQ(g->getExpQuality(), 90);
-    EXPECT_EQ(g->getExpLeven(), 6);
-    EXPECT_TRUE(g->getExpExif());
-    EXPECT_FALSE(g->getExpOpenFolder());
-    EXPECT_EQ(g->getSaveLog(), "/logs/PixelmendLog");
-    EXPECT_EQ(g->getNoLoadExamplePictures(), QStringList({"a.jpg"}));
-    EXPECT_TRUE(g->getUserProxy());
-    EXPECT_EQ(g->getProxyType(), 3);
-    EXPECT_EQ(g->getProxyAddress(), "10.0.0.1");
-    EXPECT_EQ(g->getProxyPort(), 3128);
-    EXPECT_DOUBLE_EQ(g->getResHScale(), 0.3);
-    EXPECT_FALSE(g->getResVerModel());
-    EXPECT_EQ(g->getResWidth(), 90);
-    EXPECT_EQ(g->getPopShowDate(), "2024-05-01");
-    EXPECT_EQ(g->getPopShowCount(), 3);
-    EXPECT_EQ(g->getFetchLang(), "de");
-    EXPECT_EQ(g->getLogUrls(), QStringList({"https://l/"}));
+    EXPECT_FALSE(models.getShowV2Model());
+    EXPECT_TRUE(models.getFaceEnhanEnabled());
+    EXPECT_EQ(models.getFaceEnhanBlend(), 0);
+    EXPECT_EQ(models.getHardwareList(), QStringList({"CPU X"}));
+    EXPECT_EQ(models.getBulidData(), 1700000000);
+    EXPECT_EQ(exports.getExpPath(), "/out");
+    EXPECT_EQ(exports.getExpFormat(), "JPG");
+    EXPECT_EQ(exports.getExpQuality(), 90);
+    EXPECT_EQ(exports.getExpLeven(), 6);
+    EXPECT_TRUE(exports.getExpExif());
+    EXPECT_FALSE(exports.getExpOpenFolder());
+    EXPECT_EQ(storage.getSaveLog(), "/logs/PixelmendLog");
+    EXPECT_EQ(storage.getNoLoadExamplePictures(), QStringList({"a.jpg"}));
+    EXPECT_TRUE(network.getUserProxy());
+    EXPECT_EQ(network.getProxyType(), 3);
+    EXPECT_EQ(network.getProxyAddress(), "10.0.0.1");
+    EXPECT_EQ(network.getProxyPort(), 3128);
+    EXPECT_DOUBLE_EQ(view.getResHScale(), 0.3);
+    EXPECT_FALSE(view.getResVerModel());
+    EXPECT_EQ(view.getResWidth(), 90);
+    EXPECT_EQ(promotion.getPopShowDate(), "2024-05-01");
+    EXPECT_EQ(promotion.getPopShowCount(), 3);
+    EXPECT_EQ(promotion.getFetchLang(), "de");
+    EXPECT_EQ(promotion.getLogUrls(), QStringList({"https://l/"}));
     for (const auto& line : lines) EXPECT_NE(line.level, LOGLEVEL_WARN) << line.message;
 }
 

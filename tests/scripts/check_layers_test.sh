@@ -7,9 +7,10 @@
 # header (from a library or a program, in either form), a public header that includes a private one,
 # and a public list that names a header in a private/ folder or no header at all; a header made
 # public by its line in the list builds. A file of a folder the application-object rule covers that
-# names the object fails unless the rule lists it, and a listed file that no longer does fails. A
-# library's file outside its folder, a folder that makes two libraries and a file in the folder of
-# a library inside its own fail too. Usage: check_layers_test.sh REPOSITORY
+# names the object fails unless the rule lists it (so does one of a rule's second folder), and a
+# listed file that no longer does fails. A library's file outside its folder, a folder that makes
+# two libraries and a file in the folder of a library inside its own fail too.
+# Usage: check_layers_test.sh REPOSITORY
 set -euo pipefail
 repo=$1
 work=$(mktemp -d)
@@ -225,6 +226,17 @@ restore
 expect_fault "a file the second rule lists that no longer names its object" \
   "global-object: cmake/global-object.txt:4: high/High.cpp no longer names FxSettings: remove its line"
 rm "$rule" "$work/src/cmake/app-object.txt"
+
+# A rule may cover several folders: a file of its second folder that names the object fails as one
+# of the first does, while the folders it does not name stay free.
+printf 'name: FxSettings\nfolder: high\nfolder: tool\ninstead: the settings it uses\n' >"$rule"
+printf '// FxSettings is free to be named here\n' >>"$work/src/low/Low.h"
+check || { echo "FAIL: the name outside a two-folder rule's folders"; cat "$work/out"; exit 1; }
+printf '// FxSettings::getInstance() reached from the tool\n' >>"$work/src/tool/main.cpp"
+expect_fault "a file of a rule's second folder naming its object" \
+  "global-object: tool/main.cpp names FxSettings: give it the settings it uses"
+rm "$rule"
+restore
 
 # A test program sees the private headers of the libraries it links directly (the clean fixture's
 # fx_low_test builds), not those of the libraries below them.

@@ -34,7 +34,7 @@ QList<SuperAIData> scaleEntries(bool x4) {
 
 // The widest text of the list at the box's pixel size, as the box measures it.
 int groupWidth(const QStringList& texts) {
-    QFont font(CGlobal::getFontFamily());
+    QFont font(CGlobal::getInstance()->fonts().getFontFamily());
     font.setPixelSize(12);
     return getTextGroupWidth(font, texts);
 }

@@ -53,7 +53,7 @@ protected:
         ASSERT_TRUE(loadTestCatalogue());
         NuvrelProInfo::getInstance()->addEffectUi(QByteArray("SuperResolutionAIZELQ_1"),
                                                   QStringLiteral("Finegrain AI"));
-        CGlobal::getInstance()->setShowV2Model(false);
+        CGlobal::getInstance()->modelSettings().setShowV2Model(false);
         app()->setCurrentStyle("moreDetail-v3");
         app()->setTwoPassStyle("moreDetail-v3");
         app()->setUpScale(2);
@@ -117,16 +117,16 @@ TEST_F(AiPanelTest, EntriesFollowTheCatalogueAndHideV2Styles) {
               (QStringList{"x1", "x2", "x4", "x8", "1K", "2K", "4K", "8K", "Custom Resolution"}));
     EXPECT_EQ(panel->getProHeight(), 248);
 
-    CGlobal::getInstance()->setShowV2Model(true);
+    CGlobal::getInstance()->modelSettings().setShowV2Model(true);
     panel->onProAiModelChanged();
     EXPECT_EQ(texts(panel->modelBox()->items()),
               (QStringList{"Finegrain GAN  v3", "Finegrain GAN  v2", "Verisim  v3", "Plushline  v3",
                            "Velvetdiff  v2", "Crisp"}));
-    CGlobal::getInstance()->setShowV2Model(false);
+    CGlobal::getInstance()->modelSettings().setShowV2Model(false);
 }
 
 TEST_F(AiPanelTest, StyleWithoutX4DisablesTheLargeEntriesAndFallsBackToX1) {
-    CGlobal::getInstance()->setShowV2Model(true);
+    CGlobal::getInstance()->modelSettings().setShowV2Model(true);
     app()->setUpScale(-1);
     auto panel = makePanel();
     EXPECT_TRUE(panel->isCustomMode());
@@ -149,7 +149,7 @@ TEST_F(AiPanelTest, StyleWithoutX4DisablesTheLargeEntriesAndFallsBackToX1) {
     choose(panel->modelBox(), QString("moreDetail-v3"));
     for (const SuperAIData& d : panel->scaleBox()->items()) EXPECT_TRUE(d.enabled) << d.text.toStdString();
     EXPECT_EQ(app()->getUpScale(), 1);
-    CGlobal::getInstance()->setShowV2Model(false);
+    CGlobal::getInstance()->modelSettings().setShowV2Model(false);
 }
 
 TEST_F(AiPanelTest, ThreeLineDescriptionAndStyleFallBack) {
@@ -188,7 +188,7 @@ TEST_F(AiPanelTest, CustomRowOpensAnimatedAndCommitsTypedSizes) {
     // A committed size starts the inference by itself exactly when "Auto start next time" is ticked.
     for (const auto& [scale, autoStart] : {std::pair{1.0, false}, std::pair{1.5, true}}) {
         SCOPED_TRACE(scale);
-        CGlobal::getInstance()->setNextImageAutoRand(autoStart);
+        CGlobal::getInstance()->viewSettings().setNextImageAutoRand(autoStart);
         app()->setUpScale(2);
         auto panel = makePanel(scale);
         QSignalSpy heights(panel.get(), &NuvrelBaseProWidget::sendProControlHeightChanged);
@@ -220,7 +220,7 @@ TEST_F(AiPanelTest, CustomRowOpensAnimatedAndCommitsTypedSizes) {
         EXPECT_EQ(panel->getProHeight(), 248);
         app()->setCustomScale(-1, -1);
     }
-    CGlobal::getInstance()->setNextImageAutoRand(true);
+    CGlobal::getInstance()->viewSettings().setNextImageAutoRand(true);
 }
 
 // The custom fields stopped at 4096: a user typing 30000 x 4236 for a 17000 x 2400 panorama got a

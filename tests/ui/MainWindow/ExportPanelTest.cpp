@@ -65,10 +65,10 @@ QPoint halfPoint(CExportButton* button, bool single) {
 }  // namespace
 
 TEST(ExportPanelTest, FormatSwitchesTheQualityRow) {
-    CGlobal* settings = CGlobal::getInstance();
-    settings->setExpLeven(6);
-    settings->setExpQuality(85);
-    settings->setExpFormat("JPG");
+    ExportSettings& exports = CGlobal::getInstance()->exportSettings();
+    exports.setExpLeven(6);
+    exports.setExpQuality(85);
+    exports.setExpFormat("JPG");
     NuvelExpProWidget panel{CNuvrelApp::instance()->services()};
     panel.show();
     EXPECT_EQ(panel.getQualityLabel()->getText(), "Quality");
@@ -108,7 +108,7 @@ TEST(ExportPanelTest, FormatSwitchesTheQualityRow) {
 TEST(ExportPanelTest, BrowseStoresOnlyANewFolderAndOpenShowsIt) {
     QTemporaryDir first;
     QTemporaryDir second;
-    CGlobal::getInstance()->setExpPath(first.path());
+    CGlobal::getInstance()->exportSettings().setExpPath(first.path());
     NuvelExpProWidget panel{CNuvrelApp::instance()->services()};
     panel.show();
     EXPECT_EQ(panel.getPathLabel()->getText(), first.path());
@@ -138,7 +138,7 @@ TEST(ExportPanelTest, BrowseStoresOnlyANewFolderAndOpenShowsIt) {
 // message says so and where the files are.
 TEST(ExportPanelTest, OpenWithoutAFileManagerSaysSoAndWhereTheFilesAre) {
     QTemporaryDir folder;
-    CGlobal::getInstance()->setExpPath(folder.path());
+    CGlobal::getInstance()->exportSettings().setExpPath(folder.path());
     NuvelExpProWidget panel{CNuvrelApp::instance()->services()};
     panel.show();
     desktop()->clear();

@@ -678,8 +678,8 @@ namespace {
 // picture, whole, with the name its file got, inside the dialog as the X server shows it.
 TEST_F(ExportDownload, ShortenedNamesAreListedWhenTheRunEnds) {
     // Nothing opened or powered off at the end (the settings live in the fixture's store).
-    CGlobal::getInstance()->setExpOpenFolder(false);
-    CGlobal::getInstance()->setExpShutdown(false);
+    CGlobal::getInstance()->exportSettings().setExpOpenFolder(false);
+    CGlobal::getInstance()->exportSettings().setExpShutdown(false);
     QTemporaryDir folder;
     const QString longStem = QString(200, QLatin1Char('w')) + QStringLiteral("_harbour_at_dusk");
     struct Picture {

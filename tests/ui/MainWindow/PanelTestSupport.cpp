@@ -136,8 +136,8 @@ const char* const kTestCatalogue = R"({
 // inference host from it, as the start-up does.
 bool writeAndLoadCatalogue(const QByteArray& json) {
     CNuvrelApp* application = app();
-    const QString folder =
-        CGlobal::getInstance()->getModelPath() + "/" + AIModelManager::modelSubFolder(1, true);
+    const QString folder = CGlobal::getInstance()->modelSettings().getModelPath() + "/" +
+                           AIModelManager::modelSubFolder(1, true);
     QDir().mkpath(folder);
     QFile catalogue(folder + "/config.json");
     if (!catalogue.open(QIODevice::WriteOnly)) return false;
@@ -157,8 +157,8 @@ bool loadTestCatalogue() {
     static const bool loaded = [] {
         CNuvrelApp* application = app();
         const QString modelPath = dataFolder() + "/models";
-        CGlobal::getInstance()->setModelPath(modelPath);
-        CGlobal::getInstance()->setShowV2Model(false);
+        CGlobal::getInstance()->modelSettings().setModelPath(modelPath);
+        CGlobal::getInstance()->modelSettings().setShowV2Model(false);
         InferenceEnvironment& environment = application->getInferenceEnvironment();
         environment.onnxCpuSupported = true;
         environment.setHardwareName("CPU");

@@ -166,7 +166,7 @@ protected:
         panel->releasePlayer();
         delete panel;
         app()->setPlayerWidget(previous);
-        CGlobal::getInstance()->setNextImageAutoRand(true);
+        CGlobal::getInstance()->viewSettings().setNextImageAutoRand(true);
     }
     // Ends a refresh with the flags and lets the queued slot run.
     void endRefresh(bool finished, bool failed = false) {
@@ -207,7 +207,7 @@ TEST_F(PlayerPanel, UnfinishedRefreshDecisionTable) {
         panel->show();
         ASSERT_TRUE(waitFor([&] { return panel->getPlayer() != nullptr; }));
         panel->playDialog()->show();
-        CGlobal::getInstance()->setNextImageAutoRand(row.nextAuto);
+        CGlobal::getInstance()->viewSettings().setNextImageAutoRand(row.nextAuto);
         if (row.started) endRefresh(false);  // the first unfinished refresh starts the models
         ASSERT_EQ(panel->modelsStarted(), row.started);
         panel->playerTryRefresh(row.autoLoad);
@@ -277,7 +277,7 @@ TEST_F(PlayerPanel, TheProcessingOverlayShowsThePreviewsPercentageAndPhase) {
 TEST_F(PlayerPanel, AFinishedRefreshNeverLoadsAndHidesTheTip) {
     endRefresh(false);
     const int before = panels.loads;
-    CGlobal::getInstance()->setNextImageAutoRand(false);
+    CGlobal::getInstance()->viewSettings().setNextImageAutoRand(false);
     panel->onRefreshBtnSlt();
     endRefresh(true);
     EXPECT_EQ(panels.loads, before);
@@ -285,7 +285,7 @@ TEST_F(PlayerPanel, AFinishedRefreshNeverLoadsAndHidesTheTip) {
 }
 
 TEST_F(PlayerPanel, CancelThenRefreshShowsTheStartTipWithoutLoading) {
-    CGlobal::getInstance()->setNextImageAutoRand(true);
+    CGlobal::getInstance()->viewSettings().setNextImageAutoRand(true);
     endRefresh(false);
     // The user aborts: the stop is reported from the information thread, then the panel refreshes
     // with auto-load off.

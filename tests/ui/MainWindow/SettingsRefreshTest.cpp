@@ -39,17 +39,17 @@ protected:
 };
 
 TEST_F(SettingsRefresh, TheScaleFromEveryPathRefreshesThePreview) {
-    CGlobal* global = CGlobal::getInstance();
-    global->setUseScale(4);  // the settings object the AI panel reads the scale through
+    ModelSettings& models = CGlobal::getInstance()->modelSettings();
+    models.setUseScale(4);  // the settings object the AI panel reads the scale through
     EXPECT_EQ(app()->getUpScale(), 4);
     EXPECT_EQ(count("updateScalingPipeline"), 1);
     app()->setUpScale(8);  // the panel's own write
     EXPECT_EQ(count("updateScalingPipeline"), 2);
-    global->setUseScale(8);  // nothing changes: nothing to refresh
+    models.setUseScale(8);  // nothing changes: nothing to refresh
     EXPECT_EQ(count("updateScalingPipeline"), 2);
-    global->setUseTwoPass(!global->getUseTwoPass());
+    models.setUseTwoPass(!models.getUseTwoPass());
     EXPECT_EQ(count("updateScalingPipeline"), 3);
-    global->setFaceEnhanBlend(global->getFaceEnhanBlend() == 0 ? 1 : 0);
+    models.setFaceEnhanBlend(models.getFaceEnhanBlend() == 0 ? 1 : 0);
     EXPECT_EQ(count("applyFaceEnhanceSettings"), 1);
 
     // A writer on another thread: the panel hears of it on its own thread.

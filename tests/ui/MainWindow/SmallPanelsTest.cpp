@@ -51,7 +51,7 @@ TEST(PromptPanelTest, KeepThePromptWritesOnlyExpExif) {
     // A first read of the language stores its default; let that happen, and reach the file, before
     // the baseline is taken.
     CLanguage::getInstance()->getSavedLanguage();
-    CGlobal::getInstance()->setExpExif(false);
+    CGlobal::getInstance()->exportSettings().setExpExif(false);
     NuvrelEixfControl panel{CNuvrelApp::instance()->services(), ProEffectData{{}, {}, {}, "ImageExif"}};
     panel.setProSize(310, 72);
     panel.show();
@@ -90,7 +90,7 @@ public:
 TEST(PromptPanelTest, TheKeepBoxFollowsTheSettingsThePanelWasGiven) {
     Registered registered;
     CLanguage::getInstance()->getSavedLanguage();
-    CGlobal::getInstance()->setExpExif(false);
+    CGlobal::getInstance()->exportSettings().setExpExif(false);
     const QJsonObject before = readConfig();
     MemoryExportSettings exports;
     const AppServices app = CNuvrelApp::instance()->services();

@@ -71,13 +71,13 @@ TEST_F(Window, CollapsedListKeepsBetween80And300AndTheStoredRatio) {
     };
     for (const Row& row : {Row{0.05, 80}, Row{0.5, 300}, Row{0.25, 225}}) {
         SCOPED_TRACE(row.ratio);
-        CGlobal::getInstance()->setResHScale(row.ratio);
+        CGlobal::getInstance()->viewSettings().setResHScale(row.ratio);
         window->onResExpandSlt(false);
         sizeTo(1300, 900);
         EXPECT_EQ(window->listHeight(), row.height);
         EXPECT_EQ(window->imageList()->height(), row.height);
         EXPECT_DOUBLE_EQ(window->listRatio(), row.ratio);
-        EXPECT_DOUBLE_EQ(CGlobal::getInstance()->getResHScale(), row.ratio);
+        EXPECT_DOUBLE_EQ(CGlobal::getInstance()->viewSettings().getResHScale(), row.ratio);
         // The bar sits on the list, the preview above it, the property column on the right.
         EXPECT_EQ(window->bottomBar()->y() + window->bottomBar()->height(), window->imageList()->y());
         EXPECT_EQ(window->playerPanel()->y() + window->playerPanel()->height(), window->bottomBar()->y());
@@ -88,7 +88,7 @@ TEST_F(Window, CollapsedListKeepsBetween80And300AndTheStoredRatio) {
 }
 
 TEST_F(Window, ALowExpandedWindowGivesTheListTwoThirdsOfTheBottomLine) {
-    CGlobal::getInstance()->setResVScale(0.2);
+    CGlobal::getInstance()->viewSettings().setResVScale(0.2);
     window->onResExpandSlt(true);
     sizeTo(1300, 220);
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -100,7 +100,7 @@ TEST_F(Window, ALowExpandedWindowGivesTheListTwoThirdsOfTheBottomLine) {
     window->onResBtLineMoveSlt(BtLinePressed, 0);
     window->onResBtLineMoveSlt(BtLineMoved, 40);
     window->onResBtLineMoveSlt(BtLineReleased, 0);
-    EXPECT_DOUBLE_EQ(CGlobal::getInstance()->getResVScale(), 158.0 / 220.0);
+    EXPECT_DOUBLE_EQ(CGlobal::getInstance()->viewSettings().getResVScale(), 158.0 / 220.0);
     EXPECT_EQ(window->imageList()->height(), (B / 3) * 2);
 }
 
@@ -108,9 +108,9 @@ TEST_F(Window, DraggingFiftyUpFromTwoHundredStoresTheRatioOfItsMode) {
     for (bool expanded : {false, true}) {
         SCOPED_TRACE(expanded);
         if (expanded) {
-            CGlobal::getInstance()->setResVScale(0.2);
+            CGlobal::getInstance()->viewSettings().setResVScale(0.2);
         } else {
-            CGlobal::getInstance()->setResHScale(0.2);
+            CGlobal::getInstance()->viewSettings().setResHScale(0.2);
         }
         window->onResExpandSlt(expanded);
         sizeTo(1300, 1000);
@@ -122,8 +122,8 @@ TEST_F(Window, DraggingFiftyUpFromTwoHundredStoresTheRatioOfItsMode) {
         EXPECT_FALSE(window->isDragging());
         EXPECT_EQ(window->listHeight(), 250);
         EXPECT_EQ(window->imageList()->height(), 250);
-        const double stored =
-            expanded ? CGlobal::getInstance()->getResVScale() : CGlobal::getInstance()->getResHScale();
+        const double stored = expanded ? CGlobal::getInstance()->viewSettings().getResVScale()
+                                       : CGlobal::getInstance()->viewSettings().getResHScale();
         EXPECT_DOUBLE_EQ(stored, 0.25);
         const QJsonObject config = readConfig();
         EXPECT_DOUBLE_EQ(config.value(expanded ? "ResVScale" : "ResHScale").toDouble(), 0.25);
@@ -176,8 +176,8 @@ TEST(ExportStart, AnUnwritableFolderGivesTheMessageWithOneCloseButton) {
     QFile blocker(dir.filePath("file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const QString previous = CGlobal::getInstance()->getExpPath();
-    CGlobal::getInstance()->setExpPath(dir.filePath("file/below"));
+    const QString previous = CGlobal::getInstance()->exportSettings().getExpPath();
+    CGlobal::getInstance()->exportSettings().setExpPath(dir.filePath("file/below"));
     struct Seen {
         QString text;
         QString info;
@@ -200,7 +200,7 @@ TEST(ExportStart, AnUnwritableFolderGivesTheMessageWithOneCloseButton) {
         return true;
     });
     app()->startExport({}, false);
-    CGlobal::getInstance()->setExpPath(previous);
+    CGlobal::getInstance()->exportSettings().setExpPath(previous);
     EXPECT_EQ(
         seen->text,
         "Unable to write the file to the specified directory. The directory does not exist or the program "
@@ -248,10 +248,10 @@ TEST_F(Window, AWindowBuiltAheadMakesItsPlayerAndTakesThePreviousImagesOnlyOnceS
     ASSERT_EQ(app()->countImages(), 1);
     resourceList()->Save(QDir(dataFolder()).filePath("localRes.json").toStdString());
     resourceList()->Clear();
-    CGlobal* global = CGlobal::getInstance();
+    StorageSettings& storage = CGlobal::getInstance()->storageSettings();
     // The remembered answer "yes": the images are loaded without a question.
-    global->setLoadPreResTip(false);
-    global->setLoadPreResource(true);
+    storage.setLoadPreResTip(false);
+    storage.setLoadPreResource(true);
 
     auto* ahead = new MainWindow(CNuvrelApp::instance()->services());
     // Everything the building posted is handled, as the splash's delay would let it be.
@@ -312,13 +312,13 @@ TEST_F(Window, PreviousImagesPromptLoadsOnYesAndRemembersATickedAnswer) {
         {"remembered yes", false, true, {0, false}, false, true, false, true},
         {"remembered no", false, false, {0, false}, false, false, false, false},
     };
-    CGlobal* global = CGlobal::getInstance();
+    StorageSettings& storage = CGlobal::getInstance()->storageSettings();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         resourceList()->Clear();
         ASSERT_EQ(app()->countImages(), 0);
-        global->setLoadPreResTip(row.tip);
-        global->setLoadPreResource(row.loadBefore);
+        storage.setLoadPreResTip(row.tip);
+        storage.setLoadPreResource(row.loadBefore);
         auto seen = std::make_shared<PromptSeen>();
         auto watching = std::make_shared<bool>(true);
         const PromptAnswer answer = row.answer;
@@ -348,8 +348,8 @@ TEST_F(Window, PreviousImagesPromptLoadsOnYesAndRemembersATickedAnswer) {
         ASSERT_TRUE(waitImportIdle());
         EXPECT_EQ(seen->asked, row.asked);
         EXPECT_EQ(app()->countImages(), row.loaded ? 1 : 0);
-        EXPECT_EQ(global->getLoadPreResTip(), row.tipAfter);
-        EXPECT_EQ(global->getLoadPreResource(), row.loadAfter);
+        EXPECT_EQ(storage.getLoadPreResTip(), row.tipAfter);
+        EXPECT_EQ(storage.getLoadPreResource(), row.loadAfter);
         if (row.asked) {
             EXPECT_EQ(seen->text, "Continue with your last images?");
             EXPECT_EQ(seen->info, "Click 'Yes' to load your previous images.");
@@ -361,7 +361,7 @@ TEST_F(Window, PreviousImagesPromptLoadsOnYesAndRemembersATickedAnswer) {
     // Without a previous list nothing is asked or loaded.
     resourceList()->Clear();
     ASSERT_TRUE(QFile::remove(saved));
-    global->setLoadPreResTip(true);
+    storage.setLoadPreResTip(true);
     auto asked = std::make_shared<bool>(false);
     auto watching = std::make_shared<bool>(true);
     pollWhile([asked, watching] {
@@ -378,8 +378,8 @@ TEST_F(Window, PreviousImagesPromptLoadsOnYesAndRemembersATickedAnswer) {
     *watching = false;
     EXPECT_FALSE(*asked);
     EXPECT_EQ(app()->countImages(), 0);
-    global->setLoadPreResTip(false);
-    global->setLoadPreResource(true);
+    storage.setLoadPreResTip(false);
+    storage.setLoadPreResource(true);
 }
 
 }  // namespace

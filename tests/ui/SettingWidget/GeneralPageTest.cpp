@@ -141,7 +141,7 @@ TEST_F(GeneralPageTest, EachRowStoresItsKeyAtOnce) {
     EXPECT_EQ(dpi.count(), 1);
     page->tileBox()->setCurrentIndex(page->tileBox()->count() - 1);
     EXPECT_TRUE(config->json().contains("MAXIMUM_TILE_SIZE"));
-    EXPECT_EQ(CGlobal::getInstance()->getMaximumTileSize(), page->tileBox()->currentText());
+    EXPECT_EQ(CGlobal::getInstance()->modelSettings().getMaximumTileSize(), page->tileBox()->currentText());
 
     struct PathCase {
         const char* name;
@@ -272,7 +272,7 @@ TEST_F(GeneralPageTest, TheModelFolderMovesOnlyWhenEveryFileCopied) {
     EXPECT_EQ(storedWhileCopying, old);
     EXPECT_EQ(busyText, "Copying...");
     EXPECT_EQ(stored(), target);
-    EXPECT_EQ(CGlobal::getInstance()->getModelPath(), target);
+    EXPECT_EQ(CGlobal::getInstance()->modelSettings().getModelPath(), target);
     QFile copied(target + "/sr/b.brp");
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), "bbbb");

@@ -201,23 +201,23 @@ TEST(PlayDialog, LoadingOverlayAndTipStates) {
 TEST(PlayDialog, AutoStartStripFollowsTheSetting) {
     DialogFixture f;
     f.dialog->show();
-    CGlobal::getInstance()->setNextImageAutoRand(false);
+    CGlobal::getInstance()->viewSettings().setNextImageAutoRand(false);
     f.dialog->showTip(true);
     CCheckBox* check = f.dialog->autoStartCheck();
     EXPECT_FALSE(check->isChecked());
     QTest::mouseClick(check, Qt::LeftButton);
-    EXPECT_TRUE(CGlobal::getInstance()->getNextImageAutoRand());
+    EXPECT_TRUE(CGlobal::getInstance()->viewSettings().getNextImageAutoRand());
     // Changed elsewhere: the application's signal brings the box in line.
-    CGlobal::getInstance()->setNextImageAutoRand(false);
+    CGlobal::getInstance()->viewSettings().setNextImageAutoRand(false);
     emit CNuvrelApp::instance()->sendUpRandFlag();
     EXPECT_FALSE(check->isChecked());
     // The local-models setting changed elsewhere: the tip follows and the panel hears of it.
     QSignalSpy local(f.dialog, &PlayDialog::sendUseLocalModelOnly);
-    const bool before = CGlobal::getInstance()->getUseLocalModelOnly();
-    CGlobal::getInstance()->setUseLocalModelOnly(!before);
+    const bool before = CGlobal::getInstance()->modelSettings().getUseLocalModelOnly();
+    CGlobal::getInstance()->modelSettings().setUseLocalModelOnly(!before);
     emit CNuvrelApp::instance()->sendUpRandFlag();
     EXPECT_EQ(local.count(), 1);
-    CGlobal::getInstance()->setUseLocalModelOnly(before);
+    CGlobal::getInstance()->modelSettings().setUseLocalModelOnly(before);
 }
 
 TEST(PlayDialog, PlacesOverlaysAtScaleTwo) {

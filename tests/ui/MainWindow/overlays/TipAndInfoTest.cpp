@@ -126,8 +126,8 @@ TEST(TipOverlay, LocalModelsSwitchWithAndWithoutTheFiles) {
     ASSERT_FALSE(manager->hasAllLocalModels());
     keepLocalModels();
     ASSERT_TRUE(manager->hasAllLocalModels());
-    CGlobal* global = CGlobal::getInstance();
-    global->setUseLocalModelOnly(false);
+    ModelSettings& models = CGlobal::getInstance()->modelSettings();
+    models.setUseLocalModelOnly(false);
 
     NuvrelSuperTipWidget tip{CNuvrelApp::instance()->services()};
     tip.initSize(300, 188);
@@ -138,18 +138,18 @@ TEST(TipOverlay, LocalModelsSwitchWithAndWithoutTheFiles) {
     // The files are there: on is taken and reported; off is always reported.
     QTest::mouseClick(tip.localModelsBox(), Qt::LeftButton);
     EXPECT_TRUE(tip.localModelsBox()->isChecked());
-    EXPECT_TRUE(global->getUseLocalModelOnly());
+    EXPECT_TRUE(models.getUseLocalModelOnly());
     EXPECT_EQ(changed.count(), 1);
     QTest::mouseClick(tip.localModelsBox(), Qt::LeftButton);
-    EXPECT_FALSE(global->getUseLocalModelOnly());
+    EXPECT_FALSE(models.getUseLocalModelOnly());
     EXPECT_EQ(changed.count(), 2);
 
     // Showing the tip with the setting on and the files present keeps it on.
-    global->setUseLocalModelOnly(true);
+    models.setUseLocalModelOnly(true);
     tip.showTip();
-    EXPECT_TRUE(global->getUseLocalModelOnly());
+    EXPECT_TRUE(models.getUseLocalModelOnly());
     EXPECT_TRUE(tip.localModelsBox()->isChecked());
-    global->setUseLocalModelOnly(false);
+    models.setUseLocalModelOnly(false);
     EXPECT_TRUE(tip.syncUseLocalModelOnly());
     EXPECT_FALSE(tip.syncUseLocalModelOnly());
     EXPECT_FALSE(tip.localModelsBox()->isChecked());
@@ -165,15 +165,15 @@ TEST(TipOverlay, LocalModelsSwitchWithAndWithoutTheFiles) {
         EXPECT_EQ(answer.text, "Use local model failed!");
     }
     EXPECT_FALSE(tip.localModelsBox()->isChecked());
-    EXPECT_FALSE(global->getUseLocalModelOnly());
+    EXPECT_FALSE(models.getUseLocalModelOnly());
     EXPECT_EQ(changed.count(), 0);
 
     // Showing the tip turns the setting off before the box shows it.
     tip.hide();
-    global->setUseLocalModelOnly(true);
+    models.setUseLocalModelOnly(true);
     tip.localModelsBox()->setChecked(true);
     tip.showTip();
-    EXPECT_FALSE(global->getUseLocalModelOnly());
+    EXPECT_FALSE(models.getUseLocalModelOnly());
     EXPECT_FALSE(tip.localModelsBox()->isChecked());
 }
 
