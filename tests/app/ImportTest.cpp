@@ -750,7 +750,6 @@ TEST_F(ServerFetchTest, OncePerDayAndLanguageAlsoAfterARestart) {
     fetch();
     const size_t first = documentRequests();
     EXPECT_GE(first, 1u);
-    CGlobal* settings = CGlobal::getInstance();
     ModelSettings& modelSettings = CGlobal::getInstance()->modelSettings();
     PromotionSettings& promotion = CGlobal::getInstance()->promotionSettings();
     EXPECT_EQ(promotion.getFetchDate(), QDate::currentDate().toString("yyyy-MM-dd"));
@@ -861,7 +860,6 @@ TEST_F(ServerFetchTest, ModelConfigurationOnlyIntoAPlainSubfolder) {
 
 TEST(Updater, ArgumentsNeverCarryThePassword) {
     app();
-    CGlobal* settings = CGlobal::getInstance();
     NetworkSettings& network = CGlobal::getInstance()->networkSettings();
     network.setUserProxy(false);
     QStringList args = app()->updaterArguments();
