@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the application need on Debian 12.
 # Idempotent: packages already present are left alone, ONNX Runtime is fetched only when missing.
+#   scripts/install-deps.sh              the build, the tests and the application
+#   scripts/install-deps.sh --training   also Debian's PyTorch, for remaking the models (tools/train);
+#                                        left out by default: the build and the tests never need it
 set -euo pipefail
+
+training=0
+case "${1:-}" in
+  "") ;;
+  --training) training=1 ;;
+  *) echo "usage: $0 [--training]" >&2; exit 2 ;;
+esac
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -74,6 +84,8 @@ packages=(
   # ONNX Runtime comes from npm
   nodejs npm
 )
+# the model training tools (with python3-pil, python3-numpy and python3-onnx above)
+((training)) && packages+=(python3-torch)
 
 missing=()
 for p in "${packages[@]}"; do
