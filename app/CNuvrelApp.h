@@ -101,8 +101,11 @@ public:
     // Reads install.json (lang, series, version) into the settings, then deletes it.
     static void applyInstallFile(const QString& path);
 
-    // Start-up hooks (the data object calls them) and the steps they run.
+    // Start-up hooks (the data object calls them) and the steps they run. preLoad shows the splash
+    // before the loading thread starts; prepareGraphics makes the GL set-up on the GUI thread while
+    // the loading thread runs (nothing that thread does needs GL).
     bool preLoad();
+    bool prepareGraphics();
     bool initEnvironment();
     void loadSamples();
     void loadTranslator();

@@ -162,9 +162,16 @@ bool CNuvrelApp::preLoad() {
     // After the splash: the adapter listing loads every Vulkan driver (LLVM among them), and while
     // one thread loads a library the others' library loads (Qt's image and font plug-ins) wait.
     listAdaptersAhead();
+    return true;
+}
+
+bool CNuvrelApp::prepareGraphics() {
     // The worker threads' spare GL devices are made between the GUI thread's events, not in one
     // block before the splash: fifty contexts take most of a second on a busy software renderer.
+    // They wait until the preview player has its contexts (or a worker asks for one): until then
+    // they would only take processor time from the window being built and painted.
     DeviceCreator::Instance()->SetBackgroundStocking(true);
+    DeviceCreator::Instance()->HoldBackSpares(true);
     GLInfo info;
     // The texture side no longer limits the import: pictures beyond it are enhanced and exported
     // on the host, and drawn on the screen from host-made levels.
@@ -175,12 +182,14 @@ bool CNuvrelApp::preLoad() {
         return true;
     }
     APP_LOG(LOGLEVEL_ERROR, "OpenGL 3.3 is not available: the preview cannot run");
-    if (mLoadManager) mLoadManager->hideSplash();
+    // The loading thread runs on: what it reports from now on is dropped, so that the message's own
+    // event loop neither shows the splash again nor builds the window.
+    mPreLoadFailed = true;
+    if (mLoadManager) mLoadManager->abandon();
     // The driver warning; without OpenGL nothing else could be shown, so the program ends.
     showMessage(QString(), tr("Graphics driver not supported"),
                 tr("Pixelmend needs OpenGL 3.3 or later. Please update the graphics driver and start again."),
                 {tr("Close")}, 0, QString(), nullptr, true);
-    mPreLoadFailed = true;
     return false;
 }
 
@@ -280,7 +289,8 @@ void CNuvrelApp::initUserSettings() {
 }
 
 void CNuvrelApp::prepareInit() {
-    if (mCrashReporter || mFatalShown.load() || !mEssentialFiles.load() || mHardwareChanged) return;
+    if (mPreLoadFailed || mCrashReporter || mFatalShown.load() || !mEssentialFiles.load() || mHardwareChanged)
+        return;
     if (!mWindows) return;
     mWindows->prepareMainWindow();
     APP_LOG(LOGLEVEL_INFO, "main window built ahead");
@@ -294,7 +304,7 @@ void CNuvrelApp::init() {
         QCoreApplication::quit();
         return;
     }
-    if (mFatalShown.load()) return;
+    if (mFatalShown.load() || mPreLoadFailed) return;
     if (mEssentialFiles.load()) {
         // Changed graphics adapters are shown before the window opens.
         if (mHardwareChanged) runHardwareCheck(false);

@@ -15,6 +15,11 @@ bool CWinNuvrelData::preLoad() {
     return app && app->preLoad();
 }
 
+bool CWinNuvrelData::prepareBesideLoading() {
+    CNuvrelApp* app = CNuvrelApp::instance();
+    return app && app->prepareGraphics();
+}
+
 bool CWinNuvrelData::initEnvironment() {
     CNuvrelApp* app = CNuvrelApp::instance();
     return app && app->initEnvironment();

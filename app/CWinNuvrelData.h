@@ -1,5 +1,5 @@
 #pragma once
-// The application's data object: routes the three start-up hooks of the data root to the
+// The application's data object: routes the four start-up hooks of the data root to the
 // running CNuvrelApp.
 
 #include <memory>
@@ -14,6 +14,7 @@ public:
 
 protected:
     bool preLoad() override;
+    bool prepareBesideLoading() override;
     bool initEnvironment() override;
     void loadSamples() override;
 };

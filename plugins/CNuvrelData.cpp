@@ -116,6 +116,12 @@ void CNuvrelData::initPluginEnvironment(ProgressCallback callback, void* userVal
     }
     loadingStarted = true;
     thread.detach();
+    if (prepareBesideLoading()) return;
+    // The caller gave up: nothing may outlive it on the loading thread (its reports reach the caller's
+    // objects), so this waits however long the loading takes.
+    std::unique_lock<std::mutex> lock(state->mutex);
+    state->changed.wait(lock, [&state] { return !state->running; });
+    loadingStarted = false;
 }
 
 bool CNuvrelData::WaitLoadingFinished(std::chrono::milliseconds timeout) {

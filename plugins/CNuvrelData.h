@@ -43,7 +43,9 @@ public:
 
     // Runs preLoad here; when it agrees, the rest of the start-up runs on a detached loading thread
     // that reports START, PROGRESSING (the plug-in manager's reports), then DONE or EXCEPTION through
-    // an ApplicationInitProgress. Must be owned by a shared pointer.
+    // an ApplicationInitProgress, while prepareBesideLoading runs here. When that step fails, this
+    // waits for the loading thread to end (its reports are for the caller to drop) and the start-up
+    // counts as not started. Must be owned by a shared pointer.
     void initPluginEnvironment(ProgressCallback callback, void* userValue);
 
     // Waits until the loading thread has finished its work (whatever the outcome); true at once when
@@ -65,6 +67,9 @@ public:
 protected:
     // On the calling thread before the loading thread; false stops the start-up silently.
     virtual bool preLoad() { return true; }
+    // On the calling thread once the loading thread runs, beside it: work of the start-up that the
+    // loading thread does not need (and that need not wait for it). False abandons the start-up.
+    virtual bool prepareBesideLoading() { return true; }
     // First step on the loading thread; false ends the start-up with EXCEPTION.
     virtual bool initEnvironment() { return true; }
     // On the loading thread after the plug-ins are registered.

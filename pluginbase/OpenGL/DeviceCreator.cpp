@@ -43,6 +43,7 @@ EglGLDevice* DeviceCreator::TakeHeldLocked(GlobalOpenGL* owner, bool offscreen) 
     EglGLDevice* held = mHeld.back();
     mHeld.pop_back();
     if (mHeldWanted > 0) --mHeldWanted;
+    if (mHeld.empty() && mHeldWanted == 0) ReleaseSparesLocked();
     if (offscreen) return held;
     // The window and its surface are made here; the context is the held device's.
     std::unique_ptr<EglGLDevice> donor(held);
@@ -147,6 +148,8 @@ EglGLDevice* DeviceCreator::CreateDevice(GlobalOpenGL* owner, bool offscreen) {
             lock.unlock();
             return NewDevice(owner, offscreen);
         }
+        // A worker needs devices now: the spares wait no longer.
+        if (mSpares.empty()) ReleaseSparesLocked();
         if (!mSpares.empty()) {
             EglGLDevice* device = mSpares.back();
             mSpares.pop_back();
@@ -190,6 +193,7 @@ void DeviceCreator::StockSparesLocked(GlobalOpenGL* owner) {
     // Spares serve workers, which may only have hidden devices, so they are hidden whatever the GUI
     // thread asked for now.
     mSpareOwner = owner;
+    if (mSparesHeldBack) return;
     if (mBackgroundStocking) {
         StartStockingLocked();
     } else {
@@ -211,6 +215,31 @@ void DeviceCreator::SetSpareStock(int count, int restockLevel) {
 void DeviceCreator::SetBackgroundStocking(bool background) {
     std::lock_guard<std::mutex> lock(mMutex);
     mBackgroundStocking = background;
+}
+
+void DeviceCreator::HoldBackSpares(bool hold) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (hold) {
+        mSparesHeldBack = true;
+    } else {
+        ReleaseSparesLocked();
+    }
+}
+
+bool DeviceCreator::SparesHeldBack() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSparesHeldBack;
+}
+
+void DeviceCreator::ReleaseSparesLocked() {
+    if (!mSparesHeldBack) return;
+    mSparesHeldBack = false;
+    if (!mSpareOwner || static_cast<int>(mSpares.size()) >= mSpareCount) return;
+    if (mBackgroundStocking) {
+        StartStockingLocked();
+    } else {
+        PostRestockLocked();
+    }
 }
 
 void DeviceCreator::StopStocking() {
@@ -244,7 +273,7 @@ void DeviceCreator::Stock() {
                 owner = mHeldOwner;
                 forGuiThread = true;
                 hook = mHeldDeviceHook;
-            } else if (!mStopStocking && mBackgroundStocking && mSpareOwner &&
+            } else if (!mStopStocking && mBackgroundStocking && !mSparesHeldBack && mSpareOwner &&
                        static_cast<int>(mSpares.size()) < mSpareCount) {
                 owner = mSpareOwner;
             } else {
@@ -291,7 +320,7 @@ void DeviceCreator::create() {
 void DeviceCreator::restock() {
     std::lock_guard<std::mutex> lock(mMutex);
     mRestockPosted = false;
-    if (!mSpareOwner) return;
+    if (!mSpareOwner || mSparesHeldBack) return;
     if (static_cast<int>(mSpares.size()) >= mRestockLevel) return;
     if (mBackgroundStocking) {
         StartStockingLocked();

@@ -40,6 +40,12 @@ public:
     // by the GUI thread as usual. Off by default: a program whose GUI thread may wait for a worker
     // before its loop runs needs the stock at once.
     void SetBackgroundStocking(bool background);
+    // Holds the spares back (or lets them go): while held, no spare is made, and the hold ends by
+    // itself once the GUI thread has taken every device held for it (HoldForGuiThread) or a worker
+    // finds no spare. A start-up holds them so that fifty contexts are not made while its window is
+    // built and its player takes its own.
+    void HoldBackSpares(bool hold);
+    bool SparesHeldBack();
     // Ends background stocking for the rest of the process and waits for its thread: the owner of
     // the spares is going.
     void StopStocking();
@@ -103,6 +109,8 @@ private:
     void PostRestockLocked();
     // Starts the stocking thread unless it runs.
     void StartStockingLocked();
+    // Ends the spares' hold and has them stocked as they would have been.
+    void ReleaseSparesLocked();
     void Stock();
 
     std::mutex mMutex;
@@ -113,6 +121,7 @@ private:
     GlobalOpenGL* mSpareOwner = nullptr;
     bool mRestockPosted = false;
     bool mBackgroundStocking = false;
+    bool mSparesHeldBack = false;
     // The stocking thread runs (it clears the flag under the lock as its last step).
     bool mStocking = false;
     bool mStopStocking = false;

@@ -1,7 +1,9 @@
 #include <chrono>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -25,10 +27,27 @@ public:
     bool samplesThrow = false;
     bool samplesThrowNonStd = false;
     std::atomic<int> samplesLoaded{0};
+    bool besideAgrees = true;
+    // Set by the loading thread's first step; the step beside it waits for it when asked to.
+    std::promise<std::thread::id> environmentThread;
+    bool besideWaitsForTheEnvironment = false;
+    std::thread::id besideThread;
+    bool besideSawTheEnvironment = false;
 
 protected:
     bool preLoad() override { return allowPreLoad; }
-    bool initEnvironment() override { return environmentReady; }
+    bool prepareBesideLoading() override {
+        besideThread = std::this_thread::get_id();
+        if (besideWaitsForTheEnvironment) {
+            besideSawTheEnvironment = environmentThread.get_future().wait_for(std::chrono::seconds(20)) ==
+                                      std::future_status::ready;
+        }
+        return besideAgrees;
+    }
+    bool initEnvironment() override {
+        environmentThread.set_value(std::this_thread::get_id());
+        return environmentReady;
+    }
     void loadSamples() override {
         if (samplesThrow) throw std::runtime_error("samples folder vanished");
         if (samplesThrowNonStd) throw 42;
@@ -140,6 +159,34 @@ TEST(CNuvrelData, RefusedPreLoadStartsNothing) {
     EXPECT_FALSE(data->IsLoadingStarted());
     EXPECT_TRUE(recorder.Seen().empty());
     EXPECT_EQ(data->GetPluginManager(), nullptr);
+}
+
+// The step beside the loading thread runs on the caller's thread while the loading thread has
+// begun (it waits for the loading thread's first step), and the start-up then ends as usual.
+TEST(CNuvrelData, TheStepBesideLoadingRunsOnTheCallersThreadWhileTheLoadingRuns) {
+    DataInstanceGuard restore;
+    auto data = MakeData();
+    data->besideWaitsForTheEnvironment = true;
+    ProgressRecorder recorder;
+    ASSERT_NO_FATAL_FAILURE(Start(data, recorder));
+    EXPECT_EQ(data->besideThread, std::this_thread::get_id());
+    EXPECT_TRUE(data->besideSawTheEnvironment) << "the loading thread had not begun beside the step";
+    EXPECT_EQ(recorder.Statuses().back(), ProgressBase::DONE);
+    EXPECT_TRUE(data->IsLoadingStarted());
+    EXPECT_NE(data->GetPluginManager(), nullptr);
+}
+
+// A failed step beside the loading thread gives the start-up up: the call returns only once the
+// loading thread has ended, so nothing of it outlives the caller's objects.
+TEST(CNuvrelData, AFailedStepBesideLoadingWaitsForTheLoadingThreadToEnd) {
+    DataInstanceGuard restore;
+    auto data = MakeData();
+    data->besideAgrees = false;
+    ProgressRecorder recorder;
+    data->initPluginEnvironment(recorder.Callback(), recorder.User());
+    EXPECT_TRUE(data->WaitLoadingFinished(std::chrono::seconds(0))) << "the loading thread still runs";
+    EXPECT_EQ(data->samplesLoaded.load(), 1);
+    EXPECT_FALSE(data->IsLoadingStarted());
 }
 
 TEST(CNuvrelData, RefusedEnvironmentEndsWithExceptionAndNothingRegistered) {

@@ -92,7 +92,7 @@ void LoadProcessManager::closeSplash() {
 }
 
 void LoadProcessManager::applicationInitStart() {
-    if (mQuiet) return;
+    if (mQuiet || mAbandoned) return;
     if (!mSplash) mSplash = new CStartWindow();
     if (mSplash->isVisible()) return;
     DpiScaling* dpi = mSplash->dpiScaling();
@@ -127,11 +127,19 @@ void LoadProcessManager::hideSplash() {
     if (mSplash) closeSplash();
 }
 
+void LoadProcessManager::abandon() {
+    mAbandoned = true;
+    mFinishTimer.stop();
+    hideSplash();
+}
+
 void LoadProcessManager::applicationInitProgress(QString msg) {
+    if (mAbandoned) return;
     if (mSplash) mSplash->showProgressMessage(msg, QColor(255, 255, 255));
 }
 
 void LoadProcessManager::applicationInitDone(bool rst) {
+    if (mAbandoned) return;
     mInitDone = true;
     mInitResult = rst;
     mFinishTimer.start();
@@ -170,6 +178,7 @@ void LoadProcessManager::finishStep(bool invokeInit) {
 }
 
 void LoadProcessManager::applicationAiModelFail() {
+    if (mAbandoned) return;
     mInitDone = true;
     mInitResult = false;
     mSplashTimeUp = true;
@@ -178,6 +187,7 @@ void LoadProcessManager::applicationAiModelFail() {
 }
 
 void LoadProcessManager::applicationInitError(QString msg) {
+    if (mAbandoned) return;
     mInitDone = true;
     mInitResult = false;
     mSplashTimeUp = true;

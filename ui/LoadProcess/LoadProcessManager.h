@@ -39,6 +39,9 @@ public:
     void showSplash();
     // Closes the splash before a message that ends start-up, so the message is the only window.
     void hideSplash();
+    // The start-up was given up beside the loading thread: the splash closes, and the loading
+    // thread's reports from now on change nothing (no splash, no window, no failure message).
+    void abandon();
 
     // The data object's progress callback: user value is the manager; always true.
     static bool ApplicationInitProgressCallback(const ProgressBase* progress, void* userValue);
@@ -93,6 +96,7 @@ private:
     bool mInitDone = false;
     bool mInitResult = false;
     bool mQuiet = false;
+    bool mAbandoned = false;
     QPointer<QObject> mInitTarget;
 
     // Mode 0 for a batch of loads, 1 for the notice of removed files.

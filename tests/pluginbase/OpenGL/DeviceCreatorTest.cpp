@@ -194,6 +194,58 @@ TEST(DeviceCreator, NoPresentingDeviceOnlyAWarningAndNoDeviceReportsHdr) {
 // context for them and runs its events meanwhile), announced through its event loop, never taken by
 // a worker, and serving a hidden request and an on-screen one, whose window surface draws with the
 // held context and which shares objects with the other devices as a device made in place does.
+// Spares held back are not made while the GUI thread's own devices wait to be taken; a worker
+// finding no spare, or the GUI thread taking the last device held for it, lets them be made.
+TEST(DeviceCreator, HeldBackSparesComeOnceAWorkerAsksOrTheHeldDevicesAreTaken) {
+    if (!HasDisplay()) GTEST_SKIP() << "no X display";
+    GlobalOpenGL& global = GlobalOpenGL::Instance();
+    DeviceCreator* creator = DeviceCreator::Instance();
+    OwnedDevices owned;
+    owned.Add(CreateGLDevice(&global, true, false));
+    QCoreApplication::processEvents();
+    // Drained while stocking is not in the background, so no stocking thread runs afterwards.
+    std::thread([&] {
+        while (creator->SpareCount() > 0) owned.Add(CreateGLDevice(&global, true, false));
+    }).join();
+    const int stock = creator->SpareStock();
+    const auto stocked = [&] { return creator->SpareCount() == static_cast<size_t>(creator->SpareStock()); };
+    creator->SetBackgroundStocking(true);
+    creator->HoldBackSpares(true);
+    QCoreApplication::processEvents();  // the restock the drain posted: held back, it makes none
+    EXPECT_EQ(creator->SpareCount(), 0u);
+
+    std::atomic<bool> served{false};
+    std::thread worker([&] {
+        owned.Add(CreateGLDevice(&global, true, false));
+        served = true;
+    });
+    const bool answered = PumpUntil([&] { return served.load(); });
+    worker.join();
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(creator->SparesHeldBack()) << "a worker found no spare and the hold stayed";
+    ASSERT_TRUE(PumpUntil(stocked)) << "the spares were not made after a worker asked";
+
+    // Held back again with a larger stock wanted: nothing is added while two devices are held for
+    // the GUI thread, and the stock grows once it has taken both.
+    creator->HoldBackSpares(true);
+    creator->SetSpareStock(stock + 2, 3);
+    bool ready = false;
+    QObject receiver;
+    creator->HoldForGuiThread(&global, 2, &receiver, [&] { ready = true; });
+    ASSERT_TRUE(PumpUntil([&] { return ready; }));
+    EXPECT_EQ(creator->HeldCount(), 2u);
+    EXPECT_EQ(creator->SpareCount(), static_cast<size_t>(stock));
+    owned.Add(CreateGLDevice(&global, true, false));
+    EXPECT_TRUE(creator->SparesHeldBack()) << "released with a held device still waiting";
+    owned.Add(CreateGLDevice(&global, false, false));
+    EXPECT_EQ(creator->HeldCount(), 0u);
+    EXPECT_FALSE(creator->SparesHeldBack());
+    EXPECT_TRUE(PumpUntil(stocked)) << "the spares were not made after the held devices were taken";
+    EXPECT_EQ(creator->SpareCount(), static_cast<size_t>(stock + 2));
+    creator->SetBackgroundStocking(false);
+    creator->SetSpareStock(stock, 3);
+}
+
 TEST(DeviceCreator, DevicesHeldForTheGuiThreadAreMadeElsewhereAndServeBothKinds) {
     if (!HasDisplay()) GTEST_SKIP() << "no X display";
     GlobalOpenGL& global = GlobalOpenGL::Instance();
