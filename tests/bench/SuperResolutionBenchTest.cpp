@@ -157,4 +157,53 @@ TEST(SuperResolutionBench, TheWorkLineCountsInt8AndFloatConvolutionsApart) {
     }
 }
 
+// bench_window_runs: each case's line names the settings it ran with, and a case it cannot run is
+// refused with a message and exit status 2 before any session is made.
+TEST(WindowRunsBench, CasesRunWithTheirSettingsAndUnusableOnesAreRefused) {
+    const testsupport::TempFolder folder;
+    const std::string program = std::string(PM_TEST_BIN_DIR) + "/bench_window_runs";
+    const std::string model = std::string(PM_MODELS_DIR) + "/sr_x2.onnx";
+    const std::string output = folder / "out.txt";
+    auto run = [&](const std::string& arguments, std::string& printed) {
+        const int status = std::system((program + " " + arguments + " > '" + output + "' 2>&1").c_str());
+        printed = ReadFile(output);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::string printed;
+    ASSERT_EQ(run("--model " + model +
+                      " --scale 2 --rounds 2 --case one=48x40x3 --case "
+                      "two=48x40x4,at-once=2,threads=2,spin=50,pattern",
+                  printed),
+              0)
+        << printed;
+    EXPECT_NE(printed.find("3 x 48x40, 1 at once on 1 session(s) of "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("spin off, no memory pattern: pass "), std::string::npos) << printed;
+    EXPECT_NE(
+        printed.find("4 x 48x40, 2 at once on 1 session(s) of 2 threads, spin 50, memory pattern: pass "),
+        std::string::npos)
+        << printed;
+    // Only a case of one caller times its first run apart.
+    EXPECT_NE(printed.find("first run "), std::string::npos);
+    EXPECT_EQ(printed.find("first run "), printed.rfind("first run "));
+
+    struct Refused {
+        std::string arguments;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {"--model " + model + " --scale 2 --case one=48x40", "unusable --case one=48x40"},
+        {"--model " + model + " --scale 2 --case one=48x40x3,sessions=2", "unusable --case"},
+        {"--model " + model + " --scale 2 --case one=48x40x3,colour=red", "unusable --case"},
+        {"--model " + model + " --scale 2", "needs a readable --model"},
+        {"--model " + (folder / "missing.onnx") + " --scale 2 --case one=48x40x3",
+         "needs a readable --model"},
+        {"--model " + model + " --case one=48x40x3", "needs a readable --model"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.arguments);
+        EXPECT_EQ(run(r.arguments, printed), 2);
+        EXPECT_NE(printed.find(r.message), std::string::npos) << printed;
+    }
+}
+
 }  // namespace
