@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include "app/AppEventRelay.h"
+#include "app/AppUpdates.h"
 #include "app/CWinNuvrelData.h"
 #include "app/IAppWindows.h"
 #include "common/ImageAI/ImageAI.h"
@@ -54,6 +55,9 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
     std::srand(static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()));
     // First, so that the windows' listeners on it hear every signal from the start.
     mEvents = new AppEventRelay(*this);
+    mUpdates = std::make_unique<AppUpdates>(
+        *this, *this, *mEvents,
+        AppUpdates::Hooks{[this](bool delay) { fetchUpdateUrls(delay); }, [this] { applyNetworkProxy(); }});
     makeServices();
     setApplicationName(QStringLiteral("Nuvrel Pixelmend"));
     installAppVersion();
@@ -271,17 +275,6 @@ bool CNuvrelApp::getUseTwoPass() const {
 void CNuvrelApp::setMaxImageSize(int width, int height) {
     mMaxImageWidth = width;
     mMaxImageHeight = height;
-}
-
-std::vector<std::string> CNuvrelApp::getUpdateLogUrls() const {
-    std::lock_guard<std::mutex> lock(mLogUrlsMutex);
-    return mUpdateLogUrls;
-}
-
-void CNuvrelApp::setUpdateLogUrls(std::vector<std::string> urls) {
-    std::lock_guard<std::mutex> lock(mLogUrlsMutex);
-    mUpdateLogUrls = std::move(urls);
-    mUpdateServerIndex = 0;
 }
 
 void CNuvrelApp::saveLocalResources() {

@@ -31,7 +31,6 @@
 #include "app/hardware/AdapterQueries.h"
 #include "app/hardware/InferenceEnvironment.h"
 #include "app/services/AppServices.h"
-#include "app/services/IAppUpdater.h"
 #include "common/ImageAI/DeviceMemoryInfo.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
 #include "ui/DialogRegistry.h"
@@ -40,6 +39,7 @@ class AIModelManager;
 class IPreviewPlayer;
 class AppModelServices;
 class AppServiceSlots;
+class AppUpdates;
 class CConfigurations;
 class ModelManager;
 class CWinNuvrelData;
@@ -73,9 +73,7 @@ class CNuvrelApp : public QApplication,
                    public IAppExport,
                    public IAppDialogs,
                    public IAppWindowState,
-                   public IAppPlayer,
-                   public IAppUpdates,
-                   public IAppUpdater {
+                   public IAppPlayer {
     Q_OBJECT
 public:
     static constexpr int kRestartCode = 110;
@@ -196,14 +194,6 @@ public:
     void setMaxImageSize(int width, int height);
     QWidget* getMainWindow() const override { return mMainWindow; }
     QString getCurrentLanguage() const { return mCurrentLanguage; }
-    std::vector<std::string> getUpdateLogUrls() const;
-    void setUpdateLogUrls(std::vector<std::string> urls);
-    int getUpdateServerIndex() const { return mUpdateServerIndex; }
-    void setUpdateServerIndex(int index) { mUpdateServerIndex = index; }
-    void setNewestVersion(const QString& version) {
-        std::lock_guard lock(mVersionMutex);
-        mNewestVersion = version;
-    }
     const std::map<int, QString>& getPlatformNames() const { return mPlatformNames; }
     const std::map<QString, QString>& getRuntimeAliases() const { return mRuntimeAliases; }
     // Makes the next proxy application read all six proxy keys again.
@@ -263,11 +253,8 @@ public:
     void stopLoading();
     DownloadLogWidget* getDownloadLogWidget() const { return mDownloadLog; }
 
-    // Server fetches. The upgrade-information address: PIXELMEND_UPGRADE_INFO_URL when set, else
-    // the command line's.
-    static QString upgradeInfoUrl();
+    // Server fetches.
     std::vector<std::string> getPromotionUrls() const;
-    QString getNewestVersion() const override;
     bool isServerFetchRunning() const { return mServerFetchRunning.load(); }
     // Waits for the server-address fetch thread to end (tests and shutdown).
     void joinServerFetch();
@@ -281,14 +268,8 @@ public:
     static bool isSafeModelFolder(const QString& folder);
     void fetchModelConfig(const QString& deviceName, bool isSwitching);
 
-    // The updater's side. No updater program runs on this platform: "Pixelmend Upgrade.lock" in the
-    // data folder marks a running one, and its quit socket takes the "2688" message.
-    QString updaterLockPath() const;
-    QString updaterSocketName() const;
-    // The updater's key:value arguments; the proxy password is never among them.
-    QStringList updaterArguments() const;
-    // The page the version's answer named; startUpdate opens it (else the product page).
-    void setUpdateLink(const QString& link) { mUpdateLink = link; }
+    // The program's update: the update check, the servers, the newest version and the updater.
+    AppUpdates& updates() { return *mUpdates; }
     using LinkOpener = std::function<void(const QString& tag, const QString& url, const QString& extra,
                                           const QString& event)>;
     // Where links go (openWebLink of the desktop services; tests record them).
@@ -297,10 +278,6 @@ public:
     // opens nothing.
     void openLink(const QString& tag, const QString& url, const QString& extra,
                   const QString& event) override;
-    // Ends only the process recorded in the updater's lock: SIGTERM, then at most `waitMs`.
-    // False (and a WARN line) when it did not end.
-    bool killUpdater(int waitMs = 10000);
-    QObject* getDownloadObject() const { return mDownloadObject; }
 
     // Engines and devices: the detection, the device list and the graphics memory queries.
     void detectBackendSupport();
@@ -410,21 +387,6 @@ public slots:
     void showAiModeNoExitsMessage();
     void onModelDownloadLog(int level, QString log);
     void updateCurAIConfig(QString deviceName, bool isSwitching);
-    void cancelDownload();
-    void checkUpdate() override;
-    void startCheckAppUpgrade(bool isAuto);
-    void startCheckAppUpgrade() { startCheckAppUpgrade(true); }
-    void updateUpgradeExe();
-    void startUpdate() override;
-    // The update dialog's side (IAppUpdater).
-    bool knowsUpdateServers() const override;
-    void fetchUpdateServers() override;
-    void askNewestVersion() override;
-    void newestVersionFound(const QString& version) override;
-    bool nextUpdateServer() override;
-    void openVersionPage(const QString& url) override;
-    void downloadUpdater() override;
-    void cancelUpdaterDownload() override;
 
 signals:
     void loadResAddFinish(bool initPlayer);
@@ -451,16 +413,10 @@ signals:
     // The models of the effect a preview refresh ran with; nothing in the program sends it yet.
     void sendPlayerRefreshInfo(VideoAIEffect::ModelsInfo info);
     void sendUpRandFlag();
-    void sendNewVersionNum(QString versionNum);
     void sendPopWebUrls(std::vector<std::string> urls);
     void sendSetOutDpiChanged();
-    void upgradeDownloadProcess(qlonglong cur, qlonglong total);
-    void upgradeDownloadResult(bool success);
     void modelDownloadFinished();
     void modelDownloadSpeed(QString file, qlonglong realSpeed, qlonglong avgSpeed);
-    void updateLogUrlsFetched(bool rst);
-    // checkUpdate found no running updater: the update dialog is to open.
-    void updateDialogRequested();
 
 private:
     // The widget kit's view of the application, installed for the life of the application object.
@@ -469,6 +425,7 @@ private:
     std::unique_ptr<AppSettingsServices> mSettingsServices;
     // The panels' signals as the windows connect to them; a child of this object.
     AppEvents* mEvents = nullptr;
+    std::unique_ptr<AppUpdates> mUpdates;
     // The windows of the libraries above (null without an installed factory).
     std::unique_ptr<IAppWindows> mWindows;
     void makeWindows();
@@ -515,13 +472,8 @@ private:
     int mMaxImageHeight = 0;
     std::thread mServerFetchThread;
     std::atomic<bool> mServerFetchRunning{false};
-    mutable std::mutex mLogUrlsMutex;
-    std::vector<std::string> mUpdateLogUrls;
-    int mUpdateServerIndex = 0;
     mutable std::mutex mPromotionMutex;
     std::vector<std::string> mPromotionUrls;
-    mutable std::mutex mVersionMutex;
-    QString mNewestVersion;
     std::thread mModelConfigThread;
     // Raised when the application ends: the fetch threads leave their start delay and abandon
     // their requests, so quitting never waits for a slow or silent server.
@@ -544,8 +496,6 @@ private:
     QString mLastImportFolder;
     bool mResourceLoading = false;
     DownloadLogWidget* mDownloadLog = nullptr;
-    QObject* mDownloadObject = nullptr;
-    QString mUpdateLink;
     LinkOpener mLinkOpener;
     QPointer<QWidget> mPlayerWidget;
     ExportStarter mExportStarter;

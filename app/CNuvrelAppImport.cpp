@@ -304,7 +304,3 @@ void CNuvrelApp::onModelDownloadLog(int level, QString log) {
     if (mDownloadLog->isHidden()) mDownloadLog->show();
 }
 
-void CNuvrelApp::cancelDownload() {
-    delete mDownloadObject;
-    mDownloadObject = nullptr;
-}

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include "app/CNuvrelApp.h"
+#include "app/AppUpdates.h"
 #include "app/hardware/BackendDetection.h"
 #include "app/hardware/DeviceListing.h"
 #include "app/hardware/InferenceEnvironment.h"
@@ -47,7 +48,7 @@ void CNuvrelApp::makeServices() {
     // Model downloads wait for the server-address fetch to end, whatever it found (the registry sits
     // below the application, so the application makes the link).
     connect(
-        this, &CNuvrelApp::updateLogUrlsFetched, this, [](bool) { AIModelManager::onLogUrlsFetched(); },
+        mUpdates.get(), &AppUpdates::updateLogUrlsFetched, this, [](bool) { AIModelManager::onLogUrlsFetched(); },
         Qt::DirectConnection);
     connect(mServiceSlots, &AppServiceSlots::loadResAddFinish, this, &CNuvrelApp::loadResAddFinish);
     connect(mServiceSlots, &AppServiceSlots::sendRunEnabled, this, &CNuvrelApp::sendRunEnabled);
