@@ -21,7 +21,9 @@
 #include <QWidget>
 
 #include "app/AppEventRelay.h"
+#include "app/AppExport.h"
 #include "app/AppUpdates.h"
+#include "app/AppWindowState.h"
 #include "app/CWinNuvrelData.h"
 #include "app/IAppWindows.h"
 #include "common/ImageAI/ImageAI.h"
@@ -59,6 +61,14 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
         *this, *this, *mEvents,
         AppUpdates::Hooks{[this](bool delay) { fetchUpdateUrls(delay); }, [this] { applyNetworkProxy(); }});
     makeServices();
+    mWindowState = std::make_unique<AppWindowState>(AppWindowState::Hooks{
+        [this] { return mMainWindow.data(); },
+        [this](IAppPanels* panels) {
+            if (mServiceSlots) mServiceSlots->setPanels(panels);
+        }});
+    mExport = std::make_unique<AppExport>(
+        *this, *mServiceSlots,
+        AppExport::Hooks{[this] { return mMainWindow.data(); }, [this] { return mWindows.get(); }});
     setApplicationName(QStringLiteral("Nuvrel Pixelmend"));
     installAppVersion();
     mKitServices = std::make_unique<AppKitServices>();
@@ -81,7 +91,7 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
     CNuvrelApp* expected = nullptr;
     sInstance.compare_exchange_strong(expected, this);
     if (sInstance.load() == this) {
-        DialogRegistry::install(this);
+        DialogRegistry::install(mWindowState.get());
         IAppContext::install(this);
     }
 }
@@ -89,7 +99,7 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
 CNuvrelApp::~CNuvrelApp() {
     KitServices::install(nullptr);
     uninstallSettingsServices();
-    if (DialogRegistry::installed() == this) DialogRegistry::install(nullptr);
+    if (DialogRegistry::installed() == mWindowState.get()) DialogRegistry::install(nullptr);
     stopServerFetches();
     if (mModelConfigThread.joinable()) mModelConfigThread.join();
     delete mDownloadLog;

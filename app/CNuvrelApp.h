@@ -33,13 +33,14 @@
 #include "app/services/AppServices.h"
 #include "common/ImageAI/DeviceMemoryInfo.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
-#include "ui/DialogRegistry.h"
 
 class AIModelManager;
 class IPreviewPlayer;
 class AppModelServices;
 class AppServiceSlots;
+class AppExport;
 class AppUpdates;
+class AppWindowState;
 class CConfigurations;
 class ModelManager;
 class CWinNuvrelData;
@@ -64,15 +65,12 @@ using BlockPtr = std::shared_ptr<BlockAttribute>;
 // Besides the settings objects' context it implements the services the windows receive (one
 // interface per concern, see app/services/AppServices.h); the windows no longer reach it.
 class CNuvrelApp : public QApplication,
-                   public DialogRegistry,
                    public IAppContext,
                    public IAppModels,
                    public IAppChoices,
                    public IAppDevices,
                    public IAppImages,
-                   public IAppExport,
                    public IAppDialogs,
-                   public IAppWindowState,
                    public IAppPlayer {
     Q_OBJECT
 public:
@@ -174,13 +172,8 @@ public:
     bool getUseTwoPass() const override;
     // The main style, kept in line with the super-resolution catalogue.
     QByteArray getCurrentStyle() override;
-    bool getListExpanded() const override { return mListExpanded; }
-    // The main window stores the user's choice of grid (expanded) or strip list here.
-    void setListExpanded(bool expanded) override { mListExpanded = expanded; }
 
     // The image list's calls into the application (CNuvrelAppResourceList.cpp).
-    // Images were added and not yet exported: the main window's close check asks about them.
-    void setExportStarted(bool started) override { mUnexportedImages = started; }
     // Number of top-level entries (images and folders) of the local list.
     int getLocalResources() const override;
     // The list changed: tells the menus whether anything can be removed.
@@ -188,7 +181,6 @@ public:
     // Files (or folders) of the list vanished from disk: checked and removed with the loading
     // dialog's report, like the import's check.
     void onLocalResourceMissing(const std::vector<std::string>& paths, bool isFolder) override;
-    bool hasUnexportedImages() const override { return mUnexportedImages; }
     bool hasEssentialFiles() const { return mEssentialFiles.load(); }
     QSize getMaxImageSize() const { return QSize(mMaxImageWidth, mMaxImageHeight); }
     void setMaxImageSize(int width, int height);
@@ -234,15 +226,9 @@ public:
     bool isResourceLoading() const override { return mResourceLoading; }
     void setResourceLoading(bool loading) { mResourceLoading = loading; }
 
-    // Open frameless dialogs: while any is registered the main window is disabled; the first one
-    // follows the main window.
-    void registerDialog(QWidget* dialog) override;
-    void unregisterDialog(QWidget* dialog) override;
-    void recordDialogOffset() override;
-    void moveDialogWithMainWindow() override;
-    void initMoveDialogPos() override;
-    const QList<QPointer<QWidget>>& getRegisteredDialogs() const { return mDialogs; }
-    bool isDialogOverMainWindow() const { return mDialogOverMain; }
+    // What the main window keeps here (the list's choice, its panels) and the registry of the open
+    // frameless dialogs that follow it.
+    AppWindowState& windowState() { return *mWindowState; }
     // Saves the language; offers a restart when it differs from the one shown.
     void changeLanguage(const QString& name, QWidget* parent = nullptr) override;
     // Applies the proxy settings as the application-wide proxy, once until resetNetworkProxy.
@@ -320,8 +306,6 @@ public:
     AppServices services();
     // Service slots of the panels (mirrors, commands, links, flags, taskbar, run button).
     AppServiceSlots* getServiceSlots() const { return mServiceSlots; }
-    // The main window's panels for the service slots (null: none any more).
-    void setPanels(IAppPanels* panels) override;
     void setUpScale(int factor) override;
     void setUseTwoPass(bool on) override;
     void setCurrentStyle(const QByteArray& style) override;
@@ -332,14 +316,10 @@ public:
     void addImages() override;
     void selectAllImages() override;
     void removeSelectedImages() override;
-    void showMinimized() override;
     void openGuide() override;
     void openSupportMail();
-    void setUnexportedImages(bool value) override { mUnexportedImages = value; }
     void emitLoadResAddFinish();
     void resetLoadResAddFinish();
-    void setTaskbarProgress(int value, int maximum) override;
-    void setTaskbarState(int state) override;
     void updateRunEnabled();
 
     // The preview player panel of the main window (null until the window makes it); the window
@@ -351,16 +331,8 @@ public:
     // by the program's wiring (WireProgram) before the object is made, used by its constructor.
     using WindowFactory = std::function<std::unique_ptr<IAppWindows>(CNuvrelApp&)>;
     static void setWindowFactory(WindowFactory factory);
-    // Exports the given images (single: the one the preview shows). Until the export run exists
-    // here it goes to the export starter when one is set (tests record), else it is logged.
-    using ExportStarter = std::function<void(const std::vector<CellPtr>& cells, bool single)>;
-    void setExportStarter(ExportStarter starter) { mExportStarter = std::move(starter); }
-    void startExport(const std::vector<CellPtr>& cells, bool single) override;
-    // Whether the export may take the fast road: FastExportImg on, or the super-resolution
-    // models' platform is not TensorRT (3), which this platform never runs.
-    bool prepareExport() override;
-    // Whether the export folder can take files (made when missing): probed by creating a file.
-    static bool isExportFolderUsable(const QString& folder);
+    // The export: its start, its road, the unexported-images flag and the taskbar progress.
+    AppExport& exports() { return *mExport; }
 
 public slots:
     // Called by the start-up manager when start-up ended well, while the splash still shows: builds
@@ -426,6 +398,8 @@ private:
     // The panels' signals as the windows connect to them; a child of this object.
     AppEvents* mEvents = nullptr;
     std::unique_ptr<AppUpdates> mUpdates;
+    std::unique_ptr<AppWindowState> mWindowState;
+    std::unique_ptr<AppExport> mExport;
     // The windows of the libraries above (null without an installed factory).
     std::unique_ptr<IAppWindows> mWindows;
     void makeWindows();
@@ -453,7 +427,6 @@ private:
     bool mCrashReporter = false;
     QTranslator* mTranslator = nullptr;
     QString mCurrentLanguage;
-    bool mListExpanded = true;
     LoadProcessManager* mLoadManager = nullptr;
     // The detected engines and devices; the device name inside is guarded for the switch worker.
     std::unique_ptr<InferenceEnvironment> mEnvironment;
@@ -464,7 +437,6 @@ private:
     AppModelServices* mModelServices = nullptr;
     AppServiceSlots* mServiceSlots = nullptr;
     QString mModelConfigCategory = QStringLiteral("super_resolution_v3");
-    bool mUnexportedImages = false;
     bool mHardwareChanged = false;
     std::atomic<bool> mEssentialFiles{false};
     bool mQuietMode = false;
@@ -490,15 +462,11 @@ private:
         QString user;
         QString password;
     } mProxy;
-    QList<QPointer<QWidget>> mDialogs;
-    bool mDialogOverMain = false;
-    QPoint mDialogOffset;
     QString mLastImportFolder;
     bool mResourceLoading = false;
     DownloadLogWidget* mDownloadLog = nullptr;
     LinkOpener mLinkOpener;
     QPointer<QWidget> mPlayerWidget;
-    ExportStarter mExportStarter;
     bool mPreLoadFailed = false;
     std::atomic<bool> mFatalShown{false};
     QuitRequestServer* mQuitServer = nullptr;

@@ -221,10 +221,6 @@ void CNuvrelApp::removeSelectedImages() {
     mServiceSlots->removeSelectedImages();
 }
 
-void CNuvrelApp::showMinimized() {
-    if (mMainWindow) mMainWindow->showMinimized();
-}
-
 void CNuvrelApp::openGuide() {
     mServiceSlots->openGuide();
 }
@@ -239,14 +235,6 @@ void CNuvrelApp::emitLoadResAddFinish() {
 
 void CNuvrelApp::resetLoadResAddFinish() {
     mServiceSlots->resetLoadResAddFinish();
-}
-
-void CNuvrelApp::setTaskbarProgress(int value, int maximum) {
-    mServiceSlots->setTaskbarProgress(value, maximum);
-}
-
-void CNuvrelApp::setTaskbarState(int state) {
-    mServiceSlots->setTaskbarState(state);
 }
 
 void CNuvrelApp::updateRunEnabled() {

@@ -12,7 +12,9 @@
 #include <QSvgRenderer>
 
 #include "app/CNuvrelApp.h"
+#include "app/AppExport.h"
 #include "app/AppUpdates.h"
+#include "app/AppWindowState.h"
 #include "app/CWinNuvrelData.h"
 #include "app/services/AppServiceSlots.h"
 #include "app/services/TrackingLink.h"
@@ -157,11 +159,7 @@ void CNuvrelApp::loadSamples() {
 
 AppServices CNuvrelApp::services() {
     const AppSettings settings = CGlobal::getInstance()->settings();
-    return AppServices{*this, *this, *this, *this, *this, *this, *this, *this, *mUpdates, *mEvents, settings};
-}
-
-void CNuvrelApp::setPanels(IAppPanels* panels) {
-    if (mServiceSlots) mServiceSlots->setPanels(panels);
+    return AppServices{*this, *this, *this, *this, *mExport, *this, *mWindowState, *this, *mUpdates, *mEvents, settings};
 }
 
 void CNuvrelApp::openLink(const QString& tag, const QString& url, const QString& extra,

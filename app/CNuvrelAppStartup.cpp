@@ -15,6 +15,7 @@
 
 #include "app/AppUpdateApplication.h"
 #include "app/CNuvrelApp.h"
+#include "app/AppWindowState.h"
 #include "app/CWinNuvrelData.h"
 #include "app/IAppWindows.h"
 #include "app/services/AppModelServices.h"
@@ -275,7 +276,7 @@ void CNuvrelApp::initUserSettings() {
     if (models.getBulidData() == 0) {
         models.setBulidData(static_cast<int>(QDateTime::currentSecsSinceEpoch()));
     }
-    mListExpanded = view.getResVerModel();
+    mWindowState->setListExpanded(view.getResVerModel());
     if (storage.getSaveCache()) StorageSettings::clearFolderFiles(storage.getStoragedImagePath());
 }
 

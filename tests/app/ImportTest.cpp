@@ -40,6 +40,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/AppUpdates.h"
+#include "app/AppWindowState.h"
 #include "app/CNuvrelApp.h"
 #include "app/windows/ProgramWiring.h"
 #include "app/UpdateWidget.h"
@@ -1414,7 +1415,7 @@ TEST(DialogRegistry, MainWindowStaysDisabledUntilTheLastDialogCloses) {
     first->setDialogSize(300, 200);
     EXPECT_EQ(window.calls, (std::vector<QString>{"state 1 0", "player 0"}));
     auto* second = new CNuvrelDialog(nullptr, false);
-    EXPECT_EQ(app()->getRegisteredDialogs().size(), 2);
+    EXPECT_EQ(app()->windowState().getRegisteredDialogs().size(), 2);
     window.calls.clear();
     delete second;
     EXPECT_TRUE(window.calls.empty());
@@ -1423,7 +1424,7 @@ TEST(DialogRegistry, MainWindowStaysDisabledUntilTheLastDialogCloses) {
     // A dialog that never registered only re-enables.
     window.calls.clear();
     QWidget stranger;
-    app()->unregisterDialog(&stranger);
+    app()->windowState().unregisterDialog(&stranger);
     EXPECT_EQ(window.calls, (std::vector<QString>{"state 0 0", "player 1"}));
     app()->setMainWindow(nullptr);
 }
@@ -1436,17 +1437,17 @@ TEST(DialogRegistry, FirstDialogFollowsTheMainWindowOnlyAfterItsOffsetIsRecorded
     app()->setMainWindow(&window);
     CNuvrelDialog dialog(nullptr, false);
     dialog.setDialogSize(300, 200);
-    app()->initMoveDialogPos();
+    app()->windowState().initMoveDialogPos();
     EXPECT_EQ(dialog.pos(), QPoint(100 + (1000 - dialog.width()) / 2, 100 + (800 - dialog.height()) / 2));
     const QPoint start = dialog.pos();
     // Not yet recorded: the dialog stays.
     window.move(150, 120);
-    app()->moveDialogWithMainWindow();
+    app()->windowState().moveDialogWithMainWindow();
     EXPECT_EQ(dialog.pos(), start);
-    app()->recordDialogOffset();
-    EXPECT_TRUE(app()->isDialogOverMainWindow());
+    app()->windowState().recordDialogOffset();
+    EXPECT_TRUE(app()->windowState().isDialogOverMainWindow());
     window.move(170, 130);
-    app()->moveDialogWithMainWindow();
+    app()->windowState().moveDialogWithMainWindow();
     EXPECT_EQ(dialog.pos(), start + QPoint(20, 10));
     app()->setMainWindow(nullptr);
 }

@@ -40,6 +40,7 @@
 #include "frames/CVFrame.h"
 #include "Decoder/Resource.h"
 #include "EndToEndSupport.h"
+#include "app/AppExport.h"
 #include "app/CNuvrelApp.h"
 #include "app/windows/ProgramWiring.h"
 #include "app/hardware/SystemFacts.h"
@@ -217,7 +218,7 @@ void drive(Outcome& outcome, const QString& picture, const QString& exportFolder
         [] {
             return onGui<bool>([] {
                 auto* app = CNuvrelApp::instance();
-                return app && app->hasUnexportedImages() && mainWindow()->playerPanel()->hasResource() &&
+                return app && app->exports().hasUnexportedImages() && mainWindow()->playerPanel()->hasResource() &&
                        mainWindow()->sidePanel()->isEnabled();
             });
         },
