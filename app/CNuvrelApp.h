@@ -3,7 +3,9 @@
 // never the object itself; the application's own code and its tests reach it through
 // CNuvrelApp::instance. It starts the program (one instance per data folder, the data folder,
 // log, crash reports and start-up hooks), holds the shared state and mirrors of frequent
-// settings, and carries the signals through which the panels talk to each other.
+// settings, and carries the signals through which the panels talk to each other. The update, the
+// window state with the dialog registry, and the export are concern objects it owns and hands out
+// (updates(), windowState(), exports()).
 
 #include <atomic>
 #include <condition_variable>
@@ -62,8 +64,9 @@ using CellPtr = std::shared_ptr<Cell>;
 class BlockAttribute;
 using BlockPtr = std::shared_ptr<BlockAttribute>;
 
-// Besides the settings objects' context it implements the services the windows receive (one
-// interface per concern, see app/services/AppServices.h); the windows no longer reach it.
+// Besides the settings objects' context it implements the services the windows receive that its
+// concern objects do not (one interface per concern, see app/services/AppServices.h); the windows
+// no longer reach it.
 class CNuvrelApp : public QApplication,
                    public IAppContext,
                    public IAppModels,
