@@ -27,7 +27,8 @@ AppEventRelay::AppEventRelay(CNuvrelApp& app) : AppEvents(&app), mApp(app) {
     connect(&app, &CNuvrelApp::sendUpScalingPipeline, this, &AppEvents::sendUpScalingPipeline, Qt::DirectConnection);
     connect(&app, &CNuvrelApp::sendUpRandFlag, this, &AppEvents::sendUpRandFlag, Qt::DirectConnection);
     connect(&app, &CNuvrelApp::sendPopWebUrls, this, &AppEvents::sendPopWebUrls, Qt::DirectConnection);
-    connect(&app, &CNuvrelApp::sendSetOutDpiChanged, this, &AppEvents::sendSetOutDpiChanged, Qt::DirectConnection);
+    connect(&app, &CNuvrelApp::sendSetOutDpiChanged, this, &AppEvents::sendSetOutDpiChanged,
+            Qt::DirectConnection);
 }
 
 void AppEventRelay::announcePlayerRefrushFinish(ResourcePtr res) {

@@ -57,7 +57,8 @@ AppUpdates::AppUpdates(IAppContext& context, IAppDialogs& dialogs, AppEvents& ev
                        QObject* parent)
     : QObject(parent), mContext(context), mDialogs(dialogs), mEvents(events), mHooks(std::move(hooks)) {
     // Direct: re-emitted in the emitting thread, so each listener's own connection decides.
-    connect(this, &AppUpdates::sendNewVersionNum, &events, &AppEvents::sendNewVersionNum, Qt::DirectConnection);
+    connect(this, &AppUpdates::sendNewVersionNum, &events, &AppEvents::sendNewVersionNum,
+            Qt::DirectConnection);
     connect(this, &AppUpdates::upgradeDownloadProcess, &events, &AppEvents::upgradeDownloadProcess,
             Qt::DirectConnection);
     connect(this, &AppUpdates::upgradeDownloadResult, &events, &AppEvents::upgradeDownloadResult,
@@ -97,7 +98,8 @@ void AppUpdates::setUpdateLogUrls(std::vector<std::string> urls) {
     mUpdateServerIndex = 0;
 }
 
-void AppUpdates::serversFetched(const std::vector<std::string>& logUrls, const QString& version, bool append) {
+void AppUpdates::serversFetched(const std::vector<std::string>& logUrls, const QString& version,
+                                bool append) {
     {
         std::lock_guard lock(mLogUrlsMutex);
         if (append)
@@ -125,7 +127,8 @@ QStringList AppUpdates::updaterArguments() const {
          << QStringLiteral("path:") + QCoreApplication::applicationDirPath()
          << QStringLiteral("url:") + upgradeInfoUrl()
          << QStringLiteral("waitprocess:") + QString::number(QCoreApplication::applicationPid())
-         << QStringLiteral("traceurl:") + QCoreApplication::translate("CNuvrelApp", "https://www.nuvrel.com/pixelmend/");
+         << QStringLiteral("traceurl:") +
+                QCoreApplication::translate("CNuvrelApp", "https://www.nuvrel.com/pixelmend/");
     if (!network.getUserProxy()) {
         args << QStringLiteral("proxy:false");
         return args;

@@ -53,8 +53,8 @@ void AppWindowState::recordDialogOffset() {
     if (mDialogs.isEmpty() || !main) return;
     QWidget* first = mDialogs.first();
     mDialogOffset = main->pos() - first->pos();
-    mDialogOverMain = first->screen() == main->screen() &&
-                      main->geometry().contains(first->geometry().center());
+    mDialogOverMain =
+        first->screen() == main->screen() && main->geometry().contains(first->geometry().center());
 }
 
 void AppWindowState::moveDialogWithMainWindow() {

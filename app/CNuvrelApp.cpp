@@ -61,11 +61,11 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
         *this, *this, *mEvents,
         AppUpdates::Hooks{[this](bool delay) { fetchUpdateUrls(delay); }, [this] { applyNetworkProxy(); }});
     makeServices();
-    mWindowState = std::make_unique<AppWindowState>(AppWindowState::Hooks{
-        [this] { return mMainWindow.data(); },
-        [this](IAppPanels* panels) {
-            if (mServiceSlots) mServiceSlots->setPanels(panels);
-        }});
+    const auto handPanels = [this](IAppPanels* panels) {
+        if (mServiceSlots) mServiceSlots->setPanels(panels);
+    };
+    mWindowState = std::make_unique<AppWindowState>(
+        AppWindowState::Hooks{[this] { return mMainWindow.data(); }, handPanels});
     mExport = std::make_unique<AppExport>(
         *this, *mServiceSlots,
         AppExport::Hooks{[this] { return mMainWindow.data(); }, [this] { return mWindows.get(); }});

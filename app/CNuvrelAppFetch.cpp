@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include "app/CNuvrelApp.h"
 #include "app/AppUpdates.h"
+#include "app/CNuvrelApp.h"
 #include "interface/CGlobal.h"
 #include "platform/log/CLog.h"
 #include "update/UpdateClientFunctions.h"
@@ -84,7 +84,8 @@ void CNuvrelApp::fetchServerAddresses(bool delay) {
                 std::vector<std::string> servers;
                 for (const QString& url : logUrls) {
                     servers.push_back(url.toStdString());
-                    CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "Update log url %s", url.toUtf8().constData());
+                    CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "Update log url %s",
+                             url.toUtf8().constData());
                 }
                 std::vector<std::string> promotions;
                 {
@@ -160,7 +161,8 @@ void CNuvrelApp::fetchModelConfig(const QString& deviceName, bool isSwitching) {
     applyNetworkProxy();
     ModelSettings& models = CGlobal::getInstance()->modelSettings();
     const QString deviceKey = modelDeviceKey(deviceName);
-    const QStringList servers = toStrings(FetchUrlList(AppUpdates::upgradeInfoUrl().toStdString(), &mFetchStop));
+    const QStringList servers =
+        toStrings(FetchUrlList(AppUpdates::upgradeInfoUrl().toStdString(), &mFetchStop));
     if (mFetchStop) return;
     if (servers.isEmpty()) {
         CLogLog1(LOGLEVEL_WARN, kSourceName, __LINE__,

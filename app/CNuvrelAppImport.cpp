@@ -241,4 +241,3 @@ void CNuvrelApp::onModelDownloadLog(int level, QString log) {
     mDownloadLog->onDownloadLog(level, log);
     if (mDownloadLog->isHidden()) mDownloadLog->show();
 }
-

@@ -6,8 +6,8 @@
 
 #include <QCoreApplication>
 
-#include "app/CNuvrelApp.h"
 #include "app/AppUpdates.h"
+#include "app/CNuvrelApp.h"
 #include "app/hardware/BackendDetection.h"
 #include "app/hardware/DeviceListing.h"
 #include "app/hardware/InferenceEnvironment.h"
@@ -48,8 +48,8 @@ void CNuvrelApp::makeServices() {
     // Model downloads wait for the server-address fetch to end, whatever it found (the registry sits
     // below the application, so the application makes the link).
     connect(
-        mUpdates.get(), &AppUpdates::updateLogUrlsFetched, this, [](bool) { AIModelManager::onLogUrlsFetched(); },
-        Qt::DirectConnection);
+        mUpdates.get(), &AppUpdates::updateLogUrlsFetched, this,
+        [](bool) { AIModelManager::onLogUrlsFetched(); }, Qt::DirectConnection);
     connect(mServiceSlots, &AppServiceSlots::loadResAddFinish, this, &CNuvrelApp::loadResAddFinish);
     connect(mServiceSlots, &AppServiceSlots::sendRunEnabled, this, &CNuvrelApp::sendRunEnabled);
     TrackingLink::setContextProvider([] {

@@ -11,10 +11,10 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include "app/CNuvrelApp.h"
 #include "app/AppExport.h"
 #include "app/AppUpdates.h"
 #include "app/AppWindowState.h"
+#include "app/CNuvrelApp.h"
 #include "app/CWinNuvrelData.h"
 #include "app/services/AppServiceSlots.h"
 #include "app/services/TrackingLink.h"
@@ -159,7 +159,8 @@ void CNuvrelApp::loadSamples() {
 
 AppServices CNuvrelApp::services() {
     const AppSettings settings = CGlobal::getInstance()->settings();
-    return AppServices{*this, *this, *this, *this, *mExport, *this, *mWindowState, *this, *mUpdates, *mEvents, settings};
+    return AppServices{*this,         *this, *this,     *this,    *mExport, *this,
+                       *mWindowState, *this, *mUpdates, *mEvents, settings};
 }
 
 void CNuvrelApp::openLink(const QString& tag, const QString& url, const QString& extra,

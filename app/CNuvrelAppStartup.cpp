@@ -14,8 +14,8 @@
 #include <QUrl>
 
 #include "app/AppUpdateApplication.h"
-#include "app/CNuvrelApp.h"
 #include "app/AppWindowState.h"
+#include "app/CNuvrelApp.h"
 #include "app/CWinNuvrelData.h"
 #include "app/IAppWindows.h"
 #include "app/services/AppModelServices.h"

@@ -42,9 +42,9 @@
 #include "app/AppUpdates.h"
 #include "app/AppWindowState.h"
 #include "app/CNuvrelApp.h"
-#include "app/windows/ProgramWiring.h"
 #include "app/UpdateWidget.h"
 #include "app/services/TrackingLink.h"
+#include "app/windows/ProgramWiring.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "interface/ConfigWin.h"
@@ -1219,7 +1219,8 @@ TEST(UpdateDialog, TheLatestVersionOffersOnlyOk) {
 // and the next check starts again at the first server. A server that answers also resets it.
 TEST(UpdateDialog, AFailedServerPassesTheCheckOnAndOnlyTheLastFailureIsShown) {
     UpdateDialogFixture f;
-    app()->updates().setUpdateLogUrls({"http://127.0.0.1:9/a", "http://127.0.0.1:9/b", "http://127.0.0.1:9/c"});
+    app()->updates().setUpdateLogUrls(
+        {"http://127.0.0.1:9/a", "http://127.0.0.1:9/b", "http://127.0.0.1:9/c"});
     app()->updates().setUpdateServerIndex(0);
     UpdateError error;
     error.text = "The update server did not answer";

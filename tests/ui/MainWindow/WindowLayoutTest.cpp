@@ -12,15 +12,15 @@
 #include <QTest>
 
 #include "PanelTestSupport.h"
-#include "app/AppWindowState.h"
 #include "app/AppExport.h"
+#include "app/AppWindowState.h"
 #include "app/CNuvrelApp.h"
 #include "interface/CGlobal.h"
-#include "resources/LocalResourceManager.h"
 #include "platform/component/CCheckBox.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
+#include "resources/LocalResourceManager.h"
 #include "ui/CMessageBox.h"
 #include "ui/MainWindow/MainHeadWidget.h"
 #include "ui/MainWindow/MainWindow.h"
