@@ -26,12 +26,9 @@ AppEventRelay::AppEventRelay(CNuvrelApp& app) : AppEvents(&app), mApp(app) {
     connect(&app, &CNuvrelApp::sendAiModelProChagned, this, &AppEvents::sendAiModelProChagned, Qt::DirectConnection);
     connect(&app, &CNuvrelApp::sendUpScalingPipeline, this, &AppEvents::sendUpScalingPipeline, Qt::DirectConnection);
     connect(&app, &CNuvrelApp::sendUpRandFlag, this, &AppEvents::sendUpRandFlag, Qt::DirectConnection);
-    connect(&app, &CNuvrelApp::sendNewVersionNum, this, &AppEvents::sendNewVersionNum, Qt::DirectConnection);
     connect(&app, &CNuvrelApp::sendPopWebUrls, this, &AppEvents::sendPopWebUrls, Qt::DirectConnection);
-    connect(&app, &CNuvrelApp::sendSetOutDpiChanged, this, &AppEvents::sendSetOutDpiChanged, Qt::DirectConnection);
-    connect(&app, &CNuvrelApp::upgradeDownloadProcess, this, &AppEvents::upgradeDownloadProcess, Qt::DirectConnection);
-    connect(&app, &CNuvrelApp::upgradeDownloadResult, this, &AppEvents::upgradeDownloadResult, Qt::DirectConnection);
-    connect(&app, &CNuvrelApp::updateLogUrlsFetched, this, &AppEvents::updateLogUrlsFetched, Qt::DirectConnection);
+    connect(&app, &CNuvrelApp::sendSetOutDpiChanged, this, &AppEvents::sendSetOutDpiChanged,
+            Qt::DirectConnection);
 }
 
 void AppEventRelay::announcePlayerRefrushFinish(ResourcePtr res) {

@@ -2,17 +2,18 @@
 
 #include <QDir>
 
+#include "app/AppUpdates.h"
 #include "app/CNuvrelApp.h"
 #include "interface/ConfigWin.h"
 
 std::vector<std::string> AppUpdateApplication::GetUpdateLogUrls() {
     CNuvrelApp* app = CNuvrelApp::instance();
-    return app ? app->getUpdateLogUrls() : std::vector<std::string>();
+    return app ? app->updates().getUpdateLogUrls() : std::vector<std::string>();
 }
 
 int AppUpdateApplication::GetUpdateServerIndex() {
     CNuvrelApp* app = CNuvrelApp::instance();
-    return app ? app->getUpdateServerIndex() : 0;
+    return app ? app->updates().getUpdateServerIndex() : 0;
 }
 
 std::string AppUpdateApplication::GetLanguage() {

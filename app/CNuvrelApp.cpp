@@ -21,6 +21,9 @@
 #include <QWidget>
 
 #include "app/AppEventRelay.h"
+#include "app/AppExport.h"
+#include "app/AppUpdates.h"
+#include "app/AppWindowState.h"
 #include "app/CWinNuvrelData.h"
 #include "app/IAppWindows.h"
 #include "common/ImageAI/ImageAI.h"
@@ -54,7 +57,18 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
     std::srand(static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()));
     // First, so that the windows' listeners on it hear every signal from the start.
     mEvents = new AppEventRelay(*this);
+    mUpdates = std::make_unique<AppUpdates>(
+        *this, *this, *mEvents,
+        AppUpdates::Hooks{[this](bool delay) { fetchUpdateUrls(delay); }, [this] { applyNetworkProxy(); }});
     makeServices();
+    const auto handPanels = [this](IAppPanels* panels) {
+        if (mServiceSlots) mServiceSlots->setPanels(panels);
+    };
+    mWindowState = std::make_unique<AppWindowState>(
+        AppWindowState::Hooks{[this] { return mMainWindow.data(); }, handPanels});
+    mExport = std::make_unique<AppExport>(
+        *this, *mServiceSlots,
+        AppExport::Hooks{[this] { return mMainWindow.data(); }, [this] { return mWindows.get(); }});
     setApplicationName(QStringLiteral("Nuvrel Pixelmend"));
     installAppVersion();
     mKitServices = std::make_unique<AppKitServices>();
@@ -77,7 +91,7 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
     CNuvrelApp* expected = nullptr;
     sInstance.compare_exchange_strong(expected, this);
     if (sInstance.load() == this) {
-        DialogRegistry::install(this);
+        DialogRegistry::install(mWindowState.get());
         IAppContext::install(this);
     }
 }
@@ -85,7 +99,7 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
 CNuvrelApp::~CNuvrelApp() {
     KitServices::install(nullptr);
     uninstallSettingsServices();
-    if (DialogRegistry::installed() == this) DialogRegistry::install(nullptr);
+    if (DialogRegistry::installed() == mWindowState.get()) DialogRegistry::install(nullptr);
     stopServerFetches();
     if (mModelConfigThread.joinable()) mModelConfigThread.join();
     delete mDownloadLog;
@@ -271,17 +285,6 @@ bool CNuvrelApp::getUseTwoPass() const {
 void CNuvrelApp::setMaxImageSize(int width, int height) {
     mMaxImageWidth = width;
     mMaxImageHeight = height;
-}
-
-std::vector<std::string> CNuvrelApp::getUpdateLogUrls() const {
-    std::lock_guard<std::mutex> lock(mLogUrlsMutex);
-    return mUpdateLogUrls;
-}
-
-void CNuvrelApp::setUpdateLogUrls(std::vector<std::string> urls) {
-    std::lock_guard<std::mutex> lock(mLogUrlsMutex);
-    mUpdateLogUrls = std::move(urls);
-    mUpdateServerIndex = 0;
 }
 
 void CNuvrelApp::saveLocalResources() {

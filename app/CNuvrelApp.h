@@ -3,7 +3,9 @@
 // never the object itself; the application's own code and its tests reach it through
 // CNuvrelApp::instance. It starts the program (one instance per data folder, the data folder,
 // log, crash reports and start-up hooks), holds the shared state and mirrors of frequent
-// settings, and carries the signals through which the panels talk to each other.
+// settings, and carries the signals through which the panels talk to each other. The update, the
+// window state with the dialog registry, and the export are concern objects it owns and hands out
+// (updates(), windowState(), exports()).
 
 #include <atomic>
 #include <condition_variable>
@@ -31,15 +33,16 @@
 #include "app/hardware/AdapterQueries.h"
 #include "app/hardware/InferenceEnvironment.h"
 #include "app/services/AppServices.h"
-#include "app/services/IAppUpdater.h"
 #include "common/ImageAI/DeviceMemoryInfo.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
-#include "ui/DialogRegistry.h"
 
 class AIModelManager;
 class IPreviewPlayer;
 class AppModelServices;
 class AppServiceSlots;
+class AppExport;
+class AppUpdates;
+class AppWindowState;
 class CConfigurations;
 class ModelManager;
 class CWinNuvrelData;
@@ -61,21 +64,17 @@ using CellPtr = std::shared_ptr<Cell>;
 class BlockAttribute;
 using BlockPtr = std::shared_ptr<BlockAttribute>;
 
-// Besides the settings objects' context it implements the services the windows receive (one
-// interface per concern, see app/services/AppServices.h); the windows no longer reach it.
+// Besides the settings objects' context it implements the services the windows receive that its
+// concern objects do not (one interface per concern, see app/services/AppServices.h); the windows
+// no longer reach it.
 class CNuvrelApp : public QApplication,
-                   public DialogRegistry,
                    public IAppContext,
                    public IAppModels,
                    public IAppChoices,
                    public IAppDevices,
                    public IAppImages,
-                   public IAppExport,
                    public IAppDialogs,
-                   public IAppWindowState,
-                   public IAppPlayer,
-                   public IAppUpdates,
-                   public IAppUpdater {
+                   public IAppPlayer {
     Q_OBJECT
 public:
     static constexpr int kRestartCode = 110;
@@ -179,13 +178,8 @@ public:
     bool getUseTwoPass() const override;
     // The main style, kept in line with the super-resolution catalogue.
     QByteArray getCurrentStyle() override;
-    bool getListExpanded() const override { return mListExpanded; }
-    // The main window stores the user's choice of grid (expanded) or strip list here.
-    void setListExpanded(bool expanded) override { mListExpanded = expanded; }
 
     // The image list's calls into the application (CNuvrelAppResourceList.cpp).
-    // Images were added and not yet exported: the main window's close check asks about them.
-    void setExportStarted(bool started) override { mUnexportedImages = started; }
     // Number of top-level entries (images and folders) of the local list.
     int getLocalResources() const override;
     // The list changed: tells the menus whether anything can be removed.
@@ -193,20 +187,11 @@ public:
     // Files (or folders) of the list vanished from disk: checked and removed with the loading
     // dialog's report, like the import's check.
     void onLocalResourceMissing(const std::vector<std::string>& paths, bool isFolder) override;
-    bool hasUnexportedImages() const override { return mUnexportedImages; }
     bool hasEssentialFiles() const { return mEssentialFiles.load(); }
     QSize getMaxImageSize() const { return QSize(mMaxImageWidth, mMaxImageHeight); }
     void setMaxImageSize(int width, int height);
     QWidget* getMainWindow() const override { return mMainWindow; }
     QString getCurrentLanguage() const { return mCurrentLanguage; }
-    std::vector<std::string> getUpdateLogUrls() const;
-    void setUpdateLogUrls(std::vector<std::string> urls);
-    int getUpdateServerIndex() const { return mUpdateServerIndex; }
-    void setUpdateServerIndex(int index) { mUpdateServerIndex = index; }
-    void setNewestVersion(const QString& version) {
-        std::lock_guard lock(mVersionMutex);
-        mNewestVersion = version;
-    }
     const std::map<int, QString>& getPlatformNames() const { return mPlatformNames; }
     const std::map<QString, QString>& getRuntimeAliases() const { return mRuntimeAliases; }
     // Makes the next proxy application read all six proxy keys again.
@@ -247,15 +232,9 @@ public:
     bool isResourceLoading() const override { return mResourceLoading; }
     void setResourceLoading(bool loading) { mResourceLoading = loading; }
 
-    // Open frameless dialogs: while any is registered the main window is disabled; the first one
-    // follows the main window.
-    void registerDialog(QWidget* dialog) override;
-    void unregisterDialog(QWidget* dialog) override;
-    void recordDialogOffset() override;
-    void moveDialogWithMainWindow() override;
-    void initMoveDialogPos() override;
-    const QList<QPointer<QWidget>>& getRegisteredDialogs() const { return mDialogs; }
-    bool isDialogOverMainWindow() const { return mDialogOverMain; }
+    // What the main window keeps here (the list's choice, its panels) and the registry of the open
+    // frameless dialogs that follow it.
+    AppWindowState& windowState() { return *mWindowState; }
     // Saves the language; offers a restart when it differs from the one shown.
     void changeLanguage(const QString& name, QWidget* parent = nullptr) override;
     // Applies the proxy settings as the application-wide proxy, once until resetNetworkProxy.
@@ -266,11 +245,8 @@ public:
     void stopLoading();
     DownloadLogWidget* getDownloadLogWidget() const { return mDownloadLog; }
 
-    // Server fetches. The upgrade-information address: PIXELMEND_UPGRADE_INFO_URL when set, else
-    // the command line's.
-    static QString upgradeInfoUrl();
+    // Server fetches.
     std::vector<std::string> getPromotionUrls() const;
-    QString getNewestVersion() const override;
     bool isServerFetchRunning() const { return mServerFetchRunning.load(); }
     // Waits for the server-address fetch thread to end (tests and shutdown).
     void joinServerFetch();
@@ -284,14 +260,8 @@ public:
     static bool isSafeModelFolder(const QString& folder);
     void fetchModelConfig(const QString& deviceName, bool isSwitching);
 
-    // The updater's side. No updater program runs on this platform: "Pixelmend Upgrade.lock" in the
-    // data folder marks a running one, and its quit socket takes the "2688" message.
-    QString updaterLockPath() const;
-    QString updaterSocketName() const;
-    // The updater's key:value arguments; the proxy password is never among them.
-    QStringList updaterArguments() const;
-    // The page the version's answer named; startUpdate opens it (else the product page).
-    void setUpdateLink(const QString& link) { mUpdateLink = link; }
+    // The program's update: the update check, the servers, the newest version and the updater.
+    AppUpdates& updates() { return *mUpdates; }
     using LinkOpener = std::function<void(const QString& tag, const QString& url, const QString& extra,
                                           const QString& event)>;
     // Where links go (openWebLink of the desktop services; tests record them).
@@ -300,10 +270,6 @@ public:
     // opens nothing.
     void openLink(const QString& tag, const QString& url, const QString& extra,
                   const QString& event) override;
-    // Ends only the process recorded in the updater's lock: SIGTERM, then at most `waitMs`.
-    // False (and a WARN line) when it did not end.
-    bool killUpdater(int waitMs = 10000);
-    QObject* getDownloadObject() const { return mDownloadObject; }
 
     // Engines and devices: the detection, the device list and the graphics memory queries.
     void detectBackendSupport();
@@ -346,8 +312,6 @@ public:
     AppServices services();
     // Service slots of the panels (mirrors, commands, links, flags, taskbar, run button).
     AppServiceSlots* getServiceSlots() const { return mServiceSlots; }
-    // The main window's panels for the service slots (null: none any more).
-    void setPanels(IAppPanels* panels) override;
     void setUpScale(int factor) override;
     void setUseTwoPass(bool on) override;
     void setCurrentStyle(const QByteArray& style) override;
@@ -358,14 +322,10 @@ public:
     void addImages() override;
     void selectAllImages() override;
     void removeSelectedImages() override;
-    void showMinimized() override;
     void openGuide() override;
     void openSupportMail();
-    void setUnexportedImages(bool value) override { mUnexportedImages = value; }
     void emitLoadResAddFinish();
     void resetLoadResAddFinish();
-    void setTaskbarProgress(int value, int maximum) override;
-    void setTaskbarState(int state) override;
     void updateRunEnabled();
 
     // The preview player panel of the main window (null until the window makes it); the window
@@ -377,16 +337,8 @@ public:
     // by the program's wiring (WireProgram) before the object is made, used by its constructor.
     using WindowFactory = std::function<std::unique_ptr<IAppWindows>(CNuvrelApp&)>;
     static void setWindowFactory(WindowFactory factory);
-    // Exports the given images (single: the one the preview shows). Until the export run exists
-    // here it goes to the export starter when one is set (tests record), else it is logged.
-    using ExportStarter = std::function<void(const std::vector<CellPtr>& cells, bool single)>;
-    void setExportStarter(ExportStarter starter) { mExportStarter = std::move(starter); }
-    void startExport(const std::vector<CellPtr>& cells, bool single) override;
-    // Whether the export may take the fast road: FastExportImg on, or the super-resolution
-    // models' platform is not TensorRT (3), which this platform never runs.
-    bool prepareExport() override;
-    // Whether the export folder can take files (made when missing): probed by creating a file.
-    static bool isExportFolderUsable(const QString& folder);
+    // The export: its start, its road, the unexported-images flag and the taskbar progress.
+    AppExport& exports() { return *mExport; }
 
 public slots:
     // Called by the start-up manager when start-up ended well, while the splash still shows: builds
@@ -413,21 +365,6 @@ public slots:
     void showAiModeNoExitsMessage();
     void onModelDownloadLog(int level, QString log);
     void updateCurAIConfig(QString deviceName, bool isSwitching);
-    void cancelDownload();
-    void checkUpdate() override;
-    void startCheckAppUpgrade(bool isAuto);
-    void startCheckAppUpgrade() { startCheckAppUpgrade(true); }
-    void updateUpgradeExe();
-    void startUpdate() override;
-    // The update dialog's side (IAppUpdater).
-    bool knowsUpdateServers() const override;
-    void fetchUpdateServers() override;
-    void askNewestVersion() override;
-    void newestVersionFound(const QString& version) override;
-    bool nextUpdateServer() override;
-    void openVersionPage(const QString& url) override;
-    void downloadUpdater() override;
-    void cancelUpdaterDownload() override;
 
 signals:
     void loadResAddFinish(bool initPlayer);
@@ -454,16 +391,10 @@ signals:
     // The models of the effect a preview refresh ran with; nothing in the program sends it yet.
     void sendPlayerRefreshInfo(VideoAIEffect::ModelsInfo info);
     void sendUpRandFlag();
-    void sendNewVersionNum(QString versionNum);
     void sendPopWebUrls(std::vector<std::string> urls);
     void sendSetOutDpiChanged();
-    void upgradeDownloadProcess(qlonglong cur, qlonglong total);
-    void upgradeDownloadResult(bool success);
     void modelDownloadFinished();
     void modelDownloadSpeed(QString file, qlonglong realSpeed, qlonglong avgSpeed);
-    void updateLogUrlsFetched(bool rst);
-    // checkUpdate found no running updater: the update dialog is to open.
-    void updateDialogRequested();
 
 private:
     // The widget kit's view of the application, installed for the life of the application object.
@@ -472,6 +403,9 @@ private:
     std::unique_ptr<AppSettingsServices> mSettingsServices;
     // The panels' signals as the windows connect to them; a child of this object.
     AppEvents* mEvents = nullptr;
+    std::unique_ptr<AppUpdates> mUpdates;
+    std::unique_ptr<AppWindowState> mWindowState;
+    std::unique_ptr<AppExport> mExport;
     // The windows of the libraries above (null without an installed factory).
     std::unique_ptr<IAppWindows> mWindows;
     void makeWindows();
@@ -499,7 +433,6 @@ private:
     bool mCrashReporter = false;
     QTranslator* mTranslator = nullptr;
     QString mCurrentLanguage;
-    bool mListExpanded = true;
     LoadProcessManager* mLoadManager = nullptr;
     // The detected engines and devices; the device name inside is guarded for the switch worker.
     std::unique_ptr<InferenceEnvironment> mEnvironment;
@@ -510,7 +443,6 @@ private:
     AppModelServices* mModelServices = nullptr;
     AppServiceSlots* mServiceSlots = nullptr;
     QString mModelConfigCategory = QStringLiteral("super_resolution_v3");
-    bool mUnexportedImages = false;
     bool mHardwareChanged = false;
     std::atomic<bool> mEssentialFiles{false};
     bool mQuietMode = false;
@@ -518,13 +450,8 @@ private:
     int mMaxImageHeight = 0;
     std::thread mServerFetchThread;
     std::atomic<bool> mServerFetchRunning{false};
-    mutable std::mutex mLogUrlsMutex;
-    std::vector<std::string> mUpdateLogUrls;
-    int mUpdateServerIndex = 0;
     mutable std::mutex mPromotionMutex;
     std::vector<std::string> mPromotionUrls;
-    mutable std::mutex mVersionMutex;
-    QString mNewestVersion;
     std::thread mModelConfigThread;
     // Raised when the application ends: the fetch threads leave their start delay and abandon
     // their requests, so quitting never waits for a slow or silent server.
@@ -541,17 +468,11 @@ private:
         QString user;
         QString password;
     } mProxy;
-    QList<QPointer<QWidget>> mDialogs;
-    bool mDialogOverMain = false;
-    QPoint mDialogOffset;
     QString mLastImportFolder;
     bool mResourceLoading = false;
     DownloadLogWidget* mDownloadLog = nullptr;
-    QObject* mDownloadObject = nullptr;
-    QString mUpdateLink;
     LinkOpener mLinkOpener;
     QPointer<QWidget> mPlayerWidget;
-    ExportStarter mExportStarter;
     bool mPreLoadFailed = false;
     std::atomic<bool> mFatalShown{false};
     QuitRequestServer* mQuitServer = nullptr;

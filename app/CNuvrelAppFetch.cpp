@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include "app/AppUpdates.h"
 #include "app/CNuvrelApp.h"
 #include "interface/CGlobal.h"
 #include "platform/log/CLog.h"
@@ -23,20 +24,9 @@ QStringList toStrings(const std::vector<std::string>& list) {
 
 }  // namespace
 
-QString CNuvrelApp::upgradeInfoUrl() {
-    const QByteArray fromEnv = qgetenv("PIXELMEND_UPGRADE_INFO_URL");
-    if (!fromEnv.isEmpty()) return QString::fromUtf8(fromEnv);
-    return commandLine().upgradeInfoUrl;
-}
-
 std::vector<std::string> CNuvrelApp::getPromotionUrls() const {
     std::lock_guard lock(mPromotionMutex);
     return mPromotionUrls;
-}
-
-QString CNuvrelApp::getNewestVersion() const {
-    std::lock_guard lock(mVersionMutex);
-    return mNewestVersion;
 }
 
 void CNuvrelApp::stopServerFetches() {
@@ -91,13 +81,11 @@ void CNuvrelApp::fetchServerAddresses(bool delay) {
             const QStringList logUrls = promotion.getLogUrls();
             const QStringList promotionUrls = promotion.getPromotionUrls();
             if (!logUrls.isEmpty()) {
-                {
-                    std::lock_guard lock(mLogUrlsMutex);
-                    for (const QString& url : logUrls) {
-                        mUpdateLogUrls.push_back(url.toStdString());
-                        CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "Update log url %s",
-                                 url.toUtf8().constData());
-                    }
+                std::vector<std::string> servers;
+                for (const QString& url : logUrls) {
+                    servers.push_back(url.toStdString());
+                    CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "Update log url %s",
+                             url.toUtf8().constData());
                 }
                 std::vector<std::string> promotions;
                 {
@@ -105,12 +93,7 @@ void CNuvrelApp::fetchServerAddresses(bool delay) {
                     for (const QString& url : promotionUrls) mPromotionUrls.push_back(url.toStdString());
                     promotions = mPromotionUrls;
                 }
-                {
-                    std::lock_guard lock(mVersionMutex);
-                    mNewestVersion = version;
-                }
-                emit updateLogUrlsFetched(true);
-                if (!version.isEmpty()) emit sendNewVersionNum(version);
+                mUpdates->serversFetched(servers, version, true);
                 if (!promotions.empty()) emit sendPopWebUrls(promotions);
                 mServerFetchRunning = false;
                 CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__,
@@ -132,7 +115,7 @@ void CNuvrelApp::fetchServerAddresses(bool delay) {
     if (stopped()) return;
     applyNetworkProxy();
 
-    const std::string address = upgradeInfoUrl().toStdString();
+    const std::string address = AppUpdates::upgradeInfoUrl().toStdString();
     QStringList models = toStrings(FetchUrlList(address, &mFetchStop));
     if (stopped()) return;
     if (models.isEmpty()) models = modelSettings.getModelsBaseUrls();
@@ -147,20 +130,11 @@ void CNuvrelApp::fetchServerAddresses(bool delay) {
     for (const std::string& url : logUrls)
         CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "Update log url %s", url.c_str());
     {
-        std::lock_guard lock(mLogUrlsMutex);
-        mUpdateLogUrls = logUrls;
-    }
-    {
         std::lock_guard lock(mPromotionMutex);
         mPromotionUrls = promotions;
     }
     const QString versionText = QString::fromStdString(version);
-    {
-        std::lock_guard lock(mVersionMutex);
-        mNewestVersion = versionText;
-    }
-    emit updateLogUrlsFetched(!logUrls.empty());
-    if (!versionText.isEmpty()) emit sendNewVersionNum(versionText);
+    mUpdates->serversFetched(logUrls, versionText, false);
     if (!promotions.empty()) emit sendPopWebUrls(promotions);
     mServerFetchRunning = false;
     CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__,
@@ -187,7 +161,8 @@ void CNuvrelApp::fetchModelConfig(const QString& deviceName, bool isSwitching) {
     applyNetworkProxy();
     ModelSettings& models = CGlobal::getInstance()->modelSettings();
     const QString deviceKey = modelDeviceKey(deviceName);
-    const QStringList servers = toStrings(FetchUrlList(upgradeInfoUrl().toStdString(), &mFetchStop));
+    const QStringList servers =
+        toStrings(FetchUrlList(AppUpdates::upgradeInfoUrl().toStdString(), &mFetchStop));
     if (mFetchStop) return;
     if (servers.isEmpty()) {
         CLogLog1(LOGLEVEL_WARN, kSourceName, __LINE__,

@@ -1,4 +1,4 @@
-// Image import, the previous run's list, the dialog registry, the language change, the network
+// Image import, the previous run's list, the language change, the network
 // proxy and the small services around them.
 #include <QDir>
 #include <QFileDialog>
@@ -6,13 +6,11 @@
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QRandomGenerator64>
-#include <QScreen>
 #include <QStandardPaths>
 
 #include "app/CNuvrelApp.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
-#include "platform/component/CFramelessWidget.h"
 #include "platform/log/CLog.h"
 #include "plugins/CNuvrelData.h"
 #include "plugins/DecoderPluginManagerInterface.h"
@@ -26,21 +24,10 @@ constexpr int kImageType = 2;
 constexpr const char* kFixedPatterns =
     "*.jpg *.jpeg *.jp2 *.j2k *.jpf *.jpm *.jpg2 *.j2c *.jpc *.jpx *.mj2 *.png *.tif *.tiff *.webp)";
 
-// The main window's panels: disabled while a dialog is open. Windows without these slots
-// (the start-up shell) are left alone.
 bool hasMethod(const QObject* object, const char* signature) {
     return object && object->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature)) >= 0;
 }
 
-void setMainWindowEnabled(QWidget* window, bool enabled) {
-    if (hasMethod(window, "onLoadModelStateSlt(bool,bool)")) {
-        QMetaObject::invokeMethod(window, "onLoadModelStateSlt", Qt::DirectConnection, Q_ARG(bool, !enabled),
-                                  Q_ARG(bool, false));
-    }
-    if (hasMethod(window, "setPlayerEnabled(bool)")) {
-        QMetaObject::invokeMethod(window, "setPlayerEnabled", Qt::DirectConnection, Q_ARG(bool, enabled));
-    }
-}
 // The process-wide data object (the application's own once start-up made it).
 std::shared_ptr<CNuvrelData> dataObject() {
     return CNuvrelData::GetInstance();
@@ -192,55 +179,6 @@ std::shared_ptr<LocalResourceFolder> CNuvrelApp::getCurrentFolder() const {
     return std::dynamic_pointer_cast<LocalResourceFolder>(cell);
 }
 
-void CNuvrelApp::registerDialog(QWidget* dialog) {
-    if (!dialog) return;
-    if (!mDialogs.contains(dialog)) mDialogs.append(dialog);
-    if (!mDialogs.isEmpty() && mMainWindow) {
-        mDialogOffset = mMainWindow->pos() - dialog->pos();
-        setMainWindowEnabled(mMainWindow.data(), false);
-    }
-    mDialogOverMain = false;
-}
-
-void CNuvrelApp::unregisterDialog(QWidget* dialog) {
-    mDialogs.removeAll(nullptr);
-    const auto at = mDialogs.indexOf(dialog);
-    if (at >= 0) mDialogs.removeAt(at);
-    if (mDialogs.isEmpty() && mMainWindow) setMainWindowEnabled(mMainWindow.data(), true);
-    mDialogOverMain = false;
-}
-
-void CNuvrelApp::recordDialogOffset() {
-    mDialogs.removeAll(nullptr);
-    if (mDialogs.isEmpty() || !mMainWindow) return;
-    QWidget* first = mDialogs.first();
-    mDialogOffset = mMainWindow->pos() - first->pos();
-    mDialogOverMain = first->screen() == mMainWindow->screen() &&
-                      mMainWindow->geometry().contains(first->geometry().center());
-}
-
-void CNuvrelApp::moveDialogWithMainWindow() {
-    mDialogs.removeAll(nullptr);
-    if (mDialogs.isEmpty() || !mMainWindow) return;
-    QWidget* first = mDialogs.first();
-    if (!mDialogOverMain || !mMainWindow->geometry().contains(first->geometry().center())) return;
-    if (first->screen() != mMainWindow->screen()) {
-        if (auto* frameless = qobject_cast<CFramelessWidget*>(first)) {
-            frameless->initMoveLastPoint();
-            frameless->setCurScreen(mMainWindow->screen());
-        }
-    }
-    first->move(mMainWindow->pos() - mDialogOffset);
-}
-
-void CNuvrelApp::initMoveDialogPos() {
-    mDialogs.removeAll(nullptr);
-    if (mDialogs.isEmpty() || !mMainWindow) return;
-    QWidget* first = mDialogs.first();
-    first->move(mMainWindow->x() + (mMainWindow->width() - first->width()) / 2,
-                mMainWindow->y() + (mMainWindow->height() - first->height()) / 2);
-}
-
 void CNuvrelApp::changeLanguage(const QString& name, QWidget* parent) {
     CLanguage* language = CLanguage::getInstance();
     language->setLanguage(name);
@@ -302,9 +240,4 @@ void CNuvrelApp::onModelDownloadLog(int level, QString log) {
     if (!mDownloadLog) mDownloadLog = new DownloadLogWidget(nullptr);
     mDownloadLog->onDownloadLog(level, log);
     if (mDownloadLog->isHidden()) mDownloadLog->show();
-}
-
-void CNuvrelApp::cancelDownload() {
-    delete mDownloadObject;
-    mDownloadObject = nullptr;
 }

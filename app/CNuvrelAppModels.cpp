@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include "app/AppUpdates.h"
 #include "app/CNuvrelApp.h"
 #include "app/hardware/BackendDetection.h"
 #include "app/hardware/DeviceListing.h"
@@ -47,8 +48,8 @@ void CNuvrelApp::makeServices() {
     // Model downloads wait for the server-address fetch to end, whatever it found (the registry sits
     // below the application, so the application makes the link).
     connect(
-        this, &CNuvrelApp::updateLogUrlsFetched, this, [](bool) { AIModelManager::onLogUrlsFetched(); },
-        Qt::DirectConnection);
+        mUpdates.get(), &AppUpdates::updateLogUrlsFetched, this,
+        [](bool) { AIModelManager::onLogUrlsFetched(); }, Qt::DirectConnection);
     connect(mServiceSlots, &AppServiceSlots::loadResAddFinish, this, &CNuvrelApp::loadResAddFinish);
     connect(mServiceSlots, &AppServiceSlots::sendRunEnabled, this, &CNuvrelApp::sendRunEnabled);
     TrackingLink::setContextProvider([] {
@@ -220,10 +221,6 @@ void CNuvrelApp::removeSelectedImages() {
     mServiceSlots->removeSelectedImages();
 }
 
-void CNuvrelApp::showMinimized() {
-    if (mMainWindow) mMainWindow->showMinimized();
-}
-
 void CNuvrelApp::openGuide() {
     mServiceSlots->openGuide();
 }
@@ -238,14 +235,6 @@ void CNuvrelApp::emitLoadResAddFinish() {
 
 void CNuvrelApp::resetLoadResAddFinish() {
     mServiceSlots->resetLoadResAddFinish();
-}
-
-void CNuvrelApp::setTaskbarProgress(int value, int maximum) {
-    mServiceSlots->setTaskbarProgress(value, maximum);
-}
-
-void CNuvrelApp::setTaskbarState(int state) {
-    mServiceSlots->setTaskbarState(state);
 }
 
 void CNuvrelApp::updateRunEnabled() {

@@ -11,9 +11,13 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include "app/AppExport.h"
+#include "app/AppUpdates.h"
+#include "app/AppWindowState.h"
 #include "app/CNuvrelApp.h"
 #include "app/CWinNuvrelData.h"
 #include "app/services/AppServiceSlots.h"
+#include "app/services/TrackingLink.h"
 #include "interface/CGlobal.h"
 #include "plugins/AppPluginManager.h"
 #include "resources/LocalResourceManager.h"
@@ -155,9 +159,16 @@ void CNuvrelApp::loadSamples() {
 
 AppServices CNuvrelApp::services() {
     const AppSettings settings = CGlobal::getInstance()->settings();
-    return AppServices{*this, *this, *this, *this, *this, *this, *this, *this, *this, *mEvents, settings};
+    return AppServices{*this,         *this, *this,     *this,    *mExport, *this,
+                       *mWindowState, *this, *mUpdates, *mEvents, settings};
 }
 
-void CNuvrelApp::setPanels(IAppPanels* panels) {
-    if (mServiceSlots) mServiceSlots->setPanels(panels);
+void CNuvrelApp::openLink(const QString& tag, const QString& url, const QString& extra,
+                          const QString& event) {
+    if (url.isEmpty()) return;
+    if (mLinkOpener) {
+        mLinkOpener(tag, url, extra, event);
+        return;
+    }
+    openWebLink(tag, url, extra, event);
 }

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "app/AppUpdateApplication.h"
+#include "app/AppWindowState.h"
 #include "app/CNuvrelApp.h"
 #include "app/CWinNuvrelData.h"
 #include "app/IAppWindows.h"
@@ -284,7 +285,7 @@ void CNuvrelApp::initUserSettings() {
     if (models.getBulidData() == 0) {
         models.setBulidData(static_cast<int>(QDateTime::currentSecsSinceEpoch()));
     }
-    mListExpanded = view.getResVerModel();
+    mWindowState->setListExpanded(view.getResVerModel());
     if (storage.getSaveCache()) StorageSettings::clearFolderFiles(storage.getStoragedImagePath());
 }
 

@@ -22,6 +22,7 @@
 #include <QWheelEvent>
 #include <opencv2/imgcodecs.hpp>
 
+#include "app/AppWindowState.h"
 #include "app/CNuvrelApp.h"
 #include "app/windows/ProgramWiring.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
         for (auto& w : writers) w.join();
     }
 
-    app.setListExpanded(true);
+    app.windowState().setListExpanded(true);
     auto manager = std::make_shared<LocalResourceManager>(nullptr, nullptr, DataRootDecoderLookup());
     ResourceManageWidget container{CNuvrelApp::instance()->services()};
     container.resize(1280, 640);

@@ -39,10 +39,12 @@
 #include <mutex>
 #include <opencv2/imgcodecs.hpp>
 
+#include "app/AppUpdates.h"
+#include "app/AppWindowState.h"
 #include "app/CNuvrelApp.h"
-#include "app/windows/ProgramWiring.h"
 #include "app/UpdateWidget.h"
 #include "app/services/TrackingLink.h"
+#include "app/windows/ProgramWiring.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "interface/ConfigWin.h"
@@ -744,9 +746,9 @@ protected:
 };
 
 TEST_F(ServerFetchTest, OncePerDayAndLanguageAlsoAfterARestart) {
-    QSignalSpy fetched(app(), &CNuvrelApp::updateLogUrlsFetched);
+    QSignalSpy fetched(&app()->updates(), &AppUpdates::updateLogUrlsFetched);
     QSignalSpy promotions(app(), &CNuvrelApp::sendPopWebUrls);
-    QSignalSpy versions(app(), &CNuvrelApp::sendNewVersionNum);
+    QSignalSpy versions(&app()->updates(), &AppUpdates::sendNewVersionNum);
     fetch();
     const size_t first = documentRequests();
     EXPECT_GE(first, 1u);
@@ -770,7 +772,7 @@ TEST_F(ServerFetchTest, OncePerDayAndLanguageAlsoAfterARestart) {
     EXPECT_TRUE(has(lines, "Already fetched today, will refetch next day."));
     ASSERT_EQ(fetched.count(), 2);
     EXPECT_TRUE(fetched.at(1).at(0).toBool());
-    EXPECT_FALSE(app()->getUpdateLogUrls().empty());
+    EXPECT_FALSE(app()->updates().getUpdateLogUrls().empty());
 
     // Another language asks again.
     promotion.setFetchLang("xx");
@@ -812,11 +814,11 @@ TEST_F(ServerFetchTest, NoPromotionAddressesStoreAnEmptyList) {
 
 TEST_F(ServerFetchTest, ClosedPortLeavesTheListsEmptyAndStoresNothing) {
     server.Stop();
-    QSignalSpy fetched(app(), &CNuvrelApp::updateLogUrlsFetched);
+    QSignalSpy fetched(&app()->updates(), &AppUpdates::updateLogUrlsFetched);
     fetch();
     ASSERT_EQ(fetched.count(), 1);
     EXPECT_FALSE(fetched.at(0).at(0).toBool());
-    EXPECT_TRUE(app()->getUpdateLogUrls().empty());
+    EXPECT_TRUE(app()->updates().getUpdateLogUrls().empty());
     EXPECT_TRUE(app()->getPromotionUrls().empty());
     EXPECT_TRUE(CGlobal::getInstance()->promotionSettings().getFetchDate().isEmpty());
     EXPECT_TRUE(CGlobal::getInstance()->promotionSettings().getLogUrls().isEmpty());
@@ -862,7 +864,7 @@ TEST(Updater, ArgumentsNeverCarryThePassword) {
     app();
     NetworkSettings& network = CGlobal::getInstance()->networkSettings();
     network.setUserProxy(false);
-    QStringList args = app()->updaterArguments();
+    QStringList args = app()->updates().updaterArguments();
     ASSERT_EQ(args.size(), 6);
     EXPECT_TRUE(args[0].startsWith("lang:"));
     EXPECT_TRUE(args[1].startsWith("path:"));
@@ -877,7 +879,7 @@ TEST(Updater, ArgumentsNeverCarryThePassword) {
     network.setProxyPort(3128);
     network.setProxyUsername("anna");
     network.setProxyPassword("s3cret-pass");
-    args = app()->updaterArguments();
+    args = app()->updates().updaterArguments();
     ASSERT_EQ(args.size(), 10);
     EXPECT_EQ(args[5], "proxy:true");
     EXPECT_EQ(args[6], "proxyType:2");
@@ -891,8 +893,8 @@ TEST(Updater, ArgumentsNeverCarryThePassword) {
 
 TEST(Updater, CheckUpdateReachesARunningUpdaterInsteadOfOpeningTheDialog) {
     app();
-    QSignalSpy dialogs(app(), &CNuvrelApp::updateDialogRequested);
-    QFile::remove(app()->updaterLockPath());
+    QSignalSpy dialogs(&app()->updates(), &AppUpdates::updateDialogRequested);
+    QFile::remove(app()->updates().updaterLockPath());
     bool dialogSeen = false;
     {
         Poller closer([&] {
@@ -905,23 +907,23 @@ TEST(Updater, CheckUpdateReachesARunningUpdaterInsteadOfOpeningTheDialog) {
             }
             return false;
         });
-        app()->setUpdateLogUrls({"http://127.0.0.1:9/none"});
-        app()->checkUpdate();
+        app()->updates().setUpdateLogUrls({"http://127.0.0.1:9/none"});
+        app()->updates().checkUpdate();
     }
     EXPECT_EQ(dialogs.count(), 1);
     EXPECT_TRUE(dialogSeen);
 
-    QLockFile held(app()->updaterLockPath());
+    QLockFile held(app()->updates().updaterLockPath());
     ASSERT_TRUE(held.tryLock(0));
-    QLocalServer::removeServer(app()->updaterSocketName());
+    QLocalServer::removeServer(app()->updates().updaterSocketName());
     QLocalServer updater;
-    ASSERT_TRUE(updater.listen(app()->updaterSocketName()));
+    ASSERT_TRUE(updater.listen(app()->updates().updaterSocketName()));
     QByteArray received;
     QObject::connect(&updater, &QLocalServer::newConnection, [&] {
         QLocalSocket* socket = updater.nextPendingConnection();
         QObject::connect(socket, &QLocalSocket::readyRead, [&, socket] { received += socket->readAll(); });
     });
-    app()->checkUpdate();
+    app()->updates().checkUpdate();
     EXPECT_TRUE(waitFor([&] { return received == "2688"; }, 30000)) << received.constData();
     EXPECT_EQ(dialogs.count(), 1);
 }
@@ -941,8 +943,8 @@ TEST(Updater, KillUpdaterEndsOnlyTheLockHolder) {
     bystander.start("/bin/sleep", {"60"});
     ASSERT_TRUE(holder.waitForStarted());
     ASSERT_TRUE(bystander.waitForStarted());
-    writeLock(app()->updaterLockPath(), holder.processId());
-    EXPECT_TRUE(app()->killUpdater());
+    writeLock(app()->updates().updaterLockPath(), holder.processId());
+    EXPECT_TRUE(app()->updates().killUpdater());
     EXPECT_TRUE(holder.waitForFinished(30000));
     EXPECT_EQ(bystander.state(), QProcess::Running);
 
@@ -952,14 +954,14 @@ TEST(Updater, KillUpdaterEndsOnlyTheLockHolder) {
     ASSERT_TRUE(stubborn.waitForStarted());
     // Only once its shell ignores SIGTERM does it stand for a stubborn updater.
     ASSERT_TRUE(stubborn.waitForReadyRead(30000));
-    writeLock(app()->updaterLockPath(), stubborn.processId());
-    EXPECT_FALSE(app()->killUpdater(300));
+    writeLock(app()->updates().updaterLockPath(), stubborn.processId());
+    EXPECT_FALSE(app()->updates().killUpdater(300));
     EXPECT_EQ(stubborn.state(), QProcess::Running);
     stubborn.kill();
     stubborn.waitForFinished();
     bystander.kill();
     bystander.waitForFinished();
-    QFile::remove(app()->updaterLockPath());
+    QFile::remove(app()->updates().updaterLockPath());
 }
 
 TEST(Updater, StartUpdateOpensTheVersionPageAndStartsNothing) {
@@ -970,10 +972,10 @@ TEST(Updater, StartUpdateOpensTheVersionPageAndStartsNothing) {
             opened.push_back({tag, url, extra, event});
         });
     CGlobal::getInstance()->promotionSettings().setFetchDate("2026-01-01");
-    app()->setUpdateLink("https://example.invalid/v9");
-    app()->startUpdate();
-    app()->setUpdateLink(QString());
-    app()->startUpdate();
+    app()->updates().setUpdateLink("https://example.invalid/v9");
+    app()->updates().startUpdate();
+    app()->updates().setUpdateLink(QString());
+    app()->updates().startUpdate();
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], (QStringList{"upui", "https://example.invalid/v9", "", "licl"}));
     EXPECT_EQ(opened[1][0], "upui");
@@ -1044,14 +1046,14 @@ TEST(Updater, RefreshWithoutAServiceEndsOnceAndDropsAStaleVersionFile) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("{}");
     file.close();
-    QSignalSpy results(app(), &CNuvrelApp::upgradeDownloadResult);
-    app()->updateUpgradeExe();
+    QSignalSpy results(&app()->updates(), &AppUpdates::upgradeDownloadResult);
+    app()->updates().updateUpgradeExe();
     EXPECT_FALSE(QFile::exists(version));
     EXPECT_TRUE(waitFor([&] { return results.count() >= 1; }, 20000));
     QTest::qWait(200);
     ASSERT_EQ(results.count(), 1);
     EXPECT_FALSE(results.at(0).at(0).toBool());
-    app()->cancelDownload();
+    app()->updates().cancelUpdaterDownload();
     qunsetenv("PIXELMEND_UPGRADE_INFO_URL");
 }
 
@@ -1091,7 +1093,7 @@ struct UpdaterService {
             qunsetenv("XDG_DATA_HOME");
         else
             qputenv("XDG_DATA_HOME", savedDataHome);
-        app()->cancelDownload();
+        app()->updates().cancelUpdaterDownload();
         QFile::remove(data.filePath("UpgradePixelmend.exe"));
         QFile::remove(data.filePath("upgrade.cfg"));
         QFile::remove(data.filePath("upgrade_exe.json"));
@@ -1118,9 +1120,9 @@ TEST(Updater, RefreshInstallsANewerUpdaterAndReportsSuccessOnce) {
     updatetest::WriteText(
         service.data.filePath("upgrade_exe.json").toStdString(),
         updatetest::XzOf(R"({"upgrade_exe":"0123456789abcdef0123456789abcdef"})").toStdString());
-    QSignalSpy results(app(), &CNuvrelApp::upgradeDownloadResult);
-    QSignalSpy progress(app(), &CNuvrelApp::upgradeDownloadProcess);
-    app()->updateUpgradeExe();
+    QSignalSpy results(&app()->updates(), &AppUpdates::upgradeDownloadResult);
+    QSignalSpy progress(&app()->updates(), &AppUpdates::upgradeDownloadProcess);
+    app()->updates().updateUpgradeExe();
     ASSERT_TRUE(waitFor([&] { return results.count() >= 1; }, 60000));
     QTest::qWait(200);
     ASSERT_EQ(results.count(), 1);
@@ -1145,8 +1147,8 @@ TEST(Updater, RefreshWithAnUnsignedExecutableFailsAndKeepsTheOldUpdater) {
     updatetest::WriteText(
         service.data.filePath("upgrade_exe.json").toStdString(),
         updatetest::XzOf(R"({"upgrade_exe":"0123456789abcdef0123456789abcdef"})").toStdString());
-    QSignalSpy results(app(), &CNuvrelApp::upgradeDownloadResult);
-    app()->updateUpgradeExe();
+    QSignalSpy results(&app()->updates(), &AppUpdates::upgradeDownloadResult);
+    app()->updates().updateUpgradeExe();
     ASSERT_TRUE(waitFor([&] { return results.count() >= 1; }, 60000));
     QTest::qWait(200);
     ASSERT_EQ(results.count(), 1);
@@ -1163,8 +1165,8 @@ TEST(Updater, RefreshOfTheCurrentUpdaterDownloadsNothingAndSucceeds) {
     updatetest::WriteText(service.data.filePath("UpgradePixelmend.exe").toStdString(), "current updater");
     updatetest::WriteText(service.data.filePath("upgrade_exe.json").toStdString(),
                           updatetest::XzOf("{\"upgrade_exe\":\"" + service.md5 + "\"}").toStdString());
-    QSignalSpy results(app(), &CNuvrelApp::upgradeDownloadResult);
-    app()->updateUpgradeExe();
+    QSignalSpy results(&app()->updates(), &AppUpdates::upgradeDownloadResult);
+    app()->updates().updateUpgradeExe();
     ASSERT_TRUE(waitFor([&] { return results.count() >= 1; }, 60000));
     QTest::qWait(200);
     ASSERT_EQ(results.count(), 1);
@@ -1177,8 +1179,8 @@ TEST(Updater, RefreshOfTheCurrentUpdaterDownloadsNothingAndSucceeds) {
 // The update dialog with the update manager's own answers cut off, fed answers by the test.
 struct UpdateDialogFixture {
     UpdateDialogFixture() {
-        app()->setUpdateLogUrls({"http://127.0.0.1:9/none"});
-        dialog = std::make_unique<UpdateWidget>(*app(), app()->services().events);
+        app()->updates().setUpdateLogUrls({"http://127.0.0.1:9/none"});
+        dialog = std::make_unique<UpdateWidget>(app()->updates(), app()->services().events);
         QObject::disconnect(CUpdateMgr::GetInstance(), nullptr, dialog.get(), nullptr);
         app()->setLinkOpener(
             [this](const QString& tag, const QString& url, const QString& extra, const QString& event) {
@@ -1217,24 +1219,25 @@ TEST(UpdateDialog, TheLatestVersionOffersOnlyOk) {
 // and the next check starts again at the first server. A server that answers also resets it.
 TEST(UpdateDialog, AFailedServerPassesTheCheckOnAndOnlyTheLastFailureIsShown) {
     UpdateDialogFixture f;
-    app()->setUpdateLogUrls({"http://127.0.0.1:9/a", "http://127.0.0.1:9/b", "http://127.0.0.1:9/c"});
-    app()->setUpdateServerIndex(0);
+    app()->updates().setUpdateLogUrls(
+        {"http://127.0.0.1:9/a", "http://127.0.0.1:9/b", "http://127.0.0.1:9/c"});
+    app()->updates().setUpdateServerIndex(0);
     UpdateError error;
     error.text = "The update server did not answer";
     for (int next : {1, 2}) {
         f.dialog->onUpdate_info_ready(&error);
-        EXPECT_EQ(app()->getUpdateServerIndex(), next);
+        EXPECT_EQ(app()->updates().getUpdateServerIndex(), next);
         EXPECT_EQ(f.dialog->getCheckText()->getText(), "Checking for update");
     }
     f.dialog->onUpdate_info_ready(&error);
-    EXPECT_EQ(app()->getUpdateServerIndex(), 0);
+    EXPECT_EQ(app()->updates().getUpdateServerIndex(), 0);
     EXPECT_EQ(f.dialog->getCheckText()->getText(), error.text);
 
-    app()->setUpdateServerIndex(2);
+    app()->updates().setUpdateServerIndex(2);
     QSignalSpy versions(&app()->services().events, &AppEvents::sendNewVersionNum);
     f.answer("99.0.0", "https://example.invalid/v99");
-    EXPECT_EQ(app()->getUpdateServerIndex(), 0);
-    EXPECT_EQ(app()->getNewestVersion(), "99.0.0");
+    EXPECT_EQ(app()->updates().getUpdateServerIndex(), 0);
+    EXPECT_EQ(app()->updates().getNewestVersion(), "99.0.0");
     ASSERT_EQ(versions.count(), 1);
     EXPECT_EQ(versions.at(0).at(0).toString(), "99.0.0");
 }
@@ -1245,12 +1248,12 @@ TEST(UpdateDialog, ANewerVersionWithALinkOpensItAndRefreshesNothing) {
     EXPECT_TRUE(f.dialog->getStatusText()->getText().startsWith("You are using an outdated version: "));
     EXPECT_EQ(f.dialog->getUpgradeText()->getText(), "Please upgrade to: 99.0.0");
     EXPECT_EQ(f.dialog->getMainButton()->getText(), "Update Now");
-    QSignalSpy results(app(), &CNuvrelApp::upgradeDownloadResult);
+    QSignalSpy results(&app()->updates(), &AppUpdates::upgradeDownloadResult);
     emit f.dialog->getMainButton()->clicked();
     ASSERT_EQ(f.opened.size(), 1u);
     EXPECT_EQ(f.opened[0], (QStringList{"upinfo", "https://example.invalid/v99", "", "licl"}));
     EXPECT_EQ(f.dialog->result(), 1);
-    EXPECT_EQ(app()->getDownloadObject(), nullptr);
+    EXPECT_EQ(app()->updates().getDownloadObject(), nullptr);
     EXPECT_EQ(results.count(), 0);
 }
 
@@ -1262,7 +1265,7 @@ TEST(UpdateDialog, WithoutALinkAFailedRefreshOffersRetry) {
     qputenv("PIXELMEND_UPGRADE_INFO_URL", QString("http://127.0.0.1:%1/upgrade.json").arg(port).toUtf8());
     UpdateDialogFixture f;
     f.answer("99.0.0", "");
-    QSignalSpy results(app(), &CNuvrelApp::upgradeDownloadResult);
+    QSignalSpy results(&app()->updates(), &AppUpdates::upgradeDownloadResult);
     emit f.dialog->getMainButton()->clicked();
     EXPECT_TRUE(f.dialog->isDownloading());
     EXPECT_EQ(f.dialog->getMainButton()->getText(), "Cancel");
@@ -1274,7 +1277,7 @@ TEST(UpdateDialog, WithoutALinkAFailedRefreshOffersRetry) {
     f.dialog->show();
     screenshot(f.dialog.get(), "update_failed");
     EXPECT_TRUE(f.opened.empty());
-    app()->cancelDownload();
+    app()->updates().cancelUpdaterDownload();
     qunsetenv("PIXELMEND_UPGRADE_INFO_URL");
 }
 
@@ -1295,7 +1298,7 @@ TEST(UpdateDialog, WithoutALinkASuccessfulRefreshClosesAndStartsTheUpdate) {
         CGlobal::getInstance()->promotionSettings().setFetchDate("2020-01-01");
         UpdateDialogFixture f;
         f.answer("99.0.0", "");
-        QSignalSpy results(app(), &CNuvrelApp::upgradeDownloadResult);
+        QSignalSpy results(&app()->updates(), &AppUpdates::upgradeDownloadResult);
         emit f.dialog->getMainButton()->clicked();
         EXPECT_TRUE(f.dialog->isDownloading());
         ASSERT_TRUE(waitFor([&] { return results.count() >= 1 && !f.dialog->isDownloading(); }, 60000));
@@ -1413,7 +1416,7 @@ TEST(DialogRegistry, MainWindowStaysDisabledUntilTheLastDialogCloses) {
     first->setDialogSize(300, 200);
     EXPECT_EQ(window.calls, (std::vector<QString>{"state 1 0", "player 0"}));
     auto* second = new CNuvrelDialog(nullptr, false);
-    EXPECT_EQ(app()->getRegisteredDialogs().size(), 2);
+    EXPECT_EQ(app()->windowState().getRegisteredDialogs().size(), 2);
     window.calls.clear();
     delete second;
     EXPECT_TRUE(window.calls.empty());
@@ -1422,7 +1425,7 @@ TEST(DialogRegistry, MainWindowStaysDisabledUntilTheLastDialogCloses) {
     // A dialog that never registered only re-enables.
     window.calls.clear();
     QWidget stranger;
-    app()->unregisterDialog(&stranger);
+    app()->windowState().unregisterDialog(&stranger);
     EXPECT_EQ(window.calls, (std::vector<QString>{"state 0 0", "player 1"}));
     app()->setMainWindow(nullptr);
 }
@@ -1435,17 +1438,17 @@ TEST(DialogRegistry, FirstDialogFollowsTheMainWindowOnlyAfterItsOffsetIsRecorded
     app()->setMainWindow(&window);
     CNuvrelDialog dialog(nullptr, false);
     dialog.setDialogSize(300, 200);
-    app()->initMoveDialogPos();
+    app()->windowState().initMoveDialogPos();
     EXPECT_EQ(dialog.pos(), QPoint(100 + (1000 - dialog.width()) / 2, 100 + (800 - dialog.height()) / 2));
     const QPoint start = dialog.pos();
     // Not yet recorded: the dialog stays.
     window.move(150, 120);
-    app()->moveDialogWithMainWindow();
+    app()->windowState().moveDialogWithMainWindow();
     EXPECT_EQ(dialog.pos(), start);
-    app()->recordDialogOffset();
-    EXPECT_TRUE(app()->isDialogOverMainWindow());
+    app()->windowState().recordDialogOffset();
+    EXPECT_TRUE(app()->windowState().isDialogOverMainWindow());
     window.move(170, 130);
-    app()->moveDialogWithMainWindow();
+    app()->windowState().moveDialogWithMainWindow();
     EXPECT_EQ(dialog.pos(), start + QPoint(20, 10));
     app()->setMainWindow(nullptr);
 }

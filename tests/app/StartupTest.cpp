@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "app/AppUpdateApplication.h"
+#include "app/AppUpdates.h"
 #include "app/CNuvrelApp.h"
 #include "app/services/AppModelServices.h"
 #include "app/services/AppServiceSlots.h"
@@ -319,7 +320,7 @@ TEST_F(StartupTest, TheUpdateEngineSeesTheApplicationsValues) {
     ConfigWin::getInstance()->saveString("lang", "ja");
     EXPECT_EQ(view.GetLanguage(), "ja");
     EXPECT_EQ(view.GetDataFolder(), dir.filePath("data").toStdString());
-    app()->setUpdateLogUrls({"https://a/log", "https://b/log"});
+    app()->updates().setUpdateLogUrls({"https://a/log", "https://b/log"});
     EXPECT_EQ(view.GetUpdateLogUrls(), (std::vector<std::string>{"https://a/log", "https://b/log"}));
     EXPECT_EQ(view.GetUpdateServerIndex(), 0);
 }
@@ -733,7 +734,7 @@ TEST_F(StartupTest, TheEndOfTheServerFetchReleasesWaitingModelDownloads) {
     CNuvrelApp* a = app();
     for (bool found : {false, true}) {
         AIModelManager::logUrlsFetched = false;
-        emit a->updateLogUrlsFetched(found);
+        emit a->updates().updateLogUrlsFetched(found);
         EXPECT_TRUE(AIModelManager::logUrlsFetched.load()) << found;
     }
 }

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "PanelTestSupport.h"
+#include "app/AppExport.h"
 #include "app/CNuvrelApp.h"
 #include "interface/CGlobal.h"
 #include "interface/ConfigWin.h"
@@ -164,7 +165,7 @@ TEST(ExportPanelTest, OpenWithoutAFileManagerSaysSoAndWhereTheFilesAre) {
 
 TEST(ExportPanelTest, ExportHalvesStartNothingUntilRunIsEnabled) {
     std::vector<std::pair<size_t, bool>> started;
-    app()->setExportStarter([&started](const std::vector<CellPtr>& cells, bool single) {
+    app()->exports().setExportStarter([&started](const std::vector<CellPtr>& cells, bool single) {
         started.emplace_back(cells.size(), single);
     });
     NuvelExpProWidget panel{CNuvrelApp::instance()->services()};
@@ -191,7 +192,7 @@ TEST(ExportPanelTest, ExportHalvesStartNothingUntilRunIsEnabled) {
     EXPECT_FALSE(started[1].second);
     EXPECT_EQ(started[1].first, app()->getProjectResources().size());
     emit app()->sendRunEnabled(false);
-    app()->setExportStarter(nullptr);
+    app()->exports().setExportStarter(nullptr);
     player()->setCurrentImage({}, {}, PairF());
 }
 

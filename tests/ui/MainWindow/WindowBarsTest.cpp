@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "PanelTestSupport.h"
+#include "app/AppWindowState.h"
 #include "app/CNuvrelApp.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
@@ -302,12 +303,12 @@ TEST_F(BottomBar, ListModeShowsTheZoomControlsAndIsStored) {
     EXPECT_TRUE(bar->zoomSlider()->isVisibleTo(bar));
     EXPECT_TRUE(bar->zoomIcon()->isVisibleTo(bar));
     EXPECT_TRUE(readConfig().value("resVerModel").toBool());
-    EXPECT_TRUE(app()->getListExpanded());
+    EXPECT_TRUE(app()->windowState().getListExpanded());
     bar->onResExpandBtnSlt(false);
     EXPECT_FALSE(bar->zoomSlider()->isVisibleTo(bar));
     EXPECT_FALSE(bar->zoomIcon()->isVisibleTo(bar));
     EXPECT_FALSE(readConfig().value("resVerModel").toBool());
-    EXPECT_FALSE(app()->getListExpanded());
+    EXPECT_FALSE(app()->windowState().getListExpanded());
     ASSERT_EQ(expand.count(), 2);
     EXPECT_TRUE(expand.at(0).at(0).toBool());
     EXPECT_FALSE(expand.at(1).at(0).toBool());

@@ -12,13 +12,15 @@
 #include <QTest>
 
 #include "PanelTestSupport.h"
+#include "app/AppExport.h"
+#include "app/AppWindowState.h"
 #include "app/CNuvrelApp.h"
 #include "interface/CGlobal.h"
-#include "resources/LocalResourceManager.h"
 #include "platform/component/CCheckBox.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
+#include "resources/LocalResourceManager.h"
 #include "ui/CMessageBox.h"
 #include "ui/MainWindow/MainHeadWidget.h"
 #include "ui/MainWindow/MainWindow.h"
@@ -45,7 +47,7 @@ protected:
     void TearDown() override {
         app()->setMainWindow(nullptr);
         delete window;
-        app()->setListExpanded(true);
+        app()->windowState().setListExpanded(true);
     }
     void sizeTo(int w, int h) {
         window->resize(w, h);
@@ -142,7 +144,7 @@ TEST_F(Window, ModelLoadingDisablesThePanelsAndTheHeadBar) {
 }
 
 TEST_F(Window, NothingShownClosesWithoutAQuestion) {
-    app()->setUnexportedImages(true);
+    app()->exports().setUnexportedImages(true);
     // The watcher outlives the test's frame only as a shared flag it stops on.
     auto asked = std::make_shared<bool>(false);
     auto watching = std::make_shared<bool>(true);
@@ -160,7 +162,7 @@ TEST_F(Window, NothingShownClosesWithoutAQuestion) {
     QSignalSpy quit(QCoreApplication::instance(), &QCoreApplication::aboutToQuit);
     sizeTo(1300, 900);
     screenshot(window, "main_window_empty");
-    app()->setUnexportedImages(false);
+    app()->exports().setUnexportedImages(false);
     *watching = false;
     EXPECT_FALSE(*asked);
 }
@@ -199,7 +201,7 @@ TEST(ExportStart, AnUnwritableFolderGivesTheMessageWithOneCloseButton) {
         box->close();
         return true;
     });
-    app()->startExport({}, false);
+    app()->exports().startExport({}, false);
     CGlobal::getInstance()->exportSettings().setExpPath(previous);
     EXPECT_EQ(
         seen->text,
@@ -208,8 +210,8 @@ TEST(ExportStart, AnUnwritableFolderGivesTheMessageWithOneCloseButton) {
     EXPECT_EQ(seen->info, "Export image failed!");
     EXPECT_EQ(seen->buttons, QStringList{"Close"});
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("file/below")));
-    EXPECT_TRUE(CNuvrelApp::isExportFolderUsable(dir.path()));
-    EXPECT_TRUE(CNuvrelApp::isExportFolderUsable(dir.filePath("made/here")));
+    EXPECT_TRUE(AppExport::isExportFolderUsable(dir.path()));
+    EXPECT_TRUE(AppExport::isExportFolderUsable(dir.filePath("made/here")));
     EXPECT_TRUE(QFileInfo(dir.filePath("made/here")).isDir());
     // The probe leaves nothing behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"file"});

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include "app/AppWindowState.h"
 #include "app/CNuvrelApp.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/ProjectResource.h"
@@ -22,7 +23,7 @@ struct FolderFixture {
     CFolderItem* root = scene.rootFolder();
 
     FolderFixture() {
-        CNuvrelApp::instance()->setListExpanded(true);
+        CNuvrelApp::instance()->windowState().setListExpanded(true);
         scene.setSceneRect(0, 0, 600, 300);
         root->setCell(rootCell);
         scene.addCellItem(root, rootCell);

@@ -22,6 +22,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "app/AppWindowState.h"
 #include "app/CNuvrelApp.h"
 #include "platform/desktop/RecordingDesktopServices.h"
 #include "plugins/CNuvrelData.h"
@@ -48,7 +49,7 @@ struct SceneFixture {
 
     explicit SceneFixture(bool grid = true) {
         listtest::DataRoot();
-        CNuvrelApp::instance()->setListExpanded(grid);
+        CNuvrelApp::instance()->windowState().setListExpanded(grid);
         manager = std::make_shared<LocalResourceManager>(nullptr, nullptr, DataRootDecoderLookup());
         scene = new CLocalResScene(CNuvrelApp::instance()->services(), &view);
         ver = new QSlider(Qt::Vertical, &view);

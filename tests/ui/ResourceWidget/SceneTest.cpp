@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include "app/AppWindowState.h"
 #include "app/CNuvrelApp.h"
 #include "plugins/CNuvrelData.h"
 #include "resources/LocalResourceFolder.h"
@@ -188,7 +189,7 @@ TEST(CResourceScene, WheelStepsHalfOf65TimesScale) {
     };
     const Case cases[] = {{0, 1.0, 100, 50, 17},   {120, 1.0, 100, 50, 17}, {-120, 1.0, 100, 50, 82},
                           {-1, 2.0, 100, 50, 100}, {120, 1.0, 100, 10, 0},  {-120, 1.0, 0, 0, 0}};
-    CNuvrelApp::instance()->setListExpanded(true);
+    CNuvrelApp::instance()->windowState().setListExpanded(true);
     for (const Case& c : cases) {
         TestScene scene;
         scene.setSceneRect(0, 0, 400, 300);

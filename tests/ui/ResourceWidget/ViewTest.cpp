@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/AppWindowState.h"
 #include "app/CNuvrelApp.h"
 #include "plugins/CNuvrelData.h"
 #include "resources/LocalResourceFolder.h"
@@ -49,7 +50,7 @@ struct ViewFixture {
 
     ViewFixture(bool grid, QSize size, int count) {
         listtest::DataRoot();
-        CNuvrelApp::instance()->setListExpanded(grid);
+        CNuvrelApp::instance()->windowState().setListExpanded(grid);
         manager = std::make_shared<LocalResourceManager>(nullptr, nullptr, DataRootDecoderLookup());
         container.resize(size);
         container.show();

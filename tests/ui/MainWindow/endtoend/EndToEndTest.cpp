@@ -37,12 +37,13 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
 #include "Decoder/Resource.h"
 #include "EndToEndSupport.h"
+#include "app/AppExport.h"
 #include "app/CNuvrelApp.h"
-#include "app/windows/ProgramWiring.h"
 #include "app/hardware/SystemFacts.h"
+#include "app/windows/ProgramWiring.h"
+#include "frames/CVFrame.h"
 #include "platform/component/CPngButton.h"
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
@@ -52,6 +53,7 @@
 #include "player/PlayerZELQ.h"
 #include "player/ScreenRenderer.h"
 #include "tests/common/ImageAIEffects/ScalingTestSupport.h"
+#include "tests/support/OwnXvfb.h"
 #include "ui/CExportButton.h"
 #include "ui/CMessageBox.h"
 #include "ui/MainWindow/CExpProcessWidget.h"
@@ -60,7 +62,6 @@
 #include "ui/MainWindow/NuvrelBtmWidget.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/MainWindow/NuvrelProWidget.h"
-#include "tests/support/OwnXvfb.h"
 
 namespace {
 
@@ -217,8 +218,8 @@ void drive(Outcome& outcome, const QString& picture, const QString& exportFolder
         [] {
             return onGui<bool>([] {
                 auto* app = CNuvrelApp::instance();
-                return app && app->hasUnexportedImages() && mainWindow()->playerPanel()->hasResource() &&
-                       mainWindow()->sidePanel()->isEnabled();
+                return app && app->exports().hasUnexportedImages() &&
+                       mainWindow()->playerPanel()->hasResource() && mainWindow()->sidePanel()->isEnabled();
             });
         },
         30s);

@@ -1,6 +1,8 @@
 // The application's side of the updater: the update check, the refresh of the updater program
 // through the update engine, its launch arguments and the end of a running updater. No updater
 // program exists on this platform and nothing downloaded is ever executed here.
+#include "app/AppUpdates.h"
+
 #include <signal.h>
 #include <sys/types.h>
 
@@ -14,9 +16,11 @@
 #include <QThread>
 #include <QUrl>
 
-#include "app/CNuvrelApp.h"
 #include "app/UpdateWidget.h"
-#include "app/services/TrackingLink.h"
+#include "app/context/AppCommandLine.h"
+#include "app/context/IAppContext.h"
+#include "app/services/AppEvents.h"
+#include "app/services/IAppDialogs.h"
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/log/CLog.h"
@@ -26,6 +30,8 @@
 #include "update/UpdateTaskManager.h"
 
 namespace {
+// The application's log source: the update lines keep the name they always had.
+constexpr const char* kSourceName = "cnuvrelapp";
 constexpr const char* kUpdaterName = "UpgradePixelmend.exe";
 constexpr const char* kUpdaterVersionFile = "upgrade_exe.json";
 constexpr const char* kProductPage = "https://www.nuvrel.com/pixelmend/";
@@ -47,22 +53,82 @@ QString downloadFolder() {
 }
 }  // namespace
 
-QString CNuvrelApp::updaterLockPath() const {
-    return mDataFolder + QStringLiteral("/Pixelmend Upgrade.lock");
+AppUpdates::AppUpdates(IAppContext& context, IAppDialogs& dialogs, AppEvents& events, Hooks hooks,
+                       QObject* parent)
+    : QObject(parent), mContext(context), mDialogs(dialogs), mEvents(events), mHooks(std::move(hooks)) {
+    // Direct: re-emitted in the emitting thread, so each listener's own connection decides.
+    connect(this, &AppUpdates::sendNewVersionNum, &events, &AppEvents::sendNewVersionNum,
+            Qt::DirectConnection);
+    connect(this, &AppUpdates::upgradeDownloadProcess, &events, &AppEvents::upgradeDownloadProcess,
+            Qt::DirectConnection);
+    connect(this, &AppUpdates::upgradeDownloadResult, &events, &AppEvents::upgradeDownloadResult,
+            Qt::DirectConnection);
+    connect(this, &AppUpdates::updateLogUrlsFetched, &events, &AppEvents::updateLogUrlsFetched,
+            Qt::DirectConnection);
 }
 
-QString CNuvrelApp::updaterSocketName() const {
-    return QuitRequestServer::serverName(mDataFolder) + QStringLiteral("-upgrade");
+// A download still running at the end is left as the application always left it: its manager's
+// threads would be stopped after the application object is gone.
+AppUpdates::~AppUpdates() = default;
+
+QString AppUpdates::upgradeInfoUrl() {
+    const QByteArray fromEnv = qgetenv("PIXELMEND_UPGRADE_INFO_URL");
+    if (!fromEnv.isEmpty()) return QString::fromUtf8(fromEnv);
+    return AppCommandLine::current().upgradeInfoUrl;
 }
 
-QStringList CNuvrelApp::updaterArguments() const {
+QString AppUpdates::getNewestVersion() const {
+    std::lock_guard lock(mVersionMutex);
+    return mNewestVersion;
+}
+
+void AppUpdates::setNewestVersion(const QString& version) {
+    std::lock_guard lock(mVersionMutex);
+    mNewestVersion = version;
+}
+
+std::vector<std::string> AppUpdates::getUpdateLogUrls() const {
+    std::lock_guard lock(mLogUrlsMutex);
+    return mUpdateLogUrls;
+}
+
+void AppUpdates::setUpdateLogUrls(std::vector<std::string> urls) {
+    std::lock_guard lock(mLogUrlsMutex);
+    mUpdateLogUrls = std::move(urls);
+    mUpdateServerIndex = 0;
+}
+
+void AppUpdates::serversFetched(const std::vector<std::string>& logUrls, const QString& version,
+                                bool append) {
+    {
+        std::lock_guard lock(mLogUrlsMutex);
+        if (append)
+            mUpdateLogUrls.insert(mUpdateLogUrls.end(), logUrls.begin(), logUrls.end());
+        else
+            mUpdateLogUrls = logUrls;
+    }
+    setNewestVersion(version);
+    emit updateLogUrlsFetched(!logUrls.empty());
+    if (!version.isEmpty()) emit sendNewVersionNum(version);
+}
+
+QString AppUpdates::updaterLockPath() const {
+    return mContext.dataFolder() + QStringLiteral("/Pixelmend Upgrade.lock");
+}
+
+QString AppUpdates::updaterSocketName() const {
+    return QuitRequestServer::serverName(mContext.dataFolder()) + QStringLiteral("-upgrade");
+}
+
+QStringList AppUpdates::updaterArguments() const {
     NetworkSettings& network = CGlobal::getInstance()->networkSettings();
     QStringList args;
     args << QStringLiteral("lang:") + CLanguage::getInstance()->getSavedLanguage()
          << QStringLiteral("path:") + QCoreApplication::applicationDirPath()
          << QStringLiteral("url:") + upgradeInfoUrl()
          << QStringLiteral("waitprocess:") + QString::number(QCoreApplication::applicationPid())
-         << QStringLiteral("traceurl:") + tr("https://www.nuvrel.com/pixelmend/");
+         << QStringLiteral("traceurl:") +
+                QCoreApplication::translate("CNuvrelApp", "https://www.nuvrel.com/pixelmend/");
     if (!network.getUserProxy()) {
         args << QStringLiteral("proxy:false");
         return args;
@@ -76,7 +142,7 @@ QStringList CNuvrelApp::updaterArguments() const {
     return args;
 }
 
-void CNuvrelApp::checkUpdate() {
+void AppUpdates::checkUpdate() {
     QLockFile lock(updaterLockPath());
     if (!lock.tryLock(0)) {
         // The updater runs: it is brought forward through its socket instead of a second dialog.
@@ -91,30 +157,30 @@ void CNuvrelApp::checkUpdate() {
     }
     lock.unlock();
     emit updateDialogRequested();
-    auto* dialog = new UpdateWidget(*this, *mEvents, mMainWindow.data());
+    auto* dialog = new UpdateWidget(*this, mEvents, mDialogs.getMainWindow());
     dialog->exec();
     dialog->deleteLater();
 }
 
-void CNuvrelApp::startCheckAppUpgrade(bool isAuto) {
+void AppUpdates::startCheckAppUpgrade(bool isAuto) {
     if (isAuto) return;
-    applyNetworkProxy();
+    if (mHooks.applyNetworkProxy) mHooks.applyNetworkProxy();
     CUpdateMgr::GetInstance()->StartCheck();
 }
 
-void CNuvrelApp::updateUpgradeExe() {
-    applyNetworkProxy();
+void AppUpdates::updateUpgradeExe() {
+    if (mHooks.applyNetworkProxy) mHooks.applyNetworkProxy();
     const QString download = downloadFolder();
     UpdateTaskManager::SetProcessOption(false);
     UpdateTaskManager::SetDownloadFolder(download.toStdString());
     UpdateTaskManager::SetDecompressFolder((download + QStringLiteral("/decompress")).toStdString());
-    UpdateTaskManager::SetTargetFolder(mDataFolder.toStdString());
+    UpdateTaskManager::SetTargetFolder(mContext.dataFolder().toStdString());
     delete mDownloadObject;
     auto* manager = new UpdateTaskManager();
     mDownloadObject = manager;
     manager->SetModuleList({QByteArray("upgrade_exe")});
-    if (!QFile::exists(QDir(mDataFolder).filePath(kUpdaterName)))
-        QFile::remove(QDir(mDataFolder).filePath(kUpdaterVersionFile));
+    if (!QFile::exists(QDir(mContext.dataFolder()).filePath(kUpdaterName)))
+        QFile::remove(QDir(mContext.dataFolder()).filePath(kUpdaterVersionFile));
     if (!RunUpgradeProgramTasks(manager, upgradeInfoUrl())) {
         QMetaObject::invokeMethod(this, "upgradeDownloadResult", Qt::QueuedConnection, Q_ARG(bool, false));
         return;
@@ -168,7 +234,7 @@ void CNuvrelApp::updateUpgradeExe() {
     CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "Update UpgradePixelmend.exe started...");
 }
 
-bool CNuvrelApp::killUpdater(int waitMs) {
+bool AppUpdates::killUpdater(int waitMs) {
     QLockFile lock(updaterLockPath());
     qint64 pid = 0;
     QString host;
@@ -189,46 +255,36 @@ bool CNuvrelApp::killUpdater(int waitMs) {
     return true;
 }
 
-void CNuvrelApp::startUpdate() {
+void AppUpdates::startUpdate() {
     const QStringList args = updaterArguments();
     CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__,
              "No updater program exists on this platform; opening the version's page instead (%d arguments)",
              static_cast<int>(args.size()));
     const QString link = mUpdateLink.isEmpty() ? QString::fromLatin1(kProductPage) : mUpdateLink;
-    openLink(QStringLiteral("upui"), link, QString(), QStringLiteral("licl"));
+    mDialogs.openLink(QStringLiteral("upui"), link, QString(), QStringLiteral("licl"));
     CGlobal::getInstance()->promotionSettings().setFetchDate(QString());
 }
 
-void CNuvrelApp::openLink(const QString& tag, const QString& url, const QString& extra,
-                          const QString& event) {
-    if (url.isEmpty()) return;
-    if (mLinkOpener) {
-        mLinkOpener(tag, url, extra, event);
-        return;
-    }
-    openWebLink(tag, url, extra, event);
-}
-
-bool CNuvrelApp::knowsUpdateServers() const {
+bool AppUpdates::knowsUpdateServers() const {
     return !getUpdateLogUrls().empty();
 }
 
-void CNuvrelApp::fetchUpdateServers() {
-    fetchUpdateUrls(false);
+void AppUpdates::fetchUpdateServers() {
+    if (mHooks.fetchServers) mHooks.fetchServers(false);
 }
 
-void CNuvrelApp::askNewestVersion() {
+void AppUpdates::askNewestVersion() {
     startCheckAppUpgrade(false);
 }
 
-void CNuvrelApp::newestVersionFound(const QString& version) {
+void AppUpdates::newestVersionFound(const QString& version) {
     setUpdateServerIndex(0);
     setNewestVersion(version);
     CGlobal::getInstance()->promotionSettings().setFetchVersion(version);
     emit sendNewVersionNum(version);
 }
 
-bool CNuvrelApp::nextUpdateServer() {
+bool AppUpdates::nextUpdateServer() {
     const int index = getUpdateServerIndex() + 1;
     if (index < static_cast<int>(getUpdateLogUrls().size())) {
         setUpdateServerIndex(index);
@@ -238,14 +294,15 @@ bool CNuvrelApp::nextUpdateServer() {
     return false;
 }
 
-void CNuvrelApp::openVersionPage(const QString& url) {
-    openLink(QStringLiteral("upinfo"), url, QString(), QStringLiteral("licl"));
+void AppUpdates::openVersionPage(const QString& url) {
+    mDialogs.openLink(QStringLiteral("upinfo"), url, QString(), QStringLiteral("licl"));
 }
 
-void CNuvrelApp::downloadUpdater() {
+void AppUpdates::downloadUpdater() {
     updateUpgradeExe();
 }
 
-void CNuvrelApp::cancelUpdaterDownload() {
-    cancelDownload();
+void AppUpdates::cancelUpdaterDownload() {
+    delete mDownloadObject;
+    mDownloadObject = nullptr;
 }
