@@ -1,6 +1,9 @@
 // CNuvrelApp: data folder, log and crash set-up, the start-up hooks and the init slot.
 #include <sys/stat.h>
 
+#include <chrono>
+#include <memory>
+
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -26,6 +29,7 @@
 #include "modelmanager/ModelManager.h"
 #include "platform/desktop/WindowActivation.h"
 #include "platform/log/CLog.h"
+#include "platform/process/ExitGuard.h"
 #include "platform/process/FaultHandler.h"
 #include "platform/process/QuitRequestServer.h"
 #include "platform/process/TerminationSignals.h"
@@ -129,6 +133,14 @@ void CNuvrelApp::initDataAndLogging() {
             [this](QSessionManager&) { saveLocalResources(); });
     connect(this, &QCoreApplication::aboutToQuit, this, &CNuvrelApp::saveLocalResources);
 
+    // Qt's X platform calls exit(1) on this thread when the X connection breaks; while the loading
+    // thread runs, the static objects it uses must not be destroyed under it: the process ends at once.
+    ExitGuard::Arm([data = std::weak_ptr<CNuvrelData>(mData)] {
+        const std::shared_ptr<CNuvrelData> root = data.lock();
+        if (!root || root->WaitLoadingFinished(std::chrono::milliseconds(0))) return false;
+        APP_LOG(LOGLEVEL_WARN, "exit during start-up: ending without waiting for the loading thread");
+        return true;
+    });
     mData->initPluginEnvironment(&LoadProcessManager::ApplicationInitProgressCallback, mLoadManager);
 }
 

@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QList>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -589,5 +591,50 @@ TEST_F(ProgramTest, AFaultWritesAReportAndStartsTheCrashReporter) {
     ::kill(reporter, SIGKILL);
     ::waitpid(reporter, nullptr, 0);
 }
+
+// The X server going away during start-up, a table of moments after the splash shows (the
+// loading thread starts right after it and runs beside the GL set-up): Qt's X platform ends the
+// program with exit(1), which must not destroy the static objects under the loading thread. The
+// program ends by itself, not by a signal, with a non-zero code, leaves no fault report and keeps
+// a settings file that still reads as JSON.
+class ProgramXServerLossTest : public ProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ProgramXServerLossTest, EndsTheProgramWithoutAFaultOrAHang) {
+    // A fault would start the crash reporter as the program's child: as subreaper this test ends it.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    QProcess* program = start();
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    ASSERT_FALSE(waitForWindow(program->processId()).isEmpty()) << "no splash";
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+    ::kill(xvfb.pid, SIGTERM);
+    ::waitpid(xvfb.pid, nullptr, 0);
+    xvfb.pid = -1;
+
+    const bool ended = program->waitForFinished(kTimeoutMs);
+    // A reporter started by a fault shows nothing on the gone display: it is ended here, by its PID.
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const pid_t pid = entry.toInt(&isPid);
+        if (!isPid || parentOf(pid) != ::getpid() || commandLineOf(pid).value(1) != "Crash Reporter") continue;
+        ADD_FAILURE() << "a crash reporter was started";
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ASSERT_TRUE(ended) << "the program did not end";
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << "ended by a signal";
+    if (program->exitStatus() == QProcess::NormalExit) EXPECT_NE(program->exitCode(), 0);
+    EXPECT_TRUE(logFiles("*.dmp").isEmpty()) << "a fault report was written";
+    QFile config(data + "/config.json");
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    QJsonParseError error{};
+    QJsonDocument::fromJson(config.readAll(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterTheSplash, ProgramXServerLossTest,
+                         ::testing::Values(0, 100, 200, 300, 450, 600, 800, 1000, 1300, 1600),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "ms";
+                         });
 
 }  // namespace
