@@ -220,12 +220,12 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
                                               {1024, 327},
                                               {1088, 442},
                                               {1152, 491}});
-    // The x2 and x4 networks (sr_x2 and sr_x2_jpeg are the same residual network with other
-    // weights: 32 channels through 15 convolutions; sr_x4 48 channels through 11), measured whole on
-    // sr_x2_jpeg and on the 48-channel x4 network then shipped as sr_x4_jpeg (the depth-to-space
-    // included, a little above what the split run holds), 2 runs per edge, twice at 320-512 for x2.
-    // x2 read 146 MB at 448 after 151 at 384 (the arena's steps): the row keeps the smaller edge's
-    // figure, as 608 does (249 MB read there, 238 at 592; 576's bytes per pixel give 310).
+    // The clean x2 and x4 networks (sr_x2: 32 channels through 15 convolutions; sr_x4 48 channels
+    // through 11), measured whole on the 32-channel x2 network and the 48-channel x4 network then
+    // shipped as sr_x2_jpeg and sr_x4_jpeg (the depth-to-space included, a little above what the
+    // split run holds), 2 runs per edge, twice at 320-512 for x2. x2 read 146 MB at 448 after 151 at
+    // 384 (the arena's steps): the row keeps the smaller edge's figure, as 608 does (249 MB read
+    // there, 238 at 592; 576's bytes per pixel give 310).
     const TileSizeTable x2 = FromAnchors(16, {{64, 27},
                                               {128, 34},
                                               {192, 56},
@@ -236,6 +236,22 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
                                               {512, 174},
                                               {576, 278},
                                               {608, 310}});
+    // sr_x2_jpeg is the same depth (reach 15) with 48 channels: measured the same way, twice per
+    // edge (both runs within 1 MB; the 32-channel file, measured in the same session, read the rows
+    // above). Unlike the narrower network it reads more at 592 and 608 than at 576, so those rows are
+    // what it read. It keeps x2's last row at 608: at 1920x1080 its 3 x 2 windows of 660x555 hold a
+    // quarter of one whole-picture run (`bench_super_resolution`: +419 MB of +1638).
+    const TileSizeTable x2Jpeg = FromAnchors(16, {{64, 30},
+                                                  {128, 41},
+                                                  {192, 58},
+                                                  {256, 82},
+                                                  {320, 131},
+                                                  {384, 151},
+                                                  {448, 232},
+                                                  {512, 249},
+                                                  {576, 300},
+                                                  {592, 387},
+                                                  {608, 406}});
     const TileSizeTable x4 = FromAnchors(
         8, {{64, 28}, {128, 40}, {192, 60}, {256, 88}, {320, 144}, {384, 167}, {448, 258}, {512, 279}});
     // sr_x4_jpeg is the same depth (reach 11) with 64 channels: measured the same way, twice per
@@ -251,7 +267,7 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
         maps[head + "_sr_x1_cpu_map"] = x1;
         maps[head + "_sr_x2_cpu_map"] = x2;
         maps[head + "_sr_x4_cpu_map"] = x4;
-        maps[head + "_sr_x2_jpeg_cpu_map"] = x2;
+        maps[head + "_sr_x2_jpeg_cpu_map"] = x2Jpeg;
         maps[head + "_sr_x4_jpeg_cpu_map"] = x4Jpeg;
     }
     return maps;
@@ -309,8 +325,8 @@ std::string tilesize_vram_map::ModelTableName(int32_t platform, const std::strin
 int32_t tilesize_vram_map::ModelReach(const std::string& modelFile) {
     // How far a change of an input pixel can change output bytes, in input pixels. sr_x1 is not here:
     // its gate is computed from the whole input, so any pixel of a window may change every output byte.
-    // The x2 and x4 networks (clean and for compressed sources; the two x4 networks differ in width,
-    // not in depth) reach 15 and 11 by their convolutions (3x3 layers: head, two per block, fuse,
+    // The x2 and x4 networks (clean and for compressed sources; the two networks of a scale differ
+    // in width, not in depth) reach 15 and 11 by their convolutions (3x3 layers: head, two per block, fuse,
     // tail; the skip branch's 5x5 reaches 2); the table holds those bounds rather than what
     // `model_reach` measures on photographs (x2 12, x4 11), so no picture can show a seam where the
     // probe's pictures changed no byte.

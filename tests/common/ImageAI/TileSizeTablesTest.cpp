@@ -197,7 +197,7 @@ TEST(TileSizeTables, ShippedModelTables) {
         {"sr_x1", 32, 1152, {{28, 64}, {45, 256}, {101, 512}, {142, 576}, {327, 1024}, {491, 1152}}},
         {"sr_x2", 16, 608, {{27, 64}, {61, 256}, {174, 512}, {278, 576}, {310, 608}}},
         {"sr_x4", 8, 512, {{28, 64}, {88, 256}, {279, 512}}},
-        {"sr_x2_jpeg", 16, 608, {{27, 64}, {61, 256}, {174, 512}, {278, 576}, {310, 608}}},
+        {"sr_x2_jpeg", 16, 608, {{30, 64}, {82, 256}, {249, 512}, {300, 576}, {387, 592}, {406, 608}}},
         {"sr_x4_jpeg", 8, 512, {{31, 64}, {105, 256}, {281, 384}, {345, 512}}},
     };
     const auto& models = tilesize_vram_map::model_maps();
@@ -444,16 +444,23 @@ TEST_F(ShippedModelPlans, X2WindowsFollowTheRowMemoryAllows) {
     }
 }
 
-// Less memory gives smaller windows, each within what its table says the memory allows (the x4
-// network for JPEG sources is wider than the clean one and has rows of its own).
+// Less memory gives smaller windows, each within what its table says the memory allows (the
+// networks for JPEG sources are wider than the clean ones of their scale and have rows of their own).
 TEST_F(ShippedModelPlans, LowMemoryGivesSmallerWindows) {
-    for (const char* file : {"sr_x4", "sr_x4_jpeg"}) {
-        SCOPED_TRACE(file);
-        const TileSizeTable& table = tilesize_vram_map::model_maps().at(std::string("onnx_") + file + "_cpu_map");
-        int64_t previous = 512 * 512;
+    struct Case {
+        const char* file;
+        int scale;
+        int cap;  // the table's last edge
+    };
+    for (const Case& c : {Case{"sr_x4", 4, 512}, Case{"sr_x4_jpeg", 4, 512}, Case{"sr_x2", 2, 608},
+                          Case{"sr_x2_jpeg", 2, 608}}) {
+        SCOPED_TRACE(c.file);
+        const TileSizeTable& table =
+            tilesize_vram_map::model_maps().at(std::string("onnx_") + c.file + "_cpu_map");
+        int64_t previous = static_cast<int64_t>(c.cap) * c.cap;
         for (int64_t freeMB : {400, 330, 250, 200, 150}) {
-            const Plan plan = Make(file, 4, 1920, 1080, freeMB);
-            EXPECT_EQ(plan.grid.reach, 11) << freeMB;
+            const Plan plan = Make(c.file, c.scale, 1920, 1080, freeMB);
+            EXPECT_EQ(plan.grid.reach, tilesize_vram_map::ModelReach(c.file)) << freeMB;
             const int64_t area = static_cast<int64_t>(plan.width) * plan.height;
             EXPECT_LE(area, previous) << freeMB;
             previous = area;
@@ -468,9 +475,14 @@ TEST_F(ShippedModelPlans, LowMemoryGivesSmallerWindows) {
         EXPECT_LT(previous, 400 * 400);
     }
     // The same memory allows the wider network smaller windows.
-    const Plan clean = Make("sr_x4", 4, 1920, 1080, 250);
-    const Plan jpeg = Make("sr_x4_jpeg", 4, 1920, 1080, 250);
-    EXPECT_LT(static_cast<int64_t>(jpeg.width) * jpeg.height, static_cast<int64_t>(clean.width) * clean.height);
+    for (int scale : {2, 4}) {
+        const std::string clean = "sr_x" + std::to_string(scale);
+        const Plan narrow = Make(clean, scale, 1920, 1080, 250);
+        const Plan wide = Make(clean + "_jpeg", scale, 1920, 1080, 250);
+        EXPECT_LT(static_cast<int64_t>(wide.width) * wide.height,
+                  static_cast<int64_t>(narrow.width) * narrow.height)
+            << scale;
+    }
 }
 
 // The model's input over the picture's pixels with ample memory, for each shipped network at 1080p

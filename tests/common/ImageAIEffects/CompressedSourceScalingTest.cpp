@@ -244,8 +244,10 @@ TEST_F(CompressedSourceModels, BeatBicubicAndTheCleanNetworksOnJpegCrops) {
         double jpegMargin;   // least mean gain on the JPEG crops, dB
         double cleanMargin;  // least mean gain on the clean crops, dB
     };
-    // x4: what the 64-channel network measures (0.362 and 0.798); the 48-channel one fails both.
-    for (const Case& c : {Case{2, 0.75, 1.0}, Case{4, 0.36, 0.78}}) {
+    // What the wider networks measure: x2 at 48 channels 0.772 and 1.331 (the 32-channel one 0.754
+    // and 1.233), x4 at 64 channels 0.361 and 0.797 (the 48-channel one 0.348 and 0.733); the
+    // narrower ones fail both margins.
+    for (const Case& c : {Case{2, 0.77, 1.30}, Case{4, 0.36, 0.78}}) {
         SCOPED_TRACE("x" + std::to_string(c.scale));
         Load("smooth", c.scale);
         const std::vector<double> cleanNetOnJpeg = Gains(c.scale, "_q75", "clean net, JPEG q75");
@@ -258,6 +260,9 @@ TEST_F(CompressedSourceModels, BeatBicubicAndTheCleanNetworksOnJpegCrops) {
             EXPECT_GT(onJpeg[i], 0.0) << kCrops[i];
             EXPECT_GT(onClean[i], 0.0) << kCrops[i];
         }
+        // The means to the thousandth, for setting the margins when a network changes.
+        std::printf("x%d JPEG net: mean gain %.3f dB on JPEG q75, %.3f dB on clean crops\n", c.scale,
+                    Mean(onJpeg), Mean(onClean));
         EXPECT_GE(Mean(onJpeg), c.jpegMargin);
         EXPECT_GE(Mean(onClean), c.cleanMargin);
         EXPECT_GT(Mean(onJpeg), Mean(cleanNetOnJpeg) + 0.15);
