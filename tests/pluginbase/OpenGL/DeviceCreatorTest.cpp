@@ -45,6 +45,14 @@ private:
     std::vector<std::unique_ptr<GLDevice>> mDevices;
 };
 
+// A worker takes every spare while the GUI thread's event loop does not run (so nothing restocks
+// them on the GUI thread meanwhile).
+void DrainSpares(GlobalOpenGL& global, DeviceCreator& creator, OwnedDevices& owned) {
+    std::thread([&] {
+        while (creator.SpareCount() > 0) owned.Add(CreateGLDevice(&global, true, false));
+    }).join();
+}
+
 }  // namespace
 
 TEST(DeviceCreator, SparesServeWorkersAndTheGuiThreadServesTheRest) {
@@ -105,9 +113,7 @@ TEST(DeviceCreator, WorkerRequestTimesOutInsteadOfDeadlocking) {
     OwnedDevices owned;
     owned.Add(CreateGLDevice(&global, true, false));  // stock the spares
     // A worker drains them while the GUI thread's event loop does not run (no restocking).
-    std::thread([&] {
-        while (creator->SpareCount() > 0) owned.Add(CreateGLDevice(&global, true, false));
-    }).join();
+    DrainSpares(global, *creator, owned);
 
     creator->SetRequestTimeout(std::chrono::milliseconds(200));
     LogCapture log;
@@ -128,9 +134,7 @@ TEST(DeviceCreator, BackgroundStockingLeavesTheGuiThreadFree) {
     owned.Add(CreateGLDevice(&global, true, false));
     QCoreApplication::processEvents();
     // A worker drains the stock while the GUI thread's event loop does not run.
-    std::thread([&] {
-        while (creator->SpareCount() > 0) owned.Add(CreateGLDevice(&global, true, false));
-    }).join();
+    DrainSpares(global, *creator, owned);
 
     creator->SetBackgroundStocking(true);
     // The GUI thread's request with the stock empty gives its device without building the stock.
@@ -148,9 +152,7 @@ TEST(DeviceCreator, BackgroundStockingLeavesTheGuiThreadFree) {
     ASSERT_NE(spare, nullptr);
     EXPECT_TRUE(spare->isValid());
     // Taking spares below the restock level starts the thread again.
-    std::thread([&] {
-        while (creator->SpareCount() > 0) owned.Add(CreateGLDevice(&global, true, false));
-    }).join();
+    DrainSpares(global, *creator, owned);
     while (creator->SpareCount() < static_cast<size_t>(creator->SpareStock()) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -204,9 +206,7 @@ TEST(DeviceCreator, HeldBackSparesComeOnceAWorkerAsksOrTheHeldDevicesAreTaken) {
     owned.Add(CreateGLDevice(&global, true, false));
     QCoreApplication::processEvents();
     // Drained while stocking is not in the background, so no stocking thread runs afterwards.
-    std::thread([&] {
-        while (creator->SpareCount() > 0) owned.Add(CreateGLDevice(&global, true, false));
-    }).join();
+    DrainSpares(global, *creator, owned);
     const int stock = creator->SpareStock();
     const auto stocked = [&] { return creator->SpareCount() == static_cast<size_t>(creator->SpareStock()); };
     creator->SetBackgroundStocking(true);
