@@ -33,6 +33,7 @@
 #include "platform/process/FaultHandler.h"
 #include "platform/process/QuitRequestServer.h"
 #include "platform/process/TerminationSignals.h"
+#include "platform/process/XConnectionLoss.h"
 #include "player/IPlayerZELQ.h"
 #include "pluginbase/OpenGL/DeviceCreator.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
@@ -133,6 +134,9 @@ void CNuvrelApp::initDataAndLogging() {
             [this](QSessionManager&) { saveLocalResources(); });
     connect(this, &QCoreApplication::aboutToQuit, this, &CNuvrelApp::saveLocalResources);
 
+    // Xlib's exit(1) on a broken X connection keeps its display locked while it destroys the static
+    // objects under the running threads: the process ends at once instead (Qt's handler is replaced).
+    XConnectionLoss::Arm();
     // Qt's X platform calls exit(1) on this thread when the X connection breaks; while the loading
     // thread runs, the static objects it uses must not be destroyed under it: the process ends at once.
     ExitGuard::Arm([data = std::weak_ptr<CNuvrelData>(mData)] {

@@ -594,16 +594,13 @@ TEST_F(ProgramTest, AFaultWritesAReportAndStartsTheCrashReporter) {
 
 // The X server going away during start-up, a table of moments after the splash shows (the
 // loading thread starts right after it and runs beside the GL set-up): Qt's X platform ends the
-// program with exit(1), which must not destroy the static objects under the loading thread. The
+// program with exit(1), which must not destroy the static objects under the loading thread, or
+// Xlib meets the break first (creating the main window) and its handler ends the program. The
 // program ends by itself, not by a signal, with a non-zero code, leaves no fault report and keeps
 // a settings file that still reads as JSON.
 class ProgramXServerLossTest : public ProgramTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ProgramXServerLossTest, EndsTheProgramWithoutAFaultOrAHang) {
-    // Held back until an exit() on a thread other than the GUI thread is guarded too: Xlib's I/O
-    // error handler can end the program from another thread while the GUI thread's exit runs, and
-    // the program then hung in 1 of 10 moments of a loaded suite (the guard covers the GUI thread).
-    GTEST_SKIP() << "exit() from Xlib's I/O error handler on another thread is not guarded yet";
     // A fault would start the crash reporter as the program's child: as subreaper this test ends it.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     QProcess* program = start();
@@ -626,7 +623,9 @@ TEST_P(ProgramXServerLossTest, EndsTheProgramWithoutAFaultOrAHang) {
     }
     ASSERT_TRUE(ended) << "the program did not end";
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << "ended by a signal";
-    if (program->exitStatus() == QProcess::NormalExit) EXPECT_NE(program->exitCode(), 0);
+    if (program->exitStatus() == QProcess::NormalExit) {
+        EXPECT_NE(program->exitCode(), 0);
+    }
     EXPECT_TRUE(logFiles("*.dmp").isEmpty()) << "a fault report was written";
     QFile config(data + "/config.json");
     ASSERT_TRUE(config.open(QIODevice::ReadOnly));
