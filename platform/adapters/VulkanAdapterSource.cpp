@@ -125,8 +125,8 @@ const std::vector<VulkanAdapterSource::Device>& VulkanAdapterSource::devices(boo
         const VulkanDeviceCache cache(cacheFile, drmRoot);
         const std::vector<std::string> fingerprint = cache.fingerprint();
         if (cache.load(fingerprint, &vulkanDevices, &loaderFound)) {
-            LOG_INFO("Vulkan devices taken from %s (%d): nothing that decides them changed", cacheFile.c_str(),
-                     static_cast<int>(vulkanDevices.size()));
+            LOG_INFO("Vulkan devices taken from %s (%d): nothing that decides them changed",
+                     cacheFile.c_str(), static_cast<int>(vulkanDevices.size()));
             return;
         }
         vulkanDevices = EnumerateVulkan(&loaderFound);

@@ -19,7 +19,8 @@ class VulkanAdapterSource : public IAdapterSource {
 public:
     // `drmRoot`: the folder holding the card* entries (tests point it at a made-up tree);
     // `cacheFile`: where the device list is kept between runs (empty: listed every time).
-    explicit VulkanAdapterSource(std::string drmRoot = "/sys/class/drm", std::string cacheFile = std::string());
+    explicit VulkanAdapterSource(std::string drmRoot = "/sys/class/drm",
+                                 std::string cacheFile = std::string());
 
     // Whether the Vulkan loader can make an instance at all.
     static bool available();

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,7 +16,6 @@
 #include <rapidjson/document.h>
 #include <vulkan/vulkan.h>
 
-#include "utils/FileOperations.h"
 #include "utils/Logging.h"
 #include "utils/Serialization.h"
 
@@ -29,7 +29,7 @@ constexpr int kFormat = 1;
 
 // Variables the Vulkan loader, Mesa's drivers and layers or NVIDIA's driver read to choose or
 // order devices, and the folders the loader searches.
-const char* const kEnvironmentPrefixes[] = {"VK_",   "MESA_", "LP_",         "GALLIUM_",  "DRI_", "__NV_",
+const char* const kEnvironmentPrefixes[] = {"VK_",     "MESA_", "LP_",         "GALLIUM_",  "DRI_", "__NV_",
                                             "NVIDIA_", "RADV_", "XDG_CONFIG_", "XDG_DATA_", "HOME="};
 
 std::string Env(const char* name, const char* fallback) {
@@ -71,7 +71,8 @@ std::vector<std::string> ManifestFolders() {
     for (const std::string& dir : Split(Env("XDG_CONFIG_DIRS", "/etc/xdg"))) roots.push_back(dir);
     roots.push_back("/etc");
     roots.push_back(Env("XDG_DATA_HOME", (home + "/.local/share").c_str()));
-    for (const std::string& dir : Split(Env("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))) roots.push_back(dir);
+    for (const std::string& dir : Split(Env("XDG_DATA_DIRS", "/usr/local/share:/usr/share")))
+        roots.push_back(dir);
     std::vector<std::string> folders;
     for (const std::string& root : roots) {
         folders.push_back(root + "/vulkan/icd.d");
@@ -91,8 +92,8 @@ std::vector<std::string> LibraryFolders() {
     if (::dladdr(reinterpret_cast<void*>(&vkCreateInstance), &info) && info.dli_fname)
         folders.push_back(fs::path(info.dli_fname).parent_path().string());
     for (const std::string& dir : Split(Env("LD_LIBRARY_PATH", ""))) folders.push_back(dir);
-    for (const char* dir : {"/lib/x86_64-linux-gnu", "/usr/lib/x86_64-linux-gnu", "/lib64", "/usr/lib64", "/lib",
-                            "/usr/lib", "/usr/local/lib"})
+    for (const char* dir : {"/lib/x86_64-linux-gnu", "/usr/lib/x86_64-linux-gnu", "/lib64", "/usr/lib64",
+                            "/lib", "/usr/lib", "/usr/local/lib"})
         folders.push_back(dir);
     return folders;
 }
@@ -102,7 +103,8 @@ std::string LibraryIdentity(const std::string& manifest, const std::string& libr
     if (library.empty()) return "library none";
     if (library.front() == '/') return "library " + Identity(library);
     if (library.find('/') != std::string::npos)
-        return "library " + Identity((fs::path(manifest).parent_path() / library).lexically_normal().string());
+        return "library " +
+               Identity((fs::path(manifest).parent_path() / library).lexically_normal().string());
     for (const std::string& folder : folders) {
         const std::string path = folder + "/" + library;
         struct stat info {};
@@ -117,7 +119,8 @@ void AddManifest(const std::string& path, const std::vector<std::string>& folder
     static const std::regex libraryPath("\"library_path\"\\s*:\\s*\"([^\"]*)\"");
     const std::string text = ReadText(path);
     std::smatch match;
-    if (std::regex_search(text, match, libraryPath)) lines.push_back(LibraryIdentity(path, match[1], folders));
+    if (std::regex_search(text, match, libraryPath))
+        lines.push_back(LibraryIdentity(path, match[1], folders));
 }
 
 void AddManifests(std::vector<std::string>& lines) {
@@ -168,7 +171,8 @@ void AddDevices(const std::string& drmRoot, std::vector<std::string>& lines) {
 
 void AddSystem(std::vector<std::string>& lines) {
     struct utsname system {};
-    if (::uname(&system) == 0) lines.push_back(std::string("kernel ") + system.release + " " + system.version);
+    if (::uname(&system) == 0)
+        lines.push_back(std::string("kernel ") + system.release + " " + system.version);
     // A software device's memory heap is the machine's memory.
     std::ifstream meminfo("/proc/meminfo");
     std::string line;
@@ -201,8 +205,8 @@ std::vector<std::string> VulkanDeviceCache::fingerprint() const {
     return lines;
 }
 
-bool VulkanDeviceCache::load(const std::vector<std::string>& current, std::vector<VulkanDeviceRecord>* devices,
-                             bool* loader) const {
+bool VulkanDeviceCache::load(const std::vector<std::string>& current,
+                             std::vector<VulkanDeviceRecord>* devices, bool* loader) const {
     const std::string text = ReadText(file);
     if (text.empty()) return false;
     rapidjson::Document document;
@@ -211,7 +215,8 @@ bool VulkanDeviceCache::load(const std::vector<std::string>& current, std::vecto
         return false;
     }
     auto kept = document.FindMember("fingerprint");
-    if (kept == document.MemberEnd() || !kept->value.IsArray() || kept->value.Size() != current.size()) return false;
+    if (kept == document.MemberEnd() || !kept->value.IsArray() || kept->value.Size() != current.size())
+        return false;
     for (rapidjson::SizeType i = 0; i < kept->value.Size(); ++i)
         if (!kept->value[i].IsString() || current[i] != kept->value[i].GetString()) return false;
     auto found = document.FindMember("loader");
@@ -247,7 +252,8 @@ void VulkanDeviceCache::store(const std::vector<std::string>& current,
     rapidjson::Document document(rapidjson::kObjectType);
     auto& allocator = document.GetAllocator();
     rapidjson::Value lines(rapidjson::kArrayType);
-    for (const std::string& line : current) lines.PushBack(rapidjson::Value(line.c_str(), allocator), allocator);
+    for (const std::string& line : current)
+        lines.PushBack(rapidjson::Value(line.c_str(), allocator), allocator);
     rapidjson::Value list(rapidjson::kArrayType);
     for (const VulkanDeviceRecord& record : devices) {
         rapidjson::Value item(rapidjson::kObjectType);
@@ -265,9 +271,23 @@ void VulkanDeviceCache::store(const std::vector<std::string>& current,
     document.AddMember("loader", loader, allocator);
     document.AddMember("devices", list, allocator);
     const std::string text = JsonToString(document);
-    try {
-        FileOperations::WriteFileAtomically(file, text.data(), text.size());
-    } catch (const std::exception& error) {
-        LOG_WARN("Vulkan device list %s not kept: %s", file.c_str(), error.what());
+    // Written beside and renamed over, so a reader sees the old list or the new one; not synced:
+    // a list lost with the machine is listed again at the next start.
+    const std::string part = file + ".part" + std::to_string(::getpid());
+    std::error_code error;
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) {
+            LOG_WARN("Vulkan device list %s not kept: it could not be written", file.c_str());
+            fs::remove(part, error);
+            return;
+        }
+    }
+    fs::rename(part, file, error);
+    if (error) {
+        LOG_WARN("Vulkan device list %s not kept: %s", file.c_str(), error.message().c_str());
+        fs::remove(part, error);
     }
 }

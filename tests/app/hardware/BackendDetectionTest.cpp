@@ -204,11 +204,13 @@ TEST(BackendDetection, TheProbesRunSideBySide) {
     // gives up and its devices are missing.
     Machine machine(kIntelCpu, kRtx);
     machine.allFiles();
-    const std::string wait = "for i in $(seq 1 100); do [ -e \"$0.other\" ] && break; sleep 0.05; done\n"
-                             "[ -e \"$0.other\" ] || exit 3\n";
+    const std::string wait =
+        "for i in $(seq 1 100); do [ -e \"$0.other\" ] && break; sleep 0.05; done\n"
+        "[ -e \"$0.other\" ] || exit 3\n";
     const std::string intel = machine.folder.path + "/IntelProbe";
     const std::string nvidia = machine.folder.path + "/NvidiaProbe";
-    machine.folder.script("IntelProbe", "touch '" + nvidia + ".other'\n" + wait + "printf '" + kIntelCpu + "'");
+    machine.folder.script("IntelProbe",
+                          "touch '" + nvidia + ".other'\n" + wait + "printf '" + kIntelCpu + "'");
     machine.folder.script("NvidiaProbe", "touch '" + intel + ".other'\n" + wait + "printf '" + kRtx + "'");
     const InferenceEnvironment environment = machine.detect();
     ASSERT_EQ(environment.tensorRtDevices.size(), 1u);

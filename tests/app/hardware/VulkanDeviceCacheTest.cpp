@@ -55,7 +55,9 @@ struct Machine {
         root.file("drm/card0/device/device", "0x73bf\n");
         root.file("drm/card0/device/uevent", "DRIVER=amdgpu\n");
     }
-    std::vector<std::string> fingerprint() const { return VulkanDeviceCache(root.path + "/cache.json", drm).fingerprint(); }
+    std::vector<std::string> fingerprint() const {
+        return VulkanDeviceCache(root.path + "/cache.json", drm).fingerprint();
+    }
 };
 
 QJsonObject ReadJson(const std::string& path) {
@@ -95,8 +97,8 @@ TEST(VulkanDeviceCache, TheFingerprintFollowsDriversDevicesAndLoaderSettings) {
          }},
         {"the driver library rewritten in place at the same size",
          [](Machine& m, auto&) {
-             std::filesystem::last_write_time(m.library, std::filesystem::last_write_time(m.library) -
-                                                             std::chrono::hours(24));
+             std::filesystem::last_write_time(
+                 m.library, std::filesystem::last_write_time(m.library) - std::chrono::hours(24));
          }},
         {"the driver library gone", [](Machine& m, auto&) { std::filesystem::remove(m.library); }},
         {"a DRM card added",
@@ -104,8 +106,10 @@ TEST(VulkanDeviceCache, TheFingerprintFollowsDriversDevicesAndLoaderSettings) {
              m.root.file("drm/card1/device/vendor", "0x10de\n");
              m.root.file("drm/card1/device/device", "0x2484\n");
          }},
-        {"a DRM card's device changed", [](Machine& m, auto&) { m.root.file("drm/card0/device/device", "0x73ff\n"); }},
-        {"its kernel driver changed", [](Machine& m, auto&) { m.root.file("drm/card0/device/uevent", "DRIVER=radeon\n"); }},
+        {"a DRM card's device changed",
+         [](Machine& m, auto&) { m.root.file("drm/card0/device/device", "0x73ff\n"); }},
+        {"its kernel driver changed",
+         [](Machine& m, auto&) { m.root.file("drm/card0/device/uevent", "DRIVER=radeon\n"); }},
         {"drivers named outright",
          [](Machine& m, auto& env) { env.emplace("VK_DRIVER_FILES", m.root.path + "/share/vulkan/icd.d"); }},
         {"a device chosen by Mesa's variable",
@@ -158,11 +162,13 @@ TEST(VulkanDeviceCache, KeptListIsTakenOnlyUnderItsFingerprint) {
     EXPECT_EQ(devices[0].adapter.sharedMemory, gpu.adapter.sharedMemory);
 
     for (const std::vector<std::string>& other :
-         {std::vector<std::string>{"a"}, std::vector<std::string>{"a", "c"}, std::vector<std::string>{"a", "b", "c"}})
+         {std::vector<std::string>{"a"}, std::vector<std::string>{"a", "c"},
+          std::vector<std::string>{"a", "b", "c"}})
         EXPECT_FALSE(cache.load(other, &devices, &loader)) << other.size();
 
-    for (const char* broken : {"{", "[]", "{\"fingerprint\": [\"a\", \"b\"]}",
-                               "{\"fingerprint\": [\"a\", \"b\"], \"loader\": true, \"devices\": [{\"name\": 1}]}"}) {
+    for (const char* broken :
+         {"{", "[]", "{\"fingerprint\": [\"a\", \"b\"]}",
+          "{\"fingerprint\": [\"a\", \"b\"], \"loader\": true, \"devices\": [{\"name\": 1}]}"}) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << broken;
         EXPECT_FALSE(cache.load({"a", "b"}, &devices, &loader)) << broken;
     }
