@@ -84,13 +84,18 @@ std::vector<std::string> ManifestFolders() {
     return folders;
 }
 
+// The Vulkan loader library this process runs with; empty when it cannot be told.
+std::string LoaderPath() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&vkCreateInstance), &info) && info.dli_fname) return info.dli_fname;
+    return std::string();
+}
+
 // Where a bare library name of a manifest is found: the loader's own folder first, then the
 // search path and the system's library folders.
-std::vector<std::string> LibraryFolders() {
+std::vector<std::string> LibraryFolders(const std::string& loader) {
     std::vector<std::string> folders;
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&vkCreateInstance), &info) && info.dli_fname)
-        folders.push_back(fs::path(info.dli_fname).parent_path().string());
+    if (!loader.empty()) folders.push_back(fs::path(loader).parent_path().string());
     for (const std::string& dir : Split(Env("LD_LIBRARY_PATH", ""))) folders.push_back(dir);
     for (const char* dir : {"/lib/x86_64-linux-gnu", "/usr/lib/x86_64-linux-gnu", "/lib64", "/usr/lib64",
                             "/lib", "/usr/lib", "/usr/local/lib"})
@@ -124,8 +129,9 @@ void AddManifest(const std::string& path, const std::vector<std::string>& folder
 }
 
 void AddManifests(std::vector<std::string>& lines) {
-    const std::vector<std::string> libraries = LibraryFolders();
-    if (!libraries.empty()) lines.push_back("loader " + Identity(libraries.front()));
+    const std::string loader = LoaderPath();
+    lines.push_back("loader " + (loader.empty() ? std::string("unknown") : Identity(loader)));
+    const std::vector<std::string> libraries = LibraryFolders(loader);
     for (const std::string& folder : ManifestFolders()) {
         std::error_code error;
         if (!fs::is_directory(folder, error)) {
