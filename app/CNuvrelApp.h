@@ -282,6 +282,8 @@ public:
     // Starts listing the graphics adapters (a Vulkan instance: the slowest device check) on a thread
     // of its own, so the loading thread's device list finds them listed.
     void listAdaptersAhead();
+    // The process's adapter queries, keeping the Vulkan device list in `dataFolder` (empty: none).
+    static std::unique_ptr<AdapterQueries> makeAdapterQueries(const QString& dataFolder);
     // The settings objects' view of the application (IAppContext), installed for its life.
     QString dataFolder() const override { return mDataFolder; }
     std::shared_ptr<CConfigurations> configurations() override { return getConfigurations(); }

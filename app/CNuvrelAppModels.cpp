@@ -70,7 +70,7 @@ void CNuvrelApp::detectBackendSupport() {
 AdapterQueries& CNuvrelApp::getAdapterQueries() {
     std::lock_guard<std::mutex> lock(mAdaptersMutex);
     if (!mAdapters)
-        mAdapters = mAdaptersAhead.valid() ? mAdaptersAhead.get() : std::make_unique<AdapterQueries>();
+        mAdapters = mAdaptersAhead.valid() ? mAdaptersAhead.get() : makeAdapterQueries(mDataFolder);
     return *mAdapters;
 }
 
@@ -82,7 +82,17 @@ void CNuvrelApp::setAdapterQueries(std::unique_ptr<AdapterQueries> queries) {
 void CNuvrelApp::listAdaptersAhead() {
     std::lock_guard<std::mutex> lock(mAdaptersMutex);
     if (mAdapters || mAdaptersAhead.valid()) return;
-    mAdaptersAhead = std::async(std::launch::async, [] { return std::make_unique<AdapterQueries>(); });
+    mAdaptersAhead =
+        std::async(std::launch::async, [folder = mDataFolder] { return makeAdapterQueries(folder); });
+}
+
+std::unique_ptr<AdapterQueries> CNuvrelApp::makeAdapterQueries(const QString& dataFolder) {
+    // Listing the Vulkan devices loads every installed driver, LLVM among them, and holds the
+    // dynamic loader's lock against the GUI thread's GL driver: a later start takes the list kept
+    // in the data folder while no driver, device or loader setting has changed.
+    const std::string cacheFile =
+        dataFolder.isEmpty() ? std::string() : (dataFolder + "/vulkan-devices.json").toStdString();
+    return std::make_unique<AdapterQueries>(IAdapterSource::Create(cacheFile));
 }
 
 void CNuvrelApp::listD3D12Devices() {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include <QEventLoop>
 #include <QMetaObject>
@@ -44,13 +45,24 @@ uint64_t FileSize(const std::string& path) {
     }
 }
 
+// Every start compares the shipped packages with the model folder's copies: sizes first, then the
+// bytes through one small buffer each, not two whole-file copies (megabytes of fresh pages) per package.
 bool SameBytes(const std::string& a, const std::string& b) {
     try {
-        FileOperations::File fa(a, "rb"), fb(b, "rb");
-        uint64_t sa = 0, sb = 0;
-        auto da = fa.ReadAll(&sa);
-        auto db = fb.ReadAll(&sb);
-        return sa == sb && (sa == 0 || std::memcmp(da.get(), db.get(), sa) == 0);
+        // Opened here, so that each read goes on where the last one ended.
+        FileOperations::File fa, fb;
+        fa.Open(a, "rb");
+        fb.Open(b, "rb");
+        if (fa.Size() != fb.Size()) return false;
+        constexpr size_t kChunk = 64 * 1024;
+        std::vector<char> ba(kChunk), bb(kChunk);
+        for (;;) {
+            size_t na = kChunk, nb = kChunk;
+            fa.ReadBuffer(ba.data(), 1, na);
+            fb.ReadBuffer(bb.data(), 1, nb);
+            if (na != nb || std::memcmp(ba.data(), bb.data(), na) != 0) return false;
+            if (na < kChunk) return true;
+        }
     } catch (...) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "app/hardware/BackendDetection.h"
 
+#include <future>
 #include <regex>
 
 #include <QString>
@@ -61,13 +62,17 @@ bool BackendDetection::intelGpuRulePasses(const std::vector<ProbeDeviceInfo>& de
 }
 
 void BackendDetection::detectBackendSupport(InferenceEnvironment& environment) {
+    // The probes are programs of their own that need nothing of each other: run side by side, the
+    // start-up waits for the slower one instead of for both in turn (each loads an engine library).
     NvidiaProbeResult nvidia;
     nvidia.devices = environment.tensorRtDevices;
-    queryNvidiaDevices(nvidia, options.programFolder + "/NvidiaProbe", options.probeTimeoutMs);
-    environment.tensorRtDevices = nvidia.devices;
-
+    std::future<void> nvidiaRun = std::async(std::launch::async, [this, &nvidia] {
+        queryNvidiaDevices(nvidia, options.programFolder + "/NvidiaProbe", options.probeTimeoutMs);
+    });
     std::vector<ProbeDeviceInfo> intel;
     queryIntelDevices(intel, options.programFolder + "/IntelProbe", options.probeTimeoutMs);
+    nvidiaRun.get();
+    environment.tensorRtDevices = nvidia.devices;
     const bool cpuRule = cpuRulePasses(intel);
     const bool gpuRule = intelGpuRulePasses(intel);
 

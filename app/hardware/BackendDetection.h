@@ -2,6 +2,7 @@
 // Decides at start-up which inference engines may be loaded and on which device kinds: runs the
 // NVIDIA and OpenVINO probes, tests the processor's instruction sets and the engine files in
 // the program's folder, writes the verdicts into the environment and logs why each is what it is.
+// The two probes run at the same time.
 
 #include <string>
 #include <vector>

@@ -62,6 +62,7 @@ public:
     virtual std::vector<AdapterDriverRecord> driverRecords() = 0;
 
     // The source for this process: the JSON file named by PIXELMEND_ADAPTERS_JSON when that is
-    // set, else Vulkan when its loader answers, else none.
-    static std::shared_ptr<IAdapterSource> Create();
+    // set, else Vulkan when its loader answers, else none. `cacheFile`: where the Vulkan source
+    // keeps its device list between runs (empty: listed every time).
+    static std::shared_ptr<IAdapterSource> Create(const std::string& cacheFile = std::string());
 };

@@ -17,16 +17,10 @@ namespace {
 
 constexpr int kFeatureLevel12_0 = 0xc000;
 
-// One Vulkan physical device as the adapter list needs it.
-struct VulkanDevice {
-    GraphicsAdapter adapter;
-    uint32_t deviceId = 0;
-};
-
 // Lists the physical devices through a short-lived instance; empty when there is no loader or
 // no driver (`loader` false when no instance could be made).
-std::vector<VulkanDevice> EnumerateVulkan(bool* loader) {
-    std::vector<VulkanDevice> result;
+std::vector<VulkanDeviceRecord> EnumerateVulkan(bool* loader) {
+    std::vector<VulkanDeviceRecord> result;
     if (loader) *loader = false;
     VkApplicationInfo app{};
     app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
@@ -48,7 +42,7 @@ std::vector<VulkanDevice> EnumerateVulkan(bool* loader) {
                 vkGetPhysicalDeviceProperties(device, &properties);
                 VkPhysicalDeviceMemoryProperties memory{};
                 vkGetPhysicalDeviceMemoryProperties(device, &memory);
-                VulkanDevice entry;
+                VulkanDeviceRecord entry;
                 entry.adapter.description = properties.deviceName;
                 entry.adapter.vendorId = properties.vendorID;
                 entry.deviceId = properties.deviceID;
@@ -106,7 +100,8 @@ std::string ProviderOf(uint32_t vendor) {
 
 IAdapterSource::~IAdapterSource() = default;
 
-VulkanAdapterSource::VulkanAdapterSource(std::string drmRoot) : drmRoot(std::move(drmRoot)) {}
+VulkanAdapterSource::VulkanAdapterSource(std::string drmRoot, std::string cacheFile)
+    : drmRoot(std::move(drmRoot)), cacheFile(std::move(cacheFile)) {}
 
 bool VulkanAdapterSource::available() {
     VkApplicationInfo app{};
@@ -123,8 +118,23 @@ bool VulkanAdapterSource::available() {
 
 const std::vector<VulkanAdapterSource::Device>& VulkanAdapterSource::devices(bool* loader) {
     std::call_once(listed, [this] {
-        for (const VulkanDevice& found : EnumerateVulkan(&loaderFound))
-            vulkanDevices.push_back({found.adapter, found.deviceId});
+        if (cacheFile.empty()) {
+            vulkanDevices = EnumerateVulkan(&loaderFound);
+            return;
+        }
+        const VulkanDeviceCache cache(cacheFile, drmRoot);
+        const std::vector<std::string> fingerprint = cache.fingerprint();
+        if (cache.load(fingerprint, &vulkanDevices, &loaderFound)) {
+            LOG_INFO("Vulkan devices taken from %s (%d): nothing that decides them changed",
+                     cacheFile.c_str(), static_cast<int>(vulkanDevices.size()));
+            return;
+        }
+        vulkanDevices = EnumerateVulkan(&loaderFound);
+        // A failed instance is tried again next time rather than remembered.
+        if (!loaderFound) return;
+        LOG_INFO("Vulkan devices listed (%d), kept in %s", static_cast<int>(vulkanDevices.size()),
+                 cacheFile.c_str());
+        cache.store(fingerprint, vulkanDevices, loaderFound);
     });
     if (loader) *loader = loaderFound;
     return vulkanDevices;

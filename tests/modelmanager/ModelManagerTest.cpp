@@ -159,6 +159,41 @@ TEST(ManagerSetup, ShippedPackagesAreCopiedWhenMissingOrDifferent) {
     EXPECT_FALSE(log.Contains("det_a need copy."));  // equal files are left alone
 }
 
+TEST(ManagerSetup, ShippedPackagesAreComparedToTheirLastByte) {
+    // Packages larger than the comparison's buffer, equal or differing in one byte at its edges.
+    struct Case {
+        const char* what;
+        size_t size;
+        size_t changed;  // the byte of the copy that differs; npos: an equal copy
+        bool copied;
+    };
+    const size_t kBuffer = 64 * 1024;
+    const Case cases[] = {
+        {"equal, several buffers and a part", 3 * kBuffer + 17, std::string::npos, false},
+        {"equal, exactly one buffer", kBuffer, std::string::npos, false},
+        {"last byte of a part buffer", 3 * kBuffer + 17, 3 * kBuffer + 16, true},
+        {"last byte of exactly one buffer", kBuffer, kBuffer - 1, true},
+        {"first byte of the second buffer", 2 * kBuffer, kBuffer, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mmtest::ModelEnv env;
+        env.WriteCatalogue("yolo_v2", R"({"arguments": {"options": []}, "models": {"a": ["det_a", "c"]}})", "{}");
+        std::string bytes(c.size, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+        mmtest::WriteText(env.CatalogueFolder("yolo_v2") + "/det_a.brp", bytes);
+        std::string copy = bytes;
+        if (c.changed != std::string::npos) copy[c.changed] = static_cast<char>(copy[c.changed] ^ 0x5a);
+        const std::string target = env.modelPath + "/yolo/det_a.brp";
+        std::filesystem::create_directories(env.modelPath + "/yolo");
+        mmtest::WriteText(target, copy);
+        mmtest::LogCapture log;
+        ModelManager manager("yolo", true);
+        EXPECT_EQ(log.Contains("det_a need copy."), c.copied);
+        EXPECT_TRUE(mmtest::ReadText(target) == bytes);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Unpacking and cache
 

@@ -198,3 +198,22 @@ TEST(BackendDetection, TheRealProgramFolder) {
         }
     }
 }
+
+TEST(BackendDetection, TheProbesRunSideBySide) {
+    // Each probe answers only once it has seen the other one started: run in turn, the first one
+    // gives up and its devices are missing.
+    Machine machine(kIntelCpu, kRtx);
+    machine.allFiles();
+    const std::string wait =
+        "for i in $(seq 1 100); do [ -e \"$0.other\" ] && break; sleep 0.05; done\n"
+        "[ -e \"$0.other\" ] || exit 3\n";
+    const std::string intel = machine.folder.path + "/IntelProbe";
+    const std::string nvidia = machine.folder.path + "/NvidiaProbe";
+    machine.folder.script("IntelProbe",
+                          "touch '" + nvidia + ".other'\n" + wait + "printf '" + kIntelCpu + "'");
+    machine.folder.script("NvidiaProbe", "touch '" + intel + ".other'\n" + wait + "printf '" + kRtx + "'");
+    const InferenceEnvironment environment = machine.detect();
+    ASSERT_EQ(environment.tensorRtDevices.size(), 1u);
+    EXPECT_TRUE(environment.tensorRtSupported);
+    EXPECT_TRUE(environment.openVinoCpuSupported);  // the Intel probe's processor record was read
+}
