@@ -193,9 +193,9 @@ std::unordered_map<std::string, TileSizeTable> BuildTables() {
 // pixels up.
 // - x2 and x4 run windows that overlap by only twice the model's reach (ModelReach), so smaller
 //   tiles cost next to nothing beyond the picture's own pixels. x4 stops at 512: a 1920x1080 pass
-//   (4 x 3 windows of 486x366) stays under a quarter of the memory of one whole-picture run, which
-//   its windows of 486x544 at 576 passed (+348 MB of +1354). x2 stops at 608: at 1920x1080 that
-//   allows 3 x 2 windows of 660x555 (366,300 pixels, model input 1.060 of the picture) where 576
+//   (3 x 3 windows of 655x375) holds a fifth of the memory of one whole-picture run (+439 MB of
+//   +2177); the 48-channel network's windows at 576 had passed a quarter. x2 stops at 608: at
+//   1920x1080 that allows 3 x 2 windows of 660x555 (366,300 pixels, model input 1.060 of the picture) where 576
 //   allowed 4 x 2 of 503x555 (1.077); the runtime's arena held less at 592 and 608 (238 and 249 MB)
 //   than at 576 (278 MB), so the larger windows cost no measured memory (the row itself is written
 //   by the rule above, 310 MB).
@@ -220,10 +220,9 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
                                               {1024, 327},
                                               {1088, 442},
                                               {1152, 491}});
-    // The clean x2 and x4 networks (sr_x2: 32 channels through 15 convolutions; sr_x4 48 channels
-    // through 11), measured whole on the 32-channel x2 network and the 48-channel x4 network then
-    // shipped as sr_x2_jpeg and sr_x4_jpeg (the depth-to-space included, a little above what the
-    // split run holds), 2 runs per edge, twice at 320-512 for x2. x2 read 146 MB at 448 after 151 at
+    // The clean x2 network (sr_x2: 32 channels through 15 convolutions), measured whole on the
+    // 32-channel network then shipped as sr_x2_jpeg (the depth-to-space included, a little above
+    // what the split run holds), 2 runs per edge, twice at 320-512. x2 read 146 MB at 448 after 151 at
     // 384 (the arena's steps): the row keeps the smaller edge's figure, as 608 does (249 MB read
     // there, 238 at 592; 576's bytes per pixel give 310).
     const TileSizeTable x2 = FromAnchors(16, {{64, 27},
@@ -252,13 +251,13 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
                                                   {576, 300},
                                                   {592, 387},
                                                   {608, 406}});
+    // The x4 networks (sr_x4 and sr_x4_jpeg: 64 channels through 11 convolutions, reach 11) hold
+    // the same graph and share the rows: measured on sr_x4_jpeg twice per edge (both runs within
+    // 1 MB), and on the widened start of the clean one twice again (within 2 MB of these). They read
+    // 272 MB at 448 after 281 at 384 (the arena's steps): the row keeps the smaller edge's figure.
+    // The rows stop at 512: the windows there hold a fifth of one whole-picture run at 1920x1080
+    // (`bench_super_resolution`: +439 MB of +2177).
     const TileSizeTable x4 = FromAnchors(
-        8, {{64, 28}, {128, 40}, {192, 60}, {256, 88}, {320, 144}, {384, 167}, {448, 258}, {512, 279}});
-    // sr_x4_jpeg is the same depth (reach 11) with 64 channels: measured the same way, twice per
-    // edge (both runs within 1 MB). It read 272 MB at 448 after 281 at 384 (the arena's steps): the
-    // row keeps the smaller edge's figure. It stops at 512 as x4 does: its windows there hold a fifth
-    // of one whole-picture run at 1920x1080 (`bench_super_resolution`: +439 MB of +2177).
-    const TileSizeTable x4Jpeg = FromAnchors(
         8, {{64, 31}, {128, 46}, {192, 90}, {256, 105}, {320, 151}, {384, 281}, {448, 282}, {512, 345}});
     std::unordered_map<std::string, TileSizeTable> maps;
     // The OpenVINO layer runs the same sessions on ONNX Runtime here, so it shares the rows.
@@ -268,7 +267,7 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
         maps[head + "_sr_x2_cpu_map"] = x2;
         maps[head + "_sr_x4_cpu_map"] = x4;
         maps[head + "_sr_x2_jpeg_cpu_map"] = x2Jpeg;
-        maps[head + "_sr_x4_jpeg_cpu_map"] = x4Jpeg;
+        maps[head + "_sr_x4_jpeg_cpu_map"] = x4;
     }
     return maps;
 }

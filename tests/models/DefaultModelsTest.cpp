@@ -108,7 +108,8 @@ TEST_P(DefaultModelTest, BeatsBicubicOnHeldOutPhotographs) {
         totalGain += modelPsnr - bicubicPsnr;
     }
     const double meanGain = totalGain / names.size();
-    std::printf("x%d mean Y-PSNR gain over bicubic %+5.2f dB\n", scale, meanGain);
+    // The mean to the thousandth, for setting the margin when a network changes.
+    std::printf("x%d mean Y-PSNR gain over bicubic %+6.3f dB\n", scale, meanGain);
     EXPECT_GE(meanGain, GetParam().minimumGain);
 }
 
@@ -133,7 +134,7 @@ TEST_P(DefaultModelTest, OddInputSizeMatchesTheSameRegionOfALargerPicture) {
     EXPECT_LT(largest, 1e-4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, DefaultModelTest, testing::Values(ModelCase{2, 2.08, 15}, ModelCase{4, 0.97, 11}),
+INSTANTIATE_TEST_SUITE_P(Scales, DefaultModelTest, testing::Values(ModelCase{2, 2.08, 15}, ModelCase{4, 0.99, 11}),
                          [](const testing::TestParamInfo<ModelCase>& info) {
                              std::string name = "x";
                              name += std::to_string(info.param.scale);

@@ -20,10 +20,11 @@ models=$(cd "$here/../../models" && pwd)
 # single edge pixels by more below 1.2; the residual networks that replaced it are made with the
 # same settings. The x2 network keeps its first convolution, the fuse before the long residual add
 # and its last convolution in float: with all fifteen in int8 the rounding cost a clean, smooth
-# photograph 0.085 dB; those three carry a tenth of the work. The x4 network keeps its first and
-# last convolutions in float (a tenth of its work): with all eleven in int8, its weights trained
-# further put a tenth of a percent of a clean crop's samples more than 2 levels off the float result.
-for spec in 2:1.2:head,tail,fuse 4:1.3:head,tail; do
+# photograph 0.085 dB; those three carry a tenth of the work. The x4 network (64 channels) keeps the
+# same three in float (a fifth of its work): with only the first and last, 90 of a clean crop's
+# 196,608 samples came out more than 2 levels off the float result, next to the one in two thousand
+# the program's test allows; with the fuse as well, 7.
+for spec in 2:1.2:head,tail,fuse 4:1.3:head,tail,fuse; do
     scale=${spec%%:*}
     rest=${spec#*:}
     headroom=${rest%%:*}

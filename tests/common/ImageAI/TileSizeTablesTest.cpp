@@ -196,7 +196,7 @@ TEST(TileSizeTables, ShippedModelTables) {
     const Case cases[] = {
         {"sr_x1", 32, 1152, {{28, 64}, {45, 256}, {101, 512}, {142, 576}, {327, 1024}, {491, 1152}}},
         {"sr_x2", 16, 608, {{27, 64}, {61, 256}, {174, 512}, {278, 576}, {310, 608}}},
-        {"sr_x4", 8, 512, {{28, 64}, {88, 256}, {279, 512}}},
+        {"sr_x4", 8, 512, {{31, 64}, {105, 256}, {281, 384}, {345, 512}}},
         {"sr_x2_jpeg", 16, 608, {{30, 64}, {82, 256}, {249, 512}, {300, 576}, {387, 592}, {406, 608}}},
         {"sr_x4_jpeg", 8, 512, {{31, 64}, {105, 256}, {281, 384}, {345, 512}}},
     };
@@ -444,8 +444,8 @@ TEST_F(ShippedModelPlans, X2WindowsFollowTheRowMemoryAllows) {
     }
 }
 
-// Less memory gives smaller windows, each within what its table says the memory allows (the
-// networks for JPEG sources are wider than the clean ones of their scale and have rows of their own).
+// Less memory gives smaller windows, each within what its table says the memory allows (the x2
+// network for JPEG sources is wider than the clean one and has rows of its own; the x4 ones share).
 TEST_F(ShippedModelPlans, LowMemoryGivesSmallerWindows) {
     struct Case {
         const char* file;
@@ -474,15 +474,11 @@ TEST_F(ShippedModelPlans, LowMemoryGivesSmallerWindows) {
         }
         EXPECT_LT(previous, 400 * 400);
     }
-    // The same memory allows the wider network smaller windows.
-    for (int scale : {2, 4}) {
-        const std::string clean = "sr_x" + std::to_string(scale);
-        const Plan narrow = Make(clean, scale, 1920, 1080, 250);
-        const Plan wide = Make(clean + "_jpeg", scale, 1920, 1080, 250);
-        EXPECT_LT(static_cast<int64_t>(wide.width) * wide.height,
-                  static_cast<int64_t>(narrow.width) * narrow.height)
-            << scale;
-    }
+    // The same memory allows the wider x2 network (for JPEG sources) smaller windows; the two x4
+    // networks hold the same graph and get the same windows.
+    const auto area = [](const Plan& plan) { return static_cast<int64_t>(plan.width) * plan.height; };
+    EXPECT_LT(area(Make("sr_x2_jpeg", 2, 1920, 1080, 250)), area(Make("sr_x2", 2, 1920, 1080, 250)));
+    EXPECT_EQ(area(Make("sr_x4_jpeg", 4, 1920, 1080, 250)), area(Make("sr_x4", 4, 1920, 1080, 250)));
 }
 
 // The model's input over the picture's pixels with ample memory, for each shipped network at 1080p

@@ -98,7 +98,8 @@ TEST(ShippedScaling, PlansAndRunsLargeRequests) {
 // The int8 entries against the float ones, both through the filter as the program runs them: on a
 // held-out photograph crop the int8 result stays within 0.05 dB of the float one and within 2 levels
 // but for scattered samples at strong edges (at most 4 levels, fewer than one in two thousand: the
-// x4 file's nine quantised convolutions put 45 of 196,608 samples at 3 levels on this crop);
+// 64-channel x4 file's eight quantised convolutions put 7 of 196,608 samples at 3 levels on this
+// crop; with nine, the fuse quantised too, 90 at 3-4 levels);
 // on a smooth gradient (where coarse steps would show as bands) within 2 levels, stepping between
 // neighbours by at most one level more than the float result.
 TEST(ShippedScaling, TheInt8ModelsStayWithinTwoLevelsOfTheFloatModels) {
