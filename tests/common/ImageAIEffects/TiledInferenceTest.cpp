@@ -41,7 +41,7 @@ using srtest::RandomImage;
 // The test host with its image runs under the test's control: `beforeRun(n)` is called before the
 // n-th image run (from 1) and a false return fails that run, as an engine error would. With
 // `concurrent` it passes on the engine's taking runs at once, and counts the runs in flight; the
-// first `meeting` runs each wait (at most a minute) until that many are in flight together.
+// first `meeting` runs each wait (at most a minute) until that many have been in flight together.
 class ScriptedHost : public IImageAI {
 public:
     explicit ScriptedHost(ImageAI& host) : inner(host) {}
@@ -93,11 +93,16 @@ public:
                           int outHeight, float* output) override {
         const int run = ++runs;
         struct InFlight {
-            explicit InFlight(ScriptedHost& host) : host(host) {
-                std::lock_guard<std::mutex> lock(host.mutex);
+            InFlight(ScriptedHost& host, int run) : host(host) {
+                std::unique_lock<std::mutex> lock(host.mutex);
                 const int now = ++host.inFlight;
                 host.mostInFlight = std::max(host.mostInFlight.load(), now);
+                // Latched: a run of the meeting that leaves does not hide it from the others.
+                if (now >= host.meeting) host.gathered = true;
                 host.changed.notify_all();
+                if (run <= host.meeting &&
+                    host.changed.wait_for(lock, std::chrono::minutes(1), [&] { return host.gathered; }))
+                    ++host.met;
             }
             ~InFlight() {
                 std::lock_guard<std::mutex> lock(host.mutex);
@@ -105,12 +110,7 @@ public:
                 host.changed.notify_all();
             }
             ScriptedHost& host;
-        } inFlightNow(*this);
-        if (run <= meeting) {
-            std::unique_lock<std::mutex> lock(mutex);
-            if (changed.wait_for(lock, std::chrono::minutes(1), [&] { return inFlight.load() >= meeting; }))
-                ++met;
-        }
+        } inFlightNow(*this, run);
         if (beforeRun && !beforeRun(run)) return false;
         return inner.DoInferenceImage(width, height, input, shapes, outWidth, outHeight, output);
     }
@@ -130,6 +130,7 @@ private:
     ImageAI& inner;
     std::mutex mutex;
     std::condition_variable changed;
+    bool gathered = false;  // under `mutex`
 };
 
 // What a window pass over `layout` must give when the windows listed in `failed` (row by row, from 0)
