@@ -68,6 +68,9 @@ public:
     // (outWidth and outHeight equal to the input's), for callers that rearrange it themselves; runs
     // asked for {1, C, outHeight, outWidth} get the model's own output as before. Null otherwise.
     virtual std::shared_ptr<const DepthToSpaceTail> GetOutputTail() { return nullptr; }
+    // Whether DoInferenceImage of the loaded model may be called from two threads at once (both
+    // then run together on the engine); false runs them one after the other, which is always safe.
+    virtual bool ConcurrentImageRuns() { return false; }
     virtual int GetInputShape(int index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3, int64_t* d4) = 0;
     virtual int GetOutputShape(int index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3,
                                int64_t* d4) = 0;

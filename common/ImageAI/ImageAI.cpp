@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <thread>
 
 #include "common/ImageAI/EngineFiles.h"
@@ -33,6 +34,15 @@ int32_t ConfiguredThreadCount() {
     CConfigurations* store = nullptr;
     if (QueryHost("GetConfiguration", &store) >= 0 && store != nullptr)
         return store->GetInt("INFERENCE_THREAD_COUNT", 0);
+    return 0;
+}
+
+// "INFERENCE_RUNS_AT_ONCE" from the settings store: 1 runs one image run at a time even on an engine
+// that takes several at once; 0 or missing lets the engine decide.
+int32_t ConfiguredRunsAtOnce() {
+    CConfigurations* store = nullptr;
+    if (QueryHost("GetConfiguration", &store) >= 0 && store != nullptr)
+        return store->GetInt("INFERENCE_RUNS_AT_ONCE", 0);
     return 0;
 }
 
@@ -85,8 +95,9 @@ ImageAI::~ImageAI() {
 }
 
 void ImageAI::UnloadEngines() {
-    // The cache mutex first, as every user of both takes them.
+    // The cache mutex first, as every user of both takes them; then the runs in flight end.
     std::lock_guard<std::recursive_mutex> cacheLock(cacheMutex);
+    std::unique_lock<std::shared_mutex> noRuns(runLock);
     std::lock_guard<std::recursive_mutex> lock(mutex);
     cache.reset();
     loadedKey = ModelKey();
@@ -183,6 +194,16 @@ void ImageAI::LoadPlatformModule(const std::vector<int>& requested, int id) {
         return;
     }
     module->releaseModule = reinterpret_cast<ReleaseModuleFunc>(resolve("ReleaseModule"));
+    // Optional: without it the engine's image runs go one at a time.
+    try {
+        auto concurrent =
+            reinterpret_cast<ConcurrentImageRunsFunc>(module->library.GetFunction("ConcurrentImageRuns"));
+        module->concurrentImageRuns = concurrent() != 0;
+    } catch (...) {
+        module->concurrentImageRuns = false;
+    }
+    LOG_INFO("[ImageAI]%s takes %s", name.c_str(),
+             module->concurrentImageRuns ? "image runs at once" : "one image run at a time");
     platforms.emplace(id, module);
     LOG_INFO("Loading %s succesfully", name.c_str());
 }
@@ -416,11 +437,14 @@ void ImageAI::ReleaseLoadedModel() {
 }
 
 void ImageAI::ReleaseModel() {
+    std::unique_lock<std::shared_mutex> noRuns(runLock);
     std::lock_guard<std::recursive_mutex> lock(mutex);
     ReleaseLoadedModel();
 }
 
 bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source) {
+    // Runs in flight end before the engine's model changes under them.
+    std::unique_lock<std::shared_mutex> noRuns(runLock);
     std::lock_guard<std::recursive_mutex> lock(mutex);
     CHECK_FATAL(source != nullptr, "Loading Model with empty ModelSource.");
     const ModelKey& key = source->key;
@@ -525,25 +549,49 @@ bool ImageAI::DoInferenceDetect(int width, int height, const float* input, float
 
 bool ImageAI::DoInferenceImage(int width, int height, const float* input, const int64_t* shapes, int outWidth,
                                int outHeight, float* output) {
-    std::lock_guard<std::recursive_mutex> lock(mutex);
+    // Shared: a load or release waits for the runs in flight; the runs of an engine that takes
+    // several at once leave the instance mutex to each other.
+    std::shared_lock<std::shared_mutex> running(runLock);
+    std::unique_lock<std::recursive_mutex> lock(mutex);
     CHECK_FATAL(!loadedKey.IsEmpty(), "DoInference Error: Model Released");
     LOG_INFO("[ImageAI]DoInference Platform:%s, ModelSize:%dx%d, Device:%d, Scale:%d, Name:%s, Params:%s",
              PlatformName(loadedPlatform).c_str(), width, height, loadedKey.device, loadedKey.scale,
              loadedKey.name.c_str(), loadedKey.params.ToLogText().c_str());
     IImageAIInference* engine = LoadedEngine();
+    const bool unpack = loadedTail && (outWidth != width || outHeight != height);
+    // The host's unpacking buffer is one: those runs stay serialised.
+    if (!unpack && LoadedEngineTakesRunsAtOnce()) lock.unlock();
     bool done = false;
+    std::string message;
     try {
-        if (loadedTail && (outWidth != width || outHeight != height)) {
+        if (unpack) {
             done = RunAndUnpack(*engine, width, height, input, shapes, outWidth, outHeight, output);
+            if (!done) message = lastMessage;
         } else {
             done = engine->DoInference(width, height, input, shapes, outWidth, outHeight, output);
-            if (!done) lastMessage = engine->GetLastMessage();
+            if (!done) message = engine->GetLastMessage();
         }
     } catch (...) {
-        lastMessage = CurrentExceptionText();
+        message = CurrentExceptionText();
     }
-    if (!done) LOG_ERROR("[ImageAI]inference error: %s", lastMessage.c_str());
+    if (!done) {
+        // A run beside this one may have cleared the engine's message meanwhile.
+        if (message.empty()) message = "the engine's image run failed";
+        if (!lock.owns_lock()) lock.lock();
+        lastMessage = message;
+        LOG_ERROR("[ImageAI]inference error: %s", message.c_str());
+    }
     return done;
+}
+
+bool ImageAI::LoadedEngineTakesRunsAtOnce() {
+    auto module = platforms.find(loadedPlatform);
+    return module != platforms.end() && module->second->concurrentImageRuns && ConfiguredRunsAtOnce() != 1;
+}
+
+bool ImageAI::ConcurrentImageRuns() {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    return !loadedKey.IsEmpty() && LoadedEngineTakesRunsAtOnce();
 }
 
 bool ImageAI::RunAndUnpack(IImageAIInference& engine, int width, int height, const float* input,

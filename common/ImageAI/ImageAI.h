@@ -1,10 +1,13 @@
 #pragma once
 // The process-wide inference host (see IImageAI). Every engine call of the process runs under
-// its instance mutex; the cache has a mutex of its own, always taken before the instance mutex.
+// its instance mutex, except image runs of an engine that takes several at once (its library
+// exports ConcurrentImageRuns); the run lock keeps loads and releases from overlapping any run.
+// Lock order: the cache mutex, the run lock, the instance mutex.
 
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,7 @@ public:
     bool DoInferenceImage(int width, int height, const float* input, const int64_t* shapes, int outWidth,
                           int outHeight, float* output) override;
     std::shared_ptr<const DepthToSpaceTail> GetOutputTail() override;
+    bool ConcurrentImageRuns() override;
     int GetInputShape(int index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3, int64_t* d4) override;
     int GetOutputShape(int index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3, int64_t* d4) override;
     std::shared_ptr<VideoAICache> LockCache() override;
@@ -89,6 +93,8 @@ private:
     // Unlocked helpers; the caller holds the instance mutex.
     void ReleaseLoadedModel();
     IImageAIInference* LoadedEngine();
+    // The loaded platform's engine takes image runs at once and the settings do not forbid it.
+    bool LoadedEngineTakesRunsAtOnce();
     // An image run of a model loaded without its tail, in the model's own layout: the engine writes
     // the packed output, which is rearranged (and clamped) into `output`.
     bool RunAndUnpack(IImageAIInference& engine, int width, int height, const float* input, const int64_t* shapes,
@@ -96,6 +102,8 @@ private:
     std::string ModelName(const std::vector<std::string>& optionNames, const ModelParams& params,
                           const std::string& resolutionPiece, bool skipResolution);
 
+    // Held shared by every image run, exclusively by loads, releases and unloading.
+    std::shared_mutex runLock;
     std::recursive_mutex mutex;
     std::string pluginFolder;
     std::map<int, std::string> libraryPaths;

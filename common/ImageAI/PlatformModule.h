@@ -1,6 +1,7 @@
 #pragma once
-// One loaded engine plug-in: its library, the engine object its InitModule made and its
-// ReleaseModule (null when the plug-in lacks it). Platform ids and their display names.
+// One loaded engine plug-in: its library, the engine object its InitModule made, its
+// ReleaseModule (null when the plug-in lacks it) and whether its engines take image runs at once.
+// Platform ids and their display names.
 
 #include <map>
 #include <string>
@@ -18,4 +19,6 @@ struct PlatformModule {
     DynamicLoading library;
     IImageAIInference* engine = nullptr;
     ReleaseModuleFunc releaseModule = nullptr;
+    // The library exports ConcurrentImageRuns and it answered non-zero.
+    bool concurrentImageRuns = false;
 };

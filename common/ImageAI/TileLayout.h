@@ -43,12 +43,14 @@ struct TileLayout {
 
 // Columns and rows, tile width and height, horizontal and vertical overlap of a tile list, and the
 // model reach the tiles were laid for as windows (TileLayoutSearch::WindowLayout); -1 for tiles laid
-// over the padded picture, which the tiled pass frames and blends.
+// over the padded picture, which the tiled pass frames and blends. `runsAtOnce` windows were planned
+// to run together, each within that share of the memory the table gives one run.
 struct TileInfo {
     PairF count;
     PairF size;
     PairF overlap;
     int32_t reach = -1;
+    int32_t runsAtOnce = 1;
 };
 
 // Tiles are aligned to 16 pixels for 2x models, 8 for 4x and 32 otherwise, so the model's output

@@ -121,7 +121,8 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
                                           int32_t platform, int32_t device, const DeviceMemoryInfo& memory,
                                           int32_t& tileWidth, int32_t& tileHeight,
                                           std::vector<TileRect>& tiles, TileInfo& grid, bool& warmUpFirstTile,
-                                          const std::string& modelFile, int32_t maxTextureSize) {
+                                          const std::string& modelFile, int32_t maxTextureSize,
+                                          int32_t runsAtOnce) {
     auto styleOption = params.options.find("style");
     if (styleOption == params.options.end()) return false;
     const std::string& style = styleOption->second;
@@ -177,6 +178,7 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
     // need a frame nor blend, and the model sees barely more pixels than the picture has. A fixed
     // tile size from the settings keeps the framed plan of that size.
     int32_t reach = fixed ? -1 : tilesize_vram_map::ModelReach(modelFile);
+    int32_t plannedRuns = 1;
     if (reach >= 0) {
         const int64_t imageBytes = static_cast<int64_t>(scale + 1) * width * height * 4;
         const int64_t available = AvailableMemoryMB(platform, device, memory, imageBytes);
@@ -207,7 +209,16 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
             maxWidth = std::min(maxWidth, keyedWidth);
             maxHeight = std::min(maxHeight, keyedHeight);
         }
-        chosen = TileLayoutSearch::WindowLayoutWithin(width, height, reach, maxWidth, maxHeight, maxArea);
+        // Windows that run together share the area: their memory together stays that of one run.
+        plannedRuns = std::max(1, runsAtOnce);
+        chosen = TileLayoutSearch::WindowLayoutWithin(width, height, reach, maxWidth, maxHeight,
+                                                      maxArea / plannedRuns);
+        if (chosen.tiles.empty() && plannedRuns > 1) {
+            LOG_INFO("[ImageAI]CalculateTileSize no window within a %d-th of %lld pixels; one run at a time",
+                     plannedRuns, static_cast<long long>(maxArea));
+            plannedRuns = 1;
+            chosen = TileLayoutSearch::WindowLayoutWithin(width, height, reach, maxWidth, maxHeight, maxArea);
+        }
         if (chosen.tiles.empty()) {
             LOG_WARN(
                 "[ImageAI]CalculateTileSize no window of at most %dx%d and %lld pixels holds more than the "
@@ -217,8 +228,8 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
         } else {
             LOG_INFO(
                 "[ImageAI]CalculateTileSize windows for the model's reach of %d pixels: %d x %d of %dx%d, "
-                "model input %.3f of the picture.",
-                reach, chosen.countX, chosen.countY, chosen.tileWidth, chosen.tileHeight,
+                "%d at a time, model input %.3f of the picture.",
+                reach, chosen.countX, chosen.countY, chosen.tileWidth, chosen.tileHeight, plannedRuns,
                 static_cast<double>(chosen.tiles.size()) * chosen.tileWidth * chosen.tileHeight /
                     (static_cast<double>(width) * height));
         }
@@ -312,6 +323,7 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
     tiles = std::move(chosen.tiles);
     GetTilesInfo(tiles, grid);
     grid.reach = reach;
+    grid.runsAtOnce = reach >= 0 ? plannedRuns : 1;
     return true;
 }
 

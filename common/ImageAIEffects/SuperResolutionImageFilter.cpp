@@ -220,7 +220,7 @@ bool SuperResolutionImageFilter::Filter(const cv::Mat& input, cv::Mat& output, c
 }
 
 bool SuperResolutionImageFilter::PlanPass(int w, int h, ModelKey& key, std::vector<TileRect>& tiles,
-                                          int& reach) {
+                                          int& reach, int& runsAtOnce) {
     int platform = 0;
     key = host.GetLoadedModel(&platform);
     TileInfo info;
@@ -232,8 +232,12 @@ bool SuperResolutionImageFilter::PlanPass(int w, int h, ModelKey& key, std::vect
         // The loaded model's file may have tile sizes measured for it (the shipped models do).
         const std::string modelFile =
             TileSizeSelection::ModelFileOf(host.GetModelInfo(key.category).get(), key.params, key.name);
+        // Two windows at once on an engine that takes them (each with half the area, see
+        // TileSizeSelection): they keep the runtime's threads busier than one window's layers do.
+        const int32_t runs = host.ConcurrentImageRuns() ? 2 : 1;
         TileSizeSelection::CalculateTileSize(key.params, PairF(w, h), candidates, platform, key.device,
-                                             key.memory, tileW, tileH, tiles, info, warmUpFirstTile, modelFile);
+                                             key.memory, tileW, tileH, tiles, info, warmUpFirstTile,
+                                             modelFile, kDefaultMaxTextureSize, runs);
     }
     auto style = key.params.options.find("style");
     LOG_INFO("[ImageAI]Super Resolution Filter: ");
@@ -246,6 +250,7 @@ bool SuperResolutionImageFilter::PlanPass(int w, int h, ModelKey& key, std::vect
     LOG_INFO("[ImageAI]Tile Size    :%5d x%5d", info.size.x.ToInt(), info.size.y.ToInt());
     LOG_INFO("[ImageAI]Tile Overlap :%5d x%5d\n", info.overlap.x.ToInt(), info.overlap.y.ToInt());
     reach = info.reach;
+    runsAtOnce = info.runsAtOnce;
     if (key.IsEmpty()) {
         lastError = "No super-resolution model is loaded.";
         return false;
@@ -272,7 +277,8 @@ bool SuperResolutionImageFilter::FilterPriBytes(int w, int h, const ByteRun& byt
     ModelKey key;
     std::vector<TileRect> tiles;
     int reach = -1;
-    if (!PlanPass(w, h, key, tiles, reach)) return false;
+    int runsAtOnce = 1;
+    if (!PlanPass(w, h, key, tiles, reach, runsAtOnce)) return false;
 
     using Clock = std::chrono::steady_clock;
     const int scale = key.scale;
@@ -307,6 +313,7 @@ bool SuperResolutionImageFilter::FilterPriBytes(int w, int h, const ByteRun& byt
         cv::flip(input, upright, 0);
         cv::Mat result = ReusedPicture(cache, outW, outH);
         TiledInference run(host, enabled, warmUpFirstTile);
+        run.SetRunsAtOnce(runsAtOnce);
         ok = run.inference_full_image(cacheLock.cache, std::move(progress), upright, result, scale, tiles,
                                       reach);
         failedTiles = run.FailedTiles();
@@ -356,7 +363,8 @@ bool SuperResolutionImageFilter::FilterWide(const cv::Mat& input, cv::Mat& wide,
     ModelKey key;
     std::vector<TileRect> tiles;
     int reach = -1;
-    if (!PlanPass(w, h, key, tiles, reach)) return false;
+    int runsAtOnce = 1;
+    if (!PlanPass(w, h, key, tiles, reach, runsAtOnce)) return false;
 
     const int scale = key.scale;
     const auto start = std::chrono::steady_clock::now();
@@ -374,6 +382,7 @@ bool SuperResolutionImageFilter::FilterWide(const cv::Mat& input, cv::Mat& wide,
         // The run writes bytes too; they are not used (the 8-bit picture is the byte pass's).
         cv::Mat bytes(wideResult.size(), CV_8UC3);
         TiledInference run(host, enabled, warmUpFirstTile);
+        run.SetRunsAtOnce(runsAtOnce);
         run.SetWideOutput(&wideResult);
         const bool ok =
             run.inference_full_image(cacheLock.cache, std::move(progress), input, bytes, scale, tiles, reach);
@@ -414,7 +423,8 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
     ModelKey key;
     std::vector<TileRect> tiles;
     int reach = -1;
-    if (!PlanPass(w, h, key, tiles, reach)) return false;
+    int runsAtOnce = 1;
+    if (!PlanPass(w, h, key, tiles, reach, runsAtOnce)) return false;
 
     const int scale = key.scale;
     const auto start = std::chrono::steady_clock::now();
@@ -433,6 +443,7 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
     } else {
         LOG_INFO("[ImageAI]This picture is not full of same color.");
         TiledInference run(host, enabled, warmUpFirstTile);
+        run.SetRunsAtOnce(runsAtOnce);
         if (wide) {
             wideResult.create(result.size(), CV_16UC3);
             run.SetWideOutput(&wideResult);

@@ -77,8 +77,10 @@ public:
 private:
     // The tile plan of the loaded model for a width x height input, with its log block; false (and
     // `lastError` set) without a model or a plan. `reach` receives the model's reach when the tiles
-    // are windows laid for it, else -1 (see TiledInference::inference_full_image).
-    bool PlanPass(int width, int height, ModelKey& key, std::vector<TileRect>& tiles, int& reach);
+    // are windows laid for it, else -1 (see TiledInference::inference_full_image); `runsAtOnce` the
+    // windows the plan runs together (2 on an engine taking image runs at once, else 1).
+    bool PlanPass(int width, int height, ModelKey& key, std::vector<TileRect>& tiles, int& reach,
+                  int& runsAtOnce);
 
     IImageAI& host;
     const std::atomic<bool>& enabled;

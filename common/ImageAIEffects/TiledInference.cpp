@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -843,14 +845,15 @@ bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, c
     };
     // The window is a piece of the picture itself: the model sees real neighbours on every side that
     // has them and the picture's own edge where it ends, as a run over the whole picture.
-    auto prepare = [&](int index, RowPool* rows) {
+    auto prepareIn = [&](int index, int slot, RowPool* rows) {
         size_t c = 0;
         size_t r = 0;
         windowAt(index, c, r);
-        cv::Mat& x = windows[index % slotCount];
+        cv::Mat& x = windows[slot];
         input(cv::Rect(xs[c], ys[r], windowW, windowH)).copyTo(x);
-        ToPlanes(x, inputPlanes[index % slotCount]->data(), rows);
+        ToPlanes(x, inputPlanes[slot]->data(), rows);
     };
+    auto prepare = [&](int index, RowPool* rows) { prepareIn(index, index % slotCount, rows); };
     // What window `index` writes: from the seam before it to the seam after it.
     auto writtenBy = [&](int index, int& sourceX, int& sourceY) {
         size_t c = 0;
@@ -863,7 +866,7 @@ bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, c
         return written;
     };
     // Rows [firstRow, endRow) of what window `index` writes.
-    auto blendWindow = [&](int index, int firstRow, int endRow, RowPool* rows) {
+    auto blendFrom = [&](int index, int slot, int firstRow, int endRow, RowPool* rows) {
         int sourceX = 0;
         int sourceY = 0;
         cv::Rect written = writtenBy(index, sourceX, sourceY);
@@ -871,7 +874,7 @@ bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, c
         written.y += firstRow;
         written.height = std::min(endRow, written.height) - firstRow;
         if (written.height <= 0) return;
-        const float* planes = outputPlanes[index % slotCount]->data();
+        const float* planes = outputPlanes[slot]->data();
         if (tail) {
             BlendPackedPlanes(output, planes, *tail, windowW, windowH, sourceX, sourceY, written, noRamp, noRamp,
                               rows);
@@ -884,10 +887,52 @@ bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, c
                 BlendPlanesWide(*wideOutput, planes, outW, outH, sourceX, sourceY, written, noRamp, noRamp, rows);
         }
     };
-    auto run = [&](int index) {
-        return RunModel(host, inputPlanes[index % slotCount]->data(), windowW, windowH,
-                        outputPlanes[index % slotCount]->data(), outW, outH, packedBlock);
+    auto blendWindow = [&](int index, int firstRow, int endRow, RowPool* rows) {
+        blendFrom(index, index % slotCount, firstRow, endRow, rows);
     };
+    auto runIn = [&](int slot) {
+        return RunModel(host, inputPlanes[slot]->data(), windowW, windowH, outputPlanes[slot]->data(), outW,
+                        outH, packedBlock);
+    };
+    auto run = [&](int index) { return runIn(index % slotCount); };
+    // A failed window's bicubic stand-in, from the pixels kept in `slot`.
+    auto standIn = [&](int index, int slot) {
+        int sourceX = 0;
+        int sourceY = 0;
+        const cv::Rect written = writtenBy(index, sourceX, sourceY);
+        cv::Mat enlarged;
+        cv::resize(AsBytes(windows[slot]), enlarged, cv::Size(outW, outH), 0, 0, cv::INTER_CUBIC);
+        enlarged(cv::Rect(sourceX, sourceY, written.width, written.height)).copyTo(output(written));
+        if (wideOutput) WidenInto(*wideOutput, output, written);
+    };
+    if (runsAtOnce > 1 && count > 1 && host.ConcurrentImageRuns()) {
+        return RunWindowsTogether(
+            count, progress,
+            [&](int index, int slot, RowPool* rows) {
+                size_t c = 0;
+                size_t r = 0;
+                windowAt(index, c, r);
+                const Clock::time_point tileStart = Clock::now();
+                prepareIn(index, slot, rows);
+                const Clock::time_point modelStart = Clock::now();
+                const bool ok = runIn(slot);
+                const Clock::time_point runEnd = Clock::now();
+                if (ok) {
+                    blendFrom(index, slot, 0, std::numeric_limits<int>::max(), rows);
+                } else {
+                    standIn(index, slot);
+                }
+                LogTile(ok, index + 1, count, xs[c], ys[r], windowW, windowH, WholeMs(modelStart, runEnd),
+                        WholeMs(tileStart, modelStart), WholeMs(runEnd, Clock::now()),
+                        WholeMs(tileStart, Clock::now()));
+                return ok;
+            },
+            [&] {
+                if (!warmUpFirstTile) return;
+                prepareIn(0, 0, cache.rows.get());
+                runIn(0);
+            });
+    }
     // The work beside a run goes on one thread: a millisecond or two of one core per window, taken
     // from the runtime's threads, instead of stopping all of them twice per window. What that thread
     // has not done when the run ends (it may get little processor time on a busy machine), the row
@@ -953,14 +998,7 @@ bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, c
         succeeded[static_cast<size_t>(index)] = ok ? 1 : 0;
         if (!ok) {
             ++failedTiles;
-            int sourceX = 0;
-            int sourceY = 0;
-            const cv::Rect written = writtenBy(index, sourceX, sourceY);
-            cv::Mat enlarged;
-            cv::resize(AsBytes(windows[index % slotCount]), enlarged, cv::Size(outW, outH), 0, 0,
-                       cv::INTER_CUBIC);
-            enlarged(cv::Rect(sourceX, sourceY, written.width, written.height)).copyTo(output(written));
-            if (wideOutput) WidenInto(*wideOutput, output, written);
+            standIn(index, index % slotCount);
         } else if (index + 1 == count) {
             blendWindow(index, 0, std::numeric_limits<int>::max(), cache.rows.get());
         }
@@ -973,5 +1011,82 @@ bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, c
     }
     const double runMs = std::chrono::duration<double, std::milli>(Clock::now() - runStart).count();
     LOG_DEBUG("[ImageAI]inference_full_image() duration: %s", (std::to_string(runMs) + "ms").c_str());
+    return true;
+}
+
+bool TiledInference::RunWindowsTogether(int count, const Progress& progress, const WindowWork& window,
+                                        const std::function<void()>& warmUp) {
+    const Clock::time_point runStart = Clock::now();
+    warmUp();
+    // Each lane takes the next window until none is left; what a window writes lies between its
+    // seams, which no other window writes, so the order the lanes finish in changes no byte.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int finished = 0;
+    int lanesEnded = 0;
+    std::exception_ptr error;
+    std::atomic<int> next{0};
+    std::atomic<int> failed{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> cancelled{false};
+    auto lane = [&](int slot) {
+        // The lane's conversion and blend on its own thread: they overlap the other lane's run.
+        RowPool alone(1);
+        try {
+            while (!stop.load()) {
+                if (!enabled.load()) {
+                    cancelled = true;
+                    stop = true;
+                    break;
+                }
+                const int index = next++;
+                if (index >= count) break;
+                if (!window(index, slot, &alone)) ++failed;
+                std::lock_guard<std::mutex> lock(mutex);
+                ++finished;
+                changed.notify_all();
+            }
+        } catch (...) {
+            // The pass ends with the first error, once the other lane has finished its window.
+            stop = true;
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!error) error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        ++lanesEnded;
+        changed.notify_all();
+    };
+    std::future<void> lanes[2] = {std::async(std::launch::async, lane, 0),
+                                  std::async(std::launch::async, lane, 1)};
+    // Progress is reported on the caller's thread, for windows whose bytes are written, in order.
+    try {
+        std::unique_lock<std::mutex> lock(mutex);
+        int reported = 0;
+        while (true) {
+            changed.wait(lock, [&] { return finished > reported || lanesEnded == 2; });
+            const int done = finished;
+            if (done > reported && progress && !stop.load()) {
+                lock.unlock();
+                progress(static_cast<double>(done) / static_cast<double>(count));
+                lock.lock();
+            }
+            reported = done;
+            if (lanesEnded == 2 && reported == finished) break;
+        }
+    } catch (...) {
+        stop = true;
+        for (std::future<void>& running : lanes) running.wait();
+        throw;
+    }
+    for (std::future<void>& running : lanes) running.get();
+    failedTiles += failed.load();
+    if (error) std::rethrow_exception(error);
+    if (cancelled.load()) {
+        LOG_INFO("[ImageAI]inference_full_image (%d/%d) was canceled by user.", finished, count);
+        return false;
+    }
+    const double runMs = std::chrono::duration<double, std::milli>(Clock::now() - runStart).count();
+    LOG_DEBUG("[ImageAI]inference_full_image() duration: %s (two windows at a time)",
+              (std::to_string(runMs) + "ms").c_str());
     return true;
 }

@@ -7,7 +7,8 @@
 // again, and overlapping tiles are faded in along a gamma ramp; small images and tiles take a plain
 // path, where overlapping tiles meet in the middle of their overlap. A tile whose inference fails
 // gets the bicubic enlargement instead, and the run counts it. The loops between model runs use the
-// cache's worker threads. One object per run; the caller holds the host's cache lock meanwhile.
+// cache's worker threads. Windows may run two at a time (SetRunsAtOnce). One object per run; the
+// caller holds the host's cache lock meanwhile.
 
 #include <atomic>
 #include <cstdint>
@@ -50,6 +51,13 @@ public:
     // 8 and blended with the same weights, so it holds the precision the bytes lose. Where a tile
     // failed, it holds the bytes' values (v * 257).
     void SetWideOutput(cv::Mat* wide) { wideOutput = wide; }
+
+    // Windows laid for a model's reach run `runs` at a time when above 1 and the host takes image
+    // runs at once (IImageAI::ConcurrentImageRuns): two lanes, each with its own set of planes,
+    // take the next window in turn; the bytes are those of one window at a time. Else, and for
+    // framed tiles, one window at a time. Progress is still reported on the calling thread; a
+    // cancel or an exception in either lane ends the pass once the other lane's window is done.
+    void SetRunsAtOnce(int runs) { runsAtOnce = runs; }
 
     // Tiles of the last run whose inference failed and that hold the bicubic enlargement.
     int FailedTiles() const { return failedTiles; }
@@ -110,6 +118,12 @@ private:
     // The windows of a model with a known reach (see inference_full_image).
     bool RunWindows(VideoAICache& cache, const Progress& progress, const cv::Mat& input, cv::Mat& output,
                     int scale, const std::vector<TileRect>& tiles, int reach);
+    // One window of a pass of windows: converted into set `slot` of planes, run, and written into
+    // the output (its stand-in when the run failed, then false), loops on `rows`.
+    using WindowWork = std::function<bool(int index, int slot, RowPool* rows)>;
+    // Windows [0, count) two at a time through `window` (see SetRunsAtOnce); `warmUp` first.
+    bool RunWindowsTogether(int count, const Progress& progress, const WindowWork& window,
+                            const std::function<void()>& warmUp);
     // X to planes and inference, leaving the model's output in the cache's output planes.
     // With `packedBlock` above 1 the planes receive the model's packed output (see BlendPackedPlanes).
     bool InferPlanes(VideoAICache& cache, const cv::Mat& x, int outWidth, int outHeight, int64_t& convertInMs,
@@ -119,6 +133,7 @@ private:
     const std::atomic<bool>& enabled;
     bool warmUpFirstTile;
     cv::Mat* wideOutput = nullptr;
+    int runsAtOnce = 1;
     int failedTiles = 0;
     std::vector<TileRect> runTiles;
 };

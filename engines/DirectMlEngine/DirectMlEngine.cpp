@@ -192,7 +192,7 @@ void DirectMlEngine::ReleaseModel() {
 }
 
 bool DirectMlEngine::RunFailed(const char* reason) {
-    m_lastMessage = reason;
+    SetLastMessage(reason);
     Console("[OnnxInstance]DoInference error: %s", reason);
     return false;
 }
@@ -209,14 +209,14 @@ bool DirectMlEngine::ReportRunException() {
     try {
         throw;
     } catch (const Ort::Exception& error) {
-        m_lastMessage = RuntimeMessage(error);
+        SetLastMessage(RuntimeMessage(error));
         Console("[OnnxInstance]DoInference error, code: %s, %s", GetErrorCodeName(error.GetOrtErrorCode()),
                 error.what());
     } catch (const std::exception& error) {
-        m_lastMessage = error.what();
+        SetLastMessage(error.what());
         Console("[OnnxInstance]DoInference std::exception error: %s", error.what());
     } catch (...) {
-        m_lastMessage = kOtherException;
+        SetLastMessage(kOtherException);
         Console("[OnnxInstance]DoInference another exception error.");
     }
     return false;
@@ -242,18 +242,20 @@ bool DirectMlEngine::DoInference(int32_t width, int32_t height, const float* inp
             return RunFailed("output tensor is not 32-bit float");
         }
         const std::vector<int64_t> outputShape = info.GetShape();
-        m_inputShapes = {{1, 3, height, width}};
-        m_outputShapes = {outputShape};
+        RecordRunShapes({1, 3, height, width}, outputShape);
         *output = m_keptOutputs[0].GetTensorMutableData<float>();
         *count = info.GetElementCount();
         ReportDetectorDims(outputShape, dim1, dim2);
-        m_lastMessage.clear();
+        SetLastMessage(std::string());
         return true;
     } catch (...) {
         return ReportRunException();
     }
 }
 
+// Image runs may overlap (see ConcurrentImageRuns): the session's Run is safe for concurrent calls,
+// each run has its own values over the caller's memory, and the message and shapes go through the
+// guarded setters.
 bool DirectMlEngine::DoInference(int32_t width, int32_t height, const float* input, const int64_t* shapes,
                                  int32_t outWidth, int32_t outHeight, float* output) {
     if (!m_loaded) return false;
@@ -275,34 +277,22 @@ bool DirectMlEngine::DoInference(int32_t width, int32_t height, const float* inp
         auto info = outputValue.GetTensorTypeAndShapeInfo();
         std::vector<int64_t> shape = info.GetShape();
         shape.resize(4, 0);
-        m_inputShapes = {{1, 3, height, width}};
-        m_outputShapes = {shape};
+        RecordRunShapes({1, 3, height, width}, shape);
         const int64_t actualCount = static_cast<int64_t>(info.GetElementCount());
-        if (actualCount != expectedCount) {
-            m_lastMessage = "output tensor size verification failed";
-            Console("[OnnxInstance]DoInference error, %s, %lld != %lld", m_lastMessage.c_str(),
-                    static_cast<long long>(expectedCount), static_cast<long long>(actualCount));
+        auto mismatch = [this](const char* what, long long expected, long long actual) {
+            SetLastMessage(what);
+            Console("[OnnxInstance]DoInference error, %s, %lld != %lld", what, expected, actual);
             return false;
-        }
-        if (shape[1] != channels) {
-            m_lastMessage = "output tensor channel verification failed";
-            Console("[OnnxInstance]DoInference error, %s, %lld != %d", m_lastMessage.c_str(),
-                    static_cast<long long>(channels), static_cast<int>(shape[1]));
-            return false;
-        }
-        if (shape[2] != outHeight) {
-            m_lastMessage = "output tensor height verification failed";
-            Console("[OnnxInstance]DoInference error, %s, %d != %d", m_lastMessage.c_str(), outHeight,
-                    static_cast<int>(shape[2]));
-            return false;
-        }
-        if (shape[3] != outWidth) {
-            m_lastMessage = "output tensor width verification failed";
-            Console("[OnnxInstance]DoInference error, %s, %d != %d", m_lastMessage.c_str(), outWidth,
-                    static_cast<int>(shape[3]));
-            return false;
-        }
-        m_lastMessage.clear();
+        };
+        if (actualCount != expectedCount)
+            return mismatch("output tensor size verification failed", expectedCount, actualCount);
+        if (shape[1] != channels)
+            return mismatch("output tensor channel verification failed", channels, shape[1]);
+        if (shape[2] != outHeight)
+            return mismatch("output tensor height verification failed", outHeight, shape[2]);
+        if (shape[3] != outWidth)
+            return mismatch("output tensor width verification failed", outWidth, shape[3]);
+        SetLastMessage(std::string());
         return true;
     } catch (...) {
         return ReportRunException();

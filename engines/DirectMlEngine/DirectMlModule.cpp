@@ -43,3 +43,9 @@ extern "C" void ReleaseModule(IImageAIInference* engine) {
         *module = nullptr;
     }
 }
+
+// Ort::Session::Run may be called from several threads at once on one session; the engine keeps
+// no per-run state outside its guarded message and shapes (see DirectMlEngine::DoInference).
+extern "C" int32_t ConcurrentImageRuns() {
+    return 1;
+}

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -37,12 +38,30 @@ void EngineBase::QuietRuntimeTelemetry() {
 
 int32_t EngineBase::GetInputShape(uint32_t index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3,
                                   int64_t* d4) {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
     return AnswerShapeQuery(m_inputShapes, index, d0, d1, d2, d3, d4);
 }
 
 int32_t EngineBase::GetOutputShape(uint32_t index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3,
                                    int64_t* d4) {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
     return AnswerShapeQuery(m_outputShapes, index, d0, d1, d2, d3, d4);
+}
+
+std::string EngineBase::GetLastMessage() {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_lastMessage;
+}
+
+void EngineBase::SetLastMessage(std::string message) {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_lastMessage = std::move(message);
+}
+
+void EngineBase::RecordRunShapes(std::vector<int64_t> inputShape, std::vector<int64_t> outputShape) {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_inputShapes = {std::move(inputShape)};
+    m_outputShapes = {std::move(outputShape)};
 }
 
 void EngineBase::Console(const char* format, ...) {

@@ -1,8 +1,11 @@
 #pragma once
 // What every engine plug-in does alike: it keeps its last message and the port shapes it
-// recorded, answers the shape queries from them, and checks a run's arguments the same way.
+// recorded, answers the shape queries from them, and checks a run's arguments the same way. The
+// message and shapes are guarded, so an engine whose runs may overlap records them through
+// SetLastMessage and RecordRunShapes.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,7 @@ public:
                           int64_t* d4) override;
     int32_t GetOutputShape(uint32_t index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3,
                            int64_t* d4) override;
-    std::string GetLastMessage() override { return m_lastMessage; }
+    std::string GetLastMessage() override;
     void SetThreadCount(int32_t count) override { m_threadCount = count; }
 
     // The CPUs this process may run on (its affinity mask), at least 1.
@@ -54,6 +57,13 @@ protected:
 
     // The thread count asked for, else every CPU the process may use.
     int32_t ThreadCount() const { return m_threadCount > 0 ? m_threadCount : AvailableCpuCount(); }
+
+    // The message and the shapes of a run, for runs that may overlap another.
+    void SetLastMessage(std::string message);
+    void RecordRunShapes(std::vector<int64_t> inputShape, std::vector<int64_t> outputShape);
+
+    // Guards the members below; runs of one engine call the setters above from their own threads.
+    mutable std::mutex m_stateMutex;
 
     std::string m_lastMessage;
     int32_t m_threadCount = 0;

@@ -6,8 +6,9 @@
 #include <string>
 
 // One inference engine: holds one model at a time for one device and runs it on planar float
-// images. Not thread-safe; the host serialises every call. Failures are reported by a false
-// result, and GetLastMessage tells what failed.
+// images. Not thread-safe; the host serialises every call, except image runs of an engine whose
+// library exports ConcurrentImageRuns (see below). Failures are reported by a false result, and
+// GetLastMessage tells what failed.
 class IImageAIInference {
 public:
     virtual ~IImageAIInference() = default;
@@ -43,13 +44,18 @@ public:
     virtual void SetThreadCount(int32_t count) { (void)count; }
 };
 
-// The two exports of every engine library, resolved by name.
+// The two exports of every engine library, resolved by name, and one optional export.
 extern "C" {
 using InitModuleFunc = IImageAIInference* (*)();
 using ReleaseModuleFunc = void (*)(IImageAIInference*);
+using ConcurrentImageRunsFunc = int32_t (*)();
 
 // A new empty engine; the caller owns it until ReleaseModule.
 __attribute__((visibility("default"))) IImageAIInference* InitModule();
 // Destroys an engine made by InitModule; null is ignored.
 __attribute__((visibility("default"))) void ReleaseModule(IImageAIInference* engine);
+// Optional. Non-zero: the image DoInference of this library's engines may be called from two
+// threads at once (for the loaded model; never together with LoadModel or ReleaseModel), and
+// GetLastMessage then tells one of the failures. A library without it gets one call at a time.
+__attribute__((visibility("default"))) int32_t ConcurrentImageRuns();
 }

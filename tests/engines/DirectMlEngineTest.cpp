@@ -1,10 +1,14 @@
 // The DirectML engine: device selection on a platform without Direct3D 12 adapters, runtime
 // error texts, and the shapes it records.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "tests/engines/EngineTestSupport.h"
 
@@ -120,6 +124,62 @@ TEST_F(DirectMlEngineTest, RefusedOutputBufferGoesThroughTheRuntimeExceptionPath
     EXPECT_EQ(console.rfind("[OnnxInstance]DoInference error, code: " + message.substr(0, comma) + ", ", 0),
               0u)
         << console;
+}
+
+// The library declares that its engines take image runs at once: runs of one engine from several
+// threads together, over images of different sizes, each give what the same run gives alone, and a
+// run refused among them leaves its message (the shape queries answer one run's shapes).
+TEST_F(DirectMlEngineTest, ImageRunsFromSeveralThreadsAtOnceGiveTheirOwnResults) {
+    void* handle = dlopen(library->Path().c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    auto declared = reinterpret_cast<ConcurrentImageRunsFunc>(dlsym(handle, "ConcurrentImageRuns"));
+    ASSERT_NE(declared, nullptr);
+    EXPECT_EQ(declared(), 1);
+    dlclose(handle);
+    ASSERT_TRUE(Load("upscale2x.onnx")) << engine->GetLastMessage();
+    struct Run {
+        int width, height;
+        std::vector<float> input, alone, together;
+    };
+    std::vector<Run> runs;
+    for (int i = 0; i < 4; ++i) {
+        Run run{64 + 16 * i, 48 + 8 * i, {}, {}, {}};
+        run.input = MakeImage(run.width, run.height, 100 + i);
+        run.alone.assign(static_cast<size_t>(12 * run.width * run.height), -1.0f);
+        run.together = run.alone;
+        ASSERT_TRUE(engine->DoInference(run.width, run.height, run.input.data(), nullptr, 2 * run.width,
+                                        2 * run.height, run.alone.data()));
+        runs.push_back(std::move(run));
+    }
+    std::vector<std::thread> threads;
+    std::vector<char> ok(runs.size() + 1, 0);
+    testing::internal::CaptureStdout();
+    for (size_t i = 0; i < runs.size(); ++i) {
+        threads.emplace_back([&, i] {
+            Run& run = runs[i];
+            bool all = true;
+            for (int repeat = 0; repeat < 5; ++repeat)
+                all = engine->DoInference(run.width, run.height, run.input.data(), nullptr, 2 * run.width,
+                                          2 * run.height, run.together.data()) &&
+                      all;
+            ok[i] = all;
+        });
+    }
+    // A refused run among them: a null output.
+    threads.emplace_back(
+        [&] { ok.back() = !engine->DoInference(64, 48, runs[0].input.data(), nullptr, 128, 96, nullptr); });
+    for (std::thread& thread : threads) thread.join();
+    testing::internal::GetCapturedStdout();
+    for (size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_TRUE(ok[i]) << i;
+        EXPECT_EQ(runs[i].together, runs[i].alone) << i;
+    }
+    EXPECT_TRUE(ok.back());
+    int64_t d[4] = {};
+    ASSERT_EQ(engine->GetInputShape(0, &d[0], &d[1], &d[2], &d[3], nullptr), 4);
+    const bool oneRunsShape = std::any_of(
+        runs.begin(), runs.end(), [&](const Run& run) { return d[2] == run.height && d[3] == run.width; });
+    EXPECT_TRUE(oneRunsShape) << d[2] << "x" << d[3];
 }
 
 TEST_F(DirectMlEngineTest, ZeroSizedImageIsRefusedBeforeTheRuntime) {

@@ -1,10 +1,12 @@
-// The engine libraries show the loader nothing but their two entry points, and find ONNX Runtime
-// beside themselves.
+// The engine libraries show the loader nothing but their two entry points (and the ONNX Runtime
+// engine its declaration that it takes image runs at once), and find ONNX Runtime beside themselves.
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "tests/engines/EngineTestSupport.h"
 
@@ -29,12 +31,16 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
     return names;
 }
 
-TEST(PluginExportsTest, OnlyTheTwoEntryPointsAreExported) {
-    for (const char* library : {"libDirectMlEngine.so", "libIntelEngine.so"}) {
+TEST(PluginExportsTest, OnlyTheEntryPointsAreExported) {
+    const std::pair<const char*, std::set<std::string>> libraries[] = {
+        {"libDirectMlEngine.so", {"InitModule", "ReleaseModule", "ConcurrentImageRuns"}},
+        {"libIntelEngine.so", {"InitModule", "ReleaseModule"}},
+    };
+    for (const auto& [library, exports] : libraries) {
         SCOPED_TRACE(library);
         std::string path = PM_TEST_BIN_DIR "/";
         path += library;
-        EXPECT_EQ(DefinedDynamicSymbols(path), (std::set<std::string>{"InitModule", "ReleaseModule"}));
+        EXPECT_EQ(DefinedDynamicSymbols(path), exports);
         const std::string dynamic = RunCommand("readelf -d '" + path + "'");
         EXPECT_NE(dynamic.find("(RUNPATH)            Library runpath: [$ORIGIN]"), std::string::npos)
             << dynamic;

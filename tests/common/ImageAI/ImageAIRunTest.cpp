@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -246,6 +248,82 @@ TEST_F(ImageAIRun, CacheIsLentToOneUserAtATime) {
     ASSERT_NE(seen, nullptr);
     EXPECT_NE(seen, cache);
     EXPECT_TRUE(seen->inputPlanes.empty());
+}
+
+// Image runs of the ONNX Runtime engine (whose library declares it) may run at once; the OpenVINO
+// engine's (which does not) go one at a time, as everything does with nothing loaded.
+TEST_F(ImageAIRun, ImageRunsAtOnceOnlyOnAnEngineThatTakesThem) {
+    LogCapture log;
+    ImageAI fresh{PM_TEST_BIN_DIR};
+    fresh.LoadInferenceLibraries({0, 2});
+    EXPECT_TRUE(log.Contains("[ImageAI]ONNXRuntime takes image runs at once"));
+    EXPECT_TRUE(log.Contains("[ImageAI]OpenVINO takes one image run at a time"));
+
+    EXPECT_FALSE(host.ConcurrentImageRuns());
+    ASSERT_TRUE(host.LoadModel(Upscaler("smooth")));
+    EXPECT_TRUE(host.ConcurrentImageRuns());
+    ASSERT_TRUE(host.LoadModel(Source("yolo", {{"version", "v8"}}, -1)));
+    EXPECT_FALSE(host.ConcurrentImageRuns());
+    host.ReleaseModel();
+    EXPECT_FALSE(host.ConcurrentImageRuns());
+}
+
+// Runs from several threads at once while another thread loads the other model and releases it:
+// every run gives exactly one model's output (a load waits for the runs in flight and the runs after
+// it see the new model), and a run with nothing loaded is refused as before.
+TEST_F(ImageAIRun, RunsAtOnceNeverSeeAModelChangeUnderThem) {
+    ASSERT_TRUE(host.LoadModel(Upscaler("smooth")));
+    const int w = 40;
+    const int h = 30;
+    const std::vector<float> input = Planes(w, h);
+    std::atomic<int> mixed{0};
+    std::atomic<int> smooth{0};
+    std::atomic<int> inverted{0};
+    std::atomic<bool> loading{true};
+    auto runner = [&] {
+        std::vector<float> output(static_cast<size_t>(w) * h * 12);
+        const int64_t shapes[8] = {1, 3, h, w, 1, 3, 2 * h, 2 * w};
+        while (loading.load()) {
+            ASSERT_TRUE(host.DoInferenceImage(w, h, input.data(), shapes, 2 * w, 2 * h, output.data()));
+            int asSmooth = 0;
+            int asInverted = 0;
+            for (int c = 0; c < 3; ++c) {
+                for (int y = 0; y < 2 * h; ++y) {
+                    for (int x = 0; x < 2 * w; ++x) {
+                        const float source = input[(static_cast<size_t>(c) * h + y / 2) * w + x / 2];
+                        const float got = output[(static_cast<size_t>(c) * 2 * h + y) * 2 * w + x];
+                        asSmooth += got == source;
+                        asInverted += got == 1.0f - source;
+                    }
+                }
+            }
+            const int all = 12 * w * h;
+            if (asSmooth == all) {
+                ++smooth;
+            } else if (asInverted == all) {
+                ++inverted;
+            } else {
+                ++mixed;
+            }
+        }
+    };
+    std::thread first(runner);
+    std::thread second(runner);
+    for (int load = 0; load < 6; ++load) {
+        ASSERT_TRUE(host.LoadModel(Upscaler(load % 2 == 0 ? "invert" : "smooth")));
+        std::this_thread::yield();
+    }
+    // Both models have run before the runners stop (waited for on the counts, at most a minute).
+    for (int wait = 0; wait < 600 && (smooth.load() == 0 || inverted.load() == 0); ++wait) {
+        ASSERT_TRUE(host.LoadModel(Upscaler(wait % 2 == 0 ? "invert" : "smooth")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    loading = false;
+    first.join();
+    second.join();
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_GT(smooth.load(), 0);
+    EXPECT_GT(inverted.load(), 0);
 }
 
 }  // namespace

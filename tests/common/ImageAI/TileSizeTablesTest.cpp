@@ -300,7 +300,7 @@ protected:
         int64_t availableMB = 0;
     };
     static Plan Make(const std::string& file, int scale, int w, int h, int64_t freeMB,
-                     const std::vector<std::pair<int32_t, int32_t>>& keyed = {}) {
+                     const std::vector<std::pair<int32_t, int32_t>>& keyed = {}, int runsAtOnce = 1) {
         ModelParams params;
         params.category = "super_resolution";
         params.options = {{"style", "smooth"}, {"scale", "x" + std::to_string(scale)}};
@@ -311,7 +311,7 @@ protected:
         bool warmUp = true;
         EXPECT_TRUE(TileSizeSelection::CalculateTileSize(params, PairF(w, h), keyed, 0, -1, memory,
                                                          plan.width, plan.height, plan.tiles, plan.grid,
-                                                         warmUp, file));
+                                                         warmUp, file, kDefaultMaxTextureSize, runsAtOnce));
         const int64_t imageBytes = static_cast<int64_t>(scale + 1) * w * h * 4;
         plan.availableMB = TileSizeSelection::AvailableMemoryMB(0, -1, memory, imageBytes);
         return plan;
@@ -368,6 +368,49 @@ TEST_F(ShippedModelPlans, AmpleMemoryKeepsTheQuarterAndATenthAt1080p) {
     const Plan style = Make("", 4, 1920, 1080, 20000);
     EXPECT_EQ(style.grid.reach, -1);
     EXPECT_GT(style.width * style.height, 600 * 600);
+}
+
+// Windows planned to run two at once get at most half the table's area each, so the two runs
+// together hold what one window of the table's area held: at 1080p still within a quarter of one
+// whole-picture run. Tiles without a reach (the 1x model) run one at a time as before.
+TEST_F(ShippedModelPlans, TwoRunsAtOnceShareTheTablesArea) {
+    struct Case {
+        const char* file;
+        int scale;
+        int w, h;
+        int edge;
+    };
+    const Case cases[] = {{"sr_x2", 2, 1920, 1080, 608},      {"sr_x4", 4, 1920, 1080, 512},
+                          {"sr_x2_jpeg", 2, 1920, 1080, 608}, {"sr_x4_jpeg", 4, 1920, 1080, 512},
+                          {"sr_x2", 2, 3840, 2160, 608},      {"sr_x4", 4, 3840, 2160, 512}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " " << c.w << "x" << c.h);
+        LogCapture log;
+        const Plan one = Make(c.file, c.scale, c.w, c.h, 20000);
+        const Plan two = Make(c.file, c.scale, c.w, c.h, 20000, {}, 2);
+        EXPECT_TRUE(log.Contains(", 2 at a time, model input ")) << log.All();
+        EXPECT_EQ(one.grid.runsAtOnce, 1);
+        EXPECT_EQ(two.grid.runsAtOnce, 2);
+        EXPECT_EQ(two.grid.reach, tilesize_vram_map::ModelReach(c.file));
+        const int64_t area = static_cast<int64_t>(two.width) * two.height;
+        EXPECT_LE(2 * area, static_cast<int64_t>(c.edge) * c.edge);
+        // Not merely smaller: one window of the table's area would break the halving.
+        EXPECT_GT(2 * static_cast<int64_t>(one.width) * one.height, static_cast<int64_t>(c.edge) * c.edge);
+        // Smaller windows overlap more: an eighth more input at most (a tenth for one at a time).
+        EXPECT_LE(InputOverPicture(two, c.w, c.h), 1.15);
+        const TileRect& last = two.tiles.back();
+        EXPECT_EQ(last.x + last.width, c.w);
+        EXPECT_EQ(last.y + last.height, c.h);
+        if (c.w == 1920) {
+            const double outputMB = 1920.0 * c.scale * 1080 * c.scale * 3 / 1048576.0;
+            const double oneCallMB = c.scale == 4 ? 2026.0 : 1212.0;
+            EXPECT_LE(2.0 * static_cast<double>(area) * BytesPerInputPixel(c.scale) / 1048576.0 + outputMB,
+                      oneCallMB / 4);
+        }
+    }
+    const Plan framed = Make("sr_x1", 1, 1920, 1080, 20000, {}, 2);
+    EXPECT_EQ(framed.grid.reach, -1);
+    EXPECT_EQ(framed.grid.runsAtOnce, 1);
 }
 
 // Larger pictures get more windows of the same bounded pixel count at x2 and x4 (a wide picture of

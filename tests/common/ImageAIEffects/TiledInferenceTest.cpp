@@ -4,13 +4,16 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,12 +39,20 @@ using srtest::PredictInvert;
 using srtest::RandomImage;
 
 // The test host with its image runs under the test's control: `beforeRun(n)` is called before the
-// n-th image run (from 1) and a false return fails that run, as an engine error would.
+// n-th image run (from 1) and a false return fails that run, as an engine error would. With
+// `concurrent` it passes on the engine's taking runs at once, and counts the runs in flight; the
+// first `meeting` runs each wait (at most a minute) until that many have been in flight together.
 class ScriptedHost : public IImageAI {
 public:
     explicit ScriptedHost(ImageAI& host) : inner(host) {}
     std::function<bool(int)> beforeRun;
-    int runs = 0;
+    std::atomic<int> runs{0};
+    bool concurrent = false;
+    int meeting = 0;
+    std::atomic<int> inFlight{0};
+    std::atomic<int> mostInFlight{0};
+    // Runs that found the meeting's count in flight (false: the wait ran out).
+    std::atomic<int> met{0};
 
     void LoadInferenceLibraries(std::vector<int> platforms) override { inner.LoadInferenceLibraries(platforms); }
     void InitModels(const std::map<std::string, ModelCategoryInfo>& categories) override {
@@ -80,10 +91,30 @@ public:
     }
     bool DoInferenceImage(int width, int height, const float* input, const int64_t* shapes, int outWidth,
                           int outHeight, float* output) override {
-        ++runs;
-        if (beforeRun && !beforeRun(runs)) return false;
+        const int run = ++runs;
+        struct InFlight {
+            InFlight(ScriptedHost& host, int run) : host(host) {
+                std::unique_lock<std::mutex> lock(host.mutex);
+                const int now = ++host.inFlight;
+                host.mostInFlight = std::max(host.mostInFlight.load(), now);
+                // Latched: a run of the meeting that leaves does not hide it from the others.
+                if (now >= host.meeting) host.gathered = true;
+                host.changed.notify_all();
+                if (run <= host.meeting &&
+                    host.changed.wait_for(lock, std::chrono::minutes(1), [&] { return host.gathered; }))
+                    ++host.met;
+            }
+            ~InFlight() {
+                std::lock_guard<std::mutex> lock(host.mutex);
+                --host.inFlight;
+                host.changed.notify_all();
+            }
+            ScriptedHost& host;
+        } inFlightNow(*this, run);
+        if (beforeRun && !beforeRun(run)) return false;
         return inner.DoInferenceImage(width, height, input, shapes, outWidth, outHeight, output);
     }
+    bool ConcurrentImageRuns() override { return concurrent && inner.ConcurrentImageRuns(); }
     std::shared_ptr<const DepthToSpaceTail> GetOutputTail() override { return inner.GetOutputTail(); }
     int GetInputShape(int index, int64_t* d0, int64_t* d1, int64_t* d2, int64_t* d3, int64_t* d4) override {
         return inner.GetInputShape(index, d0, d1, d2, d3, d4);
@@ -97,6 +128,9 @@ public:
 
 private:
     ImageAI& inner;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool gathered = false;  // under `mutex`
 };
 
 // What a window pass over `layout` must give when the windows listed in `failed` (row by row, from 0)
@@ -190,6 +224,45 @@ TEST(TiledInferenceRules, TheThreadSettingReachesTheEngineAtTheNextLoad) {
         store->SetInt("INFERENCE_THREAD_COUNT", 0);
         sr.Load("invert");
         EXPECT_TRUE(log.Contains("(every usable CPU)"));
+    }
+    SetHostCallbacks(nullptr);
+}
+
+// INFERENCE_RUNS_AT_ONCE 1 keeps an engine that takes runs at once to one run at a time (read at
+// every run), so a pass asked for two windows at once runs them one after the other; 0 lets the
+// engine decide again.
+TEST(TiledInferenceRules, TheRunsAtOnceSettingKeepsImageRunsOneAtATime) {
+    const testsupport::TempFolder folder;
+    const std::string path = folder / "runs_settings.json";
+    std::ofstream(path, std::ios::trunc) << "{}";
+    std::shared_ptr<CJsonConfigurations> store = CJsonConfigurations::Create();
+    ASSERT_TRUE(store->Load(path));
+    PluginHostInterface services{};
+    services.host = static_cast<CConfigurations*>(store.get());
+    services.InvokeService = ConfigurationService;
+    SetHostCallbacks(&services);
+    {
+        srtest::SrHost sr;
+        sr.Load("invert");
+        EXPECT_TRUE(sr.host.ConcurrentImageRuns());
+        const cv::Mat input = RandomImage(430, 310, CV_8UC3, 25);
+        const TileLayout layout = TileLayoutSearch::WindowLayout(input.cols, input.rows, 0, 160, 128);
+        std::atomic<bool> enabled{true};
+        auto cache = std::make_shared<VideoAICache>();
+        for (const int setting : {1, 0}) {
+            SCOPED_TRACE(setting);
+            store->SetInt("INFERENCE_RUNS_AT_ONCE", setting);
+            EXPECT_EQ(sr.host.ConcurrentImageRuns(), setting == 0);
+            ScriptedHost scripted(sr.host);
+            scripted.concurrent = true;
+            scripted.meeting = setting == 0 ? 2 : 0;
+            cv::Mat output(input.rows * 2, input.cols * 2, CV_8UC3, cv::Scalar(128, 128, 128));
+            TiledInference pass(scripted, enabled);
+            pass.SetRunsAtOnce(2);
+            ASSERT_TRUE(pass.inference_full_image(cache, nullptr, input, output, 2, layout.tiles, 0));
+            EXPECT_EQ(scripted.mostInFlight.load(), setting == 0 ? 2 : 1);
+            EXPECT_EQ(cv::norm(output, PredictInvert(input), cv::NORM_INF), 0.0);
+        }
     }
     SetHostCallbacks(nullptr);
 }
@@ -525,7 +598,7 @@ TEST_F(TiledInferenceRun, AFailedWindowAmidTheOthersHoldsItsStandInAndTheRestThe
         cv::Mat output(input.rows * 2, input.cols * 2, CV_8UC3, cv::Scalar(128, 128, 128));
         TiledInference pass(scripted, enabled);
         ASSERT_TRUE(pass.inference_full_image(cache, nullptr, input, output, 2, layout.tiles, 0));
-        EXPECT_EQ(scripted.runs, 9);
+        EXPECT_EQ(scripted.runs.load(), 9);
         EXPECT_EQ(pass.FailedTiles(), static_cast<int>(failed.size()));
         const cv::Mat expected = ExpectedWindows(input, layout, failed);
         srtest::FailureImages images("tiled_failed_window");
@@ -557,6 +630,136 @@ TEST_F(TiledInferenceRun, ACancelledWindowPassLeavesTheCacheReadyForTheNext) {
         ASSERT_TRUE(pass.inference_full_image(cache, nullptr, input, output, 2, next.tiles, 0));
         EXPECT_EQ(cv::norm(output, PredictInvert(input), cv::NORM_INF), 0.0) << most;
     }
+}
+
+// Two windows at once (SetRunsAtOnce(2) on a host whose engine takes runs at once): both lanes' runs
+// are in flight together, the bytes are those of the model whatever order the windows finish in,
+// progress comes on the calling thread in rising steps up to 1, and failed windows keep their
+// stand-ins. A host that does not take runs at once gets one at a time, also when two are asked for.
+TEST_F(TiledInferenceRun, TwoWindowsAtOnceGiveTheBytesOfOneAtATime) {
+    const cv::Mat input = RandomImage(430, 310, CV_8UC3, 23);
+    const TileLayout layout = TileLayoutSearch::WindowLayout(input.cols, input.rows, 0, 160, 128);
+    ASSERT_EQ(layout.countX * layout.countY, 9);
+    ASSERT_TRUE(sr.host.ConcurrentImageRuns());
+    struct Case {
+        const char* name;
+        bool concurrent;
+        std::set<int> failedRuns;  // by run number, from 1: the lanes decide which window that is
+        int mostInFlight;
+    };
+    const Case cases[] = {
+        {"at_once", true, {}, 2},
+        {"at_once_one_fails", true, {3}, 2},
+        {"at_once_all_fail", true, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 2},
+        {"host_runs_one_at_a_time", false, {}, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScriptedHost scripted(sr.host);
+        scripted.concurrent = k.concurrent;
+        scripted.meeting = k.concurrent ? 2 : 0;
+        scripted.beforeRun = [&](int run) { return k.failedRuns.count(run) == 0; };
+        cv::Mat output(input.rows * 2, input.cols * 2, CV_8UC3, cv::Scalar(128, 128, 128));
+        TiledInference pass(scripted, enabled);
+        pass.SetRunsAtOnce(2);
+        const std::thread::id caller = std::this_thread::get_id();
+        std::vector<double> reported;
+        bool otherThread = false;
+        ASSERT_TRUE(pass.inference_full_image(
+            cache,
+            [&](double done) {
+                otherThread = otherThread || std::this_thread::get_id() != caller;
+                reported.push_back(done);
+            },
+            input, output, 2, layout.tiles, 0));
+        EXPECT_EQ(scripted.runs.load(), 9);
+        EXPECT_EQ(scripted.mostInFlight.load(), k.mostInFlight);
+        if (k.concurrent) EXPECT_EQ(scripted.met.load(), 2);
+        EXPECT_FALSE(otherThread);
+        ASSERT_FALSE(reported.empty());
+        EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+        EXPECT_EQ(std::adjacent_find(reported.begin(), reported.end()), reported.end());
+        EXPECT_DOUBLE_EQ(reported.back(), 1.0);
+        EXPECT_EQ(pass.FailedTiles(), static_cast<int>(k.failedRuns.size()));
+        if (k.failedRuns.size() == 1) {
+            // Which window the failed run held depends on the lanes: exactly one window's stand-in.
+            int matching = 0;
+            for (int window = 0; window < 9; ++window)
+                matching += cv::norm(output, ExpectedWindows(input, layout, {window}), cv::NORM_INF) == 0.0;
+            EXPECT_EQ(matching, 1);
+        } else {
+            std::set<int> failedWindows;
+            for (int run : k.failedRuns) failedWindows.insert(run - 1);
+            const cv::Mat expected = ExpectedWindows(input, layout, failedWindows);
+            srtest::FailureImages images(std::string("tiled_at_once_") + k.name);
+            images.Keep(output, expected);
+            EXPECT_EQ(cv::norm(output, expected, cv::NORM_INF), 0.0);
+        }
+    }
+}
+
+// With two windows at once, a cancel stops both lanes before their next window, and an exception in
+// one lane's run leaves the pass with that exception only after the other lane's run has ended;
+// neither reports the pass done. The cache serves the next pass fully.
+TEST_F(TiledInferenceRun, TwoWindowsAtOnceEndTogetherOnACancelOrAnError) {
+    const cv::Mat input = RandomImage(430, 310, CV_8UC3, 24);
+    const TileLayout layout = TileLayoutSearch::WindowLayout(input.cols, input.rows, 0, 160, 128);
+    cv::Mat output(input.rows * 2, input.cols * 2, CV_8UC3, cv::Scalar(128, 128, 128));
+    {
+        SCOPED_TRACE("cancel");
+        LogCapture log;
+        ScriptedHost scripted(sr.host);
+        scripted.concurrent = true;
+        // Cleared as the third run starts: the other lane may just have taken its next window.
+        scripted.beforeRun = [&](int run) {
+            if (run == 3) enabled = false;
+            return true;
+        };
+        std::vector<double> reported;
+        TiledInference pass(scripted, enabled);
+        pass.SetRunsAtOnce(2);
+        EXPECT_FALSE(pass.inference_full_image(
+            cache, [&](double done) { reported.push_back(done); }, input, output, 2, layout.tiles, 0));
+        EXPECT_EQ(scripted.inFlight.load(), 0);
+        EXPECT_LE(scripted.runs.load(), 4);
+        for (double done : reported) EXPECT_LT(done, 1.0);
+        EXPECT_TRUE(log.Contains("was canceled by user.", LOGLEVEL_INFO));
+        enabled = true;
+    }
+    {
+        SCOPED_TRACE("error");
+        ScriptedHost scripted(sr.host);
+        scripted.concurrent = true;
+        scripted.meeting = 2;
+        // The second run throws once the first is in flight beside it; the first is slowed so that
+        // it is still running when the exception leaves the lane.
+        std::atomic<int> inFlightAtThrow{-1};
+        scripted.beforeRun = [&](int run) {
+            if (run == 2) throw std::runtime_error("engine failure in one lane");
+            if (run == 1) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return true;
+        };
+        std::vector<double> reported;
+        TiledInference pass(scripted, enabled);
+        pass.SetRunsAtOnce(2);
+        try {
+            pass.inference_full_image(
+                cache, [&](double done) { reported.push_back(done); }, input, output, 2, layout.tiles, 0);
+            ADD_FAILURE() << "the pass ended without the lane's exception";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "engine failure in one lane");
+            inFlightAtThrow = scripted.inFlight.load();
+        }
+        EXPECT_EQ(inFlightAtThrow.load(), 0);
+        EXPECT_EQ(scripted.met.load(), 2);
+        EXPECT_LE(scripted.runs.load(), 3);
+        for (double done : reported) EXPECT_LT(done, 1.0);
+    }
+    output.setTo(cv::Scalar(128, 128, 128));
+    TiledInference pass(sr.host, enabled);
+    pass.SetRunsAtOnce(2);
+    ASSERT_TRUE(pass.inference_full_image(cache, nullptr, input, output, 2, layout.tiles, 0));
+    EXPECT_EQ(cv::norm(output, PredictInvert(input), cv::NORM_INF), 0.0);
 }
 
 TEST_F(TiledInferenceRun, WarmUpRunsTheFirstTileTwiceLoggedAsTileZero) {

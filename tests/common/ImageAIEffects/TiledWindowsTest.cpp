@@ -1,8 +1,9 @@
 // The tiled pass over windows laid for a model's reach (the figure the planner reads), with the
 // shipped x2 and x4 models (the clean ones, float and int8, and those for compressed sources; the
 // int8 entry is planned with the float model's reach): every output byte must be the byte of one run
-// of the whole model over the whole picture (seams and picture edges included), and windows that
-// overlap by less than twice the reach must show it.
+// of the whole model over the whole picture (seams and picture edges included), one window at a time
+// and two at once on the one session, and windows that overlap by less than twice the reach must
+// show it.
 
 #include <gtest/gtest.h>
 
@@ -68,13 +69,16 @@ protected:
         }
     }
 
-    // The pass over the windows WindowLayout lays for `reach` within maxWidth x maxHeight.
-    cv::Mat Tiled(const cv::Mat& input, int scale, int reach, int maxWidth, int maxHeight, int* windows) {
+    // The pass over the windows WindowLayout lays for `reach` within maxWidth x maxHeight, `runs` at
+    // a time.
+    cv::Mat Tiled(const cv::Mat& input, int scale, int reach, int maxWidth, int maxHeight, int* windows,
+                  int runs = 1) {
         const TileLayout layout =
             TileLayoutSearch::WindowLayout(input.cols, input.rows, reach, maxWidth, maxHeight);
         EXPECT_FALSE(layout.tiles.empty());
         cv::Mat output(input.rows * scale, input.cols * scale, CV_8UC3, cv::Scalar(128, 128, 128));
         TiledInference run(shipped.host, enabled);
+        run.SetRunsAtOnce(runs);
         EXPECT_TRUE(run.inference_full_image(cache, nullptr, input, output, scale, layout.tiles, reach));
         EXPECT_EQ(run.FailedTiles(), 0);
         *windows = run.TileCount();
@@ -134,14 +138,19 @@ TEST_P(ShippedWindows, WindowsGiveTheBytesOfOneRunOverTheWholePicture) {
             ASSERT_TRUE(cv::imencode(".jpg", input, bytes, {cv::IMWRITE_JPEG_QUALITY, k.jpegQuality}));
             input = cv::imdecode(bytes, cv::IMREAD_COLOR);
         }
-        int windows = 0;
-        const cv::Mat tiled = Tiled(input, k.scale, reach, k.maxWidth, k.maxHeight, &windows);
-        EXPECT_EQ(windows, k.windows);
         const cv::Mat whole = srtest::WholeImageRun(shipped.host, input, k.scale);
         ASSERT_FALSE(whole.empty());
-        srtest::FailureImages images(std::string("windows_") + k.name);
-        images.Keep(tiled, whole);
-        EXPECT_EQ(cv::norm(tiled, whole, cv::NORM_INF), 0.0);
+        // The session takes two runs at once, so two windows run together on it.
+        ASSERT_TRUE(shipped.host.ConcurrentImageRuns());
+        for (int runs : {1, 2}) {
+            SCOPED_TRACE(runs);
+            int windows = 0;
+            const cv::Mat tiled = Tiled(input, k.scale, reach, k.maxWidth, k.maxHeight, &windows, runs);
+            EXPECT_EQ(windows, k.windows);
+            srtest::FailureImages images(std::string("windows_") + k.name + "_" + std::to_string(runs));
+            images.Keep(tiled, whole);
+            EXPECT_EQ(cv::norm(tiled, whole, cv::NORM_INF), 0.0);
+        }
     }
 }
 
@@ -177,6 +186,17 @@ TEST_P(ShippedWindows, TheWideCopyIsTheBytesWithTheirPrecision) {
         ASSERT_TRUE(run.inference_full_image(cache, nullptr, input, output, 2, tiles, k.reach));
         EXPECT_EQ(run.FailedTiles(), 0);
         EXPECT_GT(run.TileCount(), 1);
+        if (k.reach >= 0) {
+            // Two windows at once write the same bytes and the same wide copy.
+            cv::Mat together(output.size(), CV_8UC3, cv::Scalar(128, 128, 128));
+            cv::Mat wideTogether(output.size(), CV_16UC3, cv::Scalar(0, 0, 0));
+            TiledInference two(shipped.host, enabled);
+            two.SetRunsAtOnce(2);
+            two.SetWideOutput(&wideTogether);
+            ASSERT_TRUE(two.inference_full_image(cache, nullptr, input, together, 2, tiles, k.reach));
+            EXPECT_EQ(cv::norm(together, output, cv::NORM_INF), 0.0);
+            EXPECT_EQ(cv::norm(wideTogether, wide, cv::NORM_INF), 0.0);
+        }
         cv::Mat widened;
         output.convertTo(widened, CV_32S, 257.0);
         cv::Mat fine;
@@ -280,10 +300,11 @@ TEST_P(ShippedWindows, WindowsForASmallerReachShowTheirSeams) {
 }
 
 // Through the scaling pipeline as the program runs it (ample memory): the plan for the shipped file
-// lays windows, 2 x 1 of the picture's whole height for this picture within the pixels the rows'
-// largest edge allows (at x2 415x600 and at x4 411x600), and the enlargement is the whole run's.
+// lays windows to run two at a time, each within half the pixels the rows' largest edge allows (for
+// this picture 3 at x2 and 4 at x4, where one at a time had 2 x 1 of its whole height), and the
+// enlargement is the whole run's.
 TEST_P(ShippedWindows, ThePipelinePlansWindowsAndGivesTheWholeRun) {
-    for (int ratio : {2, 4}) {
+    for (const auto& [ratio, windows] : {std::pair<int, int>{2, 3}, std::pair<int, int>{4, 4}}) {
         SCOPED_TRACE(ratio);
         const cv::Mat input = Photo()(cv::Rect(3, 5, 800, 600)).clone();
         auto pipeline = scaletest::MakePipeline(shipped.host);
@@ -297,7 +318,8 @@ TEST_P(ShippedWindows, ThePipelinePlansWindowsAndGivesTheWholeRun) {
             << pipeline->GetLastError();
         ASSERT_TRUE(output->HasMat());
         EXPECT_TRUE(log.Contains("[ImageAI]CalculateTileSize windows for the model's reach of"));
-        EXPECT_EQ(log.Count("[ImageAI]inference tile ("), 2);
+        EXPECT_TRUE(log.Contains(", 2 at a time, model input "));
+        EXPECT_EQ(log.Count("[ImageAI]inference tile ("), windows);
         Load(ratio);
         const cv::Mat whole = srtest::WholeImageRun(shipped.host, input, ratio);
         srtest::FailureImages images("pipeline_x" + std::to_string(ratio));
