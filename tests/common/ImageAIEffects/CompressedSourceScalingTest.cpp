@@ -181,15 +181,7 @@ TEST(CompressedSource, AJpegSourcePicksTheNetworksForCompressedPhotographs) {
 class CompressedSourceModels : public ::testing::Test {
 protected:
     void Load(const std::string& style, int scale) {
-        ModelParams params;
-        params.category = "super_resolution";
-        params.options = {{"style", style}, {"scale", "x" + std::to_string(scale)}};
-        const ModelKey key =
-            shipped.host.MakeModelKey(nullptr, params, PairF(64, 64), -1, srtest::SrHost::RoomyHost(), false);
-        ASSERT_FALSE(key.IsEmpty());
-        auto source = std::make_shared<ModelSource>(
-            key, shipped.host.GetModelInfo("super_resolution")->requestModel(key.name));
-        ASSERT_TRUE(shipped.host.LoadModel(source)) << shipped.host.GetLastMessage();
+        ASSERT_TRUE(shipped.Load(style, scale));
     }
 
     cv::Mat Enlarge(const cv::Mat& rgb) {

@@ -80,12 +80,6 @@ TEST(ModelPrecision, TheInt8EntryIsTheFloatModelsOwn) {
     EXPECT_EQ(ModelPrecision::Int8NameOf("sr_x4"), "");
 }
 
-int32_t ConfigurationService(const char* name, void* param, void* host) {
-    if (std::strcmp(name, "GetConfiguration") != 0 || param == nullptr) return -1;
-    *static_cast<CConfigurations**>(param) = static_cast<CConfigurations*>(host);
-    return 0;
-}
-
 // A package whose two entries tell apart by their output: the float entry enlarges (nearest), the
 // "int8" entry enlarges and inverts.
 class PairCatalogue : public imageaitest::TestCatalogue {
@@ -105,15 +99,8 @@ public:
 // Through the host with a settings store: the processor's answer picks the entry, the setting
 // overrides it at the next load (the same model key reloads), and each choice is logged once.
 TEST(ModelPrecision, TheHostLoadsTheEntryTheProcessorAndTheSettingChoose) {
-    const testsupport::TempFolder folder;
-    const std::string path = folder / "precision_settings.json";
-    std::ofstream(path, std::ios::trunc) << "{}";
-    std::shared_ptr<CJsonConfigurations> store = CJsonConfigurations::Create();
-    ASSERT_TRUE(store->Load(path));
-    PluginHostInterface services{};
-    services.host = static_cast<CConfigurations*>(store.get());
-    services.InvokeService = ConfigurationService;
-    SetHostCallbacks(&services);
+    srtest::HostSettings settings;
+    CJsonConfigurations* store = &settings.Store();
     {
         ImageAI host{PM_TEST_BIN_DIR};
         host.LoadInferenceLibraries({0});
@@ -160,7 +147,6 @@ TEST(ModelPrecision, TheHostLoadsTheEntryTheProcessorAndTheSettingChoose) {
         EXPECT_EQ(log.Count(", entry pair_int8.onnx"), 2);  // a load of the entry held already reads none
         EXPECT_EQ(log.Count(", entry pair.onnx"), 2);
     }
-    SetHostCallbacks(nullptr);
 }
 
 // On this machine the host asks the processor itself: the answer must be the processor's flags as

@@ -70,6 +70,17 @@ ScalingHost::ScalingHost(const std::string& catalogue, bool shipped) {
     host.InitModels({{"super_resolution", {"super_resolution", 0, info}}});
 }
 
+::testing::AssertionResult ScalingHost::Load(const std::string& style, int scale) {
+    ModelParams params;
+    params.category = "super_resolution";
+    params.options = {{"style", style}, {"scale", "x" + std::to_string(scale)}};
+    const ModelKey key = host.MakeModelKey(nullptr, params, PairF(64, 64), -1, RoomyHost(), false);
+    if (key.IsEmpty()) return ::testing::AssertionFailure() << "no model for " << style << " x" << scale;
+    auto source = std::make_shared<ModelSource>(key, host.GetModelInfo("super_resolution")->requestModel(key.name));
+    if (!host.LoadModel(source)) return ::testing::AssertionFailure() << host.GetLastMessage();
+    return ::testing::AssertionSuccess();
+}
+
 std::shared_ptr<SRScalingPipeline> MakePipeline(ImageAI& host) {
     static const auto resource = std::make_shared<SRScalingPipelineResource>();
     return std::make_shared<SRScalingPipeline>(resource, nullptr, host);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <opencv2/core.hpp>
 
 #include "common/ImageAI/ImageAI.h"
@@ -33,6 +35,9 @@ extern const char* const kShipped;
 class ScalingHost {
 public:
     explicit ScalingHost(const std::string& catalogue, bool shipped = false);
+    // Loads the "super_resolution" model of `style` at x`scale` with room for large windows; a
+    // failure carries the host's last message.
+    ::testing::AssertionResult Load(const std::string& style, int scale);
     ImageAI host{PM_TEST_BIN_DIR};
 };
 

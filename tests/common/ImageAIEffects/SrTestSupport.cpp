@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <vector>
@@ -198,4 +201,26 @@ DeviceMemoryInfo SrHost::RoomyHost() {
     memory.hostUsed = int64_t(4) << 30;
     return memory;
 }
+
+namespace {
+int32_t ConfigurationService(const char* name, void* param, void* host) {
+    if (std::strcmp(name, "GetConfiguration") != 0 || param == nullptr) return -1;
+    *static_cast<CConfigurations**>(param) = static_cast<CConfigurations*>(host);
+    return 0;
+}
+}  // namespace
+
+HostSettings::HostSettings() : store(CJsonConfigurations::Create()) {
+    const std::string path = folder / "settings.json";
+    std::ofstream(path, std::ios::trunc) << "{}";
+    if (!store->Load(path)) std::abort();
+    services.host = static_cast<CConfigurations*>(store.get());
+    services.InvokeService = ConfigurationService;
+    SetHostCallbacks(&services);
+}
+
+HostSettings::~HostSettings() {
+    SetHostCallbacks(nullptr);
+}
+
 }  // namespace srtest

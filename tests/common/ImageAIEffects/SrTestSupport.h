@@ -10,6 +10,9 @@
 #include <opencv2/core.hpp>
 
 #include "common/ImageAI/ImageAI.h"
+#include "tests/utils/FileTestSupport.h"
+#include "utils/HostServices.h"
+#include "utils/JsonConfigurations.h"
 
 namespace srtest {
 
@@ -59,6 +62,23 @@ private:
     std::string name;
     cv::Mat actual;
     cv::Mat expected;
+};
+
+// An empty settings store in a private folder that the host and the engines read through the host
+// services for as long as it lives; the services are taken back even when a test ends early.
+class HostSettings {
+public:
+    HostSettings();
+    ~HostSettings();
+    HostSettings(const HostSettings&) = delete;
+    HostSettings& operator=(const HostSettings&) = delete;
+
+    CJsonConfigurations& Store() { return *store; }
+
+private:
+    testsupport::TempFolder folder;  // of this process: other runs share the temporary folder
+    std::shared_ptr<CJsonConfigurations> store;
+    PluginHostInterface services{};
 };
 
 }  // namespace srtest

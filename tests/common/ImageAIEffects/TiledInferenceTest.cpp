@@ -189,22 +189,9 @@ int ProcessThreads() {
     return count;
 }
 
-int32_t ConfigurationService(const char* name, void* param, void* host) {
-    if (std::strcmp(name, "GetConfiguration") != 0 || param == nullptr) return -1;
-    *static_cast<CConfigurations**>(param) = static_cast<CConfigurations*>(host);
-    return 0;
-}
-
 TEST(TiledInferenceRules, TheThreadSettingReachesTheEngineAtTheNextLoad) {
-    const testsupport::TempFolder folder;  // of this process: other runs share the temporary folder
-    const std::string path = folder / "thread_settings.json";
-    std::ofstream(path, std::ios::trunc) << "{}";
-    std::shared_ptr<CJsonConfigurations> store = CJsonConfigurations::Create();
-    ASSERT_TRUE(store->Load(path));
-    PluginHostInterface services{};
-    services.host = static_cast<CConfigurations*>(store.get());
-    services.InvokeService = ConfigurationService;
-    SetHostCallbacks(&services);
+    srtest::HostSettings settings;
+    CJsonConfigurations* store = &settings.Store();
     {
         srtest::SrHost sr;
         LogCapture log;
@@ -225,22 +212,14 @@ TEST(TiledInferenceRules, TheThreadSettingReachesTheEngineAtTheNextLoad) {
         sr.Load("invert");
         EXPECT_TRUE(log.Contains("(every usable CPU)"));
     }
-    SetHostCallbacks(nullptr);
 }
 
 // INFERENCE_RUNS_AT_ONCE 1 keeps an engine that takes runs at once to one run at a time (read at
 // every run), so a pass asked for two windows at once runs them one after the other; 0 lets the
 // engine decide again.
 TEST(TiledInferenceRules, TheRunsAtOnceSettingKeepsImageRunsOneAtATime) {
-    const testsupport::TempFolder folder;
-    const std::string path = folder / "runs_settings.json";
-    std::ofstream(path, std::ios::trunc) << "{}";
-    std::shared_ptr<CJsonConfigurations> store = CJsonConfigurations::Create();
-    ASSERT_TRUE(store->Load(path));
-    PluginHostInterface services{};
-    services.host = static_cast<CConfigurations*>(store.get());
-    services.InvokeService = ConfigurationService;
-    SetHostCallbacks(&services);
+    srtest::HostSettings settings;
+    CJsonConfigurations* store = &settings.Store();
     {
         srtest::SrHost sr;
         sr.Load("invert");
@@ -264,7 +243,6 @@ TEST(TiledInferenceRules, TheRunsAtOnceSettingKeepsImageRunsOneAtATime) {
             EXPECT_EQ(cv::norm(output, PredictInvert(input), cv::NORM_INF), 0.0);
         }
     }
-    SetHostCallbacks(nullptr);
 }
 
 TEST(TiledInferenceRules, InvertTableStaysWithinOneOfTheExactInverse) {
@@ -674,7 +652,9 @@ TEST_F(TiledInferenceRun, TwoWindowsAtOnceGiveTheBytesOfOneAtATime) {
             input, output, 2, layout.tiles, 0));
         EXPECT_EQ(scripted.runs.load(), 9);
         EXPECT_EQ(scripted.mostInFlight.load(), k.mostInFlight);
-        if (k.concurrent) EXPECT_EQ(scripted.met.load(), 2);
+        if (k.concurrent) {
+            EXPECT_EQ(scripted.met.load(), 2);
+        }
         EXPECT_FALSE(otherThread);
         ASSERT_FALSE(reported.empty());
         EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));

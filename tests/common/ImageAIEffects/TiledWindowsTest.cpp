@@ -51,15 +51,7 @@ protected:
 
     void Load(int scale, const std::string& style = "smooth") {
         LogCapture log;
-        ModelParams params;
-        params.category = "super_resolution";
-        params.options = {{"style", style}, {"scale", "x" + std::to_string(scale)}};
-        const ModelKey key =
-            shipped.host.MakeModelKey(nullptr, params, PairF(64, 64), -1, srtest::SrHost::RoomyHost(), false);
-        ASSERT_FALSE(key.IsEmpty());
-        auto source = std::make_shared<ModelSource>(
-            key, shipped.host.GetModelInfo("super_resolution")->requestModel(key.name));
-        ASSERT_TRUE(shipped.host.LoadModel(source)) << shipped.host.GetLastMessage();
+        ASSERT_TRUE(shipped.Load(style, scale));
         // Only the clean networks have an int8 entry.
         const std::string entry = "sr_x" + std::to_string(scale) + (style == "smooth" ? "" : "_jpeg") +
                                   (GetParam() && style == "smooth" ? "_int8" : "") + ".onnx";

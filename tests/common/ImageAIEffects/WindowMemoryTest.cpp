@@ -42,15 +42,7 @@ protected:
     void LoadFresh(int scale) {
         // A new session: the runtime's arena starts empty, so each pass shows what it needs.
         shipped.host.ReleaseModel();
-        ModelParams params;
-        params.category = "super_resolution";
-        params.options = {{"style", "smooth"}, {"scale", "x" + std::to_string(scale)}};
-        const ModelKey key =
-            shipped.host.MakeModelKey(nullptr, params, PairF(64, 64), -1, srtest::SrHost::RoomyHost(), false);
-        ASSERT_FALSE(key.IsEmpty());
-        auto source = std::make_shared<ModelSource>(
-            key, shipped.host.GetModelInfo("super_resolution")->requestModel(key.name));
-        ASSERT_TRUE(shipped.host.LoadModel(source)) << shipped.host.GetLastMessage();
+        ASSERT_TRUE(shipped.Load("smooth", scale));
     }
 
     // Megabytes the pass adds to the process's peak resident memory: windows of at most `area`
