@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include <rapidjson/document.h>
 #include <vulkan/vulkan.h>
 
+#include "utils/FileOperations.h"
 #include "utils/Logging.h"
 #include "utils/Serialization.h"
 
@@ -277,23 +277,9 @@ void VulkanDeviceCache::store(const std::vector<std::string>& current,
     document.AddMember("loader", loader, allocator);
     document.AddMember("devices", list, allocator);
     const std::string text = JsonToString(document);
-    // Written beside and renamed over, so a reader sees the old list or the new one; not synced:
-    // a list lost with the machine is listed again at the next start.
-    const std::string part = file + ".part" + std::to_string(::getpid());
-    std::error_code error;
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            LOG_WARN("Vulkan device list %s not kept: it could not be written", file.c_str());
-            fs::remove(part, error);
-            return;
-        }
-    }
-    fs::rename(part, file, error);
-    if (error) {
-        LOG_WARN("Vulkan device list %s not kept: %s", file.c_str(), error.message().c_str());
-        fs::remove(part, error);
+    try {
+        FileOperations::WriteFileAtomically(file, text.data(), text.size());
+    } catch (const std::exception& error) {
+        LOG_WARN("Vulkan device list %s not kept: %s", file.c_str(), error.what());
     }
 }

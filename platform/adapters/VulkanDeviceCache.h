@@ -27,8 +27,7 @@ public:
     // The kept list when it was stored under `current`; false when missing, unreadable or stale.
     bool load(const std::vector<std::string>& current, std::vector<VulkanDeviceRecord>* devices,
               bool* loader) const;
-    // Replaces the kept list (whole or not at all, not synced); a failure is logged and changes
-    // nothing else.
+    // Replaces the kept list (whole or not at all); a failure is logged and changes nothing else.
     void store(const std::vector<std::string>& current, const std::vector<VulkanDeviceRecord>& devices,
                bool loader) const;
 
