@@ -282,6 +282,12 @@ public:
     // Starts listing the graphics adapters (a Vulkan instance: the slowest device check) on a thread
     // of its own, so the loading thread's device list finds them listed.
     void listAdaptersAhead();
+    // The loading thread's engine libraries wait for the GUI thread's GL driver: preLoad holds them
+    // back, prepareGraphics lets them go once the driver is loaded (or failed to load), and the model
+    // loading waits for that before it loads them.
+    void holdRuntimeLibraries();
+    void releaseRuntimeLibraries();
+    void waitForGraphicsDriver();
     // The process's adapter queries, keeping the Vulkan device list in `dataFolder` (empty: none).
     static std::unique_ptr<AdapterQueries> makeAdapterQueries(const QString& dataFolder);
     // The settings objects' view of the application (IAppContext), installed for its life.
@@ -442,6 +448,9 @@ private:
     // The adapter listing started at start-up on a thread of its own; taken by the first query.
     std::future<std::unique_ptr<AdapterQueries>> mAdaptersAhead;
     std::mutex mAdaptersMutex;
+    std::mutex mDriverMutex;
+    std::condition_variable mDriverLoaded;
+    bool mDriverPending = false;
     AppModelServices* mModelServices = nullptr;
     AppServiceSlots* mServiceSlots = nullptr;
     QString mModelConfigCategory = QStringLiteral("super_resolution_v3");

@@ -33,6 +33,7 @@ void CNuvrelApp::makeServices() {
     hooks.displayName = [this] { return getDisplayName(); };
     hooks.mainWindow = [this] { return getMainWindow(); };
     hooks.checkModelEnvironment = [] { return CNuvrelApp::checkModelEnvironment(); };
+    hooks.beforeRuntimeLibraries = [this] { waitForGraphicsDriver(); };
     hooks.makeSwitchingDialog = [](QWidget* parent) -> QWidget* {
         auto* dialog = new ClearDialog(parent, true);
         dialog->setText(QCoreApplication::translate("CNuvrelApp", "Switching..."));
@@ -84,6 +85,24 @@ void CNuvrelApp::listAdaptersAhead() {
     if (mAdapters || mAdaptersAhead.valid()) return;
     mAdaptersAhead =
         std::async(std::launch::async, [folder = mDataFolder] { return makeAdapterQueries(folder); });
+}
+
+void CNuvrelApp::holdRuntimeLibraries() {
+    std::lock_guard<std::mutex> lock(mDriverMutex);
+    mDriverPending = true;
+}
+
+void CNuvrelApp::releaseRuntimeLibraries() {
+    {
+        std::lock_guard<std::mutex> lock(mDriverMutex);
+        mDriverPending = false;
+    }
+    mDriverLoaded.notify_all();
+}
+
+void CNuvrelApp::waitForGraphicsDriver() {
+    std::unique_lock<std::mutex> lock(mDriverMutex);
+    mDriverLoaded.wait(lock, [this] { return !mDriverPending; });
 }
 
 std::unique_ptr<AdapterQueries> CNuvrelApp::makeAdapterQueries(const QString& dataFolder) {

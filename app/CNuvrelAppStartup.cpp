@@ -179,6 +179,11 @@ bool CNuvrelApp::preLoad() {
     // After the splash: the adapter listing loads every Vulkan driver (LLVM among them), and while
     // one thread loads a library the others' library loads (Qt's image and font plug-ins) wait.
     listAdaptersAhead();
+    // The loading thread reaches the engine library (ONNX Runtime, the largest of its loads) while
+    // this thread loads the GL driver (Mesa with LLVM, mostly relocation); both hold the dynamic
+    // loader's lock, so the GL set-up, which the window waits for, waited for the engine's load as
+    // well. The engine now comes after the driver, beside this thread's first context.
+    holdRuntimeLibraries();
     return true;
 }
 
@@ -189,6 +194,9 @@ bool CNuvrelApp::prepareGraphics() {
     // they would only take processor time from the window being built and painted.
     DeviceCreator::Instance()->SetBackgroundStocking(true);
     DeviceCreator::Instance()->HoldBackSpares(true);
+    // Opening the display loads the driver; a failure shows below, through the first context.
+    DeviceCreator::OpenDisplay();
+    releaseRuntimeLibraries();
     GLInfo info;
     // The texture side no longer limits the import: pictures beyond it are enhanced and exported
     // on the host, and drawn on the screen from host-made levels.

@@ -111,6 +111,7 @@ void AppModelServices::loadModelManagers() {
     essentialFiles = hooks.checkModelEnvironment ? hooks.checkModelEnvironment() : true;
     if (!essentialFiles) return;
     APP_LOG_INFO("Load Ai model managers");
+    if (hooks.beforeRuntimeLibraries) hooks.beforeRuntimeLibraries();
     try {
         loadRuntimeLibraries();
     } catch (const BvException& error) {

@@ -47,6 +47,10 @@ public:
         // with the slots exec() -> int and done(int), as the kit's dialogs and QDialog have.
         // Without one a switch runs without a dialog.
         std::function<QWidget*(QWidget*)> makeSwitchingDialog;
+        // Called by the start-up's model loading once the model check has passed, right before the
+        // engine libraries load; may wait (the application holds that load back while its GUI
+        // thread loads the GL driver: both take the dynamic loader's lock).
+        std::function<void()> beforeRuntimeLibraries;
     };
 
     // The model categories, in the order every check goes through them.

@@ -329,6 +329,10 @@ void DeviceCreator::restock() {
     while (static_cast<int>(mSpares.size()) < mSpareCount) mSpares.push_back(NewGuiDevice(mSpareOwner, true));
 }
 
+bool DeviceCreator::OpenDisplay() {
+    return EglGLDevice::OpenDisplay();
+}
+
 GLDevice* CreateGLDevice(GlobalOpenGL* owner, bool offscreen, bool swapChain) {
     if (swapChain) {
         LOG_WARN("No Direct3D swap-chain device on this platform; no presenting device is made.");

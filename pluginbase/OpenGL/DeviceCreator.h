@@ -76,6 +76,9 @@ public:
 
     // The process's creator, made on the calling thread by the first call.
     static DeviceCreator* Instance();
+    // Opens the process's EGL display on the platform its devices use, which loads the GL driver, on
+    // the calling thread and before any device; whether it is usable. The first device opens it too.
+    static bool OpenDisplay();
 
     EglGLDevice* CreateDevice(GlobalOpenGL* owner, bool offscreen);
     Q_INVOKABLE void create();

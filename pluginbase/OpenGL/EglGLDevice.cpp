@@ -71,10 +71,9 @@ EGLContext EglGLDevice::GiveContext() {
     return context;
 }
 
-bool EglGLDevice::createGLContext(EglGLDevice* donor) {
-    if (GetNativeContext()) return true;
+bool EglGLDevice::OpenDisplay() {
     // The one display of the process: X11 when Qt shows windows there (the preview needs a window
-    // surface on it), else the surfaceless platform. Decided by the first device.
+    // surface on it), else the surfaceless platform. Decided by the first caller.
     static std::once_flag platformChosen;
     std::call_once(platformChosen, [] {
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
@@ -82,6 +81,12 @@ bool EglGLDevice::createGLContext(EglGLDevice* donor) {
             EglDisplay::SelectPlatform(EglDisplay::Platform::X11);
         }
     });
+    return EglDisplay::Instance().IsValid();
+}
+
+bool EglGLDevice::createGLContext(EglGLDevice* donor) {
+    if (GetNativeContext()) return true;
+    OpenDisplay();
     EglDisplay& display = EglDisplay::Instance();
     if (!display.IsValid()) {
         LOG_WARN("Load library failed: EGL display (%s)!", display.InitError().c_str());

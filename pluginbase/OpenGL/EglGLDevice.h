@@ -29,6 +29,9 @@ public:
     // device of the same owner, never used) the donor's context is taken over instead of making one,
     // which leaves the donor without context.
     bool createGLContext(EglGLDevice* donor = nullptr);
+    // Opens the process's EGL display on the platform the first context would choose, which loads the
+    // GL driver; whether the display is usable. The first context opens it as well when nobody did.
+    static bool OpenDisplay();
     // Checks once per process, on the first context, that it offers what the layer calls (see
     // CheckContext) and that the EGL entry points are resolved.
     static bool initGlad();

@@ -437,6 +437,22 @@ TEST_F(ProgramTest, TheSplashIsOnTheScreenBeforeTheGLDisplayOpens) {
     EXPECT_EQ(text.count("splash shown"), 1);
 }
 
+// The loading thread's engine library (ONNX Runtime) loads only once the GUI thread has loaded the GL
+// driver for its display: both loads hold the dynamic loader's lock, and the window waits for the GL
+// set-up, not for the engine. A later start (the devices recorded by the first) reaches the engine
+// soonest, so that is the start whose log is read.
+TEST_F(ProgramTest, ALaterStartLoadsTheEngineLibraryAfterTheGLDriver) {
+    ASSERT_NO_FATAL_FAILURE(runToTheMainWindowAndQuit());
+    for (const QString& name : logFiles("*.log")) ASSERT_TRUE(QFile::remove(data + "/PixelmendLog/" + name));
+    ASSERT_NO_FATAL_FAILURE(runToTheMainWindowAndQuit());
+    const QString text = onlyLogText();
+    const qsizetype display = text.indexOf("[EGL]display ");
+    const qsizetype engine = text.indexOf("Loading library... ");
+    ASSERT_GE(display, 0) << "no GL display in the log";
+    ASSERT_GE(engine, 0) << "the log does not say the engine library loaded";
+    EXPECT_LT(display, engine) << "the engine library loaded before the GL driver";
+}
+
 // The main window is built while the splash waits out its delay after start-up, not after it closed.
 TEST_F(ProgramTest, TheMainWindowIsBuiltWhileTheSplashStillShows) {
     QProcess* program = nullptr;

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <QApplication>
@@ -77,7 +78,13 @@ struct Fixture {
             return 0;
         };
         hooks.displayName = [] { return QString("Pixelmend"); };
-        hooks.checkModelEnvironment = [this] { return modelEnvironmentOk; };
+        hooks.checkModelEnvironment = [this] {
+            ++modelChecks;
+            return modelEnvironmentOk;
+        };
+        hooks.beforeRuntimeLibraries = [this] {
+            if (beforeLibraries) beforeLibraries();
+        };
         services = std::make_unique<AppModelServices>(env.store, environment, host, hooks);
         services->installModelApplication(PM_TEST_BIN_DIR);
     }
@@ -88,6 +95,8 @@ struct Fixture {
     RecordingHost host;
     Messages messages;
     bool modelEnvironmentOk = true;
+    int modelChecks = 0;
+    std::function<void()> beforeLibraries;
     std::unique_ptr<AppModelServices> services;
 };
 
@@ -116,6 +125,37 @@ TEST(ModelServices, StartUpWithOnnxRuntimeOnly) {
     EXPECT_EQ(f.host.loaded[0], std::vector<int>{0});
     ASSERT_NE(f.services->getAIModelManager(), nullptr);
     EXPECT_NE(f.services->getModelManager("super_resolution"), nullptr);
+}
+
+// The hook before the engine libraries (where the application holds their load back while its GL
+// driver loads) runs after the model check and before anything of the engines is loaded, and not at
+// all when the model check fails, which loads no engine either.
+TEST(ModelServices, TheHookBeforeTheEngineLibrariesRunsBetweenTheModelCheckAndTheirLoad) {
+    for (const bool modelsPresent : {true, false}) {
+        SCOPED_TRACE(modelsPresent ? "model check passes" : "model check fails");
+        Fixture f;
+        f.modelEnvironmentOk = modelsPresent;
+        int calls = 0;
+        int checksBefore = -1;
+        size_t loadsBefore = 99;
+        f.beforeLibraries = [&] {
+            ++calls;
+            checksBefore = f.modelChecks;
+            loadsBefore = f.host.loaded.size();
+        };
+        f.services->loadModelManagers();
+        if (modelsPresent) {
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(checksBefore, 1);
+            EXPECT_EQ(loadsBefore, 0u);
+            EXPECT_EQ(f.host.loaded.size(), 1u);
+            EXPECT_TRUE(f.services->hasEssentialFiles());
+        } else {
+            EXPECT_EQ(calls, 0);
+            EXPECT_TRUE(f.host.loaded.empty());
+            EXPECT_FALSE(f.services->hasEssentialFiles());
+        }
+    }
 }
 
 // The registry reports from its download threads; the services hand the speed and the end on to
