@@ -194,29 +194,38 @@ TileLayout TileLayoutSearch::WindowLayout(int32_t width, int32_t height, int32_t
     return LayoutOf(width, height, countX, countY, reach);
 }
 
-TileLayout TileLayoutSearch::WindowLayoutWithin(int32_t width, int32_t height, int32_t reach, int32_t maxWidth,
-                                                int32_t maxHeight, int64_t maxArea) {
-    if (width < 1 || height < 1 || reach < 0 || maxWidth < 1 || maxHeight < 1 || maxArea < 1) return TileLayout();
+TileLayout TileLayoutSearch::WindowLayoutWithin(int32_t width, int32_t height, int32_t reach,
+                                                int32_t maxWidth, int32_t maxHeight, int64_t maxArea,
+                                                int32_t lanes) {
+    if (width < 1 || height < 1 || reach < 0 || maxWidth < 1 || maxHeight < 1 || maxArea < 1 || lanes < 1)
+        return TileLayout();
     const int64_t twoReach = 2 * static_cast<int64_t>(reach);
     const int64_t innerWidth = static_cast<int64_t>(width) - twoReach;
     const int64_t innerHeight = static_cast<int64_t>(height) - twoReach;
     // Every grid from the fewest columns and, per column count, the fewest rows whose windows fit
     // the height and the area left; more rows than that only while they could still give the model
-    // fewer pixels (rounding a row's share up can cost more than another row's overlap). The model
-    // input (windows times their area) decides, then fewer windows, then wider ones.
+    // fewer pixels (rounding a row's share up can cost more than another row's overlap). The busiest
+    // lane's input (its windows times their area) decides, then the model input (windows times their
+    // area), then fewer windows, then wider ones. With one lane the first two are the same.
     const int64_t firstX = AxisCount(width, reach, maxWidth);
     if (firstX < 1) return TileLayout();
     const int64_t lastX = std::max<int64_t>(firstX, innerWidth);
     int64_t bestX = 0;
     int64_t bestY = 0;
+    int64_t bestLane = 0;
     int64_t bestInput = 0;
-    // No grid of `columns` x `rows` windows gives the model fewer pixels than this.
+    // No grid of `columns` x `rows` windows gives the model fewer pixels than this, and no lane of
+    // it fewer than this over the lanes: a lane's share, rounded up, is at least the mean.
     auto leastInput = [&](int64_t columns, int64_t rows) {
         return std::max<int64_t>(width, innerWidth + twoReach * columns) *
                std::max<int64_t>(height, innerHeight + twoReach * rows);
     };
+    auto beyondBest = [&](int64_t columns, int64_t rows) {
+        const int64_t least = leastInput(columns, rows);
+        return lanes == 1 ? least >= bestInput : least > lanes * bestLane;
+    };
     for (int64_t countX = firstX; countX <= lastX; ++countX) {
-        if (bestX != 0 && leastInput(countX, 1) > bestInput) break;
+        if (bestX != 0 && leastInput(countX, 1) > (lanes == 1 ? bestInput : lanes * bestLane)) break;
         const int64_t window = AxisWindow(width, reach, countX);
         if (window <= twoReach && countX > 1) break;
         const int64_t tallest = std::min<int64_t>(maxHeight, maxArea / window);
@@ -224,15 +233,18 @@ TileLayout TileLayoutSearch::WindowLayoutWithin(int32_t width, int32_t height, i
         if (firstY < 1) continue;
         const int64_t lastY = std::max<int64_t>(firstY, innerHeight);
         for (int64_t countY = firstY; countY <= lastY; ++countY) {
-            if (bestX != 0 && leastInput(countX, countY) >= bestInput) break;
+            if (bestX != 0 && beyondBest(countX, countY)) break;
             const int64_t rowHeight = AxisWindow(height, reach, countY);
             if (rowHeight <= twoReach && countY > 1) break;
-            const int64_t input = countX * window * countY * rowHeight;
-            const bool better = bestX == 0 || input < bestInput ||
-                                (input == bestInput && countX * countY < bestX * bestY);
+            const int64_t count = countX * countY;
+            const int64_t input = count * window * rowHeight;
+            const int64_t lane = (count + lanes - 1) / lanes * window * rowHeight;
+            const bool better = bestX == 0 || lane < bestLane || (lane == bestLane && input < bestInput) ||
+                                (lane == bestLane && input == bestInput && count < bestX * bestY);
             if (better) {
                 bestX = countX;
                 bestY = countY;
+                bestLane = lane;
                 bestInput = input;
             }
         }

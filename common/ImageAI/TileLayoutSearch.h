@@ -39,9 +39,12 @@ public:
     // pixels (what memory allows a model run), in the grid that gives the model the fewest pixels in
     // all; of grids that give it as many, the one with the fewest windows, then the widest windows.
     // Wide windows are allowed where they cut the overlap: a full-width strip has seams only above
-    // and below. No tiles when no grid fits.
+    // and below. No tiles when no grid fits. With `lanes` windows running at once (each lane taking
+    // the next window when its last one is done), the pass lasts as long as its busiest lane: the
+    // grid that gives that lane's windows (count / lanes, rounded up) the fewest pixels wins, then
+    // the fewest pixels in all; one lane is the rule above.
     static TileLayout WindowLayoutWithin(int32_t width, int32_t height, int32_t reach, int32_t maxWidth,
-                                         int32_t maxHeight, int64_t maxArea);
+                                         int32_t maxHeight, int64_t maxArea, int32_t lanes = 1);
     // A plain grid of `tileWidth` x `tileHeight` tiles with the given overlap (reduced when the tile
     // is too small for it) that covers the image; the last resort when no search finds a grid.
     static TileLayout UniformLayout(int32_t width, int32_t height, int32_t tileWidth, int32_t tileHeight,

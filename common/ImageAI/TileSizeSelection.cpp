@@ -210,9 +210,11 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
             maxHeight = std::min(maxHeight, keyedHeight);
         }
         // Windows that run together share the area: their memory together stays that of one run.
+        // The grid is chosen for the lanes too: with an odd count the last window runs alone, and a
+        // run alone takes about as long as one of two at once, so the other lane's threads wait.
         plannedRuns = std::max(1, runsAtOnce);
         chosen = TileLayoutSearch::WindowLayoutWithin(width, height, reach, maxWidth, maxHeight,
-                                                      maxArea / plannedRuns);
+                                                      maxArea / plannedRuns, plannedRuns);
         if (chosen.tiles.empty() && plannedRuns > 1) {
             LOG_INFO("[ImageAI]CalculateTileSize no window within a %d-th of %lld pixels; one run at a time",
                      plannedRuns, static_cast<long long>(maxArea));

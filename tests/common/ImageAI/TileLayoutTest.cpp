@@ -276,6 +276,75 @@ TEST(TileLayoutSearch, WindowsWithinAnAreaTakeTheGridWithTheLeastInput) {
     }
 }
 
+// Windows that run two at a time: the pass lasts as long as its busier lane, so an odd count leaves
+// the last window running alone. At 1080p with the x2 reach, 5 x 3 windows of 408x380 give the model
+// the fewest pixels (1.122 of the picture), but one lane runs 8 of them; 7 x 2 of 300x555 (1.124) give
+// each lane 7. Against every grid of any capped shape within the area: no busier lane of fewer pixels,
+// and one lane keeps the grid of the fewest pixels in all.
+TEST(TileLayoutSearch, WindowsForTwoLanesTakeTheGridWithTheLeastLaneInput) {
+    auto input = [](const TileLayout& layout) {
+        return static_cast<int64_t>(layout.tiles.size()) * layout.tileWidth * layout.tileHeight;
+    };
+    auto laneInput = [](const TileLayout& layout, int64_t lanes) {
+        return (static_cast<int64_t>(layout.tiles.size()) + lanes - 1) / lanes * layout.tileWidth *
+               layout.tileHeight;
+    };
+    const int64_t area = 608 * 608 / 2;
+    const TileLayout one = TileLayoutSearch::WindowLayoutWithin(1920, 1080, 15, 8192, 8192, area);
+    const TileLayout two = TileLayoutSearch::WindowLayoutWithin(1920, 1080, 15, 8192, 8192, area, 2);
+    EXPECT_EQ(one.countX * 1000 + one.countY, 5003);
+    EXPECT_EQ(one.tileWidth * 1000 + one.tileHeight, 408380);
+    EXPECT_EQ(two.countX * 1000 + two.countY, 7002);
+    EXPECT_EQ(two.tileWidth * 1000 + two.tileHeight, 300555);
+    EXPECT_LT(laneInput(two, 2), laneInput(one, 2));
+    // x4 at 1080p already has an even count: the same grid either way.
+    const TileLayout x4 = TileLayoutSearch::WindowLayoutWithin(1920, 1080, 11, 8192, 8192, 512 * 512 / 2, 2);
+    EXPECT_EQ(x4.countX * 1000 + x4.countY, 6003);
+    EXPECT_TRUE(TileLayoutSearch::WindowLayoutWithin(1920, 1080, 15, 30, 8192, area, 2).tiles.empty());
+
+    for (int32_t width : {40, 97, 300, 641}) {
+        for (int32_t height : {33, 120, 377}) {
+            for (int32_t reach : {0, 3, 11}) {
+                for (int64_t maxArea : {900LL, 5000LL, 40000LL}) {
+                    for (int32_t lanes : {1, 2, 3}) {
+                        const int32_t maxSide = 260;
+                        SCOPED_TRACE(testing::Message() << width << "x" << height << " reach " << reach
+                                                        << " area " << maxArea << " lanes " << lanes);
+                        const TileLayout layout = TileLayoutSearch::WindowLayoutWithin(
+                            width, height, reach, maxSide, maxSide, maxArea, lanes);
+                        const TileLayout fewest = TileLayoutSearch::WindowLayoutWithin(
+                            width, height, reach, maxSide, maxSide, maxArea);
+                        int64_t bestLane = -1;
+                        for (int32_t w = 1; w <= maxSide; ++w) {
+                            const int32_t h = static_cast<int32_t>(std::min<int64_t>(maxSide, maxArea / w));
+                            if (h < 1) continue;
+                            const TileLayout capped =
+                                TileLayoutSearch::WindowLayout(width, height, reach, w, h);
+                            if (capped.tiles.empty()) continue;
+                            if (bestLane < 0 || laneInput(capped, lanes) < bestLane)
+                                bestLane = laneInput(capped, lanes);
+                        }
+                        EXPECT_EQ(layout.tiles.empty(), fewest.tiles.empty());
+                        if (bestLane < 0 || layout.tiles.empty()) continue;
+                        EXPECT_LE(laneInput(layout, lanes), bestLane);
+                        EXPECT_LE(laneInput(layout, lanes), laneInput(fewest, lanes));
+                        EXPECT_LE(static_cast<int64_t>(layout.tileWidth) * layout.tileHeight, maxArea);
+                        EXPECT_LE(layout.tileWidth, maxSide);
+                        EXPECT_LE(layout.tileHeight, maxSide);
+                        if (lanes == 1) {
+                            EXPECT_EQ(input(layout), input(fewest));
+                            EXPECT_EQ(layout.tiles.size(), fewest.tiles.size());
+                        }
+                        const TileRect& last = layout.tiles.back();
+                        EXPECT_EQ(last.x + last.width, width);
+                        EXPECT_EQ(last.y + last.height, height);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(TileLayoutSearch, TilesInfo) {
     LogCapture log;
     const auto layout =

@@ -398,6 +398,8 @@ TEST_F(ShippedModelPlans, TwoRunsAtOnceShareTheTablesArea) {
         EXPECT_GT(2 * static_cast<int64_t>(one.width) * one.height, static_cast<int64_t>(c.edge) * c.edge);
         // Smaller windows overlap more: an eighth more input at most (a tenth for one at a time).
         EXPECT_LE(InputOverPicture(two, c.w, c.h), 1.15);
+        // An even count: neither lane ends the pass with a window of its own.
+        EXPECT_EQ(two.tiles.size() % 2, 0u);
         const TileRect& last = two.tiles.back();
         EXPECT_EQ(last.x + last.width, c.w);
         EXPECT_EQ(last.y + last.height, c.h);
