@@ -110,8 +110,12 @@ CNuvrelApp::~CNuvrelApp() {
     mServiceSlots = nullptr;
     delete mModelServices;
     mModelServices = nullptr;
-    // Widgets go before the application they belong to.
+    // Widgets go before the application they belong to, and before its members: their destructors
+    // call back into this object (the player panel clears the player it recorded here). A window
+    // built ahead but never shown (a quit before the splash closed) is the window factory's: it goes
+    // here too, not with the factory among the members after this body.
     delete mMainWindow.data();
+    mWindows.reset();
     delete mQuitServer;
     mQuitServer = nullptr;
     delete mTermination;

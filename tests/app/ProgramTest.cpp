@@ -92,7 +92,7 @@ protected:
         env.insert("HOME", home.path());
         env.remove("QTCREATOR_OUTPUT");
         p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setProcessChannelMode(errorChannel);
         p->start(QString(PM_TEST_BIN_DIR) + "/Pixelmend", args);
         processes.push_back(p);
         return p;
@@ -183,6 +183,8 @@ protected:
         return QString::fromUtf8(log.readAll());
     }
 
+    // Where the programs' error output goes; a test that reads it asks for SeparateChannels.
+    QProcess::ProcessChannelMode errorChannel = QProcess::ForwardedErrorChannel;
     OwnXvfb xvfb;
     QTemporaryDir home;
     QString data;
@@ -649,6 +651,100 @@ TEST_P(ProgramXServerLossTest, EndsTheProgramWithoutAFaultOrAHang) {
     QJsonDocument::fromJson(config.readAll(), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
 }
+
+// SIGTERM at moments of a later start (the data folder of a finished first start), each a line of
+// the log and a pause after it: sent while the loading thread runs beside the GL set-up, while the
+// font list is read on its own thread, while the main window is built ahead and in the short time
+// between its building and its show. The GUI thread reads the signal at its event loop's next
+// pass, so the early ones too are handled with the window built but still the window factory's.
+// The program ends by itself, with code 0 as for a SIGTERM after the window opened, leaves no fault
+// report, no heap error on its error output, and keeps the settings and the image list of the
+// first start.
+struct TerminationMoment {
+    const char* name;
+    const char* logLine;
+    int pauseMs;
+};
+
+void PrintTo(const TerminationMoment& moment, std::ostream* out) {
+    *out << moment.name;
+}
+
+class ProgramTerminationDuringStartUpTest : public ProgramTest,
+                                            public ::testing::WithParamInterface<TerminationMoment> {
+protected:
+    // Whether the run's one log came to contain `line` while the program ran, within the time-out.
+    bool waitForLogLine(QProcess* program, const QString& line) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+        while (std::chrono::steady_clock::now() < end && program->state() == QProcess::Running) {
+            const QStringList logs = logFiles("*.log");
+            if (logs.size() == 1) {
+                QFile log(data + "/PixelmendLog/" + logs.first());
+                if (log.open(QIODevice::ReadOnly) && log.readAll().contains(line.toUtf8())) return true;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+};
+
+TEST_P(ProgramTerminationDuringStartUpTest, EndsNormallyWithoutAFault) {
+    const TerminationMoment moment = GetParam();
+    ASSERT_NO_FATAL_FAILURE(runToTheMainWindowAndQuit());
+    QFile firstList(data + "/localRes.json");
+    ASSERT_TRUE(firstList.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(firstList.readAll().contains("RootFolder"));
+    for (const QString& name : logFiles("*")) ASSERT_TRUE(QFile::remove(data + "/PixelmendLog/" + name));
+
+    // A fault would start the crash reporter as the program's child: as subreaper this test ends it.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    errorChannel = QProcess::SeparateChannels;
+    QProcess* program = start();
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    ASSERT_TRUE(waitForLogLine(program, moment.logLine)) << "the log never said: " << moment.logLine;
+    std::this_thread::sleep_for(std::chrono::milliseconds(moment.pauseMs));
+    ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+    const bool ended = program->waitForFinished(kTimeoutMs);
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const pid_t pid = entry.toInt(&isPid);
+        if (!isPid || parentOf(pid) != ::getpid() || commandLineOf(pid).value(1) != "Crash Reporter") continue;
+        ADD_FAILURE() << "a crash reporter was started";
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ASSERT_TRUE(ended) << "the program did not end";
+    const QString errors = QString::fromLocal8Bit(program->readAllStandardError());
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << "ended by a signal; error output:\n"
+                                                           << errors.toStdString();
+    if (program->exitStatus() == QProcess::NormalExit) {
+        EXPECT_EQ(program->exitCode(), 0);
+    }
+    EXPECT_FALSE(errors.contains("malloc")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("AddressSanitizer")) << errors.toStdString();
+    EXPECT_TRUE(logFiles("*.dmp").isEmpty()) << "a fault report was written";
+    EXPECT_FALSE(QFile::exists(data + "/NuvrelPixelmend.lock"));
+
+    QFile config(data + "/config.json");
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    QJsonParseError error{};
+    QJsonDocument::fromJson(config.readAll(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    QFile list(data + "/localRes.json");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(list.readAll().contains("RootFolder"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LaterStart, ProgramTerminationDuringStartUpTest,
+    ::testing::Values(TerminationMoment{"SplashShown", "splash shown (exposed)", 0},
+                      TerminationMoment{"PluginsLoaded", "plugin load done", 0},
+                      TerminationMoment{"WindowBeingBuilt", "prepare init while the splash shows", 0},
+                      TerminationMoment{"WindowBuilt", "main window built ahead", 0},
+                      TerminationMoment{"WindowBuilt10ms", "main window built ahead", 10},
+                      TerminationMoment{"WindowBuilt25ms", "main window built ahead", 25},
+                      TerminationMoment{"SplashClosing", "finish splashscreen", 0}),
+    [](const ::testing::TestParamInfo<TerminationMoment>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(AfterTheSplash, ProgramXServerLossTest,
                          ::testing::Values(0, 100, 200, 300, 450, 600, 800, 1000, 1300, 1600),
