@@ -386,12 +386,12 @@ def main():
     unknown = [k for k in keep_float if k not in layers]
     if unknown:
         ap.error(f"no such convolution: {', '.join(unknown)} (layers: {', '.join(sorted(layers))})")
+    if args.bridge and args.bridge not in keep_float:
+        ap.error(f"--bridge {args.bridge}: only a layer kept in float needs one (--keep-float)")
     ranges = activation_ranges(model, calibration_crops(args.work, args.scale), args.percentile,
                               args.headroom, keep_float)
     qdq = make_qdq(model, ranges, keep_float)
     if args.bridge:
-        if args.bridge not in keep_float:
-            ap.error(f"--bridge {args.bridge}: only a layer kept in float needs one")
         qdq = add_bridge(qdq, args.bridge, ranges)
     tmp = args.out + ".part"
     onnx.save(qdq, tmp)
