@@ -23,13 +23,15 @@ models=$(cd "$here/../../models" && pwd)
 # photograph 0.085 dB; those three carry a tenth of the work. The x4 network (64 channels) keeps the
 # same three in float (a fifth of its work): with only the first and last, 90 of a clean crop's
 # 196,608 samples came out more than 2 levels off the float result, next to the one in two thousand
-# the program's test allows; with the fuse as well, 7.
+# the program's test allows; with the fuse as well, 7. The first convolution's output reaches the
+# int8 layers through an int8 identity convolution (--bridge head, same numbers): without it ONNX
+# Runtime transposes around every residual add between its channels-last int8 convolutions.
 for spec in 2:1.2:head,tail,fuse 4:1.3:head,tail,fuse; do
     scale=${spec%%:*}
     rest=${spec#*:}
     headroom=${rest%%:*}
     float=${rest#*:}
     /usr/bin/python3 "$here/quantize_qdq.py" --work "$work" --scale "$scale" --threads "$threads" \
-        --headroom "$headroom" --keep-float "$float" \
+        --headroom "$headroom" --keep-float "$float" --bridge head \
         --model "$models/sr_x$scale.onnx" --out "$models/sr_x${scale}_int8.onnx"
 done

@@ -21,6 +21,13 @@ picture itself, where 8-bit steps of a range wider than 0..1 would show as bandi
 convolution reads them): on the x2 network, rounding spread over a clean, smooth photograph cost
 more than 0.05 dB with all fifteen in int8, and keeping the first (head), the one before the long
 residual add (fuse) and the last (tail) in float brings it within 0.02 dB for a tenth of the work.
+--bridge head passes the kept-float head's quantised output through an int8 1x1 identity
+convolution on its way to the int8 layers (the same numbers: weights 127 at scale 1/127, the same
+pair after it). ONNX Runtime runs int8 convolutions channels-last and the float ones channels-first;
+with the float head's output feeding the first residual add directly it could not move its layout
+changes out of the residual chain and transposed on both sides of every add (12 transposes per run
+at x2, on one thread). With the bridge the adds sit between int8 convolutions only, and the chain
+runs channels-last from the bridge to the last block (3 transposes).
 --photos and --no-gradient shorten the check while trying settings.
 
 The graphs are evaluated here by a small interpreter of the operators the training tools export
@@ -291,12 +298,48 @@ def make_qdq(model, ranges, keep_float=()):
                 out_nodes += pre[o]
     del g.node[:]
     g.node.extend(out_nodes)
-    quantised = body_convs(m, keep_float)
-    unused = {n.input[1][:-3] for n in quantised} | {n.input[2][:-3] for n in quantised if len(n.input) > 2}
+    # The float weights and biases the int8 ones replace.
+    unused = {i.name[:-2] for i in new_inits if i.name.endswith("_q")}
     kept = [i for i in g.initializer if i.name not in unused]
     del g.initializer[:]
     g.initializer.extend(kept + new_inits)
     m.doc_string = model.doc_string + " (int8 QDQ)"
+    onnx.checker.check_model(m)
+    return m
+
+
+def add_bridge(m, layer, ranges):
+    """Passes the paired output of the float convolution `layer` through an int8 1x1 identity
+    convolution (weights 127 at scale 1/127, the same pair after it) on its way to the int8
+    convolutions and quantised adds that read it; float readers keep the pair itself. The result is
+    the same numbers, but a runtime that runs int8 convolutions channels-last then finds every
+    quantised add between two of its own outputs, and keeps the whole chain in that layout instead
+    of transposing around each add."""
+    g = m.graph
+    conv = next(n for n in g.node if n.op_type == "Conv" and layer_name(n) == layer)
+    t = conv.output[0]
+    if t not in ranges:
+        raise ValueError(f"{layer}'s output has no pair: no int8 convolution reads it")
+    channels = next(numpy_helper.to_array(i).shape[0] for i in g.initializer if i.name == conv.input[1])
+    w = t + "_bridge.weight"
+    g.initializer.extend([
+        numpy_helper.from_array((np.eye(channels) * 127).astype(np.int8).reshape(channels, channels, 1, 1), w + "_q"),
+        numpy_helper.from_array(np.full(channels, 1 / 127, np.float32), w + "_scale"),
+        numpy_helper.from_array(np.zeros(channels, np.int8), w + "_zero")])
+    quantised_outputs = {k + "_dq" for k in ranges}
+    inits = {i.name for i in g.initializer}
+    for n in g.node:
+        int8_conv = n.op_type == "Conv" and n.input[1] not in inits
+        if t + "_dq" in n.input and (int8_conv or any(o + "_dq" in quantised_outputs for o in n.output)):
+            n.input[list(n.input).index(t + "_dq")] = t + "_bridged_dq"
+    bridge = [
+        helper.make_node("DequantizeLinear", [w + "_q", w + "_scale", w + "_zero"], [w + "_dq"], axis=0),
+        helper.make_node("Conv", [t + "_dq", w + "_dq"], [t + "_bridged"], name=layer + "_bridge"),
+        helper.make_node("QuantizeLinear", [t + "_bridged", t + "_scale", t + "_zero"], [t + "_bridged_q"]),
+        helper.make_node("DequantizeLinear", [t + "_bridged_q", t + "_scale", t + "_zero"], [t + "_bridged_dq"])]
+    at = next(k for k, n in enumerate(g.node) if t + "_dq" in n.output) + 1
+    for k, n in enumerate(bridge):
+        g.node.insert(at + k, n)
     onnx.checker.check_model(m)
     return m
 
@@ -327,6 +370,9 @@ def main():
     ap.add_argument("--headroom", type=float, default=HEADROOM)
     ap.add_argument("--keep-float", default="",
                     help="comma-separated layers left in float (head, tail, fuse, blocks.0.conv1, ...)")
+    ap.add_argument("--bridge", default="",
+                    help="a float layer whose output reaches the int8 layers through an int8 identity "
+                         "convolution (head), so a channels-last runtime keeps the residual chain in one layout")
     ap.add_argument("--photos", default="",
                     help="comma-separated photographs to check (default: every held-out and unseen one)")
     ap.add_argument("--no-gradient", action="store_true", help="skip the gradient check")
@@ -340,9 +386,13 @@ def main():
     unknown = [k for k in keep_float if k not in layers]
     if unknown:
         ap.error(f"no such convolution: {', '.join(unknown)} (layers: {', '.join(sorted(layers))})")
+    if args.bridge and args.bridge not in keep_float:
+        ap.error(f"--bridge {args.bridge}: only a layer kept in float needs one (--keep-float)")
     ranges = activation_ranges(model, calibration_crops(args.work, args.scale), args.percentile,
                               args.headroom, keep_float)
     qdq = make_qdq(model, ranges, keep_float)
+    if args.bridge:
+        qdq = add_bridge(qdq, args.bridge, ranges)
     tmp = args.out + ".part"
     onnx.save(qdq, tmp)
     os.replace(tmp, args.out)
