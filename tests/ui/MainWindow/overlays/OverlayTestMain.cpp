@@ -6,6 +6,7 @@
 
 #include "app/CNuvrelApp.h"
 #include "app/windows/ProgramWiring.h"
+#include "pluginbase/OpenGL/DeviceCreator.h"
 #include "tests/ui/MainWindow/overlays/OverlayTestSupport.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
     WireProgram();
     CNuvrelApp app(argc, argv);
     app.setDataFolder(data.path());
+    // The preview player stocks its workers' spare GL contexts on the GUI thread; a small stock
+    // keeps that short on the software renderer, as in the other GL test programs.
+    DeviceCreator::Instance()->SetSpareStock(8, 3);
     overlaytest::InitApplication();
     return RUN_ALL_TESTS();
 }

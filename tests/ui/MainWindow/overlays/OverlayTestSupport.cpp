@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include "interface/ConfigWin.h"
 #include "plugins/CNuvrelData.h"
 #include "ui/MainWindow/MainWindow.h"
+#include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/UIStyle.h"
 
 namespace overlaytest {
@@ -43,6 +45,11 @@ MainWindow* Window() {
         w->resize(800, 600);
         w->show();
         CNuvrelApp::instance()->setMainWindow(w);
+        // The shown window makes its preview player from a queued call, and the player makes GL
+        // contexts on this thread: seconds on a busy software renderer. A test that starts before
+        // that would have its own waits (a pop-up's click delay) stand behind it.
+        if (!WaitFor([w] { return w->playerPanel()->getPlayer() != nullptr; }, 120000))
+            ADD_FAILURE() << "the main window's preview player was not made";
         return w;
     }();
     return window;
