@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QStandardPaths>
 #include <QTranslator>
@@ -194,9 +195,13 @@ bool CNuvrelApp::prepareGraphics() {
     // they would only take processor time from the window being built and painted.
     DeviceCreator::Instance()->SetBackgroundStocking(true);
     DeviceCreator::Instance()->HoldBackSpares(true);
-    // Opening the display loads the driver; a failure shows below, through the first context.
-    DeviceCreator::OpenDisplay();
-    releaseRuntimeLibraries();
+    {
+        // The loading thread waits for this whatever happens here, or a start that failed would
+        // never end (the caller waits for that thread when this returns false).
+        const auto release = qScopeGuard([this] { releaseRuntimeLibraries(); });
+        // Opening the display loads the driver; a failure shows below, through the first context.
+        DeviceCreator::OpenDisplay();
+    }
     GLInfo info;
     // The texture side no longer limits the import: pictures beyond it are enhanced and exported
     // on the host, and drawn on the screen from host-made levels.
