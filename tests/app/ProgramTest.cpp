@@ -566,6 +566,19 @@ pid_t parentOf(pid_t pid) {
     return fields.size() > 1 ? fields.at(1).toInt() : -1;
 }
 
+// A reporter started by a fault is this test's child (as subreaper): any found is a failure, and is
+// ended here, by its PID, since it may show nothing on a display that is gone.
+void EndCrashReporters() {
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const pid_t pid = entry.toInt(&isPid);
+        if (!isPid || parentOf(pid) != ::getpid() || commandLineOf(pid).value(1) != "Crash Reporter") continue;
+        ADD_FAILURE() << "a crash reporter was started";
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+}
+
 TEST_F(ProgramTest, AFaultWritesAReportAndStartsTheCrashReporter) {
     // The reporter is the crashed program's child: as subreaper this test inherits and ends it.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
@@ -630,15 +643,7 @@ TEST_P(ProgramXServerLossTest, EndsTheProgramWithoutAFaultOrAHang) {
     xvfb.pid = -1;
 
     const bool ended = program->waitForFinished(kTimeoutMs);
-    // A reporter started by a fault shows nothing on the gone display: it is ended here, by its PID.
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const pid_t pid = entry.toInt(&isPid);
-        if (!isPid || parentOf(pid) != ::getpid() || commandLineOf(pid).value(1) != "Crash Reporter") continue;
-        ADD_FAILURE() << "a crash reporter was started";
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
+    EndCrashReporters();
     ASSERT_TRUE(ended) << "the program did not end";
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << "ended by a signal";
     if (program->exitStatus() == QProcess::NormalExit) {
@@ -705,14 +710,7 @@ TEST_P(ProgramTerminationDuringStartUpTest, EndsNormallyWithoutAFault) {
     std::this_thread::sleep_for(std::chrono::milliseconds(moment.pauseMs));
     ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
     const bool ended = program->waitForFinished(kTimeoutMs);
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const pid_t pid = entry.toInt(&isPid);
-        if (!isPid || parentOf(pid) != ::getpid() || commandLineOf(pid).value(1) != "Crash Reporter") continue;
-        ADD_FAILURE() << "a crash reporter was started";
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
+    EndCrashReporters();
     ASSERT_TRUE(ended) << "the program did not end";
     const QString errors = QString::fromLocal8Bit(program->readAllStandardError());
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << "ended by a signal; error output:\n"
