@@ -220,12 +220,13 @@ TileLayout TileLayoutSearch::WindowLayoutWithin(int32_t width, int32_t height, i
         return std::max<int64_t>(width, innerWidth + twoReach * columns) *
                std::max<int64_t>(height, innerHeight + twoReach * rows);
     };
+    // With one lane its share is the model input itself, so `lanes * bestLane` is that input then.
     auto beyondBest = [&](int64_t columns, int64_t rows) {
         const int64_t least = leastInput(columns, rows);
-        return lanes == 1 ? least >= bestInput : least > lanes * bestLane;
+        return lanes == 1 ? least >= bestLane : least > lanes * bestLane;
     };
     for (int64_t countX = firstX; countX <= lastX; ++countX) {
-        if (bestX != 0 && leastInput(countX, 1) > (lanes == 1 ? bestInput : lanes * bestLane)) break;
+        if (bestX != 0 && leastInput(countX, 1) > lanes * bestLane) break;
         const int64_t window = AxisWindow(width, reach, countX);
         if (window <= twoReach && countX > 1) break;
         const int64_t tallest = std::min<int64_t>(maxHeight, maxArea / window);
