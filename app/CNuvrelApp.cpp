@@ -97,6 +97,14 @@ CNuvrelApp::CNuvrelApp(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 CNuvrelApp::~CNuvrelApp() {
+    // A quit before the splash closed (a termination signal, a quit request) returns from the event
+    // loop while the loading thread still works in this object's members and model services: they
+    // go only once it has finished. It needs nothing of this thread, so it always finishes.
+    if (mData && !mData->WaitLoadingFinished(std::chrono::milliseconds(0))) {
+        CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "closing during start-up: waiting for the loading thread");
+        while (!mData->WaitLoadingFinished(std::chrono::seconds(1))) {
+        }
+    }
     KitServices::install(nullptr);
     uninstallSettingsServices();
     if (DialogRegistry::installed() == mWindowState.get()) DialogRegistry::install(nullptr);

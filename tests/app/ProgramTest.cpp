@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -156,6 +157,26 @@ protected:
 
     QStringList logFiles(const char* pattern) const {
         return QDir(data + "/PixelmendLog").entryList({pattern}, QDir::Files);
+    }
+
+    // The fault reports' text, with the tail of the run's log, for a failure message: a report's
+    // stack is the only trace left of a fault in a run on another machine.
+    std::string faultReportsText() const {
+        QString text;
+        for (const QString& name : logFiles("*.dmp")) {
+            QFile report(data + "/PixelmendLog/" + name);
+            if (report.open(QIODevice::ReadOnly)) text += name + ":\n" + QString::fromUtf8(report.readAll());
+        }
+        for (const QString& name : logFiles("*.log")) {
+            QFile log(data + "/PixelmendLog/" + name);
+            if (log.open(QIODevice::ReadOnly)) {
+                const QList<QByteArray> lines = log.readAll().split('\n');
+                text += "\nlast lines of " + name + ":\n";
+                for (qsizetype i = std::max<qsizetype>(0, lines.size() - 25); i < lines.size(); ++i)
+                    text += QString::fromUtf8(lines.at(i)) + "\n";
+            }
+        }
+        return text.toStdString();
     }
 
     // Starts the program, waits for its main window, asks it to quit and waits for its end.
@@ -649,7 +670,7 @@ TEST_P(ProgramXServerLossTest, EndsTheProgramWithoutAFaultOrAHang) {
     if (program->exitStatus() == QProcess::NormalExit) {
         EXPECT_NE(program->exitCode(), 0);
     }
-    EXPECT_TRUE(logFiles("*.dmp").isEmpty()) << "a fault report was written";
+    EXPECT_TRUE(logFiles("*.dmp").isEmpty()) << "a fault report was written:\n" << faultReportsText();
     QFile config(data + "/config.json");
     ASSERT_TRUE(config.open(QIODevice::ReadOnly));
     QJsonParseError error{};
@@ -720,7 +741,7 @@ TEST_P(ProgramTerminationDuringStartUpTest, EndsNormallyWithoutAFault) {
     }
     EXPECT_FALSE(errors.contains("malloc")) << errors.toStdString();
     EXPECT_FALSE(errors.contains("AddressSanitizer")) << errors.toStdString();
-    EXPECT_TRUE(logFiles("*.dmp").isEmpty()) << "a fault report was written";
+    EXPECT_TRUE(logFiles("*.dmp").isEmpty()) << "a fault report was written:\n" << faultReportsText();
     EXPECT_FALSE(QFile::exists(data + "/NuvrelPixelmend.lock"));
 
     QFile config(data + "/config.json");
