@@ -101,8 +101,9 @@ public:
     static void applyInstallFile(const QString& path);
 
     // Start-up hooks (the data object calls them) and the steps they run. preLoad shows the splash
-    // before the loading thread starts; prepareGraphics makes the GL set-up on the GUI thread while
-    // the loading thread runs (nothing that thread does needs GL).
+    // before the loading thread starts; prepareGraphics, on the GUI thread while the loading thread
+    // runs (nothing that thread does needs GL), has the GL set-up made on a thread of its own and
+    // meanwhile builds the main window once the loading thread's environment step allows.
     bool preLoad();
     bool prepareGraphics();
     bool initEnvironment();
@@ -288,6 +289,15 @@ public:
     void holdRuntimeLibraries();
     void releaseRuntimeLibraries();
     void waitForGraphicsDriver();
+    // What the main window's construction reads of the loading thread's work (theme, panels,
+    // settings, engines and adapters, the model check) is there once the model loading reaches the
+    // engine libraries, or the loading thread's environment step is over without reaching them (a
+    // failed check: no window then). The loading thread says so; prepareGraphics waits for it.
+    void reportEnvironmentStep(bool windowCanBeBuilt);
+    // Whether the main window may be built now; waits for the loading thread's report (or its end).
+    bool waitForWindowPrerequisites();
+    // Builds the main window ahead (hidden) once, unless start-up is not going to open it.
+    void buildMainWindowAhead();
     // The process's adapter queries, keeping the Vulkan device list in `dataFolder` (empty: none).
     static std::unique_ptr<AdapterQueries> makeAdapterQueries(const QString& dataFolder);
     // The settings objects' view of the application (IAppContext), installed for its life.
@@ -350,8 +360,9 @@ public:
 
 public slots:
     // Called by the start-up manager when start-up ended well, while the splash still shows: builds
-    // the main window (hidden) when init() will open it straight away, so the building overlaps
-    // the splash's delay. Not when the hardware dialog comes first or the files are missing.
+    // the main window (hidden) when init() will open it straight away and prepareGraphics has not
+    // built it beside the GL set-up already. Not when the hardware dialog comes first or the files
+    // are missing.
     void prepareInit();
     void init();
     // A second start on the same data folder: the main window (or what stands for it yet) comes to
@@ -451,6 +462,11 @@ private:
     std::mutex mDriverMutex;
     std::condition_variable mDriverLoaded;
     bool mDriverPending = false;
+    // The loading thread's environment step, as reportEnvironmentStep tells it (under mDriverMutex).
+    std::condition_variable mEnvironmentStep;
+    bool mEnvironmentStepReported = false;
+    bool mWindowCanBeBuilt = false;
+    bool mWindowBuiltAhead = false;
     AppModelServices* mModelServices = nullptr;
     AppServiceSlots* mServiceSlots = nullptr;
     QString mModelConfigCategory = QStringLiteral("super_resolution_v3");

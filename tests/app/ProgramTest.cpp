@@ -490,6 +490,31 @@ TEST_F(ProgramTest, TheMainWindowIsBuiltWhileTheSplashStillShows) {
     EXPECT_EQ(text.count("main window built ahead"), 1);
 }
 
+// A later start builds its main window before the loading thread's end reaches the GUI thread: once
+// that thread's environment step is there (theme, settings, engines, the model check: its last line
+// says the model managers load), beside the GL set-up, which runs on a thread of its own, and beside
+// the loading thread's engine and plug-ins. The window is shown after that end, once.
+TEST_F(ProgramTest, ALaterStartBuildsTheMainWindowBeforeTheLoadingThreadEnds) {
+    ASSERT_NO_FATAL_FAILURE(runToTheMainWindowAndQuit());
+    for (const QString& name : logFiles("*.log")) ASSERT_TRUE(QFile::remove(data + "/PixelmendLog/" + name));
+    QProcess* program = nullptr;
+    ASSERT_NO_FATAL_FAILURE(runToTheMainWindowAndQuit(&program));
+    EXPECT_EQ(program->exitCode(), 0);
+    const QString text = onlyLogText();
+    const qsizetype environment = text.indexOf("Load Ai model managers");
+    const qsizetype built = text.indexOf("main window built ahead");
+    const qsizetype end = text.indexOf("prepare init while the splash shows");
+    const qsizetype shown = text.indexOf("main window shown");
+    ASSERT_GE(environment, 0) << "the log does not say the model managers load";
+    ASSERT_GE(built, 0) << "the main window was not built ahead";
+    ASSERT_GE(end, 0) << "the log does not say the loading thread's end reached the GUI thread";
+    ASSERT_GE(shown, 0) << "the log does not say the main window was shown";
+    EXPECT_LT(environment, built) << "the window was built before the loading thread's environment step";
+    EXPECT_LT(built, end) << "the window waited for the loading thread's end";
+    EXPECT_LT(end, shown) << "the window was shown before the loading thread's end";
+    EXPECT_EQ(text.count("main window built ahead"), 1);
+}
+
 // OpenCV's codec module and the libraries it brings are not loaded before the first window: with
 // no picture in the list, the open window has still not decoded one.
 TEST_F(ProgramTest, TheMainWindowOpensWithoutTheImageCodecModule) {
