@@ -125,7 +125,8 @@ void CNuvrelApp::reportEnvironmentStep(bool windowCanBeBuilt) {
 bool CNuvrelApp::waitForWindowPrerequisites() {
     std::unique_lock<std::mutex> lock(mDriverMutex);
     // A loading thread that ended on an exception before its environment step reports nothing.
-    while (!mEnvironmentStep.wait_for(lock, std::chrono::milliseconds(20), [this] { return mEnvironmentStepReported; })) {
+    while (!mEnvironmentStep.wait_for(lock, std::chrono::milliseconds(20),
+                                      [this] { return mEnvironmentStepReported; })) {
         lock.unlock();
         const bool ended = !mData || mData->WaitLoadingFinished(std::chrono::milliseconds(0));
         lock.lock();

@@ -98,9 +98,10 @@ IPlayerZELQ* CreatePlayerZELQ(std::shared_ptr<EventManagerSender> sender,
 
 // Once per process at start-up, before any player exists, on any thread once the device creator
 // exists (DeviceCreator::Instance() on the GUI thread); the process's GL context is made on the
-// calling thread. Logs the GL facts into `info`, keeps the usable texture size and starts the OpenCV bridge's thread, which makes its
-// device there, asks OpenCV about OpenCL and logs it (WaitOpenCVBridge waits for that). False when
-// OpenGL 3.3 is not available; later calls give the first answer.
+// calling thread. Logs the GL facts into `info`, keeps the usable texture size and starts the
+// OpenCV bridge's thread, which makes its device there, asks OpenCV about OpenCL and logs it
+// (WaitOpenCVBridge waits for that). False when OpenGL 3.3 is not available; later calls give the
+// first answer.
 bool InitPlayerDevices(GLInfo& info);
 bool InitPlayerDevices(GLInfo* info);
 // Returns once the OpenCV bridge has its OpenCL answer (at once when it never started).

@@ -173,7 +173,8 @@ TEST_F(StartupTest, SplashShowsPluginsThenClosesAndInitRuns) {
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return target.calls == 1; }, 10000));
     // A coarse timer may fire up to 5 % early.
-    EXPECT_GE(sinceShown.elapsed(), LoadProcessManager::kLeastShowMs * 95 / 100) << "closed before its least time";
+    EXPECT_GE(sinceShown.elapsed(), LoadProcessManager::kLeastShowMs * 95 / 100)
+        << "closed before its least time";
     EXPECT_EQ(manager.getSplash(), nullptr);
     QTest::qWait(200);
     EXPECT_EQ(target.calls, 1);

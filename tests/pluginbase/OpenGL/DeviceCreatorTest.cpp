@@ -102,7 +102,8 @@ TEST(DeviceCreator, AMainContextMadeOnAnotherThreadLeavesTheGuiThreadTheCreators
     QApplication::processEvents();
     {
         GLEnvironment env(screen);
-        EXPECT_EQ(glIsTexture(texture), GL_TRUE) << "the on-screen context shares no objects with the main one";
+        EXPECT_EQ(glIsTexture(texture), GL_TRUE)
+            << "the on-screen context shares no objects with the main one";
         glDeleteTextures(1, &texture);
     }
 }
