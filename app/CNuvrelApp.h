@@ -103,7 +103,7 @@ public:
     // Start-up hooks (the data object calls them) and the steps they run. preLoad shows the splash
     // before the loading thread starts; prepareGraphics, on the GUI thread while the loading thread
     // runs (nothing that thread does needs GL), has the GL set-up made on a thread of its own and
-    // meanwhile builds the main window once the loading thread's environment step allows.
+    // meanwhile builds the main window if the loading thread's model check passes before that ends.
     bool preLoad();
     bool prepareGraphics();
     bool initEnvironment();
@@ -291,10 +291,13 @@ public:
     void waitForGraphicsDriver();
     // What the main window's construction reads of the loading thread's work (theme, panels,
     // settings, engines and adapters, the model check) is there once the model loading reaches the
-    // engine libraries, or the loading thread's environment step is over without reaching them (a
-    // failed check: no window then). The loading thread says so; prepareGraphics waits for it.
-    void reportEnvironmentStep(bool windowCanBeBuilt);
-    // Whether the main window may be built now; waits for the loading thread's report (or its end).
+    // engine libraries: the loading thread says so (never after a failed check).
+    void reportWindowPrerequisites();
+    // The GL set-up's thread says it has ended, whichever way.
+    void reportGraphicsSetUpEnded();
+    // Waits until the window's prerequisites are there or the GL set-up has ended, whichever comes
+    // first; whether the window may be built now. No longer than the GL set-up, which the GUI thread
+    // waits for anyway: a loading thread that never reports holds nothing.
     bool waitForWindowPrerequisites();
     // Builds the main window ahead (hidden) once, unless start-up is not going to open it.
     void buildMainWindowAhead();
@@ -462,10 +465,10 @@ private:
     std::mutex mDriverMutex;
     std::condition_variable mDriverLoaded;
     bool mDriverPending = false;
-    // The loading thread's environment step, as reportEnvironmentStep tells it (under mDriverMutex).
-    std::condition_variable mEnvironmentStep;
-    bool mEnvironmentStepReported = false;
-    bool mWindowCanBeBuilt = false;
+    // What prepareGraphics waits for before the window's build (under mDriverMutex).
+    std::condition_variable mWindowStep;
+    bool mWindowPrerequisites = false;
+    bool mGraphicsSetUpEnded = false;
     bool mWindowBuiltAhead = false;
     AppModelServices* mModelServices = nullptr;
     AppServiceSlots* mServiceSlots = nullptr;

@@ -2,14 +2,12 @@
 // owns the detected state, the adapter queries, the model services and the service slots, and
 // forwards its operations and signals to them.
 
-#include <chrono>
 #include <future>
 
 #include <QCoreApplication>
 
 #include "app/AppUpdates.h"
 #include "app/CNuvrelApp.h"
-#include "app/CWinNuvrelData.h"
 #include "app/hardware/BackendDetection.h"
 #include "app/hardware/DeviceListing.h"
 #include "app/hardware/InferenceEnvironment.h"
@@ -37,7 +35,7 @@ void CNuvrelApp::makeServices() {
     hooks.checkModelEnvironment = [] { return CNuvrelApp::checkModelEnvironment(); };
     hooks.beforeRuntimeLibraries = [this] {
         // The model check passed: the window may be built beside the engine's and the driver's loads.
-        reportEnvironmentStep(true);
+        reportWindowPrerequisites();
         waitForGraphicsDriver();
     };
     hooks.makeSwitchingDialog = [](QWidget* parent) -> QWidget* {
@@ -111,28 +109,22 @@ void CNuvrelApp::waitForGraphicsDriver() {
     mDriverLoaded.wait(lock, [this] { return !mDriverPending; });
 }
 
-void CNuvrelApp::reportEnvironmentStep(bool windowCanBeBuilt) {
-    {
-        std::lock_guard<std::mutex> lock(mDriverMutex);
-        // The first report stands: the environment step's end comes after the engine's hook.
-        if (mEnvironmentStepReported) return;
-        mEnvironmentStepReported = true;
-        mWindowCanBeBuilt = windowCanBeBuilt;
-    }
-    mEnvironmentStep.notify_all();
+void CNuvrelApp::reportWindowPrerequisites() {
+    std::lock_guard<std::mutex> lock(mDriverMutex);
+    mWindowPrerequisites = true;
+    mWindowStep.notify_all();
+}
+
+void CNuvrelApp::reportGraphicsSetUpEnded() {
+    std::lock_guard<std::mutex> lock(mDriverMutex);
+    mGraphicsSetUpEnded = true;
+    mWindowStep.notify_all();
 }
 
 bool CNuvrelApp::waitForWindowPrerequisites() {
     std::unique_lock<std::mutex> lock(mDriverMutex);
-    // A loading thread that ended on an exception before its environment step reports nothing.
-    while (!mEnvironmentStep.wait_for(lock, std::chrono::milliseconds(20),
-                                      [this] { return mEnvironmentStepReported; })) {
-        lock.unlock();
-        const bool ended = !mData || mData->WaitLoadingFinished(std::chrono::milliseconds(0));
-        lock.lock();
-        if (ended && !mEnvironmentStepReported) return false;
-    }
-    return mWindowCanBeBuilt;
+    mWindowStep.wait(lock, [this] { return mWindowPrerequisites || mGraphicsSetUpEnded; });
+    return mWindowPrerequisites;
 }
 
 std::unique_ptr<AdapterQueries> CNuvrelApp::makeAdapterQueries(const QString& dataFolder) {

@@ -197,6 +197,10 @@ bool CNuvrelApp::prepareGraphics() {
     // They wait until the preview player has its contexts (or a worker asks for one): until then
     // they would only take processor time from the window being built and painted. The creator is
     // made here, so this thread is its GUI thread whichever thread makes the main context.
+    if (!DeviceCreator::Instance()->IsGuiThread())
+        APP_LOG(LOGLEVEL_ERROR,
+                "GL device creator made off the GUI thread: workers' device requests will "
+                "wait for their time-out and make their devices themselves");
     DeviceCreator::Instance()->SetBackgroundStocking(true);
     DeviceCreator::Instance()->HoldBackSpares(true);
     // The window's icons load Qt's SVG icon engine: loaded now, before the driver's load holds the
@@ -211,6 +215,8 @@ bool CNuvrelApp::prepareGraphics() {
         // whatever happens there, or a start that failed would never end (the caller waits for that
         // thread when this returns false); a failure shows below.
         const auto setUp = [this, &graphics] {
+            // The GUI thread stops waiting for the window's prerequisites here at the latest.
+            const auto ended = qScopeGuard([this] { reportGraphicsSetUpEnded(); });
             try {
                 {
                     const auto release = qScopeGuard([this] { releaseRuntimeLibraries(); });
@@ -240,8 +246,14 @@ bool CNuvrelApp::prepareGraphics() {
         });
         // The window's construction waits for the loading thread's environment step (theme,
         // settings, engines, the model check), not for its engine and plug-ins, which follow the
-        // driver's load: it runs beside both.
-        if (waitForWindowPrerequisites()) buildMainWindowAhead();
+        // driver's load: it runs beside both. It waits no longer than the GL set-up, as this thread
+        // did before: a step that comes later (or never: a failed check) leaves the build to
+        // prepareInit, with the event loop running meanwhile.
+        if (waitForWindowPrerequisites())
+            buildMainWindowAhead();
+        else
+            APP_LOG(LOGLEVEL_INFO,
+                    "GL set-up over before the window's prerequisites: no window built beside it");
     }
     if (graphics) return true;
     APP_LOG(LOGLEVEL_ERROR, "OpenGL 3.3 is not available: the preview cannot run");
@@ -272,8 +284,6 @@ void CNuvrelApp::loadTranslator() {
 }
 
 bool CNuvrelApp::initEnvironment() {
-    // Whatever way this step ends, the GUI thread stops waiting for it to build the window.
-    const auto reported = qScopeGuard([this] { reportEnvironmentStep(false); });
     APP_LOG(LOGLEVEL_INFO, "start init window style");
     const QString style = ConfigWin::getInstance()->readString("style", QString());
     UIStyle::getInstance()->setUiStyle(
