@@ -101,8 +101,9 @@ public:
     static void applyInstallFile(const QString& path);
 
     // Start-up hooks (the data object calls them) and the steps they run. preLoad shows the splash
-    // before the loading thread starts; prepareGraphics makes the GL set-up on the GUI thread while
-    // the loading thread runs (nothing that thread does needs GL).
+    // before the loading thread starts; prepareGraphics, on the GUI thread while the loading thread
+    // runs (nothing that thread does needs GL), has the GL set-up made on a thread of its own and
+    // meanwhile builds the main window if the loading thread's model check passes before that ends.
     bool preLoad();
     bool prepareGraphics();
     bool initEnvironment();
@@ -288,6 +289,18 @@ public:
     void holdRuntimeLibraries();
     void releaseRuntimeLibraries();
     void waitForGraphicsDriver();
+    // What the main window's construction reads of the loading thread's work (theme, panels,
+    // settings, engines and adapters, the model check) is there once the model loading reaches the
+    // engine libraries: the loading thread says so (never after a failed check).
+    void reportWindowPrerequisites();
+    // The GL set-up's thread says it has ended, whichever way.
+    void reportGraphicsSetUpEnded();
+    // Waits until the window's prerequisites are there or the GL set-up has ended, whichever comes
+    // first; whether the window may be built now. No longer than the GL set-up, which the GUI thread
+    // waits for anyway: a loading thread that never reports holds nothing.
+    bool waitForWindowPrerequisites();
+    // Builds the main window ahead (hidden) once, unless start-up is not going to open it.
+    void buildMainWindowAhead();
     // The process's adapter queries, keeping the Vulkan device list in `dataFolder` (empty: none).
     static std::unique_ptr<AdapterQueries> makeAdapterQueries(const QString& dataFolder);
     // The settings objects' view of the application (IAppContext), installed for its life.
@@ -350,8 +363,9 @@ public:
 
 public slots:
     // Called by the start-up manager when start-up ended well, while the splash still shows: builds
-    // the main window (hidden) when init() will open it straight away, so the building overlaps
-    // the splash's delay. Not when the hardware dialog comes first or the files are missing.
+    // the main window (hidden) when init() will open it straight away and prepareGraphics has not
+    // built it beside the GL set-up already. Not when the hardware dialog comes first or the files
+    // are missing.
     void prepareInit();
     void init();
     // A second start on the same data folder: the main window (or what stands for it yet) comes to
@@ -451,6 +465,11 @@ private:
     std::mutex mDriverMutex;
     std::condition_variable mDriverLoaded;
     bool mDriverPending = false;
+    // What prepareGraphics waits for before the window's build (under mDriverMutex).
+    std::condition_variable mWindowStep;
+    bool mWindowPrerequisites = false;
+    bool mGraphicsSetUpEnded = false;
+    bool mWindowBuiltAhead = false;
     AppModelServices* mModelServices = nullptr;
     AppServiceSlots* mServiceSlots = nullptr;
     QString mModelConfigCategory = QStringLiteral("super_resolution_v3");

@@ -33,7 +33,11 @@ void CNuvrelApp::makeServices() {
     hooks.displayName = [this] { return getDisplayName(); };
     hooks.mainWindow = [this] { return getMainWindow(); };
     hooks.checkModelEnvironment = [] { return CNuvrelApp::checkModelEnvironment(); };
-    hooks.beforeRuntimeLibraries = [this] { waitForGraphicsDriver(); };
+    hooks.beforeRuntimeLibraries = [this] {
+        // The model check passed: the window may be built beside the engine's and the driver's loads.
+        reportWindowPrerequisites();
+        waitForGraphicsDriver();
+    };
     hooks.makeSwitchingDialog = [](QWidget* parent) -> QWidget* {
         auto* dialog = new ClearDialog(parent, true);
         dialog->setText(QCoreApplication::translate("CNuvrelApp", "Switching..."));
@@ -103,6 +107,24 @@ void CNuvrelApp::releaseRuntimeLibraries() {
 void CNuvrelApp::waitForGraphicsDriver() {
     std::unique_lock<std::mutex> lock(mDriverMutex);
     mDriverLoaded.wait(lock, [this] { return !mDriverPending; });
+}
+
+void CNuvrelApp::reportWindowPrerequisites() {
+    std::lock_guard<std::mutex> lock(mDriverMutex);
+    mWindowPrerequisites = true;
+    mWindowStep.notify_all();
+}
+
+void CNuvrelApp::reportGraphicsSetUpEnded() {
+    std::lock_guard<std::mutex> lock(mDriverMutex);
+    mGraphicsSetUpEnded = true;
+    mWindowStep.notify_all();
+}
+
+bool CNuvrelApp::waitForWindowPrerequisites() {
+    std::unique_lock<std::mutex> lock(mDriverMutex);
+    mWindowStep.wait(lock, [this] { return mWindowPrerequisites || mGraphicsSetUpEnded; });
+    return mWindowPrerequisites;
 }
 
 std::unique_ptr<AdapterQueries> CNuvrelApp::makeAdapterQueries(const QString& dataFolder) {

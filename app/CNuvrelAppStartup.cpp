@@ -3,12 +3,15 @@
 
 #include <chrono>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QPointer>
 #include <QFile>
+#include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
@@ -192,25 +195,67 @@ bool CNuvrelApp::prepareGraphics() {
     // The worker threads' spare GL devices are made between the GUI thread's events, not in one
     // block before the splash: fifty contexts take most of a second on a busy software renderer.
     // They wait until the preview player has its contexts (or a worker asks for one): until then
-    // they would only take processor time from the window being built and painted.
+    // they would only take processor time from the window being built and painted. The creator is
+    // made here, so this thread is its GUI thread whichever thread makes the main context.
+    if (!DeviceCreator::Instance()->IsGuiThread())
+        APP_LOG(LOGLEVEL_ERROR,
+                "GL device creator made off the GUI thread: workers' device requests will "
+                "wait for their time-out and make their devices themselves");
     DeviceCreator::Instance()->SetBackgroundStocking(true);
     DeviceCreator::Instance()->HoldBackSpares(true);
+    // The window's icons load Qt's SVG icon engine: loaded now, before the driver's load holds the
+    // dynamic loader's lock, the window's construction below does not wait for that load.
+    const QIcon iconEngine(QString::fromLatin1(kErrorIcon));
+    Q_UNUSED(iconEngine);
+    bool graphics = false;
     {
-        // The loading thread waits for this whatever happens here, or a start that failed would
-        // never end (the caller waits for that thread when this returns false).
-        const auto release = qScopeGuard([this] { releaseRuntimeLibraries(); });
-        // Opening the display loads the driver; a failure shows below, through the first context.
-        DeviceCreator::OpenDisplay();
+        // The GL set-up (the display, which loads the driver: Mesa's EGL and LLVM, mostly relocation;
+        // then the process's main context) runs on a thread of its own, while this thread builds the
+        // main window, which needs no GL. The loading thread's engine libraries wait for the driver
+        // whatever happens there, or a start that failed would never end (the caller waits for that
+        // thread when this returns false); a failure shows below.
+        const auto setUp = [this, &graphics] {
+            // The GUI thread stops waiting for the window's prerequisites here at the latest.
+            const auto ended = qScopeGuard([this] { reportGraphicsSetUpEnded(); });
+            try {
+                {
+                    const auto release = qScopeGuard([this] { releaseRuntimeLibraries(); });
+                    DeviceCreator::OpenDisplay();
+                }
+                GLInfo info;
+                // The texture side no longer limits the import: pictures beyond it are enhanced and
+                // exported on the host, and drawn on the screen from host-made levels.
+                graphics = InitPlayerDevices(info);
+                // The preview player's contexts are made on the device creator's thread while
+                // start-up goes on (before its spares), so the player comes soon after the window
+                // without holding it.
+                if (graphics) PreparePlayerDevices(nullptr, {});
+            } catch (const std::exception& e) {
+                APP_LOG(LOGLEVEL_ERROR, "GL set-up failed: %s", e.what());
+                graphics = false;
+            }
+        };
+        std::thread driver;
+        try {
+            driver = std::thread(setUp);
+        } catch (const std::system_error&) {
+            setUp();
+        }
+        const auto join = qScopeGuard([&driver] {
+            if (driver.joinable()) driver.join();
+        });
+        // The window's construction waits for the loading thread's environment step (theme,
+        // settings, engines, the model check), not for its engine and plug-ins, which follow the
+        // driver's load: it runs beside both. It waits no longer than the GL set-up, as this thread
+        // did before: a step that comes later (or never: a failed check) leaves the build to
+        // prepareInit, with the event loop running meanwhile.
+        if (waitForWindowPrerequisites())
+            buildMainWindowAhead();
+        else
+            APP_LOG(LOGLEVEL_INFO,
+                    "GL set-up over before the window's prerequisites: no window built beside it");
     }
-    GLInfo info;
-    // The texture side no longer limits the import: pictures beyond it are enhanced and exported
-    // on the host, and drawn on the screen from host-made levels.
-    if (InitPlayerDevices(info)) {
-        // The preview player's contexts are made on the device creator's thread while start-up goes
-        // on (before its spares), so the player comes soon after the window without holding it.
-        PreparePlayerDevices(nullptr, {});
-        return true;
-    }
+    if (graphics) return true;
     APP_LOG(LOGLEVEL_ERROR, "OpenGL 3.3 is not available: the preview cannot run");
     // The loading thread runs on: what it reports from now on is dropped, so that the message's own
     // event loop neither shows the splash again nor builds the window.
@@ -318,12 +363,19 @@ void CNuvrelApp::initUserSettings() {
     if (storage.getSaveCache()) StorageSettings::clearFolderFiles(storage.getStoragedImagePath());
 }
 
-void CNuvrelApp::prepareInit() {
-    if (mPreLoadFailed || mCrashReporter || mFatalShown.load() || !mEssentialFiles.load() || mHardwareChanged)
+void CNuvrelApp::buildMainWindowAhead() {
+    if (mWindowBuiltAhead || mPreLoadFailed || mCrashReporter || mFatalShown.load() || mHardwareChanged)
         return;
     if (!mWindows) return;
+    mWindowBuiltAhead = true;
     mWindows->prepareMainWindow();
     APP_LOG(LOGLEVEL_INFO, "main window built ahead");
+}
+
+void CNuvrelApp::prepareInit() {
+    // Usually built already, beside the GL set-up (prepareGraphics); here when it could not be then.
+    if (!mEssentialFiles.load()) return;
+    buildMainWindowAhead();
 }
 
 void CNuvrelApp::init() {

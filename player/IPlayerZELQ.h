@@ -96,10 +96,12 @@ IPlayerZELQ* CreatePlayerZELQ(std::shared_ptr<EventManagerSender> sender,
                               std::function<void()> onViewChanged,
                               std::function<std::vector<int>(const PopupContent&)> onPopup);
 
-// Once per process at start-up, on the main thread, before any player exists: logs the GL facts
-// into `info`, keeps the usable texture size and starts the OpenCV bridge's thread, which makes its
-// device there, asks OpenCV about OpenCL and logs it (WaitOpenCVBridge waits for that). False when
-// OpenGL 3.3 is not available; later calls give the first answer.
+// Once per process at start-up, before any player exists, on any thread once the device creator
+// exists (DeviceCreator::Instance() on the GUI thread); the process's GL context is made on the
+// calling thread. Logs the GL facts into `info`, keeps the usable texture size and starts the
+// OpenCV bridge's thread, which makes its device there, asks OpenCV about OpenCL and logs it
+// (WaitOpenCVBridge waits for that). False when OpenGL 3.3 is not available; later calls give the
+// first answer.
 bool InitPlayerDevices(GLInfo& info);
 bool InitPlayerDevices(GLInfo* info);
 // Returns once the OpenCV bridge has its OpenCL answer (at once when it never started).
@@ -107,6 +109,6 @@ void WaitOpenCVBridge();
 // Has the GL contexts a player makes on the GUI thread (its own and its screens', the export's) made
 // on another thread, then calls `ready` on the GUI thread (never once `receiver` is gone). A player
 // made after that takes them instead of making them, so the GUI thread answers its events meanwhile.
-// With no receiver they are only made (a program that will show a player soon). GUI thread only;
-// makes the process's GL context first when there is none.
+// With no receiver they are only made (a program that will show a player soon). GUI thread only
+// when there is a receiver; makes the process's GL context first when there is none.
 void PreparePlayerDevices(QObject* receiver, std::function<void()> ready);

@@ -18,6 +18,8 @@ DeviceCreator* DeviceCreator::Instance() {
     // destroyed after the application object is gone.
     static DeviceCreator* creator = [] {
         auto* made = new DeviceCreator();
+        // The creator lives on this thread, which serves the workers' queued requests: the GUI thread.
+        made->mGuiThreadId = std::this_thread::get_id();
         madeCreator = made;
         return made;
     }();
@@ -133,8 +135,18 @@ void DeviceCreator::ServePendingLocked() {
 
 EglGLDevice* DeviceCreator::CreateDevice(GlobalOpenGL* owner, bool offscreen) {
     std::unique_lock<std::mutex> lock(mMutex);
-    if (!owner) mGuiThreadId = std::this_thread::get_id();
     const bool onGuiThread = mGuiThreadId == std::this_thread::get_id();
+    if (!owner) {
+        // A main context (no owner: it owns the others) is made where it is asked for, hidden: the
+        // program makes its own beside the main window's construction.
+        if (!onGuiThread) {
+            CHECK_FATAL(offscreen, "Can't create GLDevice in none gui threads.");
+            lock.unlock();
+            return NewDevice(owner, offscreen);
+        }
+        ServePendingLocked();
+        return NewGuiDevice(owner, offscreen);
+    }
 
     if (!onGuiThread) {
         CHECK_FATAL(offscreen, "Can't create GLDevice in none gui threads.");

@@ -16,13 +16,14 @@ class EglGLDevice;
 class GLDevice;
 class GlobalOpenGL;
 
-// Makes GL devices on the GUI thread, where widgets must be made. The GUI thread keeps a stock of 50
-// spare hidden devices (or has a thread of the creator's build it, see SetBackgroundStocking); a
-// worker takes a spare at once or, when the stock is empty, has the GUI thread build one. A worker
-// never waits without limit: after the request time-out it logs an error and makes the hidden device
-// itself (EGL contexts can be made on any thread). The GUI thread can also have its own next devices
-// made by that thread ahead (HoldForGuiThread), so that it answers its events while their contexts
-// are made.
+// Makes GL devices on the GUI thread (the thread that made the creator), where widgets must be made;
+// a main context (a device without owner) is made on whichever thread asks. The GUI thread keeps a
+// stock of 50 spare hidden devices (or has a thread of the creator's build it, see
+// SetBackgroundStocking); a worker takes a spare at once or, when the stock is empty, has the GUI
+// thread build one. A worker never waits without limit: after the request time-out it logs an error
+// and makes the hidden device itself (EGL contexts can be made on any thread). The GUI thread can
+// also have its own next devices made by that thread ahead (HoldForGuiThread), so that it answers its
+// events while their contexts are made.
 class DeviceCreator : public QObject {
     Q_OBJECT
 public:
@@ -55,11 +56,11 @@ public:
     // as it is and an on-screen one with its context (the widget and its window surface are made on
     // the GUI thread, the costly context not). Workers never take held devices. With no receiver the
     // devices are only made. The spares are then stocked for that owner as well, after the held ones,
-    // when stocking runs in the background. GUI thread only.
+    // when stocking runs in the background. GUI thread only when there is a receiver.
     void HoldForGuiThread(GlobalOpenGL* owner, int count, QObject* receiver, std::function<void()> ready);
     // Stocks the spares of `owner` as the GUI thread's first request with an owner does (by the
     // creator's thread with background stocking, else at once), unless there are spares or they are
-    // being made. GUI thread only.
+    // being made. GUI thread only, unless stocking runs in the background.
     void StockSpares(GlobalOpenGL* owner);
     // A hidden device made at once on the calling thread, without the stock and without the GUI
     // thread (EGL contexts may be made on any thread): for a thread that needs its device before the
@@ -74,7 +75,8 @@ public:
     // The creator when one was made, else null; never makes one.
     static DeviceCreator* Existing();
 
-    // The process's creator, made on the calling thread by the first call.
+    // The process's creator, made on the calling thread by the first call: that thread is its GUI
+    // thread from then on.
     static DeviceCreator* Instance();
     // Opens the process's EGL display on the platform its devices use, which loads the GL driver, on
     // the calling thread and before any device; whether it is usable. The first device opens it too.
@@ -88,7 +90,7 @@ public:
     // Whether a worker waits for the GUI thread to build its device.
     bool HasPendingRequest();
     void SetRequestTimeout(std::chrono::milliseconds timeout);
-    // Whether the calling thread is the one that made the first device without owner.
+    // Whether the calling thread is the one that made the creator.
     bool IsGuiThread();
 
 private:

@@ -490,6 +490,74 @@ TEST_F(ProgramTest, TheMainWindowIsBuiltWhileTheSplashStillShows) {
     EXPECT_EQ(text.count("main window built ahead"), 1);
 }
 
+// A later start builds its main window before the loading thread's end reaches the GUI thread when
+// that thread's environment step (theme, settings, engines, the model check: its last line says the
+// model managers load) comes while the GL set-up, which runs on a thread of its own, still runs: beside
+// that set-up and the loading thread's engine and plug-ins. When the step comes later (the GUI thread
+// waits no longer than the set-up, and says so), the window is built at the end of start-up, as
+// before. Either way it is built once and shown after that end.
+TEST_F(ProgramTest, ALaterStartBuildsTheMainWindowBeforeTheLoadingThreadEnds) {
+    ASSERT_NO_FATAL_FAILURE(runToTheMainWindowAndQuit());
+    for (const QString& name : logFiles("*.log")) ASSERT_TRUE(QFile::remove(data + "/PixelmendLog/" + name));
+    QProcess* program = nullptr;
+    ASSERT_NO_FATAL_FAILURE(runToTheMainWindowAndQuit(&program));
+    EXPECT_EQ(program->exitCode(), 0);
+    const QString text = onlyLogText();
+    const qsizetype environment = text.indexOf("Load Ai model managers");
+    const qsizetype built = text.indexOf("main window built ahead");
+    const qsizetype end = text.indexOf("prepare init while the splash shows");
+    const qsizetype shown = text.indexOf("main window shown");
+    ASSERT_GE(environment, 0) << "the log does not say the model managers load";
+    ASSERT_GE(built, 0) << "the main window was not built ahead";
+    ASSERT_GE(end, 0) << "the log does not say the loading thread's end reached the GUI thread";
+    ASSERT_GE(shown, 0) << "the log does not say the main window was shown";
+    EXPECT_LT(environment, built) << "the window was built before the loading thread's environment step";
+    if (text.contains("GL set-up over before the window's prerequisites")) {
+        EXPECT_LT(end, built) << "the window was built beside the GL set-up without its prerequisites";
+    } else {
+        EXPECT_LT(built, end) << "the window waited for the loading thread's end";
+    }
+    EXPECT_LT(end, shown) << "the window was shown before the loading thread's end";
+    EXPECT_EQ(text.count("main window built ahead"), 1);
+}
+
+// A later start whose model check fails: the model folder holds the face detector's catalogue as a
+// download leaves it, which reads, beside version records that do not. The loading thread then never
+// reaches the engine, so the window's build beside the GL set-up never gets what it waits for: the GUI
+// thread goes on once the GL set-up has ended, builds no window and shows the missing-files message,
+// alone, whose own event loop reads a quit request; the program ends with 0.
+TEST_F(ProgramTest, ALaterStartWhoseModelCheckFailsShowsTheMissingFilesMessageAndEnds) {
+    ASSERT_NO_FATAL_FAILURE(runToTheMainWindowAndQuit());
+    for (const QString& name : logFiles("*.log")) ASSERT_TRUE(QFile::remove(data + "/PixelmendLog/" + name));
+    const QString catalogue = data + "/model/yolo_v2";
+    ASSERT_TRUE(QDir().mkpath(catalogue));
+    ASSERT_TRUE(
+        QFile::copy(QString(PM_TEST_BIN_DIR) + "/model/yolo_v2/config.json", catalogue + "/config.json"));
+    QFile records(catalogue + "/updateinfo.json");
+    ASSERT_TRUE(records.open(QIODevice::WriteOnly));
+    ASSERT_EQ(records.write("{\"models\": ["), 12);
+    records.close();
+
+    QProcess* program = start();
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    const QString message = waitForWindowOfWidth(program->processId(), 560);
+    ASSERT_FALSE(message.isEmpty()) << "no missing-files message";
+    EXPECT_EQ(visibleWindows(program->processId()), QStringList{message})
+        << "another window beside the message";
+    ASSERT_TRUE(sendQuit());
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+    const QString text = onlyLogText();
+    EXPECT_TRUE(text.contains("Check model info for yolo failed"))
+        << "the model check did not fail as set up";
+    EXPECT_FALSE(text.contains("Load Ai model managers")) << "the model loading reached the engine";
+    EXPECT_TRUE(text.contains("GL set-up over before the window's prerequisites"));
+    EXPECT_FALSE(text.contains("main window built ahead"));
+    EXPECT_FALSE(text.contains("main window shown"));
+    EXPECT_TRUE(logFiles("*.dmp").isEmpty()) << "a fault report was written:\n" << faultReportsText();
+}
+
 // OpenCV's codec module and the libraries it brings are not loaded before the first window: with
 // no picture in the list, the open window has still not decoded one.
 TEST_F(ProgramTest, TheMainWindowOpensWithoutTheImageCodecModule) {

@@ -150,6 +150,9 @@ TEST_F(StartupTest, SplashShowsPluginsThenClosesAndInitRuns) {
     report(&manager, {ProgressBase::START, ProgressBase::PROGRESSING});
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return manager.getSplash() && manager.getSplash()->isVisible(); }, 10000));
+    // Started once the splash is seen up: no longer than it really was up.
+    QElapsedTimer sinceShown;
+    sinceShown.start();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return manager.getSplash()->messageLabel()->getText() == "Load Plugin T-N"; }, 10000));
     EXPECT_EQ(manager.getSplash()->messageLabel()->getTextColor(), QColor(255, 255, 255));
@@ -159,15 +162,19 @@ TEST_F(StartupTest, SplashShowsPluginsThenClosesAndInitRuns) {
     QDir().mkpath(QString(PM_TEST_BIN_DIR) + "/../tests/output/app");
     manager.getSplash()->grab().save(QString(PM_TEST_BIN_DIR) + "/../tests/output/app/splash.png");
 
+    // The end comes before the splash's least time is over (unless this machine took that long to
+    // get here): the splash outlives the end, and stays until that time is over.
+    const bool endBeforeLeastTime = sinceShown.elapsed() < LoadProcessManager::kLeastShowMs / 2;
     report(&manager, {ProgressBase::DONE});
-    QElapsedTimer sinceDone;
-    sinceDone.start();
-    // Only the end is handled here, no timer: the splash must outlive it.
+    // Only the end is handled here, no timer.
     QCoreApplication::sendPostedEvents(&manager, QEvent::MetaCall);
-    EXPECT_NE(manager.getSplash(), nullptr) << "closed as soon as the end arrived";
+    if (endBeforeLeastTime) {
+        EXPECT_NE(manager.getSplash(), nullptr) << "closed as soon as the end arrived";
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return target.calls == 1; }, 10000));
     // A coarse timer may fire up to 5 % early.
-    EXPECT_GE(sinceDone.elapsed(), LoadProcessManager::kFinishDelayMs * 95 / 100) << "closed before its delay";
+    EXPECT_GE(sinceShown.elapsed(), LoadProcessManager::kLeastShowMs * 95 / 100)
+        << "closed before its least time";
     EXPECT_EQ(manager.getSplash(), nullptr);
     QTest::qWait(200);
     EXPECT_EQ(target.calls, 1);
@@ -219,8 +226,8 @@ TEST_F(StartupTest, ShowSplashReturnsWithTheSplashPaintedOnTheScreen) {
     EXPECT_EQ(manager.getSplash(), nullptr);
 }
 
-// A good end of start-up lets the target build its window while the splash still shows and the GUI
-// thread would wait out the splash's delay; the splash then closes as before and init follows, once.
+// A good end of start-up lets the target build its window while the splash still shows (here within
+// the splash's least time); the splash then closes and init follows, once.
 TEST_F(StartupTest, TheTargetPreparesWhileTheSplashShowsThenInitRunsAfterItCloses) {
     app();
     LoadProcessManager manager;
@@ -239,6 +246,31 @@ TEST_F(StartupTest, TheTargetPreparesWhileTheSplashShowsThenInitRunsAfterItClose
     ASSERT_TRUE(QTest::qWaitFor([&] { return target.calls == 1; }, 10000));
     EXPECT_EQ(target.order, (QStringList{"prepare", "init"}));
     EXPECT_EQ(manager.getSplash(), nullptr);
+    QTest::qWait(200);
+    EXPECT_EQ(target.order, (QStringList{"prepare", "init"}));
+}
+
+// The splash stays up a least time from its show, not a delay from the end: an end that comes after
+// that time closes it at once, with the target prepared first, and init follows at the next pass of
+// the event loop (the window built while start-up loaded waits for no timer).
+TEST_F(StartupTest, AnEndAfterTheSplashsLeastTimeClosesItAtOnce) {
+    app();
+    LoadProcessManager manager;
+    InitCounter target;
+    manager.setInitTarget(&target);
+    bool splashAtPrepare = false;
+    target.onPrepare = [&] { splashAtPrepare = manager.getSplash() && manager.getSplash()->isVisible(); };
+    manager.showSplash();
+    ASSERT_NE(manager.getSplash(), nullptr);
+    QTest::qWait(LoadProcessManager::kLeastShowMs + 50);
+    report(&manager, {ProgressBase::START, ProgressBase::DONE});
+    // Only the records are handled, no timer.
+    QCoreApplication::sendPostedEvents(&manager, QEvent::MetaCall);
+    EXPECT_TRUE(splashAtPrepare) << "prepared without the splash on the screen";
+    EXPECT_EQ(manager.getSplash(), nullptr) << "the splash waited for a timer after the end";
+    EXPECT_EQ(target.order, QStringList{"prepare"});
+    QCoreApplication::sendPostedEvents(&target, QEvent::MetaCall);
+    EXPECT_EQ(target.order, (QStringList{"prepare", "init"}));
     QTest::qWait(200);
     EXPECT_EQ(target.order, (QStringList{"prepare", "init"}));
 }

@@ -26,7 +26,6 @@ constexpr const char* kSource = "LoadProcess\\loadprocessmanager";
 
 LoadProcessManager::LoadProcessManager(QObject* parent) : QObject(parent), mFinishTimer(this) {
     mFinishTimer.setSingleShot(true);
-    mFinishTimer.setInterval(kFinishDelayMs);
     connect(&mFinishTimer, &QTimer::timeout, this, &LoadProcessManager::onFinishTimer);
     // The missing-path list travels through a queued invocation.
     qRegisterMetaType<std::vector<std::string>>("std::vector<std::string>");
@@ -100,6 +99,7 @@ void LoadProcessManager::applicationInitStart() {
     mSplash->move(screen.left() + (screen.width() - mSplash->width()) / 2,
                   screen.top() + (screen.height() - mSplash->height()) / 2);
     mSplash->show();
+    if (!mSplashShown.isValid()) mSplashShown.start();
 }
 
 void LoadProcessManager::showSplash() {
@@ -142,16 +142,19 @@ void LoadProcessManager::applicationInitDone(bool rst) {
     if (mAbandoned) return;
     mInitDone = true;
     mInitResult = rst;
-    mFinishTimer.start();
-    if (!rst) return;
-    // The splash's delay would leave the GUI thread idle: the target builds its window meanwhile
-    // (hidden), and init() only shows it. The timer started first, so the splash still closes no
-    // earlier than its delay after the end, and no later than the building allows.
-    QObject* target = mInitTarget ? mInitTarget.data() : QCoreApplication::instance();
-    if (target && target->metaObject()->indexOfSlot("prepareInit()") >= 0) {
-        CLogLog1(LOGLEVEL_INFO, kSource, __LINE__, "prepare init while the splash shows");
-        QMetaObject::invokeMethod(target, "prepareInit", Qt::DirectConnection);
+    // The splash has usually been up far longer than its least time by now: then it closes with the
+    // end, and the window (built while start-up still loaded) follows at the next pass of the loop.
+    const qint64 left = mSplash && mSplashShown.isValid() ? kLeastShowMs - mSplashShown.elapsed() : 0;
+    if (left > 0) mFinishTimer.start(static_cast<int>(left));
+    if (rst) {
+        // What is still to build is built while the splash shows, not after it closed.
+        QObject* target = mInitTarget ? mInitTarget.data() : QCoreApplication::instance();
+        if (target && target->metaObject()->indexOfSlot("prepareInit()") >= 0) {
+            CLogLog1(LOGLEVEL_INFO, kSource, __LINE__, "prepare init while the splash shows");
+            QMetaObject::invokeMethod(target, "prepareInit", Qt::DirectConnection);
+        }
     }
+    if (left <= 0 && !mAbandoned) onFinishTimer();
 }
 
 void LoadProcessManager::onFinishTimer() {

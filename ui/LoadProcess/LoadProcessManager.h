@@ -1,15 +1,17 @@
 #pragma once
 // Turns the start-up progress reports of the data object's loading thread into queued calls on
-// the GUI thread: shows the splash, puts plug-in messages on it, closes it 100 ms after the end
-// of start-up and then invokes init() of the target (the application). A target that has a slot
-// prepareInit() gets it called at the end of a successful start-up, while the splash still shows:
-// it may build what init() will show, so that work overlaps the splash's delay. A start-up that
-// failed closes the splash, never invokes init (nor prepareInit) and emits startupFailed.
+// the GUI thread: shows the splash, puts plug-in messages on it, closes it at the end of start-up
+// (never before it has been up kLeastShowMs, so it does not flash) and then invokes init() of the
+// target (the application). A target that has a slot prepareInit() gets it called at the end of a
+// successful start-up, while the splash still shows: it may build what init() will show. A
+// start-up that failed closes the splash, never invokes init (nor prepareInit) and emits
+// startupFailed.
 
 #include <atomic>
 #include <string>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,7 +25,8 @@ class ProgressBase;
 class LoadProcessManager : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kFinishDelayMs = 100;
+    // The least time the splash stays on the screen, from its show.
+    static constexpr int kLeastShowMs = 100;
     // The longest the splash waits for the X server to expose it.
     static constexpr int kExposeWaitMs = 1000;
 
@@ -92,6 +95,8 @@ private:
     std::atomic<bool> mInitFailed{false};  // loading thread only
     CStartWindow* mSplash = nullptr;
     QTimer mFinishTimer;
+    // Runs from the splash's show.
+    QElapsedTimer mSplashShown;
     bool mSplashTimeUp = false;
     bool mInitDone = false;
     bool mInitResult = false;

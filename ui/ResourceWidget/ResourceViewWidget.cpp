@@ -63,15 +63,22 @@ ResourceViewWidget::ResourceViewWidget(const AppServices& services, QWidget* par
             mServices.images.openImageFiles(std::dynamic_pointer_cast<LocalResourceFolder>(folder));
         },
         Qt::QueuedConnection);
-    QMetaObject::invokeMethod(this, "initResourceView", Qt::QueuedConnection);
+    // The list's manager is taken at the first show: a main window is built while start-up still
+    // loads (the manager, the sample pictures), and shown only once that is over.
 }
 
 void ResourceViewWidget::initResourceView() {
     mScene->resetFilter();
     auto manager = mServices.images.getLocalResourceManager();
     if (!manager) return;
+    mInitAtShow = false;
     mScene->setResourceManager(manager);
     mScene->initRootFolder(manager->GetRootFolder());
+}
+
+void ResourceViewWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (mInitAtShow && mServices.images.getLocalResourceManager()) initResourceView();
 }
 
 bool ResourceViewWidget::eventFilter(QObject* watched, QEvent* event) {

@@ -56,6 +56,7 @@ private slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     AppServices mServices;
@@ -72,4 +73,6 @@ private:
     QGraphicsView* mView = nullptr;
     CLocalResScene* mScene = nullptr;
     double mScale = 1.0;
+    // Until the view has taken the list's manager: at its first show with a manager there.
+    bool mInitAtShow = true;
 };

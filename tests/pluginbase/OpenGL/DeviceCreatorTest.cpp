@@ -55,6 +55,59 @@ void DrainSpares(GlobalOpenGL& global, DeviceCreator& creator, OwnedDevices& own
 
 }  // namespace
 
+// The process's main context may be made on another thread (start-up makes it beside the main
+// window's construction): the GUI thread stays the one that made the creator, serves the workers'
+// requests and alone makes on-screen devices, whose contexts share the main context's objects.
+// Each test runs in a process of its own, so the main context is made here first.
+TEST(DeviceCreator, AMainContextMadeOnAnotherThreadLeavesTheGuiThreadTheCreators) {
+    if (!HasDisplay()) GTEST_SKIP() << "no X display";
+    DeviceCreator* creator = DeviceCreator::Instance();
+    creator->SetSpareStock(2, 1);
+    GlobalOpenGL* global = nullptr;
+    bool guiThreadThere = true;
+    std::thread([&] {
+        global = &GlobalOpenGL::Instance();
+        guiThreadThere = creator->IsGuiThread();
+    }).join();
+    ASSERT_NE(global->GetMainDevice(), nullptr);
+    ASSERT_TRUE(global->GetMainDevice()->isValid());
+    EXPECT_FALSE(guiThreadThere);
+    EXPECT_TRUE(creator->IsGuiThread());
+    EXPECT_EQ(creator->GuiThreadContexts(), 0) << "the main context was counted as the GUI thread's";
+
+    OwnedDevices owned;
+    // The GUI thread's first request with an owner stocks the spares, which a worker then takes.
+    GLDevice* hidden = owned.Add(CreateGLDevice(global, true, false));
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_TRUE(hidden->isValid());
+    GLDevice* worker = nullptr;
+    std::thread([&] { worker = owned.Add(CreateGLDevice(global, true, false)); }).join();
+    ASSERT_NE(worker, nullptr);
+    EXPECT_TRUE(worker->isValid());
+    // An on-screen device, fatal on any thread but the GUI thread.
+    auto* screen = dynamic_cast<EglWidgetDevice*>(owned.Add(CreateGLDevice(global, false, false)));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->isValid());
+
+    GLuint texture = 0;
+    {
+        GLEnvironment env(global->GetMainDevice());
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glFinish();
+    }
+    screen->resize(120, 80);
+    screen->show();
+    QApplication::processEvents();
+    {
+        GLEnvironment env(screen);
+        EXPECT_EQ(glIsTexture(texture), GL_TRUE)
+            << "the on-screen context shares no objects with the main one";
+        glDeleteTextures(1, &texture);
+    }
+}
+
 TEST(DeviceCreator, SparesServeWorkersAndTheGuiThreadServesTheRest) {
     GlobalOpenGL& global = GlobalOpenGL::Instance();  // the main device fixes the GUI thread
     DeviceCreator* creator = DeviceCreator::Instance();

@@ -819,7 +819,8 @@ TEST_F(Journey, APictureAddedBeforeThePlayerExistsIsListedAndPreviewed) {
 // The preview player's GL contexts are made off the GUI thread: from the window's show until its
 // player exists the GUI thread makes none (they were a third of its start-up time, and seconds of
 // a frozen window on a busy machine). Of all the program's contexts up to then the GUI thread makes
-// only the process's main one; the OpenCV bridge's is made on the bridge's thread.
+// none: the process's main one is made on the GL set-up's thread while the GUI thread builds the
+// window, the OpenCV bridge's on the bridge's thread.
 TEST_F(Journey, ThePlayersContextsAreNotMadeOnTheGuiThreadOnceTheWindowShows) {
     if (ranInChildProcess()) return;
     ASSERT_TRUE(startX(false));
@@ -830,7 +831,7 @@ TEST_F(Journey, ThePlayersContextsAreNotMadeOnTheGuiThreadOnceTheWindowShows) {
             << "the player was never made";
         EXPECT_EQ(gGuiThreadContextsWhileShown.load(), 0)
             << "GL contexts made on the GUI thread after the window showed";
-        EXPECT_EQ(gGuiThreadContexts.load(), 1) << "GL contexts made on the GUI thread in all";
+        EXPECT_EQ(gGuiThreadContexts.load(), 0) << "GL contexts made on the GUI thread in all";
         EXPECT_TRUE(onGui<bool>([] {
             NuvrelPlayerWidget* panel = mainWindow()->playerPanel();
             return panel->splitScreen() && panel->splitScreen()->parentWidget() == panel->viewHost();
