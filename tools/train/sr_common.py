@@ -522,3 +522,29 @@ def widen_large_network(net, features, seed=20261216):
             new[:out_ch, :in_ch] = w
     wide.load_state_dict(state)
     return wide
+
+
+def deepen_large_network(net, blocks, seed=20261216):
+    """A copy of a residual upscaler (make_large_network) with `blocks` residual blocks instead of
+    its own, computing the same function: the old blocks keep their weights and the new ones,
+    placed after them, are pass-through at the start (their second convolution zero, so each adds
+    nothing to its input) while their first convolution keeps a fresh network's random weights,
+    which gives training a gradient to grow them from. The reach grows by two pixels a block."""
+    import torch
+
+    old = net.state_dict()
+    c = old["head.weight"].shape[0]
+    have = len({k.split(".")[1] for k in old if k.startswith("blocks.")})
+    if blocks < have:
+        raise ValueError(f"cannot deepen {have} blocks to {blocks}")
+    torch.manual_seed(seed)
+    deep = make_large_network(net.r, c, blocks)
+    state = deep.state_dict()
+    with torch.no_grad():
+        for name, w in old.items():
+            state[name].copy_(w)
+        for i in range(have, blocks):
+            state[f"blocks.{i}.conv2.weight"].zero_()
+            state[f"blocks.{i}.conv2.bias"].zero_()
+    deep.load_state_dict(state)
+    return deep

@@ -49,6 +49,14 @@ then also takes an exported ONNX file (a shipped network):
         --init models/sr_x4_jpeg.onnx --widen-to 64 --iters 8000 --peak-lr 2e-4 --threads 3 \
         --out out/sr_x4_jpeg.onnx
 
+--deepen-to N (with --init) trains a deeper copy: N residual blocks instead of the init network's,
+the new ones pass-through at the start (sr_common.deepen_large_network; checked the same way); the
+reach grows by two input pixels a block, so the tile tables must be measured again:
+
+    /usr/bin/python3 tools/train/train_real_sr.py --work /work/scratch/photos --scale 4 --clean \
+        --init models/sr_x4.onnx --deepen-to 8 --patch 64 --luma-weight 0.7 --iters 8000 \
+        --peak-lr 2e-4 --threads 6 --out out/sr_x4.onnx
+
 --deadline HH:MM (UTC) fits the run into the time left: at each checkpoint the step count is cut
 (never raised) to what the recent pace reaches by then, so the cosine schedule still ends at its
 final rate, and at the deadline the run stops, saves and exports what it has. A run cut this way
@@ -133,7 +141,7 @@ def learning_rate(step, iters, peak=PEAK_LR, warmup=WARMUP):
     return FINAL_LR + 0.5 * (peak - FINAL_LR) * (1 + math.cos(math.pi * t))
 
 
-def initial_weights(path, scale, widen_to, photos):
+def initial_weights(path, scale, widen_to, photos, deepen_to=None):
     """The state dict to start from: a state dict this tool saved, or an exported ONNX file; with
     widen_to, widened to that many features after checking that the wider network's output equals
     the given one's on a random input and on a photograph."""
@@ -142,9 +150,13 @@ def initial_weights(path, scale, widen_to, photos):
         base = evaluate_real.load_upscaler(path, scale)
     else:
         base = evaluate_real.network_from_state(torch.load(path), scale)
-    if not widen_to:
+    if not widen_to and not deepen_to:
         return base.state_dict()
-    wide = sr_common.widen_large_network(base, widen_to).eval()
+    wide = base
+    if widen_to:
+        wide = sr_common.widen_large_network(wide, widen_to).eval()
+    if deepen_to:
+        wide = sr_common.deepen_large_network(wide, deepen_to).eval()
     probe = torch.Generator().manual_seed(SEED)
     inputs = [torch.rand(1, 3, 53, 67, generator=probe)]
     if photos:
@@ -153,10 +165,12 @@ def initial_weights(path, scale, widen_to, photos):
     with torch.no_grad():
         diff = max(float((wide(x) - base(x)).abs().max()) for x in inputs)
     params = sum(p.numel() for p in wide.parameters())
-    print(f"widened {base.head.weight.shape[0]} to {widen_to} features ({params} parameters); "
+    blocks = len(wide.blocks)
+    print(f"grown to {wide.head.weight.shape[0]} features and {blocks} blocks from "
+          f"{base.head.weight.shape[0]} and {len(base.blocks)} ({params} parameters); "
           f"largest output difference {diff:.2e}", flush=True)
     if diff > 1e-5:
-        raise SystemExit(f"the widened network does not compute what {path} computes")
+        raise SystemExit(f"the grown network does not compute what {path} computes")
     return wide.state_dict()
 
 
@@ -192,6 +206,9 @@ def main():
                          "WORK/real_sr_xR.ckpt")
     ap.add_argument("--widen-to", type=int, metavar="F",
                     help="with --init: widen the init network to F features, its output unchanged")
+    ap.add_argument("--deepen-to", type=int, metavar="N",
+                    help="with --init: deepen the init network to N residual blocks, its output "
+                         "unchanged")
     ap.add_argument("--deadline", help="HH:MM UTC: stop then, save and export the weights so far")
     args = ap.parse_args()
     if args.tune + args.clean + args.jpeg > 1:
@@ -202,6 +219,10 @@ def main():
         ap.error("--widen-to goes with --init")
     if args.widen_to and args.features:
         ap.error("--widen-to sets the width: leave --features out")
+    if args.deepen_to and not args.init:
+        ap.error("--deepen-to goes with --init")
+    if args.deepen_to and args.blocks:
+        ap.error("--deepen-to sets the depth: leave --blocks out")
     warmup = 100 if (args.tune or args.clean or args.jpeg) else WARMUP
     focus_share, luma_weight = 0.0, 0.0
     if args.jpeg_share is None:
@@ -235,7 +256,15 @@ def main():
     photos = load_photos(args.work)
     areas = np.array([p.shape[0] * p.shape[1] for p in photos], dtype=np.float64)
     weights = areas / areas.sum()
-    net = sr_common.make_large_network(args.scale, args.widen_to or args.features, args.blocks)
+    if args.init and not args.widen_to and not args.features:
+        # The init network's own width, so --deepen-to alone keeps it.
+        import evaluate_real
+        if args.init.endswith(".onnx"):
+            args.features = evaluate_real.onnx_state(args.init)["head.weight"].shape[0]
+        else:
+            args.features = torch.load(args.init)["head.weight"].shape[0]
+    net = sr_common.make_large_network(args.scale, args.widen_to or args.features,
+                                       args.deepen_to or args.blocks)
     params = sum(p.numel() for p in net.parameters())
     print(f"x{args.scale}: {len(photos)} training photos, {params} parameters, {cfg}, "
           f"JPEG share {args.jpeg_share}, focus share {focus_share}, luma weight {luma_weight}",
@@ -257,7 +286,8 @@ def main():
         # the end of its schedule.
         what = "clean pairs" if args.clean else "JPEG pairs"
         if args.init:
-            net.load_state_dict(initial_weights(args.init, args.scale, args.widen_to, photos))
+            net.load_state_dict(initial_weights(args.init, args.scale, args.widen_to, photos,
+                                                  args.deepen_to))
             print(f"continuing on {what} from {args.init}", flush=True)
         else:
             first = torch.load(os.path.join(args.work, f"real_sr_x{args.scale}.ckpt"))
