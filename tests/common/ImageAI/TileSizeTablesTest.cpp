@@ -385,7 +385,7 @@ TEST_F(ShippedModelPlans, TwoRunsAtOnceShareTheTablesArea) {
         double inputBound;
     };
     // Smaller windows overlap more: an eighth more input at most (a tenth for one at a time); the
-    // 8-block x4 network's windows, overlapping by 38 pixels, a fifth (an eighth).
+    // 8-block x4 network's windows, overlapping by 38 pixels, 20-22% more (12-15% one at a time).
     const Case cases[] = {{"sr_x2", 2, 1920, 1080, 608, 1.15},      {"sr_x4", 4, 1920, 1080, 512, 1.2},
                           {"sr_x2_jpeg", 2, 1920, 1080, 608, 1.15}, {"sr_x4_jpeg", 4, 1920, 1080, 512, 1.15},
                           {"sr_x2", 2, 3840, 2160, 608, 1.15},      {"sr_x4", 4, 3840, 2160, 512, 1.225}};
@@ -421,9 +421,8 @@ TEST_F(ShippedModelPlans, TwoRunsAtOnceShareTheTablesArea) {
 
 // Larger pictures get more windows of the same bounded pixel count at x2 and x4 (a wide picture of
 // few rows runs as wide windows), a tenth of extra input at most (the 8-block x4 network an eighth),
-// and pictures within one window run
-// whole; the 1x model (no reach: its gate sees the whole
-// tile) keeps its framed plan over the padded picture with its larger tiles.
+// and pictures within one window run whole; the 1x model (no reach: its gate sees the whole tile)
+// keeps its framed plan over the padded picture with its larger tiles.
 TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKeepsItsTiles) {
     struct Case {
         const char* file;
