@@ -380,7 +380,8 @@ def all_layers_copy(source):
     """A shipped residual upscaler's graph with weights that carry a change through every layer
     as far as its 3x3 convolutions reach: each one moves the picture by one pixel down and right
     (its top-left tap), on the first three channels, so the output at a pixel is the input 3 + 2 x
-    blocks pixels up and left of it (and the 5x5 skip's own, kept). A residual block's second
+    blocks pixels up and left of it (besides the input 2 pixels away through the long skip, and the
+    5x5 skip's own, kept). A residual block's second
     convolution takes its tap minus the opposite one, so the block adds a shift by two pixels and
     takes away its input: the block is that shift alone, and nothing decays with depth. The trained
     files may pass a change on more weakly than their graph allows (a block grown to pass its input
