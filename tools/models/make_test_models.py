@@ -16,6 +16,9 @@ Every model is tiny and deterministic, so tests can predict each output value:
   upscale2x_spatial.onnx, upscale4x_spatial.onnx
                          {1,3,H,W} -> {1,3,sH,sW}: 3x3 convolutions over whole pixel values, then
                          depth-to-space (see spatial_upscaler)
+  sr_x2_all_layers.onnx, sr_x4_all_layers.onnx, sr_x2_jpeg_all_layers.onnx, sr_x4_jpeg_all_layers.onnx
+                         the shipped residual upscalers' graphs with weights that pass a change
+                         through every layer as far as the graph reaches (see all_layers_copy)
   tail_*.onnx            {1,3,H,W} -> a 3x3 convolution to C*b*b planes, then a depth-to-space tail
                          (see TAIL_MODELS): the tail split tests run each whole and split
   not_a_model.onnx       the bytes "not a model"
@@ -369,6 +372,118 @@ def shipped_x4_pair(folder):
     onnx.save(model, os.path.join(folder, "sr_x4_whole.onnx"))
 
 
+# The shipped residual upscalers whose graphs the tile planner's reach table describes.
+SHIPPED_RESIDUAL = ("sr_x2", "sr_x4", "sr_x2_jpeg", "sr_x4_jpeg")
+
+
+def all_layers_copy(source):
+    """A shipped residual upscaler's graph with weights that carry a change through every layer
+    as far as its 3x3 convolutions reach: each one moves the picture by one pixel down and right
+    (its top-left tap), on the first three channels, so the output at a pixel is the input 3 + 2 x
+    blocks pixels up and left of it (besides the input 2 pixels away through the long skip, and the
+    5x5 skip's own, kept). A residual block's second
+    convolution takes its tap minus the opposite one, so the block adds a shift by two pixels and
+    takes away its input: the block is that shift alone, and nothing decays with depth. The trained
+    files may pass a change on more weakly than their graph allows (a block grown to pass its input
+    through unchanged passes none), so their measured reach can stay below the graph's; on this
+    copy the probe sees the graph's. The first convolution adds 1, keeping every feature positive
+    so that the rectifiers pass them whole; the last one weighs the moved picture by a quarter
+    around grey, so the clipped output keeps the change.
+    """
+    model = onnx.load(source)
+    graph = model.graph
+    initializers = {tensor.name: tensor for tensor in graph.initializer}
+    # Weights that the exporter shared between equal layers (an Identity of another layer's
+    # initializer) become initializers of their own, so each layer gets its own weights.
+    kept = []
+    for node in graph.node:
+        if node.op_type == "Identity" and node.input[0] in initializers:
+            copy = onnx.TensorProto()
+            copy.CopyFrom(initializers[node.input[0]])
+            copy.name = node.output[0]
+            graph.initializer.append(copy)
+        else:
+            kept.append(node)
+    del graph.node[:]
+    graph.node.extend(kept)
+    initializers = {tensor.name: tensor for tensor in graph.initializer}
+    producer = {output: node for node in graph.node for output in node.output}
+    mean = 0.5
+    for node in graph.node:
+        if node.op_type == "Sub" and node.input[1] in producer:
+            constant = producer[node.input[1]]
+            if constant.op_type == "Constant":
+                mean = float(np.mean(numpy_helper.to_array(constant.attribute[0].t)))
+    shuffle = next(node for node in graph.node if node.op_type == "DepthToSpace")
+    block = next(a.i for a in shuffle.attribute if a.name == "blocksize")
+    crd = any(a.name == "mode" and a.s == b"CRD" for a in shuffle.attribute)
+    convolutions = [node for node in graph.node if node.op_type == "Conv"]
+    features = next(initializers[node.input[1]].dims[0] for node in convolutions
+                    if initializers[node.input[1]].dims[1] == 3 and initializers[node.input[1]].dims[2] == 3)
+    gain = 0.25
+    roles = []
+
+    def replace(node, weights, bias):
+        for position, values in ((1, weights), (2, bias)):
+            name = node.name + ("_all_layers_weight" if position == 1 else "_all_layers_bias")
+            graph.initializer.append(numpy_helper.from_array(values.astype(np.float32), name))
+            if position < len(node.input):
+                node.input[position] = name
+            else:
+                node.input.append(name)
+
+    for node in convolutions:
+        outputs, inputs, height, width = initializers[node.input[1]].dims
+        if (height, width) != (3, 3):
+            continue  # the skip branch's fixed filter
+        weights = np.zeros((outputs, inputs, 3, 3), dtype=np.float32)
+        bias = np.zeros(outputs, dtype=np.float32)
+        source_node = producer.get(node.input[0])
+        if inputs == 3:
+            role = "head"
+            for k in range(3):
+                weights[k, k, 0, 0] = 1.0
+                bias[k] = 1.0
+        elif outputs != features:
+            role = "tail"
+            # Grey in, nothing added: the features of a grey picture are two moved copies of
+            # 1.5 - mean (the long skip and the blocks' path).
+            for channel in range(outputs):
+                colour = channel // (block * block) if crd else channel % 3
+                weights[channel, colour, 0, 0] = gain
+                bias[channel] = -2.0 * gain * (1.5 - mean)
+        elif (source_node is not None and source_node.op_type == "Relu"
+              and producer.get(source_node.input[0]) is not None
+              and producer[source_node.input[0]].op_type == "Conv"):
+            role = "second"
+            for k in range(3):
+                weights[k, k, 0, 0] = 1.0
+                weights[k, k, 2, 2] = -1.0
+        else:
+            role = "shift"
+            for k in range(3):
+                weights[k, k, 0, 0] = 1.0
+        roles.append(role)
+        replace(node, weights, bias)
+    blocks = roles.count("second")
+    if roles.count("head") != 1 or roles.count("tail") != 1 or roles.count("shift") != blocks + 1:
+        sys.exit("%s: not a residual upscaler (%s)" % (source, ", ".join(roles)))
+    used = {name for node in graph.node for name in node.input}
+    unused = [tensor for tensor in graph.initializer if tensor.name not in used]
+    for tensor in unused:
+        graph.initializer.remove(tensor)
+    onnx.checker.check_model(model)
+    return model
+
+
+def shipped_all_layers(folder):
+    """sr_x2_all_layers.onnx and the like: all_layers_copy of each shipped residual upscaler."""
+    models = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "models")
+    for name in SHIPPED_RESIDUAL:
+        model = all_layers_copy(os.path.join(models, name + ".onnx"))
+        onnx.save(model, os.path.join(folder, name + "_all_layers.onnx"))
+
+
 def tail_model(name, block, mode="CRD", clip="constants", opset=OPSET, channels=3, extra=None,
                rearrange=True):
     """A 3x3 convolution from 3 channels to channels * block^2 planes ("packed"), then
@@ -476,6 +591,7 @@ def main():
     for scale in (2, 4):
         save(spatial_upscaler(scale), folder, "upscale%dx_spatial.onnx" % scale)
     shipped_x4_pair(folder)
+    shipped_all_layers(folder)
     for name, options in TAIL_MODELS.items():
         save(tail_model(name, **options), folder, name + ".onnx")
     with open(os.path.join(folder, "not_a_model.onnx"), "wb") as stream:

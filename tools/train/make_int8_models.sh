@@ -20,8 +20,9 @@ models=$(cd "$here/../../models" && pwd)
 # single edge pixels by more below 1.2; the residual networks that replaced it are made with the
 # same settings. The x2 network keeps its first convolution, the fuse before the long residual add
 # and its last convolution in float: with all fifteen in int8 the rounding cost a clean, smooth
-# photograph 0.085 dB; those three carry a tenth of the work. The x4 network (64 channels) keeps the
-# same three in float (a fifth of its work): with only the first and last, 90 of a clean crop's
+# photograph 0.085 dB; those three carry a tenth of the work (at 32 channels as at 48). The x4
+# network (64 channels) keeps the same three in float (a fifth of the 4-block network's work, a tenth
+# of the 8-block one's): with only the first and last, 90 of a clean crop's
 # 196,608 samples came out more than 2 levels off the float result, next to the one in two thousand
 # the program's test allows; with the fuse as well, 7. The first convolution's output reaches the
 # int8 layers through an int8 identity convolution (--bridge head, same numbers): without it ONNX

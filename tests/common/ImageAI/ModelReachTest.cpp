@@ -1,9 +1,11 @@
 // The reach of image models, measured by feeding them changed pictures: generated models whose reach
-// is known from their structure check the probe, and the shipped files' measured reach must be the
-// figure the tile planner reads (tilesize_vram_map::ModelReach), which lays the pass's windows.
+// is known from their structure check the probe; the shipped files' measured reach must stay within
+// the figure the tile planner reads (tilesize_vram_map::ModelReach), which lays the pass's windows,
+// and copies of their graphs that pass a change through every layer must reach it exactly.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -130,14 +132,17 @@ TEST(ReachProbe, AFailedRunGivesNoResult) {
     EXPECT_EQ(calls, 3);
 }
 
-// The figures the planner reads bound the shipped files' measured reach: the x2 and x4 networks'
-// convolutions reach 15 and 11 input pixels, which no measured change may pass (x2's probe pictures
-// change no byte beyond 12 of its 15). The 1x model's gate, computed from its whole input, makes its
-// reach unbounded, so it has none and keeps framed, blended tiles. A package's int8 entry is planned
-// with its float model's figure (the planner knows the package by name only), so the int8 file must
-// stay within that figure too (its rounding may carry a change further in bytes than the float
-// file's: x2 measured 15 against 12).
-TEST(ReachProbe, TheShippedFilesHaveTheReachThePlannerReads) {
+// The figures the planner reads bound the shipped files' measured reach: no measured change may pass
+// the reach of the networks' convolutions (x2 15; the clean x4 network 19, the x4 network for
+// compressed sources 11). What the probe finds on a trained file depends on its weights (x2's probe
+// pictures change no byte beyond 12 of its 15; the clean x4 network, grown from the 4-block one with
+// blocks that first pass their input through, may show less than its 19), so the figures are shown
+// reached on copies of the same graphs below. The 1x model's gate, computed from its whole input,
+// makes its reach unbounded, so it has none and keeps framed, blended tiles. A package's int8 entry
+// is planned with its float model's figure (the planner knows the package by name only), so the
+// int8 file must stay within that figure too (its rounding may carry a change further in bytes than
+// the float file's: x2 measured 15 against 12).
+TEST(ReachProbe, TheShippedFilesStayWithinTheReachThePlannerReads) {
     constexpr int kLimit = 24;
     const std::vector<std::vector<uint8_t>> photographs = Photographs(ReachProbe::Side(kLimit));
     ASSERT_EQ(photographs.size(), 6u);
@@ -155,7 +160,7 @@ TEST(ReachProbe, TheShippedFilesHaveTheReachThePlannerReads) {
         int bound;
     };
     for (const Case& c : {Case{"sr_x2", "sr_x2", 2, 15}, Case{"sr_x2_int8", "sr_x2", 2, 15},
-                          Case{"sr_x4", "sr_x4", 4, 11}, Case{"sr_x4_int8", "sr_x4", 4, 11},
+                          Case{"sr_x4", "sr_x4", 4, 19}, Case{"sr_x4_int8", "sr_x4", 4, 19},
                           Case{"sr_x2_jpeg", "sr_x2_jpeg", 2, 15}, Case{"sr_x4_jpeg", "sr_x4_jpeg", 4, 11}}) {
         SCOPED_TRACE(c.file);
         Model model(std::string(PM_SHIPPED_MODEL_DIR "/") + c.file + ".onnx");
@@ -164,10 +169,32 @@ TEST(ReachProbe, TheShippedFilesHaveTheReachThePlannerReads) {
         EXPECT_TRUE(result.bounded);
         EXPECT_EQ(tilesize_vram_map::ModelReach(c.package), c.bound);
         EXPECT_LE(result.reach, c.bound);
-        EXPECT_GE(result.reach, c.bound - 4);
+        std::printf("%s: measured reach %d of %d\n", c.file, result.reach, c.bound);
     }
     EXPECT_EQ(tilesize_vram_map::ModelReach(""), -1);
     EXPECT_EQ(tilesize_vram_map::ModelReach("upscale2x_spatial"), -1);
+}
+
+// The table's figures are reached, not merely bounds: each shipped network's graph with weights that
+// pass a change through every layer (made from the shipped file at build time: each 3x3 convolution
+// moves the picture one pixel, a residual block two) changes output bytes exactly as far as the
+// planner's figure, on the probe's pictures and the photographs. A network grown by a block, or one
+// whose figure was raised past its layers, fails here.
+TEST(ReachProbe, EachShippedGraphReachesItsFigure) {
+    constexpr int kLimit = 24;
+    const std::vector<std::vector<uint8_t>> photographs = Photographs(ReachProbe::Side(kLimit));
+    struct Case {
+        const char* package;
+        int scale;
+    };
+    for (const Case& c : {Case{"sr_x2", 2}, Case{"sr_x4", 4}, Case{"sr_x2_jpeg", 2}, Case{"sr_x4_jpeg", 4}}) {
+        SCOPED_TRACE(c.package);
+        Model model(std::string(PM_TEST_MODEL_DIR "/") + c.package + "_all_layers.onnx");
+        const ReachProbe::Result result = model.Measure(c.scale, kLimit, photographs);
+        ASSERT_TRUE(result.ok);
+        EXPECT_TRUE(result.bounded);
+        EXPECT_EQ(result.reach, tilesize_vram_map::ModelReach(c.package));
+    }
 }
 
 }  // namespace

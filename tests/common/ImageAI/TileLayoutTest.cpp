@@ -206,6 +206,8 @@ TEST(TileLayoutSearch, WindowsWithinAnAreaTakeTheGridWithTheLeastInput) {
     };
     const Case cases[] = {
         {1920, 1080, 11, 8192, 8192, 512 * 512, 655, 375, 3, 3},
+        // The deeper x4 network's reach: the same grid, each window 38 pixels wider and taller.
+        {1920, 1080, 19, 8192, 8192, 512 * 512, 666, 386, 3, 3},
         {1920, 1080, 15, 8192, 8192, 576 * 576, 503, 555, 4, 2},
         // Within the area: one window of the whole picture.
         {500, 375, 11, 8192, 8192, 512 * 512, 500, 375, 1, 1},
@@ -235,7 +237,7 @@ TEST(TileLayoutSearch, WindowsWithinAnAreaTakeTheGridWithTheLeastInput) {
     };
     for (int32_t width : {40, 97, 300, 641}) {
         for (int32_t height : {33, 120, 377}) {
-            for (int32_t reach : {0, 3, 11}) {
+            for (int32_t reach : {0, 3, 11, 19}) {
                 for (int64_t maxArea : {900LL, 5000LL, 40000LL}) {
                     const int32_t maxSide = 260;
                     SCOPED_TRACE(testing::Message()
@@ -300,11 +302,17 @@ TEST(TileLayoutSearch, WindowsForTwoLanesTakeTheGridWithTheLeastLaneInput) {
     // x4 at 1080p already has an even count: the same grid either way.
     const TileLayout x4 = TileLayoutSearch::WindowLayoutWithin(1920, 1080, 11, 8192, 8192, 512 * 512 / 2, 2);
     EXPECT_EQ(x4.countX * 1000 + x4.countY, 6003);
+    // So has the deeper x4 network's reach of 19: 5 x 4 of 415x299 (1.197 of the picture) either way.
+    const TileLayout deep = TileLayoutSearch::WindowLayoutWithin(1920, 1080, 19, 8192, 8192, 512 * 512 / 2, 2);
+    const TileLayout deepOne = TileLayoutSearch::WindowLayoutWithin(1920, 1080, 19, 8192, 8192, 512 * 512 / 2);
+    EXPECT_EQ(deep.countX * 1000 + deep.countY, 5004);
+    EXPECT_EQ(deep.tileWidth * 1000 + deep.tileHeight, 415299);
+    EXPECT_EQ(deepOne.tiles, deep.tiles);
     EXPECT_TRUE(TileLayoutSearch::WindowLayoutWithin(1920, 1080, 15, 30, 8192, area, 2).tiles.empty());
 
     for (int32_t width : {40, 97, 300, 641}) {
         for (int32_t height : {33, 120, 377}) {
-            for (int32_t reach : {0, 3, 11}) {
+            for (int32_t reach : {0, 3, 11, 19}) {
                 for (int64_t maxArea : {900LL, 5000LL, 40000LL}) {
                     for (int32_t lanes : {1, 2, 3}) {
                         const int32_t maxSide = 260;

@@ -195,8 +195,8 @@ TEST(TileSizeTables, ShippedModelTables) {
     };
     const Case cases[] = {
         {"sr_x1", 32, 1152, {{28, 64}, {45, 256}, {101, 512}, {142, 576}, {327, 1024}, {491, 1152}}},
-        {"sr_x2", 16, 608, {{27, 64}, {61, 256}, {174, 512}, {278, 576}, {310, 608}}},
-        {"sr_x4", 8, 512, {{31, 64}, {105, 256}, {281, 384}, {345, 512}}},
+        {"sr_x2", 16, 608, {{30, 64}, {82, 256}, {249, 512}, {300, 576}, {387, 592}, {406, 608}}},
+        {"sr_x4", 8, 512, {{35, 64}, {110, 256}, {285, 384}, {348, 512}}},
         {"sr_x2_jpeg", 16, 608, {{30, 64}, {82, 256}, {249, 512}, {300, 576}, {387, 592}, {406, 608}}},
         {"sr_x4_jpeg", 8, 512, {{31, 64}, {105, 256}, {281, 384}, {345, 512}}},
     };
@@ -322,26 +322,30 @@ protected:
         for (const TileRect& tile : plan.tiles) pixels += static_cast<double>(tile.width) * tile.height;
         return pixels / (static_cast<double>(w) * h);
     }
-    // Bytes the pass holds per model input pixel with the shipped x4 and x2 models (runtime and float
-    // planes: `model_memory` at the windows' cap, x4 279 MB at 512, x2 249 MB at 608; the x2 table's
-    // row there is written higher, 310 MB, with 576's bytes per pixel, where the arena read 278 MB).
-    static double BytesPerInputPixel(int scale) { return scale == 4 ? 1120.0 : 710.0; }
+    // Bytes the pass holds per model input pixel with the shipped clean x4 and x2 models (runtime and
+    // float planes: `model_memory` at the windows' cap, the 8-block x4 348 MB at 512, the 48-channel
+    // x2 406 MB at 608).
+    static double BytesPerInputPixel(int scale) { return scale == 4 ? 1392.0 : 1152.0; }
+    // One whole-picture run of the same networks at 1920x1080's pixel count (`model_memory` at 1440 x
+    // 1440): the 8-block x4 +2546 MB, the 48-channel x2 +1784 MB.
+    static double OneCallMB(int scale) { return scale == 4 ? 2546.0 : 1784.0; }
 };
 
-// 1920x1080 with ample memory, x4 and x2: windows laid for the model's reach, so the model sees at
-// most a tenth more pixels than the picture has, and small enough that the pass stays under a
-// quarter of one whole-picture run (`model_memory` at the same pixel count, 1440 x 1440: +2026 MB at
-// x4, +1212 MB at x2), where the style's table chooses tiles that would not.
-TEST_F(ShippedModelPlans, AmpleMemoryKeepsTheQuarterAndATenthAt1080p) {
+// 1920x1080 with ample memory, x4 and x2: windows laid for the model's reach, so the model sees
+// little more than the picture (x2 a sixteenth more; the 8-block x4 network's windows overlap by 38
+// pixels, an eighth more), and small enough that the pass stays under a quarter of one whole-picture
+// run, where the style's table chooses tiles that would not.
+TEST_F(ShippedModelPlans, AmpleMemoryKeepsAQuarterOfOneRunAt1080p) {
     struct Case {
         int scale;
         int edge;
         int reach;
         const char* windows;
         PairF count, size;
+        double inputBound;
     };
-    for (const Case& c : {Case{4, 512, 11, "3 x 3 of 655x375", PairF(3, 3), PairF(655, 375)},
-                          Case{2, 608, 15, "3 x 2 of 660x555", PairF(3, 2), PairF(660, 555)}}) {
+    for (const Case& c : {Case{4, 512, 19, "3 x 3 of 666x386", PairF(3, 3), PairF(666, 386), 1.116},
+                          Case{2, 608, 15, "3 x 2 of 660x555", PairF(3, 2), PairF(660, 555), 1.061}}) {
         const int scale = c.scale;
         SCOPED_TRACE(scale);
         const std::string file = "sr_x" + std::to_string(scale);
@@ -355,12 +359,11 @@ TEST_F(ShippedModelPlans, AmpleMemoryKeepsTheQuarterAndATenthAt1080p) {
         EXPECT_EQ(plan.grid.reach, c.reach);
         EXPECT_EQ(plan.grid.count, c.count);
         EXPECT_EQ(plan.grid.size, c.size);
-        EXPECT_LE(InputOverPicture(plan, 1920, 1080), 1.1);
+        EXPECT_LE(InputOverPicture(plan, 1920, 1080), c.inputBound);
         const double outputMB = 1920.0 * scale * 1080 * scale * 3 / 1048576.0;
-        const double oneCallMB = scale == 4 ? 2026.0 : 1212.0;
         EXPECT_LE(
             static_cast<double>(plan.width) * plan.height * BytesPerInputPixel(scale) / 1048576.0 + outputMB,
-            oneCallMB / 4);
+            OneCallMB(scale) / 4);
         // Planned again with the window the model was keyed with, as the pass does: the same windows.
         const Plan again = Make(file, scale, 1920, 1080, 20000, {{plan.width, plan.height}});
         EXPECT_EQ(again.tiles, plan.tiles);
@@ -379,10 +382,13 @@ TEST_F(ShippedModelPlans, TwoRunsAtOnceShareTheTablesArea) {
         int scale;
         int w, h;
         int edge;
+        double inputBound;
     };
-    const Case cases[] = {{"sr_x2", 2, 1920, 1080, 608},      {"sr_x4", 4, 1920, 1080, 512},
-                          {"sr_x2_jpeg", 2, 1920, 1080, 608}, {"sr_x4_jpeg", 4, 1920, 1080, 512},
-                          {"sr_x2", 2, 3840, 2160, 608},      {"sr_x4", 4, 3840, 2160, 512}};
+    // Smaller windows overlap more: an eighth more input at most (a tenth for one at a time); the
+    // 8-block x4 network's windows, overlapping by 38 pixels, 20-22% more (12-15% one at a time).
+    const Case cases[] = {{"sr_x2", 2, 1920, 1080, 608, 1.15},      {"sr_x4", 4, 1920, 1080, 512, 1.2},
+                          {"sr_x2_jpeg", 2, 1920, 1080, 608, 1.15}, {"sr_x4_jpeg", 4, 1920, 1080, 512, 1.15},
+                          {"sr_x2", 2, 3840, 2160, 608, 1.15},      {"sr_x4", 4, 3840, 2160, 512, 1.225}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " " << c.w << "x" << c.h);
         LogCapture log;
@@ -396,8 +402,7 @@ TEST_F(ShippedModelPlans, TwoRunsAtOnceShareTheTablesArea) {
         EXPECT_LE(2 * area, static_cast<int64_t>(c.edge) * c.edge);
         // Not merely smaller: one window of the table's area would break the halving.
         EXPECT_GT(2 * static_cast<int64_t>(one.width) * one.height, static_cast<int64_t>(c.edge) * c.edge);
-        // Smaller windows overlap more: an eighth more input at most (a tenth for one at a time).
-        EXPECT_LE(InputOverPicture(two, c.w, c.h), 1.15);
+        EXPECT_LE(InputOverPicture(two, c.w, c.h), c.inputBound);
         // An even count: neither lane ends the pass with a window of its own.
         EXPECT_EQ(two.tiles.size() % 2, 0u);
         const TileRect& last = two.tiles.back();
@@ -405,9 +410,8 @@ TEST_F(ShippedModelPlans, TwoRunsAtOnceShareTheTablesArea) {
         EXPECT_EQ(last.y + last.height, c.h);
         if (c.w == 1920) {
             const double outputMB = 1920.0 * c.scale * 1080 * c.scale * 3 / 1048576.0;
-            const double oneCallMB = c.scale == 4 ? 2026.0 : 1212.0;
             EXPECT_LE(2.0 * static_cast<double>(area) * BytesPerInputPixel(c.scale) / 1048576.0 + outputMB,
-                      oneCallMB / 4);
+                      OneCallMB(c.scale) / 4);
         }
     }
     const Plan framed = Make("sr_x1", 1, 1920, 1080, 20000, {}, 2);
@@ -416,9 +420,9 @@ TEST_F(ShippedModelPlans, TwoRunsAtOnceShareTheTablesArea) {
 }
 
 // Larger pictures get more windows of the same bounded pixel count at x2 and x4 (a wide picture of
-// few rows runs as wide windows), a tenth of extra input at most, and pictures within one window run
-// whole; the 1x model (no reach: its gate sees the whole
-// tile) keeps its framed plan over the padded picture with its larger tiles.
+// few rows runs as wide windows), a tenth of extra input at most (the 8-block x4 network an eighth),
+// and pictures within one window run whole; the 1x model (no reach: its gate sees the whole tile)
+// keeps its framed plan over the padded picture with its larger tiles.
 TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKeepsItsTiles) {
     struct Case {
         const char* file;
@@ -428,7 +432,7 @@ TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKe
         PairF count;
     };
     const Case cases[] = {
-        {"sr_x4", 4, 3840, 2160, 512, PairF(7, 5)},      {"sr_x2", 2, 3840, 2160, 608, PairF(5, 5)},
+        {"sr_x4", 4, 3840, 2160, 512, PairF(8, 5)},      {"sr_x2", 2, 3840, 2160, 608, PairF(5, 5)},
         {"sr_x4", 4, 500, 375, 512, PairF(1, 1)},        {"sr_x2", 2, 2000, 300, 608, PairF(2, 1)},
         {"sr_x1", 1, 1920, 1080, 1152, PairF(2, 1)},     {"sr_x1", 1, 3840, 2160, 1152, PairF(4, 3)},
         {"sr_x4_jpeg", 4, 3840, 2160, 512, PairF(7, 5)}, {"sr_x2_jpeg", 2, 3840, 2160, 608, PairF(5, 5)},
@@ -449,7 +453,8 @@ TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKe
             // A window's memory follows its pixels: any shape within the table's edge squared.
             EXPECT_LE(static_cast<int64_t>(plan.width) * plan.height, static_cast<int64_t>(c.cap) * c.cap);
             EXPECT_EQ(plan.grid.reach, tilesize_vram_map::ModelReach(c.file));
-            EXPECT_LE(InputOverPicture(plan, c.w, c.h), 1.1);
+            // The 8-block x4 network's 38 pixels of overlap cost 4K an eighth more input.
+            EXPECT_LE(InputOverPicture(plan, c.w, c.h), c.file == std::string("sr_x4") ? 1.15 : 1.1);
             EXPECT_EQ(last.x + last.width, c.w);
             EXPECT_EQ(last.y + last.height, c.h);
         }
@@ -458,8 +463,8 @@ TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKe
 
 // The x2 networks' windows with their table's last row at 608: where memory allows that row, a
 // picture gets the grid of the fewest model pixels within 608 x 608 pixels a window (at 1920x1080
-// three columns instead of four); with memory for the 576 row but not the 608 one, the windows
-// of 576 x 576 pixels as before; a picture whose best grid already fits 576 keeps it.
+// three columns instead of four); with memory for the 576 row but not the 592 one, the windows
+// of 576 x 576 pixels; a picture whose best grid already fits 576 keeps it.
 TEST_F(ShippedModelPlans, X2WindowsFollowTheRowMemoryAllows) {
     struct Case {
         const char* file;
@@ -472,7 +477,7 @@ TEST_F(ShippedModelPlans, X2WindowsFollowTheRowMemoryAllows) {
         {"sr_x2", 1920, 1080, 20000, 608, PairF(3, 2), PairF(660, 555)},
         {"sr_x2_jpeg", 1920, 1080, 20000, 608, PairF(3, 2), PairF(660, 555)},
         {"sr_x2", 3840, 2160, 20000, 608, PairF(5, 5), PairF(792, 456)},
-        {"sr_x2", 1920, 1080, 335, 576, PairF(4, 2), PairF(503, 555)},
+        {"sr_x2", 1920, 1080, 360, 576, PairF(4, 2), PairF(503, 555)},
         {"sr_x2", 1280, 720, 20000, 608, PairF(3, 1), PairF(447, 720)},
     };
     for (const Case& c : cases) {
@@ -489,8 +494,8 @@ TEST_F(ShippedModelPlans, X2WindowsFollowTheRowMemoryAllows) {
     }
 }
 
-// Less memory gives smaller windows, each within what its table says the memory allows (the x2
-// network for JPEG sources is wider than the clean one and has rows of its own; the x4 ones share).
+// Less memory gives smaller windows, each within what its table says the memory allows (the two x2
+// networks share their rows; the clean x4 network, 8 blocks deep, has rows of its own).
 TEST_F(ShippedModelPlans, LowMemoryGivesSmallerWindows) {
     struct Case {
         const char* file;
@@ -519,11 +524,11 @@ TEST_F(ShippedModelPlans, LowMemoryGivesSmallerWindows) {
         }
         EXPECT_LT(previous, 400 * 400);
     }
-    // The same memory allows the wider x2 network (for JPEG sources) smaller windows; the two x4
-    // networks hold the same graph and get the same windows.
+    // The same memory allows the deeper x4 network smaller windows; the two x2 networks hold the same
+    // graph and get the same windows.
     const auto area = [](const Plan& plan) { return static_cast<int64_t>(plan.width) * plan.height; };
-    EXPECT_LT(area(Make("sr_x2_jpeg", 2, 1920, 1080, 250)), area(Make("sr_x2", 2, 1920, 1080, 250)));
-    EXPECT_EQ(area(Make("sr_x4_jpeg", 4, 1920, 1080, 250)), area(Make("sr_x4", 4, 1920, 1080, 250)));
+    EXPECT_LT(area(Make("sr_x4", 4, 1920, 1080, 250)), area(Make("sr_x4_jpeg", 4, 1920, 1080, 250)));
+    EXPECT_EQ(area(Make("sr_x2_jpeg", 2, 1920, 1080, 250)), area(Make("sr_x2", 2, 1920, 1080, 250)));
 }
 
 // The model's input over the picture's pixels with ample memory, for each shipped network at 1080p
@@ -538,7 +543,7 @@ TEST_F(ShippedModelPlans, TheModelSeesLittleMoreThanThePicture) {
     };
     const Case cases[] = {
         {"sr_x2", 2, 1920, 1080, 1.061},      {"sr_x2", 2, 3840, 2160, 1.089},
-        {"sr_x4", 4, 1920, 1080, 1.067},      {"sr_x4", 4, 3840, 2160, 1.079},
+        {"sr_x4", 4, 1920, 1080, 1.116},      {"sr_x4", 4, 3840, 2160, 1.148},
         {"sr_x2_jpeg", 2, 1920, 1080, 1.061}, {"sr_x2_jpeg", 2, 3840, 2160, 1.089},
         {"sr_x4_jpeg", 4, 1920, 1080, 1.067}, {"sr_x4_jpeg", 4, 3840, 2160, 1.079},
     };

@@ -99,9 +99,12 @@ TEST_P(ShippedWindows, WindowsGiveTheBytesOfOneRunOverTheWholePicture) {
         {"x2_strip", "smooth", 2, cv::Rect(40, 200, 500, 60), {}, 128, 128, 5},
         {"x2_noise", "smooth", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 42},
         {"x2_one_window", "smooth", 2, cv::Rect(11, 17, 200, 150), {}, 576, 576, 1},
-        {"x4_grid", "smooth", 4, cv::Rect(5, 9, 257, 190), {}, 72, 64, 20},
+        // The clean x4 network's windows overlap by 38 pixels (reach 19), the one's for compressed
+        // sources by 22: the same grid crop takes more windows, and the noise windows are 16 pixels
+        // larger each way, so each keeps the 18 x 26 pixels of its own that the other's have.
+        {"x4_grid", "smooth", 4, cv::Rect(5, 9, 257, 190), {}, 72, 64, 42},
         {"x4_wide_windows", "smooth", 4, cv::Rect(0, 0, 300, 200), {}, 200, 120, 4},
-        {"x4_noise", "smooth", 4, cv::Rect(), cv::Size(150, 111), 40, 48, 32},
+        {"x4_noise", "smooth", 4, cv::Rect(), cv::Size(150, 111), 56, 64, 21},
         // The networks for compressed sources: the same layers, other weights.
         {"jpeg_x2_grid", "smooth-jpeg", 2, cv::Rect(7, 3, 333, 251), {}, 96, 80, 25, 75},
         {"jpeg_x2_square_windows", "smooth-jpeg", 2, cv::Rect(0, 0, 512, 384), {}, 160, 160, 12, 60},
@@ -273,12 +276,14 @@ TEST_P(ShippedWindows, ASixteenBitInputRunsAsItsBytesAndCarriesFinerLevels) {
     }
 }
 
-// The reach is close to what the seams need: windows laid for a smaller reach leave seams that differ
-// from the whole run (so the comparison above can fail). The planner holds the convolutions' bound:
-// at x4 (11) changes reach that far, so one pixel less shows; at x2 (15) the furthest change the
-// probe found is 12-13 pixels away, so windows for 12 show seams.
+// Windows laid for a smaller reach leave seams that differ from the whole run (so the comparison
+// above can fail). The planner holds the convolutions' bound, which a trained file's changes need
+// not reach: at x2 (15) the furthest change the probe found is 12-13 pixels away, so windows for 12
+// show seams; the clean x4 network (19) grew from the 4-block one, whose changes reach its 11, with
+// blocks that first passed their input through, so windows for 10 show seams whatever its new blocks
+// learnt (ModelReachTest shows its graph reaching 19).
 TEST_P(ShippedWindows, WindowsForASmallerReachShowTheirSeams) {
-    for (const auto& [scale, less] : {std::pair{2, 3}, std::pair{4, 1}}) {
+    for (const auto& [scale, less] : {std::pair{2, 3}, std::pair{4, 9}}) {
         SCOPED_TRACE(scale);
         Load(scale);
         const int reach = tilesize_vram_map::ModelReach("sr_x" + std::to_string(scale));
@@ -294,10 +299,11 @@ TEST_P(ShippedWindows, WindowsForASmallerReachShowTheirSeams) {
 // Through the scaling pipeline as the program runs it (ample memory): the plan for the shipped file
 // lays windows to run two at a time, each within half the pixels the rows' largest edge allows, in
 // an even count so that neither lane runs the last window alone (for this picture 4 at x2, where the
-// fewest pixels in all would be 3, and 4 at x4; one at a time had 2 x 1 of its whole height), and the
-// enlargement is the whole run's.
+// fewest pixels in all would be 3, and 6 at x4, 3 x 2 of 292x319: with the 8-block network's reach of
+// 19, 2 x 2 windows of 419x319 would each hold more than half the row's pixels; one at a time had
+// 2 x 1 of its whole height), and the enlargement is the whole run's.
 TEST_P(ShippedWindows, ThePipelinePlansWindowsAndGivesTheWholeRun) {
-    for (const auto& [ratio, windows] : {std::pair<int, int>{2, 4}, std::pair<int, int>{4, 4}}) {
+    for (const auto& [ratio, windows] : {std::pair<int, int>{2, 4}, std::pair<int, int>{4, 6}}) {
         SCOPED_TRACE(ratio);
         const cv::Mat input = Photo()(cv::Rect(3, 5, 800, 600)).clone();
         auto pipeline = scaletest::MakePipeline(shipped.host);
@@ -312,7 +318,7 @@ TEST_P(ShippedWindows, ThePipelinePlansWindowsAndGivesTheWholeRun) {
         ASSERT_TRUE(output->HasMat());
         EXPECT_TRUE(log.Contains("[ImageAI]CalculateTileSize windows for the model's reach of"));
         EXPECT_TRUE(log.Contains(", 2 at a time, model input "));
-        EXPECT_EQ(log.Count("[ImageAI]inference tile ("), windows);
+        EXPECT_EQ(log.Count("[ImageAI]inference tile ("), windows) << log.All();
         Load(ratio);
         const cv::Mat whole = srtest::WholeImageRun(shipped.host, input, ratio);
         srtest::FailureImages images("pipeline_x" + std::to_string(ratio));
