@@ -10,7 +10,9 @@
 // the later start's main window against the GL floor. Each program is ended with SIGTERM once its
 // main window mapped; a later start runs on until its log says the preview player is ready, and its
 // log gives the time from the main window's show to its first paint and to the player ready (the
-// GUI thread's part of the window's first seconds). Run under a display without a window manager
+// GUI thread's part of the window's first seconds), and, against the bench's own clock at the
+// window's MapNotify, the time from its mapping to its first paint: how long the mapped window
+// stands on the screen unpainted. Run under a display without a window manager
 // (xvfb-run):
 //   bench_startup [--runs N]
 // Qt first: Xlib defines macros (Status, Bool) that Qt's headers refuse.
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -63,7 +66,20 @@ struct Start {
     double splash = -1.0;
     double dialog = -1.0;
     double main = -1.0;
+    // The main window's MapNotify as seconds of the day on the wall clock, as the log counts them.
+    double mainOfDay = -1.0;
 };
+
+// Seconds of the day of the wall clock now, in the local time the program's log writes.
+double NowOfDay() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const double fraction =
+        std::chrono::duration<double>(now - std::chrono::system_clock::from_time_t(seconds)).count();
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
+}
 
 bool HasAtom(Display* display, Window window, const char* property, const char* value) {
     const Atom name = XInternAtom(display, property, False);
@@ -109,9 +125,11 @@ fs::path NewestLog(const fs::path& data) {
 }
 
 // What the later start's log says of the window's first seconds, from its show; -1 when missing.
+// `paintOfDay` is the first paint's time of the day, for the time from the window's mapping.
 struct AfterShow {
     double paint = -1.0;
     double player = -1.0;
+    double paintOfDay = -1.0;
 };
 
 AfterShow ReadAfterShow(const fs::path& log) {
@@ -122,8 +140,10 @@ AfterShow ReadAfterShow(const fs::path& log) {
     while (std::getline(in, line)) {
         if (shown < 0.0 && line.find("main window shown") != std::string::npos) shown = LineTime(line);
         if (shown < 0.0) continue;
-        if (result.paint < 0.0 && line.find("main window painted first") != std::string::npos)
-            result.paint = LineTime(line) - shown;
+        if (result.paint < 0.0 && line.find("main window painted first") != std::string::npos) {
+            result.paintOfDay = LineTime(line);
+            result.paint = result.paintOfDay - shown;
+        }
         if (result.player < 0.0 && line.find("preview player ready") != std::string::npos)
             result.player = LineTime(line) - shown;
     }
@@ -180,6 +200,7 @@ public:
                 }
             } else if (attributes.width >= screenWidth / 2 && attributes.height >= 400) {
                 result.main = at;
+                result.mainOfDay = NowOfDay();
             } else if (result.splash < 0.0 && attributes.width >= 300) {
                 result.splash = at;
             }
@@ -250,9 +271,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<double> firstSplash, firstDialog, firstMain, laterSplash, laterMain, bare, gl, laterPaint,
-        laterPlayer;
-    std::printf("%-6s %-12s %8s %8s %8s %12s %12s\n", "run", "start", "splash", "dialog", "main",
-                "show>paint", "show>player");
+        laterPlayer, laterMapPaint;
+    std::printf("%-6s %-12s %8s %8s %8s %12s %12s %12s\n", "run", "start", "splash", "dialog", "main",
+                "show>paint", "show>player", "map>paint");
     for (int run = 0; run < runs; ++run) {
         const fs::path folder = work / ("run" + std::to_string(run));
         fs::create_directories(folder / "data");
@@ -268,11 +289,16 @@ int main(int argc, char** argv) {
             return ReadAfterShow(NewestLog(data)).player >= 0.0;
         });
         const AfterShow afterShow = ReadAfterShow(NewestLog(data));
+        // The log's milliseconds against the bench's clock: a paint in the same millisecond as the
+        // mapping may read a hair below zero.
+        const double mapPaint = later.mainOfDay >= 0.0 && afterShow.paintOfDay >= 0.0
+                                    ? std::max(0.0, afterShow.paintOfDay - later.mainOfDay)
+                                    : -1.0;
         const Start peer = starter.Run({self.string(), "--bare-window"}, {}, folder.string(), 60.0);
         const Start glPeer = starter.Run({glFloor}, {}, folder.string(), 60.0);
         std::printf("%-6d %-12s %8.3f %8.3f %8.3f\n", run, "first", first.splash, first.dialog, first.main);
-        std::printf("%-6d %-12s %8.3f %8s %8.3f %12.3f %12.3f\n", run, "later", later.splash, "-", later.main,
-                    afterShow.paint, afterShow.player);
+        std::printf("%-6d %-12s %8.3f %8s %8.3f %12.3f %12.3f %12.3f\n", run, "later", later.splash, "-",
+                    later.main, afterShow.paint, afterShow.player, mapPaint);
         std::printf("%-6d %-12s %8s %8s %8.3f\n", run, "bare Qt", "-", "-", peer.main);
         std::printf("%-6d %-12s %8s %8s %8.3f\n", run, "Qt with GL", "-", "-", glPeer.main);
         std::fflush(stdout);
@@ -283,6 +309,7 @@ int main(int argc, char** argv) {
         laterMain.push_back(later.main);
         laterPaint.push_back(afterShow.paint);
         laterPlayer.push_back(afterShow.player);
+        laterMapPaint.push_back(mapPaint);
         bare.push_back(peer.main);
         gl.push_back(glPeer.main);
         fs::remove_all(folder);
@@ -296,8 +323,9 @@ int main(int argc, char** argv) {
                 " (%d of %d starts; the others' dialog missed the Escape)\n",
                 runs, Median(firstSplash), Median(firstDialog), Median(firstMain), static_cast<int>(shown), runs);
     std::printf("                   later start: splash %.3f, main window %.3f; from its show (log): first "
-                "paint %.3f, preview player ready %.3f\n",
-                Median(laterSplash), Median(laterMain), Median(laterPaint), Median(laterPlayer));
+                "paint %.3f, preview player ready %.3f; from its mapping to its first paint %.3f\n",
+                Median(laterSplash), Median(laterMain), Median(laterPaint), Median(laterPlayer),
+                Median(laterMapPaint));
     std::printf("                   floors: bare Qt window %.3f, Qt window with a QOpenGLWidget %.3f\n",
                 Median(bare), Median(gl));
     std::printf(

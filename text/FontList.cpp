@@ -1,5 +1,8 @@
 #include "text/FontList.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -49,6 +52,11 @@ void FontList::ScanInBackground(const std::string& languageTag, std::vector<std:
     if (scanThread.joinable()) scanThread.join();
     scanPending.store(true, std::memory_order_release);
     scanThread = std::thread([this, languageTag, folders = std::move(folders)] {
+        // Behind start-up, not beside it: the scan (a third of a second of processor time) begins
+        // while the GL set-up makes the main context and the window is shown and painted, and on a
+        // machine with few free cores it took their time; nothing on that path waits for it.
+        if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10) != 0)
+            LOG_INFO("the font scan keeps the normal priority");
         ScanFolders(languageTag, folders, [](const ICharFont*) {});
         std::lock_guard<std::mutex> lock(scanMutex);
         scanPending.store(false, std::memory_order_release);

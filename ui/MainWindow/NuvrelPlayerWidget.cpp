@@ -78,12 +78,12 @@ NuvrelPlayerWidget* NuvrelPlayerWidget::of(const IAppPlayer& player) {
 }
 
 NuvrelPlayerWidget::NuvrelPlayerWidget(const AppServices& services, QWidget* parent, PlayerFactory factory,
-                                       bool playerOnFirstShow)
+                                       bool playerAfterFirstExpose)
     : UpdateInterfaceWidget(parent),
       mServices(services),
       mFactory(std::move(factory)),
       mBlocks(std::make_shared<BlockList>()),
-      mPlayerOnShow(playerOnFirstShow) {
+      mPlayerAfterExpose(playerAfterFirstExpose) {
     QPalette palette = this->palette();
     palette.setColor(QPalette::All, QPalette::Window, QColor(41, 41, 41));
     setPalette(palette);
@@ -159,7 +159,7 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(const AppServices& services, QWidget* par
     mServices.player.setPreviewPlayer(this);
     // The player is made after the window is built. PIXELMEND_HOLD_PLAYER_INIT leaves that to an
     // explicit initPlayer() call, so a test can add a picture before the player exists.
-    if (!mPlayerOnShow && !qEnvironmentVariableIsSet("PIXELMEND_HOLD_PLAYER_INIT"))
+    if (!mPlayerAfterExpose && !qEnvironmentVariableIsSet("PIXELMEND_HOLD_PLAYER_INIT"))
         QMetaObject::invokeMethod(this, "preparePlayer", Qt::QueuedConnection);
 
     connect(mModelThread, &CLoadModelInfoThread::sendLoadModelInfoFinish, this,
@@ -194,10 +194,35 @@ NuvrelPlayerWidget::NuvrelPlayerWidget(const AppServices& services, QWidget* par
 
 void NuvrelPlayerWidget::showEvent(QShowEvent* event) {
     UpdateInterfaceWidget::showEvent(event);
-    if (!mPlayerOnShow) return;
-    mPlayerOnShow = false;
-    if (!qEnvironmentVariableIsSet("PIXELMEND_HOLD_PLAYER_INIT"))
-        QMetaObject::invokeMethod(this, "preparePlayer", Qt::QueuedConnection);
+    if (!mPlayerAfterExpose || mExposeWatched) return;
+    if (qEnvironmentVariableIsSet("PIXELMEND_HOLD_PLAYER_INIT")) {
+        mPlayerAfterExpose = false;
+        return;
+    }
+    // Made at the show, the player was often made before the window's first expose reached the
+    // event loop, and the window stood mapped and unpainted meanwhile (0.4 s of a quiet later
+    // start). It follows the window's first paint instead, as the expose brings it.
+    QWindow* handle = window()->windowHandle();
+    if (!handle || handle->isExposed()) {
+        preparePlayerAfterExpose();
+        return;
+    }
+    mExposeWatched = handle;
+    handle->installEventFilter(this);
+}
+
+void NuvrelPlayerWidget::preparePlayerAfterExpose() {
+    if (mExposeWatched) mExposeWatched->removeEventFilter(this);
+    mExposeWatched = nullptr;
+    // Queued: the window paints in answer to the expose being delivered, before this runs.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!mPlayerAfterExpose) return;  // released meanwhile
+            mPlayerAfterExpose = false;
+            preparePlayer();
+        },
+        Qt::QueuedConnection);
 }
 
 NuvrelPlayerWidget::~NuvrelPlayerWidget() {
@@ -652,6 +677,10 @@ void NuvrelPlayerWidget::onPlayerRMenuSlt(PlayRMenuType type) {
 }
 
 bool NuvrelPlayerWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (mExposeWatched && watched == mExposeWatched.data()) {
+        if (event->type() == QEvent::Expose && mExposeWatched->isExposed()) preparePlayerAfterExpose();
+        return false;
+    }
     switch (event->type()) {
         // Delete over the preview removes the listed text; it is taken before the window's
         // shortcut (which removes the selected pictures) only while a text is drawn.
@@ -755,6 +784,10 @@ void NuvrelPlayerWidget::onPlayerTipState(bool show) {
 
 void NuvrelPlayerWidget::releasePlayer() {
     mPreparing = false;  // a player being prepared is no longer wanted
+    // Nor one still waiting for the window's first expose (a window closed before it was painted).
+    mPlayerAfterExpose = false;
+    if (mExposeWatched) mExposeWatched->removeEventFilter(this);
+    mExposeWatched = nullptr;
     if (mPlayer || mOwnPlayer) emit playerReleasing();
     const int state = mDialog ? mDialog->getLoadState() : 0;
     if (state == 2 && mDialog) mDialog->stopLoad();

@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QWindow>
 
 #include "app/services/AppServices.h"
 #include "common/ImageAIEffects/SRSScale.h"
@@ -52,11 +54,12 @@ public:
     using PlayerFactory = std::function<IPlayerZELQ*(NuvrelPlayerWidget* panel)>;
 
     // The application's services (it registers itself as the application's player panel). With
-    // playerOnFirstShow the player is made after the panel's first show instead of after its
-    // construction: the main window may be built ahead, hidden, while the splash still shows, and
-    // making the player then would hold the window back.
+    // playerAfterFirstExpose the player is made once the panel's window is first exposed (and so
+    // painted on the screen), after the panel's first show, instead of after its construction: the
+    // main window may be built ahead, hidden, while the splash still shows, and making the player
+    // then would hold the window back; made at the show, it held back the window's first paint.
     explicit NuvrelPlayerWidget(const AppServices& services, QWidget* parent = nullptr,
-                                PlayerFactory factory = {}, bool playerOnFirstShow = false);
+                                PlayerFactory factory = {}, bool playerAfterFirstExpose = false);
     ~NuvrelPlayerWidget() override;
 
     IPlayerZELQ* getPlayer() const { return mPlayer; }
@@ -161,7 +164,7 @@ public slots:
     // Makes the player now, its GL contexts on the GUI thread unless prepared (see preparePlayer).
     void initPlayer();
     // Has the player's GL contexts made on another thread and then makes the player (initPlayer);
-    // what the panel makes by itself after its construction or first show.
+    // what the panel makes by itself after its construction or its window's first expose.
     void preparePlayer();
     void onPlayerHeadBtnClickSlt();
     void onResSelectResourceSlt(CellPtr resource);
@@ -236,8 +239,11 @@ private:
     std::shared_ptr<FaceEnhancer> mFace;
     QSize mOutputSize;
     bool mModelsStarted = false;
-    // The player is still to be made at the first show.
-    bool mPlayerOnShow = false;
+    // The player is still to be made once the window is first exposed; a released panel drops it.
+    bool mPlayerAfterExpose = false;
+    // The panel's window, watched for its first expose from the panel's first show on.
+    QPointer<QWindow> mExposeWatched;
+    void preparePlayerAfterExpose();
     // The player's contexts are being made; initPlayer follows.
     bool mPreparing = false;
     bool mAutoLoad = true;

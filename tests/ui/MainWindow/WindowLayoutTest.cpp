@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "PanelTestSupport.h"
 #include "app/AppExport.h"
@@ -234,6 +235,83 @@ struct PromptSeen {
     QString checkText;
     QStringList buttons;
 };
+
+// The remembered answer "no" to the previous run's images: a window shown asks nothing and loads
+// none (an earlier test may have left a list and the answer "yes").
+void skipPreviousImages() {
+    StorageSettings& storage = CGlobal::getInstance()->storageSettings();
+    storage.setLoadPreResTip(false);
+    storage.setLoadPreResource(false);
+}
+
+// Notes how far the window's preview player had come when the window was first exposed and first
+// painted: made, or its contexts asked for.
+class FirstFrameWatch : public QObject {
+public:
+    explicit FirstFrameWatch(MainWindow* window) : mWindow(window) {
+        mWindow->winId();  // its native window, to be watched from before the show
+        mWindow->windowHandle()->installEventFilter(this);
+        mWindow->installEventFilter(this);
+    }
+    bool exposed = false;
+    bool painted = false;
+    bool playerBegunAtExpose = false;
+    bool playerBegunAtPaint = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const NuvrelPlayerWidget* panel = mWindow->playerPanel();
+        const bool begun = panel->getPlayer() != nullptr || panel->isPreparingPlayer();
+        if (!exposed && watched == mWindow->windowHandle() && event->type() == QEvent::Expose &&
+            mWindow->windowHandle()->isExposed()) {
+            exposed = true;
+            playerBegunAtExpose = begun;
+        }
+        if (!painted && watched == mWindow && event->type() == QEvent::Paint) {
+            painted = true;
+            playerBegunAtPaint = begun;
+        }
+        return false;
+    }
+
+private:
+    MainWindow* mWindow;
+};
+
+// The window paints first, then makes its preview player: made at the show, the player (its
+// making, the side panel's rebuild it announces) was often made before the window's first expose
+// reached the event loop, and the mapped window stood unpainted meanwhile.
+TEST_F(Window, TheWindowIsExposedAndPaintedBeforeItsPlayerIsBegun) {
+    skipPreviousImages();
+    auto* ahead = new MainWindow(CNuvrelApp::instance()->services());
+    FirstFrameWatch watch(ahead);
+    ahead->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ahead));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.painted; }, 30000)) << "the window was never painted";
+    EXPECT_TRUE(watch.exposed);
+    EXPECT_FALSE(watch.playerBegunAtExpose) << "the player was begun before the window's first expose";
+    EXPECT_FALSE(watch.playerBegunAtPaint) << "the player was begun before the window's first paint";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ahead->playerPanel()->getPlayer() != nullptr; }, 60000))
+        << "the player was never made after the paint";
+    delete ahead;
+}
+
+// A panel released before its window's first expose (the window closed at once) drops its wait:
+// no player is begun once the expose comes.
+TEST_F(Window, APanelReleasedBeforeItsWindowsFirstExposeBeginsNoPlayer) {
+    skipPreviousImages();
+    auto* ahead = new MainWindow(CNuvrelApp::instance()->services());
+    ahead->show();
+    ahead->playerPanel()->releasePlayer();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ahead));
+    // What the show and the expose posted is handled.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(ahead->playerPanel()->isPreparingPlayer());
+    EXPECT_EQ(ahead->playerPanel()->getPlayer(), nullptr);
+    delete ahead;
+}
 
 // A window built ahead (hidden, while the splash still shows) makes its player and offers the
 // previous run's images only once it is shown: neither holds the window back nor comes before it.
