@@ -31,6 +31,22 @@ bool PumpUntil(const std::function<bool()>& done) {
     return done();
 }
 
+// A small texture made on `device`, then the on-screen device shown: what a shared context must see.
+GLuint TextureThenShow(GLDevice* device, QWidget* screen) {
+    GLuint texture = 0;
+    {
+        GLEnvironment env(device);
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glFinish();
+    }
+    screen->resize(120, 80);
+    screen->show();
+    QApplication::processEvents();
+    return texture;
+}
+
 // The devices a test made; deleted at its end like a holder of devices would.
 class OwnedDevices {
 public:
@@ -89,17 +105,7 @@ TEST(DeviceCreator, AMainContextMadeOnAnotherThreadLeavesTheGuiThreadTheCreators
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(screen->isValid());
 
-    GLuint texture = 0;
-    {
-        GLEnvironment env(global->GetMainDevice());
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glFinish();
-    }
-    screen->resize(120, 80);
-    screen->show();
-    QApplication::processEvents();
+    const GLuint texture = TextureThenShow(global->GetMainDevice(), screen);
     {
         GLEnvironment env(screen);
         EXPECT_EQ(glIsTexture(texture), GL_TRUE)
@@ -335,17 +341,7 @@ TEST(DeviceCreator, DevicesHeldForTheGuiThreadAreMadeElsewhereAndServeBothKinds)
     EXPECT_EQ(creator->HeldCount(), 0u);
     EXPECT_EQ(creator->GuiThreadContexts(), guiContexts) << "the GUI thread made a context of its own";
 
-    GLuint texture = 0;
-    {
-        GLEnvironment env(hidden);
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glFinish();
-    }
-    screen->resize(120, 80);
-    screen->show();
-    QApplication::processEvents();
+    const GLuint texture = TextureThenShow(hidden, screen);
     {
         GLEnvironment env(screen);
         EXPECT_EQ(glIsTexture(texture), GL_TRUE) << "the held context shares no objects";
