@@ -19,7 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonParseError>
 #include <QList>
 #include <QLocalSocket>
@@ -139,12 +141,32 @@ protected:
     // The adapters as this machine's start-up records them, so no hardware dialog comes first.
     void seedHardwareList() {
         if (QFile::exists(data + "/config.json")) return;
+        seedSettings({});
+    }
+
+    // The settings file a start finds: `settings` and the adapters as seedHardwareList gives them.
+    void seedSettings(QJsonObject settings) {
         QDir().mkpath(data);
         QFile config(data + "/config.json");
         if (!config.open(QIODevice::WriteOnly)) return;
         const std::string cpu = SystemFacts::processorName();
-        const QString list = cpu == "CPU" ? QString("[]") : QString("[\"%1\"]").arg(QString::fromStdString(cpu).trimmed());
-        config.write(QString("{\"HardwareList\": %1}").arg(list).toUtf8());
+        settings["HardwareList"] =
+            cpu == "CPU" ? QJsonArray() : QJsonArray{QString::fromStdString(cpu).trimmed()};
+        config.write(QJsonDocument(settings).toJson());
+    }
+
+    // Whether the run's one log came to contain `line` while the program ran, within the time-out.
+    bool waitForLogLine(QProcess* program, const QString& line) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+        while (std::chrono::steady_clock::now() < end && program->state() == QProcess::Running) {
+            const QStringList logs = logFiles("*.log");
+            if (logs.size() == 1) {
+                QFile log(data + "/PixelmendLog/" + logs.first());
+                if (log.open(QIODevice::ReadOnly) && log.readAll().contains(line.toUtf8())) return true;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
     }
 
     bool sendQuit() {
@@ -359,6 +381,49 @@ TEST_F(ProgramTest, TerminationSavesTheImageListAndEndsNormally) {
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     EXPECT_TRUE(list.readAll().contains("RootFolder"));
     EXPECT_FALSE(QFile::exists(data + "/NuvrelPixelmend.lock"));
+}
+
+// A start whose settings remember "yes" to the previous images, with the last run's list in the data
+// folder: the pictures are loaded under the modal loading dialog, which closes by itself at the end,
+// and the preview player, made only after the window's first expose, is made all the same (the
+// dialog's loop delivers that expose). The list saved at the quit names the pictures again.
+TEST_F(ProgramTest, ARememberedYesLoadsThePreviousImagesAndTheLoadingDialogClosesByItself) {
+    seedSettings({{"loadPreResTip", false}, {"loadPreResource", true}});
+    const QString pictures = home.filePath("pictures");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    QStringList files;
+    QJsonArray entries;
+    for (const char* name : {"earlier.png", "earlier.jpg"}) {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(QColor(30, 160, 90));
+        const QString path = pictures + "/" + name;
+        ASSERT_TRUE(picture.save(path));
+        files << path;
+        entries.append(QJsonObject{{"path", path}, {"owner", ""}});
+    }
+    QFile previous(data + "/localRes.json");
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    previous.write(QJsonDocument(QJsonObject{{"RootFolder", QJsonObject{{"RootRes", entries}}}}).toJson());
+    previous.close();
+
+    QProcess* program = start();
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    ASSERT_TRUE(waitForLogLine(program, "showProcessWid() exec end")) << "the loading dialog never closed";
+    ASSERT_TRUE(waitForLogLine(program, "preview player ready")) << "no preview player";
+    const QString log = onlyLogText();
+    for (const QString& file : files)
+        EXPECT_TRUE(log.contains("fileLoadingProgress " + file)) << file.toStdString();
+    ASSERT_TRUE(sendQuit());
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitCode(), 0);
+
+    QFile saved(data + "/localRes.json");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    QStringList listed;
+    const QJsonArray savedEntries =
+        QJsonDocument::fromJson(saved.readAll())["RootFolder"]["RootRes"].toArray();
+    for (const QJsonValue& entry : savedEntries) listed << entry["path"].toString();
+    EXPECT_EQ(listed, files);
 }
 
 TEST_F(ProgramTest, ALockLeftByADeadProcessIsFreed) {
@@ -765,22 +830,7 @@ void PrintTo(const TerminationMoment& moment, std::ostream* out) {
 }
 
 class ProgramTerminationDuringStartUpTest : public ProgramTest,
-                                            public ::testing::WithParamInterface<TerminationMoment> {
-protected:
-    // Whether the run's one log came to contain `line` while the program ran, within the time-out.
-    bool waitForLogLine(QProcess* program, const QString& line) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-        while (std::chrono::steady_clock::now() < end && program->state() == QProcess::Running) {
-            const QStringList logs = logFiles("*.log");
-            if (logs.size() == 1) {
-                QFile log(data + "/PixelmendLog/" + logs.first());
-                if (log.open(QIODevice::ReadOnly) && log.readAll().contains(line.toUtf8())) return true;
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
-    }
-};
+                                            public ::testing::WithParamInterface<TerminationMoment> {};
 
 TEST_P(ProgramTerminationDuringStartUpTest, EndsNormallyWithoutAFault) {
     const TerminationMoment moment = GetParam();

@@ -34,6 +34,17 @@ using namespace paneltest;
 
 namespace {
 
+// Forgets what a test saved of "the previous run": the list in the data folder names pictures in the
+// test's own temporary folder, gone once it ends, so the next window shown in the process (the
+// settings remember "yes") would load it and leave the loading dialog waiting for OK on "The file
+// no longer exists.".
+void forgetPreviousImages() {
+    QFile::remove(QDir(dataFolder()).filePath("localRes.json"));
+    StorageSettings& storage = CGlobal::getInstance()->storageSettings();
+    storage.setLoadPreResTip(false);
+    storage.setLoadPreResource(true);
+}
+
 class Window : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,6 +60,8 @@ protected:
         app()->setMainWindow(nullptr);
         delete window;
         app()->windowState().setListExpanded(true);
+        // Also after a failed check, so no later test's window depends on this one's order.
+        forgetPreviousImages();
     }
     void sizeTo(int w, int h) {
         window->resize(w, h);
@@ -237,7 +250,7 @@ struct PromptSeen {
 };
 
 // The remembered answer "no" to the previous run's images: a window shown asks nothing and loads
-// none (an earlier test may have left a list and the answer "yes").
+// none, whatever list the data folder holds.
 void skipPreviousImages() {
     StorageSettings& storage = CGlobal::getInstance()->storageSettings();
     storage.setLoadPreResTip(false);
@@ -458,8 +471,6 @@ TEST_F(Window, PreviousImagesPromptLoadsOnYesAndRemembersATickedAnswer) {
     *watching = false;
     EXPECT_FALSE(*asked);
     EXPECT_EQ(app()->countImages(), 0);
-    storage.setLoadPreResTip(false);
-    storage.setLoadPreResource(true);
 }
 
 }  // namespace
