@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QList>
 #include <QPointer>
 
 #include "app/CNuvrelApp.h"
@@ -27,11 +28,14 @@ QString AppText(const char* text) {
 }
 
 // Delivers what was posted to `root` and the objects under it, and then what that posted in turn
-// (a polished scroll area queues its scroll bars' update).
+// (a polished scroll area queues its scroll bars' update). An object an event deletes is passed over.
 void DeliverPostedEvents(QObject* root) {
     for (int pass = 0; pass < 2; ++pass) {
         QCoreApplication::sendPostedEvents(root, 0);
-        for (QObject* object : root->findChildren<QObject*>()) QCoreApplication::sendPostedEvents(object, 0);
+        QList<QPointer<QObject>> objects;
+        for (QObject* object : root->findChildren<QObject*>()) objects.append(object);
+        for (const QPointer<QObject>& object : objects)
+            if (object) QCoreApplication::sendPostedEvents(object, 0);
     }
 }
 
